@@ -313,11 +313,45 @@ struct MuzzleSparkRequest {
     uint32_t seed = 0;
     friend bool operator==(const MuzzleSparkRequest&, const MuzzleSparkRequest&) = default;
 };
+// A footprint (kind 19): the hero's yaw, the foot that is not stepping, the
+// print's point on the ground.
+struct FootprintRequest {
+    Ps2Float yaw{};
+    uint32_t other_foot = 0;
+    HeroVec3 point{};
+    uint32_t zero = 0;
+    friend bool operator==(const FootprintRequest&, const FootprintRequest&) = default;
+};
+// Kind 18, a streak of the wrench's wall strike: the generator's word, the
+// point and the hero's fourth position word, the velocity and a zero.
+struct StreakRequest {
+    uint32_t seed_word = 0;
+    HeroVec3 point{};
+    uint32_t w = 0;
+    HeroVec3 velocity{};
+    Ps2Float zero{};
+    friend bool operator==(const StreakRequest&, const StreakRequest&) = default;
+};
+// Kind 14, a spark of the wrench's wall strike.
+struct ImpactSparkRequest {
+    uint8_t seed_byte = 0;
+    uint16_t param = 1;
+    Ps2Float size{};
+    uint32_t colour = 0;
+    uint32_t colour_mask = 0;
+    uint32_t lifetime = 0;
+    HeroVec3 point{};
+    uint32_t w = 0;
+    HeroVec3 velocity{};
+    Ps2Float zero{};
+    friend bool operator==(const ImpactSparkRequest&, const ImpactSparkRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
-                 BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest>
+                 BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest,
+                 FootprintRequest, StreakRequest, ImpactSparkRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -330,6 +364,9 @@ struct EffectRequest {
     EffectRequest(const SinkParticleRequest& r) : kind(1), fields(r) {}
     EffectRequest(const DustPuffRequest& r) : kind(15), fields(r) {}
     EffectRequest(const MuzzleSparkRequest& r) : kind(9), fields(r) {}
+    EffectRequest(const FootprintRequest& r) : kind(19), fields(r) {}
+    EffectRequest(const StreakRequest& r) : kind(18), fields(r) {}
+    EffectRequest(const ImpactSparkRequest& r) : kind(14), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

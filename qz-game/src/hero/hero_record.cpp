@@ -129,6 +129,11 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<DustPuffRequest>())
         d.add(x->size, x->point, x->seed, x->coloured, x->colour_a, x->colour_b, x->last);
     if (const auto* x = r.as<MuzzleSparkRequest>()) d.add(x->origin, x->velocity, x->count, x->life, x->colour, x->seed);
+    if (const auto* x = r.as<FootprintRequest>()) d.add(x->yaw, x->other_foot, x->point, x->zero);
+    if (const auto* x = r.as<StreakRequest>()) d.add(x->seed_word, x->point, x->w, x->velocity, x->zero);
+    if (const auto* x = r.as<ImpactSparkRequest>())
+        d.add(x->seed_byte, x->param, x->size, x->colour, x->colour_mask, x->lifetime, x->point, x->w, x->velocity,
+              x->zero);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

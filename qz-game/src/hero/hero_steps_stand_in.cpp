@@ -16,16 +16,12 @@ bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 
-void comet_strike_extra(HeroRecord&, const HeroFrameArgs&) {}
 void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
-EffectRequest footprint_effect(const HeroRecord&, const HeroFrameArgs&, uint32_t) { return EffectRequest{}; }
 
 
 // The equipment's side of the attack input: the wrench's jump attack is
-// never locked, the item state keeps no hover flag and the throw request
-// goes nowhere.
+// never locked and the item state keeps no hover flag.
 bool wrench_jump_attack_locked(const HeroRecord&) { return false; }
 void item_hover_flag_clear(HeroRecord&) {}
-void wrench_throw_request(HeroRecord&, const WrenchThrow&) {}
 
 }  // namespace qz::game

@@ -30,6 +30,16 @@ struct SharedTableEdit {
     friend bool operator==(const SharedTableEdit&, const SharedTableEdit&) = default;
 };
 
+// A sprite for the hero's HUD panel that moby code asks for, under a frame
+// key: `in_world` reads 2 when there is none.
+struct SnapshotSprite {
+    uint32_t in_world = 2;
+    uint32_t texture = 0;
+    formats::Ps2Float size{};
+    uint32_t colour = 0;
+    friend bool operator==(const SnapshotSprite&, const SnapshotSprite&) = default;
+};
+
 struct HeroSnapshot {
     uint64_t state_word = 0;  // 2 marks an empty cache
     uint32_t posed = 0;
@@ -68,6 +78,8 @@ struct HeroSnapshot {
     // When the flag is set, the hero's damage immunity in frames (the health pickup's cheat).
     uint8_t immunity_override_flag = 0;
     int32_t immunity_override = 0;
+    uint64_t hud_sprite_key = 0;
+    SnapshotSprite hud_sprite{};
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

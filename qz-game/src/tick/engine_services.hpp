@@ -191,6 +191,11 @@ public:
     // 8: a sound of the class at an explicit point for the owner.
     virtual int32_t sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3& point, uint32_t sound,
                                   uint32_t flags, uint32_t& seed) = 0;
+    // The voice's pitch word (the gadget loops tune their voices with it).
+    // Without a sound system behind it, nothing.
+    virtual void sound_set_pitch(int32_t /*voice*/, int32_t /*value*/) {}
+    // Stops the voice when it is this service's and plays the sound.
+    virtual void sound_stop_if_playing(int32_t /*voice*/, uint32_t /*sound*/) {}
 };
 
 // The audio side's step of one tick: it hears from the hero and the camera,

@@ -297,6 +297,7 @@ TEST(HeroStateStep, TheCometStrikeUnderAGravityModeIsNotCancelledIntoAJump) {
         m.hero.state_kind = 6;
         m.hero.health = 3;
         m.hero.gravity_mode_request = c.gravity;
+        m.hero.held_item_id = 8;  // the comet strike throws the wrench
         m.anim.state.target_seq = m.anim.state.active_seq = 7;
         m.anim.state.time = f(25.0f);
         hero_state_step(m.hero, m.args());

@@ -88,4 +88,13 @@ void EngineTickSoundServices::sound_set_pitch(int32_t voice, int32_t value) {
     data_.audio->borrow_mut()->voice_table.slots[static_cast<size_t>(voice)].bend = value;
 }
 
+void EngineTickSoundServices::sound_stop_if_playing(int32_t voice, uint32_t sound) {
+    if (data_.audio == nullptr || !voice_index_ok(voice)) return;
+    auto audio = data_.audio->borrow_mut();
+    AudioVoice& v = audio->voice_table.slots[static_cast<size_t>(voice)];
+    if (voice_in_use(v) && uint64_t{v.owner} == data_.owner && v.request_id >= 0 &&
+        static_cast<uint32_t>(v.request_id) == sound)
+        voice_stop(v);
+}
+
 }  // namespace qz::engine::gameplay

@@ -42,7 +42,8 @@ public:
     int32_t sound_play_at(uint64_t owner, uint16_t class_id, const game::HeroVec3& point, uint32_t sound,
                           uint32_t flags, uint32_t& seed) override;
     // Stores the voice's pitch word.
-    void sound_set_pitch(int32_t voice, int32_t value);
+    void sound_set_pitch(int32_t voice, int32_t value) override;
+    void sound_stop_if_playing(int32_t voice, uint32_t sound) override;
 
 private:
     int32_t play(const SoundRequest& request, uint32_t& seed);

@@ -6,6 +6,8 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/comet/comet_strike.hpp"
+#include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -393,7 +395,20 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         blaster_handler(hero, mobys, tick, game, seed, shots_, sounds_);
         return;
     }
+    if (item == kReruzuraveItem) {
+        trespasser_handler(hero, tick.env.pad);
+        return;
+    }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
+}
+
+void GunItemHandlers::hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) {
+    qz::game::hit_spark_burst(hero, seed, {point.x, point.y, point.z}, {facing.x, facing.y, facing.z});
+}
+
+void GunItemHandlers::comet_strike(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
+                                   GameServices& game, uint32_t& seed) {
+    comet_flight_step(hero, mobys, anim, tick, game, seed);
 }
 
 }  // namespace qz::game

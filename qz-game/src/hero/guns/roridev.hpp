@@ -88,13 +88,11 @@ public:
     bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override {
         return rest_.drone_launch(hero, yaw, game);
     }
+    // The thrown wrench's flight.
     void comet_strike(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
-                      GameServices& game, uint32_t& seed) override {
-        rest_.comet_strike(hero, mobys, anim, tick, game, seed);
-    }
-    void hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) override {
-        rest_.hit_spark_burst(hero, point, facing, seed);
-    }
+                      GameServices& game, uint32_t& seed) override;
+    // The burst of the wrench's strikes.
+    void hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) override;
 
 private:
     ShotSpawns& shots_;

@@ -34,6 +34,16 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               a.aim_vector, a.item_upgrade, a.stance_ticks, a.aim_assist, a.cinematic_aim, a.board_lock, a.aim_pitch,
               a.pitch_offset);
     }
+    if (!e.late_trigger_sounds.empty() || e.gadget_loops != std::array<GadgetLoop, 6>{} ||
+        e.gadget_loop_playing != std::array<uint8_t, 6>{} || e.trespasser != 0) {
+        d.add(e.late_trigger_sounds, e.gadget_loop_playing, e.trespasser);
+        for (const GadgetLoop& l : e.gadget_loops) d.add(l.active, l.voice);
+    }
+    if (e.comet != CometThrow{}) {
+        const CometThrow& c = e.comet;
+        d.add(c.comet_dir, c.comet_speed, c.comet_accel, c.comet_spin, c.comet_bounce, c.comet_hit_timer,
+              c.comet_catch);
+    }
 }
 
 }  // namespace qz::game

@@ -100,6 +100,28 @@ struct HeroAimInputs {
     friend bool operator==(const HeroAimInputs&, const HeroAimInputs&) = default;
 };
 
+// One of the six positional sound loops of the gadget sound queue.
+struct GadgetLoop {
+    uint32_t active = 0;
+    int32_t voice = -1;
+    friend bool operator==(const GadgetLoop&, const GadgetLoop&) = default;
+};
+
+// The thrown wrench of the comet strike: its flight direction, speed and
+// its change per tick, the Euler angles of its spin, the request to react
+// as if it struck a wall, the ticks until its hit flag clears, and the catch
+// flag the hero frame update consumes.
+struct CometThrow {
+    std::array<Ps2Float, 3> comet_dir{};
+    Ps2Float comet_speed{};
+    Ps2Float comet_accel{};
+    std::array<Ps2Float, 3> comet_spin{};
+    uint8_t comet_bounce = 0;
+    int32_t comet_hit_timer = 0;
+    uint8_t comet_catch = 0;
+    friend bool operator==(const CometThrow&, const CometThrow&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -146,6 +168,14 @@ struct HeroEquipment {
     uint64_t reticles_tick = 0;
     // The gun blocks.
     std::vector<GadgetSoundCommand> gadget_sound_queue;
+    // The hero's second list of sound ids for the held model, drained with
+    // trigger_sounds; the six sound loops and whether each still played at
+    // the last sound step; the Reruzurave's fire byte.
+    std::vector<int32_t> late_trigger_sounds;
+    std::array<GadgetLoop, 6> gadget_loops{};
+    std::array<uint8_t, 6> gadget_loop_playing{};
+    uint8_t trespasser = 0;
+    CometThrow comet{};
     BlasterBlock blaster{};
     HeroAimInputs aim{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;

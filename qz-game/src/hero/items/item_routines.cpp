@@ -1,7 +1,10 @@
 #include "qz-game/src/hero/items/item_routines.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/comet/snapshot_apply.hpp"
+#include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/hero/items/footsteps.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -10,7 +13,17 @@ namespace qz::game {
 int32_t item_tick_frame(uint64_t frame) { return narrow<int32_t>(frame); }
 
 void HeroItemRoutines::hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) {
-    play.tick.hero.health = wrapping_cast<int32_t>(snapshot.health);
+    qz::game::hero_snapshot_apply(snapshot, play.tick.hero);
+}
+
+void HeroItemRoutines::gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) {
+    gadget_sound_step(play.tick.hero, hero_moby, sound, seed);
+}
+
+void HeroItemRoutines::item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim,
+                                 const CollisionWorld& world, const MobyAnimSnapshot*, TickSoundServices& sound,
+                                 uint32_t& seed) {
+    footsteps_step(play.tick.hero, hero_moby, anim, &world, sound, seed);
 }
 
 void HeroItemRoutines::item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) {

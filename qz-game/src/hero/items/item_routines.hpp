@@ -10,16 +10,18 @@ namespace qz::game {
 class HeroItemRoutines final : public ItemRoutines {
 public:
     explicit HeroItemRoutines(ItemHandlers& handlers) : handlers_(handlers) {}
-    // The tick's snapshot back into the hero record: its health (what a
-    // pickup gave or took during the moby run).
+    // The tick's snapshot back into the hero record (what the mobys changed
+    // during their run).
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
     void hoverboard_step(Play&) override {}
     void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
     void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
                     const ItemEnv& env, GameServices& services) override;
-    void gadget_step(Play&, MobyRecord&, TickSoundServices&, uint32_t&) override {}
-    void item_step(Play&, MobyRecord&, HeroAnimServices&, const CollisionWorld&, const MobyAnimSnapshot*,
-                   TickSoundServices&, uint32_t&) override {}
+    // The item sounds and the gadget sound queue of the tick.
+    void gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) override;
+    // The footsteps of the tick.
+    void item_step(Play& play, MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld& world,
+                   const MobyAnimSnapshot* snapshot, TickSoundServices& sound, uint32_t& seed) override;
     // The item callback: the dispatch, then the equipment slots.
     void item_resync(const ItemResyncData& data) override;
 

@@ -1,0 +1,276 @@
+// The thrown wrench's flight: 31 ticks out when nothing is struck, halved
+// speed and an immediate turn after a wall, the speed growing again on the
+// way back, the arrival and catch, the whirr and catch sounds, the damage
+// record with its direction out and back, the sparks once per 30 ticks, the
+// trail's delays, and a pinned run of digests.
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/attack_input.hpp"
+#include "qz-game/src/hero/comet/comet_strike.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game::test {
+namespace {
+
+struct FlightAnim final : HeroAnimServices {
+    int32_t looping = 0;  // the flag byte V
+    void anim_start(Ps2Float, uint8_t, int32_t) override {}
+    void anim_advance(Ps2Float) override {}
+    void anim_sequence_sound(const MobyRecord&, uint32_t&, TickSoundServices&) override {}
+    HeroAnimQuery anim_query() override { return {}; }
+    uint32_t anim_frame_count(uint8_t) override { return 0; }
+    void anim_set_loop(int32_t, int32_t) override {}
+    void anim_clear_loop() override {}
+    void anim_jump_at_boundary(uint32_t) override {}
+    std::pair<int32_t, uint32_t> anim_jump_state() override { return {looping, 0}; }
+    int32_t anim_loop_start() override { return -1; }
+    void anim_curve_step() override {}
+    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList>) override { return {}; }
+    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) override {
+        return {};
+    }
+    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t>,
+                                                         std::span<const ItemLayer>) override {
+        return std::nullopt;
+    }
+    Ps2Float anim_frame_scale(uint8_t, uint8_t) override { return ps2::kOne; }
+    void anim_set_override(uint64_t, uint16_t, const formats::MobyAnimState&, uint8_t, uint8_t) override {}
+    std::optional<uint64_t> anim_override_owner() override { return std::nullopt; }
+    std::optional<formats::MobyFrame> anim_override_snapshot() override { return std::nullopt; }
+    bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
+};
+
+struct FlightRig {
+    HeroRecord hero;
+    MobyArray mobys;
+    ItemModel model = item_model_set();
+    RecordingItemServices game;
+    FlightAnim anim;
+    uint32_t seed = 777;
+    FlightRig() {
+        mobys.records.resize(3);
+        HeldItem held;
+        held.held_item_class = 71;
+        held.held_item_mode = 10;
+        held.held_item_rows = {Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}},
+                               Ps2Vec{{}, {}, ps2::kOne, {}}};
+        held.held_item_position = {rf(0.0f), rf(0.0f), rf(1.0f)};
+        hero.held_item = held;
+        hero.held_item_id = 8;
+        hero.equipment.hand_point = {rf(0.0f), rf(0.0f), rf(1.0f)};
+        WrenchThrow t;
+        t.direction = {ps2::kOne, ps2::kZero, ps2::kZero, {}};
+        wrench_throw_request(hero, t);
+    }
+    ItemTickInfo tick() {
+        ItemTickInfo t;
+        t.env.model = &model;
+        t.env.hero_row = 0;
+        t.env.camera_eye = {rf(0.0f), rf(-5.0f), rf(2.0f)};
+        t.frame = 100;
+        return t;
+    }
+    void step() { comet_flight_step(hero, mobys, anim, tick(), game, seed); }
+    uint8_t mode() const { return hero.held_item->held_item_mode; }
+    float x() const { return hero.held_item->held_item_position[0].to_host(); }
+    float speed() const { return hero.equipment.comet.comet_speed.to_host(); }
+};
+
+TEST(CometFlight, OutboundLasts31TicksWithTheSpeedFallingByTheTickNumber) {
+    FlightRig r;
+    double model_speed = 0.38333336;
+    int ticks = 0;
+    while (r.mode() == 10 && ticks < 100) {
+        r.step();
+        ++ticks;
+        model_speed = std::max(0.0, model_speed - 0.0007870372 * ticks);
+        EXPECT_NEAR(r.speed(), model_speed, 2e-6) << ticks;
+    }
+    EXPECT_EQ(ticks, 31);
+    EXPECT_EQ(r.speed(), 0.0f);
+    // The whirr was asked for once, on the first tick.
+    int whirrs = 0;
+    for (const GadgetSoundCommand& c : r.hero.equipment.gadget_sound_queue) whirrs += c.kind == 0 && c.a == 1 ? 1 : 0;
+    EXPECT_EQ(whirrs, 1);
+    EXPECT_EQ(r.hero.equipment.switch_mode, 2u);
+}
+
+TEST(CometFlight, WallHalvesTheSpeedTurnsAtOnceAndTheSpeedGrowsBack) {
+    FlightRig r;
+    for (int i = 0; i < 5; ++i) r.step();
+    const float before = r.speed();
+    r.hero.equipment.comet.comet_bounce = 1;
+    const uint32_t seed_before = r.seed;
+    r.step();
+    EXPECT_EQ(r.mode(), 11);
+    const float slowed = before - 0.0007870372f * 6.0f;
+    EXPECT_NEAR(r.speed(), 0.5f * slowed, 2e-6f);
+    EXPECT_EQ(steps_between(seed_before, r.seed), 150);  // the wall burst
+    EXPECT_EQ(r.hero.equipment.comet.comet_bounce, 0u);
+    EXPECT_EQ(r.hero.equipment.swing_hit, 1u);
+    EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, 30);
+    ASSERT_FALSE(r.hero.equipment.trigger_sounds.empty());
+    EXPECT_EQ(r.hero.equipment.trigger_sounds.back(), 2);
+    // Back: the speed grows from the halved value.
+    const float after_wall = r.speed();
+    const float accel = r.hero.equipment.comet.comet_accel.to_host();
+    r.step();
+    EXPECT_NEAR(r.speed(), after_wall + accel + 0.00025f, 1e-6f);
+    // A reaction while flying back only sounds: no burst, the mode stays.
+    r.hero.equipment.swing_hit = 0;
+    r.hero.equipment.comet.comet_bounce = 1;
+    const uint32_t s2 = r.seed;
+    r.step();
+    EXPECT_EQ(steps_between(s2, r.seed), 0);
+    EXPECT_EQ(r.mode(), 11);
+}
+
+TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
+    FlightRig r;
+    int ticks = 0;
+    while (r.mode() != 0 && ticks < 200) {
+        r.step();
+        ++ticks;
+    }
+    ASSERT_EQ(r.mode(), 0);
+    EXPECT_EQ(r.hero.equipment.model_thrown, 0u);
+    EXPECT_EQ(r.hero.equipment.comet.comet_catch, 0u);
+    EXPECT_EQ(r.hero.afterimages_active, 0u);
+    EXPECT_TRUE(r.hero.afterimages.empty());
+    EXPECT_EQ(r.hero.held_item->held_item_position, r.hero.equipment.hand_point);
+    // The catch sound, and no whirr left queued.
+    const auto& q = r.hero.equipment.gadget_sound_queue;
+    ASSERT_FALSE(q.empty());
+    EXPECT_EQ(q.back(), (GadgetSoundCommand{1, 0, 5, 0, 0, 0, 0}));
+    for (const GadgetSoundCommand& c : q) EXPECT_FALSE(c.kind == 0 && c.a == 1);
+    // With V set the hero catches before the arrival.
+    FlightRig v;
+    v.anim.looping = 1;
+    v.hero.loop_voices[1] = 9;
+    int n = 0;
+    while (v.hero.equipment.comet.comet_catch == 0 && n < 200) {
+        v.step();
+        ++n;
+    }
+    EXPECT_EQ(v.hero.equipment.comet.comet_catch, 1u);
+    EXPECT_NE(v.mode(), 0);
+    EXPECT_EQ(v.hero.loop_voices[1], -1);
+    bool stopped = false;
+    for (const GadgetSoundCommand& c : v.hero.equipment.gadget_sound_queue) stopped = stopped || (c.kind == 2 && c.word == 9);
+    EXPECT_TRUE(stopped);
+}
+
+TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
+    FlightRig r;
+    r.game.sphere_answer = {true, 2};
+    r.mobys.records[2].position = {rf(1.0f), rf(0.0f), rf(1.0f), {}};
+    const uint32_t s0 = r.seed;
+    r.step();
+    // Attach point 1 first; the first struck sphere ends the loop.
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const auto& q = r.game.queries.back();
+    EXPECT_EQ(q.radius, rf(0.4f));
+    EXPECT_EQ(q.flags, 0u);
+    EXPECT_EQ(q.mode, 1u);
+    EXPECT_EQ(q.hit.direction.x, rf(1.2f));
+    EXPECT_EQ(q.hit.direction.y, ps2::kZero);
+    EXPECT_EQ(q.hit.direction.w.bits, 0x45AFDF66u);
+    EXPECT_EQ(q.hit.hit_kind, 0x10000);
+    EXPECT_EQ(q.hit.strength, ps2::kOne);
+    EXPECT_EQ(q.hit.byte_b, 1u);
+    EXPECT_EQ(q.hit.hit_value, 1 + static_cast<int16_t>(r.hero.comet_strike_side));
+    EXPECT_EQ(steps_between(s0, r.seed), 40);  // five spark pairs
+    EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
+    EXPECT_EQ(r.hero.equipment.trigger_sounds.back(), 0);
+    // The next 29 ticks: damage but no sparks or counts.
+    for (int i = 0; i < 29; ++i) {
+        const uint32_t s = r.seed;
+        r.step();
+        EXPECT_EQ(steps_between(s, r.seed), 0) << i;
+    }
+    EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
+    // Flying back the factor is -0.37 of the step (which runs along -x).
+    while (r.mode() == 10) r.step();
+    r.step();
+    EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(0.37f));
+    // Two spheres miss, then none: both attach points are tried.
+    FlightRig m;
+    m.step();
+    EXPECT_EQ(m.game.count('o'), 2u);
+}
+
+TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
+    FlightRig r;
+    WrenchThrow t;
+    t.direction = {rf(0.6f), rf(0.8f), ps2::kZero, {}};
+    r.hero.afterimages_active = 0;
+    wrench_throw_request(r.hero, t);
+    r.game.sphere_answer = {true, 2};
+    r.step();
+    const float v = 0.38333336f;
+    EXPECT_NEAR(r.hero.held_item->held_item_position[0].to_host(), 0.6f * v, 1e-6f);
+    EXPECT_NEAR(r.hero.held_item->held_item_position[1].to_host(), 0.8f * v, 1e-6f);
+    EXPECT_NEAR(r.hero.held_item->held_item_position[2].to_host(), 1.0f, 1e-6f);
+    EXPECT_NEAR(r.game.queries.back().hit.direction.x.to_host(), 0.6f * 1.2f, 1e-6f);
+    EXPECT_NEAR(r.game.queries.back().hit.direction.y.to_host(), 0.8f * 1.2f, 1e-6f);
+}
+
+TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
+    FlightRig r;
+    r.step();
+    r.step();
+    EXPECT_EQ(r.hero.afterimage_history_count, 2);
+    EXPECT_EQ(r.hero.afterimages[0].visible, 0u);  // delay 3
+    r.step();
+    EXPECT_EQ(r.hero.afterimages[0].visible, 1u);
+    EXPECT_EQ(r.hero.afterimages[1].visible, 0u);  // delay 5
+    // Delay 3 shows the pose of two ticks before: the first one written.
+    EXPECT_EQ(r.hero.afterimages[0].pose, r.hero.afterimage_history[0]);
+    // The first pose: the rows the wrench left the hand with, then its place.
+    EXPECT_EQ(r.hero.afterimage_history[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
+    EXPECT_EQ(r.hero.afterimage_history[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));
+    for (int i = 0; i < 10; ++i) r.step();
+    EXPECT_EQ(r.hero.afterimage_history_count, 8);
+}
+
+TEST(CometFlight, WithoutModelNothingHappens) {
+    FlightRig r;
+    r.model.classes = nullptr;
+    const HeroRecord before = r.hero;
+    r.step();
+    EXPECT_EQ(r.hero, before);
+}
+
+uint64_t comet_digest(const FlightRig& r) {
+    Digest d;
+    d.add(r.hero.equipment.comet.comet_dir, r.hero.equipment.comet.comet_speed, r.hero.equipment.comet.comet_accel,
+          r.hero.equipment.comet.comet_spin, r.hero.held_item->held_item_position, r.hero.held_item->held_item_mode,
+          r.hero.equipment.swing_hit, r.hero.equipment.comet.comet_hit_timer, r.hero.equipment.trigger_sounds,
+          r.hero.equipment.gadget_sound_queue, r.seed, r.hero.effect_requests.size(), r.game.queries.size());
+    return d.finish();
+}
+
+std::vector<uint64_t> comet_run() {
+    FlightRig r;
+    r.game.sphere_answer = {true, 2};
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 90; ++t) {
+        if (t == 40) r.hero.equipment.comet.comet_bounce = 1;
+        if (r.mode() != 0) r.step();
+        out.push_back(comet_digest(r));
+    }
+    return out;
+}
+
+TEST(CometFlight, HeadlessThrowIsRepeatableAndPinned) {
+    const std::vector<uint64_t> a = comet_run();
+    EXPECT_EQ(a, comet_run());
+    EXPECT_EQ(a[0], 4391572999132563602u);
+    EXPECT_EQ(a[59], 14322896806908022673u);
+    EXPECT_EQ(a[89], 14322896806908022673u);
+}
+
+}  // namespace
+}  // namespace qz::game::test

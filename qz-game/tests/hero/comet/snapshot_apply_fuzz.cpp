@@ -1,0 +1,95 @@
+// Random hero snapshots committed to a hero record, several in a row:
+// nothing may crash or trip a sanitizer, the HUD list never holds more than
+// three sprites, and a finite placement leaves finite rotation rows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/tests/support/fuzz_seeds.hpp"
+#include "qz-game/src/hero/comet/snapshot_apply.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+
+namespace {
+
+using namespace qz::game;
+using qz::formats::Ps2Float;
+
+class SnapStream {
+public:
+    SnapStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t u32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t{u8()} << (8 * i);
+        return v;
+    }
+    Ps2Float any() { return Ps2Float{u32()}; }
+    bool done() const { return at_ >= size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+HeroSnapshot random_snapshot(SnapStream& in, const HeroRecord& hero) {
+    HeroSnapshot s = hero_snapshot_build(hero);
+    const uint8_t what = in.u8();
+    s.health = in.u32();
+    for (int k = in.u8() % 4; k > 0; --k) {
+        const size_t item = in.u8() % 37;
+        qz::formats::store_le32(s.copied_block.data() + 4 * item, in.u32());
+        qz::formats::store_le32(s.second_block.data() + 4 * (in.u8() % 37), in.u32());
+    }
+    if (what & 1) {
+        s.posed = 1;
+        s.pose_position = {in.any(), in.any(), in.any()};
+        s.pose_heading = {in.any(), in.any()};
+    }
+    for (HeroOverride& o : s.overrides) o.kind = in.u8() % 3 == 0 ? uint8_t{1} : uint8_t{255};
+    if (what & 2) {
+        s.hud_sprite_key = in.u8() % 3;
+        s.hud_sprite = {in.u8() % 3u, in.u32(), in.any(), in.u32()};
+    }
+    if (what & 4) {
+        s.immunity_override_flag = 1;
+        s.immunity_override = static_cast<int32_t>(in.u32());
+    }
+    return s;
+}
+
+qz::formats::testing::FuzzSeeds snapshot_seeds() {
+    qz::formats::testing::FuzzSeeds seeds;
+    std::vector<uint8_t> placed{7, 4, 0, 0, 0, 2};
+    for (int i = 0; i < 40; ++i) placed.push_back(static_cast<uint8_t>(i * 37));
+    seeds.push_back({"placed", placed});
+    seeds.push_back({"empty", {}});
+    return seeds;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qz::formats::testing::add_fuzz_seeds(argc, argv, snapshot_seeds());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SnapStream in(data, size);
+    HeroRecord hero;
+    hero.rotation = {in.any(), in.any(), in.any(), in.any()};
+    for (int round = 0; round < 8 && !in.done(); ++round) {
+        const HeroSnapshot s = random_snapshot(in, hero);
+        hero_snapshot_apply(s, hero);
+        if (hero.equipment.reticles.size() > 3) std::abort();
+        bool rebuilt = false;
+        for (const HeroOverride& o : s.overrides) rebuilt = rebuilt || o.kind == 1;
+        if (s.posed == 1 && rebuilt && s.pose_heading[0].exponent() != 255)
+            for (size_t r = 0; r < 3; ++r)
+                for (size_t c = 0; c < 4; ++c)
+                    if (hero.rotation_matrix[r][c].exponent() == 255) std::abort();
+    }
+    return 0;
+}
