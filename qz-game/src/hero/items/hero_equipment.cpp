@@ -34,6 +34,12 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               a.aim_vector, a.item_upgrade, a.stance_ticks, a.aim_assist, a.cinematic_aim, a.board_lock, a.aim_pitch,
               a.pitch_offset);
     }
+    if (e.gloves != GloveBlock{}) digest_fields(d, e.gloves);
+}
+
+void digest_fields(Digest& d, const GloveBlock& g) {
+    d.add(g.hold, g.object, g.placed, g.placed_object, g.placed_point, g.frame, g.warm_up, g.cooldown,
+          g.launch_point, g.mine_cooldown, g.throws, g.bomb_locked, g.bomb_target, g.bomb_target_position);
 }
 
 }  // namespace qz::game
