@@ -6,6 +6,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -391,6 +392,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
                                   const ItemTickInfo& tick, GameServices& game, uint32_t& seed) {
     if (item == kRoridevItem) {
         blaster_handler(hero, mobys, tick, game, seed, shots_, sounds_);
+        return;
+    }
+    if (item_is_glove_id(item)) {
+        glove_handler(hero, mobys, tick, game, seed, gloves_);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
