@@ -214,14 +214,18 @@ GloveTarget bomb_target_search(const GloveSearchLimits& limits, const MobyArray&
         aim[2] += glove_pvar_f32(m, narrow<size_t>(o) + 16);
         const float dx = aim[0] - start[0];
         const float dy = aim[1] - start[1];
-        const float a = dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx);
         const float h = gl_flat(dx, dy);
         const float rise = aim[2] - start[2];
-        const float elevation = rise == 0.0f && h == 0.0f ? 0.0f : host::atan2_f32(rise, h);
+        // Both cones ask for a distance below the best: the angles are only
+        // worked out for a target that can still win.
+        if (!(h < best) || !(rise < limits.max_rise)) continue;
+        const float a = dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx);
         const float n = gl_heading_gap(facing, a);
-        const bool in_cone = (n < limits.wide_cone && h < best) ||
-                             (n >= limits.wide_cone && h < limits.near_distance && n < limits.near_cone && h < best);
-        if (!in_cone || !(elevation < limits.max_elevation) || !(rise < limits.max_rise)) continue;
+        const bool in_cone =
+            n < limits.wide_cone || (n >= limits.wide_cone && h < limits.near_distance && n < limits.near_cone);
+        if (!in_cone) continue;
+        const float elevation = rise == 0.0f && h == 0.0f ? 0.0f : host::atan2_f32(rise, h);
+        if (!(elevation < limits.max_elevation)) continue;
         if (sight.world && sight.camera &&
             hero_ray_query(*sight.world, gl_store(sight.camera_position), gl_store(aim), 6).kind != kHitNone)
             continue;

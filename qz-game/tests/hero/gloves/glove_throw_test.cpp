@@ -113,11 +113,11 @@ struct GloveRig {
     }
 };
 
-void put_f32(MobyRecord& m, size_t offset, float v) {
+void gt_put_f32(MobyRecord& m, size_t offset, float v) {
     const uint32_t bits = Ps2Float::from_host(v).bits;
     for (size_t i = 0; i < 4; ++i) m.pvars.at(offset + i) = static_cast<uint8_t>(bits >> (8 * i));
 }
-void put_u32(MobyRecord& m, size_t offset, uint32_t v) {
+void gt_put_u32(MobyRecord& m, size_t offset, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) m.pvars.at(offset + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -129,7 +129,7 @@ MobyRecord glove_target(float x, float y, float z, float height, uint16_t flags 
     m.position = {rf(x), rf(y), rf(z), {}};
     m.pvars.assign(24, 0);
     m.pvars[0] = 4;
-    put_f32(m, 20, height);
+    gt_put_f32(m, 20, height);
     return m;
 }
 
@@ -402,10 +402,10 @@ TEST(GloveBounce, ReflectsAndLosesFourTenths) {
     MobyRecord m;
     m.pvars.assign(16, 0);
     m.position.w = rf(7);
-    put_f32(m, 0, 1.0f);
-    put_f32(m, 4, 0.5f);
-    put_f32(m, 8, -2.0f);
-    put_f32(m, 12, 3.0f);
+    gt_put_f32(m, 0, 1.0f);
+    gt_put_f32(m, 4, 0.5f);
+    gt_put_f32(m, 8, -2.0f);
+    gt_put_f32(m, 12, 3.0f);
     glove_bounce(m, {5, 6, 7}, {-2, 0, 0}, 0.0026944447f);
     EXPECT_FLOAT_EQ(m.position.x.to_host(), 5.0f - 0.0026944447f);
     EXPECT_EQ(m.position.y.to_host(), 6.0f);
@@ -445,7 +445,7 @@ TEST(GloveCarry, WhenTheGroundCarries) {
         MobyRecord& g = r.mobys.records[2];
         g.flags = c.flags;
         g.pvars.assign(c.bytes, 0);
-        put_u32(g, 8, c.word8);
+        gt_put_u32(g, 8, c.word8);
         r.hero.riding = 1;
         r.hero.ride_mover = 2;
         r.hero.state_kind = c.kind;
@@ -693,9 +693,9 @@ TEST(GloveBombRelease, StateBytesCarryAndGold) {
         r.hero.state_kind = c.carried ? 15 : 0;
         r.hero.ride_carry = {rf(0.1f), rf(0), rf(0), {}};
         const uint64_t bomb = r.add_object(121, 128);
-        put_f32(r.mobys.records[bomb], 0, 0.1f);
-        put_f32(r.mobys.records[bomb], 4, 0.2f);
-        put_f32(r.mobys.records[bomb], 8, 0.3f);
+        gt_put_f32(r.mobys.records[bomb], 0, 0.1f);
+        gt_put_f32(r.mobys.records[bomb], 4, 0.2f);
+        gt_put_f32(r.mobys.records[bomb], 8, 0.3f);
         const ItemTickInfo t = r.tick();
         bomb_glove_release(r.hero, r.mobys, GloveCall{t, r.game, r.seed, r.objects}, bomb,
                            GloveLaunch{{11, 20, 30.5f}, {10.5f, 20, 31}});
@@ -735,12 +735,12 @@ TEST(GloveBombRelease, LeadingAMovingTarget) {
         tm.position = {rf(20), rf(20), rf(30), {}};
         const uint64_t bomb = r.add_object(121, 128);
         MobyRecord& b = r.mobys.records[bomb];
-        put_f32(b, 0, 0.1f);
-        put_f32(b, 8, 0.05f);
-        put_u32(b, 96, 2);
-        put_u32(b, 100, c.intercept);
-        put_f32(b, 64, c.vx);
-        put_f32(b, 76, 0.25f);
+        gt_put_f32(b, 0, 0.1f);
+        gt_put_f32(b, 8, 0.05f);
+        gt_put_u32(b, 96, 2);
+        gt_put_u32(b, 100, c.intercept);
+        gt_put_f32(b, 64, c.vx);
+        gt_put_f32(b, 76, 0.25f);
         const GlovePoint start{10.5f, 20, 30.5f};
         const ItemTickInfo t = r.tick();
         bomb_glove_release(r.hero, r.mobys, GloveCall{t, r.game, r.seed, r.objects}, bomb,
@@ -806,8 +806,8 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
         }
         const uint64_t obj = r.add_object(c.class_id, 128);
         MobyRecord& o = r.mobys.records[obj];
-        put_f32(o, 0, 0.1f);
-        put_f32(o, 16, 0.2f);
+        gt_put_f32(o, 0, 0.1f);
+        gt_put_f32(o, 16, 0.2f);
         const GloveLaunch launch{{10.6f, 20, 30.5f}, {10.5f, 20, 31}};
         const ItemTickInfo t = r.tick();
         const GloveCall call{t, r.game, r.seed, r.objects};
