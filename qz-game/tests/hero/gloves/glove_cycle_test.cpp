@@ -356,6 +356,16 @@ TEST(GloveCycle, AForeignObjectIsForgotten) {
     EXPECT_EQ(r.mobys[r.g().object].class_id, 230);
 }
 
+TEST(GloveCycle, AnObjectPastTheTableIsForgotten) {
+    CycleRig r(20);
+    r.g().hold = 1;
+    r.g().object = r.mobys.size();
+    r.game.spawn_fails = true;
+    r.step();
+    EXPECT_EQ(r.g().hold, 0u);
+    EXPECT_EQ(r.g().placed, 0u);
+}
+
 TEST(GloveCycle, DrawingAGloveClearsTheThrowRecords) {
     ItemRig r;
     r.model = glove_model_set();
@@ -393,6 +403,7 @@ TEST(GloveInput, WhenTheThrowStarts) {
         {"look stance (kind 0, state 30) refused", 0, 30, 0, 0, 0, 20, true, false, -1, 0, "none"},
         {"walking slowly", 1, 2, 0, 0, 0, 20, true, false, -1, 0.5f, "throw"},
         {"running", 1, 2, 0, 0, 0, 20, true, false, -1, 0.9f, "pose"},
+        {"stick exactly 0.7", 1, 2, 0, 0, 0, 20, true, false, -1, 0.7f, "pose"},
         {"skid state 3", 5, 3, 0, 0, 0, 20, true, false, -1, 0, "throw"},
         {"crouching kind 12", 12, 7, 0, 0, 0, 20, true, false, -1, 0, "throw"},
         {"jump without the halfword", 4, 8, 0, 0, 0, 20, true, false, -1, 0, "none"},

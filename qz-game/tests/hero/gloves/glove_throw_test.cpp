@@ -237,9 +237,11 @@ TEST(GloveAim, StartPointAndViewTarget) {
     t.env.camera_rows[0] = {rf(0.1f), rf(0), rf(1), {}};
     const GloveAim high = glove_view_target(t, 8.5f, kBombGravity);
     ASSERT_TRUE(high.found);
-    const float ku = std::tan(0.5934119f);
-    EXPECT_NEAR(high.point[0], 6.0f + 5.0f * (1.0f - ku) * 8.5f, 1e-3f);
-    EXPECT_NEAR(high.point[2], 32.0f + 5.0f * (1.0f - ku) * 8.5f * ku, 1e-3f);
+    const float ku = 8.5f * host::sin_f32(0.5934119f) / (8.5f * host::cos_f32(0.5934119f));
+    const float su = host::sqrt_f32(8.5f * kBombGravity * 0.5f);
+    const float du = (1.0f - ku) * (su + su) * su / kBombGravity;
+    EXPECT_FLOAT_EQ(high.point[0], 6.0f + du * 5.0f);
+    EXPECT_FLOAT_EQ(high.point[2], 32.0f + ku * du * 5.0f);
     // Looking down: the view ends farther and lower.
     t.env.camera_rows[0] = {rf(1), rf(0), rf(-0.5f), {}};
     const GloveAim down = glove_view_target(t, 8.5f, kBombGravity);
@@ -710,29 +712,31 @@ TEST(GloveBombRelease, StateBytesCarryAndGold) {
     }
 }
 
-// A target moving at `vx` along x at (20, 20, 30), named by the bomb.
+// A target moving at (vx, vy) at `at`, named by the bomb.
 struct LeadCase {
     const char* what;
     uint16_t target_class;
     uint32_t intercept;
-    float vx;
+    float vx, vy;
+    GlovePoint at;
 };
 
 TEST(GloveBombRelease, LeadingAMovingTarget) {
     const LeadCase cases[] = {
-        {"class 1390 adds the target's velocity", 1390, 0, 0.05f},
-        {"no intercept flag: aimed velocity", 10, 0, 0.05f},
-        {"approaching target", 10, 1, -0.05f},
-        {"receding target", 10, 1, 0.05f},
-        {"receding at the bomb's horizontal speed: aimed velocity kept", 10, 1, 0.1f},
-        {"receding faster: negative time kept, the heading rule turns the point", 10, 1, 0.3f},
+        {"class 1390 adds the target's velocity", 1390, 0, 0.05f, 0, {20, 20, 30}},
+        {"no intercept flag: aimed velocity", 10, 0, 0.05f, 0, {20, 20, 30}},
+        {"approaching target", 10, 1, -0.05f, 0, {20, 20, 30}},
+        {"receding target", 10, 1, 0.05f, 0, {20, 20, 30}},
+        {"off the axis, moving across", 10, 1, 0.02f, -0.04f, {19, 24, 33}},
+        {"receding at the bomb's horizontal speed: aimed velocity kept", 10, 1, 0.1f, 0, {20, 20, 30}},
+        {"receding faster: negative time kept, the heading rule turns the point", 10, 1, 0.3f, 0, {20, 20, 30}},
     };
     for (const LeadCase& c : cases) {
         SCOPED_TRACE(c.what);
         GloveRig r;
         MobyRecord& tm = r.mobys.records[1];
         tm.class_id = c.target_class;
-        tm.position = {rf(20), rf(20), rf(30), {}};
+        tm.position = {rf(c.at[0]), rf(c.at[1]), rf(c.at[2]), {}};
         const uint64_t bomb = r.add_object(121, 128);
         MobyRecord& b = r.mobys.records[bomb];
         gt_put_f32(b, 0, 0.1f);
@@ -740,6 +744,7 @@ TEST(GloveBombRelease, LeadingAMovingTarget) {
         gt_put_u32(b, 96, 2);
         gt_put_u32(b, 100, c.intercept);
         gt_put_f32(b, 64, c.vx);
+        gt_put_f32(b, 68, c.vy);
         gt_put_f32(b, 76, 0.25f);
         const GlovePoint start{10.5f, 20, 30.5f};
         const ItemTickInfo t = r.tick();
@@ -756,14 +761,22 @@ TEST(GloveBombRelease, LeadingAMovingTarget) {
             EXPECT_EQ(v, (GlovePoint{0.1f, 0.0f, 0.05f}));
             continue;
         }
-        // The model: u = -x, w = -vx, k = 9.5 / (0.1 + w).
-        const float w = -c.vx;
-        const float k = 9.5f / (0.1f + w);
-        GlovePoint point = w > 0.0f ? GlovePoint{20.0f - w * k, 20, 30} : GlovePoint{20.0f + c.vx * k, 20, 30};
-        if (point[0] < 10.0f) point = {10.0f + std::fabs(point[0] - 10.0f) * 0.5f, 20, 30};
+        // The model: u from the target toward the hero (10, 20, 30), w = u.V,
+        // k = flat distance from the start / (0.1 + w).
+        const GlovePoint hp{10, 20, 30};
+        const GlovePoint d{hp[0] - c.at[0], hp[1] - c.at[1], hp[2] - c.at[2]};
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const GlovePoint u{d[0] / len, d[1] / len, d[2] / len};
+        const float w = u[0] * c.vx + u[1] * c.vy;
+        const float k = std::hypot(c.at[0] - start[0], c.at[1] - start[1]) / (0.1f + w);
+        GlovePoint point = w > 0.0f ? GlovePoint{c.at[0] + u[0] * w * k, c.at[1] + u[1] * w * k, c.at[2] + u[2] * w * k}
+                                    : GlovePoint{c.at[0] + c.vx * k, c.at[1] + c.vy * k, c.at[2]};
+        if (std::fabs(std::atan2(point[1] - hp[1], point[0] - hp[0])) > 1.5707964f)
+            point = {hp[0] + std::hypot(point[0] - hp[0], point[1] - hp[1]) * 0.5f, hp[1], hp[2]};
         const GlovePoint n = throw_arc(kBombGravity, 8.5f, 0.0f, start, point);
-        EXPECT_NEAR(v[0], n[0] * 0.65f + 0.1f * 0.35f, 1e-6f);
-        EXPECT_NEAR(v[2], n[2] * 0.65f + 0.05f * 0.35f, 1e-6f);
+        EXPECT_NEAR(v[0], n[0] * 0.65f + 0.1f * 0.35f, 1e-5f);
+        EXPECT_NEAR(v[1], n[1] * 0.65f, 1e-5f);
+        EXPECT_NEAR(v[2], n[2] * 0.65f + 0.05f * 0.35f, 1e-5f);
     }
 }
 
