@@ -8,6 +8,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
+#include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -397,6 +398,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item == kReruzuraveItem) {
         trespasser_handler(hero, tick.env.pad);
+        return;
+    }
+    if (item_is_glove_id(item)) {
+        glove_handler(hero, mobys, tick, game, seed, gloves_);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

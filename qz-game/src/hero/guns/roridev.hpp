@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 
 namespace qz::game {
@@ -70,11 +71,13 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 // A whole copy of a held model's class record.
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
-// The item handlers with the rows built so far: the Roridev's; the other
-// rows as the stand-in leaves them.
+// The item handlers with the rows built so far: the Roridev's and the
+// gloves'; the other rows as the stand-in leaves them. Without glove object
+// classes the gloves' objects go to a stand-in.
 class GunItemHandlers final : public ItemHandlers {
 public:
-    GunItemHandlers(ShotSpawns& shots, GunSounds& sounds) : shots_(shots), sounds_(sounds) {}
+    GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr)
+        : shots_(shots), sounds_(sounds), gloves_(gloves ? *gloves : glove_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override {
@@ -97,6 +100,8 @@ public:
 private:
     ShotSpawns& shots_;
     GunSounds& sounds_;
+    GloveObjectsStandIn glove_stand_in_;
+    GloveObjects& gloves_;
     ItemHandlersStandIn rest_;
 };
 

@@ -44,6 +44,12 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(c.comet_dir, c.comet_speed, c.comet_accel, c.comet_spin, c.comet_bounce, c.comet_hit_timer,
               c.comet_catch);
     }
+    if (e.gloves != GloveBlock{}) digest_fields(d, e.gloves);
+}
+
+void digest_fields(Digest& d, const GloveBlock& g) {
+    d.add(g.hold, g.object, g.placed, g.placed_object, g.placed_point, g.frame, g.warm_up, g.cooldown,
+          g.launch_point, g.mine_cooldown, g.throws, g.bomb_locked, g.bomb_target, g.bomb_target_position);
 }
 
 }  // namespace qz::game

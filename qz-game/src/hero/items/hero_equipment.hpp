@@ -122,6 +122,27 @@ struct CometThrow {
     friend bool operator==(const CometThrow&, const CometThrow&) = default;
 };
 
+// The gloves' own fields: the object held in the hand, where it was put this
+// tick, the launch frame and point, the counters of the throw cycle and the
+// Vure Redar's lock on a target.
+struct GloveBlock {
+    uint64_t hold = 0;  // 1 while an object is held in the hand
+    uint64_t object = 0;
+    uint64_t placed = 0;  // 1 when the object was put in the hand this tick
+    uint64_t placed_object = 0;
+    std::array<Ps2Float, 3> placed_point{};
+    std::array<Ps2Vec, 4> frame{};
+    int32_t warm_up = 0;
+    int32_t cooldown = 0;
+    std::array<Ps2Float, 3> launch_point{};
+    int32_t mine_cooldown = 0;
+    int32_t throws = 0;
+    uint64_t bomb_locked = 0;
+    uint64_t bomb_target = 0;
+    std::array<Ps2Float, 3> bomb_target_position{};
+    friend bool operator==(const GloveBlock&, const GloveBlock&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -178,6 +199,7 @@ struct HeroEquipment {
     CometThrow comet{};
     BlasterBlock blaster{};
     HeroAimInputs aim{};
+    GloveBlock gloves{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
@@ -187,6 +209,7 @@ void digest_fields(Digest& d, const ItemLight& l);
 void digest_fields(Digest& d, const HeldGlow& g);
 void digest_fields(Digest& d, const Reticle& r);
 void digest_fields(Digest& d, const GadgetSoundCommand& c);
+void digest_fields(Digest& d, const GloveBlock& g);
 void digest_fields(Digest& d, const HeroEquipment& e);
 
 }  // namespace qz::game

@@ -1,7 +1,9 @@
 #include "qz-game/src/hero/items/item_inputs.hpp"
 
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/small_services.hpp"
@@ -27,8 +29,8 @@ void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
 }
 
 // The input function of the held item's row. Of the rows with one, the
-// Zuvovuzaz's and the Roridev's are here yet: the others (the Vivavezev,
-// the gloves, the Dodovovi, the PDA and the board weapon) come with their
+// Zuvovuzaz's, the Roridev's and the gloves' are here yet: the others (the
+// Vivavezev, the Dodovovi, the PDA and the board weapon) come with their
 // items and act on nothing until then.
 bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
     const HeroItemEntry* row = item_input_by_id(item);
@@ -39,6 +41,10 @@ bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint3
     }
     if (row->item_id == kRoridevItem) {
         blaster_input(hero, args);
+        return true;
+    }
+    if (item_is_glove_id(narrow<uint32_t>(row->item_id))) {
+        glove_input(hero, args);
         return true;
     }
     return false;

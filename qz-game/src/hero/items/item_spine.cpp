@@ -8,6 +8,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
@@ -97,6 +98,7 @@ void item_draw(HeroRecord& hero, ItemSelection& selection, const ItemTickInfo& t
     hero.item_spring_bank = hero_item_spring_bank();
     e.attach_slots.clear();
     e.attachments.clear();
+    if (item_is_glove(h)) glove_throw_records_clear(hero);
 }
 
 // ---- Placement -------------------------------------------------------------------
