@@ -59,6 +59,20 @@ TEST(WaterBuffersCulling, SquaresAgainstTheView) {
     EXPECT_TRUE(water_patch_culled(clip, Ps2Float::from_bits(0x7F800000u), f(50), f(0)));
 }
 
+TEST(WaterBuffersCulling, ATurnedCameraTestsTheNearLeftCornerToo) {
+    // Turned half round (looking along console -y), the corner that decides
+    // the left edge is the square's near corner at (-8, -8): with the centre
+    // at x 45, y -50 that corner lies 0.73 beyond the edge (all four out),
+    // at x 44 it lies inside.
+    platform::Transform camera{};
+    camera.rotation = platform::Quat{0, 1, 0, 0};
+    const platform::Mat4 clip = water_clip_matrix(camera, 640, 480, 0.63f);
+    EXPECT_TRUE(water_patch_culled(clip, f(45), f(-50), f(0)));
+    EXPECT_FALSE(water_patch_culled(clip, f(44), f(-50), f(0)));
+    EXPECT_FALSE(water_patch_culled(clip, f(0), f(-50), f(0))) << "straight ahead";
+    EXPECT_TRUE(water_patch_culled(clip, f(0), f(50), f(0))) << "behind the turned camera";
+}
+
 TEST(WaterBuffersCulling, ProjectionWidensPastFourByThree) {
     const platform::Transform camera{};
     const struct {

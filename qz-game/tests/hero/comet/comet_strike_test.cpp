@@ -163,41 +163,48 @@ TEST(CometDraws, BurstAnglesAreLessTheFacingElevation) {
 }
 
 TEST(CometDraws, HitSparkPairs) {
-    HeroRecord h;
-    uint32_t seed = 4242;
-    comet_hit_sparks(h, seed, {comet_f(0.0f), comet_f(0.0f), comet_f(0.0f)}, 3);
-    ASSERT_EQ(h.effect_requests.size(), 6u);
-    uint32_t replay = 4242;
-    float x = 0.0f;
-    for (size_t k = 0; k < 3; ++k) {
-        const float d = ps2_rand_float(replay, comet_f(0.1f), comet_f(2.0f)).to_host();
-        const uint32_t s1 = rand_next(replay);
-        rand_next(replay);
-        ps2_rand_float(replay, comet_f(0.34906584f), comet_f(1.5358897f));
-        ps2_rand_float(replay, comet_f(0.05f), comet_f(0.1f));
-        x += ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f)).to_host();
-        ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f));
-        ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f));
-        const SparkRequest* a = h.effect_requests[2 * k].as<SparkRequest>();
-        const SparkRequest* b = h.effect_requests[2 * k + 1].as<SparkRequest>();
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
-        const uint32_t spin = (s1 & 0x10000u) != 0 ? 1u : 255u;
-        EXPECT_EQ(a->flag, 0u | spin << 8);
-        EXPECT_EQ(b->flag, 1u | (spin == 1u ? 255u : 1u) << 8);
-        EXPECT_EQ(a->size, comet_f(0.1f * d));
-        EXPECT_EQ(a->length, comet_f(d));
-        EXPECT_EQ(b->size, comet_f(0.07f * d));
-        EXPECT_EQ(b->length, comet_f(0.7f * d));
-        EXPECT_EQ(a->colour, 0x7F207F7Fu);
-        EXPECT_EQ(b->colour, 0x7F7F7F7Fu);
-        EXPECT_EQ(a->frames, 30u);
-        EXPECT_EQ(a->rate, comet_f(0.003f));
-        EXPECT_EQ(a->point, b->point);
-        EXPECT_EQ(a->point[0], comet_f(x));  // the pairs walk away from P
-        EXPECT_EQ(a->velocity, b->velocity);
+    // Several seeds, so that pairs of both spin orders come up; the pairs walk
+    // away from P on all three axes.
+    bool spun_each_way[2] = {false, false};
+    for (const uint32_t start : {4242u, 1u, 77u, 123456u, 0xDEADBEEFu}) {
+        HeroRecord h;
+        uint32_t seed = start;
+        comet_hit_sparks(h, seed, {comet_f(1.5f), comet_f(-2.25f), comet_f(3.0f)}, 3);
+        ASSERT_EQ(h.effect_requests.size(), 6u);
+        uint32_t replay = start;
+        float x = 1.5f, y = -2.25f, z = 3.0f;
+        for (size_t k = 0; k < 3; ++k) {
+            const float d = ps2_rand_float(replay, comet_f(0.1f), comet_f(2.0f)).to_host();
+            const uint32_t s1 = rand_next(replay);
+            rand_next(replay);
+            ps2_rand_float(replay, comet_f(0.34906584f), comet_f(1.5358897f));
+            ps2_rand_float(replay, comet_f(0.05f), comet_f(0.1f));
+            x += ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f)).to_host();
+            y += ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f)).to_host();
+            z += ps2_rand_signed(replay, ps2::kZero, comet_f(0.15f)).to_host();
+            const SparkRequest* a = h.effect_requests[2 * k].as<SparkRequest>();
+            const SparkRequest* b = h.effect_requests[2 * k + 1].as<SparkRequest>();
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            const uint32_t spin = (s1 & 0x10000u) != 0 ? 1u : 255u;
+            spun_each_way[spin == 1u ? 0 : 1] = true;
+            EXPECT_EQ(a->flag, 0u | spin << 8);
+            EXPECT_EQ(b->flag, 1u | (spin == 1u ? 255u : 1u) << 8);
+            EXPECT_EQ(a->size, comet_f(0.1f * d));
+            EXPECT_EQ(a->length, comet_f(d));
+            EXPECT_EQ(b->size, comet_f(0.07f * d));
+            EXPECT_EQ(b->length, comet_f(0.7f * d));
+            EXPECT_EQ(a->colour, 0x7F207F7Fu);
+            EXPECT_EQ(b->colour, 0x7F7F7F7Fu);
+            EXPECT_EQ(a->frames, 30u);
+            EXPECT_EQ(a->rate, comet_f(0.003f));
+            EXPECT_EQ(a->point, b->point);
+            EXPECT_EQ(a->point, (HeroVec3{comet_f(x), comet_f(y), comet_f(z)})) << "seed " << start << " pair " << k;
+            EXPECT_EQ(a->velocity, b->velocity);
+        }
+        EXPECT_EQ(seed, replay);
     }
-    EXPECT_EQ(seed, replay);
+    EXPECT_TRUE(spun_each_way[0] && spun_each_way[1]) << "the seeds cover both spin orders";
 }
 
 // ---- The state tick.
