@@ -105,6 +105,17 @@ struct Particle {
     void set_frames(int16_t v) { set_i16(10, v); }
     uint16_t frames_u16() const { return u16(10); }
     void set_frames_u16(uint16_t v) { set_u16(10, v); }
+    // The signed frame counter counted down once: 1 or less becomes 0 and
+    // ends the count (true); anything else falls by one.
+    bool count_down_frames() {
+        const int16_t left = frames();
+        if (left <= 1) {
+            set_frames(0);
+            return true;
+        }
+        set_frames(static_cast<int16_t>(left - 1));
+        return false;
+    }
     Ps2Float size() const { return f32(12); }
     Ps2Vec position() const { return vec4_at(16); }
 

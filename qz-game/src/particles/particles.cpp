@@ -271,15 +271,9 @@ void particle_release(ParticleSystem& ps, uint32_t slot) {
 }
 
 bool particle_count_down(ParticleSystem& ps, uint32_t slot) {
-    Particle& p = at(ps.particles, slot);
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        particle_release(ps, slot);
-        return true;
-    }
-    p.set_frames(static_cast<int16_t>(left - 1));
-    return false;
+    if (!at(ps.particles, slot).count_down_frames()) return false;
+    particle_release(ps, slot);
+    return true;
 }
 
 }  // namespace qz::game
