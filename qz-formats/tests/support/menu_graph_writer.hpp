@@ -17,8 +17,8 @@ namespace qz::formats::testing {
 
 struct MenuGraphFixture {
     static constexpr uint32_t kMainPage = 0x1B2A08;
-    static constexpr uint32_t kLinkedPage = 0x1B3998;  // main.link; its link is the main page
-    static constexpr uint32_t kEntryPage = 0x1B3BF8;   // the list's kind-4 entry
+    static constexpr uint32_t kLinkedPage = 0x1B3800;  // main.link; its link is the main page
+    static constexpr uint32_t kEntryPage = 0x1B4000;   // the list's kind-4 entry
     static constexpr uint32_t kList = 0x1B2B38;
     static constexpr uint32_t kListTable = 0x1B2E00;
     static constexpr uint32_t kTextPanel = 0x1B2CC8;
