@@ -30,12 +30,12 @@ uint32_t dispatch_link(const PauseMenu& menu) {
     return page == nullptr ? 0 : page->link;
 }
 
-// Select, R3, Start close unless opened from the quick menu; Triangle goes
-// to the link, closing when there is none unless opened from the quick menu.
-// `handled` tells whether either button was there.
+// Select, R3, Start close unless opened from the quick menu (they are then
+// not looked at); Triangle goes to the link, closing when there is none
+// unless opened from the quick menu. `handled` tells whether either acted.
 bool dispatch_close_or_back(PauseMenu& menu, const MenuPadInput& input, bool& handled) {
     handled = true;
-    if ((input.pressed & kPadBackOrClose) != 0) return menu.open_from_quick_menu == 0;
+    if ((input.pressed & kPadBackOrClose) != 0 && menu.open_from_quick_menu == 0) return true;
     if ((input.pressed & kPadTriangle) != 0) {
         if (const uint32_t link = dispatch_link(menu); link != 0) {
             menu.pending_page = link;
@@ -82,9 +82,10 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
         case 0x2903D0:
             if (e->kind != 18) return;
             q[0] = 0;
-            for (size_t k = 0; k < 8; ++k) {
+            for (size_t k = 8; k-- > 0;) {
+                // Walked from the last slot, the first empty one is written last.
                 q[1 + k] = context.game.quick_select[k];
-                if (context.game.quick_select[k] == 0 && q[0] == 0) q[0] = static_cast<uint32_t>(k);
+                if (context.game.quick_select[k] == 0) q[0] = static_cast<uint32_t>(k);
             }
             return;
         case 0x2904A0:
@@ -262,6 +263,21 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 return true;
             }
             return false;
+        case 0x294050: {
+            // The two-half picture's state word: the halves are pictures
+            // entry_value and entry_value + 6 of the help-moves images.
+            if (e->kind != 17) return false;
+            const uint64_t n = uint64_t{12} + menu.help_moves_images;
+            const uint64_t entry = menu.entry_value;
+            switch (q[0]) {
+                case 0: q[0] = entry < n ? 1 : kDispatchMinusOne; break;
+                case 1: q[0] = 2; break;
+                case 2: q[0] = entry + 6 < n ? 3 : kDispatchMinusOne; break;
+                case 3: q[0] = 4; break;
+                default: break;
+            }
+            return false;
+        }
         case 0x293398:
         case 0x296990:
         case 0x296CE0:

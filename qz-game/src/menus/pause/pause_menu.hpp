@@ -217,6 +217,10 @@ struct PauseMenu {
     uint8_t engine_byte = 0;
     uint8_t opened_in_35 = 0;
     uint32_t map_cursor = 0;  // the map page's cursor word
+    // The images of the help-moves sections, counted from the section at
+    // byte 712 (each starting where the previous one ends, 8 bytes an
+    // image); the menus' set-up fills it from the global sections, 0 until then.
+    uint32_t help_moves_images = 0;
     uint32_t active_widget = 0;
     uint8_t active_flag = 0;
 

@@ -69,6 +69,8 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
              EXPECT_EQ(q[1], 5u);
              EXPECT_EQ(q[8], 9u);
          }},
+        {"quick select slots, the first one empty", 18, 0x2903D0,
+         [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
         {"quick select on a text panel", 1, 0x2903D0,
          [](auto& b, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a), dispatch_widget(b)); }},
         {"id table by the item flag", 1, 0x2904A0,
@@ -132,6 +134,9 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         const PauseMenu before = m;
         DispatchRig rig;
         rig.game.quick_select = {5, 6, 0, 7, 0, 0, 0, 9};
+        // With slot 0 empty the later empty slots must not replace it; all
+        // filled gives 0 too (the full case is the leave table's).
+        if (std::string(c.name).find("first one empty") != std::string::npos) rig.game.quick_select = {0, 6, 0, 7, 8, 0, 1, 9};
         rig.game.item_flag2 = 1;
         widget_enter(m, kDispatchWidget, 0, rig.context);
         c.check(before, m, rig);
@@ -266,6 +271,13 @@ TEST(WidgetDispatch, UpdateRoutinesWrittenOutInTheHub) {
         {"30 values: Start", 0, 0x295770, kPadStart, 0, false, true, 0, {}, none},
         {"30 values: Start from the quick menu", 0, 0x295770, kPadStart, 0, true, false, 0, {}, none},
         {"30 values: Triangle", 0, 0x295770, kPadTriangle, 0, false, false, kDispatchLink, {}, none},
+        // From the quick menu Start is not looked at: Triangle and the step still act.
+        {"30 values: Start and Triangle from the quick menu", 0, 0x295770, kPadStart | kPadTriangle, 0, true, false,
+         kDispatchLink, {}, none},
+        {"30 values: Start and Cross from the quick menu", 0, 0x295770, kPadStart, kPadCross, true, false, 0, {1},
+         [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[4], 0x105u); }},
+        {"12 values: Start from the quick menu", 1, 0x295858, kPadStart, kPadRight, true, false, 0, {1},
+         [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.word_overrides.at(kDispatchWidget + 84), 1u); }},
         {"12 values: Right", 1, 0x295858, 0, kPadRight, false, false, 0, {1},
          [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.word_overrides.at(kDispatchWidget + 84), 1u); }},
         {"12 values: Left", 1, 0x295858, 0, kPadLeft, false, false, 0, {1},
@@ -370,6 +382,32 @@ TEST(WidgetDispatch, ValueStepsWrapAndTheBackRoutinesFollowTheLink) {
         EXPECT_EQ(m.pending_page, status == 2 ? 0u : 0x4444u);
         EXPECT_EQ(rig.out.back_request, status == 2);
     }
+}
+
+TEST(WidgetDispatch, TheTwoHalfPictureSteps) {
+    // N = 12 + the help-moves images (here 3, so N = 15).
+    struct Step {
+        uint32_t state, entry, after;
+    };
+    constexpr uint32_t kNo = 0xFFFFFFFF;
+    for (const Step& s : {Step{0, 14, 1}, Step{0, 15, kNo}, Step{1, 99, 2}, Step{2, 8, 3}, Step{2, 9, kNo},
+                          Step{2, 0xFFFFFFFC, kNo}, Step{3, 99, 4}, Step{4, 0, 4}, Step{kNo, 0, kNo}, Step{7, 0, 7}}) {
+        PauseMenu m = dispatch_menu(17, 0, 0, 0x294050, 0);
+        m.help_moves_images = 3;
+        m.entry_value = s.entry;
+        m.widget_map.at(kDispatchWidget).payload[0] = s.state;
+        DispatchRig rig;
+        EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+        EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[0], s.after) << s.state << " " << s.entry;
+        EXPECT_TRUE(m.unhandled_events.empty());
+    }
+    // On a widget of another kind nothing changes.
+    PauseMenu m = dispatch_menu(16, 0, 0, 0x294050, 0);
+    m.widget_map.at(kDispatchWidget).payload[0] = 0;
+    const PauseMenu before = m;
+    DispatchRig rig;
+    widget_update(m, kDispatchWidget, rig.out, rig.context);
+    EXPECT_EQ(m.widget_map, before.widget_map);
 }
 
 TEST(WidgetDispatch, TheTextPanelWithButtons) {

@@ -183,9 +183,10 @@ TEST(PauseMenuNew, KindsChosenFromTheUpdateAndDrawRoutines) {
 
 // One widget at 0x1000 with the given update word and P0 .. P7 = 0x10 ..
 // 0x80 (P0 0x137B70 for the payloads that subtract from it).
-WidgetEntry menu_test_payload(uint32_t update, uint32_t p0 = 0x10) {
+WidgetEntry menu_test_payload(uint32_t update, uint32_t p0 = 0x10, uint32_t draw = 0) {
     std::vector<uint32_t> w(24, 0);
     w[0] = update;
+    w[1] = draw;
     for (uint32_t k = 0; k < 8; ++k) w[12 + k] = 0x10 * (k + 1);
     w[12] = p0;
     w[13] = 0x2000;  // P1: no table there
@@ -202,8 +203,12 @@ TEST(PauseMenuNew, PayloadsAtBuild) {
     struct Case {
         uint32_t update, p0;
         W words;  // the first words of the payload
+        uint32_t draw = 0;
     };
     const Case cases[] = {
+        {0x28E600, 0x10, {0x10, 0x2000, 0x30, 0x40, 0x50, 0x60, 0}},
+        {0x28D788, 0x10, {0x10, 0x2000, 0x30, 0x40, 0x60, 0x70, 0x80, 0}, 0x28DD30},  // P4 is not kept
+        {0x2921D0, 0x10, W(12, 0)},
         {0x290538, 0x10, {0x50, 0}},
         {0x28F868, 0x10, {0, 0}},  // bit 6 of P1 (0x2000)
         {0x28FEC8, 0x10, W(22, 0)},
@@ -218,7 +223,8 @@ TEST(PauseMenuNew, PayloadsAtBuild) {
         {0x294830, 0x10, {0x10, 0x30, 0x40, 0}},
     };
     for (const Case& c : cases) {
-        const WidgetEntry e = menu_test_payload(c.update, c.p0);
+        const WidgetEntry e = menu_test_payload(c.update, c.p0, c.draw);
+        EXPECT_FALSE(e.text_ids) << "a text panel's id list is absent at build";
         EXPECT_EQ(W(e.payload.begin(), e.payload.begin() + static_cast<std::ptrdiff_t>(c.words.size())), c.words)
             << std::hex << c.update;
     }

@@ -97,6 +97,11 @@ void menu_frame_close_output(PauseMenu& menu, PauseMenuOutput& out) {
 }  // namespace
 
 void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game) {
+    MenuOpenRoutinesStandIn none;
+    pause_menu_open(menu, opening_state, game, none);
+}
+
+void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game, MenuOpenRoutines& routines) {
     menu.slot6_shown = (game.slot6_flags[0] != 0 || game.slot6_flags[1] != 0) ? 1 : menu.slot6_default;
     const uint32_t a = menu.data_addresses[0], b = menu.data_addresses[1], c = menu.data_addresses[2];
     if (auto it = menu.widget_map.find(a); it != menu.widget_map.end() && it->second.kind == 0)
@@ -108,9 +113,11 @@ void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView
     menu.frame_counter = 0;
     menu.close_command = 0;
     menu.selection = game.current_level >= 19 ? 0 : game.current_level;
+    routines.map_page_open(menu, game);
     menu.level_flag_a = game.current_level == 13 ? 1 : 0;
     menu.level_flag_b = (game.current_level == 0 || game.current_level == 14) ? 1 : 0;
     menu.menu_open = 1;
+    routines.after_open(menu, game);
 }
 
 PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, MenuGameView& game,

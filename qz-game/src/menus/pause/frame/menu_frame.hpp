@@ -42,6 +42,22 @@ public:
     void prepare(PauseMenu&, MenuGameView&) override {}
 };
 
+// The two routines of the opening: the map page's, run once `selection` is
+// set and before the level flags are, and the one run after `menu_open` is
+// set.
+class MenuOpenRoutines {
+public:
+    virtual ~MenuOpenRoutines() = default;
+    virtual void map_page_open(PauseMenu& menu, const MenuGameView& game) = 0;
+    virtual void after_open(PauseMenu& menu, const MenuGameView& game) = 0;
+};
+// Until the map page and the opening routine run on this record: nothing.
+class MenuOpenRoutinesStandIn final : public MenuOpenRoutines {
+public:
+    void map_page_open(PauseMenu&, const MenuGameView&) override {}
+    void after_open(PauseMenu&, const MenuGameView&) override {}
+};
+
 struct PauseMenuNeighbours {
     SavesPageRoutines& saves;
     MenuCheatCodes& cheats;
@@ -59,6 +75,9 @@ inline constexpr int32_t kCloseFrames = 2;
 inline constexpr int32_t kCloseEarliestFrame = 10;
 inline constexpr uint32_t kMenuDimAlpha = 48;
 
+// Opens the menu in `opening_state` (0, 10, 14, 17, 33, 35 or 45); the next
+// pause_menu_update starts it.
+void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game, MenuOpenRoutines& routines);
 void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game);
 PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, MenuGameView& game,
                                   uint8_t engine_byte, const PauseMenuNeighbours& neighbours);

@@ -175,11 +175,12 @@ TEST(PauseMenuFrame, OpeningStates) {
                           {33, 5, 1, 0, true}, {35, 6, 0, 0, false}, {45, 7, 0, 0, true}};
     for (const Case& c : cases) {
         FrameRig r;
-        for (size_t k = 1; k < 8; ++k) r.menu.start_pages[k] = PauseGraph::kMainPage;
-        r.menu.start_pages[c.start] = PauseGraph::kMainPage;
+        // Every start page its own (absent) address: the transition names the one chosen.
+        for (size_t k = 0; k < 8; ++k) r.menu.start_pages[k] = 0x1F0000 + 0x100 * static_cast<uint32_t>(k);
         pause_menu_open(r.menu, c.state, r.game);
         const PauseMenuOutput out = r.frame();
-        EXPECT_EQ(out.transition[1], PauseGraph::kMainPage) << c.state;
+        EXPECT_EQ(out.transition[1], r.menu.start_pages[c.start]) << c.state;
+        EXPECT_EQ(out.transition[0], r.menu.start_pages[c.start]) << c.state;
         EXPECT_EQ(r.menu.open_from_quick_menu, c.quick) << c.state;
         EXPECT_EQ(r.map_view.prepared, c.prepared) << c.state;
         EXPECT_EQ(r.menu.header[0].second, c.header_changed) << c.state;
@@ -230,6 +231,26 @@ TEST(PauseMenuFrame, PauseMenuOpen) {
         EXPECT_EQ(r.menu.frame_counter, 0);
         EXPECT_EQ(r.menu.close_command, 0u);
         EXPECT_EQ(r.menu.menu_open, 1);
+    }
+    // The map page's routine sees the selection but not yet the level flags;
+    // the last routine sees the menu open.
+    struct Routines final : MenuOpenRoutines {
+        std::vector<std::array<uint32_t, 4>> seen;  // (routine, selection, level flag a, menu open)
+        void map_page_open(PauseMenu& m, const MenuGameView&) override {
+            seen.push_back({0, m.selection, m.level_flag_a, m.menu_open});
+        }
+        void after_open(PauseMenu& m, const MenuGameView&) override {
+            seen.push_back({1, m.selection, m.level_flag_a, m.menu_open});
+        }
+    } routines;
+    {
+        FrameRig o;
+        o.game.current_level = 13;
+        pause_menu_open(o.menu, 0, o.game, routines);
+        EXPECT_EQ(routines.seen, (std::vector<std::array<uint32_t, 4>>{{0, 13, 0, 0}, {1, 13, 1, 1}}));
+        EXPECT_EQ(o.menu.opened_in_35, 0);
+        pause_menu_open(o.menu, 35, o.game, routines);
+        EXPECT_EQ(o.menu.opened_in_35, 1);
     }
     // The two lists' neighbours: each other, or the third widget with slot 6 shown.
     FrameRig r;
