@@ -776,7 +776,8 @@ void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const 
     const size_t base = items_.size();
     std::vector<DrawList::Entry> entries;
     for (const UiDraw& d : draws) {
-        const auto drawn = caches_.quad_draw(d.material);
+        const auto drawn = d.material ? caches_.quad_draw(d.material)
+                                      : (d.image ? std::optional(caches_.sprite(d.image)) : std::nullopt);
         if (!drawn) continue;
         DrawItem item;
         item.world_from_local = ui_rect_transform(d.rect);
