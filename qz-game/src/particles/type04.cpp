@@ -61,7 +61,7 @@ void particle_type04_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     particle_count_down(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {
+bool GameParticleRoutines::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {
     return qz::game::particle_type04_spawn(ps, seed, params);
 }
 
