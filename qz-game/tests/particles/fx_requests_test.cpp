@@ -701,3 +701,21 @@ TEST(Puff53, AFiveTickPuffSwellsForItsWholeLife) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A kind-17 sprite of a million frames and a large growth: the size's
+// product no longer fits 32 bits, and the update still runs (in 64 bits).
+TEST(FxRequests, ALongLivedAgeingSpriteGrowsWithoutOverflow) {
+    ParticleSystem ps = fx_system();
+    apply_fx_request(ps, FxRequestImage(17).w(8 + 40, 0).w(48, 1000000).h(52, 120).h(54, 30000).v4(8, kFxAt).r, 0);
+    uint32_t seed = 1;
+    particles_update(ps, seed);
+    // Frames left: the low 16 bits of 1,000,000 (16960) less one.
+    const int64_t grown = (1000000 - 16960) * int64_t{30000} / 1000000 + 120;
+    EXPECT_EQ(ps.particles[0].f32(12).to_host(), static_cast<float>(grown) * 1000.0f);
+}
+
+}  // namespace
+}  // namespace qz::game
