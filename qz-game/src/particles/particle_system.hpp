@@ -430,18 +430,18 @@ public:
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
 
-// The built routines and, for the types not built yet, stand-in rows: the
-// pool's slots, the per-frame moby step and the spawns of types 2, 4, 5, 8,
-// 12, 15, 23, 25, 52, 59, 60, 61, 62, 69, 74 and 79 (defined beside their
-// types) are the real ones, and so is the type-13 record fill; every
-// unbuilt spawn routine refuses (counting a full pool), without a draw, and
-// the unbuilt record fills do nothing.
-class ParticleRoutinesStandIn final : public ParticleRoutines {
+// The particle subsystem's routines as the game runs them: the pool's slots,
+// the per-frame moby step, the spawns of types 2, 4, 5, 8, 11, 12, 15, 23,
+// 25, 27, 52, 59, 60, 61, 62, 64, 69, 74 and 79 and the type-13 and type-53
+// record fills, each defined beside its type.
+class GameParticleRoutines final : public ParticleRoutines {
 public:
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     // The type-13 puff's fields (type13.cpp).
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
-    void particle_record_init(Particle&, const Type53Fill&) override {}
+    // The type-53 puff's fields (type53.cpp): d, the frames as a float, gives
+    // the low 16 bits of its integer; c is kept as its bits.
+    void particle_record_init(Particle& record, const Type53Fill& fill) override;
     // The type-79 glow (type79.cpp): the first record's words 0 to 3 are the
     // position, the second's 0 to 2 the velocity; a source links it.
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
@@ -460,10 +460,9 @@ public:
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& shape,
                                                     const Ps2Vec& position, int32_t spin_speed,
                                                     const Ps2Vec& velocity, uint32_t colour) override;
-    bool particle_type27_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&, int32_t,
-                               int32_t) override {
-        return refuse(ps);
-    }
+    // The spark (type27.cpp): a is the colour, b the frames.
+    bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
+                               const Ps2Vec& vector, int32_t a, int32_t b) override;
     bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
                                const Ps2Vec& position, uint32_t colour, uint32_t second_colour,
                                int32_t life) override;
@@ -499,14 +498,9 @@ public:
                                                     const std::array<int32_t, 4>& ints) override;
     std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                                     int32_t life, uint8_t mode) override;
-    bool particle_type64_spawn(ParticleSystem& ps, uint32_t&, const Type64Record&) override { return refuse(ps); }
+    // The falling blob (type64.cpp).
+    bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) override;
     void particles_moby_step(ServicesContext& ctx) override;
-
-private:
-    static bool refuse(ParticleSystem& ps) {
-        ++ps.pool_full_count;
-        return false;
-    }
 };
 
 }  // namespace qz::game

@@ -125,7 +125,7 @@ void particle_type02_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (glow02_phase_ends(p)) smoke::release(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
+bool GameParticleRoutines::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
     return qz::game::particle_type02_spawn(ps, seed, record).first;
 }
 

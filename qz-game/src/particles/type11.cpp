@@ -214,7 +214,7 @@ void particle_type11_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
 
 namespace qz::game {
 
-bool ParticleRoutinesStandIn::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
+bool GameParticleRoutines::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
                                                     const Ps2Vec& position, const Ps2Vec& vector,
                                                     const std::array<int32_t, 6>& ints) {
     Type11Args args;

@@ -69,7 +69,7 @@ void particle_type13_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     p.set_u32(4, (alpha << 24) | base);
 }
 
-void ParticleRoutinesStandIn::particle_record_fill13(Particle& record, const Type13Fill& fill) {
+void GameParticleRoutines::particle_record_fill13(Particle& record, const Type13Fill& fill) {
     particle_type13_fill(record, fill);
 }
 
