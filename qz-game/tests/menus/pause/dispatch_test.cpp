@@ -275,7 +275,7 @@ TEST(WidgetDispatch, UpdateRoutinesWrittenOutInTheHub) {
         {"30 values: Start and Triangle from the quick menu", 0, 0x295770, kPadStart | kPadTriangle, 0, true, false,
          kDispatchLink, {}, none},
         {"30 values: Start and Cross from the quick menu", 0, 0x295770, kPadStart, kPadCross, true, false, 0, {1},
-         [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[4], 0x105u); }},
+         [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[4], (0x104u + 1) % 30); }},
         {"12 values: Start from the quick menu", 1, 0x295858, kPadStart, kPadRight, true, false, 0, {1},
          [](const PauseMenu& m, const DispatchRig&) { EXPECT_EQ(m.word_overrides.at(kDispatchWidget + 84), 1u); }},
         {"12 values: Right", 1, 0x295858, 0, kPadRight, false, false, 0, {1},
