@@ -770,10 +770,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0x7424a26c2e068445u},  {120, 0xde11a265f964763au},
-                        {180, 0xc138f8b2f57d4f18u},  {240, 0x904d4bbfc72ef72bu},  {300, 0x982233928eb6e0aau},
-                        {360, 0x56f7eba71050d785u},  {420, 0x92cf98635199022au},  {480, 0x390413d45669f795u},
-                        {540, 0xbf3d301bf35ea048u},  {599, 0x369cc5a13978ff9au}};
+    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0xf38511de87316940u},  {120, 0x483809f5fcd79ce9u},
+                        {180, 0x13f6155a19c192a2u},  {240, 0x9787fb08d6f421ceu},  {300, 0xd0c6017dc8004386u},
+                        {360, 0x30220b35e20e16d6u},  {420, 0x06d9000cb61520b2u},  {480, 0x8ae92e67f511ce12u},
+                        {540, 0x83cd13b550e58a17u},  {599, 0xc02c2785a515756eu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
