@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/level_lookups.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-game/src/particles/moby_table.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -113,7 +114,7 @@ struct Particle {
             set_frames(0);
             return true;
         }
-        set_frames(static_cast<int16_t>(left - 1));
+        set_frames(narrow<int16_t>(left - 1));
         return false;
     }
     Ps2Float size() const { return f32(12); }
