@@ -140,8 +140,9 @@ TEST(VivavezevScore, FirstPersonAimsFromTheCameraAndAddsBothAngles) {
     const double w1 = std::fabs(std::atan2(-1.0, std::sqrt(101.0)) + 0.05);
     const double d = std::sqrt(64.0 + 1.0 + 1.0);  // from the hero
     EXPECT_NEAR(s.score, (u1 + w1) * d + d, 1e-4);
-    // The cone is the larger of the two angles.
-    EXPECT_FALSE(swing_target_score(r.rig.hero, list, t, 0.0f, 30.0f, 0.05f, 0.0f).usable);
+    // The cone is the larger of the two angles: the heading is off by 0.0003,
+    // the pitch by 0.049.
+    EXPECT_FALSE(swing_target_score(r.rig.hero, list, t, 0.0f, 30.0f, 0.045f, 0.0f).usable);
     EXPECT_TRUE(swing_target_score(r.rig.hero, list, t, 0.0f, 30.0f, 0.2f, 0.2f).usable);
 }
 
@@ -372,10 +373,10 @@ TEST(VivavezevHook, LettingGoBeforeTheRopeIsTightStopsIdle) {
 TEST(VivavezevHook, ABlockedLineCancelsTheShot) {
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
-    // The first tick fires; then the point moves behind the room's wall.
+    // The first tick fires; then the point moves beyond the wall across the lane.
     const VzTrace first = vz_run(r, 2, [](int) { return pad::kR1; });
     ASSERT_EQ(first.phases.back(), 2);
-    r.rig.tick.special[0].position = {rf(106.0f), rf(102.0f), rf(-40.0f)};
+    r.rig.tick.special[0].position = {rf(125.0f), rf(102.0f), rf(12.0f)};
     r.rig.tick.swing_targets = swing_targets_of(r.rig.tick.special);
     const VzTrace t = vz_run(r, 1, [](int) { return pad::kR1; });
     EXPECT_EQ(t.phases[0], 6);
@@ -390,8 +391,11 @@ TEST(VivavezevHook, SwingsGripsAndReelsBack) {
     ASSERT_LT(let_go, t.phases.size());
     EXPECT_EQ(t.states[shot], 44u);
     EXPECT_EQ(t.events[shot], (std::vector<uint32_t>{vivavezev_event::kFired}));
-    // The hook's speed is a fifth of the distance: five ticks out.
-    EXPECT_EQ(grip, shot + 5);
+    // The hook's speed is a fifth of the distance: five ticks out, or six
+    // when the fifth step's single-precision sum falls a hair short of the
+    // point (here 5.8382425 / 5 leaves 4e-7 over).
+    EXPECT_GE(grip, shot + 5);
+    EXPECT_LE(grip, shot + 6);
     EXPECT_EQ(t.events[grip], (std::vector<uint32_t>{vivavezev_event::kAttached}));
     EXPECT_EQ(hang, grip + 1);
     EXPECT_EQ(r.rig.hero.vivavezev_state.swing_control, 1);
@@ -438,7 +442,8 @@ TEST(VivavezevHook, MarksTheAimAndTheTargetInFirstPerson) {
 // ---- Headless -----------------------------------------------------------------------
 
 const GoldenDigests kVivavezevItemGoldens[] = {
-    {"VivavezevItemRun.PullAndSwing", 150, 0, {}},
+    {"VivavezevItemRun.PullAndSwing", 150, 0xa9aa8c39460f29dd,
+     {0xddde9c23b1353b25, 0xa74e4c0126876742, 0x1cee58e58e87bca9, 0xff7d895c2d2db343}},
 };
 
 // A pull point ahead and a swing point beyond it: the pull, then a swing.

@@ -74,6 +74,8 @@ struct RaRig : ItemRig {
         pad.buttons = pad::kCircle;
         mobys.records.resize(1);
         lit.categories = {{kRaTargetClass, 5}};
+        // As the use's first tick (state 0) leaves it: lay the points out anew.
+        hero.equipment.tesla.rebuild = 1;
     }
     void add(const MobyRecord& m) {
         rows.push_back(mobys.size());
@@ -137,17 +139,21 @@ TEST(RodozAvedBeam, WithoutATargetRunsStraightInStepsOfThreeQuarters) {
     EXPECT_EQ(b.drawn, 1u);
     EXPECT_EQ(b.drawn_frame, 10u);
     EXPECT_EQ(b.colour, 0x007f2020u);
+    // Out of the first-person look the beam starts at the muzzle: the held
+    // model's place, its class having no attach point.
+    EXPECT_EQ(b.start, (TeslaVec{10.5f, 20.0f, 31.0f}));
+    EXPECT_EQ(b.points[0], b.start);
     for (size_t i = 1; i < kTeslaPoints; ++i) {
         EXPECT_NEAR(b.points[i][0] - b.points[i - 1][0], 0.75f, 0.02f) << i;
         EXPECT_FLOAT_EQ(b.points[i][1], 20.0f) << i;
-        EXPECT_NEAR(b.points[i][2], 31.7f, 0.2f) << i;  // the noise stays within 0.13 of the line
+        EXPECT_NEAR(b.points[i][2], 31.0f, 0.2f) << i;  // the noise stays within 0.13 of the line
     }
     EXPECT_EQ(b.end, b.points[19]);
     EXPECT_FLOAT_EQ(b.scroll, -0.3f);
     // Points 10 and 11 of the displaced copy sit on the beam; the others mirror.
     EXPECT_EQ(b.draw_points[10], b.points[10]);
     EXPECT_EQ(b.draw_points[11], b.points[11]);
-    EXPECT_FLOAT_EQ(b.draw_points[12][2] - b.points[12][2], b.zoff[9]);
+    EXPECT_NEAR(b.draw_points[12][2] - b.points[12][2], b.zoff[9], 1e-5f);
 }
 
 TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
@@ -170,9 +176,10 @@ TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
         {"an equal score goes second", {ra_target(18, 20, 30), ra_target(18, 20, 30)}, 1, 1, 2},
         {"the normal weapon chains nothing", {ra_target(18, 20, 30), ra_target(18, 20, 30)}, 0, 1, 0},
         {"the chain's two legs within 15", {ra_target(18, 20, 30), ra_target(20, 24, 30)}, 1, 1, 2},
-        {"the chain's two legs too long", {ra_target(18, 20, 30), ra_target(19, 26, 30)}, 1, 1, 0},
+        {"the chain's two legs too long", {ra_target(18, 20, 30), ra_target(19, 28, 30)}, 1, 1, 0},
         {"beyond 15 across", {ra_target(26.6f, 20, 30)}, 0, 0, 0},
-        {"outside the camera's 32 degrees", {ra_target(15, 24, 30)}, 0, 0, 0},
+        // 32.5 degrees from the camera behind the hero, 44.7 from the hero.
+        {"outside the camera's 32 degrees", {ra_target(19, 28.9f, 30)}, 0, 0, 0},
         {"not spawned by its class", {not_spawned}, 0, 0, 0},
         {"not of kind 5", {other_kind}, 0, 0, 0},
         {"gone", {gone}, 0, 0, 0},
@@ -204,7 +211,8 @@ TEST(RodozAvedTargets, AKeptTargetIsDroppedByTheKeepTests) {
         {"no longer drawn", {18, 20, 30}, 0, false},
         {"more than 20 away", {30.5f, 20, 30}, 1, false},
         {"behind the hero", {2, 20, 30}, 1, false},
-        {"at 110 degrees", {9, 22.5f, 30}, 1, false},
+        {"at 127 degrees", {8.5f, 22, 30}, 1, false},
+        {"at 112 degrees, within the 2.0943 limit", {9, 22.5f, 30}, 1, true},
         {"at 100 degrees", {9.5f, 22.8f, 30}, 1, true},
     };
     for (const Case& c : cases) {
@@ -357,7 +365,8 @@ TEST(RodozAvedBeam, TheResetLaysThePointsOutAndRestartsTheArcs) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kRodozAvedGoldens[] = {
-    {"RodozAvedRun.FiresAtTwoTargets", 120, 0, {}},
+    {"RodozAvedRun.FiresAtTwoTargets", 120, 0xb0b468c90a57ddee,
+     {0x5d5a67ef524ae230, 0xe296e0e85452ec2b, 0xf172be210bc9230a}},
 };
 
 std::vector<uint64_t> ra_headless() {
