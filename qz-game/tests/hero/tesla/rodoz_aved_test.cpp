@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <variant>
 #include <vector>
 
 #include "qz-game/src/hero/guns/roridev.hpp"
@@ -154,6 +155,26 @@ TEST(RodozAvedBeam, WithoutATargetRunsStraightInStepsOfThreeQuarters) {
     EXPECT_EQ(b.draw_points[10], b.points[10]);
     EXPECT_EQ(b.draw_points[11], b.points[11]);
     EXPECT_NEAR(b.draw_points[12][2] - b.points[12][2], b.zoff[9], 1e-5f);
+    // The three glow sprites: two at the start drifting, one at the end still.
+    const std::vector<EffectRequest>& fx = r.hero.effect_requests;
+    ASSERT_EQ(fx.size(), 3u);
+    struct Want {
+        uint32_t frames, colour;
+        float size_per_length;
+    };
+    const Want want[] = {{15, 0x7f7f2020u, 0.3f / 1.0f}, {15, 0x307f7f7fu, 0.15f / 0.5f}, {12, 0x7f7f2020u, 0.1f}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(fx[k].kind, 3u) << k;
+        const SparkRequest* sp = std::get_if<SparkRequest>(&fx[k].fields);
+        ASSERT_NE(sp, nullptr) << k;
+        EXPECT_EQ(sp->frames, want[k].frames) << k;
+        EXPECT_EQ(sp->colour, want[k].colour) << k;
+        EXPECT_NEAR(sp->size.to_host() / sp->length.to_host(), want[k].size_per_length, 1e-5f) << k;
+        const TeslaVec at = k < 2 ? b.start : b.end;
+        EXPECT_EQ(sp->point, (std::array<Ps2Float, 3>{rf(at[0]), rf(at[1]), rf(at[2])})) << k;
+    }
+    EXPECT_EQ(std::get<SparkRequest>(fx[2].fields).velocity, (std::array<Ps2Float, 3>{}));
+    EXPECT_EQ(std::get<SparkRequest>(fx[0].fields).flag, 0u - std::get<SparkRequest>(fx[1].fields).flag);
 }
 
 TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
