@@ -220,6 +220,20 @@ TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
     }
 }
 
+TEST(RodozAvedTargets, TheGoldSearchSkipsTheHeldTargetAndRowsOutsideTheTable) {
+    RaRig r;
+    r.hero.equipment.aim.item_upgrade[kRodozAvedItem] = 1;
+    r.add(ra_target(18, 20, 30));
+    r.rows.push_back(99);  // no such moby
+    r.fire();
+    ASSERT_EQ(r.beam().targets[0].present, 1u);
+    EXPECT_EQ(r.beam().targets[0].moby, 1u);
+    // The chained slot stays empty: the one candidate is the main target.
+    r.fire();
+    EXPECT_EQ(r.beam().targets[0].moby, 1u);
+    EXPECT_EQ(r.beam().targets[1].present, 0u);
+}
+
 TEST(RodozAvedTargets, AKeptTargetIsDroppedByTheKeepTests) {
     struct Case {
         const char* name;
