@@ -103,18 +103,48 @@ size_t DrawList::phase_begin(PassSlot slot, Phase phase) const {
 }
 
 size_t DrawList::take_transparent(PassSlot slot, std::span<const DrawItem> items, const EntitySet& set,
-                                  std::vector<Entry>& out) {
+                                  std::vector<Entry>& out, bool leading_run) {
     if (set.empty()) return 0;
     const auto [first, last] = draw_phase_range(entries_, slot, Phase::Transparent);
     const size_t before = out.size();
     size_t keep = first;
     for (size_t i = first; i < last; ++i) {
         const Entry& e = entries_[i];
-        if (set.contains(items[e.item].entity)) out.push_back(e);
-        else entries_[keep++] = e;
+        if (set.contains(items[e.item].entity)) {
+            out.push_back(e);
+        } else if (leading_run) {
+            break;
+        } else {
+            entries_[keep++] = e;
+        }
     }
-    if (keep != last) entries_.erase(entries_.begin() + std::ptrdiff_t(keep), entries_.begin() + std::ptrdiff_t(last));
+    const size_t end = leading_run ? first + (out.size() - before) : last;
+    if (keep != end) entries_.erase(entries_.begin() + std::ptrdiff_t(keep), entries_.begin() + std::ptrdiff_t(end));
     return out.size() - before;
+}
+
+bool DrawList::sort_tagged_first(PassSlot slot, std::span<const DrawItem> items, const EntitySet& tagged,
+                                 std::span<const DrawOrderWords> orders) {
+    if (tagged.empty()) return false;
+    const auto [first, last] = draw_phase_range(entries_, slot, Phase::Transparent);
+    tagged_.clear();
+    kept_.clear();
+    for (size_t i = first; i < last; ++i) {
+        const Entry& e = entries_[i];
+        if (const uint32_t* n = tagged.find(items[e.item].entity))
+            tagged_.push_back({*n < orders.size() ? orders[*n] : kNoDrawOrder, uint32_t(i - first), e});
+        else
+            kept_.push_back(e);
+    }
+    if (tagged_.empty()) return false;
+    // The position makes every key unique: the order of a stable sort.
+    std::sort(tagged_.begin(), tagged_.end(), [](const TaggedEntry& a, const TaggedEntry& b) {
+        return a.order != b.order ? a.order < b.order : a.position < b.position;
+    });
+    size_t at = first;
+    for (const TaggedEntry& t : tagged_) entries_[at++] = t.entry;
+    for (const Entry& e : kept_) entries_[at++] = e;
+    return true;
 }
 
 void DrawList::put_back(std::span<const Entry> taken, std::span<const DrawItem> items) {

@@ -17,6 +17,7 @@
 // values; that only costs batching, never order or correctness.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -88,6 +89,12 @@ private:
     std::vector<uint32_t> held_;  // the indices held, in insertion order
 };
 
+// Five words that order draws among themselves, compared one after
+// another, the smaller first.
+using DrawOrderWords = std::array<uint32_t, 5>;
+// The order of a draw that has none: after every draw with one.
+inline constexpr DrawOrderWords kNoDrawOrder{UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+
 class DrawList {
 public:
     struct Entry {
@@ -106,9 +113,18 @@ public:
 
     // Moves the entries of the slot's transparent phase whose item's entity
     // is in `set` to the end of `out`, in list order; the entries left keep
-    // theirs. `items` are those the list was built from. Gives how many.
+    // theirs. With `leading_run`, only the entries before the phase's first
+    // entry whose entity is not in the set move. `items` are those the list
+    // was built from. Gives how many.
     size_t take_transparent(PassSlot slot, std::span<const DrawItem> items, const EntitySet& set,
-                            std::vector<Entry>& out);
+                            std::vector<Entry>& out, bool leading_run = false);
+    // Reorders the slot's transparent phase when an entry's item's entity is
+    // in `tagged`: those entries first, by the order words their entity's
+    // number picks out of `orders` (a number past its end counts as
+    // kNoDrawOrder), entries of equal words in their previous order; then the others
+    // in their previous order. True when it found such an entry.
+    bool sort_tagged_first(PassSlot slot, std::span<const DrawItem> items, const EntitySet& tagged,
+                           std::span<const DrawOrderWords> orders);
     // Puts entries taken out back into their slot's transparent phase, in
     // their order: an entry whose item's entity already has an entry there
     // replaces that entry; the others follow the phase's last entry.
@@ -123,7 +139,13 @@ public:
 private:
     std::vector<Entry> entries_;
     Scratch scratch_;
-    std::vector<Entry> kept_;  // what take_transparent works in
+    std::vector<Entry> kept_;  // what put_back and sort_tagged_first work in
+    struct TaggedEntry {
+        DrawOrderWords order;
+        uint32_t position;  // in the phase before the sort
+        Entry entry;
+    };
+    std::vector<TaggedEntry> tagged_;  // what sort_tagged_first works in
     EntitySet in_phase_;       // what put_back works in
 };
 

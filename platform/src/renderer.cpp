@@ -475,7 +475,9 @@ Renderer::Target* Renderer::msaa_target(const RenderTarget& t, uint32_t samples,
     return &m;
 }
 
-void Renderer::submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries) {
+size_t Renderer::submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries,
+                        std::string* why) {
+    size_t failed = 0;
     if (entries.size() > instance_capacity_) {
         instance_capacity_ = std::max(entries.size(), instance_capacity_ * 2);
         glNamedBufferData(instances_.get(), GLsizeiptr(instance_capacity_ * 64), nullptr, GL_STREAM_DRAW);
@@ -497,6 +499,12 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder, std::span
         const Program& p = program(folder, first.pipeline);
         const GpuMesh* gpu = gpu_mesh(meshes, first.mesh);
         if (!p.id || !gpu || gpu->count == 0) {
+            if (!p.id || !gpu) {
+                if (failed == 0 && why)
+                    *why = !p.id ? fmt::format("pipeline {}: its program did not build", first.pipeline)
+                                 : fmt::format("mesh {}: not there", first.mesh);
+                failed += end - i;
+            }
             i = end;
             continue;
         }
@@ -603,6 +611,21 @@ void Renderer::submit(const Meshes* meshes, const std::string& folder, std::span
         drawn_items_ += end - i;
         i = end;
     }
+    return failed;
+}
+
+void Renderer::draw_pre_shadow(const Meshes* meshes, const std::string& folder) {
+    std::string why;
+    const size_t failed = submit(meshes, folder, pre_shadow_stash_, &why);
+    ++pre_shadow_stats_.views_drawn;
+    pre_shadow_stats_.items_drawn += pre_shadow_stash_.size();
+    pre_shadow_stats_.items_failed += failed;
+    if (failed == 0) return;
+    // Said once while the same failure lasts.
+    std::string line = fmt::format("pre-shadow draws: {} of {} items not drawn: {}", failed, pre_shadow_stash_.size(), why);
+    if (line == pre_shadow_said_) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    pre_shadow_said_ = std::move(line);
 }
 
 void Renderer::draw_camera(World& world, Entity e, const std::string& folder, uint64_t& views) {
@@ -695,23 +718,36 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     view.layers = layers ? *layers : RenderLayers{};
     list_.build(items_, view);
     const Meshes* meshes = world.resource<Meshes>();
+    const bool camera3d = world.has<Camera3d>(e);
+    // The tagged world draws come first in the transparent phase; their
+    // leading run is drawn before the shadows.
+    const PreShadowPass* pre = camera3d ? world.resource<PreShadowPass>() : nullptr;
+    pre_shadow_stash_.clear();
+    if (pre && list_.sort_tagged_first(PassSlot::Main, items_, pre->entities, pre->orders))
+        list_.take_transparent(PassSlot::Main, items_, pre->entities, pre_shadow_stash_, true);
     // The display-space effects are taken out of the main pass and blended
     // after it, over its depth, before the picture is resolved.
-    const DisplayEffectPass* effects = world.has<Camera3d>(e) ? world.resource<DisplayEffectPass>() : nullptr;
+    const DisplayEffectPass* effects = camera3d ? world.resource<DisplayEffectPass>() : nullptr;
     effect_stash_.clear();
     if (effects) effect_stats_.items_taken += list_.take_transparent(PassSlot::Main, items_, effects->entities, effect_stash_);
-    const ShadowVolumePass* shadows = world.has<Camera3d>(e) && world.has<ShadowVolumeView>(e)
-                                          ? world.resource<ShadowVolumePass>()
-                                          : nullptr;
-    if (shadows && shadows->vertices && !shadows->vertices->empty()) {
-        // Opaque and alpha-mask items, the shadows over them, then the transparent items.
+    const ShadowVolumePass* shadows = camera3d && world.has<ShadowVolumeView>(e) ? world.resource<ShadowVolumePass>()
+                                                                                  : nullptr;
+    const bool volumes = shadows && shadows->vertices && !shadows->vertices->empty();
+    if (volumes || !pre_shadow_stash_.empty()) {
+        // Opaque and alpha-mask items, the draws before the shadows, the
+        // shadows over them, then the transparent items.
         const size_t transparent = list_.phase_begin(PassSlot::Main, Phase::Transparent);
         submit(meshes, folder, list_.entries().first(transparent));
-        const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
-        const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
-        if (draw_shadow_volumes(frame, *shadows, folder)) ++shadow_stats_.views_drawn;
-        else ++shadow_stats_.views_skipped;
+        if (!pre_shadow_stash_.empty()) draw_pre_shadow(meshes, folder);
+        if (volumes) {
+            const uint32_t frame_texture =
+                cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
+            const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
+            if (draw_shadow_volumes(frame, *shadows, folder)) ++shadow_stats_.views_drawn;
+            else ++shadow_stats_.views_skipped;
+        }
         submit(meshes, folder, list_.entries().subspan(transparent, list_.slot_end(PassSlot::Main) - transparent));
+        if (!pre_shadow_stash_.empty()) list_.put_back(pre_shadow_stash_, items_);
     } else {
         submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
     }
@@ -845,6 +881,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     draw_calls_ = drawn_items_ = 0;
     effect_stats_ = {};
     shadow_stats_ = {};
+    pre_shadow_stats_ = {};
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
     prepare_passes(world, cameras);
@@ -877,6 +914,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         world.insert_resource(effect_stats_);
     }
     if (world.has_resource<ShadowVolumePass>()) world.insert_resource(shadow_stats_);
+    if (world.has_resource<PreShadowPass>()) world.insert_resource(pre_shadow_stats_);
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

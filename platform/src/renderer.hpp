@@ -35,6 +35,7 @@
 #include "platform/src/fullscreen_pass.hpp"
 #include "platform/src/gl_object.hpp"
 #include "platform/src/material.hpp"
+#include "platform/src/pre_shadow_pass.hpp"
 #include "platform/src/render_target.hpp"
 #include "platform/src/shadow_volume_pass.hpp"
 #include "platform/src/schedule.hpp"
@@ -159,7 +160,12 @@ private:
     // the UI's own view; the camera's view block is put back afterwards.
     void draw_ui(World& world, Entity camera, const Meshes* meshes, const std::string& folder, Vec2 view,
                  const ViewBlock& camera_block, uint32_t fbo, const std::array<uint32_t, 4>& rect);
-    void submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries);
+    // Draws the entries in their order; gives how many were not drawn (no
+    // program, or no mesh), the first such with `why` when given.
+    size_t submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries,
+                  std::string* why = nullptr);
+    // The camera's items taken out before its shadows, drawn over what it drew.
+    void draw_pre_shadow(const Meshes* meshes, const std::string& folder);
     // The taken-out items of the camera drawn in display space; false when
     // a copy program cannot be built (nothing drawn).
     bool compose_display_effects(const ViewFrame& view, const Meshes* meshes, const std::string& folder,
@@ -212,6 +218,9 @@ private:
     std::map<uint64_t, DisplayTarget> display_targets_;  // by camera entity bits
     std::vector<DrawList::Entry> effect_stash_;           // the camera being drawn's taken-out items
     DisplayEffectStats effect_stats_;                     // of the frame being drawn
+    std::vector<DrawList::Entry> pre_shadow_stash_;       // the camera being drawn's items before its shadows
+    PreShadowStats pre_shadow_stats_;                     // of the frame being drawn
+    std::string pre_shadow_said_;                         // the last failure reported
     std::map<uint64_t, ShadowTarget> shadow_targets_;     // by camera entity bits
     GlBuffer shadow_vertices_;
     size_t shadow_capacity_ = 0;  // in bytes

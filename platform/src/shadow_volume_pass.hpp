@@ -2,7 +2,7 @@
 //
 // With the `ShadowVolumePass` resource present and vertices in it, each 3D
 // camera that carries `ShadowVolumeView` draws, between its main pass's
-// alpha-mask and transparent phases:
+// alpha-mask and transparent phases (after the draws before the shadows):
 //   1. the volume triangles (world positions, three per triangle) into the
 //      camera's count target, a 16-bit float red target of the camera's
 //      target size and sample count, cleared to 0, with the camera's depth
@@ -17,7 +17,8 @@
 //      shader's colour, the debug view replaces it.
 // The shaders are NAME.vert.glsl and NAME.frag.glsl. When either program
 // cannot be built the camera draws no shadows that frame. Transparent draws
-// come after, so they are not darkened.
+// come after, so they are not darkened; the world draws taken out before
+// the shadows (pre_shadow_pass.hpp) come before, so they are.
 #pragma once
 
 #include <array>

@@ -126,5 +126,38 @@ void BM_Sort10000Items_StableSortPeer(benchmark::State& state) {
 BENCHMARK(BM_Sort10000Items)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sort10000Items_StableSortPeer)->Unit(benchmark::kMicrosecond);
 
+// The draws before the shadows: 2,000 transparent items of which every
+// fourth is tagged with an order among 50 (a level's blended world draws
+// among its other blended draws), sorted tagged first, the leading run
+// taken out and put back, every frame.
+void BM_SortTaggedFirstAndStash2000Items(benchmark::State& state) {
+    std::vector<DrawItem> items;
+    EntitySet tagged;
+    std::vector<DrawOrderWords> orders;
+    for (uint32_t i = 0; i < 2'000; ++i) {
+        DrawItem it;
+        it.world_from_local = Mat4::from_scale_rotation_translation({1, 1, 1}, Quat{}, {0, 0, -float(i % 97)});
+        it.entity = Entity{i, 0};
+        it.phase = Phase::Transparent;
+        items.push_back(it);
+        if (i % 4 == 0) {
+            tagged.insert(it.entity, uint32_t(orders.size()));
+            orders.push_back({i % 3, (i * 7) % 50, i, 0, 0});
+        }
+    }
+    DrawList list;
+    list.build(items, ViewSetup{});
+    std::vector<DrawList::Entry> stash;
+    for (auto _ : state) {
+        stash.clear();
+        if (list.sort_tagged_first(PassSlot::Main, items, tagged, orders))
+            list.take_transparent(PassSlot::Main, items, tagged, stash, true);
+        list.put_back(stash, items);
+        benchmark::DoNotOptimize(stash.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(items.size()));
+}
+BENCHMARK(BM_SortTaggedFirstAndStash2000Items)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qz::platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qz::platform {
 namespace {
@@ -254,6 +255,74 @@ TEST(DrawList, AnItemPutBackReplacesTheEntryOfItsEntity) {
     // An empty set takes nothing.
     std::vector<DrawList::Entry> none;
     EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, EntitySet{}, none), 0u);
+}
+
+TEST(DrawList, TaggedTransparentItemsSortFirstByTheirOrderAndTheLeadingRunIsTakenOut) {
+    // (entity, its order; none: the number given is past the orders' end).
+    using Tag = std::pair<Entity, std::optional<DrawOrderWords>>;
+    struct Case {
+        const char* what;
+        std::vector<Tag> tags;
+        bool sort;
+        bool sorted;
+        std::vector<uint32_t> order;  // the list after the sort and the take
+        std::vector<uint32_t> taken;
+    };
+    const DrawOrderWords first{0, 0, 0, 0, 1};
+    const std::vector<Case> cases = {
+        {"nothing tagged", {}, true, false, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 12}, {}},
+        {"a phase that starts with an untagged item, unsorted: nothing taken",
+         {{Entity{3, 0}, first}}, false, false, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 12}, {}},
+        {"the words compared one after another",
+         {{Entity{4, 0}, DrawOrderWords{1, 0, 0, 0, 5}}, {Entity{6, 0}, DrawOrderWords{0, 9, 9, 9, 9}}}, true, true,
+         {11, 10, 9, 8, 7, 5, 3, 2, 1, 0, 12}, {6, 4}},
+        {"the last word decides between equal others",
+         {{Entity{4, 0}, DrawOrderWords{0, 0, 0, 0, 5}}, {Entity{6, 0}, DrawOrderWords{0, 0, 0, 0, 6}}}, true, true,
+         {11, 10, 9, 8, 7, 5, 3, 2, 1, 0, 12}, {4, 6}},
+        {"without an order: after the ordered, before the untagged, in phase order",
+         {{Entity{1, 0}, std::nullopt}, {Entity{8, 0}, first}, {Entity{5, 0}, kNoDrawOrder}}, true, true,
+         {11, 10, 9, 7, 6, 4, 3, 2, 0, 12}, {8, 5, 1}},
+        {"equal orders keep the phase's back-to-front order",
+         {{Entity{2, 0}, first}, {Entity{7, 0}, first}}, true, true, {11, 10, 9, 8, 6, 5, 4, 3, 1, 0, 12}, {7, 2}},
+        {"only the entity's transparent item of the main pass moves (entity 2: opaque item 10, sprite 12)",
+         {{Entity{2, 0}, first}}, true, true, {11, 10, 9, 8, 7, 6, 5, 4, 3, 1, 0, 12}, {2}},
+        {"an entity drawn only opaque: the phase is left as it is",
+         {{Entity{20, 0}, first}}, true, false, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 12}, {}},
+        {"an entity of another generation is not the item's",
+         {{Entity{3, 1}, first}}, true, false, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 12}, {}},
+    };
+    for (const Case& c : cases) {
+        PhaseFixture f;
+        EntitySet tagged;
+        std::vector<DrawOrderWords> orders;
+        for (const auto& [e, o] : c.tags) {
+            tagged.insert(e, o ? uint32_t(orders.size()) : 1000u);
+            if (o) orders.push_back(*o);
+        }
+        if (c.sort) {
+            EXPECT_EQ(f.list.sort_tagged_first(PassSlot::Main, f.items, tagged, orders), c.sorted) << c.what;
+        }
+        std::vector<DrawList::Entry> taken;
+        EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, tagged, taken, true), c.taken.size()) << c.what;
+        EXPECT_EQ(f.items_of(taken), c.taken) << c.what;
+        EXPECT_EQ(order(f.list), c.order) << c.what;
+        EXPECT_EQ(f.list.slot_end(PassSlot::Main), 12u - c.taken.size()) << c.what;
+        // Put back after the transparent pass: the slot is whole again.
+        f.list.put_back(taken, f.items);
+        EXPECT_EQ(f.list.slot_end(PassSlot::Main), 12u) << c.what;
+        EXPECT_EQ(order(f.list).back(), 12u) << c.what;
+    }
+}
+
+TEST(DrawList, TheLeadingRunStopsAtTheFirstUntaggedItem) {
+    PhaseFixture f;
+    EntitySet set;
+    for (uint32_t e : {9u, 8u, 5u}) set.insert({e, 0});
+    std::vector<DrawList::Entry> taken = {{0, 0, 99}};
+    // Back to front 9, 8, 7, ...: 9 and 8 lead, 5 sits behind 7.
+    EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, set, taken, true), 2u);
+    EXPECT_EQ(f.items_of(taken), (std::vector<uint32_t>{99, 9, 8}));
+    EXPECT_EQ(order(f.list), (std::vector<uint32_t>{11, 10, 7, 6, 5, 4, 3, 2, 1, 0, 12}));
 }
 
 }  // namespace

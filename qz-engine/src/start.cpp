@@ -46,6 +46,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/water_render/water_buffers.hpp"
+#include "qz-engine/src/shadows/pre_shadow.hpp"
 #include "qz-engine/src/shadows/shadow_render.hpp"
 
 namespace qz::engine {
@@ -155,7 +156,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<MobySpawnPlugin>();
     app.add_plugin<MobyAttachPlugin>();
     app.add_plugin<ShadowPlugin>();
-    named("PreShadowPlugin");
+    app.add_plugin<PreShadowPlugin>();
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();
