@@ -614,20 +614,6 @@ size_t Renderer::submit(const Meshes* meshes, const std::string& folder, std::sp
     return failed;
 }
 
-void Renderer::draw_pre_shadow(const Meshes* meshes, const std::string& folder) {
-    std::string why;
-    const size_t failed = submit(meshes, folder, pre_shadow_stash_, &why);
-    ++pre_shadow_stats_.views_drawn;
-    pre_shadow_stats_.items_drawn += pre_shadow_stash_.size();
-    pre_shadow_stats_.items_failed += failed;
-    if (failed == 0) return;
-    // Said once while the same failure lasts.
-    std::string line = fmt::format("pre-shadow draws: {} of {} items not drawn: {}", failed, pre_shadow_stash_.size(), why);
-    if (line == pre_shadow_said_) return;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    pre_shadow_said_ = std::move(line);
-}
-
 void Renderer::draw_camera(World& world, Entity e, const std::string& folder, uint64_t& views) {
     const Camera& cam = *world.get<Camera>(e);
     Target* target = nullptr;
@@ -721,10 +707,7 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const bool camera3d = world.has<Camera3d>(e);
     // The tagged world draws come first in the transparent phase; their
     // leading run is drawn before the shadows.
-    const PreShadowPass* pre = camera3d ? world.resource<PreShadowPass>() : nullptr;
-    pre_shadow_stash_.clear();
-    if (pre && list_.sort_tagged_first(PassSlot::Main, items_, pre->entities, pre->orders))
-        list_.take_transparent(PassSlot::Main, items_, pre->entities, pre_shadow_stash_, true);
+    stash_pre_shadow(camera3d ? world.resource<PreShadowPass>() : nullptr);
     // The display-space effects are taken out of the main pass and blended
     // after it, over its depth, before the picture is resolved.
     const DisplayEffectPass* effects = camera3d ? world.resource<DisplayEffectPass>() : nullptr;

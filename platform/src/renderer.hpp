@@ -164,6 +164,9 @@ private:
     // program, or no mesh), the first such with `why` when given.
     size_t submit(const Meshes* meshes, const std::string& folder, std::span<const DrawList::Entry> entries,
                   std::string* why = nullptr);
+    // The camera's main transparent phase sorted with the pass's entities
+    // first and their leading run taken out (none without a pass).
+    void stash_pre_shadow(const PreShadowPass* pass);
     // The camera's items taken out before its shadows, drawn over what it drew.
     void draw_pre_shadow(const Meshes* meshes, const std::string& folder);
     // The taken-out items of the camera drawn in display space; false when

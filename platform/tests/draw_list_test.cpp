@@ -282,6 +282,9 @@ TEST(DrawList, TaggedTransparentItemsSortFirstByTheirOrderAndTheLeadingRunIsTake
         {"without an order: after the ordered, before the untagged, in phase order",
          {{Entity{1, 0}, std::nullopt}, {Entity{8, 0}, first}, {Entity{5, 0}, kNoDrawOrder}}, true, true,
          {11, 10, 9, 7, 6, 4, 3, 2, 0, 12}, {8, 5, 1}},
+        {"two without an order, the first numbered at the orders' end",
+         {{Entity{3, 0}, std::nullopt}, {Entity{6, 0}, std::nullopt}, {Entity{9, 0}, first}}, true, true,
+         {11, 10, 8, 7, 5, 4, 2, 1, 0, 12}, {9, 6, 3}},
         {"equal orders keep the phase's back-to-front order",
          {{Entity{2, 0}, first}, {Entity{7, 0}, first}}, true, true, {11, 10, 9, 8, 6, 5, 4, 3, 1, 0, 12}, {7, 2}},
         {"only the entity's transparent item of the main pass moves (entity 2: opaque item 10, sprite 12)",
@@ -295,12 +298,22 @@ TEST(DrawList, TaggedTransparentItemsSortFirstByTheirOrderAndTheLeadingRunIsTake
         PhaseFixture f;
         EntitySet tagged;
         std::vector<DrawOrderWords> orders;
+        std::vector<Entity> unordered;
         for (const auto& [e, o] : c.tags) {
-            tagged.insert(e, o ? uint32_t(orders.size()) : 1000u);
+            if (o) tagged.insert(e, uint32_t(orders.size()));
+            else unordered.push_back(e);
             if (o) orders.push_back(*o);
         }
+        // Numbers at and past the end; the orders handed over stop before
+        // a word that would sort first.
+        for (size_t k = 0; k < unordered.size(); ++k) tagged.insert(unordered[k], uint32_t(orders.size() + k * 1000));
+        const size_t handed = orders.size();
+        orders.push_back({0, 0, 0, 0, 0});
         if (c.sort) {
-            EXPECT_EQ(f.list.sort_tagged_first(PassSlot::Main, f.items, tagged, orders), c.sorted) << c.what;
+            EXPECT_EQ(f.list.sort_tagged_first(PassSlot::Main, f.items, tagged,
+                                               std::span<const DrawOrderWords>(orders).first(handed)),
+                      c.sorted)
+                << c.what;
         }
         std::vector<DrawList::Entry> taken;
         EXPECT_EQ(f.list.take_transparent(PassSlot::Main, f.items, tagged, taken, true), c.taken.size()) << c.what;

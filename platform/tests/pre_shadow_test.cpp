@@ -183,27 +183,39 @@ TEST_F(PreShadowTest, TaggedItemsDrawInTheirOrderAndOpaqueOnesAreLeftWhereTheyAr
 TEST_F(PreShadowTest, AFailedDrawIsReportedOnceAndTheFrameGoesOn) {
     volumes(true);
     const Entity broken = rect({1, 1, 1, 0.5f}, -1, 0, 0.65f, kPreShadowOver, "no_such_shader");
-    tag({green, broken});
+    // Not drawn either, but not among the draws before the shadows.
+    rect({1, 1, 1, 0.5f}, 0, 1, 0.65f, kPreShadowOver, "no_such_other_shader");
+    // A mesh without triangles draws nothing and fails nothing.
+    const Entity empty = rect({1, 1, 1, 0.5f}, -1, 0, 0.65f, kPreShadowOver);
+    world.resource_mut<Meshes>()->get_mut(world.get<MeshDraw>(empty)->mesh)->positions.clear();
+    tag({green, broken, empty});
     testing::internal::CaptureStderr();
     const Picture p = capture_frame(target);
     capture_frame(target);
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line = "pre-shadow draws: 1 of 2 items not drawn: pipeline ";
+    const std::string line = "pre-shadow draws: 1 of 3 items not drawn: pipeline ";
     ASSERT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << "said once: " << err;
     EXPECT_NE(err.find(": its program did not build\n"), std::string::npos) << err;
-    EXPECT_EQ(stats().items_drawn, 2u);
+    EXPECT_EQ(stats().items_drawn, 3u);
     EXPECT_EQ(stats().items_failed, 1u);
     EXPECT_NEAR(mean(p, 4, 8, 1), 95.6, 1.5) << "the green surface is drawn and darkened all the same";
     EXPECT_EQ(world.resource<ShadowPassStats>()->views_drawn, 1u);
 }
 
 TEST_F(PreShadowTest, OnlyThreeDimensionalCamerasAndWithoutThePassNothingIsReported) {
-    volumes(false);
+    volumes(true);
     tag({green});
+    // Without shadows on the camera: drawn first, darkened by nothing.
+    world.remove<ShadowVolumeView>(camera);
+    Picture p = capture_frame(target);
+    EXPECT_EQ(stats().views_drawn, 1u);
+    EXPECT_EQ(world.resource<ShadowPassStats>()->views_drawn, 0u);
+    EXPECT_NEAR(mean(p, 4, 8, 1), 191.25, 1.5);
     world.remove<Camera3d>(camera);
-    capture_frame(target);
+    p = capture_frame(target);
     EXPECT_EQ(stats().views_drawn, 0u);
+    EXPECT_NEAR(mean(p, 4, 8, 1), 191.25, 1.5);
     world.remove_resource<PreShadowPass>();
     world.remove_resource<PreShadowStats>();
     capture_frame(target);
