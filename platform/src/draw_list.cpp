@@ -138,9 +138,12 @@ bool DrawList::sort_tagged_first(PassSlot slot, std::span<const DrawItem> items,
     }
     if (tagged_.empty()) return false;
     // The position makes every key unique: the order of a stable sort.
-    std::sort(tagged_.begin(), tagged_.end(), [](const TaggedEntry& a, const TaggedEntry& b) {
-        return a.order != b.order ? a.order < b.order : a.position < b.position;
-    });
+    const auto before = [](const TaggedEntry& a, const TaggedEntry& b) {
+        for (size_t k = 0; k < a.order.size(); ++k)
+            if (a.order[k] != b.order[k]) return a.order[k] < b.order[k];
+        return a.position < b.position;
+    };
+    if (!std::is_sorted(tagged_.begin(), tagged_.end(), before)) std::sort(tagged_.begin(), tagged_.end(), before);
     size_t at = first;
     for (const TaggedEntry& t : tagged_) entries_[at++] = t.entry;
     for (const Entry& e : kept_) entries_[at++] = e;

@@ -129,7 +129,7 @@ BENCHMARK(BM_Sort10000Items_StableSortPeer)->Unit(benchmark::kMicrosecond);
 // The draws before the shadows: 2,000 transparent items of which every
 // fourth is tagged with an order among 50 (a level's blended world draws
 // among its other blended draws), sorted tagged first, the leading run
-// taken out and put back, every frame.
+// taken out and put back, on the list as a frame builds it.
 void BM_SortTaggedFirstAndStash2000Items(benchmark::State& state) {
     std::vector<DrawItem> items;
     EntitySet tagged;
@@ -145,11 +145,15 @@ void BM_SortTaggedFirstAndStash2000Items(benchmark::State& state) {
             orders.push_back({i % 3, (i * 7) % 50, i, 0, 0});
         }
     }
-    DrawList list;
-    list.build(items, ViewSetup{});
+    DrawList built, list;
+    built.build(items, ViewSetup{});
     std::vector<DrawList::Entry> stash;
     for (auto _ : state) {
+        // Each frame's list is built afresh, back to front.
+        state.PauseTiming();
+        list = built;
         stash.clear();
+        state.ResumeTiming();
         if (list.sort_tagged_first(PassSlot::Main, items, tagged, orders))
             list.take_transparent(PassSlot::Main, items, tagged, stash, true);
         list.put_back(stash, items);
