@@ -13,13 +13,13 @@ namespace {
 using platform::Entity;
 
 template <class M>
-M material_of_layer(DrawLayer layer) {
+M pre_shadow_material(DrawLayer layer) {
     M m;
     m.layer = layer;
     return m;
 }
 template <>
-BillboardMaterial material_of_layer<BillboardMaterial>(DrawLayer layer) {
+BillboardMaterial pre_shadow_material<BillboardMaterial>(DrawLayer layer) {
     BillboardMaterial m;
     m.pass = layer.kind == DrawLayer::Kind::OpaqueTested ? 0 : layer.kind == DrawLayer::Kind::ColorOnlyLowAlpha ? 1 : 2;
     return m;
@@ -38,14 +38,14 @@ struct PreShadowApp {
     template <class M>
     Entity spawn(DrawLayer layer) {
         const Entity e = w.spawn();
-        w.insert(e, platform::MeshMaterial3d<M>{w.res_mut<platform::Assets<M>>().add(material_of_layer<M>(layer))});
+        w.insert(e, platform::MeshMaterial3d<M>{w.res_mut<platform::Assets<M>>().add(pre_shadow_material<M>(layer))});
         return e;
     }
     bool tagged(Entity e) const { return w.has<BeforeShadows>(e); }
 };
 
 template <class M>
-void check_layers(const char* material) {
+void check_pre_shadow_layers(const char* material) {
     struct Case {
         DrawLayer layer;
         bool tagged;
@@ -81,10 +81,10 @@ void check_layers(const char* material) {
 }
 
 TEST(PreShadowTagging, TheBlendedLayersThatWriteNoDepthAreTaggedForEachWorldMaterial) {
-    check_layers<TfragMaterial>("tfrag");
-    check_layers<TieMaterial>("tie");
-    check_layers<ShrubMaterial>("shrub");
-    check_layers<BillboardMaterial>("billboard");
+    check_pre_shadow_layers<TfragMaterial>("tfrag");
+    check_pre_shadow_layers<TieMaterial>("tie");
+    check_pre_shadow_layers<ShrubMaterial>("shrub");
+    check_pre_shadow_layers<BillboardMaterial>("billboard");
 }
 
 TEST(PreShadowTagging, AMaterialNotInItsStoreLeavesTheEntityUntilItsComponentChangesAgain) {
@@ -95,7 +95,7 @@ TEST(PreShadowTagging, AMaterialNotInItsStoreLeavesTheEntityUntilItsComponentCha
     a.w.insert(tie, platform::MeshMaterial3d<TieMaterial>{early});
     a.app.update();
     EXPECT_FALSE(a.tagged(tie));
-    ASSERT_EQ(a.w.res_mut<TieMaterials>().add(material_of_layer<TieMaterial>(DrawLayer::blend_no_z())).id, early.id);
+    ASSERT_EQ(a.w.res_mut<TieMaterials>().add(pre_shadow_material<TieMaterial>(DrawLayer::blend_no_z())).id, early.id);
     a.app.update();
     a.app.update();
     EXPECT_FALSE(a.tagged(tie)) << "loaded later: the component did not change";
@@ -120,7 +120,7 @@ TEST(PreShadowTagging, ATieThatStopsBlendingKeepsItsMarker) {
     a.app.update();
     EXPECT_TRUE(a.tagged(tie)) << "the material changed in its store";
     a.w.insert(tie, platform::MeshMaterial3d<TieMaterial>{
-                        a.w.res_mut<TieMaterials>().add(material_of_layer<TieMaterial>(DrawLayer::opaque()))});
+                        a.w.res_mut<TieMaterials>().add(pre_shadow_material<TieMaterial>(DrawLayer::opaque()))});
     a.app.update();
     EXPECT_TRUE(a.tagged(tie)) << "another, opaque material";
     // The renderer still gets it; its draws are opaque, which the pass leaves alone.
