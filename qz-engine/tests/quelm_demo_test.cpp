@@ -1188,5 +1188,67 @@ TEST_F(QuelmDemoCapture, TheGameCameraShowsTheHeroInTheMiddleOfThePicture) {
     EXPECT_GE(changed, size_t(kWidth) * size_t(kHeight) / 10) << "the view turned";
 }
 
+// ---- Volume shadows ---------------------------------------------------------------
+
+// The hero's class has a shadow block (DemoLevel::kHeroShadowRadius): with
+// shadows on he darkens the floor round his feet, and the picture differs
+// from the one with QZ_SHADOWS=0 nowhere else; with QZ_SHADOW_DEBUG=1 (and
+// 4x multisampling) the count target replaces the picture, red inside his
+// volume.
+TEST_F(QuelmDemoCapture, TheHeroCastsAVolumeShadowOnTheFloor) {
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_CAM", kMainView.cam()}};
+    const ProgramRun on = play(60, env, "shadow.png");
+    ASSERT_EQ(on.status, 0) << on.err;
+    EXPECT_NE(on.out.find("shadows: on (default)\n"), std::string::npos) << on.out.substr(0, 3000);
+    EXPECT_NE(on.out.find("shadows: 1 classes with a shadow block\n"), std::string::npos) << on.out.substr(0, 3000);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SHADOWS"] = "0";
+    const ProgramRun off = play(60, off_env, "no-shadow.png");
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_NE(off.out.find("shadows: off (QZ_SHADOWS)\n"), std::string::npos);
+    auto with = platform::read_png(dir / "shadow.png");
+    auto without = platform::read_png(dir / "no-shadow.png");
+    ASSERT_TRUE(with.ok() && without.ok());
+    ASSERT_EQ(with->pixels.size(), without->pixels.size());
+    const std::vector<TraceTick> ticks = trace_of(on.out);
+    ASSERT_FALSE(ticks.empty());
+    const Point at = ticks.back().pos;
+    const PixelBox feet = kMainView.box({at[0], at[1], 0}, 2.5f, at[2] - 0.3f, at[2] + 0.6f, 4);
+    size_t changed = 0, darker = 0, elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour a = pixel_at(*with, x, y), b = pixel_at(*without, x, y);
+            if (a == b) continue;
+            ++changed;
+            darker += int(a[0]) + a[1] + a[2] < int(b[0]) + b[1] + b[2];
+            elsewhere += !feet.holds(x, y);
+        }
+    EXPECT_GE(changed, 40u) << "his shadow on the floor";
+    EXPECT_EQ(elsewhere, 0u) << "nowhere but round his feet";
+    EXPECT_EQ(darker, changed) << "a shadow only darkens";
+
+    std::map<std::string, std::string> debug_env = env;
+    debug_env["QZ_SHADOW_DEBUG"] = "1";
+    debug_env["QZ_MSAA"] = "4";
+    const ProgramRun debug = play(60, debug_env, "shadow-debug.png");
+    ASSERT_EQ(debug.status, 0) << debug.err;
+    EXPECT_NE(debug.out.find("shadows: on (default), QZ_SHADOW_DEBUG: count target shown\n"), std::string::npos);
+    auto shown = platform::read_png(dir / "shadow-debug.png");
+    ASSERT_TRUE(shown.ok());
+    size_t inside = 0, outside = 0, inside_elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour c = pixel_at(*shown, x, y);
+            if (c[0] > 200 && c[2] < 40) {
+                ++inside;
+                inside_elsewhere += !feet.holds(x, y);
+            }
+            outside += c[0] < 20 && c[1] < 20 && c[2] > 40 && c[2] < 90;
+        }
+    EXPECT_GE(inside, 40u);
+    EXPECT_EQ(inside_elsewhere, 0u);
+    EXPECT_GE(outside, size_t(kWidth) * size_t(kHeight) / 2) << "the count target replaces the picture";
+}
+
 }  // namespace
 }  // namespace qz::engine

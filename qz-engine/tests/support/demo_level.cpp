@@ -442,6 +442,8 @@ struct ClassOfBoxes {
     // With the hand item lists: the joints lists 3 to 6 end on (the right
     // boot, the head item, the back items, the vure redar).
     std::array<uint8_t, 4> worn_item_joints{};
+    // The class's shadow block (its records, a multiple of 16 bytes).
+    std::optional<std::vector<uint8_t>> shadow;
 };
 
 std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
@@ -477,6 +479,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
     if (c.collision) spec.collision = c.collision;
+    if (c.shadow) spec.shadow = c.shadow;
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
     spec.header_extra[14] = 255;  // the low-detail distance: always the high set
     std::memcpy(spec.header_extra.data() + 48, c.sphere.data(), 16);
@@ -496,6 +499,24 @@ BoxSpec hero_box(std::array<float, 3> lo, std::array<float, 3> hi, uint8_t joint
             {hero_units(hi[0]), hero_units(hi[1]), hero_units(hi[2])},
             joint,
             slot};
+}
+
+// The hero's shadow: a sphere of 8 segments round his body (joint 1) and a
+// capsule of 4 + 4 segments from his feet to his head, in his class units.
+std::vector<uint8_t> hero_shadow_block() {
+    std::vector<uint8_t> block;
+    const auto put = [&](std::initializer_list<uint32_t> words) {
+        for (uint32_t w : words)
+            for (int k = 0; k < 4; ++k) block.push_back(uint8_t(w >> (8 * k)));
+    };
+    const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float u = float(hero_units(1.0f));
+    // Sphere: type 0, size 32; joint 1, 8 segments, centre and radius.
+    put({0x00200000u, 1, 8, 0, f(0), f(0), f(1.0f * u), f(D::kHeroShadowRadius * u)});
+    // Capsule: type 1 (the last record), size 48; joints 0 and 2, 4 + 4 segments, the two ends.
+    put({0x00300101u, 0x00020000u, 4, 4, f(0), f(0), f(0.2f * u), f(0.3f * u), f(0), f(0), f(1.5f * u),
+         f(0.25f * u)});
+    return block;
 }
 
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
@@ -518,6 +539,7 @@ std::vector<uint8_t> hero_class() {
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
     c.worn_item_joints = {D::kWornItemJoints[0], D::kWornItemJoints[1], D::kWornItemJoints[2], D::kWornItemJoints[3]};
+    c.shadow = hero_shadow_block();
     return class_of_boxes(c);
 }
 

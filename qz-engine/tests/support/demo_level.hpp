@@ -193,6 +193,10 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kFixedCameraSpot = {74.0f, 44.0f, 24.0f};
     static constexpr float kFixedCameraYaw = 3.1415927f;
     static constexpr std::array<float, 3> kFixedCameraCuboidCentre = {66.0f, 44.0f, 20.0f};
+    // The hero's class carries a shadow block: a sphere of this radius round
+    // his body (8 segments) and a capsule from his feet to his head, so he
+    // casts a volume shadow on the floor under him along the level's light.
+    static constexpr float kHeroShadowRadius = 0.4f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
