@@ -127,6 +127,9 @@ Renderer::Renderer() {
     glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &fw);
     glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &fh);
     limits_.max_texture_size = uint32_t(std::max(1, std::min({tex, rb, fw, fh})));
+    GLint layers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &layers);
+    limits_.max_array_layers = uint32_t(std::max(1, layers));
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         GLfloat most = 1.0f;
@@ -205,14 +208,26 @@ void Renderer::sync_assets(World& world) {
             // A chain whose bytes do not add up, or of a clamped size, is shown as one level.
             const bool whole = img.width == w && img.height == h && img.pixels.size() == img.chain_bytes();
             const uint32_t levels = whole && !img.render_target ? std::clamp(img.mip_levels, 1u, 16u) : 1u;
+            // An array keeps its layers only within the GPU's limit; past it,
+            // or as a render target, it is drawn as one blank layer.
+            const uint32_t layers = img.render_target ? 0u : std::min(img.array_layers, limits_.max_array_layers);
+            const bool layers_whole = layers == img.array_layers;
             const GLenum format = img.format == ImageFormat::Rgba16Float ? GL_RGBA16F : GL_RGBA8;
-            if (g.texture && (g.width != w || g.height != h || g.levels != levels || g.format != format)) {
+            if (g.texture &&
+                (g.width != w || g.height != h || g.levels != levels || g.format != format || g.layers != layers)) {
                 g.texture.reset();
                 g.target = Target{};
             }
             if (!g.texture) {
-                g.texture = create_gl_texture_2d();
-                glTextureStorage2D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h));
+                if (layers > 0) {
+                    g.texture = create_gl_texture_2d_array();
+                    glTextureStorage3D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h),
+                                       GLsizei(layers));
+                } else {
+                    g.texture = create_gl_texture_2d();
+                    glTextureStorage2D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h));
+                }
+                g.layers = layers;
                 g.width = w;
                 g.height = h;
                 g.levels = levels;
@@ -245,7 +260,16 @@ void Renderer::sync_assets(World& world) {
                 glTextureParameteri(t, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTextureParameteri(t, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             }
-            if (whole && !img.pixels.empty()) {
+            if (whole && layers_whole && layers > 0 && !img.pixels.empty()) {
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                size_t at = 0;
+                for (uint32_t k = 0; k < levels; ++k) {
+                    const uint32_t lw = std::max(1u, w >> k), lh = std::max(1u, h >> k);
+                    glTextureSubImage3D(t, GLint(k), 0, 0, 0, GLsizei(lw), GLsizei(lh), GLsizei(layers), GL_RGBA,
+                                        GL_UNSIGNED_BYTE, img.pixels.data() + at);
+                    at += size_t(lw) * lh * 4 * layers;
+                }
+            } else if (whole && layers == 0 && !img.pixels.empty()) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 size_t at = 0;
                 for (uint32_t k = 0; k < levels; ++k) {
@@ -752,7 +776,8 @@ void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const 
     const size_t base = items_.size();
     std::vector<DrawList::Entry> entries;
     for (const UiDraw& d : draws) {
-        const auto drawn = caches_.quad_draw(d.material);
+        const auto drawn = d.material ? caches_.quad_draw(d.material)
+                                      : (d.image ? std::optional(caches_.sprite(d.image)) : std::nullopt);
         if (!drawn) continue;
         DrawItem item;
         item.world_from_local = ui_rect_transform(d.rect);

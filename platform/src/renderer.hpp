@@ -74,6 +74,7 @@ private:
         uint64_t version = 0;
         GlTexture texture;
         uint32_t width = 0, height = 0, levels = 1;
+        uint32_t layers = 0;  // 0: a 2D texture, else a 2D array of that many layers
         uint32_t format = 0;  // the GL storage format
         Target target;  // when the image is a render target
     };
