@@ -1300,5 +1300,92 @@ TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
     EXPECT_TRUE(listed) << run.out;
 }
 
+// ---- The pool's water -----------------------------------------------------------------
+
+std::vector<std::string> demo_water_lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(prefix)) lines.push_back(line);
+    return lines;
+}
+
+// The level start sums up the pool's water in its one line: the ripple
+// patches first (the manager is placed before the strip class's moby), the
+// three strips of class 1712, and layers for the 3 strips and the 21
+// bodies (48 draws). Three bodies have a place: the two over the pool and
+// body 19, whose header lies where the start state's item definitions are.
+// With the hero on the ledge's top the view is near enough to wake the
+// manager, whose zone keeps the pool's two patches active, at every 60th
+// frame. With QZ_WATER=0 nothing of it is said.
+TEST_F(QuelmDemo, TheLevelStartSumsUpThePoolsWater) {
+    const ProgramRun run = play(125, {{"QZ_WATER_STATS", "1"}, {"QZ_HERO_AT", at_text(D::kLedgeTop)}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto order = demo_water_lines(run.out, "water: draw order ");
+    ASSERT_EQ(order.size(), 1u) << run.out << run.err;
+    EXPECT_TRUE(order[0].starts_with(fmt::format("water: draw order [65535, {0}]; strips [({0}, {1})]; ripple patches 3 of "
+                                                 "21 (module true, 751 zones Some([[",
+                                                 D::kWaterStripClass, D::kWaterStrips)))
+        << order[0];
+    EXPECT_TRUE(order[0].ends_with(
+        fmt::format("]], [1, -1, -1, -1, -1, -1, -1]), managers [{}]); 48 draws", D::kRippleZonesClass)))
+        << order[0];
+    const auto ticks = demo_water_lines(run.out, "water: tick ");
+    ASSERT_EQ(ticks.size(), 2u) << run.out;
+    EXPECT_TRUE(ticks[0].starts_with("water: tick 60 active patches 2 clock ")) << ticks[0];
+    EXPECT_TRUE(ticks[1].starts_with("water: tick 120 active patches 2 clock ")) << ticks[1];
+    EXPECT_EQ(run.err.find("water: "), std::string::npos) << run.err;
+
+    const ProgramRun off = play(20, {{"QZ_WATER_STATS", "1"}, {"QZ_WATER", "0"}});
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_TRUE(demo_water_lines(off.out, "water: ").empty()) << off.out;
+}
+
+// Frame 120 looking down at the pool, with the water and with QZ_WATER=0
+// (the hero stands on the ledge's top):
+// the pictures differ only inside the water's extent (the strips over the
+// pool, the two ripple patches beside one another over it), and there over
+// most of the strips' band; outside it, the floor, the ledge and the sky
+// are the same pixels.
+TEST_F(QuelmDemoCapture, ThePoolsWaterIsDrawnOverItAndNothingWithoutWater) {
+    const View view = {{86.0f, 46.0f, 40.0f}, {86.0f, 66.0f, D::kWaterHeight}};
+    // The hero on the ledge's top: the view near enough to wake the manager.
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kLedgeTop)}};
+    const platform::PngPicture on = capture("water.png", 120, view, env);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_WATER"] = "0";
+    const platform::PngPicture off = capture("no-water.png", 120, view, off_env);
+    ASSERT_FALSE(on.pixels.empty());
+    ASSERT_FALSE(off.pixels.empty());
+    // The strips' band, and the patches' squares (the ripples move their
+    // grid a little up and down).
+    const float strips_x0 = D::kPoolMin[0], strips_x1 = strips_x0 + D::kWaterStripWidth * float(D::kWaterStrips);
+    const Point strips_middle = {(strips_x0 + strips_x1) / 2, (D::kPoolMin[1] + D::kPoolMax[1]) / 2, D::kWaterHeight};
+    const PixelBox strips = view.box(strips_middle, (strips_x1 - strips_x0) / 2, D::kWaterHeight, D::kWaterHeight, -4);
+    std::vector<PixelBox> water = {view.box(strips_middle, (strips_x1 - strips_x0) / 2, D::kWaterHeight,
+                                            D::kWaterHeight)};
+    for (const auto& c : D::kRipplePatchCentres)
+        water.push_back(view.box({c[0], c[1], D::kWaterHeight}, D::kRipplePatchHalf, D::kWaterHeight - 1.0f,
+                                 D::kWaterHeight + 1.0f));
+    size_t changed = 0, outside = 0, in_strips = 0, strip_pixels = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool differs = pixel_at(on, x, y) != pixel_at(off, x, y);
+            changed += differs;
+            if (differs && std::none_of(water.begin(), water.end(), [&](const PixelBox& b) { return b.holds(x, y); }))
+                ++outside;
+            if (strips.holds(x, y)) {
+                ++strip_pixels;
+                in_strips += differs;
+            }
+        }
+    EXPECT_EQ(outside, 0u) << changed << " changed";
+    ASSERT_GT(strip_pixels, 1000u);
+    EXPECT_GT(in_strips, strip_pixels * 9 / 10) << in_strips << " of " << strip_pixels;
+    // Beyond the water's extent the picture holds the floor and the sky.
+    EXPECT_LT(changed, size_t(kWidth) * size_t(kHeight) * 3 / 4);
+}
+
 }  // namespace
 }  // namespace qz::engine
