@@ -11,6 +11,8 @@
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 
@@ -224,6 +226,85 @@ TEST(ShadowCasters, CastersOutsideTheBudgetAreLeftOut) {
     // 32 + 168 * 48 = 8096: the first caster is taken, the second comes after 8096 > 8064.
     rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(168, capsule);
     EXPECT_EQ(rig.run(), (std::set<uint64_t>{0}));
+}
+
+// A caster that plays no sequence of its own is posed from the pose it
+// blends from: the hero from his blend snapshot (his entry of the moby
+// animation cache), any other moby from its class animation slot. The
+// override pose moves joint 0, and with it the sphere, along game x.
+TEST(ShadowCasters, ACasterWithoutASequenceIsPosedFromItsOverride) {
+    formats::MobyFrame moved;
+    moved.quaternions = {{0, 0, 0, 0x7FFF}};
+    moved.translation_records = {{0x00, 0x10, 0, 0, 0, 0, 0, 0}};  // joint 0, x = 0x1000
+    const auto cache = [](std::optional<formats::MobyFrame> hero_pose) {
+        MobyAnim anim;
+        anim.snapshots = {std::nullopt, std::move(hero_pose)};
+        return anim;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CasterRig&)> edit;
+        std::array<bool, 3> moved;  // each caster's volume
+    };
+    const Case cases[] = {
+        {"no override anywhere", [](CasterRig&) {}, {false, false, false}},
+        {"the hero's blend snapshot", [&](CasterRig& r) { r.world.insert_resource(cache(moved)); }, {true, false, false}},
+        {"the hero playing a sequence of his own",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().game.tick.mobys[0].anim.current_sequence = 3;
+         },
+         {false, false, false}},
+        {"no snapshot in his entry", [&](CasterRig& r) { r.world.insert_resource(cache(std::nullopt)); },
+         {false, false, false}},
+        {"his entry past the cache",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().hero_anim_entry = 2;
+         },
+         {false, false, false}},
+        {"without his entry",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().hero_anim_entry.reset();
+         },
+         {false, false, false}},
+        {"another moby's class slot",
+         [&](CasterRig& r) { r.play().game.game.class_anim_slots = {moved, std::nullopt, moved}; },
+         {false, false, true}},
+        {"the hero's class slot is not his",
+         [&](CasterRig& r) { r.play().game.game.class_anim_slots = {moved}; },
+         {false, false, false}},
+    };
+    const auto block_x = [](const ShadowVolumes& v, size_t k) {
+        float sum = 0;
+        for (size_t i = k * 28 * 3; i < (k + 1) * 28 * 3; ++i) sum += (*v.vertices)[i][0];
+        return sum / (28 * 3);
+    };
+    std::array<float, 3> still{};
+    for (const Case& c : cases) {
+        CasterRig rig(3);
+        auto pose = std::make_shared<formats::MobyBindPose>();
+        pose->joint_count = 1;
+        pose->joint_records = {{}};
+        pose->joint_words = {0xFFFFFFFFu};
+        LevelData level;
+        level.class_data = {pose};
+        rig.world.insert_resource(std::move(level));
+        for (auto& m : rig.play().game.tick.mobys.records) m.anim.current_sequence = formats::kSnapshotSequence;
+        rig.play().hero_anim_entry = 1;
+        c.edit(rig);
+        rig.run();
+        ASSERT_EQ(rig.volumes().vertex_count(), 3u * 28 * 3) << c.what;
+        for (size_t k = 0; k < 3; ++k) {
+            const float x = block_x(rig.volumes(), k);
+            if (c.what == cases[0].what) still[k] = x;
+            if (c.moved[k])
+                EXPECT_GT(x - still[k], 1.0f) << c.what << ": caster " << k;
+            else
+                EXPECT_EQ(x, still[k]) << c.what << ": caster " << k;
+        }
+    }
 }
 
 }  // namespace
