@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/env.hpp"
@@ -128,11 +129,13 @@ const formats::MobyFrame* caster_anim_override(const platform::World& world, con
     if (moby == play.hero_moby) {
         const MobyAnim* anim = world.resource<MobyAnim>();
         if (anim == nullptr || !play.hero_anim_entry || *play.hero_anim_entry >= anim->snapshots.size()) return nullptr;
-        const std::optional<formats::MobyFrame>& pose = anim->snapshots[*play.hero_anim_entry];
+        const std::optional<formats::MobyFrame>& pose = qz::at(anim->snapshots, *play.hero_anim_entry);
         return pose ? &*pose : nullptr;
     }
     const auto& slots = play.game.game.class_anim_slots;
-    return moby < slots.size() && slots[moby] ? &*slots[moby] : nullptr;
+    if (moby >= slots.size()) return nullptr;
+    const std::optional<formats::MobyFrame>& pose = qz::at(slots, moby);
+    return pose ? &*pose : nullptr;
 }
 
 }  // namespace

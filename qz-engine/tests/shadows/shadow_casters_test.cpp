@@ -174,6 +174,15 @@ TEST(ShadowCasters, SelectionEdgeCases) {
         {"slot state 252 still casts", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 252; }, {0, 1, 2}},
         {"class without a shadow", [](CasterRig& r) { r.play().game.tick.mobys[1].class_id = 7; }, {0, 2}},
         {"draw distance 0", [](CasterRig& r) { r.play().game.tick.mobys[1].spawn_mark = 0; }, {0, 2}},
+        // The view cone: 20 units ahead, its edge lies 13.3 units to the
+        // side (with the caster's radius); 12 units above the camera its
+        // top is 9.8 units up.
+        {"just inside the view cone's side",
+         [](CasterRig& r) { r.play().game.tick.mobys[1] = caster_moby(12.4f, 20.0f); }, {0, 1, 2}},
+        {"just beside the view cone",
+         [](CasterRig& r) { r.play().game.tick.mobys[1] = caster_moby(14.3f, 20.0f); }, {0, 2}},
+        {"a slab above the view cone", [](CasterRig& r) { r.game().slabs[1] = {30.0f, 30.36f, 0}; }, {0, 2}},
+        {"a slab just under its top", [](CasterRig& r) { r.game().slabs[1] = {20.0f, 20.36f, 0}; }, {0, 1, 2}},
         {"behind the camera",
          [](CasterRig& r) {
              r.play().game.tick.mobys[1].bounds.y = Ps2Float::from_host(-20.0f * 1024);
@@ -284,6 +293,11 @@ TEST(ShadowCasters, ACasterWithoutASequenceIsPosedFromItsOverride) {
     std::array<float, 3> still{};
     for (const Case& c : cases) {
         CasterRig rig(3);
+        // The sphere one unit along its joint's x axis.
+        ShadowPrimitiveDef sphere;
+        sphere.segments_a = 8;
+        sphere.end_a = {1.0f, 0, 0.5f, 0.5f};
+        rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(1, sphere);
         auto pose = std::make_shared<formats::MobyBindPose>();
         pose->joint_count = 1;
         pose->joint_records = {{}};
@@ -298,7 +312,12 @@ TEST(ShadowCasters, ACasterWithoutASequenceIsPosedFromItsOverride) {
         ASSERT_EQ(rig.volumes().vertex_count(), 3u * 28 * 3) << c.what;
         for (size_t k = 0; k < 3; ++k) {
             const float x = block_x(rig.volumes(), k);
-            if (c.what == cases[0].what) still[k] = x;
+            if (c.what == cases[0].what) {
+                // Unposed, the joint lies at the moby: the volume one unit
+                // along x from it, leaning a little along the light.
+                still[k] = x;
+                EXPECT_NEAR(x - (float(k) * 2.0f - 4.0f), 1.09f, 0.02f) << "caster " << k;
+            }
             if (c.moved[k])
                 EXPECT_GT(x - still[k], 1.0f) << c.what << ": caster " << k;
             else
