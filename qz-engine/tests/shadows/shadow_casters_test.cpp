@@ -183,6 +183,21 @@ TEST(ShadowCasters, SelectionEdgeCases) {
          [](CasterRig& r) { r.play().game.tick.mobys[1] = caster_moby(14.3f, 20.0f); }, {0, 2}},
         {"a slab above the view cone", [](CasterRig& r) { r.game().slabs[1] = {30.0f, 30.36f, 0}; }, {0, 2}},
         {"a slab just under its top", [](CasterRig& r) { r.game().slabs[1] = {20.0f, 20.36f, 0}; }, {0, 1, 2}},
+        // A slab far under the body: the volume's middle leans along the
+        // light, 1.0 unit for direction 0 and 2.3 for direction 1, out of
+        // the view cone for the latter.
+        {"a low slab leaning along direction 0 stays in view",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(11.5f, 20.0f);
+             r.game().slabs[1] = {3.0f, 3.36f, 0};
+         },
+         {0, 1, 2}},
+        {"a low slab leaning along direction 1 leaves the view",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(11.5f, 20.0f);
+             r.game().slabs[1] = {3.0f, 3.36f, 1};
+         },
+         {0, 2}},
         {"behind the camera",
          [](CasterRig& r) {
              r.play().game.tick.mobys[1].bounds.y = Ps2Float::from_host(-20.0f * 1024);
