@@ -273,7 +273,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -321,6 +321,15 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         EXPECT_EQ(position(r), last[k].second) << k;
         EXPECT_NE(game::update_code_search(last[k].first), game::kNoUpdateCode) << last[k].first;
         ASSERT_TRUE(level->spawn_records[crate + k].has_value()) << k;
+    }
+    // Last the pool's water: the ripple-zone manager and the strip class's
+    // moby, both under the pool's floor.
+    const std::array<std::pair<uint16_t, Point>, 2> water = {
+        {{D::kRippleZonesClass, D::kRippleZonesSpot}, {D::kWaterStripClass, D::kWaterStripMobySpot}}};
+    for (size_t k = 0; k < water.size(); ++k) {
+        const formats::MobyInstanceRecord& r = level->moby_instances[crate + last.size() + k];
+        EXPECT_EQ(r.i32(moby_instance::kClassId), water[k].first) << k;
+        EXPECT_EQ(position(r), water[k].second) << k;
     }
     const formats::LevelMobyClass& crate_class = level->mobys.classes.at(level->spawn_records[crate]->class_slot);
     EXPECT_EQ(moby_class::mode_bits(crate_class), 0x5000);

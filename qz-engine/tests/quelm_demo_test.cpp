@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -770,10 +771,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0xf38511de87316940u},  {120, 0x483809f5fcd79ce9u},
-                        {180, 0x13f6155a19c192a2u},  {240, 0x9787fb08d6f421ceu},  {300, 0xd0c6017dc8004386u},
-                        {360, 0x30220b35e20e16d6u},  {420, 0x06d9000cb61520b2u},  {480, 0x8ae92e67f511ce12u},
-                        {540, 0x83cd13b550e58a17u},  {599, 0xc02c2785a515756eu}};
+    const Pin pins[] = {{0, 0x3a526e0950e32bdfu},  {60, 0x493b696028ae4e67u},  {120, 0x83bed8a776d70618u},
+                        {180, 0xff0ada5614ed51cfu},  {240, 0x0b3615bc630a8c65u},  {300, 0x9182532fabe7d7a4u},
+                        {360, 0xa54590a3f3e68929u},  {420, 0xf10276f765152c3au},  {480, 0x4531b8b9321482eau},
+                        {540, 0x491d0f85b65f8501u},  {599, 0x1e79fceae60427fbu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -957,6 +958,22 @@ size_t count_in(const platform::PngPicture& p, const PixelBox& b, const Colour& 
 }
 
 PixelBox hero_box(const View& v, const Point& at) { return v.box(at, 0.5f, at[2], at[2] + 1.7f); }
+// The pool's water as a view draws it: the strips' band and the two ripple
+// patches' squares (the ripples move their grid a little up and down).
+std::vector<PixelBox> demo_water_boxes(const View& view) {
+    const float x0 = D::kPoolMin[0], x1 = x0 + D::kWaterStripWidth * float(D::kWaterStrips);
+    const Point middle = {(x0 + x1) / 2, (D::kPoolMin[1] + D::kPoolMax[1]) / 2, D::kWaterHeight};
+    std::vector<PixelBox> boxes = {view.box(middle, (x1 - x0) / 2, D::kWaterHeight, D::kWaterHeight)};
+    for (const auto& c : D::kRipplePatchCentres)
+        boxes.push_back(view.box({c[0], c[1], D::kWaterHeight}, D::kRipplePatchHalf, D::kWaterHeight - 1.0f,
+                                 D::kWaterHeight + 1.0f));
+    return boxes;
+}
+
+// The floor round his feet where his volume shadow falls.
+PixelBox hero_shadow_box(const View& v, const Point& at) {
+    return v.box({at[0], at[1], 0}, 2.5f, at[2] - 0.3f, at[2] + 0.6f, 4);
+}
 
 struct QuelmDemoCapture : QuelmDemo {
     // The picture of frame `frame` from `view` (and the trace up to it).
@@ -1004,7 +1021,8 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     // What changed lies where he was or is, on the mobys (which animate),
     // on the bolts (which turn, and which he picks up on his way) or on the
     // gold bolt.
-    std::vector<PixelBox> allowed = {before, after};
+    // His shadow on the floor moved with him.
+    std::vector<PixelBox> allowed = {before, after, hero_shadow_box(kMainView, was), hero_shadow_box(kMainView, is)};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
     // The gold bolt bobs and spins where it floats.
@@ -1014,6 +1032,8 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     allowed.push_back(kMainView.box(D::kLiftSpot, 1.5f, D::kFloorHeight, D::kLiftSpot[2] + D::kLiftTravel + 2.5f));
     allowed.push_back(kMainView.box(D::kDoorSpot, 1.5f, D::kFloorHeight, D::kDoorSpot[2] + 2.5f));
     allowed.push_back(kMainView.box(D::kBreakableSpot, 1.5f, D::kFloorHeight, D::kBreakableSpot[2] + 2.5f));
+    // The pool's water at the picture's right edge moves.
+    for (const PixelBox& b : demo_water_boxes(kMainView)) allowed.push_back(b);
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
@@ -1188,6 +1208,81 @@ TEST_F(QuelmDemoCapture, TheGameCameraShowsTheHeroInTheMiddleOfThePicture) {
     EXPECT_GE(changed, size_t(kWidth) * size_t(kHeight) / 10) << "the view turned";
 }
 
+// ---- Volume shadows ---------------------------------------------------------------
+
+// The hero's class has a shadow block (DemoLevel::kHeroShadowRadius): with
+// shadows on he darkens the floor round his feet, and the picture differs
+// from the one with QZ_SHADOWS=0 nowhere else; with QZ_SHADOW_DEBUG=1 (and
+// 4x multisampling) the count target replaces the picture, red inside his
+// volume.
+TEST_F(QuelmDemoCapture, TheHeroCastsAVolumeShadowOnTheFloor) {
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_CAM", kMainView.cam()}};
+    const ProgramRun on = play(60, env, "shadow.png");
+    ASSERT_EQ(on.status, 0) << on.err;
+    EXPECT_NE(on.out.find("shadows: on (default)\n"), std::string::npos) << on.out.substr(0, 3000);
+    EXPECT_NE(on.out.find("shadows: 1 classes with a shadow block\n"), std::string::npos) << on.out.substr(0, 3000);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SHADOWS"] = "0";
+    const ProgramRun off = play(60, off_env, "no-shadow.png");
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_NE(off.out.find("shadows: off (QZ_SHADOWS)\n"), std::string::npos);
+    auto with = platform::read_png(dir / "shadow.png");
+    auto without = platform::read_png(dir / "no-shadow.png");
+    ASSERT_TRUE(with.ok() && without.ok());
+    ASSERT_EQ(with->pixels.size(), without->pixels.size());
+    const std::vector<TraceTick> ticks = trace_of(on.out);
+    ASSERT_FALSE(ticks.empty());
+    const Point at = ticks.back().pos;
+    const PixelBox feet = hero_shadow_box(kMainView, at);
+    // The resolve halves what the count marks: every channel of a shadowed
+    // pixel is half the unshadowed one, rounded to the nearest (halves up).
+    size_t changed = 0, darker = 0, elsewhere = 0, not_halved = 0;
+    std::array<uint64_t, 3> shadowed_sum{}, lit_sum{};
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour a = pixel_at(*with, x, y), b = pixel_at(*without, x, y);
+            if (a == b) continue;
+            ++changed;
+            darker += int(a[0]) + a[1] + a[2] < int(b[0]) + b[1] + b[2];
+            elsewhere += !feet.holds(x, y);
+            for (size_t k = 0; k < 3; ++k) {
+                const int twice = 2 * int(a[k]) - int(b[k]);
+                not_halved += twice != 0 && twice != 1;
+                shadowed_sum[k] += a[k];
+                lit_sum[k] += b[k];
+            }
+        }
+    // Pinned on the software renderer: the shadow's pixels at frame 60.
+    EXPECT_EQ(changed, 155u) << "his shadow on the floor";
+    EXPECT_EQ(elsewhere, 0u) << "nowhere but round his feet";
+    EXPECT_EQ(darker, changed) << "a shadow only darkens";
+    EXPECT_EQ(not_halved, 0u) << "each channel halved";
+    EXPECT_EQ(shadowed_sum, (std::array<uint64_t, 3>{4398, 17060, 9780}));
+    EXPECT_EQ(lit_sum, (std::array<uint64_t, 3>{8714, 33982, 19547}));
+
+    std::map<std::string, std::string> debug_env = env;
+    debug_env["QZ_SHADOW_DEBUG"] = "1";
+    debug_env["QZ_MSAA"] = "4";
+    const ProgramRun debug = play(60, debug_env, "shadow-debug.png");
+    ASSERT_EQ(debug.status, 0) << debug.err;
+    EXPECT_NE(debug.out.find("shadows: on (default), QZ_SHADOW_DEBUG: count target shown\n"), std::string::npos);
+    auto shown = platform::read_png(dir / "shadow-debug.png");
+    ASSERT_TRUE(shown.ok());
+    size_t inside = 0, outside = 0, inside_elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour c = pixel_at(*shown, x, y);
+            if (c[0] > 200 && c[2] < 40) {
+                ++inside;
+                inside_elsewhere += !feet.holds(x, y);
+            }
+            outside += c[0] < 20 && c[1] < 20 && c[2] > 40 && c[2] < 90;
+        }
+    EXPECT_GE(inside, 40u);
+    EXPECT_EQ(inside_elsewhere, 0u);
+    EXPECT_GE(outside, size_t(kWidth) * size_t(kHeight) / 2) << "the count target replaces the picture";
+}
+
 // The hero's effect requests of a trace line (those of its tick).
 int64_t hero_fx_requests_of(const TraceTick& t) {
     const size_t at = t.line.find(" fx ");
@@ -1236,6 +1331,126 @@ TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
         }
     }
     EXPECT_TRUE(listed) << run.out;
+}
+
+// ---- The pool's water -----------------------------------------------------------------
+
+std::vector<std::string> demo_water_lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(prefix)) lines.push_back(line);
+    return lines;
+}
+
+// The level start sums up the pool's water in its one line: the ripple
+// patches first (the manager is placed before the strip class's moby), the
+// three strips of class 1712, and layers for the 3 strips and the 21
+// bodies (48 draws). Three bodies have a place: the two over the pool and
+// body 19, whose header lies where the start state's item definitions are.
+// With the hero on the ledge's top the view is near enough to wake the
+// manager, whose zone keeps the pool's two patches active, at every 60th
+// frame. With QZ_WATER=0 nothing of it is said.
+TEST_F(QuelmDemo, TheLevelStartSumsUpThePoolsWater) {
+    const ProgramRun run = play(125, {{"QZ_WATER_STATS", "1"}, {"QZ_HERO_AT", at_text(D::kLedgeTop)}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto order = demo_water_lines(run.out, "water: draw order ");
+    ASSERT_EQ(order.size(), 1u) << run.out << run.err;
+    EXPECT_TRUE(order[0].starts_with(fmt::format("water: draw order [65535, {0}]; strips [({0}, {1})]; ripple patches 3 of "
+                                                 "21 (module true, 751 zones Some([[",
+                                                 D::kWaterStripClass, D::kWaterStrips)))
+        << order[0];
+    EXPECT_TRUE(order[0].ends_with(
+        fmt::format("]], [1, -1, -1, -1, -1, -1, -1]), managers [{}]); 48 draws", D::kRippleZonesClass)))
+        << order[0];
+    const auto ticks = demo_water_lines(run.out, "water: tick ");
+    ASSERT_EQ(ticks.size(), 2u) << run.out;
+    EXPECT_TRUE(ticks[0].starts_with("water: tick 60 active patches 2 clock ")) << ticks[0];
+    EXPECT_TRUE(ticks[1].starts_with("water: tick 120 active patches 2 clock ")) << ticks[1];
+    EXPECT_EQ(run.err.find("water: "), std::string::npos) << run.err;
+
+    const ProgramRun off = play(20, {{"QZ_WATER_STATS", "1"}, {"QZ_WATER", "0"}});
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_TRUE(demo_water_lines(off.out, "water: ").empty()) << off.out;
+}
+
+// A convex quadrilateral of the picture, corners in order round it; a pixel
+// is inside when its centre lies at least `inset` pixels inside every edge.
+struct DemoPixelQuad {
+    std::array<std::array<float, 2>, 4> corners;
+    float inset = 0;
+    bool holds(int x, int y) const {
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        float turn = 0;  // the quad's winding, from its first corner
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& a = corners[k];
+            const auto& b = corners[(k + 1) % 4];
+            const float ex = b[0] - a[0], ey = b[1] - a[1];
+            const float side = (ex * (py - a[1]) - ey * (px - a[0])) / std::hypot(ex, ey);
+            if (k == 0) turn = side >= 0 ? 1.0f : -1.0f;
+            if (side * turn < inset) return false;
+        }
+        return true;
+    }
+};
+
+// The strips' band over the pool, from x0 to x1 across it and over its
+// whole length, at the water's height, as the view draws it.
+std::optional<DemoPixelQuad> demo_water_band(const View& view, float x0, float x1, float inset) {
+    DemoPixelQuad q;
+    q.inset = inset;
+    const std::array<std::array<float, 2>, 4> round = {
+        {{x0, D::kPoolMin[1]}, {x1, D::kPoolMin[1]}, {x1, D::kPoolMax[1]}, {x0, D::kPoolMax[1]}}};
+    for (size_t k = 0; k < 4; ++k) {
+        const auto p = view.pixel({round[k][0], round[k][1], D::kWaterHeight});
+        if (!p) return std::nullopt;
+        q.corners[k] = *p;
+    }
+    return q;
+}
+
+// Frame 120 looking down at the pool, with the water and with QZ_WATER=0
+// (the hero stands on the ledge's top):
+// the pictures differ only inside the water's extent (the strips over the
+// pool, the two ripple patches beside one another over it), and there over
+// most of the strips' band; outside it, the floor, the ledge and the sky
+// are the same pixels.
+TEST_F(QuelmDemoCapture, ThePoolsWaterIsDrawnOverItAndNothingWithoutWater) {
+    const View view = {{86.0f, 46.0f, 40.0f}, {86.0f, 66.0f, D::kWaterHeight}};
+    // The hero on the ledge's top: the view near enough to wake the manager.
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kLedgeTop)}};
+    const platform::PngPicture on = capture("water.png", 120, view, env);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_WATER"] = "0";
+    const platform::PngPicture off = capture("no-water.png", 120, view, off_env);
+    ASSERT_FALSE(on.pixels.empty());
+    ASSERT_FALSE(off.pixels.empty());
+    // The strips' band, and the patches' squares (the ripples move their
+    // grid a little up and down). Seen from above the pool's south side the
+    // band is a trapezoid, narrower at its far edge: the pixels counted in
+    // it are those of that trapezoid, 4 pixels inside its edges.
+    const float strips_x0 = D::kPoolMin[0], strips_x1 = strips_x0 + D::kWaterStripWidth * float(D::kWaterStrips);
+    const auto strips = demo_water_band(view, strips_x0, strips_x1, 4.0f);
+    ASSERT_TRUE(strips) << "the band in front of the camera";
+    const std::vector<PixelBox> water = demo_water_boxes(view);
+    size_t changed = 0, outside = 0, in_strips = 0, strip_pixels = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool differs = pixel_at(on, x, y) != pixel_at(off, x, y);
+            changed += differs;
+            if (differs && std::none_of(water.begin(), water.end(), [&](const PixelBox& b) { return b.holds(x, y); }))
+                ++outside;
+            if (strips->holds(x, y)) {
+                ++strip_pixels;
+                in_strips += differs;
+            }
+        }
+    EXPECT_EQ(outside, 0u) << changed << " changed";
+    ASSERT_GT(strip_pixels, 1000u);
+    EXPECT_GT(in_strips, strip_pixels * 9 / 10) << in_strips << " of " << strip_pixels;
+    // Beyond the water's extent the picture holds the floor and the sky.
+    EXPECT_LT(changed, size_t(kWidth) * size_t(kHeight) * 3 / 4);
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST(QuelmUnderwaterTint, TheTintCoversTheFrameUnderThePoolsWater) {
     const float x = (D::kPoolMin[0] + D::kPoolMax[0]) / 2, y = (D::kPoolMin[1] + D::kPoolMax[1]) / 2;
     // The camera dives from above the surface to half a unit below it (the
     // under-water test looks for the surface within 0.75 of the camera),
-    // then stays there.
+    // then stays there. The pool's water ripples (the drips of its zone
+    // fall into it), so the one step between lies 0.75 above the still
+    // surface, clear of the crests.
     const float z = D::kWaterHeight - 0.5f;
     auto env_for = [&](const fs::path& shot) -> std::map<std::string, std::string> {
         return {
@@ -54,7 +56,7 @@ TEST(QuelmUnderwaterTint, TheTintCoversTheFrameUnderThePoolsWater) {
             {"QZ_ASPECT", "4:3"},
             {"QZ_CAM_PATH", fmt::format("{0},{1},{2},{3},{4},{5};{0},{1},{6},{3},{4},{5}", x - 5, y - 3,
                                         D::kWaterHeight + 2, x + 6, y + 4, D::kPoolFloor, z)},
-            {"QZ_CAM_PATH_FRAMES", "4"},
+            {"QZ_CAM_PATH_FRAMES", "2"},
             {"QZ_SCREENSHOT_FRAME", "10"},
             {"QZ_SCREENSHOT", shot.string()},
         };

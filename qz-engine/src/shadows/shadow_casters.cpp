@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/env.hpp"
@@ -13,6 +14,7 @@
 #include "qz-engine/src/gameplay/hero_layers.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_slabs.hpp"
@@ -117,6 +119,27 @@ void clear_shadow_volumes(platform::World& world) {
 
 }  // namespace
 
+namespace {
+
+// The pose a caster playing no sequence of its own blends from: the hero's
+// blend snapshot, kept in his entry of the moby animation cache; any other
+// moby's captured pose of its class animation slot. None when absent.
+const formats::MobyFrame* caster_anim_override(const platform::World& world, const gameplay::Play& play,
+                                               uint64_t moby) {
+    if (moby == play.hero_moby) {
+        const MobyAnim* anim = world.resource<MobyAnim>();
+        if (anim == nullptr || !play.hero_anim_entry || *play.hero_anim_entry >= anim->snapshots.size()) return nullptr;
+        const std::optional<formats::MobyFrame>& pose = qz::at(anim->snapshots, *play.hero_anim_entry);
+        return pose ? &*pose : nullptr;
+    }
+    const auto& slots = play.game.game.class_anim_slots;
+    if (moby >= slots.size()) return nullptr;
+    const std::optional<formats::MobyFrame>& pose = qz::at(slots, moby);
+    return pose ? &*pose : nullptr;
+}
+
+}  // namespace
+
 void update_shadow_volumes(platform::World& world) {
     if (world.resource<ShadowVolumeLocals>() == nullptr) world.insert_resource(ShadowVolumeLocals{});
     ShadowVolumeLocals& locals = *world.resource_mut<ShadowVolumeLocals>();
@@ -200,10 +223,8 @@ void update_shadow_volumes(platform::World& world) {
             std::vector<formats::PoseJointList> lists;
             lists.reserve(n);
             for (uint64_t j = 0; j < n; ++j) lists.push_back({static_cast<uint8_t>(j)});
-            const formats::MobyFrame* snapshot = nullptr;
-            if (m.anim.current_sequence == 0xFF && c.moby != play->hero_moby &&
-                c.moby < play->game.game.class_anim_slots.size() && play->game.game.class_anim_slots[c.moby])
-                snapshot = &*play->game.game.class_anim_slots[c.moby];
+            const formats::MobyFrame* snapshot =
+                m.anim.current_sequence == formats::kSnapshotSequence ? caster_anim_override(world, *play, c.moby) : nullptr;
             // The layers refer to `holding`, which must outlive the pose.
             std::array<game::HeroLayerOverride, 2> holding;
             std::vector<formats::AnimLayer> layers;

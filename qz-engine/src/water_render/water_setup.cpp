@@ -66,14 +66,13 @@ std::string water_list_text(std::span<const uint16_t> values) {
     return s + "]";
 }
 
-// The water-manager classes of the world's present manager kinds.
+// The level's water-manager classes: the class ids of its class table whose
+// routine is a water module's, as the water world found them (none without a
+// world). The kinds' own class lists name the reference program's classes,
+// which a level may run under other ids.
 std::vector<uint32_t> water_manager_classes(const game::WaterWorld* world) {
-    std::vector<uint32_t> out;
-    if (!world) return out;
-    const auto& kinds = game::water_manager_kinds();
-    for (const game::WaterManagerData& d : world->manager_data)
-        for (uint16_t c : qz::at(kinds, d.kind_index).classes) out.push_back(c);
-    return out;
+    if (!world) return {};
+    return world->water_class_ids;
 }
 
 std::string water_zones_text(const game::WaterWorld* world) {

@@ -11,6 +11,8 @@
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 
@@ -172,6 +174,30 @@ TEST(ShadowCasters, SelectionEdgeCases) {
         {"slot state 252 still casts", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 252; }, {0, 1, 2}},
         {"class without a shadow", [](CasterRig& r) { r.play().game.tick.mobys[1].class_id = 7; }, {0, 2}},
         {"draw distance 0", [](CasterRig& r) { r.play().game.tick.mobys[1].spawn_mark = 0; }, {0, 2}},
+        // The view cone: 20 units ahead, its edge lies 13.3 units to the
+        // side (with the caster's radius); 12 units above the camera its
+        // top is 9.8 units up.
+        {"just inside the view cone's side",
+         [](CasterRig& r) { r.play().game.tick.mobys[1] = caster_moby(12.4f, 20.0f); }, {0, 1, 2}},
+        {"just beside the view cone",
+         [](CasterRig& r) { r.play().game.tick.mobys[1] = caster_moby(14.3f, 20.0f); }, {0, 2}},
+        {"a slab above the view cone", [](CasterRig& r) { r.game().slabs[1] = {30.0f, 30.36f, 0}; }, {0, 2}},
+        {"a slab just under its top", [](CasterRig& r) { r.game().slabs[1] = {20.0f, 20.36f, 0}; }, {0, 1, 2}},
+        // A slab far under the body: the volume's middle leans along the
+        // light, 1.0 unit for direction 0 and 2.3 for direction 1, out of
+        // the view cone for the latter.
+        {"a low slab leaning along direction 0 stays in view",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(11.5f, 20.0f);
+             r.game().slabs[1] = {3.0f, 3.36f, 0};
+         },
+         {0, 1, 2}},
+        {"a low slab leaning along direction 1 leaves the view",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(11.5f, 20.0f);
+             r.game().slabs[1] = {3.0f, 3.36f, 1};
+         },
+         {0, 2}},
         {"behind the camera",
          [](CasterRig& r) {
              r.play().game.tick.mobys[1].bounds.y = Ps2Float::from_host(-20.0f * 1024);
@@ -224,6 +250,95 @@ TEST(ShadowCasters, CastersOutsideTheBudgetAreLeftOut) {
     // 32 + 168 * 48 = 8096: the first caster is taken, the second comes after 8096 > 8064.
     rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(168, capsule);
     EXPECT_EQ(rig.run(), (std::set<uint64_t>{0}));
+}
+
+// A caster that plays no sequence of its own is posed from the pose it
+// blends from: the hero from his blend snapshot (his entry of the moby
+// animation cache), any other moby from its class animation slot. The
+// override pose moves joint 0, and with it the sphere, along game x.
+TEST(ShadowCasters, ACasterWithoutASequenceIsPosedFromItsOverride) {
+    formats::MobyFrame moved;
+    moved.quaternions = {{0, 0, 0, 0x7FFF}};
+    moved.translation_records = {{0x00, 0x10, 0, 0, 0, 0, 0, 0}};  // joint 0, x = 0x1000
+    const auto cache = [](std::optional<formats::MobyFrame> hero_pose) {
+        MobyAnim anim;
+        anim.snapshots = {std::nullopt, std::move(hero_pose)};
+        return anim;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CasterRig&)> edit;
+        std::array<bool, 3> moved;  // each caster's volume
+    };
+    const Case cases[] = {
+        {"no override anywhere", [](CasterRig&) {}, {false, false, false}},
+        {"the hero's blend snapshot", [&](CasterRig& r) { r.world.insert_resource(cache(moved)); }, {true, false, false}},
+        {"the hero playing a sequence of his own",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().game.tick.mobys[0].anim.current_sequence = 3;
+         },
+         {false, false, false}},
+        {"no snapshot in his entry", [&](CasterRig& r) { r.world.insert_resource(cache(std::nullopt)); },
+         {false, false, false}},
+        {"his entry past the cache",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().hero_anim_entry = 2;
+         },
+         {false, false, false}},
+        {"without his entry",
+         [&](CasterRig& r) {
+             r.world.insert_resource(cache(moved));
+             r.play().hero_anim_entry.reset();
+         },
+         {false, false, false}},
+        {"another moby's class slot",
+         [&](CasterRig& r) { r.play().game.game.class_anim_slots = {moved, std::nullopt, moved}; },
+         {false, false, true}},
+        {"the hero's class slot is not his",
+         [&](CasterRig& r) { r.play().game.game.class_anim_slots = {moved}; },
+         {false, false, false}},
+    };
+    const auto block_x = [](const ShadowVolumes& v, size_t k) {
+        float sum = 0;
+        for (size_t i = k * 28 * 3; i < (k + 1) * 28 * 3; ++i) sum += (*v.vertices)[i][0];
+        return sum / (28 * 3);
+    };
+    std::array<float, 3> still{};
+    for (const Case& c : cases) {
+        CasterRig rig(3);
+        // The sphere one unit along its joint's x axis.
+        ShadowPrimitiveDef sphere;
+        sphere.segments_a = 8;
+        sphere.end_a = {1.0f, 0, 0.5f, 0.5f};
+        rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(1, sphere);
+        auto pose = std::make_shared<formats::MobyBindPose>();
+        pose->joint_count = 1;
+        pose->joint_records = {{}};
+        pose->joint_words = {0xFFFFFFFFu};
+        LevelData level;
+        level.class_data = {pose};
+        rig.world.insert_resource(std::move(level));
+        for (auto& m : rig.play().game.tick.mobys.records) m.anim.current_sequence = formats::kSnapshotSequence;
+        rig.play().hero_anim_entry = 1;
+        c.edit(rig);
+        rig.run();
+        ASSERT_EQ(rig.volumes().vertex_count(), 3u * 28 * 3) << c.what;
+        for (size_t k = 0; k < 3; ++k) {
+            const float x = block_x(rig.volumes(), k);
+            if (c.what == cases[0].what) {
+                // Unposed, the joint lies at the moby: the volume one unit
+                // along x from it, leaning a little along the light.
+                still[k] = x;
+                EXPECT_NEAR(x - (float(k) * 2.0f - 4.0f), 1.09f, 0.02f) << "caster " << k;
+            }
+            if (c.moved[k])
+                EXPECT_GT(x - still[k], 1.0f) << c.what << ": caster " << k;
+            else
+                EXPECT_EQ(x, still[k]) << c.what << ": caster " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -152,16 +152,20 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
     EXPECT_FLOAT_EQ(angle, 1.5f) << "stance: target 1.5";
 }
 
-// A floor with a step: probes starting at x < 0 hit `low`, the others `high`.
+// A floor with a step: probes starting below `edge` on `axis` (x by default)
+// hit `low`, the others `high`.
 class SlabStepFake final : public ShadowFloorProbe {
 public:
-    SlabStepFake(float low, float high) : low_(low), high_(high) {}
+    SlabStepFake(float low, float high, size_t axis = 0, float edge = 0)
+        : low_(low), high_(high), axis_(axis), edge_(edge) {}
     std::optional<float> hit_height(const ShadowVec3& a, const ShadowVec3&) const override {
-        return a[0] < 0 ? low_ : high_;
+        return a[axis_] < edge_ ? low_ : high_;
     }
 
 private:
     float low_, high_;
+    size_t axis_;
+    float edge_;
 };
 
 TEST(ShadowSlabs, HeroSlabSpansTheProbesAndIsCappedAtThreeUnits) {
@@ -177,6 +181,33 @@ TEST(ShadowSlabs, HeroSlabSpansTheProbesAndIsCappedAtThreeUnits) {
     hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(NAN, 10.0f));
     EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << "a NaN height changes nothing";
     EXPECT_EQ(m.slab.top, 10.0f + 0.24f);
+}
+
+// The probes start at the corners of a box round the body, 0.7 r wide along
+// the light's x and 0.5 r along its y (r = 1.2, the light at azimuth
+// atan2(0.8, 0.6)): a step of the floor just beyond the y corners
+// (0.5 * 1.2 * 0.8 = 0.48 from the centre) is missed, one just inside is
+// seen.
+TEST(ShadowSlabs, HeroSlabProbesReachHalfTheRadiusAcrossTheLight) {
+    const struct {
+        const char* what;
+        size_t axis;
+        float edge;
+        float top;
+    } cases[] = {
+        {"a step 0.50 north is missed", 1, 0.50f, 10.0f + 0.24f},
+        {"a step 0.46 north is seen", 1, 0.46f, 11.0f + 0.24f},
+        {"a step 0.52 east is missed", 0, 0.52f, 10.0f + 0.24f},
+        {"a step 0.49 east is seen", 0, 0.49f, 11.0f + 0.24f},
+    };
+    for (const auto& c : cases) {
+        ShadowSlabMoby m = slab_hero_at(0, 0, 10);
+        float angle = 0.97f;
+        std::array<ShadowDirection, 4> dirs{};
+        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.6f, 0.8f, -1}, SlabStepFake(10.0f, 11.0f, c.axis, c.edge));
+        EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << c.what;
+        EXPECT_EQ(m.slab.top, c.top) << c.what;
+    }
 }
 
 TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {

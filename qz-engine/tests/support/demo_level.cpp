@@ -16,6 +16,7 @@
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
@@ -442,6 +443,8 @@ struct ClassOfBoxes {
     // With the hand item lists: the joints lists 3 to 6 end on (the right
     // boot, the head item, the back items, the vure redar).
     std::array<uint8_t, 4> worn_item_joints{};
+    // The class's shadow block (its records, a multiple of 16 bytes).
+    std::optional<std::vector<uint8_t>> shadow;
 };
 
 std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
@@ -477,6 +480,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
     if (c.collision) spec.collision = c.collision;
+    if (c.shadow) spec.shadow = c.shadow;
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
     spec.header_extra[14] = 255;  // the low-detail distance: always the high set
     std::memcpy(spec.header_extra.data() + 48, c.sphere.data(), 16);
@@ -496,6 +500,24 @@ BoxSpec hero_box(std::array<float, 3> lo, std::array<float, 3> hi, uint8_t joint
             {hero_units(hi[0]), hero_units(hi[1]), hero_units(hi[2])},
             joint,
             slot};
+}
+
+// The hero's shadow: a sphere of 8 segments round his body (joint 1) and a
+// capsule of 4 + 4 segments from his feet to his head, in his class units.
+std::vector<uint8_t> hero_shadow_block() {
+    std::vector<uint8_t> block;
+    const auto put = [&](std::initializer_list<uint32_t> words) {
+        for (uint32_t w : words)
+            for (int k = 0; k < 4; ++k) block.push_back(uint8_t(w >> (8 * k)));
+    };
+    const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float u = float(hero_units(1.0f));
+    // Sphere: type 0, size 32; joint 1, 8 segments, centre and radius.
+    put({0x00200000u, 1, 8, 0, f(0), f(0), f(1.0f * u), f(D::kHeroShadowRadius * u)});
+    // Capsule: type 1 (the last record), size 48; joints 0 and 2, 4 + 4 segments, the two ends.
+    put({0x00300101u, 0x00020000u, 4, 4, f(0), f(0), f(0.2f * u), f(0.3f * u), f(0), f(0), f(1.5f * u),
+         f(0.25f * u)});
+    return block;
 }
 
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
@@ -518,6 +540,7 @@ std::vector<uint8_t> hero_class() {
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
     c.worn_item_joints = {D::kWornItemJoints[0], D::kWornItemJoints[1], D::kWornItemJoints[2], D::kWornItemJoints[3]};
+    c.shadow = hero_shadow_block();
     return class_of_boxes(c);
 }
 
@@ -618,6 +641,199 @@ float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 // the door (18) and the breakable (19):
 // mobys 2, 5 and 8 have private variables, moby 8 (the path platform) names
 // path 0 in its first word.
+// ---- The pool's water ----------------------------------------------------
+//
+// Level 1's overlay is the reference in which the water loader knows its
+// routines and tables, so the demo's own level lays them at those
+// addresses: the strip set-up caller that passes the pool's strip table to
+// the set-up routine, the handler that the class table names for the strip
+// class, the ripple-zone manager's routine (class 751), and the zone, body
+// and ripple tables the manager reads. The manager's class is the demo's
+// own, so that the placed moby of class 751 keeps what it does.
+
+constexpr uint32_t kDemoWaterSetupRoutine = 0x2B96E0;   // the routine the callers pass their tables to
+constexpr uint32_t kDemoWaterCaller = 0x2F60F8;         // the first strip caller
+constexpr uint32_t kDemoWaterHandler = 0x2F6128;        // its class's routine
+constexpr uint32_t kDemoRippleZonesRoutine = 0x2FD0E8;  // the ripple-zone manager's routine
+constexpr uint32_t kDemoWaterCodeBase = 0x2F6000, kDemoWaterCodeEnd = 0x2FD200;
+constexpr uint32_t kDemoWaterClassTable = 0x1C0000;
+constexpr uint32_t kDemoWaterStripTable = 0x3B0000;
+constexpr uint32_t kDemoRippleTables = 0x1CAD00;  // params; the order, pair and word tables follow
+constexpr uint32_t kDemoRippleBodies = 0x1E34C0, kDemoRippleBodyCount = 21, kDemoRippleBodyStride = 4496;
+constexpr uint32_t kDemoRippleZoneTables = 0x1FA590;  // body tags; zones, drip quads and heights follow
+constexpr uint32_t kDemoRippleZoneCount = 7;
+// The private-variable block of the ripple-zone manager (after the cameras').
+constexpr int32_t kDemoRippleZonesPvar = 8;
+// The layers' FX textures and alphas: strips 0 and 2 (0x40, 0x20), patches
+// water 0 and environment 2 (0x60, 0x30).
+constexpr uint32_t kDemoStripAlphas = 0x2040;
+constexpr uint32_t kDemoPatchAlphas = 0x6030;
+
+uint32_t demo_water_word(float v) { return std::bit_cast<uint32_t>(v); }
+
+// The code section: the strip caller, the handler and the manager's routine
+// among no-ops. The handler and the routine are not empty (an empty routine
+// would give their classes another update).
+ft::OverlaySectionSpec demo_water_code() {
+    std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4, ft::kMipsNop);
+    const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
+        size_t i = (address - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : body) words.at(i++) = w;
+    };
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    put(kDemoWaterCaller, {ft::mips_lui(8, ft::mips_hi_of(kDemoWaterStripTable)),
+                           ft::mips_addiu(5, 8, kDemoWaterStripTable & 0xFFFF),
+                           ft::mips_addiu(4, 0, uint32_t(D::kWaterStrips)),
+                           0x0C000000u | (kDemoWaterSetupRoutine >> 2 & 0x3FFFFFF), ft::kMipsNop, kJrRa, ft::kMipsNop});
+    put(kDemoWaterHandler, {kStackDown, kJrRa, kStackUp});
+    put(kDemoRippleZonesRoutine, {kStackDown, kJrRa, kStackUp});
+    return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
+}
+
+// The class table: the strip class's handler and the manager's class.
+ft::OverlaySectionSpec demo_water_class_table() {
+    const std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
+                                         D::kRippleZonesClass, kDemoRippleZonesRoutine, 0};
+    return {kDemoWaterClassTable, ft::word_bytes(words), 1};
+}
+
+// The strip table: kWaterStrips records of 96 bytes, then each strip's four
+// points (two at each edge of its band), the shared texture pairs and the
+// scroll block.
+ft::OverlaySectionSpec demo_water_strips() {
+    formats::testing::ByteBuilder b;
+    const uint32_t points = kDemoWaterStripTable + 0x200, pairs = kDemoWaterStripTable + 0x300,
+                   scroll = kDemoWaterStripTable + 0x320;
+    const float level = D::kWaterHeight;
+    for (uint32_t r = 0; r < D::kWaterStrips; ++r) {
+        const size_t at = 96 * r;
+        b.put_u32(at, points + 64 * r).put_u32(at + 4, pairs).put_u32(at + 8, scroll).put_u32(at + 12, 4);
+        b.put_u32(at + 16, 0).put_u32(at + 20, 2).put_f32(at + 24, 2.0f).put_u32(at + 28, 0x55);
+        b.put_f32(at + 32, 1.0f).put_f32(at + 36, 0.5f).put_u32(at + 40, 3);
+        b.put_u32(at + 60, kDemoStripAlphas);
+        b.put_f32(at + 64, 0.25f).put_f32(at + 72, -0.25f);
+        b.put_u32(at + 80, 0x405060).put_f32(at + 92, level);
+        const float x0 = D::kPoolMin[0] + D::kWaterStripWidth * float(r), x1 = x0 + D::kWaterStripWidth;
+        const std::array<std::array<float, 2>, 4> corners = {
+            {{x0, D::kPoolMin[1]}, {x0, D::kPoolMax[1]}, {x1, D::kPoolMin[1]}, {x1, D::kPoolMax[1]}}};
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const size_t p = points - kDemoWaterStripTable + 64 * r + 16 * k;
+            b.put_f32(p, corners[k][0]).put_f32(p + 4, corners[k][1]).put_f32(p + 8, level).put_f32(p + 12, level);
+        }
+    }
+    const std::array<std::array<float, 2>, 4> uvs = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
+    for (size_t k = 0; k < uvs.size(); ++k) b.put_f32(pairs - kDemoWaterStripTable + 8 * k, uvs[k][0]).put_f32(
+        pairs - kDemoWaterStripTable + 8 * k + 4, uvs[k][1]);
+    b.put_f32(scroll - kDemoWaterStripTable, 0.01f).put_f32(scroll - kDemoWaterStripTable + 4, 0.02f);
+    b.resize(scroll - kDemoWaterStripTable + 16);
+    return {kDemoWaterStripTable, b.take(), 1};
+}
+
+// The patch strip template: each 4 x 4-square block of the 17 x 17 grid as
+// one strip, row by row, the rows joined by two repeated vertices: 46 vertex
+// numbers.
+std::vector<uint16_t> demo_ripple_template() {
+    std::vector<uint16_t> t;
+    for (uint16_t row = 0; row < 4; ++row) {
+        if (row > 0) {
+            t.push_back(t.back());
+            t.push_back(uint16_t(17 * row));
+        }
+        for (uint16_t c = 0; c <= 4; ++c) {
+            t.push_back(uint16_t(17 * row + c));
+            t.push_back(uint16_t(17 * (row + 1) + c));
+        }
+    }
+    return t;
+}
+
+// The ripple tables at their places: nine parameters, the three order
+// tables (the template in steps of 4, 8 and 12), 46 pairs and 46 words.
+ft::OverlaySectionSpec demo_ripple_tables() {
+    formats::testing::ByteBuilder b;
+    for (uint32_t i = 0; i < 9; ++i) b.put_f32(4 * i, i == 7 ? 0.001f : 0.5f * float(i + 1));
+    const std::vector<uint16_t> t = demo_ripple_template();
+    for (size_t i = 0; i < t.size(); ++i) {
+        b.put_u16(0x40 + 2 * i, uint16_t(4 * t[i]));   // the environment order
+        b.put_u16(0xA0 + 2 * i, uint16_t(8 * t[i]));   // the position order
+        b.put_u16(0x100 + 2 * i, uint16_t(12 * t[i]));  // the colour order
+    }
+    for (uint32_t i = 0; i < 46; ++i) {
+        b.put_f32(0x2E0 + 8 * i, 0.25f * float(i)).put_f32(0x2E0 + 8 * i + 4, 0.5f * float(i));
+        b.put_u32(0x4B0 + 4 * i, i % 3);
+    }
+    return {kDemoRippleTables, b.take(), 1};
+}
+
+// The 21 water bodies of the ripple zones: the first two tiles lie over the
+// pool, the second north of the first (each the other's neighbour); the
+// others are still.
+ft::OverlaySectionSpec demo_ripple_bodies() {
+    formats::testing::ByteBuilder b;
+    b.resize(kDemoRippleBodyStride * (kDemoRippleBodyCount - 1) + 80);
+    for (uint32_t i = 0; i < kDemoRippleBodyCount; ++i) b.put_u32(kDemoRippleBodyStride * i, 0xFFFFFFFF).put_u32(
+        kDemoRippleBodyStride * i + 4, 0xFFFFFFFF);
+    for (uint32_t i = 0; i < D::kRipplePatchCentres.size(); ++i) {
+        const size_t at = kDemoRippleBodyStride * i;
+        b.put_u8(at + 2, uint8_t(i == 0 ? 1 : 255)).put_u8(at, uint8_t(i == 1 ? 0 : 255));  // +y, -y
+        b.put_f32(at + 8, D::kRipplePatchCentres[i][0]).put_f32(at + 12, D::kRipplePatchCentres[i][1]);
+        b.put_f32(at + 16, D::kWaterHeight);
+        b.put_u32(at + 20, 2).put_u32(at + 24, 0);  // the environment and water layers' FX textures
+        b.put_u32(at + 68, 0xFFFFu | kDemoPatchAlphas << 16);
+    }
+    return {kDemoRippleBodies, b.take(), 1};
+}
+
+// The zone tables: the bodies' masks, the seven zones (first body, count,
+// drip divisor: zone 0 the two pool tiles without drips, the others empty),
+// the five drip points (the pool's middle) and the fountain heights.
+ft::OverlaySectionSpec demo_ripple_zones() {
+    formats::testing::ByteBuilder b;
+    for (uint32_t i = 0; i < D::kRipplePatchCentres.size(); ++i) b.put_u16(4 * i, 0xFFFF);
+    for (uint32_t z = 0; z < kDemoRippleZoneCount; ++z) {
+        b.put_u32(0x58 + 4 * z, 0);
+        b.put_u32(0x78 + 4 * z, z == 0 ? uint32_t(D::kRipplePatchCentres.size()) : 0);
+        b.put_i32(0x98 + 4 * z, -1);
+    }
+    for (uint32_t q = 0; q < 5; ++q)
+        b.put_f32(0xC0 + 16 * q, 86.0f).put_f32(0xC4 + 16 * q, 66.0f).put_f32(0xC8 + 16 * q, D::kWaterHeight);
+    b.resize(0x110 + 20);
+    return {kDemoRippleZoneTables, b.take(), 1};
+}
+
+// The manager's private variables: zone 0's cuboid is the level's second
+// (demo_water_cuboid), the other zones have none.
+std::vector<uint8_t> demo_ripple_zone_pvars() {
+    formats::testing::ByteBuilder b;
+    for (uint32_t z = 0; z < kDemoRippleZoneCount; ++z) b.put_i32(4 * z, z == 0 ? 1 : -1);
+    return b.take();
+}
+
+// A cuboid round the whole level (512 units a side), so that zone 0 is
+// active wherever the camera is.
+formats::ShapeRecord demo_water_cuboid() {
+    formats::ShapeRecord r = game::test::cuboid_at(64.0f, 64.0f, 20.0f);
+    for (size_t at : {64, 84, 104}) {
+        const uint32_t w = demo_water_word(1.0f / 256.0f);
+        for (size_t i = 0; i < 4; ++i) r.bytes[at + i] = uint8_t(w >> (8 * i));
+    }
+    return r;
+}
+
+// Puts the water's class table and code into the overlay's places for them
+// (kept empty by the sections before) and adds its tables.
+void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index) {
+    const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
+        ft::OverlaySectionSpec& kept = sections.at(index - first_index);
+        if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
+        kept = std::move(s);
+    };
+    place(3, demo_water_class_table());
+    place(6, demo_water_code());
+    for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones()})
+        sections.push_back(std::move(s));
+}
+
 std::vector<PlacedMoby> placed_mobys() {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
@@ -700,6 +916,26 @@ std::vector<PlacedMoby> placed_mobys() {
     breakable.reward = 0;
     breakable.rule_flags = 0;
     out.push_back(breakable);
+    // The water, under the pool's floor: the ripple-zone manager, which
+    // names its zones' cuboids and runs once the view comes near, and the
+    // strip class's moby.
+    PlacedMoby zones;
+    zones.class_id = D::kRippleZonesClass;
+    zones.scale = 1.0f;
+    zones.position = D::kRippleZonesSpot;
+    zones.colour = {0x80, 0x80, 0x80};
+    zones.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 6);
+    zones.pvar = kDemoRippleZonesPvar;
+    zones.group = 255;
+    zones.update_range = D::kRippleZonesReach;
+    out.push_back(zones);
+    PlacedMoby strips;
+    strips.class_id = D::kWaterStripClass;
+    strips.scale = 1.0f;
+    strips.position = D::kWaterStripMobySpot;
+    strips.colour = {0x80, 0x80, 0x80};
+    strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 7);
+    out.push_back(strips);
     return out;
 }
 
@@ -770,6 +1006,12 @@ void edit_gameplay(ft::GameplayWriter& g) {
     const auto& box = D::kFixedCameraCuboidCentre;
     const formats::ShapeRecord cuboids[] = {game::test::cuboid_at(box[0], box[1], box[2])};
     g.set_section("cuboids", ft::shape_section(cuboids));
+    // The water: the ripple-zone manager's block, and a second cuboid round
+    // the level for its first zone.
+    if (blocks.size() != size_t(kDemoRippleZonesPvar)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(demo_ripple_zone_pvars());
+    const formats::ShapeRecord water_cuboids[] = {game::test::cuboid_at(box[0], box[1], box[2]), demo_water_cuboid()};
+    g.set_section("cuboids", ft::shape_section(water_cuboids));
     ft::set_pvar_sections(g, blocks);
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
@@ -915,6 +1157,11 @@ SyntheticLevelSpec demo_spec() {
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
+    // The water: the manager's and the strip class's mobys, and the FX
+    // textures the water is drawn with.
+    spec.placed_mobys.push_back({int32_t(D::kRippleZonesClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.placed_mobys.push_back({int32_t(D::kWaterStripClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
     spec.edit_gameplay = edit_gameplay;
@@ -930,6 +1177,7 @@ void write_demo_folder(const fs::path& dir) {
     StartStateFiles start;
     start.model_classes = {{8, D::kWrenchClass}};  // the wrench's definition names its model
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
+    add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
     write_start_state_files(dir, start);
 }
 

@@ -56,6 +56,12 @@
 //   three fonts' glyph tables in the overlay (hud_level_files.hpp), so the
 //   health and bolt meters open as the game's values change.
 //
+// - the pool's water: the overlay's code registers a strip group over the
+//   pool (DemoLevel::kWaterStripClass) and holds the ripple-zone tables
+//   whose manager (DemoLevel::kRippleZonesClass, under the pool) shows two
+//   ripple patches there once the view comes near; the core carries the
+//   FX textures they are drawn with.
+//
 // A later capability that a player sees or feels adds its object, place or
 // state here (and a DemoLevel constant naming it), and shows it in the
 // program tests.
@@ -193,6 +199,33 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kFixedCameraSpot = {74.0f, 44.0f, 24.0f};
     static constexpr float kFixedCameraYaw = 3.1415927f;
     static constexpr std::array<float, 3> kFixedCameraCuboidCentre = {66.0f, 44.0f, 20.0f};
+    // The hero's class carries a shadow block: a sphere of this radius round
+    // his body (8 segments) and a capsule from his feet to his head, so he
+    // casts a volume shadow on the floor under him along the level's light.
+    static constexpr float kHeroShadowRadius = 0.4f;
+
+    // The pool's water, as the overlay's code lays it out: one strip group
+    // of kWaterStrips strips over the pool (each a band of 4 x 12 units at
+    // the water surface, x from kPoolMin[0] on, FX textures 0 and 2),
+    // registered for kWaterStripClass, whose moby lies hidden under the
+    // pool's floor at kWaterStripMobySpot; and a ripple-zone manager (its
+    // class kRippleZonesClass runs the manager's routine) under the pool's
+    // floor at kRippleZonesSpot, which wakes once the view comes within
+    // kRippleZonesReach of it (from the ledge's top, say) and then keeps
+    // its first zone, active wherever the camera is, showing two ripple
+    // patches of 16 x 16 units round kRipplePatchCentres at the water
+    // surface, one north of the other (the floor hides what lies beyond the
+    // pool). The load sums it up in the line "water: draw order [65535,
+    // 1712]; ...".
+    static constexpr uint16_t kWaterStripClass = 1712;
+    static constexpr uint16_t kRippleZonesClass = 1751;
+    static constexpr size_t kWaterStrips = 3;
+    static constexpr float kWaterStripWidth = 4.0f;
+    static constexpr std::array<float, 3> kWaterStripMobySpot = {86.0f, 66.0f, 4.0f};
+    static constexpr std::array<float, 3> kRippleZonesSpot = {86.0f, 66.0f, 14.0f};
+    static constexpr uint8_t kRippleZonesReach = 20;
+    static constexpr std::array<std::array<float, 2>, 2> kRipplePatchCentres = {{{86.0f, 58.0f}, {86.0f, 74.0f}}};
+    static constexpr float kRipplePatchHalf = 8.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -117,13 +118,32 @@ BENCHMARK(BM_WaterFrame16Surfaces60Strips)->Unit(benchmark::kMicrosecond);
 // strip records and fire field (grown to 400 KB by a data section of its
 // own when it is smaller); a gameplay file with a light and the ripple-zone
 // moby.
+// Each run has a folder of its own (removed at its end), so that runs side
+// by side neither share nor remove one another's files.
+fs::path water_bench_own_folder() {
+    std::string pattern = (fs::temp_directory_path() / "quelm_level_water_bench.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
 struct WaterLoadFolder {
-    fs::path root = fs::temp_directory_path() / "quelm_level_water_bench";
+    fs::path root = water_bench_own_folder();
     std::vector<uint8_t> gameplay;
     size_t overlay_bytes = 0;
     std::string error;
 
+    WaterLoadFolder(const WaterLoadFolder&) = delete;
+    WaterLoadFolder& operator=(const WaterLoadFolder&) = delete;
+    ~WaterLoadFolder() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+
     WaterLoadFolder() {
+        if (root.empty()) {
+            error = "no temporary folder for the load";
+            return;
+        }
         fs::create_directories(root / "build");
         auto program = formats::testing::build_overlay_program(root / "build", "water_level",
                                                                formats::testing::water_level_layout(), error);

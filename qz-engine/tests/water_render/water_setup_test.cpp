@@ -275,6 +275,14 @@ TEST_F(WaterSetupRig, RipplePatchesWithOneWaitingForItsTextures) {
     zones.bodies = {surface(1, 2, 0x20, 0x40, 1.0f), surface(3, 2, 0x10, 0x10, 0.0f)};
     world_data->ripple_zone_data = zones;
     world_data->zone_cuboids = {4, -1};
+    // The level runs the ripple zones' routine (kind 0) under class 1751 and
+    // the pools' (kind 3) under 902: the line names the level's classes, not
+    // the kinds' own lists.
+    game::WaterManagerData zones_kind, pools_kind;
+    zones_kind.kind_index = 0;
+    pools_kind.kind_index = 3;
+    world_data->manager_data = {zones_kind, pools_kind};
+    world_data->water_class_ids = {1751, 902};
     level.water.water_world = world_data;
     WaterStripGroup g;
     g.class_id = 994;
@@ -285,7 +293,7 @@ TEST_F(WaterSetupRig, RipplePatchesWithOneWaitingForItsTextures) {
     run();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], "water: draw order [65535, 994]; strips [(994, 1)]; ripple patches 1 of 2 (module true, "
-                      "751 zones Some([], [4, -1]), managers []); 6 draws");
+                      "751 zones Some([], [4, -1]), managers [1751, 902]); 6 draws");
     const WaterState& s = state();
     EXPECT_EQ(s.patch_slot, std::optional<size_t>(0));
     ASSERT_EQ(s.patches.size(), 2u);
