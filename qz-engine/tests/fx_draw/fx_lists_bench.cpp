@@ -100,7 +100,7 @@ BENCHMARK(BM_DrawFx128Items)->Unit(benchmark::kMicrosecond);
 
 void BM_FxListWalk128Items(benchmark::State& state) {
     BenchWorld bench;
-    BenchGlass glass;
+    const LevelFxMeshes glass = bench_glass_tables();
     FxListSourcesStandIn sources;
     std::map<uint64_t, FxReflectionState> reflections;
     uint64_t t = 1;
@@ -109,7 +109,7 @@ void BM_FxListWalk128Items(benchmark::State& state) {
         bench.next_tick(t++);
         state.ResumeTiming();
         const gameplay::Play& play = bench.w.res<gameplay::Play>();
-        const FxListContext c{play.game.tick.mobys, play.game.game, bench.hooks, sources, glass, {0, -30, 4},
+        const FxListContext c{play.game.tick.mobys, play.game.game, bench.hooks, sources, &glass, {0, -30, 4},
                               reflections};
         std::vector<FxPrimGroup> g1, g2;
         append_fx_list_groups(c, play.game.game.deferred.calls, g1);
