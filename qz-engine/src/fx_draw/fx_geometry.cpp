@@ -47,8 +47,10 @@ constexpr float kFxRefractionTile = 8.0f;
 
 float fx_geo_host(formats::Ps2Float f) { return formats::ps2_to_ieee(f).to_host(); }
 
+// a x b.
 FxPoint3 fx_geo_cross(const FxPoint3& a, const FxPoint3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    return {at(a, 1) * at(b, 2) - at(a, 2) * at(b, 1), at(a, 2) * at(b, 0) - at(a, 0) * at(b, 2),
+            at(a, 0) * at(b, 1) - at(a, 1) * at(b, 0)};
 }
 
 FxPoint3 fx_geo_host3(const std::array<formats::Ps2Float, 3>& v) {
@@ -79,7 +81,7 @@ void fx_camera_square(MeshBuffers& buffers, const FxPoint3& centre, float size, 
     if ((rgba >> 24) == 0) return;
     const FxPoint3 d = fx_geo_normalised({camera[0] - centre[0], camera[1] - centre[1], camera[2] - centre[2]});
     const FxPoint3 r = fx_geo_normalised({d[1], -d[0], 0.0f});
-    const FxPoint3 u{r[1] * d[2] - r[2] * d[1], r[2] * d[0] - r[0] * d[2], r[0] * d[1] - r[1] * d[0]};
+    const FxPoint3 u = fx_geo_cross(r, d);
     const FxPoint3 q{centre[0] + push * d[0], centre[1] + push * d[1], centre[2] + push * d[2]};
     std::array<std::array<float, 3>, 4> corners{};
     for (size_t k = 0; k < 3; ++k) {

@@ -466,6 +466,35 @@ TEST(FxNanotechGlow, TheShapeTurnsAboutTheLastOrientationRowToFaceTheCamera) {
     EXPECT_EQ(g[1].buffers.uvs[2], (Vec2{0.5f, 0.5f}));
 }
 
+TEST(FxNanotechGlow, AFrameOfAnyTurnAsThePlainModel) {
+    NanotechGlowTables t = nano_tables(3);
+    t.strip_vertices[1] = nano_p(1, 2, 3);
+    t.glow_vertices = {nano_p(0.5f, -1.5f, 2)};
+    t.offset = nano_p(0.1f, 0.2f, 0.3f);
+    NanotechGlowState s = nano_state();
+    s.position = {0.5f, -1, 2};
+    s.lift = 0.25f;
+    s.orientation = {1, 0, 0, 0, 1, 0, 0.6f, 0, 0.8f};
+    const FxPoint3 camera{3, 4, 5};
+    const V3 c{0.5f + 0.1f, -1.0f + 0.2f, 2.0f + 0.5f + 0.25f + 0.3f};
+    const V3 d = unit(V3{3, 4, 5} - c);
+    const auto cross = [](V3 a, V3 b) {
+        return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    const V3 side = unit(cross({0.6f, 0, 0.8f}, d));
+    const V3 up = cross(d, side);
+    const auto place = [&](float x, float y, float z) {
+        const V3 p = c + x * d + y * side + z * up;
+        return Vec3{p.x, p.z, -p.y};
+    };
+    const auto g = fx_nanotech_glow(t, s, camera);
+    EXPECT_EQ(g[0].buffers.positions[1], place(1, 2, 3));
+    EXPECT_EQ(g[0].buffers.positions[2], place(2, 0, 0));
+    // Glow corners 0 and 1 scaled by 2, corner 2 by 6.
+    EXPECT_EQ(g[1].buffers.positions[0], place(1, -3, 4));
+    EXPECT_EQ(g[1].buffers.positions[2], place(3, -9, 12));
+}
+
 TEST(FxNanotechGlow, TheGlowAlphaComesFromTheLift) {
     struct Case {
         float lift, range;

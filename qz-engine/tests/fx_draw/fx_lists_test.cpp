@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
@@ -627,6 +628,54 @@ TEST_F(DrawRig, WithoutFxTexturesTheGroupsMakeNoEntities) {
     EXPECT_EQ(log.calls().size(), 3u);
     ASSERT_EQ(fx().list1.entries.size(), 2u);
     EXPECT_FALSE(fx().list1.entries[0].has_value());
+}
+
+// The hero's items as the attachment pass keeps them: kind 19's anchors
+// resolve on the shown ones, in the items' own axes and positions.
+TEST_F(DrawRig, KindNineteenAnchorsOnTheShownItemsOfTheAttachment) {
+    const auto vec = [](float x, float y, float z) {
+        return formats::Ps2Vec{Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    };
+    MobyAttach attach;
+    AttachedItem hidden;
+    hidden.kind = ItemKind::Hand;
+    hidden.position = vec(50, 50, 50);
+    hidden.world = {vec(1, 0, 0), vec(0, 1, 0), vec(0, 0, 1)};
+    AttachedItem hand;
+    hand.kind = ItemKind::Hand;
+    hand.shown = 1;
+    hand.position = vec(10, 20, 30);
+    hand.world = {vec(0, 1, 0), vec(-1, 0, 0), vec(0, 0, 2)};
+    AttachedItem antenna;
+    antenna.kind = ItemKind::Antenna;
+    antenna.shown = 1;
+    antenna.position = vec(7, 8, 9);
+    attach.items.push_back(hidden);
+    attach.items.push_back(hand);
+    attach.items.push_back(antenna);
+    w.insert_resource(std::move(attach));
+    auto& game = play().game.game;
+    game.flow_mode = 2;
+    game::FxAttachedSprite in_hand;
+    in_hand.anchor = 2;
+    in_hand.position = {1, 2, 3};
+    in_hand.size = 0.25f;
+    in_hand.colour = 0x80808080u;
+    game::FxAttachedSprite on_antenna = in_hand;
+    on_antenna.anchor = 4;
+    game.deferred.attached_sprites = {in_hand, on_antenna};
+    game.deferred.calls = {{19, 0, 0, 0, 0}};
+    game.deferred.second.clear();
+    frame();
+    ASSERT_EQ(fx().list1.entries.size(), 1u);
+    ASSERT_TRUE(fx().list1.entries[0]);
+    const platform::Mesh* mesh = w.res<platform::Meshes>().get(fx().list1.entries[0]->mesh);
+    ASSERT_NE(mesh, nullptr);
+    MeshBuffers want;
+    const FxPoint3 eye{0, -10, 0};  // the camera at render (0, 0, 10)
+    fx_camera_square(want, {10 - 2, 20 + 1, 30 + 6}, 0.25f, 0, 0x80808080u, eye);
+    fx_camera_square(want, {7, 8, 9 + 1}, 0.25f, 0, 0x80808080u, eye);
+    EXPECT_EQ(mesh->positions, want.positions);
 }
 
 // ---- A headless run -------------------------------------------------------------------
