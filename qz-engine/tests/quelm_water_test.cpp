@@ -175,5 +175,27 @@ TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
     EXPECT_FALSE(fs::exists(dir / "last.png")) << "no frame is drawn";
 }
 
+// Level 0 whose overlay's nanotech glow routine forms 46 data addresses:
+// the level loads and plays, and the load says why it has no glow.
+TEST(QuelmWaterBroken, FortySixNanotechReferencesAreSaidAndTheLevelPlays) {
+    const auto* program = formats::testing::overlay_program("fx_tables_46", formats::testing::fx_tables_layout(46, 7));
+    ASSERT_TRUE(program);
+    SyntheticLevelSpec spec;
+    spec.overlay = program->program.overlay;
+    const fs::path dir = fresh_dir("quelm-water-nanotech-46");
+    write_first_game_folder(dir / "data", {{0, spec}});
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", (dir / "data").string()},
+                                     {{"QZ_SETTINGS_FILE", "0"},
+                                      {"QZ_LEVEL", "0"},
+                                      {"QZ_RESOLUTION", "416p"},
+                                      {"QZ_SCREENSHOT_FRAME", "3"},
+                                      {"QZ_SCREENSHOT", (dir / "last.png").string()}},
+                                     120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir / "last.png"));
+}
+
 }  // namespace
 }  // namespace qz::engine
