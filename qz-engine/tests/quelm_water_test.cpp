@@ -18,6 +18,7 @@
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/overlay_programs.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::engine {
 namespace {
@@ -139,6 +140,61 @@ TEST_F(QuelmWater, TheCaptureAtFrameOneHundredTwentyShowsTheStrips) {
                 ++changed;
         }
     EXPECT_GT(changed, middle / 4) << changed << " of " << middle;
+}
+
+// Level 1's fire-field table with the first point of its first quad naming
+// point 12 of a table of 12: the level load stops under "loading water" and
+// the program ends with status 1, the cause chain on standard error.
+TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
+    constexpr uint32_t table = 0x1FA840, alpha4 = 0x161C98, alpha12 = 0x161CA0;
+    formats::world_test::ConsoleMemory m;
+    m.section(table, 0x300);
+    for (uint32_t a = table; a < table + 0x300; a += 4) m.put_u32(a, a);
+    for (uint32_t q = 0; q < 6; ++q)
+        for (uint32_t k = 0; k < 4; ++k) m.put_u32(table + 0x1E0 + 16 * q + 4 * k, (q + k) % 12);
+    m.put_u32(table + 0x1E0, 12);
+    m.section(alpha4 & ~0xFu, 0x20);
+    for (uint8_t i = 0; i < 4; ++i) m.put_bytes(alpha4 + i, std::vector<uint8_t>{static_cast<uint8_t>(0x10 + i)});
+    for (uint8_t i = 0; i < 12; ++i) m.put_bytes(alpha12 + i, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
+    SyntheticLevelSpec spec;
+    spec.overlay = m.overlay();
+    const fs::path dir = fresh_dir("quelm-water-broken-fire-field");
+    write_first_game_folder(dir / "data", {{1, spec}});
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", (dir / "data").string()},
+                                     {{"QZ_SETTINGS_FILE", "0"},
+                                      {"QZ_LEVEL", "1"},
+                                      {"QZ_RESOLUTION", "416p"},
+                                      {"QZ_SCREENSHOT_FRAME", "3"},
+                                      {"QZ_SCREENSHOT", (dir / "last.png").string()}},
+                                     120);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const size_t cause = r.err.find("\n\nCaused by:\n");
+    ASSERT_NE(cause, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("loading water"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fire-field quad 0 point 0: index 12 out of range", cause), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "last.png")) << "no frame is drawn";
+}
+
+// Level 0 whose overlay's nanotech glow routine forms 46 data addresses:
+// the level loads and plays, and the load says why it has no glow.
+TEST(QuelmWaterBroken, FortySixNanotechReferencesAreSaidAndTheLevelPlays) {
+    const auto* program = formats::testing::overlay_program("fx_tables_46", formats::testing::fx_tables_layout(46, 7));
+    ASSERT_TRUE(program);
+    SyntheticLevelSpec spec;
+    spec.overlay = program->program.overlay;
+    const fs::path dir = fresh_dir("quelm-water-nanotech-46");
+    write_first_game_folder(dir / "data", {{0, spec}});
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", (dir / "data").string()},
+                                     {{"QZ_SETTINGS_FILE", "0"},
+                                      {"QZ_LEVEL", "0"},
+                                      {"QZ_RESOLUTION", "416p"},
+                                      {"QZ_SCREENSHOT_FRAME", "3"},
+                                      {"QZ_SCREENSHOT", (dir / "last.png").string()}},
+                                     120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir / "last.png"));
 }
 
 }  // namespace

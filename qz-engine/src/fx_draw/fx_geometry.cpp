@@ -39,6 +39,41 @@ constexpr std::array<std::array<float, 2>, 4> kFxRingOffsets{{
 constexpr float kFxRingLift = 0.59f;
 constexpr float kFxGlowHalfSize = 0.1333f;
 
+// The nanotech glow's strips over the strip vertices, each [first, end).
+constexpr std::array<std::array<size_t, 2>, 3> kFxNanoStrips{{{0, 148}, {146, 255}, {254, 290}}};
+constexpr float kFxNanoRaise = 0.5f;
+constexpr uint32_t kFxNanoRefractionColour = 0x107F7F7Fu;
+constexpr float kFxRefractionTile = 8.0f;
+
+float fx_geo_host(formats::Ps2Float f) { return formats::ps2_to_ieee(f).to_host(); }
+
+// a x b.
+FxPoint3 fx_geo_cross(const FxPoint3& a, const FxPoint3& b) {
+    return {at(a, 1) * at(b, 2) - at(a, 2) * at(b, 1), at(a, 2) * at(b, 0) - at(a, 0) * at(b, 2),
+            at(a, 0) * at(b, 1) - at(a, 1) * at(b, 0)};
+}
+
+FxPoint3 fx_geo_host3(const std::array<formats::Ps2Float, 3>& v) {
+    return {fx_geo_host(v[0]), fx_geo_host(v[1]), fx_geo_host(v[2])};
+}
+
+// The camera-facing frame of the nanotech glow: its centre and the axes a
+// table point's x, y and z run along.
+struct FxNanoFrame {
+    FxPoint3 centre, d, s, u;
+    FxPoint3 place(const FxPoint3& p) const {
+        FxPoint3 out{};
+        for (size_t k = 0; k < 3; ++k) out[k] = centre[k] + p[0] * d[k] + p[1] * s[k] + p[2] * u[k];
+        return out;
+    }
+};
+
+// A quad corner of a vertex table: the vertex, or the origin for an index
+// past the table.
+FxPoint3 fx_nano_corner(const std::vector<std::array<formats::Ps2Float, 3>>& vertices, uint16_t index) {
+    return index < vertices.size() ? fx_geo_host3(vertices[index]) : FxPoint3{};
+}
+
 }  // namespace
 
 void fx_camera_square(MeshBuffers& buffers, const FxPoint3& centre, float size, float push, uint32_t rgba,
@@ -46,7 +81,7 @@ void fx_camera_square(MeshBuffers& buffers, const FxPoint3& centre, float size, 
     if ((rgba >> 24) == 0) return;
     const FxPoint3 d = fx_geo_normalised({camera[0] - centre[0], camera[1] - centre[1], camera[2] - centre[2]});
     const FxPoint3 r = fx_geo_normalised({d[1], -d[0], 0.0f});
-    const FxPoint3 u{r[1] * d[2] - r[2] * d[1], r[2] * d[0] - r[0] * d[2], r[0] * d[1] - r[1] * d[0]};
+    const FxPoint3 u = fx_geo_cross(r, d);
     const FxPoint3 q{centre[0] + push * d[0], centre[1] + push * d[1], centre[2] + push * d[2]};
     std::array<std::array<float, 3>, 4> corners{};
     for (size_t k = 0; k < 3; ++k) {
@@ -86,11 +121,144 @@ FxPoint3 fx_transform_point4(const FxMatrix& matrix, const std::array<float, 4>&
     return out;
 }
 
+std::vector<FxPoint3> transform_points4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix) {
+    std::vector<FxPoint3> out;
+    out.reserve(points.size());
+    for (const std::array<float, 4>& p : points) out.push_back(fx_transform_point4(matrix, p));
+    return out;
+}
+
+std::array<std::array<float, 2>, 4> glow_refraction_uvs(const std::array<FxPoint3, 4>& corners,
+                                                        const FxPoint3& camera, const NanotechGlowTables& tables) {
+    const float k = fx_geo_host(tables.refraction_value);
+    std::array<std::array<float, 2>, 4> out{};
+    for (size_t c = 0; c < 4; ++c) {
+        FxPoint3 d{corners[c][0] - camera[0], corners[c][1] - camera[1], corners[c][2] - camera[2]};
+        const float length = host::sqrt_f32(fx_geo_dot(d, d));
+        if (length != 0.0f) {
+            const float s = k / length;
+            d = {d[0] * s, d[1] * s, d[2] * s};
+        }
+        out[c] = {host::fmod_f32(d[0] * 0.5f + 0.5f, kFxRefractionTile),
+                  host::fmod_f32(d[2] * 0.5f + 0.5f, kFxRefractionTile)};
+    }
+    return out;
+}
+
+std::array<FxPrimGroup, 3> fx_nanotech_glow(const NanotechGlowTables& t, const NanotechGlowState& state,
+                                            const FxPoint3& camera) {
+    const FxPoint3 offset = fx_geo_host3(t.offset);
+    FxNanoFrame f;
+    f.centre = {state.position[0] + offset[0], state.position[1] + offset[1],
+                state.position[2] + kFxNanoRaise + state.lift + offset[2]};
+    f.d = fx_geo_normalised({camera[0] - f.centre[0], camera[1] - f.centre[1], camera[2] - f.centre[2]});
+    const FxPoint3 a{state.orientation[6], state.orientation[7], state.orientation[8]};
+    f.s = fx_geo_normalised(fx_geo_cross(a, f.d));
+    f.u = fx_geo_cross(f.d, f.s);
+
+    std::array<FxPrimGroup, 3> groups;
+    FxPrimGroup& strips = groups[0];
+    strips.texture = t.strip_texture;
+    strips.mode = std::bit_cast<int8_t>(t.strip_mode);
+    const size_t count = std::min({t.strip_vertices.size(), t.strip_uvs.size(), t.strip_colours.size()});
+    for (const std::array<size_t, 2>& range : kFxNanoStrips) {
+        const size_t first = std::min(range[0], count);
+        const size_t end = std::min(range[1], count);
+        const uint32_t base = game::narrow<uint32_t>(strips.buffers.vertex_count());
+        for (size_t i = first; i < end; ++i)
+            push_vertex(strips.buffers, f.place(fx_geo_host3(t.strip_vertices[i])),
+                        {fx_geo_host(t.strip_uvs[i][0]), fx_geo_host(t.strip_uvs[i][1])}, t.strip_colours[i]);
+        const uint32_t k = game::narrow<uint32_t>(end - first);
+        for (uint32_t j = 0; j + 2 < k; ++j)
+            strips.buffers.indices.insert(strips.buffers.indices.end(), {base + j, base + j + 1, base + j + 2});
+    }
+
+    FxPrimGroup& glow = groups[1];
+    glow.texture = kFxGlowTexture;
+    glow.mode = 1;
+    const float level = state.lift / fx_geo_host(t.glow_range) * 64.0f + 128.0f;
+    const uint32_t alpha = (game::wrapping_cast<uint32_t>(game::saturating_cast<int32_t>(level)) +
+                            game::wrapping_cast<uint32_t>(t.glow_alpha_offset)) &
+                           0xFFu;
+    if (alpha != 0) {
+        const uint32_t rgba = (t.glow_colour & 0xFFFFFFu) | alpha << 24;
+        const float scale = fx_geo_host(t.glow_scale);
+        const float wide = scale * fx_geo_host(t.glow_scale_factor);
+        for (const formats::OverlayQuad& q : t.glow_quads) {
+            std::array<std::array<float, 3>, 4> corners{};
+            for (size_t c = 0; c < 4; ++c) {
+                const FxPoint3 v = fx_nano_corner(t.glow_vertices, q[c]);
+                const float m = c < 2 ? scale : wide;
+                corners[c] = f.place({v[0] * m, v[1] * m, v[2] * m});
+            }
+            push_quad(glow.buffers, corners, {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}},
+                      {rgba, rgba, rgba, rgba});
+        }
+    }
+
+    FxPrimGroup& refraction = groups[2];
+    refraction.texture = t.second_texture;
+    refraction.mode = 0;
+    if (state.flag) {
+        const std::array<float, 9>& o = state.orientation;
+        for (const formats::OverlayQuad& q : t.second_quads) {
+            std::array<FxPoint3, 4> corners{};
+            for (size_t c = 0; c < 4; ++c) {
+                const FxPoint3 v = fx_nano_corner(t.second_vertices, q[c]);
+                for (size_t k = 0; k < 3; ++k)
+                    corners[c][k] = v[0] * o[k] + v[1] * o[3 + k] + v[2] * o[6 + k] + f.centre[k];
+            }
+            const auto uvs = glow_refraction_uvs(corners, camera, t);
+            const uint32_t c = kFxNanoRefractionColour;
+            push_quad(refraction.buffers, corners, uvs, {c, c, c, c});
+        }
+    }
+    return groups;
+}
+
+std::optional<FxPoint3> attached_item_point(std::span<const FxAttachedItem> items,
+                                            const game::FxAttachedSprite& sprite) {
+    const auto first = [&](uint8_t kind) -> const FxAttachedItem* {
+        for (const FxAttachedItem& item : items)
+            if (item.kind == kind && item.active) return &item;
+        return nullptr;
+    };
+    const auto joint = [&](uint8_t kind) -> std::optional<FxPoint3> {
+        const FxAttachedItem* item = first(kind);
+        if (item == nullptr || sprite.joint >= item->joints.size()) return std::nullopt;
+        return item->joints[sprite.joint];
+    };
+    const FxPoint3& p = sprite.position;
+    switch (sprite.anchor) {
+    case 1:
+        return joint(0);
+    case 3:
+        return joint(3);
+    case 2: {
+        const FxAttachedItem* item = first(0);
+        if (item == nullptr) return std::nullopt;
+        FxPoint3 out{};
+        for (size_t k = 0; k < 3; ++k)
+            out[k] = p[0] * item->axes[0][k] + p[1] * item->axes[1][k] + p[2] * item->axes[2][k] +
+                     item->translation[k];
+        return out;
+    }
+    case 4: {
+        const FxAttachedItem* item = first(5);
+        if (item == nullptr) return std::nullopt;
+        return FxPoint3{item->translation[0], item->translation[1], item->translation[2] + p[0]};
+    }
+    default:
+        return p;
+    }
+}
+
 FxPrimGroup fx_list_mesh(const ShipGlass& list, const FxMatrix& matrix, const FxPoint3& camera, bool refresh,
                          FxReflectionState& state) {
     const size_t n = list.points.size();
-    std::vector<FxPoint3> world(n);
-    for (size_t i = 0; i < n; ++i) world[i] = fx_transform_point4(matrix, fx_geo_point4(list.points[i]));
+    std::vector<std::array<float, 4>> points(n);
+    for (size_t i = 0; i < n; ++i) points[i] = fx_geo_point4(list.points[i]);
+    const std::vector<FxPoint3> world = transform_points4(points, matrix);
     if (state.current.size() != n) state.current.assign(n, {0.0f, 0.0f});
     if (state.previous.size() != n) state.previous.assign(n, {0.0f, 0.0f});
 

@@ -8,11 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
 #include "qz-engine/src/moby_render/ship_glass.hpp"
+#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 
 namespace qz::engine {
 
@@ -58,6 +62,55 @@ FxPrimGroup fx_glow_ring(const FxMatrix& matrix, const FxPoint3& position, uint1
 // Every point (x, y, z, w) as x W0 + y W1 + z W2 + w W3 over the first three
 // columns of the matrix rows.
 FxPoint3 fx_transform_point4(const FxMatrix& matrix, const std::array<float, 4>& point);
+// The same for a list of points.
+std::vector<FxPoint3> transform_points4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix);
+
+// What the nanotech glow of a moby reads of it: its position, its first
+// private word read as a float (the lift), the rows of the rotation of its
+// frame moby (its parent, else itself), that moby's position, and whether
+// its state byte is 1.
+struct NanotechGlowState {
+    FxPoint3 position{};
+    float lift = 0;
+    std::array<float, 9> orientation{};
+    FxPoint3 parent_position{};
+    bool flag = false;
+};
+
+// The refraction quads' texture coordinates: per corner the offset d from
+// the camera scaled by refraction / |d| (unscaled when the corner is at the
+// camera), u = d.x s / 2 + 1/2 and v = d.z s / 2 + 1/2, each tiled by 8
+// (the remainder keeps the sign).
+std::array<std::array<float, 2>, 4> glow_refraction_uvs(const std::array<FxPoint3, 4>& corners,
+                                                        const FxPoint3& camera, const NanotechGlowTables& tables);
+
+// The nanotech glow about a moby, always three groups: the strips (the
+// tables' strip texture and mode), the glow quads (texture 11, additive;
+// none when the alpha the lift gives is 0) and the refraction quads (the
+// second texture; quads only when the state's flag is set). The shape turns
+// about the last orientation row to face the camera.
+std::array<FxPrimGroup, 3> fx_nanotech_glow(const NanotechGlowTables& tables, const NanotechGlowState& state,
+                                            const FxPoint3& camera);
+
+// One of the hero's attached items as the glow squares of effect call 19
+// read it: its kind (0 hand, 3 head, 5 antenna), whether it is shown, its
+// axes and position, and the world points of its two joint references (none
+// when the renderer has not placed them).
+struct FxAttachedItem {
+    uint8_t kind = 0;
+    bool active = false;
+    std::array<FxPoint3, 3> axes{};
+    FxPoint3 translation{};
+    std::array<std::optional<FxPoint3>, 2> joints{};
+};
+
+// Where an attached glow square goes: anchor 1 and 3, joint `joint` (0 or 1)
+// of the first shown hand (1) or head (3) item; 2, its position in the first
+// shown hand item's frame; 4, the first shown antenna's position raised by
+// the sprite's x; any other anchor, the position itself. None when no item
+// of the kind is shown or its joint is not placed.
+std::optional<FxPoint3> attached_item_point(std::span<const FxAttachedItem> items,
+                                            const game::FxAttachedSprite& sprite);
 
 // The reflective mesh of a ship's glass list in world matrix `matrix`: its
 // points placed in the world, one quad per list quad with the list's word

@@ -9,6 +9,9 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/core/kit.hpp"
 
 namespace qz::engine {
@@ -16,13 +19,26 @@ namespace qz::engine {
 namespace {
 
 // Kinds the list walk draws.
+constexpr uint8_t kFxKindNanotech = 1;
 constexpr uint8_t kFxKindShipGlass = 2;
 constexpr uint8_t kFxKindGlassQuads = 3;
 constexpr uint8_t kFxKindGlowRing = 5;
 constexpr uint8_t kFxKindThruster = 7;
 constexpr uint8_t kFxKindSprites = 8;
 constexpr uint8_t kFxKindBatches = 9;
+constexpr uint8_t kFxKindQuadsA = 13;
+constexpr uint8_t kFxKindQuadsB = 14;
+constexpr uint8_t kFxKindColourQuads = 16;
 constexpr uint8_t kFxKindHologram = 18;
+constexpr uint8_t kFxKindAttachedGlows = 19;
+
+constexpr uint64_t kFxColourQuadTexture = 8;
+// A hero body glow of this kind is absent.
+constexpr uint8_t kFxNoBodyGlow = 255;
+// The private-variable bytes a nanotech glow moby needs, and where its frame
+// moby's number lies among them.
+constexpr size_t kFxNanoPvarBytes = 128;
+constexpr size_t kFxNanoFrameLink = 12;
 
 constexpr uint16_t kFxFirstShipClass = 530;
 // Console units within which a reflective moby keeps refreshing.
@@ -61,11 +77,20 @@ std::optional<std::pair<FxMatrix, bool>> fx_list_world_matrix(const FxListContex
     return std::pair{fx_list_matrix(it->second), false};
 }
 
+// The glass list of a ship class: none below class 530, past the lists or
+// where the level's tables did not read.
+const ShipGlass* fx_list_glass_of(const FxListContext& c, uint16_t class_id) {
+    if (c.meshes == nullptr || !c.meshes->ship_glass || class_id < kFxFirstShipClass) return nullptr;
+    const auto& lists = *c.meshes->ship_glass;
+    const uint64_t index = uint64_t{class_id} - kFxFirstShipClass;
+    if (index >= lists.size() || !lists[index]) return nullptr;
+    return &*lists[index];
+}
+
 void fx_list_ship_glass(const FxListContext& c, uint64_t row, std::vector<FxPrimGroup>& groups) {
     if (row >= c.mobys.size()) return;
     const game::MobyRecord& m = c.mobys[row];
-    if (m.class_id < kFxFirstShipClass) return;
-    const ShipGlass* glass = c.meshes.ship_glass(uint64_t{m.class_id} - kFxFirstShipClass);
+    const ShipGlass* glass = fx_list_glass_of(c, m.class_id);
     if (glass == nullptr) return;
     const auto matrix = fx_list_world_matrix(c, row);
     if (!matrix) return;
@@ -76,6 +101,23 @@ void fx_list_ship_glass(const FxListContext& c, uint64_t row, std::vector<FxPrim
                       dy > -kFxReflectionNear;
     const bool refresh = matrix->second || near || (c.game.current_level != 0 && c.game.flow_mode != 0);
     groups.push_back(fx_list_mesh(*glass, matrix->first, c.camera, refresh, c.reflections[row]));
+}
+
+// The hero's attached items as kind 19 reads them. The renderer keeps no
+// world points of their joints, so anchors 1 and 3 find none yet.
+std::vector<FxAttachedItem> fx_hero_items(const MobyAttach* attach) {
+    std::vector<FxAttachedItem> out;
+    if (attach == nullptr) return out;
+    for (const AttachedItem& item : attach->items) {
+        FxAttachedItem v;
+        v.kind = static_cast<uint8_t>(item.kind);
+        v.active = item.shown != 0;
+        for (size_t r = 0; r < 3; ++r)
+            v.axes[r] = {fx_list_host(item.world[r].x), fx_list_host(item.world[r].y), fx_list_host(item.world[r].z)};
+        v.translation = {fx_list_host(item.position.x), fx_list_host(item.position.y), fx_list_host(item.position.z)};
+        out.push_back(v);
+    }
+    return out;
 }
 
 void fx_list_sprites(const FxListContext& c, const game::DeferredCall& call, std::vector<FxPrimGroup>& groups) {
@@ -97,7 +139,84 @@ void fx_list_hologram(const FxListContext& c, std::vector<FxPrimGroup>& groups) 
     groups.push_back(std::move(g));
 }
 
+void fx_list_nanotech(const FxListContext& c, uint64_t row, std::vector<FxPrimGroup>& groups) {
+    if (c.meshes == nullptr || !c.meshes->nanotech_glow) return;
+    const std::optional<NanotechGlowState> state = nanotech_glow_state(c.mobys, row);
+    if (!state) return;
+    for (FxPrimGroup& g : fx_nanotech_glow(*c.meshes->nanotech_glow, *state, c.camera)) groups.push_back(std::move(g));
+}
+
+void fx_list_quad_map(const std::map<uint64_t, game::FxPrimBatch>& map, uint64_t row,
+                      std::vector<FxPrimGroup>& groups) {
+    const auto it = map.find(row);
+    if (it != map.end() && !it->second.prims.empty()) groups.push_back(fx_batch_group(it->second));
+}
+
+void fx_list_colour_quads(const FxListContext& c, std::vector<FxPrimGroup>& groups) {
+    const std::vector<game::FxColourQuad>& quads = c.game.deferred.colour_quads;
+    if (quads.empty()) return;
+    FxPrimGroup g;
+    g.texture = kFxColourQuadTexture;
+    g.mode = 1;
+    for (const game::FxColourQuad& q : quads)
+        push_quad(g.buffers, q.corners, {{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}},
+                  {q.colour, q.colour, q.colour, q.colour});
+    groups.push_back(std::move(g));
+}
+
+void fx_list_attached_square(const FxListContext& c, const game::FxAttachedSprite& s, FxPrimGroup& g) {
+    if ((s.colour >> 24) == 0) return;
+    const std::optional<FxPoint3> at = s.anchor == 0 ? std::optional<FxPoint3>(s.position)
+                                                     : attached_item_point(c.hero_items, s);
+    if (!at) return;
+    fx_camera_square(g.buffers, *at, s.size, s.push, s.colour, c.camera);
+}
+
+// Kind 19: outside modes 2 and 6 the hero's body glow and (while he is
+// himself) his item sprites; in modes 2 and 6 the game state's sprites.
+void fx_list_attached_glows(const FxListContext& c, std::vector<FxPrimGroup>& groups) {
+    FxPrimGroup g = fx_list_glow_group();
+    const uint32_t mode = c.game.flow_mode;
+    if (mode != 2 && mode != 6) {
+        if (c.hero != nullptr) {
+            const game::BodyGlow& b = c.hero->body_glow;
+            if (b.kind != kFxNoBodyGlow) {
+                game::FxAttachedSprite single;
+                single.anchor = b.kind;
+                single.position = {fx_list_host(b.x), fx_list_host(b.y), fx_list_host(b.z)};
+                single.size = fx_list_host(b.size);
+                single.push = fx_list_host(b.lift);
+                single.colour = b.colour;
+                fx_list_attached_square(c, single, g);
+            }
+            if (c.hero->active_body == 0)
+                for (const game::FxAttachedSprite& s : c.hero->attached_sprites) fx_list_attached_square(c, s, g);
+        }
+    } else {
+        for (const game::FxAttachedSprite& s : c.game.deferred.attached_sprites) fx_list_attached_square(c, s, g);
+    }
+    groups.push_back(std::move(g));
+}
+
 }  // namespace
+
+std::optional<NanotechGlowState> nanotech_glow_state(const game::MobyArray& mobys, uint64_t row) {
+    if (row >= mobys.size()) return std::nullopt;
+    const game::MobyRecord& m = mobys[row];
+    if ((m.state & 0x80u) != 0 || m.pvars.size() < kFxNanoPvarBytes) return std::nullopt;
+    const int32_t link = std::bit_cast<int32_t>(formats::load_le32(m.pvars.data() + kFxNanoFrameLink));
+    const game::MobyRecord& frame =
+        link >= 1 && uint64_t(link - 1) < mobys.size() ? mobys[uint64_t(link - 1)] : m;
+    NanotechGlowState out;
+    out.position = fx_list_position(m);
+    out.lift = fx_list_host(formats::Ps2Float::from_bits(formats::load_le32(m.pvars.data())));
+    const formats::Ps2Mat4 rows = game::matrix_from_euler_ps2({frame.rotation.x, frame.rotation.y, frame.rotation.z});
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) out.orientation[3 * r + k] = fx_list_host(rows[r][int(k)]);
+    out.parent_position = fx_list_position(frame);
+    out.flag = m.state == 1;
+    return out;
+}
 
 FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch) {
     FxPrimGroup g;
@@ -113,6 +232,9 @@ void append_fx_list_groups(const FxListContext& c, std::span<const game::Deferre
     for (const game::DeferredCall& call : list) {
         const uint64_t row = call.argument;
         switch (call.kind) {
+        case kFxKindNanotech:
+            fx_list_nanotech(c, row, groups);
+            break;
         case kFxKindShipGlass:
             fx_list_ship_glass(c, row, groups);
             break;
@@ -138,8 +260,20 @@ void append_fx_list_groups(const FxListContext& c, std::span<const game::Deferre
             for (const game::FxPrimBatch& b : game::unit_fx_hooks_b_with(c.hooks, c.mobys, c.game, call.value, row))
                 if (!b.prims.empty()) groups.push_back(fx_batch_group(b));
             break;
+        case kFxKindQuadsA:
+            fx_list_quad_map(c.game.deferred.quad_groups_a, row, groups);
+            break;
+        case kFxKindQuadsB:
+            fx_list_quad_map(c.game.deferred.quad_groups_b, row, groups);
+            break;
+        case kFxKindColourQuads:
+            fx_list_colour_quads(c, groups);
+            break;
         case kFxKindHologram:
             fx_list_hologram(c, groups);
+            break;
+        case kFxKindAttachedGlows:
+            fx_list_attached_glows(c, groups);
             break;
         default:
             break;
@@ -172,14 +306,14 @@ void draw_fx(platform::World& world) {
     std::vector<FxPrimGroup> g1, g2;
     if (play) {
         static FxListSourcesStandIn no_sources;
-        static FxLevelMeshSourceStandIn no_meshes;
         const FxDrawSources* given = world.resource<FxDrawSources>();
         FxListSources& sources = given && given->lists ? *given->lists : no_sources;
-        const FxLevelMeshSource& meshes = given && given->meshes ? *given->meshes : no_meshes;
+        const LevelFxMeshes* meshes = level && level->water.fx_meshes ? &*level->water.fx_meshes : nullptr;
         game::UnitHooks* hooks = gameplay::engine_moby_routines(world).unit_hooks;
+        const std::vector<FxAttachedItem> items = fx_hero_items(world.resource<MobyAttach>());
         const FxListContext context{play->game.tick.mobys, play->game.game,
                                     hooks ? *hooks : game::default_unit_hooks(), sources, meshes, *camera,
-                                    fx.reflections};
+                                    fx.reflections, &play->game.tick.hero, items};
         append_fx_list_groups(context, play->game.game.deferred.calls, g1);
         append_fx_list_groups(context, play->game.game.deferred.second, g2);
     }

@@ -20,6 +20,8 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/fx_draw/fx_geometry.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -36,21 +38,6 @@ struct FxDraw {
     bool had_play = false;  // a play state was present at the last run
     uint64_t last_tick = 0;  // its tick counter then
     std::map<uint64_t, FxReflectionState> reflections;
-};
-
-// The level's effect meshes that the kinds read: the ships' glass lists
-// (index = moby class - 530, classes 530 to 533).
-class FxLevelMeshSource {
-public:
-    virtual ~FxLevelMeshSource() = default;
-    // None for an index past the lists or a ship whose glass did not read.
-    virtual const ShipGlass* ship_glass(uint64_t index) const = 0;
-};
-
-// StandIn: the level FX mesh tables are not read yet; no ship has glass.
-class FxLevelMeshSourceStandIn final : public FxLevelMeshSource {
-public:
-    const ShipGlass* ship_glass(uint64_t) const override { return nullptr; }
 };
 
 // The effect sources of other renderers that some kinds draw from.
@@ -81,12 +68,18 @@ public:
     std::optional<uint16_t> glow_ring_colour(const game::MobyRecord&) override { return std::nullopt; }
 };
 
-// The resource through which the program hands draw_fx its sources; absent
-// members (or no resource) take the stand-ins.
+// The resource through which the program hands draw_fx its sources; an
+// absent member (or no resource) takes the stand-in.
 struct FxDrawSources {
     std::shared_ptr<FxListSources> lists;
-    std::shared_ptr<const FxLevelMeshSource> meshes;
 };
+
+// The nanotech glow state of row `row`: none for a row past the table, a
+// moby whose state byte has bit 7 set or one with fewer than 128 bytes of
+// private variables. The frame moby is the one the signed word at byte 12
+// names (less 1) when that is at least 1 and a row of the table, else the
+// moby itself; its angles give the orientation rows.
+std::optional<NanotechGlowState> nanotech_glow_state(const game::MobyArray& mobys, uint64_t row);
 
 // What the walk of one list reads.
 struct FxListContext {
@@ -94,9 +87,11 @@ struct FxListContext {
     const game::GameState& game;
     game::UnitHooks& hooks;
     FxListSources& sources;
-    const FxLevelMeshSource& meshes;
+    const LevelFxMeshes* meshes;  // the level's effect tables; none without level data
     FxPoint3 camera{};  // console axes
     std::map<uint64_t, FxReflectionState>& reflections;
+    const game::HeroRecord* hero = nullptr;       // kind 19's hero sprites; none: skipped
+    std::span<const FxAttachedItem> hero_items{};  // what kind 19's anchors resolve on
 };
 
 // The groups of one list, item by item in list order (kinds not drawn here

@@ -8,6 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace qz::engine::fx_geometry_tests {
 namespace {
@@ -354,6 +357,272 @@ TEST(FxTransformPoint4, WeighsTheTranslationRowByW) {
     EXPECT_EQ(fx_transform_point4(m, {0, 0, 1, 0}), (FxPoint3{7, 8, 9}));
     EXPECT_EQ(fx_transform_point4(m, {0, 0, 0, 0.5f}), (FxPoint3{5, 10, 15}));
     EXPECT_EQ(fx_transform_point4(m, {1, 1, 1, 1}), (FxPoint3{22, 35, 48}));
+}
+
+TEST(FxTransformPoint4, TheListIsEachPointInTurn) {
+    const FxMatrix m{1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99, 10, 20, 30, 99};
+    const std::vector<std::array<float, 4>> points{{1, 1, 1, 1}, {0, 0, 0, 0.5f}, {2, 0, 0, 0}};
+    EXPECT_EQ(transform_points4(points, m), (std::vector<FxPoint3>{{22, 35, 48}, {5, 10, 15}, {2, 4, 6}}));
+    EXPECT_TRUE(transform_points4({}, m).empty());
+}
+
+// ---- The nanotech glow ------------------------------------------------------------
+
+using formats::Ps2Float;
+
+Ps2Float nano_f(float v) { return Ps2Float::from_host(v); }
+std::array<Ps2Float, 3> nano_p(float x, float y, float z) { return {nano_f(x), nano_f(y), nano_f(z)}; }
+
+// Tables of `strip` strip vertices (vertex i at (i, 0, 0), uv (i, 1), colour
+// i | 0x80000000), glow quad 0 over vertex 0 (1, 0, 0) and a past-the-table
+// index, second quad 0 over vertex 0 (1, 0, 0); the other quads all on
+// vertex 0.
+NanotechGlowTables nano_tables(size_t strip) {
+    NanotechGlowTables t;
+    for (size_t i = 0; i < strip; ++i) {
+        t.strip_vertices.push_back(nano_p(float(i), 0, 0));
+        t.strip_uvs.push_back({nano_f(float(i)), nano_f(1)});
+        t.strip_colours.push_back(uint32_t(i) | 0x80000000u);
+    }
+    t.glow_vertices = {nano_p(1, 0, 0)};
+    t.glow_quads = {};
+    t.glow_quads[0] = {0, 0, 0, 5};
+    t.second_vertices = {nano_p(1, 0, 0), nano_p(0, 2, 0)};
+    t.second_quads = {};
+    t.second_quads[0] = {0, 1, 0, 7};
+    t.strip_texture = 33;
+    t.strip_mode = 1;
+    t.second_texture = 44;
+    t.glow_scale = nano_f(2);
+    t.glow_scale_factor = nano_f(3);
+    t.glow_colour = 0xAA102030u;
+    t.glow_alpha_offset = -32;
+    t.glow_range = nano_f(1);
+    t.refraction_value = nano_f(1);
+    return t;
+}
+
+// At the origin, lift 0.5 (alpha 0x80 with the tables above), unturned:
+// the centre is (0, 0, 1) and, with the camera along +x, a table point
+// (x, y, z) lands on (x, y, 1 + z).
+NanotechGlowState nano_state(bool flag = false) {
+    NanotechGlowState s;
+    s.lift = 0.5f;
+    s.orientation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    s.flag = flag;
+    return s;
+}
+const FxPoint3 kNanoCamera{10, 0, 1};
+
+// Console (x, y, z) as push_vertex stores it.
+Vec3 nano_render(float x, float y, float z) { return {x, z, -y}; }
+
+TEST(FxNanotechGlow, TheStripsTheirRangesAndTriangles) {
+    struct Case {
+        size_t strip;
+        size_t vertices;  // 148 + 109 + 36 at most, the ranges overlapping by two and one
+        size_t triangles;
+    };
+    const Case cases[] = {{290, 293, 146 + 107 + 34}, {150, 152, 146 + 2}, {147, 148, 145}, {2, 2, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        const auto g = fx_nanotech_glow(nano_tables(c.strip), nano_state(), kNanoCamera);
+        EXPECT_EQ(g[0].buffers.vertex_count(), c.vertices) << c.strip;
+        EXPECT_EQ(g[0].buffers.indices.size(), 3 * c.triangles) << c.strip;
+    }
+    const auto g = fx_nanotech_glow(nano_tables(290), nano_state(), kNanoCamera);
+    EXPECT_EQ(g[0].texture, 33u);
+    EXPECT_EQ(g[0].mode, 1);
+    EXPECT_EQ(g[0].subtract, 0);
+    const MeshBuffers& b = g[0].buffers;
+    // The second strip starts again at strip vertex 146, buffer vertex 148.
+    EXPECT_EQ(b.positions[148], nano_render(146, 0, 1));
+    EXPECT_EQ(b.positions[147], nano_render(147, 0, 1));
+    EXPECT_EQ(b.uvs[148], (Vec2{146, 1}));
+    EXPECT_EQ(b.colours[148], (Vec4{146.0f / 128, 0, 0, 1}));
+    EXPECT_EQ(std::vector<uint32_t>(b.indices.begin(), b.indices.begin() + 6), (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+    const size_t second = 3 * 146;
+    EXPECT_EQ(std::vector<uint32_t>(b.indices.begin() + second, b.indices.begin() + second + 3),
+              (std::vector<uint32_t>{148, 149, 150}));
+    const size_t third = 3 * (146 + 107);
+    EXPECT_EQ(b.indices[third], 257u) << "the third strip starts at strip vertex 254, buffer vertex 148 + 109";
+    EXPECT_EQ(b.positions[257], nano_render(254, 0, 1));
+}
+
+TEST(FxNanotechGlow, TheShapeTurnsAboutTheLastOrientationRowToFaceTheCamera) {
+    NanotechGlowTables t = nano_tables(3);
+    t.offset = nano_p(1, 2, 3);
+    NanotechGlowState s = nano_state();
+    s.position = {1, 0, -4};
+    // Centre (2, 2, 0.5 - 4 + 0.5 + 3) = (2, 2, 0); the camera straight along
+    // +y from it, the axis a = +z: s = a x d = (-1, 0, 0), u = d x s = (0, 0, 1).
+    const auto g = fx_nanotech_glow(t, s, {2, 12, 0});
+    EXPECT_EQ(g[0].buffers.positions[1], nano_render(2, 3, 0)) << "strip vertex (1, 0, 0) one toward the camera";
+    EXPECT_EQ(g[0].buffers.positions[2], nano_render(2, 4, 0));
+    // Glow quad: corners 0 and 1 scaled by 2, corner 2 by 6, corner 3 past the table: the centre.
+    ASSERT_EQ(g[1].buffers.vertex_count(), 4u * 32);
+    EXPECT_EQ(g[1].buffers.positions[0], nano_render(2, 4, 0));
+    EXPECT_EQ(g[1].buffers.positions[2], nano_render(2, 8, 0));
+    EXPECT_EQ(g[1].buffers.positions[3], nano_render(2, 2, 0));
+    EXPECT_EQ(g[1].buffers.uvs[2], (Vec2{0.5f, 0.5f}));
+}
+
+TEST(FxNanotechGlow, AFrameOfAnyTurnAsThePlainModel) {
+    NanotechGlowTables t = nano_tables(3);
+    t.strip_vertices[1] = nano_p(1, 2, 3);
+    t.glow_vertices = {nano_p(0.5f, -1.5f, 2)};
+    t.offset = nano_p(0.1f, 0.2f, 0.3f);
+    NanotechGlowState s = nano_state();
+    s.position = {0.5f, -1, 2};
+    s.lift = 0.25f;
+    s.orientation = {1, 0, 0, 0, 1, 0, 0.6f, 0, 0.8f};
+    const FxPoint3 camera{3, 4, 5};
+    const V3 c{0.5f + 0.1f, -1.0f + 0.2f, 2.0f + 0.5f + 0.25f + 0.3f};
+    const V3 d = unit(V3{3, 4, 5} - c);
+    const auto cross = [](V3 a, V3 b) {
+        return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    const V3 side = unit(cross({0.6f, 0, 0.8f}, d));
+    const V3 up = cross(d, side);
+    const auto place = [&](float x, float y, float z) {
+        const V3 p = c + x * d + y * side + z * up;
+        return Vec3{p.x, p.z, -p.y};
+    };
+    const auto g = fx_nanotech_glow(t, s, camera);
+    EXPECT_EQ(g[0].buffers.positions[1], place(1, 2, 3));
+    EXPECT_EQ(g[0].buffers.positions[2], place(2, 0, 0));
+    // Glow corners 0 and 1 scaled by 2, corner 2 by 6.
+    EXPECT_EQ(g[1].buffers.positions[0], place(1, -3, 4));
+    EXPECT_EQ(g[1].buffers.positions[2], place(3, -9, 12));
+}
+
+TEST(FxNanotechGlow, TheGlowAlphaComesFromTheLift) {
+    struct Case {
+        float lift, range;
+        int32_t offset;
+        uint32_t alpha;
+    };
+    const Case cases[] = {
+        {0.5f, 1, -32, 0x80},                                   // 160 - 32
+        {0.5f, 1, -160, 0},                                     // no quads
+        {-1, 1, 0, 0x40},                                       // 64
+        {-3, 1, 0, 0xC0},                                       // -64, its low byte
+        {1e30f, 1, 0, 0xFF},                                    // saturated to 0x7FFFFFFF
+        {1e30f, 1, 1, 0},                                       // and one more wraps the byte
+        {std::numeric_limits<float>::quiet_NaN(), 1, 5, 5},     // NaN converts to 0
+        {0.5f, 0, std::numeric_limits<int32_t>::min(), 0xFF},   // +infinity saturates
+    };
+    for (const Case& c : cases) {
+        NanotechGlowTables t = nano_tables(0);
+        t.glow_range = nano_f(c.range);
+        t.glow_alpha_offset = c.offset;
+        NanotechGlowState s = nano_state();
+        s.lift = c.lift;
+        const auto g = fx_nanotech_glow(t, s, kNanoCamera);
+        EXPECT_EQ(g[1].texture, 11u);
+        EXPECT_EQ(g[1].mode, 1);
+        if (c.alpha == 0) {
+            EXPECT_EQ(g[1].buffers.vertex_count(), 0u) << c.lift << " " << c.offset;
+            continue;
+        }
+        ASSERT_EQ(g[1].buffers.vertex_count(), 4u * 32) << c.lift << " " << c.offset;
+        EXPECT_EQ(g[1].buffers.colours[0], (Vec4{0x30 / 128.0f, 0x20 / 128.0f, 0x10 / 128.0f, float(c.alpha) / 128}))
+            << c.lift << " " << c.offset;
+    }
+}
+
+TEST(FxNanotechGlow, TheRefractionQuadsOnlyWithTheFlag) {
+    const NanotechGlowTables t = nano_tables(0);
+    const auto off = fx_nanotech_glow(t, nano_state(false), kNanoCamera);
+    EXPECT_EQ(off[2].texture, 44u);
+    EXPECT_EQ(off[2].mode, 0);
+    EXPECT_EQ(off[2].buffers.vertex_count(), 0u) << "the group is there, empty";
+    // Turned a quarter about z: O1 = (0, 1, 0), O2 = (-1, 0, 0), O3 = (0, 0, 1).
+    NanotechGlowState s = nano_state(true);
+    s.orientation = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const auto on = fx_nanotech_glow(t, s, kNanoCamera);
+    ASSERT_EQ(on[2].buffers.vertex_count(), 4u * 4);
+    const std::array<FxPoint3, 4> corners{{{0, 1, 1}, {-2, 0, 1}, {0, 1, 1}, {0, 0, 1}}};
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_EQ(on[2].buffers.positions[c], nano_render(corners[c][0], corners[c][1], corners[c][2])) << c;
+    const auto uvs = glow_refraction_uvs(corners, kNanoCamera, t);
+    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(on[2].buffers.uvs[c], (Vec2{uvs[c][0], uvs[c][1]})) << c;
+    EXPECT_EQ(on[2].buffers.colours[0], (Vec4{0x7F / 128.0f, 0x7F / 128.0f, 0x7F / 128.0f, 0x10 / 128.0f}));
+}
+
+TEST(GlowRefractionUvs, OffsetsFromTheCameraScaledAndTiled) {
+    NanotechGlowTables t = nano_tables(0);
+    struct Case {
+        float k;
+        FxPoint3 corner;
+        std::array<float, 2> uv;
+    };
+    const Case cases[] = {
+        {1, {0, 0, 0}, {0.5f, 0.5f}},      // at the camera: unscaled
+        {1, {2, 0, 0}, {1.0f, 0.5f}},      // d / |d| = (1, 0, 0)
+        {1, {0, 0, -4}, {0.5f, 0.0f}},     // v from z
+        {1, {0, 5, 0}, {0.5f, 0.5f}},      // y only enters the length
+        {20, {3, 0, 0}, {2.5f, 0.5f}},     // 10.5 tiled by 8
+        {20, {-3, 0, 0}, {-1.5f, 0.5f}},   // -9.5: the remainder keeps the sign
+        {20, {0, 0, 4}, {0.5f, 2.5f}},
+    };
+    for (const Case& c : cases) {
+        t.refraction_value = nano_f(c.k);
+        const auto uvs = glow_refraction_uvs({c.corner, c.corner, {}, {}}, {0, 0, 0}, t);
+        EXPECT_EQ(uvs[0], c.uv) << c.k << " " << c.corner[0] << " " << c.corner[2];
+        EXPECT_EQ(uvs[1], c.uv);
+        EXPECT_EQ(uvs[2], (std::array<float, 2>{0.5f, 0.5f}));
+    }
+}
+
+// ---- The attached glows' anchors ----------------------------------------------------
+
+TEST(AttachedItemPoint, EachAnchorOnTheFirstShownItemOfItsKind) {
+    FxAttachedItem hidden_hand;
+    hidden_hand.kind = 0;
+    hidden_hand.translation = {99, 99, 99};
+    hidden_hand.joints = {FxPoint3{99, 0, 0}, FxPoint3{99, 1, 0}};
+    FxAttachedItem hand;
+    hand.kind = 0;
+    hand.active = true;
+    hand.axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 2}}};
+    hand.translation = {10, 20, 30};
+    hand.joints = {FxPoint3{1, 2, 3}, std::nullopt};
+    FxAttachedItem head;
+    head.kind = 3;
+    head.active = true;
+    head.joints = {std::nullopt, FxPoint3{4, 5, 6}};
+    FxAttachedItem antenna;
+    antenna.kind = 5;
+    antenna.active = true;
+    antenna.translation = {7, 8, 9};
+    const std::vector<FxAttachedItem> items{hidden_hand, hand, head, antenna};
+    struct Case {
+        uint8_t anchor, joint;
+        std::optional<FxPoint3> want;
+    };
+    const Case cases[] = {
+        {1, 0, FxPoint3{1, 2, 3}},
+        {1, 1, std::nullopt},  // not placed
+        {1, 2, std::nullopt},  // only two joint references
+        {2, 0, FxPoint3{10 - 2, 20 + 1, 30 + 6}},
+        {3, 1, FxPoint3{4, 5, 6}},
+        {3, 0, std::nullopt},
+        {4, 0, FxPoint3{7, 8, 9 + 1}},
+        {0, 0, FxPoint3{1, 2, 3}},
+        {9, 0, FxPoint3{1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        game::FxAttachedSprite s;
+        s.anchor = c.anchor;
+        s.joint = c.joint;
+        s.position = {1, 2, 3};
+        EXPECT_EQ(attached_item_point(items, s), c.want) << int{c.anchor} << " " << int{c.joint};
+    }
+    game::FxAttachedSprite s;
+    for (uint8_t anchor : {1, 2, 3, 4}) {
+        s.anchor = anchor;
+        EXPECT_FALSE(attached_item_point(std::vector<FxAttachedItem>{hidden_hand}, s)) << int{anchor};
+    }
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ namespace {
 
 using formats::Ps2Float;
 
-struct BenchGlass final : FxLevelMeshSource {
+// The glass of ship class 530 as the level's tables give it.
+LevelFxMeshes bench_glass_tables() {
     ShipGlass glass;
-    BenchGlass() {
+    {
         for (int i = 0; i < 16; ++i) {
             const float x = float(i % 4), z = float(i / 4);
             glass.points.push_back(test_support::fx_glass_point(x, 0, z, 1));
@@ -32,8 +33,10 @@ struct BenchGlass final : FxLevelMeshSource {
         }
         glass.word = 0x60808080u;
     }
-    const ShipGlass* ship_glass(uint64_t index) const override { return index == 0 ? &glass : nullptr; }
-};
+    LevelFxMeshes out;
+    out.ship_glass = std::vector<std::optional<FxMeshList>>{glass, std::nullopt, std::nullopt, std::nullopt};
+    return out;
+}
 
 struct BenchWorld {
     platform::World w;
@@ -54,7 +57,7 @@ struct BenchWorld {
             const uint16_t record = kind == 8 ? 17 : 564;
             (i < 64 ? g.deferred.calls : g.deferred.second).push_back({kind, 0, record, 0, i});
         }
-        w.insert_resource(FxDrawSources{nullptr, std::make_shared<BenchGlass>()});
+        w.res_mut<LevelData>().water.fx_meshes = bench_glass_tables();
     }
     // The next tick's items: the sprites and quads move a little.
     void next_tick(uint64_t t) {
@@ -97,7 +100,7 @@ BENCHMARK(BM_DrawFx128Items)->Unit(benchmark::kMicrosecond);
 
 void BM_FxListWalk128Items(benchmark::State& state) {
     BenchWorld bench;
-    BenchGlass glass;
+    const LevelFxMeshes glass = bench_glass_tables();
     FxListSourcesStandIn sources;
     std::map<uint64_t, FxReflectionState> reflections;
     uint64_t t = 1;
@@ -106,7 +109,7 @@ void BM_FxListWalk128Items(benchmark::State& state) {
         bench.next_tick(t++);
         state.ResumeTiming();
         const gameplay::Play& play = bench.w.res<gameplay::Play>();
-        const FxListContext c{play.game.tick.mobys, play.game.game, bench.hooks, sources, glass, {0, -30, 4},
+        const FxListContext c{play.game.tick.mobys, play.game.game, bench.hooks, sources, &glass, {0, -30, 4},
                               reflections};
         std::vector<FxPrimGroup> g1, g2;
         append_fx_list_groups(c, play.game.game.deferred.calls, g1);

@@ -18,8 +18,10 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 
@@ -69,13 +71,11 @@ ShipGlass one_glass_quad() {
     return g;
 }
 
-struct RecordingMeshes final : FxLevelMeshSource {
-    std::array<std::optional<ShipGlass>, 4> glass;
-    mutable std::vector<uint64_t> asked;
-    const ShipGlass* ship_glass(uint64_t index) const override {
-        asked.push_back(index);
-        return index < glass.size() && glass[index] ? &*glass[index] : nullptr;
-    }
+// Level tables whose four ship glass lists are all absent until a test sets one.
+struct GlassTables {
+    LevelFxMeshes tables;
+    GlassTables() { tables.ship_glass = std::vector<std::optional<FxMeshList>>(kShipGlassClasses); }
+    std::optional<FxMeshList>& glass(size_t index) { return tables.ship_glass->at(index); }
 };
 
 game::FxBillboard sprite(float x, uint32_t rgba, float size = 0.5f, float push = 0.0f) {
@@ -101,6 +101,11 @@ std::array<Ps2Float, 16> ps2_matrix(const FxMatrix& m) {
     return out;
 }
 
+FxPoint3 fx_test_position(const game::MobyRecord& m) {
+    return {formats::ps2_to_ieee(m.position.x).to_host(), formats::ps2_to_ieee(m.position.y).to_host(),
+            formats::ps2_to_ieee(m.position.z).to_host()};
+}
+
 const FxMatrix kIdentityAt{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
 
 // A moby table of eight rows, a game state and the sources of one list walk.
@@ -108,11 +113,13 @@ struct ListRig : ::testing::Test {
     game::test::CallLog log;
     test_support::FxListHooks hooks;
     RecordingSources sources;
-    RecordingMeshes meshes;
+    GlassTables meshes;
     game::MobyArray mobys;
     game::GameState game;
     std::map<uint64_t, FxReflectionState> reflections;
     FxPoint3 camera{0.0f, -10.0f, 0.0f};
+    game::HeroRecord hero;
+    std::vector<FxAttachedItem> items;
 
     ListRig() {
         hooks.log = &log;
@@ -120,7 +127,7 @@ struct ListRig : ::testing::Test {
         for (size_t i = 0; i < 8; ++i) mobys.records[i].slot_index = uint32_t(i);
     }
     std::vector<FxPrimGroup> walk(std::vector<DeferredCall> list) {
-        const FxListContext c{mobys, game, hooks, sources, meshes, camera, reflections};
+        const FxListContext c{mobys, game, hooks, sources, &meshes.tables, camera, reflections, &hero, items};
         std::vector<FxPrimGroup> out;
         append_fx_list_groups(c, list, out);
         return out;
@@ -200,8 +207,8 @@ TEST_F(ListRig, TheHooksAreAskedWithTheCallsRecordAndMoby) {
 // ---- Kind 2: the ships' glass -----------------------------------------------------
 
 TEST_F(ListRig, KindTwoDrawsTheGlassOfShipClassesThatHaveIt) {
-    meshes.glass[1] = one_glass_quad();
-    meshes.glass[3] = one_glass_quad();
+    meshes.glass(1) = one_glass_quad();
+    meshes.glass(3) = one_glass_quad();
     struct Case {
         const char* what;
         uint16_t class_id;
@@ -231,7 +238,7 @@ TEST_F(ListRig, KindTwoDrawsTheGlassOfShipClassesThatHaveIt) {
 // The refresh flag decides whether the reflection freezes; a first draw is
 // always live, so each case draws twice and looks at the second.
 TEST_F(ListRig, KindTwoRefreshesWhenLiveNearOrInAModeOfTheLevel) {
-    meshes.glass[0] = one_glass_quad();
+    meshes.glass(0) = one_glass_quad();
     struct Case {
         const char* what;
         bool live;
@@ -267,7 +274,7 @@ TEST_F(ListRig, KindTwoRefreshesWhenLiveNearOrInAModeOfTheLevel) {
 }
 
 TEST_F(ListRig, TheLiveMatrixComesBeforeTheStoredOne) {
-    meshes.glass[0] = one_glass_quad();
+    meshes.glass(0) = one_glass_quad();
     moby(1).class_id = 530;
     game.deferred.transforms[1] = ps2_matrix(kIdentityAt);
     FxMatrix moved = kIdentityAt;
@@ -319,8 +326,208 @@ TEST_F(ListRig, KindEighteenDrawsTheHologramsThreePoints) {
               want.positions);
 }
 
+// ---- Kind 1: the nanotech glow ------------------------------------------------------
+
+std::vector<uint8_t> nano_pvars(float lift, int32_t link) {
+    std::vector<uint8_t> p(128, 0);
+    const uint32_t l = Ps2Float::from_host(lift).bits;
+    std::memcpy(p.data(), &l, 4);
+    std::memcpy(p.data() + 12, &link, 4);
+    return p;
+}
+
+TEST_F(ListRig, TheNanotechGlowStateOfAMoby) {
+    moby(1).pvars = nano_pvars(2.5f, 0);
+    moby(1).state = 1;
+    moby(1).position = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3), {}};
+    moby(1).rotation = {Ps2Float::from_host(0.25f), Ps2Float::from_host(-0.5f), Ps2Float::from_host(1.0f), {}};
+    moby(4).state = 2;
+    moby(4).position = {Ps2Float::from_host(7), Ps2Float::from_host(8), Ps2Float::from_host(9), {}};
+    moby(4).rotation = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(1.5707964f), {}};
+    const auto rows_of = [](const game::MobyRecord& m) {
+        const formats::Ps2Mat4 r = game::matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
+        std::array<float, 9> out{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) out[size_t(3 * i + k)] = formats::ps2_to_ieee(r[size_t(i)][k]).to_host();
+        return out;
+    };
+    const auto own = nanotech_glow_state(mobys, 1);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->position, (FxPoint3{1, 2, 3}));
+    EXPECT_EQ(own->lift, 2.5f);
+    EXPECT_EQ(own->orientation, rows_of(moby(1)));
+    EXPECT_EQ(own->parent_position, (FxPoint3{1, 2, 3}));
+    EXPECT_TRUE(own->flag);
+    struct Case {
+        const char* what;
+        int32_t link;
+        uint8_t state;
+        size_t pvars;
+        bool some;
+        size_t frame;
+    };
+    const Case cases[] = {
+        {"link 5: row 4", 5, 1, 128, true, 4},   {"link 1: row 0", 1, 2, 128, true, 0},
+        {"link 0: itself", 0, 2, 200, true, 1},  {"link -3: itself", -3, 1, 128, true, 1},
+        {"link 9: past the table", 9, 1, 128, true, 1}, {"state 0x80", 5, 0x80, 128, false, 0},
+        {"state 0xFF", 5, 0xFF, 128, false, 0}, {"127 private bytes", 5, 1, 127, false, 0},
+    };
+    for (const Case& c : cases) {
+        moby(1).pvars = nano_pvars(2.5f, c.link);
+        moby(1).pvars.resize(c.pvars);
+        moby(1).state = c.state;
+        const auto s = nanotech_glow_state(mobys, 1);
+        ASSERT_EQ(s.has_value(), c.some) << c.what;
+        if (!s) continue;
+        EXPECT_EQ(s->position, (FxPoint3{1, 2, 3})) << c.what;
+        EXPECT_EQ(s->orientation, rows_of(moby(c.frame))) << c.what;
+        EXPECT_EQ(s->parent_position, fx_test_position(moby(c.frame))) << c.what;
+        EXPECT_EQ(s->flag, c.state == 1) << c.what;
+    }
+    EXPECT_FALSE(nanotech_glow_state(mobys, 8)) << "a row past the table";
+}
+
+TEST_F(ListRig, KindOneDrawsTheNanotechGlowWhenTheLevelHasItsTables) {
+    moby(3).pvars = nano_pvars(0.5f, 0);
+    moby(3).state = 1;
+    EXPECT_TRUE(walk({{1, 0, 0, 0, 3}}).empty()) << "no tables";
+    NanotechGlowTables t;
+    t.strip_vertices.assign(290, {});
+    t.strip_uvs.assign(290, {});
+    t.strip_colours.assign(290, 0x80808080u);
+    t.glow_vertices = {{}};
+    t.second_vertices = {{}};
+    t.strip_texture = 30;
+    t.second_texture = 31;
+    t.glow_range = Ps2Float::from_host(1);
+    meshes.tables.nanotech_glow = t;
+    const auto out = walk({{1, 0, 0, 0, 3}, {1, 0, 0, 0, 9}, {1, 0, 0, 0, 5}});
+    ASSERT_EQ(out.size(), 3u) << "rows 9 (past the table) and 5 (no private variables) add nothing";
+    const auto want = fx_nanotech_glow(t, *nanotech_glow_state(mobys, 3), camera);
+    for (size_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(out[g].texture, want[g].texture);
+        EXPECT_EQ(out[g].buffers.positions, want[g].buffers.positions);
+    }
+    EXPECT_EQ(out[0].buffers.vertex_count(), 293u);
+    EXPECT_EQ(out[2].texture, 31u);
+    EXPECT_EQ(out[2].buffers.vertex_count(), 16u) << "state byte 1: the refraction quads";
+}
+
+// ---- Kinds 13, 14 and 16: the game state's quads -----------------------------------
+
+TEST_F(ListRig, KindsThirteenAndFourteenDrawTheirMapsEntryOfTheMoby) {
+    game::FxPrimBatch a;
+    a.texture = 13;
+    a.flag_a = 0xFE;
+    a.flag_b = 1;
+    a.prims = {prim(0, 0x80808080), prim(1, 0x00808080)};
+    game::FxPrimBatch b;
+    b.texture = 14;
+    b.prims = {prim(2, 0x80808080)};
+    game.deferred.quad_groups_a = {{2, a}, {3, game::FxPrimBatch{}}};
+    game.deferred.quad_groups_b = {{2, b}};
+    const auto out = walk({{13, 0, 0, 0, 2}, {14, 0, 0, 0, 2}, {13, 0, 0, 0, 3}, {13, 0, 0, 0, 4}, {14, 0, 0, 0, 3}});
+    ASSERT_EQ(out.size(), 2u) << "an entry without quads and missing entries add nothing";
+    EXPECT_EQ(out[0].texture, 13u);
+    EXPECT_EQ(out[0].mode, -2);
+    EXPECT_EQ(out[0].subtract, 1);
+    EXPECT_EQ(out[0].buffers.vertex_count(), 4u) << "the dark quad is skipped";
+    EXPECT_EQ(out[1].texture, 14u);
+    EXPECT_EQ(out[1].buffers.positions[0], (platform::Vec3{0, 2, 0}));
+}
+
+TEST_F(ListRig, KindSixteenDrawsTheColouredQuads) {
+    EXPECT_TRUE(walk({{16, 0, 0, 0, 0}}).empty()) << "no quads";
+    game::FxColourQuad lit;
+    lit.corners = {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
+    lit.colour = 0x40102030u;
+    game::FxColourQuad dark = lit;
+    dark.colour = 0x00FFFFFFu;
+    game.deferred.colour_quads = {dark, lit, dark};
+    const auto out = walk({{16, 0, 0, 0, 0}});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].texture, 8u);
+    EXPECT_EQ(out[0].mode, 1);
+    EXPECT_EQ(out[0].subtract, 0);
+    ASSERT_EQ(out[0].buffers.vertex_count(), 4u);
+    EXPECT_EQ(out[0].buffers.indices, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
+    EXPECT_EQ(out[0].buffers.uvs, (std::vector<platform::Vec2>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(out[0].buffers.positions[3], (platform::Vec3{1, 1, -1}));
+    EXPECT_EQ(out[0].buffers.colours[2], (platform::Vec4{0x30 / 128.0f, 0x20 / 128.0f, 0x10 / 128.0f, 0.5f}));
+    game.deferred.colour_quads = {dark};
+    const auto none = walk({{16, 0, 0, 0, 0}});
+    ASSERT_EQ(none.size(), 1u) << "a list of dark quads still appends its group";
+    EXPECT_EQ(none[0].buffers.vertex_count(), 0u);
+}
+
+// ---- Kind 19: the attached glows ------------------------------------------------------
+
+game::FxAttachedSprite glow_at(float x, uint8_t anchor = 0, uint32_t rgba = 0x80808080u) {
+    game::FxAttachedSprite s;
+    s.anchor = anchor;
+    s.position = {x, 0, 0};
+    s.size = 0.25f;
+    s.push = 0.5f;
+    s.colour = rgba;
+    return s;
+}
+
+TEST_F(ListRig, KindNineteenWalksTheSpritesOfTheMode) {
+    hero.body_glow = game::BodyGlow::point(Ps2Float::from_host(1), Ps2Float::from_host(0), Ps2Float::from_host(0),
+                                           Ps2Float::from_host(0.25f), Ps2Float::from_host(0.5f), 0x80808080u);
+    hero.attached_sprites = {glow_at(2), glow_at(3, 0, 0x00808080u), glow_at(4)};
+    game.deferred.attached_sprites = {glow_at(5), glow_at(6)};
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        uint8_t body_kind;
+        uint8_t active_body;
+        std::vector<float> xs;  // the squares' centres, in order
+    };
+    const Case cases[] = {
+        {"mode 0", 0, 0, 0, {1, 2, 4}},
+        {"mode 1, another body", 1, 0, 3, {1}},
+        {"no body glow", 0, 255, 0, {2, 4}},
+        {"mode 2", 2, 0, 0, {5, 6}},
+        {"mode 6, another body", 6, 0, 3, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        game.flow_mode = c.mode;
+        hero.body_glow.kind = c.body_kind;
+        hero.active_body = c.active_body;
+        const auto out = walk({{19, 0, 0, 0, 0}});
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_EQ(out[0].texture, 11u);
+        EXPECT_EQ(out[0].mode, 1);
+        MeshBuffers want;
+        for (float x : c.xs) fx_camera_square(want, {x, 0, 0}, 0.25f, 0.5f, 0x80808080u, camera);
+        EXPECT_EQ(out[0].buffers.positions, want.positions) << c.what;
+    }
+    game.flow_mode = 2;
+    game.deferred.attached_sprites.clear();
+    const auto empty = walk({{19, 0, 0, 0, 0}});
+    ASSERT_EQ(empty.size(), 1u) << "nothing to draw still appends the group";
+    EXPECT_EQ(empty[0].buffers.vertex_count(), 0u);
+}
+
+TEST_F(ListRig, KindNineteenResolvesAnchorsOnTheHerosItems) {
+    game.flow_mode = 2;
+    FxAttachedItem antenna;
+    antenna.kind = 5;
+    antenna.active = true;
+    antenna.translation = {10, 0, 0};
+    items = {antenna};
+    // Anchor 4: above the antenna by x; anchor 1: no shown hand item, dropped.
+    game.deferred.attached_sprites = {glow_at(2, 4), glow_at(3, 1)};
+    const auto out = walk({{19, 0, 0, 0, 0}});
+    ASSERT_EQ(out.size(), 1u);
+    MeshBuffers want;
+    fx_camera_square(want, {10, 0, 2}, 0.25f, 0.5f, 0x80808080u, camera);
+    EXPECT_EQ(out[0].buffers.positions, want.positions);
+}
+
 TEST_F(ListRig, KindsNotDrawnHereAddNothing) {
-    for (uint8_t kind : {0, 4, 6, 10, 11, 12, 17, 20, 255}) {
+    for (uint8_t kind : {0, 4, 6, 10, 11, 12, 15, 17, 20, 255}) {
         game.hologram.flag = 1;
         EXPECT_TRUE(walk({{kind, 0, 17, 0, 1}}).empty()) << int{kind};
     }
@@ -423,6 +630,54 @@ TEST_F(DrawRig, WithoutFxTexturesTheGroupsMakeNoEntities) {
     EXPECT_FALSE(fx().list1.entries[0].has_value());
 }
 
+// The hero's items as the attachment pass keeps them: kind 19's anchors
+// resolve on the shown ones, in the items' own axes and positions.
+TEST_F(DrawRig, KindNineteenAnchorsOnTheShownItemsOfTheAttachment) {
+    const auto vec = [](float x, float y, float z) {
+        return formats::Ps2Vec{Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    };
+    MobyAttach attach;
+    AttachedItem hidden;
+    hidden.kind = ItemKind::Hand;
+    hidden.position = vec(50, 50, 50);
+    hidden.world = {vec(1, 0, 0), vec(0, 1, 0), vec(0, 0, 1)};
+    AttachedItem hand;
+    hand.kind = ItemKind::Hand;
+    hand.shown = 1;
+    hand.position = vec(10, 20, 30);
+    hand.world = {vec(0, 1, 0), vec(-1, 0, 0), vec(0, 0, 2)};
+    AttachedItem antenna;
+    antenna.kind = ItemKind::Antenna;
+    antenna.shown = 1;
+    antenna.position = vec(7, 8, 9);
+    attach.items.push_back(hidden);
+    attach.items.push_back(hand);
+    attach.items.push_back(antenna);
+    w.insert_resource(std::move(attach));
+    auto& game = play().game.game;
+    game.flow_mode = 2;
+    game::FxAttachedSprite in_hand;
+    in_hand.anchor = 2;
+    in_hand.position = {1, 2, 3};
+    in_hand.size = 0.25f;
+    in_hand.colour = 0x80808080u;
+    game::FxAttachedSprite on_antenna = in_hand;
+    on_antenna.anchor = 4;
+    game.deferred.attached_sprites = {in_hand, on_antenna};
+    game.deferred.calls = {{19, 0, 0, 0, 0}};
+    game.deferred.second.clear();
+    frame();
+    ASSERT_EQ(fx().list1.entries.size(), 1u);
+    ASSERT_TRUE(fx().list1.entries[0]);
+    const platform::Mesh* mesh = w.res<platform::Meshes>().get(fx().list1.entries[0]->mesh);
+    ASSERT_NE(mesh, nullptr);
+    MeshBuffers want;
+    const FxPoint3 eye{0, -10, 0};  // the camera at render (0, 0, 10)
+    fx_camera_square(want, {10 - 2, 20 + 1, 30 + 6}, 0.25f, 0, 0x80808080u, eye);
+    fx_camera_square(want, {7, 8, 9 + 1}, 0.25f, 0, 0x80808080u, eye);
+    EXPECT_EQ(mesh->positions, want.positions);
+}
+
 // ---- A headless run -------------------------------------------------------------------
 
 void digest_group(game::Digest& d, const FxPrimGroup& g) {
@@ -443,8 +698,8 @@ std::vector<uint64_t> run_fx_lists(int ticks) {
     hooks.log = &log;
     RecordingSources sources;
     sources.ring = 0x7F20;
-    RecordingMeshes meshes;
-    meshes.glass[2] = one_glass_quad();
+    GlassTables meshes;
+    meshes.glass(2) = one_glass_quad();
     game::MobyArray mobys;
     mobys.records.resize(4);
     mobys.records[0].class_id = 532;
@@ -477,7 +732,7 @@ std::vector<uint64_t> run_fx_lists(int ticks) {
                                        Ps2Float::from_host(1.0f)};
         game.deferred.calls = {{2, 0, 0, 0, 0}, {8, 0, 17, 0, 2}, {5, 0, 0, 0, 1}};
         game.deferred.second = {{9, 0, 564, 0, 3}, {18, 0, 0, 0, 0}, {2, 0, 0, 0, 0}};
-        const FxListContext c{mobys, game, hooks, sources, meshes, camera, reflections};
+        const FxListContext c{mobys, game, hooks, sources, &meshes.tables, camera, reflections};
         std::vector<FxPrimGroup> g1, g2;
         append_fx_list_groups(c, game.deferred.calls, g1);
         append_fx_list_groups(c, game.deferred.second, g2);

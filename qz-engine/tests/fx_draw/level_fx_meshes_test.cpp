@@ -13,7 +13,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/fx_draw/fx_lists.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/water_render/level_water.hpp"
+#include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
@@ -469,6 +474,63 @@ TEST_F(FxTablesFolder, TheBubbleAndTheWaterStripsOfTheirLevels) {
     ASSERT_TRUE(six.ok()) << six.error().alternate();
     EXPECT_FALSE(six->fx_meshes->bubble_mesh);
     EXPECT_NE(six_err.find("fx: the gadgetbot bubble mesh of level 6 did not read\n"), std::string::npos) << six_err;
+}
+
+// ---- The tables in the effect drawing ---------------------------------------------
+
+// A frame of draw_fx over a level whose water load kept `tables`, with
+// `calls` in list 1 and the mobys of rows 1 and 2 set up for them: row 1 a
+// ship of class 530 at the origin, row 2 a nanotech glow moby.
+const FxDraw& fx_tables_frame(platform::World& w, test_support::FxListHooks& hooks,
+                              std::optional<LevelFxMeshes> tables, std::vector<game::DeferredCall> calls) {
+    test_support::add_fx_list_world(w, hooks, {0, 0, 10}, 4, 1, 24);
+    w.res_mut<LevelData>().water.fx_meshes = std::move(tables);
+    gameplay::Play& play = w.res_mut<gameplay::Play>();
+    play.game.tick.mobys.records[1].class_id = 530;
+    std::array<Ps2Float, 16> identity{};
+    for (size_t k : {0, 5, 10, 15}) identity[k] = Ps2Float::from_host(1.0f);
+    play.game.game.deferred.transforms[1] = identity;
+    play.game.tick.mobys.records[2].pvars.assign(128, 0);
+    play.game.tick.mobys.records[2].state = 1;
+    play.game.game.deferred.calls = std::move(calls);
+    draw_fx(w);
+    w.apply_commands();
+    return w.res<FxDraw>();
+}
+
+TEST(LevelFxMeshTables, TheShipGlassTheLevelReadIsDrawn) {
+    const GlowImage g = ship_glass_image(6);
+    LevelFxMeshes tables = build_fx_meshes(g.image, 0, LevelFxMeshReadersStandIn{}, [](const std::string&) {});
+    ASSERT_TRUE(tables.ship_glass && (*tables.ship_glass)[0]);
+    {
+        platform::World w;
+        test_support::FxListHooks hooks;
+        const FxDraw& fx = fx_tables_frame(w, hooks, tables, {{2, 0, 0, 0, 1}});
+        ASSERT_EQ(fx.list1.entries.size(), 1u) << "the ship of class 530 draws its glass";
+        ASSERT_TRUE(fx.list1.entries[0]);
+        const platform::Mesh* mesh = w.res<platform::Meshes>().get(fx.list1.entries[0]->mesh);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(*w.get<platform::Visibility>(fx.list1.entries[0]->entity), platform::Visibility::Inherited);
+        EXPECT_EQ(fx.reflections.count(1), 1u);
+    }
+    {
+        platform::World w;
+        test_support::FxListHooks hooks;
+        const FxDraw& fx = fx_tables_frame(w, hooks, std::nullopt, {{2, 0, 0, 0, 1}});
+        EXPECT_TRUE(fx.list1.entries.empty()) << "a level without tables draws no glass";
+    }
+}
+
+TEST_F(FxTablesFolder, TheNanotechGlowOfTheAssembledProgramIsDrawn) {
+    const auto* program = formats::testing::overlay_program("fx_tables_47", formats::testing::fx_tables_layout(47, 7));
+    ASSERT_TRUE(program);
+    auto [r, err] = load(*program);
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    ASSERT_TRUE(r->fx_meshes && r->fx_meshes->nanotech_glow);
+    platform::World w;
+    test_support::FxListHooks hooks;
+    const FxDraw& fx = fx_tables_frame(w, hooks, r->fx_meshes, {{1, 0, 0, 0, 2}, {1, 0, 0, 0, 3}});
+    EXPECT_EQ(fx.list1.entries.size(), 3u) << "row 2's strips, glow and refraction quads; row 3 is free";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-game/src/water/surface_routines.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 
 namespace qz::engine {
@@ -256,6 +257,37 @@ TEST_F(WaterSetupRig, StripGroupsInDrawOrder) {
     EXPECT_FALSE(s.patch_slot);
     EXPECT_EQ(s.start_word, 1234u);
     EXPECT_FALSE(s.stats);
+}
+
+// Only a group whose wave flag is 1 has its strips shaped as waves: the
+// same strip in groups of flags 0, 1 and 2.
+TEST_F(WaterSetupRig, OnlyWaveGroupsShapeTheirStrips) {
+    for (uint16_t c : {1, 2, 3}) {
+        WaterStripGroup g;
+        g.class_id = c;
+        g.kind = uint8_t(c - 1);
+        g.strips = {layered_strip(0, 1)};
+        level.water.strip_groups.push_back(g);
+        level.water.water_classes.push_back(c);
+    }
+    std::vector<game::WaterStripPoints> shaped(1);
+    for (const auto& v : layered_strip(0, 1).vertices)
+        shaped[0].push_back({Ps2Float::from_bits(v[0]), Ps2Float::from_bits(v[1]), Ps2Float::from_bits(v[2]),
+                             Ps2Float::from_bits(v[3])});
+    game::shape_wave_strips(shaped);
+    run();
+    std::map<std::string, std::vector<float>> heights;
+    world.each<const platform::Name, const platform::Mesh3d>(
+        [&](platform::Entity, const platform::Name& n, const platform::Mesh3d& m) {
+            for (const auto& p : world.res<platform::Meshes>().get(m.handle)->positions) heights[n.value].push_back(p.z);
+        });
+    const std::vector<float> flat{-3.0f, -3.0f, -3.0f};
+    EXPECT_EQ(heights["water 1 strip 0 layer 0"], flat);
+    EXPECT_EQ(heights["water 3 strip 0 layer 0"], flat);
+    std::vector<float> waves;
+    for (const auto& p : shaped[0]) waves.push_back(p[2].to_host());
+    EXPECT_NE(waves, flat);
+    EXPECT_EQ(heights["water 2 strip 0 layer 0"], waves);
 }
 
 TEST_F(WaterSetupRig, ASurfaceClassWithoutRippleTablesIsSkipped) {

@@ -28,6 +28,7 @@
 #include "qz-game/src/hero/shared_box.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
@@ -638,6 +639,8 @@ struct HeroRecord {
     // Body glow.
     BodyGlow body_glow{};
     Ps2Float zinko_glow_size{};
+    // The glow squares hung on his attached items (effect call 19).
+    std::vector<FxAttachedSprite> attached_sprites;
 
     // Held item.
     std::optional<HeldItem> held_item;

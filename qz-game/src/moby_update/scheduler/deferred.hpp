@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 
 namespace qz::game {
 
@@ -34,6 +35,12 @@ struct DeferredBlock {
     // Per-frame scratch of class code; the last list owns a byte list per entry.
     std::array<std::vector<std::vector<uint8_t>>, 4> frame_lists;
     std::map<uint64_t, MobyTransform> transforms;  // slot -> transform, with a kind 2 or 3 call
+    // The effect drawing's tables: slot -> quads of a kind 13 or kind 14 call,
+    // the coloured quads of kind 16 and the glow squares kind 19 draws in
+    // modes 2 and 6.
+    std::map<uint64_t, FxPrimBatch> quad_groups_a, quad_groups_b;
+    std::vector<FxColourQuad> colour_quads;
+    std::vector<FxAttachedSprite> attached_sprites;
     std::map<uint64_t, std::vector<uint8_t>> frame_map_a;
     std::map<uint64_t, std::vector<uint8_t>> frame_map_b;
     std::array<uint32_t, 4> words{};

@@ -44,6 +44,29 @@ struct FxPrimBatch {
     friend bool operator==(const FxPrimBatch&, const FxPrimBatch&) = default;
 };
 
+// One quad of a single colour (effect call 16): corners in strip order,
+// console axes; drawn with uvs (0, 0) (1, 0) (0, 1) (1, 1) unless the alpha
+// byte of the colour is 0.
+struct FxColourQuad {
+    std::array<std::array<float, 3>, 4> corners{};
+    uint32_t colour = 0;
+    friend bool operator==(const FxColourQuad&, const FxColourQuad&) = default;
+};
+
+// A glow square that may hang on the hero's attached items (effect call 19):
+// anchor 0 places it at `position`; 1 and 3 at joint `joint` of the first
+// shown hand item (1) or head item (3); 2 at `position` in the first hand
+// item's frame; 4 above the first antenna by position x.
+struct FxAttachedSprite {
+    uint8_t anchor = 0;
+    uint8_t joint = 0;
+    std::array<float, 3> position{};
+    float size = 0;
+    float push = 0;
+    uint32_t colour = 0;  // alpha 0: not drawn
+    friend bool operator==(const FxAttachedSprite&, const FxAttachedSprite&) = default;
+};
+
 inline void digest_fields(Digest& d, const FxBillboard& b) {
     d.add(b.half_size, b.camera_offset, b.position, b.colour);
 }
