@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -15,6 +17,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -109,6 +112,49 @@ TEST(SandDust, TheBurstAndThePuffRequests) {
         EXPECT_LE(ch::f(c.p.position.z), c.z_high) << c.what;
         EXPECT_LE(std::abs(ch::f(c.p.position.x) - 100.0f), c.xy) << c.what;
         EXPECT_GT(c.p.time_c, 0) << c.what;
+    }
+}
+
+// The first particle of a burst and of a puff against their draws made
+// from a copy of the seed in the order the effects take them.
+TEST(SandDust, TheFirstParticleFollowsItsDraws) {
+    struct Bounds {
+        float a, b;
+    };
+    struct Case {
+        const char* what;
+        bool puff;
+        std::array<Bounds, 10> bounds;  // z, x, y, spread1, spread2, rise, fall, t, u, v
+    };
+    const Case cases[] = {
+        {"burst", false,
+         {{{-0.25f, -0.75f}, {-0.25f, 0.25f}, {-0.25f, 0.25f}, {0, 4}, {0, 4}, {1, 10}, {-0.1f, -1.0f}, {1, 10},
+           {15, 25}, {60, 90}}}},
+        {"puff", true,
+         {{{0.125f, 0}, {-0.125f, 0.125f}, {-0.125f, 0.125f}, {0.1f, 0.1f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {0.1f, -1.0f},
+           {20, 30}, {30, 60}, {20, 30}}}},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        uint32_t seed = r.ctx.seed;
+        const float angle = ch::f(ps2_rand_angle(seed));
+        std::array<float, 10> v{};
+        for (size_t i = 0; i < v.size(); ++i) v[i] = ch::f(ps2_rand_float(seed, ch::w(c.bounds[i].a), ch::w(c.bounds[i].b)));
+        if (c.puff) sand_dust_puff(r.ctx, ch::point(100, 100, 8, 1));
+        else sand_dust_burst(r.ctx, ch::point(100, 100, 8, 1), 1);
+        ASSERT_EQ(r.run.particles.type02.size(), 1u) << c.what;
+        const Type02Params& p = r.run.particles.type02[0];
+        constexpr float k = 0.016666668f;
+        EXPECT_EQ(ch::f(p.position.x), 100.0f + v[1]) << c.what;
+        EXPECT_EQ(ch::f(p.position.y), 100.0f + v[2]) << c.what;
+        EXPECT_EQ(ch::f(p.position.z), 8.0f + v[0]) << c.what;
+        EXPECT_EQ(ch::f(p.velocity[2]), v[5] * k) << c.what;
+        EXPECT_EQ(ch::f(p.end_velocity[0]), host::cos_f32(angle) * v[3] * k) << c.what;
+        EXPECT_EQ(ch::f(p.end_velocity[1]), host::sin_f32(angle) * v[4] * k) << c.what;
+        EXPECT_EQ(ch::f(p.end_velocity[2]), v[6] * k) << c.what;
+        EXPECT_EQ(p.time_a, int32_t(v[7])) << c.what;
+        EXPECT_EQ(p.time_b, int32_t(v[8])) << c.what;
+        EXPECT_EQ(p.time_c, int32_t(v[9])) << c.what;
     }
 }
 
@@ -336,6 +382,69 @@ TEST(SandShark, TheCountWordWrapsWhenUncountedTwice) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kCounter, 332), 0xFFFFFFFFu);
     EXPECT_EQ(r.game().particle_types.counts[23], 44u);
     EXPECT_EQ(r.moby(kShark).state, 26);
+}
+
+TEST(SandShark, TheCounterNeedsABlockOf336Bytes) {
+    struct Case {
+        const char* what;
+        uint64_t row;
+        size_t block;
+        uint32_t counted;
+    };
+    const Case cases[] = {
+        {"336 bytes", kCounter, 336, 1},
+        {"335 bytes", kCounter, 335, 0},
+        {"row 0", 0, 336, 1},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        r.moby(c.row).pvars.assign(c.block, 0);
+        pvar_write_u32(r.ctx.table, kShark, 648, static_cast<uint32_t>(c.row));
+        r.tick();
+        const auto count = [&] { return c.block >= 336 ? pvar_read_u32(r.ctx.table, c.row, 332) : 0u; };
+        EXPECT_EQ(count(), c.counted) << c.what;
+        r.hit(kShark, 5.0f, false);
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state, 24) << c.what;
+        EXPECT_EQ(count(), 0u) << c.what << ": uncounted at the death";
+    }
+}
+
+TEST(SandShark, ABurrowedChaseSurfacesWithItsSound) {
+    SandRig r;
+    r.tick();
+    r.moby(kShark).state = 22;
+    r.moby(kShark).position.z = ch::w(7.0f);
+    r.hero_at(118, 110);
+    r.tick();
+    EXPECT_EQ(r.moby(kShark).state, 19);
+    ASSERT_FALSE(r.game().moby_events.empty());
+    EXPECT_EQ(r.game().moby_events.back().sound, 4);
+    EXPECT_EQ(r.game().moby_events.back().slot, kShark);
+}
+
+TEST(SandShark, ThePathChaseClosesInWhileAlert) {
+    struct Case {
+        const char* what;
+        float hx;
+        uint16_t alert;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"near and alert: bite", 111.0f, 200, 6},
+        {"farther and alert: chase", 114.0f, 200, 5},
+        {"not alert: under", 111.0f, 0, 18},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        r.tick();
+        r.moby(kShark).state = 14;
+        r.hero_at(c.hx, 110);
+        pvar_write_u16(r.ctx.table, kShark, 606, c.alert);
+        set_pvar_f32(r.ctx.table, kShark, 660, 0.0f);
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state, c.state) << c.what;
+    }
 }
 
 TEST(SandShark, TheRecallWithoutANestRemovesTheShark) {
