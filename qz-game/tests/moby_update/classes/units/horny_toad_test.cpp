@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -159,6 +160,64 @@ TEST(HornyToad, TheProvokeRequestArmsTheTimerAndProvokes) {
     EXPECT_EQ(r.moby(kToad).state, 10);
     r.tick();
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kToad, 630), timer - 1);
+}
+
+TEST(HornyToad, AProvokedToadAtTheEdgeFacesInsteadOfLeaving) {
+    // A seed whose next step has bit 16 clear: the first draw picks sequence 2.
+    uint32_t seed = 1;
+    while ((rand_step(seed) & 0x10000u) != 0) ++seed;
+    struct Case {
+        const char* what;
+        float x, hero_x;
+        bool cycle_end;
+        uint8_t current;
+        int steps;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"inside: hops on", 110, 130, false, 1, 0, 4},
+        {"on the target: no probe, hops", 123, 123, false, 1, 0, 4},
+        {"at the edge: stands", 122, 130, false, 1, 0, 1},
+        {"at the edge, cycle over, drawn sequence playing", 122, 130, true, 2, 1, 2},
+        {"at the edge, cycle over, another sequence", 122, 130, true, 1, 2, 255},
+    };
+    for (const Case& c : cases) {
+        ToadRig r;
+        r.tick();
+        r.place(kToad, c.x, 123, 8);
+        r.hero_at(c.hero_x, 123);
+        r.moby(kToad).state = 10;
+        pvar_write_u16(r.ctx.table, kToad, 630, 100);
+        r.moby(kToad).anim.current_sequence = r.moby(kToad).anim.target_sequence = c.current;
+        r.moby(kToad).anim.advance_flags = c.cycle_end ? 2 : 0;
+        r.ctx.seed = seed;
+        horny_toad_update(r.ctx, kToad);
+        EXPECT_EQ(r.moby(kToad).state, 10) << c.what;
+        EXPECT_EQ(test::steps_between(seed, r.ctx.seed), c.steps) << c.what;
+        const uint8_t got = r.moby(kToad).anim.target_sequence;
+        if (c.sequence == 255) {
+            EXPECT_TRUE(got == 2 || got == 3) << c.what;
+        } else {
+            EXPECT_EQ(got, c.sequence) << c.what;
+        }
+    }
+}
+
+TEST(HornyToad, TheLinkedMobyIsFaced) {
+    ToadRig r;
+    constexpr uint64_t kLink = 2;
+    r.moby(kLink).state = 1;
+    r.place(kLink, 100, 100, 8);
+    pvar_write_u32(r.ctx.table, kToad, 488, test::kUnitEntryPath);
+    pvar_write_u32(r.ctx.table, kToad, 492, kLink);
+    r.tick();
+    ASSERT_EQ(r.moby(kToad).state, 1);
+    for (int i = 0; i < 40; ++i) r.tick();
+    EXPECT_LT(ch::f(r.moby(kToad).rotation.z), -0.5f) << "turning toward the south-west";
+    // A removed link sends the toad home.
+    r.moby(kLink).state = moby_state::kRemoved;
+    r.tick();
+    EXPECT_EQ(r.moby(kToad).state, 8);
 }
 
 TEST(HornyToad, TheFloorSwitchIsPressedOnce) {
