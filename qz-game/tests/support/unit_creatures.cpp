@@ -24,7 +24,7 @@ void unit_write_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
 
 }  // namespace
 
-UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(8)) {
+UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(32)) {
     animated(kHornyToadClass, 14, 40);
     animated(kSandSharkClass, 14, 20);
     animated(kSandNestClass, 4, 20);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -25,6 +26,7 @@ struct BuiltUnit {
 constexpr std::array kBuiltUnits = {
     BuiltUnit{"U25", &horny_toad_update},
     BuiltUnit{"U95 580", &sandshark_update},
+    BuiltUnit{"U101 668", &sand_nest_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -168,24 +168,24 @@ TEST(HornyToad, AProvokedToadAtTheEdgeFacesInsteadOfLeaving) {
     while ((rand_step(seed) & 0x10000u) != 0) ++seed;
     struct Case {
         const char* what;
-        float x, hero_x;
+        float x, y, hero_x;
         bool cycle_end;
         uint8_t current;
         int steps;
         uint8_t sequence;
     };
     const Case cases[] = {
-        {"inside: hops on", 110, 130, false, 1, 0, 4},
-        {"on the target: no probe, hops", 123, 123, false, 1, 0, 4},
-        {"at the edge: stands", 122, 130, false, 1, 0, 1},
-        {"at the edge, cycle over, drawn sequence playing", 122, 130, true, 2, 1, 2},
-        {"at the edge, cycle over, another sequence", 122, 130, true, 1, 2, 255},
+        {"inside: hops on", 110, 110, 130, false, 1, 0, 4},
+        {"on the target: no probe, hops", 123, 123, 123, false, 1, 0, 4},
+        {"at the edge: stands", 122, 110, 130, false, 1, 0, 1},
+        {"at the edge, cycle over, drawn sequence playing", 122, 110, 130, true, 2, 1, 2},
+        {"at the edge, cycle over, another sequence", 122, 110, 130, true, 1, 2, 255},
     };
     for (const Case& c : cases) {
         ToadRig r;
         r.tick();
-        r.place(kToad, c.x, 123, 8);
-        r.hero_at(c.hero_x, 123);
+        r.place(kToad, c.x, c.y, 8);
+        r.hero_at(c.hero_x, c.y);
         r.moby(kToad).state = 10;
         pvar_write_u16(r.ctx.table, kToad, 630, 100);
         r.moby(kToad).anim.current_sequence = r.moby(kToad).anim.target_sequence = c.current;
@@ -218,6 +218,24 @@ TEST(HornyToad, TheLinkedMobyIsFaced) {
     r.moby(kLink).state = moby_state::kRemoved;
     r.tick();
     EXPECT_EQ(r.moby(kToad).state, 8);
+}
+
+TEST(HornyToad, TheShadowIsKeptNearTheView) {
+    struct Case {
+        const char* what;
+        float view_distance;
+        bool shown;
+        uint8_t shadow;
+    };
+    const Case cases[] = {
+        {"near", 25.9f, true, 21}, {"at 26", 26.0f, true, 0}, {"far", 30.0f, true, 0}, {"hidden", 5.0f, false, 0}};
+    for (const Case& c : cases) {
+        ToadRig r;
+        r.moby(kToad).always_active = c.shown ? 1 : 0;
+        r.ctx.view_position = ch::point(110 + c.view_distance, 110, 8, 1);
+        horny_toad_update(r.ctx, kToad);
+        EXPECT_EQ(r.moby(kToad).shadow_byte, c.shadow) << c.what;
+    }
 }
 
 TEST(HornyToad, TheFloorSwitchIsPressedOnce) {

@@ -1,9 +1,10 @@
 // Headless runs of the creature units on the arena: two toads in their
 // territory while the hero walks through it (wander, chase, bite, go home,
-// provoked, a lethal hit at tick 400 and the burst where the flight lands), and a group of
-// three sand sharks with a nest and a counter moby while the hero crosses
+// provoked, a lethal hit at tick 400 and the burst where the flight lands),
+// and a group of three sand sharks with a nest and a counter moby while the hero crosses
 // the sand patch and hits them (burrow, surface, chase, bite, die, spray,
-// hide at home). One digest a tick; two runs agree and both are pinned.
+// hide at home, relaunched by the nest). One digest a tick; two runs agree
+// and both are pinned.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -70,6 +72,9 @@ struct SandPatch : test::UnitArena {
         shark(kC, 110, 120);
         pvar_write_u32(ctx.table, kC, 632, test::kUnitCuboidB);  // C hunts in cuboid 1
         nest(kNest, 122, 122);
+        moby(kNest).state = 0;
+        pvar_write_u32(ctx.table, kNest, 212, 240);
+        pvar_write_u32(ctx.table, kNest, 224, kCounter);
         counter(kCounter);
         for (uint64_t s : {kA, kB, kC}) pvar_write_u32(ctx.table, s, 648, kCounter);
         group(1, {kA, kB, kNest, kC});
@@ -85,9 +90,10 @@ struct SandPatch : test::UnitArena {
             for (uint64_t r : {kA, kB, kC})
                 if (moby(r).state == 5 || moby(r).state == 6) hit(r, t > 900 ? 2.0f : 0.5f, true, 0.4f, 1.0f);
         }
-        for (uint64_t r : {kA, kB, kC}) {
+        for (uint64_t r : {kA, kB, kNest, kC}) {
             if (moby(r).state >= moby_state::kRemovedStatic) continue;
-            sandshark_update(ctx, r);
+            if (r == kNest) sand_nest_update(ctx, r);
+            else sandshark_update(ctx, r);
             if (moby(r).state >= moby_state::kRemovedStatic) continue;
             if ((moby(r).flags & moby_flag::kNoAnimAdvance) == 0) moby_anim_advance(ctx, r);
             follow(r);
@@ -112,14 +118,14 @@ const test::GoldenDigests kUnitGoldens[] = {
      {0x585b9720085cd75b, 0x8b2887a87822cc1a, 0xc86b75a185e555a7, 0xe7ccfe15dc37b4e7, 0x7b2595f922fe84ff,
       0x030c6aa610f3dbbc, 0x419f1fdbb191fae6, 0x89a194110624a99e, 0xe57818fedb97f0ec, 0x3979e99775642ef1,
       0x707108753a946960}},
-    {"SandSharks", 2000, 0xbfd1db7cc792cd42,
-     {0x981a6c7d71bebc47, 0xcb8e5da0e37b9c49, 0x35a455366f64a5c6, 0x9c43e11f74e85d3c, 0x815ed11072acc019,
-      0xb4e64c9c1f5bed6b, 0xb04c55f6b2a69147, 0xd7c7f0fdf7a03483, 0x47491adb911d55c0, 0x76e7223ccc265d92,
-      0x4ac880ee6c580705, 0x3d0f7c007ba5d784, 0x6b3d9ea3cb311bf0, 0x3d1320792f7f5827, 0xb8f9d3715980155d,
-      0x20d78c814605188c, 0x400fff0c585fd20d, 0xa1c2e2addc1a6bb1, 0xf560accd82aae478, 0x798639ecdb1024b7,
-      0x71b1bceaf22fb728, 0x798639ecdb1024b7, 0xf560accd82aae478, 0xa1c2e2addc1a6bb1, 0x400fff0c585fd20d,
-      0x20d78c814605188c, 0xb8f9d3715980155d, 0xea5c76b0d771234b, 0xea5c76b0d771234b, 0xea5c76b0d771234b,
-      0xea5c76b0d771234b, 0xea5c76b0d771234b, 0xea5c76b0d771234b, 0xea5c76b0d771234b, 0xea5c76b0d771234b}},
+    {"SandSharks", 2000, 0x7dfc9733a6a3fa22,
+     {0xaec50e06f7677287, 0x89a19442c3ae390f, 0x5c3a5c61180f97c9, 0x14d12dbd1966bf88, 0x15c556360bb076ab,
+      0x9a85734a7ca69569, 0x1bce3ab84914f0a0, 0xa13c0f713d58257f, 0x064d63d9657fd609, 0xaa33042152217ca0,
+      0x4ef6ebbf410cb0a4, 0x7de78fb84a7a857f, 0xc8663c1237196b20, 0xe8b18509b09e21fa, 0x3098badd49f7e9d9,
+      0x18e3c0662e22e7a6, 0xd7440edb3134e575, 0x6f04ef5833249a31, 0x76d539d192644d73, 0xd9e4bbee0ac8947d,
+      0xded499f1ff4b7bcd, 0xc358fe4f14e14e8d, 0x744710a3484a334a, 0x21214509ea7081c4, 0x94255e83105be764,
+      0xdc524d7e0ae26184, 0x9ae9b47e8fcbc1e7, 0x5aa799710db35167, 0xf72c7b889af8e594, 0x94117efe0db20c85,
+      0xaffb54501a8d7bde, 0xf80f8bf190cdcb81, 0x60a5251ab1c23e9f, 0xa6fdc166c901b54e, 0x0d3036900b884139}},
 };
 
 auto toad_build = [] { return std::make_unique<ToadField>(); };
@@ -130,7 +136,7 @@ auto toad_digest = [](Digest& d, const std::unique_ptr<ToadField>& f) {
 auto sand_build = [] { return std::make_unique<SandPatch>(); };
 auto sand_tick = [](std::unique_ptr<SandPatch>& f, uint64_t t) { f->tick(t); };
 auto sand_digest = [](Digest& d, const std::unique_ptr<SandPatch>& f) {
-    unit_digest(d, f, {SandPatch::kA, SandPatch::kB, SandPatch::kC, SandPatch::kCounter});
+    unit_digest(d, f, {SandPatch::kA, SandPatch::kB, SandPatch::kC, SandPatch::kNest, SandPatch::kCounter});
 };
 
 TEST(UnitCreaturesHeadless, ToadsRunRepeatablyAndAsPinned) {
@@ -169,7 +175,7 @@ TEST(UnitCreaturesHeadless, SandSharksGoThroughTheirStates) {
     std::string got;
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
-    for (uint8_t s : {2, 3, 5, 6, 14, 15, 17, 18, 19, 21, 22, 23, 24, 26}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
+    for (uint8_t s : {2, 3, 5, 6, 14, 15, 17, 18, 19, 21, 22, 23, 24, 26, 27}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
 }
 
 }  // namespace

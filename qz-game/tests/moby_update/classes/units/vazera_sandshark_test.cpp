@@ -499,6 +499,70 @@ TEST(SandShark, TheNestLaunchesAWaitingShark) {
     EXPECT_EQ(m.anim.target_sequence, 11);
 }
 
+TEST(SandShark, GoingHomeTurnsBackOnTargetsNearHome) {
+    // The home point at height 0 and the shark on the floor: the 3-D
+    // distance from home to the target decides.
+    struct Case {
+        const char* what;
+        float hx;
+        uint8_t state;
+    };
+    const Case cases[] = {{"11.3 from home", 118, 5}, {"12.8 from home", 120, 7}};
+    for (const Case& c : cases) {
+        SandRig r;
+        r.tick();
+        pvar_write_vec4(r.ctx.table, kShark, 544, ch::point(110, 110, 0, 0));
+        r.place(kShark, 115, 110, 8);
+        r.moby(kShark).state = 7;
+        r.hero_at(c.hx, 110);
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state, c.state) << c.what;
+    }
+}
+
+TEST(SandShark, LeavingTheTerritorySendsItUnder) {
+    SandRig r;
+    r.tick();
+    r.moby(kShark).state = 5;
+    r.place(kShark, 130, 110, 8);  // outside the territory
+    r.moby(kShark).anim.current_sequence = r.moby(kShark).anim.target_sequence = 0;
+    const formats::MobyAnimState before = r.moby(kShark).anim;
+    r.hero_at(131, 110);
+    sandshark_update(r.ctx, kShark);
+    EXPECT_EQ(r.moby(kShark).state, 18);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 664), 1u);
+    EXPECT_EQ(r.moby(kShark).anim, before) << "sequence 0 plays on";
+}
+
+TEST(SandShark, TheDormantSharkWakesWithItsWakeMoby) {
+    struct Case {
+        const char* what;
+        uint8_t wake_state;
+        uint32_t hero_state;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"wake moby below state 5", 4, 0, false},
+        {"wake moby in state 5", 5, 0, true},
+        {"hero in state 114", 5, 114, false},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        constexpr uint64_t kWake = 3;
+        r.moby(kWake).state = c.wake_state;
+        pvar_write_u32(r.ctx.table, kShark, 600, kWake);
+        r.tick();
+        ASSERT_EQ(r.moby(kShark).state, 29) << c.what;
+        r.ctx.hero.state = c.hero_state;
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state == 0, c.wakes) << c.what;
+        if (!c.wakes) continue;
+        EXPECT_EQ(pvar_i32(r.ctx.table, kShark, 600), -1) << c.what;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kShark, 604), 5400) << c.what;
+        EXPECT_EQ(ch::f(r.moby(kShark).position.z), 7.0f) << c.what;
+    }
+}
+
 TEST(SandShark, TheRegistryRowRunsTheShark) {
     const auto routines = unit_routines();
     for (size_t i = 0; i < kUnitCount; ++i)
