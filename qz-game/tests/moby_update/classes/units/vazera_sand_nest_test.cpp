@@ -150,12 +150,14 @@ TEST(SandNest, HitsKnockHurtAndKill) {
         bool marked;
         uint8_t state;
         float horizontal;
+        uint8_t sequence;
     };
     const Case cases[] = {
-        {"light hit: knocked only", 0.5f, false, 1, 0.06666667f},
-        {"marked light hit", 0.5f, true, 1, 0.06666667f * 2.0f},
-        {"hurt", 1.0f, false, 3, 0.06666667f},
-        {"lethal", 3.0f, false, 4, 0.18333334f},
+        {"light hit: knocked only", 0.5f, false, 1, 0.06666667f, 3},
+        {"marked light hit", 0.5f, true, 1, 0.06666667f * 2.0f, 3},
+        {"hurt", 1.0f, false, 3, 0.06666667f, 2},
+        {"hurt to 0.5 health", 2.5f, false, 3, 0.06666667f, 2},
+        {"lethal", 3.0f, false, 4, 0.18333334f, 3},
     };
     for (const Case& c : cases) {
         NestRig r;
@@ -166,6 +168,34 @@ TEST(SandNest, HitsKnockHurtAndKill) {
         EXPECT_EQ(ch::pvar_f32(r.ctx.table, kNestRow, 136), c.horizontal) << c.what;
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kNestRow, 148), 4u) << c.what;
         EXPECT_EQ(r.moby(kNestRow).pvars[103], c.state == 4 ? 250 : 120) << c.what;
+        EXPECT_EQ(r.moby(kNestRow).anim.target_sequence, c.sequence) << c.what;
+    }
+}
+
+TEST(SandNest, ThePoseCountdownAndTheShadow) {
+    struct Pose {
+        uint16_t before, after;
+    };
+    for (const Pose& p : {Pose{0, 0}, Pose{1, 0}, Pose{2, 1}, Pose{300, 299}}) {
+        NestRig r;
+        r.moby(kNestRow).scene_state = static_cast<uint8_t>(p.before & 0xFF);
+        r.moby(kNestRow).reserved_byte = static_cast<uint8_t>(p.before >> 8);
+        sand_nest_update(r.ctx, kNestRow);
+        EXPECT_EQ(r.moby(kNestRow).scene_state | r.moby(kNestRow).reserved_byte << 8, p.after) << p.before;
+    }
+    struct Shadow {
+        const char* what;
+        float view_distance;
+        bool shown;
+        uint8_t shadow;
+    };
+    for (const Shadow& c : {Shadow{"near", 27.9f, true, 22}, Shadow{"at 28", 28.0f, true, 0},
+                            Shadow{"hidden", 5.0f, false, 0}}) {
+        NestRig r;
+        r.moby(kNestRow).always_active = c.shown ? 1 : 0;
+        r.ctx.view_position = ch::point(120 + c.view_distance, 120, 8, 1);
+        sand_nest_update(r.ctx, kNestRow);
+        EXPECT_EQ(r.moby(kNestRow).shadow_byte, c.shadow) << c.what;
     }
 }
 
