@@ -178,6 +178,8 @@ TEST(HornyToad, AProvokedToadAtTheEdgeFacesInsteadOfLeaving) {
         {"inside: hops on", 110, 110, 130, false, 1, 0, 4},
         {"on the target: no probe, hops", 123, 123, 123, false, 1, 0, 4},
         {"at the edge: stands", 122, 110, 130, false, 1, 0, 1},
+        {"by the edge, facing in: hops", 122, 100, 110, false, 1, 0, 4},
+        {"by the west edge, facing in: hops", 98, 110, 110, false, 1, 0, 4},
         {"at the edge, cycle over, drawn sequence playing", 122, 110, 130, true, 2, 1, 2},
         {"at the edge, cycle over, another sequence", 122, 110, 130, true, 1, 2, 255},
     };

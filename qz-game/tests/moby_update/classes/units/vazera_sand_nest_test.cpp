@@ -229,6 +229,7 @@ TEST(SandNest, TheRecallRemovesAndUncounts) {
     r.moby(kNestRow).pvars[46] = 2;
     r.tick();
     EXPECT_GE(r.moby(kNestRow).state, moby_state::kRemovedStatic);
+    EXPECT_EQ(r.moby(kNestRow).pvars[46], 1) << "the recall byte is put back first";
     EXPECT_EQ(r.count(336), 0u);
     // A second recall of a nest counted once wraps the word.
     NestRig twice;

@@ -19,6 +19,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -140,13 +141,13 @@ TEST(SandDust, TheFirstParticleFollowsItsDraws) {
         const float angle = ch::f(ps2_rand_angle(seed));
         std::array<float, 10> v{};
         for (size_t i = 0; i < v.size(); ++i) v[i] = ch::f(ps2_rand_float(seed, ch::w(c.bounds[i].a), ch::w(c.bounds[i].b)));
-        if (c.puff) sand_dust_puff(r.ctx, ch::point(100, 100, 8, 1));
-        else sand_dust_burst(r.ctx, ch::point(100, 100, 8, 1), 1);
+        if (c.puff) sand_dust_puff(r.ctx, ch::point(100, 104, 8, 1));
+        else sand_dust_burst(r.ctx, ch::point(100, 104, 8, 1), 1);
         ASSERT_EQ(r.run.particles.type02.size(), 1u) << c.what;
         const Type02Params& p = r.run.particles.type02[0];
         constexpr float k = 0.016666668f;
         EXPECT_EQ(ch::f(p.position.x), 100.0f + v[1]) << c.what;
-        EXPECT_EQ(ch::f(p.position.y), 100.0f + v[2]) << c.what;
+        EXPECT_EQ(ch::f(p.position.y), 104.0f + v[2]) << c.what;
         EXPECT_EQ(ch::f(p.position.z), 8.0f + v[0]) << c.what;
         EXPECT_EQ(ch::f(p.velocity[2]), v[5] * k) << c.what;
         EXPECT_EQ(ch::f(p.end_velocity[0]), host::cos_f32(angle) * v[3] * k) << c.what;
@@ -213,6 +214,10 @@ TEST(SandSpray, FortyFourParticlesSevenStepsEach) {
         for (size_t i = 0; i < 10; ++i) EXPECT_EQ(got[i].words.size, got[0].words.size) << i;
         EXPECT_EQ(ch::f(got[0].words.size), 420000.0f * 0.173f + 2.0f * (0.361f - 0.173f) / 10.0f);
         EXPECT_NE(got[10].words.size, got[0].words.size);
+        // The last segment starts at point 8.
+        EXPECT_EQ(ch::f(got[36].p.x), 110.0f + (-2.62f + 3.25f)) << c.what;
+        EXPECT_EQ(ch::f(got[36].p.y), 110.0f + -0.001f) << c.what;
+        EXPECT_EQ(ch::f(got[36].p.z), 8.0f + (-0.22f - 0.2f)) << c.what;
         for (const auto& s : got) {
             EXPECT_GE(s.a, -2);
             EXPECT_LE(s.a, 2);
@@ -507,9 +512,18 @@ TEST(SandShark, GoingHomeTurnsBackOnTargetsNearHome) {
         float hx;
         uint8_t state;
     };
-    const Case cases[] = {{"11.3 from home", 118, 5}, {"12.8 from home", 120, 7}};
+    const Case cases[] = {{"11.3 from home", 118, 5}, {"12.8 from home", 120, 7}, {"in hunt cuboid 0", 120, 5}};
     for (const Case& c : cases) {
         SandRig r;
+        if (c.state == 5 && c.hx == 120) {
+            // A hunt cuboid 0 around the target: it decides instead of the distance.
+            auto record = std::make_shared<SharedLevelRecord>();
+            auto shapes = std::make_shared<formats::LevelShapes>();
+            shapes->cuboids = {test::cuboid_at(120, 110, 8)};
+            record->shapes = shapes;
+            r.game().shared_level_record = record;
+            pvar_write_u32(r.ctx.table, kShark, 632, 0);
+        }
         r.tick();
         pvar_write_vec4(r.ctx.table, kShark, 544, ch::point(110, 110, 0, 0));
         r.place(kShark, 115, 110, 8);
@@ -545,12 +559,14 @@ TEST(SandShark, TheDormantSharkWakesWithItsWakeMoby) {
         {"wake moby below state 5", 4, 0, false},
         {"wake moby in state 5", 5, 0, true},
         {"hero in state 114", 5, 114, false},
+        {"wake moby past the table", 255, 0, false},
     };
     for (const Case& c : cases) {
         SandRig r;
         constexpr uint64_t kWake = 3;
-        r.moby(kWake).state = c.wake_state;
-        pvar_write_u32(r.ctx.table, kShark, 600, kWake);
+        const bool past = c.wake_state == 255;
+        r.moby(kWake).state = past ? 5 : c.wake_state;
+        pvar_write_u32(r.ctx.table, kShark, 600, past ? static_cast<uint32_t>(r.ctx.table.size()) : kWake);
         r.tick();
         ASSERT_EQ(r.moby(kShark).state, 29) << c.what;
         r.ctx.hero.state = c.hero_state;
