@@ -379,6 +379,7 @@ TEST(SandShark, TheCountWordWrapsWhenUncountedTwice) {
     r.moby(kShark).pvars[46] = 2;
     r.tick();
     EXPECT_EQ(r.moby(kShark).state, 26);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 636), kNest + 1) << "the nest it waits for";
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kCounter, 332), 0u);
     // Hidden ten below home, the death flight leaves the level box at once:
     // sprayed and hidden again in the same tick.
