@@ -134,6 +134,10 @@ void digest_fields(Digest& d, const MobyRecord& m) {
           m.reward_slot, m.scene_state, m.reserved_byte, m.visibility);
     // Counted only while set, so that digests recorded before it stay valid.
     if (m.timer_byte != 0) d.add(m.timer_byte);
+    if (m.shadow_size.bits != 0 || m.shadow_byte != 0) {
+        d.add(m.shadow_size.bits);
+        d.add(m.shadow_byte);
+    }
 }
 
 void digest_fields(Digest& d, const MobyArray& table) { d.add(table.records, table.first_dynamic, table.free_count); }

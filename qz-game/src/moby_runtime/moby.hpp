@@ -120,6 +120,9 @@ struct MobyRecord {
     uint8_t visibility = 0;
     // An 8-bit countdown of the class's own (the crates' fuse and hit pause).
     uint8_t timer_byte = 0;
+    // The blob shadow's size and its byte, set by the creature units.
+    Ps2Float shadow_size{};
+    uint8_t shadow_byte = 0;
     RotationRowsMemo rotation_rows{};
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;

@@ -9,6 +9,9 @@
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -35,7 +38,8 @@ private:
 };
 
 enum class PvarsKind : uint8_t {
-    Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable
+    Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
+    Toad, Shark, Nest
 };
 
 struct PvarsSlot {
@@ -44,7 +48,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 13> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 16> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -58,7 +62,22 @@ constexpr std::array<PvarsSlot, 13> kPvarsSlots{{
     {PvarsKind::GoldBolt, {1134, 1134, 1134, 1134}},
     {PvarsKind::Zone, {258, 258, 258, 258}},
     {PvarsKind::Breakable, {0, 0, 0, 0}},
+    {PvarsKind::Toad, {749, 749, 749, 749}},
+    {PvarsKind::Shark, {580, 580, 580, 580}},
+    {PvarsKind::Nest, {668, 668, 668, 668}},
 }};
+
+// The level units' blocks lie around their minimum sizes (640, 672, 228):
+// from 32 bytes short of it to 31 past it.
+size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
+    const auto around = [byte](size_t least) { return least - 32 + byte % 64; };
+    switch (kind) {
+        case PvarsKind::Toad: return around(kHornyToadBlock);
+        case PvarsKind::Shark: return around(kSandSharkBlock);
+        case PvarsKind::Nest: return around(kSandNestBlock);
+        default: return byte;
+    }
+}
 
 void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t entry) {
     switch (kind) {
@@ -75,6 +94,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GoldBolt: gold_bolt_pickup_update(ctx, slot); return;
         case PvarsKind::Zone: activation_zone_update(ctx, slot); return;
         case PvarsKind::Breakable: breakables_update(ctx, slot, entry); return;
+        case PvarsKind::Toad: horny_toad_update(ctx, slot); return;
+        case PvarsKind::Shark: sandshark_update(ctx, slot); return;
+        case PvarsKind::Nest: sand_nest_update(ctx, slot); return;
     }
 }
 
@@ -147,9 +169,10 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         b.place(slot, class_id, in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 16) / 4.0f);
         MobyRecord& m = b.level.table.records[slot];
         m.state = static_cast<uint8_t>(in.u8() % 8);
-        // The block: any length up to 256 bytes; its words from the input,
-        // a cuboid index or a slot among them as often as not.
-        m.pvars.assign(in.u8(), 0);
+        // The block: any length up to 256 bytes (the units' around their
+        // least); its words from the input, a cuboid index or a slot among
+        // them as often as not.
+        m.pvars.assign(pvars_block_length(s.kind, in.u8()), 0);
         for (size_t k = 0; k + 4 <= m.pvars.size(); k += 4) {
             const uint8_t how = in.u8();
             uint32_t w = 0;

@@ -24,10 +24,6 @@ std::vector<Ps2Vec> RecordingCreatureNeighbours::breakable_debris_for_class(Serv
     return {debris.begin(), debris.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-void RecordingCreatureNeighbours::vazera_sandshark_death(ServicesContext&, uint64_t moby) {
-    note(log, "vazera_sandshark_death", moby);
-}
-
 void RecordingCreatureNeighbours::bomb_scatter_spawn(ServicesContext&, ScatterRecord record, uint64_t source,
                                                      const Ps2Vec& position, const Ps2Vec& velocity,
                                                      const Ps2Vec& direction, Ps2Float factor, int32_t divisor,

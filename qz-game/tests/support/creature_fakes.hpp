@@ -22,7 +22,6 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
 
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
                                                    uint16_t value) override;
-    void vazera_sandshark_death(ServicesContext& ctx, uint64_t moby) override;
     void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                             const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
                             bool second_ring, uint8_t mode) override;

@@ -1,7 +1,6 @@
 // The routines of other parts of the game logic that the creature toolkit
 // calls and that are not built yet: the breakable debris of
-// the common hazard classes, the sandshark's death of its level unit, the
-// bomb classes' scatter spawn and the particle spawns of the creature
+// the common hazard classes, the bomb classes' scatter spawn and the particle spawns of the creature
 // effects. A services context reaches them through its routines
 // (moby_routines); without a set of its own, the stand-in below answers. The
 // debris spread, the destruction bookkeeping, the region test, the splash
@@ -33,7 +32,6 @@ public:
     // Up to `count` debris points of the moby's class from the debris table.
     virtual std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale,
                                                            int32_t count, uint16_t value) = 0;
-    virtual void vazera_sandshark_death(ServicesContext& ctx, uint64_t moby) = 0;
     // 10 / k pieces around the position, 4 / k more on a second ring; k of 0 stops the program.
     virtual void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                                     const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor,
@@ -55,13 +53,12 @@ public:
 
 // StandIn: the particle spawns (types 1, 16, 18, 22 and 34) are the particle
 // pool's own routines and the debris points the breakables' scatter; nothing
-// else is built yet. Deaths and scatters do nothing.
+// else is built yet. Scatters do nothing.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     // The breakables' own scatter over the class's collision shapes.
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
                                                    uint16_t value) override;
-    void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;

@@ -60,7 +60,6 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
         return {};
     }
-    void vazera_sandshark_death(ServicesContext&, uint64_t) override {}
     void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
                             Ps2Float, int32_t, bool, uint8_t) override {}
     bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }

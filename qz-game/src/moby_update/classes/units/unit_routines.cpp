@@ -1,7 +1,11 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 
 #include <array>
+#include <string_view>
 
+#include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -13,11 +17,25 @@ void unit_routine_stand_in(ServicesContext&, uint64_t) {}
 
 namespace {
 
-// A unit that is built replaces its entry here.
+struct BuiltUnit {
+    std::string_view name;
+    UnitRoutine routine;
+};
+
+// The units that are built, by registry name.
+constexpr std::array kBuiltUnits = {
+    BuiltUnit{"U25", &horny_toad_update},
+    BuiltUnit{"U95 580", &sandshark_update},
+    BuiltUnit{"U101 668", &sand_nest_update},
+};
+
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
     std::array<UnitRoutine, kUnitCount> routines{};
-    for (size_t i = 0; i < kUnitCount; ++i)
+    for (size_t i = 0; i < kUnitCount; ++i) {
         routines[i] = kUnitRows[i].body == UnitBody::Empty ? &unit_empty_routine : &unit_routine_stand_in;
+        for (const BuiltUnit& b : kBuiltUnits)
+            if (kUnitRows[i].name == b.name) routines[i] = b.routine;
+    }
     return routines;
 }();
 

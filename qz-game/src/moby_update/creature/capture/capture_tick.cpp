@@ -10,6 +10,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
@@ -184,7 +185,7 @@ void capture_hand_over(ServicesContext& ctx, uint64_t row) {
     const std::optional<uint64_t> m = group_pick_668(ctx, row);
     pvar_write_u32(ctx.table, row, 636, m ? static_cast<uint32_t>(*m + 1) : 0u);
     if (!m) {
-        creature_neighbours(ctx).vazera_sandshark_death(ctx, row);
+        sandshark_spray(ctx, row);
         despawn_moby(ctx, row);
         return;
     }

@@ -1,0 +1,118 @@
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+#include <memory>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
+
+namespace qz::game::test {
+
+namespace {
+
+using creature_host::point;
+using creature_host::set_pvar_f32;
+
+void unit_write_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
+    pvar_write_u32(t, row, at, static_cast<uint32_t>(v));
+}
+
+}  // namespace
+
+UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(32)) {
+    animated(kHornyToadClass, 14, 40);
+    animated(kSandSharkClass, 14, 20);
+    animated(kSandNestClass, 4, 20);
+    GameState& g = game();
+    const auto solid = [](float x, float y) { return point(x, y, 8, 1); };
+    g.path_table = {
+        {solid(96, 96), solid(124, 96), solid(124, 124), solid(96, 124), solid(96, 96)},
+        {point(100, 100, 8, 0), point(106, 100, 8, 0), point(110, 104, 8, 0)},
+    };
+    auto record = std::make_shared<SharedLevelRecord>();
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    shapes->cuboids = {cuboid_at(140, 140, 8), cuboid_at(90, 90, 8)};
+    record->shapes = shapes;
+    g.shared_level_record = record;
+    hero_at(150, 150);
+}
+
+void UnitArena::toad(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kHornyToadClass;
+    m.state = 0;
+    m.pvars.assign(kHornyToadBlock, 0);
+    place(row, x, y, 8);
+    MobyArray& t = ctx.table;
+    unit_write_i32(t, row, 480, kUnitTerritory);
+    for (uint64_t at : {484, 488, 492, 496}) unit_write_i32(t, row, at, -1);
+    solid(row, 0.5f);
+}
+
+void UnitArena::shark(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kSandSharkClass;
+    m.state = 0;
+    m.pvars.assign(720, 0);
+    place(row, x, y, 8);
+    MobyArray& t = ctx.table;
+    set_pvar_f32(t, row, 584, 30.0f);
+    set_pvar_f32(t, row, 588, 12.0f);
+    set_pvar_f32(t, row, 596, 3.0f);
+    for (uint64_t at : {600, 620, 624, 628, 632, 648, 652}) unit_write_i32(t, row, at, -1);
+    unit_write_i32(t, row, 656, kUnitTerritory);
+    solid(row, 0.6f);
+}
+
+void UnitArena::nest(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kSandNestClass;
+    m.state = 1;
+    m.pvars.assign(228, 0);
+    place(row, x, y, 8);
+}
+
+void UnitArena::counter(uint64_t row) {
+    MobyRecord& m = moby(row);
+    m.class_id = 1;
+    m.state = 1;
+    m.pvars.assign(340, 0);
+}
+
+void UnitArena::group(uint8_t g, std::initializer_list<uint64_t> rows) {
+    auto& groups = game().groups.groups;
+    if (groups.size() <= g) groups.resize(size_t{g} + 1);
+    std::vector<uint16_t> list;
+    for (uint64_t r : rows) {
+        list.push_back(static_cast<uint16_t>(r));
+        moby(r).group = g;
+    }
+    list.push_back(0xFFFF);  // the end mark
+    groups[g] = list;
+}
+
+void UnitArena::hero_at(float x, float y, float z) {
+    ctx.hero.position = point(x, y, z, 1);
+    ctx.hero.head_point = point(x, y, z + 1, 1);
+    ctx.hero.look_point = point(x, y, z + 0.5f, 1);
+    ctx.view_position = ctx.hero.position;
+    if (ctx.hero_found) moby(ctx.hero_slot).position = ctx.hero.position;
+}
+
+void UnitArena::hit(uint64_t row, float strength, bool marked, float dx, float dz) {
+    HitTemplate h;
+    h.source_kind = 0;
+    h.source = 0;
+    h.hit_kind = 0x10000;
+    h.strength = creature_host::w(strength);
+    h.direction_present = 1;
+    h.direction = point(dx, 0, dz, marked ? Ps2Float::from_bits(kPlanarPushMarker).to_host() : 0.0f);
+    damage_submit(ctx.table, game().damage_table, row, h);
+}
+
+}  // namespace qz::game::test

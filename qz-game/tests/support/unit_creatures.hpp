@@ -1,0 +1,41 @@
+// The creature units of the early levels on the creature arena: a toad
+// territory with an entry path and a floor switch, and a sand patch with a
+// group of sharks, a nest, launch and hunt cuboids and a counter moby.
+//   territory   path 0, the square x, y 96..124 (solid edges)
+//   entry path  path 1, from (100, 100) to (106, 100) and (110, 104)
+//   cuboids     0 around (140, 140, 8) and 1 around (90, 90, 8) (half-size 2)
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "qz-game/tests/support/creature_arena.hpp"
+
+namespace qz::game::test {
+
+inline constexpr int32_t kUnitTerritory = 0, kUnitEntryPath = 1;
+inline constexpr int32_t kUnitCuboidA = 0, kUnitCuboidB = 1;
+
+struct UnitArena : ArenaRig {
+    explicit UnitArena(int statics);
+    // A class-749 toad at the point with its 640-byte block: territory 0,
+    // no watch region, entry path, linked moby or switch.
+    void toad(uint64_t row, float x, float y);
+    // A class-580 shark at the point with a block of 720 bytes (its joint
+    // manipulator's record included): territory 0, wander angle 30, sight
+    // range 12, chase speed 3, no links.
+    void shark(uint64_t row, float x, float y);
+    // A class-668 nest in state 1 at the point.
+    void nest(uint64_t row, float x, float y);
+    // A moby with a block of 340 bytes for the counts.
+    void counter(uint64_t row);
+    // Group g of the rows, in order, and the end mark.
+    void group(uint8_t g, std::initializer_list<uint64_t> rows);
+    // The hero's record, its moby and the view position at the point.
+    void hero_at(float x, float y, float z = 8.0f);
+    // A hit on the row: a class-code attack of the given strength, with the
+    // strength marker and a direction along +x when `marked`.
+    void hit(uint64_t row, float strength, bool marked, float dx = 1.0f, float dz = 1.0f);
+};
+
+}  // namespace qz::game::test
