@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 
@@ -264,6 +265,7 @@ struct HeroEquipment {
     TeslaBeam tesla{};
     TeslaUse tesla_use{};
     std::vector<HeroRequest> hero_requests;
+    SuckVortex vortex{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
@@ -276,6 +278,7 @@ void digest_fields(Digest& d, const GadgetSoundCommand& c);
 void digest_fields(Digest& d, const GloveBlock& g);
 void digest_fields(Digest& d, const VivavezevBlock& v);
 void digest_fields(Digest& d, const TeslaBeam& b);
+void digest_fields(Digest& d, const SuckVortex& v);
 void digest_fields(Digest& d, const HeroEquipment& e);
 
 }  // namespace qz::game
