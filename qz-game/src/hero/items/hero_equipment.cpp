@@ -52,6 +52,11 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         for (const HeroRequest& r : e.hero_requests) d.add(r.kind, r.value, r.argument);
     }
     if (e.vortex != SuckVortex{}) digest_fields(d, e.vortex);
+    if (e.dora != DoraBlock{}) {
+        const DoraBlock& b = e.dora;
+        d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,
+              b.pose, b.camera_request, b.pad_release_bits);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

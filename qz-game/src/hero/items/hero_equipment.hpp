@@ -204,6 +204,28 @@ struct TeslaUse {
     friend bool operator==(const TeslaUse&, const TeslaUse&) = default;
 };
 
+// The Dora Dezeri's fields beside its vortex: the creature locked for the
+// next shot, the creatures pulled on the last sucking tick, the wait of the
+// current phase, whether the button must be released before the next shot,
+// the lock's life and aim height, the shots, what the sweep collected or
+// hit, the gun arm's pose value, the camera request of the look stance and
+// the pad bits to count as released after the put-away.
+struct DoraBlock {
+    uint64_t lock_present = 0;
+    uint64_t lock_moby = 0;
+    std::vector<uint64_t> pulled;
+    int32_t timer = 0;
+    int32_t hold = 0;
+    int32_t lock_timer = 0;
+    float lock_height = 0;
+    int32_t shots = 0;
+    int32_t swept = 0;
+    uint8_t pose = 0;
+    std::array<uint32_t, 2> camera_request{};
+    uint16_t pad_release_bits = 0;
+    friend bool operator==(const DoraBlock&, const DoraBlock&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -266,6 +288,7 @@ struct HeroEquipment {
     TeslaUse tesla_use{};
     std::vector<HeroRequest> hero_requests;
     SuckVortex vortex{};
+    DoraBlock dora{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
