@@ -13,6 +13,8 @@
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -29,11 +31,13 @@ struct DzServices final : RecordingItemServices {
     uint32_t* seed = nullptr;
     FakeClassProvider classes;
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
+    ParticleSystem* particles = nullptr;
     uint64_t frame = 0;
     int runs = 0;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override {
         ++runs;
         ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, frame);
+        ctx.particles = particles;
         body(ctx);
     }
 };
@@ -235,6 +239,70 @@ TEST(DoraDezeri, IsTheHandlerOfRow9) {
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
     EXPECT_EQ(r.hero.item_mode, 1u);
     EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
+}
+
+// ---- Headless -------------------------------------------------------------------------
+
+const GoldenDigests kDoraDezeriGoldens[] = {
+    {"DoraDezeriRun.SucksInACreatureAndAPickup", 160, 0x0e5cdcaf0a90c9f3,
+     {0x635aa7334d98f9bb, 0xcc747f641efb8244, 0xb405b0febfa8497f, 0x58a47ded54de1123}},
+};
+
+// Drawn, held 100 ticks with a creature ahead and a pickup in the tube,
+// released, pressed again; the creature's own lift is played by hand (its
+// progress set once it is pulled), its store step is not, so nothing is
+// fired.
+struct DzSeen {
+    int32_t most_particles = 0;
+    bool slotted = false;
+    bool swept = false;
+    int32_t shots = 0;
+};
+
+std::vector<uint64_t> dz_headless(DzSeen* seen = nullptr) {
+    DzRig r;
+    ParticleSystem particles = particle_system_new(std::nullopt, {});
+    r.dz.particles = &particles;
+    r.mobys.records.push_back(dz_creature(15, 20, 31));
+    MobyRecord pickup;
+    pickup.state = 1;
+    pickup.class_id = 226;
+    pickup.activation_distance = 255;
+    pickup.position = {rf(14), rf(20.5f), rf(31), {}};
+    pickup.pvars.assign(64, 0);
+    pickup.pvars[8] = 15;  // the Roridev's refill
+    pickup.pvars[0] = 5;  // five shots
+    r.mobys.records.push_back(pickup);
+    const uint64_t rec = dz_record_offset();
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 160; ++t) {
+        if (pvar_read_u16(r.mobys, 1, rec + capture_field::kState) == capture_state_value::kPulled)
+            pvar_write_f32(r.mobys, 1, rec + capture_field::kProgress, rf(1.0f));
+        r.step(t < 100 || t > 130);
+        Digest d;
+        d.add(r.hero.equipment, r.hero.item_mode, r.seed, r.held().slots, r.held().held_count,
+              r.held().incoming_count, r.mobys.records[1].pvars, particles.live_count, particles.vortex_free_count);
+        out.push_back(d.finish());
+        if (seen) {
+            seen->most_particles = std::max(seen->most_particles, particles.live_count);
+            seen->slotted = seen->slotted || r.held().slots[0] == 2;
+            seen->swept = seen->swept || r.hero.equipment.dora.swept > 0;
+            seen->shots = r.hero.equipment.dora.shots;
+        }
+    }
+    return out;
+}
+
+TEST(DoraDezeriRun, TwoRunsAgreeAndMatchTheirPins) {
+    DzSeen seen;
+    const std::vector<uint64_t> first = dz_headless(&seen);
+    EXPECT_EQ(first, dz_headless());
+    EXPECT_GT(seen.most_particles, 20);
+    EXPECT_TRUE(seen.slotted);
+    EXPECT_TRUE(seen.swept);
+    EXPECT_EQ(seen.shots, 0);  // the creature's own store step is not played here
+    EXPECT_GT(distinct_digests(first), 100u);
+    EXPECT_TRUE(matches_golden(kDoraDezeriGoldens, "DoraDezeriRun.SucksInACreatureAndAPickup", first));
 }
 
 }  // namespace
