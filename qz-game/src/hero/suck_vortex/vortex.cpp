@@ -154,10 +154,9 @@ VortexVec vortex_spine_step(SuckVortex& v, size_t k, const VortexVec& previous) 
     VV turned = delta;
     const VV axis = vx_cross(delta, previous);
     if (vx_length(axis) >= 1e-5f) {
+        // The axis is square to the step, so the turn has no part along it.
         const VV u = vx_unit(axis);
-        const float c = host::cos_f32(turn), s = host::sin_f32(turn);
-        turned = vx_add(vx_add(vx_scale(delta, c), vx_scale(vx_cross(u, delta), s)),
-                        vx_scale(u, vx_dot(u, delta) * (1.0f - c)));
+        turned = vx_add(vx_scale(delta, host::cos_f32(turn)), vx_scale(vx_cross(u, delta), host::sin_f32(turn)));
     }
     VV n = vx_scale(vx_unit(turned), kVxStep);
     if (k >= 6) {
@@ -369,11 +368,11 @@ void vortex_release(SuckVortex& v, ServicesContext& ctx, uint64_t tick) {
         r.live = 0;
         if (!was_live || ctx.particles == nullptr) continue;
         const size_t e = r.segment == 0 ? 1 : std::min<size_t>(r.segment, 9);
-        const VV segment = vx_sub(v.spine[e - 1], v.spine[e]);
+        const VV segment = vx_sub(qz::at(v.spine, e - 1), qz::at(v.spine, e));
         const float length = vx_length(segment);
         const float u = r.along / length;
         Particle& p = qz::at(ctx.particles->particles, r.particle);
-        const VV on_axis = vx_add(v.spine[e], vx_scale(segment, u));
+        const VV on_axis = vx_add(qz::at(v.spine, e), vx_scale(segment, u));
         const VV velocity = vx_add(vx_scale(segment, 0.1f / length),
                                    vx_scale(vx_unit(vx_sub(vx_pool_position(p), on_axis)), 0.03f));
         vx_set_pool_velocity(p, velocity);

@@ -258,6 +258,19 @@ TEST(VortexFeed, SpawnsWriteTheirRecordsAndPoolFields) {
     }
     EXPECT_EQ(live, 5u);
     EXPECT_EQ(rig.particles->live_count, 7);  // and two feeders
+    // The feeders start between ring 0 and ring 4 and drift out of the tube
+    // at 0.01 and up at 0.02.
+    int feeders = 0;
+    for (const Particle& p : rig.particles->particles) {
+        if (p.is_free() || p.u32(32) != 0x404040u) continue;
+        ++feeders;
+        const float x = p.f32(16).to_host();
+        EXPECT_GE(x, 0.2f * 1.7f * 4 - 0.3f);
+        EXPECT_LT(x, 1.7f * 4 + 0.3f);
+        const float vx = p.f32(48).to_host(), vy = p.f32(52).to_host(), vz = p.f32(56).to_host();
+        EXPECT_NEAR(std::sqrt(vx * vx + vy * vy + (vz - 0.02f) * (vz - 0.02f)), 0.01f, 1e-4f);
+    }
+    EXPECT_EQ(feeders, 2);
 }
 
 TEST(VortexFeed, AParticlePastTheFirstSegmentIsFreedAtTheMuzzle) {
@@ -346,6 +359,15 @@ TEST(VortexRelease, ThrowsTheParticlesOffAndMarksTheRebuild) {
     // Along the segment toward the muzzle (0.1 of it) and outward from the axis.
     EXPECT_LT(p.f32(48).to_host(), -0.09f);
     EXPECT_GT(p.f32(52).to_host(), 0.02f);
+    // A record past the last segment is thrown along the last one.
+    const auto [ok2, slot2] = vortex_spawn_particle(ctx, 1.0f, 1000.0f, {14.0f, 0.5f, 50.0f}, 6, {}, 0x7f404040u);
+    ASSERT_TRUE(ok2);
+    v.reset = 0;
+    v.particles[1] = {1, slot2, 0.0f, 0, 0.2f, 0.3f, 12, 0};
+    vortex_release(v, ctx, 5);
+    const Particle& q = rig.particles->particles[slot2];
+    EXPECT_LT(q.f32(48).to_host(), -0.09f);
+    EXPECT_EQ(q.u16(10), 70);
 }
 
 }  // namespace
