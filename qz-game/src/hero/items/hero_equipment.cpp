@@ -52,6 +52,11 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         for (const HeroRequest& r : e.hero_requests) d.add(r.kind, r.value, r.argument);
     }
     if (e.vortex != SuckVortex{}) digest_fields(d, e.vortex);
+    if (e.rovudedevu != RovudedevuState{}) {
+        const RovudedevuState& r = e.rovudedevu;
+        d.add(r.lock_kind, r.lock_moby, r.fire_delay, r.lock_timer, r.lock_height, r.light_slot, r.light_countdown,
+              r.smoke_ticks, r.hold_pose_request);
+    }
     if (e.dora != DoraBlock{}) {
         const DoraBlock& b = e.dora;
         d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,

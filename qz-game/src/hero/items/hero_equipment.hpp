@@ -226,6 +226,24 @@ struct DoraBlock {
     friend bool operator==(const DoraBlock&, const DoraBlock&) = default;
 };
 
+// The Rovudedevu's block: the lock (0 none; a first-person lock keeps the
+// segment query's kind, a shot's lock 1), the locked moby, the ticks until
+// it may fire again, the lock's life and aim height, the muzzle light's slot
+// (0xffffffff none) and ticks, the trailing smoke's ticks, and the hold
+// pose the hero core is asked for.
+struct RovudedevuState {
+    uint64_t lock_kind = 0;
+    uint64_t lock_moby = 0;
+    int32_t fire_delay = 0;
+    int32_t lock_timer = 0;
+    float lock_height = 0;
+    uint32_t light_slot = 0xffffffffu;
+    int16_t light_countdown = 0;
+    uint8_t smoke_ticks = 0;
+    uint8_t hold_pose_request = 0;
+    friend bool operator==(const RovudedevuState&, const RovudedevuState&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -289,6 +307,7 @@ struct HeroEquipment {
     std::vector<HeroRequest> hero_requests;
     SuckVortex vortex{};
     DoraBlock dora{};
+    RovudedevuState rovudedevu{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
