@@ -123,6 +123,7 @@ TEST(Rovudedevu, TheMuzzleLightRisesThenFallsOver15Ticks) {
     const float want[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f};
     for (int i = 0; i < 15; ++i) EXPECT_NEAR(rovudedevu_light_level(15 - i), want[i], 1e-6f) << i;
     RvRig r;
+    r.hero.equipment.rovudedevu.light_slot = 5;  // left from before: the first tick forgets it
     r.step(true);
     for (int t = 0; t < 16; ++t) r.step(false);
     ASSERT_EQ(r.rv.lights.size(), 15u);
@@ -197,6 +198,11 @@ TEST(RovudedevuSearch, TheGoldConeIs50Degrees) {
     };
     EXPECT_FALSE(search(0.17453292f).target);
     EXPECT_TRUE(search(0.17453292f + 0.6981317f).target);
+    // A wide target widens the cone by its radius, but not from inside it.
+    mobys.records[1] = rv_target(10 + 20 * std::cos(0.2617994f), 20 + 20 * std::sin(0.2617994f), 30, 40);
+    EXPECT_TRUE(search(0.17453292f).target);
+    mobys.records[1] = rv_target(10 + 3 * std::cos(0.5235988f), 20 + 3 * std::sin(0.5235988f), 30, 40);
+    EXPECT_FALSE(search(0.17453292f).target);
 }
 
 TEST(RovudedevuSearch, SkipsWhatItCannotTake) {
@@ -229,9 +235,14 @@ TEST(RovudedevuSearch, SkipsWhatItCannotTake) {
     MobyRecord missile;
     missile.class_id = kRovudedevuMissileClass;
     missile.state = 1;
-    missile.pvars.assign(32, 0);
-    missile.pvars[24] = 2;  // homing on row 1
+    missile.pvars.assign(31, 0);
+    missile.pvars[24] = 2;  // homing on row 1, but its block is too short to say so
     mobys.records.push_back(missile);
+    EXPECT_TRUE(rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f, {10, 20, 30},
+                                         0.17453292f, 0.0f, kRvClear)
+                    .lock);
+    mobys.records.back().pvars.assign(32, 0);
+    mobys.records.back().pvars[24] = 2;
     const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f,
                                                      {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
     EXPECT_TRUE(a.target);
@@ -285,6 +296,27 @@ TEST(RovudedevuMissile, WithoutALockItFliesStraightAtTheNormalSpeedOfNothing) {
     const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
     EXPECT_EQ(m.pvars[missile_field::kTarget], 0);
     EXPECT_EQ(m.pvars[missile_field::kSpeed], 0);
+}
+
+TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
+    RvRig r;
+    r.mobys.records.push_back(rv_target(30, 20, 30));
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    RovudedevuState& s = r.hero.equipment.rovudedevu;
+    s.lock_kind = 1;
+    s.lock_moby = 1;
+    s.lock_timer = 10;
+    s.lock_height = 2.0f;
+    r.step(true);
+    ASSERT_EQ(r.rv.spawned.size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    const uint32_t z = uint32_t{m.pvars[missile_field::kTargetPoint + 8]} |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 9]} << 8 |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 10]} << 16 |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 11]} << 24;
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(z).to_host(), 32.0f);
+    EXPECT_EQ(m.pvars[missile_field::kTarget], 2);
 }
 
 TEST(Rovudedevu, IsTheHandlerOfRow11) {
