@@ -83,10 +83,15 @@ struct DzRig : ItemRig {
         mobys.records[0].position = {rf(10), rf(20), rf(30), {}};
         mobys.records[0].state = 1;
     }
+    std::array<Ps2Float, 3> eye{};
+    std::array<Ps2Vec, 3> camera_rows{};
     void step(bool held) {
         pad.buttons = held ? pad::kCircle : 0;
         dz.frame = static_cast<uint64_t>(frame);
-        suck_cannon_update(hero, mobys, tick(), dz, seed);
+        ItemTickInfo info = tick();
+        info.env.camera_eye = eye;
+        info.env.camera_rows = camera_rows;
+        suck_cannon_update(hero, mobys, info, dz, seed);
         ++frame;
     }
     HeldEnemyState& held() { return dz.state->held_enemies; }
@@ -195,6 +200,44 @@ TEST(DoraDezeri, AFullCannonStopsSuckingAndWaitsForAFreshPress) {
     EXPECT_EQ(r.hero.item_mode, 5u);
     EXPECT_EQ(r.hero.equipment.dora.pose, 2);
     EXPECT_EQ(r.hero.equipment.dora.timer, 25);
+}
+
+TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
+    DzRig r;
+    MobyRecord stored = dz_creature(40, 20, 31);
+    stored.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    stored.pvars[dz_record_offset() + capture_field::kSlot] = 0;
+    stored.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(stored);
+    r.held().slots[0] = 2;
+    MobyRecord target = dz_creature(25, 20, 30);
+    r.mobys.records.push_back(target);
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    r.hero.item_mode = 4;
+    r.hero.equipment.dora.hold = 1;
+    r.dz.line_answer = {1, 2, {rf(25), rf(20), rf(31.5f), {}}, {}, -1};
+    r.eye = {rf(8), rf(20), rf(31)};
+    r.camera_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+    r.step(false);
+    ASSERT_EQ(r.dz.count('s'), 1u);
+    // 50 along the camera's forward row from the eye.
+    EXPECT_FLOAT_EQ(r.dz.queries.back().from.x.to_host(), 8.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.x.to_host(), 58.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.z.to_host(), 31.0f);
+    const DoraBlock& b = r.hero.equipment.dora;
+    EXPECT_EQ(b.lock_present, 1u);
+    EXPECT_EQ(b.lock_moby, 2u);
+    EXPECT_EQ(b.lock_timer, 20);
+    EXPECT_FLOAT_EQ(b.lock_height, 1.5f);
+    ASSERT_EQ(r.hero.hit_list.size(), 1u);
+    EXPECT_EQ(r.hero.hit_list[0].kind, 0u);
+    EXPECT_EQ(r.hero.hit_list[0].marker, 33u);
+    EXPECT_EQ(r.hero.hit_list[0].colour, 0xff0fff0fu);
+    // While the wait runs the sight stays red.
+    r.hero.equipment.dora.timer = 5;
+    r.step(false);
+    EXPECT_EQ(r.hero.hit_list.back().colour, 0xff0f0fffu);
 }
 
 TEST(DoraDezeri, PhaseRule) {
