@@ -4,6 +4,7 @@
 // handler row; and a headless run pinned to its digests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -141,7 +142,7 @@ TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
 
 TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     DzRig r;
-    r.mobys.records.push_back(dz_creature(14, 20, 31));
+    r.mobys.records.push_back(dz_creature(14, 20.5f, 31));
     r.hero.item_mode = 3;
     r.hero.equipment.dora.timer = 20;
     const uint64_t rec = dz_record_offset();
@@ -156,6 +157,33 @@ TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     EXPECT_EQ(pvar_read_u16(r.mobys, 1, rec + capture_field::kSlot), 0);
     EXPECT_EQ(r.held().slots[0], 2);
     EXPECT_EQ(r.held().incoming_count, 1u);
+    // Its start distance from the muzzle (10.5, 20, 31).
+    EXPECT_NEAR(pvar_read_word(r.mobys, 1, rec + capture_field::kStartDistance).to_host(), std::sqrt(12.5f), 1e-5f);
+}
+
+TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
+    DzRig r;
+    const uint64_t rec = dz_record_offset();
+    // One stored creature and four on their way in take the five slots.
+    for (int i = 0; i < 5; ++i) {
+        MobyRecord m = dz_creature(12.0f + static_cast<float>(i), 21, 31);
+        m.pvars[rec + capture_field::kState] = i == 0 ? capture_state_value::kStored : capture_state_value::kDrawnIn;
+        m.pvars[rec + capture_field::kSlot] = static_cast<uint8_t>(i);
+        m.pvars[rec + capture_field::kSlot + 1] = 0;
+        r.mobys.records.push_back(m);
+        r.held().slots[static_cast<size_t>(i)] = i + 2;
+    }
+    MobyRecord late = dz_creature(14, 20, 31);
+    late.pvars[rec + capture_field::kState] = capture_state_value::kLifted;
+    late.pvars[rec + capture_field::kProgress + 3] = 0x3f;  // 1.0: lifted all the way
+    late.pvars[rec + capture_field::kProgress + 2] = 0x80;
+    r.mobys.records.push_back(late);
+    r.hero.item_mode = 3;
+    r.hero.equipment.dora.timer = 20;
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(pvar_read_u16(r.mobys, 6, rec + capture_field::kState), capture_state_value::kLifted);
+    EXPECT_EQ(r.held().incoming_count, 4u);
 }
 
 TEST(DoraDezeri, LeavesACreatureBehindItOrOutOfReach) {
@@ -218,13 +246,13 @@ TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
     r.hero.equipment.dora.hold = 1;
     r.dz.line_answer = {1, 2, {rf(25), rf(20), rf(31.5f), {}}, {}, -1};
     r.eye = {rf(8), rf(20), rf(31)};
-    r.camera_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+    r.camera_rows = {Ps2Vec{rf(0.8f), {}, rf(0.6f), {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-0.6f), {}, rf(0.8f), {}}};
     r.step(false);
     ASSERT_EQ(r.dz.count('s'), 1u);
     // 50 along the camera's forward row from the eye.
     EXPECT_FLOAT_EQ(r.dz.queries.back().from.x.to_host(), 8.0f);
-    EXPECT_FLOAT_EQ(r.dz.queries.back().to.x.to_host(), 58.0f);
-    EXPECT_FLOAT_EQ(r.dz.queries.back().to.z.to_host(), 31.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.x.to_host(), 48.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.z.to_host(), 61.0f);
     const DoraBlock& b = r.hero.equipment.dora;
     EXPECT_EQ(b.lock_present, 1u);
     EXPECT_EQ(b.lock_moby, 2u);
