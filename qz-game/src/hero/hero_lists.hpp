@@ -346,12 +346,30 @@ struct ImpactSparkRequest {
     Ps2Float zero{};
     friend bool operator==(const ImpactSparkRequest&, const ImpactSparkRequest&) = default;
 };
+// Kind 13, a smoke puff of the missile launcher: its spin seed, size,
+// growth, damping, rise and fade, point and velocity, lifetime in ticks,
+// colour (0x00RRGGBB), spin and alpha.
+struct MissileSmokeRequest {
+    uint8_t spin_seed = 0;
+    Ps2Float size{};
+    Ps2Float growth{};
+    Ps2Float damping{};
+    Ps2Float rise{};
+    Ps2Float fade{};
+    HeroVec3 position{};
+    HeroVec3 velocity{};
+    uint32_t lifetime = 0;
+    uint32_t colour = 0;
+    int32_t spin = 0;
+    uint8_t alpha = 0;
+    friend bool operator==(const MissileSmokeRequest&, const MissileSmokeRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
                  BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest,
-                 FootprintRequest, StreakRequest, ImpactSparkRequest>
+                 FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -367,6 +385,7 @@ struct EffectRequest {
     EffectRequest(const FootprintRequest& r) : kind(19), fields(r) {}
     EffectRequest(const StreakRequest& r) : kind(18), fields(r) {}
     EffectRequest(const ImpactSparkRequest& r) : kind(14), fields(r) {}
+    EffectRequest(const MissileSmokeRequest& r) : kind(13), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

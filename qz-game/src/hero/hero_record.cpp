@@ -134,6 +134,9 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<ImpactSparkRequest>())
         d.add(x->seed_byte, x->param, x->size, x->colour, x->colour_mask, x->lifetime, x->point, x->w, x->velocity,
               x->zero);
+    if (const auto* x = r.as<MissileSmokeRequest>())
+        d.add(x->spin_seed, x->size, x->growth, x->damping, x->rise, x->fade, x->position, x->velocity, x->lifetime,
+              x->colour, x->spin, x->alpha);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

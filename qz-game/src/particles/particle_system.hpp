@@ -214,6 +214,7 @@ struct ParticleSystem {
     uint64_t created_count = 0;
     uint64_t pool_full_count = 0;
     uint64_t killed_count = 0;
+    uint64_t vortex_free_count = 0;  // particles the vortex freed at the muzzle
     std::array<uint64_t, kParticleTypeCount> unported_killed{};   // types above 80 in the last
     uint64_t collision_skip_count = 0;
     // Shared values some update routines read.

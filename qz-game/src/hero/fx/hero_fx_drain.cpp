@@ -167,6 +167,22 @@ void hero_fx_fields(FxRequest& image, const ImpactSparkRequest& r) {
     w.f(r.zero);
 }
 
+void hero_fx_fields(FxRequest& image, const MissileSmokeRequest& r) {
+    image.set_u8(1, r.spin_seed);
+    HeroFxImageWriter w{image};
+    w.f(r.size);
+    w.f(r.growth);
+    w.f(r.damping);
+    w.f(r.rise);
+    w.f(r.fade);
+    w.vec3(r.position);
+    w.vec3(r.velocity);
+    w.word(r.lifetime);
+    w.word(r.colour);
+    w.word(static_cast<uint32_t>(r.spin));
+    w.word(r.alpha);
+}
+
 void hero_fx_fields(FxRequest& image, const StreakRequest& r) {
     HeroFxImageWriter w{image};
     w.word(r.seed_word);

@@ -13,6 +13,8 @@
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
+#include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -407,6 +409,14 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item == kRodozAvedItem) {
         tesla_claw_update(hero, mobys, tick, game, seed);
+        return;
+    }
+    if (item == kRovudedevuItem) {
+        rovudedevu_handler(hero, mobys, tick, game, seed);
+        return;
+    }
+    if (item == kDoraDezeriItem) {
+        suck_cannon_update(hero, mobys, tick, game, seed);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

@@ -51,6 +51,17 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(e.tesla_use.weapon_active, e.tesla_use.tesla_bursts, e.tesla_use.model_aim);
         for (const HeroRequest& r : e.hero_requests) d.add(r.kind, r.value, r.argument);
     }
+    if (e.vortex != SuckVortex{}) digest_fields(d, e.vortex);
+    if (e.rovudedevu != RovudedevuState{}) {
+        const RovudedevuState& r = e.rovudedevu;
+        d.add(r.lock_kind, r.lock_moby, r.fire_delay, r.lock_timer, r.lock_height, r.light_slot, r.light_countdown,
+              r.smoke_ticks, r.hold_pose_request);
+    }
+    if (e.dora != DoraBlock{}) {
+        const DoraBlock& b = e.dora;
+        d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,
+              b.pose, b.camera_request, b.pad_release_bits);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {
@@ -69,6 +80,14 @@ void digest_fields(Digest& d, const TeslaBeam& b) {
     d.add(b.drawn, b.drawn_frame, b.points, b.draw_points, b.noise, b.offsets, b.zoff, b.phase_a, b.phase_b, b.phase_c,
           b.arcs, b.arc_timer, b.arc_glow, b.scroll, b.colour, b.rebuild, b.start, b.end, b.length, b.hold_ticks,
           b.cooldown, b.light, b.light_level, b.unhurtable, b.hit_wait, b.ammo_clock, b.point_count, b.firing);
+}
+
+void digest_fields(Digest& d, const SuckVortex& v) {
+    for (const VortexParticle& p : v.particles)
+        d.add(p.live, p.particle, p.along, p.twist, p.twist_speed, p.speed, p.segment, p.ring_point);
+    d.add(v.valid, v.frame, v.spine, v.rings, v.bend, v.ring_phase, v.ring_light, v.wobble, v.wobble_target,
+          v.wobble_angle, v.wobble_clock, v.spin, v.scroll_a, v.scroll_b, v.speed, v.scroll_a_prev, v.reset,
+          v.clear_particles);
 }
 
 }  // namespace qz::game

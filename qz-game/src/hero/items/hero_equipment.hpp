@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 
@@ -203,6 +204,46 @@ struct TeslaUse {
     friend bool operator==(const TeslaUse&, const TeslaUse&) = default;
 };
 
+// The Dora Dezeri's fields beside its vortex: the creature locked for the
+// next shot, the creatures pulled on the last sucking tick, the wait of the
+// current phase, whether the button must be released before the next shot,
+// the lock's life and aim height, the shots, what the sweep collected or
+// hit, the gun arm's pose value, the camera request of the look stance and
+// the pad bits to count as released after the put-away.
+struct DoraBlock {
+    uint64_t lock_present = 0;
+    uint64_t lock_moby = 0;
+    std::vector<uint64_t> pulled;
+    int32_t timer = 0;
+    int32_t hold = 0;
+    int32_t lock_timer = 0;
+    float lock_height = 0;
+    int32_t shots = 0;
+    int32_t swept = 0;
+    uint8_t pose = 0;
+    std::array<uint32_t, 2> camera_request{};
+    uint16_t pad_release_bits = 0;
+    friend bool operator==(const DoraBlock&, const DoraBlock&) = default;
+};
+
+// The Rovudedevu's block: the lock (0 none; a first-person lock keeps the
+// segment query's kind, a shot's lock 1), the locked moby, the ticks until
+// it may fire again, the lock's life and aim height, the muzzle light's slot
+// (0xffffffff none) and ticks, the trailing smoke's ticks, and the hold
+// pose the hero core is asked for.
+struct RovudedevuState {
+    uint64_t lock_kind = 0;
+    uint64_t lock_moby = 0;
+    int32_t fire_delay = 0;
+    int32_t lock_timer = 0;
+    float lock_height = 0;
+    uint32_t light_slot = 0xffffffffu;
+    int16_t light_countdown = 0;
+    uint8_t smoke_ticks = 0;
+    uint8_t hold_pose_request = 0;
+    friend bool operator==(const RovudedevuState&, const RovudedevuState&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -264,6 +305,9 @@ struct HeroEquipment {
     TeslaBeam tesla{};
     TeslaUse tesla_use{};
     std::vector<HeroRequest> hero_requests;
+    SuckVortex vortex{};
+    DoraBlock dora{};
+    RovudedevuState rovudedevu{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
@@ -276,6 +320,7 @@ void digest_fields(Digest& d, const GadgetSoundCommand& c);
 void digest_fields(Digest& d, const GloveBlock& g);
 void digest_fields(Digest& d, const VivavezevBlock& v);
 void digest_fields(Digest& d, const TeslaBeam& b);
+void digest_fields(Digest& d, const SuckVortex& v);
 void digest_fields(Digest& d, const HeroEquipment& e);
 
 }  // namespace qz::game

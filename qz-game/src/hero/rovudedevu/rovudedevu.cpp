@@ -1,0 +1,446 @@
+#include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/tick/engine_services.hpp"
+
+namespace qz::game {
+
+namespace {
+
+constexpr float kRvPi = 3.14159265f;
+constexpr float kRvTwoPi = 6.28318531f;
+constexpr float kRvDegree = 0.017453292f;
+constexpr uint32_t kRvNoLight = 0xffffffffu;
+
+RvVec rv3_add(const RvVec& a, const RvVec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+RvVec rv3_sub(const RvVec& a, const RvVec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+RvVec rv3_scale(const RvVec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+RvVec rv3_cross(const RvVec& a, const RvVec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float rv3_dot(const RvVec& a, const RvVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float rv3_length(const RvVec& a) { return host::sqrt_f32(rv3_dot(a, a)); }
+RvVec rv3_unit(const RvVec& a) {
+    const float l = rv3_length(a);
+    return l == 0.0f ? RvVec{} : rv3_scale(a, 1.0f / l);
+}
+float rv3_load(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
+RvVec rv3_point(const Ps2Vec& v) { return {rv3_load(v.x), rv3_load(v.y), rv3_load(v.z)}; }
+RvVec rv3_point(const std::array<Ps2Float, 3>& v) { return {rv3_load(v[0]), rv3_load(v[1]), rv3_load(v[2])}; }
+Ps2Float rv3_word(float v) { return Ps2Float::from_host(v); }
+HeroVec3 rv3_store(const RvVec& v) { return {rv3_word(v[0]), rv3_word(v[1]), rv3_word(v[2])}; }
+Ps2Vec rv3_vec(const RvVec& v) {
+    return {formats::ps2_flush_zero(rv3_word(v[0])), formats::ps2_flush_zero(rv3_word(v[1])),
+            formats::ps2_flush_zero(rv3_word(v[2])), ps2::kZero};
+}
+float rv3_atan2(float y, float x) { return x == 0.0f && y == 0.0f ? 0.0f : host::atan2_f32(y, x); }
+float rv3_flat(const RvVec& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1]); }
+float rv3_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, rv3_word(a), rv3_word(b)).to_host(); }
+float rv3_signed(uint32_t& seed, float a, float b) { return ps2_rand_signed(seed, rv3_word(a), rv3_word(b)).to_host(); }
+
+// The sight's angle brought below pi in console arithmetic.
+Ps2Float rv3_sight_wrap(Ps2Float a) {
+    while (a.to_host() > kRvPi) a = formats::ps2_add(formats::ps2_add(a, rv3_word(-kRvPi)), rv3_word(-kRvPi));
+    return a;
+}
+
+// The target header: its aim height (0.5 without one) and its radius.
+struct RvHeader {
+    bool present = false;
+    float height = 0.5f;
+    float radius = 0.0f;
+};
+RvHeader rv3_header(const MobyRecord& m) {
+    if ((m.flags & 0x20) == 0 || m.pvars.size() < 4) return {};
+    const uint32_t h = uint32_t{m.pvars[0]} | uint32_t{m.pvars[1]} << 8 | uint32_t{m.pvars[2]} << 16 |
+                       uint32_t{m.pvars[3]} << 24;
+    if (h == 0 || m.pvars.size() < uint64_t{h} + 20) return {};
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < 4; ++i) bits |= uint32_t{m.pvars[h + 16 + i]} << (8 * i);
+    return {true, Ps2Float::from_bits(bits).to_host(), static_cast<float>(m.pvars[h + 10]) / 8.0f};
+}
+
+// Whether a missile already homes on moby `t`.
+bool rv3_in_flight(const MobyArray& mobys, uint64_t t) {
+    for (const MobyRecord& m : mobys.records) {
+        if ((m.class_id != 153 && m.class_id != 256) || m.state >= 253 || m.pvars.size() <= 31) continue;
+        const int64_t v = static_cast<int32_t>(uint32_t{m.pvars[24]} | uint32_t{m.pvars[25]} << 8 |
+                                               uint32_t{m.pvars[26]} << 16 | uint32_t{m.pvars[27]} << 24);
+        if (v == static_cast<int64_t>(t) + 1) return true;
+    }
+    return false;
+}
+
+// The 0.23 / 0.18 point of the held model's first two rows.
+RvVec rv3_model_point(const HeldItem& held, float a, float b) {
+    const RvVec p = rv3_point(held.held_item_position);
+    return rv3_add(rv3_add(p, rv3_scale(rv3_point(held.held_item_rows[0]), a)),
+                   rv3_scale(rv3_point(held.held_item_rows[1]), b));
+}
+
+MissileSmokeRequest rv3_puff(uint32_t& seed, const RvVec& at, const RvVec& velocity, float size, float growth,
+                             float damping, float rise, float fade, uint32_t lifetime_base, uint32_t lifetime_span,
+                             uint8_t alpha, bool spin_by_bits) {
+    MissileSmokeRequest p;
+    if (spin_by_bits) {
+        const uint32_t r1 = rand_next(seed), r2 = rand_next(seed), r3 = rand_next(seed), r4 = rand_next(seed);
+        const int32_t spin = static_cast<int32_t>((r1 >> 16) & 3u);
+        p.spin = (r2 & 0x10000u) != 0 ? -spin : spin;
+        p.lifetime = lifetime_base + rand_field15(r3) % lifetime_span;
+        p.spin_seed = static_cast<uint8_t>(rand_field15(r4) % 255);
+    } else {
+        p.spin = saturating_cast<int32_t>(rv3_signed(seed, 0.0f, 6.0f));
+        p.spin_seed = static_cast<uint8_t>(rand_field15(rand_next(seed)) % 255);
+        p.lifetime = lifetime_base;
+    }
+    p.size = rv3_word(size);
+    p.growth = rv3_word(growth);
+    p.damping = rv3_word(damping);
+    p.rise = rv3_word(rise);
+    p.fade = rv3_word(fade);
+    p.position = rv3_store(at);
+    p.velocity = rv3_store(velocity);
+    p.colour = 0xffffff;
+    p.alpha = alpha;
+    return p;
+}
+
+ImpactSparkRequest rv3_spark(uint32_t& seed, const RvVec& at, const RvVec& velocity, uint32_t span) {
+    const uint32_t r1 = rand_next(seed), r2 = rand_next(seed);
+    ImpactSparkRequest s;
+    s.seed_byte = static_cast<uint8_t>(r2 & 0xffu);
+    s.param = 1;
+    s.size = rv3_word(10000.0f);
+    s.colour = 0x4f007fffu;
+    s.colour_mask = 0x1fffffffu;
+    s.lifetime = 20 + rand_field15(r1) % span;
+    s.point = rv3_store(at);
+    s.velocity = rv3_store(velocity);
+    return s;
+}
+
+// U turned about the unit axis a by the angle.
+RvVec rv3_turn(const RvVec& u, const RvVec& a, const RvVec& axu, float adu, float angle) {
+    if (std::fabs(angle) < 0.00001f) return u;
+    const float c = host::cos_f32(angle), s = host::sin_f32(angle);
+    return rv3_add(rv3_add(rv3_scale(u, c), rv3_scale(axu, s)), rv3_scale(a, adu * (1.0f - c)));
+}
+
+EffectPayload rv3_light(float f, const RvVec& at) {
+    const auto w = [](float v) { return Ps2Float::from_host(v).bits; };
+    return {w(f), w(0.8f * f), w(0.5f * f), w(0.0f), w(at[0]), w(at[1]), w(at[2]), w(7.0f)};
+}
+
+}  // namespace
+
+float rovudedevu_light_level(int32_t countdown) {
+    return countdown <= 10 ? static_cast<float>(countdown) / 10.0f : static_cast<float>(15 - countdown) / 5.0f;
+}
+
+RovudedevuAim rovudedevu_target_search(const MobyArray& mobys, std::span<const uint64_t> targets,
+                                       std::span<const TargetClassEntry> classes, const RvVec& launch, float yaw,
+                                       float pitch, float facing, const RvVec& facing_point, float cone,
+                                       float ground_pitch, const std::function<bool(const RvVec&)>& clear) {
+    RovudedevuAim out{yaw, pitch, std::nullopt, std::nullopt, 0.0f, 10000.0f};
+    if (targets.empty()) return out;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint64_t t = targets[i];
+        if (t >= mobys.size()) continue;
+        const MobyRecord& m = mobys[t];
+        if (m.state >= 128 || (m.flags & 0x1000) == 0 || m.visibility != 1 || classes.empty()) continue;
+        const RvHeader header = rv3_header(m);
+        const auto cls = std::find_if(classes.begin(), classes.end(),
+                                      [&](const TargetClassEntry& c) { return c.class_id == m.class_id; });
+        if (cls == classes.end() || cls->found != 1 || cls->class_byte != 5) continue;
+        const RvVec p = rv3_point(m.position);
+        const RvVec target{p[0], p[1], p[2] + header.height};
+        const RvVec d = rv3_sub(target, launch);
+        const float yaw_t = rv3_atan2(d[1], d[0]);
+        const float pitch_t = rv3_atan2(d[2], rv3_flat(d));
+        const float g = rv3_length(d);
+        if (g < 2.5f) {
+            const RvVec f = rv3_sub(p, facing_point);
+            const float k = rv3_atan2(f[1], f[0]);
+            float off = std::fabs(facing - k);
+            if (off >= kRvPi) off = kRvTwoPi - off;
+            if (std::fabs(pitch_t) < 0.7853982f && off < 1.0471976f) {
+                out.yaw = yaw_t;
+                out.pitch = -pitch_t;
+                out.target = t;
+                break;
+            }
+        }
+        if (g > out.best) continue;
+        const float e = 0.5f * ground_pitch + out.pitch;
+        const RvVec probe = rv3_add(launch, rv3_scale({host::cos_f32(out.yaw) * host::cos_f32(e),
+                                                       host::sin_f32(out.yaw) * host::cos_f32(e), host::sin_f32(e)},
+                                                      g));
+        const float c = rv3_length(rv3_sub(probe, target));
+        float theta = 2.0f * host::asin_f32(std::min(1.0f, c / (2.0f * g)));
+        if (header.present && theta > cone && g > header.radius)
+            theta = std::max(0.0f, theta - host::asin_f32(std::min(1.0f, header.radius / g)));
+        if (!(theta < cone)) continue;
+        if (!clear(target)) continue;
+        out.yaw = yaw_t;
+        out.pitch = -pitch_t;
+        out.best = g;
+        out.target = t;
+        if (rv3_in_flight(mobys, t)) continue;
+        out.lock = t;
+        out.lock_height = header.height;
+        if (i + 1 == targets.size()) break;
+    }
+    return out;
+}
+
+void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
+                        uint32_t& seed) {
+    // 1.
+    if (!hero.held_item || !tick.env.model) return;
+    const ItemClassRecord* found = tick.env.model->class_record(hero.held_item->held_item_class);
+    if (!found) return;
+    const ItemClassRecord cls = item_class_clone(*found);
+    HeldItem& held = *hero.held_item;
+    HeroEquipment& e = hero.equipment;
+    RovudedevuState& s = e.rovudedevu;
+    formats::MobyAnimState& player = held.layer.anim;
+    const RvVec motion = rv3_point(hero.velocity);
+    const RvVec displacement = rv3_point(hero.frame_displacement);
+    // 2. The trailing smoke.
+    if (s.smoke_ticks != 0) {
+        --s.smoke_ticks;
+        const RvVec at = rv3_model_point(held, 0.23f, 0.18f);
+        const RvVec m{motion[0], motion[1], 0.0f}, d{displacement[0], displacement[1], 0.0f};
+        const RvVec carried = rv3_add(rv3_scale(m, 0.7f), rv3_scale(d, 0.7f));
+        const RvVec up = rv3_scale(rv3_unit(rv3_point(held.held_item_rows[1])), rv3_rand(seed, 0.01f, 0.06f));
+        hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, at, {up[0] + carried[0], up[1] + carried[1], up[2]}, 25000.0f,
+                                                      300.0f, 0.98f, 0.0f, 0.85f, 30, 1, 127, false)});
+        const RvVec along = rv3_unit(rv3_scale(d, 0.7f));
+        const RvVec a2 = rv3_scale(along, rv3_rand(seed, 0.01f, 0.06f));
+        hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, at, {a2[0] + carried[0], a2[1] + carried[1], 0.0f}, 25000.0f,
+                                                      300.0f, 0.98f, 0.0f, 0.85f, 30, 1, 127, false)});
+        const RvVec a3 = rv3_scale(along, rv3_rand(seed, 0.01f, 0.06f));
+        const RvVec spark_carried = rv3_add(rv3_scale(m, 0.55f), rv3_scale(d, 0.55f));
+        hero.effect_requests.push_back(EffectRequest{
+            rv3_spark(seed, at, {a3[0] + spark_carried[0], a3[1] + spark_carried[1], 0.0f}, 21)});
+    }
+    // 3. The first tick.
+    if (held.held_item_mode == 0) {
+        held.held_item_mode = 1;
+        s.light_slot = kRvNoLight;
+        s.light_countdown = 0;
+    }
+    // 4. Timers.
+    if (s.fire_delay > 0) --s.fire_delay;
+    if (s.lock_timer == 0) {
+        s.lock_kind = 0;
+    } else {
+        --s.lock_timer;
+        if (s.lock_timer == 0)
+            s.lock_kind = 0;
+        else if (s.lock_kind == 1 && (s.lock_moby >= mobys.size() || mobys[s.lock_moby].state >= 128))
+            s.lock_kind = 0;
+    }
+    // 5.
+    if (hero.state == 1) {
+        hero.state_request = 1;
+        hero.state_request_state = 30;
+    }
+    // 6. First-person aiming.
+    const bool aim_mode = hero.state == 30 && e.aim.cinematic_aim != 0;
+    const uint8_t board_lock = e.aim.board_lock;
+    const RvVec eye = rv3_point(tick.env.camera_eye);
+    const RvVec row_a = rv3_point(tick.env.camera_rows[0]);
+    const RvVec row_c = rv3_point(tick.env.camera_rows[2]);
+    const uint32_t item = hero.held_item_id;
+    const bool shown_empty = item <= 36 && qz::at(e.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
+    if (board_lock == 0 && aim_mode) {
+        const SegmentQueryHit hit =
+            game.query_segment_full(mobys, rv3_vec(eye), rv3_vec(rv3_add(eye, rv3_scale(row_a, 70.0f))), 0, 0, 0);
+        if (hit.kind != kHitNone && hit.kind != 0 && hit.kind != ~uint64_t{0} && hit.moby < mobys.size() &&
+            (mobys[hit.moby].flags & 0x1000) != 0) {
+            s.lock_kind = hit.kind;
+            s.lock_moby = hit.moby;
+            s.lock_timer = 20;
+            s.lock_height = rv3_load(hit.point.z) - rv3_load(mobys[hit.moby].position.z);
+        }
+        const float turn = static_cast<float>(tick.frame % 240) * 360.0f / 240.0f;
+        const Ps2Float angle = rv3_sight_wrap(rv3_word(turn * kRvDegree));
+        hit_list_push(hero, tick.frame, HitListEntry{0, {}, 39, ps2::kOne, angle.bits, 0xff180a65u});
+        if (s.fire_delay == 0 && s.lock_kind != 0 && !shown_empty) {
+            const RvVec p = rv3_point(mobys[s.lock_moby].position);
+            const float dist = rv3_length(rv3_sub(p, eye));
+            const float back = static_cast<float>(tick.frame % 240) * -360.0f / 240.0f;
+            const Ps2Float angle2 = rv3_sight_wrap(rv3_word(back * kRvDegree));
+            hit_list_push(hero, tick.frame,
+                          HitListEntry{1, rv3_store({p[0], p[1], p[2] + s.lock_height}), 39,
+                                       rv3_word(std::fabs(dist / 100.0f * -0.57f + 0.9f)), angle2.bits,
+                                       0xff0fff0fu});
+        }
+    }
+    // 7. The fire test.
+    const PadState* pad = tick.env.pad;
+    const bool fires = s.fire_delay == 0 && board_lock == 0 && player.target_sequence < 2 && pad &&
+                       (pad->buttons & hero.attack_button_mask) != 0 && e.held_frames > 22;
+    if (fires) {
+        // 8. The shot.
+        if (player.target_sequence == 0)
+            formats::anim_play(player, cls.pose, 1, 0, 4, &held.layer.snapshot);
+        const RvVec aim = aim_mode ? row_a : rv3_point(hero.rotation_matrix[0]);
+        bool dry = false;
+        if (item <= 36 && qz::at(e.ammo_limited, item) == 1) {
+            if (qz::at(hero.item_counts, item) <= 0) {
+                e.trigger_sounds.push_back(1);
+                s.fire_delay = 35;
+                dry = true;
+            } else {
+                hero.item_counts[item] = strict_sub(hero.item_counts[item], 1);
+                e.shots[item] = strict_add(e.shots[item], 1);
+            }
+        }
+        if (!dry) {
+            const float y = rv3_atan2(aim[1], aim[0]);
+            const float q = -rv3_atan2(aim[2], rv3_flat(aim));
+            // 9. Launch point, aim height and target.
+            float ya = y, qa = q, h = 0.75f;
+            bool very_close = false;
+            std::optional<uint64_t> chosen;
+            RvVec launch = rv3_point(hero.position);
+            const float ground = rv3_load(hero.ground_pitch);
+            if (aim_mode) {
+                launch = rv3_add(rv3_add(rv3_add(eye, rv3_scale(row_a, 0.75f)), rv3_scale(row_c, -0.3f)),
+                                 rv3_scale(rv3_cross(row_c, row_a), -0.15f));
+                h = s.lock_kind != 0 ? s.lock_height : 0.75f;
+            } else {
+                launch = rv3_point(gun_muzzle_point(hero, tick, 0));
+                const uint64_t me = tick.env.hero_row;
+                const float facing = me < mobys.size() ? rv3_load(mobys[me].rotation.z) : rv3_load(hero.rotation.z);
+                const RvVec facing_point = me < mobys.size() ? rv3_point(mobys[me].position) : rv3_point(hero.position);
+                if (tick.env.target_rows && !tick.env.target_rows->empty()) {
+                    const std::vector<TargetClassEntry> classes =
+                        collect_target_classes(*tick.env.target_rows, mobys, game);
+                    const float cone = 0.17453292f + 0.6981317f * static_cast<float>(qz::at(e.aim.item_upgrade, kRovudedevuItem));
+                    const auto clear = [&](const RvVec& target) {
+                        if (!tick.env.world) return true;
+                        return collision_query_segment(tick.env.world->level, nullptr, rv3_vec(eye), rv3_vec(target), 6,
+                                                       0, 0)
+                                   .kind == kHitNone;
+                    };
+                    const RovudedevuAim a = rovudedevu_target_search(mobys, *tick.env.target_rows, classes, launch, ya,
+                                                                     qa, facing, facing_point, cone, ground, clear);
+                    ya = a.yaw;
+                    qa = a.pitch;
+                    chosen = a.target;
+                    if (a.lock) {
+                        s.lock_kind = 1;
+                        s.lock_moby = *a.lock;
+                        h = a.lock_height;
+                    }
+                    very_close = a.best < 2.0f;
+                }
+            }
+            // 10. The shot's effects.
+            e.trigger_sounds.push_back(0);
+            s.light_countdown = 15;
+            if (!aim_mode) {
+                const RvVec k = rv3_model_point(held, 0.3f, -1.2f);
+                const RvVec a = rv3_unit(rv3_point(hero.rotation_matrix[0]));
+                const RvVec u = rv3_point(hero.rotation_matrix[2]);
+                const RvVec axu = rv3_cross(a, u);
+                const float adu = rv3_dot(a, u);
+                const RvVec carried = hero.airborne_frames != 0 ? rv3_scale(motion, 1.7f) : RvVec{};
+                for (int i = 0; i < 24; ++i) {
+                    const float angle = rv3_signed(seed, 0.0f, 0.1308997f) + static_cast<float>(i) * 0.2617994f;
+                    const RvVec dir = rv3_scale(rv3_unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
+                    hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, k, rv3_add(dir, carried), 60000.0f,
+                                                                          3000.0f, 0.85f, -0.001f, 0.0f, 30, 61, 30,
+                                                                          true)});
+                }
+                for (int j = 0; j < 6; ++j) {
+                    const float angle = static_cast<float>(j) * 1.0471976f + rv3_rand(seed, 0.0f, 0.7853982f);
+                    const RvVec dir = rv3_scale(rv3_unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
+                    hero.effect_requests.push_back(EffectRequest{rv3_spark(seed, k, rv3_add(dir, carried), 41)});
+                }
+                s.smoke_ticks = 5;
+            }
+            // 11. The missile's angles.
+            float fy = ya, fp = qa, by = y, bp = q;
+            const bool locked = s.lock_kind != 0;
+            const auto lock_header = [&]() {
+                return locked && s.lock_moby < mobys.size() ? rv3_header(mobys[s.lock_moby]) : RvHeader{};
+            };
+            if (very_close) {
+                by = ya;
+                bp = qa;
+                if (const RvHeader hd = lock_header(); hd.present) h = hd.height;
+            } else if (locked) {
+                // flight (Ya, Qa), body (Y, Q)
+            } else if (chosen && !aim_mode) {
+                const float m = q - 0.5f * ground;
+                const RvVec start = rv3_add(launch, rv3_scale({host::cos_f32(m) * host::cos_f32(y),
+                                                               host::cos_f32(m) * host::sin_f32(y), host::sin_f32(m)},
+                                                              0.5943230f));
+                const MobyRecord& c = mobys[*chosen];
+                const RvVec p = rv3_point(c.position);
+                const RvVec t{p[0], p[1], p[2] + rv3_header(c).height};
+                const RvVec d = rv3_sub(t, start);
+                fy = rv3_atan2(d[1], d[0]);
+                fp = -rv3_atan2(d[2], rv3_flat(d));
+                bp = m;
+            } else if (!aim_mode) {
+                fp = qa - 0.5f * ground;
+                bp = q - 0.5f * ground;
+            }
+            // 12. The spawn and the recoil.
+            spawn_rovudedevu_missile(mobys, tick, game, fy, fp, h, by, bp, launch, s.lock_kind, s.lock_moby, hero);
+            const float stick = rv3_load(hero.stick_magnitude);
+            if (hero.state_phase == 0 || (hero.state == 2 && stick < 0.7f)) {
+                hero.anim_request = 1;
+                hero.anim_request_blend = 10;
+                hero.anim_request_seq = 54;
+                hero.anim_request_start = 1;
+            } else {
+                s.hold_pose_request = 1;
+            }
+            s.fire_delay = 35;
+        }
+    }
+    // 13. The muzzle light.
+    const bool lit = s.light_countdown > 0 && player.target_sequence != 2;
+    bool put_out = !lit;
+    if (lit) {
+        const float f = rovudedevu_light_level(s.light_countdown);
+        const RvVec a0 = rv3_point(hero.rotation_matrix[0]);
+        const float yaw = rv3_atan2(a0[1], a0[0]);
+        const RvVec m = rv3_point(gun_muzzle_point(hero, tick, 0));
+        const EffectPayload payload = rv3_light(f, {m[0] + host::cos_f32(yaw), m[1] + host::sin_f32(yaw), m[2] + 0.3f});
+        if (s.light_slot == kRvNoLight) {
+            const int32_t slot = game.add_effect_request(payload);
+            s.light_slot = slot < 0 ? kRvNoLight : static_cast<uint32_t>(slot);
+        } else {
+            game.set_effect_request(s.light_slot, payload);
+        }
+        --s.light_countdown;
+        put_out = player.target_sequence == 2;
+    }
+    if (put_out) {
+        if (s.light_slot != kRvNoLight) game.clear_effect_request(s.light_slot);
+        s.light_slot = kRvNoLight;
+        s.light_countdown = 0;
+    }
+}
+
+}  // namespace qz::game

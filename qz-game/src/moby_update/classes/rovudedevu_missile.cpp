@@ -1,0 +1,84 @@
+#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/tick/engine_services.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace mf = missile_field;
+
+void ms_put_u32(std::vector<uint8_t>& b, uint64_t offset, uint32_t v) {
+    for (uint64_t i = 0; i < 4; ++i) qz::at(b, offset + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+void ms_put_f32(std::vector<uint8_t>& b, uint64_t offset, float v) { ms_put_u32(b, offset, Ps2Float::from_host(v).bits); }
+Ps2Vec ms_vec(const std::array<float, 3>& v) {
+    return {formats::ps2_flush_zero(Ps2Float::from_host(v[0])), formats::ps2_flush_zero(Ps2Float::from_host(v[1])),
+            formats::ps2_flush_zero(Ps2Float::from_host(v[2])), ps2::kZero};
+}
+
+}  // namespace
+
+void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
+                              float flight_pitch, float aim_height, float body_yaw, float body_pitch,
+                              const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
+                              HeroRecord&) {
+    const SpawnedMoby spawned = game.spawn_class_moby(mobys, kRovudedevuMissileClass, static_cast<uint64_t>(tick.frame));
+    if (spawned.found != 1 || spawned.row >= mobys.size()) return;
+    std::vector<uint8_t> block(mf::kSize, 0);
+    const uint64_t hero_row = tick.env.hero_row;
+    ms_put_u32(block, mf::kOwner, narrow<uint32_t>(hero_row + 1));
+    ms_put_u32(block, mf::kLife, 300);
+    ms_put_f32(block, mf::kYaw, flight_yaw);
+    ms_put_f32(block, mf::kPitch, flight_pitch);
+    if ((lock_kind & 1) != 0 && locked_moby < mobys.size()) {
+        MobyRecord& t = mobys[locked_moby];
+        ms_put_u32(block, mf::kTarget, narrow<uint32_t>(locked_moby + 1));
+        ms_put_f32(block, mf::kTargetPoint, t.position.x.to_host());
+        ms_put_f32(block, mf::kTargetPoint + 4, t.position.y.to_host());
+        ms_put_f32(block, mf::kTargetPoint + 8, t.position.z.to_host() + aim_height);
+        float turn = 1.0f / 3.0f;
+        uint8_t mode = 0;
+        if ((t.flags & 0x20) != 0 && t.pvars.size() >= 4) {
+            const uint32_t h = uint32_t{t.pvars[0]} | uint32_t{t.pvars[1]} << 8 | uint32_t{t.pvars[2]} << 16 |
+                               uint32_t{t.pvars[3]} << 24;
+            if (h != 0 && t.pvars.size() >= uint64_t{h} + 32) {
+                t.pvars[h + 30] = static_cast<uint8_t>(t.pvars[h + 30] | 0x80);
+                mode = t.pvars[h + 11] == 0 ? 1 : 0;
+                if (t.pvars[h + 12] != 0) turn = static_cast<float>(t.pvars[h + 12]) / 60.0f;
+            }
+        }
+        block[mf::kHomingMode] = mode;
+        ms_put_f32(block, mf::kTurnRate, turn);
+        ms_put_f32(block, mf::kSpeed, turn > 1.0f / 3.0f ? 140.0f : 70.0f);
+    }
+    MobyRecord& m = mobys[spawned.row];
+    m.rotation = {ps2::kZero, Ps2Float::from_host(body_pitch), Ps2Float::from_host(body_yaw), ps2::kZero};
+    m.position = {Ps2Float::from_host(launch[0]), Ps2Float::from_host(launch[1]), Ps2Float::from_host(launch[2]),
+                  m.position.w};
+    if (hero_row < mobys.size()) {
+        const Ps2Vec from = mobys[hero_row].position;
+        const Ps2Vec to = ms_vec(launch);
+        SegmentQueryHit hit = game.query_segment_full(mobys, from, to, 0, 1, hero_row);
+        if (hit.kind == kHitNone && tick.env.world) {
+            const CollisionResult r = collision_query_segment(tick.env.world->level, nullptr, from, to, 0, 0, 0);
+            if (r.kind != kHitNone) {
+                hit.point = r.point;
+                hit.kind = r.kind;
+            }
+        }
+        if (hit.kind != kHitNone) {
+            m.position = {hit.point.x, hit.point.y, hit.point.z, m.position.w};
+            block[mf::kImpact] = 1;
+        }
+    }
+    m.pvars = std::move(block);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,375 @@
+// The Rovudedevu: the 35-tick fire rate and the dry fire, the muzzle
+// light's levels over its 15 ticks, the draws of the blast and of the
+// trailing smoke, the target search (ahead, the cone of the gold weapon,
+// a target already homed on, the close range), the missile's spawn and its
+// handler row; and a headless run pinned to its digests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
+#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game::test {
+namespace {
+
+constexpr uint16_t kRvTargetClass = 500;
+
+// A target of kind 5 with a header at byte 4: aim height 1.0, radius byte.
+MobyRecord rv_target(float x, float y, float z, uint8_t radius = 0) {
+    MobyRecord m;
+    m.state = 1;
+    m.flags = 0x1020;
+    m.class_id = kRvTargetClass;
+    m.visibility = 1;
+    m.position = {rf(x), rf(y), rf(z), {}};
+    m.pvars.assign(40, 0);
+    m.pvars[0] = 4;
+    m.pvars[4 + 10] = radius;
+    const uint32_t bits = Ps2Float::from_host(1.0f).bits;
+    for (int i = 0; i < 4; ++i) m.pvars[static_cast<size_t>(4 + 16 + i)] = static_cast<uint8_t>(bits >> (8 * i));
+    return m;
+}
+
+struct RvServices final : RecordingItemServices {
+    std::vector<uint64_t> spawned;
+    std::vector<EffectPayload> lights;
+    std::vector<char> light_calls;
+    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
+        if (class_id != kRovudedevuMissileClass) return {};
+        table.records.emplace_back();
+        table.records.back().class_id = class_id;
+        table.records.back().state = 1;
+        spawned.push_back(table.records.size() - 1);
+        return {1, table.records.size() - 1};
+    }
+    int32_t add_effect_request(const EffectPayload& p) override {
+        light_calls.push_back('n');
+        lights.push_back(p);
+        return 2;
+    }
+    void set_effect_request(uint32_t, const EffectPayload& p) override {
+        light_calls.push_back('s');
+        lights.push_back(p);
+    }
+    void clear_effect_request(uint32_t) override { light_calls.push_back('f'); }
+};
+
+// The hero at (10, 20, 30) facing +x with the Rovudedevu drawn and ten missiles.
+struct RvRig : ItemRig {
+    RvServices rv;
+    RvRig() {
+        hero.position = {rf(10), rf(20), rf(30), {}};
+        hero.held_item_id = kRovudedevuItem;
+        hero.held_item_tag = 2;
+        hero.attack_button_mask = pad::kCircle;
+        hero.rotation_matrix[0] = {rf(1), {}, {}, {}};
+        hero.rotation_matrix[1] = {{}, rf(1), {}, {}};
+        hero.rotation_matrix[2] = {{}, {}, rf(1), {}};
+        HeldItem m;
+        m.held_item_class = 200;
+        m.held_item_position = {rf(10.5f), rf(20), rf(31)};
+        m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        hero.held_item = m;
+        hero.equipment.held_frames = 30;
+        hero.equipment.ammo_limited[kRovudedevuItem] = 1;
+        hero.item_counts[kRovudedevuItem] = 10;
+        mobys.records.resize(1);
+        mobys.records[0].position = {rf(10), rf(20), rf(30), {}};
+        mobys.records[0].state = 1;
+        rv.categories = {{kRvTargetClass, 5}};
+    }
+    void step(bool held) {
+        pad.buttons = held ? pad::kCircle : 0;
+        rovudedevu_handler(hero, mobys, tick(), rv, seed);
+        ++frame;
+    }
+};
+
+TEST(Rovudedevu, HoldingFireShootsEvery35Ticks) {
+    RvRig r;
+    std::vector<int> shots;
+    for (int t = 0; t < 80; ++t) {
+        const size_t before = r.rv.spawned.size();
+        r.step(true);
+        if (r.rv.spawned.size() != before) shots.push_back(t);
+    }
+    EXPECT_EQ(shots, (std::vector<int>{0, 35, 70}));
+    EXPECT_EQ(r.hero.item_counts[kRovudedevuItem], 7);
+    EXPECT_EQ(r.hero.equipment.shots[kRovudedevuItem], 3);
+}
+
+TEST(Rovudedevu, AnEmptyLauncherClicksEvery35TicksAndSpendsNothing) {
+    RvRig r;
+    r.hero.item_counts[kRovudedevuItem] = 0;
+    for (int t = 0; t < 71; ++t) r.step(true);
+    EXPECT_TRUE(r.rv.spawned.empty());
+    EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(r.hero.item_counts[kRovudedevuItem], 0);
+    // An id without limited ammunition never runs dry.
+    RvRig u;
+    u.hero.equipment.ammo_limited[kRovudedevuItem] = 0;
+    u.hero.item_counts[kRovudedevuItem] = 0;
+    u.step(true);
+    EXPECT_EQ(u.rv.spawned.size(), 1u);
+}
+
+TEST(Rovudedevu, TheMuzzleLightRisesThenFallsOver15Ticks) {
+    const float want[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f};
+    for (int i = 0; i < 15; ++i) EXPECT_NEAR(rovudedevu_light_level(15 - i), want[i], 1e-6f) << i;
+    RvRig r;
+    r.hero.equipment.rovudedevu.light_slot = 5;  // left from before: the first tick forgets it
+    r.step(true);
+    for (int t = 0; t < 16; ++t) r.step(false);
+    ASSERT_EQ(r.rv.lights.size(), 15u);
+    EXPECT_EQ(r.rv.light_calls.front(), 'n');
+    EXPECT_EQ(r.rv.light_calls.back(), 'f');
+    for (size_t i = 0; i < 15; ++i) {
+        EXPECT_NEAR(Ps2Float::from_bits(r.rv.lights[i][0]).to_host(), want[i], 1e-6f) << i;
+        EXPECT_NEAR(Ps2Float::from_bits(r.rv.lights[i][1]).to_host(), 0.8f * want[i], 1e-6f) << i;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.rv.lights[i][7]).to_host(), 7.0f);
+    }
+    EXPECT_EQ(r.hero.equipment.rovudedevu.light_slot, 0xffffffffu);
+}
+
+TEST(Rovudedevu, DrawsOfTheBlastAndTheTrailingSmoke) {
+    RvRig r;
+    std::vector<int> steps;
+    std::vector<size_t> requests;
+    for (int t = 0; t < 8; ++t) {
+        const uint32_t before = r.seed;
+        const size_t n = r.hero.effect_requests.size();
+        r.step(t == 0);
+        steps.push_back(steps_between(before, r.seed));
+        requests.push_back(r.hero.effect_requests.size() - n);
+    }
+    // The shot: 24 puffs of 6 draws and 6 sparks of 4; then five ticks of
+    // two puffs and a spark, 3 draws each.
+    EXPECT_EQ(steps, (std::vector<int>{168, 9, 9, 9, 9, 9, 0, 0}));
+    EXPECT_EQ(requests, (std::vector<size_t>{30, 3, 3, 3, 3, 3, 0, 0}));
+    EXPECT_EQ(r.hero.effect_requests[0].kind, 13u);
+    EXPECT_EQ(r.hero.effect_requests[24].kind, 14u);
+    const MissileSmokeRequest* p = r.hero.effect_requests[0].as<MissileSmokeRequest>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(p->lifetime, 30u);
+    EXPECT_LE(p->lifetime, 90u);
+    EXPECT_EQ(p->alpha, 30);
+    // In the first-person view there is no blast.
+    RvRig f;
+    f.hero.state = 30;
+    f.hero.equipment.aim.cinematic_aim = 1;
+    const uint32_t before = f.seed;
+    f.step(true);
+    EXPECT_EQ(f.rv.spawned.size(), 1u);
+    EXPECT_EQ(steps_between(before, f.seed), 0);
+}
+
+const auto kRvClear = [](const RvVec&) { return true; };
+
+TEST(RovudedevuSearch, PicksTheTargetAheadAndLocksIt) {
+    MobyArray mobys;
+    mobys.records = {MobyRecord{}, rv_target(30, 20, 30), rv_target(20, 40, 30)};
+    const std::vector<uint64_t> targets{1, 2};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f,
+                                                     {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+    ASSERT_TRUE(a.target);
+    EXPECT_EQ(*a.target, 1u);
+    ASSERT_TRUE(a.lock);
+    EXPECT_EQ(*a.lock, 1u);
+    EXPECT_NEAR(a.best, 20.0f, 1e-3f);
+    EXPECT_NEAR(a.yaw, 0.0f, 1e-5f);
+}
+
+TEST(RovudedevuSearch, TheGoldConeIs50Degrees) {
+    MobyArray mobys;
+    // 30 degrees off the aim, 20 away.
+    mobys.records = {MobyRecord{}, rv_target(10 + 20 * std::cos(0.5235988f), 20 + 20 * std::sin(0.5235988f), 30)};
+    const std::vector<uint64_t> targets{1};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    const auto search = [&](float cone) {
+        return rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f, {10, 20, 30}, cone,
+                                        0.0f, kRvClear);
+    };
+    EXPECT_FALSE(search(0.17453292f).target);
+    EXPECT_TRUE(search(0.17453292f + 0.6981317f).target);
+    // A wide target widens the cone by its radius, but not from inside it.
+    mobys.records[1] = rv_target(10 + 20 * std::cos(0.2617994f), 20 + 20 * std::sin(0.2617994f), 30, 40);
+    EXPECT_TRUE(search(0.17453292f).target);
+    mobys.records[1] = rv_target(10 + 3 * std::cos(0.5235988f), 20 + 3 * std::sin(0.5235988f), 30, 40);
+    EXPECT_FALSE(search(0.17453292f).target);
+}
+
+TEST(RovudedevuSearch, SkipsWhatItCannotTake) {
+    struct Case {
+        const char* name;
+        void (*spoil)(MobyRecord&);
+    };
+    const Case cases[] = {
+        {"stopped", [](MobyRecord& m) { m.state = 128; }},
+        {"no flag 0x1000", [](MobyRecord& m) { m.flags = 0x20; }},
+        {"not targetable", [](MobyRecord& m) { m.visibility = 0; }},
+        {"another class", [](MobyRecord& m) { m.class_id = 501; }},
+    };
+    const std::vector<uint64_t> targets{1, 7};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    for (const Case& c : cases) {
+        MobyArray mobys;
+        mobys.records = {MobyRecord{}, rv_target(30, 20, 30)};
+        c.spoil(mobys.records[1]);
+        const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f,
+                                                         {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+        EXPECT_FALSE(a.target) << c.name;
+    }
+    // A blocked line of sight, and a target a missile already homes on.
+    MobyArray mobys;
+    mobys.records = {MobyRecord{}, rv_target(30, 20, 30)};
+    EXPECT_FALSE(rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f, {10, 20, 30},
+                                          0.17453292f, 0.0f, [](const RvVec&) { return false; })
+                     .target);
+    MobyRecord missile;
+    missile.class_id = kRovudedevuMissileClass;
+    missile.state = 1;
+    missile.pvars.assign(31, 0);
+    missile.pvars[24] = 2;  // homing on row 1, but its block is too short to say so
+    mobys.records.push_back(missile);
+    EXPECT_TRUE(rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f, {10, 20, 30},
+                                         0.17453292f, 0.0f, kRvClear)
+                    .lock);
+    mobys.records.back().pvars.assign(32, 0);
+    mobys.records.back().pvars[24] = 2;
+    const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f,
+                                                     {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+    EXPECT_TRUE(a.target);
+    EXPECT_FALSE(a.lock);
+}
+
+TEST(RovudedevuSearch, ATargetCloseAheadIsTakenAtOnce) {
+    MobyArray mobys;
+    mobys.records = {MobyRecord{}, rv_target(20, 20, 30), rv_target(11.5f, 21.0f, 30)};
+    const std::vector<uint64_t> targets{1, 2};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 0.0f,
+                                                     {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+    ASSERT_TRUE(a.target);
+    EXPECT_EQ(*a.target, 2u);
+    ASSERT_TRUE(a.lock);
+    EXPECT_EQ(*a.lock, 1u);  // the earlier candidate stays the lock
+}
+
+TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
+    RvRig r;
+    r.mobys.records.push_back(rv_target(30, 20, 30));
+    r.mobys.records[1].pvars[4 + 12] = 30;  // a turn rate of 0.5
+    spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.1f, -0.2f, 1.0f, 0.3f, 0.4f, {11, 20, 31}, 1, 1, r.hero);
+    ASSERT_EQ(r.rv.spawned.size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    ASSERT_EQ(m.pvars.size(), 128u);
+    const auto u32 = [&](size_t o) {
+        return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
+               uint32_t{m.pvars[o + 3]} << 24;
+    };
+    EXPECT_EQ(u32(missile_field::kOwner), 1u);
+    EXPECT_EQ(u32(missile_field::kLife), 300u);
+    EXPECT_EQ(u32(missile_field::kTarget), 2u);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kYaw)).to_host(), 0.1f);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kPitch)).to_host(), -0.2f);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint + 8)).to_host(), 31.0f);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTurnRate)).to_host(), 0.5f);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kSpeed)).to_host(), 140.0f);
+    EXPECT_EQ(m.pvars[missile_field::kHomingMode], 1);
+    EXPECT_NE(r.mobys.records[1].pvars[4 + 30] & 0x80, 0);
+    EXPECT_FLOAT_EQ(m.rotation.y.to_host(), 0.4f);
+    EXPECT_FLOAT_EQ(m.rotation.z.to_host(), 0.3f);
+    EXPECT_FLOAT_EQ(m.position.x.to_host(), 11.0f);
+    EXPECT_EQ(m.pvars[missile_field::kImpact], 0);
+}
+
+TEST(RovudedevuMissile, WithoutALockItFliesStraightAtTheNormalSpeedOfNothing) {
+    RvRig r;
+    spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
+    EXPECT_EQ(m.pvars[missile_field::kTarget], 0);
+    EXPECT_EQ(m.pvars[missile_field::kSpeed], 0);
+}
+
+TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
+    RvRig r;
+    r.mobys.records.push_back(rv_target(30, 20, 30));
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    RovudedevuState& s = r.hero.equipment.rovudedevu;
+    s.lock_kind = 1;
+    s.lock_moby = 1;
+    s.lock_timer = 10;
+    s.lock_height = 2.0f;
+    r.step(true);
+    ASSERT_EQ(r.rv.spawned.size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    const uint32_t z = uint32_t{m.pvars[missile_field::kTargetPoint + 8]} |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 9]} << 8 |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 10]} << 16 |
+                       uint32_t{m.pvars[missile_field::kTargetPoint + 11]} << 24;
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(z).to_host(), 32.0f);
+    EXPECT_EQ(m.pvars[missile_field::kTarget], 2);
+}
+
+TEST(Rovudedevu, IsTheHandlerOfRow11) {
+    RvRig r;
+    ShotSpawnsStandIn shots;
+    GunSoundsStandIn sounds;
+    GunItemHandlers handlers(shots, sounds);
+    r.pad.buttons = pad::kCircle;
+    handlers.run_handler(kRovudedevuItem, r.hero, r.mobys, r.anim, r.tick(), r.rv, r.seed);
+    EXPECT_EQ(r.rv.spawned.size(), 1u);
+    EXPECT_EQ(r.hero.equipment.rovudedevu.fire_delay, 35);
+}
+
+// ---- Headless -------------------------------------------------------------------------
+
+const GoldenDigests kRovudedevuGoldens[] = {
+    {"RovudedevuRun.FiresAtTwoTargets", 120, 0xf0efb66c845331b2,
+     {0x0a435394d7ef2f24, 0xc64716d07ec87723, 0x5dc5d127642ada81}},
+};
+
+// Fire held 100 ticks with a target straight ahead and one 12 degrees off
+// it: three shots, the first locked on the target ahead, the next ones
+// aimed at it but not locked again while the first homes on it.
+std::vector<uint64_t> rv_headless(std::vector<uint32_t>* homing = nullptr) {
+    RvRig r;
+    r.mobys.records.push_back(rv_target(30, 20, 30));
+    r.mobys.records.push_back(rv_target(25, 23, 30));
+    std::vector<uint64_t> rows{1, 2};
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 120; ++t) {
+        r.pad.buttons = t < 100 ? pad::kCircle : 0;
+        ItemTickInfo info = r.tick();
+        info.env.target_rows = rows;
+        rovudedevu_handler(r.hero, r.mobys, info, r.rv, r.seed);
+        ++r.frame;
+        Digest d;
+        d.add(r.hero.equipment, r.seed, r.hero.effect_requests, r.rv.spawned, r.rv.lights.size());
+        for (uint64_t s : r.rv.spawned) d.add(r.mobys.records[s].pvars, r.mobys.records[s].position);
+        out.push_back(d.finish());
+    }
+    if (homing)
+        for (uint64_t m : r.rv.spawned) homing->push_back(r.mobys.records[m].pvars[missile_field::kTarget]);
+    return out;
+}
+
+TEST(RovudedevuRun, TwoRunsAgreeAndMatchTheirPins) {
+    std::vector<uint32_t> homing;
+    const std::vector<uint64_t> first = rv_headless(&homing);
+    EXPECT_EQ(first, rv_headless());
+    EXPECT_EQ(homing, (std::vector<uint32_t>{2, 0, 0}));
+    EXPECT_GT(distinct_digests(first), 60u);
+    EXPECT_TRUE(matches_golden(kRovudedevuGoldens, "RovudedevuRun.FiresAtTwoTargets", first));
+}
+
+}  // namespace
+}  // namespace qz::game::test

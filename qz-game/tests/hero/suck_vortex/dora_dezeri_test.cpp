@@ -1,0 +1,380 @@
+// The Dora Dezeri: the use states from drawing to a wind-up, sucking with
+// its run-on and the stop, a creature pulled in and slotted, a full cannon,
+// the fresh press before a shot, the phase rule, the sweep's draw and its
+// handler row; and a headless run pinned to its digests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
+#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+
+namespace qz::game::test {
+namespace {
+
+constexpr uint16_t kDzCreatureClass = 577;  // capture kind 0
+
+// Runs each closure with a services context over the rig's table, hero and
+// a game state of its own.
+struct DzServices final : RecordingItemServices {
+    MobyArray* table = nullptr;
+    HeroRecord* hero = nullptr;
+    uint32_t* seed = nullptr;
+    FakeClassProvider classes;
+    std::unique_ptr<GameState> state = std::make_unique<GameState>();
+    ParticleSystem* particles = nullptr;
+    uint64_t frame = 0;
+    int runs = 0;
+    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
+        ++runs;
+        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, frame);
+        ctx.particles = particles;
+        body(ctx);
+    }
+};
+
+uint64_t dz_record_offset() { return capture_profile_of_kind(0, kDzCreatureClass)->record_offset; }
+
+// A creature with a capture record, in front of the muzzle.
+MobyRecord dz_creature(float x, float y, float z) {
+    MobyRecord m;
+    m.state = 1;
+    m.flags = 0x1000;
+    m.class_id = kDzCreatureClass;
+    m.hero_candidate = 1;
+    m.activation_distance = 255;
+    m.position = {rf(x), rf(y), rf(z), {}};
+    m.pvars.assign(dz_record_offset() + capture_field::kSize, 0);
+    m.pvars[dz_record_offset() + capture_field::kSlot] = 0xFF;
+    m.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0xFF;
+    return m;
+}
+
+// The hero at (10, 20, 30) facing +x with the Dora Dezeri drawn.
+struct DzRig : ItemRig {
+    DzServices dz;
+    DzRig() {
+        dz.table = &mobys;
+        dz.hero = &hero;
+        dz.seed = &seed;
+        hero.position = {rf(10), rf(20), rf(30), {}};
+        hero.held_item_id = kDoraDezeriItem;
+        hero.held_item_tag = 2;
+        hero.attack_button_mask = pad::kCircle;
+        hero.rotation_matrix[0] = {rf(1), {}, {}, {}};
+        hero.rotation_matrix[1] = {{}, rf(1), {}, {}};
+        hero.rotation_matrix[2] = {{}, {}, rf(1), {}};
+        HeldItem m;
+        m.held_item_class = 200;
+        m.held_item_position = {rf(10.5f), rf(20), rf(31)};
+        m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        hero.held_item = m;
+        hero.equipment.held_frames = 30;
+        mobys.records.resize(1);
+        mobys.records[0].position = {rf(10), rf(20), rf(30), {}};
+        mobys.records[0].state = 1;
+    }
+    std::array<Ps2Float, 3> eye{};
+    std::array<Ps2Vec, 3> camera_rows{};
+    void step(bool held) {
+        pad.buttons = held ? pad::kCircle : 0;
+        dz.frame = static_cast<uint64_t>(frame);
+        ItemTickInfo info = tick();
+        info.env.camera_eye = eye;
+        info.env.camera_rows = camera_rows;
+        suck_cannon_update(hero, mobys, info, dz, seed);
+        ++frame;
+    }
+    HeldEnemyState& held() { return dz.state->held_enemies; }
+};
+
+TEST(DoraDezeri, WindsUpSucksRunsOnAndStops) {
+    DzRig r;
+    r.step(false);
+    EXPECT_EQ(r.hero.item_mode, 1u);  // drawn empty: ready
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 2u);
+    EXPECT_EQ(r.hero.equipment.tesla_use.weapon_active, 1);
+    ASSERT_FALSE(r.hero.equipment.gadget_sound_queue.empty());
+    EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{5, 0, 2, 4, 4, 0, 0}));
+    int wind_up = 0;
+    while (r.hero.item_mode == 2 && wind_up < 30) {
+        r.step(true);
+        ++wind_up;
+    }
+    EXPECT_EQ(wind_up, 10);
+    EXPECT_EQ(r.hero.equipment.dora.timer, 20);
+    r.step(true);  // sucking: the vortex steps
+    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.hero.equipment.vortex.valid, 1u);
+    EXPECT_EQ(r.hero.equipment.vortex.frame, static_cast<uint64_t>(r.frame - 1));
+    EXPECT_EQ(r.held().active, 1u);
+    // Released, it runs on until the 20-tick wait (one tick of it spent
+    // above) runs out, then stops empty.
+    int run_on = 0;
+    while (r.hero.item_mode == 3 && run_on < 40) {
+        r.step(false);
+        ++run_on;
+    }
+    EXPECT_EQ(run_on, 19);
+    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(r.hero.equipment.vortex.reset, 1);
+}
+
+TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
+    DzRig r;
+    RecordingItemServices quiet;
+    r.pad.buttons = pad::kCircle;
+    suck_cannon_update(r.hero, r.mobys, r.tick(), quiet, r.seed);
+    EXPECT_EQ(r.hero.item_mode, 0u);
+}
+
+TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
+    DzRig r;
+    r.mobys.records.push_back(dz_creature(14, 20.5f, 31));
+    r.hero.item_mode = 3;
+    r.hero.equipment.dora.timer = 20;
+    const uint64_t rec = dz_record_offset();
+    r.step(true);
+    EXPECT_EQ(r.hero.equipment.dora.pulled, (std::vector<uint64_t>{1}));
+    EXPECT_EQ(pvar_read_u16(r.mobys, 1, rec + capture_field::kState), capture_state_value::kPulled);
+    // Once the creature's own step has lifted it (progress 1), the cannon draws it in.
+    pvar_write_u16(r.mobys, 1, rec + capture_field::kState, capture_state_value::kLifted);
+    pvar_write_f32(r.mobys, 1, rec + capture_field::kProgress, rf(1.0f));
+    r.step(true);
+    EXPECT_EQ(pvar_read_u16(r.mobys, 1, rec + capture_field::kState), capture_state_value::kDrawnIn);
+    EXPECT_EQ(pvar_read_u16(r.mobys, 1, rec + capture_field::kSlot), 0);
+    EXPECT_EQ(r.held().slots[0], 2);
+    EXPECT_EQ(r.held().incoming_count, 1u);
+    // Its start distance from the muzzle (10.5, 20, 31).
+    EXPECT_NEAR(pvar_read_word(r.mobys, 1, rec + capture_field::kStartDistance).to_host(), std::sqrt(12.5f), 1e-5f);
+}
+
+TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
+    DzRig r;
+    const uint64_t rec = dz_record_offset();
+    // One stored creature and four on their way in take the five slots.
+    for (int i = 0; i < 5; ++i) {
+        MobyRecord m = dz_creature(12.0f + static_cast<float>(i), 21, 31);
+        m.pvars[rec + capture_field::kState] = i == 0 ? capture_state_value::kStored : capture_state_value::kDrawnIn;
+        m.pvars[rec + capture_field::kSlot] = static_cast<uint8_t>(i);
+        m.pvars[rec + capture_field::kSlot + 1] = 0;
+        r.mobys.records.push_back(m);
+        r.held().slots[static_cast<size_t>(i)] = i + 2;
+    }
+    MobyRecord late = dz_creature(14, 20, 31);
+    late.pvars[rec + capture_field::kState] = capture_state_value::kLifted;
+    late.pvars[rec + capture_field::kProgress + 3] = 0x3f;  // 1.0: lifted all the way
+    late.pvars[rec + capture_field::kProgress + 2] = 0x80;
+    r.mobys.records.push_back(late);
+    r.hero.item_mode = 3;
+    r.hero.equipment.dora.timer = 20;
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(pvar_read_u16(r.mobys, 6, rec + capture_field::kState), capture_state_value::kLifted);
+    EXPECT_EQ(r.held().incoming_count, 4u);
+}
+
+TEST(DoraDezeri, LeavesACreatureBehindItOrOutOfReach) {
+    struct Case {
+        const char* name;
+        float x, y;
+    };
+    const Case cases[] = {{"behind", 5, 20}, {"to the side", 14, 26}, {"beyond 15", 27, 20}};
+    for (const Case& c : cases) {
+        DzRig r;
+        r.mobys.records.push_back(dz_creature(c.x, c.y, 31));
+        r.hero.item_mode = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_TRUE(r.hero.equipment.dora.pulled.empty()) << c.name;
+        EXPECT_EQ(pvar_read_u16(r.mobys, 1, dz_record_offset() + capture_field::kState), 0) << c.name;
+    }
+}
+
+TEST(DoraDezeri, AFullCannonStopsSuckingAndWaitsForAFreshPress) {
+    DzRig r;
+    // Five stored creatures fill the normal cannon.
+    for (int i = 0; i < 5; ++i) {
+        MobyRecord m = dz_creature(40.0f + static_cast<float>(i), 20, 31);
+        m.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+        m.pvars[dz_record_offset() + capture_field::kSlot] = static_cast<uint8_t>(i);
+        m.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+        r.mobys.records.push_back(m);
+        r.held().slots[static_cast<size_t>(i)] = i + 2;
+    }
+    r.hero.item_mode = 3;
+    r.hero.equipment.dora.timer = 20;
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.hero.equipment.dora.hold, 1);
+    // Held on, no shot; released once and pressed again, it fires.
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 4u);
+    r.step(false);
+    EXPECT_EQ(r.hero.equipment.dora.hold, 0);
+    r.step(true);
+    EXPECT_EQ(r.hero.item_mode, 5u);
+    EXPECT_EQ(r.hero.equipment.dora.pose, 2);
+    EXPECT_EQ(r.hero.equipment.dora.timer, 25);
+}
+
+TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
+    DzRig r;
+    MobyRecord stored = dz_creature(40, 20, 31);
+    stored.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    stored.pvars[dz_record_offset() + capture_field::kSlot] = 0;
+    stored.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(stored);
+    r.held().slots[0] = 2;
+    MobyRecord target = dz_creature(25, 20, 30);
+    r.mobys.records.push_back(target);
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    r.hero.item_mode = 4;
+    r.hero.equipment.dora.hold = 1;
+    r.dz.line_answer = {1, 2, {rf(25), rf(20), rf(31.5f), {}}, {}, -1};
+    r.eye = {rf(8), rf(20), rf(31)};
+    r.camera_rows = {Ps2Vec{rf(0.8f), {}, rf(0.6f), {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-0.6f), {}, rf(0.8f), {}}};
+    r.step(false);
+    ASSERT_EQ(r.dz.count('s'), 1u);
+    // 50 along the camera's forward row from the eye.
+    EXPECT_FLOAT_EQ(r.dz.queries.back().from.x.to_host(), 8.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.x.to_host(), 48.0f);
+    EXPECT_FLOAT_EQ(r.dz.queries.back().to.z.to_host(), 61.0f);
+    const DoraBlock& b = r.hero.equipment.dora;
+    EXPECT_EQ(b.lock_present, 1u);
+    EXPECT_EQ(b.lock_moby, 2u);
+    EXPECT_EQ(b.lock_timer, 20);
+    EXPECT_FLOAT_EQ(b.lock_height, 1.5f);
+    ASSERT_EQ(r.hero.hit_list.size(), 1u);
+    EXPECT_EQ(r.hero.hit_list[0].kind, 0u);
+    EXPECT_EQ(r.hero.hit_list[0].marker, 33u);
+    EXPECT_EQ(r.hero.hit_list[0].colour, 0xff0fff0fu);
+    // While the wait runs the sight stays red.
+    r.hero.equipment.dora.timer = 5;
+    r.step(false);
+    EXPECT_EQ(r.hero.hit_list.back().colour, 0xff0f0fffu);
+}
+
+TEST(DoraDezeri, PhaseRule) {
+    struct Case {
+        uint32_t phase, state;
+        bool ok;
+    };
+    const Case cases[] = {{0, 0, true},  {1, 0, true},   {5, 0, true},   {12, 0, true}, {2, 0, true},
+                          {4, 0, true},  {2, 60, false}, {4, 60, false}, {3, 0, false}, {7, 0, false}};
+    for (const Case& c : cases) {
+        HeroRecord h;
+        h.state_phase = c.phase;
+        h.state = c.state;
+        EXPECT_EQ(suck_phase_ok(h), c.ok) << c.phase << " " << c.state;
+    }
+}
+
+TEST(DoraDezeri, TheSweepDrawsOncePerThingWithoutAProfile) {
+    DzRig r;
+    MobyRecord pickup;
+    pickup.state = 1;
+    pickup.class_id = 226;
+    pickup.activation_distance = 255;
+    pickup.position = {rf(60), rf(20), rf(31), {}};
+    r.mobys.records.push_back(pickup);
+    r.mobys.records.push_back(pickup);
+    SuckVortex v;
+    uint32_t before = r.seed;
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    const std::vector<uint64_t> rows{1, 2, 9};
+    const SuckCapture got = suck_capture_candidates(ctx, rows, {11, 20, 31}, 0.0f, 0.0f, v);
+    EXPECT_EQ(steps_between(before, r.seed), 2);  // row 9 lies past the table
+    EXPECT_EQ(got.swept, 0);                       // too far from the hero
+}
+
+TEST(DoraDezeri, IsTheHandlerOfRow9) {
+    DzRig r;
+    ShotSpawnsStandIn shots;
+    GunSoundsStandIn sounds;
+    GunItemHandlers handlers(shots, sounds);
+    r.pad.buttons = 0;
+    handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
+    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
+}
+
+// ---- Headless -------------------------------------------------------------------------
+
+const GoldenDigests kDoraDezeriGoldens[] = {
+    {"DoraDezeriRun.SucksInACreatureAndAPickup", 160, 0x0e5cdcaf0a90c9f3,
+     {0x635aa7334d98f9bb, 0xcc747f641efb8244, 0xb405b0febfa8497f, 0x58a47ded54de1123}},
+};
+
+// Drawn, held 100 ticks with a creature ahead and a pickup in the tube,
+// released, pressed again; the creature's own lift is played by hand (its
+// progress set once it is pulled), its store step is not, so nothing is
+// fired.
+struct DzSeen {
+    int32_t most_particles = 0;
+    bool slotted = false;
+    bool swept = false;
+    int32_t shots = 0;
+};
+
+std::vector<uint64_t> dz_headless(DzSeen* seen = nullptr) {
+    DzRig r;
+    ParticleSystem particles = particle_system_new(std::nullopt, {});
+    r.dz.particles = &particles;
+    r.mobys.records.push_back(dz_creature(15, 20, 31));
+    MobyRecord pickup;
+    pickup.state = 1;
+    pickup.class_id = 226;
+    pickup.activation_distance = 255;
+    pickup.position = {rf(14), rf(20.5f), rf(31), {}};
+    pickup.pvars.assign(64, 0);
+    pickup.pvars[8] = 15;  // the Roridev's refill
+    pickup.pvars[0] = 5;  // five shots
+    r.mobys.records.push_back(pickup);
+    const uint64_t rec = dz_record_offset();
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 160; ++t) {
+        if (pvar_read_u16(r.mobys, 1, rec + capture_field::kState) == capture_state_value::kPulled)
+            pvar_write_f32(r.mobys, 1, rec + capture_field::kProgress, rf(1.0f));
+        r.step(t < 100 || t > 130);
+        Digest d;
+        d.add(r.hero.equipment, r.hero.item_mode, r.seed, r.held().slots, r.held().held_count,
+              r.held().incoming_count, r.mobys.records[1].pvars, particles.live_count, particles.vortex_free_count);
+        out.push_back(d.finish());
+        if (seen) {
+            seen->most_particles = std::max(seen->most_particles, particles.live_count);
+            seen->slotted = seen->slotted || r.held().slots[0] == 2;
+            seen->swept = seen->swept || r.hero.equipment.dora.swept > 0;
+            seen->shots = r.hero.equipment.dora.shots;
+        }
+    }
+    return out;
+}
+
+TEST(DoraDezeriRun, TwoRunsAgreeAndMatchTheirPins) {
+    DzSeen seen;
+    const std::vector<uint64_t> first = dz_headless(&seen);
+    EXPECT_EQ(first, dz_headless());
+    EXPECT_GT(seen.most_particles, 20);
+    EXPECT_TRUE(seen.slotted);
+    EXPECT_TRUE(seen.swept);
+    EXPECT_EQ(seen.shots, 0);  // the creature's own store step is not played here
+    EXPECT_GT(distinct_digests(first), 100u);
+    EXPECT_TRUE(matches_golden(kDoraDezeriGoldens, "DoraDezeriRun.SucksInACreatureAndAPickup", first));
+}
+
+}  // namespace
+}  // namespace qz::game::test
