@@ -158,6 +158,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_HUD_TEXT", "a game text", nullptr, "none", "a text the HUD shows for 180 ticks from its first tick"},
     {"QZ_HUD_TEXT_WINDOW", "1 (exactly) or anything else", any_text, "off",
      "1 shows QZ_HUD_TEXT wrapped in a box instead"},
+    {"QZ_DEBUG_HUD", "show, mobys, sound or 1", any_text, "off",
+     "the debug overlay: show, mobys or sound on that page, 1 hidden until F3 (F4 page, F8 repro)"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},
     {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},

@@ -215,51 +215,6 @@ void hud_render_system(World& w) {
     w.insert_resource(std::move(scene));
 }
 
-void hud_frame_system(World& w) {
-    HudScene* scene = w.resource_bypass_change<HudScene>();
-    if (scene == nullptr) return;
-    // (1) Aspect and pad.
-    const platform::PrimaryWindow* window = w.resource<platform::PrimaryWindow>();
-    const platform::GpuLimits* gpu = w.resource<platform::GpuLimits>();
-    const int32_t pad = hud_pad(window ? window->physical_width : 1, window ? window->physical_height : 1,
-                                gpu ? gpu->max_texture_size : UINT32_MAX);
-    if (pad != scene->pad) {
-        scene->pad = pad;
-        const uint32_t width = kHudScreenWidth + 2 * static_cast<uint32_t>(pad);
-        platform::Images& images = w.res_mut<platform::Images>();
-        for (const platform::ImageHandle h : {scene->target, scene->static_target})
-            if (platform::Image* img = images.get_mut(h)) img->resize(width, kHudScreenHeight);
-    }
-    // (8), (10), (11) The primitives of the game HUD's items.
-    HudPrimList& list = scene->prims;
-    list.prims.clear();
-    list.overrides.clear();
-    list.additive.clear();
-    list.scissor = {0, 511, 0, 415};
-    list.image_sizes = scene->image_sizes;
-    const HudRender* hud = w.resource<HudRender>();
-    const Hud2dHook* hook = w.resource<Hud2dHook>();
-    const SceneLayer* layer = w.resource<SceneLayer>();
-    const bool hidden = (hook != nullptr && hook->state != 0) || (layer != nullptr && layer->hide != 0);
-    if (hud != nullptr && !hidden) draw_hud_items(list, scene->colours, scene->fonts, hud->items);
-    // (15) The meshes whose inputs changed.
-    const HudTableC table_c{};
-    platform::Meshes* meshes = w.resource_mut<platform::Meshes>();
-    if (meshes == nullptr) return;
-    for (size_t m = 0; m < scene->meshes.size(); ++m) {
-        const std::vector<HudPrim>& prims = m == 0 ? list.prims : scene->static_prims[m - 1];
-        static const std::vector<HudOverride> kNoOverrides;
-        static const std::vector<uint64_t> kNoAdditive;
-        const std::vector<HudOverride>& overrides = m == 0 ? list.overrides : kNoOverrides;
-        const std::vector<uint64_t>& additive = m == 0 ? list.additive : kNoAdditive;
-        if (!hud_mesh_inputs_changed(scene->caches[m], prims, overrides, additive, table_c, pad)) continue;
-        const HudMeshData data =
-            prims.empty() ? empty_hud_mesh()
-                          : build_hud_mesh(prims, overrides, additive, scene->table_a, scene->table_b, table_c, pad);
-        if (platform::Mesh* mesh = meshes->get_mut(scene->meshes[m])) *mesh = hud_platform_mesh(data);
-    }
-}
-
 void apply_hud_look(World& w) {
     HudScene* scene = w.resource_bypass_change<HudScene>();
     if (scene == nullptr) return;

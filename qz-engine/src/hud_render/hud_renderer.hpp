@@ -89,9 +89,7 @@ struct HudScene {
 // the loaded level, and the summary line ("hud: no HUD data for this level"
 // on standard error when the level has none).
 void hud_render_system(platform::World& world);
-// Update, after the game HUD's step: the pad and the targets' size, the HUD
-// items as primitives, and the meshes whose inputs changed.
-void hud_frame_system(platform::World& world);
+// The frame's primitives and meshes: hud_build_system (hud_render/hud_frame.hpp).
 // PostUpdate: the composite materials' params when the HUD look changed.
 void apply_hud_look(platform::World& world);
 // LevelUnload: the HUD's resources back to their defaults, the per-level ones removed.

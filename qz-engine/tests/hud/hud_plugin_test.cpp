@@ -11,8 +11,10 @@
 #include <fstream>
 #include <tuple>
 
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
@@ -224,22 +226,6 @@ TEST(HudSideInset, FromTheWindowsAspect) {
     }
 }
 
-TEST(HudTicksToStep, AtMostSixtyAFrame) {
-    struct Case {
-        std::optional<uint64_t> last;
-        uint64_t now, ticks, dropped;
-    };
-    const Case cases[] = {
-        {std::nullopt, 0, 0, 0}, {std::nullopt, 2, 2, 0}, {5, 5, 0, 0},   {5, 6, 1, 0},  {5, 7, 2, 0},
-        {0, 60, 60, 0},          {0, 61, 60, 1},          {10, 200, 60, 130}, {9, 4, 4, 0}, {std::nullopt, 500, 60, 440},
-    };
-    for (const Case& c : cases) {
-        uint64_t dropped = 99;
-        EXPECT_EQ(hud_ticks_to_step(c.last, c.now, dropped), c.ticks) << c.now;
-        EXPECT_EQ(dropped, c.dropped) << c.now;
-    }
-}
-
 TEST(HudFrameInput, FromThePlayStateAndTheHeldItem) {
     using formats::Ps2Float;
     gameplay::Play play;
@@ -303,6 +289,8 @@ struct HudWorld {
         HudRender hud;
         hud.sound = sound;
         w.insert_resource(std::move(hud));
+        w.insert_resource(HudFrameRuntime{});
+        w.insert_resource(GameTicks{});
         w.insert_resource(gameplay::HudFeed{});
         LevelData level;
         level.hud = hud_level_data();
@@ -316,8 +304,10 @@ struct HudWorld {
     game::HudState& state() { return *hud().state; }
     gameplay::Play& play() { return w.res_mut<gameplay::Play>(); }
     // One frame in which the game ran `ticks` ticks.
+    HudFrameRuntime& rt() { return w.res_mut<HudFrameRuntime>(); }
     void frame(uint64_t ticks = 1) {
         play().game.tick.frame += ticks;
+        w.res_mut<GameTicks>().value += ticks;
         hud_state_system(w);
         hud_build_system(w);
     }
@@ -348,7 +338,7 @@ TEST(HudBuild, TheStateIsMadeOnceFromTheLevelsData) {
 TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     HudWorld h;
     h.frame(2);
-    EXPECT_EQ(h.hud().ticks_stepped, 2u) << "the first frame steps the ticks from 0";
+    EXPECT_EQ(h.rt().ticks_stepped, 2u) << "the first frame steps the ticks from 0";
     EXPECT_EQ(h.state().frame_count, 2u);
     for (const uint64_t ticks : {0u, 1u, 2u, 60u}) {
         const uint64_t before = h.state().frame_count;
@@ -357,7 +347,7 @@ TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     }
     h.frame(100);
     EXPECT_EQ(h.state().frame_count, 125u) << "60 of the 100";
-    EXPECT_EQ(h.hud().ticks_dropped, 40u);
+    EXPECT_EQ(h.rt().last_tick, 165u);
 }
 
 TEST(HudBuild, TheMetersFollowTheGame) {
@@ -399,14 +389,22 @@ TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     EXPECT_EQ(h.state().suppress, 0);
 
-    // A death reload counts itself: the HUD restarts (meters reset, the
-    // held-item rule off for one item select).
-    h.w.res_mut<gameplay::HudFeed>().reloads += 1;
+    // A death reload raises the reload serial: the meters reset, nothing
+    // else; the restart serial restarts the HUD (the held-item rule off for
+    // one item select).
+    h.w.res_mut<gameplay::HudFeed>().reload_serial += 1;
+    h.frame(0);
+    EXPECT_EQ(h.state().suppress, 0);
+    EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
+    h.play().game.tick.hero.health = 2;
+    h.frame();
+    ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
+    h.w.res_mut<gameplay::HudFeed>().restart_serial -= 1;
     h.frame(0);
     EXPECT_EQ(h.state().suppress, 1);
     EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
     h.frame(0);
-    EXPECT_EQ(h.state().suppress, 1) << "once per change of the counter";
+    EXPECT_EQ(h.state().suppress, 1) << "once per change of the serial";
 
     // A level start resets the meters at the next build, and the ticks
     // count from the new level's counter.
@@ -414,7 +412,9 @@ TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     h.frame();
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     hud_level_start_system(h.w);
+    hud_frame_level_start_system(h.w);
     h.play().game.tick.frame = 0;
+    h.w.res_mut<GameTicks>().value = 0;
     const uint32_t before = h.state().frame_count;
     h.frame(3);
     EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
@@ -443,6 +443,7 @@ TEST(HudBuild, TheGamesSecondMessageWhenItsSerialChanges) {
     EXPECT_EQ(h.state().message_timer, 180);
     // A new level's first serial is taken as it stands.
     hud_level_start_system(h.w);
+    hud_frame_level_start_system(h.w);
     h.play().game.tick.frame = 0;
     g.message_seq = 0;
     g.message_id = 101;

@@ -12,6 +12,7 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
@@ -56,7 +57,7 @@ struct HudCapture {
         hud.items = std::move(items);
         w.insert_resource(std::move(hud));
         w.res_mut<HudScene>().static_prims[1] = std::move(additive);
-        hud_frame_system(w);
+        hud_build_system(w);
         const Entity cam = w.spawn();
         w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt,
                              ClearColorConfig::custom({kCaptureGrey, kCaptureGrey, kCaptureGrey, 1}), true});

@@ -3,6 +3,8 @@
 // the frame's mesh rebuilds and the HUD look.
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 
+#include "qz-engine/src/hud_render/hud_frame.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -271,7 +273,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     HudRender hud;
     hud.items.push_back(game::hud_item::Rect{100, 120, 50, 200, 0x80});
     w.insert_resource(hud);
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().pad, 0);
     EXPECT_EQ(image(scene().target).width, 512u);
     EXPECT_EQ(scene().prims.prims.size(), 7u) << "the pill box's seven quads";
@@ -280,7 +282,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     EXPECT_EQ(m->positions.size(), 28u);
     const uint64_t built = *w.res<platform::Meshes>().version(scene().meshes[0]);
     const uint64_t static_built = *w.res<platform::Meshes>().version(scene().meshes[1]);
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(*w.res<platform::Meshes>().version(scene().meshes[0]), built) << "a still HUD uploads nothing";
     EXPECT_EQ(*w.res<platform::Meshes>().version(scene().meshes[1]), static_built);
 
@@ -292,7 +294,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
         w.res_mut<platform::PrimaryWindow>().physical_width = c.w;
         w.res_mut<platform::PrimaryWindow>().physical_height = c.h;
         w.res_mut<platform::GpuLimits>().max_texture_size = c.max;
-        hud_frame_system(w);
+        hud_build_system(w);
         EXPECT_EQ(scene().pad, c.pad) << c.w;
         EXPECT_EQ(image(scene().target).width, c.width) << c.w;
         EXPECT_EQ(image(scene().static_target).width, c.width) << c.w;
@@ -302,14 +304,14 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     // Hidden by the 2D layer or the scene layer: no primitives.
     w.res_mut<HudRender>().items.push_back(game::hud_item::Rect{1, 2, 3, 4, 5});
     w.insert_resource(SceneLayer{1});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_TRUE(scene().prims.prims.empty());
     w.insert_resource(SceneLayer{0});
     w.insert_resource(Hud2dHook{1});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_TRUE(scene().prims.prims.empty());
     w.insert_resource(Hud2dHook{0});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().prims.prims.size(), 14u);
 }
 
@@ -354,7 +356,8 @@ TEST(HudPluginSwitch, OffKeepsTheResourcesAndTheirResetButAddsNoHud) {
             return found != nullptr && found->contains(l);
         };
         EXPECT_EQ(has(level_schedule::LevelStartup, kHudRenderSystem), !off) << value;
-        EXPECT_EQ(has(platform::schedule::PostUpdate, kHudFrameSystem), !off) << value;
+        EXPECT_EQ(has(platform::schedule::Update, kHudBuildSystem), !off) << value;
+        EXPECT_EQ(has(platform::schedule::Update, kUploadRequestImages), !off) << value;
         EXPECT_EQ(has(platform::schedule::PostUpdate, kApplyHudLook), !off) << value;
         EXPECT_TRUE(has(level_schedule::LevelUnload, kHudLevelUnloadSystem));
         // Leaving a level resets the hooks and removes the level's records.

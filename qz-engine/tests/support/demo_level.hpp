@@ -54,7 +54,8 @@
 //   state and the hand items are read from;
 // - the HUD: a HUD header with the sequences the meters ask for, and the
 //   three fonts' glyph tables in the overlay (hud_level_files.hpp), so the
-//   health and bolt meters open as the game's values change.
+//   health and bolt meters open as the game's values change; the HUD's
+//   demo values and the debug overlay are drawn over it on demand.
 //
 // A later capability that a player sees or feels adds its object, place or
 // state here (and a DemoLevel constant naming it), and shows it in the
@@ -193,6 +194,13 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kFixedCameraSpot = {74.0f, 44.0f, 24.0f};
     static constexpr float kFixedCameraYaw = 3.1415927f;
     static constexpr std::array<float, 3> kFixedCameraCuboidCentre = {66.0f, 44.0f, 20.0f};
+    // The HUD over the level: with QZ_HUD_DEMO=1 its bolt meter shows
+    // kHudDemoBolts from HUD tick 60 and its health meter kHudDemoHealth
+    // from HUD tick 180; QZ_DEBUG_HUD=show draws the debug overlay's lines
+    // from kDebugHudTopLeft (HUD pixels of the 512 x 416 screen), its title
+    // first.
+    static constexpr int32_t kHudDemoBolts = 1234, kHudDemoHealth = 3;
+    static constexpr std::array<int32_t, 2> kDebugHudTopLeft = {12, 24};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
