@@ -1231,7 +1231,9 @@ TEST_F(QuelmDemo, TheHudFrameBuildShowsTheDemosValuesFromItsTicks) {
     ASSERT_GE(first_health, 0) << "the health meter never shows the demo's health";
     EXPECT_GT(first_health, 175) << "not before HUD tick 180";
     for (const TraceTick& t : trace_of(plain.out))
-        if (const auto hud = hud_of(t)) EXPECT_NE(hud->bolts, D::kHudDemoBolts) << t.line;
+        if (const auto hud = hud_of(t)) {
+            EXPECT_NE(hud->bolts, D::kHudDemoBolts) << t.line;
+        }
     auto with = platform::read_png(dir / "hud-demo.png");
     auto without = platform::read_png(dir / "hud-plain.png");
     ASSERT_TRUE(with.ok() && without.ok());
@@ -1257,6 +1259,41 @@ TEST_F(QuelmDemo, TheDebugHudShowsItsPlayerPageAndStartsHiddenWithOne) {
     EXPECT_GT(hud_frame_changed_pixels(*show, *plain, top, bottom, 0.8), 1000u) << "the page's text";
     EXPECT_LT(hud_frame_changed_pixels(*show, *plain, 0.5, 0.9, 1.0), 50u) << "nothing below the lines";
     EXPECT_EQ(hud_frame_changed_pixels(*hide, *plain, 0, 1, 1), 0u) << "hidden until F3";
+}
+
+// QZ_DEBUG_HUD=mobys and =sound start on their own pages: each draws its
+// title and lines at the top left over the game, and the three pages'
+// titles differ where the page's name stands.
+TEST_F(QuelmDemo, TheDebugHudsMobysAndSoundPagesDrawTheirOwnLines) {
+    const std::pair<const char*, const char*> pages[] = {
+        {"show", "debug-player.png"}, {"mobys", "debug-mobys.png"}, {"sound", "debug-sound.png"}};
+    for (const auto& [value, picture] : pages) {
+        const ProgramRun run = play(60, {{"QZ_DEBUG_HUD", value}}, picture);
+        ASSERT_EQ(run.status, 0) << value << run.err;
+    }
+    const ProgramRun none = play(60, {}, "debug-none.png");
+    ASSERT_EQ(none.status, 0) << none.err;
+    auto plain = platform::read_png(dir / "debug-none.png");
+    ASSERT_TRUE(plain.ok());
+    std::vector<platform::PngPicture> shown;
+    for (const auto& [value, picture] : pages) {
+        auto p = platform::read_png(dir / picture);
+        ASSERT_TRUE(p.ok()) << value;
+        ASSERT_EQ(p->pixels.size(), plain->pixels.size());
+        shown.push_back(*p);
+    }
+    // The title's row, y 24 to 36 of 416, and the first line under it.
+    const double title_top = double(D::kDebugHudTopLeft[1] - 2) / 416.0, title_bottom = 38.0 / 416.0;
+    const double body_bottom = 52.0 / 416.0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_GT(hud_frame_changed_pixels(shown[k], *plain, title_top, title_bottom, 0.8), 200u)
+            << pages[k].first << ": the title";
+        EXPECT_GT(hud_frame_changed_pixels(shown[k], *plain, title_bottom, body_bottom, 0.8), 50u)
+            << pages[k].first << ": the page's first line";
+        for (size_t j = 0; j < k; ++j)
+            EXPECT_GT(hud_frame_changed_pixels(shown[k], shown[j], title_top, title_bottom, 0.8), 20u)
+                << pages[k].first << " and " << pages[j].first << ": the page names differ";
+    }
 }
 
 }  // namespace

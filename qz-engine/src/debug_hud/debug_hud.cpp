@@ -172,7 +172,9 @@ void debug_hud_spread_labels(std::vector<DebugHudLabel>& labels) {
                 DebugHudLabel& l = labels[i];
                 const bool near = std::fabs(e.y - l.y) < 10.0f;
                 const bool overlap = l.x < span_of(e) && e.x < span_of(l);
-                if (near && overlap) {
+                // Far from the screen 10 pixels no longer change a float:
+                // such a label stays where it is.
+                if (near && overlap && l.y + 10.0f != l.y) {
                     l.y += 10.0f;
                     moved = true;
                 }
@@ -242,7 +244,7 @@ std::vector<std::string> debug_hud_sound(const gameplay::AudioState& audio, cons
         else if (v.owner_kind == 0) owner = fmt::format("moby {}", v.owner);
         if (v.owner_kind != 2 && v.owner < table.size()) loop = table.records[v.owner].looping_voice == slot;
         lines.push_back(fmt::format("{:2}: {}  snd {}{}  vol {:#x}  st {}{}", slot, owner, v.bank_sound,
-                                    loop ? " loop" : "", v.volume, v.state,
+                                    loop ? " loop" : "", game::wrapping_cast<uint32_t>(v.volume), v.state,
                                     v.emitter >= 0 ? fmt::format("  inst {}", v.emitter) : std::string()));
     }
     std::vector<std::string> out;

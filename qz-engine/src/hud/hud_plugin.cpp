@@ -116,11 +116,14 @@ void HudPlugin::build(App& app) {
                    platform::make_system(kHudFrameLevelStartSystem, hud_frame_level_start_system));
     // The HUD build's chain in Update: the game-side state, the build, the
     // palettised images of the frame's draw requests.
-    app.add_system(platform::schedule::Update, platform::make_system(kHudStateSystem, hud_state_system));
     app.add_system(platform::schedule::Update,
-                   platform::make_system(kHudBuildSystem, hud_build_system).after(kHudStateSystem));
-    app.add_system(platform::schedule::Update,
-                   platform::make_system(kUploadRequestImages, upload_request_images).after(kHudBuildSystem));
+                   platform::make_system(kHudStateSystem, hud_state_system).in_set(kHudBuildSet));
+    app.add_system(platform::schedule::Update, platform::make_system(kHudBuildSystem, hud_build_system)
+                                                   .in_set(kHudBuildSet)
+                                                   .after(kHudStateSystem));
+    app.add_system(platform::schedule::Update, platform::make_system(kUploadRequestImages, upload_request_images)
+                                                   .in_set(kHudBuildSet)
+                                                   .after(kHudBuildSystem));
     app.add_system(platform::schedule::PostUpdate, platform::make_system(kApplyHudLook, apply_hud_look));
 }
 

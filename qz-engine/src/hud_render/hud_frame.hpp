@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/src/labels.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-formats/src/world/texture.hpp"
@@ -24,6 +25,10 @@
 #include "qz-game/src/memcard/busy_icons.hpp"
 
 namespace qz::engine {
+
+// The Update set of the HUD build's chain: the game-side state, the build,
+// the request images. Menu primitives run before it.
+inline constexpr platform::SetLabel kHudBuildSet{"HudBuild"};
 
 namespace gameplay {
 struct Play;

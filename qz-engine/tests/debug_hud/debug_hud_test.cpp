@@ -177,6 +177,10 @@ TEST(DebugHudMobys, LabelsWithinFifteenInFrontOfTheCamera) {
         {{{0, 50, "ab"}, {16, 50, "ab"}}, {{0, 50, "ab"}, {16, 50, "ab"}}},
         {{{0, 50, "ab"}, {0, 60, "ab"}}, {{0, 50, "ab"}, {0, 60, "ab"}}},
         {{{0, 50, "a"}, {0, 52, "a"}, {0, 54, "a"}}, {{0, 50, "a"}, {0, 62, "a"}, {0, 72, "a"}}},
+        // A moby at the camera's plane projects so far off that 10 pixels
+        // change nothing: the label stays rather than moving for ever.
+        {{{0, 1e9f, "a"}, {0, 1e9f, "a"}}, {{0, 1e9f, "a"}, {0, 1e9f, "a"}}},
+        {{{0, 1e9f, "a"}, {0, 1e9f, "ab"}}, {{0, 1e9f, "a"}, {0, 1e9f, "ab"}}},
     };
     for (const Case& c : cases) {
         std::vector<DebugHudLabel> l = c.in;
@@ -283,12 +287,13 @@ TEST(DebugHudSound, TheBusyVoices) {
     slots[13].state = 1;
     slots[13].owner_kind = 0;
     slots[13].owner = 50;
+    slots[13].volume = -2;  // the word as it stands, not a signed number
     gameplay::Play looping = play;
     looping.game.tick.mobys.records[4].looping_voice = 2;
     EXPECT_EQ(debug_hud_sound(audio, looping),
               (std::vector<std::string>{"4 SOUND SLOTS BUSY", " 2: 4 c77  snd 17 loop  vol 0x3fff  st 2  inst 6",
                                         "11: -  snd 3  vol 0x0  st 7", "12: Brannik  snd 0  vol 0x0  st 1",
-                                        "13: moby 50  snd 0  vol 0x0  st 1"}));
+                                        "13: moby 50  snd 0  vol 0xfffffffe  st 1"}));
 }
 
 // Glyph quads of a text: one per character but the spaces.
@@ -322,7 +327,9 @@ TEST(DebugHudDraw, TitleLinesLabelsAndTheNotice) {
         HudPrimList l;
         draw_debug_hud(l, colours, font, hud, play, nullptr, frame);
         EXPECT_EQ(l.prims.size(), plain + (frame < 10 ? 2 * debug_glyphs(*hud.message) : 0)) << frame;
-        if (frame < 10) EXPECT_EQ(l.prims.back().colour, 0x8060FF60u);
+        if (frame < 10) {
+            EXPECT_EQ(l.prims.back().colour, 0x8060FF60u);
+        }
     }
     // MOBYS: each label's shadow and text before the lines.
     hud.page = kDebugPageMobys;

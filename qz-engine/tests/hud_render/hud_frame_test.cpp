@@ -186,7 +186,8 @@ TEST(MemcardBusyIcons, TheCardAndTheTurningSquare) {
     EXPECT_EQ(game::memcard_busy_icons(4, 5, 0).arrows.corners, (HudCorners{{{65, 315}, {99, 315}, {65, 349}, {99, 349}}}));
     EXPECT_EQ(game::memcard_busy_icons(4, 5, 55), game::memcard_busy_icons(4, 5, 0)) << "55 frames a turn";
     EXPECT_NE(game::memcard_busy_icons(4, 5, 1), game::memcard_busy_icons(4, 5, 0));
-    const auto& card = std::get<game::hud_item::Sprite>(game::memcard_busy_icons(4, 5, 3).card);
+    const game::MemcardBusyIcons third = game::memcard_busy_icons(4, 5, 3);
+    const auto& card = std::get<game::hud_item::Sprite>(third.card);
     EXPECT_EQ(std::make_tuple(card.frame, card.x, card.y, card.width, card.height, card.alpha, card.orientation),
               std::make_tuple(int64_t{4}, 50, 300, 64, 64, 128, uint8_t{0}));
 
