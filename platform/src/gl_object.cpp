@@ -29,6 +29,12 @@ GlTexture create_gl_texture_2d() {
     return GlTexture(n);
 }
 
+GlTexture create_gl_texture_2d_array() {
+    GLuint n = 0;
+    glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &n);
+    return GlTexture(n);
+}
+
 GlRenderbuffer create_gl_renderbuffer() {
     GLuint n = 0;
     glCreateRenderbuffers(1, &n);

@@ -49,6 +49,7 @@ using GlSampler = GlObject<GlKind::Sampler>;
 // New, empty objects (glCreate*).
 GlBuffer create_gl_buffer();
 GlTexture create_gl_texture_2d();
+GlTexture create_gl_texture_2d_array();
 GlRenderbuffer create_gl_renderbuffer();
 GlFramebuffer create_gl_framebuffer();
 GlVertexArray create_gl_vertex_array();

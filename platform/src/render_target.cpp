@@ -10,7 +10,7 @@ size_t Image::chain_bytes() const {
     size_t n = 0;
     for (uint32_t k = 0; k < mip_levels && k < 32; ++k)
         n += size_t(std::max(1u, width >> k)) * std::max(1u, height >> k) * 4;
-    return n;
+    return n * std::max(1u, array_layers);
 }
 
 Res<std::vector<uint8_t>> picture_to_rgb8(const Picture& p) {

@@ -55,6 +55,22 @@ struct Image {
     ImageFormat format = ImageFormat::Rgba8;
     // None: `filter` both ways, clamped to the edge, no mip levels used.
     std::optional<Sampler> sampler;
+    // 0: a plain 2D texture. n >= 1: a 2D array texture of n layers of
+    // width × height (shaders sample it as sampler2DArray); `pixels` then
+    // holds each mip level's n layers in layer order, level 0 first. An
+    // array is never a render target.
+    uint32_t array_layers = 0;
+
+    // A 2D array of `layers` layers, one mip level, from the layers' texels
+    // in layer order (width × height × 4 bytes each).
+    static Image array(uint32_t width, uint32_t height, uint32_t layers, std::vector<uint8_t> texels) {
+        Image i;
+        i.width = width;
+        i.height = height;
+        i.array_layers = layers;
+        i.pixels = std::move(texels);
+        return i;
+    }
 
     static Image target(uint32_t width, uint32_t height) {
         Image i;
@@ -77,7 +93,7 @@ struct Image {
         mip_levels = 1;
         if (!pixels.empty()) pixels.assign(size_t(w) * h * 4, 0);
     }
-    // The bytes of all `mip_levels` levels.
+    // The bytes of all `mip_levels` levels (of every layer of an array).
     size_t chain_bytes() const;
 };
 using ImageHandle = Handle<Image>;
@@ -102,6 +118,7 @@ struct GpuLimits {
     // and the 32-bit float depth format of the render targets.
     std::vector<uint32_t> msaa_sample_counts{1};
     uint32_t max_texture_size = 2048;
+    uint32_t max_array_layers = 256;  // layers of a 2D array texture
 };
 
 // Counters the renderer refreshes after every frame it draws.

@@ -127,6 +127,9 @@ Renderer::Renderer() {
     glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &fw);
     glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &fh);
     limits_.max_texture_size = uint32_t(std::max(1, std::min({tex, rb, fw, fh})));
+    GLint layers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &layers);
+    limits_.max_array_layers = uint32_t(std::max(1, layers));
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         GLfloat most = 1.0f;
@@ -205,14 +208,26 @@ void Renderer::sync_assets(World& world) {
             // A chain whose bytes do not add up, or of a clamped size, is shown as one level.
             const bool whole = img.width == w && img.height == h && img.pixels.size() == img.chain_bytes();
             const uint32_t levels = whole && !img.render_target ? std::clamp(img.mip_levels, 1u, 16u) : 1u;
+            // An array keeps its layers only within the GPU's limit; past it,
+            // or as a render target, it is drawn as one blank layer.
+            const uint32_t layers = img.render_target ? 0u : std::min(img.array_layers, limits_.max_array_layers);
+            const bool layers_whole = layers == img.array_layers;
             const GLenum format = img.format == ImageFormat::Rgba16Float ? GL_RGBA16F : GL_RGBA8;
-            if (g.texture && (g.width != w || g.height != h || g.levels != levels || g.format != format)) {
+            if (g.texture &&
+                (g.width != w || g.height != h || g.levels != levels || g.format != format || g.layers != layers)) {
                 g.texture.reset();
                 g.target = Target{};
             }
             if (!g.texture) {
-                g.texture = create_gl_texture_2d();
-                glTextureStorage2D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h));
+                if (layers > 0) {
+                    g.texture = create_gl_texture_2d_array();
+                    glTextureStorage3D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h),
+                                       GLsizei(layers));
+                } else {
+                    g.texture = create_gl_texture_2d();
+                    glTextureStorage2D(g.texture.get(), GLsizei(levels), format, GLsizei(w), GLsizei(h));
+                }
+                g.layers = layers;
                 g.width = w;
                 g.height = h;
                 g.levels = levels;
@@ -245,7 +260,16 @@ void Renderer::sync_assets(World& world) {
                 glTextureParameteri(t, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTextureParameteri(t, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             }
-            if (whole && !img.pixels.empty()) {
+            if (whole && layers_whole && layers > 0 && !img.pixels.empty()) {
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                size_t at = 0;
+                for (uint32_t k = 0; k < levels; ++k) {
+                    const uint32_t lw = std::max(1u, w >> k), lh = std::max(1u, h >> k);
+                    glTextureSubImage3D(t, GLint(k), 0, 0, 0, GLsizei(lw), GLsizei(lh), GLsizei(layers), GL_RGBA,
+                                        GL_UNSIGNED_BYTE, img.pixels.data() + at);
+                    at += size_t(lw) * lh * 4 * layers;
+                }
+            } else if (whole && layers == 0 && !img.pixels.empty()) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 size_t at = 0;
                 for (uint32_t k = 0; k < levels; ++k) {
@@ -676,7 +700,21 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const DisplayEffectPass* effects = world.has<Camera3d>(e) ? world.resource<DisplayEffectPass>() : nullptr;
     effect_stash_.clear();
     if (effects) effect_stats_.items_taken += list_.take_transparent(PassSlot::Main, items_, effects->entities, effect_stash_);
-    submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    const ShadowVolumePass* shadows = world.has<Camera3d>(e) && world.has<ShadowVolumeView>(e)
+                                          ? world.resource<ShadowVolumePass>()
+                                          : nullptr;
+    if (shadows && shadows->vertices && !shadows->vertices->empty()) {
+        // Opaque and alpha-mask items, the shadows over them, then the transparent items.
+        const size_t transparent = list_.phase_begin(PassSlot::Main, Phase::Transparent);
+        submit(meshes, folder, list_.entries().first(transparent));
+        const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
+        const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
+        if (draw_shadow_volumes(frame, *shadows, folder)) ++shadow_stats_.views_drawn;
+        else ++shadow_stats_.views_skipped;
+        submit(meshes, folder, list_.entries().subspan(transparent, list_.slot_end(PassSlot::Main) - transparent));
+    } else {
+        submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    }
     if (!effect_stash_.empty()) {
         const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
         const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
@@ -738,7 +776,8 @@ void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const 
     const size_t base = items_.size();
     std::vector<DrawList::Entry> entries;
     for (const UiDraw& d : draws) {
-        const auto drawn = caches_.quad_draw(d.material);
+        const auto drawn = d.material ? caches_.quad_draw(d.material)
+                                      : (d.image ? std::optional(caches_.sprite(d.image)) : std::nullopt);
         if (!drawn) continue;
         DrawItem item;
         item.world_from_local = ui_rect_transform(d.rect);
@@ -805,12 +844,14 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     });
     draw_calls_ = drawn_items_ = 0;
     effect_stats_ = {};
+    shadow_stats_ = {};
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
     prepare_passes(world, cameras);
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
     // Display targets unused for a while are let go.
     std::erase_if(display_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
+    std::erase_if(shadow_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -835,6 +876,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         effect_stats_.targets_kept = display_targets_.size();
         world.insert_resource(effect_stats_);
     }
+    if (world.has_resource<ShadowVolumePass>()) world.insert_resource(shadow_stats_);
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

@@ -24,6 +24,10 @@ namespace {
 bool one_character_switch(std::string_view v) { return v == "0" || v == "1"; }
 // Any text: the value only has to be UTF-8.
 bool any_text(std::string_view) { return true; }
+bool debug_hud_page(std::string_view v) {
+    v = trim_ws(v);
+    return v == "show" || v == "mobys" || v == "sound" || v == "1";
+}
 bool u32_value(std::string_view v) { return parse_unsigned(trim_ws(v), UINT32_MAX).has_value(); }
 bool u64_value(std::string_view v) { return parse_tick_value(v).has_value(); }
 bool i32_value(std::string_view v) { return parse_i32_value(v).has_value(); }
@@ -123,6 +127,12 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SEA", "any text", any_text, "sea on", "0 (exactly) leaves out the sea, the liquid grids, pools and the ocean"},
     {"QZ_WATER_STATS", "any text", any_text, "off", "1 (exactly) prints the water statistics lines"},
     {"QZ_FRAME_LOG", "0 or 1", forms::zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
+    // Volume shadows.
+    {"QZ_SHADOWS", "any text", any_text, "the settings file, else on", "0 (trimmed) turns the volume shadows off"},
+    {"QZ_SHADOW_DEBUG", "any text", any_text, "off", "1 (trimmed) shows the shadow count target instead of the shadows"},
+    {"QZ_SHADOW_TRACE", "any text", any_text, "off", "1 (trimmed) prints one line per shadow caster and frame"},
+    {"QZ_SHADOW_PERF", "any text", any_text, "off",
+     "1 (trimmed) prints the shadow volumes' mean build time every 600 frames"},
     // The moby renderer.
     {"QZ_MOBY_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every moby at its nearest level of detail"},
     {"QZ_MOBY_LOD_TINT", "0 or 1", forms::zero_or_one, "off", "1 tints the mobys by their level of detail"},
@@ -158,7 +168,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_HUD_TEXT", "a game text", nullptr, "none", "a text the HUD shows for 180 ticks from its first tick"},
     {"QZ_HUD_TEXT_WINDOW", "1 (exactly) or anything else", any_text, "off",
      "1 shows QZ_HUD_TEXT wrapped in a box instead"},
-    {"QZ_DEBUG_HUD", "show, mobys, sound or 1", any_text, "off",
+    {"QZ_DEBUG_HUD", "show, mobys, sound or 1", debug_hud_page, "off",
      "the debug overlay: show, mobys or sound on that page, 1 hidden until F3 (F4 page, F8 repro)"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},

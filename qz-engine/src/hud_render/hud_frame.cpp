@@ -220,7 +220,7 @@ namespace {
 
 // Steps (2) to (7): the game-side HUD's inputs and its ticks.
 void hud_frame_game_steps(World& w, HudFrameRuntime* rt, HudRender* hud, const HudScene* scene, gameplay::Play* play,
-                          gameplay::HudFeed* feed, const HudGameRequests& requests, bool scene_hides) {
+                          gameplay::HudFeed* feed, const HudGameRequests& requests, bool ticks_held) {
     game::HudState& s = *hud->state;
     const bool demo = scene != nullptr && scene->switches.demo;
     // (2)
@@ -274,7 +274,7 @@ void hud_frame_game_steps(World& w, HudFrameRuntime* rt, HudRender* hud, const H
     // (7)
     const GameTicks* ticks = w.resource<GameTicks>();
     const uint64_t now = ticks ? ticks->value : 0;
-    const HudTickRange range = hud_tick_range(rt->last_tick, now, scene_hides);
+    const HudTickRange range = hud_tick_range(rt->last_tick, now, ticks_held);
     rt->last_tick = range.first_last;
     gameplay::AudioState* audio = w.resource_bypass_change<gameplay::AudioState>();
     for (uint64_t k = 0; k < range.count; ++k) {
@@ -330,22 +330,21 @@ void hud_build_system(World& w) {
     static const HudGameRequests kNoRequests;
     const HudGameRequests& requests = play && rt && rt->game ? rt->game->hud_requests(*play) : kNoRequests;
 
-    // (1)
+    // (1) The meshes are built for the window's pad even on a frame whose
+    // targets could not be widened yet.
+    int32_t pad = scene != nullptr ? scene->pad : 0;
     if (scene != nullptr) {
         const platform::PrimaryWindow* window = w.resource<platform::PrimaryWindow>();
         const platform::GpuLimits* gpu = w.resource<platform::GpuLimits>();
-        const int32_t pad = hud_pad(window ? window->physical_width : 1, window ? window->physical_height : 1,
-                                    gpu ? gpu->max_texture_size : UINT32_MAX);
-        if (pad != scene->pad) {
-            scene->pad = pad;
-            const uint32_t width = kHudScreenWidth + 2 * static_cast<uint32_t>(pad);
-            if (platform::Images* images = w.resource_mut<platform::Images>())
-                for (const platform::ImageHandle h : {scene->target, scene->static_target})
-                    if (platform::Image* img = images->get_mut(h)) img->resize(width, kHudScreenHeight);
-        }
-        if (hud && hud->state) hud->state->side_inset = scene->pad;
+        pad = hud_pad(window ? window->physical_width : 1, window ? window->physical_height : 1,
+                      gpu ? gpu->max_texture_size : UINT32_MAX);
+        // The pad is kept only once both targets have their new width.
+        if (pad != scene->pad && hud_widen_targets(w, *scene, pad)) scene->pad = pad;
+        if (hud && hud->state) hud->state->side_inset = pad;
     }
-    if (rt && hud && hud->state) hud_frame_game_steps(w, rt, hud, scene, play, feed, requests, scene_hides);
+    // The 2D layer's freeze flag holds the HUD ticks as the scene layer's hide flag does.
+    const bool ticks_held = scene_hides || (hook != nullptr && hook->freeze != 0);
+    if (rt && hud && hud->state) hud_frame_game_steps(w, rt, hud, scene, play, feed, requests, ticks_held);
     if (scene == nullptr) return;
 
 
@@ -403,7 +402,9 @@ void hud_build_system(World& w) {
             draw_hud_items(list, scene->colours, scene->fonts, window);
         }
     }
-    // (11) The 2D layer's own list joins once it keeps one.
+    // (11) The 2D layer's own list after the HUD's, drawn even while the
+    // game's HUD is hidden.
+    if (hook != nullptr) list.prims.insert(list.prims.end(), hook->main.begin(), hook->main.end());
     // (12)
     if (const DebugHud* debug = w.resource<DebugHud>(); debug && debug->visible && play) {
         const FrameNumber* frame = w.resource<FrameNumber>();
@@ -441,14 +442,16 @@ void hud_build_system(World& w) {
     if (meshes == nullptr) return;
     static const std::vector<HudOverride> kNoOverrides;
     static const std::vector<uint64_t> kNoAdditive;
+    static const std::vector<HudPrim> kNoPrims;
     for (size_t m = 0; m < scene->meshes.size(); ++m) {
-        const std::vector<HudPrim>& prims = m == 0 ? list.prims : scene->static_prims[m - 1];
+        // Meshes 1 to 3: the 2D layer's static passes 0 to 2.
+        const std::vector<HudPrim>& prims = m == 0 ? list.prims : hook != nullptr ? qz::at(hook->passes, m - 1) : kNoPrims;
         const std::vector<HudOverride>& overrides = m == 0 ? list.overrides : kNoOverrides;
         const std::vector<uint64_t>& additive = m == 0 ? list.additive : kNoAdditive;
-        if (!hud_mesh_inputs_changed(scene->caches[m], prims, overrides, additive, table_c, scene->pad)) continue;
+        if (!hud_mesh_inputs_changed(scene->caches[m], prims, overrides, additive, table_c, pad)) continue;
         const HudMeshData data =
             prims.empty() ? empty_hud_mesh()
-                          : build_hud_mesh(prims, overrides, additive, scene->table_a, scene->table_b, table_c, scene->pad);
+                          : build_hud_mesh(prims, overrides, additive, scene->table_a, scene->table_b, table_c, pad);
         if (platform::Mesh* mesh = meshes->get_mut(scene->meshes[m])) *mesh = hud_platform_mesh(data);
     }
 }

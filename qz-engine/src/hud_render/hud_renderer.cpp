@@ -18,6 +18,7 @@
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
+#include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
@@ -112,12 +113,58 @@ Entity hud_spawn_node(World& w, const char* name, std::optional<platform::Handle
     return e;
 }
 
+// Points the HUD cameras and composite materials that show `old` at `now`.
+void hud_point_at_target(World& w, const HudScene& scene, platform::ImageHandle old, platform::ImageHandle now) {
+    w.each<platform::Camera>(
+        [&](Entity, platform::Camera& cam) {
+            if (!cam.target.is_window() && cam.target.image == old) cam.target.image = now;
+        },
+        platform::With<HudCameraMarker>{});
+    platform::Materials* materials = w.resource_mut<platform::Materials>();
+    if (materials == nullptr) return;
+    for (const auto h : scene.composites) {
+        const platform::Material* shown = materials->get(h);
+        if (shown == nullptr) continue;
+        const bool uses = std::any_of(shown->textures.begin(), shown->textures.end(),
+                                      [&](const auto& t) { return t.second == old; });
+        if (!uses) continue;
+        platform::Material edited = *shown;
+        for (auto& t : edited.textures)
+            if (t.second == old) t.second = now;
+        *materials->get_mut(h) = std::move(edited);
+    }
+}
+
 bool hud_sharp(const World& w) {
     const GraphicsSettings* g = w.resource<GraphicsSettings>();
     return g != nullptr && g->hud == HudStyle::SharpPixels;
 }
 
 }  // namespace
+
+// Both targets as copies (512 + 2 pad) x 416 wide, shown wherever the old
+// ones were, which are dropped. False when a target could not be copied:
+// the pad is then asked for again on the next frame, and only a target not
+// yet of that width is copied then.
+bool hud_widen_targets(World& w, HudScene& scene, int32_t pad) {
+    platform::Images* images = w.resource_mut<platform::Images>();
+    if (images == nullptr) return false;
+    const uint32_t width = kHudScreenWidth + 2 * static_cast<uint32_t>(pad);
+    bool all = true;
+    for (platform::ImageHandle* target : {&scene.target, &scene.static_target}) {
+        // Already widened on an earlier try.
+        if (const platform::Image* img = images->get(*target); img != nullptr && img->width == width) continue;
+        const std::optional<platform::ImageHandle> copy = resized_image_copy(*images, *target, width, kHudScreenHeight);
+        if (!copy) {
+            all = false;
+            continue;
+        }
+        hud_point_at_target(w, scene, *target, *copy);
+        images->remove(*target);
+        *target = *copy;
+    }
+    return all;
+}
 
 void hud_render_system(World& w) {
     // (1)
