@@ -176,7 +176,8 @@ TEST(DebugHudMobys, LabelsWithinFifteenInFrontOfTheCamera) {
         {{{100, 50, "abc"}, {90, 50, "abc"}}, {{90, 50, "abc"}, {100, 60, "abc"}}},
         {{{0, 50, "ab"}, {16, 50, "ab"}}, {{0, 50, "ab"}, {16, 50, "ab"}}},
         {{{0, 50, "ab"}, {0, 60, "ab"}}, {{0, 50, "ab"}, {0, 60, "ab"}}},
-        {{{0, 50, "a"}, {0, 52, "a"}, {0, 54, "a"}}, {{0, 50, "a"}, {0, 62, "a"}, {0, 72, "a"}}},
+        // The third moves past the first, then past the second: 54, 64, 74.
+        {{{0, 50, "a"}, {0, 52, "a"}, {0, 54, "a"}}, {{0, 50, "a"}, {0, 62, "a"}, {0, 74, "a"}}},
         // A moby at the camera's plane projects so far off that 10 pixels
         // change nothing: the label stays rather than moving for ever.
         {{{0, 1e9f, "a"}, {0, 1e9f, "a"}}, {{0, 1e9f, "a"}, {0, 1e9f, "a"}}},

@@ -359,7 +359,7 @@ TEST(HudBuild, AFrozenHudStepsNoTickAndGoesOnFromWhereTheGameIs) {
     h.frame(5);
     h.frame(200);
     EXPECT_EQ(h.state().frame_count, 3u) << "held while frozen";
-    EXPECT_EQ(h.hud().ticks_dropped, 0u) << "the frozen ticks are not counted as dropped";
+    EXPECT_EQ(h.rt().last_tick, 208u) << "the last HUD tick follows the game's while frozen";
     h.w.res_mut<Hud2dHook>().freeze = 0;
     h.frame(2);
     EXPECT_EQ(h.state().frame_count, 5u) << "only the ticks after the freeze";
@@ -460,6 +460,7 @@ TEST(HudBuild, TheGamesSecondMessageWhenItsSerialChanges) {
     hud_level_start_system(h.w);
     hud_frame_level_start_system(h.w);
     h.play().game.tick.frame = 0;
+    h.w.res_mut<GameTicks>().value = 0;
     g.message_seq = 0;
     g.message_id = 101;
     h.frame(0);

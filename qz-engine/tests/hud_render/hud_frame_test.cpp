@@ -626,7 +626,8 @@ TEST(HudBuildHeadless, TwoRunsGiveThePinnedDigests) {
     ASSERT_EQ(a.size(), 240u);
     EXPECT_EQ(a, b);
     const std::vector<std::pair<size_t, uint64_t>> pins = {
-        {0, 0x0ull}, {60, 0x0ull}, {120, 0x0ull}, {180, 0x0ull}, {239, 0x0ull},
+        {0, 0x44a99f90f4b00796ull},   {60, 0x457cb4b0798decf7ull},  {120, 0xa8bc795ddb1123edull},
+        {180, 0xdc735af266fe3684ull}, {239, 0xfcd45d404fc49239ull},
     };
     for (const auto& [frame, digest] : pins) EXPECT_EQ(a[frame], digest) << "frame " << frame << std::hex << " 0x" << a[frame];
 }
