@@ -98,12 +98,13 @@ TEST(DebugHudPlugin, KeysToggleTurnAndCopy) {
     w.insert_resource(FrameNumber{40});
     ASSERT_TRUE(w.has_resource<DebugHud>());
     EXPECT_FALSE(w.res<DebugHud>().visible) << "1 starts hidden";
+    // A key goes down and up again as the window hands it over: through
+    // the input events the frame's input step applies.
     const auto press = [&](int32_t key) {
-        platform::Keyboard& kb = w.res_mut<platform::Keyboard>();
-        kb.keys.reset_all();
-        kb.keys.press(key);
+        auto& pending = w.res_mut<platform::InputEvents>().pending;
+        pending.push_back({platform::InputEvent::Kind::KeyDown, key});
         app.update();
-        w.res_mut<platform::Keyboard>().keys.reset_all();
+        w.res_mut<platform::InputEvents>().pending.push_back({platform::InputEvent::Kind::KeyUp, key});
     };
     press(SDL_SCANCODE_F3);
     EXPECT_TRUE(w.res<DebugHud>().visible);
