@@ -399,7 +399,7 @@ TEST(HudBuild, TheMetersFollowTheGame) {
 TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     HudWorld h;
     h.frame();
-    h.play().game.tick.hero.health = 1;
+    h.play().game.tick.hero.health = 2;
     h.frame();
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     EXPECT_EQ(h.state().suppress, 0);
@@ -411,7 +411,8 @@ TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     h.frame(0);
     EXPECT_EQ(h.state().suppress, 0);
     EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
-    h.play().game.tick.hero.health = 2;
+    // Only a drop of health opens its meter.
+    h.play().game.tick.hero.health = 1;
     h.frame();
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     h.w.res_mut<gameplay::HudFeed>().restart_serial -= 1;
