@@ -84,8 +84,9 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             q[0] = 0;
             for (size_t k = 8; k-- > 0;) {
                 // Walked from the last slot, the first empty one is written last.
-                q[1 + k] = context.game.quick_select[k];
-                if (context.game.quick_select[k] == 0) q[0] = static_cast<uint32_t>(k);
+                const uint32_t slot = at(context.game.quick_select, k);
+                at(q, 1 + k) = slot;
+                if (slot == 0) q[0] = narrow<uint32_t>(k);
             }
             return;
         case 0x2904A0:
