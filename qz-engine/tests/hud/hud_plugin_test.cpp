@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -189,6 +191,30 @@ TEST(HudLevelStep, FxTexturesAndFrameImages) {
     EXPECT_EQ(data->fx_textures[2]->height, 2u);
     ASSERT_EQ(data->frame_images.size(), size_t{kHudLevelFrames});
     EXPECT_EQ(data->frame_images[0].width, 0u) << "the fixture's frames have no banks";
+
+    // With bank 0 each frame is its texture's picture through the palette:
+    // an outline round a fill, a frame every third on the same texture.
+    put(f.level("hud_header.bin"), hud_level_header({kHudLevelBankSize, 0, 0, 0, 0}));
+    put(f.level("hud_bank_0.bin"), hud_level_bank());
+    auto pictured = f.load();
+    ASSERT_TRUE(pictured.ok()) << pictured.error().alternate();
+    ASSERT_EQ(pictured->frame_images.size(), size_t{kHudLevelFrames});
+    const std::array<std::array<uint32_t, 2>, 3> sizes = {{{16, 16}, {32, 32}, {8, 64}}};
+    for (const size_t frame : {size_t{0}, size_t{1}, size_t{2}, size_t{kHudLevelFrames - 1}}) {
+        const formats::RgbaPicture& p = pictured->frame_images[frame];
+        const auto [w, h] = sizes[frame % 3];
+        ASSERT_EQ(p.width, w) << "frame " << frame;
+        ASSERT_EQ(p.height, h) << "frame " << frame;
+        ASSERT_EQ(p.rgba.size(), size_t{4} * w * h) << "frame " << frame;
+        const auto texel = [&](uint32_t x, uint32_t y) {
+            std::array<uint8_t, 4> c{};
+            std::copy_n(p.rgba.begin() + 4 * (size_t{y} * w + x), 4, c.begin());
+            return c;
+        };
+        EXPECT_EQ(texel(0, 0), kHudLevelOutline) << "frame " << frame;
+        EXPECT_EQ(texel(w - 1, h - 1), kHudLevelOutline) << "frame " << frame;
+        EXPECT_EQ(texel(w / 2, h / 2), kHudLevelFill) << "frame " << frame;
+    }
 
     f.core_index.resize(30);
     auto cut = f.load();

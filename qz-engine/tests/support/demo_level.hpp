@@ -52,10 +52,11 @@
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
 //   state and the hand items are read from;
-// - the HUD: a HUD header with the sequences the meters ask for, and the
-//   three fonts' glyph tables in the overlay (hud_level_files.hpp), so the
-//   health and bolt meters open as the game's values change; the HUD's
-//   demo values and the debug overlay are drawn over it on demand.
+// - the HUD: a HUD header with the sequences the meters ask for, a bank
+//   with its frames' pictures (outlined squares), and the three fonts'
+//   glyph tables in the overlay (hud_level_files.hpp), so the health and
+//   bolt meters open and show as the game's values change; the HUD's demo
+//   values and the debug overlay are drawn over it on demand.
 //
 // A later capability that a player sees or feels adds its object, place or
 // state here (and a DemoLevel constant naming it), and shows it in the
