@@ -470,9 +470,10 @@ void upload_request_images(World& w) {
             continue;
         const auto picture = requests.images.find(r.image);
         if (picture == requests.images.end()) continue;
-        if (r.image >= scene->table_b.size() || scene->table_b[r.image].present == 0) continue;
+        if (r.image >= scene->table_b.size() || qz::at(scene->table_b, r.image).present == 0) continue;
         platform::Image* atlas = images->get_mut(scene->atlas);
-        copy_request_image(atlas->pixels, atlas->width, picture->second, r.colour_count, scene->table_b[r.image].rect);
+        copy_request_image(atlas->pixels, atlas->width, picture->second, r.colour_count,
+                           qz::at(scene->table_b, r.image).rect);
         rt->upload_cache[r.image] = r.colour_count;
     }
 }

@@ -7,7 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/src/input.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -182,6 +189,8 @@ TEST(DebugHudMobys, LabelsWithinFifteenInFrontOfTheCamera) {
         // A moby at the camera's plane projects so far off that 10 pixels
         // change nothing: the label stays rather than moving for ever.
         {{{0, 1e9f, "a"}, {0, 1e9f, "a"}}, {{0, 1e9f, "a"}, {0, 1e9f, "a"}}},
+        // Where a float's step is 32, 10 pixels still change nothing.
+        {{{0, 3e8f, "a"}, {0, 3e8f, "a"}}, {{0, 3e8f, "a"}, {0, 3e8f, "a"}}},
         {{{0, 1e9f, "a"}, {0, 1e9f, "ab"}}, {{0, 1e9f, "a"}, {0, 1e9f, "ab"}}},
     };
     for (const Case& c : cases) {
@@ -240,6 +249,38 @@ TEST(DebugHudMobys, TheLookedAtMobyItsLinesAndHealth) {
         EXPECT_FALSE(debug_hud_look(other).found) << y;
         EXPECT_EQ(debug_hud_mobys(other, 0).back(), "LOOK -");
     }
+}
+
+// The repro line goes to the program "clip" on PATH through its input; a
+// clip that fails, that ends before reading a long text, or none at all
+// leaves the line uncopied, and this program goes on.
+TEST(DebugHudClipProgram, HandsTheTextToClipOnItsInput) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("debug-hud-clip-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path got = dir / "got.txt";
+    const auto write_clip = [&](const std::string& body) {
+        std::ofstream(dir / "clip") << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(dir / "clip", fs::perms::owner_all);
+    };
+    const char* path = std::getenv("PATH");
+    const std::string kept = path != nullptr ? path : "";
+    setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    ClipProgram clip;
+    write_clip("cat > '" + got.string() + "'");
+    const std::string line = "QZ_LEVEL=3 QZ_SCENE=0 QZ_HERO_AT=1.00,-2.50,3.00,1.500";
+    EXPECT_TRUE(clip.copy(line));
+    std::ifstream in(got);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), line);
+    write_clip("cat > /dev/null; exit 1");
+    EXPECT_FALSE(clip.copy(line)) << "clip failed";
+    write_clip("exit 0");
+    EXPECT_FALSE(clip.copy(std::string(size_t{1} << 20, 'x'))) << "clip ended before reading";
+    fs::remove(dir / "clip");
+    EXPECT_FALSE(clip.copy(line)) << "no clip";
+    setenv("PATH", kept.c_str(), 1);
+    fs::remove_all(dir);
 }
 
 TEST(DebugHudPlayer, TheLinesInOrder) {

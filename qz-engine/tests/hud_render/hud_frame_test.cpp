@@ -501,6 +501,29 @@ TEST(HudBuildFrame, WithoutTheRuntimeNothingAndWithoutPlayTheHudStillTicks) {
     EXPECT_EQ(g.source->asked, 0u);
 }
 
+// Table C: the four slots of the atlas's dynamic area, left and right, the
+// lower two 512 rows under the first; a slot not in use is zero.
+TEST(HudBuildFrame, TableCHoldsTheFourImageSlotsUnderTheAtlasRows) {
+    HudFrameWorld h;
+    HudImages images;
+    images.base_row = 1136;
+    for (const size_t k : {size_t{0}, size_t{2}, size_t{3}}) images.slots[k].occupied = true;
+    h.w.insert_resource(std::move(images));
+    h.frame();
+    const HudTableC& c = h.scene().caches[0].table_c;
+    const std::array<HudSlotRect, 4> want = {{{1, {0, 1136, 512, 512}},
+                                              {0, {0, 0, 0, 0}},
+                                              {1, {0, 1648, 512, 512}},
+                                              {1, {512, 1648, 512, 512}}}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(c[k].present, want[k].present) << "slot " << k;
+        EXPECT_EQ(c[k].rect.x, want[k].rect.x) << "slot " << k;
+        EXPECT_EQ(c[k].rect.y, want[k].rect.y) << "slot " << k;
+        EXPECT_EQ(c[k].rect.w, want[k].rect.w) << "slot " << k;
+        EXPECT_EQ(c[k].rect.h, want[k].rect.h) << "slot " << k;
+    }
+}
+
 TEST(HudUploadRequestImages, IntoTheirSlotsOncePerColourCount) {
     HudFrameWorld h;
     platform::Images images;
@@ -527,7 +550,11 @@ TEST(HudUploadRequestImages, IntoTheirSlotsOncePerColourCount) {
     no_picture.image = 5;
     HudDrawRequest flat = req;
     flat.kind = 1;
-    h.source->requests.draws = {absent_slot, no_picture, flat, req};
+    // A picture whose index is just past table B has no slot.
+    HudDrawRequest past_table = req;
+    past_table.image = 2;
+    h.source->requests.images[2] = img;
+    h.source->requests.draws = {absent_slot, no_picture, flat, past_table, req};
     const auto version = [&] { return *h.w.res<platform::Images>().version(h.scene().atlas); };
     const uint64_t before = version();
     upload_request_images(h.w);
@@ -539,7 +566,7 @@ TEST(HudUploadRequestImages, IntoTheirSlotsOncePerColourCount) {
     const uint64_t uploaded = version();
     upload_request_images(h.w);
     EXPECT_EQ(version(), uploaded) << "the same colour count again: no upload";
-    h.source->requests.draws[3].colour_count = 1;
+    h.source->requests.draws[4].colour_count = 1;
     upload_request_images(h.w);
     EXPECT_GT(version(), uploaded);
     EXPECT_EQ(h.w.res<platform::Images>().get(h.scene().atlas)->pixels[(1 * 8 + 2) * 4 + 3], 0x80) << "index 1 of 1";
