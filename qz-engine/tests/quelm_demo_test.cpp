@@ -1209,7 +1209,8 @@ size_t hud_frame_changed_pixels(const platform::PngPicture& a, const platform::P
 // The HUD frame build runs the HUD's ticks in the program: with QZ_HUD_DEMO=1
 // the start line names the demo, the bolt meter shows the demo's bolts from
 // HUD tick 60 on and the health meter its health from tick 180, and the
-// frame shows the meters where the plain run shows none.
+// frames show the meters where the plain run shows none: at frame 120 the
+// bolt meter at the top right, at frame 240 the health meter at the top.
 TEST_F(QuelmDemo, TheHudFrameBuildShowsTheDemosValuesFromItsTicks) {
     const ProgramRun demo = play(240, {{"QZ_HUD_DEMO", "1"}}, "hud-demo.png");
     const ProgramRun plain = play(240, {}, "hud-plain.png");
@@ -1239,6 +1240,19 @@ TEST_F(QuelmDemo, TheHudFrameBuildShowsTheDemosValuesFromItsTicks) {
     ASSERT_TRUE(with.ok() && without.ok());
     ASSERT_EQ(with->pixels.size(), without->pixels.size());
     EXPECT_GT(hud_frame_changed_pixels(*with, *without, 0, 1, 1), 200u) << "the demo's meters are drawn";
+    EXPECT_EQ(hud_frame_changed_pixels(*with, *without, 0.25, 1, 1), 0u) << "the meters stay at the top";
+
+    const ProgramRun early = play(120, {{"QZ_HUD_DEMO", "1"}}, "hud-demo-120.png");
+    const ProgramRun early_plain = play(120, {}, "hud-plain-120.png");
+    ASSERT_EQ(early.status, 0) << early.err;
+    ASSERT_EQ(early_plain.status, 0) << early_plain.err;
+    auto bolts = platform::read_png(dir / "hud-demo-120.png");
+    auto none = platform::read_png(dir / "hud-plain-120.png");
+    ASSERT_TRUE(bolts.ok() && none.ok());
+    ASSERT_EQ(bolts->pixels.size(), none->pixels.size());
+    EXPECT_GT(hud_frame_changed_pixels(*bolts, *none, 0, 0.25, 1), 200u) << "the bolt meter from HUD tick 60";
+    EXPECT_LT(hud_frame_changed_pixels(*bolts, *none, 0, 1, 0.7), 20u) << "at the top right";
+    EXPECT_EQ(hud_frame_changed_pixels(*bolts, *none, 0.25, 1, 1), 0u) << "nothing under the meter";
 }
 
 // QZ_DEBUG_HUD=show draws the debug overlay's PLAYER page over the game at

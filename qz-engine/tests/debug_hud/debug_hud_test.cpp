@@ -218,7 +218,7 @@ TEST(DebugHudMobys, TheLookedAtMobyItsLinesAndHealth) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "2 MOBYS WITHIN 15  (id class state)");
     EXPECT_EQ(lines[1], "LOOK 4 class 77 uid 12 state 0x2a dist 15.0");
-    EXPECT_EQ(lines[3].substr(0, 14), "MODE 0x0021  C");
+    EXPECT_EQ(lines[3], "MODE 0x0021  CMD 0x0  COLL false  UPDATE 0  DRAW 0  VISIBLE 0");
     EXPECT_EQ(lines[4], "HEALTH 12.50");
     EXPECT_EQ(lines[5], "+00 00000008 00000000 41480000 00000000");
     EXPECT_EQ(lines[6], "+10 deadbeef 00000000 00000000 00000000");
@@ -287,6 +287,11 @@ TEST(DebugHudPlayer, TheLinesInOrder) {
     gameplay::Play play = debug_play();
     game::HeroRecord& hero = play.game.tick.hero;
     hero.position = debug_vec(1, 2, 3);
+    hero.rotation.z = Ps2Float::from_host(0.5f);
+    hero.velocity = debug_vec(0.25f, -0.5f, 0.75f);
+    hero.frame_speed = Ps2Float::from_host(0.1f);
+    hero.target_speed = Ps2Float::from_host(0.2f);
+    hero.frame_displacement = debug_vec(0.3f, 0.4f, 1.2f);
     hero.state = 0x1c;
     hero.ground_hit_kind = game::kHitMoby;
     hero.ground_hit_moby = 4;
@@ -294,7 +299,11 @@ TEST(DebugHudPlayer, TheLinesInOrder) {
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "LEVEL 3  TICK 77  GAME MODE 0");
     EXPECT_EQ(lines[1], "POS 1.00 2.00 3.00");
+    EXPECT_EQ(lines[2], "YAW 0.500 RAD  28.6 DEG");
     EXPECT_EQ(lines[3].substr(0, 15), "STATE 0x1c  GRO");
+    EXPECT_EQ(lines[4], "VEL 0.250 -0.500 0.750");
+    EXPECT_EQ(lines[5], "SPEED 0.100/TICK 6.00 U/S  TARGET 12.00 U/S");
+    EXPECT_EQ(lines[6], "MOVED 30.00 U/S  3D 78.00 U/S") << "x and y, then x, y and z, per second";
     EXPECT_EQ(lines[7], "GROUND 4 class 77 uid 12 state 0x2a");
     EXPECT_EQ(lines[8], "CAM -10.00 0.00 0.00  YAW 0.000  PITCH 0.000");
     EXPECT_EQ(lines[9], "LOOK 4 class 77 uid 12 state 0x2a dist 15.0");

@@ -420,6 +420,27 @@ TEST(HudBuildFrame, TheDemoTheTestTextAndTheHideFlags) {
     EXPECT_FALSE(h.scene().prims.prims.empty());
 }
 
+// With the text window the test text is not a timed text: it is drawn after
+// the items at every frame with HUD ticks, in a pill box centred at
+// (256, 100) 20 wider and 10 taller than the wrapped text, in 0x80f0f0f0.
+TEST(HudBuildFrame, TheTestTextInItsWindow) {
+    HudFrameWorld h;
+    h.scene().switches.text = "HI";
+    h.scene().switches.text_window = true;
+    h.frame();
+    EXPECT_TRUE(h.state().message_text.empty()) << "not as a timed text";
+    const std::vector<HudPrim>& prims = h.scene().prims.prims;
+    ASSERT_EQ(prims.size(), 9u) << "the box's seven pieces and two glyphs";
+    const HudPrim& box = prims[0];
+    EXPECT_EQ(box.corners, (HudCorners{{{238, 87}, {274, 87}, {238, 113}, {274, 113}}}));
+    EXPECT_EQ(box.colour, (96u << 24) + 0x040404u);
+    for (const size_t g : {size_t{7}, size_t{8}}) {
+        EXPECT_EQ(prims[g].colour, 0x80f0f0f0u) << g;
+        EXPECT_EQ(prims[g].corners[0][0], 248 + 8 * int32_t(g - 7)) << g;
+        EXPECT_EQ(prims[g].corners[0][1], 92) << g;
+    }
+}
+
 TEST(HudBuildFrame, DrawRequestsTextsHiddenRequestAndTheCardIcon) {
     HudFrameWorld h;
     h.frame();
@@ -451,16 +472,32 @@ TEST(HudBuildFrame, DrawRequestsTextsHiddenRequestAndTheCardIcon) {
     h.frame(0);
     EXPECT_TRUE(h.scene().prims.prims.empty());
     h.w.res_mut<Hud2dHook>().state = 0;
-    // The game's hidden-for-this-frame request hides the items only.
+    // The game's hidden-for-this-frame request hides the items only, in the
+    // frame after its stamp; the meters are opened to have items to hide.
     h.source->requests.draws.clear();
     h.source->requests.texts.clear();
+    HudCommand show;
+    show.number = game::hud_command::kShowHealthAndBolts;
+    show.value = 180;
+    h.feed().events = {show};
+    h.frame();
+    const size_t with_meters = h.scene().prims.prims.size();
+    ASSERT_GT(with_meters, items_only);
     h.source->requests.hidden_mode = 1;
     h.source->requests.hidden_frame = h.play().game.tick.frame - 1;
     h.frame(0);
     EXPECT_TRUE(h.scene().prims.prims.empty());
-    h.source->requests.hidden_mode = 2;
+    h.source->requests.hidden_frame = h.play().game.tick.frame - 2;
     h.frame(0);
-    EXPECT_EQ(h.scene().prims.prims.size(), items_only);
+    EXPECT_EQ(h.scene().prims.prims.size(), with_meters) << "an older stamp hides nothing";
+    h.source->requests.hidden_frame = h.play().game.tick.frame;
+    h.frame(0);
+    EXPECT_EQ(h.scene().prims.prims.size(), with_meters) << "nor does this frame's own";
+    h.source->requests.hidden_mode = 2;
+    h.source->requests.hidden_frame = h.play().game.tick.frame - 1;
+    h.frame(0);
+    EXPECT_EQ(h.scene().prims.prims.size(), with_meters);
+    h.source->requests.hidden_mode = 0;
 
     // The memory card: busy while its task state is 3 or more or a request
     // waits; the slot is left as it was found.
@@ -481,7 +518,7 @@ TEST(HudBuildFrame, DrawRequestsTextsHiddenRequestAndTheCardIcon) {
             slot.state->task_request = c.request;
         }
         h.frame(0);
-        EXPECT_EQ(h.scene().prims.prims.size(), items_only + (c.busy ? 2 : 0)) << c.state << " " << c.request;
+        EXPECT_EQ(h.scene().prims.prims.size(), with_meters + (c.busy ? 2 : 0)) << c.state << " " << c.request;
     }
     std::lock_guard<std::mutex> lock(slot.mutex);
     slot.state = std::move(kept);
