@@ -307,6 +307,11 @@ TEST(DebugHudPlayer, TheLinesInOrder) {
     EXPECT_EQ(lines[7], "GROUND 4 class 77 uid 12 state 0x2a");
     EXPECT_EQ(lines[8], "CAM -10.00 0.00 0.00  YAW 0.000  PITCH 0.000");
     EXPECT_EQ(lines[9], "LOOK 4 class 77 uid 12 state 0x2a dist 15.0");
+    // A camera looking up and across: yaw from x and y, pitch over the
+    // length in x and y (0.6).
+    gameplay::Play tilted = play;
+    tilted.game.tick.camera.view.rows[0] = debug_vec(0.48f, 0.36f, 0.8f);
+    EXPECT_EQ(debug_hud_lines(tilted)[8], "CAM -10.00 0.00 0.00  YAW 0.644  PITCH 0.927");
     hero.ground_hit_moby = 99;
     EXPECT_EQ(debug_hud_lines(play)[7], "GROUND 99") << "past the table: the bare index";
     hero.ground_hit_kind = 0;

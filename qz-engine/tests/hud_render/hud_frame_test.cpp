@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -427,10 +428,13 @@ TEST(HudBuildFrame, TheTestTextInItsWindow) {
     HudFrameWorld h;
     h.scene().switches.text = "HI";
     h.scene().switches.text_window = true;
+    h.frame(0);
+    EXPECT_TRUE(h.scene().prims.prims.empty()) << "not before the first HUD tick";
     h.frame();
+    h.frame(0);
     EXPECT_TRUE(h.state().message_text.empty()) << "not as a timed text";
     const std::vector<HudPrim>& prims = h.scene().prims.prims;
-    ASSERT_EQ(prims.size(), 9u) << "the box's seven pieces and two glyphs";
+    ASSERT_EQ(prims.size(), 9u) << "the box's seven pieces and two glyphs, kept in a frame without a HUD tick";
     const HudPrim& box = prims[0];
     EXPECT_EQ(box.corners, (HudCorners{{{238, 87}, {274, 87}, {238, 113}, {274, 113}}}));
     EXPECT_EQ(box.colour, (96u << 24) + 0x040404u);
@@ -438,6 +442,7 @@ TEST(HudBuildFrame, TheTestTextInItsWindow) {
         EXPECT_EQ(prims[g].colour, 0x80f0f0f0u) << g;
         EXPECT_EQ(prims[g].corners[0][0], 248 + 8 * int32_t(g - 7)) << g;
         EXPECT_EQ(prims[g].corners[0][1], 92) << g;
+        EXPECT_EQ(prims[g].scissor, (std::array<int32_t, 4>{44, 467, 0, 415})) << g << ": the box x 44 to 468";
     }
 }
 
@@ -511,6 +516,8 @@ TEST(HudBuildFrame, DrawRequestsTextsHiddenRequestAndTheCardIcon) {
         int32_t state, request;
         bool busy;
     };
+    // The card's two pictures are frames 0 and 1 of sequence 30045.
+    h.state().data.sequences.insert(h.state().data.sequences.begin(), game::HudSequence{30045, 2, 40, 0});
     for (const Case& c : {Case{0, -1, false}, Case{2, -1, false}, Case{3, -1, true}, Case{0, 0, true}, Case{1, 5, true}}) {
         {
             std::lock_guard<std::mutex> lock(slot.mutex);
@@ -518,7 +525,12 @@ TEST(HudBuildFrame, DrawRequestsTextsHiddenRequestAndTheCardIcon) {
             slot.state->task_request = c.request;
         }
         h.frame(0);
-        EXPECT_EQ(h.scene().prims.prims.size(), with_meters + (c.busy ? 2 : 0)) << c.state << " " << c.request;
+        const std::vector<HudPrim>& shown = h.scene().prims.prims;
+        ASSERT_EQ(shown.size(), with_meters + (c.busy ? 2 : 0)) << c.state << " " << c.request;
+        if (!c.busy) continue;
+        std::vector<uint64_t> card = {shown[shown.size() - 2].index, shown.back().index};
+        std::sort(card.begin(), card.end());
+        EXPECT_EQ(card, (std::vector<uint64_t>{40, 41})) << c.state << " " << c.request;
     }
     std::lock_guard<std::mutex> lock(slot.mutex);
     slot.state = std::move(kept);
