@@ -10,6 +10,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/crash_log.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/debug_hud/debug_hud.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/display_blend.hpp"
@@ -173,7 +174,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         named(n);
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();
-    for (const char* n : {"ScreenTintPlugin", "DebugHudPlugin", "ZadazeruViewPlugin"}) named(n);
+    named("ScreenTintPlugin");
+    app.add_plugin<DebugHudPlugin>(env_raw("QZ_DEBUG_HUD"));
+    named("ZadazeruViewPlugin");
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",

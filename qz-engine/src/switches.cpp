@@ -24,6 +24,10 @@ namespace {
 bool one_character_switch(std::string_view v) { return v == "0" || v == "1"; }
 // Any text: the value only has to be UTF-8.
 bool any_text(std::string_view) { return true; }
+bool debug_hud_page(std::string_view v) {
+    v = trim_ws(v);
+    return v == "show" || v == "mobys" || v == "sound" || v == "1";
+}
 bool u32_value(std::string_view v) { return parse_unsigned(trim_ws(v), UINT32_MAX).has_value(); }
 bool u64_value(std::string_view v) { return parse_tick_value(v).has_value(); }
 bool i32_value(std::string_view v) { return parse_i32_value(v).has_value(); }
@@ -164,6 +168,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_HUD_TEXT", "a game text", nullptr, "none", "a text the HUD shows for 180 ticks from its first tick"},
     {"QZ_HUD_TEXT_WINDOW", "1 (exactly) or anything else", any_text, "off",
      "1 shows QZ_HUD_TEXT wrapped in a box instead"},
+    {"QZ_DEBUG_HUD", "show, mobys, sound or 1", debug_hud_page, "off",
+     "the debug overlay: show, mobys or sound on that page, 1 hidden until F3 (F4 page, F8 repro)"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},
     {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},

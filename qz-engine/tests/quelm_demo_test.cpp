@@ -1281,6 +1281,126 @@ TEST_F(QuelmDemoCapture, TheHeroCastsAVolumeShadowOnTheFloor) {
     EXPECT_GE(inside, 40u);
     EXPECT_EQ(inside_elsewhere, 0u);
     EXPECT_GE(outside, size_t(kWidth) * size_t(kHeight) / 2) << "the count target replaces the picture";
+
+// ---- The HUD's frame build and the debug HUD ----------------------------------
+
+// Pixels that differ between two pictures of one size, in the rows from
+// `top` to `bottom` (fractions of the height) and the columns left of
+// `right` (a fraction of the width).
+size_t hud_frame_changed_pixels(const platform::PngPicture& a, const platform::PngPicture& b, double top,
+                                double bottom, double right) {
+    size_t changed = 0;
+    const size_t y0 = size_t(top * a.height), y1 = size_t(bottom * a.height), x1 = size_t(right * a.width);
+    for (size_t y = y0; y < y1; ++y)
+        for (size_t x = 0; x < x1; ++x) {
+            const size_t i = (y * a.width + x) * 3;
+            changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
+        }
+    return changed;
+}
+
+// The HUD frame build runs the HUD's ticks in the program: with QZ_HUD_DEMO=1
+// the start line names the demo, the bolt meter shows the demo's bolts from
+// HUD tick 60 on and the health meter its health from tick 180, and the
+// frames show the meters where the plain run shows none: at frame 120 the
+// bolt meter at the top right, at frame 240 the health meter at the top.
+TEST_F(QuelmDemo, TheHudFrameBuildShowsTheDemosValuesFromItsTicks) {
+    const ProgramRun demo = play(240, {{"QZ_HUD_DEMO", "1"}}, "hud-demo.png");
+    const ProgramRun plain = play(240, {}, "hud-plain.png");
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(demo.out.find("; QZ_HUD_DEMO: bolts 1234 at tick 60, HP 3 at tick 180"), std::string::npos)
+        << demo.out.substr(0, 3000);
+    const std::vector<TraceTick> ticks = trace_of(demo.out);
+    ASSERT_GE(ticks.size(), 230u);
+    int64_t first_bolts = -1, first_health = -1;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const std::optional<HudTick> hud = hud_of(ticks[k]);
+        if (!hud) continue;
+        if (first_bolts < 0 && hud->bolts == D::kHudDemoBolts) first_bolts = int64_t(k);
+        if (first_health < 0 && hud->health == D::kHudDemoHealth) first_health = int64_t(k);
+    }
+    ASSERT_GE(first_bolts, 0) << "the bolt meter never shows the demo's bolts";
+    EXPECT_GT(first_bolts, 55) << "not before HUD tick 60";
+    ASSERT_GE(first_health, 0) << "the health meter never shows the demo's health";
+    EXPECT_GT(first_health, 175) << "not before HUD tick 180";
+    for (const TraceTick& t : trace_of(plain.out))
+        if (const auto hud = hud_of(t)) {
+            EXPECT_NE(hud->bolts, D::kHudDemoBolts) << t.line;
+        }
+    auto with = platform::read_png(dir / "hud-demo.png");
+    auto without = platform::read_png(dir / "hud-plain.png");
+    ASSERT_TRUE(with.ok() && without.ok());
+    ASSERT_EQ(with->pixels.size(), without->pixels.size());
+    EXPECT_GT(hud_frame_changed_pixels(*with, *without, 0, 1, 1), 200u) << "the demo's meters are drawn";
+    EXPECT_EQ(hud_frame_changed_pixels(*with, *without, 0.25, 1, 1), 0u) << "the meters stay at the top";
+
+    const ProgramRun early = play(120, {{"QZ_HUD_DEMO", "1"}}, "hud-demo-120.png");
+    const ProgramRun early_plain = play(120, {}, "hud-plain-120.png");
+    ASSERT_EQ(early.status, 0) << early.err;
+    ASSERT_EQ(early_plain.status, 0) << early_plain.err;
+    auto bolts = platform::read_png(dir / "hud-demo-120.png");
+    auto none = platform::read_png(dir / "hud-plain-120.png");
+    ASSERT_TRUE(bolts.ok() && none.ok());
+    ASSERT_EQ(bolts->pixels.size(), none->pixels.size());
+    EXPECT_GT(hud_frame_changed_pixels(*bolts, *none, 0, 0.25, 1), 200u) << "the bolt meter from HUD tick 60";
+    EXPECT_LT(hud_frame_changed_pixels(*bolts, *none, 0, 1, 0.7), 20u) << "at the top right";
+    EXPECT_EQ(hud_frame_changed_pixels(*bolts, *none, 0.25, 1, 1), 0u) << "nothing under the meter";
+}
+
+// QZ_DEBUG_HUD=show draws the debug overlay's PLAYER page over the game at
+// the top left; =1 starts it hidden (F3 shows it), so its frame is the
+// plain one.
+TEST_F(QuelmDemo, TheDebugHudShowsItsPlayerPageAndStartsHiddenWithOne) {
+    const ProgramRun shown = play(60, {{"QZ_DEBUG_HUD", "show"}}, "debug-show.png");
+    const ProgramRun hidden = play(60, {{"QZ_DEBUG_HUD", "1"}}, "debug-hidden.png");
+    const ProgramRun none = play(60, {}, "debug-none.png");
+    for (const ProgramRun* r : {&shown, &hidden, &none}) ASSERT_EQ(r->status, 0) << r->err;
+    auto show = platform::read_png(dir / "debug-show.png");
+    auto hide = platform::read_png(dir / "debug-hidden.png");
+    auto plain = platform::read_png(dir / "debug-none.png");
+    ASSERT_TRUE(show.ok() && hide.ok() && plain.ok());
+    ASSERT_EQ(show->pixels.size(), plain->pixels.size());
+    // The title and ten lines from y 24 to 144 of 416, x up to about 400 of 512.
+    const double top = double(D::kDebugHudTopLeft[1]) / 416.0, bottom = 150.0 / 416.0;
+    EXPECT_GT(hud_frame_changed_pixels(*show, *plain, top, bottom, 0.8), 1000u) << "the page's text";
+    EXPECT_LT(hud_frame_changed_pixels(*show, *plain, 0.5, 0.9, 1.0), 50u) << "nothing below the lines";
+    EXPECT_EQ(hud_frame_changed_pixels(*hide, *plain, 0, 1, 1), 0u) << "hidden until F3";
+}
+
+// QZ_DEBUG_HUD=mobys and =sound start on their own pages: each draws its
+// title and lines at the top left over the game, and the three pages'
+// titles differ where the page's name stands.
+TEST_F(QuelmDemo, TheDebugHudsMobysAndSoundPagesDrawTheirOwnLines) {
+    const std::pair<const char*, const char*> pages[] = {
+        {"show", "debug-player.png"}, {"mobys", "debug-mobys.png"}, {"sound", "debug-sound.png"}};
+    for (const auto& [value, picture] : pages) {
+        const ProgramRun run = play(60, {{"QZ_DEBUG_HUD", value}}, picture);
+        ASSERT_EQ(run.status, 0) << value << run.err;
+    }
+    const ProgramRun none = play(60, {}, "debug-none.png");
+    ASSERT_EQ(none.status, 0) << none.err;
+    auto plain = platform::read_png(dir / "debug-none.png");
+    ASSERT_TRUE(plain.ok());
+    std::vector<platform::PngPicture> shown;
+    for (const auto& [value, picture] : pages) {
+        auto p = platform::read_png(dir / picture);
+        ASSERT_TRUE(p.ok()) << value;
+        ASSERT_EQ(p->pixels.size(), plain->pixels.size());
+        shown.push_back(*p);
+    }
+    // The title's row, y 24 to 36 of 416, and the first line under it.
+    const double title_top = double(D::kDebugHudTopLeft[1] - 2) / 416.0, title_bottom = 38.0 / 416.0;
+    const double body_bottom = 52.0 / 416.0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_GT(hud_frame_changed_pixels(shown[k], *plain, title_top, title_bottom, 0.8), 200u)
+            << pages[k].first << ": the title";
+        EXPECT_GT(hud_frame_changed_pixels(shown[k], *plain, title_bottom, body_bottom, 0.8), 50u)
+            << pages[k].first << ": the page's first line";
+        for (size_t j = 0; j < k; ++j)
+            EXPECT_GT(hud_frame_changed_pixels(shown[k], shown[j], title_top, title_bottom, 0.8), 20u)
+                << pages[k].first << " and " << pages[j].first << ": the page names differ";
+    }
 }
 
 // The hero's effect requests of a trace line (those of its tick).

@@ -151,6 +151,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_HUD", " 0 ", "0\xff"},
         {"QZ_HUD_DEMO", "true", "1\xff"},
         {"QZ_HUD_TEXT_WINDOW", "01", "\xff"},
+        {"QZ_DEBUG_HUD", " mobys ", "\xff"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
         {"QZ_UNPORTED", "1", "1 "},

@@ -62,19 +62,15 @@ public:
     virtual ~DebugHudLines() = default;
     virtual std::vector<std::optional<std::string>> debug_hud_lines(const Play& play) = 0;
 };
-// No overlay yet: no lines.
-class DebugHudLinesStandIn final : public DebugHudLines {
-public:
-    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override { return {}; }
-};
 
 // The lines of one dump and one probe.
 std::string moby_dump_lines(platform::World& w, const Play& play, float radius, DebugHudLines& hud);
 std::string respawn_probe_lines(const Play& play, const StartState* start);
 
 // The two systems in Update, with the switches given (the plug-in passes
-// the cells' values) and the overlay whose lines the dump prints.
+// the cells' values) and the overlay whose lines the dump prints (the debug
+// HUD's PLAYER page, debug_hud/debug_hud.hpp).
 void add_diagnostic_systems(platform::App& app, MobyDumpSettings dump, std::optional<uint64_t> probe,
-                            std::shared_ptr<DebugHudLines> hud = std::make_shared<DebugHudLinesStandIn>());
+                            std::shared_ptr<DebugHudLines> hud);
 
 }  // namespace qz::engine::gameplay

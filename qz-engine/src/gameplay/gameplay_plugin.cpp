@@ -9,6 +9,7 @@
 #include "core/src/text_format.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/debug_hud/debug_hud.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/diagnostics.hpp"
@@ -158,7 +159,7 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
+    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick(), std::make_shared<DebugHudPlayerLines>());
     add_engine_feedback_systems(app);
 }
 

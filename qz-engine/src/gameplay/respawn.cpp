@@ -10,6 +10,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
@@ -279,7 +280,7 @@ DeathReloadLines death_reload(platform::World& w, Play& play, const std::optiona
         LevelAudioReload level_reload;
         (audio ? *audio : static_cast<AudioReload&>(level_reload)).audio_reload(*state, checkpoint);
     }
-    if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reloads += 1;
+    if (HudFeed* hud = w.resource_mut<HudFeed>()) hud->reload_serial = game::wrapping_add(hud->reload_serial, 1);
     lines.out += fmt::format("gameplay: death reload done: respawned at {}\n",
                              checkpoint ? "the checkpoint" : "the uid-0 moby");
     return lines;

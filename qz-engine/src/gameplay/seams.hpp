@@ -19,6 +19,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/hud/hud_state.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::engine::gameplay {
@@ -109,9 +110,27 @@ struct TravelState {
     uint32_t transition_step = 0;
 };
 
-// The HUD's data; the death reload counts itself in `reloads`.
+// The HUD mode the menus hand the HUD: tags 0 and 2 carry no payload; any
+// other tag reaches the HUD as tag 1 with the two payload values.
+struct HudFeedMode {
+    uint32_t tag = 2;
+    uint16_t item = 0;
+    int32_t value = 0;
+    friend bool operator==(const HudFeedMode&, const HudFeedMode&) = default;
+};
+
+// The engine's channel into the HUD: the systems that run the game write
+// it, the HUD build reads it each frame and empties its event list. A
+// serial counts by changing: the HUD compares it with the value it saw last.
 struct HudFeed {
-    uint32_t reloads = 0;
+    std::vector<uint8_t> message_text;    // game text of the HUD's message line
+    std::vector<game::HudCommand> events; // taken by the next HUD build
+    HudFeedMode mode;
+    int32_t restart_serial = 0;  // a change restarts the HUD
+    int32_t reload_serial = 0;   // raised by each completed death reload; a change resets the meters
+    int32_t game_serial = 0;     // a change makes the HUD re-evaluate its window at once
+    uint8_t show_flag = 0;       // handed with the message text
+    uint8_t second_flag = 0;     // keeps the bolt meter open while set
 };
 
 // The HUD's held-item record: the item in hand, its ammunition and its

@@ -8,6 +8,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
@@ -45,15 +46,6 @@ int32_t hud_side_inset(uint32_t width, uint32_t height) {
     const float ratio = std::max(w / h, four_thirds);
     const float inset = (ratio / four_thirds * 512.0f - 512.0f) * 0.5f;
     return game::saturating_cast<int32_t>(std::round(inset));
-}
-
-uint64_t hud_ticks_to_step(std::optional<uint64_t> last, uint64_t now, uint64_t& dropped) {
-    dropped = 0;
-    const uint64_t from = last && *last <= now ? *last : 0;
-    const uint64_t due = now - from;
-    if (due <= kHudMaxTicksPerFrame) return due;
-    dropped = due - kHudMaxTicksPerFrame;
-    return kHudMaxTicksPerFrame;
 }
 
 game::HudFrameInput hud_frame_input(const gameplay::Play& play, const gameplay::HeldWeapon* held) {
@@ -103,82 +95,10 @@ void hud_state_system(World& world) {
     hud->state = game::hud_state_new(game::hud_data_new(data.hud, data.fonts, data.messages));
 }
 
-// The build, in its order: (1) the game's second message when its serial
-// changed; (2) the frame input; (3) the restart and reset counters; (4) the
-// banner; (5) the menu counter; (6) the bolt hold and the side inset; (7) per
-// game tick of the frame the overlay copy, the tick's commands and the step;
-// (8) the sounds the steps asked for, on the hero's moby or his body's.
-void hud_build_system(World& world) {
-    HudRender* hud = world.resource_bypass_change<HudRender>();
-    gameplay::Play* play = world.resource_bypass_change<gameplay::Play>();
-    if (hud == nullptr || play == nullptr || !hud->state) return;
-    game::HudState& s = *hud->state;
-    const game::GameState& g = play->game.game;
-
-    // (1) The game has no numbered message yet; its second message is the
-    // one whose serial, id and frames it raises.
-    if (hud->message_serial && *hud->message_serial != g.message_seq)
-        game::hud_show_message(s, game::wrapping_cast<uint32_t>(g.message_id),
-                               game::wrapping_cast<int32_t>(g.message_frames));
-    hud->message_serial = g.message_seq;
-
-    // (2)
-    const game::HudFrameInput input =
-        hud_frame_input(*play, world.resource<gameplay::HeldWeapon>());
-
-    // (3)
-    if (const gameplay::HudFeed* feed = world.resource<gameplay::HudFeed>();
-        feed != nullptr && feed->reloads != hud->reloads_seen) {
-        game::hud_restart(s);
-        hud->reloads_seen = feed->reloads;
-    }
-    if (hud->level_starts != hud->level_starts_seen) {
-        game::hud_reset_meters(s);
-        hud->level_starts_seen = hud->level_starts;
-    }
-
-    // (4) and (5): the game hands over no banner text and has no menu
-    // counter yet.
-    game::hud_set_banner(s, 0, {});
-
-    // (6)
-    s.bolt_hold = 0;
-    const platform::PrimaryWindow window = world.resource<platform::PrimaryWindow>()
-                                               ? *world.resource<platform::PrimaryWindow>()
-                                               : platform::PrimaryWindow{};
-    s.side_inset = hud_side_inset(window.physical_width, window.physical_height);
-
-    // (7) Held where it is while another renderer freezes the HUD.
-    if (const Hud2dHook* hook = world.resource<Hud2dHook>(); hook != nullptr && hook->freeze != 0)
-        hud->last_tick = play->tick();
-    uint64_t dropped = 0;
-    const uint64_t ticks = hud_ticks_to_step(hud->last_tick, play->tick(), dropped);
-    hud->last_tick = play->tick();
-    hud->ticks_dropped = game::wrapping_add(hud->ticks_dropped, dropped);
-    std::vector<uint32_t> sounds;
-    for (uint64_t k = 0; k < ticks; ++k) {
-        // The game keeps no highlight overlay yet: the HUD's copy is the
-        // empty record, its two working sizes kept.
-        game::HudOverlay overlay;
-        overlay.work_width = s.overlay.work_width;
-        overlay.work_height = s.overlay.work_height;
-        s.overlay = overlay;
-        game::hud_run_commands(s, {});
-        hud->items = game::hud_update(s, input);
-        sounds.insert(sounds.end(), s.sound_requests.begin(), s.sound_requests.end());
-        hud->ticks_stepped = game::wrapping_add(hud->ticks_stepped, uint64_t{1});
-    }
-
-    // (8) Every step's sounds: a frame of several ticks loses none.
-    hud_play_sounds(*hud, *play, sounds, world);
-}
-
 void hud_level_start_system(World& world) {
     HudRender* hud = world.resource_bypass_change<HudRender>();
     if (hud == nullptr) return;
     hud->level_starts = game::wrapping_add(hud->level_starts, uint64_t{1});
-    hud->last_tick.reset();
-    hud->message_serial.reset();
 }
 
 void HudPlugin::build(App& app) {
@@ -187,15 +107,23 @@ void HudPlugin::build(App& app) {
     if (!w.has_resource<gameplay::HudFeed>()) w.insert_resource(gameplay::HudFeed{});
     if (!w.has_resource<Hud2dHook>()) w.insert_resource(Hud2dHook{});
     if (!w.has_resource<SceneLayer>()) w.insert_resource(SceneLayer{});
+    if (!w.has_resource<HudFrameRuntime>()) w.insert_resource(HudFrameRuntime{});
     app.add_system(level_schedule::LevelUnload, platform::make_system(kHudLevelUnloadSystem, hud_level_unload_system));
     if (hud_switched_off(env_raw("QZ_HUD"))) return;
     app.add_system(level_schedule::LevelStartup, platform::make_system(kHudRenderSystem, hud_render_system));
     app.add_system(level_schedule::LevelStartup, platform::make_system(kHudLevelStartSystem, hud_level_start_system));
-    app.add_system(platform::schedule::PostUpdate, platform::make_system(kHudStateSystem, hud_state_system));
-    app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system(kHudBuildSystem, hud_build_system).after(kHudStateSystem));
-    app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system(kHudFrameSystem, hud_frame_system).after(kHudBuildSystem));
+    app.add_system(level_schedule::LevelStartup,
+                   platform::make_system(kHudFrameLevelStartSystem, hud_frame_level_start_system));
+    // The HUD build's chain in Update: the game-side state, the build, the
+    // palettised images of the frame's draw requests.
+    app.add_system(platform::schedule::Update,
+                   platform::make_system(kHudStateSystem, hud_state_system).in_set(kHudBuildSet));
+    app.add_system(platform::schedule::Update, platform::make_system(kHudBuildSystem, hud_build_system)
+                                                   .in_set(kHudBuildSet)
+                                                   .after(kHudStateSystem));
+    app.add_system(platform::schedule::Update, platform::make_system(kUploadRequestImages, upload_request_images)
+                                                   .in_set(kHudBuildSet)
+                                                   .after(kHudBuildSystem));
     app.add_system(platform::schedule::PostUpdate, platform::make_system(kApplyHudLook, apply_hud_look));
 }
 

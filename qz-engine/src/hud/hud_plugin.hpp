@@ -26,14 +26,12 @@ struct Play;
 
 inline constexpr platform::SystemLabel kHudRenderSystem{"hud_render_system"};
 inline constexpr platform::SystemLabel kHudStateSystem{"hud_state_system"};
-inline constexpr platform::SystemLabel kHudFrameSystem{"hud_frame_system"};
+inline constexpr platform::SystemLabel kUploadRequestImages{"upload_request_images"};
+inline constexpr platform::SystemLabel kHudFrameLevelStartSystem{"hud_frame_level_start_system"};
 inline constexpr platform::SystemLabel kApplyHudLook{"apply_hud_look"};
 inline constexpr platform::SystemLabel kHudLevelUnloadSystem{"hud_level_unload_system"};
 inline constexpr platform::SystemLabel kHudBuildSystem{"hud_build_system"};
 inline constexpr platform::SystemLabel kHudLevelStartSystem{"hud_level_start_system"};
-
-// At most this many game ticks are stepped in one frame; older ones are dropped.
-inline constexpr uint64_t kHudMaxTicksPerFrame = 60;
 
 // Where the HUD's sounds go: sound `sound` of the class of the moby in row
 // `moby` of the play state's table.
@@ -57,19 +55,13 @@ private:
 };
 
 // The HUD resource: the game-side state (none until a level with HUD data
-// was loaded), what the build last saw of the game and the draw list.
+// was loaded), the level starts the build has seen and the draw list (the
+// HUD build keeps the rest, hud_render/hud_frame.hpp).
 struct HudRender {
     std::optional<game::HudState> state;
     std::vector<game::HudItem> items;
-    // The tick counter last stepped; none until the first frame of a level.
-    std::optional<uint64_t> last_tick;
-    // The game's second message (serial), none until the first frame of a level.
-    std::optional<int32_t> message_serial;
-    uint32_t reloads_seen = 0;
     uint64_t level_starts = 0;
     uint64_t level_starts_seen = 0;
-    uint64_t ticks_stepped = 0;
-    uint64_t ticks_dropped = 0;
     // The HUD sounds' own generator state (the game's seed stays untouched).
     uint32_t sound_seed = 0;
     std::shared_ptr<HudSoundOut> sound = std::make_shared<HudTickSoundOut>();
@@ -78,10 +70,6 @@ struct HudRender {
 // HUD pixels by which left- and right-anchored meters move outwards in a
 // window of this size (each side taken as at least 1).
 int32_t hud_side_inset(uint32_t width, uint32_t height);
-
-// The game ticks to step this frame: those since `last` (all from 0 when the
-// counter went back), at most kHudMaxTicksPerFrame; the dropped ones in `dropped`.
-uint64_t hud_ticks_to_step(std::optional<uint64_t> last, uint64_t now, uint64_t& dropped);
 
 // The HUD's view of the game after a tick: health, bolts and the per-item
 // counts, the held item (HeldWeapon: its flag, item and its item-table
@@ -101,8 +89,6 @@ void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uin
 
 // Makes the HUD state from the loaded level's HUD data when there is none yet.
 void hud_state_system(platform::World& world);
-// Once per frame: steps (1) to (8) of the HUD build (see the source).
-void hud_build_system(platform::World& world);
 // LevelStartup: counts the level start (the meters are reset at the next
 // build) and forgets what the build saw of the last level's play state.
 void hud_level_start_system(platform::World& world);

@@ -135,6 +135,13 @@ void hud_point_at_target(World& w, const HudScene& scene, platform::ImageHandle 
     }
 }
 
+bool hud_sharp(const World& w) {
+    const GraphicsSettings* g = w.resource<GraphicsSettings>();
+    return g != nullptr && g->hud == HudStyle::SharpPixels;
+}
+
+}  // namespace
+
 // Both targets as copies (512 + 2 pad) x 416 wide, shown wherever the old
 // ones were, which are dropped. False when a target could not be copied:
 // the pad is then asked for again on the next frame, and only a target not
@@ -158,13 +165,6 @@ bool hud_widen_targets(World& w, HudScene& scene, int32_t pad) {
     }
     return all;
 }
-
-bool hud_sharp(const World& w) {
-    const GraphicsSettings* g = w.resource<GraphicsSettings>();
-    return g != nullptr && g->hud == HudStyle::SharpPixels;
-}
-
-}  // namespace
 
 void hud_render_system(World& w) {
     // (1)
@@ -260,48 +260,6 @@ void hud_render_system(World& w) {
     std::fflush(stdout);
     // (14) The game-side state is made by the HUD's own state system.
     w.insert_resource(std::move(scene));
-}
-
-void hud_frame_system(World& w) {
-    HudScene* scene = w.resource_bypass_change<HudScene>();
-    if (scene == nullptr) return;
-    // (1) Aspect and pad.
-    const platform::PrimaryWindow* window = w.resource<platform::PrimaryWindow>();
-    const platform::GpuLimits* gpu = w.resource<platform::GpuLimits>();
-    const int32_t pad = hud_pad(window ? window->physical_width : 1, window ? window->physical_height : 1,
-                                gpu ? gpu->max_texture_size : UINT32_MAX);
-    if (pad != scene->pad && hud_widen_targets(w, *scene, pad)) scene->pad = pad;
-    // (8), (10), (11) The primitives of the game HUD's items.
-    HudPrimList& list = scene->prims;
-    list.prims.clear();
-    list.overrides.clear();
-    list.additive.clear();
-    list.scissor = {0, 511, 0, 415};
-    list.image_sizes = scene->image_sizes;
-    const HudRender* hud = w.resource<HudRender>();
-    const Hud2dHook* hook = w.resource<Hud2dHook>();
-    const SceneLayer* layer = w.resource<SceneLayer>();
-    const bool hidden = (hook != nullptr && hook->state != 0) || (layer != nullptr && layer->hide != 0);
-    if (hud != nullptr && !hidden) draw_hud_items(list, scene->colours, scene->fonts, hud->items);
-    // (11) The other renderers' primitives after the HUD's own.
-    if (hook != nullptr) list.prims.insert(list.prims.end(), hook->main.begin(), hook->main.end());
-    // (15) The meshes whose inputs changed.
-    const HudTableC table_c{};
-    platform::Meshes* meshes = w.resource_mut<platform::Meshes>();
-    if (meshes == nullptr) return;
-    for (size_t m = 0; m < scene->meshes.size(); ++m) {
-        static const std::vector<HudPrim> kNoPrims;
-        const std::vector<HudPrim>& prims = m == 0 ? list.prims : hook != nullptr ? hook->passes[m - 1] : kNoPrims;
-        static const std::vector<HudOverride> kNoOverrides;
-        static const std::vector<uint64_t> kNoAdditive;
-        const std::vector<HudOverride>& overrides = m == 0 ? list.overrides : kNoOverrides;
-        const std::vector<uint64_t>& additive = m == 0 ? list.additive : kNoAdditive;
-        if (!hud_mesh_inputs_changed(scene->caches[m], prims, overrides, additive, table_c, pad)) continue;
-        const HudMeshData data =
-            prims.empty() ? empty_hud_mesh()
-                          : build_hud_mesh(prims, overrides, additive, scene->table_a, scene->table_b, table_c, pad);
-        if (platform::Mesh* mesh = meshes->get_mut(scene->meshes[m])) *mesh = hud_platform_mesh(data);
-    }
 }
 
 void apply_hud_look(World& w) {

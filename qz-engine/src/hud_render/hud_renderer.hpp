@@ -88,9 +88,11 @@ struct HudScene {
 // the loaded level, and the summary line ("hud: no HUD data for this level"
 // on standard error when the level has none).
 void hud_render_system(platform::World& world);
-// Update, after the game HUD's step: the pad and the targets' size, the HUD
-// items as primitives, and the meshes whose inputs changed.
-void hud_frame_system(platform::World& world);
+// The frame's primitives and meshes: hud_build_system (hud_render/hud_frame.hpp).
+// Both targets as copies (512 + 2 pad) x 416 wide, shown wherever the old
+// ones were, which are dropped. False when a target could not be copied:
+// the pad is then asked for again on the next frame.
+bool hud_widen_targets(platform::World& world, HudScene& scene, int32_t pad);
 // PostUpdate: the composite materials' params when the HUD look changed.
 void apply_hud_look(platform::World& world);
 // LevelUnload: the HUD's resources back to their defaults, the per-level ones removed.

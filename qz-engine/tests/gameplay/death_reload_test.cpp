@@ -599,7 +599,7 @@ struct ReloadRig {
         const auto& kept = p.hero_anim.kept_sequences;
         std::string out = fmt::format("counter {} x {} five {} hud {} kept {},{},{} items {}", p.tick(),
                                       p.game.tick.hero.position.x.to_host(), p.instance_map.at(5).has_value(),
-                                      app.world().res<HudFeed>().reloads, kept[0].size(), kept[1].size(),
+                                      app.world().res<HudFeed>().reload_serial, kept[0].size(), kept[1].size(),
                                       kept[2].size(), p.game.tick.level_tables.item_classes.has_value());
         for (std::string line; std::getline(printed, line);)
             if (line.starts_with("gameplay: ")) out += " | " + line.substr(10);

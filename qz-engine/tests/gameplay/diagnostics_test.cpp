@@ -106,10 +106,21 @@ Play diagnostic_play() {
     return play;
 }
 
+// The overlay's lines for the hero, handed out as asked.
+class RecordingHudLines final : public DebugHudLines {
+public:
+    std::vector<std::optional<std::string>> lines;
+    int calls = 0;
+    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override {
+        ++calls;
+        return lines;
+    }
+};
+
 TEST(MobyDump, TheHeroAndTheMobysWithinTheRadius) {
     platform::World w;
     const Play play = diagnostic_play();
-    DebugHudLinesStandIn hud;
+    RecordingHudLines hud;
     const std::string out = moby_dump_lines(w, play, 12.0f, hud);
     EXPECT_EQ(out,
               "dump: tick 57 hero mode 0 state 0x1c pos (0.00, 0.00, 0.00) body None hero moby 0 brannik moby 0 "
@@ -124,16 +135,6 @@ TEST(MobyDump, TheHeroAndTheMobysWithinTheRadius) {
               "dump: ship classes' joint lists (class, lists): [(531, 0), (532, 0), (533, 0)]\n");
 }
 
-// The overlay's lines for the hero, handed out as asked.
-class RecordingHudLines final : public DebugHudLines {
-public:
-    std::vector<std::optional<std::string>> lines;
-    int calls = 0;
-    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override {
-        ++calls;
-        return lines;
-    }
-};
 
 // What the dump takes from beside the moby table: the overlay's lines up to
 // the first absent one, the hidden byte the hero-hidden sync kept (not the

@@ -685,7 +685,7 @@ TEST(DeathReload, TheTableAppliesTheVisitAndTheTickCounterStartsAgain) {
     EXPECT_EQ(play.game.tick.frame, 1u) << "the tick counter after a reload";
     EXPECT_EQ(play.instance_map.at(0), play.hero_moby);
     EXPECT_TRUE(play.visit.killed_this_visit.empty()) << "no restart point: cleared";
-    EXPECT_EQ(w.res<HudFeed>().reloads, 1u);
+    EXPECT_EQ(w.res<HudFeed>().reload_serial, 1);
 
     play.visit.killed_ever.clear();
     const DeathReloadLines second = death_reload(w, play);

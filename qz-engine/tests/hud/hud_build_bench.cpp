@@ -4,8 +4,10 @@
 // list handed on.
 #include <benchmark/benchmark.h>
 
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
@@ -15,6 +17,8 @@ namespace {
 void BM_HudBuildFrame(benchmark::State& state) {
     platform::World w;
     w.insert_resource(HudRender{});
+    w.insert_resource(HudFrameRuntime{});
+    w.insert_resource(GameTicks{});
     w.insert_resource(gameplay::HudFeed{});
     LevelData level;
     HudLevelData hud;
@@ -37,6 +41,7 @@ void BM_HudBuildFrame(benchmark::State& state) {
     for (auto _ : state) {
         gameplay::Play& p = w.res_mut<gameplay::Play>();
         p.game.tick.frame += 1;
+        w.res_mut<GameTicks>().value += 1;
         // The health and the bolts change now and then: their meters open and stay.
         if (++n % 50 == 0) p.game.tick.hero.health = p.game.tick.hero.health == 4 ? 3 : 4;
         p.game.game.bolts = n / 7;

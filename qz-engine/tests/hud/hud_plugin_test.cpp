@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <tuple>
 
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_steps.hpp"
@@ -188,6 +192,30 @@ TEST(HudLevelStep, FxTexturesAndFrameImages) {
     ASSERT_EQ(data->frame_images.size(), size_t{kHudLevelFrames});
     EXPECT_EQ(data->frame_images[0].width, 0u) << "the fixture's frames have no banks";
 
+    // With bank 0 each frame is its texture's picture through the palette:
+    // an outline round a fill, a frame every third on the same texture.
+    put(f.level("hud_header.bin"), hud_level_header({kHudLevelBankSize, 0, 0, 0, 0}));
+    put(f.level("hud_bank_0.bin"), hud_level_bank());
+    auto pictured = f.load();
+    ASSERT_TRUE(pictured.ok()) << pictured.error().alternate();
+    ASSERT_EQ(pictured->frame_images.size(), size_t{kHudLevelFrames});
+    const std::array<std::array<uint32_t, 2>, 3> sizes = {{{16, 16}, {32, 32}, {8, 64}}};
+    for (const size_t frame : {size_t{0}, size_t{1}, size_t{2}, size_t{kHudLevelFrames - 1}}) {
+        const formats::RgbaPicture& p = pictured->frame_images[frame];
+        const auto [w, h] = sizes[frame % 3];
+        ASSERT_EQ(p.width, w) << "frame " << frame;
+        ASSERT_EQ(p.height, h) << "frame " << frame;
+        ASSERT_EQ(p.rgba.size(), size_t{4} * w * h) << "frame " << frame;
+        const auto texel = [&](uint32_t x, uint32_t y) {
+            std::array<uint8_t, 4> c{};
+            std::copy_n(p.rgba.begin() + 4 * (size_t{y} * w + x), 4, c.begin());
+            return c;
+        };
+        EXPECT_EQ(texel(0, 0), kHudLevelOutline) << "frame " << frame;
+        EXPECT_EQ(texel(w - 1, h - 1), kHudLevelOutline) << "frame " << frame;
+        EXPECT_EQ(texel(w / 2, h / 2), kHudLevelFill) << "frame " << frame;
+    }
+
     f.core_index.resize(30);
     auto cut = f.load();
     ASSERT_FALSE(cut.ok());
@@ -222,22 +250,6 @@ TEST(HudSideInset, FromTheWindowsAspect) {
         const double w = std::max<uint32_t>(c.width, 1), h = std::max<uint32_t>(c.height, 1);
         const double plain = std::round((std::max(w / h, 4.0 / 3.0) / (4.0 / 3.0) * 512.0 - 512.0) * 0.5);
         EXPECT_NEAR(hud_side_inset(c.width, c.height), plain, 1.0) << c.width << " x " << c.height;
-    }
-}
-
-TEST(HudTicksToStep, AtMostSixtyAFrame) {
-    struct Case {
-        std::optional<uint64_t> last;
-        uint64_t now, ticks, dropped;
-    };
-    const Case cases[] = {
-        {std::nullopt, 0, 0, 0}, {std::nullopt, 2, 2, 0}, {5, 5, 0, 0},   {5, 6, 1, 0},  {5, 7, 2, 0},
-        {0, 60, 60, 0},          {0, 61, 60, 1},          {10, 200, 60, 130}, {9, 4, 4, 0}, {std::nullopt, 500, 60, 440},
-    };
-    for (const Case& c : cases) {
-        uint64_t dropped = 99;
-        EXPECT_EQ(hud_ticks_to_step(c.last, c.now, dropped), c.ticks) << c.now;
-        EXPECT_EQ(dropped, c.dropped) << c.now;
     }
 }
 
@@ -304,6 +316,8 @@ struct HudWorld {
         HudRender hud;
         hud.sound = sound;
         w.insert_resource(std::move(hud));
+        w.insert_resource(HudFrameRuntime{});
+        w.insert_resource(GameTicks{});
         w.insert_resource(gameplay::HudFeed{});
         LevelData level;
         level.hud = hud_level_data();
@@ -317,8 +331,10 @@ struct HudWorld {
     game::HudState& state() { return *hud().state; }
     gameplay::Play& play() { return w.res_mut<gameplay::Play>(); }
     // One frame in which the game ran `ticks` ticks.
+    HudFrameRuntime& rt() { return w.res_mut<HudFrameRuntime>(); }
     void frame(uint64_t ticks = 1) {
         play().game.tick.frame += ticks;
+        w.res_mut<GameTicks>().value += ticks;
         hud_state_system(w);
         hud_build_system(w);
     }
@@ -349,7 +365,7 @@ TEST(HudBuild, TheStateIsMadeOnceFromTheLevelsData) {
 TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     HudWorld h;
     h.frame(2);
-    EXPECT_EQ(h.hud().ticks_stepped, 2u) << "the first frame steps the ticks from 0";
+    EXPECT_EQ(h.rt().ticks_stepped, 2u) << "the first frame steps the ticks from 0";
     EXPECT_EQ(h.state().frame_count, 2u);
     for (const uint64_t ticks : {0u, 1u, 2u, 60u}) {
         const uint64_t before = h.state().frame_count;
@@ -358,7 +374,7 @@ TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     }
     h.frame(100);
     EXPECT_EQ(h.state().frame_count, 125u) << "60 of the 100";
-    EXPECT_EQ(h.hud().ticks_dropped, 40u);
+    EXPECT_EQ(h.rt().last_tick, 165u);
 }
 
 TEST(HudBuild, AFrozenHudStepsNoTickAndGoesOnFromWhereTheGameIs) {
@@ -369,7 +385,7 @@ TEST(HudBuild, AFrozenHudStepsNoTickAndGoesOnFromWhereTheGameIs) {
     h.frame(5);
     h.frame(200);
     EXPECT_EQ(h.state().frame_count, 3u) << "held while frozen";
-    EXPECT_EQ(h.hud().ticks_dropped, 0u) << "the frozen ticks are not counted as dropped";
+    EXPECT_EQ(h.rt().last_tick, 208u) << "the last HUD tick follows the game's while frozen";
     h.w.res_mut<Hud2dHook>().freeze = 0;
     h.frame(2);
     EXPECT_EQ(h.state().frame_count, 5u) << "only the ticks after the freeze";
@@ -409,19 +425,28 @@ TEST(HudBuild, TheMetersFollowTheGame) {
 TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     HudWorld h;
     h.frame();
-    h.play().game.tick.hero.health = 1;
+    h.play().game.tick.hero.health = 2;
     h.frame();
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     EXPECT_EQ(h.state().suppress, 0);
 
-    // A death reload counts itself: the HUD restarts (meters reset, the
-    // held-item rule off for one item select).
-    h.w.res_mut<gameplay::HudFeed>().reloads += 1;
+    // A death reload raises the reload serial: the meters reset, nothing
+    // else; the restart serial restarts the HUD (the held-item rule off for
+    // one item select).
+    h.w.res_mut<gameplay::HudFeed>().reload_serial += 1;
+    h.frame(0);
+    EXPECT_EQ(h.state().suppress, 0);
+    EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
+    // Only a drop of health opens its meter.
+    h.play().game.tick.hero.health = 1;
+    h.frame();
+    ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
+    h.w.res_mut<gameplay::HudFeed>().restart_serial -= 1;
     h.frame(0);
     EXPECT_EQ(h.state().suppress, 1);
     EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
     h.frame(0);
-    EXPECT_EQ(h.state().suppress, 1) << "once per change of the counter";
+    EXPECT_EQ(h.state().suppress, 1) << "once per change of the serial";
 
     // A level start resets the meters at the next build, and the ticks
     // count from the new level's counter.
@@ -429,7 +454,9 @@ TEST(HudBuild, TheCountersRestartAndResetTheMeters) {
     h.frame();
     ASSERT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kHealth);
     hud_level_start_system(h.w);
+    hud_frame_level_start_system(h.w);
     h.play().game.tick.frame = 0;
+    h.w.res_mut<GameTicks>().value = 0;
     const uint32_t before = h.state().frame_count;
     h.frame(3);
     EXPECT_EQ(h.state().slots[1].requested_key.kind, game::meter_kind::kNone);
@@ -458,7 +485,9 @@ TEST(HudBuild, TheGamesSecondMessageWhenItsSerialChanges) {
     EXPECT_EQ(h.state().message_timer, 180);
     // A new level's first serial is taken as it stands.
     hud_level_start_system(h.w);
+    hud_frame_level_start_system(h.w);
     h.play().game.tick.frame = 0;
+    h.w.res_mut<GameTicks>().value = 0;
     g.message_seq = 0;
     g.message_id = 101;
     h.frame(0);

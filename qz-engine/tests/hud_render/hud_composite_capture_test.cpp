@@ -12,6 +12,7 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -59,7 +60,7 @@ struct HudCapture {
         Hud2dHook hook;
         hook.passes[1] = std::move(additive);
         w.insert_resource(std::move(hook));
-        hud_frame_system(w);
+        hud_build_system(w);
         const Entity cam = w.spawn();
         w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt,
                              ClearColorConfig::custom({kCaptureGrey, kCaptureGrey, kCaptureGrey, 1}), true});

@@ -21,6 +21,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -272,7 +273,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     HudRender hud;
     hud.items.push_back(game::hud_item::Rect{100, 120, 50, 200, 0x80});
     w.insert_resource(hud);
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().pad, 0);
     EXPECT_EQ(image(scene().target).width, 512u);
     EXPECT_EQ(scene().prims.prims.size(), 7u) << "the pill box's seven quads";
@@ -281,7 +282,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     EXPECT_EQ(m->positions.size(), 28u);
     const uint64_t built = *w.res<platform::Meshes>().version(scene().meshes[0]);
     const uint64_t static_built = *w.res<platform::Meshes>().version(scene().meshes[1]);
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(*w.res<platform::Meshes>().version(scene().meshes[0]), built) << "a still HUD uploads nothing";
     EXPECT_EQ(*w.res<platform::Meshes>().version(scene().meshes[1]), static_built);
 
@@ -293,7 +294,7 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
         w.res_mut<platform::PrimaryWindow>().physical_width = c.w;
         w.res_mut<platform::PrimaryWindow>().physical_height = c.h;
         w.res_mut<platform::GpuLimits>().max_texture_size = c.max;
-        hud_frame_system(w);
+        hud_build_system(w);
         EXPECT_EQ(scene().pad, c.pad) << c.w;
         EXPECT_EQ(image(scene().target).width, c.width) << c.w;
         EXPECT_EQ(image(scene().static_target).width, c.width) << c.w;
@@ -303,14 +304,14 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     // Hidden by the 2D layer or the scene layer: no primitives.
     w.res_mut<HudRender>().items.push_back(game::hud_item::Rect{1, 2, 3, 4, 5});
     w.insert_resource(SceneLayer{1});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_TRUE(scene().prims.prims.empty());
     w.insert_resource(SceneLayer{0});
     w.insert_resource(Hud2dHook{1});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_TRUE(scene().prims.prims.empty());
     w.insert_resource(Hud2dHook{0});
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().prims.prims.size(), 14u);
 }
 
@@ -326,14 +327,14 @@ TEST_F(HudRendererTest, AWiderPadSwapsInCopiesOfTheTargetsEverywhereTheyAreShown
     auto shown_by = [&](size_t composite) {
         return w.res<platform::Materials>().get(scene().composites[composite])->textures.at(0).second;
     };
-    hud_frame_system(w);
+    hud_build_system(w);
     const platform::ImageHandle first = scene().target, first_static = scene().static_target;
     EXPECT_EQ(scene().pad, 0);
     for (const auto& [width, height, pad] : {std::tuple{1920u, 1080u, 85}, std::tuple{1024u, 768u, 0}}) {
         const platform::ImageHandle old = scene().target, old_static = scene().static_target;
         w.res_mut<platform::PrimaryWindow>().physical_width = width;
         w.res_mut<platform::PrimaryWindow>().physical_height = height;
-        hud_frame_system(w);
+        hud_build_system(w);
         ASSERT_EQ(scene().pad, pad) << width;
         const platform::ImageHandle now = scene().target, now_static = scene().static_target;
         EXPECT_NE(now, old) << width;
@@ -353,7 +354,7 @@ TEST_F(HudRendererTest, AWiderPadSwapsInCopiesOfTheTargetsEverywhereTheyAreShown
     // The same pad again: no new image.
     const platform::ImageHandle kept = scene().target;
     const uint64_t stamp = w.res<platform::Materials>().stamp();
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().target, kept);
     EXPECT_EQ(w.res<platform::Materials>().stamp(), stamp);
     // A target gone from the images: the other is still swapped, and the pad
@@ -362,13 +363,13 @@ TEST_F(HudRendererTest, AWiderPadSwapsInCopiesOfTheTargetsEverywhereTheyAreShown
     const platform::ImageHandle static_before = scene().static_target;
     w.res_mut<platform::PrimaryWindow>().physical_width = 1920;
     w.res_mut<platform::PrimaryWindow>().physical_height = 1080;
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().pad, 0) << "not stored while a target could not be copied";
     EXPECT_NE(scene().static_target, static_before);
     EXPECT_EQ(image(scene().static_target).width, 682u);
     EXPECT_EQ(scene().caches[0].pad, 85) << "the mesh is built for the window's pad all the same";
     const platform::ImageHandle widened = scene().static_target;
-    hud_frame_system(w);
+    hud_build_system(w);
     EXPECT_EQ(scene().static_target, widened) << "the target already widened is not copied again";
     EXPECT_EQ(scene().pad, 0);
 }
@@ -394,7 +395,7 @@ TEST_F(HudRendererTest, TheHooksListsAreDrawnAfterTheHudAndAsTheStaticPasses) {
     hook.passes[0] = {prim(1, 0x80000020)};
     hook.passes[2] = {prim(2, 0x80000022), prim(3, 0x80000023), prim(4, 0x80000024)};
     w.insert_resource(hook);
-    hud_frame_system(w);
+    hud_build_system(w);
     const std::vector<HudPrim>& prims = scene().prims.prims;
     ASSERT_EQ(prims.size(), 7u + 2u);
     EXPECT_EQ(prims[7], hook.main[0]) << "after the pill box's seven quads";
@@ -406,12 +407,12 @@ TEST_F(HudRendererTest, TheHooksListsAreDrawnAfterTheHudAndAsTheStaticPasses) {
     EXPECT_EQ(quads(3), 3u) << "pass 2";
     // Hidden game HUD: the hook's primitives only.
     w.res_mut<Hud2dHook>().state = 1;
-    hud_frame_system(w);
+    hud_build_system(w);
     ASSERT_EQ(scene().prims.prims.size(), 2u);
     EXPECT_EQ(scene().prims.prims[0], hook.main[0]);
     // Lists emptied again: the static meshes go back to the empty mesh.
     w.insert_resource(Hud2dHook{});
-    hud_frame_system(w);
+    hud_build_system(w);
     for (size_t m = 1; m < 4; ++m)
         EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[m])->positions.size(), 3u) << m;
     EXPECT_EQ(quads(0), 7u);
@@ -458,7 +459,8 @@ TEST(HudPluginSwitch, OffKeepsTheResourcesAndTheirResetButAddsNoHud) {
             return found != nullptr && found->contains(l);
         };
         EXPECT_EQ(has(level_schedule::LevelStartup, kHudRenderSystem), !off) << value;
-        EXPECT_EQ(has(platform::schedule::PostUpdate, kHudFrameSystem), !off) << value;
+        EXPECT_EQ(has(platform::schedule::Update, kHudBuildSystem), !off) << value;
+        EXPECT_EQ(has(platform::schedule::Update, kUploadRequestImages), !off) << value;
         EXPECT_EQ(has(platform::schedule::PostUpdate, kApplyHudLook), !off) << value;
         EXPECT_TRUE(has(level_schedule::LevelUnload, kHudLevelUnloadSystem));
         // Leaving a level resets the hooks and removes the level's records.

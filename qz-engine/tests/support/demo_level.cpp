@@ -1131,6 +1131,7 @@ SyntheticLevelSpec demo_spec() {
     spec.attached_items = true;  // the vure redar, the back pack and Zinko
     spec.camera_records = 2;
     spec.hud = true;  // the HUD's header and fonts
+    spec.hud_pictures = true;  // and its frames' pictures
     // The placed classes (the moby section itself is written by edit_gameplay).
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)

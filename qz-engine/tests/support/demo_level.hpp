@@ -52,9 +52,11 @@
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
 //   state and the hand items are read from;
-// - the HUD: a HUD header with the sequences the meters ask for, and the
-//   three fonts' glyph tables in the overlay (hud_level_files.hpp), so the
-//   health and bolt meters open as the game's values change.
+// - the HUD: a HUD header with the sequences the meters ask for, a bank
+//   with its frames' pictures (outlined squares), and the three fonts'
+//   glyph tables in the overlay (hud_level_files.hpp), so the health and
+//   bolt meters open and show as the game's values change; the HUD's demo
+//   values and the debug overlay are drawn over it on demand.
 //
 // - the pool's water: the overlay's code registers a strip group over the
 //   pool (DemoLevel::kWaterStripClass) and holds the ripple-zone tables
@@ -226,6 +228,13 @@ struct DemoLevel {
     static constexpr uint8_t kRippleZonesReach = 20;
     static constexpr std::array<std::array<float, 2>, 2> kRipplePatchCentres = {{{86.0f, 58.0f}, {86.0f, 74.0f}}};
     static constexpr float kRipplePatchHalf = 8.0f;
+    // The HUD over the level: with QZ_HUD_DEMO=1 its bolt meter shows
+    // kHudDemoBolts from HUD tick 60 and its health meter kHudDemoHealth
+    // from HUD tick 180; QZ_DEBUG_HUD=show draws the debug overlay's lines
+    // from kDebugHudTopLeft (HUD pixels of the 512 x 416 screen), its title
+    // first.
+    static constexpr int32_t kHudDemoBolts = 1234, kHudDemoHealth = 3;
+    static constexpr std::array<int32_t, 2> kDebugHudTopLeft = {12, 24};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -1,6 +1,9 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
+#include <algorithm>
+
 #include "qz-formats/src/ui/glyphs.hpp"
+#include "qz-formats/src/world/texture.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
 namespace qz::engine::test_support {
@@ -13,10 +16,28 @@ std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes)
                     {30050, 5, 100}, {30015, 3, 110}, {30005, 1, 120}, {30030, 1, 125},
                     {30003, 3, 130}, {0xFFFF, 0, 0}};
     for (uint16_t f = 0; f < kHudLevelFrames; ++f) header.frames.push_back({0, static_cast<uint16_t>(f % 3)});
-    header.textures = {{0, 4, 4}, {0, 5, 5}, {0, 3, 6}};
+    header.textures = {{0, 4, 4}, {256, 5, 5}, {1280, 3, 6}};
     header.texture_ends = {3, 3, 3, 3, 3};
+    header.palettes = {1792};
+    header.palette_ends = {1, 1, 1, 1, 1};
     header.bank_sizes = bank_sizes;
     return formats::testing::hud_header_bytes(header);
+}
+
+std::vector<uint8_t> hud_level_bank() {
+    std::vector<uint8_t> bank;
+    bank.reserve(kHudLevelBankSize);
+    for (const auto [w, h] : {std::array<uint32_t, 2>{16, 16}, {32, 32}, {8, 64}})
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                bank.push_back(x == 0 || y == 0 || x + 1 == w || y + 1 == h ? uint8_t{1} : uint8_t{2});
+    // Indices 1 and 2 stand at palette entries 1 and 2 (only bits 3 and 4
+    // of an index move it).
+    std::vector<uint8_t> palette(formats::kPaletteSize, 0);
+    std::copy(kHudLevelOutline.begin(), kHudLevelOutline.end(), palette.begin() + 4);
+    std::copy(kHudLevelFill.begin(), kHudLevelFill.end(), palette.begin() + 8);
+    bank.insert(bank.end(), palette.begin(), palette.end());
+    return bank;
 }
 
 std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections() {

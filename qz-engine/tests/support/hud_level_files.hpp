@@ -1,7 +1,8 @@
 // A level's HUD files as the HUD's level step reads them: a HUD header whose
-// sequences are the ones the meters ask for (no bank files), and overlay
-// sections whose code passes the three fonts' glyph tables to the text
-// routine, each table giving every character one advance width.
+// sequences are the ones the meters ask for, bank 0 holding the pictures of
+// its frames (a level may leave it out: its frames are then empty), and
+// overlay sections whose code passes the three fonts' glyph tables to the
+// text routine, each table giving every character one advance width.
 #pragma once
 
 #include <array>
@@ -17,11 +18,20 @@ inline constexpr std::array<uint8_t, 3> kHudGlyphAdvances = {10, 8, 12};
 // Where the glyph tables lie: the code at kHudGlyphCode, table f (0..2) at
 // kHudGlyphTables + 0x400 * f.
 inline constexpr uint32_t kHudGlyphCode = 0x3A0000, kHudGlyphTables = 0x3A8000;
-// Frames of the header (frame f on texture f mod 3: 16 x 16, 32 x 32, 8 x 64).
+// Frames of the header (frame f on texture f mod 3: 16 x 16, 32 x 32, 8 x 64,
+// all with palette 0; textures and palette in bank 0).
 inline constexpr uint16_t kHudLevelFrames = 140;
+// Bank 0: the three textures' pixels, then the palette. Each texture is a
+// square outline of colour index 1 around a fill of index 2; index 0 is
+// clear.
+inline constexpr uint32_t kHudLevelBankSize = 256 + 1024 + 512 + 1024;
+inline constexpr std::array<uint8_t, 4> kHudLevelOutline = {0x18, 0x10, 0x08, 0x80};
+inline constexpr std::array<uint8_t, 4> kHudLevelFill = {0xF0, 0xD8, 0x50, 0x80};
 
 // "hud_header.bin"; bank n's size word is bank_sizes[n].
 std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes = {});
+// "hud_bank_0.bin", for a header whose bank 0 size is kHudLevelBankSize.
+std::vector<uint8_t> hud_level_bank();
 std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections();
 // The same two sections to follow `before` sections of an overlay, with
 // empty sections where they would land on the places the overlay readers

@@ -833,7 +833,12 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
         const std::vector<uint8_t> more = overlay_file(fire, tag);
         overlay.insert(overlay.end(), more.begin(), more.end());
     }
-    if (spec.hud) files[dir + "hud_header.bin"] = hud_level_header();
+    if (spec.hud && spec.hud_pictures) {
+        files[dir + "hud_header.bin"] = hud_level_header({kHudLevelBankSize, 0, 0, 0, 0});
+        files[dir + "hud_bank_0.bin"] = hud_level_bank();
+    } else if (spec.hud) {
+        files[dir + "hud_header.bin"] = hud_level_header();
+    }
     if (spec.map_pictures) {
         files[fmt::format("global/unknown_0820/{:03}.bin", level)] = synthetic_map_picture(uint8_t(level));
         files[fmt::format("global/unknown_0820/{:03}.bin", level + 19)] =

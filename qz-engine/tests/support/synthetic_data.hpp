@@ -161,6 +161,9 @@ struct SyntheticLevelSpec {
     // fonts' glyph tables in the overlay (with the hand items' overlay, or
     // an overlay of their own), see hud_level_files.hpp.
     bool hud = false;
+    // With `hud`: the header names bank 0 and hud_bank_0.bin holds the
+    // frames' pictures (hud_level_bank()), so the HUD's sprites show.
+    bool hud_pictures = false;
     // A level that lays out its own pieces (the demo level): each of these,
     // when given, replaces its part of the fixture above or adds to it. The
     // fragments in place of the numbered ones (with `tfrags` their count),
