@@ -1281,6 +1281,7 @@ TEST_F(QuelmDemoCapture, TheHeroCastsAVolumeShadowOnTheFloor) {
     EXPECT_GE(inside, 40u);
     EXPECT_EQ(inside_elsewhere, 0u);
     EXPECT_GE(outside, size_t(kWidth) * size_t(kHeight) / 2) << "the count target replaces the picture";
+}
 
 // ---- The HUD's frame build and the debug HUD ----------------------------------
 
