@@ -13,6 +13,7 @@
 #include "qz-game/src/particles/type26.hpp"
 #include "qz-game/src/particles/type27.hpp"
 #include "qz-game/src/particles/type40.hpp"
+#include "qz-game/src/particles/type49.hpp"
 #include "qz-game/src/particles/type53.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/particles/type64.hpp"
@@ -101,6 +102,7 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 26) = particle_type26_update;
         at(t, 27) = particle_type27_update;
         at(t, 40) = particle_type40_update;
+        at(t, 49) = particle_type49_update;
         at(t, 53) = particle_type53_update;
         at(t, 58) = particle_type58_update;
         at(t, 64) = particle_type64_update;
