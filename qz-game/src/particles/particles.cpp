@@ -8,6 +8,7 @@
 #include "qz-game/src/particles/type01.hpp"
 #include "qz-game/src/particles/type04.hpp"
 #include "qz-game/src/particles/type05.hpp"
+#include "qz-game/src/particles/type06.hpp"
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type26.hpp"
@@ -96,6 +97,7 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 1) = &particle_type01_update;
         at(t, 4) = &particle_type04_update;
         at(t, 5) = &particle_type05_update;
+        at(t, 6) = particle_type06_update;
         at(t, 7) = &particle_type05_update;
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
