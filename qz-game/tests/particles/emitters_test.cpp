@@ -148,9 +148,13 @@ TEST(EmitterStep, IgnoredWithoutAnEmitterAShortDefinitionOrAViewInModeOne) {
     EXPECT_EQ(seed, 3u);
     EXPECT_EQ(ps.created_count, 0u);
     EXPECT_EQ(emitter_word(ps.emitters[0], 31).bits, 0u);
-    // The same emitter in mode 0 (and any mode but 1) runs.
+    // The same emitter in mode 0 (and any mode but 1) runs, and so does one
+    // whose definition holds just the 216 bytes the step reads.
     emitter_step(ps, seed, 0, nullptr, 2);
     EXPECT_EQ(ps.created_count, 1u);
+    ps.emitters[1].definition.resize(216, 0);
+    emitter_step(ps, seed, 1, nullptr, 0);
+    EXPECT_EQ(ps.created_count, 2u);
 }
 
 TEST(EmitterStep, AViewInModeOneLetsOnlyANearEmitterRun) {
@@ -239,6 +243,27 @@ TEST(EmitterStep, RotatedVelocitiesOffsetsAndAngles) {
     const float ox = ps2_rand_float(copy, emf(-3.0f), emf(3.0f)).to_host();
     EXPECT_NEAR(emh(ps.particles[0], 16), 100.0f, 1e-4f);
     EXPECT_NEAR(emh(ps.particles[0], 20), 100.0f + ox, 1e-4f);
+    // Without 0x2000 (0x4000 alone) the offset stays on x.
+    EmitterDef plain;
+    plain.u(28, 0x4000).f(51, 3.0f);
+    ParticleSystem unturned = emitter_system({emitter_at(plain, {100.0f, 100.0f, 20.0f}, {0.0f, 0.0f, quarter})});
+    seed = 77;
+    emitter_step(unturned, seed, 0, nullptr, 0);
+    EXPECT_EQ(emh(unturned.particles[0], 16), 100.0f + ox);
+    EXPECT_EQ(emh(unturned.particles[0], 20), 100.0f);
+    // A quarter turn about x takes a z offset onto -y (and y onto z).
+    EmitterDef tilted;
+    tilted.u(28, 0x2000).f(53, 3.0f);
+    ParticleSystem about_x = emitter_system({emitter_at(tilted, {100.0f, 100.0f, 20.0f}, {quarter, 0.0f, 0.0f})});
+    seed = 77;
+    copy = 77;
+    emitter_step(about_x, seed, 0, nullptr, 0);
+    rand_next(copy);
+    const float oy = ps2_rand_float(copy, emf(0.0f), emf(3.0f)).to_host();  // y in [-w52, w53]
+    const float oz = ps2_rand_float(copy, emf(-3.0f), emf(3.0f)).to_host();
+    EXPECT_NEAR(emh(about_x.particles[0], 16), 100.0f, 1e-4f);
+    EXPECT_NEAR(emh(about_x.particles[0], 20), 100.0f - oz, 1e-4f);
+    EXPECT_NEAR(emh(about_x.particles[0], 24), 20.0f + oy, 1e-4f) << "and a y offset onto z";
 }
 
 TEST(EmitterStep, TheMobysPlacementAndDefinitionChangesComeFirst) {
@@ -252,6 +277,7 @@ TEST(EmitterStep, TheMobysPlacementAndDefinitionChangesComeFirst) {
     for (uint32_t i = 0; i < 4; ++i) moby.pvars[112 + i] = static_cast<uint8_t>(flags >> (8 * i));
     moby.pvars[128 + 3] = 0x3F;  // word 32 = 0.5 (0x3F000000)
     moby.pvars[100] = 0x55;      // not copied
+    moby.pvars[116] = 0x55;      // nor this, just past the flags
     uint32_t seed = 1;
     emitter_step_from_moby(ps, seed, 0, nullptr, 0, moby);
     const EmitterRecord& e = ps.emitters[0];
@@ -261,6 +287,7 @@ TEST(EmitterStep, TheMobysPlacementAndDefinitionChangesComeFirst) {
     EXPECT_EQ(emitter_word(e, 28).bits, 1u);
     EXPECT_EQ(emitter_word(e, 32).to_host(), 0.5f);
     EXPECT_EQ(e.definition[100], 0);
+    EXPECT_EQ(e.definition[116], 0);
     EXPECT_EQ(emh(ps.particles[0], 16), 10.0f) << "spawned at the moby";
     // A private block under 140 bytes copies only the placement.
     moby.pvars.assign(139, 0xFF);
@@ -304,8 +331,11 @@ TEST(Type06Update, TheRedChannelBouncesOrSticksAtItsBounds) {
         const char* name;
         uint32_t flags;
         bool bounces;
+        float last;  // where it ends after 40 updates; negative: anywhere
     };
-    for (const Case c : {Case{"0x112 bounces", 0x112, true}, Case{"0x2 sticks", 0x2, false}}) {
+    for (const Case c : {Case{"0x112 bounces", 0x112, true, -1.0f}, Case{"0x2 sticks at the top", 0x2, false, 0.8f},
+                         Case{"0x102 turns at the top, sticks at the bottom", 0x102, true, 0.3f},
+                         Case{"0x13 runs up to the top and sticks", 0x13, false, 0.8f}}) {
         EmitterDef d;
         d.u(28, c.flags).f(19, 0.1f).f(22, 0.3f).f(25, 0.8f).f(23, 0.0f).f(26, 1.0f).f(24, 0.0f).f(27, 1.0f);
         Type06Rig r(d, 1.0f, 200);
@@ -326,7 +356,7 @@ TEST(Type06Update, TheRedChannelBouncesOrSticksAtItsBounds) {
         EXPECT_EQ(fell, c.bounces) << c.name;
         EXPECT_NEAR(highest, 0.8f, 1e-4f) << c.name;
         if (c.bounces) EXPECT_NEAR(lowest, 0.3f, 0.11f) << c.name;
-        else EXPECT_NEAR(last, 0.8f, 1e-4f) << c.name;
+        if (c.last >= 0.0f) EXPECT_NEAR(last, c.last, 1e-4f) << c.name;
         EXPECT_EQ(r.p().u8(7), 255) << c.name << ": the colour's alpha from +48";
     }
 }
@@ -340,6 +370,7 @@ TEST(Type06Update, SurvivalAlphaFramesBoxAndCollisionFlag) {
         std::array<float, 3> velocity;
         int updates_alive;
         uint64_t skips;
+        float x_low = -1000.0f, x_high = 2000.0f;
     };
     const Case cases[] = {
         {"frames run out", 0x0, 1.0f, 0.0f, 5, {}, 4, 0},
@@ -347,10 +378,12 @@ TEST(Type06Update, SurvivalAlphaFramesBoxAndCollisionFlag) {
         {"alpha reaches zero on the second update", 0x84, 0.15f, 0.1f, 30, {}, 1, 0},
         {"leaves the box on the fourth move", 0x0, 1.0f, 0.0f, 30, {0.0f, 0.0f, 500.0f}, 3, 0},
         {"the collision flag is counted, kept or freed", 0x1, 1.0f, 0.0f, 3, {}, 2, 3},
+        {"exactly on the box's bounds", 0x0, 1.0f, 0.0f, 5, {}, 4, 0, 100.0f, 100.0f},
+        {"just outside the box's lower bound", 0x0, 1.0f, 0.0f, 5, {}, 0, 0, 100.00001f},
     };
     for (const Case& c : cases) {
         EmitterDef d;
-        d.u(28, c.flags).f(14, c.alpha_step).f(17, -1.0f).f(18, 1.0f);
+        d.u(28, c.flags).f(14, c.alpha_step).f(17, -1.0f).f(18, 1.0f).f(4, c.x_low).f(8, c.x_high);
         Type06Rig r(d, c.alpha, c.life, c.velocity);
         if (c.alpha_step != 0.0f) r.ps.particles[0].set_u8(emitter6::kDirections, emitter6::kAlphaFalling);
         int alive = 0;
@@ -405,6 +438,25 @@ TEST(Type06Update, SizeClampsSpinAndAMissingEmitter) {
     r.update();
     EXPECT_FALSE(r.live());
     EXPECT_EQ(r.ps.unported_killed[6], 1u);
+    // An emitter whose definition was cut short counts as none.
+    Type06Rig cut(d);
+    cut.ps.emitters[0].definition.resize(200);
+    cut.update();
+    EXPECT_FALSE(cut.live());
+    EXPECT_EQ(cut.ps.unported_killed[6], 1u);
+}
+
+TEST(Type06Update, FadingWithoutColourCyclingWritesTheAlphaByte) {
+    EmitterDef d;
+    d.u(28, 0x4).f(14, 0.25f).f(17, 0.0f).f(18, 1.0f);
+    Type06Rig r(d, 0.5f);
+    r.update();
+    EXPECT_EQ(r.p().u8(7), 127) << "0.5 x 255, before this update's step";
+    EXPECT_EQ(r.p().angle(), 0) << "the angle byte untouched by it";
+    EXPECT_EQ(emh(r.p(), emitter6::kAlpha), 0.75f);
+    r.update();
+    EXPECT_EQ(r.p().u8(7), 191);
+    EXPECT_EQ(emh(r.p(), emitter6::kAlpha), 1.0f) << "held at its upper bound";
 }
 
 // ---- Headless: two emitters ----------------------------------------------------------

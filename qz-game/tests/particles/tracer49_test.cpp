@@ -26,7 +26,7 @@ Ps2Float trw(float v) { return Ps2Float::from_host(v); }
 float trh(const Particle& p, uint32_t offset) { return p.f32(offset).to_host(); }
 
 // A floor at height 19 under the shooter (cells 24 to 26 hold x, y 96..108).
-formats::LevelCollision tracer_floor() { return test::LevelBuilder().floor(24, 26, 24, 26, 19.0, 0).build(); }
+formats::LevelCollision tracer_floor(double z = 19.0) { return test::LevelBuilder().floor(24, 26, 24, 26, z, 0).build(); }
 
 // The shooter in row 1 at (100, 100, 20) with its aim velocity and a
 // 28-byte block; the muzzle moby in row 2, 1.5 above it (its class has no
@@ -35,9 +35,9 @@ struct TracerRig {
     std::unique_ptr<test::MobyRunLevel> level =
         std::make_unique<test::MobyRunLevel>(test::MobyRunLevel::plain(3, 0));
     HitTemplate hit;
-    explicit TracerRig(bool floor, std::array<float, 4> aim = {0.0f, 0.0f, 0.0f, 0.0f}) {
+    explicit TracerRig(bool floor, std::array<float, 4> aim = {0.0f, 0.0f, 0.0f, 0.0f}, double floor_z = 19.0) {
         *level->particles = particle_system_new(std::nullopt, {});
-        if (floor) level->world->level = tracer_floor();
+        if (floor) level->world->level = tracer_floor(floor_z);
         MobyRecord& a = level->table.records[1];
         a.class_id = 777;  // a class without data: no joints, no collision
         a.position = {trw(100.0f), trw(100.0f), trw(20.0f), trw(1.0f)};
@@ -145,6 +145,7 @@ TEST(Tracer49, TheDrawsOfAShot) {
         bool floor, particles;
         int steps;
         uint64_t sparks;
+        double floor_z = 19.0;
     };
     // Each muzzle spark: three draws, its speed, its life and the spark's
     // own step (its angle, or the step of a spawn without a system); the
@@ -153,9 +154,12 @@ TEST(Tracer49, TheDrawsOfAShot) {
     const Case cases[] = {{"no barrel hit", false, true, 32, 6},
                           {"no barrel hit, no system", false, false, 32, 6},
                           {"barrel hit", true, true, 92, 16},
-                          {"barrel hit, no system", true, false, 92, 16}};
+                          {"barrel hit, no system", true, false, 92, 16},
+                          // The barrel reaches twice the muzzle's offset below the muzzle (to 18.5).
+                          {"the floor just past the barrel's end", true, true, 32, 6, 18.40625},
+                          {"the floor just before it", true, true, 92, 16, 18.59375}};
     for (const Case& c : cases) {
-        TracerRig r(c.floor);
+        TracerRig r(c.floor, {0.0f, 0.0f, 0.0f, 0.0f}, c.floor_z);
         const uint8_t state = r.level->table.records[1].state;
         EXPECT_EQ(r.fire(0.25f, c.particles), c.steps) << c.name;
         EXPECT_EQ(r.count(27), c.sparks) << c.name;
