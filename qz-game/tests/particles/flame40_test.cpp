@@ -127,3 +127,45 @@ TEST(Flame40, ItRisesAndTurnsWithinOneTurn) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The split's child against its rule: position jittered by up to size /
+// 900000, velocity k1 x v plus a jitter of up to a fifth of each component
+// (z only downward), the fourth words carried (position) and scaled (velocity).
+TEST(Flame40, TheSplitsChildFollowsItsRule) {
+    ParticleSystem ps = fl_system();
+    uint32_t seed = 9;
+    ASSERT_TRUE(particle_type40_spawn(ps, seed, kFlAt, kFlVel, 64, 33).first);
+    for (int u = 0; u < 17; ++u) particles_update(ps, seed);
+    const Particle before = ps.particles[0];
+    const float size = before.f32(12).to_host();
+    const float v[4] = {before.f32(32).to_host(), before.f32(36).to_host(), before.f32(40).to_host(),
+                        before.f32(44).to_host()};
+    const float at[3] = {before.f32(16).to_host(), before.f32(20).to_host(), before.f32(24).to_host()};
+    uint32_t copy = seed;
+    auto draw = [&copy](float a, float b) { return ps2_rand_float(copy, flf(a), flf(b)).to_host(); };
+    const float o = size / 900000.0f;
+    const float k1 = draw(0.5f, 0.7f);
+    const float ox = draw(-o, o), oy = draw(-o, o), oz = draw(-o, o);
+    const float hx = draw(v[0] * -0.2f, v[0] * 0.2f), hy = draw(v[1] * -0.2f, v[1] * 0.2f),
+                hz = draw(v[2] * -0.2f, 0.0f);
+    particles_update(ps, seed);
+    ASSERT_EQ(ps.created_count, 2u);
+    const Particle& child = ps.particles[1];
+    EXPECT_EQ(child.f32(16).to_host(), at[0] + ox);
+    EXPECT_EQ(child.f32(20).to_host(), at[1] + oy);
+    EXPECT_EQ(child.f32(24).to_host(), at[2] + oz);
+    EXPECT_EQ(child.u32(28), before.u32(28)) << "the position's fourth word";
+    EXPECT_EQ(child.f32(32).to_host(), k1 * v[0] + hx);
+    EXPECT_EQ(child.f32(36).to_host(), k1 * v[1] + hy);
+    EXPECT_EQ(child.f32(40).to_host(), k1 * v[2] + hz);
+    EXPECT_EQ(child.f32(44).to_host(), k1 * v[3]);
+    EXPECT_EQ(child.f32(12).to_host(), size * 0.8f) << "the parent's shrunk size";
+    EXPECT_EQ(child.frames(), 2);
+    EXPECT_EQ(child.i32(flame40::kOwner), 33);
+}
+
+}  // namespace
+}  // namespace qz::game
