@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type40.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -165,6 +167,35 @@ TEST(Flame40, TheSplitsChildFollowsItsRule) {
     EXPECT_EQ(child.f32(12).to_host(), size * 0.8f) << "the parent's shrunk size";
     EXPECT_EQ(child.frames(), 2);
     EXPECT_EQ(child.i32(flame40::kOwner), 33);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A flame that meets a floor on its first update: it bounces off it at a
+// fiftieth of its speed, slows by 0.95 across, rises twice, and fades to
+// 0.08 / (1 / 7 + 1) of full.
+TEST(Flame40, TheFirstHitBouncesSlowsAndFades) {
+    ParticleSystem ps = fl_system();
+    ps.collision_world =
+        std::make_shared<const formats::LevelCollision>(test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build());
+    uint32_t seed = 9;
+    const Ps2Vec at{flf(100.0f), flf(100.0f), flf(20.5f), flf(0.0f)};
+    const Ps2Vec down{flf(0.1f), flf(0.05f), flf(-0.6f), flf(0.0f)};
+    ASSERT_TRUE(particle_type40_spawn(ps, seed, at, down, 64, 0).first);
+    particles_update(ps, seed);
+    ASSERT_TRUE(particle_slot_live(ps, 0));
+    const Particle& p = ps.particles[0];
+    EXPECT_NE(p.u8(flame40::kFlags) & flame40::kHasHit, 0);
+    EXPECT_NEAR(p.f32(flame40::kVelocity).to_host(), 0.1f * 0.02f * 0.95f, 1e-6f);
+    EXPECT_NEAR(p.f32(flame40::kVelocity + 4).to_host(), 0.05f * 0.02f * 0.95f, 1e-6f);
+    EXPECT_NEAR(p.f32(flame40::kVelocity + 8).to_host(), 0.6f * 0.02f + 0.016f, 1e-6f);
+    EXPECT_EQ(p.u8(7), 17) << "0.08 / (1 / 7 + 1) x 256";
+    EXPECT_EQ(p.i16(flame40::kImpacts), 1);
+    EXPECT_NEAR(p.f32(24).to_host(), 20.055f, 1e-3f) << "put off the floor along its normal";
 }
 
 }  // namespace
