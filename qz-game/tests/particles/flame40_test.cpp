@@ -167,6 +167,22 @@ TEST(Flame40, TheSplitsChildFollowsItsRule) {
     EXPECT_EQ(child.f32(12).to_host(), size * 0.8f) << "the parent's shrunk size";
     EXPECT_EQ(child.frames(), 2);
     EXPECT_EQ(child.i32(flame40::kOwner), 33);
+    // The parent after the child's own two steps: slowed by k2, jittered
+    // by a fifth (z only downward), put off by up to o.
+    ps2_rand_angle(copy);
+    rand_next(copy);
+    const float k2 = draw(0.5f, 0.7f);
+    float n[3] = {v[0] * k2, v[1] * k2, v[2] * k2};
+    n[0] = n[0] + draw(n[0] * -0.2f, n[0] * 0.2f);
+    n[1] = n[1] + draw(n[1] * -0.2f, n[1] * 0.2f);
+    n[2] = n[2] + draw(n[2] * -0.2f, 0.0f);
+    float q[3];
+    for (int k = 0; k < 3; ++k) q[k] = at[k] + draw(-o, o);
+    // Then the rest of its update moves it by its new velocity.
+    const Particle& parent = ps.particles[0];
+    EXPECT_EQ(parent.f32(16).to_host(), q[0] + n[0]);
+    EXPECT_EQ(parent.f32(20).to_host(), q[1] + n[1]);
+    EXPECT_EQ(parent.f32(24).to_host(), q[2] + n[2]);
 }
 
 }  // namespace
