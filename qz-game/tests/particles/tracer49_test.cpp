@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
@@ -187,6 +188,38 @@ TEST(Tracer49, ImpactSparksStartAtTheHitAndFlyOffTheFloor) {
         EXPECT_GT(vz, 0.0f) << "bounced up: the random part is at most half the turned direction";
     }
     EXPECT_EQ(impact, 10);
+}
+
+// After a barrel hit the mobys found at the shooter decide: the first one
+// sets state 2 when it is the hero or of class 479, any other ends the shot;
+// none found leaves it to the probes (here they mark nothing).
+TEST(Tracer49, TheMobysAtTheShooterDecideItsState) {
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> near;
+        bool marked;
+    };
+    const Case cases[] = {{"the hero", {0}, true},
+                          {"a class-479 moby", {3}, true},
+                          {"another moby first", {2, 0}, false},
+                          {"none", {}, false}};
+    for (const Case& c : cases) {
+        TracerRig r(true);
+        r.level->table.records[3].class_id = 479;
+        r.level->rig->neighbours.sphere_answer = c.near;
+        const uint8_t state = r.level->table.records[1].state;
+        ServicesContext ctx = r.level->context(0);  // the rig's routines: its sphere answer
+        ASSERT_TRUE(ctx.hero_found);
+        particle_type49_spawn(ctx, 1, 2, 0.0f, r.hit);
+        EXPECT_EQ(r.level->table.records[1].state, c.marked ? 2 : state) << c.name;
+    }
+    // Without a barrel hit nobody is asked.
+    TracerRig open(false);
+    open.level->rig->neighbours.sphere_answer = {0};
+    ServicesContext ctx = open.level->context(0);
+    const uint8_t state = open.level->table.records[1].state;
+    particle_type49_spawn(ctx, 1, 2, 0.0f, open.hit);
+    EXPECT_EQ(open.level->table.records[1].state, state);
 }
 
 TEST(Tracer49, AShortPrivateBlockStopsTheProgram) {

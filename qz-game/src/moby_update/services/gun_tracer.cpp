@@ -6,6 +6,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -170,8 +171,9 @@ void particle_type49_spawn(ServicesContext& ctx, uint64_t a, uint64_t b, float h
                                                        0, hit));
     if (tracer_marks(ctx, collision_ray_full(ctx.table, ctx.game, ctx.classes, world, from, above, 16, 0, 0, hit)))
         marked = true;
-    const std::vector<uint64_t> near = collision_query_objects(
-        ctx.table, ctx.game, ctx.classes, world, Ps2Float::from_host(0.5f), ctx.table[a].position, 0, 0, 0, hit);
+    const std::vector<uint64_t> near =
+        collision_query_objects_with(moby_routines(ctx), ctx.table, ctx.game, ctx.classes, world,
+                                     Ps2Float::from_host(0.5f), ctx.table[a].position, 0, 0, 0, hit);
     bool sets = marked;
     if (!near.empty()) {
         const uint64_t m = near.front();
