@@ -827,8 +827,16 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
     step("unported routines");
     ParticleSim* particles = w.has_resource<ParticleSim>() ? w.resource_mut<ParticleSim>() : nullptr;
     play.unported_routines.clear();
-    if (particles)
+    if (particles) {
         for (const auto& [row, record] : particles->routine_list) play.unported_routines.emplace(row, record);
+        // Every emitter record's moby: the row its placed instance took.
+        const std::vector<game::EmitterRecord>& emitters = particles->system.emitters;
+        for (uint64_t k = 0; k < emitters.size(); ++k) {
+            const uint64_t instance = emitters[k].instance;
+            if (instance < play.instance_map.size() && play.instance_map[instance])
+                play.unported_routines.emplace(*play.instance_map[instance], k);
+        }
+    }
     play.level_groups = level_group_table(play.level, w.resource<StartState>());
 
     // The hero's owned items and ammunition from the progress play begins with.

@@ -597,6 +597,22 @@ TEST(StartSteps, TheStartStateGivesTheHeroHisItemsBeforeTheLoadPass) {
     EXPECT_EQ(bare.play.game.tick.hero.item_counts[3], 7);
 }
 
+// The unported routines: each emitter record's moby is the row its placed
+// instance took; an instance that took none, or past the map, has no entry.
+TEST(StartSteps, EmitterMobysAreTheRowsOfTheirRecordsInstances) {
+    StepsRig rig;
+    ParticleSim sim;
+    sim.system.emitters.resize(3);
+    sim.system.emitters[0].instance = 2;
+    sim.system.emitters[1].instance = 1;
+    sim.system.emitters[2].instance = 9;
+    rig.w.insert_resource(std::move(sim));
+    rig.play.instance_map = {0, std::nullopt, 1};
+    GameplayStartSteps steps(fs::path("/nonexistent"));
+    capture([&] { steps.load_pass(rig.w, rig.play); });
+    EXPECT_EQ(rig.play.unported_routines, (std::unordered_map<uint64_t, uint64_t>{{1, 0}}));
+}
+
 TEST(StartSteps, TheLoadPassLine) {
     LoadPassReport r;
     r.mobys_run = 12;

@@ -8,11 +8,13 @@
 #include "qz-game/src/particles/type01.hpp"
 #include "qz-game/src/particles/type04.hpp"
 #include "qz-game/src/particles/type05.hpp"
+#include "qz-game/src/particles/type06.hpp"
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type26.hpp"
 #include "qz-game/src/particles/type27.hpp"
 #include "qz-game/src/particles/type40.hpp"
+#include "qz-game/src/particles/type49.hpp"
 #include "qz-game/src/particles/type53.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/particles/type64.hpp"
@@ -95,12 +97,14 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 1) = &particle_type01_update;
         at(t, 4) = &particle_type04_update;
         at(t, 5) = &particle_type05_update;
+        at(t, 6) = particle_type06_update;
         at(t, 7) = &particle_type05_update;
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
         at(t, 26) = particle_type26_update;
         at(t, 27) = particle_type27_update;
         at(t, 40) = particle_type40_update;
+        at(t, 49) = particle_type49_update;
         at(t, 53) = particle_type53_update;
         at(t, 58) = particle_type58_update;
         at(t, 64) = particle_type64_update;

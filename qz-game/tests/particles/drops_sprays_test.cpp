@@ -5,10 +5,12 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/particles/type64.hpp"
@@ -351,6 +353,77 @@ TEST(RainDrop73, TheLandingStepNeedsAGridACellBelowTheCameraAndAWorld) {
     particle_emit_shared(ps, {dsf(-3.0f), dsf(5.0f), dsf(0), dsf(0)});
     EXPECT_EQ(ps.created_count, 0u);
     EXPECT_EQ(ps.pool_full_count, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A drop (state 2) on its first update: it moves by its velocity, its colour
+// stands at the start of its ramp, it grows and counts down.
+TEST(Spray58, ADropsFirstUpdate) {
+    ParticleSystem ps = ds_system();
+    uint32_t seed = 77;
+    ASSERT_TRUE(particle_type58_spawn(ps, seed, ds_spray(2)));
+    uint32_t copy = 77;
+    rand_next(copy);
+    rand_next(copy);
+    const float k = ps2_rand_float(copy, dsf(3.0f), dsf(9.0f)).to_host();
+    const float a = ps2_rand_angle(copy).to_host();
+    const float e = ps2_rand_float(copy, dsf(1.3439035f), dsf(1.7976891f)).to_host();
+    const uint32_t alpha = 16 + (rand_next(copy) & 31);
+    Particle& p = ps.particles[0];
+    const float h = 1.0f * k * 0.016666668f;
+    const float vy = std::sin(a) * h * std::cos(e);
+    EXPECT_NEAR(p.f32(spray58::kVelocity + 4).to_host(), vy, 1e-6f);
+    const float x0 = p.f32(16).to_host(), y0 = p.f32(20).to_host();
+    const float vx = p.f32(spray58::kVelocity).to_host();
+    particles_update(ps, seed);
+    ASSERT_TRUE(particle_slot_live(ps, 0));
+    EXPECT_EQ(p.u8(spray58::kState), 2);
+    EXPECT_EQ(p.f32(16).to_host(), x0 + vx);
+    EXPECT_EQ(p.f32(20).to_host(), y0 + p.f32(spray58::kVelocity + 4).to_host());
+    EXPECT_EQ(p.u32(4), rgba_lerp_ps2(dsf(0.0f), alpha << 24 | 0x4060u, 0x8FAFFFu)) << "g = (10 - 10) / 10";
+    EXPECT_EQ(p.f32(12).to_host(), 42000.0f + 1.0f * 0.043f * 210000.0f) << "growing while g < 0.6";
+    EXPECT_EQ(p.frames(), 9);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A blob in flight keeps its fourth velocity word apart from its position,
+// moves in x and y, turns its angle byte by 2; one that stands exactly on its
+// floor is still in flight.
+TEST(Blob64, InFlightAndExactlyOnItsFloor) {
+    struct Case {
+        const char* name;
+        float floor;
+    };
+    for (const Case c : {Case{"above its floor", 10.0f}, Case{"exactly on its floor", 20.0f}}) {
+        ParticleSystem ps = ds_system();
+        uint32_t seed = 99;
+        Type64Record r = ds_blob(0);
+        r.fade = dsf(0.0f);
+        r.height = dsf(c.floor);
+        r.velocity_w = dsf(7.0f);
+        ASSERT_TRUE(particle_type64_spawn(ps, seed, r));
+        const Particle& p = ps.particles[0];
+        EXPECT_EQ(p.f32(20).to_host(), 120.0f) << c.name;
+        EXPECT_EQ(p.f32(44).to_host(), 7.0f) << c.name;
+        const uint8_t angle = p.u8(8);
+        particles_update(ps, seed);
+        ASSERT_TRUE(particle_slot_live(ps, 0)) << c.name;
+        EXPECT_EQ(p.f32(16).to_host(), 100.0f + 0.02f) << c.name;
+        EXPECT_EQ(p.f32(20).to_host(), 120.0f + -0.01f) << c.name;
+        EXPECT_EQ(p.f32(24).to_host(), 20.0f) << c.name;
+        EXPECT_EQ(p.u8(8), static_cast<uint8_t>(angle + 2)) << c.name;
+        EXPECT_EQ(ps.created_count, 1u) << c.name << ": no splash";
+    }
 }
 
 }  // namespace

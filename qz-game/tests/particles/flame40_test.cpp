@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type40.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -123,6 +125,93 @@ TEST(Flame40, ItRisesAndTurnsWithinOneTurn) {
         EXPECT_EQ(ps.particles[0].u8(7), 20) << u;
         EXPECT_EQ(ps.particles[0].f32(12).to_host() > 10000.0f, true) << "it grows";
     }
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The split's child against its rule: position jittered by up to size /
+// 900000, velocity k1 x v plus a jitter of up to a fifth of each component
+// (z only downward), the fourth words carried (position) and scaled (velocity).
+TEST(Flame40, TheSplitsChildFollowsItsRule) {
+    ParticleSystem ps = fl_system();
+    uint32_t seed = 9;
+    ASSERT_TRUE(particle_type40_spawn(ps, seed, kFlAt, kFlVel, 64, 33).first);
+    for (int u = 0; u < 17; ++u) particles_update(ps, seed);
+    const Particle before = ps.particles[0];
+    const float size = before.f32(12).to_host();
+    const float v[4] = {before.f32(32).to_host(), before.f32(36).to_host(), before.f32(40).to_host(),
+                        before.f32(44).to_host()};
+    const float at[3] = {before.f32(16).to_host(), before.f32(20).to_host(), before.f32(24).to_host()};
+    uint32_t copy = seed;
+    auto draw = [&copy](float a, float b) { return ps2_rand_float(copy, flf(a), flf(b)).to_host(); };
+    const float o = size / 900000.0f;
+    const float k1 = draw(0.5f, 0.7f);
+    const float ox = draw(-o, o), oy = draw(-o, o), oz = draw(-o, o);
+    const float hx = draw(v[0] * -0.2f, v[0] * 0.2f), hy = draw(v[1] * -0.2f, v[1] * 0.2f),
+                hz = draw(v[2] * -0.2f, 0.0f);
+    particles_update(ps, seed);
+    ASSERT_EQ(ps.created_count, 2u);
+    const Particle& child = ps.particles[1];
+    EXPECT_EQ(child.f32(16).to_host(), at[0] + ox);
+    EXPECT_EQ(child.f32(20).to_host(), at[1] + oy);
+    EXPECT_EQ(child.f32(24).to_host(), at[2] + oz);
+    EXPECT_EQ(child.u32(28), before.u32(28)) << "the position's fourth word";
+    EXPECT_EQ(child.f32(32).to_host(), k1 * v[0] + hx);
+    EXPECT_EQ(child.f32(36).to_host(), k1 * v[1] + hy);
+    EXPECT_EQ(child.f32(40).to_host(), k1 * v[2] + hz);
+    EXPECT_EQ(child.f32(44).to_host(), k1 * v[3]);
+    EXPECT_EQ(child.f32(12).to_host(), size * 0.8f) << "the parent's shrunk size";
+    EXPECT_EQ(child.frames(), 2);
+    EXPECT_EQ(child.i32(flame40::kOwner), 33);
+    // The parent after the child's own two steps: slowed by k2, jittered
+    // by a fifth (z only downward), put off by up to o.
+    ps2_rand_angle(copy);
+    rand_next(copy);
+    const float k2 = draw(0.5f, 0.7f);
+    float n[3] = {v[0] * k2, v[1] * k2, v[2] * k2};
+    n[0] = n[0] + draw(n[0] * -0.2f, n[0] * 0.2f);
+    n[1] = n[1] + draw(n[1] * -0.2f, n[1] * 0.2f);
+    n[2] = n[2] + draw(n[2] * -0.2f, 0.0f);
+    float q[3];
+    for (int k = 0; k < 3; ++k) q[k] = at[k] + draw(-o, o);
+    // Then the rest of its update moves it by its new velocity.
+    const Particle& parent = ps.particles[0];
+    EXPECT_EQ(parent.f32(16).to_host(), q[0] + n[0]);
+    EXPECT_EQ(parent.f32(20).to_host(), q[1] + n[1]);
+    EXPECT_EQ(parent.f32(24).to_host(), q[2] + n[2]);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A flame that meets a floor on its first update: it bounces off it at a
+// fiftieth of its speed, slows by 0.95 across, rises twice, and fades to
+// 0.08 / (1 / 7 + 1) of full.
+TEST(Flame40, TheFirstHitBouncesSlowsAndFades) {
+    ParticleSystem ps = fl_system();
+    ps.collision_world =
+        std::make_shared<const formats::LevelCollision>(test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build());
+    uint32_t seed = 9;
+    const Ps2Vec at{flf(100.0f), flf(100.0f), flf(20.5f), flf(0.0f)};
+    const Ps2Vec down{flf(0.1f), flf(0.05f), flf(-0.6f), flf(0.0f)};
+    ASSERT_TRUE(particle_type40_spawn(ps, seed, at, down, 64, 0).first);
+    particles_update(ps, seed);
+    ASSERT_TRUE(particle_slot_live(ps, 0));
+    const Particle& p = ps.particles[0];
+    EXPECT_NE(p.u8(flame40::kFlags) & flame40::kHasHit, 0);
+    EXPECT_NEAR(p.f32(flame40::kVelocity).to_host(), 0.1f * 0.02f * 0.95f, 1e-6f);
+    EXPECT_NEAR(p.f32(flame40::kVelocity + 4).to_host(), 0.05f * 0.02f * 0.95f, 1e-6f);
+    EXPECT_NEAR(p.f32(flame40::kVelocity + 8).to_host(), 0.6f * 0.02f + 0.016f, 1e-6f);
+    EXPECT_EQ(p.u8(7), 17) << "0.08 / (1 / 7 + 1) x 256";
+    EXPECT_EQ(p.i16(flame40::kImpacts), 1);
+    EXPECT_NEAR(p.f32(24).to_host(), 20.055f, 1e-3f) << "put off the floor along its normal";
 }
 
 }  // namespace

@@ -719,3 +719,40 @@ TEST(FxRequests, ALongLivedAgeingSpriteGrowsWithoutOverflow) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The world box holds its bounds, on the raw patterns of 2.0 and 1021.0;
+// and the routines' fill carries the velocity's three words in order.
+TEST(Puff53, TheWorldBoxHoldsItsBoundsAndTheRoutinesFillCarriesTheVelocity) {
+    struct Case {
+        float x;
+        bool lives;
+    };
+    for (const Case c : {Case{2.0f, true}, Case{1.9999999f, false}, Case{1021.0f, true}, Case{1021.0001f, false}}) {
+        ParticleSystem ps = fx_system();
+        PuffRecordInit init;
+        init.size_a = fxf(0.1f);
+        init.size_b = fxf(0.1f);
+        init.position = {fxf(c.x), fxf(500.0f), fxf(50.0f), fxf(1.0f)};
+        init.frames = 20;
+        init.colour = 0x80FFFFFFu;
+        ASSERT_TRUE(particle_spawn_slot(ps, 53));
+        particle_record_init(ps.particles[0], init);
+        uint32_t seed = 0;
+        particles_update(ps, seed);
+        EXPECT_EQ(particle_slot_live(ps, 0), c.lives) << c.x;
+    }
+    GameParticleRoutines routines;
+    Particle p;
+    Type53Fill fill;
+    fill.velocity = {fxf(0.25f), fxf(-0.5f), fxf(0.75f)};
+    routines.particle_record_init(p, fill);
+    EXPECT_EQ(p.f32(puff53::kVelocity).to_host(), 0.25f);
+    EXPECT_EQ(p.f32(puff53::kVelocity + 4).to_host(), -0.5f);
+    EXPECT_EQ(p.f32(puff53::kVelocity + 8).to_host(), 0.75f);
+}
+
+}  // namespace
+}  // namespace qz::game

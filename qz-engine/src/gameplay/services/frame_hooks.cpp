@@ -20,24 +20,6 @@ using formats::ps2_to_ieee;
 
 namespace {
 
-// The camera's view record back from its stored words, for the class code's
-// view tests.
-std::optional<game::ViewRecord> frame_hooks_view_record(const ViewRecordBytes* bytes) {
-    if (bytes == nullptr) return std::nullopt;
-    auto word = [&](size_t i) {
-        return uint32_t{(*bytes)[4 * i]} | uint32_t{(*bytes)[4 * i + 1]} << 8 | uint32_t{(*bytes)[4 * i + 2]} << 16 |
-               uint32_t{(*bytes)[4 * i + 3]} << 24;
-    };
-    game::ViewRecord r;
-    r.tan_x = std::bit_cast<float>(word(0));
-    r.tan_y = std::bit_cast<float>(word(1));
-    r.sec_x = std::bit_cast<float>(word(2));
-    r.sec_y = std::bit_cast<float>(word(3));
-    for (size_t i = 0; i < 9; ++i) r.rotation[i] = std::bit_cast<float>(word(4 + i));
-    for (size_t i = 0; i < 3; ++i) r.position[i] = formats::Ps2Float::from_bits(word(13 + i));
-    return r;
-}
-
 // The services context and the rest of the hook once the cells are held.
 void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
                     const game::CameraOutput& camera, const game::CollisionWorld* collision, uint64_t tick,
@@ -66,7 +48,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.inventory = &inventory;
     ctx.sound = sound.get();
     ctx.view_position = {camera.eye[0], camera.eye[1], camera.eye[2], camera.second[0]};
-    const std::optional<game::ViewRecord> view = frame_hooks_view_record(d.view_record);
+    const std::optional<game::ViewRecord> view = view_record_from_bytes(d.view_record);
     ctx.view = view ? &*view : nullptr;
     ctx.camera_yaw = ps2_to_ieee(camera.second[0]);
     ctx.camera_rotation = listener_from_camera(camera).rotation;

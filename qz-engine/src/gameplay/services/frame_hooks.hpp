@@ -53,7 +53,7 @@ struct MobyFrameHookData {
     SoundStarts* starts = nullptr;
     MobyRunFn run_moby = game::moby_frame_run;
     const game::MobyRoutines* routines = nullptr;  // the engine's set; none: the game logic's defaults
-    Type6RunFn type6 = type6_run_stand_in;
+    Type6RunFn type6 = emitter_moby_run;
 };
 
 // Once per tick, in this order: borrows the particle, game-state and audio

@@ -1,7 +1,7 @@
 // The engine's runner for the console routine that serves every class whose
 // routine has no port: it answers which classes the current level maps to
-// that routine, and hands the mobys registered at level start to the
-// particle routine that stands in for it.
+// that routine, and hands the mobys registered at level start (the level's
+// placed particle emitters) to the emitter step.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
@@ -22,13 +23,17 @@ namespace qz::engine::gameplay {
 using ViewRecordBytes = std::array<uint8_t, 64>;
 
 // The particle routine that copies a registered moby's placement into its
-// particle record (record index from the level's registration).
+// emitter record (record index from the level's registration) and steps it.
 using Type6RunFn = std::function<void(game::ParticleSystem& particles, uint32_t& seed, uint64_t record,
-                                      const ViewRecordBytes* view, uint32_t level, const game::MobyRecord& moby)>;
+                                      const ViewRecordBytes* view, uint32_t mode, const game::MobyRecord& moby)>;
 
-// Until the particle routine exists: leaves the particle state as it is.
-void type6_run_stand_in(game::ParticleSystem&, uint32_t&, uint64_t, const ViewRecordBytes*, uint32_t,
-                        const game::MobyRecord&);
+// The view record back from its stored words; none without them.
+std::optional<game::ViewRecord> view_record_from_bytes(const ViewRecordBytes* bytes);
+
+// The emitter moby's step: emitter_step_from_moby with the view record read
+// back from its words.
+void emitter_moby_run(game::ParticleSystem& particles, uint32_t& seed, uint64_t record, const ViewRecordBytes* view,
+                      uint32_t mode, const game::MobyRecord& moby);
 
 class EngineUnportedRoutineHook final : public game::UnportedRoutineHook {
 public:
@@ -36,14 +41,14 @@ public:
     // moby row to its particle record index.
     EngineUnportedRoutineHook(const game::RegistryMaps& maps,
                               const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
-                              uint32_t level, Type6RunFn run = type6_run_stand_in)
+                              uint32_t level, Type6RunFn run = emitter_moby_run)
         : EngineUnportedRoutineHook([&maps]() -> const game::RegistryMaps& { return maps; }, routines, view, level,
                                     std::move(run)) {}
     // The maps fetched on the first class test (building them reads the
     // level overlays).
     EngineUnportedRoutineHook(std::function<const game::RegistryMaps&()> maps,
                               const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
-                              uint32_t level, Type6RunFn run = type6_run_stand_in)
+                              uint32_t level, Type6RunFn run = emitter_moby_run)
         : maps_(std::move(maps)), routines_(routines), view_(view), level_(level), run_(std::move(run)) {}
 
     // (whether the class's routine is the unported one, the routine found).

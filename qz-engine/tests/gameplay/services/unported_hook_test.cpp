@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/particles.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -109,6 +111,41 @@ TEST(UnportedHookDeath, ARegisteredRowPastTheTableStopsTheProgram) {
     f.routines.emplace(12, 1);
     EngineUnportedRoutineHook h = f.hook(&f.view);
     EXPECT_DEATH(h.run(game::kUnportedRoutine, 12, f.table, f.seed, {}, 0, &f.particles), "index out of bounds");
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// Without a runner of its own the hook steps the moby's emitter: the record
+// takes the moby's position and throws its burst there.
+TEST(UnportedHook, TheDefaultRunStepsTheMobysEmitter) {
+    HookFixture f;
+    std::vector<uint8_t> definition(224, 0);
+    definition[196] = 2;  // two particles a burst, every frame
+    const uint32_t life = 30, top = std::bit_cast<uint32_t>(1000.0f), alpha = std::bit_cast<uint32_t>(1.0f);
+    for (uint32_t i = 0; i < 4; ++i) {
+        definition[4 * 48 + i] = static_cast<uint8_t>(life >> (8 * i));
+        definition[4 * 47 + i] = static_cast<uint8_t>(alpha >> (8 * i));
+        for (uint32_t k = 8; k < 11; ++k) definition[4 * k + i] = static_cast<uint8_t>(top >> (8 * i));
+    }
+    f.particles = game::particle_system_new(std::nullopt, std::vector<game::EmitterRecord>(10));
+    f.particles.emitters[7].definition = definition;
+    f.table[1].position = {formats::Ps2Float::from_host(5.0f), formats::Ps2Float::from_host(6.0f),
+                           formats::Ps2Float::from_host(7.0f), formats::Ps2Float::from_host(1.0f)};
+    EngineUnportedRoutineHook h(f.maps, f.routines, nullptr, 0);
+    const uint32_t before = f.seed;
+    h.run(game::kUnportedRoutine, 1, f.table, f.seed, {}, 0, &f.particles);
+    EXPECT_EQ(f.particles.emitters[7].position[1].to_host(), 6.0f);
+    EXPECT_EQ(f.particles.live_count, 2);
+    EXPECT_EQ(f.particles.particles[0].type(), 6);
+    EXPECT_EQ(f.particles.particles[0].f32(16).to_host(), 5.0f);
+    EXPECT_NE(f.seed, before) << "the particle seed drawn from";
+    // Row 3's record 9 has no definition: ignored.
+    h.run(game::kUnportedRoutine, 3, f.table, f.seed, {}, 0, &f.particles);
+    EXPECT_EQ(f.particles.live_count, 2);
 }
 
 }  // namespace
