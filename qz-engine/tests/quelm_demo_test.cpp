@@ -1188,5 +1188,46 @@ TEST_F(QuelmDemoCapture, TheGameCameraShowsTheHeroInTheMiddleOfThePicture) {
     EXPECT_GE(changed, size_t(kWidth) * size_t(kHeight) / 10) << "the view turned";
 }
 
+// The level's particles are drawn: the health pickup's orb of eight glows
+// (texture 0, deep blue, on the console's additive and mix lists) shows as
+// blue pixels round the pickup, where neither the floor nor the pickup's
+// own texture is blue, and the particle statistics count the glows the
+// camera's cull found visible in that frame.
+TEST_F(QuelmDemoCapture, TheHealthOrbsGlowsAreDrawn) {
+    std::vector<TraceTick> ticks;
+    const platform::PngPicture shot =
+        capture("orb.png", 61, kMainView, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"}}, &ticks);
+    ASSERT_FALSE(shot.pixels.empty());
+    const Point orb = D::kMobyPlaces[4];
+    ASSERT_EQ(D::kMobyClasses[4], 806u) << "the health pickup";
+    const PixelBox around = kMainView.box(orb, 1.5f, orb[2] - 0.5f, orb[2] + 3.0f);
+    size_t blue = 0, blue_elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour c = pixel_at(shot, x, y);
+            if (!(c[2] > std::max(c[0], c[1]) + 20)) continue;
+            (around.holds(x, y) ? blue : blue_elsewhere) += 1;
+        }
+    EXPECT_GE(blue, 6u) << "the orb's glows";
+    // The pool in the far east is the only other blue the view may hold.
+    EXPECT_LT(blue_elsewhere, size_t(kWidth) * size_t(kHeight) / 10);
+}
+
+// The statistics line after the first 60 ticks counts visible particles:
+// the orb's eight glows at least, seen from the main view.
+TEST_F(QuelmDemo, TheParticleCullCountsTheOrbsGlowsAsDrawn) {
+    const ProgramRun run = play(61, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                     {"QZ_CAM", kMainView.cam()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.out.find("particles: tick 60 alive ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    unsigned long long drawn = 0, culled = 0;
+    const size_t d = line.find(" drawn ");
+    ASSERT_NE(d, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + d, " drawn %llu culled %llu", &drawn, &culled), 2) << line;
+    EXPECT_GE(drawn, 8u) << line;
+}
+
 }  // namespace
 }  // namespace qz::engine

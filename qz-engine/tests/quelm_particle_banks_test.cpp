@@ -62,5 +62,17 @@ TEST(QuelmParticleBanks, WithoutBanksOneLineAndPlayGoesOn) {
     EXPECT_NE(run.out.find("particles: tick 120 alive "), std::string::npos) << run.out;
 }
 
+// The draw level's two particle textures (32 x 32 and 64 x 64), three
+// present FX textures and three emitters: the level start's line names them.
+TEST(QuelmParticleBanks, TheLevelStartNamesTheTexturesAndEmitters) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-particle-draw";
+    write_first_game_folder(root, {{1, particle_draw_level_spec()}});
+    const ProgramRun run = run_particle_level(root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("particles: 2 part textures, 3 fx textures, 3 class-27 emitters (instances [4, 9, 12])\n"),
+              std::string::npos)
+        << run.out;
+}
+
 }  // namespace
 }  // namespace qz::engine
