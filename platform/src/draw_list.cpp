@@ -98,6 +98,10 @@ size_t DrawList::slot_end(PassSlot slot) const {
                   entries_.begin());
 }
 
+size_t DrawList::phase_begin(PassSlot slot, Phase phase) const {
+    return draw_phase_range(entries_, slot, phase).first;
+}
+
 size_t DrawList::take_transparent(PassSlot slot, std::span<const DrawItem> items, const EntitySet& set,
                                   std::vector<Entry>& out) {
     if (set.empty()) return 0;

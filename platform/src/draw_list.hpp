@@ -101,6 +101,8 @@ public:
     std::span<const Entry> entries() const { return entries_; }
     // The number of entries of the slots up to `slot`, that one included.
     size_t slot_end(PassSlot slot) const;
+    // The index of the first entry of the slot's phase (where it would begin when empty).
+    size_t phase_begin(PassSlot slot, Phase phase) const;
 
     // Moves the entries of the slot's transparent phase whose item's entity
     // is in `set` to the end of `out`, in list order; the entries left keep

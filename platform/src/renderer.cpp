@@ -700,7 +700,21 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     const DisplayEffectPass* effects = world.has<Camera3d>(e) ? world.resource<DisplayEffectPass>() : nullptr;
     effect_stash_.clear();
     if (effects) effect_stats_.items_taken += list_.take_transparent(PassSlot::Main, items_, effects->entities, effect_stash_);
-    submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    const ShadowVolumePass* shadows = world.has<Camera3d>(e) && world.has<ShadowVolumeView>(e)
+                                          ? world.resource<ShadowVolumePass>()
+                                          : nullptr;
+    if (shadows && shadows->vertices && !shadows->vertices->empty()) {
+        // Opaque and alpha-mask items, the shadows over them, then the transparent items.
+        const size_t transparent = list_.phase_begin(PassSlot::Main, Phase::Transparent);
+        submit(meshes, folder, list_.entries().first(transparent));
+        const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
+        const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
+        if (draw_shadow_volumes(frame, *shadows, folder)) ++shadow_stats_.views_drawn;
+        else ++shadow_stats_.views_skipped;
+        submit(meshes, folder, list_.entries().subspan(transparent, list_.slot_end(PassSlot::Main) - transparent));
+    } else {
+        submit(meshes, folder, list_.entries().first(list_.slot_end(PassSlot::Main)));
+    }
     if (!effect_stash_.empty()) {
         const uint32_t frame_texture = cam.target.is_window() ? window_colour_.get() : gpu_image(cam.target.image)->texture.get();
         const ViewFrame frame{target, draw, frame_texture, vx, vy, vw, vh, samples, e.bits()};
@@ -762,7 +776,8 @@ void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const 
     const size_t base = items_.size();
     std::vector<DrawList::Entry> entries;
     for (const UiDraw& d : draws) {
-        const auto drawn = caches_.quad_draw(d.material);
+        const auto drawn = d.material ? caches_.quad_draw(d.material)
+                                      : (d.image ? std::optional(caches_.sprite(d.image)) : std::nullopt);
         if (!drawn) continue;
         DrawItem item;
         item.world_from_local = ui_rect_transform(d.rect);
@@ -829,12 +844,14 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     });
     draw_calls_ = drawn_items_ = 0;
     effect_stats_ = {};
+    shadow_stats_ = {};
     extract_draws(world, caches_, items_);
     uint64_t views = 0;
     prepare_passes(world, cameras);
     for (const auto& [order, e] : cameras) draw_camera(world, e, folder, views);
     // Display targets unused for a while are let go.
     std::erase_if(display_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
+    std::erase_if(shadow_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -859,6 +876,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         effect_stats_.targets_kept = display_targets_.size();
         world.insert_resource(effect_stats_);
     }
+    if (world.has_resource<ShadowVolumePass>()) world.insert_resource(shadow_stats_);
     world.run_schedule(schedule::Render);
     world.apply_commands();
 }

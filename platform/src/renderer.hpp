@@ -36,6 +36,7 @@
 #include "platform/src/gl_object.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
+#include "platform/src/shadow_volume_pass.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/world.hpp"
@@ -122,6 +123,14 @@ private:
         uint32_t depth = 0;  // the depth renderbuffer `blend` was made with
         uint64_t frame = 0;  // the last frame that used it
     };
+    // A camera's shadow count target (shadow_volume_pass.hpp).
+    struct ShadowTarget {
+        GlTexture count;
+        GlFramebuffer fbo;  // colour: count; depth: the camera's
+        uint32_t width = 0, height = 0, samples = 1;
+        uint32_t depth = 0;
+        uint64_t frame = 0;
+    };
     // What the display-space passes need of the camera being drawn.
     struct ViewFrame {
         Target* target;          // single-sample, holding `frame_texture`
@@ -156,6 +165,10 @@ private:
     bool compose_display_effects(const ViewFrame& view, const Meshes* meshes, const std::string& folder,
                                  const std::string& blit_shader);
     DisplayTarget& display_target(const ViewFrame& view);
+    // The volumes of the frame counted over the camera's depth and resolved
+    // into its picture; false when a program cannot be built.
+    bool draw_shadow_volumes(const ViewFrame& view, const ShadowVolumePass& pass, const std::string& folder);
+    ShadowTarget& shadow_target(const ViewFrame& view);
     void prepare_passes(World& world, const std::vector<std::pair<int32_t, Entity>>& cameras);
     const Program& pass_program(const std::string& folder, const std::string& shader);
     // Runs a camera's passes of one place over `target` (whose own colour
@@ -199,6 +212,11 @@ private:
     std::map<uint64_t, DisplayTarget> display_targets_;  // by camera entity bits
     std::vector<DrawList::Entry> effect_stash_;           // the camera being drawn's taken-out items
     DisplayEffectStats effect_stats_;                     // of the frame being drawn
+    std::map<uint64_t, ShadowTarget> shadow_targets_;     // by camera entity bits
+    GlBuffer shadow_vertices_;
+    size_t shadow_capacity_ = 0;  // in bytes
+    GlVertexArray shadow_vao_;
+    ShadowPassStats shadow_stats_;                        // of the frame being drawn
 };
 
 }  // namespace qz::platform

@@ -58,8 +58,12 @@ public:
     void draw(Entity e, std::vector<UiDraw>& out) {
         const auto it = placed_.find(e.bits());
         if (it == placed_.end()) return;
-        if (it->second.visible)
-            if (const UiMaterialNode* m = world_.get<UiMaterialNode>(e)) out.push_back({e, it->second.rect, m->material});
+        if (it->second.visible) {
+            if (const UiMaterialNode* m = world_.get<UiMaterialNode>(e))
+                out.push_back({e, it->second.rect, m->material, {}});
+            else if (const UiImageNode* i = world_.get<UiImageNode>(e))
+                out.push_back({e, it->second.rect, {}, i->image});
+        }
         const Children* c = world_.get<Children>(e);
         if (c == nullptr) return;
         std::vector<std::pair<int32_t, Entity>> kids;

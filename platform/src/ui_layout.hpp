@@ -1,6 +1,6 @@
-// User-interface nodes drawn with a material: where each node lies in its
-// camera's view, in which order the nodes are drawn, and which camera draws
-// them.
+// User-interface nodes drawn with a material or an image: where each node
+// lies in its camera's view, in which order the nodes are drawn, and which
+// camera draws them.
 //
 // A node is an entity with a `Node`. Its rectangle is placed inside its
 // parent node's (the camera's view for a node without a parent node): left
@@ -42,6 +42,11 @@ namespace qz::platform {
 struct UiMaterialNode {
     Handle<Material> material;
 };
+// Draws the image stretched over the node's rectangle, blended by its alpha,
+// as a sprite is drawn. A node with both draws its material.
+struct UiImageNode {
+    ImageHandle image;
+};
 struct GlobalZIndex {
     int32_t value = 0;
 };
@@ -60,14 +65,15 @@ struct UiRect {
 struct UiDraw {
     Entity node;
     UiRect rect;
-    Handle<Material> material;
+    Handle<Material> material;  // none: an image node
+    ImageHandle image;
 };
 
 // The camera that draws the nodes without a target camera of their own; none
 // when no camera qualifies.
 std::optional<Entity> default_ui_camera(World& world);
 
-// The material nodes `camera` draws, in drawing order, laid out in a view of
+// The material and image nodes `camera` draws, in drawing order, laid out in a view of
 // `view` logical pixels.
 std::vector<UiDraw> ui_draws_for_camera(World& world, Entity camera, Vec2 view);
 

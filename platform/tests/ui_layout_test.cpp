@@ -138,6 +138,32 @@ TEST_F(UiLayoutTest, TheCameraOfANode) {
     EXPECT_FALSE(default_ui_camera(empty).has_value());
 }
 
+TEST_F(UiLayoutTest, ImageNodesStackWithMaterialNodesAndAMaterialWinsOnANodeWithBoth) {
+    const Entity cam = camera(0);
+    world.insert(cam, DefaultUiCamera{});
+    const Entity top = node(full(), 4);
+    world.insert(top, GlobalZIndex{9});
+    const Entity image = node({Val::percent(50), Val::px(10), Val::percent(25), Val::px(20)}, 0, top);
+    world.insert(image, UiImageNode{ImageHandle{21}});
+    world.insert(image, ZIndex{-1});
+    const Entity both = node(full(), 6, top);
+    world.insert(both, UiImageNode{ImageHandle{22}});
+    const Entity hidden = node(full(), 0, top);
+    world.insert(hidden, UiImageNode{ImageHandle{23}});
+    world.insert(hidden, Visibility::Hidden);
+    const Entity other = node(full(), 0);
+    world.insert(other, UiImageNode{ImageHandle{24}});
+    world.insert(other, UiTargetCamera{camera(2, false)});
+    const std::vector<UiDraw> draws = ui_draws_for_camera(world, cam, {800, 600});
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].material.id, 4u);
+    EXPECT_EQ(draws[1].material.id, 0u) << "the image node, by its local index under the top node";
+    EXPECT_EQ(draws[1].image.id, 21u);
+    EXPECT_EQ(draws[1].rect, (UiRect{400, 10, 200, 20})) << "shares of the parent";
+    EXPECT_EQ(draws[2].material.id, 6u);
+    EXPECT_EQ(draws[2].image.id, 0u);
+}
+
 TEST(UiViewMatrices, PixelsYDownMapToTheView) {
     const Mat4 clip = ui_clip_from_world({800, 600});
     const Vec3 tl = clip.transform_point({0, 0, 0});

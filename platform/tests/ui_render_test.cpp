@@ -65,7 +65,7 @@ protected:
                            {"emit.frag.glsl", kUiEmitFrag},
                            {"uinode.vert.glsl", kUiNodeVert},
                            {"uinode.frag.glsl", kUiNodeFrag}},
-                          {});
+                          {"sprite.vert.glsl", "sprite.frag.glsl", "view.inc.glsl"});
     }
     Handle<Material> ui_material(std::vector<std::string> defines, std::optional<ImageHandle> texture = {}) {
         Material m;
@@ -147,6 +147,41 @@ TEST_F(UiRenderTest, NodesStackByGlobalIndexAndTheQuadsUvRunsFromTheTopLeft) {
     EXPECT_GT(br[0], 240);
     EXPECT_GT(br[1], 240);
     EXPECT_EQ(at(p, 56, 24), (test::Rgba8{0, 0, 0, 255})) << "below the uv node: the clear";
+}
+
+// An image node stretches its image over its rectangle, row 0 at the top,
+// and blends by the image's alpha; it stacks like a material node.
+TEST_F(UiRenderTest, AnImageNodeShowsItsImageFromTheTopLeftBlendedByItsAlpha) {
+    window_camera(0);
+    Image picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.filter = ImageFilter::Nearest;
+    // Top row red and green, bottom row blue and half-transparent white.
+    picture.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    const ImageHandle image = world.resource_mut<Images>()->add(picture);
+    const Entity shown = world.spawn();
+    world.insert(shown, Node{Val::px(16), Val::px(0), Val::px(32), Val::percent(100)});
+    world.insert(shown, UiImageNode{image});
+    // A material node under it (lower global index) and a hidden image node over it.
+    const Entity under = node({Val::px(0), Val::px(0), Val::percent(100), Val::percent(100)}, ui_material({"RED"}));
+    world.insert(under, GlobalZIndex{-1});
+    const Entity hidden = world.spawn();
+    world.insert(hidden, Node{Val::px(0), Val::px(0), Val::percent(100), Val::percent(100)});
+    world.insert(hidden, UiImageNode{image});
+    world.insert(hidden, GlobalZIndex{3});
+    world.insert(hidden, Visibility::Hidden);
+
+    const Picture p = capture_frame(RenderTarget::window(), std::array<uint32_t, 2>{64, 32});
+    EXPECT_EQ(at(p, 20, 4), (test::Rgba8{255, 0, 0, 255})) << "top left: red";
+    EXPECT_EQ(at(p, 40, 4), (test::Rgba8{0, 255, 0, 255})) << "top right: green";
+    EXPECT_EQ(at(p, 20, 28), (test::Rgba8{0, 0, 255, 255})) << "bottom left: blue";
+    const test::Rgba8 mixed = at(p, 40, 28);
+    EXPECT_NEAR(mixed[0], 255, 1) << "white at alpha one half over red";
+    EXPECT_NEAR(mixed[1], 128, 2);
+    EXPECT_NEAR(mixed[2], 128, 2);
+    EXPECT_EQ(at(p, 8, 16), (test::Rgba8{255, 0, 0, 255})) << "left of the image: the material node";
+    EXPECT_EQ(at(p, 56, 16), (test::Rgba8{255, 0, 0, 255})) << "right of it";
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/water_render/water_buffers.hpp"
+#include "qz-engine/src/shadows/shadow_render.hpp"
 
 namespace qz::engine {
 
@@ -154,7 +155,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<MobyRenderPlugin>();
     app.add_plugin<MobySpawnPlugin>();
     app.add_plugin<MobyAttachPlugin>();
-    for (const char* n : {"ShadowPlugin", "PreShadowPlugin"}) named(n);
+    app.add_plugin<ShadowPlugin>();
+    named("PreShadowPlugin");
     app.add_plugin<FrameLogPlugin>();
     insert_spawn_record(app, load);
     app.add_plugin<TieRenderPlugin>();

@@ -123,6 +123,12 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SEA", "any text", any_text, "sea on", "0 (exactly) leaves out the sea, the liquid grids, pools and the ocean"},
     {"QZ_WATER_STATS", "any text", any_text, "off", "1 (exactly) prints the water statistics lines"},
     {"QZ_FRAME_LOG", "0 or 1", forms::zero_or_one, "off", "1 prints every frame that takes over 25 ms"},
+    // Volume shadows.
+    {"QZ_SHADOWS", "any text", any_text, "the settings file, else on", "0 (trimmed) turns the volume shadows off"},
+    {"QZ_SHADOW_DEBUG", "any text", any_text, "off", "1 (trimmed) shows the shadow count target instead of the shadows"},
+    {"QZ_SHADOW_TRACE", "any text", any_text, "off", "1 (trimmed) prints one line per shadow caster and frame"},
+    {"QZ_SHADOW_PERF", "any text", any_text, "off",
+     "1 (trimmed) prints the shadow volumes' mean build time every 600 frames"},
     // The moby renderer.
     {"QZ_MOBY_LOD", "0 or 1", forms::zero_or_one, "on", "0 draws every moby at its nearest level of detail"},
     {"QZ_MOBY_LOD_TINT", "0 or 1", forms::zero_or_one, "off", "1 tints the mobys by their level of detail"},

@@ -770,10 +770,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0x7424a26c2e068445u},  {120, 0xde11a265f964763au},
-                        {180, 0xc138f8b2f57d4f18u},  {240, 0x904d4bbfc72ef72bu},  {300, 0x982233928eb6e0aau},
-                        {360, 0x56f7eba71050d785u},  {420, 0x92cf98635199022au},  {480, 0x390413d45669f795u},
-                        {540, 0xbf3d301bf35ea048u},  {599, 0x369cc5a13978ff9au}};
+    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0xf38511de87316940u},  {120, 0x483809f5fcd79ce9u},
+                        {180, 0x13f6155a19c192a2u},  {240, 0x9787fb08d6f421ceu},  {300, 0xd0c6017dc8004386u},
+                        {360, 0x30220b35e20e16d6u},  {420, 0x06d9000cb61520b2u},  {480, 0x8ae92e67f511ce12u},
+                        {540, 0x83cd13b550e58a17u},  {599, 0xc02c2785a515756eu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1227,6 +1227,56 @@ TEST_F(QuelmDemo, TheParticleCullCountsTheOrbsGlowsAsDrawn) {
     ASSERT_NE(d, std::string::npos) << line;
     ASSERT_EQ(std::sscanf(line.c_str() + d, " drawn %llu culled %llu", &drawn, &culled), 2) << line;
     EXPECT_GE(drawn, 8u) << line;
+}
+
+// The hero's effect requests of a trace line (those of its tick).
+int64_t hero_fx_requests_of(const TraceTick& t) {
+    const size_t at = t.line.find(" fx ");
+    long long n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " fx %lld", &n);
+    return n;
+}
+
+// Into the pool: what the hero's effect code asks for as he enters and swims
+// (bubbles, ripple rings, splash waves, wake drops) becomes particles of
+// those types in the same tick, and the particle statistics list them.
+TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
+    const ProgramRun run = play(240, {{"QZ_HERO_AT", at_text(D::kLedgeTop)},
+                                      {"QZ_PLAY_SCRIPT", "10-200:stick 0 -127"},
+                                      {"QZ_PART_STATS", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 230u);
+    int64_t requests = 0, ticks_with_requests = 0, grew = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const int64_t n = hero_fx_requests_of(ticks[k]);
+        ASSERT_GE(n, 0) << ticks[k].line;
+        if (n == 0) continue;
+        EXPECT_TRUE(in_box(ticks[k].pos, D::kPoolMin, D::kPoolMax)) << "his water effects: " << ticks[k].line;
+        requests += n;
+        ++ticks_with_requests;
+        if (parts_of(ticks[k]) > parts_of(ticks[k - 1])) ++grew;
+    }
+    EXPECT_GT(requests, 10) << ticks.back().line;
+    EXPECT_GT(grew, ticks_with_requests / 2) << "the live count rises in the ticks of his requests";
+    // The statistics lines after he is in the water list his types, and no
+    // type of his is killed as unported.
+    bool listed = false;
+    for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+         at = run.out.find("particles: tick ", at + 1)) {
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        const size_t by = line.find("by type [");
+        const size_t unported = line.find("unported types killed [");
+        ASSERT_NE(by, std::string::npos) << line;
+        ASSERT_NE(unported, std::string::npos) << line;
+        const std::string types = " " + line.substr(by + 9, line.find(']', by) - by - 9);
+        const std::string killed = " " + line.substr(unported + 23, line.find(']', unported) - unported - 23);
+        for (const char* type : {" 34:", " 35:", " 45:", " 46:"}) {
+            if (types.find(type) != std::string::npos) listed = true;
+            EXPECT_EQ(killed.find(type), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(listed) << run.out;
 }
 
 }  // namespace

@@ -189,6 +189,10 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_REVERB", "00", "0\xff"},
         {"QZ_WATER", "00", "0\xff"},
         {"QZ_WATER_STATS", "1", "\xff"},
+        {"QZ_SHADOWS", "false", "0\xff"},
+        {"QZ_SHADOW_DEBUG", " 1 ", "1\xff"},
+        {"QZ_SHADOW_TRACE", "1", "\xff"},
+        {"QZ_SHADOW_PERF", "2", "\xfe"},
         {"QZ_SEA", "00", "0\xff"},
         {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
     };

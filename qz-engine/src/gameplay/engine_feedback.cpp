@@ -190,7 +190,7 @@ void add_engine_feedback_systems(App& app) {
                                              MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
                                              const ShadowVolumes* volumes = w.resource<ShadowVolumes>();
                                              if (play && occlusion &&
-                                                 twin_selector_sync(*play, *occlusion, volumes ? &volumes->mobys : nullptr))
+                                                 twin_selector_sync(*play, *occlusion, volumes ? &volumes->casters : nullptr))
                                                  w.resource_mut<MobyOcclusion>();
                                          })
                                              .before_if_present(kUpdateMobyLod));

@@ -149,9 +149,9 @@ struct BackItemRecord {
     friend bool operator==(const BackItemRecord&, const BackItemRecord&) = default;
 };
 
-// StandIn until the particle system lands: the consumer of the hero's
-// effect requests only counts them (those of the last tick and all of them).
-struct EffectRequestCountStandIn final : game::EffectRequestConsumer {
+// The play trace's count of the hero's effect requests (those of the last
+// tick and all of them); the particle tick runs them (hero_fx_drain).
+struct EffectRequestCount final : game::EffectRequestConsumer {
     uint64_t last_tick = 0;
     uint64_t total = 0;
     void apply_fx_request(const game::EffectRequest&) override {
@@ -265,7 +265,7 @@ struct Play {
     // does not write it yet, so it stays 0.
     uint8_t draw_distance_cap_flag = 0;
     // The consumer of the hero's effect requests, handed them after every tick.
-    EffectRequestCountStandIn effect_requests;
+    EffectRequestCount effect_requests;
     // Read by the occlusion each frame; nothing in the game logic sets it yet.
     OctantOverride octant_override;
 

@@ -176,8 +176,8 @@ void gameplay_tick_system(World& w) {
     const bool death_posted = std::any_of(play.game.tick.hero.hero_events.begin(), play.game.tick.hero.hero_events.end(),
                                           [](const game::HeroEvent& e) { return e.kind == 0 || e.kind == 1; });
 
-    // The frame's effect requests go to their consumer; the next frame
-    // update empties the list.
+    // The frame's effect requests, run by the particle tick, are counted for
+    // the trace; the next frame update empties the list.
     play.effect_requests.last_tick = 0;
     game::hero_drain_effect_requests(play.game.tick.hero, play.effect_requests);
 

@@ -148,7 +148,9 @@ void hud_build_system(World& world) {
                                                : platform::PrimaryWindow{};
     s.side_inset = hud_side_inset(window.physical_width, window.physical_height);
 
-    // (7)
+    // (7) Held where it is while another renderer freezes the HUD.
+    if (const Hud2dHook* hook = world.resource<Hud2dHook>(); hook != nullptr && hook->freeze != 0)
+        hud->last_tick = play->tick();
     uint64_t dropped = 0;
     const uint64_t ticks = hud_ticks_to_step(hud->last_tick, play->tick(), dropped);
     hud->last_tick = play->tick();

@@ -18,6 +18,7 @@
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
+#include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
@@ -110,6 +111,52 @@ Entity hud_spawn_node(World& w, const char* name, std::optional<platform::Handle
     w.insert(e, platform::Name{name});
     if (parent) w.set_parent(e, *parent);
     return e;
+}
+
+// Points the HUD cameras and composite materials that show `old` at `now`.
+void hud_point_at_target(World& w, const HudScene& scene, platform::ImageHandle old, platform::ImageHandle now) {
+    w.each<platform::Camera>(
+        [&](Entity, platform::Camera& cam) {
+            if (!cam.target.is_window() && cam.target.image == old) cam.target.image = now;
+        },
+        platform::With<HudCameraMarker>{});
+    platform::Materials* materials = w.resource_mut<platform::Materials>();
+    if (materials == nullptr) return;
+    for (const auto h : scene.composites) {
+        const platform::Material* shown = materials->get(h);
+        if (shown == nullptr) continue;
+        const bool uses = std::any_of(shown->textures.begin(), shown->textures.end(),
+                                      [&](const auto& t) { return t.second == old; });
+        if (!uses) continue;
+        platform::Material edited = *shown;
+        for (auto& t : edited.textures)
+            if (t.second == old) t.second = now;
+        *materials->get_mut(h) = std::move(edited);
+    }
+}
+
+// Both targets as copies (512 + 2 pad) x 416 wide, shown wherever the old
+// ones were, which are dropped. False when a target could not be copied:
+// the pad is then asked for again on the next frame, and only a target not
+// yet of that width is copied then.
+bool hud_widen_targets(World& w, HudScene& scene, int32_t pad) {
+    platform::Images* images = w.resource_mut<platform::Images>();
+    if (images == nullptr) return false;
+    const uint32_t width = kHudScreenWidth + 2 * static_cast<uint32_t>(pad);
+    bool all = true;
+    for (platform::ImageHandle* target : {&scene.target, &scene.static_target}) {
+        // Already widened on an earlier try.
+        if (const platform::Image* img = images->get(*target); img != nullptr && img->width == width) continue;
+        const std::optional<platform::ImageHandle> copy = resized_image_copy(*images, *target, width, kHudScreenHeight);
+        if (!copy) {
+            all = false;
+            continue;
+        }
+        hud_point_at_target(w, scene, *target, *copy);
+        images->remove(*target);
+        *target = *copy;
+    }
+    return all;
 }
 
 bool hud_sharp(const World& w) {
@@ -223,13 +270,7 @@ void hud_frame_system(World& w) {
     const platform::GpuLimits* gpu = w.resource<platform::GpuLimits>();
     const int32_t pad = hud_pad(window ? window->physical_width : 1, window ? window->physical_height : 1,
                                 gpu ? gpu->max_texture_size : UINT32_MAX);
-    if (pad != scene->pad) {
-        scene->pad = pad;
-        const uint32_t width = kHudScreenWidth + 2 * static_cast<uint32_t>(pad);
-        platform::Images& images = w.res_mut<platform::Images>();
-        for (const platform::ImageHandle h : {scene->target, scene->static_target})
-            if (platform::Image* img = images.get_mut(h)) img->resize(width, kHudScreenHeight);
-    }
+    if (pad != scene->pad && hud_widen_targets(w, *scene, pad)) scene->pad = pad;
     // (8), (10), (11) The primitives of the game HUD's items.
     HudPrimList& list = scene->prims;
     list.prims.clear();
@@ -242,12 +283,15 @@ void hud_frame_system(World& w) {
     const SceneLayer* layer = w.resource<SceneLayer>();
     const bool hidden = (hook != nullptr && hook->state != 0) || (layer != nullptr && layer->hide != 0);
     if (hud != nullptr && !hidden) draw_hud_items(list, scene->colours, scene->fonts, hud->items);
+    // (11) The other renderers' primitives after the HUD's own.
+    if (hook != nullptr) list.prims.insert(list.prims.end(), hook->main.begin(), hook->main.end());
     // (15) The meshes whose inputs changed.
     const HudTableC table_c{};
     platform::Meshes* meshes = w.resource_mut<platform::Meshes>();
     if (meshes == nullptr) return;
     for (size_t m = 0; m < scene->meshes.size(); ++m) {
-        const std::vector<HudPrim>& prims = m == 0 ? list.prims : scene->static_prims[m - 1];
+        static const std::vector<HudPrim> kNoPrims;
+        const std::vector<HudPrim>& prims = m == 0 ? list.prims : hook != nullptr ? hook->passes[m - 1] : kNoPrims;
         static const std::vector<HudOverride> kNoOverrides;
         static const std::vector<uint64_t> kNoAdditive;
         const std::vector<HudOverride>& overrides = m == 0 ? list.overrides : kNoOverrides;

@@ -80,7 +80,6 @@ struct HudScene {
     int32_t pad = 0;
     std::array<HudMeshCache, 4> caches{};
     HudPrimList prims;
-    std::array<std::vector<HudPrim>, kHudStaticPasses> static_prims;
     ColourState colours;
     bool sharp = false;
 };

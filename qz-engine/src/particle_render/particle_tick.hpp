@@ -17,21 +17,16 @@ void tick_particle_sim(gameplay::ParticleSim& sim, uint32_t* seed);
 // The statistics line of the tick just run, with the seed after its pass.
 std::string particle_stats_line(const gameplay::ParticleSim& sim, uint32_t seed);
 
-// The particle steps of the hero effects hook over the level's particle
-// resource: the particle tick with the game's seed. The hero's effect
-// requests are not ported yet and spawn nothing.
+// The particle step of the hero effects hook over the level's particle
+// resource: the particle tick with the game's seed.
 class ParticleSimFxSteps final : public gameplay::HeroFxParticles {
 public:
     explicit ParticleSimFxSteps(gameplay::ParticleSim& sim) : sim_(sim) {}
-    void apply_fx_request(const game::HeroRecord& hero, game::ParticleSystem& particles, uint8_t mode) override {
-        requests_.apply_fx_request(hero, particles, mode);
-    }
     // `particles` is the resource's own system, borrowed for the hook.
     void tick_particle_sim(game::ParticleSystem& particles, uint32_t& seed) override;
 
 private:
     gameplay::ParticleSim& sim_;
-    gameplay::HeroFxParticlesStandIn requests_;
 };
 
 }  // namespace qz::engine

@@ -1,4 +1,5 @@
-// The level FX mesh tables found by scanning a routine's machine code: a
+// The level FX mesh tables found by scanning a routine's machine code (and,
+// at the end, level 0's assembled program through the level load): a
 // hand-assembled routine at level 0's addresses forms its 47 data addresses
 // through lui/addiu pairs, lui-based loads and stores, and the global
 // pointer; every data word holds its own address, so a table read through
@@ -7,6 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/water_render/level_water.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
@@ -328,15 +339,136 @@ TEST(LevelFxMeshTables, BuildLogsEachPartThatDidNotRead) {
     EXPECT_EQ(lines, (std::vector<std::string>{"fx: ship glass tables: EE address 0x2935b8 (+0x4) is not in the overlay"}));
 }
 
-TEST(LevelFxMeshTables, FortySixReferencesOnLevelZeroPrintTheLoaderLine) {
-    GlowFixture f;
-    f.refs = 46;
-    std::vector<std::string> lines;
-    const LevelFxMeshes fx = build_fx_meshes(glow_image(f).image, 0, LevelFxMeshReadersStandIn{},
-                                             [&](const std::string& l) { lines.push_back(l); });
-    EXPECT_FALSE(fx.nanotech_glow);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47");
+// ---- Level 0's assembled program through the level's water load -----------------------
+
+// Level 0's overlay is the program of fx_tables_layout: its nanotech glow
+// routine forms 47 (or 46) data addresses, its ship glass routine adds to
+// gp seven times; the level load's water step reads the tables.
+struct FxTablesFolder : ::testing::Test {
+    std::filesystem::path root = test_support::fresh_dir(
+        std::string("fx-tables-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    // The water step on level 0 with `program` as its overlay: the result
+    // and what it printed on standard error.
+    std::pair<Res<LevelWater>, std::string> load(const formats::testing::BuiltProgram& program, uint32_t level = 0) {
+        const std::filesystem::path dir = root / "levels" / fmt::format("{:02}", level);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "overlay.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(program.program.overlay.data()),
+                   std::streamsize(program.program.overlay.size()));
+        formats::testing::GameplayWriter gameplay;
+        gameplay.set_section("moby_instances", formats::testing::moby_instances_section({}));
+        testing::internal::CaptureStderr();
+        auto r = load_level_water(root, level, gameplay.bytes());
+        return {std::move(r), testing::internal::GetCapturedStderr()};
+    }
+};
+
+TEST_F(FxTablesFolder, FortySevenReferencesReadEveryTableThroughItsOwn) {
+    const auto* program = formats::testing::overlay_program("fx_tables_47", formats::testing::fx_tables_layout(47, 7));
+    ASSERT_TRUE(program);
+    const auto [r, err] = load(*program);
+    ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+    ASSERT_TRUE(r->fx_meshes);
+    EXPECT_EQ(err.find("fx: "), std::string::npos) << err;
+    ASSERT_TRUE(r->fx_meshes->nanotech_glow) << err;
+    const NanotechGlowTables& t = *r->fx_meshes->nanotech_glow;
+    const auto marker = [](size_t k) { return formats::testing::fx_table_marker(k); };
+    // Each field from the block of its reference (gp: 0, 2, 21, 22).
+    EXPECT_EQ(t.glow_range, bits(marker(0)));
+    EXPECT_EQ(t.strip_texture, marker(2));
+    EXPECT_EQ(t.offset[0], bits(marker(8)));
+    ASSERT_EQ(t.strip_vertices.size(), 290u);
+    EXPECT_EQ(t.strip_vertices[0][0], bits(marker(13)));
+    EXPECT_EQ(t.strip_vertices[1][0], bits(0));
+    EXPECT_EQ(t.strip_colours.at(0), marker(15));
+    EXPECT_EQ(t.strip_uvs.at(0)[0], bits(marker(16)));
+    EXPECT_EQ(t.glow_alpha_offset, static_cast<int32_t>(marker(21)));
+    EXPECT_EQ(t.glow_colour, marker(22) & 0xFFFFFF);
+    EXPECT_EQ(t.glow_quads[0], (formats::OverlayQuad{0, 1, 3, 3}));
+    ASSERT_EQ(t.glow_vertices.size(), size_t{formats::testing::kFxGlowQuadMax} + 1);
+    EXPECT_EQ(t.glow_vertices[0][0], bits(marker(24)));
+    EXPECT_EQ(t.glow_scale, bits(marker(26)));
+    EXPECT_EQ(t.glow_scale_factor, bits(marker(27)));
+    EXPECT_EQ(t.second_texture, marker(31));
+    ASSERT_EQ(t.second_vertices.size(), size_t{formats::testing::kFxSecondQuadMax} + 1);
+    EXPECT_EQ(t.second_vertices[0][0], bits(marker(36)));
+    EXPECT_EQ(t.second_quads[0], (formats::OverlayQuad{0, 1, 1, 1}));
+    EXPECT_EQ(t.refraction_value, bits(marker(43)));
+    EXPECT_EQ(t.strip_mode, 0);  // blend word b = 1
+}
+
+TEST_F(FxTablesFolder, FortySixReferencesOnLevelZeroPrintTheLoaderLine) {
+    const auto* program = formats::testing::overlay_program("fx_tables_46", formats::testing::fx_tables_layout(46, 7));
+    ASSERT_TRUE(program);
+    const auto [r, err] = load(*program);
+    ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+    ASSERT_TRUE(r->fx_meshes);
+    EXPECT_FALSE(r->fx_meshes->nanotech_glow);
+    EXPECT_NE(err.find("fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47\n"), std::string::npos)
+        << err;
+}
+
+// The ship glass routine's seven gp additions: the tables are the first
+// six, in word order, where the linker put their labels.
+TEST_F(FxTablesFolder, ShipGlassOfSevenGpAdditionsTakesTheFirstSix) {
+    const auto* program = formats::testing::overlay_program("fx_tables_47", formats::testing::fx_tables_layout(47, 7));
+    ASSERT_TRUE(program);
+    const auto image = formats::parse_overlay_image(program->program.overlay);
+    ASSERT_TRUE(image.ok());
+    const auto scan = scan_ship_glass_tables(*image, 0);
+    ASSERT_TRUE(scan && scan->ok()) << (scan ? scan->error() : "");
+    const ShipGlassTables& t = scan->value();
+    EXPECT_EQ(t.point_counts, program->at("sg_0"));
+    EXPECT_EQ(t.quad_counts, program->at("sg_1"));
+    EXPECT_EQ(t.points, program->at("sg_2"));
+    EXPECT_EQ(t.second_points, program->at("sg_3"));
+    EXPECT_EQ(t.quads, program->at("sg_4"));
+    EXPECT_EQ(t.words, program->at("sg_5"));
+    const auto [r, err] = load(*program);
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    EXPECT_EQ(err.find("fx: ship glass tables"), std::string::npos) << err;
+}
+
+// The gadgetbot bubble of levels 6 and 10 (10 keeps it 0x300 lower) and
+// the water strips of level 15, each in its level's assembled program and
+// read by the level's water load; the other level's program lacks them
+// and the load says so.
+TEST_F(FxTablesFolder, TheBubbleAndTheWaterStripsOfTheirLevels) {
+    const auto marker = [](size_t k) { return Ps2Float::from_bits(formats::testing::fx_table_marker(k)); };
+    for (uint32_t level : {6u, 10u}) {
+        const auto* program = formats::testing::overlay_program(fmt::format("fx_mesh_tables_{}", level),
+                                                                formats::testing::fx_mesh_tables_layout(level));
+        ASSERT_TRUE(program);
+        const auto [r, err] = load(*program, level);
+        ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+        ASSERT_TRUE(r->fx_meshes);
+        ASSERT_TRUE(r->fx_meshes->bubble_mesh) << level << "\n" << err;
+        const game::BubbleMesh& b = *r->fx_meshes->bubble_mesh;
+        EXPECT_EQ(b.quads[41][3], (game::BubbleCorner{44, 44}));
+        EXPECT_EQ(b.uvs.size(), 45u);
+        EXPECT_EQ(b.positions[0][0], marker(0));
+        EXPECT_EQ(b.uvs[0][0], marker(1));
+        EXPECT_EQ(err.find("bubble"), std::string::npos) << err;
+        EXPECT_FALSE(r->fx_meshes->water_strips);
+    }
+    const auto* fifteen =
+        formats::testing::overlay_program("fx_mesh_tables_15", formats::testing::fx_mesh_tables_layout(15));
+    ASSERT_TRUE(fifteen);
+    const auto [r, err] = load(*fifteen, 15);
+    ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+    ASSERT_TRUE(r->fx_meshes);
+    ASSERT_TRUE(r->fx_meshes->water_strips) << err;
+    EXPECT_EQ(r->fx_meshes->water_strips->groups[0].size(), 3u);
+    EXPECT_EQ(r->fx_meshes->water_strips->groups[0][1].points[0][0], marker(2));
+    EXPECT_EQ(err.find("water strips"), std::string::npos) << err;
+    EXPECT_FALSE(r->fx_meshes->bubble_mesh);
+    // Level 15's program read as level 6: its bubble quads are the
+    // pattern's words, which name positions past the bubble's 57.
+    const auto [six, six_err] = load(*fifteen, 6);
+    ASSERT_TRUE(six.ok()) << six.error().alternate();
+    EXPECT_FALSE(six->fx_meshes->bubble_mesh);
+    EXPECT_NE(six_err.find("fx: the gadgetbot bubble mesh of level 6 did not read\n"), std::string::npos) << six_err;
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
     EXPECT_FALSE(item_slot_spec(item_moby(7, 2.0f), shown, nullptr)) << "a class the level lacks draws nothing";
 
     // A row among the shadow volumes' casters draws its twin whatever its flags ask.
-    const ShadowVolumes casters{{4}};
+    const ShadowVolumes casters{.casters = {4}};
     struct Twin {
         uint64_t row;
         uint16_t flags;

@@ -259,7 +259,7 @@ TEST(HeroMesh, TheTwinIsOneWhileHeCastsAShadowVolume) {
                           {std::set<uint64_t>{}, 0x0800, 1}, {std::nullopt, 0x0800, 1}, {std::nullopt, 0x07ff, 0}};
     for (const Step& s : steps) {
         if (s.casters)
-            rig.app.world().insert_resource(ShadowVolumes{*s.casters});
+            rig.app.world().insert_resource(ShadowVolumes{.casters = *s.casters});
         else
             rig.app.world().remove_resource<ShadowVolumes>();
         rig.play().game.tick.mobys.records[0].flags = s.flags;

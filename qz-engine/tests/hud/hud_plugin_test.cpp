@@ -13,6 +13,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
@@ -358,6 +359,20 @@ TEST(HudBuild, OneStepPerGameTickAtMostSixty) {
     h.frame(100);
     EXPECT_EQ(h.state().frame_count, 125u) << "60 of the 100";
     EXPECT_EQ(h.hud().ticks_dropped, 40u);
+}
+
+TEST(HudBuild, AFrozenHudStepsNoTickAndGoesOnFromWhereTheGameIs) {
+    HudWorld h;
+    h.w.insert_resource(Hud2dHook{});
+    h.frame(3);
+    h.w.res_mut<Hud2dHook>().freeze = 1;
+    h.frame(5);
+    h.frame(200);
+    EXPECT_EQ(h.state().frame_count, 3u) << "held while frozen";
+    EXPECT_EQ(h.hud().ticks_dropped, 0u) << "the frozen ticks are not counted as dropped";
+    h.w.res_mut<Hud2dHook>().freeze = 0;
+    h.frame(2);
+    EXPECT_EQ(h.state().frame_count, 5u) << "only the ticks after the freeze";
 }
 
 TEST(HudBuild, TheMetersFollowTheGame) {

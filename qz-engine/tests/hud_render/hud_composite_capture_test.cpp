@@ -12,6 +12,7 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
@@ -55,7 +56,9 @@ struct HudCapture {
         HudRender hud;
         hud.items = std::move(items);
         w.insert_resource(std::move(hud));
-        w.res_mut<HudScene>().static_prims[1] = std::move(additive);
+        Hud2dHook hook;
+        hook.passes[1] = std::move(additive);
+        w.insert_resource(std::move(hook));
         hud_frame_system(w);
         const Entity cam = w.spawn();
         w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "core/src/switches.hpp"
 #include "platform/src/app.hpp"
@@ -313,6 +314,109 @@ TEST_F(HudRendererTest, TheTargetsWidenWithTheWindowAndMeshesRebuildOnlyOnChange
     EXPECT_EQ(scene().prims.prims.size(), 14u);
 }
 
+// A new pad gives both targets as new images, shown wherever the old ones
+// were (both cameras, all four composites); the old images are dropped.
+TEST_F(HudRendererTest, AWiderPadSwapsInCopiesOfTheTargetsEverywhereTheyAreShown) {
+    ::testing::internal::CaptureStdout();
+    hud_render_system(w);
+    ::testing::internal::GetCapturedStdout();
+    auto named = hud_named(w);
+    const Entity camera = named["hud camera (512x416 offscreen)"];
+    const Entity static_camera = named["hud static camera (512x416 offscreen)"];
+    auto shown_by = [&](size_t composite) {
+        return w.res<platform::Materials>().get(scene().composites[composite])->textures.at(0).second;
+    };
+    hud_frame_system(w);
+    const platform::ImageHandle first = scene().target, first_static = scene().static_target;
+    EXPECT_EQ(scene().pad, 0);
+    for (const auto& [width, height, pad] : {std::tuple{1920u, 1080u, 85}, std::tuple{1024u, 768u, 0}}) {
+        const platform::ImageHandle old = scene().target, old_static = scene().static_target;
+        w.res_mut<platform::PrimaryWindow>().physical_width = width;
+        w.res_mut<platform::PrimaryWindow>().physical_height = height;
+        hud_frame_system(w);
+        ASSERT_EQ(scene().pad, pad) << width;
+        const platform::ImageHandle now = scene().target, now_static = scene().static_target;
+        EXPECT_NE(now, old) << width;
+        EXPECT_NE(now_static, old_static) << width;
+        EXPECT_FALSE(w.res<platform::Images>().contains(old)) << width;
+        EXPECT_FALSE(w.res<platform::Images>().contains(old_static)) << width;
+        EXPECT_EQ(image(now).width, 512u + 2 * uint32_t(pad));
+        EXPECT_EQ(image(now).format, platform::ImageFormat::Rgba16Float);
+        EXPECT_TRUE(image(now).render_target);
+        EXPECT_EQ(w.get<platform::Camera>(camera)->target, platform::RenderTarget::to_image(now, 1.0f)) << width;
+        EXPECT_EQ(w.get<platform::Camera>(static_camera)->target, platform::RenderTarget::to_image(now_static, 1.0f));
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(shown_by(k), now) << width << " composite " << k;
+        EXPECT_EQ(shown_by(3), now_static) << width;
+    }
+    EXPECT_NE(scene().target, first) << "back at 4:3: still a new image";
+    EXPECT_NE(scene().static_target, first_static);
+    // The same pad again: no new image.
+    const platform::ImageHandle kept = scene().target;
+    const uint64_t stamp = w.res<platform::Materials>().stamp();
+    hud_frame_system(w);
+    EXPECT_EQ(scene().target, kept);
+    EXPECT_EQ(w.res<platform::Materials>().stamp(), stamp);
+    // A target gone from the images: the other is still swapped, and the pad
+    // is asked for again on the next frame.
+    w.res_mut<platform::Images>().remove(scene().target);
+    const platform::ImageHandle static_before = scene().static_target;
+    w.res_mut<platform::PrimaryWindow>().physical_width = 1920;
+    w.res_mut<platform::PrimaryWindow>().physical_height = 1080;
+    hud_frame_system(w);
+    EXPECT_EQ(scene().pad, 0) << "not stored while a target could not be copied";
+    EXPECT_NE(scene().static_target, static_before);
+    EXPECT_EQ(image(scene().static_target).width, 682u);
+    EXPECT_EQ(scene().caches[0].pad, 85) << "the mesh is built for the window's pad all the same";
+    const platform::ImageHandle widened = scene().static_target;
+    hud_frame_system(w);
+    EXPECT_EQ(scene().static_target, widened) << "the target already widened is not copied again";
+    EXPECT_EQ(scene().pad, 0);
+}
+
+// The primitives other renderers hand over: the main list after the game
+// HUD's own (also while the game HUD is hidden), the pass lists as the
+// three static meshes.
+TEST_F(HudRendererTest, TheHooksListsAreDrawnAfterTheHudAndAsTheStaticPasses) {
+    ::testing::internal::CaptureStdout();
+    hud_render_system(w);
+    ::testing::internal::GetCapturedStdout();
+    HudRender hud;
+    hud.items.push_back(game::hud_item::Rect{100, 120, 50, 200, 0x80});
+    w.insert_resource(hud);
+    auto prim = [](int32_t x, uint32_t colour) {
+        HudPrim p;
+        p.corners = {{{x, 10}, {x + 8, 10}, {x, 18}, {x + 8, 18}}};
+        p.colour = colour;
+        return p;
+    };
+    Hud2dHook hook;
+    hook.main = {prim(300, 0x80000011), prim(310, 0x80000012)};
+    hook.passes[0] = {prim(1, 0x80000020)};
+    hook.passes[2] = {prim(2, 0x80000022), prim(3, 0x80000023), prim(4, 0x80000024)};
+    w.insert_resource(hook);
+    hud_frame_system(w);
+    const std::vector<HudPrim>& prims = scene().prims.prims;
+    ASSERT_EQ(prims.size(), 7u + 2u);
+    EXPECT_EQ(prims[7], hook.main[0]) << "after the pill box's seven quads";
+    EXPECT_EQ(prims[8], hook.main[1]);
+    auto quads = [&](size_t m) { return w.res<platform::Meshes>().get(scene().meshes[m])->positions.size() / 4; };
+    EXPECT_EQ(quads(0), 9u);
+    EXPECT_EQ(quads(1), 1u) << "pass 0";
+    EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[2])->positions.size(), 3u) << "pass 1: the empty mesh";
+    EXPECT_EQ(quads(3), 3u) << "pass 2";
+    // Hidden game HUD: the hook's primitives only.
+    w.res_mut<Hud2dHook>().state = 1;
+    hud_frame_system(w);
+    ASSERT_EQ(scene().prims.prims.size(), 2u);
+    EXPECT_EQ(scene().prims.prims[0], hook.main[0]);
+    // Lists emptied again: the static meshes go back to the empty mesh.
+    w.insert_resource(Hud2dHook{});
+    hud_frame_system(w);
+    for (size_t m = 1; m < 4; ++m)
+        EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[m])->positions.size(), 3u) << m;
+    EXPECT_EQ(quads(0), 7u);
+}
+
 TEST_F(HudRendererTest, TheSharpLookSetsEveryCompositesParamsInTheSameFrame) {
     GraphicsSettings g;
     g.hud = HudStyle::SharpPixels;
@@ -359,12 +463,21 @@ TEST(HudPluginSwitch, OffKeepsTheResourcesAndTheirResetButAddsNoHud) {
         EXPECT_TRUE(has(level_schedule::LevelUnload, kHudLevelUnloadSystem));
         // Leaving a level resets the hooks and removes the level's records.
         w.insert_resource(SceneLayer{1});
-        w.insert_resource(Hud2dHook{1});
+        Hud2dHook used;
+        used.state = 1;
+        used.freeze = 1;
+        used.main.resize(2);
+        used.passes[1].resize(3);
+        w.insert_resource(used);
         w.insert_resource(HudScene{});
         w.insert_resource(HudImages{});
         hud_level_unload_system(w);
         EXPECT_EQ(w.res<SceneLayer>().hide, 0);
-        EXPECT_EQ(w.res<Hud2dHook>().state, 0);
+        const Hud2dHook& hook = w.res<Hud2dHook>();
+        EXPECT_EQ(hook.state, 0);
+        EXPECT_EQ(hook.freeze, 0);
+        EXPECT_TRUE(hook.main.empty());
+        for (const auto& pass : hook.passes) EXPECT_TRUE(pass.empty());
         EXPECT_FALSE(w.has_resource<HudScene>());
         EXPECT_FALSE(w.has_resource<HudImages>());
     }

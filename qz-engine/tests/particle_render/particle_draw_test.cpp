@@ -2,6 +2,7 @@
 // draws and the level line) and the frame's culling and instance build: the
 // edge cases one by one, then random pools against a plainly written model
 // of the same rules, byte for byte.
+#include "core/src/switches.hpp"
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 
 #include <gtest/gtest.h>
@@ -220,12 +221,11 @@ TEST(SetupParticleDraw, StatisticsOnlyForExactlyOneAfterTrimming) {
         bool on;
     };
     for (const Row& r : {Row{" 1 ", true}, Row{"1", true}, Row{"true", false}, Row{"01", false}, Row{nullptr, false}}) {
-        if (r.value) setenv("QZ_PART_STATS", r.value, 1);
-        else unsetenv("QZ_PART_STATS");
+        set_switch("QZ_PART_STATS", r.value ? std::optional<std::string>(r.value) : std::nullopt);
         PdtSetUp s(false);
         EXPECT_EQ(s.world.resource<gameplay::ParticleSim>()->stats, r.on) << (r.value ? r.value : "unset");
     }
-    unsetenv("QZ_PART_STATS");
+    set_switch("QZ_PART_STATS", std::nullopt);
 }
 
 // ---- Culling ----------------------------------------------------------------

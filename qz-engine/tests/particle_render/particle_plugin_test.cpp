@@ -288,7 +288,9 @@ TEST(StepLevelEmitters, EveryEmitterFirstThenThoseNearTheCameraOrAlwaysUpdated) 
         for (const auto& c : fake->calls) {
             EXPECT_EQ(c.mode, 1);
             EXPECT_EQ(c.view.has_value(), r.camera) << r.what;
-            if (c.view) EXPECT_EQ(*c.view, view);
+            if (c.view) {
+                EXPECT_EQ(*c.view, view);
+            }
         }
         fake->calls.clear();
         step_level_emitters(sim, r.camera ? &origin : nullptr, r.camera ? &view : nullptr);

@@ -374,5 +374,52 @@ TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramFailsTheStep) {
     EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
 }
 
+// ---- A moved level's strips through the code match --------------------------------------
+
+// Level 1 holds the reference program, level 5 the moved build with the
+// same strip set-up calls elsewhere and their tables elsewhere: the loader
+// finds the registrations through the code match and reads every group at
+// its moved address; the level's mobys of three strip classes (and one of
+// none, and repeats) give the draw order of their first appearance.
+TEST_F(LevelWaterFolder, AMovedLevelsStripRegistrationsOfThreeClasses) {
+    const auto* reference = formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
+    const auto* moved =
+        formats::testing::overlay_program("water_moved_level", formats::testing::water_moved_level_layout());
+    ASSERT_TRUE(reference && moved);
+    put_level_file(root, 1, "overlay.bin", reference->program.overlay);
+    put_level_file(root, 5, "overlay.bin", moved->program.overlay);
+    testing::internal::CaptureStderr();
+    const auto r = load_level_water(root, 5, gameplay_with({0x41, 5, 0x21, 0x41, 0x11, 0x21}));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate() << "\n" << err;
+    const struct {
+        uint16_t class_id;
+        uint8_t kind;
+        const char* table;
+        size_t strips;
+    } groups[] = {{0x11, 0, "item_table0", 7},  {0x12, 0, "item_table0", 7},  {0x21, 0, "item_table1", 9},
+                  {0x31, 1, "gp_table_ptr", 32}, {0x41, 2, "item_table3a", 3}, {0x41, 2, "item_table3b", 4}};
+    ASSERT_EQ(r->strip_groups.size(), std::size(groups));
+    for (size_t i = 0; i < std::size(groups); ++i) {
+        const WaterStripGroup& g = r->strip_groups[i];
+        EXPECT_EQ(g.class_id, groups[i].class_id) << i;
+        EXPECT_EQ(g.kind, groups[i].kind) << i;
+        EXPECT_EQ(g.first, moved->at(groups[i].table)) << i;
+        EXPECT_NE(g.first, reference->at(groups[i].table)) << i;
+        ASSERT_EQ(g.strips.size(), groups[i].strips) << i;
+        for (size_t n = 0; n < g.strips.size(); ++n) {
+            const formats::WaterStrip& strip = g.strips[n];
+            EXPECT_EQ(strip.address, g.first + 96 * n);
+            ASSERT_EQ(strip.vertices.size(), 4u);
+            const auto& p = formats::testing::kFixtureStripPoints;
+            EXPECT_EQ(strip.vertices[2][0], std::bit_cast<uint32_t>(p[2][0] + 2.0f * float(n))) << i << " " << n;
+            EXPECT_EQ(strip.pairs[2][0], std::bit_cast<uint32_t>(1.0f));
+            EXPECT_EQ(strip.half_60, 0x2040);
+        }
+    }
+    EXPECT_EQ(r->water_classes, (std::vector<uint16_t>{0x41, 0x21, 0x11}));
+    EXPECT_FALSE(r->fire_field);  // level 5 has none
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -2,6 +2,21 @@
 
 namespace qz::formats {
 
+OverlayImage overlay_image_new(LevelOverlay overlay) {
+    OverlayImage image;
+    image.overlay = std::move(overlay);
+    return image;
+}
+
+uint32_t overlay_handler(const OverlayImage& image, uint32_t address) {
+    const auto hit = image.handler_map.find(address);
+    return hit == image.handler_map.end() ? address : hit->second;
+}
+
+std::optional<Bytes> overlay_bytes(const OverlayImage& image, uint32_t address, uint64_t length) {
+    return overlay_slice_at(image.overlay.sections, address, length);
+}
+
 uint32_t overlay_lookup(const OverlayImage& image, uint32_t address) {
     const auto hit = image.address_map.find(address);
     return hit == image.address_map.end() ? address : hit->second;

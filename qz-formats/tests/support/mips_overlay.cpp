@@ -51,6 +51,91 @@ OverlayProgramLayout water_level_layout() {
     return l;
 }
 
+OverlayProgramLayout water_moved_level_layout() {
+    OverlayProgramLayout l = water_moved_layout();
+    l.strip_records = true;
+    // The routines the strip scan matches move with the water modules, so
+    // that each body ends, as in the reference, where the next routine starts.
+    const uint32_t shift = l.water.routine_shift;
+    const OverlayProgramLayout r = reference_layout();
+    l.ripple_guard = r.ripple_guard - shift;
+    l.scan_target = r.scan_target - shift;
+    l.triples = r.triples - shift;
+    l.triple_offsets = r.triple_offsets;
+    l.callers01 = r.callers01 - shift;
+    l.callers2 = r.callers2 - shift;
+    l.callers3 = r.callers3 - shift;
+    return l;
+}
+
+uint32_t fx_table_marker(size_t k) { return std::bit_cast<uint32_t>(100.0f + static_cast<float>(k)); }
+
+OverlayProgramLayout fx_tables_layout(size_t nanotech_refs, size_t ship_glass_gp_adds) {
+    OverlayProgramLayout l = water_reference_layout();
+    l.text = kFxTablesText;
+    l.water.fire_field_quads = true;
+    l.water.fire_field_table = 0x1E11A0;  // level 0's
+    const auto is_gp = [](size_t k) {
+        return std::find(kFxNanotechGpRefs.begin(), kFxNanotechGpRefs.end(), k) != kFxNanotechGpRefs.end();
+    };
+    // The routine: a word that names no register a lui set, then the
+    // references, then the return.
+    std::string nt = "    addiu $sp, $sp, -32\n    addiu $a0, $s4, 0x10\n";
+    for (size_t k = 0; k < nanotech_refs; ++k) {
+        if (is_gp(k)) {
+            nt += fmt::format("    lw $v0, %gp_rel(nt_{})($gp)\n", k);
+            continue;
+        }
+        const int reg = 8 + static_cast<int>(k % 8);
+        nt += fmt::format("    lui ${}, %hi(nt_{})\n    nop\n", reg, k);
+        switch (k % 3) {
+            case 0: nt += fmt::format("    addiu ${}, ${}, %lo(nt_{})\n", reg + 8, reg, k); break;
+            case 1: nt += fmt::format("    lw $v0, %lo(nt_{})(${})\n", k, reg); break;
+            default: nt += fmt::format("    sw $v0, %lo(nt_{})(${})\n", k, reg); break;
+        }
+    }
+    nt += "    jr $ra\n    addiu $sp, $sp, 32\n";
+    // The ship glass routine: gp additions between plain additions.
+    std::string sg = "    addiu $sp, $sp, -32\n";
+    for (size_t k = 0; k < ship_glass_gp_adds; ++k)
+        sg += fmt::format("    addiu $a{}, $gp, %gp_rel(sg_{})\n    addiu $t{}, $a{}, 4\n", k % 4, k, k % 8, k % 4);
+    sg += "    jr $ra\n    addiu $sp, $sp, 32\n";
+    l.extra_routines = {{"fx_ship_glass", kFxShipGlassRoutine0, sg}, {"fx_nanotech", kFxNanotechRoutine0, nt}};
+    // The blocks: 4 KB each for the references through lui, four words
+    // for those through gp and the ship glass's.
+    const size_t blocks = std::max<size_t>(nanotech_refs, 47);
+    for (size_t k = 0; k < blocks; ++k) {
+        std::string first;
+        if (k >= 3 && k <= 6)
+            first = fmt::format("    .word {}\n", kFxNanotechBlend[k - 3]);
+        else if (k == 23 || k == 38)
+            first = fmt::format("    .hword 0, 1, {0}, {0}\n", k == 23 ? kFxGlowQuadMax : kFxSecondQuadMax);
+        else
+            first = fmt::format("    .word {:#x}\n", fx_table_marker(k));
+        if (is_gp(k))
+            l.extra_sdata += fmt::format("    .align 2\nnt_{}:\n{}    .align 4\n", k, first);
+        else
+            l.extra_data += fmt::format("    .align 4\nnt_{}:\n{}    .balign 0x1000\n", k, first);
+    }
+    for (size_t k = 0; k < ship_glass_gp_adds; ++k) l.extra_sdata += fmt::format("sg_{}: .word {:#x}, 0\n", k, 0x5600 + k);
+    return l;
+}
+
+OverlayProgramLayout fx_mesh_tables_layout(uint32_t level) {
+    OverlayProgramLayout l = water_reference_layout();
+    if (level == 6 || level == 10) {
+        const uint32_t shift = level == 10 ? 0x300 : 0;
+        for (uint32_t q = 0; q < 42; ++q)
+            for (uint32_t k = 0; k < 4; ++k)
+                l.water.words[0x1D3620 - shift + 16 * q + 4 * k] = (q + k) % 57 | (q + k) << 16;
+        l.water.words[0x1D3290 - shift] = fx_table_marker(0);
+        l.water.words[0x1D38C0 - shift] = fx_table_marker(1);
+    } else if (level == 15) {
+        l.water.words[0x1DA530] = fx_table_marker(2);
+    }
+    return l;
+}
+
 OverlayProgramLayout water_moved_layout() {
     OverlayProgramLayout l = moved_layout();
     l.water.enabled = true;
@@ -344,8 +429,11 @@ std::string water_data(const WaterModules& m, uint32_t first, uint32_t end) {
     for (uint32_t a = first; a < end; a += 4) {
         if ((a - first) % 32 == 0) s += "    .word ";
         const auto it = words.find(a);
-        if (m.fire_field_quads && a >= kFixtureFireFieldQuads && a < kFixtureFireFieldQuads + 96)
-            s += fmt::format("{}", ((a - kFixtureFireFieldQuads) / 16 + (a - kFixtureFireFieldQuads) % 16 / 4) % 12);
+        const uint32_t quads = m.fire_field_table + 0x1E0;
+        if (const auto set = m.words.find(a); set != m.words.end())
+            s += fmt::format("{:#x}", set->second);
+        else if (m.fire_field_quads && a >= quads && a < quads + 96)
+            s += fmt::format("{}", ((a - quads) / 16 + (a - quads) % 16 / 4) % 12);
         else if (it == words.end())
             s += fmt::format("{:#x}", water_fixture_word(a));
         else if (it->second.pointer)
@@ -733,7 +821,8 @@ descriptor_b: .word handler0, 0, handler1, handler2
     if (l.sdata_pad) s += fmt::format("    .space {}\n", l.sdata_pad);
     s += R"(gp_var: .word 11
 gp_var2: .word 12
-)" + (l.strip_records ? fixture_strip_table("gp_table_ptr", 32) : std::string("gp_table_ptr: .word 13\n")) + R"(sec_sdata_end:
+)" + (l.strip_records ? fixture_strip_table("gp_table_ptr", 32) : std::string("gp_table_ptr: .word 13\n")) + l.extra_sdata +
+         R"(sec_sdata_end:
 
     .section .hidden8,"aw"
 sec_hidden_start:

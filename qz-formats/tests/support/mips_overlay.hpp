@@ -44,6 +44,12 @@ struct WaterModules {
     // (q + k) mod 12 in place of the pattern's words, so that level 1's
     // fire field reads.
     bool fire_field_quads = false;
+    // The fire-field table whose quads those are (another level's table
+    // reads the same way).
+    uint32_t fire_field_table = 0x1FA840;
+    // Data words a test sets, by reference address, over the pattern and
+    // the fixture's own words.
+    std::map<uint32_t, uint32_t> words;
 };
 inline constexpr uint32_t kFixtureFireFieldQuads = 0x1FA840 + 0x1E0;
 
@@ -96,6 +102,9 @@ struct OverlayProgramLayout {
     // of the section with word 8.
     std::string extra_data;
     std::string extra_hidden;
+    // Assembly lines of a test's own small data (within reach of the global
+    // pointer), at the end of that section.
+    std::string extra_sdata;
     // Assembly lines of further key records (section 4), after the program's own,
     // and of key records before them.
     std::string extra_pairs;
@@ -125,6 +134,42 @@ OverlayProgramLayout water_moved_layout();
 // The reference build with the water modules, strip records and level 1's
 // fire-field quads: a level 1 program whose whole water reads.
 OverlayProgramLayout water_level_layout();
+// The moved build with the water modules and the strip records, its code
+// moved as far as the water modules': a level whose strip registrations
+// the loader finds through the code match.
+OverlayProgramLayout water_moved_level_layout();
+
+// ---- The level FX tables' routines ------------------------------------------------
+
+// Level 0's program for the level FX tables: the reference build with the
+// water modules (its code from kFxTablesText on, so that level 0's
+// routines fit) and level 0's fire field, plus
+// - the nanotech glow routine at level 0's address, forming `nanotech_refs`
+//   data addresses in word order (the first 47 of the table below, each
+//   through lui and addiu, lw or sw in turn, or through gp), each pointing
+//   at a block of its own (label "nt_k") whose first word is
+//   fx_table_marker(k), the blend words and the quad lists excepted;
+// - the ship glass routine at level 0's address, with `ship_glass_gp_adds`
+//   additions to gp (labels "sg_k", small data) among other words.
+inline constexpr uint32_t kFxTablesText = 0x290000;
+inline constexpr uint32_t kFxNanotechRoutine0 = 0x2d9810, kFxShipGlassRoutine0 = 0x2935b8;
+// The references formed through the global pointer.
+inline constexpr std::array<size_t, 4> kFxNanotechGpRefs = {0, 2, 21, 22};
+// The blend words (references 3 to 6: b, a, c, d) and the two quad lists'
+// largest indices (references 23 and 38).
+inline constexpr std::array<uint32_t, 4> kFxNanotechBlend = {1, 0, 0, 1};
+inline constexpr uint16_t kFxGlowQuadMax = 3, kFxSecondQuadMax = 1;
+uint32_t fx_table_marker(size_t k);
+OverlayProgramLayout fx_tables_layout(size_t nanotech_refs, size_t ship_glass_gp_adds);
+
+// Level 6's, 10's or 15's program for the level's own FX meshes: the
+// reference build with the water modules, whose data hold at the level's
+// addresses the gadgetbot bubble's tables (levels 6 and 10: corner k of
+// quad q names position (q + k) mod 57 and texture q + k; the first
+// position and texture-pair words are fx_table_marker(0) and (1)) or the
+// water strips' (level 15: the first point of group 0's second strip is
+// fx_table_marker(2)); every other word is the pattern's.
+OverlayProgramLayout fx_mesh_tables_layout(uint32_t level);
 
 struct OverlayProgram {
     std::vector<uint8_t> overlay;  // the level overlay file

@@ -3,6 +3,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -39,9 +40,10 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
     qz::game::hero_set_transform(play.tick.hero, args, position, rotation, state, flag != 0);
 }
 
-void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
+void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
     static ItemHandlersStandIn handlers;
-    static TableItemHandlers items(handlers);
+    static TableItemHandlers table(handlers);
+    VivavezevItemHandlers items(table, model);
     qz::game::hero_item_step(play.tick.hero, args, items);
 }
 

@@ -1,7 +1,9 @@
 #include "qz-game/src/menus/draw_items.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
+#include <utility>
 
 #include "qz-game/src/core/kit.hpp"
 
@@ -133,21 +135,94 @@ uint32_t colour_lerp(float t, uint32_t a, uint32_t b) {
     return out;
 }
 
-void push_menu_text(std::vector<HudItem>& list, uint8_t font, int32_t x, int32_t y, uint32_t colour,
-                    std::span<const uint8_t> text) {
-    hud_item::Text item;
-    for (const uint8_t c : text)
-        if (c < 8 || c > 15) item.text.push_back(c);
-    item.x = x;
-    item.y = y;
-    item.colour = colour;
-    item.font = font;
-    list.push_back(std::move(item));
-}
-
-void push_menu_text_raw(std::vector<HudItem>& list, uint8_t font, int32_t x, int32_t y, uint32_t colour,
-                        std::span<const uint8_t> text) {
-    list.push_back(hud_item::Text{{text.begin(), text.end()}, x, y, colour, font});
-}
-
 }  // namespace qz::game
+
+namespace qz::game::menus {
+
+namespace {
+
+struct MenuPortText {
+    int32_t id;
+    std::string_view text;
+};
+
+// In id order from -256 down.
+constexpr MenuPortText kMenuPortTexts[] = {
+    {-256, "Port Options"},
+    {-257, "Port Options"},
+    {-258, "Settings of this port that the original game does not have"},
+    {-272, "Anti-aliasing"},
+    {-273, "2x"},
+    {-274, "4x"},
+    {-275, "8x"},
+    {-288, "Shadows"},
+    {-304, "Resolution"},
+    {-305, "Window"},
+    {-306, "416p"},
+    {-307, "720p"},
+    {-308, "1080p"},
+    {-309, "1440p"},
+    {-310, "2160p"},
+    {-320, "Fullscreen"},
+    {-336, "Aspect ratio"},
+    {-337, "4:3"},
+    {-338, "16:9"},
+    {-339, "16:10"},
+    {-340, "Fill"},
+    {-352, "Preset"},
+    {-353, "Original"},
+    {-354, "Enhanced"},
+    {-355, "Custom"},
+    {-368, "HUD"},
+    {-369, "Sharp pixels"},
+    {-384, "Texture filtering"},
+    {-385, "Smooth"},
+    {-386, "Sharp"},
+    {-400, "Detail distance"},
+    {-401, "Far"},
+    {-402, "Farther"},
+    {-403, "Maximum"},
+};
+
+HudText menu_text_of(std::span<const formats::TextMessage> table, int32_t id) {
+    const std::span<const uint8_t> m = formats::message_text(table, std::bit_cast<uint32_t>(id));
+    return HudText(m.begin(), m.end());
+}
+
+void menu_push_text_item(MenuDrawList& list, uint8_t font, int32_t x, int32_t y, uint32_t colour, HudText text) {
+    list.emplace_back(std::in_place_index<2>, hud_item::Text{std::move(text), x, y, colour, font});
+}
+
+}  // namespace
+
+std::optional<std::string_view> port_text(int32_t id) {
+    for (const MenuPortText& t : kMenuPortTexts)
+        if (t.id == id) return t.text;
+    return std::nullopt;
+}
+
+HudText port_menu_text(const MenuContext& context, int32_t id) {
+    if (const std::optional<std::string_view> t = port_text(id)) return HudText(t->begin(), t->end());
+    return menu_text_of(context.tables.messages, id);
+}
+
+HudText menu_text(const MenuContext& context, int32_t id, bool use_global) {
+    if (use_global && !context.global_messages.empty()) return menu_text_of(context.global_messages, id);
+    return port_menu_text(context, id);
+}
+
+void push_menu_text(MenuDrawList& list, uint8_t font, int32_t x, int32_t y, uint32_t colour,
+                    std::span<const uint8_t> text) {
+    HudText kept;
+    kept.reserve(text.size());
+    for (const uint8_t c : text)
+        if (c < 8 || c > 15) kept.push_back(c);
+    menu_push_text_item(list, font, x, y, colour, std::move(kept));
+}
+
+void push_menu_text_raw(MenuDrawList& list, uint8_t font, int32_t x, int32_t y, uint32_t colour,
+                        std::span<const uint8_t> text) {
+    menu_push_text_item(list, font, x, y, colour, HudText(text.begin(), text.end()));
+}
+
+}  // namespace qz::game::menus

@@ -259,6 +259,6 @@ void particles_moby_step(ServicesContext& ctx) {
     }
 }
 
-void ParticleRoutinesStandIn::particles_moby_step(ServicesContext& ctx) { qz::game::particles_moby_step(ctx); }
+void GameParticleRoutines::particles_moby_step(ServicesContext& ctx) { qz::game::particles_moby_step(ctx); }
 
 }  // namespace qz::game

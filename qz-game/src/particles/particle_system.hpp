@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/level_lookups.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/particles/ground_marks.hpp"
 #include "qz-game/src/particles/moby_table.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -105,6 +106,17 @@ struct Particle {
     void set_frames(int16_t v) { set_i16(10, v); }
     uint16_t frames_u16() const { return u16(10); }
     void set_frames_u16(uint16_t v) { set_u16(10, v); }
+    // The signed frame counter counted down once: 1 or less becomes 0 and
+    // ends the count (true); anything else falls by one.
+    bool count_down_frames() {
+        const int16_t left = frames();
+        if (left <= 1) {
+            set_frames(0);
+            return true;
+        }
+        set_frames(narrow<int16_t>(left - 1));
+        return false;
+    }
     Ps2Float size() const { return f32(12); }
     Ps2Vec position() const { return vec4_at(16); }
 
@@ -419,18 +431,18 @@ public:
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
 };
 
-// The built routines and, for the types not built yet, stand-in rows: the
-// pool's slots, the per-frame moby step and the spawns of types 2, 4, 5, 8,
-// 12, 15, 23, 25, 52, 59, 60, 61, 62, 69, 74 and 79 (defined beside their
-// types) are the real ones, and so is the type-13 record fill; every
-// unbuilt spawn routine refuses (counting a full pool), without a draw, and
-// the unbuilt record fills do nothing.
-class ParticleRoutinesStandIn final : public ParticleRoutines {
+// The particle subsystem's routines as the game runs them: the pool's slots,
+// the per-frame moby step, the spawns of types 2, 4, 5, 8, 11, 12, 15, 23,
+// 25, 27, 52, 59, 60, 61, 62, 64, 69, 74 and 79 and the type-13 and type-53
+// record fills, each defined beside its type.
+class GameParticleRoutines final : public ParticleRoutines {
 public:
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     // The type-13 puff's fields (type13.cpp).
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
-    void particle_record_init(Particle&, const Type53Fill&) override {}
+    // The type-53 puff's fields (type53.cpp): d, the frames as a float, gives
+    // the low 16 bits of its integer; c is kept as its bits.
+    void particle_record_init(Particle& record, const Type53Fill& fill) override;
     // The type-79 glow (type79.cpp): the first record's words 0 to 3 are the
     // position, the second's 0 to 2 the velocity; a source links it.
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
@@ -449,10 +461,9 @@ public:
     std::pair<bool, uint32_t> particle_type23_spawn(ParticleSystem& ps, uint32_t& seed, const Type23Words& shape,
                                                     const Ps2Vec& position, int32_t spin_speed,
                                                     const Ps2Vec& velocity, uint32_t colour) override;
-    bool particle_type27_spawn(ParticleSystem& ps, uint32_t&, Ps2Float, const Ps2Vec&, const Ps2Vec&, int32_t,
-                               int32_t) override {
-        return refuse(ps);
-    }
+    // The spark (type27.cpp): a is the colour, b the frames.
+    bool particle_type27_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float size, const Ps2Vec& position,
+                               const Ps2Vec& vector, int32_t a, int32_t b) override;
     bool particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size, Ps2Float end_size,
                                const Ps2Vec& position, uint32_t colour, uint32_t second_colour,
                                int32_t life) override;
@@ -488,14 +499,9 @@ public:
                                                     const std::array<int32_t, 4>& ints) override;
     std::pair<bool, uint32_t> particle_type62_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                                     int32_t life, uint8_t mode) override;
-    bool particle_type64_spawn(ParticleSystem& ps, uint32_t&, const Type64Record&) override { return refuse(ps); }
+    // The falling blob (type64.cpp).
+    bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) override;
     void particles_moby_step(ServicesContext& ctx) override;
-
-private:
-    static bool refuse(ParticleSystem& ps) {
-        ++ps.pool_full_count;
-        return false;
-    }
 };
 
 }  // namespace qz::game

@@ -11,6 +11,12 @@
 #include "qz-game/src/particles/type08.hpp"
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type26.hpp"
+#include "qz-game/src/particles/type27.hpp"
+#include "qz-game/src/particles/type40.hpp"
+#include "qz-game/src/particles/type53.hpp"
+#include "qz-game/src/particles/type58.hpp"
+#include "qz-game/src/particles/type64.hpp"
+#include "qz-game/src/particles/type73.hpp"
 #include "qz-game/src/particles/type41.hpp"
 #include "qz-game/src/particles/type11.hpp"
 #include "qz-game/src/particles/type19.hpp"
@@ -93,6 +99,12 @@ const std::array<ParticleUpdate, kParticleTypeCount>& particle_update_table() {
         at(t, 8) = &particle_type08_update;
         at(t, 23) = &particle_type23_update;
         at(t, 26) = particle_type26_update;
+        at(t, 27) = particle_type27_update;
+        at(t, 40) = particle_type40_update;
+        at(t, 53) = particle_type53_update;
+        at(t, 58) = particle_type58_update;
+        at(t, 64) = particle_type64_update;
+        at(t, 73) = particle_type73_update;
         at(t, 41) = &particle_type41_update;
         at(t, 11) = particle_type11_update;
         at(t, 21) = particle_type21_update;
@@ -229,7 +241,7 @@ int32_t scaled_frame_count(const ParticleSystem& ps, int32_t n) {
     return ps2_float_to_int(ps2_add(half, ps2_mul(count, ps.frame_scale)));
 }
 
-std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_alloc(ParticleSystem& ps, uint8_t type) {
+std::pair<bool, uint32_t> GameParticleRoutines::particle_alloc(ParticleSystem& ps, uint8_t type) {
     return qz::game::particle_alloc(ps, type);
 }
 
@@ -271,15 +283,9 @@ void particle_release(ParticleSystem& ps, uint32_t slot) {
 }
 
 bool particle_count_down(ParticleSystem& ps, uint32_t slot) {
-    Particle& p = at(ps.particles, slot);
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        particle_release(ps, slot);
-        return true;
-    }
-    p.set_frames(static_cast<int16_t>(left - 1));
-    return false;
+    if (!at(ps.particles, slot).count_down_frames()) return false;
+    particle_release(ps, slot);
+    return true;
 }
 
 }  // namespace qz::game

@@ -35,15 +35,9 @@ inline void release(ParticleSystem& ps, uint32_t slot) {
 // The countdown of the signed frame counter at +10: 1 or less becomes 0 and
 // releases the particle (true), anything else is decremented.
 inline bool count_down_releases(ParticleSystem& ps, uint32_t slot) {
-    Particle& p = at(ps.particles, slot);
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        release(ps, slot);
-        return true;
-    }
-    p.set_frames(wrapping_cast<int16_t>(static_cast<int32_t>(left) - 1));
-    return false;
+    if (!at(ps.particles, slot).count_down_frames()) return false;
+    release(ps, slot);
+    return true;
 }
 
 }  // namespace qz::game::smoke

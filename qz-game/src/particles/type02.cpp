@@ -35,15 +35,7 @@ void glow02_move(Particle& p, const std::array<float, 3>& v) {
 float glow02_size(int16_t thousandths) { return static_cast<float>(static_cast<int32_t>(thousandths) * 1000); }
 
 // The phase count: true when it ran out (the counter then left at 0).
-bool glow02_phase_ends(Particle& p) {
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        return true;
-    }
-    p.set_frames(wrapping_cast<int16_t>(static_cast<int32_t>(left) - 1));
-    return false;
-}
+bool glow02_phase_ends(Particle& p) { return p.count_down_frames(); }
 
 }  // namespace
 
@@ -133,7 +125,7 @@ void particle_type02_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (glow02_phase_ends(p)) smoke::release(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
+bool GameParticleRoutines::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
     return qz::game::particle_type02_spawn(ps, seed, record).first;
 }
 

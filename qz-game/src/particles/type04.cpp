@@ -1,6 +1,8 @@
 #include "qz-game/src/particles/type04.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
@@ -46,8 +48,12 @@ void particle_type04_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         return;
     }
     const int32_t left = p.frames();
-    const int32_t size = strict_add(strict_div(strict_mul(strict_sub(total, left), int32_t{p.i16(56)}), total),
-                                    int32_t{p.i16(58)});
+    // In 64 bits: a life of more than about 65,000 frames would overflow the
+    // product in 32; the size saturates.
+    const int64_t grown = strict_add(
+        strict_div(strict_mul(strict_sub(int64_t{total}, int64_t{left}), int64_t{p.i16(56)}), int64_t{total}),
+        int64_t{p.i16(58)});
+    const int32_t size = narrow<int32_t>(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX));
     const float drag = 1.0f + ps.time_scale.to_host() * kAgeingDrag;
     for (uint32_t k = 0; k < 3; ++k) {
         const float v = p.f32(32 + 4 * k).to_host() * drag;
@@ -61,7 +67,7 @@ void particle_type04_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     particle_count_down(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {
+bool GameParticleRoutines::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {
     return qz::game::particle_type04_spawn(ps, seed, params);
 }
 

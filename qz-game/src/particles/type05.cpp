@@ -43,7 +43,7 @@ void particle_type05_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (n >= left) p.set_u8(7, wrapping_cast<uint8_t>(strict_div(strict_mul(strict_sub(left, 1), 127), n)));
 }
 
-bool ParticleRoutinesStandIn::particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size,
+bool GameParticleRoutines::particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size,
                                                     const Ps2Vec& position, const std::array<uint32_t, 3>& rgb,
                                                     int32_t frames) {
     return qz::game::particle_type05_spawn(ps, total_growth, size, position, rgb, frames);

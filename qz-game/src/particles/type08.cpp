@@ -58,7 +58,7 @@ void particle_type08_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (texture) p.set_u8(2, *texture);
 }
 
-bool ParticleRoutinesStandIn::particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2Vec& position,
+bool GameParticleRoutines::particle_type08_spawn(ParticleSystem& ps, Ps2Float total_growth, const Ps2Vec& position,
                                                     const Ps2Vec& velocity, uint32_t colour_a, uint32_t colour_b,
                                                     int32_t frames) {
     return qz::game::particle_type08_spawn(ps, total_growth, position, velocity, colour_a, colour_b, frames);

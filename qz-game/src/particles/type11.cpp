@@ -36,15 +36,7 @@ void ember11_release(ParticleSystem& ps, uint32_t slot) {
 }
 
 // One step of the frame count; false when it ran out (the count left at 0).
-bool ember11_count_down(Particle& p) {
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        return false;
-    }
-    p.set_frames(narrow<int16_t>(left - 1));
-    return true;
-}
+bool ember11_count_down(Particle& p) { return !p.count_down_frames(); }
 
 std::array<Ps2Float, 3> ember11_velocity(const Particle& p) { return p.vec3_at(32); }
 
@@ -222,7 +214,7 @@ void particle_type11_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
 
 namespace qz::game {
 
-bool ParticleRoutinesStandIn::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
+bool GameParticleRoutines::particle_type11_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a, Ps2Float b,
                                                     const Ps2Vec& position, const Ps2Vec& vector,
                                                     const std::array<int32_t, 6>& ints) {
     Type11Args args;

@@ -156,7 +156,7 @@ void particle_type12_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (!alive) smoke::release(ps, slot);
 }
 
-std::optional<uint32_t> ParticleRoutinesStandIn::particle_type12_spawn(ParticleSystem& ps, uint32_t&,
+std::optional<uint32_t> GameParticleRoutines::particle_type12_spawn(ParticleSystem& ps, uint32_t&,
                                                                        Ps2Float reach, const Ps2Vec& position,
                                                                        const Ps2Vec& velocity, bool strong,
                                                                        int32_t a, const FlameParams& params) {

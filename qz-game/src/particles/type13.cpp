@@ -19,15 +19,7 @@ constexpr uint32_t kPuff13Base = 52;
 Ps2Float puff13_int(int32_t n) { return formats::ps2_int_to_float(n); }
 
 // The phase counter: true when it ran out (left at 0).
-bool puff13_ends(Particle& p) {
-    const int16_t left = p.frames();
-    if (left <= 1) {
-        p.set_frames(0);
-        return true;
-    }
-    p.set_frames(wrapping_cast<int16_t>(static_cast<int32_t>(left) - 1));
-    return false;
-}
+bool puff13_ends(Particle& p) { return p.count_down_frames(); }
 
 }  // namespace
 
@@ -77,7 +69,7 @@ void particle_type13_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     p.set_u32(4, (alpha << 24) | base);
 }
 
-void ParticleRoutinesStandIn::particle_record_fill13(Particle& record, const Type13Fill& fill) {
+void GameParticleRoutines::particle_record_fill13(Particle& record, const Type13Fill& fill) {
     particle_type13_fill(record, fill);
 }
 

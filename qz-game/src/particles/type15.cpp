@@ -104,7 +104,7 @@ void particle_type15_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     drift::set_hf(p, 40, d * 0.96f);
 }
 
-bool ParticleRoutinesStandIn::particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) {
+bool GameParticleRoutines::particle_type15_spawn(ParticleSystem& ps, uint32_t& seed, const ParticleWords& record) {
     return qz::game::particle_type15_spawn(ps, seed, record);
 }
 

@@ -100,7 +100,7 @@ void particle_type23_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     }
 }
 
-std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_type23_spawn(ParticleSystem& ps, uint32_t& seed,
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type23_spawn(ParticleSystem& ps, uint32_t& seed,
                                                                          const Type23Words& shape,
                                                                          const Ps2Vec& position, int32_t spin_speed,
                                                                          const Ps2Vec& velocity, uint32_t colour) {

@@ -117,7 +117,7 @@ void particle_type25_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     p.set_angle(wrapping_cast<uint8_t>(p.angle() - 1));
 }
 
-bool ParticleRoutinesStandIn::particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec& position,
+bool GameParticleRoutines::particle_type25_spawn(ParticleSystem& ps, uint32_t&, const Ps2Vec& position,
                                                     const Ps2Vec& velocity, int32_t a, Ps2Float value) {
     return qz::game::particle_type25_spawn(ps, position, velocity, wrapping_cast<uint8_t>(a), value);
 }

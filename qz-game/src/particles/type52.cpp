@@ -53,7 +53,7 @@ void particle_type52_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     drift::set_hf(p, 12, ((start - end) * e + end) * drift::kRecordUnits);
 }
 
-bool ParticleRoutinesStandIn::particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size,
+bool GameParticleRoutines::particle_type52_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float start_size,
                                                     Ps2Float end_size, const Ps2Vec& position, uint32_t colour,
                                                     uint32_t second_colour, int32_t life) {
     return qz::game::particle_type52_spawn(ps, seed, start_size, end_size, position, colour, second_colour, life);

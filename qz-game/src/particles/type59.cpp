@@ -44,7 +44,7 @@ void particle_type59_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     smoke::count_down_releases(ps, slot);
 }
 
-std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_type59_spawn(ParticleSystem& ps, Ps2Float size,
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type59_spawn(ParticleSystem& ps, Ps2Float size,
                                                                          const Ps2Vec& position, uint32_t colour,
                                                                          uint8_t phase,
                                                                          const std::array<int32_t, 4>& ints) {

@@ -64,7 +64,7 @@ void particle_type60_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     p.set_u32(4, rgba_lerp_ps2(Ps2Float::from_host(t), c & 0x00FFFFFFu, c));
 }
 
-bool ParticleRoutinesStandIn::particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+bool GameParticleRoutines::particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
                                                     const Ps2Vec& velocity, const std::array<int32_t, 4>& ints) {
     const Type60Params params{wrapping_cast<uint32_t>(at(ints, 0)), wrapping_cast<int16_t>(at(ints, 1)),
                               wrapping_cast<uint8_t>(at(ints, 2)), wrapping_cast<uint32_t>(at(ints, 3))};

@@ -112,7 +112,7 @@ void particle_type61_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     p.set_u8(2, drift::frame_slot(ps, 61, frame));
 }
 
-bool ParticleRoutinesStandIn::particle_type61_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a,
+bool GameParticleRoutines::particle_type61_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float a,
                                                     const std::array<Ps2Float, 2>& b, uint64_t slot, uint32_t joint,
                                                     const std::array<float, 4>& joint_position) {
     return qz::game::particle_type61_spawn(ps, seed, a.to_host(), b[0].to_host(), slot,

@@ -54,7 +54,7 @@ void particle_type62_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     smoke::release(ps, slot);
 }
 
-std::pair<bool, uint32_t> ParticleRoutinesStandIn::particle_type62_spawn(ParticleSystem& ps, uint32_t& seed,
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type62_spawn(ParticleSystem& ps, uint32_t& seed,
                                                                          const Ps2Vec& position, int32_t life,
                                                                          uint8_t mode) {
     return qz::game::particle_type62_spawn(ps, seed, position, life, mode);

@@ -70,7 +70,7 @@ void particle_type69_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
 }
 
 
-bool ParticleRoutinesStandIn::particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p,
+bool GameParticleRoutines::particle_type69_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& p,
                                                     const Ps2Vec& q, Ps2Float a, int32_t c) {
     return qz::game::particle_type69_spawn(ps, seed, p, q, wrapping_cast<uint32_t>(saturating_cast<int32_t>(a.to_host())),
                                            wrapping_cast<uint32_t>(c))

@@ -95,7 +95,7 @@ void particle_type74_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     smoke::count_down_releases(ps, slot);
 }
 
-bool ParticleRoutinesStandIn::particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
+bool GameParticleRoutines::particle_type74_spawn(ParticleSystem& ps, uint32_t& seed, uint64_t slot,
                                                     const std::array<Ps2Float, 12>& frame, const Type74Offset& offset,
                                                     const std::array<Ps2Float, 3>& velocity,
                                                     const Type74Template& ramp, int32_t flag) {

@@ -110,7 +110,7 @@ void particle_type80_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
 
 namespace qz::game {
 
-void ParticleRoutinesStandIn::particle_type79_spawn(ParticleSystem& ps, uint32_t& seed,
+void GameParticleRoutines::particle_type79_spawn(ParticleSystem& ps, uint32_t& seed,
                                                     const std::optional<ParticleSource>& source,
                                                     const ParticleWords& first, const ParticleWords& second) {
     Type79Link link;

@@ -254,23 +254,93 @@ TEST(ColourLerp, ChannelByChannelTruncated) {
 }
 
 TEST(MenuTextItems, ColourCodesRemovedOrKept) {
-    std::vector<HudItem> list;
-    const std::vector<uint8_t> text = {'A', 9, 'B', 15, 8, 16, 7};
-    push_menu_text(list, 2, 10, 20, 0x80FFFFFF, text);
-    push_menu_text_raw(list, 1, -3, 4, 0x80000000, text);
-    push_menu_text(list, 0, 0, 0, 0, std::vector<uint8_t>{8, 9, 10});
+    menus::MenuDrawList list;
+    const std::vector<uint8_t> text = {'A', 9, 'B', 15, 8, 16, 7, 0, 'C'};
+    menus::push_menu_text(list, 2, 10, 20, 0x80FFFFFF, text);
+    menus::push_menu_text_raw(list, 1, -3, 4, 0x80000000, text);
+    menus::push_menu_text(list, 0, 0, 0, 0, std::vector<uint8_t>{8, 9, 10, 11, 12, 13, 14, 15});
     ASSERT_EQ(list.size(), 3u);
-    const auto& a = std::get<hud_item::Text>(list[0]);
-    EXPECT_EQ(a.text, (std::vector<uint8_t>{'A', 'B', 16, 7}));
+    for (const auto& item : list) EXPECT_EQ(menus::menu_draw_kind(item), 2u) << "a HUD item is kind 2";
+    const auto& a = std::get<hud_item::Text>(std::get<HudItem>(list[0]));
+    EXPECT_EQ(a.text, (std::vector<uint8_t>{'A', 'B', 16, 7, 0, 'C'})) << "only codes 8 to 15 go";
     EXPECT_EQ(a.font, 2);
     EXPECT_EQ(a.x, 10);
     EXPECT_EQ(a.y, 20);
     EXPECT_EQ(a.colour, 0x80FFFFFFu);
-    const auto& b = std::get<hud_item::Text>(list[1]);
+    const auto& b = std::get<hud_item::Text>(std::get<HudItem>(list[1]));
     EXPECT_EQ(b.text, text);
     EXPECT_EQ(b.font, 1);
     EXPECT_EQ(b.x, -3);
-    EXPECT_TRUE(std::get<hud_item::Text>(list[2]).text.empty()) << "a text made only of colour codes";
+    EXPECT_EQ(b.y, 4);
+    EXPECT_EQ(b.colour, 0x80000000u);
+    EXPECT_TRUE(std::get<hud_item::Text>(std::get<HudItem>(list[2])).text.empty()) << "a text made only of colour codes";
+}
+
+std::string menu_test_str(const HudText& t) { return {t.begin(), t.end()}; }
+
+formats::TextMessage menu_test_message(int32_t id, const std::string& text) {
+    return {{text.begin(), text.end()}, static_cast<uint32_t>(id), 0};
+}
+
+TEST(MenuTexts, PortTextsThenTheLevelTable) {
+    menus::MenuContext context;
+    context.tables.messages = {menu_test_message(7, "seven"), menu_test_message(-258, "level's -258"),
+                               menu_test_message(-1, "minus one"), menu_test_message(7, "second seven")};
+    struct Case {
+        int32_t id;
+        const char* text;
+    };
+    // Every port text, then ids next to them and the level table's.
+    const Case cases[] = {
+        {-256, "Port Options"}, {-257, "Port Options"},
+        {-258, "Settings of this port that the original game does not have"},
+        {-272, "Anti-aliasing"}, {-273, "2x"}, {-274, "4x"}, {-275, "8x"}, {-288, "Shadows"},
+        {-304, "Resolution"}, {-305, "Window"}, {-306, "416p"}, {-307, "720p"}, {-308, "1080p"},
+        {-309, "1440p"}, {-310, "2160p"}, {-320, "Fullscreen"}, {-336, "Aspect ratio"}, {-337, "4:3"},
+        {-338, "16:9"}, {-339, "16:10"}, {-340, "Fill"}, {-352, "Preset"}, {-353, "Original"},
+        {-354, "Enhanced"}, {-355, "Custom"}, {-368, "HUD"}, {-369, "Sharp pixels"},
+        {-384, "Texture filtering"}, {-385, "Smooth"}, {-386, "Sharp"}, {-400, "Detail distance"},
+        {-401, "Far"}, {-402, "Farther"}, {-403, "Maximum"},
+        {7, "seven"},  // the first record of the id
+        {-1, "minus one"},
+        {-255, "Paradox! This message does not exist"},
+        {-259, "Paradox! This message does not exist"},
+        {-404, "Paradox! This message does not exist"},
+        {8, "Paradox! This message does not exist"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menu_test_str(menus::port_menu_text(context, c.id)), c.text) << c.id;
+        EXPECT_EQ(menu_test_str(menus::menu_text(context, c.id, false)), c.text) << c.id;
+        EXPECT_EQ(menu_test_str(menus::menu_text(context, c.id, true)), c.text) << c.id << ": no global table";
+    }
+}
+
+TEST(MenuTexts, TheGlobalTableWhenAskedForAndNotEmpty) {
+    menus::MenuContext context;
+    context.tables.messages = {menu_test_message(5, "level five")};
+    context.global_messages = {menu_test_message(5, "global five"), menu_test_message(-256, "global -256")};
+    struct Case {
+        int32_t id;
+        bool global;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5, true, "global five"},
+        {5, false, "level five"},
+        {-256, true, "global -256"},  // the port's texts are not consulted
+        {-257, true, "Paradox! This message does not exist"},
+        {-257, false, "Port Options"},
+        {6, true, "Paradox! This message does not exist"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(menu_test_str(menus::menu_text(context, c.id, c.global)), c.text) << c.id;
+}
+
+TEST(MenuDrawItems, TheVariantIndexIsTheKind) {
+    using namespace menus::menu_draw;
+    const menus::MenuDrawList list = {LevelQuad{}, HudImageQuad{}, HudItem{}, FilledRect{}, Line{},
+                                      FineSprite{}, ImageQuad{}, Snapshot{}, Dim{}, Panel{},
+                                      ResetClip{}, Nothing{}, LayerQuad{}, HudImageRect{}};
+    for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(menus::menu_draw_kind(list[k]), k);
 }
 
 }  // namespace

@@ -717,7 +717,7 @@ TEST(Type80, ShrinksAndReachesItsTargetColourOnTheLastTick) {
 // four words are the texture index, blend, frames and follow flag, 60's the
 // colour, frames, rotation and follow flag.
 TEST(ColourRampTypes, TheRoutineRowsSpawnTheRealParticles) {
-    ParticleRoutinesStandIn rows;
+    GameParticleRoutines rows;
     ParticleSystem ps = cr_system_with_textures();
     uint32_t seed = 0x777;
     ASSERT_TRUE(rows.particle_type52_spawn(ps, seed, crf(1.0f), crf(2.0f), kCrAt, 1, 2, 30));

@@ -744,7 +744,7 @@ TEST(Type15, EvenFramesDampOddFramesShedATrailCopy) {
 // offset, spin, angle; strong = the flame look, a = the level), its smoke a
 // drip of mode a and size value; the spark and the chunk pass their words.
 TEST(ParticleRoutinesRows, EachRowIsItsTypesSpawn) {
-    ParticleRoutinesStandIn rows;
+    GameParticleRoutines rows;
     FlameParams flame;
     flame.size = dbf(22.0f);
     flame.unit_a = dbf(0.25f);

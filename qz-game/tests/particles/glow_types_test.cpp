@@ -800,7 +800,7 @@ TEST(Type55OnMobyDeathTest, AShortBlockStopsTheProgram) {
 // The pool's rows of the types built here hand their arguments on: the
 // type-13 fill, and the spawns of types 2 (through the services wrapper).
 TEST(ParticleRoutinesRows, TheTypeThirteenFillAndTheTypeTwoSpawn) {
-    ParticleRoutinesStandIn rows;
+    GameParticleRoutines rows;
     Particle a, b;
     Type13Fill fill;
     fill.q = glw(9.0f);

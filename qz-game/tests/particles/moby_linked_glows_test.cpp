@@ -789,7 +789,7 @@ TEST(RidingGlow79, AFreeGlowDriftsAndFadesToNothing) {
 // ---- The shared routine rows ------------------------------------------------------
 
 TEST(MobyLinkedGlows, TheRoutineRowsPassTheirArgumentsOn) {
-    ParticleRoutinesStandIn rows;
+    GameParticleRoutines rows;
     ParticleSystem ps = ml_system();
     ps.view_position = {mlf(1.0f), mlf(2.0f), mlf(13.0f)};
     uint32_t seed = 0x51;

@@ -696,7 +696,7 @@ TEST(SwellingBlob78, OnItsMobyItRisesSlowly) {
 // ---- The shared routine rows ------------------------------------------------------
 
 TEST(MobySparksMotes, TheRoutineRowsPassTheirArgumentsOn) {
-    ParticleRoutinesStandIn rows;
+    GameParticleRoutines rows;
     ParticleSystem ps = sm_system();
     uint32_t seed = 0x51;
     const Ps2Vec vel{smf(0.5f), smf(0.0f), smf(0.0f), smf(0.0f)};

@@ -8,6 +8,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
+#include "qz-game/src/hero/fx/hero_fx_drain.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/tick/bolt_glints.hpp"
@@ -18,10 +19,6 @@ namespace qz::engine::gameplay {
 using formats::ps2_to_ieee;
 
 namespace {
-
-formats::Ps2Vec finite(const formats::Ps2Vec& v) {
-    return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)};
-}
 
 // The camera's view record back from its stored words, for the class code's
 // view tests.
@@ -122,20 +119,6 @@ void moby_frame_hook(MobyFrameHookData& d, game::MobyArray& table, game::HeroRec
     });
 }
 
-void hero_fx_inputs(const game::HeroRecord& hero, game::ParticleSystem& particles, HeroFxParticles& steps) {
-    particles.hero_point = {ps2_to_ieee(hero.position.x), ps2_to_ieee(hero.position.y),
-                               ps2_to_ieee(hero.position.z)};
-    particles.hero_vec2 = finite(hero.fx_vectors[0]);
-    particles.hero_vec3 = finite(hero.fx_vectors[1]);
-    particles.hero_vec4 = finite(hero.fx_vectors[2]);
-    particles.hero_flag = hero.fx_mode;
-    if (hero.fx_target == 1) {
-        if (auto it = particles.effects.find(hero.fx_key); it != particles.effects.end())
-            it->second = game::ParticleEffectEntry{hero.fx_word_a, hero.fx_word_b};
-    }
-    steps.apply_fx_request(hero, particles, hero.fx_mode);
-}
-
 void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::CameraOutput& camera, uint32_t& seed,
                   uint64_t tick) {
     if (d.particles) {
@@ -145,10 +128,8 @@ void hero_fx_hook(HeroFxHookData& d, const game::HeroRecord& hero, const game::C
                                     ps2_to_ieee(camera.eye[2])};
         particles->view_value = ps2_to_ieee(camera.second[0]);
         particles->water_height = ps2_to_ieee(hero.water_level);
-        HeroFxParticlesStandIn none;
-        HeroFxParticles& steps = d.steps ? *d.steps : none;
-        hero_fx_inputs(hero, *particles, steps);
-        steps.tick_particle_sim(*particles, seed);
+        game::hero_fx_drain(hero, *particles);
+        if (d.steps) d.steps->tick_particle_sim(*particles, seed);
     }
     if (d.skip_glints && *d.skip_glints != 0) return;
     game::bolt_glints_step(d.game->borrow_mut()->bolt_glints);

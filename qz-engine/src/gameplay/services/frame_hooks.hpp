@@ -66,40 +66,25 @@ struct MobyFrameHookData {
 void moby_frame_hook(MobyFrameHookData& data, game::MobyArray& table, game::HeroRecord& hero, uint32_t& seed,
                      const game::CameraOutput& camera, const game::CollisionWorld* collision, uint64_t tick);
 
-// The particle side's steps of the hero effects hook.
+// The particle side's step of the hero effects hook.
 class HeroFxParticles {
 public:
     virtual ~HeroFxParticles() = default;
-    // Runs the hero's queued effect request with the effect mode.
-    virtual void apply_fx_request(const game::HeroRecord& hero, game::ParticleSystem& particles, uint8_t mode) = 0;
     // One tick of the particle simulation.
     virtual void tick_particle_sim(game::ParticleSystem& particles, uint32_t& seed) = 0;
 };
-
-// Until the particle simulation exists: no effect spawns, nothing moves.
-class HeroFxParticlesStandIn final : public HeroFxParticles {
-public:
-    void apply_fx_request(const game::HeroRecord&, game::ParticleSystem&, uint8_t) override {}
-    void tick_particle_sim(game::ParticleSystem&, uint32_t&) override {}
-};
-
-// The hero's effect inputs into the particle system's hero block: the
-// position and the three effect vectors (every lane finite), the effect
-// mode; while the effect-target word is 1 the hero's two effect words go
-// into the effect map's entry of his key when it has one. Then the queued
-// effect request runs.
-void hero_fx_inputs(const game::HeroRecord& hero, game::ParticleSystem& particles, HeroFxParticles& steps);
 
 struct HeroFxHookData {
     game::BorrowCell<game::ParticleSystem>* particles = nullptr;
     const uint8_t* skip_glints = nullptr;  // set: the glints wait this tick
     game::BorrowCell<game::GameState>* game = nullptr;
-    HeroFxParticles* steps = nullptr;
+    HeroFxParticles* steps = nullptr;  // none: the particles are not stepped
 };
 
 // With a particle system: the tick counter, the camera position, its view
-// float and the hero's water level (each finite) into it, the hero's inputs,
-// one particle tick. Then, unless the tick skips them, the bolt glints step.
+// float and the hero's water level (each finite) into it, the hero's inputs
+// and his queued effect requests (hero_fx_drain), one particle tick. Then,
+// unless the tick skips them, the bolt glints step.
 void hero_fx_hook(HeroFxHookData& data, const game::HeroRecord& hero, const game::CameraOutput& camera,
                   uint32_t& seed, uint64_t tick);
 

@@ -294,14 +294,12 @@ TEST(MobyFrameHookDeath, TheCellsAreHeldWhileTheMobysRun) {
     }
 }
 
-// Logs the particle steps with the inputs they found.
+// Logs the particle step with what it found: the tick, the live count (the
+// hero's requests already run) and the seed.
 struct RecordingFx final : HeroFxParticles {
     std::vector<std::string> log;
-    void apply_fx_request(const game::HeroRecord&, game::ParticleSystem& p, uint8_t mode) override {
-        log.push_back(fmt::format("apply mode {} tick {}", mode, p.frame_number));
-    }
-    void tick_particle_sim(game::ParticleSystem&, uint32_t& seed) override {
-        log.push_back(fmt::format("sim seed {}", seed));
+    void tick_particle_sim(game::ParticleSystem& p, uint32_t& seed) override {
+        log.push_back(fmt::format("sim tick {} live {} seed {}", p.frame_number, p.live_count, seed));
     }
 };
 
@@ -328,7 +326,7 @@ TEST(HeroFxHook, HandsTheHeroAndCameraToTheParticlesThenStepsTheGlints) {
     uint32_t seed = 55;
     hero_fx_hook(data, hero, camera_view(), seed, 80);
 
-    EXPECT_EQ(fx.log, (std::vector<std::string>{"apply mode 3 tick 80", "sim seed 55"}));
+    EXPECT_EQ(fx.log, (std::vector<std::string>{"sim tick 80 live 0 seed 55"}));
     EXPECT_EQ(particles.frame_number, 80u);
     EXPECT_EQ(particles.view_position[2].bits, kLargest);
     EXPECT_EQ(particles.view_value.to_host(), 0.75f);
@@ -379,7 +377,7 @@ TEST(HeroFxHook, TheEffectEntryTheGlintsAndAMissingParticleSystem) {
         hero_fx_hook(data, hero, game::CameraOutput{}, seed, 2);
         EXPECT_EQ(particles.effects.size(), 1u) << c.name;
         EXPECT_EQ(particles.effects[6] == (game::ParticleEffectEntry{8, 9}), c.entry_written) << c.name;
-        EXPECT_EQ(fx.log.size(), c.particles ? 2u : 0u) << c.name;
+        EXPECT_EQ(fx.log.size(), c.particles ? 1u : 0u) << c.name;
         EXPECT_EQ(state.bolt_glints[0].ticks, c.glint_ticks) << c.name;
     }
 }

@@ -1,5 +1,6 @@
-// The consumer of the hero's effect requests: after the tick the particle
-// system takes the frame's requests in order and draws each by its kind.
+// A consumer of the hero's effect requests, for the callers that look at
+// the frame's requests in order (the particle tick runs them through
+// hero_fx_drain).
 #pragma once
 
 #include "qz-game/src/hero/hero_record.hpp"
@@ -10,12 +11,6 @@ class EffectRequestConsumer {
 public:
     virtual ~EffectRequestConsumer() = default;
     virtual void apply_fx_request(const EffectRequest& request) = 0;
-};
-
-// StandIn until the particle system exists: every request is dropped.
-class EffectRequestConsumerStandIn final : public EffectRequestConsumer {
-public:
-    void apply_fx_request(const EffectRequest&) override {}
 };
 
 // Hands the frame's effect requests to the consumer, oldest first.

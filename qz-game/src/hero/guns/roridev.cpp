@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -402,6 +403,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item_is_glove_id(item)) {
         glove_handler(hero, mobys, tick, game, seed, gloves_);
+        return;
+    }
+    if (item == kRodozAvedItem) {
+        tesla_claw_update(hero, mobys, tick, game, seed);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

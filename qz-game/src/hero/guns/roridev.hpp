@@ -71,8 +71,8 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 // A whole copy of a held model's class record.
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
-// The item handlers with the rows built so far: the Roridev's and the
-// gloves'; the other rows as the stand-in leaves them. Without glove object
+// The item handlers with the rows built so far: the Roridev's, the gloves'
+// and the Rodoz Aved's; the other rows as the stand-in leaves them. Without glove object
 // classes the gloves' objects go to a stand-in.
 class GunItemHandlers final : public ItemHandlers {
 public:

@@ -45,11 +45,30 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               c.comet_catch);
     }
     if (e.gloves != GloveBlock{}) digest_fields(d, e.gloves);
+    if (e.vivavezev != VivavezevBlock{}) digest_fields(d, e.vivavezev);
+    if (e.tesla != TeslaBeam{} || e.tesla_use != TeslaUse{} || !e.hero_requests.empty()) {
+        digest_fields(d, e.tesla);
+        d.add(e.tesla_use.weapon_active, e.tesla_use.tesla_bursts, e.tesla_use.model_aim);
+        for (const HeroRequest& r : e.hero_requests) d.add(r.kind, r.value, r.argument);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {
     d.add(g.hold, g.object, g.placed, g.placed_object, g.placed_point, g.frame, g.warm_up, g.cooldown,
           g.launch_point, g.mine_cooldown, g.throws, g.bomb_locked, g.bomb_target, g.bomb_target_position);
+}
+
+void digest_fields(Digest& d, const VivavezevBlock& v) {
+    d.add(v.hook.rows, v.hook.position, v.hook.speed, v.hook.anim_state, v.rope.on, v.rope.start, v.rope.end,
+          v.rope.phase, v.rope.width, v.rope.amplitude, v.pull_kind, v.pull_param, v.pull_score, v.swing_score,
+          v.grind_fire, v.pull_ok, v.swing_ok);
+}
+
+void digest_fields(Digest& d, const TeslaBeam& b) {
+    for (const TeslaTargetSlot& t : b.targets) d.add(t.present, t.moby);
+    d.add(b.drawn, b.drawn_frame, b.points, b.draw_points, b.noise, b.offsets, b.zoff, b.phase_a, b.phase_b, b.phase_c,
+          b.arcs, b.arc_timer, b.arc_glow, b.scroll, b.colour, b.rebuild, b.start, b.end, b.length, b.hold_ticks,
+          b.cooldown, b.light, b.light_level, b.unhurtable, b.hit_wait, b.ammo_clock, b.point_count, b.firing);
 }
 
 }  // namespace qz::game

@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 
 namespace qz::game {
@@ -143,6 +144,65 @@ struct GloveBlock {
     friend bool operator==(const GloveBlock&, const GloveBlock&) = default;
 };
 
+// The Vivavezev's hook beside its model layer (the hero core's
+// vivavezev_state.rope_pose): its rotation rows, position, speed per tick
+// and the step of its animation (0 to 7).
+struct VivavezevHook {
+    Ps2Mat34 rows{};
+    std::array<Ps2Float, 3> position{};
+    Ps2Float speed{};
+    uint8_t anim_state = 0;
+    friend bool operator==(const VivavezevHook&, const VivavezevHook&) = default;
+};
+
+// The rope the Vivavezev's rope mesh is drawn from, from the held model to
+// the hook, with its wave.
+struct VivavezevRope {
+    uint32_t on = 0;
+    std::array<Ps2Float, 3> start{};
+    std::array<Ps2Float, 3> end{};
+    Ps2Float phase{};
+    Ps2Float width{};
+    Ps2Float amplitude{};
+    friend bool operator==(const VivavezevRope&, const VivavezevRope&) = default;
+};
+
+// The Vivavezev's own fields beside those the hero core names (the targets,
+// the points, the events, the wave, its reset flag and phase): the hook, the
+// rope, the chosen pull point's kind, value and score, the swing point's
+// score, the grind state's request and the two in-sight flags.
+struct VivavezevBlock {
+    VivavezevHook hook{};
+    VivavezevRope rope{};
+    uint32_t pull_kind = 0;
+    Ps2Float pull_param{};
+    Ps2Float pull_score{};
+    Ps2Float swing_score{};
+    uint32_t grind_fire = 0;
+    uint8_t pull_ok = 0;
+    uint8_t swing_ok = 0;
+    friend bool operator==(const VivavezevBlock&, const VivavezevBlock&) = default;
+};
+
+// A request of the weapons to the hero core (its meaning is the hero
+// core's): kind, value and argument.
+struct HeroRequest {
+    uint32_t kind = 0;
+    uint32_t value = 0;
+    uint32_t argument = 0;
+    friend bool operator==(const HeroRequest&, const HeroRequest&) = default;
+};
+
+// The Rodoz Aved's fields beside its beam block: whether the weapon is in
+// use, the run of short bursts, and whether the beam follows the held
+// model's own aim.
+struct TeslaUse {
+    uint8_t weapon_active = 0;
+    uint32_t tesla_bursts = 0;
+    uint8_t model_aim = 0;
+    friend bool operator==(const TeslaUse&, const TeslaUse&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -200,6 +260,10 @@ struct HeroEquipment {
     BlasterBlock blaster{};
     HeroAimInputs aim{};
     GloveBlock gloves{};
+    VivavezevBlock vivavezev{};
+    TeslaBeam tesla{};
+    TeslaUse tesla_use{};
+    std::vector<HeroRequest> hero_requests;
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
@@ -210,6 +274,8 @@ void digest_fields(Digest& d, const HeldGlow& g);
 void digest_fields(Digest& d, const Reticle& r);
 void digest_fields(Digest& d, const GadgetSoundCommand& c);
 void digest_fields(Digest& d, const GloveBlock& g);
+void digest_fields(Digest& d, const VivavezevBlock& v);
+void digest_fields(Digest& d, const TeslaBeam& b);
 void digest_fields(Digest& d, const HeroEquipment& e);
 
 }  // namespace qz::game

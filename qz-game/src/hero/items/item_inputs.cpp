@@ -3,6 +3,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
@@ -29,14 +30,18 @@ void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
 }
 
 // The input function of the held item's row. Of the rows with one, the
-// Zuvovuzaz's, the Roridev's and the gloves' are here yet: the others (the
-// Vivavezev, the Dodovovi, the PDA and the board weapon) come with their
+// Zuvovuzaz's, the Vivavezev's, the Roridev's and the gloves' are here yet:
+// the others (the Dodovovi, the PDA and the board weapon) come with their
 // items and act on nothing until then.
 bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
     const HeroItemEntry* row = item_input_by_id(item);
     if (!row) return false;
     if (row->item_id == item_id::kZuvovuzaz) {
         zuvovuzaz_item_input(hero, args);
+        return true;
+    }
+    if (row->item_id == item_id::kVivavezev) {
+        vivavezev_input(hero, args);
         return true;
     }
     if (row->item_id == kRoridevItem) {

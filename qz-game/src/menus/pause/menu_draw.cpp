@@ -2,58 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <string_view>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/menus/draw_items.hpp"
 
 namespace qz::game {
-
-namespace {
-
-struct PortText {
-    int32_t id;
-    std::string_view text;
-};
-
-// The port's own texts (ids -256 .. -403), in id order from -256 down.
-constexpr PortText kPortTexts[] = {
-    {-256, "Port Options"},
-    {-257, "Port Options"},
-    {-258, "Settings of this port that the original game does not have"},
-    {-272, "Anti-aliasing"},
-    {-273, "2x"},
-    {-274, "4x"},
-    {-275, "8x"},
-    {-288, "Shadows"},
-    {-304, "Resolution"},
-    {-305, "Window"},
-    {-306, "416p"},
-    {-307, "720p"},
-    {-308, "1080p"},
-    {-309, "1440p"},
-    {-310, "2160p"},
-    {-320, "Fullscreen"},
-    {-336, "Aspect ratio"},
-    {-337, "4:3"},
-    {-338, "16:9"},
-    {-339, "16:10"},
-    {-340, "Fill"},
-    {-352, "Preset"},
-    {-353, "Original"},
-    {-354, "Enhanced"},
-    {-355, "Custom"},
-    {-368, "HUD"},
-    {-369, "Sharp pixels"},
-    {-384, "Texture filtering"},
-    {-385, "Smooth"},
-    {-386, "Sharp"},
-    {-400, "Detail distance"},
-    {-401, "Far"},
-    {-402, "Farther"},
-    {-403, "Maximum"},
-};
-
-}  // namespace
 
 float menu_round(float v) {
     // The fraction is exact, so no sum can round a value below one half up.
@@ -65,10 +20,7 @@ float menu_round(float v) {
 }
 
 HudText port_menu_text(const HudData& source, int32_t id) {
-    if (id < 0) {
-        for (const PortText& t : kPortTexts)
-            if (t.id == id) return HudText(t.text.begin(), t.text.end());
-    }
+    if (const std::optional<std::string_view> t = menus::port_text(id)) return HudText(t->begin(), t->end());
     const auto m = hud_message(source, std::bit_cast<uint32_t>(id));
     return HudText(m.begin(), m.end());
 }

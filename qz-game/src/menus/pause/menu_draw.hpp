@@ -64,10 +64,33 @@ struct Widget3d {
     friend bool operator==(const Widget3d&, const Widget3d&) = default;
 };
 
+// Kind 7: the snapshot of the game frame behind the menu.
+struct Snapshot {
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// Kind 8: the screen dimmed by black of this alpha.
+struct Dim {
+    uint32_t alpha = 0;
+    friend bool operator==(const Dim&, const Dim&) = default;
+};
+
+// Kind 9: a widget's panel in this rectangle (x, y, w, h); it also sets the
+// origin and the clip of the items that follow, until kind 10.
+struct Panel {
+    std::array<int32_t, 4> rect{};
+    uint32_t colour = 0;
+    friend bool operator==(const Panel&, const Panel&) = default;
+};
+struct PanelReset {
+    friend bool operator==(const PanelReset&, const PanelReset&) = default;
+};
+
 }  // namespace menu_item
 
-// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite) and 13.
-using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d>;
+// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9 and 10.
+using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d,
+                                  menu_item::Snapshot, menu_item::Dim, menu_item::Panel, menu_item::PanelReset>;
 using MenuDrawList = std::vector<MenuDrawItem>;
 
 inline constexpr uint32_t kMenuTextColour = 0x80FFA888;

@@ -1,26 +1,32 @@
-// The pause menu's state as far as the pause pages use it: the widget and
-// page maps keyed by console address, the two link lists, the menu
-// addresses and the pages' data.
+// The pause menu of one level: the pages and widgets read out of the level
+// overlay into two ordered maps keyed by console address (page_map,
+// widget_map), the tables the widget routines read, and the state of the
+// menu between frames; beside them the earlier records that the map, goal
+// and Port Options pages still read (widgets, pages, links).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 
 namespace qz::game {
 
-struct WidgetEntry {
+struct ListEntry {
     uint32_t target = 0;
     int16_t text_id = 0;
     uint16_t kind = 0;
     uint32_t zero = 0;
-    friend bool operator==(const WidgetEntry&, const WidgetEntry&) = default;
+    friend bool operator==(const ListEntry&, const ListEntry&) = default;
 };
 
 struct WidgetRecord {
@@ -33,7 +39,7 @@ struct WidgetRecord {
     std::vector<int32_t> texts;            // text ids
     int32_t text_table = 0;                // the rows' text ids' address, or a negative text id
     uint32_t stride = 0;                   // a list's (kind 1)
-    std::vector<WidgetEntry> entries;      // kind 0
+    std::vector<ListEntry> entries;      // kind 0
     uint32_t key = 0;
     std::array<uint32_t, 2> keys{};
     int32_t box_width = 0;
@@ -53,10 +59,175 @@ struct PageRecord {
     friend bool operator==(const PageRecord&, const PageRecord&) = default;
 };
 
+inline constexpr size_t kWidgetSlots = 14;
+inline constexpr size_t kPayloadWords = 33;
+// The widget's screen rectangle (x, y, w, h) sits in payload words 21 to 24.
+inline constexpr size_t kPayloadRect = 21;
+
+using PageEntry = formats::MenuPage;
+
+// A widget of widget_map. The payload's words follow the kind's table; the
+// lists a kind carries (its menu table, a list's records, a grid's cells,
+// a text panel's ids) are kept beside the words.
+struct WidgetEntry {
+    uint8_t kind = 24;
+    std::array<uint32_t, kPayloadWords> payload{};
+    std::vector<formats::MenuTableEntry> table;       // kind 0
+    std::vector<std::array<uint32_t, 6>> records;     // kinds 2 (five words) and 3 (six)
+    std::vector<formats::OverlayRow10> cells;          // kinds 13 and 22
+    std::optional<std::vector<uint32_t>> text_ids;    // kind 1
+    uint32_t address = 0;
+    uint32_t on_update = 0, on_draw = 0, on_enter = 0, on_leave = 0;
+    uint32_t flags = 0;  // bit 0 unframed, bit 1 first draw pass, bit 2 hidden
+    uint32_t slot = 0;
+    friend bool operator==(const WidgetEntry&, const WidgetEntry&) = default;
+};
+inline constexpr uint32_t kWidgetUnframed = 1, kWidgetFirstPass = 2, kWidgetHidden = 4;
+
+// The 16-bit button masks of one frame, in the console pad's order.
+struct MenuPadInput {
+    std::array<uint8_t, 3> analog{};
+    uint16_t held = 0;
+    uint16_t pressed = 0;
+    uint16_t repeat = 0;  // the first repeat mask
+    uint16_t repeat2 = 0;
+    friend bool operator==(const MenuPadInput&, const MenuPadInput&) = default;
+};
+inline constexpr uint16_t kPadTriangle = 0x0010, kPadCircle = 0x0020, kPadCross = 0x0040, kPadSquare = 0x0080,
+                          kPadSelect = 0x0100, kPadStart = 0x0800, kPadUp = 0x1000, kPadRight = 0x2000,
+                          kPadDown = 0x4000, kPadLeft = 0x8000;
+inline constexpr uint16_t kPadBackOrClose = 0x0D00;  // Select, R3, Start
+
+// What a frame of the menu reports to the engine.
+struct PauseMenuOutput {
+    std::optional<uint32_t> cheat_result;  // the cheat recognised, when one was
+    std::vector<uint8_t> sound_events;     // 0 chosen, 1 moved, 2 refused, 3 same page, 4 other page
+    bool suspended = false;
+    uint32_t suspended_value = 0;
+    bool page_entered = false;
+    uint32_t entered_page = 0;
+    bool back_request = false;
+    int32_t back_value = 0;
+    bool command = false;
+    uint32_t command_target = 0;
+    std::array<std::array<uint32_t, 2>, 4> equipment_changes{};  // (changed, item)
+    bool transition_started = false;
+    std::array<uint32_t, 2> transition{};  // (page left, page requested)
+    uint8_t close_kind = 0;
+    bool closed = false;  // the close fields below were set this frame
+    uint32_t close_value = 0;
+    std::optional<uint32_t> close_second;
+    uint8_t cancel = 0;
+    uint8_t interactive = 0;
+    uint8_t anim_released = 0;
+    uint8_t circle_flag = 0;
+    // Added after the list: a setting changed, the item-24 flag, the voice
+    // request (flag and voice id) and the talk-started flag.
+    uint8_t changed = 0;
+    uint8_t item24 = 0;
+    uint8_t voice_request = 0;
+    uint32_t voice_id = 0;
+    uint8_t talk_started = 0;
+    friend bool operator==(const PauseMenuOutput&, const PauseMenuOutput&) = default;
+};
+
+// The saves page's part of the menu.
+struct SavesPageState {
+    memcard::MemcardState card = memcard::memcard_state_new();
+    uint32_t menu_mode = 0;      // the card's status word: 1 and 16 let kind-4 and -5 entries open their page
+    uint32_t menu_requests = 0;  // bit 0 suspends the menu frame; bits 1, 2 asked by kind-4, -5 entries
+    std::map<uint32_t, uint32_t> page_marks;
+    std::array<std::vector<formats::MenuTableEntry>, 2> tables;  // 0x1B8DC0, 0x1B8D90
+    std::vector<uint64_t> words;                                  // 0x1BA120
+    std::vector<uint32_t> saves;
+    int32_t cursor = -1;
+    int32_t cursor2 = -1;
+    uint32_t cleared_word = 0;  // the word Circle clears on the saves pages
+};
+
+// The six constant words of the menu style.
+struct PauseMenuStyle {
+    int32_t shadow_dx = 0, shadow_dy = 0, highlight_cap = 0, panel_a = 0, panel_b = 0;
+    uint32_t menu_colour = 0;
+    friend bool operator==(const PauseMenuStyle&, const PauseMenuStyle&) = default;
+};
+
+// One of the four 3D-model requests of the draw pass (state 2 = none).
+struct ModelRequest {
+    uint8_t state = 2;
+    std::array<int32_t, 4> rect{};
+    std::array<uint32_t, 4> equipment{};
+    std::array<uint8_t, 3> bytes{};
+    friend bool operator==(const ModelRequest&, const ModelRequest&) = default;
+};
+
 struct PauseMenu {
+    // ---- the menu's record
+    std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
+    std::vector<int32_t> help_pairs;                   // 150 packed (value, id) pairs of 0x1798D0
+    std::vector<int32_t> item_pairs;                   // 37, filled by the menus' set-up
+    std::vector<std::array<uint32_t, 4>> level_quads;  // 19 of 0x1C23A8
+    uint32_t check_word = 0;                           // 0x15F650
+    std::vector<int16_t> column10;                     // 15 of 0x1B36A0
+    std::vector<int16_t> grouped_column10;             // 14 of 0x1B31A6 ..
+    std::vector<std::vector<formats::MenuTableEntry>> menu_tables;  // 19 of 0x1B8AA8
+    uint32_t quick_select_first = 0;  // the first widget slot of the page 0x1B6CA0
+    std::vector<uint8_t> cheat_input;
+    bool anim_handle = false;  // the menu's animation
+    uint32_t anim_frame = 0;
+    std::map<uint32_t, uint32_t> word_overrides;
+    uint32_t alt_page = 0, alt_status = 0;
+    SavesPageState saves_page;
+    std::array<std::pair<uint32_t, bool>, kWidgetSlots> header{};
+    std::array<std::optional<std::array<int32_t, 4>>, kWidgetSlots> slot_rects{};  // set by each draw pass
+    uint32_t spin_on = 0;
+    float spin_angle = 0;
+    std::array<ModelRequest, 4> model_requests{};
+    PauseMenuStyle style;
+    std::map<uint32_t, PageEntry> page_map;
+    std::map<uint32_t, WidgetEntry> widget_map;
+    std::map<std::string, uint64_t> unhandled_events;
+    std::map<uint32_t, std::vector<uint32_t>> panel_texts;
+    std::array<uint32_t, 4> equipment{};
+    std::array<uint32_t, 8> root_pages{};
+    std::array<uint32_t, 6> kept_pages{};
+    std::array<uint32_t, 2> id_tables{};  // 0x1B4C50, 0x1B4C88
+    std::array<uint32_t, 8> start_pages{};
+    std::array<uint32_t, 15> data_addresses{};
+    uint32_t menu_state = 0;
+    uint32_t current_page = 0;
+    uint32_t pending_page = 0;
+    uint32_t close_command = 0;
+    int32_t transition_timer = 0;
+    int32_t frame_counter = 0;
+    uint32_t previous_page = 0;
+    uint32_t command_value = 0;
+    int32_t return_page = 0;
+    int32_t return_state = 0;
+    uint32_t selection = 0;
+    int32_t alt_text_state = 0;
+    uint32_t entry_value = 0;
+    int16_t level_word = 0;
+    uint8_t slot6_shown = 0;
+    uint8_t slot6_default = 0;
+    uint8_t open_from_quick_menu = 0;
+    uint8_t menu_open = 0;
+    uint8_t level_flag_a = 0;
+    uint8_t level_flag_b = 0;
+    uint8_t engine_byte = 0;
+    uint8_t opened_in_35 = 0;
+    uint32_t map_cursor = 0;  // the map page's cursor word
+    // The images of the help-moves sections, counted from the section at
+    // byte 712 (each starting where the previous one ends, 8 bytes an
+    // image); the menus' set-up fills it from the global sections, 0 until then.
+    uint32_t help_moves_images = 0;
+    uint32_t active_widget = 0;
+    uint8_t active_flag = 0;
+
+    // ---- the earlier records of the map, goal and Port Options pages
     std::map<uint32_t, WidgetRecord> widgets;
     std::map<uint32_t, PageRecord> pages;
-    std::array<std::vector<WidgetEntry>, 2> links;  // entries as in a kind-0 widget
+    std::array<std::vector<ListEntry>, 2> links;  // entries as in a kind-0 widget
     MenuAddressTable addresses;
     PausePageData page_data;
     int32_t planet = 0;  // the selected planet

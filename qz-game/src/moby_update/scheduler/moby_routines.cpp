@@ -33,7 +33,7 @@ void MobyRunNeighboursStandIn::drop_bolts(ServicesContext& ctx, uint64_t slot, i
 }
 
 const MobyRoutines& default_moby_routines() {
-    static ParticleRoutinesStandIn particles;
+    static GameParticleRoutines particles;
     static MobyRunNeighboursStandIn neighbours;
     static const MobyRoutines routines{&default_dispatch_table(), &default_unit_hooks(), &particles, &neighbours};
     return routines;

@@ -669,7 +669,8 @@ TEST(Roridev, TheHandlerTableRunsTheRoridevAndLeavesTheOtherRows) {
     EXPECT_EQ(r.shots.shots.size(), 1u);
     const HeroRecord before = hero_record_copy(r.hero);
     const uint32_t seed = r.seed;
-    handlers.run_handler(19, r.hero, r.mobys, r.anim, r.tick(), r.game, r.seed);
+    // Row 9 (the Dora Dezeri) has no handler yet: the stand-in leaves all as it was.
+    handlers.run_handler(9, r.hero, r.mobys, r.anim, r.tick(), r.game, r.seed);
     EXPECT_EQ(r.seed, seed);
     EXPECT_EQ(r.shots.shots.size(), 1u);
     EXPECT_TRUE(r.hero == before);

@@ -80,7 +80,7 @@ inline ItemModel item_model_set() {
 }
 
 // Records every query and answers from its scripts.
-struct RecordingItemServices final : QuietGameServices {
+struct RecordingItemServices : QuietGameServices {
     struct Query {
         char kind;  // 'r' segment with a hit record, 'o' sphere, 's' line, 'h' direct hit
         Ps2Vec from, to;

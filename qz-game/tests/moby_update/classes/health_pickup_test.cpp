@@ -250,7 +250,7 @@ TEST(HealthPickupFlight, TheFirstOrbToArriveGivesOnePointAndTheSound) {
 // point, and the first orb to arrive gives the point of health.
 TEST(HealthPickupFlight, WithTheBuiltGlowsTheTrailsFollowAndTheOrbsGiveHealth) {
     OrbLevel o;
-    ParticleRoutinesStandIn built;
+    GameParticleRoutines built;
     o.b.level.rig->routines.particles = &built;
     o.place(1);
     o.update(1, 5);

@@ -55,6 +55,7 @@ struct PauseFrame {
     std::optional<std::array<FrameBox, kPauseFrameBoxes>> boxes;  // filled by the menu code
     formats::Ps2Mat34 rotation{};
     FrameCamera camera;
+    uint8_t state = 0;  // 2: closed (set when the menu closes)
 };
 
 PauseFrame pause_frame_new(const FrameModel& model, bool alternate_camera);

@@ -69,7 +69,7 @@ bool install_port_options_page(PauseMenu& menu, const formats::OverlayImage& ove
     const PageRecord page = template_page->second;
     WidgetRecord* list = port_widget(menu, a[kMenuOptionsList]);
     if (list == nullptr || list->kind != 0) return false;
-    const auto link = std::find_if(list->entries.begin(), list->entries.end(), [&](const WidgetEntry& e) {
+    const auto link = std::find_if(list->entries.begin(), list->entries.end(), [&](const ListEntry& e) {
         return e.kind == kPortLinkKind && e.target == a[kMenuOptionsInsertBefore];
     });
     const auto pos = static_cast<size_t>(link - list->entries.begin());
@@ -99,7 +99,7 @@ bool install_port_options_page(PauseMenu& menu, const formats::OverlayImage& ove
         d->texts = std::move(texts);
     }
     list->entries.insert(list->entries.begin() + static_cast<std::ptrdiff_t>(pos),
-                         WidgetEntry{kPortPage, kPortEntryText, kPortLinkKind, 0});
+                         ListEntry{kPortPage, kPortEntryText, kPortLinkKind, 0});
     menu.widgets.insert_or_assign(kPortListWidget, std::move(port_list));
     menu.widgets.insert_or_assign(kPortChoicesWidget, std::move(choices));
     menu.pages.insert_or_assign(kPortPage, port_page);
@@ -109,9 +109,9 @@ bool install_port_options_page(PauseMenu& menu, const formats::OverlayImage& ove
 
 void install_port_options_subpage(PauseMenu& menu, uint32_t parent) {
     if (!menu.pages.contains(parent)) return;
-    const WidgetEntry* found = nullptr;
+    const ListEntry* found = nullptr;
     for (const auto& links : menu.links) {
-        for (const WidgetEntry& e : links)
+        for (const ListEntry& e : links)
             if (e.kind == kPortLinkKind && e.text_id == kPortSubpageLinkText) {
                 found = &e;
                 break;
@@ -125,8 +125,8 @@ void install_port_options_subpage(PauseMenu& menu, uint32_t parent) {
     menu.pages.insert_or_assign(kPortSubpage, sub);
     for (auto& links : menu.links) {
         const bool linked =
-            std::any_of(links.begin(), links.end(), [](const WidgetEntry& e) { return e.target == kPortSubpage; });
-        if (!linked) links.push_back(WidgetEntry{kPortSubpage, kPortEntryText, kPortLinkKind, 0});
+            std::any_of(links.begin(), links.end(), [](const ListEntry& e) { return e.target == kPortSubpage; });
+        if (!linked) links.push_back(ListEntry{kPortSubpage, kPortEntryText, kPortLinkKind, 0});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -66,6 +67,13 @@ V3f& lb_at_point(std::array<V3f, kBeamPoints>& table, size_t p) { return at(tabl
 float& lb_at_point(std::array<float, kBeamPoints>& table, size_t p) { return at(table, p - 1); }
 
 }  // namespace
+
+void ParticleBeamSparks::spawn(ServicesContext& ctx, const BeamSpark& s) {
+    const auto w = [](float v) { return Ps2Float::from_host(v); };
+    const Ps2Vec position{w(s.position[0]), w(s.position[1]), w(s.position[2]), w(s.position[3])};
+    spawn_particle_type53(ctx, w(s.size_a), w(s.size_b), w(s.third), position, ps2_int_to_float(s.life), s.colour,
+                          s.word, std::bit_cast<uint8_t>(s.spin), {w(s.velocity[0]), w(s.velocity[1]), w(s.velocity[2])});
+}
 
 void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, BeamSparks& sparks,
                            const V3f& start, const V3f& aim, const V3f& end) {

@@ -34,10 +34,12 @@ public:
     virtual ~BeamSparks() = default;
     virtual void spawn(ServicesContext& ctx, const BeamSpark& spark) = 0;
 };
-// Spawns nothing.
-class BeamSparksStandIn final : public BeamSparks {
+// The services' type-53 spawn: the sizes and the third value as given, the
+// life as the frames, the word as the spin mode and the spin's byte (1 or
+// 255) as the puff's rotation step.
+class ParticleBeamSparks final : public BeamSparks {
 public:
-    void spawn(ServicesContext&, const BeamSpark&) override {}
+    void spawn(ServicesContext& ctx, const BeamSpark& spark) override;
 };
 
 void lightning_beam_update(ServicesContext& ctx, BeamRecord& beam, BeamSparks& sparks,

@@ -75,7 +75,7 @@ TEST(PortOptions, InstallsThePageItsWidgetsAndTheEntryBeforeA30) {
     ASSERT_TRUE(fx.install());
     const auto& m = fx.menu;
     EXPECT_EQ(m.widgets.at(port_test_addr(28)).entries,
-              (std::vector<WidgetEntry>{{0x11, 1, 3, 0}, {kPortPage, -256, 3, 0}, {port_test_addr(30), 2, 3, 0}, {0x33, 3, 3, 0}}));
+              (std::vector<ListEntry>{{0x11, 1, 3, 0}, {kPortPage, -256, 3, 0}, {port_test_addr(30), 2, 3, 0}, {0x33, 3, 3, 0}}));
     EXPECT_EQ(m.widgets.at(port_test_addr(29)).texts, (std::vector<int32_t>{20100, -258, 20101, 20103}));
     WidgetRecord list = m.widgets.at(kPortTestList);
     list.text_table = -257;
@@ -99,8 +99,8 @@ TEST(PortOptions, InstallsThePageItsWidgetsAndTheEntryBeforeA30) {
     sub.fields = {127, kPortChoicesWidget};
     sub.last = 0;
     EXPECT_EQ(m.pages.at(kPortSubpage), sub);
-    EXPECT_EQ(m.links[0].back(), (WidgetEntry{kPortSubpage, -256, 3, 0}));
-    EXPECT_EQ(m.links[1].back(), (WidgetEntry{kPortSubpage, -256, 3, 0}));
+    EXPECT_EQ(m.links[0].back(), (ListEntry{kPortSubpage, -256, 3, 0}));
+    EXPECT_EQ(m.links[1].back(), (ListEntry{kPortSubpage, -256, 3, 0}));
 
     // A second call changes nothing.
     const PauseMenu before = fx.menu;
@@ -114,12 +114,12 @@ TEST(PortOptions, WithoutALinkToA30TheEntryGoesLast) {
     PortTestFixture fx;
     fx.menu.widgets[port_test_addr(28)].entries[1].kind = 2;  // to A[30], but not a page link
     ASSERT_TRUE(fx.install());
-    EXPECT_EQ(fx.menu.widgets.at(port_test_addr(28)).entries.back(), (WidgetEntry{kPortPage, -256, 3, 0}));
+    EXPECT_EQ(fx.menu.widgets.at(port_test_addr(28)).entries.back(), (ListEntry{kPortPage, -256, 3, 0}));
     EXPECT_EQ(fx.menu.widgets.at(port_test_addr(29)).texts, (std::vector<int32_t>{20100, 20101, 20103, -258}));
     PortTestFixture empty;
     empty.menu.widgets[port_test_addr(28)].entries.clear();
     ASSERT_TRUE(empty.install());
-    EXPECT_EQ(empty.menu.widgets.at(port_test_addr(28)).entries, (std::vector<WidgetEntry>{{kPortPage, -256, 3, 0}}));
+    EXPECT_EQ(empty.menu.widgets.at(port_test_addr(28)).entries, (std::vector<ListEntry>{{kPortPage, -256, 3, 0}}));
     EXPECT_EQ(empty.menu.widgets.at(port_test_addr(29)).texts, (std::vector<int32_t>{-258}));
 }
 

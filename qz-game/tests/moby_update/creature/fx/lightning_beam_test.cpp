@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -169,6 +170,35 @@ TEST(LightningBeam, ColoursAndSparks) {
         EXPECT_LT(c.size_b, 3.0f);
         // The spark leaves at 0.09 of the beam's turned direction.
         EXPECT_NEAR(std::hypot(a.velocity[0], a.velocity[1], a.velocity[2]), 0.09f, 1e-4f);
+    }
+}
+
+// The particle system's sparks are type-53 puffs of the values the beam
+// gives, in its order, with no draw of their own.
+TEST(LightningBeam, TheParticleSparksArePuffsOfTheBeamsValues) {
+    BeamRig recorded;
+    recorded.update();
+    BeamRig real;
+    ParticleSystem ps = particle_system_new(std::nullopt, {});
+    real.ctx.particles = &ps;
+    ParticleBeamSparks sparks;
+    lightning_beam_update(real.ctx, real.beam, sparks, real.start, real.aim, real.end);
+    EXPECT_EQ(real.ctx.seed, recorded.ctx.seed);
+    ASSERT_EQ(recorded.sparks.spawned.size(), 3u);
+    ASSERT_EQ(ps.live_count, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const BeamSpark& s = recorded.sparks.spawned[i];
+        const Particle& p = ps.particles[i];
+        EXPECT_EQ(p.type(), 53) << i;
+        EXPECT_EQ(p.f32(12).bits, ps2_mul(Ps2Float::from_host(s.size_a), Ps2Float::from_host(210000.0f)).bits) << i;
+        EXPECT_EQ(p.f32(36).bits, ps2_mul(Ps2Float::from_host(s.size_b), Ps2Float::from_host(210000.0f)).bits) << i;
+        EXPECT_EQ(p.u32(4), s.colour) << i;
+        EXPECT_EQ(p.i16(40), s.life) << i;
+        EXPECT_EQ(p.u8(42), static_cast<uint8_t>(s.spin)) << i;
+        EXPECT_EQ(p.u8(8), 0) << i << ": spin mode 0";
+        EXPECT_EQ(p.f32(16).to_host(), s.position[0]) << i;
+        EXPECT_EQ(p.f32(44).to_host(), s.velocity[0]) << i;
+        EXPECT_EQ(p.u32(56), 0u) << i << ": no gravity";
     }
 }
 

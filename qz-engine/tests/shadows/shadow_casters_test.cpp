@@ -1,0 +1,230 @@
+// The caster selection and the frame's volume list: the Part's operations
+// as tables, and update_shadow_volumes over a small world (a moby table of
+// spheres on a floor, a camera looking at them).
+#include "qz-engine/src/shadows/shadow_casters.hpp"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "platform/src/math.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/shadows/scene_presence.hpp"
+#include "qz-engine/src/shadows/shadow_volume.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::Ps2Float;
+
+TEST(ShadowCasters, FadeSizeCostNearAndJointCount) {
+    struct Fade {
+        uint8_t draw;
+        int32_t near;
+        uint16_t size;
+    };
+    const Fade fades[] = {{8, 0, 4096},     {8, 2048, 3072},  {1, 1000, 12},  {1, 1024, 0},
+                          {0, 100, 4096},   {8, -2000, 4096}, {4, 4096, 0},   {20, 18000, 1240},
+                          {255, 2147483647, 4096}};
+    for (const Fade& f : fades) EXPECT_EQ(shadow_fade_size(f.draw, f.near), f.size) << int(f.draw) << " " << f.near;
+
+    ShadowPrimitiveDef sphere, capsule;
+    capsule.kind = 1;
+    const ShadowPrimitiveDef two[] = {sphere, capsule};
+    EXPECT_EQ(shadow_class_cost({}), 32u);
+    EXPECT_EQ(shadow_class_cost(two), 32u + 32u + 48u);
+
+    EXPECT_EQ(shadow_near(3e9f, 0.0f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(shadow_near(-3e9f, 0.0f), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(shadow_near(NAN, 1.0f), 0);
+    EXPECT_EQ(shadow_near(10.9f, 0.5f), 10);
+    EXPECT_EQ(shadow_near(-10.9f, 0.5f), -11);
+
+    ShadowPrimitiveDef far_joint = capsule;
+    far_joint.joint_b = 9;
+    ShadowPrimitiveDef negative = sphere;
+    negative.joint = -1;
+    struct Joints {
+        std::vector<ShadowPrimitiveDef> defs;
+        uint32_t class_joints;
+        uint64_t n;
+    };
+    const Joints joints[] = {{{}, 5, 1},           {{sphere}, 5, 1},  {{far_joint}, 5, 5}, {{far_joint}, 20, 10},
+                             {{negative}, 30, 30}, {{sphere}, 0, 1}};
+    for (const Joints& j : joints) EXPECT_EQ(shadow_pose_joint_count(j.defs, j.class_joints), j.n);
+}
+
+TEST(ShadowCasters, BudgetTakesInSlotOrderUntilTheSumPasses8064) {
+    struct Case {
+        std::vector<uint64_t> costs;
+        size_t taken;
+    };
+    const Case cases[] = {
+        {{5000, 5000, 5000}, 2}, {{9000}, 1}, {{9000, 1}, 1}, {{8064, 1, 1}, 2}, {{8065, 1}, 1}, {{}, 0},
+        {{64, 64, 64}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<ShadowCandidate> list;
+        for (uint64_t cost : c.costs) list.push_back({list.size(), cost, 4096});
+        EXPECT_EQ(shadow_budget_take(list), c.taken) << c.costs.size();
+    }
+}
+
+TEST(ShadowCasters, TraceAndPerformanceLines) {
+    EXPECT_EQ(shadow_trace_line(1, 0, 0xfff0, 0x1000, {9.88f, 10.24f, 1}, 28),
+              "shadows: frame 1 moby 0 class -16 size 0x1000 slab [9.880, 10.240] dir 1 28 triangles\n");
+    EXPECT_EQ(shadow_perf_line(0, 7380000, 16800), "shadows: collect 12.3 µs per frame, 28 triangles per frame (mean of 600)\n");
+}
+
+// ---- the system ------------------------------------------------------------
+
+constexpr uint16_t kCasterClass = 100;
+
+game::MobyRecord caster_moby(float x, float y) {
+    game::MobyRecord m;
+    m.state = 0;
+    m.flags = 0x0400;
+    m.visibility = 1;
+    m.class_id = kCasterClass;
+    m.spawn_mark = 64;
+    m.scale = Ps2Float::from_host(1024.0f);
+    m.position = {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(10.0f), {}};
+    m.bounds = {Ps2Float::from_host(x * 1024), Ps2Float::from_host(y * 1024), Ps2Float::from_host(10.5f * 1024),
+                Ps2Float::from_host(512.0f)};
+    for (size_t r = 0; r < 3; ++r) m.matrix[4 * r + r] = Ps2Float::from_host(1.0f);
+    return m;
+}
+
+struct CasterRig {
+    platform::World world;
+    platform::Entity camera;
+
+    explicit CasterRig(size_t mobys) {
+        world.insert_resource(ShadowSettings{true, false});
+        world.insert_resource(ShadowVolumes{});
+        ShadowGame g;
+        ShadowPrimitiveDef sphere;
+        sphere.segments_a = 8;
+        sphere.end_a = {0, 0, 0.5f, 0.5f};
+        g.class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(1, sphere);
+        g.class_slots[kCasterClass] = 0;
+        g.directions[0] = {0.14f, 0.0f, -0.99f, 0};
+        g.directions[1] = {0.3f, 0.0f, -0.95f, 0};
+        gameplay::Play play;
+        for (size_t i = 0; i < mobys; ++i) {
+            play.game.tick.mobys.records.push_back(caster_moby(float(i) * 2.0f - 4.0f, 20.0f));
+            g.slabs[i] = {9.88f, 10.24f, 0};
+        }
+        play.hero_moby = 0;
+        world.insert_resource(std::move(g));
+        world.insert_resource(std::move(play));
+        // At game (0, 0, 12), looking along game +y (render -z).
+        camera = world.spawn();
+        world.insert(camera, ShadowCamera{});
+        world.insert(camera, platform::Transform::from_translation({0.0f, 12.0f, 0.0f}));
+    }
+    ShadowGame& game() { return *world.resource_mut<ShadowGame>(); }
+    gameplay::Play& play() { return *world.resource_mut<gameplay::Play>(); }
+    const ShadowVolumes& volumes() { return *world.resource<ShadowVolumes>(); }
+    std::set<uint64_t> run() {
+        update_shadow_volumes(world);
+        return volumes().casters;
+    }
+};
+
+TEST(ShadowCasters, EveryEligibleMobyCastsASphereOf28Triangles) {
+    CasterRig rig(3);
+    EXPECT_EQ(rig.run(), (std::set<uint64_t>{0, 1, 2}));
+    ASSERT_EQ(rig.volumes().vertex_count(), 3u * 28 * 3);
+    // Renderer axes: height is y, between the slab's two planes; game y is -z.
+    for (const ShadowVertex& v : *rig.volumes().vertices) {
+        EXPECT_TRUE(v[1] == 9.88f || v[1] == 10.24f) << v[1];
+        EXPECT_NEAR(v[2], -20.0f, 1.0f);
+    }
+    EXPECT_FALSE(rig.volumes().debug);
+    rig.world.resource_mut<ShadowSettings>()->debug = true;
+    rig.run();
+    EXPECT_TRUE(rig.volumes().debug) << "debug copied from the settings";
+}
+
+TEST(ShadowCasters, SelectionEdgeCases) {
+    struct Case {
+        const char* what;
+        std::function<void(CasterRig&)> edit;
+        std::set<uint64_t> casters;
+    };
+    const Case cases[] = {
+        {"as built", [](CasterRig&) {}, {0, 1, 2}},
+        {"direction 2 stays zero", [](CasterRig& r) { r.game().slabs[1].dir = 2; }, {0, 2}},
+        {"direction 3 stays zero", [](CasterRig& r) { r.game().slabs[1].dir = 3; }, {0, 2}},
+        {"direction 7 is direction 0", [](CasterRig& r) { r.game().slabs[1].dir = 7; }, {0, 1, 2}},
+        {"direction 1", [](CasterRig& r) { r.game().slabs[1].dir = 1; }, {0, 1, 2}},
+        {"no slab", [](CasterRig& r) { r.game().slabs[1].top = 0; }, {0, 2}},
+        {"no slab entry", [](CasterRig& r) { r.game().slabs.erase(2); }, {0, 1}},
+        {"flag 0x0400 clear", [](CasterRig& r) { r.play().game.tick.mobys[1].flags = 0; }, {0, 2}},
+        {"flag 0x0800 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0800; }, {0, 2}},
+        {"flag 0x0080 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0080; }, {0, 2}},
+        {"flag 0x0001 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0001; }, {0, 2}},
+        {"not drawn", [](CasterRig& r) { r.play().game.tick.mobys[1].visibility = 0; }, {0, 2}},
+        {"slot free", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 253; }, {0, 2}},
+        {"slot state 252 still casts", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 252; }, {0, 1, 2}},
+        {"class without a shadow", [](CasterRig& r) { r.play().game.tick.mobys[1].class_id = 7; }, {0, 2}},
+        {"draw distance 0", [](CasterRig& r) { r.play().game.tick.mobys[1].spawn_mark = 0; }, {0, 2}},
+        {"behind the camera",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1].bounds.y = Ps2Float::from_host(-20.0f * 1024);
+         },
+         {0, 2}},
+        {"hero hidden by the vendor",
+         [](CasterRig& r) {
+             const platform::Entity e = r.world.spawn();
+             r.world.insert(e, VendorHidden{});
+         },
+         {1, 2}},
+        {"hero in a scene with its actor flag",
+         [](CasterRig& r) { r.world.insert_resource(ActiveScene{1, 0, {}, {}}); },
+         {1, 2}},
+        {"hero in a scene of actor mode 1",
+         [](CasterRig& r) { r.world.insert_resource(ActiveScene{0, 1, {}, {}}); },
+         {1, 2}},
+        {"a scene without either keeps the hero",
+         [](CasterRig& r) { r.world.insert_resource(ActiveScene{0, 2, {}, {}}); },
+         {0, 1, 2}},
+        {"a scene actor not drawn and simple still casts",
+         [](CasterRig& r) {
+             auto& m = r.play().game.tick.mobys[1];
+             m.flags |= 0x0001;
+             m.visibility = 0;
+             r.world.insert_resource(ActiveScene{0, 0, {}, {{1, nullptr}}});
+         },
+         {0, 1, 2}},
+        {"shadows off", [](CasterRig& r) { r.world.resource_mut<ShadowSettings>()->enabled = false; }, {}},
+        {"no shadow state", [](CasterRig& r) { r.world.remove_resource<ShadowGame>(); }, {}},
+        {"no play", [](CasterRig& r) { r.world.remove_resource<gameplay::Play>(); }, {}},
+        {"no camera", [](CasterRig& r) { r.world.despawn(r.camera); }, {}},
+    };
+    for (const Case& c : cases) {
+        CasterRig rig(3);
+        rig.run();  // a frame with volumes first, so that the empty cases must clear them
+        c.edit(rig);
+        EXPECT_EQ(rig.run(), c.casters) << c.what;
+        EXPECT_EQ(rig.volumes().vertex_count(), c.casters.size() * 28 * 3) << c.what;
+    }
+}
+
+TEST(ShadowCasters, CastersOutsideTheBudgetAreLeftOut) {
+    CasterRig rig(2);
+    ShadowPrimitiveDef capsule;
+    capsule.kind = 1;
+    capsule.segments_a = capsule.segments_b = 4;
+    capsule.end_a = {0, 0, 0.5f, 0.3f};
+    capsule.end_b = {0.5f, 0, 0.5f, 0.3f};
+    // 32 + 168 * 48 = 8096: the first caster is taken, the second comes after 8096 > 8064.
+    rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(168, capsule);
+    EXPECT_EQ(rig.run(), (std::set<uint64_t>{0}));
+}
+
+}  // namespace
+}  // namespace qz::engine

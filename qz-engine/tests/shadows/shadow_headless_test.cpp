@@ -1,0 +1,82 @@
+// A headless run of the shadow systems on a synthetic level: the hero (a
+// sphere class) and two scene actors (capsule classes) on a floor at height
+// 10 under the level's directional lights, 300 ticks of the slab system and
+// the volume system, one digest of the shadow state and the volume list per
+// tick. Two runs give the same digests; every 60th and the last are pinned.
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/shadows/scene_presence.hpp"
+#include "qz-engine/src/shadows/shadow_casters.hpp"
+#include "qz-engine/src/shadows/shadow_slabs.hpp"
+#include "qz-engine/tests/support/shadow_level.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
+
+namespace qz::engine {
+namespace {
+
+namespace ts = test_support;
+using formats::Ps2Float;
+
+struct ShadowRun {
+    std::vector<uint64_t> digests;
+    std::vector<std::set<uint64_t>> casters;
+    std::vector<size_t> triangles;
+    std::vector<ShadowSlab> hero_slabs;
+};
+
+ShadowRun shadow_run(int ticks) {
+    platform::World world;
+    ts::build_shadow_world(world, ts::shadow_fixture_core(), ts::kShadowSphereClass, ts::kShadowCapsuleClass, 2);
+    ShadowRun run;
+    for (int t = 0; t < ticks; ++t) {
+        gameplay::Play& p = *world.resource_mut<gameplay::Play>();
+        game::MobyRecord& hero = p.game.tick.mobys[0];
+        hero.bounds.x = Ps2Float::from_host(hero.bounds.x.to_host() + 0.02f * 1024);
+        if (t == 150) p.game.tick.hero.state_phase = 21;  // no shadow while in phase 21
+        if (t == 180) p.game.tick.hero.state_phase = 0;
+        ts::shadow_world_tick(world);
+        game::Digest d;
+        d.add(*world.resource<ShadowGame>(), *world.resource<ShadowVolumes>());
+        run.digests.push_back(d.finish());
+        run.casters.push_back(world.resource<ShadowVolumes>()->casters);
+        run.triangles.push_back(world.resource<ShadowVolumes>()->vertex_count() / 3);
+        run.hero_slabs.push_back(*world.resource<ShadowGame>()->slab(0));
+    }
+    return run;
+}
+
+TEST(ShadowHeadless, HeroAndActorsOnTheFloorFor300Ticks) {
+    const ShadowRun run = shadow_run(300);
+    const std::vector<uint64_t>& a = run.digests;
+    ASSERT_EQ(a, shadow_run(300).digests) << "two runs give the same digests";
+    const std::vector<std::pair<size_t, uint64_t>> pins = {
+        {0, 0xfe32795f760f7da4ull},   {60, 0x079fbd5bd1606883ull},  {120, 0x1c03f7f518a237d1ull},
+        {180, 0xc995392ba20e5138ull}, {240, 0x6b5e9e15642c2921ull}, {299, 0x9d2357b2cb0f5ee2ull},
+    };
+    for (const auto& [tick, digest] : pins) {
+        EXPECT_EQ(a[tick], digest) << "tick " << tick;
+    }
+}
+
+TEST(ShadowHeadless, TheRunsSlabsCastersAndTriangles) {
+    const ShadowRun run = shadow_run(300);
+    // The hero's slab on the floor at 10; the sphere (28 triangles) and two
+    // capsule classes (28 for the round capsule, 12 for the flat-ended one).
+    EXPECT_EQ(run.hero_slabs[0], (ShadowSlab{10.0f - 0.12f, 10.0f + 0.24f, 1}));
+    EXPECT_EQ(run.casters[0], (std::set<uint64_t>{0, 1, 2}));
+    EXPECT_EQ(run.triangles[0], 28u + 2 * (28u + 12u));
+    // Phase 21 from tick 150 to 179: the hero casts nothing, the actors go on.
+    EXPECT_EQ(run.casters[160], (std::set<uint64_t>{1, 2}));
+    EXPECT_EQ(run.triangles[160], 2 * (28u + 12u));
+    EXPECT_EQ(run.casters[200], (std::set<uint64_t>{0, 1, 2}));
+    EXPECT_EQ(run.hero_slabs[299], run.hero_slabs[0]) << "flat floor: the same slab all the way";
+}
+
+}  // namespace
+}  // namespace qz::engine

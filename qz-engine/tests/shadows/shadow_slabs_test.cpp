@@ -1,0 +1,212 @@
+// The hero's and the actors' slabs and the light directions: the Part's
+// edge cases as tables, the floor probes answered by a recording fake.
+#include "qz-engine/src/shadows/shadow_slabs.hpp"
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/host_math.hpp"
+
+namespace qz::engine {
+namespace {
+
+// A flat floor at `height` under every probe that reaches it; each probe recorded.
+class SlabFloorFake final : public ShadowFloorProbe {
+public:
+    explicit SlabFloorFake(float height, bool present = true) : height_(height), present_(present) {}
+    std::optional<float> hit_height(const ShadowVec3& a, const ShadowVec3& b) const override {
+        probes.push_back({a, b});
+        if (!present_ || std::fmin(a[2], b[2]) > height_ || std::fmax(a[2], b[2]) < height_) return std::nullopt;
+        return height_;
+    }
+    mutable std::vector<std::pair<ShadowVec3, ShadowVec3>> probes;
+
+private:
+    float height_;
+    bool present_;
+};
+
+ShadowSlabMoby slab_hero_at(float x, float y, float z) {
+    ShadowSlabMoby m;
+    m.sphere = {x * 1024.0f, y * 1024.0f, (z + 0.8f) * 1024.0f, 1.2f * 1024.0f};
+    return m;
+}
+
+TEST(ShadowSlabs, BlendLevelLightTakesSlotsAndWeightByte) {
+    const std::vector<ShadowDirection> lights{{1, 0, 0, 9}, {0, 2, 0, 9}, {0, 0, -4, 9}};
+    struct Case {
+        const char* what;
+        uint32_t selector;
+        ShadowVec3 light;
+    };
+    const Case cases[] = {
+        {"slot 0 alone", 0x000000, {1, 0, 0}},
+        {"slot 2 alone, second slot ignored", 0x000102, {0, 0, -4}},
+        {"weight 0x80 of slots 1 and 2: their average", 0x800201, {0, 1, -2}},
+        {"weight 0x40", 0x400100, {0.75f, 0.5f, 0}},
+        {"first slot past the list", 0x000007, {0, 0, 0}},
+        {"second slot past the list", 0x800900, {0.5f, 0, 0}},
+        {"the fourth byte is not read", 0xff000001, {0, 2, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(blend_level_light(lights, c.selector), c.light) << c.what;
+    EXPECT_EQ(blend_level_light({}, 0x800201), (ShadowVec3{0, 0, 0})) << "no lights";
+}
+
+TEST(ShadowSlabs, DefaultDirectionFollowsTheLightAzimuth) {
+    std::array<ShadowDirection, 4> d{};
+    default_shadow_direction({0, 0, 0}, d);
+    EXPECT_EQ(d[0], (ShadowDirection{0.14f, 0.0f, -0.99f, 0.0f})) << "no light: azimuth 0";
+    default_shadow_direction({0, -3, 1}, d);
+    const float az = game::host::atan2_f32(-3.0f, 0.0f);
+    EXPECT_EQ(d[0], (ShadowDirection{0.14f * game::host::cos_f32(az), 0.14f * game::host::sin_f32(az), -0.99f, 0}));
+    EXPECT_NEAR(d[0][1], -0.14f, 1e-7f);
+    EXPECT_EQ(d[1], (ShadowDirection{})) << "direction 1 untouched";
+}
+
+TEST(ShadowSlabs, ElevationStepsTheShortWayRoundAndWraps) {
+    struct Case {
+        float angle, target, next;
+    };
+    const Case cases[] = {
+        {0.0f, 0.97f, 0.052f},
+        {0.95f, 0.97f, 0.97f},
+        {1.5f, 0.97f, 1.448f},
+        {-3.0f, 1.5f, -3.052f},
+        {-3.1f, 1.5f, -3.152f + 6.2831855f},
+        {3.13f, 1.5f, 3.078f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(shadow_elevation_step(c.angle, c.target), c.next) << c.angle;
+    // From -3.0 toward 1.5: down through -pi, then down from just under +pi to 1.5.
+    float a = -3.0f;
+    std::vector<float> path;
+    for (int i = 0; i < 60; ++i) path.push_back(a = shadow_elevation_step(a, 1.5f));
+    EXPECT_LT(path[0], -3.0f);
+    EXPECT_GT(path[3], 3.0f) << "wrapped to just under +pi";
+    for (size_t i = 4; i < path.size(); ++i) EXPECT_LE(path[i], path[i - 1]);
+    EXPECT_EQ(path.back(), 1.5f) << "and reaches the target";
+}
+
+TEST(ShadowSlabs, HeroOnFlatGroundGetsTheSlabOfTheFloor) {
+    ShadowSlabMoby m = slab_hero_at(56, 48, 10);
+    float angle = 0.97f;
+    std::array<ShadowDirection, 4> dirs{};
+    SlabFloorFake floor(10.0f);
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10.0f, 0, 0, 0}, {0.3f, 0.4f, -1}, floor);
+    EXPECT_EQ(m.flags & 0x0400, 0x0400);
+    EXPECT_EQ(m.slab.dir, 1);
+    EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f);
+    EXPECT_EQ(m.slab.top, 10.0f + 0.24f);
+    EXPECT_FLOAT_EQ(m.slab.bottom, 9.88f);
+    EXPECT_FLOAT_EQ(m.slab.top, 10.24f);
+    ASSERT_EQ(floor.probes.size(), 4u);
+    // Each probe ends 0.5 under the ground height, along direction 1.
+    for (const auto& [a, b] : floor.probes) EXPECT_NEAR(b[2], 9.5f, 1e-5f);
+    EXPECT_LT(dirs[1][2], 0.0f);
+    EXPECT_NEAR(dirs[1][1] / dirs[1][0], 0.4f / 0.3f, 1e-5f) << "turned toward the light";
+    EXPECT_FLOAT_EQ(dirs[1][2], -game::host::sin_f32(0.97f));
+}
+
+TEST(ShadowSlabs, HeroSlabEdgeCases) {
+    struct Case {
+        const char* what;
+        ShadowHeroState hero;
+        float floor;
+        bool floor_present;
+        uint16_t flags_after;
+        ShadowSlab slab;  // expected
+        float angle_after;
+    };
+    const ShadowSlab old{5, 6, 3};
+    const Case cases[] = {
+        {"phase 21: the flag cleared, the old slab kept", {21, 0, 10, 0, 0, 0}, 10, true, 0x0000, old, 0.5f},
+        {"phase 18", {18, 0, 10, 0, 0, 0}, 10, true, 0x0000, old, 0.5f},
+        {"phase 22", {22, 0, 10, 0, 0, 0}, 10, true, 0x0000, old, 0.5f},
+        {"state 125", {0, 125, 10, 0, 0, 0}, 10, true, 0x0000, old, 0.5f},
+        {"no ground height: no slab", {0, 0, 0.5f, 0.9f, 1.0f, 0}, 10, true, 0x0400, {0, 0, 1}, 0.552f},
+        {"h2 when h1 is below 1", {0, 0, 0.5f, 12.0f, 0, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
+        {"h3 over 1", {0, 0, 0, 0, 12.0f, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
+        {"phase 4 steepens", {4, 0, 10, 0, 0, 0}, 10, true, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
+        {"probes that miss keep g", {0, 0, 10, 0, 0, 0}, 10, false, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
+    };
+    for (const Case& c : cases) {
+        ShadowSlabMoby m = slab_hero_at(0, 0, c.floor);
+        m.flags = 0x0400;
+        m.slab = old;
+        float angle = 0.5f;
+        std::array<ShadowDirection, 4> dirs{};
+        SlabFloorFake floor(c.floor, c.floor_present);
+        hero_shadow_slab(m, angle, dirs, c.hero, {1, 0, -1}, floor);
+        EXPECT_EQ(m.flags, c.flags_after) << c.what;
+        EXPECT_EQ(m.slab, c.slab) << c.what;
+        EXPECT_FLOAT_EQ(angle, c.angle_after) << c.what;
+    }
+    // The stance word steepens too, and a deep floor caps the slab at bottom + 3.
+    ShadowSlabMoby m = slab_hero_at(0, 0, 10);
+    float angle = 1.49f;
+    std::array<ShadowDirection, 4> dirs{};
+    SlabFloorFake floor(10.0f);
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 1}, {1, 0, -1}, floor);
+    EXPECT_FLOAT_EQ(angle, 1.5f) << "stance: target 1.5";
+}
+
+// A floor with a step: probes starting at x < 0 hit `low`, the others `high`.
+class SlabStepFake final : public ShadowFloorProbe {
+public:
+    SlabStepFake(float low, float high) : low_(low), high_(high) {}
+    std::optional<float> hit_height(const ShadowVec3& a, const ShadowVec3&) const override {
+        return a[0] < 0 ? low_ : high_;
+    }
+
+private:
+    float low_, high_;
+};
+
+TEST(ShadowSlabs, HeroSlabSpansTheProbesAndIsCappedAtThreeUnits) {
+    ShadowSlabMoby m = slab_hero_at(0, 0, 10);
+    float angle = 0.97f;
+    std::array<ShadowDirection, 4> dirs{};
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(9.0f, 11.0f));
+    EXPECT_EQ(m.slab.bottom, 9.0f - 0.12f);
+    EXPECT_EQ(m.slab.top, 11.0f + 0.24f);
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(9.0f, 13.0f));
+    EXPECT_EQ(m.slab.bottom, 9.0f - 0.12f);
+    EXPECT_EQ(m.slab.top, m.slab.bottom + 3.0f) << "at most three units";
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(NAN, 10.0f));
+    EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << "a NaN height changes nothing";
+    EXPECT_EQ(m.slab.top, 10.0f + 0.24f);
+}
+
+TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
+    ShadowSlabMoby m;
+    m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
+    SlabFloorFake floor(10.0f);
+    actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, floor);
+    ASSERT_EQ(floor.probes.size(), 2u);
+    EXPECT_EQ(floor.probes[0].first, (ShadowVec3{10.0f - 0.75f, 20, 11}));
+    EXPECT_EQ(floor.probes[0].second, (ShadowVec3{10.0f - 0.75f, 20, 3}));
+    EXPECT_EQ(floor.probes[1].first, (ShadowVec3{10.0f + 0.75f, 20, 11.5f}));
+    // tau is taken for (k, a) but walked along its unit vector: the probe
+    // stops short of the first probe's height and misses the floor.
+    EXPECT_GT(floor.probes[1].second[2], 10.0f);
+    EXPECT_LT(floor.probes[1].second[2], 11.5f);
+    EXPECT_GT(floor.probes[1].second[0], 10.75f) << "it leans along the light";
+    EXPECT_EQ(m.slab.bottom, 9.75f);
+    EXPECT_EQ(m.slab.top, 10.25f);
+    // A miss of the first probe: no slab; a zero direction probes straight down and ends at S.
+    SlabFloorFake none(10.0f, false);
+    m.slab = {1, 2, 0};
+    actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, none);
+    EXPECT_EQ(m.slab, (ShadowSlab{0, 0, 0}));
+    SlabFloorFake flat(10.0f);
+    actor_shadow_slab(m, {0, 0, 0, 0}, flat);
+    ASSERT_EQ(flat.probes.size(), 2u);
+    EXPECT_EQ(flat.probes[1].first, flat.probes[1].second) << "k and a zero: the second probe has no length";
+    EXPECT_EQ(m.slab.bottom, 9.75f) << "its miss counts as h1";
+    EXPECT_EQ(m.slab.top, 10.25f);
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -1,0 +1,101 @@
+#include "qz-formats/tests/support/menu_graph_writer.hpp"
+
+namespace qz::formats::testing {
+
+namespace {
+
+using G = MenuGraphFixture;
+
+struct MenuGraphPen {
+    const MenuGraphOptions& o;
+    std::map<uint32_t, uint32_t> words;
+    void plain(uint32_t at, uint32_t value) { words[at + o.shift] = value; }
+    void pointer(uint32_t at, uint32_t address) { words[at + o.shift] = address == 0 ? 0 : address + o.shift; }
+    void routine(uint32_t at, uint32_t address) { words[at + o.shift] = address == 0 ? 0 : address + o.routine_shift; }
+
+    void page(uint32_t at, uint32_t link, uint32_t focus, const std::vector<uint32_t>& slots) {
+        for (uint32_t k = 0; k < 14; ++k) plain(at + 4 * k, 0x100 + k);  // page words
+        pointer(at + 56, link);
+        plain(at + 60, G::kPageShape);
+        pointer(at + 64, focus);
+        for (uint32_t k = 0; k < 14; ++k) pointer(at + 68 + 4 * k, k < slots.size() ? slots[k] : 0);
+        plain(at + 124, 0);
+        plain(at + 128, 0);
+    }
+    void widget(uint32_t at, uint32_t update, uint32_t draw, uint32_t enter, uint32_t leave, uint32_t flags) {
+        routine(at, update);
+        routine(at + 4, draw);
+        routine(at + 8, enter);
+        routine(at + 12, leave);
+        plain(at + 16, flags);
+        plain(at + 20, 0);
+        for (uint32_t k = 0; k < 8; ++k) plain(at + 48 + 4 * k, 0x10 * (k + 1));
+    }
+    void entry(uint32_t at, int16_t id, int16_t kind, uint32_t target, bool target_is_page) {
+        words[at + o.shift] = static_cast<uint16_t>(id) | static_cast<uint32_t>(static_cast<uint16_t>(kind)) << 16;
+        if (target_is_page) pointer(at + 4, target);
+        else plain(at + 4, target);
+        plain(at + 8, 0x00020001);
+    }
+};
+
+}  // namespace
+
+std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
+    MenuGraphPen pen{o, {}};
+    // The menu style and the check word.
+    pen.plain(0x160270, G::kMenuColour);
+    pen.plain(0x160274, 7);
+    pen.plain(0x160278, 3);
+    pen.plain(0x16027C, 0xFFFFFFFE);
+    pen.plain(0x160318, 11);
+    pen.plain(0x160328, 12);
+    pen.plain(0x15F650, 1);
+    if (o.with_main_page)
+        pen.page(G::kMainPage, G::kLinkedPage, G::kList, {G::kList, G::kTextPanel, G::kGrid, G::kBackClose});
+    pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
+    pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});
+    // The list: update 0x28E600, draw 0x28EBD0, its table at +52, neighbours
+    // the text panel (+56) and the grid (+60).
+    pen.widget(G::kList, 0x28E600, 0x28EBD0, 0x28DD10, 0x28DD18, 0);
+    pen.pointer(G::kList + 52, G::kListTable);
+    pen.pointer(G::kList + 56, G::kTextPanel);
+    pen.pointer(G::kList + 60, G::kGrid);
+    pen.entry(G::kListTable, 1, 3, G::kLinkedPage, true);
+    pen.entry(G::kListTable + 12, 2, 4, G::kEntryPage, true);
+    pen.entry(G::kListTable + 24, 3, 9, 0x55, false);
+    pen.entry(G::kListTable + 36, 4, 6, 0x66, false);
+    pen.plain(G::kListTable + 48, 0);
+    pen.widget(G::kTextPanel, 0x28D788, 0x28DD30, 0x28DD20, 0, 0);
+    pen.widget(G::kGrid, 0x28F260, 0x291350, 0x28F1B0, 0, 2);
+    pen.plain(G::kGrid + 64, G::kGridColumns);
+    pen.plain(G::kGrid + 68, static_cast<uint32_t>(o.grid_rows));
+    pen.pointer(G::kGrid + 72, G::kGridRowsAt);
+    for (uint32_t k = 76; k <= 88; k += 4) pen.plain(G::kGrid + k, k);
+    for (uint32_t r = 0; r < G::kGridColumns * G::kGridRows; ++r) {
+        pen.plain(G::kGridRowsAt + 10 * r, 0x00010000 * (r + 1) + r);
+        pen.plain(G::kGridRowsAt + 10 * r + 4, 0x00030002 + r);
+    }
+    pen.plain(G::kGridRowsAt + 10 * G::kGridColumns * G::kGridRows - 2, 0);  // the last row's fifth field
+    pen.widget(G::kBackClose, 0x2921D0, 0, 0, 0, 1);
+    pen.widget(G::kEntryWidget, 0x295310, 0x295960, 0, 0, 0);
+    return pen.words;
+}
+
+std::vector<OverlaySectionSpec> menu_graph_sections(const MenuGraphOptions& options) {
+    std::vector<OverlaySectionSpec> sections;
+    uint32_t end = 0;
+    for (const auto& [at, w] : menu_graph_words(options)) {
+        if (sections.empty() || at > end + 0x100) {
+            sections.push_back({at, {}, 1});
+            end = at;
+        }
+        auto& s = sections.back();
+        s.data.resize(at - s.address + 4, 0);
+        for (uint32_t k = 0; k < 4; ++k) s.data[at - s.address + k] = static_cast<uint8_t>(w >> (8 * k));
+        end = at + 4;
+    }
+    return sections;
+}
+
+}  // namespace qz::formats::testing

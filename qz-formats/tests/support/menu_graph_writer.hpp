@@ -1,0 +1,46 @@
+// A small pause menu graph written into overlay sections, at the reference
+// addresses or moved: the main page (a list of entry kinds 3, 4, 9 and 6, a
+// text panel, a grid, a back-and-close widget), the page it links to and
+// back (a link cycle) sharing the back-and-close widget, the page of the
+// list's kind-4 entry, and the menu style and check word that a pause menu
+// needs. A moved graph lies `shift` bytes further on, with every stored
+// address moved too, and its routine words `routine_shift` further on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "qz-formats/tests/support/program_writers.hpp"
+
+namespace qz::formats::testing {
+
+struct MenuGraphFixture {
+    static constexpr uint32_t kMainPage = 0x1B2A08;
+    static constexpr uint32_t kLinkedPage = 0x1B3800;  // main.link; its link is the main page
+    static constexpr uint32_t kEntryPage = 0x1B4000;   // the list's kind-4 entry
+    static constexpr uint32_t kList = 0x1B2B38;
+    static constexpr uint32_t kListTable = 0x1B2E00;
+    static constexpr uint32_t kTextPanel = 0x1B2CC8;
+    static constexpr uint32_t kGrid = 0x1B2D18;
+    static constexpr uint32_t kBackClose = 0x1B2F80;
+    static constexpr uint32_t kEntryWidget = 0x1B3040;  // the only widget of the entry page
+    static constexpr uint32_t kGridColumns = 3, kGridRows = 2;
+    static constexpr uint32_t kGridRowsAt = 0x1B3100;
+    static constexpr uint32_t kMenuColour = 0x80402010;
+    static constexpr uint32_t kPageShape = 2;
+};
+
+struct MenuGraphOptions {
+    uint32_t shift = 0;          // data addresses
+    uint32_t routine_shift = 0;  // routine words stored in widgets
+    bool with_main_page = true;
+    int32_t grid_rows = MenuGraphFixture::kGridRows;
+};
+
+// Words by console address.
+std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& options);
+// The words as sections: each run of words at most 0x100 bytes apart is one section.
+std::vector<OverlaySectionSpec> menu_graph_sections(const MenuGraphOptions& options);
+
+}  // namespace qz::formats::testing

@@ -1,0 +1,49 @@
+// The pause menu built from a level overlay: the menu style and the tables
+// the widget routines read, then the page graph walked from the start and
+// root pages, every page and widget read once, each widget's kind chosen
+// from its update and draw routines and its payload read for that kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qz-formats/src/containers/overlay_image.hpp"
+#include "qz-game/src/menus/pause/pause_menu.hpp"
+
+namespace qz::game {
+
+// The game-state values the pause menu reads and writes.
+struct MenuGameView {
+    uint32_t current_level = 0;
+    std::array<uint32_t, 4> equipment{};
+    std::array<uint32_t, 8> quick_select{};
+    uint8_t item_flag2 = 0;                // picks the text panel's id table
+    std::array<uint8_t, 2> slot6_flags{};  // either shows header slot 6
+    std::array<uint8_t, 3> model_flags{};  // the equipment model request's bytes
+    friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
+};
+
+std::optional<PauseMenuStyle> read_pause_constants(const formats::OverlayImage& image);
+SavesPageState saves_page_state_new(const formats::OverlayImage& image);
+
+struct MenuRuntimeTables {
+    std::array<uint32_t, 44> words{};
+    std::vector<formats::OverlayRow16> rows;
+    friend bool operator==(const MenuRuntimeTables&, const MenuRuntimeTables&) = default;
+};
+MenuRuntimeTables read_menu_runtime_tables(const formats::OverlayImage& image);
+
+// The kind a widget's (reference) update and draw routines give it.
+uint8_t widget_kind_for(uint32_t on_update, uint32_t on_draw);
+// The widget's kind and payload read at `widget`, or none when its update
+// word or (for a grid) its grid cannot be read. P0 .. P7 are words +48 .. +76.
+std::optional<WidgetEntry> read_widget_entry(const formats::OverlayImage& image, uint32_t widget);
+// Grid payload: columns x rows cells (in 64 bits; no more than the
+// sections hold), the layout words, the two floats.
+bool read_widget_grid(const formats::OverlayImage& image, uint32_t widget, WidgetEntry& entry);
+
+std::optional<PauseMenu> pause_menu_new(const formats::OverlayImage& image);
+
+}  // namespace qz::game
