@@ -1007,8 +1007,10 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     std::vector<PixelBox> allowed = {before, after};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
-    // The gold bolt bobs and spins where it floats.
-    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
+    // The gold bolt bobs and spins where it floats; its pulsing glows (drawn
+    // particles, a few units across, nudged towards the hero) and its
+    // sparkles change the picture round it.
+    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 3.0f, D::kFloorHeight, D::kGoldBoltSpot[2] + 4.5f));
     // The lift rises and comes down at its spot; it, the door and the
     // breakable animate like the other mobys.
     allowed.push_back(kMainView.box(D::kLiftSpot, 1.5f, D::kFloorHeight, D::kLiftSpot[2] + D::kLiftTravel + 2.5f));
@@ -1201,16 +1203,18 @@ TEST_F(QuelmDemoCapture, TheHealthOrbsGlowsAreDrawn) {
     const Point orb = D::kMobyPlaces[4];
     ASSERT_EQ(D::kMobyClasses[4], 806u) << "the health pickup";
     const PixelBox around = kMainView.box(orb, 1.5f, orb[2] - 0.5f, orb[2] + 3.0f);
+    // The glows are additive (0x48): over the floor, whose green is full,
+    // they raise the blue and leave the green full. Neither the sky (blue
+    // over a lesser green) nor the cyan moby (green below full) looks so.
     size_t blue = 0, blue_elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
             const Colour c = pixel_at(shot, x, y);
-            if (!(c[2] > std::max(c[0], c[1]) + 20)) continue;
+            if (!(c[1] == 255 && c[2] >= 160)) continue;
             (around.holds(x, y) ? blue : blue_elsewhere) += 1;
         }
-    EXPECT_GE(blue, 6u) << "the orb's glows";
-    // The pool in the far east is the only other blue the view may hold.
-    EXPECT_LT(blue_elsewhere, size_t(kWidth) * size_t(kHeight) / 10);
+    EXPECT_GE(blue, 100u) << "the orb's glows";
+    EXPECT_LT(blue_elsewhere, blue / 4) << "the glows are the orb's";
 }
 
 // The statistics line after the first 60 ticks counts visible particles:
