@@ -280,6 +280,8 @@ TEST(CullParticles, DepthWindowFadeAndNearTestOfWorldSprites) {
         {0, 64.0f, false, 0},    // D = far
         {1, 1.05f, false, 0},    // 4300 − 4096 < 256
         {1, 1.07f, true, 3358},  // min(4382 − 1024, (262144 − 4382) >> 4)
+        {1, 4352.0f / 4096.0f, true, 3328},  // 4352 − 4096 = 256: kept
+        {1, 4351.0f / 4096.0f, false, 0},    // 255: culled
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << int{r.kind} << " at " << r.depth);
@@ -358,6 +360,45 @@ TEST(CullParticles, StreaksByTheWidenedSidesNotTheSize) {
             const int32_t m = particle_fixed_depth((r.d1 + r.d2) * 0.5f);
             EXPECT_EQ(c.visible[0].alpha, std::min<uint32_t>(std::min<uint32_t>(m - 1024, (262144 - m) >> 4), 4096));
         }
+    }
+}
+
+// A streak is culled only when both points lie strictly beyond one side:
+// a point exactly on the widened side (3.75 tan × depth, computed as the
+// cull does) keeps it, one a hair beyond does not. A point at depth 0 and
+// the other at depth 1 (mean 0.5, inside the window) is drawn whichever
+// point is the deep one.
+TEST(CullParticles, StreaksOnTheWidenedSideAndAtDepthZero) {
+    const ParticleFrame f = particle_frame(0.63f, 0.48825f, 640, 480, 2, std::nullopt);
+    const float ex = (3.75f * 0.63f) * 10.0f, ey = (3.75f * 0.48825f) * 10.0f;
+    const float bx = std::nextafter(ex, 1e9f), by = std::nextafter(ey, 1e9f);
+    struct Row {
+        const char* what;
+        float x1, z1, d1, x2, z2, d2;
+        bool visible;
+    };
+    // The view's left is game -x: a point at game x = -e lies on the right side.
+    const Row rows[] = {
+        {"on the right side", -ex, 0, 10, -2 * ex, 0, 10, true},
+        {"beyond the right side", -bx, 0, 10, -2 * ex, 0, 10, false},
+        {"on the left side", ex, 0, 10, 2 * ex, 0, 10, true},
+        {"beyond the left side", bx, 0, 10, 2 * ex, 0, 10, false},
+        {"on the top", 0, ey, 10, 0, 2 * ey, 10, true},
+        {"beyond the top", 0, by, 10, 0, 2 * ey, 10, false},
+        {"on the bottom", 0, -ey, 10, 0, -2 * ey, 10, true},
+        {"beyond the bottom", 0, -by, 10, 0, -2 * ey, 10, false},
+        {"first point deep", 0, 0, 1, 0, 0, 0, true},
+        {"second point deep", 0, 0, 0, 0, 0, 1, true},
+    };
+    for (const Row& r : rows) {
+        game::Particle p = pdt_particle(2, r.x1, r.d1, r.z1);
+        pdt_f32(p, 32, r.x2);
+        pdt_f32(p, 36, r.d2);
+        pdt_f32(p, 40, r.z2);
+        game::ParticleSystem ps = pdt_pool({p});
+        const ParticleCull c = cull_particles(ps, pdt_view(), f);
+        EXPECT_EQ(c.visible.size(), r.visible ? 1u : 0u) << r.what;
+        EXPECT_EQ(c.culled, r.visible ? 0u : 1u) << r.what;
     }
 }
 
