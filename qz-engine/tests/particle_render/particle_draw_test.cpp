@@ -387,6 +387,10 @@ TEST(CullParticles, StreaksOnTheWidenedSideAndAtDepthZero) {
         {"beyond the top", 0, by, 10, 0, 2 * ey, 10, false},
         {"on the bottom", 0, -ey, 10, 0, -2 * ey, 10, true},
         {"beyond the bottom", 0, -by, 10, 0, -2 * ey, 10, false},
+        {"second on the right side", -2 * ex, 0, 10, -ex, 0, 10, true},
+        {"second on the left side", 2 * ex, 0, 10, ex, 0, 10, true},
+        {"second on the top", 0, 2 * ey, 10, 0, ey, 10, true},
+        {"second on the bottom", 0, -2 * ey, 10, 0, -ey, 10, true},
         {"first point deep", 0, 0, 1, 0, 0, 0, true},
         {"second point deep", 0, 0, 0, 0, 0, 1, true},
     };
