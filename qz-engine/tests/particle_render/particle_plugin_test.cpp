@@ -250,13 +250,14 @@ public:
     }
 };
 
-// Emitters at game x = 0, 3, 20 and 40 (y = z = 0) with radii 10, 3, 10 and
-// 255; the camera at the origin: the second lies exactly on its radius.
+// Emitters at game x = 0, 3, 20 and 40 (y = 0; z = 0, the third's 5) with
+// radii 10, 3, 10 and 255; the camera at the origin: the second lies exactly
+// on its radius.
 gameplay::ParticleSim ppt_emitter_sim(std::shared_ptr<PptRecordingEmitters> fake) {
     gameplay::ParticleSim sim;
     for (float x : {0.0f, 3.0f, 20.0f, 40.0f}) {
         game::EmitterRecord e;
-        e.position = {ppt_f(x), ppt_f(0.0f), ppt_f(0.0f)};
+        e.position = {ppt_f(x), ppt_f(0.0f), ppt_f(x == 20.0f ? 5.0f : 0.0f)};
         sim.system.emitters.push_back(e);
     }
     sim.emitter_radius = {10, 3, 10, 255};
@@ -270,16 +271,22 @@ TEST(StepLevelEmitters, EveryEmitterFirstThenThoseNearTheCameraOrAlwaysUpdated) 
         const char* what;
         bool camera;
         std::vector<size_t> first, second;
+        std::array<float, 3> at{};
     };
     const Row rows[] = {
         {"camera at the origin", true, {0, 1, 2, 3, 0, 1, 3}, {0, 1, 3}},
         {"no camera", false, {0, 1, 2, 3, 0, 1, 2, 3}, {0, 1, 2, 3}},
+        // By the third emitter (20, 0, 5): 11 units off along y, or along z,
+        // is beyond its radius; 10 along z lies on it.
+        {"camera 11 off along y", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 11.0f, 0.0f}},
+        {"camera 11 off along z", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 0.0f, -6.0f}},
+        {"camera 10 off along z", true, {0, 1, 2, 3, 2, 3}, {2, 3}, {20.0f, 0.0f, 15.0f}},
     };
     for (const Row& r : rows) {
         auto fake = std::make_shared<PptRecordingEmitters>();
         gameplay::ParticleSim sim = ppt_emitter_sim(fake);
         sim.rng_seed = 40;
-        const std::array<float, 3> origin{};
+        const std::array<float, 3> origin = r.at;
         const game::ViewRecord view = game::view_frustum_record({}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.5f);
         step_level_emitters(sim, r.camera ? &origin : nullptr, r.camera ? &view : nullptr);
         EXPECT_EQ(fake->emitters(), r.first) << r.what;
