@@ -65,7 +65,7 @@ TEST_F(WaterPluginSwitches, TheClockOnlyWhenNoneAndNotFrameExact) {
     }
 }
 
-LevelData fire_level(bool fire, bool bank, size_t fx_records) {
+LevelData wpt_fire_level(bool fire, bool bank, size_t fx_records) {
     LevelData level;
     if (fire) {
         FireFieldTable t;
@@ -91,7 +91,7 @@ TEST(SetupFireField, OnlyForALevelWithAFireField) {
     for (const Row& r : {Row{"no fire field", false, true, false, 3, 0}, Row{"the level's fog", true, true, false, 3, 3},
                          Row{"the frame's fog", true, true, true, 5, 5}, Row{"no bank", true, false, false, 0, 0}}) {
         platform::World world;
-        const LevelData level = fire_level(r.fire, r.bank, r.fx_records);
+        const LevelData level = wpt_fire_level(r.fire, r.bank, r.fx_records);
         world.insert_resource(level);
         GameFog frame;
         frame.uniform.colour = {0.25f, 0.5f, 0.75f, 1.0f};
