@@ -18,6 +18,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/world/shrub_billboard.hpp"
@@ -158,7 +159,7 @@ void DrawStatsPlugin::build(App& app) {
         {"MobyMaterial", typed_counts<MobyMaterial>},
         {"MobyMetalMaterial", typed_counts<MobyMetalMaterial>},
         {"FxPrimMaterial", typed_counts<FxPrimMaterial>},
-        {"ParticleMaterial", stand_in},
+        {"ParticleMaterial", typed_counts<ParticleMaterial>},
         {"SkyMaterial", typed_counts<SkyMaterial>},
         {"SkyStarMaterial", typed_counts<SkyStarMaterial>},
         {"WaterMaterial", stand_in},

@@ -19,6 +19,7 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
+#include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/frame_pace.hpp"
@@ -170,8 +171,11 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<WaterPlugin>();
     app.add_plugin<SeaRenderPlugin>();
     app.add_plugin<FxDrawPlugin>();
-    for (const char* n : {"AfterImagePlugin", "ReticlePlugin", "TeslaPlugin", "DodovoviPlugin", "ReactivePlugin"})
-        named(n);
+    named("AfterImagePlugin");
+    app.add_plugin<ReticlePlugin>();
+    app.add_plugin<TeslaPlugin>();
+    app.add_plugin<DodovoviPlugin>();
+    app.add_plugin<ReactivePlugin>();
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();
     named("ScreenTintPlugin");

@@ -123,7 +123,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_STAR_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints the star field's counts"},
     {"QZ_DRAW_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints draw statistics every 300 frames"},
     {"QZ_PART_STATS", "0 or 1", forms::zero_or_one, "off", "1 prints the particle statistics every 60 particle ticks"},
-    {"QZ_WATER", "any text", any_text, "water on", "0 (exactly) leaves out the water, its strips and the level's effect meshes"},
+    {"QZ_WATER", "any text", any_text, "water on", "0 (white space trimmed) leaves out the water, its strips and the level's effect meshes"},
     {"QZ_SEA", "any text", any_text, "sea on", "0 (exactly) leaves out the sea, the liquid grids, pools and the ocean"},
     {"QZ_WATER_STATS", "any text", any_text, "off", "1 (exactly) prints the water statistics lines"},
     {"QZ_FRAME_LOG", "0 or 1", forms::zero_or_one, "off", "1 prints every frame that takes over 25 ms"},

@@ -12,6 +12,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/world/shrub_billboard.hpp"
@@ -103,6 +104,7 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
     drawn(static_cast<SkyMaterial*>(nullptr), 5);
     drawn(static_cast<SkyStarMaterial*>(nullptr), 6);
     drawn(static_cast<FxPrimMaterial*>(nullptr), 7);
+    drawn(static_cast<ParticleMaterial*>(nullptr), 8);
     // One entity drawn with a platform material of its own.
     const Entity own = w.spawn();
     w.insert(own, MeshDraw{meshes[1], w.res_mut<Materials>().add(Material{})});
@@ -132,7 +134,7 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
     for (size_t k = 0; k < kinds.size(); ++k) {
         MaterialDrawCounts want;
         if (k == 0) want = {4, 3, 2, 1};
-        const std::map<size_t, uint64_t> built = {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 7}, {8, 5}, {9, 6}};
+        const std::map<size_t, uint64_t> built = {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 7}, {7, 8}, {8, 5}, {9, 6}};
         if (const auto n = built.find(k); n != built.end()) want = {n->second, n->second, n->second, 1};
         if (k == 11) want = {1, 1, 1, 1};
         EXPECT_EQ(lines[k], material_stats_line(kinds[k], want));

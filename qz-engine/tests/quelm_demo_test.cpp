@@ -1025,8 +1025,10 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     std::vector<PixelBox> allowed = {before, after, hero_shadow_box(kMainView, was), hero_shadow_box(kMainView, is)};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
     for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
-    // The gold bolt bobs and spins where it floats.
-    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 1.5f, D::kFloorHeight, D::kGoldBoltSpot[2] + 2.5f));
+    // The gold bolt bobs and spins where it floats; its pulsing glows (drawn
+    // particles, a few units across, nudged towards the hero) and its
+    // sparkles change the picture round it.
+    allowed.push_back(kMainView.box(D::kGoldBoltSpot, 3.0f, D::kFloorHeight, D::kGoldBoltSpot[2] + 4.5f));
     // The lift rises and comes down at its spot; it, the door and the
     // breakable animate like the other mobys.
     allowed.push_back(kMainView.box(D::kLiftSpot, 1.5f, D::kFloorHeight, D::kLiftSpot[2] + D::kLiftTravel + 2.5f));
@@ -1402,6 +1404,49 @@ TEST_F(QuelmDemo, TheDebugHudsMobysAndSoundPagesDrawTheirOwnLines) {
             EXPECT_GT(hud_frame_changed_pixels(shown[k], shown[j], title_top, title_bottom, 0.8), 20u)
                 << pages[k].first << " and " << pages[j].first << ": the page names differ";
     }
+}
+
+// The level's particles are drawn: the health pickup's orb of eight glows
+// (texture 0, deep blue, on the console's additive and mix lists) shows as
+// blue pixels round the pickup, where neither the floor nor the pickup's
+// own texture is blue, and the particle statistics count the glows the
+// camera's cull found visible in that frame.
+TEST_F(QuelmDemoCapture, TheHealthOrbsGlowsAreDrawn) {
+    std::vector<TraceTick> ticks;
+    const platform::PngPicture shot =
+        capture("orb.png", 61, kMainView, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"}}, &ticks);
+    ASSERT_FALSE(shot.pixels.empty());
+    const Point orb = D::kMobyPlaces[4];
+    ASSERT_EQ(D::kMobyClasses[4], 806u) << "the health pickup";
+    const PixelBox around = kMainView.box(orb, 1.5f, orb[2] - 0.5f, orb[2] + 3.0f);
+    // The glows are additive (0x48): over the floor, whose green is full,
+    // they raise the blue and leave the green full. Neither the sky (blue
+    // over a lesser green) nor the cyan moby (green below full) looks so.
+    size_t blue = 0, blue_elsewhere = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour c = pixel_at(shot, x, y);
+            if (!(c[1] == 255 && c[2] >= 160)) continue;
+            (around.holds(x, y) ? blue : blue_elsewhere) += 1;
+        }
+    EXPECT_GE(blue, 100u) << "the orb's glows";
+    EXPECT_LT(blue_elsewhere, blue / 4) << "the glows are the orb's";
+}
+
+// The statistics line after the first 60 ticks counts visible particles:
+// the orb's eight glows at least, seen from the main view.
+TEST_F(QuelmDemo, TheParticleCullCountsTheOrbsGlowsAsDrawn) {
+    const ProgramRun run = play(61, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                     {"QZ_CAM", kMainView.cam()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.out.find("particles: tick 60 alive ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    unsigned long long drawn = 0, culled = 0;
+    const size_t d = line.find(" drawn ");
+    ASSERT_NE(d, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + d, " drawn %llu culled %llu", &drawn, &culled), 2) << line;
+    EXPECT_GE(drawn, 8u) << line;
 }
 
 // The hero's effect requests of a trace line (those of its tick).

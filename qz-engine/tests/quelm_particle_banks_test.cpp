@@ -12,6 +12,8 @@
 #include "qz-engine/tests/support/particle_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/overlay_programs.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 
 namespace qz::engine {
 namespace {
@@ -60,6 +62,28 @@ TEST(QuelmParticleBanks, WithoutBanksOneLineAndPlayGoesOn) {
     EXPECT_NE(run.err.find("particles: no textures (level has no part_defs)\n"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("particles: tick 60 alive "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("particles: tick 120 alive "), std::string::npos) << run.out;
+}
+
+// The draw level's two particle textures (32 x 32 and 64 x 64), three
+// present FX textures and three emitters: the level start's line names them.
+// The program knows an emitter by its class's routine in the level overlay's
+// class table, so the level's overlay binds the emitter class to it.
+TEST(QuelmParticleBanks, TheLevelStartNamesTheTexturesAndEmitters) {
+    formats::testing::OverlayProgramLayout layout = formats::testing::water_level_layout();
+    layout.extra_routines.push_back({"emitter", game::kUnportedEmitterRoutine,
+                              "    addiu $sp, $sp, -16\n    jr $ra\n    addiu $sp, $sp, 16\n"});
+    layout.extra_classes.push_back({uint32_t(kParticleEmitterClass), "emitter"});
+    const formats::testing::BuiltProgram* program = formats::testing::overlay_program("particle_emitters", layout);
+    ASSERT_TRUE(program);
+    SyntheticLevelSpec spec = particle_draw_level_spec();
+    spec.overlay = program->program.overlay;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-particle-draw";
+    write_first_game_folder(root, {{1, spec}});
+    const ProgramRun run = run_particle_level(root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("particles: 2 part textures, 3 fx textures, 3 class-27 emitters (instances [4, 9, 12])\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

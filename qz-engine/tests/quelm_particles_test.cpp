@@ -39,8 +39,8 @@ TEST(QuelmParticles, TheStatisticsLineAtTicksSixtyAndOneHundredTwenty) {
     ASSERT_EQ(lines.size(), 2u) << run.out;
     const std::regex shape(
         R"(particles: tick (60|120) alive [0-9]+ \(mean [0-9.e+-]+ over the last 60 ticks, by type \[[0-9: ]*\]\), )"
-        R"(hw -?[0-9]+, created [0-9]+, killed [0-9]+, pool full [0-9]+, drawn 0 culled 0 \(last frame\), )"
-        R"(kinds 2-3 drawn \(total\) 0, unported types killed \[[0-9: ]*\], collision branch skipped 0, )"
+        R"(hw -?[0-9]+, created [0-9]+, killed [0-9]+, pool full [0-9]+, drawn [0-9]+ culled [0-9]+ \(last frame\), )"
+        R"(kinds 2-3 drawn \(total\) [0-9]+, unported types killed \[[0-9: ]*\], collision branch skipped 0, )"
         R"(rng state 0x[0-9a-f]{8})");
     EXPECT_TRUE(std::regex_match(lines[0], shape)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], shape)) << lines[1];

@@ -7,6 +7,7 @@
 #include "platform/src/schedule.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -322,7 +323,13 @@ void draw_fx(platform::World& world) {
 }
 
 void FxDrawPlugin::build(platform::App& app) {
+    if (!app.has_plugin("FxPrimPlugin")) app.add_plugin<FxPrimPlugin>();
     app.insert_resource(FxDraw{});
+    // A new level starts with new caches: the old level's entities went
+    // with it.
+    app.add_system(level_schedule::LevelUnload, platform::make_system("reset_fx_draw", [](platform::World& world) {
+                       world.insert_resource(FxDraw{});
+                   }));
     app.add_system(platform::schedule::Update, platform::make_system(kDrawFxSystem, draw_fx));
 }
 

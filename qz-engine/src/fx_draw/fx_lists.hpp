@@ -110,8 +110,9 @@ FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch);
 // state) and drawn with bases 900000 and 3000000.
 void draw_fx(platform::World& world);
 
-// Registers the FxDraw resource and draw_fx in Update, after the frame's
-// ticks (FxPrimPlugin registers the FX primitive material).
+// Registers the FxDraw resource, draw_fx in Update, after the frame's ticks,
+// a new FxDraw at every level unload, and FxPrimPlugin (the FX primitive
+// material) when the app lacks it.
 class FxDrawPlugin : public platform::Plugin {
 public:
     std::string name() const override { return "FxDrawPlugin"; }

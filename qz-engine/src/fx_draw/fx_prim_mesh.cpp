@@ -72,7 +72,8 @@ Material FxPrimMaterial::as_material() const {
     m.textures = {{0, texture}};
     m.uniform_blocks = {{2, fx_prim_float_block(fx_prim_fog_floats(fog))}, {3, fx_prim_float_block(params)}};
     m.double_sided = true;
-    if (params[3] > 0.5f) {
+    const FxPrimKey k = key();
+    if (k.opaque) {
         apply_gs_blend(DrawLayer::opaque(), m);
         m.defines.push_back("FX_OPAQUE");
         m.alpha_mode = platform::AlphaMode::Opaque;
@@ -80,7 +81,7 @@ Material FxPrimMaterial::as_material() const {
         apply_gs_blend(DrawLayer::blend_no_z(), m);
         m.target_blend = BlendState{{BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add},
                                     {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOp::Add}};
-        if (params[1] > 0.5f)
+        if (k.subtract)
             m.target_blend = BlendState{{BlendFactor::One, BlendFactor::One, BlendOp::ReverseSubtract},
                                         {BlendFactor::Zero, BlendFactor::One, BlendOp::Add}};
         m.alpha_mode = platform::AlphaMode::Blend;

@@ -38,12 +38,20 @@ struct FxPrimGroup {
 // which its blended draws are ordered. params.w > 0.5 takes the opaque
 // pipeline (FX_OPAQUE), else premultiplied "over"; params.y > 0.5 then
 // subtracts (dst − src, the target's alpha kept).
+// Its pipeline key: opaque = params.w > 0.5 (drawn in the opaque phase),
+// subtract = params.y > 0.5; the key also picks the render phase.
+struct FxPrimKey {
+    bool opaque = false;
+    bool subtract = false;
+    friend bool operator==(const FxPrimKey&, const FxPrimKey&) = default;
+};
 struct FxPrimMaterial {
     FogUniform fog;
     std::array<float, 4> params{};
     platform::ImageHandle texture;
     float depth_bias = 0.0f;
 
+    FxPrimKey key() const { return {params[3] > 0.5f, params[1] > 0.5f}; }
     platform::Material as_material() const;
 };
 using FxPrimMaterials = platform::Assets<FxPrimMaterial>;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/hud/hud_state.hpp"
+#include "qz-game/src/particles/emitter_step.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::engine::gameplay {
@@ -66,6 +68,12 @@ struct ParticleSim {
     uint32_t rng_seed = 0;
     bool emitters_started = false;
     bool stats = false;  // QZ_PART_STATS
+    // The update radius of each level emitter, in emitter order (255: always
+    // updated), and the mode handed to every emitter step.
+    std::vector<uint8_t> emitter_radius;
+    int32_t emitter_mode = 0;
+    // The level emitters' step (the engine's own particle step runs it).
+    std::shared_ptr<game::EmitterStep> emitter_step = std::make_shared<game::EmitterStepStandIn>();
 };
 
 // The play camera's view: the follow camera's view record and two view values.

@@ -216,8 +216,18 @@ std::string spawn_report(const LevelData& data, const MobySpawnResult& result, u
     }
     if (!probes.empty()) {
         out += "  ground probes (z - ground - 0.5; > 0 = hidden):";
-        for (const GroundProbeRecord& p : probes) out += fmt::format(" {:+.2f}", p.z - p.ground - 0.5f);
+        for (const std::string& text : format_ground_probes(probes)) out += " " + text;
         out += "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> format_ground_probes(std::span<const GroundProbeRecord> probes) {
+    std::vector<std::string> out;
+    out.reserve(probes.size());
+    for (const GroundProbeRecord& p : probes) {
+        const float above = p.z - p.ground;
+        out.push_back(fmt::format("{:+.2f}", above - 0.5f));
     }
     return out;
 }

@@ -101,6 +101,10 @@ Res<MobySpawnResult> spawn_level_mobys_from(formats::Bytes gameplay, const std::
                                             const ClassUpdateCode& update_code,
                                             std::function<Res<std::vector<ProbeTriangle>>()> read_triangles = {});
 
+// One text per probe: z − ground − 0.5 in single precision, with its sign
+// and two decimals (+0.25, -1.50); a positive value hides the probe's moby.
+std::vector<std::string> format_ground_probes(std::span<const GroundProbeRecord> probes);
+
 // The report lines of a step: totals, per class, the probes.
 std::string spawn_report(const LevelData& data, const MobySpawnResult& result, uint64_t placed_count,
                          uint64_t not_kept, std::span<const GroundProbeRecord> probes);

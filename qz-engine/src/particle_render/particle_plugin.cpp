@@ -1,7 +1,9 @@
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
 
+#include <array>
 #include <bit>
 #include <memory>
+#include <optional>
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
@@ -11,7 +13,12 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/particle_render/particle_tick.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "platform/src/material_plugin.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/world_ground_probe.hpp"
 
@@ -37,39 +44,58 @@ std::vector<game::EmitterRecord> level_emitter_records(std::span<const ParticleE
     return out;
 }
 
-void draw_particles(World& world) {
-    if (world.resource<gameplay::ParticleSim>() == nullptr) world.insert_resource(gameplay::ParticleSim{});
-    gameplay::ParticleSim& sim = *world.resource_mut<gameplay::ParticleSim>();
-    const LevelData* level = world.resource<LevelData>();
-    if (level) {
-        const ParticleLevelData& data = level->particles;
-        std::optional<formats::FxTextureSlots> table;
-        if (data.banks) table = level_particle_texture_table(data.banks->part_defs);
-        sim.system = game::particle_system_new(std::move(table), level_emitter_records(data.emitter_sources));
-        sim.system.level_value = level->level;
-        if (level->collision) {
-            sim.system.collision_world = std::make_shared<const formats::LevelCollision>(*level->collision);
-            sim.system.ground_marks.probe = std::make_shared<const game::WorldGroundMarkProbe>(sim.system.collision_world);
+void step_level_emitters(gameplay::ParticleSim& sim, const std::array<float, 3>* camera,
+                         const game::ViewRecord* view) {
+    game::ParticleSystem& system = sim.system;
+    game::EmitterStep& step = *sim.emitter_step;
+    const size_t count = system.emitters.size();
+    if (!sim.emitters_started) {
+        for (size_t k = 0; k < count; ++k) step.run(system, sim.rng_seed, k, view, sim.emitter_mode);
+        sim.emitters_started = true;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t radius = at(sim.emitter_radius, k);
+        bool near = camera == nullptr || radius == 255;
+        if (!near) {
+            const std::array<formats::Ps2Float, 3>& p = at(system.emitters, k).position;
+            const float dx = p[0].to_host() - (*camera)[0];
+            const float dy = p[1].to_host() - (*camera)[1];
+            const float dz = p[2].to_host() - (*camera)[2];
+            const float r = float(radius);
+            near = r * r >= dx * dx + dy * dy + dz * dz;
         }
-    } else
-        sim.system = game::particle_system_new(std::nullopt, {});
-    sim.tick_count = 0;
-    sim.drawn_count = sim.culled_count = sim.kinds23_drawn_total = 0;
-    sim.alive_sum = 0;
-    sim.emitters_started = false;
-    sim.stats = env_counts_as("QZ_PART_STATS", "1");
+        if (near) step.run(system, sim.rng_seed, k, view, sim.emitter_mode);
+    }
 }
 
 void particle_sim_step(World& world) {
     gameplay::ParticleSim* sim = world.resource_mut<gameplay::ParticleSim>();
     if (sim == nullptr || sim->load_pass_done != 0) return;
+    const std::optional<ParticleCamera> camera = particle_game_camera(world);
+    std::optional<game::ViewRecord> view;
+    if (camera)
+        view = game::view_frustum_record(camera->view.position, camera->view.forward, camera->view.left,
+                                         camera->view.up, sim->tan_x, sim->tan_y);
+    step_level_emitters(*sim, camera ? &camera->view.position : nullptr, view ? &*view : nullptr);
+    if (camera)
+        for (size_t k = 0; k < 3; ++k)
+            sim->system.view_position[k] = formats::Ps2Float::from_host(camera->view.position[k]);
     tick_particle_sim(*sim, nullptr);
 }
 
 void ParticlePlugin::build(App& app) {
     if (!app.has_plugin("DeterminismPlugin")) app.add_plugin<DeterminismPlugin>();
     if (!deterministic_mode()) app.world().res_mut<platform::FixedTime>().step = platform::FixedTime{}.step;
-    app.add_system(level_schedule::LevelStartup, platform::make_system(kDrawParticlesSystem, draw_particles));
+    ensure_world_build_stores<ParticleMaterial>(app.world());
+    app.add_plugin<platform::MaterialPlugin<ParticleMaterial>>("MaterialPlugin<ParticleMaterial>");
+    app.add_system(level_schedule::LevelStartup,
+                   platform::make_system(kSetupParticleDrawSystem, setup_particle_draw));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_particle_draw", [](World& world) {
+                       world.commands().remove_resource<gameplay::ParticleSim>();
+                       world.commands().remove_resource<ParticleMesh>();
+                   }));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kBuildParticleInstancesSystem, build_particle_instances).after_if_present(FogSet));
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system(kParticleSimStepSystem, particle_sim_step)
                        .after_if_present(gameplay::kGameplayTickSystem));

@@ -3,6 +3,7 @@
 // the levels the game tick does not drive.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,11 +13,17 @@
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-formats/src/level/level_lookups.hpp"
 #include "qz-formats/src/world/effect_banks.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::engine {
 
-inline constexpr platform::SystemLabel kDrawParticlesSystem{"draw_particles"};
+namespace gameplay {
+struct ParticleSim;
+}
+
+inline constexpr platform::SystemLabel kSetupParticleDrawSystem{"setup_particle_draw"};
+inline constexpr platform::SystemLabel kBuildParticleInstancesSystem{"build_particle_instances"};
 inline constexpr platform::SystemLabel kParticleSimStepSystem{"particle_sim_step"};
 
 // The particle texture table a level's particle definitions give: the
@@ -28,16 +35,24 @@ formats::FxTextureSlots level_particle_texture_table(const formats::PartDefs& de
 // source's flag byte is the record's update radius).
 std::vector<game::EmitterRecord> level_emitter_records(std::span<const ParticleEmitterSource> sources);
 
-// LevelStartup: the level's particle system, new, in the particle resource
-// (inserted when absent): the level's texture table (none without banks)
-// and emitter records, its collision (shared, with the ground-mark probe
-// over it) and the level index; statistics as QZ_PART_STATS says.
-void draw_particles(platform::World& world);
+// The level emitters' steps of one fixed step, on the resource's seed and
+// emitter mode: on the first call every emitter once; then, every call,
+// each emitter whose radius is 255, or whose radius squared is at least its
+// squared distance to the camera (game axes, single precision), or every
+// one without a camera (`camera` none). `view` is handed to each step.
+void step_level_emitters(gameplay::ParticleSim& sim, const std::array<float, 3>* camera,
+                         const game::ViewRecord* view);
 // Each fixed step after the game tick: nothing without the resource or when
-// the game tick drives the particles; otherwise the camera position into the
-// system and one particle tick on the resource's own seed.
+// the game tick drives the particles; otherwise the view record of the game
+// camera (from the resource's tangents; none without a camera), the level
+// emitters' steps, the camera position into the system and one particle tick
+// on the resource's own seed.
 void particle_sim_step(platform::World& world);
 
+// Registers setup_particle_draw (LevelStartup; particle_draw.hpp), the
+// removal of the particle resources at LevelUnload, the engine's particle
+// step after the game tick, build_particle_instances after FogSet, and
+// ParticleMaterial's material plug-in.
 class ParticlePlugin : public platform::Plugin {
 public:
     std::string name() const override { return "ParticlePlugin"; }

@@ -7,6 +7,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/switches.hpp"
+#include "qz-engine/src/env.hpp"
 #include "qz-formats/src/containers/code_match.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
@@ -51,7 +52,7 @@ const std::array<FireFieldSource, 3>& fire_field_sources() {
     return kSources;
 }
 
-bool water_enabled() { return switch_raw("QZ_WATER") != std::optional<std::string>("0"); }
+bool water_enabled() { return !env_counts_as("QZ_WATER", "0"); }
 
 Res<FireFieldTable> read_fire_field(const formats::EeImage& image, const FireFieldSource& source) {
     FireFieldTable t;

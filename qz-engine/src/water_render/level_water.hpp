@@ -64,7 +64,8 @@ struct LevelWater {
     std::optional<FireFieldTable> fire_field;
 };
 
-// QZ_WATER: anything but exactly "0" (or unset) keeps the water on.
+// QZ_WATER: anything but "0" after trimming white space (or unset) keeps the
+// water on.
 bool water_enabled();
 
 // The fire-field table of the level's image at `source`'s addresses.

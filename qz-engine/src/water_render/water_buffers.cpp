@@ -18,6 +18,8 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/water_render/fire_field_draw.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 
 namespace qz::engine {
@@ -309,9 +311,18 @@ void update_water_buffers(platform::World& world, const WaterStatsLog& out) {
 
 void WaterPlugin::build(platform::App& app) {
     if (!water_enabled()) return;
+    if (!deterministic_mode() && !app.world().has_resource<platform::FixedTime>())
+        app.insert_resource(platform::FixedTime{});
     app.add_plugin<platform::MaterialPlugin<WaterMaterial>>("MaterialPlugin<WaterMaterial>");
     app.add_system(level_schedule::LevelStartup,
                    platform::make_system("draw_water", [](platform::World& w) { draw_water(w); }));
+    app.add_system(level_schedule::LevelStartup, platform::make_system("setup_fire_field", setup_fire_field));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_water_state", [](platform::World& w) {
+                       w.commands().remove_resource<WaterState>();
+                   }));
+    app.add_system(level_schedule::LevelUnload, platform::make_system("remove_fire_field_draw", [](platform::World& w) {
+                       w.commands().remove_resource<FireFieldDraw>();
+                   }));
     app.add_system(platform::schedule::Update, platform::make_system(kStepWaterSimulation, step_water_simulation));
     app.add_system(platform::schedule::Update, platform::make_system("update_water_buffers",
                                                                      [](platform::World& w) { update_water_buffers(w); })

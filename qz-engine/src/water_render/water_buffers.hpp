@@ -50,8 +50,11 @@ void update_water_buffers(platform::World& world);
 using WaterStatsLog = std::function<void(const std::string& line)>;
 void update_water_buffers(platform::World& world, const WaterStatsLog& out);
 
-// With the water on: the water material, draw_water at every level start
-// and the two per-frame systems. With QZ_WATER "0" at build: nothing.
+// With the water on: the 60 Hz fixed-step clock when none exists outside
+// frame-exact mode, the water material, draw_water and setup_fire_field at
+// every level start, the removal of WaterState and FireFieldDraw at every
+// level unload, and the two per-frame systems. With QZ_WATER "0" at build:
+// nothing.
 class WaterPlugin : public platform::Plugin {
 public:
     std::string name() const override { return "WaterPlugin"; }

@@ -3,15 +3,19 @@
 // emitter records, its collision with the ground-mark probe over it, the
 // level index, and a level without banks or collision.
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
+#include "qz-engine/src/particle_render/particle_draw.hpp"
 
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -19,6 +23,8 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
+#include "qz-game/src/particles/emitter_step.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type21.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -76,7 +82,7 @@ LevelData ppt_level(bool banks, bool collision) {
 
 gameplay::ParticleSim& ppt_started(platform::World& world, LevelData level) {
     world.insert_resource(std::move(level));
-    draw_particles(world);
+    setup_particle_draw(world);
     return *world.resource_mut<gameplay::ParticleSim>();
 }
 
@@ -158,7 +164,7 @@ TEST(DrawParticles, ANewLevelGetsANewSystem) {
     sim.alive_sum = 9;
     sim.emitters_started = true;
     *world.resource_mut<LevelData>() = ppt_level(false, false);
-    draw_particles(world);
+    setup_particle_draw(world);
     const gameplay::ParticleSim& again = *world.resource<gameplay::ParticleSim>();
     EXPECT_EQ(again.system.live_count, 0);
     EXPECT_EQ(again.tick_count, 0u);
@@ -198,7 +204,7 @@ TEST(DrawParticles, TheDemoLevelsDefinitionsAndCollisionFromItsFiles) {
 
 TEST(DrawParticles, NoLevelDataAnEmptySystem) {
     platform::World world;
-    draw_particles(world);
+    setup_particle_draw(world);
     const game::ParticleSystem& ps = world.resource<gameplay::ParticleSim>()->system;
     EXPECT_FALSE(ps.texture_table.has_value());
     EXPECT_TRUE(ps.emitters.empty());
@@ -219,6 +225,119 @@ TEST(ParticleSimStep, OnlyWhenTheGameTickDoesNotDriveTheParticles) {
         particle_sim_step(world);
         EXPECT_EQ(world.resource<gameplay::ParticleSim>()->tick_count, 1u) << int{driven};
     }
+}
+
+// A recording emitter step: the emitter index, whether a view came and the
+// mode of every call, in order; each call advances the seed by one.
+class PptRecordingEmitters final : public game::EmitterStep {
+public:
+    struct Call {
+        size_t emitter;
+        std::optional<game::ViewRecord> view;
+        int32_t mode;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+    std::vector<Call> calls;
+    void run(game::ParticleSystem&, uint32_t& seed, size_t emitter, const game::ViewRecord* view,
+             int32_t mode) override {
+        ++seed;
+        calls.push_back({emitter, view ? std::optional<game::ViewRecord>(*view) : std::nullopt, mode});
+    }
+    std::vector<size_t> emitters() const {
+        std::vector<size_t> out;
+        for (const Call& c : calls) out.push_back(c.emitter);
+        return out;
+    }
+};
+
+// Emitters at game x = 0, 3, 20 and 40 (y = 0; z = 0, the third's 5) with
+// radii 10, 3, 10 and 255; the camera at the origin: the second lies exactly
+// on its radius.
+gameplay::ParticleSim ppt_emitter_sim(std::shared_ptr<PptRecordingEmitters> fake) {
+    gameplay::ParticleSim sim;
+    for (float x : {0.0f, 3.0f, 20.0f, 40.0f}) {
+        game::EmitterRecord e;
+        e.position = {ppt_f(x), ppt_f(0.0f), ppt_f(x == 20.0f ? 5.0f : 0.0f)};
+        sim.system.emitters.push_back(e);
+    }
+    sim.emitter_radius = {10, 3, 10, 255};
+    sim.emitter_mode = 1;
+    sim.emitter_step = std::move(fake);
+    return sim;
+}
+
+TEST(StepLevelEmitters, EveryEmitterFirstThenThoseNearTheCameraOrAlwaysUpdated) {
+    struct Row {
+        const char* what;
+        bool camera;
+        std::vector<size_t> first, second;
+        std::array<float, 3> at{};
+    };
+    const Row rows[] = {
+        {"camera at the origin", true, {0, 1, 2, 3, 0, 1, 3}, {0, 1, 3}},
+        {"no camera", false, {0, 1, 2, 3, 0, 1, 2, 3}, {0, 1, 2, 3}},
+        // By the third emitter (20, 0, 5): 11 units off along y, or along z,
+        // is beyond its radius; 10 along z lies on it.
+        {"camera 11 off along y", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 11.0f, 0.0f}},
+        {"camera 11 off along z", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 0.0f, -6.0f}},
+        {"camera 10 off along z", true, {0, 1, 2, 3, 2, 3}, {2, 3}, {20.0f, 0.0f, 15.0f}},
+    };
+    for (const Row& r : rows) {
+        auto fake = std::make_shared<PptRecordingEmitters>();
+        gameplay::ParticleSim sim = ppt_emitter_sim(fake);
+        sim.rng_seed = 40;
+        const std::array<float, 3> origin = r.at;
+        const game::ViewRecord view = game::view_frustum_record({}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.5f);
+        step_level_emitters(sim, r.camera ? &origin : nullptr, r.camera ? &view : nullptr);
+        EXPECT_EQ(fake->emitters(), r.first) << r.what;
+        EXPECT_TRUE(sim.emitters_started);
+        EXPECT_EQ(sim.rng_seed, 40u + r.first.size()) << "the resource's seed, " << r.what;
+        for (const auto& c : fake->calls) {
+            EXPECT_EQ(c.mode, 1);
+            EXPECT_EQ(c.view.has_value(), r.camera) << r.what;
+            if (c.view) {
+                EXPECT_EQ(*c.view, view);
+            }
+        }
+        fake->calls.clear();
+        step_level_emitters(sim, r.camera ? &origin : nullptr, r.camera ? &view : nullptr);
+        EXPECT_EQ(fake->emitters(), r.second) << r.what;
+    }
+}
+
+// The engine's step in a world: with a game camera the emitters get the view
+// record of its basis and the resource's tangents, the system the camera's
+// position; without one, no view.
+TEST(ParticleSimStep, TheGameCamerasViewRecordAndPosition) {
+    platform::World world;
+    auto fake = std::make_shared<PptRecordingEmitters>();
+    world.insert_resource(ppt_emitter_sim(fake));
+    world.resource_mut<gameplay::ParticleSim>()->tan_x = 0.25f;
+    particle_sim_step(world);
+    ASSERT_EQ(fake->calls.size(), 8u);
+    EXPECT_FALSE(fake->calls[0].view.has_value());
+
+    const platform::Entity camera = world.spawn();
+    world.insert(camera, platform::Camera{});
+    world.insert(camera, platform::Camera3d{});
+    platform::Transform t;
+    t.translation = {12.0f, 3.0f, -4.0f};  // game (12, 4, 3)
+    world.insert(camera, t);
+    fake->calls.clear();
+    particle_sim_step(world);
+    const game::ViewRecord want =
+        game::view_frustum_record({12, 4, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.25f, 0.48825f);
+    ASSERT_FALSE(fake->calls.empty());
+    ASSERT_TRUE(fake->calls[0].view.has_value());
+    EXPECT_EQ(*fake->calls[0].view, want);
+    // From game (12, 4, 3): emitter 2 at a distance of sqrt(89) within its
+    // 10, and the always-updated one.
+    EXPECT_EQ(fake->emitters(), (std::vector<size_t>{2, 3}));
+    const gameplay::ParticleSim& sim = *world.resource<gameplay::ParticleSim>();
+    EXPECT_EQ(sim.system.view_position[0].to_host(), 12.0f);
+    EXPECT_EQ(sim.system.view_position[1].to_host(), 4.0f);
+    EXPECT_EQ(sim.system.view_position[2].to_host(), 3.0f);
+    EXPECT_EQ(sim.tick_count, 2u);
 }
 
 // The plug-in brings the frame-exact mode's plug-in when the app lacks it,

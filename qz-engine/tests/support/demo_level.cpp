@@ -1060,10 +1060,51 @@ std::vector<uint8_t> demo_particle_definitions() {
     return out;
 }
 
+// The particle textures the slots name: kDemoParticleTextures round glows
+// of 16 x 16 texels, texture t in colour kDemoParticleColours[t], opaque in
+// the middle and fading to nothing at the rim. Texture 0, which the glows of
+// the health orb and the gold bolt's sparkle draw (their types lie past the
+// definitions), is a deep blue that nothing else near them shows. One palette: entry 16 c + a
+// is colour c at alpha step a (alpha 8 a, the last 0x80).
+constexpr size_t kDemoParticleTextures = 10;
+constexpr std::array<std::array<uint8_t, 3>, kDemoParticleTextures> kDemoParticleColours = {
+    {D::kParticleGlowColour, {255, 240, 120}, {255, 200, 60}, {120, 200, 255}, {255, 120, 200},
+     {200, 255, 120}, {255, 160, 90}, {150, 150, 255}, {255, 255, 180}, {255, 140, 40}}};
+
+formats::Record16 demo_particle_record(int32_t palette, int32_t pixels, int32_t side) {
+    formats::Record16 r;
+    const int32_t words[4] = {palette, 0, pixels, side};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = uint8_t(uint32_t(words[k]) >> (8 * i));
+    return r;
+}
+
+void add_demo_particle_textures(ft::CoreWriter& core) {
+    std::vector<ft::Rgba> colours(256);
+    for (size_t c = 0; c < kDemoParticleTextures; ++c)
+        for (size_t a = 0; a < 16; ++a)
+            colours[16 * c + a] = {kDemoParticleColours[c][0], kDemoParticleColours[c][1],
+                                   kDemoParticleColours[c][2], uint8_t(a == 15 ? 0x80 : 8 * a)};
+    std::vector<uint8_t> bank = ft::console_palette(colours);
+    core.part_textures.clear();
+    for (size_t t = 0; t < kDemoParticleTextures; ++t) {
+        core.part_textures.push_back(demo_particle_record(0, int32_t(bank.size()), 16));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+                const float r = std::sqrt(dx * dx + dy * dy) / 8.0f;
+                const int step = r >= 1.0f ? 0 : std::min(15, int((1.0f - r) * 24.0f));
+                bank.push_back(uint8_t(16 * t + size_t(step)));
+            }
+    }
+    core.set_block(ft::CoreBlockField::PartBank, bank);
+}
+
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core) {
     core.part_defs = demo_particle_definitions();
+    add_demo_particle_textures(core);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);

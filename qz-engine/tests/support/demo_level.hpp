@@ -43,6 +43,9 @@
 //   their own;
 // - a gold bolt north-west of the start, collected once, that sparkles
 //   (four fading glows now and then) while it waits;
+// - the core's particle bank: ten round glow textures of 16 x 16 texels
+//   (texture 0 deep blue, DemoLevel::kParticleGlowColour), so the level's
+//   particles (the orb, the sparkle, the crate's smoke and embers) are drawn;
 // - a lift east of the mobys that rests and travels up and down by itself,
 //   and a sliding door leaf north-west of the start that slides open while
 //   the hero is near;
@@ -140,6 +143,9 @@ struct DemoLevel {
     // The core's particle definitions give the embers of a breaking crate
     // (texture index 11) this texture slot, every other index slot 1.
     static constexpr uint8_t kEmberTextureSlot = 9;
+    // The colour of particle texture 0, which the health orb's and the gold
+    // bolt's glows draw.
+    static constexpr std::array<uint8_t, 3> kParticleGlowColour = {60, 60, 255};
     // A gold bolt (class 1134, the level's gold bolt 0, collected at once)
     // floating over the floor north-west of the start; walking east from
     // kGoldBoltWalkStart the hero comes within its reach.

@@ -33,6 +33,29 @@ SyntheticLevelSpec particle_level_spec() {
     return spec;
 }
 
+SyntheticLevelSpec particle_draw_level_spec() {
+    SyntheticLevelSpec spec;
+    spec.particle_banks = true;
+    spec.particle_array_banks = true;
+    std::vector<uint8_t> emitter_block(224);
+    for (size_t k = 0; k < emitter_block.size(); ++k) emitter_block[k] = static_cast<uint8_t>(k * 3);
+    spec.pvar_blocks = {emitter_block, std::vector<uint8_t>(16, 7)};
+    for (int32_t i = 0; i < 13; ++i) {
+        SyntheticMoby m;
+        m.position = {1.0f + 0.5f * float(i), 2.0f, 2.0f};
+        if (i == 0) m.class_id = 0;
+        else if (i == 4 || i == 9 || i == 12) {
+            m.class_id = kParticleEmitterClass;
+            m.pvar = 0;
+        } else {
+            m.class_id = 501;
+            m.pvar = 1;
+        }
+        spec.placed_mobys.push_back(m);
+    }
+    return spec;
+}
+
 game::RegistryMaps particle_emitter_maps() {
     game::RegistryMaps maps;
     maps.class_routines[static_cast<uint16_t>(kParticleEmitterClass)] = game::kUnportedEmitterRoutine;

@@ -15,6 +15,11 @@ namespace qz::engine::test_support {
 inline constexpr int32_t kParticleEmitterClass = 900;
 
 SyntheticLevelSpec particle_level_spec();
+// The particle draw's level: the banks with the 32 x 32 and 64 x 64
+// particle textures and three FX textures (particle_array_banks), and
+// emitters of kParticleEmitterClass at instances 4, 9 and 12 (224-byte
+// blocks); the hero is instance 0 and the others are of class 501.
+SyntheticLevelSpec particle_draw_level_spec();
 game::RegistryMaps particle_emitter_maps();
 
 }  // namespace qz::engine::test_support

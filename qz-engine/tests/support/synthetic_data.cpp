@@ -509,6 +509,30 @@ void add_particle_banks(CoreWriter& core) {
                       1, 2, 3, 4, 5, 6, 7, 8};
 }
 
+// Two part textures of 32 x 32 and 64 x 64 texels, after the banks' 2 x 2
+// pictures: palette 1 (at 1032) has alphas 0x80, 127, 64 and 1, which
+// decode to 255, 254, 128 and 2; texel i takes entry i % 4.
+void add_particle_array_banks(CoreWriter& core) {
+    std::vector<Rgba> colours(3);
+    colours[1] = {0, 0, 255, 0x80};
+    colours[2] = {255, 0, 0, 0x40};
+    std::vector<uint8_t> bank = formats::testing::console_palette(colours);
+    for (uint8_t p : {1, 2, 2, 1, 2, 1, 1, 2}) bank.push_back(p);
+    const int32_t palette = int32_t(bank.size());
+    const std::vector<Rgba> cycle = {{200, 100, 50, 0x80}, {10, 20, 30, 127}, {90, 80, 70, 64}, {1, 2, 3, 1}};
+    const std::vector<uint8_t> second = formats::testing::console_palette(cycle);
+    bank.insert(bank.end(), second.begin(), second.end());
+    std::vector<Record16> parts;
+    for (int32_t side : {32, 64}) {
+        parts.push_back(bank_record(palette, 0, int32_t(bank.size()), side));
+        for (int32_t i = 0; i < side * side; ++i) bank.push_back(uint8_t(i % 4));
+    }
+    core.set_block(CoreBlockField::PartBank, bank);
+    core.set_block(CoreBlockField::FxBank, bank);
+    core.part_textures = parts;
+    core.fx_textures.push_back(bank_record(0, 1028, 2, 2));
+}
+
 Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     CoreWriter core;
     std::vector<wt::TfragSpec> fragments;
@@ -634,6 +658,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
         }
     }
     if (spec.particle_banks) add_particle_banks(core);
+    if (spec.particle_banks && spec.particle_array_banks) add_particle_array_banks(core);
     if (spec.edit_core) spec.edit_core(core);
     return {core.index(), core.data(), gs.bytes()};
 }

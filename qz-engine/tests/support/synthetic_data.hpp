@@ -183,6 +183,12 @@ struct SyntheticLevelSpec {
     // part_defs with two definitions. Off: the core has none, and the load
     // says "particles: no textures (level has no part_defs)".
     bool particle_banks = false;
+    // With particle_banks: the particle textures are two in place of the
+    // 2 x 2 one, of 32 x 32 and 64 x 64 texels whose alphas cycle through
+    // 255, 254, 128 and 2 texel by texel (a palette's alphas decode doubled,
+    // so 1 cannot be made), and a fourth FX entry (a picture) makes three
+    // present FX textures.
+    bool particle_array_banks = false;
     std::function<void(formats::testing::GameplayWriter&)> edit_gameplay;
 };
 

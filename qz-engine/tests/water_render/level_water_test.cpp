@@ -28,11 +28,12 @@ struct WaterSwitchScope {
     ~WaterSwitchScope() { set_switch("QZ_WATER", std::nullopt); }
 };
 
-TEST(LevelWaterSwitch, OnlyExactlyZeroTurnsTheWaterOff) {
+TEST(LevelWaterSwitch, OnlyZeroAfterTrimmingTurnsTheWaterOff) {
     const struct {
         std::optional<std::string> value;
         bool on;
-    } cases[] = {{std::nullopt, true}, {"0", false}, {"00", true}, {"1", true}, {" 0", true}, {"", true}, {"off", true}};
+    } cases[] = {{std::nullopt, true}, {"0", false}, {"00", true}, {"1", true}, {" 0", false}, {" 0 ", false},
+                 {"", true},           {"off", true}};
     for (const auto& c : cases) {
         const WaterSwitchScope s(c.value);
         EXPECT_EQ(water_enabled(), c.on) << c.value.value_or("(unset)");

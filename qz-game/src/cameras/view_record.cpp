@@ -52,4 +52,19 @@ std::array<uint8_t, 64> ViewRecord::bytes() const {
     return out;
 }
 
+std::array<std::array<float, 3>, 4> transform_quad_points(const std::array<std::array<float, 3>, 4>& points,
+                                                          const std::array<float, 9>& basis,
+                                                          const std::array<float, 3>& t) {
+    std::array<std::array<float, 3>, 4> out{};
+    for (size_t k = 0; k < 4; ++k) {
+        const std::array<float, 3>& p = points[k];
+        for (size_t c = 0; c < 3; ++c) {
+            const float xy = p[0] * basis[c] + p[1] * basis[3 + c];
+            const float xyz = xy + p[2] * basis[6 + c];
+            out[k][c] = xyz + t[c];
+        }
+    }
+    return out;
+}
+
 }  // namespace qz::game

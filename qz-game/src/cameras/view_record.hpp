@@ -43,4 +43,12 @@ ViewRecord view_frustum_record(const std::array<float, 3>& position, const std::
 // with the input's sign.
 Ps2Float ps2_mul_pow2(Ps2Float x, uint32_t n);
 
+// The four corners of an effect quad moved into the world: for corner p and
+// component c, ((p.x B[0][c] + p.y B[1][c]) + p.z B[2][c]) + t[c], in single
+// precision and in exactly that order (B stored row by row). The tick's
+// overload over a 12-float list adds in another order and gives other bits.
+std::array<std::array<float, 3>, 4> transform_quad_points(const std::array<std::array<float, 3>, 4>& points,
+                                                          const std::array<float, 9>& basis,
+                                                          const std::array<float, 3>& t);
+
 }  // namespace qz::game

@@ -1,4 +1,5 @@
 #include "qz-game/src/cameras/view_record.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,50 @@ TEST(ViewRecord, RotationColumnsAreRightDownForward) {
     EXPECT_EQ(word(13), bits(1024.0f));
     EXPECT_EQ(word(14), bits(2048.0f));
     EXPECT_EQ(word(15), bits(3072.0f));
+}
+
+// The quad-point transform: identity plus t moves every corner alone; the
+// additions run x, y, z, then t (so 1e8 − 1e8 + 1 keeps its 1, where z
+// first would lose it); random corners against a plain model.
+TEST(TransformQuadPoints, IdentityTheAddOrderAndAPlainModel) {
+    const std::array<float, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::array<std::array<float, 3>, 4> corners{{{0, 0, 0}, {1, 0, 0}, {0, -2, 0}, {4, 5, 6}}};
+    const auto moved = transform_quad_points(corners, identity, {1, 2, 3});
+    const std::array<std::array<float, 3>, 4> want{{{1, 2, 3}, {2, 2, 3}, {1, 0, 3}, {5, 7, 9}}};
+    EXPECT_EQ(moved, want);
+
+    const std::array<float, 9> ones{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const auto ordered = transform_quad_points({{{1e8f, -1e8f, 1.0f}, {}, {}, {}}}, ones, {0, 0, 0});
+    EXPECT_EQ(ordered[0], (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    const std::array<float, 12> flat{1e8f, -1e8f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto glue = transform_quad_points(flat, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}}});
+    EXPECT_EQ(glue[0], 0.0f) << "the tick's order gives other bits";
+
+    uint32_t s = 62;
+    auto next = [&] {
+        s = s * 1103515245u + 12345u;
+        return float(int32_t(s >> 8) % 20000) / 7.0f;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::array<std::array<float, 3>, 4> p{};
+        std::array<float, 9> b{};
+        std::array<float, 3> t{};
+        for (auto& q : p)
+            for (float& v : q) v = next();
+        for (float& v : b) v = next() / 1000.0f;
+        for (float& v : t) v = next();
+        const auto got = transform_quad_points(p, b, t);
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t c = 0; c < 3; ++c) {
+                float a = p[k][0] * b[c];
+                float m = p[k][1] * b[3 + c];
+                a = a + m;
+                m = p[k][2] * b[6 + c];
+                a = a + m;
+                a = a + t[c];
+                EXPECT_EQ(bits(got[k][c]), bits(a)) << round << " " << k << " " << c;
+            }
+    }
 }
 
 }  // namespace

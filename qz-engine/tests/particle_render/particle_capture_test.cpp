@@ -1,0 +1,112 @@
+// Both particle lists drawn on SDL's offscreen driver and llvmpipe over a
+// grey clear colour: a level whose one particle texture is white, and three
+// world-sized sprites in front of the camera, left to right an opaque mix
+// sprite (drawn by pass "A (Z)"), a half-alpha mix sprite (pass "B") and a
+// half-alpha additive one. The run happens in a child process, which ends
+// with the status the application ended with.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <bit>
+
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/png_file.hpp"
+#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/particle_render/particle_draw.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/moby_capture_fixture.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::platform;
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+constexpr std::array<uint8_t, 3> kPctClear{100, 100, 100};
+
+// A kind-1 sprite of half-size 0.25 units at game (x, 0, 0), colour word rgba.
+game::Particle pct_sprite(float x, uint32_t rgba, uint8_t blend) {
+    game::Particle p;
+    p.set_u8(0, 1);
+    p.set_flags(1);
+    p.set_u8(2, 0);
+    p.set_blend(blend);
+    p.set_u32(4, rgba);
+    p.set_depth_window(0x21);
+    p.set_f32(12, formats::Ps2Float::from_host(0.25f * 420000.0f));
+    p.set_f32(16, formats::Ps2Float::from_host(x));
+    return p;
+}
+
+[[noreturn]] void run_particle_capture_app() {
+    App app;
+    add_capture_plugins(app);
+    ensure_world_build_stores<ParticleMaterial>(app.world());
+    app.add_plugin<MaterialPlugin<ParticleMaterial>>("MaterialPlugin<ParticleMaterial>");
+    app.add_plugin<DisplayBlendPlugin>();
+    LevelData level;
+    level.particles.banks.emplace();
+    level.particles.banks->part_textures = {formats::RgbaPicture{std::vector<uint8_t>(8 * 8 * 4, 255), 8, 8}};
+    app.insert_resource(std::move(level));
+    app.insert_resource(ClearColor{kPctClear[0] / 255.0f, kPctClear[1] / 255.0f, kPctClear[2] / 255.0f, 1.0f});
+    add_capture_camera(app, 2.0f);
+    app.add_system(schedule::Startup, make_system("particle_setup", [](World& w) {
+                       setup_particle_draw(w);
+                       w.apply_commands();
+                       game::ParticleSystem& ps = w.resource_mut<gameplay::ParticleSim>()->system;
+                       for (game::Particle& p : ps.particles) p.set_flags(0x80);
+                       ps.particles[0] = pct_sprite(-0.6f, 0x80142850u, 0x44);
+                       ps.particles[1] = pct_sprite(0.0f, 0x40142850u, 0x44);
+                       ps.particles[2] = pct_sprite(0.6f, 0x40102040u, 0x48);
+                       ps.highest_used = 2;
+                   }));
+    app.add_system(schedule::PostUpdate, make_system("particle_build", build_particle_instances));
+    run_capture_app(app);
+}
+
+struct ParticleCapture : CaptureFixture {
+    ParticleCapture() : CaptureFixture("particle-capture-") {}
+};
+
+TEST_F(ParticleCapture, TheMixAndAdditiveListsInBothPasses) {
+    const fs::path file = dir / "particles.png";
+    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "6"}, {"QZ_SCREENSHOT", file.string()}});
+    EXPECT_EXIT(run_particle_capture_app(), ::testing::ExitedWithCode(0), "");
+    auto picture = read_png(file);
+    ASSERT_TRUE(picture.ok()) << picture.error().alternate();
+    // White texels times the colour bytes over 128: (0x50, 0x28, 0x14) is
+    // (160, 80, 40) of 255. Opaque: that colour; half mix: halfway to the
+    // grey; half additive (0x40, 0x20, 0x10 → 128, 64, 32): grey + half.
+    const std::array<std::array<int, 3>, 3> expected = {{{159, 80, 40}, {130, 90, 70}, {164, 132, 116}}};
+    std::array<size_t, 3> counts{};
+    std::array<uint32_t, 3> left{}, right{};
+    left.fill(picture->width);
+    for (uint32_t y = 0; y < picture->height; ++y)
+        for (uint32_t x = 0; x < picture->width; ++x) {
+            const uint8_t* p = &picture->pixels[3 * (size_t{y} * picture->width + x)];
+            for (size_t k = 0; k < 3; ++k) {
+                if (std::abs(p[0] - expected[k][0]) > 3 || std::abs(p[1] - expected[k][1]) > 3 ||
+                    std::abs(p[2] - expected[k][2]) > 3)
+                    continue;
+                ++counts[k];
+                left[k] = std::min(left[k], x);
+                right[k] = std::max(right[k], x);
+            }
+        }
+    for (size_t k = 0; k < 3; ++k) EXPECT_GT(counts[k], 2000u) << "sprite " << k;
+    EXPECT_LT(right[0], left[1]);
+    EXPECT_LT(right[1], left[2]);
+    const auto digest = png_pixel_digest(file);
+    ASSERT_TRUE(digest.has_value());
+    RecordProperty("digest", fmt::format("{:#018x}", *digest));
+}
+
+}  // namespace
+}  // namespace qz::engine
