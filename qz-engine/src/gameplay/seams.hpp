@@ -73,7 +73,7 @@ struct ParticleSim {
     std::vector<uint8_t> emitter_radius;
     int32_t emitter_mode = 0;
     // The level emitters' step (the engine's own particle step runs it).
-    std::shared_ptr<game::EmitterStep> emitter_step = std::make_shared<game::EmitterStepStandIn>();
+    std::shared_ptr<game::EmitterStep> emitter_step = std::make_shared<game::GameEmitterStep>();
 };
 
 // The play camera's view: the follow camera's view record and two view values.

@@ -20,11 +20,12 @@ public:
                      int32_t mode) = 0;
 };
 
-// StandIn: the emitters' own routine is not ported yet; an emitter spawns
-// nothing.
-class EmitterStepStandIn final : public EmitterStep {
+// The level emitters' own step (emitter_step); a negative mode is none of
+// the visibility modes, so the emitter always runs.
+class GameEmitterStep final : public EmitterStep {
 public:
-    void run(ParticleSystem&, uint32_t&, size_t, const ViewRecord*, int32_t) override {}
+    void run(ParticleSystem& system, uint32_t& seed, size_t emitter, const ViewRecord* view,
+             int32_t mode) override;
 };
 
 }  // namespace qz::game

@@ -1,5 +1,7 @@
 #include "qz-game/src/particles/emitters.hpp"
 
+#include "qz-game/src/particles/emitter_step.hpp"
+
 #include <array>
 #include <bit>
 #include <optional>
@@ -118,6 +120,12 @@ void emitter_step_from_moby(ParticleSystem& ps, uint32_t& seed, uint64_t e, cons
         for (uint64_t b = 128; b < 140; ++b) at(em.definition, b) = at(moby.pvars, b);
     }
     emitter_step(ps, seed, e, view, mode);
+}
+
+void GameEmitterStep::run(ParticleSystem& system, uint32_t& seed, size_t emitter, const ViewRecord* view,
+                          int32_t mode) {
+    // Only mode 1 asks for the view test.
+    emitter_step(system, seed, emitter, view, mode == 1 ? 1u : 0u);
 }
 
 }  // namespace qz::game

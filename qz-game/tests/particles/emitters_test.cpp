@@ -355,8 +355,12 @@ TEST(Type06Update, TheRedChannelBouncesOrSticksAtItsBounds) {
         }
         EXPECT_EQ(fell, c.bounces) << c.name;
         EXPECT_NEAR(highest, 0.8f, 1e-4f) << c.name;
-        if (c.bounces) EXPECT_NEAR(lowest, 0.3f, 0.11f) << c.name;
-        if (c.last >= 0.0f) EXPECT_NEAR(last, c.last, 1e-4f) << c.name;
+        if (c.bounces) {
+            EXPECT_NEAR(lowest, 0.3f, 0.11f) << c.name;
+        }
+        if (c.last >= 0.0f) {
+            EXPECT_NEAR(last, c.last, 1e-4f) << c.name;
+        }
         EXPECT_EQ(r.p().u8(7), 255) << c.name << ": the colour's alpha from +48";
     }
 }
