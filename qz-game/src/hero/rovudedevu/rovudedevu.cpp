@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
