@@ -5,6 +5,8 @@
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -233,6 +236,66 @@ TEST_F(SeaDrawRig, ADrawWithoutTextureStaysHidden) {
     EXPECT_TRUE(sea().slots[0].shown);
     EXPECT_FALSE(sea().slots[1].mesh);  // never spawned
     EXPECT_FALSE(sea().slots[2].shown);
+}
+
+// The grid is fogged with the frame's fog only in the frame right after a
+// fog notice; otherwise with its own record's fog. The pool always takes
+// the frame's.
+TEST_F(SeaDrawRig, TheGridTakesTheFrameFogTheFrameAfterAFogNotice) {
+    GameFog level_fog;
+    level_fog.uniform.colour = {0.25f, 0.5f, 0.75f, 1.0f};
+    level_fog.uniform.ramp = {1.0f, 2.0f, 3.0f, 4.0f};
+    w.insert_resource(level_fog);
+    requests(false);
+    struct Case {
+        uint8_t flag;
+        uint64_t noticed, frame;
+        bool frame_fog;
+    };
+    const Case cases[] = {{1, 9, 10, true},   {0, 19, 20, false}, {1, 30, 30, false},
+                          {1, 38, 40, false}, {2, 49, 50, true},  {1, 61, 60, false}};
+    for (const Case& c : cases) {
+        game().fog_notice = {c.flag, c.noticed};
+        play().game.tick.frame = c.frame;
+        frame();
+        ASSERT_EQ(sea().slots.size(), 3u) << c.frame;
+        EXPECT_EQ(material(0).fog.colour == level_fog.uniform.colour, c.frame_fog) << c.frame;
+        EXPECT_EQ(material(1).fog.colour, level_fog.uniform.colour) << c.frame;
+    }
+}
+
+// The ocean's far edge runs along the camera's side axis, flattened onto
+// the sea: with the camera pitched down, the wall's two ends still lie 750
+// to each side of the point ahead, at one depth.
+TEST_F(SeaDrawRig, TheOceanWallFollowsTheCamerasSideAxis) {
+    std::optional<platform::Entity> camera;
+    w.each<const platform::Camera, const platform::Transform>(
+        [&](platform::Entity e, const platform::Camera&, const platform::Transform&) { camera = e; });
+    ASSERT_TRUE(camera);
+    w.get_mut<platform::Transform>(*camera)->rotation = platform::Quat::from_axis_angle({1, 0, 0}, -0.5f);
+    game::SeaOcean ocean;
+    auto world = std::make_shared<game::WaterWorld>(*game().water_state.water_world);
+    world->sea_records.push_back(game::SeaRecord{1, ocean, 6});
+    game().water_state.water_world = world;
+    std::vector<uint32_t> words(12, 0);
+    words[1] = words[2] = 0x80808080u;
+    words[5] = std::bit_cast<uint32_t>(-100.0f);  // the wall stands above this
+    words[10] = std::bit_cast<uint32_t>(500.0f);  // the far edge's distance ahead
+    words[11] = std::bit_cast<uint32_t>(1.0f);    // fade height: no rings from 20 up
+    auto& pvars = play().game.tick.mobys.records[3].pvars;
+    pvars.assign(48, 0);
+    std::memcpy(pvars.data(), words.data(), 48);
+    game().deferred.third = {{6, 6, 0, 0, 3}};
+    game().deferred.calls.clear();
+    frame();
+    ASSERT_EQ(sea().slots.size(), 2u);  // the floor and the wall
+    const platform::Mesh* wall = w.res<platform::Meshes>().get(*sea().slots[1].mesh);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->positions.size(), 4u);
+    const platform::Vec3 left = wall->positions[0], right = wall->positions[2];
+    EXPECT_FLOAT_EQ(right.x - left.x, 1500.0f);
+    EXPECT_FLOAT_EQ(left.x + right.x, 2.0f * 5.0f);  // centred on the eye's x
+    EXPECT_FLOAT_EQ(right.z, left.z);
 }
 
 uint64_t ds_frame_digest(platform::World& w) {

@@ -85,6 +85,7 @@ struct LktRig {
     formats::SharedLevelShapes shapes;
     game::SeaSlot slot;
     std::vector<uint8_t> pvars;
+    uint64_t frame = 0;
     LktRig() {
         bank[kLktGridKey] = {FxFrame{}};
         bank[kLktPassKey] = {FxFrame{}};
@@ -107,6 +108,7 @@ struct LktRig {
         r.ocean = ocean_view(eye, {0, 1, 0}, {1, 0, 0});
         r.frame_fog.colour = {0.5f, 0.5f, 0.5f, 1.0f};
         r.order = order;
+        r.frame = frame;
         run.done.clear();
         std::vector<SeaDrawItem> out;
         build_sea_items(r, context, out);
@@ -237,6 +239,31 @@ TEST(SeaLiquidGrid, StripGroupPassesKeysAlphasAndOrders) {
     EXPECT_FLOAT_EQ(items[2].buffers.colours[1].w, 0x20 / 128.0f);
 }
 
+// A scrolling pass (uv mode 1, one unit per phase) moves its v by the phase
+// 1 - (frame mod 2048) / 2048: the scroll starts again every 2048 frames.
+TEST(SeaLiquidGrid, StripGroupScrollRepeatsEvery2048Frames) {
+    LktRig rig;
+    game::SeaLayer pass = lkt_pass(0, 33, 0x20);
+    pass.mode = 1;
+    std::vector<game::StripMesh> groups;
+    groups.push_back(lkt_group({pass}));
+    const SeaRecord record = lkt_grid_record(0, groups);
+    const auto v_at = [&](uint64_t frame) {
+        rig.frame = frame;
+        const auto items = rig.build(record, 0);
+        EXPECT_EQ(items.size(), 2u) << frame;
+        return items.size() < 2 ? 0.0f : items[1].buffers.uvs[1].y;
+    };
+    const float start = v_at(0);  // phase 1
+    struct Case {
+        uint64_t frame;
+        float phase;
+    };
+    const Case cases[] = {{1, 2047.0f / 2048.0f}, {1024, 0.5f}, {2047, 1.0f / 2048.0f}, {2048, 1.0f},
+                          {2049, 2047.0f / 2048.0f}, {3072, 0.5f}, {2048 * 1000 + 512, 0.75f}};
+    for (const Case& c : cases) EXPECT_NEAR(v_at(c.frame) - start, c.phase - 1.0f, 1e-6f) << c.frame;
+}
+
 TEST(SeaPool, TheFirstSetOnlyFromInsideCuboidZero) {
     LktRig rig;
     rig.pvars = {0, 0, 0, 0};
@@ -305,8 +332,21 @@ TEST(SeaPoolOverlay, LayersByTheInclusionTestAndTheAlphaScale) {
     }
     rig.pvars = {};
     rig.slot.pool_alpha = 128;
+    rig.slot.pool_phases = {0.125f, 0.25f, 0.375f, 0.5f};
+    rig.slot.pool_pair_1 = {1.0f, 2.0f};
+    rig.slot.pool_offsets = {3.0f, 4.0f};
+    rig.slot.pool_pair_2 = {5.0f, 6.0f};
+    rig.slot.pool_pair_3 = {7.0f, 8.0f};
     const auto items = rig.build(SeaRecord{5, o, 12}, 12, {50, 0, 0}, 10.0f);
     ASSERT_EQ(items.size(), 6u);
+    // Each layer's texture offset: pair 1, the wobble offsets, pair 2 on set A;
+    // the first and the second phase pair on set B; pair 3 on set C.
+    const std::array<std::array<float, 2>, 6> offsets = {
+        {{1.0f, 2.0f}, {3.0f, 4.0f}, {5.0f, 6.0f}, {0.125f, 0.25f}, {0.375f, 0.5f}, {7.0f, 8.0f}}};
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_FLOAT_EQ(items[i].buffers.uvs[1].x, 0.25f + offsets[i][0]) << i;
+        EXPECT_FLOAT_EQ(items[i].buffers.uvs[1].y, 0.5f + offsets[i][1]) << i;
+    }
     EXPECT_EQ(items[0].texture, 44u);
     EXPECT_TRUE(items[0].opaque_texture);
     EXPECT_FLOAT_EQ(items[0].buffers.colours[0].w, 50 / 128.0f);

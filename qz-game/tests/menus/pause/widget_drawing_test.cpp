@@ -151,6 +151,24 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
         }
 }
 
+// The blinking levels' three layers cover the whole frame, like the others'
+// first layer without inset: on a 51 x 64 box the origin (13, 0) at scale
+// 0.5 puts the left edge on -6.5, where a sixteenth of a pixel more would
+// round the other way.
+TEST(PlanetGlobe, BlinkingLevelsLayersShareTheFramesCorners) {
+    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
+        for (int32_t planet : {6, 13, 17}) {
+            PauseMenu m = widget_test_globe_menu(w, h, planet);
+            MenuDrawList list;
+            EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 0, list), 4);
+            const auto quads = widget_test_quads(list);
+            ASSERT_EQ(quads.size(), 3u);
+            for (const MenuQuad& q : quads)
+                EXPECT_EQ(q.corners, widget_test_model_corners(w, h, 0))
+                    << w << " x " << h << " planet " << planet << " layer " << (q.cache_key & 3);
+        }
+}
+
 TEST(PlanetGlobe, NothingIsDrawnWithoutAPlanetAWidgetOrAPicture) {
     MenuDrawList list;
     EXPECT_EQ(draw_planet_globe(widget_test_globe_menu(100, 100, -1), kDrawnWidget, 0, list), 0);

@@ -338,7 +338,8 @@ TEST(PauseMenuFrame, FocusChangeAndSpin) {
         float before, after;
     };
     for (const Spin& s : {Spin{0.0f, 0.02f}, Spin{3.13f, 3.15f - 6.28318548f}, Spin{-3.5f, -3.48f + 6.28318548f},
-                          Spin{-3.14f, -3.12f}}) {
+                          // One step lands exactly on pi: that wraps too.
+                          Spin{3.14159274f - 0.02f, 3.14159274f - 6.28318548f}, Spin{-3.14f, -3.12f}}) {
         r.menu.spin_on = 1;
         r.menu.spin_angle = s.before;
         r.frame();

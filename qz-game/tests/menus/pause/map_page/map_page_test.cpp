@@ -377,6 +377,8 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     list.clear();
     draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
     EXPECT_EQ(map_page_quads(list).at(0).corners, (std::array<MenuPoint, 4>{{{-1, 127}, {543, 127}, {-1, 639}, {543, 639}}}));
+    // The picture's edges (4088 and 12280 sixteenths) both round down: it keeps its place.
+    EXPECT_EQ(map_page_quads(list).at(1).corners, (std::array<MenuPoint, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
     m.page_data.map_state.views[3].scroll_x = 0;
 
     // Mirrored: no background, the map runs to the left.
@@ -569,6 +571,38 @@ TEST(DrawMap, TheHeroArrowTurnsWithTheHero) {
         if (c.state_kind == 0 && c.mirrored == 0) {
             EXPECT_EQ(q.back().corners, map_page_box(499, 371, 525, 397));
         }
+        EXPECT_EQ(q.back().uv[0], (MenuPoint{0, 0}));
+        EXPECT_EQ(q.back().uv[1].y, 0);
+        EXPECT_EQ(q.back().uv[2].x, 0);
+    }
+}
+
+// On a rotated map the arrow turns a quarter more, like a hero of state 15:
+// both together turn it half round. Compared by the arrow's edges (corner 1
+// and corner 2 from corner 0), a pixel of rounding allowed.
+TEST(DrawMap, TheHeroArrowTurnsAQuarterMoreOnARotatedMap) {
+    const HudData source = test::menu_fixture_data();
+    const auto edges = [&](uint32_t state_kind, uint8_t rotated) {
+        PauseMenu m = map_page_shown_menu();
+        m.page_data.map_state.views[3] = {0, 0, 1.0f};
+        m.page_data.map_state.rotated = rotated;
+        m.map_page.hero = {256.0f, 128.0f, 1.0f, 0.0f};
+        m.map_page.hero_state_kind = state_kind;
+        const auto q = map_page_quads(map_page_drawn(m, source));
+        std::array<int32_t, 4> e{};
+        if (q.empty()) {
+            ADD_FAILURE() << "no arrow";
+            return e;
+        }
+        const auto& c = q.back().corners;
+        e = {c[1].x - c[0].x, c[1].y - c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+        return e;
+    };
+    const auto plain = edges(0, 0), quarter = edges(15, 0), rotated = edges(0, 1), half = edges(15, 1);
+    EXPECT_NE(plain, quarter);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(rotated[k], quarter[k], 1) << k;
+        EXPECT_NEAR(half[k], -plain[k], 1) << k;
     }
 }
 
