@@ -770,10 +770,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb15014e5504c3919u},  {60, 0xf38511de87316940u},  {120, 0x483809f5fcd79ce9u},
-                        {180, 0x13f6155a19c192a2u},  {240, 0x9787fb08d6f421ceu},  {300, 0xd0c6017dc8004386u},
-                        {360, 0x30220b35e20e16d6u},  {420, 0x06d9000cb61520b2u},  {480, 0x8ae92e67f511ce12u},
-                        {540, 0x83cd13b550e58a17u},  {599, 0xc02c2785a515756eu}};
+    const Pin pins[] = {{0, 0xb044570ae171b05fu},  {60, 0x4cf0c646bf07580eu},  {120, 0x06d51763dc58ab0bu},
+                        {180, 0xe199140adc0dce91u},  {240, 0x54f444740a00e0dcu},  {300, 0xdba7ba01bfadf259u},
+                        {360, 0x6b88f05910fa5addu},  {420, 0xf63fcd0df7d3455fu},  {480, 0xe44d9d8f1b62ba86u},
+                        {540, 0x6149e99e03b3aeccu},  {599, 0x484c7b59b79111acu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1236,6 +1236,73 @@ TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
         }
     }
     EXPECT_TRUE(listed) << run.out;
+}
+
+// The restart point of a trace line (none recorded yet: empty).
+std::optional<std::array<float, 3>> restart_of(const TraceTick& t) {
+    const size_t at = t.line.find("| ckpt [");
+    std::array<float, 3> p{};
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| ckpt [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3)
+        return std::nullopt;
+    return p;
+}
+
+// Walking east from kCheckpointWalkStart the hero steps into the checkpoint's
+// cuboid: on that tick, and not before, the restart point becomes the
+// volume's place on the floor, and it stays there as he walks on through.
+TEST_F(QuelmDemo, SteppingIntoTheCheckpointRecordsTheRestartPoint) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kCheckpointWalkStart)}, {"QZ_PLAY_SCRIPT", "10-150:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 190u);
+    const std::array<float, 3> spot = {D::kCheckpointSpot[0], D::kCheckpointSpot[1], D::kFloorHeight};
+    const auto taken = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return restart_of(t) == spot; });
+    ASSERT_NE(taken, ticks.end()) << "never taken: " << ticks.back().line;
+    EXPECT_GT(taken - ticks.begin(), 10) << "not before he walks: " << taken->line;
+    // The hero's place is traced after the tick's moves; the volume saw him
+    // inside its 4-unit cuboid on this tick or the one before.
+    EXPECT_NEAR(taken->pos[0], D::kCheckpointCentre[0] - 2.0f, 0.5f) << "on entering: " << taken->line;
+    EXPECT_LE(std::abs(taken->pos[1] - D::kCheckpointCentre[1]), 2.0f) << taken->line;
+    for (auto t = taken; t != ticks.end(); ++t) EXPECT_EQ(restart_of(*t), spot) << t->line;
+    EXPECT_GT(ticks.back().pos[0], D::kCheckpointCentre[0] + 2.0f) << "he walked on through: " << ticks.back().line;
+}
+
+// The spinner's yaw of a trace line (NaN without one).
+float spinner_of(const TraceTick& t) {
+    const size_t at = t.line.find(" spin ");
+    float yaw = std::numeric_limits<float>::quiet_NaN();
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " spin %f", &yaw);
+    return yaw;
+}
+
+// The spinner turns about z on every tick, by at most 12 degrees a tick,
+// winds up to its full speed one way, holds it for a while and then turns
+// the other way: within 300 ticks it has turned both ways at full speed.
+TEST_F(QuelmDemo, TheSpinnerKeepsTurningAndTurnsBack) {
+    const std::vector<TraceTick> ticks = trace(300, {});
+    ASSERT_GT(ticks.size(), 290u);
+    constexpr float kFull = 0.20943953f;  // 12 degrees
+    size_t still = 0, full_one_way = 0, full_other_way = 0;
+    std::string still_ticks;
+    for (size_t k = 2; k < ticks.size(); ++k) {
+        const float a = spinner_of(ticks[k - 1]), b = spinner_of(ticks[k]);
+        ASSERT_FALSE(std::isnan(b)) << ticks[k].line;
+        ASSERT_LE(std::abs(b), 3.1416f) << "kept in one turn: " << ticks[k].line;
+        float step = b - a;
+        if (step > 3.1415927f) step -= 6.2831853f;
+        if (step < -3.1415927f) step += 6.2831853f;
+        ASSERT_LE(std::abs(step), kFull + 1e-3f) << ticks[k].line;
+        if (step == 0.0f) {
+            ++still;
+            still_ticks += fmt::format(" {}", ticks[k].tick);
+        }
+        full_one_way += step > kFull - 1e-3f;
+        full_other_way += step < -kFull + 1e-3f;
+    }
+    // It passes through a standstill at most once as it turns back (three
+    // times in 300 ticks).
+    EXPECT_LE(still, 3u) << "it stops only as it turns back, not at ticks" << still_ticks;
+    EXPECT_GE(full_one_way, 30u);
+    EXPECT_GE(full_other_way, 30u);
 }
 
 }  // namespace
