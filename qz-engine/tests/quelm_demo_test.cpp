@@ -770,10 +770,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb044570ae171b05fu},  {60, 0x4cf0c646bf07580eu},  {120, 0x06d51763dc58ab0bu},
-                        {180, 0xe199140adc0dce91u},  {240, 0x54f444740a00e0dcu},  {300, 0xdba7ba01bfadf259u},
-                        {360, 0x6b88f05910fa5addu},  {420, 0xf63fcd0df7d3455fu},  {480, 0xe44d9d8f1b62ba86u},
-                        {540, 0x6149e99e03b3aeccu},  {599, 0x484c7b59b79111acu}};
+    const Pin pins[] = {{0, 0x1deea64bf087ace8u},  {60, 0xbbb96925631b8f94u},  {120, 0xe89ce168e2ad542du},
+                        {180, 0x8e5ad117bfc4bec9u},  {240, 0x32fe0a4fb690e8b7u},  {300, 0x3d391d999f49d55fu},
+                        {360, 0x3c3d7d15d57d896fu},  {420, 0x43d4a679ccab556au},  {480, 0xc9016449add3feefu},
+                        {540, 0x28dc4bfd17daa4e7u},  {599, 0xaa0743c4c075ae5eu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1303,6 +1303,37 @@ TEST_F(QuelmDemo, TheSpinnerKeepsTurningAndTurnsBack) {
     EXPECT_LE(still, 3u) << "it stops only as it turns back, not at ticks" << still_ticks;
     EXPECT_GE(full_one_way, 30u);
     EXPECT_GE(full_other_way, 30u);
+}
+
+// The running shootables of a trace line.
+int32_t shootables_of(const TraceTick& t) {
+    const size_t at = t.line.find(" shot ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " shot %d", &n);
+    return n;
+}
+
+// Walked east from kShootableWalkStart the hero comes up to the shootable
+// (solid like the crate) and square swings the wrench into it: the swing
+// strikes and the shootable is gone on a later tick, for good.
+TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kShootableWalkStart)},
+                    {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+    ASSERT_GT(ticks.size(), 190u);
+    for (uint64_t k = 0; k < 70; ++k)
+        EXPECT_EQ(shootables_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
+    const auto gone =
+        std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return shootables_of(t) == 0; });
+    ASSERT_NE(gone, ticks.end()) << "the shootable stays: " << ticks.back().line;
+    EXPECT_LT(gone - ticks.begin(), 130) << gone->line;
+    bool struck = false;
+    for (auto t = ticks.begin() + 70; t != gone; ++t) {
+        const auto hand = hand_of(*t);
+        struck = struck || (hand && hand->hit == 1);
+    }
+    EXPECT_TRUE(struck) << "the swing struck it first: " << (gone - 1)->line;
+    for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(shootables_of(*t), 0) << t->line;
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ struct PlayTraceValues {
     // first running spinner's yaw.
     std::optional<std::array<float, 3>> restart_point;
     std::optional<float> spinner_yaw;
+    uint64_t shootables_running = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -618,7 +618,8 @@ float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 constexpr int32_t kCommonObjectFirstBlock = 8;
 constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 6);
 
-// The checkpoint volume (spawn id 20, block 8) and the spinner (21, block 9).
+// The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
+// the shootable (22, no block).
 void append_common_objects(std::vector<PlacedMoby>& out) {
     PlacedMoby checkpoint;
     checkpoint.class_id = D::kCheckpointClass;
@@ -637,6 +638,12 @@ void append_common_objects(std::vector<PlacedMoby>& out) {
     spinner.spawn_id = kCommonObjectFirstSpawnId + 1;
     spinner.pvar = kCommonObjectFirstBlock + 1;
     out.push_back(spinner);
+    PlacedMoby shootable = checkpoint;
+    shootable.class_id = D::kShootableClass;
+    shootable.position = D::kShootableSpot;
+    shootable.spawn_id = kCommonObjectFirstSpawnId + 2;
+    shootable.pvar = -1;
+    out.push_back(shootable);
 }
 
 // Their blocks: the checkpoint's names cuboid 1 (no flags, not fired, no
@@ -658,12 +665,14 @@ void append_common_object_cuboids(std::vector<formats::ShapeRecord>& cuboids) {
 }
 
 // Their classes: the checkpoint shaped like class 806's moby, the spinner
-// like class 153's.
+// like class 153's, the shootable like the crate (solid, taking hits).
 void add_common_object_classes(SyntheticLevelSpec& spec) {
     spec.placed_mobys.push_back({int32_t(D::kCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kCheckpointClass)] = moby_class(4);
     spec.placed_mobys.push_back({int32_t(D::kSpinnerClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
+    spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class();
 }
 
 // The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
@@ -901,6 +910,7 @@ void edit_core(ft::CoreWriter& core) {
         // The checkpoint wears the colour of class 806, the spinner class 153's grey.
         if (id == D::kCheckpointClass) record.bytes[16] = uint8_t(4 + 4);
         if (id == D::kSpinnerClass) record.bytes[16] = uint8_t(4 + 6);
+        if (id == D::kShootableClass) record.bytes[16] = uint8_t(4 + 0);
     }
 }
 

@@ -50,6 +50,7 @@
 //   crate, solid to the moby collision, that the wrench breaks;
 // - a checkpoint volume east of the lift that records the restart point
 //   when the hero steps into its cuboid, and a spinner that keeps turning;
+// - a shootable north of the breakable that a strike of the wrench removes;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -207,6 +208,12 @@ struct DemoLevel {
     // that keeps turning about z and now and then turns the other way.
     static constexpr uint16_t kSpinnerClass = 705;
     static constexpr std::array<float, 3> kSpinnerSpot = {90.0f, 38.0f, 20.0f};
+    // A shootable (class 1042, a one-unit box solid like the crate) north of
+    // the breakable; walking east from kShootableWalkStart the hero comes up
+    // against it, within a swing of the wrench, whose strike removes it.
+    static constexpr uint16_t kShootableClass = 1042;
+    static constexpr std::array<float, 3> kShootableSpot = {60.0f, 70.0f, 20.0f};
+    static constexpr std::array<float, 3> kShootableWalkStart = {57.0f, 70.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
