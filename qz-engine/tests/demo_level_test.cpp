@@ -273,7 +273,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -307,14 +307,19 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         EXPECT_EQ(game::update_code_search(D::kBoltClasses[k]), game::UpdateCode{0}) << D::kBoltClasses[k];
         ASSERT_TRUE(level->spawn_records[D::kMobyCount + 1 + k].has_value()) << k;
     }
-    // The crate, the gold bolt, the lift, the door and the breakable, each of a class its own update serves;
-    // the crate's class is solid to the moby collision and takes hits.
+    // The crate, the gold bolt, the lift, the door, the breakable, the
+    // checkpoint, the spinner and the shootable, each of a class its own
+    // update serves; the crate's class is solid to the moby collision and
+    // takes hits.
     const uint64_t crate = D::kMobyCount + 1 + D::kBoltCount;
-    const std::array<std::pair<uint16_t, Point>, 5> last = {{{D::kCrateClass, D::kCrateSpot},
+    const std::array<std::pair<uint16_t, Point>, 8> last = {{{D::kCrateClass, D::kCrateSpot},
                                                              {D::kGoldBoltClass, D::kGoldBoltSpot},
                                                              {D::kLiftClass, D::kLiftSpot},
                                                              {D::kDoorClass, D::kDoorSpot},
-                                                             {D::kBreakableClass, D::kBreakableSpot}}};
+                                                             {D::kBreakableClass, D::kBreakableSpot},
+                                                             {D::kCheckpointClass, D::kCheckpointSpot},
+                                                             {D::kSpinnerClass, D::kSpinnerSpot},
+                                                             {D::kShootableClass, D::kShootableSpot}}};
     for (size_t k = 0; k < last.size(); ++k) {
         const formats::MobyInstanceRecord& r = level->moby_instances[crate + k];
         EXPECT_EQ(r.i32(moby_instance::kClassId), last[k].first) << k;

@@ -1619,5 +1619,103 @@ TEST_F(QuelmDemoCapture, ThePoolsWaterIsDrawnOverItAndNothingWithoutWater) {
     EXPECT_LT(changed, size_t(kWidth) * size_t(kHeight) * 3 / 4);
 }
 
+// The restart point of a trace line (none recorded yet: empty).
+std::optional<std::array<float, 3>> restart_of(const TraceTick& t) {
+    const size_t at = t.line.find("| ckpt [");
+    std::array<float, 3> p{};
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| ckpt [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3)
+        return std::nullopt;
+    return p;
+}
+
+// Walking east from kCheckpointWalkStart the hero steps into the checkpoint's
+// cuboid: on that tick, and not before, the restart point becomes the
+// volume's place on the floor, and it stays there as he walks on through.
+TEST_F(QuelmDemo, SteppingIntoTheCheckpointRecordsTheRestartPoint) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kCheckpointWalkStart)}, {"QZ_PLAY_SCRIPT", "10-150:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 190u);
+    const std::array<float, 3> spot = {D::kCheckpointSpot[0], D::kCheckpointSpot[1], D::kFloorHeight};
+    const auto taken = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return restart_of(t) == spot; });
+    ASSERT_NE(taken, ticks.end()) << "never taken: " << ticks.back().line;
+    EXPECT_GT(taken - ticks.begin(), 10) << "not before he walks: " << taken->line;
+    // The hero's place is traced after the tick's moves; the volume saw him
+    // inside its 4-unit cuboid on this tick or the one before.
+    EXPECT_NEAR(taken->pos[0], D::kCheckpointCentre[0] - 2.0f, 0.5f) << "on entering: " << taken->line;
+    EXPECT_LE(std::abs(taken->pos[1] - D::kCheckpointCentre[1]), 2.0f) << taken->line;
+    for (auto t = taken; t != ticks.end(); ++t) EXPECT_EQ(restart_of(*t), spot) << t->line;
+    EXPECT_GT(ticks.back().pos[0], D::kCheckpointCentre[0] + 2.0f) << "he walked on through: " << ticks.back().line;
+}
+
+// The spinner's yaw of a trace line (NaN without one).
+float spinner_of(const TraceTick& t) {
+    const size_t at = t.line.find(" spin ");
+    float yaw = std::numeric_limits<float>::quiet_NaN();
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " spin %f", &yaw);
+    return yaw;
+}
+
+// The spinner turns about z on every tick, by at most 12 degrees a tick,
+// winds up to its full speed one way, holds it for a while and then turns
+// the other way: within 300 ticks it has turned both ways at full speed.
+TEST_F(QuelmDemo, TheSpinnerKeepsTurningAndTurnsBack) {
+    const std::vector<TraceTick> ticks = trace(300, {});
+    ASSERT_GT(ticks.size(), 290u);
+    constexpr float kFull = 0.20943953f;  // 12 degrees
+    size_t still = 0, full_one_way = 0, full_other_way = 0;
+    std::string still_ticks;
+    for (size_t k = 2; k < ticks.size(); ++k) {
+        const float a = spinner_of(ticks[k - 1]), b = spinner_of(ticks[k]);
+        ASSERT_FALSE(std::isnan(b)) << ticks[k].line;
+        ASSERT_LE(std::abs(b), 3.1416f) << "kept in one turn: " << ticks[k].line;
+        float step = b - a;
+        if (step > 3.1415927f) step -= 6.2831853f;
+        if (step < -3.1415927f) step += 6.2831853f;
+        ASSERT_LE(std::abs(step), kFull + 1e-3f) << ticks[k].line;
+        if (step == 0.0f) {
+            ++still;
+            still_ticks += fmt::format(" {}", ticks[k].tick);
+        }
+        full_one_way += step > kFull - 1e-3f;
+        full_other_way += step < -kFull + 1e-3f;
+    }
+    // It passes through a standstill at most once as it turns back (three
+    // times in 300 ticks).
+    EXPECT_LE(still, 3u) << "it stops only as it turns back, not at ticks" << still_ticks;
+    EXPECT_GE(full_one_way, 30u);
+    EXPECT_GE(full_other_way, 30u);
+}
+
+// The running shootables of a trace line.
+int32_t shootables_of(const TraceTick& t) {
+    const size_t at = t.line.find(" shot ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " shot %d", &n);
+    return n;
+}
+
+// Walked east from kShootableWalkStart the hero comes up to the shootable
+// (solid like the crate) and square swings the wrench into it: the swing
+// strikes and the shootable is gone on a later tick, for good.
+TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(D::kShootableWalkStart)},
+                    {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+    ASSERT_GT(ticks.size(), 190u);
+    for (uint64_t k = 0; k < 70; ++k)
+        EXPECT_EQ(shootables_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
+    const auto gone =
+        std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return shootables_of(t) == 0; });
+    ASSERT_NE(gone, ticks.end()) << "the shootable stays: " << ticks.back().line;
+    EXPECT_LT(gone - ticks.begin(), 130) << gone->line;
+    bool struck = false;
+    for (auto t = ticks.begin() + 70; t != gone; ++t) {
+        const auto hand = hand_of(*t);
+        struck = struck || (hand && hand->hit == 1);
+    }
+    EXPECT_TRUE(struck) << "the swing struck it first: " << (gone - 1)->line;
+    for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(shootables_of(*t), 0) << t->line;
+}
+
 }  // namespace
 }  // namespace qz::engine

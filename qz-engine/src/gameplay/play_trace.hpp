@@ -75,6 +75,11 @@ struct PlayTraceValues {
     std::optional<HudShown> hud;
     // The level map's fogged pixels (none without a map picture).
     std::optional<uint64_t> map_fogged;
+    // The restart point a checkpoint recorded (none yet: empty) and the
+    // first running spinner's yaw.
+    std::optional<std::array<float, 3>> restart_point;
+    std::optional<float> spinner_yaw;
+    uint64_t shootables_running = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -636,6 +636,69 @@ constexpr uint32_t kDemoDynamicSlots = 64;
 
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 
+// The private-variable blocks of the common objects start after the six of
+// pvar_blocks() and the two camera blocks edit_gameplay adds.
+constexpr int32_t kCommonObjectFirstBlock = 9;
+constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 8);
+
+// The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
+// the shootable (22, no block).
+void append_common_objects(std::vector<PlacedMoby>& out) {
+    PlacedMoby checkpoint;
+    checkpoint.class_id = D::kCheckpointClass;
+    checkpoint.scale = 1.0f;
+    checkpoint.position = D::kCheckpointSpot;
+    checkpoint.colour = {0x80, 0x80, 0x80};
+    checkpoint.draw_distance = kDrawDistance;
+    checkpoint.spawn_id = kCommonObjectFirstSpawnId;
+    checkpoint.group = 255;
+    checkpoint.pvar = kCommonObjectFirstBlock;
+    checkpoint.update_range = 255;
+    out.push_back(checkpoint);
+    PlacedMoby spinner = checkpoint;
+    spinner.class_id = D::kSpinnerClass;
+    spinner.position = D::kSpinnerSpot;
+    spinner.spawn_id = kCommonObjectFirstSpawnId + 1;
+    spinner.pvar = kCommonObjectFirstBlock + 1;
+    out.push_back(spinner);
+    PlacedMoby shootable = checkpoint;
+    shootable.class_id = D::kShootableClass;
+    shootable.position = D::kShootableSpot;
+    shootable.spawn_id = kCommonObjectFirstSpawnId + 2;
+    shootable.pvar = -1;
+    out.push_back(shootable);
+}
+
+// Their blocks: the checkpoint's names cuboid 2 (no flags, not fired, no
+// mission: -1); the spinner's is set up at its first update.
+void append_common_object_blocks(std::vector<std::vector<uint8_t>>& blocks) {
+    if (blocks.size() != size_t(kCommonObjectFirstBlock)) throw std::logic_error("demo level: pvar blocks moved");
+    std::vector<uint8_t> checkpoint(28, 0);
+    const int32_t cuboid = 2, mission = -1;
+    std::memcpy(checkpoint.data(), &cuboid, 4);
+    std::memcpy(checkpoint.data() + 24, &mission, 4);
+    blocks.push_back(checkpoint);
+    blocks.push_back(std::vector<uint8_t>(12, 0));
+}
+
+// The cuboids after the fixed camera's and the water's: the checkpoint's
+// (cuboid 2).
+void append_common_object_cuboids(std::vector<formats::ShapeRecord>& cuboids) {
+    const auto& c = D::kCheckpointCentre;
+    cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+}
+
+// Their classes: the checkpoint shaped like class 806's moby, the spinner
+// like class 153's, the shootable like the crate (solid, taking hits).
+void add_common_object_classes(SyntheticLevelSpec& spec) {
+    spec.placed_mobys.push_back({int32_t(D::kCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kCheckpointClass)] = moby_class(4);
+    spec.placed_mobys.push_back({int32_t(D::kSpinnerClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
+    spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class();
+}
+
 // The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
 // four bolts (11 to 14), the crate (15), the gold bolt (16), the lift (17),
 // the door (18) and the breakable (19):
@@ -936,6 +999,7 @@ std::vector<PlacedMoby> placed_mobys() {
     strips.colour = {0x80, 0x80, 0x80};
     strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 7);
     out.push_back(strips);
+    append_common_objects(out);
     return out;
 }
 
@@ -1004,14 +1068,14 @@ void edit_gameplay(ft::GameplayWriter& g) {
     blocks.push_back(game::test::camera_blob(6, 4).volumes(-1, 0, -1, -1).size(32).bytes);
     g.set_section("cameras", ft::cameras_section(cameras));
     const auto& box = D::kFixedCameraCuboidCentre;
-    const formats::ShapeRecord cuboids[] = {game::test::cuboid_at(box[0], box[1], box[2])};
+    std::vector<formats::ShapeRecord> cuboids = {game::test::cuboid_at(box[0], box[1], box[2]), demo_water_cuboid()};
+    append_common_object_cuboids(cuboids);
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
     if (blocks.size() != size_t(kDemoRippleZonesPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_ripple_zone_pvars());
-    const formats::ShapeRecord water_cuboids[] = {game::test::cuboid_at(box[0], box[1], box[2]), demo_water_cuboid()};
-    g.set_section("cuboids", ft::shape_section(water_cuboids));
+    append_common_object_blocks(blocks);
     ft::set_pvar_sections(g, blocks);
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
@@ -1125,6 +1189,10 @@ void edit_core(ft::CoreWriter& core) {
         if (id == D::kDoorClass) record.bytes[16] = uint8_t(4 + 8);
         // The breakable wears the green of class 724.
         if (id == D::kBreakableClass) record.bytes[16] = uint8_t(4 + 3);
+        // The checkpoint wears the colour of class 806, the spinner class 153's grey.
+        if (id == D::kCheckpointClass) record.bytes[16] = uint8_t(4 + 4);
+        if (id == D::kSpinnerClass) record.bytes[16] = uint8_t(4 + 6);
+        if (id == D::kShootableClass) record.bytes[16] = uint8_t(4 + 0);
     }
 }
 
@@ -1196,6 +1264,7 @@ SyntheticLevelSpec demo_spec() {
     spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
     spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class();
+    add_common_object_classes(spec);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);

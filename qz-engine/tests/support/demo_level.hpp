@@ -51,6 +51,9 @@
 //   the hero is near;
 // - a breakable (class 754, entry 0 of the breakables table) north of the
 //   crate, solid to the moby collision, that the wrench breaks;
+// - a checkpoint volume east of the lift that records the restart point
+//   when the hero steps into its cuboid, and a spinner that keeps turning;
+// - a shootable north of the breakable that a strike of the wrench removes;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -241,6 +244,24 @@ struct DemoLevel {
     // first.
     static constexpr int32_t kHudDemoBolts = 1234, kHudDemoHealth = 3;
     static constexpr std::array<int32_t, 2> kDebugHudTopLeft = {12, 24};
+    // A checkpoint volume (class 805) east of the lift: walking east from
+    // kCheckpointWalkStart the hero steps into its cuboid (cuboid 2, 4 x 4 x 4
+    // units round kCheckpointCentre) and the restart point becomes the
+    // volume's place, on the floor below it.
+    static constexpr uint16_t kCheckpointClass = 805;
+    static constexpr std::array<float, 3> kCheckpointSpot = {86.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kCheckpointCentre = {86.0f, 52.0f, 21.0f};
+    static constexpr std::array<float, 3> kCheckpointWalkStart = {80.0f, 52.0f, 20.0f};
+    // A spinner (class 705) south-east of the lift, out of the hero's ways,
+    // that keeps turning about z and now and then turns the other way.
+    static constexpr uint16_t kSpinnerClass = 705;
+    static constexpr std::array<float, 3> kSpinnerSpot = {90.0f, 38.0f, 20.0f};
+    // A shootable (class 1042, a one-unit box solid like the crate) north of
+    // the breakable; walking east from kShootableWalkStart the hero comes up
+    // against it, within a swing of the wrench, whose strike removes it.
+    static constexpr uint16_t kShootableClass = 1042;
+    static constexpr std::array<float, 3> kShootableSpot = {60.0f, 70.0f, 20.0f};
+    static constexpr std::array<float, 3> kShootableWalkStart = {57.0f, 70.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -436,7 +436,8 @@ TEST(BoltResting, GlintTakesTheFirstFreeSlot) {
         b.place(1, 13, 4.0f, 4.0f, 1.0f);
         ServicesContext ctx = b.context(5);
         bolt_update(ctx, 1);
-        for (size_t i = 0; i < 16; ++i) b.level.game.bolt_glints[i].ticks = (all_busy || i < 3) ? 5 : 0;
+        // A slot with a tick left is still busy.
+        for (size_t i = 0; i < 16; ++i) b.level.game.bolt_glints[i].ticks = (all_busy || i < 3) ? (i % 2 ? 1 : 5) : 0;
         pvar_write_u16(b.level.table, 1, 110, 1);
         const uint32_t before = ctx.seed;
         bolt_update(ctx, 1);

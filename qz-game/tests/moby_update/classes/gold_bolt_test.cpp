@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -331,7 +333,16 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         const uint32_t before = g.b.level.seed;
         ServicesContext ctx = g.b.context(3);
         ctx.particles = nullptr;
+        // Played through, sequence 0 starts at its frame 0 without a blend.
+        formats::MobyAnimState anim_model = g.m().anim;
+        if (through) {
+            const formats::MobyBindPose* pose = ctx.classes.class_data(kGoldBoltClass);
+            ASSERT_NE(pose, nullptr);
+            std::optional<formats::MobyFrame> snapshot;
+            ASSERT_TRUE(formats::anim_play_sequence(anim_model, *pose, 0, 0, 0, &snapshot, false));
+        }
         gold_bolt_pickup_update(ctx, 1);
+        EXPECT_EQ(g.m().anim, anim_model) << "from frame 0, a hard cut";
         EXPECT_EQ(g.m().flags & 0x1, through ? 1 : 0);
         EXPECT_EQ(g.m().visibility, through ? 0 : 1);
         EXPECT_EQ(g.m().anim.target_sequence, through ? 0 : 1) << "sequence 0 starts once it has played through";
