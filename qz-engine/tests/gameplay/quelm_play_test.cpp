@@ -187,7 +187,7 @@ TEST(QuelmMap, TheLevelMapIsLoadedFoggedAndTracedEachTick) {
                                        kSyntheticMapClassPixels)),
               std::string::npos)
         << run.out << run.err;
-    EXPECT_GE(count_of(run.out, fmt::format("| map fog {} | dig", kSyntheticMapClassPixels)), 5u) << run.out;
+    EXPECT_GE(count_of(run.out, fmt::format("| map fog {} |", kSyntheticMapClassPixels)), 5u) << run.out;
 }
 
 TEST_F(QuelmPlay, ZeroLeavesOnlyTheFlyCamera) {

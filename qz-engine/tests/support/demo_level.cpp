@@ -639,7 +639,7 @@ float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 // The private-variable blocks of the common objects start after the six of
 // pvar_blocks() and the two camera blocks edit_gameplay adds.
 constexpr int32_t kCommonObjectFirstBlock = 9;
-constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 8);
+constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 6);
 
 // The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
 // the shootable (22, no block).
@@ -979,6 +979,7 @@ std::vector<PlacedMoby> placed_mobys() {
     breakable.reward = 0;
     breakable.rule_flags = 0;
     out.push_back(breakable);
+    append_common_objects(out);
     // The water, under the pool's floor: the ripple-zone manager, which
     // names its zones' cuboids and runs once the view comes near, and the
     // strip class's moby.
@@ -987,7 +988,7 @@ std::vector<PlacedMoby> placed_mobys() {
     zones.scale = 1.0f;
     zones.position = D::kRippleZonesSpot;
     zones.colour = {0x80, 0x80, 0x80};
-    zones.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 6);
+    zones.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 9);
     zones.pvar = kDemoRippleZonesPvar;
     zones.group = 255;
     zones.update_range = D::kRippleZonesReach;
@@ -997,9 +998,8 @@ std::vector<PlacedMoby> placed_mobys() {
     strips.scale = 1.0f;
     strips.position = D::kWaterStripMobySpot;
     strips.colour = {0x80, 0x80, 0x80};
-    strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 7);
+    strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 10);
     out.push_back(strips);
-    append_common_objects(out);
     return out;
 }
 
