@@ -4,9 +4,11 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -28,6 +30,7 @@ UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dy
     animated(kHornyToadClass, 14, 40);
     animated(kSandSharkClass, 14, 20);
     animated(kSandNestClass, 4, 20);
+    animated(kFireGuardClass, 17, 16);
     GameState& g = game();
     const auto solid = [](float x, float y) { return point(x, y, 8, 1); };
     g.path_table = {
@@ -36,7 +39,7 @@ UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dy
     };
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
-    shapes->cuboids = {cuboid_at(140, 140, 8), cuboid_at(90, 90, 8)};
+    shapes->cuboids = {cuboid_at(140, 140, 8), cuboid_at(90, 90, 8), cuboid_at(100, 146, 8), cuboid_at(108, 146, 8)};
     record->shapes = shapes;
     g.shared_level_record = record;
     hero_at(150, 150);
@@ -75,6 +78,24 @@ void UnitArena::nest(uint64_t row, float x, float y) {
     m.state = 1;
     m.pvars.assign(228, 0);
     place(row, x, y, 8);
+}
+
+void UnitArena::guard(uint64_t row, float x, float y, float z, int32_t mode) {
+    MobyRecord& m = moby(row);
+    m.class_id = kFireGuardClass;
+    m.state = 0;
+    m.pvars.assign(kFireGuardBlock, 0);
+    place(row, x, y, z);
+    MobyArray& t = ctx.table;
+    set_pvar_f32(t, row, 384, 6.0f);
+    set_pvar_f32(t, row, 388, 10.0f);
+    unit_write_i32(t, row, 392, kUnitPostCuboid);
+    unit_write_i32(t, row, 396, -1);
+    unit_write_i32(t, row, 404, mode);
+    set_pvar_f32(t, row, 492, 8.0f);
+    solid(row, 0.6f);
+    m.always_active = 1;
+    moby_play_anim(ctx, row, 1, 0, 0);  // as the level starts it
 }
 
 void UnitArena::counter(uint64_t row) {
