@@ -215,6 +215,13 @@ struct StaticQuad {
     friend bool operator==(const StaticQuad&, const StaticQuad&) = default;
 };
 
+// A flag word with the frame that set it.
+struct StampedFlag {
+    uint32_t word = 0;
+    uint64_t stamp = 0;
+    friend bool operator==(const StampedFlag&, const StampedFlag&) = default;
+};
+
 // A quad the HUD draws on its 512 x 416 target: the corners (x, y) and the
 // texture coordinates (u, v), a band's corners in the order first-outer,
 // first-inner, second-outer, second-inner; the colour's bytes R, G, B, A.
@@ -899,6 +906,8 @@ struct GameState {
     std::vector<StaticQuad> static_quads;
     // Appended by class code (the trespasser lock), drawn by the HUD.
     std::vector<HudQuad> hud_quads;
+    // Set to 1 with the frame as its stamp while the trespasser lock is worked.
+    StampedFlag lock_worked_flag;
 
     HeroPose hero_pose;
     FrontPoint front_point;
