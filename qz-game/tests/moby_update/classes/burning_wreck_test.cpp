@@ -1,0 +1,288 @@
+// The burning wreck: the intercept times against a plainly written solver
+// for random and chosen flights (the later of two, the one positive, none
+// for a receding target, the rooted absolute of a negative discriminant);
+// homing that keeps its heading without a time, loses a target of another
+// class or being removed; the straight first ticks; the detonate word; the
+// strike on the level (the floor and the water alike) and on mobys (the hero, the
+// thrower and other wrecks passed over); the life, the leave and the hero's
+// 200 reach.
+#include "qz-game/src/moby_update/classes/burning_wreck.hpp"
+
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace bch = creature_host;
+using V3 = std::array<float, 3>;
+constexpr uint64_t kWreck = 1, kTarget = 2, kOther = 3;
+
+// ---- The intercept against a plain solver ------------------------------------
+
+std::optional<float> plain_intercept(const V3& d, const V3& v, float speed) {
+    const float vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const float dv = d[0] * v[0] + d[1] * v[1] + d[2] * v[2];
+    const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float a = speed * speed - vv;
+    const float b = -2.0f * dv;
+    const float root = std::sqrt(std::fabs(b * b + 4.0f * a * dd));
+    const float later = (-b - root) / (2.0f * a), earlier = (root - b) / (2.0f * a);
+    std::optional<float> best;
+    for (float t : {earlier, later})
+        if (t > 0.0f && (!best || t > *best)) best = t;
+    return best;
+}
+
+TEST(BurningWreck, InterceptTimesOfChosenFlights) {
+    struct Case {
+        const char* name;
+        V3 d, v;
+        float speed;
+        std::optional<float> time;
+    };
+    const Case cases[] = {
+        {"still target", {3, 4, 0}, {0, 0, 0}, 1.0f, 5.0f},
+        {"receding faster: both negative", {10, 0, 0}, {2, 0, 0}, 1.0f, std::nullopt},
+        {"closing faster: the later of two", {10, 0, 0}, {-2, 0, 0}, 1.0f, 10.0f},
+        {"negative discriminant rooted", {10, 0, 0}, {0, 2, 0}, 1.0f, std::sqrt(1200.0f) / 6.0f},
+        {"slower target", {0, 0, 6}, {0, 0, 1}, 3.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        const std::optional<float> t = wreck_intercept_time(c.d, c.v, c.speed);
+        ASSERT_EQ(t.has_value(), c.time.has_value()) << c.name;
+        if (t) {
+            EXPECT_FLOAT_EQ(*t, *c.time) << c.name;
+        }
+    }
+}
+
+TEST(BurningWreck, InterceptTimesMatchThePlainSolverBitForBit) {
+    std::mt19937 gen(1507);
+    std::uniform_real_distribution<float> pos(-30.0f, 30.0f), vel(-0.6f, 0.6f), spd(0.05f, 0.5f);
+    int none = 0, one = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const V3 d{pos(gen), pos(gen), pos(gen)}, v{vel(gen), vel(gen), vel(gen)};
+        const float s = spd(gen);
+        const std::optional<float> got = wreck_intercept_time(d, v, s), want = plain_intercept(d, v, s);
+        ASSERT_EQ(got.has_value(), want.has_value()) << i;
+        if (!got) {
+            ++none;
+            continue;
+        }
+        ++one;
+        ASSERT_EQ(std::bit_cast<uint32_t>(*got), std::bit_cast<uint32_t>(*want)) << i;
+    }
+    EXPECT_GT(none, 100);
+    EXPECT_GT(one, 100);
+}
+
+// ---- The update -----------------------------------------------------------------
+
+struct WreckRig : test::UnitArena {
+    WreckRig() : UnitArena(3) {
+        hero_at(100, 100);
+        MobyRecord& m = moby(kWreck);
+        m.class_id = kBurningWreckClass;
+        m.state = 0;
+        m.pvars.assign(96, 0);  // grown to 128
+        place(kWreck, 120, 120, 12);
+        set_f(16, 120);
+        set_f(20, 120);
+        set_f(24, 12);
+        set_i(36, 200);  // past the straight first ticks
+        set_f(48, 0.3f);
+        set_f(80, 0.05f);
+        set_f(84, 0.07f);
+    }
+    float fv(uint64_t at) { return bch::pvar_f32(ctx.table, kWreck, at); }
+    int32_t iv(uint64_t at) { return bch::pvar_i32(ctx.table, kWreck, at); }
+    void set_f(uint64_t at, float v) { bch::set_pvar_f32(ctx.table, kWreck, at, v); }
+    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kWreck, at, static_cast<uint32_t>(v)); }
+    bool gone() { return moby(kWreck).state >= moby_state::kRemovedStatic; }
+    bool exploded() { return !game().shake_requests.empty(); }
+    void target(uint64_t row, float x, float y, float z, uint16_t cls) {
+        MobyRecord& t = moby(row);
+        t.class_id = cls;
+        t.state = 1;
+        place(row, x, y, z);
+        set_i(40, static_cast<int32_t>(row + 1));
+        set_i(88, cls);
+    }
+    void update() { burning_wreck_update(ctx, kWreck); }
+};
+
+TEST(BurningWreck, DetonateExplodesOnTheFirstUpdateWithoutMoving) {
+    WreckRig r;
+    r.set_i(92, 1);
+    const Ps2Vec at = r.moby(kWreck).position;
+    const uint32_t seed = r.ctx.seed;
+    r.update();
+    EXPECT_EQ(r.moby(kWreck).pvars.size(), kBurningWreckBlock);
+    EXPECT_EQ(r.moby(kWreck).position, at);
+    EXPECT_TRUE(r.gone());
+    EXPECT_TRUE(r.exploded());
+    EXPECT_NE(r.ctx.seed, seed) << "the blast draws";
+}
+
+TEST(BurningWreck, HomingTurnsOnlyWithAnInterceptTime) {
+    struct Case {
+        const char* name;
+        float vx;    // the target's motion along x since the last update
+        float turn;  // the heading's change from 1.0 (3 degrees at most)
+    };
+    constexpr float kTurn = 0.052359883f;
+    const Case cases[] = {
+        {"still target: toward it", 0.0f, -kTurn},
+        {"target receding faster: no time, no turn", 3.0f, 0.0f},
+        {"target closing faster: the later intercept, behind", -2.0f, kTurn},
+    };
+    for (const Case& c : cases) {
+        WreckRig r;
+        r.target(kTarget, 130, 120, 12, 77);
+        r.set_f(0, 130 - c.vx);
+        r.set_f(4, 120);
+        r.set_f(8, 12);
+        r.moby(kWreck).rotation.z = bch::w(1.0f);  // off the target's bearing (0)
+        r.set_f(68, 0.5f);
+        r.update();
+        EXPECT_EQ(r.fv(0), 130.0f) << c.name;
+        EXPECT_EQ(r.iv(40), 3) << c.name << ": the target is kept";
+        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.0f + c.turn) << c.name;
+        EXPECT_FLOAT_EQ(r.fv(52), c.turn) << c.name;
+        // d = 10 from the centre: not below 6, so the sway grows.
+        EXPECT_FLOAT_EQ(r.fv(68), 0.6f) << c.name;
+    }
+}
+
+TEST(BurningWreck, ANearTargetNarrowsTheSway) {
+    WreckRig r;
+    r.target(kTarget, 123, 120, 12, 77);
+    r.set_f(0, 123);
+    r.set_f(4, 120);
+    r.set_f(8, 12);
+    r.set_f(68, 0.6f);
+    r.update();
+    EXPECT_FLOAT_EQ(r.fv(68), 3.0f / 6.0f * 0.6f);
+}
+
+TEST(BurningWreck, ALostTargetEndsHoming) {
+    struct Case {
+        const char* name;
+        uint16_t cls;
+        uint8_t state;
+        int32_t word;
+    };
+    const Case cases[] = {
+        {"another class", 78, 1, 3},
+        {"removed", 77, moby_state::kRemoved, 3},
+        {"removed for good", 77, moby_state::kRemovedStatic, 3},
+        {"past the table", 77, 1, 5000},
+    };
+    for (const Case& c : cases) {
+        WreckRig r;
+        r.target(kTarget, 130, 120, 12, 77);
+        r.moby(kTarget).class_id = c.cls;
+        r.moby(kTarget).state = c.state;
+        r.set_i(40, c.word);
+        r.moby(kWreck).rotation.z = bch::w(1.0f);
+        r.set_f(72, 0.0f);
+        r.update();
+        EXPECT_EQ(r.iv(40), 0) << c.name;
+        EXPECT_EQ(r.fv(0), 0.0f) << c.name << ": no aim point taken";
+        // The free flight: heading + cos(wobble) x 0.05 before the collision step.
+        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.05f) << c.name;
+    }
+}
+
+TEST(BurningWreck, TheFirstFiveTicksFlyStraight) {
+    WreckRig r;
+    r.set_i(36, 250 - 5);  // sc(250) - sc(5): not below
+    r.moby(kWreck).rotation.z = bch::w(1.0f);
+    r.set_f(68, 0.5f);
+    r.target(kTarget, 130, 120, 12, 77);
+    r.update();
+    EXPECT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.0f);
+    EXPECT_EQ(r.fv(0), 0.0f);
+    EXPECT_FLOAT_EQ(r.fv(68), 0.5f);
+    EXPECT_EQ(r.iv(36), 244) << "the life still counts down";
+}
+
+TEST(BurningWreck, TheSpeedApproachesAThird) {
+    WreckRig r;
+    r.set_f(48, 0.0f);
+    r.update();
+    EXPECT_FLOAT_EQ(r.fv(48), 0.033333335f);
+}
+
+TEST(BurningWreck, TheStrikeAndTheEnds) {
+    struct Case {
+        const char* name;
+        V3 at;
+        float pitch;  // 1.5: steeply down
+        int32_t life;
+        uint8_t other_class_row;  // a moby on the way, by its class: 0 none
+        uint16_t other_class;
+        bool gone, exploded;
+        uint8_t signal;
+        int32_t life_after;  // while it stays
+    };
+    const Case cases[] = {
+        {"into the floor", {120, 120, 8.2f}, 1.5f, 200, 0, 0, true, true, 1, 0},
+        {"into the water: a level surface too", {136, 136, 8.2f}, 1.5f, 200, 0, 0, true, true, 1, 0},
+        {"free flight", {120, 120, 12}, 0.0f, 200, 0, 0, false, false, 0, 199},
+        {"the last tick of life", {120, 120, 12}, 0.0f, 1, 0, 0, true, false, 0, 0},
+        {"life already 0", {120, 120, 12}, 0.0f, 0, 0, 0, true, false, 0, 0},
+        {"into a moby", {120, 120, 12}, 0.0f, 200, 1, 90, true, true, 2, 0},
+        {"another wreck passed over", {120, 120, 12}, 0.0f, 200, 1, kBurningWreckClass, false, false, 0, 200},
+        {"the thrower passed over", {120, 120, 12}, 0.0f, 200, 2, 90, false, false, 0, 200},
+        {"out of the play space", {0.1f, 120, 12}, 0.0f, 200, 0, 0, true, false, 0, 200},
+    };
+    for (const Case& c : cases) {
+        WreckRig r;
+        r.place(kWreck, c.at[0], c.at[1], c.at[2]);
+        r.set_f(16, c.at[0]);
+        r.set_f(20, c.at[1]);
+        r.set_f(24, c.at[2]);
+        r.moby(kWreck).rotation.y = bch::w(c.pitch);
+        r.moby(kWreck).rotation.z = bch::w(c.at[0] < 1.0f ? 3.1f : 0.0f);
+        r.set_i(36, c.life);
+        r.set_f(48, 0.5f);
+        if (c.other_class_row != 0) {
+            MobyRecord& o = r.moby(kOther);
+            o.class_id = c.other_class;
+            o.state = 1;
+            r.place(kOther, c.at[0] + 0.35f, c.at[1], c.at[2]);
+            r.solid(kOther, 0.3f);
+            r.follow(kOther);
+            if (c.other_class_row == 2) r.set_i(32, static_cast<int32_t>(kOther + 1));
+        }
+        r.update();
+        EXPECT_EQ(r.gone(), c.gone) << c.name;
+        EXPECT_EQ(r.exploded(), c.exploded) << c.name;
+        EXPECT_EQ(r.moby(kWreck).scene_state, c.signal) << c.name;
+        if (!c.gone) {
+            EXPECT_EQ(r.iv(36), c.life_after) << c.name;
+        }
+    }
+}
+
+TEST(BurningWreck, RemovedFarFromTheHero) {
+    for (const float hero_x : {100.0f, 120.0f - 199.0f, 120.0f - 201.0f}) {
+        WreckRig r;
+        r.hero_at(hero_x, 120);
+        r.update();
+        EXPECT_EQ(r.gone(), 120.0f - hero_x > 200.0f) << hero_x;
+        EXPECT_FALSE(r.exploded()) << hero_x;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
