@@ -215,6 +215,49 @@ TEST(BurningWreck, TheFirstFiveTicksFlyStraight) {
     EXPECT_EQ(r.iv(36), 244) << "the life still counts down";
 }
 
+TEST(BurningWreck, ThePitchHomesOnTheTargetsElevation) {
+    // A still target 10 ahead, 5 aside and 8 up: the wanted pitch is minus
+    // the elevation over the horizontal length; near it the turn is the
+    // proportional push, not the full 3 degrees.
+    WreckRig r;
+    r.target(kTarget, 130, 125, 20, 77);
+    r.set_f(0, 130);
+    r.set_f(4, 125);
+    r.set_f(8, 20);
+    r.moby(kWreck).rotation.z = bch::w(std::atan2(5.0f, 10.0f));
+    r.moby(kWreck).rotation.y = bch::w(-0.6f);
+    r.update();
+    const float wanted = -std::atan2(8.0f, std::sqrt(125.0f));
+    const float push = 0.052359883f * ((wanted + 0.6f) / (3.1415927f / 20.0f));
+    EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.y), -0.6f + push, 1e-5f);
+    EXPECT_NEAR(r.fv(56), push, 1e-5f);
+}
+
+TEST(BurningWreck, TheFreeFlightPitchesOnlyAfterItsFirst100Ticks) {
+    for (const int32_t life : {150, 149}) {
+        WreckRig r;
+        r.set_i(36, life);
+        r.set_f(72, 1.0f);
+        r.update();
+        const float pitch = life < 150 ? std::sin(1.0f) * 0.04f : 0.0f;
+        EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.y), pitch, 1e-7f) << life;
+        EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.z), std::cos(1.0f) * 0.05f, 1e-7f) << life;
+    }
+}
+
+TEST(BurningWreck, TheCentreTravelsAlongTheFlight) {
+    WreckRig r;
+    r.set_i(36, 250);  // flying straight
+    r.moby(kWreck).rotation = bch::point(0, -0.3f, 0.5f);
+    r.update();
+    const float s = 0.3f + (0.33333334f - 0.3f) * 0.1f;
+    const V3 f{std::cos(0.5f) * std::cos(-0.3f) * s, std::sin(0.5f) * std::cos(-0.3f) * s, -std::sin(-0.3f) * s};
+    EXPECT_NEAR(r.fv(16), 120 + f[0], 1e-5f);
+    EXPECT_NEAR(r.fv(20), 120 + f[1], 1e-5f);
+    EXPECT_NEAR(r.fv(24), 12 + f[2], 1e-5f);
+    EXPECT_EQ(r.fv(28), 0.0f);
+}
+
 TEST(BurningWreck, TheSpeedApproachesAThird) {
     WreckRig r;
     r.set_f(48, 0.0f);
@@ -243,6 +286,7 @@ TEST(BurningWreck, TheStrikeAndTheEnds) {
         {"into a moby", {120, 120, 12}, 0.0f, 200, 1, 90, true, true, 2, 0},
         {"another wreck passed over", {120, 120, 12}, 0.0f, 200, 1, kBurningWreckClass, false, false, 0, 200},
         {"the thrower passed over", {120, 120, 12}, 0.0f, 200, 2, 90, false, false, 0, 200},
+        {"into a moby, another one the thrower", {120, 120, 12}, 0.0f, 200, 3, 90, true, true, 2, 0},
         {"out of the play space", {0.1f, 120, 12}, 0.0f, 200, 0, 0, true, false, 0, 200},
     };
     for (const Case& c : cases) {
@@ -263,6 +307,7 @@ TEST(BurningWreck, TheStrikeAndTheEnds) {
             r.solid(kOther, 0.3f);
             r.follow(kOther);
             if (c.other_class_row == 2) r.set_i(32, static_cast<int32_t>(kOther + 1));
+            if (c.other_class_row == 3) r.set_i(32, static_cast<int32_t>(kTarget + 1));
         }
         r.update();
         EXPECT_EQ(r.gone(), c.gone) << c.name;
