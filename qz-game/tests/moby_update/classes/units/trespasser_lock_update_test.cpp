@@ -7,7 +7,10 @@
 // pinned.
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 
+#include <bit>
+#include <cmath>
 #include <memory>
+#include <variant>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,11 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLock, 256)[2], 0.7f);
     EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLock, 256)[3], 0.0f);
     EXPECT_EQ(r.game().console_globals.at(kLockDialTextureWord), test::kUnitLockDial);
+    const HeroSnapshot& snap = r.game().hero_snapshot_cache->second;
+    bool anim = false;
+    for (const HeroOverride& o : snap.overrides)
+        anim = anim || (o.kind == 2 && o.byte_arg == 87 && o.word_arg == lch::w(6.0f).bits && o.word2_arg == 0);
+    EXPECT_TRUE(anim) << "the take animation: sequence 87 for 6 frames";
     // The camera moves for a while before the rings answer; the hero turns
     // at most 6 degrees a tick toward the lock.
     const float before = r.ctx.hero.rotation.z.to_host();
@@ -173,6 +181,63 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     EXPECT_LT(ticks, 300);
     EXPECT_GE(lch::pvar_f32(r.ctx.table, kLock, 272), 0.99f);
     EXPECT_EQ(r.game().deferred.calls[0], deferred_call_of(deferred_kind::kTrespasserLock, kLock));
+}
+
+// The kind-1 request's record as four floats (the first word is 1).
+std::array<float, 4> record_floats(const GameState& g, size_t which) {
+    for (const SceneRequest& r : g.scene_requests) {
+        if (r.code != 1) continue;
+        const auto& bytes = std::get<SceneRecordPair>(r.body).records.at(which);
+        std::array<float, 4> out{};
+        for (size_t k = 0; k < 4; ++k) {
+            uint32_t w = 0;
+            for (size_t b = 0; b < 4; ++b) w |= uint32_t{bytes[4 * k + b]} << (8 * b);
+            out[k] = k == 0 ? static_cast<float>(w) : std::bit_cast<float>(w);
+        }
+        return out;
+    }
+    ADD_FAILURE() << "no kind-1 request";
+    return {};
+}
+
+TEST(TrespasserLock, TheCameraTargetOnceBlended) {
+    constexpr float kPi = 3.1415927f;
+    struct Case {
+        const char* name;
+        int32_t cuboid;
+        float heading, hero_x, hero_y;
+        std::array<float, 3> point;
+        std::array<float, 3> angles;
+    };
+    const Case cases[] = {
+        {"the camera cuboid", test::kUnitLockCameraCuboid, 0.5f - 3.14159f, 112.5f, 128, {112, 132, 11}, {0, 0.3f, 0.5f}},
+        {"beside the lock, equal sides: h - pi/2", -1, 0.0f, 112.5f, 128,
+         {std::cos(-kPi / 2) * 2 + 112.25f, std::sin(-kPi / 2) * 2 + 128, 9}, {0, 0, kPi / 2}},
+        {"beside the lock, the hero's side", -1, 0.0f, 112, 130,
+         {std::cos(kPi / 2) * 2 + 112, std::sin(kPi / 2) * 2 + 129, 9}, {0, 0, -kPi / 2}},
+    };
+    for (const Case& c : cases) {
+        LockPad r;
+        r.set_i32(232, c.cuboid);
+        r.me().rotation.z = lch::w(c.heading);
+        r.step();
+        r.stand(true);
+        r.ctx.hero.current_item_id = kLockItem;
+        r.ctx.hero.equipment.trespasser = 1;
+        r.step();
+        r.ctx.hero.equipment.trespasser = 0;
+        r.hero_at(c.hero_x, c.hero_y);
+        lch::set_pvar_f32(r.ctx.table, kLock, 272, 1.0f);
+        lch::set_pvar_f32(r.ctx.table, kLock, 276, 0.0f);
+        r.game().scene_requests.clear();
+        r.step();
+        const std::array<float, 4> a = record_floats(r.game(), 0), b = record_floats(r.game(), 1);
+        EXPECT_EQ(a[0], 1.0f) << c.name;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a[k + 1], c.point[k], 1e-4f) << c.name << " point " << k;
+            EXPECT_NEAR(b[k + 1], c.angles[k], 1e-5f) << c.name << " angle " << k;
+        }
+    }
 }
 
 TEST(TrespasserLock, ARingTurnTakesFiveTicksThenMovesOneCell) {
