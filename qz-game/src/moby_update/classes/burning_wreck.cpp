@@ -13,11 +13,14 @@
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -250,7 +253,117 @@ void wreck_sway_flips(ServicesContext& ctx, uint64_t row) {
         wch::set_pvar_f32(t, row, at::kSwayRate2, wch::pvar_f32(t, row, at::kSwayRate2) * rf(ctx, -0.6f, -1.6f));
 }
 
+// ---- The burning fragment ------------------------------------------------------
+
+constexpr ExplosionRecord kFragmentBlast{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 0, 0, 1};
+
+V3 cross(const V3& a, const V3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+V3 unit_or_zero(const V3& v) {
+    const float l = length3(v);
+    if (l == 0.0f) return {};
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+
+// The hero's down vector: the hero record keeps no other up than the
+// world's, so straight down.
+constexpr V3 kHeroDown{0.0f, 0.0f, -1.0f};
+
+void fragment_glow_quad(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const MobyRecord& m = t[row];
+    const V3 p = vec3(m.position);
+    V3 c{};
+    for (size_t k = 0; k < 3; ++k)
+        c[k] = (p[k] - 0.258f * wch::f(m.matrix[k])) + 0.448f * wch::f(m.matrix[8 + k]);
+    const V3 h{wch::finite_or_limit(wch::f(ctx.view_position.x)), wch::finite_or_limit(wch::f(ctx.view_position.y)),
+               wch::finite_or_limit(wch::f(ctx.view_position.z))};
+    const V3 d = unit_or_zero({h[0] - c[0], h[1] - c[1], h[2] - c[2]});
+    const V3 side = unit_or_zero(cross(d, kHeroDown));
+    const V3 up = cross(d, side);
+    const float signs[4][2] = {{-0.4f, 0.4f}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
+    for (uint64_t corner = 0; corner < 4; ++corner)
+        for (uint64_t k = 0; k < 3; ++k)
+            wch::set_pvar_f32(t, row, 40 + 12 * corner + 4 * k,
+                              (c[k] + signs[corner][0] * side[k]) + signs[corner][1] * up[k]);
+}
+
+void fragment_burn(ServicesContext& ctx, uint64_t row) {
+    const Ps2Vec at = ctx.table[row].position;
+    const Ps2Vec still = wch::point(0, 0, 0);
+    const float s = rf(ctx, 0.5f, 1.5f);
+    const int32_t life = ps2_rand_range(ctx.seed, wch::scaled_frames(ctx, 10), wch::scaled_frames(ctx, 20));
+    spawn_particle_type21(ctx, wch::w(s * 210000.0f), at, still, 0x4f007fffu, 0x1fffffffu, life, 1);
+    for (int spark = 0; spark < 2; ++spark) {
+        const uint32_t a = rand_next(ctx.seed), b = rand_next(ctx.seed);
+        const Ps2Float size = wch::w(rf(ctx, 40000.0f, 100000.0f));
+        const uint32_t c = rand_next(ctx.seed);
+        const uint32_t grey = 48u + rand_field15(c) % 208u;
+        const uint32_t colour = 0x60000000u | grey * 0x010101u;
+        const int32_t twist = static_cast<int32_t>(rand_field15(a) % 6u) * (rand_bit16(b) ? -1 : 1);
+        const Type23Words shape{wch::w(0.1f), wch::w(1.0f), wch::w(1.0f), size};
+        const auto [spawned, index] = spawn_particle_type23(ctx, shape, at, twist, still, colour);
+        if (!spawned || ctx.particles == nullptr || index >= ctx.particles->particles.size()) continue;
+        const int32_t frames = wch::scaled_frames(ctx, 60);
+        Particle& p = ctx.particles->particles[index];
+        p.set_blend(68);
+        p.set_frames_u16(wrapping_cast<uint16_t>(frames));
+        p.set_puff_phase(2);
+        p.set_puff_peak_alpha(96);
+        p.set_puff_fade_frames(wrapping_cast<uint8_t>(frames));
+    }
+}
+
 }  // namespace
+
+std::optional<uint32_t> fragment_glow_call() {
+    const auto rows = unit_registry();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].level == 1 && rows[i].address == 0x30bfa8u) return narrow<uint32_t>(i * 65536 + 9);
+    return std::nullopt;
+}
+
+void burning_fragment_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (t[row].pvars.size() < kBurningFragmentBlock) t[row].pvars.resize(kBurningFragmentBlock, 0);
+    if (rand_bit16(rand_next(ctx.seed))) {
+        if (const std::optional<uint32_t> call = fragment_glow_call()) {
+            deferred_push(ctx.game.deferred, deferred_call_of(*call, row));
+            fragment_glow_quad(ctx, row);
+        }
+    }
+    MobyRecord& m = t[row];
+    wch::Vec4 v = wch::pvar_vec(t, row, 0);
+    const V3 p = vec3(m.position);
+    m.position = wch::point(p[0] + v[0], p[1] + v[1], p[2] + v[2], wch::f(m.position.w));
+    if (v[0] != 0.0f) v[0] *= 0.995f;
+    if (v[1] != 0.0f) v[1] *= 0.995f;
+    v[2] = (v[2] > 0.0f ? 0.995f * v[2] : v[2]) - 0.002777778f;
+    wch::set_pvar_vec(t, row, 0, v);
+    m.rotation.x = wch::w(wrap_angle(wch::f(m.rotation.x) + wch::pvar_f32(t, row, 16)));
+    m.rotation.y = wch::w(wrap_angle(wch::f(m.rotation.y) + wch::pvar_f32(t, row, 20)));
+    m.rotation.z = wch::w(wrap_angle(wch::f(m.rotation.z) + wch::pvar_f32(t, row, 24)));
+    const V3 now = vec3(m.position);
+    for (float c : now) {
+        if (!(c >= 2.0f && c <= 1021.0f)) {
+            despawn_moby(ctx, row);
+            return;
+        }
+    }
+    const int32_t owner = wch::pvar_i32(t, row, 36);
+    const CollisionResult probe = collision_probe_ctx(ctx, m.position, wch::w(2.0f), 0, owner > 0 ? 1 : 0,
+                                                      owner > 0 ? static_cast<uint64_t>(owner - 1) : 0);
+    const int32_t burn = wch::pvar_i32(t, row, 32);
+    if (burn > 0) pvar_write_u32(t, row, 32, static_cast<uint32_t>(burn - 1));
+    if (burn > 1 && probe.kind == kHitNone) {
+        fragment_burn(ctx, row);
+        return;
+    }
+    explode_at(ctx, kFragmentBlast, row, t[row].position, 0);
+    despawn_moby(ctx, row);
+}
 
 std::optional<float> wreck_intercept_time(const std::array<float, 3>& d, const std::array<float, 3>& v, float speed) {
     const float a = speed * speed - wch::dot3(v, v);

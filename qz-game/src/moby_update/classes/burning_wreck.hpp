@@ -32,4 +32,19 @@ std::optional<float> wreck_intercept_time(const std::array<float, 3>& d, const s
 
 void burning_wreck_update(ServicesContext& ctx, uint64_t row);
 
+// The burning fragment ("1510", class 1510) that destroyed flyers throw: it
+// falls under gravity and spin, burns with flame and spark particles while
+// its burn count lasts, keeps a glow quad facing the hero (asked of the
+// effect hooks every other tick) and blows up when the count runs out or
+// it touches anything. Block of 88 bytes: 0 the velocity, 16 the spin, 32
+// the burn count, 36 the thrower + 1, 40 the glow quad's four corners.
+inline constexpr uint16_t kBurningFragmentClass = 1510;
+inline constexpr uint64_t kBurningFragmentBlock = 88;
+
+// The effect call that asks for the fragment's glow: the "1510 glow"
+// registry row's index x 65536 + 9; none when the row is missing.
+std::optional<uint32_t> fragment_glow_call();
+
+void burning_fragment_update(ServicesContext& ctx, uint64_t row);
+
 }  // namespace qz::game

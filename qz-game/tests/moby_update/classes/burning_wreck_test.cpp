@@ -15,7 +15,11 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -326,6 +330,151 @@ TEST(BurningWreck, RemovedFarFromTheHero) {
         r.update();
         EXPECT_EQ(r.gone(), 120.0f - hero_x > 200.0f) << hero_x;
         EXPECT_FALSE(r.exploded()) << hero_x;
+    }
+}
+
+// ---- The burning fragment ---------------------------------------------------------
+
+struct FragmentRig : test::UnitArena {
+    static constexpr uint64_t kFragment = 1;
+    FragmentRig(float x, float y, float z, int32_t burn) : UnitArena(3) {
+        hero_at(100, 100);
+        MobyRecord& m = moby(kFragment);
+        m.class_id = kBurningFragmentClass;
+        m.state = 0;
+        m.pvars.assign(40, 0);  // grown to 88
+        place(kFragment, x, y, z);
+        m.matrix = {};
+        for (size_t k : {0u, 5u, 10u, 15u}) m.matrix[k] = bch::w(1.0f);
+        pvar_write_u32(ctx.table, kFragment, 32, static_cast<uint32_t>(burn));
+    }
+    void velocity(float x, float y, float z) {
+        bch::set_pvar_vec(ctx.table, kFragment, 0, {x, y, z, 0.0f});
+    }
+    bool gone() { return moby(kFragment).state >= moby_state::kRemovedStatic; }
+    bool exploded() { return !game().shake_requests.empty(); }
+    void update() { burning_fragment_update(ctx, kFragment); }
+};
+
+TEST(BurningFragment, BurnsForItsCountThenExplodes) {
+    struct Case {
+        int32_t burn;
+        int updates;  // until it explodes
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{200, 200}, Case{0, 1}}) {
+        FragmentRig r(120, 120, 100, c.burn);
+        int n = 0;
+        while (!r.gone() && n < 400) {
+            r.update();
+            ++n;
+        }
+        EXPECT_EQ(n, c.updates) << c.burn;
+        EXPECT_TRUE(r.exploded()) << c.burn;
+        EXPECT_EQ(r.moby(FragmentRig::kFragment).pvars.size(), kBurningFragmentBlock);
+    }
+}
+
+TEST(BurningFragment, ABurningTickAsksForAFlameAndTwoSparks) {
+    for (const int32_t burn : {50, 1}) {
+        FragmentRig r(120, 120, 100, burn);
+        r.update();
+        const auto& counts = r.game().particle_types.counts;
+        const auto n = [&](uint8_t type) { return counts.contains(type) ? counts.at(type) : 0u; };
+        EXPECT_EQ(n(21), burn > 1 ? 1u : 0u) << burn;
+        EXPECT_EQ(n(23), burn > 1 ? 2u : 0u) << burn;
+    }
+}
+
+TEST(BurningFragment, FallsWithDampingAndSpins) {
+    struct Case {
+        std::array<float, 3> v, after;
+    };
+    const Case cases[] = {
+        {{0.1f, -0.2f, 0.3f}, {0.1f * 0.995f, -0.2f * 0.995f, 0.995f * 0.3f - 0.002777778f}},
+        {{0.0f, 0.0f, -0.3f}, {0.0f, 0.0f, -0.3f - 0.002777778f}},
+        {{0.0f, 0.5f, 0.0f}, {0.0f, 0.5f * 0.995f, -0.002777778f}},
+    };
+    for (const Case& c : cases) {
+        FragmentRig r(120, 120, 100, 50);
+        r.velocity(c.v[0], c.v[1], c.v[2]);
+        bch::set_pvar_f32(r.ctx.table, FragmentRig::kFragment, 16, 0.5f);
+        bch::set_pvar_f32(r.ctx.table, FragmentRig::kFragment, 24, -0.2f);
+        r.moby(FragmentRig::kFragment).rotation.x = bch::w(3.0f);
+        r.update();
+        const MobyRecord& m = r.moby(FragmentRig::kFragment);
+        EXPECT_FLOAT_EQ(bch::f(m.position.x), 120 + c.v[0]);
+        EXPECT_FLOAT_EQ(bch::f(m.position.z), 100 + c.v[2]);
+        const bch::Vec4 v = bch::pvar_vec(r.ctx.table, FragmentRig::kFragment, 0);
+        for (size_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(v[k], c.after[k]) << k;
+        EXPECT_FLOAT_EQ(bch::f(m.rotation.x), 3.5f - 2.0f * 3.1415927f) << "wrapped";
+        EXPECT_FLOAT_EQ(bch::f(m.rotation.z), -0.2f);
+        EXPECT_FALSE(r.gone());
+    }
+}
+
+TEST(BurningFragment, LeavingThePlaySpaceRemovesItWithoutABlast) {
+    for (const std::array<float, 3> at : {std::array<float, 3>{120, 120, 2.001f}, {1.99f, 120, 100}, {1021.01f, 120, 100}}) {
+        FragmentRig r(at[0], at[1], at[2], 50);
+        r.velocity(0, 0, -0.01f);
+        r.update();
+        EXPECT_TRUE(r.gone()) << at[0] << " " << at[2];
+        EXPECT_FALSE(r.exploded()) << at[0] << " " << at[2];
+    }
+}
+
+TEST(BurningFragment, TouchingAMobyOtherThanItsThrowerExplodes) {
+    for (const bool thrower : {false, true}) {
+        FragmentRig r(120, 120, 12, 50);
+        MobyRecord& o = r.moby(kOther);
+        o.class_id = 90;
+        o.state = 1;
+        r.place(kOther, 121, 120, 12);
+        r.solid(kOther, 0.5f);
+        r.follow(kOther);
+        if (thrower) pvar_write_u32(r.ctx.table, FragmentRig::kFragment, 36, static_cast<uint32_t>(kOther + 1));
+        r.update();
+        EXPECT_EQ(r.exploded(), !thrower) << thrower;
+        EXPECT_EQ(r.gone(), !thrower) << thrower;
+    }
+}
+
+TEST(BurningFragment, TheGlowQuadFacesTheHeroEveryOtherTick) {
+    ASSERT_EQ(fragment_glow_call(), std::optional<uint32_t>{255u * 65536u + 9u});
+    for (const bool drawn : {true, false}) {
+        FragmentRig r(120, 120, 100, 50);
+        r.hero_at(120 - 0.258f, 130, 100 + 0.448f);  // straight along +y from the quad's centre
+        uint32_t seed = 1;
+        while (rand_bit16(rand_step(seed)) != drawn) ++seed;
+        r.ctx.seed = seed;
+        r.update();
+        const auto& calls = r.game().deferred.calls;
+        ASSERT_EQ(calls.size(), drawn ? 1u : 0u);
+        if (!drawn) {
+            EXPECT_EQ(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, 40), 0.0f);
+            continue;
+        }
+        EXPECT_EQ(calls[0], deferred_call_of(255u * 65536u + 9u, FragmentRig::kFragment));
+        // Before the move: the centre is the position less 0.258 of row 0 plus
+        // 0.448 of row 2. Facing +y with the world's down, the side is -x and
+        // the up +z: the corners C - 0.4 S + 0.4 U, C - 0.4 S - 0.4 U,
+        // C + 0.4 S + 0.4 U, C + 0.4 S - 0.4 U.
+        const V3 c{120 - 0.258f, 120, 100 + 0.448f};
+        const float want[4][2] = {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, 0.4f}, {-0.4f, -0.4f}};
+        for (size_t i = 0; i < 4; ++i) {
+            const uint64_t at = 40 + 12 * i;
+            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at), c[0] + want[i][0], 1e-4f) << i;
+            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 4), c[1], 1e-4f) << i;
+            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 8), c[2] + want[i][1], 1e-4f) << i;
+        }
+    }
+}
+
+TEST(BurningFragment, TheRegistryRowRunsTheFragment) {
+    const auto routines = unit_routines();
+    for (size_t i = 0; i < kUnitCount; ++i) {
+        if (kUnitRows[i].name == "1510") {
+            EXPECT_EQ(routines[i], &burning_fragment_update);
+        }
     }
 }
 
