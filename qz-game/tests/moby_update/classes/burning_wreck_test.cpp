@@ -262,6 +262,25 @@ TEST(BurningWreck, TheCentreTravelsAlongTheFlight) {
     EXPECT_EQ(r.fv(28), 0.0f);
 }
 
+TEST(BurningWreck, ItSwaysAboutItsCentre) {
+    // Level and heading 0: the sway's rows are y and z; a = sin(wobble) x
+    // radius x cos(phase) along y, b = cos(wobble) x radius x cos(phase)
+    // along z (the rates 0, so wobble and phase stay).
+    WreckRig r;
+    r.set_i(36, 250);
+    r.set_f(68, 0.5f);
+    r.set_f(72, 0.6f);
+    r.set_f(76, 0.0f);
+    r.set_f(80, 0.0f);
+    r.set_f(84, 0.0f);
+    r.update();
+    const float s = 0.3f + (0.33333334f - 0.3f) * 0.1f;
+    const MobyRecord& m = r.moby(kWreck);
+    EXPECT_NEAR(bch::f(m.position.x), 120 + s, 1e-5f);
+    EXPECT_NEAR(bch::f(m.position.y), 120 + std::sin(0.6f) * 0.5f, 1e-5f);
+    EXPECT_NEAR(bch::f(m.position.z), 12 + std::cos(0.6f) * 0.5f, 1e-5f);
+}
+
 TEST(BurningWreck, TheSpeedApproachesAThird) {
     WreckRig r;
     r.set_f(48, 0.0f);
