@@ -88,7 +88,7 @@ void hero_anim_override(ServicesContext& ctx, uint8_t sequence, int32_t frames) 
 
 // The tint word's bytes R, G, B, A into the moby's colour.
 void lock_tint(MobyRecord& m, uint32_t word) {
-    for (size_t i = 0; i < 4; ++i) m.colour[i] = static_cast<uint8_t>(word >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) qz::at(m.colour, i) = static_cast<uint8_t>(word >> (8 * i));
 }
 
 bool hero_on_lock(const ServicesContext& ctx, uint64_t lock) {

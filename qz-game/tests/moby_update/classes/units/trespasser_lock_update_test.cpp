@@ -168,7 +168,13 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     // The camera moves for a while before the rings answer; the hero turns
     // at most 6 degrees a tick toward the lock.
     const float before = r.ctx.hero.rotation.z.to_host();
+    r.game().scene_requests.clear();
     r.step();
+    // The camera's kind-27 request with the hero's point and camera angles.
+    ASSERT_EQ(r.game().scene_requests.size(), 2u);
+    EXPECT_EQ(r.game().scene_requests[1].code, 27);
+    const ScenePoints points{1, 0, {lch::w(112.5f), lch::w(128), lch::w(8)}, r.ctx.hero.view_angles, 0};
+    EXPECT_EQ(std::get<ScenePoints>(r.game().scene_requests[1].body), points);
     EXPECT_NEAR(r.ctx.hero.rotation.z.to_host(), before - kStep, 1e-6f);
     EXPECT_TRUE(r.game().deferred.calls.empty());
     EXPECT_EQ(r.game().lock_worked_flag, (StampedFlag{1, r.ctx.frame}));
