@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -495,6 +497,89 @@ TEST(BurningFragment, TheRegistryRowRunsTheFragment) {
             EXPECT_EQ(routines[i], &burning_fragment_update);
         }
     }
+}
+
+// ---- A headless run ------------------------------------------------------------------
+
+// A wreck spawned with a full life homes on a target that walks along x,
+// sways and smokes until it strikes it;
+// a fragment thrown up from (110, 110, 14) falls, burns and blows up on the
+// floor. One digest a tick; two runs agree and are pinned.
+struct WreckFlight : test::UnitArena {
+    static constexpr uint64_t kFragment = 3;
+    WreckFlight() : UnitArena(3) {
+        hero_at(100, 100);
+        MobyRecord& m = moby(kWreck);
+        m.class_id = kBurningWreckClass;
+        m.state = 0;
+        place(kWreck, 100, 140, 14);
+        set(kWreck, 16, {100, 140, 14, 0});
+        MobyArray& t = ctx.table;
+        pvar_write_u32(t, kWreck, 36, 250);
+        pvar_write_u32(t, kWreck, 40, static_cast<uint32_t>(kTarget + 1));
+        bch::set_pvar_f32(t, kWreck, 44, 0.5f);
+        bch::set_pvar_f32(t, kWreck, 48, 0.2f);
+        bch::set_pvar_f32(t, kWreck, 80, 0.05f);
+        bch::set_pvar_f32(t, kWreck, 84, 0.08f);
+        pvar_write_u32(t, kWreck, 88, 90);
+        MobyRecord& g = moby(kTarget);
+        g.class_id = 90;
+        g.state = 1;
+        place(kTarget, 130, 120, 8);
+        solid(kTarget, 0.8f);
+        MobyRecord& f = moby(kFragment);
+        f.class_id = kBurningFragmentClass;
+        f.state = 0;
+        f.pvars.assign(kBurningFragmentBlock, 0);
+        place(kFragment, 110, 110, 14);
+        set(kFragment, 0, {0.02f, 0.01f, 0.05f, 0});
+        set(kFragment, 16, {0.05f, -0.03f, 0.1f, 0});
+        pvar_write_u32(t, kFragment, 32, 200);
+        ctx.seed = 0x1507u;
+    }
+    void set(uint64_t row, uint64_t at, const bch::Vec4& v) {
+        if (moby(row).pvars.size() < at + 16) moby(row).pvars.resize(at + 16, 0);
+        bch::set_pvar_vec(ctx.table, row, at, v);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        const float step = t < 120 ? -0.05f : 0.05f;
+        const Ps2Vec p = moby(kTarget).position;
+        place(kTarget, bch::f(p.x) + step, bch::f(p.y), bch::f(p.z));
+        follow(kTarget);
+        if (moby(kWreck).state < moby_state::kRemovedStatic) burning_wreck_update(ctx, kWreck);
+        if (moby(kFragment).state < moby_state::kRemovedStatic) burning_fragment_update(ctx, kFragment);
+    }
+};
+
+const test::GoldenDigests kWreckGoldens[] = {
+    {"WreckFlight", 300, 0xe74d4c95b177174d,
+     {0xf8b770ee63cc336d, 0x04595a061ff5c5da, 0xa339a6505a22b62d, 0xa339a6505a22b62d, 0xa339a6505a22b62d,
+      0xa339a6505a22b62d}},
+};
+
+auto wreck_build = [] { return std::make_unique<WreckFlight>(); };
+auto wreck_tick = [](std::unique_ptr<WreckFlight>& f, uint64_t t) { f->tick(t); };
+auto wreck_digest = [](Digest& d, const std::unique_ptr<WreckFlight>& f) {
+    for (uint64_t r : {kWreck, WreckFlight::kFragment}) {
+        const MobyRecord& m = f->ctx.table[r];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.scale, m.scene_state);
+    }
+    d.add(f->ctx.seed, f->game().shake_requests.size(), f->game().deferred.calls.size());
+    for (const auto& [type, n] : f->game().particle_types.counts) d.add(type, n);
+};
+
+TEST(BurningWreckHeadless, AWreckAndAFragmentRunRepeatablyAndAsPinned) {
+    const auto digests = test::run_headless(wreck_build, wreck_tick, wreck_digest, 300);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(wreck_build, wreck_tick, wreck_digest, 300)));
+    EXPECT_TRUE(test::matches_golden(kWreckGoldens, "WreckFlight", digests));
+    EXPECT_GT(test::distinct_digests(digests), 100u);
+    WreckFlight f;
+    for (uint64_t t = 0; t < 300; ++t) f.tick(t);
+    EXPECT_GE(f.moby(kWreck).state, moby_state::kRemovedStatic);
+    EXPECT_GE(f.moby(WreckFlight::kFragment).state, moby_state::kRemovedStatic);
+    EXPECT_EQ(f.moby(kWreck).scene_state, 2) << "the wreck struck its target";
+    EXPECT_EQ(f.game().shake_requests.size(), 2u) << "both blew up";
 }
 
 }  // namespace
