@@ -215,6 +215,25 @@ struct StaticQuad {
     friend bool operator==(const StaticQuad&, const StaticQuad&) = default;
 };
 
+// A flag word with the frame that set it.
+struct StampedFlag {
+    uint32_t word = 0;
+    uint64_t stamp = 0;
+    friend bool operator==(const StampedFlag&, const StampedFlag&) = default;
+};
+
+// A quad the HUD draws on its 512 x 416 target: the corners (x, y) and the
+// texture coordinates (u, v), a band's corners in the order first-outer,
+// first-inner, second-outer, second-inner; the colour's bytes R, G, B, A.
+struct HudQuad {
+    uint64_t texture = 0;
+    std::array<std::array<float, 2>, 4> corners{};
+    std::array<std::array<float, 2>, 4> uv{};
+    uint32_t colour = 0;
+    uint8_t mode = 0;
+    friend bool operator==(const HudQuad&, const HudQuad&) = default;
+};
+
 // The point in front of a moby that some classes publish (host floats).
 struct FrontPoint {
     uint32_t set = 0;
@@ -885,6 +904,10 @@ struct GameState {
     uint64_t static_shown = 0;
     uint64_t static_frame = 0;
     std::vector<StaticQuad> static_quads;
+    // Appended by class code (the trespasser lock), drawn by the HUD.
+    std::vector<HudQuad> hud_quads;
+    // Set to 1 with the frame as its stamp while the trespasser lock is worked.
+    StampedFlag lock_worked_flag;
 
     HeroPose hero_pose;
     FrontPoint front_point;

@@ -4,9 +4,12 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -28,6 +31,8 @@ UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dy
     animated(kHornyToadClass, 14, 40);
     animated(kSandSharkClass, 14, 20);
     animated(kSandNestClass, 4, 20);
+    animated(kFireGuardClass, 17, 16);
+    animated(kTrespasserLockClass, 1, 4);
     GameState& g = game();
     const auto solid = [](float x, float y) { return point(x, y, 8, 1); };
     g.path_table = {
@@ -36,7 +41,10 @@ UnitArena::UnitArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dy
     };
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
-    shapes->cuboids = {cuboid_at(140, 140, 8), cuboid_at(90, 90, 8)};
+    shapes->cuboids = {cuboid_at(140, 140, 8), cuboid_at(90, 90, 8), cuboid_at(100, 146, 8), cuboid_at(108, 146, 8),
+                       cuboid_at(112, 132, 11)};
+    put_shape_float(shapes->cuboids[kUnitLockCameraCuboid], 116, 0.3f);
+    put_shape_float(shapes->cuboids[kUnitLockCameraCuboid], 120, 0.5f);
     record->shapes = shapes;
     g.shared_level_record = record;
     hero_at(150, 150);
@@ -75,6 +83,48 @@ void UnitArena::nest(uint64_t row, float x, float y) {
     m.state = 1;
     m.pvars.assign(228, 0);
     place(row, x, y, 8);
+}
+
+void UnitArena::guard(uint64_t row, float x, float y, float z, int32_t mode) {
+    MobyRecord& m = moby(row);
+    m.class_id = kFireGuardClass;
+    m.state = 0;
+    m.pvars.assign(kFireGuardBlock, 0);
+    place(row, x, y, z);
+    MobyArray& t = ctx.table;
+    set_pvar_f32(t, row, 384, 6.0f);
+    set_pvar_f32(t, row, 388, 10.0f);
+    unit_write_i32(t, row, 392, kUnitPostCuboid);
+    unit_write_i32(t, row, 396, -1);
+    unit_write_i32(t, row, 404, mode);
+    set_pvar_f32(t, row, 492, 8.0f);
+    solid(row, 0.6f);
+    m.always_active = 1;
+    moby_play_anim(ctx, row, 1, 0, 0);  // as the level starts it
+}
+
+void UnitArena::lock(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kTrespasserLockClass;
+    m.state = 0;
+    m.pvars.assign(kTrespasserLockBlock, 0);
+    place(row, x, y, 8);
+    m.rotation.z = creature_host::w(0.5f - 3.14159f);
+    m.respawn_group = 3;
+    m.spawn_id = kUnitLockSpawnId;
+    MobyArray& t = ctx.table;
+    const auto cell = [&](uint64_t ring, uint64_t c, int32_t v) { unit_write_i32(t, row, 32 + 48 * ring + 4 * c, v); };
+    unit_write_i32(t, row, 20, 2);
+    unit_write_i32(t, row, 24, 11);
+    unit_write_i32(t, row, 28, 0);
+    cell(0, 0, 2);
+    cell(1, 3, 2);
+    cell(2, 6, 5);
+    unit_write_i32(t, row, 176 + 4 * 6, 1);
+    unit_write_i32(t, row, 176 + 4 * 9, 1);
+    unit_write_i32(t, row, 224, 1);
+    unit_write_i32(t, row, 232, kUnitLockCameraCuboid);
+    pvar_write_u32(t, row, 236, kUnitLockDial);
 }
 
 void UnitArena::counter(uint64_t row) {

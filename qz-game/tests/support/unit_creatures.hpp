@@ -4,6 +4,8 @@
 //   territory   path 0, the square x, y 96..124 (solid edges)
 //   entry path  path 1, from (100, 100) to (106, 100) and (110, 104)
 //   cuboids     0 around (140, 140, 8) and 1 around (90, 90, 8) (half-size 2)
+//   guard post  cuboid 2 around (100, 146, 8); cuboid 3 around (108, 146, 8)
+//   lock camera cuboid 4 around (112, 132, 11), angles (0, 0.3, 0.5)
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,11 @@ namespace qz::game::test {
 
 inline constexpr int32_t kUnitTerritory = 0, kUnitEntryPath = 1;
 inline constexpr int32_t kUnitCuboidA = 0, kUnitCuboidB = 1;
+inline constexpr int32_t kUnitPostCuboid = 2, kUnitWakeCuboid = 3;
+inline constexpr int32_t kUnitLockCameraCuboid = 4;
+// The lock's dial texture and its spawn id (respawn group 3).
+inline constexpr uint32_t kUnitLockDial = 9;
+inline constexpr int16_t kUnitLockSpawnId = 40;
 
 struct UnitArena : ArenaRig {
     explicit UnitArena(int statics);
@@ -27,6 +34,17 @@ struct UnitArena : ArenaRig {
     void shark(uint64_t row, float x, float y);
     // A class-668 nest in state 1 at the point.
     void nest(uint64_t row, float x, float y);
+    // A class-612 guard at the point with a block of 548 bytes: post cuboid
+    // 2, no wake cuboid, reach 6, wake range 10, stroll height 8, start mode;
+    // drawn (the visible byte) and playing sequence 1.
+    void guard(uint64_t row, float x, float y, float z, int32_t mode);
+    // A class-615 trespasser lock in state 0 at the point, facing the
+    // camera cuboid's yaw turned half round, with a solvable layout: a piece
+    // in cell 0 of ring 1 (rotation 2: two turns to the right), a piece in
+    // cell 3 of ring 2 (rotation 11: one turn to the left), a fixed piece in
+    // cell 6 of ring 3 (rotation 0) that blocks ring 1's piece until ring 3
+    // is turned once to the right; lamps 6 and 9 to light; ring 1 selected.
+    void lock(uint64_t row, float x, float y);
     // A moby with a block of 340 bytes for the counts.
     void counter(uint64_t row);
     // Group g of the rows, in order, and the end mark.

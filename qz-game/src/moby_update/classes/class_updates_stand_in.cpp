@@ -32,7 +32,6 @@ void pyro_glow_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
 void class172_update(ServicesContext&, uint64_t) {}
-void burning_wreck_update(ServicesContext&, uint64_t) {}
 void props_update(ServicesContext&, uint64_t) {}
 void infobot_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}

@@ -5,6 +5,7 @@
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -22,6 +23,10 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
 void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
 
 void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
+
+void MobyRunNeighboursStandIn::trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) {
+    trespasser_lock_draw(ctx, slot);
+}
 
 void MobyRunNeighboursStandIn::floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) {
     qz::game::floor_switch_path_time(ctx, path, time);

@@ -34,6 +34,10 @@ uint32_t show_message_text(GameState& game, int32_t owner, int32_t text_id) {
     return 1;
 }
 
+void show_message_text_queued(GameState& game, int32_t owner, int32_t text_id) {
+    show_message_text(game, owner, text_id);
+}
+
 uint32_t message_box_post(GameState& game, int32_t owner, int32_t text_id, std::span<const uint8_t> text) {
     const uint32_t a = wrapping_cast<uint32_t>(owner);
     if (a == game.message_box_owner) {

@@ -18,6 +18,8 @@ inline constexpr std::string_view kMessageTooLong = "Message too long";
 
 // 0 refused (another owner holds the box), 1 box taken, 2 same owner.
 uint32_t show_message_text(GameState& game, int32_t owner, int32_t text_id);
+// show_message_text without its answer.
+void show_message_text_queued(GameState& game, int32_t owner, int32_t text_id);
 // 1 box taken, 2 same owner, 3 taken over from another owner.
 uint32_t show_message_text_forced(GameState& game, int32_t owner, int32_t text_id);
 uint32_t message_box_post(GameState& game, int32_t owner, int32_t text_id, std::span<const uint8_t> text);

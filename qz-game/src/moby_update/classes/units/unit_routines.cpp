@@ -3,8 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -27,6 +30,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U25", &horny_toad_update},
     BuiltUnit{"U95 580", &sandshark_update},
     BuiltUnit{"U101 668", &sand_nest_update},
+    BuiltUnit{"U96 612", &fire_guard_update},
+    BuiltUnit{"U96", &trespasser_lock_update},
+    BuiltUnit{"1510", &burning_fragment_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
