@@ -161,6 +161,36 @@ TEST(AmmoPickups, GravityAndLanding) {
     EXPECT_NEAR(p.pickup().position.z.to_host(), test::kBoltFloor, 1e-3f) << "on the floor";
 }
 
+// Sunk 0.2 into the floor, its probe sphere (radius 0.4 round z + 0.5)
+// reaches below the floor. A moving pickup, whichever lane moves, is pushed
+// out of it first; a resting one is not probed and stays sunk.
+TEST(AmmoPickups, OnlyAMovingPickupIsPushedOutOfWhatItsSphereMeets) {
+    struct Case {
+        std::array<float, 3> velocity;
+        bool pushed;
+    };
+    const Case cases[] = {{{0, 0, 0}, false},
+                          {{0.05f, 0, 0}, true},
+                          {{0, 0.05f, 0}, true},
+                          {{0, 0, 0.2f}, true},
+                          {{-0.05f, 0, 0.2f}, true}};
+    for (const Case& c : cases) {
+        AmmoPickupLevel p(20, 20);
+        p.b.hero_at(40, 40, 0);
+        MobyArray& t = p.b.level.table;
+        const float sunk = test::kBoltFloor - 0.2f;
+        p.pickup().position.z = f(sunk);
+        for (size_t i = 0; i < 3; ++i) pvar_write_f32(t, 1, 16 + 4 * i, f(c.velocity[i]));
+        ServicesContext ctx = p.context(5);
+        ammo_pickups_update(ctx, 1);
+        const float z = p.pickup().position.z.to_host();
+        if (c.pushed)
+            EXPECT_GT(z, sunk + 0.05f) << c.velocity[0] << " " << c.velocity[1] << " " << c.velocity[2];
+        else
+            EXPECT_LE(z, sunk) << "at rest";
+    }
+}
+
 TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     AmmoPickupLevel p(20, 20);
     p.b.hero_at(24, 20, 0);
