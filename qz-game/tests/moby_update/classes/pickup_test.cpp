@@ -224,6 +224,18 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     EXPECT_NEAR(r.pickup().position.x.to_host(), 20.0f + 3.0f * s / 5.0f, 1e-5f);
     EXPECT_NEAR(r.pickup().position.y.to_host(), 20.0f + 4.0f * s / 5.0f, 1e-5f);
     EXPECT_NEAR(r.pickup().scale.to_host(), 0.9f, 1e-6f);
+    // From 15 units away (9 east, 12 north) what is left after the step,
+    // 15 - s, over 30 ticks at that speed is 0.953 of the way: the scale aims
+    // there, within a tenth of the template's.
+    AmmoPickupLevel far(20, 20);
+    far.b.hero_at(29, 32, 0);
+    far.b.level.hero.head_point = {f(29), f(32), f(test::kBoltFloor), f(0)};
+    far.pickup().state = 2;
+    pvar_write_f32(far.b.level.table, 1, 16, f(0.5f));
+    ServicesContext fc = far.context(5);
+    ammo_pickups_update(fc, 1);
+    EXPECT_NEAR(far.pickup().position.y.to_host(), 20.0f + 12.0f * s / 15.0f, 1e-5f);
+    EXPECT_NEAR(far.pickup().scale.to_host(), (15.0f - s) / (30.0f * s + 0.01f), 1e-5f);
     // At scale 0 it is gone at once.
     AmmoPickupLevel q(20, 20);
     q.pickup().state = 2;
