@@ -273,7 +273,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -336,6 +336,14 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         EXPECT_EQ(r.i32(moby_instance::kClassId), water[k].first) << k;
         EXPECT_EQ(position(r), water[k].second) << k;
     }
+    // After the water the explosive crate, of a crate class and solid like the crate.
+    const uint64_t explosive = crate + last.size() + water.size();
+    const formats::MobyInstanceRecord& e = level->moby_instances[explosive];
+    EXPECT_EQ(e.i32(moby_instance::kClassId), D::kExplosiveCrateClass);
+    EXPECT_EQ(position(e), D::kExplosiveCrateSpot);
+    ASSERT_TRUE(level->spawn_records[explosive].has_value());
+    EXPECT_EQ(game::update_code_search(D::kExplosiveCrateClass), game::update_code_search(D::kCrateClass));
+    EXPECT_EQ(moby_class::mode_bits(level->mobys.classes.at(level->spawn_records[explosive]->class_slot)), 0x5000);
     const formats::LevelMobyClass& crate_class = level->mobys.classes.at(level->spawn_records[crate]->class_slot);
     EXPECT_EQ(moby_class::mode_bits(crate_class), 0x5000);
     EXPECT_EQ(moby_class::grid_byte(crate_class), 1);

@@ -432,6 +432,10 @@ int32_t crates_of(const TraceTick& t) {
     return n;
 }
 
+// The standing crates besides the one the crate tests break: the explosive
+// crate, away from their way.
+constexpr int32_t kOtherCrates = 1;
+
 // Walked east from kCrateWalkStart the hero comes up to the crate (its
 // class's collision mesh, mode bits 0x5000: it takes hits) and square swings
 // the wrench into it: the swing strikes (hit 1) and on the next tick the crate
@@ -447,17 +451,17 @@ TEST_F(QuelmDemo, TheWrenchBreaksTheCrateAndItsBoltsAreCredited) {
     const int32_t start = bolts_of(ticks.front());
     ASSERT_GE(start, 0) << ticks.front().line;
     for (uint64_t k = 0; k < 70; ++k) {
-        EXPECT_EQ(crates_of(ticks[k]), 1) << "the crate stands before the swing: " << ticks[k].line;
+        EXPECT_EQ(crates_of(ticks[k]), kOtherCrates + 1) << "the crate stands before the swing: " << ticks[k].line;
         EXPECT_EQ(bolts_of(ticks[k]), start) << ticks[k].line;
     }
     EXPECT_GT(ticks[40].pos[0], D::kCrateWalkStart[0]) << "he walked up to it: " << ticks[40].line;
-    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == 0; });
+    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == kOtherCrates; });
     ASSERT_NE(broken, ticks.end()) << "the crate never breaks: " << ticks.back().line;
     EXPECT_LT(broken - ticks.begin(), 130) << broken->line;
     const auto struck = hand_of(*(broken - 1));
     ASSERT_TRUE(struck.has_value());
     EXPECT_EQ(struck->hit, 1) << "the swing struck it the tick before: " << (broken - 1)->line;
-    for (auto t = broken; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), 0) << t->line;
+    for (auto t = broken; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kOtherCrates) << t->line;
     EXPECT_EQ(bolts_of(*broken), start) << "the bolts fly to him before they count: " << broken->line;
     // The drop is of 8 to 12 bolts; with fewer than 100 free moby slots it
     // comes as three pieces, whose nearest totals are 7, 11 and 15.
@@ -644,7 +648,7 @@ TEST_F(QuelmDemo, TheBrokenCrateSmokes) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<TraceTick> ticks = trace_of(run.out);
     ASSERT_GT(ticks.size(), 230u);
-    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == 0; });
+    const auto broken = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return crates_of(t) == kOtherCrates; });
     ASSERT_LT(broken - ticks.begin(), 130) << "the crate never breaks: " << ticks.back().line;
     const int64_t before = parts_of(*(broken - 1));
     // The puffs rise from the pieces as they come down, whose flight the
@@ -777,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x2bc1a4da71df3b28u},  {60, 0xf71850f173dc95abu},  {120, 0x25b232867553a89bu},
-                        {180, 0xcdab4437653d9158u},  {240, 0x19d64cdfac6aca49u},  {300, 0x0874351c0ce0b246u},
-                        {360, 0x0727c42830efdc9au},  {420, 0x91582ac1be49c7e6u},  {480, 0xfeca6ea638c68061u},
-                        {540, 0xcf46ab6d1797bb76u},  {599, 0xd3a1d7c04901ac2bu}};
+    const Pin pins[] = {{0, 0x9ec726d9e6ee4408u},  {60, 0xb30b6176be6a19b5u},  {120, 0xb69555db03cf1effu},
+                        {180, 0x5be8c99735fe0ae8u},  {240, 0x713e51382ce22b90u},  {300, 0x2fb7ce58453c111cu},
+                        {360, 0x1030417de122d0eau},  {420, 0x5cf34df614765740u},  {480, 0xd7452e49f93e98abu},
+                        {540, 0x19af4158532189f3u},  {599, 0x223f253eb431a490u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1721,6 +1725,43 @@ TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
     }
     EXPECT_TRUE(struck) << "the swing struck it first: " << (gone - 1)->line;
     for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(shootables_of(*t), 0) << t->line;
+}
+
+
+// A trace line's dynamic slots in use.
+int32_t dynamic_of(const TraceTick& t) {
+    const size_t at = t.line.find(" dyn ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " dyn %d/", &n);
+    return n;
+}
+
+// Walked east from kExplosiveCrateWalkStart the hero comes up to the
+// explosive crate and square swings the wrench into it: the strike lights
+// its short fuse, so the crate stands on for some ticks after it (a plain
+// crate breaks on the next tick) and then bursts: it no longer stands, its
+// fire pairs join the particle pool at once and its flashes take dynamic
+// slots.
+TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
+    const ProgramRun run = play(200, {{"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
+                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 190u);
+    constexpr int32_t kStanding = kOtherCrates + 1;  // the plain crate and the explosive one
+    for (uint64_t k = 0; k < 70; ++k) EXPECT_EQ(crates_of(ticks[k]), kStanding) << ticks[k].line;
+    const auto struck = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) {
+        const auto hand = hand_of(t);
+        return hand && hand->hit == 1;
+    });
+    ASSERT_NE(struck, ticks.end()) << "the swing never strikes: " << ticks.back().line;
+    const auto burst = std::find_if(struck, ticks.end(), [](const TraceTick& t) { return crates_of(t) == kStanding - 1; });
+    ASSERT_NE(burst, ticks.end()) << "the crate never bursts: " << ticks.back().line;
+    EXPECT_GE(burst - struck, 4) << "it burns its fuse first: " << burst->line;
+    EXPECT_LT(burst - struck, 30) << burst->line;
+    for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
+    EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
+    EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
 }
 
 }  // namespace

@@ -688,6 +688,21 @@ void append_common_object_cuboids(std::vector<formats::ShapeRecord>& cuboids) {
     cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
 }
 
+// The explosive crate (spawn id 25, no block), placed after the water's mobys.
+void append_explosive_crate(std::vector<PlacedMoby>& out) {
+    PlacedMoby crate;
+    crate.class_id = D::kExplosiveCrateClass;
+    crate.scale = 1.0f;
+    crate.position = D::kExplosiveCrateSpot;
+    crate.colour = {0x80, 0x80, 0x80};
+    crate.draw_distance = kDrawDistance;
+    crate.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 11);
+    crate.group = 255;
+    crate.rule_flags = 0x4;  // gone for good once it has burst
+    crate.update_range = 255;
+    out.push_back(crate);
+}
+
 // Their classes: the checkpoint shaped like class 806's moby, the spinner
 // like class 153's, the shootable like the crate (solid, taking hits).
 void add_common_object_classes(SyntheticLevelSpec& spec) {
@@ -697,6 +712,9 @@ void add_common_object_classes(SyntheticLevelSpec& spec) {
     spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
     spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kShootableClass)] = crate_class();
+    // The explosive crate shaped like the crate.
+    spec.placed_mobys.push_back({int32_t(D::kExplosiveCrateClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kExplosiveCrateClass)] = crate_class();
 }
 
 // The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
@@ -1000,6 +1018,7 @@ std::vector<PlacedMoby> placed_mobys() {
     strips.colour = {0x80, 0x80, 0x80};
     strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 10);
     out.push_back(strips);
+    append_explosive_crate(out);
     return out;
 }
 
@@ -1193,6 +1212,8 @@ void edit_core(ft::CoreWriter& core) {
         if (id == D::kCheckpointClass) record.bytes[16] = uint8_t(4 + 4);
         if (id == D::kSpinnerClass) record.bytes[16] = uint8_t(4 + 6);
         if (id == D::kShootableClass) record.bytes[16] = uint8_t(4 + 0);
+        // The explosive crate wears the red of class 774.
+        if (id == D::kExplosiveCrateClass) record.bytes[16] = uint8_t(4 + 9);
     }
 }
 

@@ -54,6 +54,8 @@
 // - a checkpoint volume east of the lift that records the restart point
 //   when the hero steps into its cuboid, and a spinner that keeps turning;
 // - a shootable north of the breakable that a strike of the wrench removes;
+// - an explosive crate north of the shootable that a strike of the wrench
+//   sets off: it bursts after its short fuse and throws fire and flashes;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -262,6 +264,12 @@ struct DemoLevel {
     static constexpr uint16_t kShootableClass = 1042;
     static constexpr std::array<float, 3> kShootableSpot = {60.0f, 70.0f, 20.0f};
     static constexpr std::array<float, 3> kShootableWalkStart = {57.0f, 70.0f, 20.0f};
+    // An explosive crate (class 505, solid like the crate) north of the
+    // shootable, out of the other ways; walking east from
+    // kExplosiveCrateWalkStart the hero comes up against it, within a swing.
+    static constexpr uint16_t kExplosiveCrateClass = 505;
+    static constexpr std::array<float, 3> kExplosiveCrateSpot = {64.0f, 76.0f, 20.0f};
+    static constexpr std::array<float, 3> kExplosiveCrateWalkStart = {61.0f, 76.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

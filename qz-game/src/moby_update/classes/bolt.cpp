@@ -67,8 +67,121 @@ Ps2Vec bolt_row_times(const Ps2Vec& v, const Ps2Mat34& m) {
     for (int i = 0; i < 4; ++i) out[i] = v.x * m[0][i] + v.y * m[1][i] + v.z * m[2][i];
     return out;
 }
-Ps2Mat34 bolt_rows_times(const Ps2Mat34& rows, const Ps2Mat34& m) {
-    return {bolt_row_times(rows[0], m), bolt_row_times(rows[1], m), bolt_row_times(rows[2], m)};
+
+// The console multiply by an entry known to be +0 gives the zero of the
+// other factor's sign; by 1.0 it gives the other factor with a zero
+// exponent reduced to its sign. The sums below keep every console add.
+Ps2Float bolt_times_zero(Ps2Float a) { return Ps2Float::from_bits(a.bits & ps2::kSign); }
+Ps2Float bolt_times_one(Ps2Float a) { return formats::ps2_flush_zero(a); }
+Ps2Float bolt_sum3(Ps2Float p, Ps2Float q, Ps2Float r) { return p + q + r; }
+
+// The rest rows with each entry marked +0, 1.0 or any other word: a
+// resting bolt's rest frame turns about one or two axes, so most of its
+// entries are +0 or 1.0 (on flat ground only a tilt of a few ulps is left).
+enum class BoltEntry : uint8_t { Zero, One, Word };
+struct BoltRestRows {
+    Ps2Mat34 rows{};
+    std::array<BoltEntry, 12> kinds{};
+    bool tilt_only = false;  // a turn about y alone: (c 0 -s / 0 1 0 / s 0 c), w lanes +0
+};
+BoltRestRows bolt_rest_rows_of(const Ps2Mat34& rows) {
+    constexpr BoltEntry Z = BoltEntry::Zero, O = BoltEntry::One, W = BoltEntry::Word;
+    BoltRestRows r{rows, {}, false};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t bits = rows[i][static_cast<int>(k)].bits;
+            at(r.kinds, 4 * i + k) = bits == 0 ? Z : (bits == ps2::kOne.bits ? O : W);
+        }
+    // The four corner entries (cosines and sines) may hold any word.
+    constexpr std::array<size_t, 8> kFixed = {1, 3, 4, 5, 6, 7, 9, 11};
+    r.tilt_only = true;
+    for (const size_t k : kFixed) r.tilt_only = r.tilt_only && at(r.kinds, k) == (k == 5 ? O : Z);
+    return r;
+}
+Ps2Float bolt_times_entry(Ps2Float v, Ps2Float entry, BoltEntry kind) {
+    switch (kind) {
+        case BoltEntry::Zero: return bolt_times_zero(v);
+        case BoltEntry::One: return bolt_times_one(v);
+        case BoltEntry::Word: break;
+    }
+    return v * entry;
+}
+// The spun rows times the rest rows, each row as bolt_row_times gives it.
+[[gnu::flatten, gnu::noinline]] Ps2Mat34 bolt_rows_times_rest(const Ps2Mat34& rows, const BoltRestRows& rest) {
+    Ps2Mat34 out;
+    if (rest.tilt_only) {
+        // The rest frame of flat or evenly tilted ground without a heading.
+        const Ps2Float c0 = rest.rows[0].x, s0 = rest.rows[0].z, s2 = rest.rows[2].x, c2 = rest.rows[2].z;
+        for (size_t r = 0; r < 3; ++r) {
+            const Ps2Vec& v = at(rows, r);
+            at(out, r) = {bolt_sum3(v.x * c0, bolt_times_zero(v.y), v.z * s2),
+                          bolt_sum3(bolt_times_zero(v.x), bolt_times_one(v.y), bolt_times_zero(v.z)),
+                          bolt_sum3(v.x * s0, bolt_times_zero(v.y), v.z * c2),
+                          bolt_sum3(bolt_times_zero(v.x), bolt_times_zero(v.y), bolt_times_zero(v.z))};
+        }
+        return out;
+    }
+    for (size_t r = 0; r < 3; ++r) {
+        const Ps2Vec& v = at(rows, r);
+        for (int k = 0; k < 4; ++k) {
+            const size_t col = static_cast<size_t>(k);
+            at(out, r)[k] = bolt_sum3(bolt_times_entry(v.x, rest.rows[0][k], at(rest.kinds, col)),
+                                      bolt_times_entry(v.y, rest.rows[1][k], at(rest.kinds, 4 + col)),
+                                      bolt_times_entry(v.z, rest.rows[2][k], at(rest.kinds, 8 + col)));
+        }
+    }
+    return out;
+}
+
+// The sine and cosine of one axis turn as the Euler matrix takes them: a
+// zero of either made +0, and the negated sine (+0 for +0).
+struct BoltTurn {
+    Ps2Float s, c, neg_s;
+};
+BoltTurn bolt_turn(Ps2Float angle) {
+    const formats::Ps2SinCos sc = formats::ps2_sincos(angle);
+    const Ps2Float s = sc.sin.is_zero() ? ps2::kZero : sc.sin;
+    const Ps2Float c = sc.cos.is_zero() ? ps2::kZero : sc.cos;
+    return {s, c, s.bits == 0 ? s : -s};
+}
+
+// The class's fixed middle turn (bolts of a class share it).
+const BoltTurn& bolt_middle_turn(uint16_t class_id) {
+    static const std::array<BoltTurn, 5> turns = [] {
+        std::array<BoltTurn, 5> t{};
+        for (uint16_t k = 0; k < 5; ++k) at(t, k) = bolt_turn(bolt_class_row(uint16_t(13 + k)).middle_angle);
+        return t;
+    }();
+    return at(turns, class_id >= 13 && class_id <= 16 ? class_id - 13u : 4u);
+}
+
+// euler_to_matrix(a, the class's middle angle, b): the same console
+// operations on the same words, the products with the rotations' fixed
+// entries (+0 and 1.0) written as what the multiply gives for them.
+[[gnu::flatten, gnu::noinline]] Ps2Mat34 bolt_spun_rows(Ps2Float a, uint16_t class_id, Ps2Float b) {
+    const Ps2Float middle = bolt_class_row(class_id).middle_angle;
+    if (a.is_zero() || middle.is_zero() || b.is_zero()) return formats::euler_to_matrix(a, middle, b);
+    const BoltTurn x = bolt_turn(a), z = bolt_turn(b);
+    const BoltTurn& y = bolt_middle_turn(class_id);
+    const auto z0 = bolt_times_zero;
+    const auto one = bolt_times_one;
+    // M = Rx(a) Ry: rows (1 0 0), (0 c s), (0 -s c) times
+    // (cy 0 -sy), (0 1 0), (sy 0 cy), every w lane +0.
+    const Ps2Float o = ps2::kZero;
+    const Ps2Mat34 m{
+        Ps2Vec{bolt_sum3(one(y.c), o, z0(y.s)), o, bolt_sum3(one(y.neg_s), o, z0(y.c)), o},
+        Ps2Vec{bolt_sum3(z0(y.c), z0(x.c), x.s * y.s), bolt_sum3(o, one(x.c), z0(x.s)),
+               bolt_sum3(z0(y.neg_s), z0(x.c), x.s * y.c), bolt_sum3(o, z0(x.c), z0(x.s))},
+        Ps2Vec{bolt_sum3(z0(y.c), z0(x.neg_s), x.c * y.s), bolt_sum3(o, one(x.neg_s), z0(x.c)),
+               bolt_sum3(z0(y.neg_s), z0(x.neg_s), x.c * y.c), bolt_sum3(o, z0(x.neg_s), z0(x.c))}};
+    // M Rz(b): rows (cz sz 0), (-sz cz 0), (0 0 1).
+    Ps2Mat34 out;
+    for (size_t r = 0; r < 3; ++r) {
+        const Ps2Vec& v = at(m, r);
+        at(out, r) = {bolt_sum3(v.x * z.c, v.y * z.neg_s, z0(v.z)), bolt_sum3(v.x * z.s, v.y * z.c, z0(v.z)),
+                  bolt_sum3(z0(v.x), z0(v.y), one(v.z)), bolt_sum3(z0(v.x), z0(v.y), z0(v.z))};
+    }
+    return out;
 }
 
 Ps2Vec bolt_xyz_plus(const Ps2Vec& a, const Ps2Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
@@ -491,19 +604,19 @@ namespace {
 // The rest frame's matrix: resting bolts keep their rest angles tick after
 // tick and bolts on one floor share them, so the last angles asked for keep
 // their matrix (the same function of the same three words: the same bits).
-const Ps2Mat34& bolt_rest_matrix(const Ps2Vec& angles) {
-    struct Kept {
-        bool valid = false;
-        uint32_t x = 0, y = 0, z = 0;
-        Ps2Mat34 rows{};
-    };
-    thread_local Kept kept;
+struct BoltRestFrame {
+    bool valid = false;
+    uint32_t x = 0, y = 0, z = 0;
+    BoltRestRows rest{};
+};
+const BoltRestFrame& bolt_rest_matrix(const Ps2Vec& angles) {
+    thread_local BoltRestFrame kept;
     if (!kept.valid || kept.x != angles.x.bits || kept.y != angles.y.bits || kept.z != angles.z.bits) {
-        kept.rows = formats::euler_to_matrix(angles.x, angles.y, angles.z);
+        kept.rest = bolt_rest_rows_of(formats::euler_to_matrix(angles.x, angles.y, angles.z));
         kept.x = angles.x.bits, kept.y = angles.y.bits, kept.z = angles.z.bits;
         kept.valid = true;
     }
-    return kept.rows;
+    return kept;
 }
 
 }  // namespace
@@ -541,8 +654,9 @@ Ps2Vec bolt_pose(ServicesContext& ctx, uint64_t slot) {
     pvar_write_f32(ctx.table, slot, kBoltAngleA, a);
     pvar_write_f32(ctx.table, slot, kBoltAngleB, b);
 
-    const Ps2Mat34& rest = bolt_rest_matrix(ra);
-    const Ps2Mat34 rows = bolt_rows_times(formats::euler_to_matrix(a, row.middle_angle, b), rest);
+    const BoltRestRows& rest_rows = bolt_rest_matrix(ra).rest;
+    const Ps2Mat34& rest = rest_rows.rows;
+    const Ps2Mat34 rows = bolt_rows_times_rest(bolt_spun_rows(a, ctx.table[slot].class_id, b), rest_rows);
     MobyRecord& m = ctx.table[slot];
     bolt_set_rows(m, rows);
     const Ps2Vec n = formats::ps2_vec_scale(rest[2], row.normal_offset);

@@ -297,10 +297,67 @@ TEST(BoltPose, AnAngleReachingPiExactlyIsWrapped) {
     EXPECT_TRUE(pvar_read_word(l.level.table, 1, 88).negative());
 }
 
+// The spun rows over the angle words that matter to the console operations:
+// zeros of either sign and with a stray fraction (the matrix leaves those
+// axes out), the smallest and largest exponents (products that underflow to
+// signed zeros, saturated sums), the edges of the wrap at pi, and drawn
+// words; each on flat ground (rest angles 0, -0 or a stray zero) and on
+// tilted ground, for every class's middle angle. Every word of the rows and
+// of the position is the plain model's.
+TEST(BoltPose, MatchesThePlainModelOverTheAngleWords) {
+    std::vector<uint32_t> words = {0x00000000u, 0x80000000u, 0x00400001u, 0x807FFFFFu, 0x00800000u, 0x80800000u,
+                                   0x01000000u, 0x0C000001u, 0x8C7FFFFFu, 0x3F800000u, 0xBF800000u, 0x3C23D70Au,
+                                   0x40490FDAu, 0x40490FDBu, 0xC0490FDBu, 0xC0490FDFu, 0x3FC90FDBu, 0xBFC90FDBu,
+                                   0x7F7FFFFFu, 0xFF7FFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x4F000000u, 0x3D4CCCCDu};
+    uint32_t seed = 0x1234567u;
+    for (int k = 0; k < 40; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        // Angles within a turn (exponents 100 .. 128), the sign drawn.
+        words.push_back((seed & 0x807FFFFFu) | (uint32_t(100 + (seed >> 8) % 29) << 23));
+    }
+    const std::array<std::array<uint32_t, 3>, 5> rests = {{{0, 0, 0},
+                                                           {0x80000000u, 0x80000000u, 0x80000000u},
+                                                           {0x00000001u, 0x00000000u, 0x807FFFFFu},
+                                                           {0, 0x3E99999Au, 0x3F99999Au},
+                                                           {0x3C000000u, 0xBF000000u, 0xC0400000u}}};
+    const uint16_t classes[] = {13, 14, 15, 16, 20};
+    size_t compared = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint16_t cls = classes[i % 5];
+        const std::array<uint32_t, 3>& rest = rests[i % rests.size()];
+        const Ps2Float a = Ps2Float::from_bits(words[i]), b = Ps2Float::from_bits(words[(i * 7 + 3) % words.size()]);
+        for (const bool reversed : {false, true}) {
+            test::BoltLevel l(1, 0);
+            l.place(1, cls, 4.0f, 4.0f, 0.5f);
+            MobyArray& t = l.level.table;
+            t.records[1].state = 3;
+            const Ps2Vec rp{f(4.25f), f(3.5f), f(0.125f), f(0)};
+            const Ps2Vec ra{Ps2Float::from_bits(rest[0]), Ps2Float::from_bits(rest[1]), Ps2Float::from_bits(rest[2]),
+                            f(0)};
+            pvar_write_vec4(t, 1, 0, rp);
+            pvar_write_vec4(t, 1, 16, ra);
+            pvar_write_f32(t, 1, 80, a);
+            pvar_write_f32(t, 1, 88, b);
+            pvar_write_u8(t, 1, 85, reversed ? 1 : 0);
+            ServicesContext ctx = l.context(5);
+            bolt_pose(ctx, 1);
+            const BoltPlainPose want = bolt_plain_pose(cls, reversed, a, b, rp, ra);
+            ASSERT_EQ(t.records[1].position, want.position) << std::hex << words[i] << " " << b.bits << " " << cls;
+            for (size_t r = 0; r < 3; ++r)
+                for (size_t k = 0; k < 4; ++k)
+                    ASSERT_EQ(t.records[1].matrix[4 * r + k].bits, want.rows[r][int(k)].bits)
+                        << std::hex << words[i] << " " << b.bits << " class " << std::dec << cls << " row " << r
+                        << " lane " << k;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 2 * words.size());
+}
+
 // A platform in slot 2: flag 0x20 and its frame record at private offset 32
 // (turn at +0, shift at +16, flags word at +60).
-void bolt_platform_at(test::BoltLevel& l, float x, float y, float z) {
-    MobyRecord& p = l.level.table.records[2];
+void bolt_platform_at(test::BoltLevel& l, float x, float y, float z, uint64_t slot = 2) {
+    MobyRecord& p = l.level.table.records[slot];
     p.class_id = 300;
     p.state = 1;
     p.flags |= moby_flag::kTarget;
@@ -308,8 +365,8 @@ void bolt_platform_at(test::BoltLevel& l, float x, float y, float z) {
     p.matrix = {};
     p.matrix[0] = p.matrix[5] = p.matrix[10] = p.matrix[15] = f(1);
     p.pvars.assign(128, 0);
-    pvar_write_u32(l.level.table, 2, 8, 32);
-    pvar_write_f32(l.level.table, 2, 48, f(0.1f));  // the shift's x
+    pvar_write_u32(l.level.table, slot, 8, 32);
+    pvar_write_f32(l.level.table, slot, 48, f(0.1f));  // the shift's x
 }
 
 TEST(BoltPlatform, RidesAlongAndFallsWhenItGoes) {
@@ -358,6 +415,27 @@ TEST(BoltPlatform, RidesAlongAndFallsWhenItGoes) {
     EXPECT_NEAR(v.x.to_host(), rest[2].x.to_host() * sixtieth + row0x * sixtieth + 0.1f, 2e-4f);
     EXPECT_GT(t.records[1].position.x.to_host(), before.x.to_host()) << "moved by its throw";
     EXPECT_EQ(pvar_read_vec4(t, 1, 48), (Ps2Vec{f(0), f(0), f(0), f(1)}));
+}
+
+// The platform word is the platform's row + 1: a platform in row 0 (word 1)
+// carries the bolt and, once it is gone, lets it fall like any other.
+TEST(BoltPlatform, APlatformInRowZeroCarriesAndDropsItsBolt) {
+    test::BoltLevel l(1, 0);
+    bolt_platform_at(l, 20.0f, 20.0f, 8.0f, 0);
+    l.place(1, 13, 21.0f, 20.0f, 0.5f);
+    MobyArray& t = l.level.table;
+    t.records[1].state = 3;
+    pvar_write_vec4(t, 1, 0, {f(21.0f), f(20.0f), f(8.0f), f(0)});
+    ServicesContext ctx = l.context(5);
+    bolt_attach(ctx, 1, kHitMoby, 0);
+    ASSERT_EQ(pvar_read_u32(t, 1, 92), 1u);
+    t.records[0].position.x = f(22.0f);
+    EXPECT_EQ(bolt_pose(ctx, 1).x, f(23.0f)) << "it rides along";
+    EXPECT_EQ(t.records[1].state, 3);
+    t.records[0].state = 254;
+    bolt_pose(ctx, 1);
+    EXPECT_EQ(t.records[1].state, 1) << "it falls once the platform is gone";
+    EXPECT_EQ(pvar_read_u32(t, 1, 92), 0u);
 }
 
 TEST(BoltCollect, SteersUpWhileBelowTheHeroInHisFrame) {

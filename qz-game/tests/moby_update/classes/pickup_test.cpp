@@ -161,6 +161,36 @@ TEST(AmmoPickups, GravityAndLanding) {
     EXPECT_NEAR(p.pickup().position.z.to_host(), test::kBoltFloor, 1e-3f) << "on the floor";
 }
 
+// Sunk 0.2 into the floor, its probe sphere (radius 0.4 round z + 0.5)
+// reaches below the floor. A moving pickup, whichever lane moves, is pushed
+// out of it first; a resting one is not probed and stays sunk.
+TEST(AmmoPickups, OnlyAMovingPickupIsPushedOutOfWhatItsSphereMeets) {
+    struct Case {
+        std::array<float, 3> velocity;
+        bool pushed;
+    };
+    const Case cases[] = {{{0, 0, 0}, false},
+                          {{0.05f, 0, 0}, true},
+                          {{0, 0.05f, 0}, true},
+                          {{0, 0, 0.2f}, true},
+                          {{-0.05f, 0, 0.2f}, true}};
+    for (const Case& c : cases) {
+        AmmoPickupLevel p(20, 20);
+        p.b.hero_at(40, 40, 0);
+        MobyArray& t = p.b.level.table;
+        const float sunk = test::kBoltFloor - 0.2f;
+        p.pickup().position.z = f(sunk);
+        for (size_t i = 0; i < 3; ++i) pvar_write_f32(t, 1, 16 + 4 * i, f(c.velocity[i]));
+        ServicesContext ctx = p.context(5);
+        ammo_pickups_update(ctx, 1);
+        const float z = p.pickup().position.z.to_host();
+        if (c.pushed)
+            EXPECT_GT(z, sunk + 0.05f) << c.velocity[0] << " " << c.velocity[1] << " " << c.velocity[2];
+        else
+            EXPECT_LE(z, sunk) << "at rest";
+    }
+}
+
 TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     AmmoPickupLevel p(20, 20);
     p.b.hero_at(24, 20, 0);
@@ -194,6 +224,18 @@ TEST(AmmoPickups, FlightToTheHeroEndsOnArrival) {
     EXPECT_NEAR(r.pickup().position.x.to_host(), 20.0f + 3.0f * s / 5.0f, 1e-5f);
     EXPECT_NEAR(r.pickup().position.y.to_host(), 20.0f + 4.0f * s / 5.0f, 1e-5f);
     EXPECT_NEAR(r.pickup().scale.to_host(), 0.9f, 1e-6f);
+    // From 15 units away (9 east, 12 north) what is left after the step,
+    // 15 - s, over 30 ticks at that speed is 0.953 of the way: the scale aims
+    // there, within a tenth of the template's.
+    AmmoPickupLevel far(20, 20);
+    far.b.hero_at(29, 32, 0);
+    far.b.level.hero.head_point = {f(29), f(32), f(test::kBoltFloor), f(0)};
+    far.pickup().state = 2;
+    pvar_write_f32(far.b.level.table, 1, 16, f(0.5f));
+    ServicesContext fc = far.context(5);
+    ammo_pickups_update(fc, 1);
+    EXPECT_NEAR(far.pickup().position.y.to_host(), 20.0f + 12.0f * s / 15.0f, 1e-5f);
+    EXPECT_NEAR(far.pickup().scale.to_host(), (15.0f - s) / (30.0f * s + 0.01f), 1e-5f);
     // At scale 0 it is gone at once.
     AmmoPickupLevel q(20, 20);
     q.pickup().state = 2;
