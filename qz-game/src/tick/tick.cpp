@@ -398,6 +398,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
             step_env.snapshot = item_snapshot.get();
             item_routines.items_step(play, t.items, table, anim, t.seed, step_env, services);
             t.pad.pressed |= std::exchange(hero.injected_buttons, 0u);
+            // Buttons a put-away item asks to count as let go this tick.
+            t.pad.released |= std::exchange(hero.equipment.dora.pad_release_bits, uint16_t{0});
         }
         // The hero's item step runs every tick, with or without an item
         // model: its requests are one-shot, and the Vivavezev's state is

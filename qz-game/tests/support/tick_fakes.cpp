@@ -128,8 +128,9 @@ void RecordingItems::hoverboard_step(Play&) { log.add("items.hoverboard"); }
 void RecordingItems::item_select(Play& play, ItemSelection&, uint32_t&, const ItemEnv&) {
     log.add("items.select", play.tick.hero.attack_block);
 }
-void RecordingItems::items_step(Play&, ItemSelection&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv& env,
-                                GameServices&) {
+void RecordingItems::items_step(Play& play, ItemSelection&, MobyArray&, HeroAnimServices&, uint32_t&,
+                                const ItemEnv& env, GameServices&) {
+    play.tick.hero.equipment.dora.pad_release_bits |= release_bits;
     log.add("items.step", env.target_rows.has_value() ? env.target_rows->size() : 99, env.snapshot != nullptr);
 }
 void RecordingItems::gadget_step(Play&, MobyRecord& hero_moby, TickSoundServices&, uint32_t&) {

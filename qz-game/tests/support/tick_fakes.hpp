@@ -79,6 +79,8 @@ struct RecordingItems final : ItemRoutines {
     void item_resync(const ItemResyncData& data) override;
     // What the last resync was handed.
     std::optional<ItemResyncData> last_resync;
+    // Pad bits the items step asks to count as released (as a put-away does).
+    uint16_t release_bits = 0;
 };
 
 struct RecordingCheats final : CheatRoutines {

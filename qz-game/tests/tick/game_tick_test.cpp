@@ -495,6 +495,26 @@ TEST(GameTickSteps, TheItemsStepTakesASnapshotWhenAskedOrInMode10) {
     }
 }
 
+// The buttons a put-away item asks to count as let go join the pad's
+// released mask after the items step, once.
+TEST(GameTickSteps, PutAwayReleaseBitsJoinTheReleasedMaskOnce) {
+    TickRun base;
+    base.play().tick.item_model = ItemModel{};
+    base.rig->tick(base.play(), kReport);
+    const uint32_t plain = base.play().tick.pad.released;
+    TickRun run;
+    run.play().tick.item_model = ItemModel{};
+    run.rig->items.release_bits = 0x5;
+    run.rig->tick(run.play(), kReport);
+    EXPECT_EQ(run.play().tick.pad.released, plain | 0x5u);
+    EXPECT_EQ(run.play().tick.hero.equipment.dora.pad_release_bits, 0);
+    // Without an item model no items step runs, and nothing is added.
+    TickRun bare;
+    bare.play().tick.hero.equipment.dora.pad_release_bits = 0x4;
+    bare.rig->tick(bare.play(), kReport);
+    EXPECT_EQ(bare.play().tick.pad.released & 0x4u, plain & 0x4u);
+}
+
 // Step 33: a camera reset the hero asked for goes first among the second
 // commands, as a command of kind 6.
 TEST(GameTickSteps, ACameraResetLeadsTheSecondCommands) {

@@ -422,6 +422,11 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
 }
 
+void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {
+    if (hero.held_item_id != kRodozAvedItem) tesla_claw_stop(hero, game);
+    rest_.stop_items_not_held(hero, game);
+}
+
 void GunItemHandlers::hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) {
     qz::game::hit_spark_burst(hero, seed, {point.x, point.y, point.z}, {facing.x, facing.y, facing.z});
 }

@@ -87,7 +87,9 @@ public:
                            GameServices& game, uint32_t& seed) override {
         rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
     }
-    void stop_items_not_held(HeroRecord& hero, GameServices& game) override { rest_.stop_items_not_held(hero, game); }
+    // The Rodoz Aved's light, marks and loop while it is not held; the others
+    // as the stand-in leaves them.
+    void stop_items_not_held(HeroRecord& hero, GameServices& game) override;
     bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override {
         return rest_.drone_launch(hero, yaw, game);
     }

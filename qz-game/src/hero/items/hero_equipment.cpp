@@ -33,6 +33,8 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(e.gadget_sound_queue, b.cooldown, b.lock_timer, b.hum_voice, b.hum_ticks, b.locked, b.target,
               a.aim_vector, a.item_upgrade, a.stance_ticks, a.aim_assist, a.cinematic_aim, a.board_lock, a.aim_pitch,
               a.pitch_offset);
+        // Added later: only when set, so that digests recorded before it stay valid.
+        if (a.fire_suppressed != 0) d.add(a.fire_suppressed);
     }
     if (!e.late_trigger_sounds.empty() || e.gadget_loops != std::array<GadgetLoop, 6>{} ||
         e.gadget_loop_playing != std::array<uint8_t, 6>{} || e.trespasser != 0) {

@@ -97,6 +97,7 @@ struct HeroAimInputs {
     uint8_t aim_assist = 0;
     uint8_t cinematic_aim = 0;
     uint8_t board_lock = 0;  // no item may be fired
+    uint8_t fire_suppressed = 0;  // a second bar on firing the Dora Dezeri
     Ps2Float aim_pitch{};    // the stored aim pitch of the aim assist
     Ps2Float pitch_offset{};
     friend bool operator==(const HeroAimInputs&, const HeroAimInputs&) = default;

@@ -130,6 +130,7 @@ uint32_t creature_suck_step(ServicesContext& ctx, uint64_t row, const VortexVec&
             play(capture_phase::kDrawnIn);
             pvar_write_u16(ctx.table, row, r + cf::kState, cs::kDrawnIn);
             pvar_write_f32(ctx.table, row, r + cf::kProgress, ps2::kZero);
+            ctx.table[row].anim.speed = ps2::kOne;
             const DV at = dz_point(ctx.table[row].position);
             const DV mouth = dz_point(held.mouth);
             pvar_write_f32(ctx.table, row, r + cf::kStartDistance, dz_word(dz_length(dz_sub(at, mouth))));
@@ -152,6 +153,18 @@ uint32_t suck_pull(ServicesContext& ctx, uint64_t row, const VortexVec& origin) 
             capture_set_held(ctx, row, *profile, r);
             return r;
         }
+        if (profile->restore_saved) {
+            // Taken only in the held state or the one before it, and ready at once.
+            if (m.state == profile->held_state) return 2;
+            if (m.state + 1 != profile->held_state) {
+                if (const std::optional<uint64_t> rec = capture_record_offset(ctx, row))
+                    pvar_write_u16(ctx.table, row, *rec + cf::kState, cs::kFree);
+                return 0;
+            }
+            m.scene_state = m.state;
+            m.state = profile->held_state;
+            return 2;
+        }
         if (profile->required_class && m.class_id == *profile->required_class && m.state != profile->blocked_state)
             capture_set_held(ctx, row, *profile, r);
         return r;
@@ -172,6 +185,7 @@ std::pair<uint32_t, float> suck_capture(ServicesContext& ctx, uint64_t row, cons
                               creature_host::scaled_frames(ctx, 10));
         pvar_write_u16(ctx.table, row, *rec + cf::kState, cs::kDrawnIn);
         pvar_write_f32(ctx.table, row, *rec + cf::kProgress, ps2::kZero);
+        ctx.table[row].anim.speed = ps2::kOne;
         pvar_write_f32(ctx.table, row, *rec + cf::kStartDistance, dz_word(host::sqrt_f32(squared)));
         if (const std::optional<size_t> slot = dz_free_slot(held)) {
             qz::at(held.slots, *slot) = narrow<int32_t>(row + 1);
@@ -333,7 +347,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const PadState* pad = tick.env.pad;
     const bool button = pad && (pad->buttons & hero.attack_button_mask) != 0;
     const bool released = !button;
-    const bool blocked = e.aim.board_lock != 0;
+    const bool blocked = e.aim.board_lock != 0 || e.aim.fire_suppressed != 0;
     const int64_t n = static_cast<int64_t>(prep->counts & 0xffffffffu);
     const int64_t cap = prep->visited;
     const bool first_person = hero.state == 30 && e.aim.cinematic_aim != 0;

@@ -645,4 +645,16 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     }
 }
 
+void tesla_claw_stop(HeroRecord& hero, GameServices& game) {
+    HeroEquipment& e = hero.equipment;
+    TeslaBeam& b = e.tesla;
+    if (b.light != -1) {
+        game.clear_effect_request(static_cast<uint32_t>(b.light));
+        b.light = -1;
+    }
+    b.drawn = 0;
+    b.firing = 0;
+    if (e.gadget_loops[3].active != 0) e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0});
+}
+
 }  // namespace qz::game

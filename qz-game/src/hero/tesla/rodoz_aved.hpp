@@ -22,6 +22,10 @@ inline constexpr int16_t kRodozAvedClass = 177;
 void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
                        uint32_t& seed);
 
+// While another item (or none) is held: the point light is freed, the beam
+// is no longer drawn or firing, and a running loop in slot 3 is stopped.
+void tesla_claw_stop(HeroRecord& hero, GameServices& game);
+
 // Lays the points out again along the beam when `rebuild` is set.
 void tesla_beam_reset(TeslaBeam& beam);
 

@@ -354,6 +354,33 @@ TEST(VivavezevHook, FliesToThePullPointTightensAndPulls) {
     for (int s : t.rng_steps) EXPECT_EQ(s, 0);
 }
 
+// On its way to a pull point the hook flies at 0.8000001 a tick when the
+// hero came from a fall or a jump (kinds 2 and 4) and is more than 2.0 above
+// the ground; else at its own speed.
+TEST(VivavezevHook, FromAJumpHighAboveTheGroundTheHookFliesFaster) {
+    struct Case {
+        uint32_t prev_kind;
+        float height;
+        bool fast;
+    };
+    const Case cases[] = {{2, 2.5f, true},  {4, 2.01f, true}, {4, 2.0f, false}, {2, 1.0f, false},
+                          {0, 2.5f, false}, {5, 2.5f, false}, {3, 2.5f, false}};
+    for (const Case& c : cases) {
+        VzRig r;
+        r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
+        const VzTrace shot = vz_run(r, 1, [](int) { return pad::kR1; });
+        ASSERT_EQ(shot.phases.back(), 2) << c.prev_kind << " " << c.height;
+        const uint32_t own = r.block().hook.speed.bits;
+        ASSERT_NEAR(r.block().hook.speed.to_host(), 0.4f, 1e-6f);
+        r.rig.hero.prev_state_kind = c.prev_kind;
+        r.rig.hero.ground_distance = rf(c.height);
+        r.handle();
+        ASSERT_EQ(r.phase(), 2) << c.prev_kind << " " << c.height;
+        EXPECT_EQ(r.block().hook.speed.bits, c.fast ? Ps2Float::from_host(0.8000001f).bits : own)
+            << c.prev_kind << " " << c.height;
+    }
+}
+
 TEST(VivavezevHook, LettingGoBeforeTheRopeIsTightStopsIdle) {
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});

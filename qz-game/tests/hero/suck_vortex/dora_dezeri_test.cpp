@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -301,6 +302,69 @@ TEST(DoraDezeri, TheSweepDrawsOncePerThingWithoutAProfile) {
     EXPECT_EQ(got.swept, 0);                       // too far from the hero
 }
 
+// A pickup within reach of the hero whose draw lets it be swept is taken only
+// inside a ring of the lit spine: beside the vortex it stays.
+TEST(DoraDezeri, TheSweepLeavesAPickupOutsideTheSpinesRings) {
+    DzRig r;
+    for (uint32_t s = 1;; ++s) {
+        uint32_t t = s;
+        if (rand_field15(rand_next(t)) % 10 == 0) {
+            r.seed = s;
+            break;
+        }
+    }
+    MobyRecord pickup;
+    pickup.state = 1;
+    pickup.class_id = 226;
+    pickup.activation_distance = 255;
+    pickup.position = {rf(15), rf(20), rf(31), {}};
+    r.mobys.records.push_back(pickup);
+    SuckVortex v;
+    v.ring_light.fill(8);
+    for (auto& p : v.spine) p = {15.0f, 23.0f, 31.0f};  // 3 units off: past the widest ring (2.8)
+    const uint32_t before = r.seed;
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    const std::vector<uint64_t> rows{1};
+    EXPECT_EQ(suck_capture_candidates(ctx, rows, {11, 20, 31}, 0.0f, 0.0f, v).swept, 0);
+    EXPECT_EQ(steps_between(before, r.seed), 1);
+    EXPECT_EQ(r.mobys[1].state, 1);
+}
+
+// The held model's starts and their blend lengths: the wind-up and the suck
+// start sequence 3 over 5 ticks, the stop of an empty cannon sequence 1 over 4.
+TEST(DoraDezeri, TheHeldModelsStartsBlendOverTheirTicks) {
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        int32_t timer;
+        bool button;
+        uint8_t sequence_before;
+        bool ended_before;
+        uint8_t sequence_after;
+        int32_t blend;
+        uint32_t mode_after;
+    };
+    const Case cases[] = {
+        {"sucking after another sequence", 3, 20, true, 5, false, 3, 5, 3},
+        {"sucking after sequence 0 ran out", 3, 20, true, 0, true, 3, 5, 3},
+        {"winding up after sequence 0 ran out", 2, 10, true, 0, true, 3, 5, 2},
+        {"the stop of an empty cannon", 3, 0, false, 3, false, 1, 4, 1},
+    };
+    for (const Case& c : cases) {
+        DzRig r;
+        r.hero.held_item->held_item_class = 71;  // a model with the cannon's sequences
+        r.hero.item_mode = c.mode;
+        r.hero.equipment.dora.timer = c.timer;
+        formats::MobyAnimState& anim = r.hero.held_item->layer.anim;
+        anim.target_sequence = c.sequence_before;
+        anim.advance_flags = c.ended_before ? 0x2 : 0;
+        r.step(c.button);
+        EXPECT_EQ(r.hero.item_mode, c.mode_after) << c.name;
+        EXPECT_EQ(anim.target_sequence, c.sequence_after) << c.name;
+        EXPECT_FLOAT_EQ(anim.step.to_host(), 1.0f / static_cast<float>(c.blend)) << c.name;
+    }
+}
+
 TEST(DoraDezeri, IsTheHandlerOfRow9) {
     DzRig r;
     ShotSpawnsStandIn shots;
@@ -310,6 +374,140 @@ TEST(DoraDezeri, IsTheHandlerOfRow9) {
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
     EXPECT_EQ(r.hero.item_mode, 1u);
     EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
+}
+
+// The pull's state rules on a kind-4 creature (its state saved and restored,
+// taken only in the held state or the one before it) and a kind-9 one (taken
+// only from the states of its list, the one it had saved) against kind 0,
+// which keeps its own state; drawn in, the creature's animation speed is back
+// to 1.
+TEST(DoraDezeri, ThePullsStateRulesByProfile) {
+    constexpr uint16_t kSavedClass = 901;  // capture kind 4: held 4, saved state restored
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t moby_state;
+        uint16_t rig_state;
+        uint32_t result;
+        uint8_t state_after;
+        uint8_t saved_after;
+        uint16_t rig_after;
+    };
+    const Case cases[] = {
+        {"kind 4 in the state before the held one", 4, 3, 0, 2, 4, 3, 1},
+        {"kind 4 already held", 4, 4, 0, 2, 4, 0, 1},
+        {"kind 4 in any other state", 4, 1, 0, 0, 1, 0, 0},
+        {"kind 4 still lifting, in any other state", 4, 6, 2, 0, 6, 0, 0},
+        {"kind 0 keeps its state", 0, 1, 0, 1, 1, 0, 1},
+        {"kind 0 already drawn in", 0, 1, 3, 2, 1, 0, 3},
+        {"kind 9 in a state of its list", 9, 8, 0, 1, 16, 8, 1},
+        {"kind 9 already held", 9, 16, 0, 1, 16, 0, 1},
+        {"kind 9 in a state off its list", 9, 3, 0, 0, 3, 0, 1},
+    };
+    constexpr uint16_t kListedClass = 902;  // capture kind 9: held 16, taken from states 8, 9, 12, 13, 16
+    for (const Case& c : cases) {
+        DzRig r;
+        r.dz.state->capture_kinds = {{kSavedClass, 4}, {kListedClass, 9}, {kDzCreatureClass, 0}};
+        MobyRecord m = dz_creature(14, 20, 31);
+        m.class_id = c.kind == 4 ? kSavedClass : (c.kind == 9 ? kListedClass : kDzCreatureClass);
+        const uint64_t rec = capture_profile_of_kind(c.kind, m.class_id)->record_offset;
+        m.pvars.assign(rec + capture_field::kSize, 0);
+        m.state = c.moby_state;
+        m.pvars[rec + capture_field::kState] = static_cast<uint8_t>(c.rig_state);
+        r.mobys.records.push_back(m);
+        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+        EXPECT_EQ(suck_pull(ctx, 1, {11, 20, 31}), c.result) << c.name;
+        EXPECT_EQ(r.mobys[1].state, c.state_after) << c.name;
+        EXPECT_EQ(r.mobys[1].scene_state, c.saved_after) << c.name;
+        EXPECT_EQ(pvar_read_u16(r.mobys, 1, rec + capture_field::kState), c.rig_after) << c.name;
+    }
+    // Let go (an exempt record gives 0), the kind-4 creature takes back the
+    // state it had, not its profile's.
+    DzRig r;
+    r.dz.state->capture_kinds = {{kSavedClass, 4}};
+    MobyRecord m = dz_creature(14, 20, 31);
+    m.class_id = kSavedClass;
+    const uint64_t rec = capture_profile_of_kind(4, kSavedClass)->record_offset;
+    m.pvars.assign(rec + capture_field::kSize, 0);
+    m.state = 4;
+    m.scene_state = 2;
+    m.pvars[rec + capture_field::kState] = capture_state_value::kExempt;
+    r.mobys.records.push_back(m);
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    EXPECT_EQ(suck_pull(ctx, 1, {11, 20, 31}), 0u);
+    EXPECT_EQ(r.mobys[1].state, 2);
+}
+
+TEST(DoraDezeri, DrawnInTheAnimationSpeedIsOne) {
+    struct Case {
+        const char* name;
+        uint16_t rig_state;
+        float progress;
+        uint16_t rig_after;
+    };
+    // A lifted creature taken into a slot, and one caught in flight (5..7).
+    const Case cases[] = {{"lifted", capture_state_value::kLifted, 1.0f, capture_state_value::kDrawnIn},
+                          {"fired", capture_state_value::kFired, 0.4f, capture_state_value::kDrawnIn},
+                          {"rolling", capture_state_value::kRolling, 0.4f, capture_state_value::kDrawnIn},
+                          {"dropped", capture_state_value::kDropped, 0.4f, capture_state_value::kDrawnIn},
+                          {"still lifting", capture_state_value::kLifted, 0.5f, capture_state_value::kLifted}};
+    for (const Case& c : cases) {
+        DzRig r;
+        MobyRecord m = dz_creature(14, 20, 31);
+        m.anim.speed = rf(1.75f);
+        m.pvars[dz_record_offset() + capture_field::kState] = static_cast<uint8_t>(c.rig_state);
+        r.mobys.records.push_back(m);
+        pvar_write_f32(r.mobys, 1, dz_record_offset() + capture_field::kProgress, rf(c.progress));
+        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+        suck_capture(ctx, 1, {11, 20, 31});
+        EXPECT_EQ(pvar_read_u16(r.mobys, 1, dz_record_offset() + capture_field::kState), c.rig_after) << c.name;
+        EXPECT_FLOAT_EQ(r.mobys[1].anim.speed.to_host(), c.rig_after == c.rig_state ? 1.75f : 1.0f) << c.name;
+    }
+}
+
+// The board lock and the second bar each keep the cannon from winding up and
+// stop it sucking.
+TEST(DoraDezeri, EitherBarStopsTheCannon) {
+    struct Case {
+        uint8_t board_lock, suppressed;
+        uint32_t ready_after, sucking_after;
+    };
+    const Case cases[] = {{0, 0, 2, 3}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        DzRig ready;
+        ready.hero.equipment.aim.board_lock = c.board_lock;
+        ready.hero.equipment.aim.fire_suppressed = c.suppressed;
+        ready.hero.item_mode = 1;
+        ready.step(true);
+        EXPECT_EQ(ready.hero.item_mode, c.ready_after) << int(c.board_lock) << int(c.suppressed);
+        DzRig sucking;
+        sucking.hero.equipment.aim.board_lock = c.board_lock;
+        sucking.hero.equipment.aim.fire_suppressed = c.suppressed;
+        sucking.hero.item_mode = 3;
+        sucking.hero.equipment.dora.timer = 20;
+        sucking.step(true);
+        EXPECT_EQ(sucking.hero.item_mode, c.sucking_after) << int(c.board_lock) << int(c.suppressed);
+    }
+}
+
+// Put away, the loop stops and the held look buttons (L2, L1) are asked to
+// count as released; the fire button and the other shoulders are not.
+TEST(DoraDezeri, PutAwayStopsTheLoopAndAsksForTheReleases) {
+    struct Case {
+        uint32_t held;
+        uint16_t bits;
+    };
+    const Case cases[] = {{pad::kL2 | pad::kL1 | pad::kCircle, 0x5}, {pad::kL1, 0x4}, {pad::kR1 | pad::kR2 | pad::kCircle, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        DzRig r;
+        r.hero.item_mode = 1;
+        r.hero.held_item_tag = 3;
+        r.pad.buttons = c.held;
+        ItemTickInfo info = r.tick();
+        suck_cannon_update(r.hero, r.mobys, info, r.dz, r.seed);
+        EXPECT_EQ(r.hero.equipment.dora.pad_release_bits, c.bits) << c.held;
+        EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0})) << c.held;
+    }
 }
 
 // ---- Headless -------------------------------------------------------------------------

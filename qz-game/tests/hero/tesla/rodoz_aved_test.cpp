@@ -5,12 +5,15 @@
 // its digests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -175,6 +178,121 @@ TEST(RodozAvedBeam, WithoutATargetRunsStraightInStepsOfThreeQuarters) {
     }
     EXPECT_EQ(std::get<SparkRequest>(fx[2].fields).velocity, (std::array<Ps2Float, 3>{}));
     EXPECT_EQ(std::get<SparkRequest>(fx[0].fields).flag, 0u - std::get<SparkRequest>(fx[1].fields).flag);
+}
+
+// The points of a firing tick against a plain model of the follow and the
+// bend: 0.1 of the way toward the aim with the step length kept up to point
+// 15, then half way with the remaining distance shared out over the points
+// left (all of it at 19). Without a steered target (the gold weapon with two)
+// the chain only follows its 10-degree turn.
+using RmV = std::array<float, 3>;
+RmV rm_add(RmV a, RmV b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+RmV rm_sub(RmV a, RmV b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+RmV rm_mul(RmV a, float k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+float rm_len(RmV a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+RmV rm_unit(RmV a) { return rm_len(a) == 0.0f ? RmV{} : rm_mul(a, 1.0f / rm_len(a)); }
+RmV rm_cross(RmV a, RmV b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+std::array<RmV, kTeslaPoints> rm_model_points(RmV start, RmV end, RmV gravity, std::optional<RmV> steer_to,
+                                              float u, float phase_a, uint32_t seed) {
+    const RmV d0 = rm_unit(rm_sub(end, start));
+    std::array<RmV, kTeslaPoints> p{};
+    for (size_t k = 0; k < kTeslaPoints; ++k) p[k] = rm_add(start, rm_mul(d0, 0.75f * static_cast<float>(k)));
+    // The 10-degree turn about the axis square to the line and the down direction.
+    const RmV axis = rm_unit(rm_cross(d0, gravity));
+    const float c = std::cos(10.0f * 3.14159265f / 180.0f), sn = std::sin(10.0f * 3.14159265f / 180.0f);
+    const float along = axis[0] * d0[0] + axis[1] * d0[1] + axis[2] * d0[2];
+    const RmV d = rm_add(rm_add(rm_mul(d0, c), rm_mul(rm_cross(axis, d0), sn)), rm_mul(axis, along * (1.0f - c)));
+    RmV step = rm_mul(d, u);
+    for (size_t i = 1; i < kTeslaPoints; ++i) {
+        const float n = ps2_rand_signed(seed, Ps2Float{}, Ps2Float::from_host(0.1f)).to_host() +
+                        0.03f * std::sin(static_cast<float>(i) * 0.017453292f + phase_a);
+        RmV delta = rm_sub(p[i], p[i - 1]);
+        delta = rm_add(delta, rm_mul(rm_sub(step, delta), 0.85f));
+        delta = rm_mul(delta, u / rm_len(delta));
+        p[i] = rm_add(p[i - 1], delta);
+        step = delta;
+        p[i][2] += n;
+        if (steer_to) {
+            const RmV v = rm_sub(*steer_to, p[i]);
+            const float left = static_cast<float>(19 - i);
+            const float weight = i <= 15 ? 0.1f : 0.5f;
+            const float l = i <= 15 ? u : (i == 19 ? rm_len(v) : rm_len(v) / left);
+            step = rm_add(step, rm_mul(rm_sub(rm_mul(v, l / rm_len(v)), step), weight));
+            u = l;
+        }
+        if (i <= 9) ps2_rand_signed(seed, Ps2Float{}, Ps2Float::from_host(0.1f));  // the displaced copy's draw
+    }
+    return p;
+}
+
+TEST(RodozAvedBeam, TheBendTowardTheTargetFollowsAPlainModel) {
+    struct Case {
+        const char* name;
+        std::vector<RmV> targets;
+        uint8_t gold;
+        bool steered;
+    };
+    const Case cases[] = {
+        {"straight ahead", {{18, 20, 30}}, 0, true},
+        {"off to the left", {{17, 23, 30}}, 0, true},
+        {"high up", {{15, 19, 33}}, 0, true},
+        {"the gold weapon with one", {{16, 21, 30}}, 1, true},
+        {"the gold weapon with two", {{18, 20, 30}, {20, 22, 30}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        RaRig r;
+        r.hero.equipment.aim.item_upgrade[kRodozAvedItem] = c.gold;
+        for (const RmV& t : c.targets) r.add(ra_target(t[0], t[1], t[2]));
+        const uint32_t seed = r.seed;
+        r.fire();
+        const TeslaBeam& b = r.beam();
+        ASSERT_EQ(b.targets[0].present, 1u) << c.name;
+        ASSERT_EQ(b.targets[1].present != 0, c.targets.size() == 2) << c.name;
+        ASSERT_EQ(b.point_count, 20u) << c.name;
+        const RmV aim0 = rm_add(c.targets[0], {0, 0, 1.0f});  // the target block's aim height
+        float reach = rm_len(rm_sub(b.start, aim0));
+        if (c.targets.size() == 2) reach += rm_len(rm_sub(aim0, rm_add(c.targets[1], {0, 0, 1.0f})));
+        const RmV start = {10.5f, 20.0f, 31.0f};
+        const RmV end = rm_add(start, {1.0f, 0, 0});  // along the aim row, +x
+        const RmV gravity = {r.hero.gravity_direction.x.to_host(), r.hero.gravity_direction.y.to_host(),
+                             r.hero.gravity_direction.z.to_host()};
+        const auto want = rm_model_points(start, end, gravity, c.steered ? std::optional<RmV>(aim0) : std::nullopt,
+                                          0.05f * reach, b.phase_a, seed);
+        for (size_t i = 1; i < kTeslaPoints; ++i)
+            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(b.points[i][k], want[i][k], 2e-4f) << c.name << " " << i;
+    }
+}
+
+// A kept target that cannot be hurt is let go after 50 ticks of it, or 5
+// when its target block's word is 1.
+TEST(RodozAvedTargets, AnUnhurtableTargetIsHeldFiftyOrFiveTicks) {
+    for (const uint16_t word : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+        RaRig r;
+        MobyRecord m = ra_target(18, 20, 30, word);
+        m.flags = 0x20;  // no 0x1000: cannot be hurt
+        r.add(m);
+        r.fire();
+        ASSERT_EQ(r.beam().targets[0].present, 1u) << word;
+        r.rows.clear();  // no search finds it again
+        int held = 0;
+        while (r.beam().targets[0].present != 0 && held < 80) {
+            r.fire();
+            ++held;
+        }
+        EXPECT_EQ(held, word == 1 ? 5 : 50) << word;
+        EXPECT_EQ(r.beam().hold_ticks[0], word == 1 ? 5 : 50) << word;
+    }
+    // One that can be hurt is held on without a count.
+    RaRig r;
+    r.add(ra_target(18, 20, 30, 1));
+    r.fire();
+    r.rows.clear();
+    for (int t = 0; t < 60; ++t) r.fire();
+    EXPECT_EQ(r.beam().targets[0].present, 1u);
+    EXPECT_EQ(r.beam().hold_ticks[0], 0);
 }
 
 TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
@@ -373,6 +491,50 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     EXPECT_EQ(p.beam().light, -1);
     EXPECT_EQ(p.hero.item_mode, 4u);
     EXPECT_EQ(p.lit.lights.back(), (std::pair<char, int32_t>{'f', 3}));
+}
+
+// While another item or none is held, the dispatch's stop frees the light
+// once, clears the drawn and firing marks and stops a running loop 3; while
+// the Rodoz Aved is held it leaves all of them.
+TEST(RodozAvedUse, NotHeldItsLightMarksAndLoopStop) {
+    struct Case {
+        const char* name;
+        uint32_t held;
+        uint32_t loop3;
+        bool stopped;
+        size_t loop_stops;
+    };
+    const Case cases[] = {{"still held", kRodozAvedItem, 1, false, 0},
+                          {"the Roridev held, loop running", 15, 1, true, 1},
+                          {"nothing held, loop quiet", 0, 0, true, 0}};
+    for (const Case& c : cases) {
+        RaRig r;
+        r.fire();  // fires: lit, drawn, firing
+        ASSERT_EQ(r.beam().light, 3) << c.name;
+        ASSERT_EQ(r.beam().drawn, 1u) << c.name;
+        ASSERT_EQ(r.beam().firing, 1u) << c.name;
+        r.hero.held_item_id = c.held;
+        r.hero.equipment.gadget_loops[3].active = c.loop3;
+        r.hero.equipment.gadget_sound_queue.clear();
+        const size_t lights_before = r.lit.lights.size();
+        ShotSpawnsStandIn shots;
+        GunSoundsStandIn sounds;
+        GunItemHandlers handlers(shots, sounds);
+        handlers.stop_items_not_held(r.hero, r.lit);
+        handlers.stop_items_not_held(r.hero, r.lit);  // a second tick frees nothing more
+        EXPECT_EQ(r.beam().light, c.stopped ? -1 : 3) << c.name;
+        EXPECT_EQ(r.beam().drawn, c.stopped ? 0u : 1u) << c.name;
+        EXPECT_EQ(r.beam().firing, c.stopped ? 0u : 1u) << c.name;
+        EXPECT_EQ(r.lit.lights.size() - lights_before, c.stopped ? 1u : 0u) << c.name;
+        if (c.stopped) {
+            EXPECT_EQ(r.lit.lights.back(), (std::pair<char, int32_t>{'f', 3})) << c.name;
+        }
+        const auto& q = r.hero.equipment.gadget_sound_queue;
+        EXPECT_EQ(static_cast<size_t>(std::count(q.begin(), q.end(), GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0})),
+                  2 * c.loop_stops)
+            << c.name;
+        EXPECT_EQ(q.size(), 2 * c.loop_stops) << c.name;
+    }
 }
 
 TEST(RodozAvedBeam, TheResetLaysThePointsOutAndRestartsTheArcs) {
