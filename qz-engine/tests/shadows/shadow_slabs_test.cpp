@@ -210,6 +210,25 @@ TEST(ShadowSlabs, HeroSlabProbesReachHalfTheRadiusAcrossTheLight) {
     }
 }
 
+// The same away from the origin, with the light along +y (azimuth pi / 2):
+// the corners lie 0.5 r = 0.6 north and south of the body's centre at
+// y = 5, so a step of the floor at y = 5.58 is seen by the northern corners
+// and one at 5.62 by none.
+TEST(ShadowSlabs, HeroSlabCornersLieHalfTheRadiusNorthOfTheCentre) {
+    const struct {
+        float edge;
+        float top;
+    } cases[] = {{5.58f, 11.0f + 0.24f}, {5.62f, 10.0f + 0.24f}, {4.38f, 11.0f + 0.24f}};
+    for (const auto& c : cases) {
+        ShadowSlabMoby m = slab_hero_at(3, 5, 10);
+        float angle = 0.97f;
+        std::array<ShadowDirection, 4> dirs{};
+        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.0f, 1.0f, -1}, SlabStepFake(10.0f, 11.0f, 1, c.edge));
+        EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << c.edge;
+        EXPECT_EQ(m.slab.top, c.top) << c.edge;
+    }
+}
+
 TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     ShadowSlabMoby m;
     m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
