@@ -128,6 +128,8 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
         {"no ground height: no slab", {0, 0, 0.5f, 0.9f, 1.0f, 0}, 10, true, 0x0400, {0, 0, 1}, 0.552f},
         {"h2 when h1 is below 1", {0, 0, 0.5f, 12.0f, 0, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
         {"h3 over 1", {0, 0, 0, 0, 12.0f, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
+        {"h1 of exactly 1 is ground", {0, 0, 1.0f, 12.0f, 12.0f, 0}, 1, true, 0x0400, {1 - 0.12f, 1 + 0.24f, 1}, 0.552f},
+        {"h2 of exactly 1 is ground", {0, 0, 0.5f, 1.0f, 12.0f, 0}, 1, true, 0x0400, {1 - 0.12f, 1 + 0.24f, 1}, 0.552f},
         {"phase 4 steepens", {4, 0, 10, 0, 0, 0}, 10, true, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
         {"probes that miss keep g", {0, 0, 10, 0, 0, 0}, 10, false, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
     };
@@ -256,6 +258,40 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_EQ(flat.probes[1].first, flat.probes[1].second) << "k and a zero: the second probe has no length";
     EXPECT_EQ(m.slab.bottom, 9.75f) << "its miss counts as h1";
     EXPECT_EQ(m.slab.top, 10.25f);
+}
+
+// The actor's two probes start on either side of its centre along the
+// light (the first behind it, the second ahead): a floor higher ahead widens
+// the slab, at most to four units; a NaN second height counts as the first.
+TEST(ShadowSlabs, ActorSlabSpansBothProbesAndIsCappedAtFourUnits) {
+    const struct {
+        float behind, ahead, bottom, top;
+    } cases[] = {
+        {10.0f, 12.0f, 9.75f, 12.25f},
+        {10.0f, 16.0f, 9.75f, 9.75f + 4.0f},
+        {12.0f, 10.0f, 9.75f, 12.25f},
+        {10.0f, NAN, 9.75f, 10.25f},
+    };
+    for (const auto& c : cases) {
+        ShadowSlabMoby m;
+        m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
+        actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, SlabStepFake(c.behind, c.ahead, 0, 10.0f));
+        EXPECT_EQ(m.slab.bottom, c.bottom) << c.behind << " " << c.ahead;
+        EXPECT_EQ(m.slab.top, c.top) << c.behind << " " << c.ahead;
+    }
+}
+
+// A level direction has a length across but none down: the second probe's
+// distance (S.z - h1) / -a is infinite, and the probe runs off along the light.
+TEST(ShadowSlabs, ActorSlabUnderALevelDirectionProbesToInfinity) {
+    ShadowSlabMoby m;
+    m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
+    SlabFloorFake floor(10.0f);
+    actor_shadow_slab(m, {1.0f, 0, 0, 0}, floor);
+    ASSERT_EQ(floor.probes.size(), 2u);
+    EXPECT_EQ(floor.probes[1].first, (ShadowVec3{10.75f, 20, 11.5f}));
+    EXPECT_TRUE(std::isinf(floor.probes[1].second[0]));
+    EXPECT_LT(floor.probes[1].second[0], 0.0f) << "-(S.z - h1) / 0 is minus infinity";
 }
 
 }  // namespace
