@@ -38,8 +38,8 @@ ShadowRun shadow_run(int ticks) {
         gameplay::Play& p = *world.resource_mut<gameplay::Play>();
         game::MobyRecord& hero = p.game.tick.mobys[0];
         hero.bounds.x = Ps2Float::from_host(hero.bounds.x.to_host() + 0.02f * 1024);
-        if (t == 150) p.game.tick.hero.state_phase = 21;  // no shadow while in phase 21
-        if (t == 180) p.game.tick.hero.state_phase = 0;
+        if (t == 150) p.game.tick.hero.state_kind = 21;  // no shadow while in phase 21 (a board kind)
+        if (t == 180) p.game.tick.hero.state_kind = 0;
         ts::shadow_world_tick(world);
         game::Digest d;
         d.add(*world.resource<ShadowGame>(), *world.resource<ShadowVolumes>());
@@ -76,6 +76,39 @@ TEST(ShadowHeadless, TheRunsSlabsCastersAndTriangles) {
     EXPECT_EQ(run.triangles[160], 2 * (28u + 12u));
     EXPECT_EQ(run.casters[200], (std::set<uint64_t>{0, 1, 2}));
     EXPECT_EQ(run.hero_slabs[299], run.hero_slabs[0]) << "flat floor: the same slab all the way";
+}
+
+// The slab system reads the hero record: a jump (kind 4) steepens his light
+// toward 1.5 rad, 0.052 a tick, where standing stops at 0.97; with no ground
+// under him (height 0) the last ground he stood on gives the slab, and with
+// neither he has none.
+TEST(ShadowHeadless, TheHeroRecordSetsTheElevationAndTheGroundOfTheSlab) {
+    const struct {
+        const char* what;
+        uint32_t kind;
+        float ground, last_ground;
+        float angle;
+        ShadowSlab slab;
+    } cases[] = {
+        {"standing on the floor", 0, 10, 10, 0.97f, {10 - 0.12f, 10 + 0.24f, 1}},
+        {"jumping", 4, 10, 10, 25 * 0.052f, {10 - 0.12f, 10 + 0.24f, 1}},
+        {"over a void: the last ground", 0, 0, 10, 0.97f, {10 - 0.12f, 10 + 0.24f, 1}},
+        {"no ground at all", 0, 0, 0.5f, 0.97f, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        platform::World world;
+        ts::build_shadow_world(world, ts::shadow_fixture_core(), ts::kShadowSphereClass, ts::kShadowCapsuleClass, 0);
+        game::HeroRecord& hero = world.resource_mut<gameplay::Play>()->game.tick.hero;
+        hero.state_kind = c.kind;
+        hero.state_phase = 4 - c.kind;  // the step within the state plays no part
+        hero.ground_height = Ps2Float::from_host(c.ground);
+        hero.last_ground_point.z = Ps2Float::from_host(c.last_ground);
+        for (int t = 0; t < 25; ++t) ts::shadow_world_tick(world);
+        const ShadowGame& g = *world.resource<ShadowGame>();
+        EXPECT_NEAR(g.angle, c.angle, 1e-5f) << c.what;
+        ASSERT_NE(g.slab(0), nullptr) << c.what;
+        EXPECT_EQ(*g.slab(0), c.slab) << c.what;
+    }
 }
 
 }  // namespace

@@ -154,6 +154,46 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
     EXPECT_FLOAT_EQ(angle, 1.5f) << "stance: target 1.5";
 }
 
+// What the slab reads of the hero record: the phase is the kind of his
+// state (not the step within it), h1 the ground under him, h2 the last
+// ground he stood on, each infinity or NaN made the largest float of its sign.
+TEST(ShadowSlabs, HeroStateReadsTheStateKindAndBothGroundHeights) {
+    using formats::Ps2Float;
+    constexpr float kMax = 3.4028235e38f;
+    struct Case {
+        const char* what;
+        uint32_t kind, step, state;
+        Ps2Float ground, last_ground;
+        uint32_t phase;
+        float h1, h2;
+    };
+    const Case cases[] = {
+        {"kind 21 is the phase", 21, 0, 7, Ps2Float::from_host(10), Ps2Float::from_host(7), 21, 10, 7},
+        {"the step within the state is not", 0, 21, 7, Ps2Float::from_host(10), Ps2Float::from_host(7), 0, 10, 7},
+        {"over a void: h1 0, the last ground kept", 4, 2, 3, Ps2Float::from_host(0), Ps2Float::from_host(12.5f), 4,
+         0, 12.5f},
+        {"infinities", 0, 0, 0, Ps2Float::from_bits(0x7f800000u), Ps2Float::from_bits(0xff800000u), 0, kMax, -kMax},
+        {"NaNs by their sign", 0, 0, 0, Ps2Float::from_bits(0xffc00000u), Ps2Float::from_bits(0x7fc00001u), 0, -kMax,
+         kMax},
+    };
+    for (const Case& c : cases) {
+        game::HeroRecord hero;
+        hero.state_kind = c.kind;
+        hero.state_phase = c.step;
+        hero.state = c.state;
+        hero.ground_height = c.ground;
+        hero.last_ground_point.z = c.last_ground;
+        hero.position.z = Ps2Float::from_host(99);
+        const ShadowHeroState s = shadow_hero_state(hero);
+        EXPECT_EQ(s.phase, c.phase) << c.what;
+        EXPECT_EQ(s.state, c.state) << c.what;
+        EXPECT_EQ(s.h1, c.h1) << c.what;
+        EXPECT_EQ(s.h2, c.h2) << c.what;
+        EXPECT_EQ(s.h3, 0.0f) << c.what;
+        EXPECT_EQ(s.stance, 0u) << c.what;
+    }
+}
+
 // A floor with a step: probes starting below `edge` on `axis` (x by default)
 // hit `low`, the others `high`.
 class SlabStepFake final : public ShadowFloorProbe {
