@@ -3,6 +3,7 @@
 // 10 under the level's directional lights, 300 ticks of the slab system and
 // the volume system, one digest of the shadow state and the volume list per
 // tick. Two runs give the same digests; every 60th and the last are pinned.
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -108,6 +109,51 @@ TEST(ShadowHeadless, TheHeroRecordSetsTheElevationAndTheGroundOfTheSlab) {
         EXPECT_NEAR(g.angle, c.angle, 1e-5f) << c.what;
         ASSERT_NE(g.slab(0), nullptr) << c.what;
         EXPECT_EQ(*g.slab(0), c.slab) << c.what;
+    }
+}
+
+// Whose slabs the system computes: the hero's, or the active body's moby
+// when a body is active and named; the first actor list only while the
+// scene's actor flag is exactly 1, the second always.
+TEST(ShadowHeadless, TheSlabSystemReachesTheBodyAndTheListedActors) {
+    const struct {
+        const char* what;
+        uint8_t active_body;
+        std::optional<uint64_t> body_moby;
+        uint8_t actor_flag;
+        bool first_list;
+        std::set<uint64_t> slabbed;  // the slots given a slab
+        std::set<uint64_t> lit_by_one;  // those on the hero's direction
+    } cases[] = {
+        {"the hero alone", 0, std::nullopt, 0, false, {0}, {0}},
+        {"a named moby without an active body", 0, 2, 0, false, {0}, {0}},
+        {"the active body's moby instead of the hero", 1, 2, 0, false, {2}, {2}},
+        {"an active body with no moby", 1, std::nullopt, 0, false, {0}, {0}},
+        {"a body moby past the table", 1, 9, 0, false, {0}, {0}},
+        {"first list, flag 1", 0, std::nullopt, 1, true, {0, 1, 2}, {0}},
+        {"first list, flag 2", 0, std::nullopt, 2, true, {0}, {0}},
+        {"first list, flag 0", 0, std::nullopt, 0, true, {0}, {0}},
+        {"second list, any flag", 0, std::nullopt, 0, false, {0, 1, 2}, {0}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        platform::World world;
+        ts::build_shadow_world(world, ts::shadow_fixture_core(), ts::kShadowSphereClass, ts::kShadowCapsuleClass, 2);
+        ActiveScene& scene = *world.resource_mut<ActiveScene>();
+        scene.actor_flag = c.actor_flag;
+        if (k < 5) scene.actors_b.clear();  // the body cases list no actors
+        if (c.first_list) std::swap(scene.actors_a, scene.actors_b);
+        game::HeroRecord& hero = world.resource_mut<gameplay::Play>()->game.tick.hero;
+        hero.active_body = c.active_body;
+        hero.body_moby = c.body_moby;
+        ts::shadow_world_tick(world);
+        std::set<uint64_t> slabbed, lit_by_one;
+        for (const auto& [slot, slab] : world.resource<ShadowGame>()->slabs) {
+            if (slab.top > 0) slabbed.insert(slot);
+            if (slab.dir == 1) lit_by_one.insert(slot);
+        }
+        EXPECT_EQ(slabbed, c.slabbed) << c.what;
+        EXPECT_EQ(lit_by_one, c.lit_by_one) << c.what;
     }
 }
 

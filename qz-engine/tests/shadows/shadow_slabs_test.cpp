@@ -49,6 +49,7 @@ TEST(ShadowSlabs, BlendLevelLightTakesSlotsAndWeightByte) {
         {"weight 0x40", 0x400100, {0.75f, 0.5f, 0}},
         {"first slot past the list", 0x000007, {0, 0, 0}},
         {"second slot past the list", 0x800900, {0.5f, 0, 0}},
+        {"weight 0x80 of slots 2 and 0", 0x800002, {0.5f, 0, -2}},
         {"the fourth byte is not read", 0xff000001, {0, 2, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(blend_level_light(lights, c.selector), c.light) << c.what;
@@ -104,6 +105,12 @@ TEST(ShadowSlabs, HeroOnFlatGroundGetsTheSlabOfTheFloor) {
     ASSERT_EQ(floor.probes.size(), 4u);
     // Each probe ends 0.5 under the ground height, along direction 1.
     for (const auto& [a, b] : floor.probes) EXPECT_NEAR(b[2], 9.5f, 1e-5f);
+    // ... and runs along direction 1 from its start: t = (a.z - b.z) / sin angle.
+    const float sa = game::host::sin_f32(angle);
+    for (const auto& [a, b] : floor.probes) {
+        EXPECT_NEAR(b[0] - a[0], (a[2] - b[2]) / sa * dirs[1][0], 1e-4f);
+        EXPECT_NEAR(b[1] - a[1], (a[2] - b[2]) / sa * dirs[1][1], 1e-4f);
+    }
     EXPECT_LT(dirs[1][2], 0.0f);
     EXPECT_NEAR(dirs[1][1] / dirs[1][0], 0.4f / 0.3f, 1e-5f) << "turned toward the light";
     EXPECT_FLOAT_EQ(dirs[1][2], -game::host::sin_f32(0.97f));
@@ -287,6 +294,16 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_GT(floor.probes[1].second[0], 10.75f) << "it leans along the light";
     EXPECT_EQ(m.slab.bottom, 9.75f);
     EXPECT_EQ(m.slab.top, 10.25f);
+    // A light across both axes (k = (0.6, 0.8)) moves the first probe back along it.
+    SlabFloorFake diagonal(10.0f);
+    actor_shadow_slab(m, {0.084f, 0.112f, -0.99f, 0}, diagonal);
+    ASSERT_EQ(diagonal.probes.size(), 2u);
+    for (const ShadowVec3& p : {diagonal.probes[0].first, diagonal.probes[0].second}) {
+        EXPECT_NEAR(p[0], 10.0f - 0.45f, 1e-5f);
+        EXPECT_NEAR(p[1], 20.0f - 0.6f, 1e-5f);
+    }
+    EXPECT_NEAR(diagonal.probes[1].first[0], 10.0f + 0.45f, 1e-5f);
+    EXPECT_NEAR(diagonal.probes[1].first[1], 20.0f + 0.6f, 1e-5f);
     // A miss of the first probe: no slab; a zero direction probes straight down and ends at S.
     SlabFloorFake none(10.0f, false);
     m.slab = {1, 2, 0};
