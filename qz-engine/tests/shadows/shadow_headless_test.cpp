@@ -3,6 +3,7 @@
 // 10 under the level's directional lights, 300 ticks of the slab system and
 // the volume system, one digest of the shadow state and the volume list per
 // tick. Two runs give the same digests; every 60th and the last are pinned.
+#include <iterator>
 #include <optional>
 #include <set>
 #include <vector>
@@ -129,6 +130,7 @@ TEST(ShadowHeadless, TheSlabSystemReachesTheBodyAndTheListedActors) {
         {"a named moby without an active body", 0, 2, 0, false, {0}, {0}},
         {"the active body's moby instead of the hero", 1, 2, 0, false, {2}, {2}},
         {"an active body with no moby", 1, std::nullopt, 0, false, {0}, {0}},
+        {"a body moby at the table's length", 1, 3, 0, false, {0}, {0}},
         {"a body moby past the table", 1, 9, 0, false, {0}, {0}},
         {"first list, flag 1", 0, std::nullopt, 1, true, {0, 1, 2}, {0}},
         {"first list, flag 2", 0, std::nullopt, 2, true, {0}, {0}},
@@ -141,7 +143,9 @@ TEST(ShadowHeadless, TheSlabSystemReachesTheBodyAndTheListedActors) {
         ts::build_shadow_world(world, ts::shadow_fixture_core(), ts::kShadowSphereClass, ts::kShadowCapsuleClass, 2);
         ActiveScene& scene = *world.resource_mut<ActiveScene>();
         scene.actor_flag = c.actor_flag;
-        if (k < 5) scene.actors_b.clear();  // the body cases list no actors
+        if (k < 6) scene.actors_b.clear();  // the body cases list no actors
+        // Listed slots at and past the table's end are passed over.
+        if (k >= 6) scene.actors_b.insert(scene.actors_b.begin(), {{3, nullptr}, {9, nullptr}});
         if (c.first_list) std::swap(scene.actors_a, scene.actors_b);
         game::HeroRecord& hero = world.resource_mut<gameplay::Play>()->game.tick.hero;
         hero.active_body = c.active_body;
@@ -155,6 +159,26 @@ TEST(ShadowHeadless, TheSlabSystemReachesTheBodyAndTheListedActors) {
         EXPECT_EQ(slabbed, c.slabbed) << c.what;
         EXPECT_EQ(lit_by_one, c.lit_by_one) << c.what;
     }
+}
+
+// The hero's slab and elevation move once a game tick: a second run in the
+// same tick (a frame without a tick) leaves them as they are, though the
+// ground under him has changed.
+TEST(ShadowHeadless, TheHeroSlabMovesOnlyWhenTheTickDoes) {
+    platform::World world;
+    ts::build_shadow_world(world, ts::shadow_fixture_core(), ts::kShadowSphereClass, ts::kShadowCapsuleClass, 0);
+    gameplay::Play& play = *world.resource_mut<gameplay::Play>();
+    ts::shadow_world_tick(world);
+    const ShadowGame& g = *world.resource<ShadowGame>();
+    EXPECT_FLOAT_EQ(g.angle, 0.052f);
+    play.game.tick.hero.ground_height = Ps2Float::from_host(12.0f);
+    play.game.tick.mobys[0].bounds.z = Ps2Float::from_host(12.8f * 1024);
+    update_shadow_slabs(world);
+    EXPECT_FLOAT_EQ(g.angle, 0.052f) << "the same tick";
+    EXPECT_EQ(*g.slab(0), (ShadowSlab{10 - 0.12f, 10 + 0.24f, 1}));
+    ts::shadow_world_tick(world);
+    EXPECT_FLOAT_EQ(g.angle, 0.104f) << "the next tick";
+    EXPECT_EQ(*g.slab(0), (ShadowSlab{12 - 0.12f, 12 + 0.24f, 1}));
 }
 
 }  // namespace

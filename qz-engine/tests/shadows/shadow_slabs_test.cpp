@@ -50,6 +50,7 @@ TEST(ShadowSlabs, BlendLevelLightTakesSlotsAndWeightByte) {
         {"first slot past the list", 0x000007, {0, 0, 0}},
         {"second slot past the list", 0x800900, {0.5f, 0, 0}},
         {"weight 0x80 of slots 2 and 0", 0x800002, {0.5f, 0, -2}},
+        {"weight 0x01: 1/256 of the second", 0x010100, {255.0f / 256.0f, 2.0f / 256.0f, 0}},
         {"the fourth byte is not read", 0xff000001, {0, 2, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(blend_level_light(lights, c.selector), c.light) << c.what;
@@ -304,6 +305,11 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     }
     EXPECT_NEAR(diagonal.probes[1].first[0], 10.0f + 0.45f, 1e-5f);
     EXPECT_NEAR(diagonal.probes[1].first[1], 20.0f + 0.6f, 1e-5f);
+    // The second runs from there along (k, a): as far north as 0.8 / 0.6 of its way east, and down.
+    const ShadowVec3 from = diagonal.probes[1].first, to = diagonal.probes[1].second;
+    EXPECT_GT(to[0] - from[0], 0.0f);
+    EXPECT_NEAR((to[1] - from[1]) / (to[0] - from[0]), 0.8f / 0.6f, 1e-4f);
+    EXPECT_NEAR((from[2] - to[2]) / (to[0] - from[0]), 0.99f / 0.084f, 1e-2f);
     // A miss of the first probe: no slab; a zero direction probes straight down and ends at S.
     SlabFloorFake none(10.0f, false);
     m.slab = {1, 2, 0};
