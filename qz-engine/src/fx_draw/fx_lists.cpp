@@ -5,6 +5,7 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/schedule.hpp"
+#include "platform/src/visibility.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -330,7 +331,13 @@ void FxDrawPlugin::build(platform::App& app) {
     app.add_system(level_schedule::LevelUnload, platform::make_system("reset_fx_draw", [](platform::World& world) {
                        world.insert_resource(FxDraw{});
                    }));
-    app.add_system(platform::schedule::Update, platform::make_system(kDrawFxSystem, draw_fx));
+    // After the frame's ticks and Update; before the visibility pass and the
+    // FX material's draw records, so that what it shows, hides or spawns is
+    // drawn in this frame.
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kDrawFxSystem, draw_fx)
+                       .before(platform::visibility_set::Propagate)
+                       .before_if_present(kFxPrimMaterialDrawsSystem));
 }
 
 }  // namespace qz::engine

@@ -110,7 +110,8 @@ FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch);
 // state) and drawn with bases 900000 and 3000000.
 void draw_fx(platform::World& world);
 
-// Registers the FxDraw resource, draw_fx in Update, after the frame's ticks,
+// Registers the FxDraw resource, draw_fx in PostUpdate (after the frame's
+// ticks, before the visibility pass and the FX material's draw records),
 // a new FxDraw at every level unload, and FxPrimPlugin (the FX primitive
 // material) when the app lacks it.
 class FxDrawPlugin : public platform::Plugin {

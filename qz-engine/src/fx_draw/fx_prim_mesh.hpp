@@ -90,6 +90,10 @@ struct FxPrimInputs {
 void build_fx_prim_mesh(FxPrimCache& cache, platform::World& world, const FxPrimInputs& inputs,
                         std::vector<FxPrimGroup>&& groups, float depth_bias_base, std::string_view label);
 
+// The PostUpdate system of FxPrimMaterial's material plug-in that gives
+// every FX prim entity its draw record; the FX draw systems run before it.
+inline constexpr platform::SystemLabel kFxPrimMaterialDrawsSystem{"MaterialPlugin<FxPrimMaterial> draws"};
+
 // Registers FxPrimMaterial's material plug-in and its stores.
 class FxPrimPlugin : public platform::Plugin {
 public:

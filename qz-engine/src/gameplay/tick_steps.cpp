@@ -119,7 +119,9 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         MobyFrameHookData frame;
         frame.cells = {cell_ptr(particle_cell), &game_cell, cell_ptr(audio_cell)};
         frame.hero_row = tick.hero_row;
-        frame.level = play.level;
+        // The emitter mobys step with the mode the level start gave the
+        // particle resource, as the engine's own emitter step does.
+        frame.emitter_mode = sim ? static_cast<uint32_t>(sim->emitter_mode) : 0u;
         frame.unported_routines = &play.unported_routines;
         frame.view_record = play.view_record ? &*play.view_record : nullptr;
         frame.inventory = &play.inventory_snapshot;
@@ -134,6 +136,7 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
             return level_class_routine_maps(start_level_from_env());
         };
         frame.run_moby = p.run_moby;
+        frame.type6 = p.type6;
         frame.routines = &routines;
         std::optional<ParticleSimFxSteps> own_particle_steps;
         if (!p.particles && sim) own_particle_steps.emplace(*sim);

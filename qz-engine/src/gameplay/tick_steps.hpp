@@ -118,6 +118,8 @@ struct TickServiceParts {
     // None: the hero's layers over the play state's tables (hero_layers.hpp).
     std::shared_ptr<game::HeroLayerSource> layers;
     MobyRunFn run_moby = game::moby_frame_run;
+    // The emitter mobys' step; tests put a recording stand-in here.
+    Type6RunFn type6 = emitter_moby_run;
 };
 
 // The engine's service objects of one tick, over the world's records: the

@@ -117,6 +117,9 @@ void setup_particle_draw(World& world) {
     }
     sim.emitter_radius.clear();
     for (const ParticleEmitterSource& s : data.emitter_sources) sim.emitter_radius.push_back(s.flag);
+    // The emitter mode is the particle data's level word: on level 1 an
+    // emitter steps only inside the view, elsewhere always.
+    sim.emitter_mode = game::narrow<int32_t>(data.level);
     sim.tick_count = 0;
     sim.tan_x = 0.63f;
     sim.tan_y = 0.48825f;

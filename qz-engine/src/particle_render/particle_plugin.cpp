@@ -7,6 +7,7 @@
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
+#include "platform/src/visibility.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -94,8 +95,13 @@ void ParticlePlugin::build(App& app) {
                        world.commands().remove_resource<gameplay::ParticleSim>();
                        world.commands().remove_resource<ParticleMesh>();
                    }));
+    // Before the visibility pass: a draw shown or hidden for this frame's
+    // lists is drawn so in this frame (hidden a frame late, an emptied list,
+    // which is not uploaded, would draw its last particles once more).
     app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system(kBuildParticleInstancesSystem, build_particle_instances).after_if_present(FogSet));
+                   platform::make_system(kBuildParticleInstancesSystem, build_particle_instances)
+                       .after_if_present(FogSet)
+                       .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system(kParticleSimStepSystem, particle_sim_step)
                        .after_if_present(gameplay::kGameplayTickSystem));

@@ -173,9 +173,10 @@ void slab_moby_back(const ShadowSlabMoby& s, game::MobyRecord& m, ShadowGame& g,
 
 ShadowHeroState shadow_hero_state(const game::HeroRecord& hero) {
     ShadowHeroState s;
-    s.phase = hero.state_phase;
+    s.phase = hero.state_kind;
     s.state = hero.state;
     s.h1 = slab_finite(hero.ground_height.to_host());
+    s.h2 = slab_finite(hero.last_ground_point.z.to_host());
     return s;
 }
 

@@ -58,9 +58,11 @@ void hero_shadow_slab(ShadowSlabMoby& moby, float& angle, std::array<ShadowDirec
                       const ShadowHeroState& hero, const ShadowVec3& light, const ShadowFloorProbe& probe);
 void actor_shadow_slab(ShadowSlabMoby& moby, const ShadowDirection& d, const ShadowFloorProbe& probe);
 
-// The hero record's fields the slab reads: the phase word, the state, the
-// ground height (made finite); the record keeps no second and third ground
-// height nor a stance word yet, so those stay 0.
+// The hero record's fields the slab reads: the phase word (the kind of the
+// current state: 4 jumping, 18 swimming at the surface, 21 and 22 on the
+// board), the state, the ground height under him and the height of the last
+// ground he stood on (both made finite). The record keeps no third ground
+// height nor a stance word, so those stay 0.
 ShadowHeroState shadow_hero_state(const game::HeroRecord& hero);
 // A moby's draw distance (units of 1024 bounding-sphere units): the low byte
 // of the render range its spawn gave it.

@@ -58,6 +58,11 @@ std::optional<platform::ImageHandle> water_texture_cached(BankTextureCache& cach
 // where the block holds floats; word 4 the surface's draw index).
 using WaterParams = std::array<uint32_t, 8>;
 
+// Added to the view depth of every water draw, with its draw index: the
+// surfaces sort among the transparent draws after the other draws at their
+// depth, and among themselves in draw-index order.
+inline constexpr float kWaterDepthBiasBase = 500000.0f;
+
 // The material every water surface is drawn with: fog (binding 2), params
 // (3), the surface texture (0, sampler 1), the level's surface-animation
 // records (storage 4) and wave grids (storage 5), and the creator's draw index.
@@ -70,7 +75,8 @@ struct WaterMaterial {
     uint32_t draw_index = 0;
 
     // The water pipeline: shader "water", both faces, the blended layer
-    // without depth writes, the four water mesh attributes required.
+    // without depth writes, the four water mesh attributes required; the
+    // depth bias 500000 + draw_index.
     platform::Material as_material() const;
 };
 using WaterMaterials = platform::Assets<WaterMaterial>;

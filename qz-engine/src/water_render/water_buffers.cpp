@@ -31,7 +31,6 @@ constexpr uint32_t kWaterDrawDeferredKind = 4;
 constexpr size_t kRippleGridWord = 4;  // the grid's first word in a ripple record
 constexpr size_t kRippleGridStride = 6;
 constexpr uint32_t kWaterStatsEvery = 60;
-constexpr platform::SystemLabel kStepWaterSimulation{"step_water_simulation"};
 
 void water_buffers_stdout(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
@@ -85,6 +84,8 @@ platform::Material WaterMaterial::as_material() const {
     m.uniform_blocks = {{2, std::move(fog_bytes)}, {3, std::move(params_bytes)}};
     m.storage_buffers = {{4, draw_buffer}, {5, ripple_buffer}};
     m.double_sided = true;
+    // Surfaces at one view depth draw in the order of their draw indices.
+    m.depth_bias = kWaterDepthBiasBase + static_cast<float>(draw_index);
     apply_gs_blend(DrawLayer::blend_no_z(), m);
     m.alpha_mode = platform::AlphaMode::Blend;
     m.required_attributes = {platform::kPositionAttribute, kWaterZ1Attribute, kWaterUvAttribute, kWaterTagAttribute};
@@ -323,10 +324,13 @@ void WaterPlugin::build(platform::App& app) {
     app.add_system(level_schedule::LevelUnload, platform::make_system("remove_fire_field_draw", [](platform::World& w) {
                        w.commands().remove_resource<FireFieldDraw>();
                    }));
-    app.add_system(platform::schedule::Update, platform::make_system(kStepWaterSimulation, step_water_simulation));
-    app.add_system(platform::schedule::Update, platform::make_system("update_water_buffers",
-                                                                     [](platform::World& w) { update_water_buffers(w); })
-                                                   .after(kStepWaterSimulation));
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system(kStepWaterSimulationSystem, step_water_simulation));
+    // Before the visibility pass: a ripple patch shown or hidden here is
+    // drawn so in this frame.
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system(kUpdateWaterBuffersSystem, [](platform::World& w) { update_water_buffers(w); })
+                       .before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine

@@ -45,6 +45,11 @@ platform::Mat4 water_clip_matrix(const platform::Transform& camera, uint32_t wid
 // wholly beyond one side of the clip volume (or behind the camera).
 bool water_patch_culled(const platform::Mat4& clip, Ps2Float x, Ps2Float y, Ps2Float z);
 
+// The water's two per-frame systems: the step once per fixed step (the
+// tick counter, the wave levels, the engine's own ripple simulation), the
+// buffers in PostUpdate, after the steps of the frame.
+inline constexpr platform::SystemLabel kStepWaterSimulationSystem{"step_water_simulation"};
+inline constexpr platform::SystemLabel kUpdateWaterBuffersSystem{"update_water_buffers"};
 void step_water_simulation(platform::World& world);
 void update_water_buffers(platform::World& world);
 using WaterStatsLog = std::function<void(const std::string& line)>;
@@ -53,7 +58,8 @@ void update_water_buffers(platform::World& world, const WaterStatsLog& out);
 // With the water on: the 60 Hz fixed-step clock when none exists outside
 // frame-exact mode, the water material, draw_water and setup_fire_field at
 // every level start, the removal of WaterState and FireFieldDraw at every
-// level unload, and the two per-frame systems. With QZ_WATER "0" at build:
+// level unload, step_water_simulation in the fixed step and
+// update_water_buffers in PostUpdate. With QZ_WATER "0" at build:
 // nothing.
 class WaterPlugin : public platform::Plugin {
 public:

@@ -87,6 +87,25 @@ TEST(FxPrimMaterialKey, FromParamsAndTheBlendItChooses) {
     }
 }
 
+// The FX lists are drawn in PostUpdate, after the frame's ticks and Update,
+// and before the visibility pass and the FX material's draw records, so that
+// a prim shown or spawned in a frame is drawn in that frame.
+TEST(EffectDrawPlugins, TheFxListsDrawInPostUpdateBeforeVisibility) {
+    platform::App app;
+    app.add_plugin<FxDrawPlugin>();
+    platform::Schedules& s = app.world().schedules();
+    EXPECT_FALSE(s.find(platform::schedule::Update) && s.find(platform::schedule::Update)->contains(kDrawFxSystem));
+    ASSERT_NE(s.find(platform::schedule::PostUpdate), nullptr);
+    const std::vector<std::string> order = s.find(platform::schedule::PostUpdate)->order();
+    const auto at = [&](std::string_view name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    ASSERT_LT(at(kDrawFxSystem.name()), n);
+    for (const std::string_view later : {std::string_view{"visibility_propagate_system"}, kFxPrimMaterialDrawsSystem.name()}) {
+        ASSERT_LT(at(later), n) << later;
+        EXPECT_LT(at(kDrawFxSystem.name()), at(later)) << later;
+    }
+}
+
 // After a level change every draw resource is a new one.
 TEST(EffectDrawPlugins, EveryDrawResourceIsNewAfterALevelUnload) {
     platform::App app;

@@ -265,5 +265,37 @@ TEST(TickServices, TheHerosAnimationEntryFollowsHisStateEveryTick) {
     EXPECT_GE(distinct.size(), 10u);
 }
 
+// An emitter moby of the running level steps with the emitter mode of the
+// particle resource, the one the engine's own emitter step hands over too,
+// not with the level number.
+TEST(TickServices, TheEmitterMobysStepWithTheParticleResourcesMode) {
+    for (const int32_t mode : {0, 1, 5}) {
+        Rig rig(false, false);
+        std::vector<uint32_t> seen;
+        TickServiceParts parts;
+        parts.type6 = [&seen](game::ParticleSystem&, uint32_t&, uint64_t record, const ViewRecordBytes*,
+                              uint32_t emitter_mode, const game::MobyRecord&) {
+            EXPECT_EQ(record, 0u);
+            seen.push_back(emitter_mode);
+        };
+        // Each tick's moby run meets the unported routine on row 1.
+        parts.run_moby = [](game::MobyRunHolder&, game::ServicesContext& ctx) -> uint64_t {
+            if (ctx.unported)
+                ctx.unported->run(game::kUnportedRoutine, 1, ctx.table, ctx.seed, ctx.view_position, 0, ctx.particles);
+            return 0;
+        };
+        World& w = rig.app.world();
+        w.insert_resource(engine_tick_services(std::move(parts)));
+        w.res_mut<ParticleSim>().emitter_mode = mode;
+        rig.frame();
+        ASSERT_TRUE(w.has_resource<Play>());
+        ASSERT_EQ(w.res<Play>().level, 1u);
+        w.res_mut<Play>().unported_routines = {{1, 0}};
+        for (int i = 0; i < 3; ++i) rig.frame();
+        ASSERT_FALSE(seen.empty()) << mode;
+        for (const uint32_t m : seen) EXPECT_EQ(m, static_cast<uint32_t>(mode));
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

@@ -8,10 +8,12 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/src/app.hpp"
@@ -98,6 +100,15 @@ TEST(LevelParticleTextureTable, DefinitionsOffsetsNameBytesOfTheBlob) {
     const Case cases[] = {{0, 5}, {1, std::nullopt}, {21, 9}, {22, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(formats::fx_texture_slot(table, c.index), c.slot) << "index " << c.index;
 }
+
+// Records the mode of every emitter step.
+class PptModeEmitters final : public game::EmitterStep {
+public:
+    std::vector<int32_t> modes;
+    void run(game::ParticleSystem&, uint32_t&, size_t, const game::ViewRecord*, int32_t mode) override {
+        modes.push_back(mode);
+    }
+};
 
 TEST(DrawParticles, TheLevelsTableEmittersCollisionAndIndex) {
     platform::World world;
@@ -209,6 +220,25 @@ TEST(DrawParticles, NoLevelDataAnEmptySystem) {
     EXPECT_FALSE(ps.texture_table.has_value());
     EXPECT_TRUE(ps.emitters.empty());
     EXPECT_EQ(ps.collision_world, nullptr);
+}
+
+// The emitter mode is the particle data's level word (not the level
+// record's own number), and the engine's emitter step hands it to every
+// emitter.
+TEST(DrawParticles, TheEmitterModeIsTheParticleDatasLevelWord) {
+    for (const uint32_t word : {0u, 1u, 7u}) {
+        platform::World world;
+        LevelData level = ppt_level(false, false);
+        level.level = 30;
+        level.particles.level = word;
+        gameplay::ParticleSim& sim = ppt_started(world, std::move(level));
+        EXPECT_EQ(sim.emitter_mode, static_cast<int32_t>(word));
+        auto fake = std::make_shared<PptModeEmitters>();
+        sim.emitter_step = fake;
+        particle_sim_step(world);
+        ASSERT_EQ(fake->modes.size(), 4u) << "both emitters, the first run twice";
+        for (const int32_t m : fake->modes) EXPECT_EQ(m, static_cast<int32_t>(word));
+    }
 }
 
 // The engine's own step: nothing without the resource or while the game
@@ -353,6 +383,21 @@ TEST(ParticlePluginBuild, AddsTheDeterminismPluginAndTheSixtyHertzStep) {
     app.world().res_mut<platform::FixedTime>().step = platform::FixedTime{}.step / 2;
     app.add_plugin<ParticlePlugin>();
     EXPECT_EQ(app.world().res_mut<platform::FixedTime>().step.count(), platform::FixedTime{}.step.count());
+}
+
+// The instance build runs before the visibility pass, so that the draws it
+// shows or hides are drawn so in the same frame: an emptied list is not
+// uploaded, and its draw hidden a frame late would draw the last frame's
+// particles once more.
+TEST(ParticlePluginBuild, TheInstanceBuildShowsItsDrawsBeforeTheVisibilityPass) {
+    platform::App app;
+    app.add_plugin<ParticlePlugin>();
+    const std::vector<std::string> post = app.world().schedules().find(platform::schedule::PostUpdate)->order();
+    const auto at = [&](std::string_view name) { return std::find(post.begin(), post.end(), name) - post.begin(); };
+    const auto n = static_cast<std::ptrdiff_t>(post.size());
+    ASSERT_LT(at(kBuildParticleInstancesSystem.name()), n);
+    ASSERT_LT(at("visibility_propagate_system"), n);
+    EXPECT_LT(at(kBuildParticleInstancesSystem.name()), at("visibility_propagate_system"));
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST(ShadowSlabs, BlendLevelLightTakesSlotsAndWeightByte) {
         {"weight 0x40", 0x400100, {0.75f, 0.5f, 0}},
         {"first slot past the list", 0x000007, {0, 0, 0}},
         {"second slot past the list", 0x800900, {0.5f, 0, 0}},
+        {"weight 0x80 of slots 2 and 0", 0x800002, {0.5f, 0, -2}},
+        {"weight 0x01: 1/256 of the second", 0x010100, {255.0f / 256.0f, 2.0f / 256.0f, 0}},
         {"the fourth byte is not read", 0xff000001, {0, 2, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(blend_level_light(lights, c.selector), c.light) << c.what;
@@ -104,6 +106,12 @@ TEST(ShadowSlabs, HeroOnFlatGroundGetsTheSlabOfTheFloor) {
     ASSERT_EQ(floor.probes.size(), 4u);
     // Each probe ends 0.5 under the ground height, along direction 1.
     for (const auto& [a, b] : floor.probes) EXPECT_NEAR(b[2], 9.5f, 1e-5f);
+    // ... and runs along direction 1 from its start: t = (a.z - b.z) / sin angle.
+    const float sa = game::host::sin_f32(angle);
+    for (const auto& [a, b] : floor.probes) {
+        EXPECT_NEAR(b[0] - a[0], (a[2] - b[2]) / sa * dirs[1][0], 1e-4f);
+        EXPECT_NEAR(b[1] - a[1], (a[2] - b[2]) / sa * dirs[1][1], 1e-4f);
+    }
     EXPECT_LT(dirs[1][2], 0.0f);
     EXPECT_NEAR(dirs[1][1] / dirs[1][0], 0.4f / 0.3f, 1e-5f) << "turned toward the light";
     EXPECT_FLOAT_EQ(dirs[1][2], -game::host::sin_f32(0.97f));
@@ -128,6 +136,8 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
         {"no ground height: no slab", {0, 0, 0.5f, 0.9f, 1.0f, 0}, 10, true, 0x0400, {0, 0, 1}, 0.552f},
         {"h2 when h1 is below 1", {0, 0, 0.5f, 12.0f, 0, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
         {"h3 over 1", {0, 0, 0, 0, 12.0f, 0}, 12, true, 0x0400, {12 - 0.12f, 12 + 0.24f, 1}, 0.552f},
+        {"h1 of exactly 1 is ground", {0, 0, 1.0f, 12.0f, 12.0f, 0}, 1, true, 0x0400, {1 - 0.12f, 1 + 0.24f, 1}, 0.552f},
+        {"h2 of exactly 1 is ground", {0, 0, 0.5f, 1.0f, 12.0f, 0}, 1, true, 0x0400, {1 - 0.12f, 1 + 0.24f, 1}, 0.552f},
         {"phase 4 steepens", {4, 0, 10, 0, 0, 0}, 10, true, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
         {"probes that miss keep g", {0, 0, 10, 0, 0, 0}, 10, false, 0x0400, {10 - 0.12f, 10 + 0.24f, 1}, 0.552f},
     };
@@ -150,6 +160,46 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
     SlabFloorFake floor(10.0f);
     hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 1}, {1, 0, -1}, floor);
     EXPECT_FLOAT_EQ(angle, 1.5f) << "stance: target 1.5";
+}
+
+// What the slab reads of the hero record: the phase is the kind of his
+// state (not the step within it), h1 the ground under him, h2 the last
+// ground he stood on, each infinity or NaN made the largest float of its sign.
+TEST(ShadowSlabs, HeroStateReadsTheStateKindAndBothGroundHeights) {
+    using formats::Ps2Float;
+    constexpr float kMax = 3.4028235e38f;
+    struct Case {
+        const char* what;
+        uint32_t kind, step, state;
+        Ps2Float ground, last_ground;
+        uint32_t phase;
+        float h1, h2;
+    };
+    const Case cases[] = {
+        {"kind 21 is the phase", 21, 0, 7, Ps2Float::from_host(10), Ps2Float::from_host(7), 21, 10, 7},
+        {"the step within the state is not", 0, 21, 7, Ps2Float::from_host(10), Ps2Float::from_host(7), 0, 10, 7},
+        {"over a void: h1 0, the last ground kept", 4, 2, 3, Ps2Float::from_host(0), Ps2Float::from_host(12.5f), 4,
+         0, 12.5f},
+        {"infinities", 0, 0, 0, Ps2Float::from_bits(0x7f800000u), Ps2Float::from_bits(0xff800000u), 0, kMax, -kMax},
+        {"NaNs by their sign", 0, 0, 0, Ps2Float::from_bits(0xffc00000u), Ps2Float::from_bits(0x7fc00001u), 0, -kMax,
+         kMax},
+    };
+    for (const Case& c : cases) {
+        game::HeroRecord hero;
+        hero.state_kind = c.kind;
+        hero.state_phase = c.step;
+        hero.state = c.state;
+        hero.ground_height = c.ground;
+        hero.last_ground_point.z = c.last_ground;
+        hero.position.z = Ps2Float::from_host(99);
+        const ShadowHeroState s = shadow_hero_state(hero);
+        EXPECT_EQ(s.phase, c.phase) << c.what;
+        EXPECT_EQ(s.state, c.state) << c.what;
+        EXPECT_EQ(s.h1, c.h1) << c.what;
+        EXPECT_EQ(s.h2, c.h2) << c.what;
+        EXPECT_EQ(s.h3, 0.0f) << c.what;
+        EXPECT_EQ(s.stance, 0u) << c.what;
+    }
 }
 
 // A floor with a step: probes starting below `edge` on `axis` (x by default)
@@ -210,6 +260,25 @@ TEST(ShadowSlabs, HeroSlabProbesReachHalfTheRadiusAcrossTheLight) {
     }
 }
 
+// The same away from the origin, with the light along +y (azimuth pi / 2):
+// the corners lie 0.5 r = 0.6 north and south of the body's centre at
+// y = 5, so a step of the floor at y = 5.58 is seen by the northern corners
+// and one at 5.62 by none.
+TEST(ShadowSlabs, HeroSlabCornersLieHalfTheRadiusNorthOfTheCentre) {
+    const struct {
+        float edge;
+        float top;
+    } cases[] = {{5.58f, 11.0f + 0.24f}, {5.62f, 10.0f + 0.24f}, {4.38f, 11.0f + 0.24f}};
+    for (const auto& c : cases) {
+        ShadowSlabMoby m = slab_hero_at(3, 5, 10);
+        float angle = 0.97f;
+        std::array<ShadowDirection, 4> dirs{};
+        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.0f, 1.0f, -1}, SlabStepFake(10.0f, 11.0f, 1, c.edge));
+        EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << c.edge;
+        EXPECT_EQ(m.slab.top, c.top) << c.edge;
+    }
+}
+
 TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     ShadowSlabMoby m;
     m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
@@ -226,6 +295,21 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_GT(floor.probes[1].second[0], 10.75f) << "it leans along the light";
     EXPECT_EQ(m.slab.bottom, 9.75f);
     EXPECT_EQ(m.slab.top, 10.25f);
+    // A light across both axes (k = (0.6, 0.8)) moves the first probe back along it.
+    SlabFloorFake diagonal(10.0f);
+    actor_shadow_slab(m, {0.084f, 0.112f, -0.99f, 0}, diagonal);
+    ASSERT_EQ(diagonal.probes.size(), 2u);
+    for (const ShadowVec3& p : {diagonal.probes[0].first, diagonal.probes[0].second}) {
+        EXPECT_NEAR(p[0], 10.0f - 0.45f, 1e-5f);
+        EXPECT_NEAR(p[1], 20.0f - 0.6f, 1e-5f);
+    }
+    EXPECT_NEAR(diagonal.probes[1].first[0], 10.0f + 0.45f, 1e-5f);
+    EXPECT_NEAR(diagonal.probes[1].first[1], 20.0f + 0.6f, 1e-5f);
+    // The second runs from there along (k, a): as far north as 0.8 / 0.6 of its way east, and down.
+    const ShadowVec3 from = diagonal.probes[1].first, to = diagonal.probes[1].second;
+    EXPECT_GT(to[0] - from[0], 0.0f);
+    EXPECT_NEAR((to[1] - from[1]) / (to[0] - from[0]), 0.8f / 0.6f, 1e-4f);
+    EXPECT_NEAR((from[2] - to[2]) / (to[0] - from[0]), 0.99f / 0.084f, 1e-2f);
     // A miss of the first probe: no slab; a zero direction probes straight down and ends at S.
     SlabFloorFake none(10.0f, false);
     m.slab = {1, 2, 0};
@@ -237,6 +321,40 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_EQ(flat.probes[1].first, flat.probes[1].second) << "k and a zero: the second probe has no length";
     EXPECT_EQ(m.slab.bottom, 9.75f) << "its miss counts as h1";
     EXPECT_EQ(m.slab.top, 10.25f);
+}
+
+// The actor's two probes start on either side of its centre along the
+// light (the first behind it, the second ahead): a floor higher ahead widens
+// the slab, at most to four units; a NaN second height counts as the first.
+TEST(ShadowSlabs, ActorSlabSpansBothProbesAndIsCappedAtFourUnits) {
+    const struct {
+        float behind, ahead, bottom, top;
+    } cases[] = {
+        {10.0f, 12.0f, 9.75f, 12.25f},
+        {10.0f, 16.0f, 9.75f, 9.75f + 4.0f},
+        {12.0f, 10.0f, 9.75f, 12.25f},
+        {10.0f, NAN, 9.75f, 10.25f},
+    };
+    for (const auto& c : cases) {
+        ShadowSlabMoby m;
+        m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
+        actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, SlabStepFake(c.behind, c.ahead, 0, 10.0f));
+        EXPECT_EQ(m.slab.bottom, c.bottom) << c.behind << " " << c.ahead;
+        EXPECT_EQ(m.slab.top, c.top) << c.behind << " " << c.ahead;
+    }
+}
+
+// A level direction has a length across but none down: the second probe's
+// distance (S.z - h1) / -a is infinite, and the probe runs off along the light.
+TEST(ShadowSlabs, ActorSlabUnderALevelDirectionProbesToInfinity) {
+    ShadowSlabMoby m;
+    m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
+    SlabFloorFake floor(10.0f);
+    actor_shadow_slab(m, {1.0f, 0, 0, 0}, floor);
+    ASSERT_EQ(floor.probes.size(), 2u);
+    EXPECT_EQ(floor.probes[1].first, (ShadowVec3{10.75f, 20, 11.5f}));
+    EXPECT_TRUE(std::isinf(floor.probes[1].second[0]));
+    EXPECT_LT(floor.probes[1].second[0], 0.0f) << "-(S.z - h1) / 0 is minus infinity";
 }
 
 }  // namespace

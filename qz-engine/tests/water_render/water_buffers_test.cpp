@@ -412,5 +412,21 @@ TEST(WaterBuffersPipeline, TheWaterMaterialsDrawState) {
     EXPECT_EQ(p.uniform_blocks[0].second.size(), 32u);
 }
 
+// The water draws sort among the transparent draws by view depth less
+// 500000 + their draw index: at one depth, in draw-index order, and past
+// every draw without a bias.
+TEST(WaterBuffersPipeline, DepthBiasIsTheBaseAndTheDrawIndex) {
+    const struct {
+        uint32_t draw_index;
+        float bias;
+    } rows[] = {{0, 500000.0f}, {1, 500001.0f}, {7, 500007.0f}, {4242, 504242.0f}};
+    for (const auto& r : rows) {
+        WaterMaterial m;
+        m.draw_index = r.draw_index;
+        m.params = water_params(1.0f, 0.0f, r.draw_index, 0);
+        EXPECT_EQ(m.as_material().depth_bias, r.bias) << r.draw_index;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine

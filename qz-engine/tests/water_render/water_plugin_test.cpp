@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/src/switches.hpp"
 #include "platform/src/time.hpp"
+#include "platform/src/visibility.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/water_render/fire_field_draw.hpp"
@@ -108,6 +113,33 @@ TEST(SetupFireField, OnlyForALevelWithAFireField) {
         for (const auto& slot : d->images) EXPECT_FALSE(slot.has_value()) << r.what;
         EXPECT_TRUE(d->draws.empty()) << r.what;
     }
+}
+
+// The water step runs with the fixed step (once per tick, with the game
+// tick's clock), the buffers once per frame in PostUpdate, after the frame's
+// steps and Update.
+TEST(WaterPluginSchedule, StepInTheFixedStepBuffersInPostUpdate) {
+    platform::App app;
+    app.add_plugin<WaterPlugin>();
+    platform::Schedules& s = app.world().schedules();
+    const struct {
+        platform::ScheduleLabel schedule;
+        platform::SystemLabel system;
+        bool there;
+    } rows[] = {{platform::schedule::FixedUpdate, kStepWaterSimulationSystem, true},
+                {platform::schedule::Update, kStepWaterSimulationSystem, false},
+                {platform::schedule::PostUpdate, kUpdateWaterBuffersSystem, true},
+                {platform::schedule::Update, kUpdateWaterBuffersSystem, false}};
+    for (const auto& r : rows) {
+        const platform::Schedule* schedule = s.find(r.schedule);
+        EXPECT_EQ(schedule != nullptr && schedule->contains(r.system), r.there)
+            << r.schedule.name() << " " << r.system.name();
+    }
+    // The patches it shows or hides are drawn so in the same frame.
+    const std::vector<std::string> post = s.find(platform::schedule::PostUpdate)->order();
+    const auto at = [&](std::string_view name) { return std::find(post.begin(), post.end(), name) - post.begin(); };
+    ASSERT_LT(at("visibility_propagate_system"), static_cast<std::ptrdiff_t>(post.size()));
+    EXPECT_LT(at(kUpdateWaterBuffersSystem.name()), at("visibility_propagate_system"));
 }
 
 // A level unload takes the water state and the fire field's drawing away,

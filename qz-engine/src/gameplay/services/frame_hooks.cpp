@@ -37,7 +37,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     };
     EngineUnportedRoutineHook unported(std::function<const game::RegistryMaps&()>(maps),
                                        d.unported_routines ? *d.unported_routines : no_routines, d.view_record,
-                                       d.level, d.type6);
+                                       d.emitter_mode, d.type6);
     unported.note_met(d.unported_met);
     game::InventoryCopy inventory =
         game::inventory_refreshed(d.inventory ? *d.inventory : game::InventoryCopy{}, hero);

@@ -38,7 +38,7 @@ using MobyRunFn = std::function<uint64_t(game::MobyRunHolder& holder, game::Serv
 struct MobyFrameHookData {
     TickCells cells;
     uint64_t hero_row = 0;
-    uint32_t level = 0;
+    uint32_t emitter_mode = 0;  // the particle resource's, handed to every emitter step
     const std::unordered_map<uint64_t, uint64_t>* unported_routines = nullptr;
     const ViewRecordBytes* view_record = nullptr;  // absent without a camera
     const game::InventoryCopy* inventory = nullptr;

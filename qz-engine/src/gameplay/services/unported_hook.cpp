@@ -41,7 +41,7 @@ void EngineUnportedRoutineHook::run(uint32_t address, uint64_t slot, game::MobyA
     const auto it = routines_.find(slot);
     if (it == routines_.end() || particles == nullptr) return;
     const game::MobyRecord& moby = table[slot];
-    if (run_) run_(*particles, seed, it->second, view_, level_, moby);
+    if (run_) run_(*particles, seed, it->second, view_, emitter_mode_, moby);
 }
 
 }  // namespace qz::engine::gameplay

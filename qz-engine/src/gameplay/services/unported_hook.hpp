@@ -38,18 +38,19 @@ void emitter_moby_run(game::ParticleSystem& particles, uint32_t& seed, uint64_t 
 class EngineUnportedRoutineHook final : public game::UnportedRoutineHook {
 public:
     // `maps` are the current level's class-routine maps; `routines` maps a
-    // moby row to its particle record index.
+    // moby row to its particle record index; `emitter_mode` is the level's
+    // emitter mode, handed to every emitter step.
     EngineUnportedRoutineHook(const game::RegistryMaps& maps,
                               const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
-                              uint32_t level, Type6RunFn run = emitter_moby_run)
-        : EngineUnportedRoutineHook([&maps]() -> const game::RegistryMaps& { return maps; }, routines, view, level,
-                                    std::move(run)) {}
+                              uint32_t emitter_mode, Type6RunFn run = emitter_moby_run)
+        : EngineUnportedRoutineHook([&maps]() -> const game::RegistryMaps& { return maps; }, routines, view,
+                                    emitter_mode, std::move(run)) {}
     // The maps fetched on the first class test (building them reads the
     // level overlays).
     EngineUnportedRoutineHook(std::function<const game::RegistryMaps&()> maps,
                               const std::unordered_map<uint64_t, uint64_t>& routines, const ViewRecordBytes* view,
-                              uint32_t level, Type6RunFn run = emitter_moby_run)
-        : maps_(std::move(maps)), routines_(routines), view_(view), level_(level), run_(std::move(run)) {}
+                              uint32_t emitter_mode, Type6RunFn run = emitter_moby_run)
+        : maps_(std::move(maps)), routines_(routines), view_(view), emitter_mode_(emitter_mode), run_(std::move(run)) {}
 
     // (whether the class's routine is the unported one, the routine found).
     std::pair<bool, uint32_t> class_test(uint16_t class_id) override;
@@ -66,7 +67,7 @@ private:
     std::function<const game::RegistryMaps&()> maps_;
     const std::unordered_map<uint64_t, uint64_t>& routines_;
     const ViewRecordBytes* view_;
-    uint32_t level_;
+    uint32_t emitter_mode_;
     Type6RunFn run_;
     std::vector<uint32_t>* met_ = nullptr;
 };

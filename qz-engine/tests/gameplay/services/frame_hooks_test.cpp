@@ -97,7 +97,7 @@ struct Rig {
         hero.item_counts[36] = -1;
         data.cells = {with_particles ? &particle_cell : nullptr, &game_cell, with_audio ? &audio_cell : nullptr};
         data.hero_row = 1;
-        data.level = 4;
+        data.emitter_mode = 4;
         data.inventory = &inventory;
         data.groups = &groups;
         data.pending_hits = &hits;
