@@ -1764,5 +1764,57 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
 }
 
+// The menu field of a trace line ("-", "closed" or "open state S page 0xP").
+std::string menu_of(const TraceTick& t) {
+    const size_t at = t.line.find("| menu ");
+    const size_t end = t.line.find(" | dig");
+    if (at == std::string::npos || end == std::string::npos || end < at + 7) return "?";
+    return t.line.substr(at + 7, end - at - 7);
+}
+
+// Start pressed in play opens the demo's pause menu after that tick: its
+// trace line shows the menu open in its opening state, the game tick is held
+// (no trace line, the hero where he stood) while the menu runs its frames on
+// the main page, and Start on the open menu closes it, no sooner than its
+// tenth frame and two frames later; then the ticks go on from where they
+// stopped with the menu closed. Before Start, every line shows it closed; a
+// Start within 8 ticks of the close (script time 66) opens nothing.
+TEST_F(QuelmDemo, StartOpensThePauseMenuAndHoldsTheGameUntilStartClosesIt) {
+    constexpr uint64_t kFrames = 160;
+    const ProgramRun run = play(kFrames, {{"QZ_PLAY_SCRIPT", "10-140:stick 0 -127, 30:press start, 60:press start, 66:press start"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    const auto opened = std::find_if(ticks.begin(), ticks.end(),
+                                     [](const TraceTick& t) { return menu_of(t).starts_with("open"); });
+    ASSERT_NE(opened, ticks.end()) << run.out.substr(0, 4000);
+    EXPECT_EQ(menu_of(*opened), "open state 0 page 0x0") << opened->line;
+    for (auto t = ticks.begin(); t != opened; ++t) EXPECT_EQ(menu_of(*t), "closed") << t->line;
+    ASSERT_NE(opened + 1, ticks.end());
+    for (auto t = opened + 1; t != ticks.end(); ++t) EXPECT_EQ(menu_of(*t), "closed") << t->line;
+    // The ticks go on one by one across the pause; the hero walks on from
+    // where the menu held him.
+    for (auto t = ticks.begin() + 1; t != ticks.end(); ++t) EXPECT_EQ(t->tick, (t - 1)->tick + 1) << t->line;
+    EXPECT_LT(horizontal_distance((opened + 1)->pos, opened->pos), 0.5f) << (opened + 1)->line;
+    EXPECT_GT(horizontal_distance((opened + 1)->pos, opened->pos), 0.0f) << (opened + 1)->line;
+    // The menu's frames (one watch run a tick before them): opened after the
+    // tick whose line shows it, its first frame the page change onto the
+    // main page, entered 12 frames later, and closed by the second Start
+    // (script time 60) two frames after it.
+    std::vector<std::string> menu_lines;
+    for (size_t at = run.out.find("menus: frame "); at != std::string::npos; at = run.out.find("menus: frame ", at + 1))
+        menu_lines.push_back(run.out.substr(at, run.out.find('\n', at) - at));
+    ASSERT_EQ(menu_lines.size(), 4u) << run.out;
+    EXPECT_EQ(menu_lines[0], fmt::format("menus: frame {}: enter mode 3, kind 0 (game tick frozen at {})",
+                                         opened->tick, opened->tick + 2));
+    EXPECT_EQ(menu_lines[1], fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)",
+                                         opened->tick + 1, D::kPauseMainPage, D::kPauseMainPage));
+    EXPECT_EQ(menu_lines[2], fmt::format("menus: frame {}: page {:#x} entered (kind {:#x})", opened->tick + 13,
+                                         D::kPauseMainPage, D::kPausePageShape));
+    EXPECT_TRUE(menu_lines[3].starts_with("menus: frame 62: menu closed, mode 0 (stub calls [")) << menu_lines[3];
+    // 32 fixed steps ran the menu instead of the game.
+    EXPECT_GE(ticks.size() + 32, kFrames - 1) << ticks.back().line;
+    EXPECT_LE(ticks.size() + 32, kFrames) << ticks.back().line;
+}
+
 }  // namespace
 }  // namespace qz::engine

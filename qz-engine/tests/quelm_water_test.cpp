@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/overlay_programs.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::engine {
@@ -195,6 +199,117 @@ TEST(QuelmWaterBroken, FortySixNanotechReferencesAreSaidAndTheLevelPlays) {
     EXPECT_NE(r.err.find("fx: nanotech glow tables: 0x2d9810: 46 data references, expected 47\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "last.png"));
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+// The program on a synthetic level 5 whose overlay holds the sea's liquid
+// grid (its state record and the grid module's tables at the addresses the
+// sea's code forms; level 5 is its own reference): the level load reads the
+// grid's animated texture (pictures 3 .. 6, two ticks each) out of the core's
+// FX bank and says so when the bank or a picture is missing: without the
+// bank "sea: no FX bank: the liquid grids are not drawn", with a picture of
+// 64 x 32 "sea: 879 sea: FX frames 3..+4 are not all 64x64: not drawn", with
+// every picture 64 x 64 neither.
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+namespace sea_ft = formats::testing;
+
+constexpr uint32_t kSeaGridTables = 0x1cb380;  // the strip order 256 bytes before, the data 16 after
+constexpr uint32_t kSeaGridState = 0x211b20;
+constexpr uint16_t kSeaFirstPicture = 3;
+constexpr uint8_t kSeaPictures = 4, kSeaTicks = 2;
+
+// The liquid grid: 7 x 7 cells of 2 units at (10, 10), one block, its
+// animation from picture 3 over 4 pictures of 2 ticks; and the tables of the
+// level's other water, which its own program (the reference) names.
+std::vector<sea_ft::OverlaySectionSpec> sea_grid_sections() {
+    sea_ft::ByteBuilder tables(256 + 16 + 992);
+    sea_ft::ByteBuilder grid(128 + 512);
+    grid.put_f32(0, 10.0f).put_f32(4, 10.0f).put_f32(8, 19.0f).put_f32(12, 400.0f);
+    grid.put_f32(16, 2.0f).put_f32(20, 2.0f).put_u32(24, 0x00070007);
+    grid.put_u32(48, uint32_t{kSeaTicks} << 24);
+    grid.put_u32(52, kSeaGridState + 128).put_u32(56, kSeaGridState + 64);
+    grid.put_u32(60, kSeaFirstPicture | uint32_t{kSeaPictures} << 16);
+    // Level 5's flood water reads its 48 bodies, their masks and word lists
+    // wherever its reference puts them (zeros here), and its level words.
+    constexpr uint32_t kFloodBodies = 0x1d6880, kFloodWordsEnd = 0x20b440;
+    constexpr uint32_t kFloodLevelWords = 0x161d10, kFloodLevelWordsEnd = 0x161d38;
+    return {{kSeaGridTables - 256, tables.bytes(), 1},
+            {kSeaGridState, grid.bytes(), 1},
+            {kFloodBodies, std::vector<uint8_t>(kFloodWordsEnd - kFloodBodies, 0), 1},
+            {kFloodLevelWords, std::vector<uint8_t>(kFloodLevelWordsEnd - kFloodLevelWords, 0), 1}};
+}
+
+// The FX bank of `sides.size()` pictures (palette then pixels each), or none.
+std::function<void(sea_ft::CoreWriter&)> sea_fx_core(std::vector<std::pair<int32_t, int32_t>> sides, bool with_bank) {
+    return [sides, with_bank](sea_ft::CoreWriter& core) {
+        std::vector<uint8_t> bank;
+        core.fx_textures.clear();
+        for (size_t n = 0; n < sides.size(); ++n) {
+            const auto [w, h] = sides[n];
+            const auto palette = static_cast<int32_t>(bank.size());
+            bank.resize(bank.size() + 1024, uint8_t(16 * n));
+            const auto pixels = static_cast<int32_t>(bank.size());
+            bank.resize(bank.size() + size_t(w * h), uint8_t(n));
+            formats::Record16 r;
+            const int32_t words[4] = {palette, pixels, w, h};
+            for (size_t k = 0; k < 4; ++k)
+                for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = uint8_t(uint32_t(words[k]) >> (8 * i));
+            core.fx_textures.push_back(r);
+        }
+        if (with_bank) core.set_block(sea_ft::CoreBlockField::FxBank, bank);
+    };
+}
+
+struct QuelmSea : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("quelm-sea-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    ProgramRun run(std::vector<std::pair<int32_t, int32_t>> sides, bool with_bank) {
+        SyntheticLevelSpec spec;
+        spec.overlay = sea_ft::overlay_file(sea_grid_sections());
+        spec.edit_core = sea_fx_core(std::move(sides), with_bank);
+        write_first_game_folder(data, {{5, spec}});
+        const std::map<std::string, std::string> env = {
+            {"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "5"},           {"QZ_PLAY", "0"},
+            {"QZ_RESOLUTION", "416p"}, {"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
+        };
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    }
+};
+
+TEST_F(QuelmSea, TheLevelLoadSaysWhyTheLiquidGridIsNotDrawn) {
+    const std::vector<std::pair<int32_t, int32_t>> good(7, {64, 64});
+    std::vector<std::pair<int32_t, int32_t>> narrow = good;
+    narrow[5] = {64, 32};
+    const std::string no_bank = "sea: no FX bank: the liquid grids are not drawn\n";
+    const std::string not_square = "sea: 879 sea: FX frames 3..+4 are not all 64\u00d764: not drawn\n";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<int32_t, int32_t>> sides;
+        bool bank;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"no FX bank", good, false, no_bank},
+        {"picture 5 of 64 x 32", narrow, true, not_square},
+        {"every picture 64 x 64", good, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run(c.sides, c.bank);
+        EXPECT_EQ(r.status, 0) << c.label << r.err;
+        EXPECT_NE(r.out.find("level 05 from"), std::string::npos) << c.label << r.out;
+        EXPECT_EQ(r.err.find("water: level water data not read"), std::string::npos) << c.label << r.err;
+        for (const std::string* line : {&no_bank, &not_square}) {
+            const bool want = c.line && *c.line == *line;
+            EXPECT_EQ(r.err.find(*line) != std::string::npos, want) << c.label << "\n" << r.err;
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/pad_input.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -149,6 +150,10 @@ void GameplayPlugin::build(App& app) {
                                             .after(kTickBudgetSystem));
     app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
                                               .in_set(GameTick));
+    // The open pause menu's frames, after the tick that the menu holds.
+    app.add_system(schedule::FixedUpdate, make_system("pause_menu_frame_system", pause_menu_frame_system)
+                                              .in_set(MenuFrameSet)
+                                              .after(GameTick));
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));

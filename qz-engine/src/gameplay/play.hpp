@@ -37,6 +37,9 @@
 namespace qz::engine {
 struct MobyRenderCache;
 }
+namespace qz::engine::gameplay {
+struct PauseRun;
+}
 
 namespace qz::engine::gameplay {
 
@@ -256,6 +259,9 @@ struct Play {
     uint8_t death_reload = 0;
     uint8_t frozen_latch = 0;  // the frozen message was printed for this stay
     uint8_t menu_step = 0;     // a menu ran instead of the game in this fixed step
+    // The level's pause menu with the watch's and the menu's counters (none
+    // before level start builds it; pause_watch.hpp).
+    std::shared_ptr<PauseRun> pause;
     // The tick counter's low word as the hero sees it: the hero record does
     // not hold it yet, so it waits here, beside it. (The hero's death flag is
     // the hero record's `position_invalid`.)

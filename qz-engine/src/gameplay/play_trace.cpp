@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/play_trace.hpp"
 
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+
 #include "qz-engine/src/gameplay/level_map.hpp"
 
 #include <algorithm>
@@ -61,14 +63,14 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
         v.hud ? fmt::format("items {} health {} bolt {}", v.hud->items, v.hud->health, v.hud->bolts) : "-",
         v.map_fogged ? fmt::format("fog {}", *v.map_fogged) : "-", trace_place(v.restart_point),
         v.spinner_yaw ? fmt::format("{:.4f}", finite_or_largest(*v.spinner_yaw)) : std::string("-"),
-        v.shootables_running, v.digest);
+        v.shootables_running, v.menu, v.digest);
     return line;
 }
 
@@ -132,6 +134,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state)
         v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown};
     if (const game::MapState& map = play.game.game.map_state; map.map_file) v.map_fogged = count_set_bits(map.fog);
+    v.menu = pause_trace_text(play.pause.get());
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

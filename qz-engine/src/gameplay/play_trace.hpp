@@ -80,6 +80,8 @@ struct PlayTraceValues {
     std::optional<std::array<float, 3>> restart_point;
     std::optional<float> spinner_yaw;
     uint64_t shootables_running = 0;
+    // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
+    std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

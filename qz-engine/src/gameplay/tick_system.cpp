@@ -16,6 +16,7 @@
 #include "platform/src/time.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
@@ -192,6 +193,7 @@ void gameplay_tick_system(World& w) {
     steps.drain_hits(w, play);
     if (w.has_resource<StartState>()) steps.progress_writes(w, play);
     if (w.has_resource<MobyOcclusion>()) steps.instance_refresh(w, play);
+    pause_watch_after_tick(w, play);
     if (play.play_trace != 0) steps.trace_line(w, play);
     steps.water_and_checkpoints(w, play);
     steps.death_events(w, play);

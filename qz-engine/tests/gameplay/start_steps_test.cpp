@@ -421,18 +421,24 @@ TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
     rig.w.res_mut<LevelData>().gameplay = formats::testing::GameplayWriter{}.bytes();
     GameplayStartSteps steps(fs::path("/nonexistent"));
     const Said said = capture([&] { steps.game_state_seeding(rig.w, rig.play); });
-    // The folder has no overlays: no help log table and no map, nothing else.
-    constexpr const char* kNoOverlay = "gameplay: overlay not read: no help log table\n"
-                                       "gameplay: overlay not read: no map\n";
-    EXPECT_EQ(said.err, kNoOverlay);
+    // The folder has no overlays: no help log table, no map and no pause
+    // menu, nothing else.
+    const auto no_overlay = [](const char* level) {
+        return fmt::format("gameplay: overlay not read: no help log table\n"
+                           "gameplay: overlay not read: no map\n"
+                           "menus: overlay not read (reading /nonexistent/levels/{}/overlay.bin): no menus\n",
+                           level);
+    };
+    EXPECT_EQ(said.err, no_overlay("07"));
     EXPECT_EQ(rig.play.game.game.current_level, 7u);
 
     // A gameplay file too short for its header: no volumes, one line.
     StepsRig cut;
     cut.w.res_mut<LevelData>().gameplay = std::vector<uint8_t>(8, 0);
     const Said missing = capture([&] { steps.game_state_seeding(cut.w, cut.play); });
+    const std::string kNoOverlay = no_overlay("01");
     ASSERT_TRUE(missing.err.starts_with(kNoOverlay)) << missing.err;
-    EXPECT_TRUE(missing.err.substr(std::string(kNoOverlay).size()).starts_with("gameplay: no trigger volumes ("))
+    EXPECT_TRUE(missing.err.substr(kNoOverlay.size()).starts_with("gameplay: no trigger volumes ("))
         << missing.err;
     EXPECT_TRUE(missing.err.ends_with("): every volume test is false\n")) << missing.err;
 }

@@ -1,9 +1,11 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -611,6 +613,98 @@ TEST(GameplayTick, HeadlessFreeFlyRunMovesTheHeroAndHandsTheViewToTheTick) {
     EXPECT_NEAR(z[7], 1.2f, 1e-4f) << "R1 on script tick 6";
     EXPECT_NEAR(z[8], 1.0f, 1e-4f) << "L1 on script tick 7";
     for (const std::string& d : digest) EXPECT_NE(d.find("at the point"), std::string::npos) << d;
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+// The watch after the tick: what Start and Select open, and the menu field
+// of the trace.
+namespace qz::engine::gameplay {
+namespace {
+
+// The Start/Select decision, row by row: a normal hero 100 runs into the
+// game, with the menus' request word set, unless a case says otherwise.
+TEST(PauseWatch, TheStartSelectDecisionTable) {
+    constexpr uint32_t kStart = 0x0800, kSelect = 0x0100, kR3 = 0x0400;
+    struct Case {
+        const char* label;
+        std::function<void(MenuDecision&)> set;
+        MenuDecisionResult want;
+    };
+    const std::vector<Case> cases = {
+        {"Start opens the pause menu with kind 0", [](MenuDecision& d) { d.pressed = kStart; }, {1, 0}},
+        {"within 8 runs of a mode change Start does nothing",
+         [](MenuDecision& d) { d.pressed = kStart; d.frames_in_mode = 7; }, {2, 1}},
+        {"the eighth run is no longer early", [](MenuDecision& d) { d.pressed = kStart; d.frames_in_mode = 8; }, {1, 0}},
+        {"with the request word 0 Start does nothing",
+         [](MenuDecision& d) { d.pressed = kStart; d.requests_allowed = 0; }, {2, 0}},
+        {"a hero whose position is invalid", [](MenuDecision& d) { d.pressed = kStart; d.position_invalid = 1; }, {2, 0}},
+        {"held (state 50)", [](MenuDecision& d) { d.pressed = kStart; d.hero_state = 50; }, {2, 0}},
+        {"driven (state 29)", [](MenuDecision& d) { d.pressed = kStart; d.hero_state = 29; }, {2, 0}},
+        {"state 114 keeps q 1", [](MenuDecision& d) { d.pressed = kStart; d.hero_state = 114; }, {2, 1}},
+        {"the third extra byte 2", [](MenuDecision& d) { d.pressed = kStart; d.extra_3 = 2; }, {2, 0}},
+        {"a mode other than the game", [](MenuDecision& d) { d.pressed = kStart; d.mode = 4; }, {2, 0}},
+        {"phase 22 opens freeze kind 0", [](MenuDecision& d) { d.pressed = kStart; d.hero_phase = 22; }, {0, 0}},
+        {"the hold leaves an opening Start alone", [](MenuDecision& d) { d.pressed = kStart; d.hold = 1; }, {1, 0}},
+        {"the hold after a refused Start",
+         [](MenuDecision& d) { d.pressed = kStart | kSelect; d.hold = 1; d.requests_allowed = 0; }, {2, 0}},
+        {"the giant on level 15: freeze kind 4",
+         [](MenuDecision& d) { d.pressed = kStart; d.body = 2; d.level = 15; }, {0, 4}},
+        {"the giant on level 15 with the second extra 19",
+         [](MenuDecision& d) { d.pressed = kStart; d.body = 2; d.level = 15; d.extra_2 = 19; }, {2, 4}},
+        {"the giant on level 15 early", [](MenuDecision& d) { d.pressed = kStart; d.body = 2; d.level = 15; d.frames_in_mode = 3; },
+         {2, 1}},
+        {"the giant elsewhere", [](MenuDecision& d) { d.pressed = kStart; d.body = 2; d.level = 14; }, {1, 0}},
+        {"a talk in focus: freeze kind 1",
+         [](MenuDecision& d) { d.pressed = kStart; d.hero_phase = 9; d.hero_state = 50; d.has_focus = 1; d.focus_class = 1242; },
+         {0, 1}},
+        {"a talk with another class in focus",
+         [](MenuDecision& d) { d.pressed = kStart; d.hero_phase = 9; d.hero_state = 50; d.has_focus = 1; d.focus_class = 1243; },
+         {2, 0}},
+        {"level 8 held: freeze kind 1", [](MenuDecision& d) { d.pressed = kStart; d.level = 8; d.hero_state = 50; }, {0, 1}},
+        {"level 8 held, early as well",
+         [](MenuDecision& d) { d.pressed = kStart; d.level = 8; d.hero_state = 50; d.frames_in_mode = 0; }, {0, 1}},
+        {"level 8 early", [](MenuDecision& d) { d.pressed = kStart; d.level = 8; d.frames_in_mode = 0; }, {2, 1}},
+        {"level 8 otherwise as any level", [](MenuDecision& d) { d.pressed = kStart; d.level = 8; }, {1, 0}},
+        {"level 12 held, even early",
+         [](MenuDecision& d) { d.pressed = kStart; d.level = 12; d.hero_state = 50; d.frames_in_mode = 0; }, {0, 1}},
+        {"Select opens kind 10", [](MenuDecision& d) { d.pressed = kSelect; }, {1, 10}},
+        {"R3 opens kind 10", [](MenuDecision& d) { d.pressed = kR3; }, {1, 10}},
+        {"Select early", [](MenuDecision& d) { d.pressed = kSelect; d.frames_in_mode = 2; }, {2, 1}},
+        {"Select with the hold", [](MenuDecision& d) { d.pressed = kSelect; d.hold = 1; }, {2, 1}},
+        {"Select held (state 50)", [](MenuDecision& d) { d.pressed = kSelect; d.hero_state = 50; }, {2, 1}},
+        {"Select in state 114", [](MenuDecision& d) { d.pressed = kSelect; d.hero_state = 114; }, {2, 1}},
+        {"Select in phase 22", [](MenuDecision& d) { d.pressed = kSelect; d.hero_phase = 22; }, {2, 1}},
+        {"Select with the position invalid", [](MenuDecision& d) { d.pressed = kSelect; d.position_invalid = 1; }, {2, 1}},
+        {"Select refused by the request word", [](MenuDecision& d) { d.pressed = kSelect; d.requests_allowed = 0; }, {2, 10}},
+        {"Select refused by the first extra", [](MenuDecision& d) { d.pressed = kSelect; d.extra_1 = 1; }, {2, 10}},
+        {"Select refused outside the game", [](MenuDecision& d) { d.pressed = kSelect; d.mode = 7; }, {2, 10}},
+        {"nothing pressed", [](MenuDecision&) {}, {2, 1}},
+        {"other buttons", [](MenuDecision& d) { d.pressed = 0x10F0; }, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        MenuDecision d;
+        d.frames_in_mode = 100;
+        d.level = 1;
+        d.hero_state = 0;
+        d.requests_allowed = 1;
+        d.start_gate = 1;
+        c.set(d);
+        EXPECT_EQ(menu_request_decision(d), c.want) << c.label;
+    }
+}
+
+TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
+    EXPECT_EQ(pause_trace_text(nullptr), "-");
+    PauseRun run;
+    EXPECT_EQ(pause_trace_text(&run), "-") << "a level without a pause menu";
+    run.menu = game::PauseMenu{};
+    EXPECT_EQ(pause_trace_text(&run), "closed");
+    run.menu->menu_open = 1;
+    run.menu->menu_state = 2;
+    run.menu->current_page = 0x1B2A08;
+    EXPECT_EQ(pause_trace_text(&run), "open state 2 page 0x1b2a08");
 }
 
 }  // namespace

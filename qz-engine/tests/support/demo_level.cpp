@@ -19,6 +19,7 @@
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
@@ -1310,6 +1311,8 @@ void write_demo_folder(const fs::path& dir) {
     start.model_classes = {{8, D::kWrenchClass}};  // the wrench's definition names its model
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
+    // The pause menu's page graph, after everything else.
+    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);
 }
 

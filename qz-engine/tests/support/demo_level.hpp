@@ -72,6 +72,12 @@
 //   ripple patches there once the view comes near; the core carries the
 //   FX textures they are drawn with.
 //
+// - the pause menu: the overlay holds a small page graph (the main page
+//   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
+//   back-and-close widget, the page it links to and back, and the page of
+//   the list's second entry), so Start opens the menu over the held game
+//   and Start on the open menu closes it.
+//
 // A later capability that a player sees or feels adds its object, place or
 // state here (and a DemoLevel constant naming it), and shows it in the
 // program tests.
@@ -270,6 +276,10 @@ struct DemoLevel {
     static constexpr uint16_t kExplosiveCrateClass = 505;
     static constexpr std::array<float, 3> kExplosiveCrateSpot = {64.0f, 76.0f, 20.0f};
     static constexpr std::array<float, 3> kExplosiveCrateWalkStart = {61.0f, 76.0f, 20.0f};
+    // The pause menu's main page, where Start opens it (its shape, the menu
+    // state of a page shown, is 2).
+    static constexpr uint32_t kPauseMainPage = 0x1B2A08;
+    static constexpr uint32_t kPausePageShape = 2;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

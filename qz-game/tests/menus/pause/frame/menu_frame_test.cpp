@@ -135,6 +135,44 @@ TEST(PauseMenuFrame, StartOnTheBackAndCloseWidgetClosesAtOnceAfterTheTenthFrame)
     EXPECT_EQ(closed.close_kind, 0);
 }
 
+// The frame's value steps from the repeat mask: a 12-value widget moves one
+// on Right or Cross and eleven (one back) otherwise; a 30-value list moves
+// one on Cross and twenty-nine (one back) on Circle.
+TEST(PauseMenuFrame, TheValueStepsComeFromTheFramesRepeatMask) {
+    constexpr uint32_t kTwelve = 0x1B5100, kThirty = 0x1B5200;
+    struct Case {
+        const char* label;
+        uint16_t repeat;
+        uint32_t twelve, thirty;
+    };
+    const Case cases[] = {
+        {"Right", kPadRight, 1, 0},
+        {"Left", kPadLeft, 11, 0},
+        {"Cross", kPadCross, 1, 1},
+        {"Circle", kPadCircle, 11, 29},
+    };
+    for (const Case& c : cases) {
+        FrameRig r;
+        WidgetEntry twelve;
+        twelve.kind = 1;
+        twelve.address = kTwelve;
+        twelve.on_update = 0x295858;
+        WidgetEntry thirty;
+        thirty.kind = 0;
+        thirty.address = kThirty;
+        thirty.on_update = 0x295770;
+        r.menu.widget_map[kTwelve] = twelve;
+        r.menu.widget_map[kThirty] = thirty;
+        r.menu.page_map.at(PauseGraph::kMainPage).slots[8] = kTwelve;
+        r.menu.page_map.at(PauseGraph::kMainPage).slots[9] = kThirty;
+        r.menu.menu_state = 2;
+        r.menu.current_page = PauseGraph::kMainPage;
+        r.frame(0, c.repeat);
+        EXPECT_EQ(r.menu.word_overrides.at(kTwelve + 84), c.twelve) << c.label;
+        EXPECT_EQ(r.menu.widget_map.at(kThirty).payload[4], c.thirty) << c.label;
+    }
+}
+
 TEST(PauseMenuFrame, TriangleFollowsTheLinkCycleAndTheSharedWidgetTakesEachPagesSlot) {
     FrameRig r;
     pause_menu_open(r.menu, 0, r.game);

@@ -1,0 +1,217 @@
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::engine::gameplay {
+
+namespace {
+
+constexpr uint32_t kWatchStart = 0x0800;
+constexpr uint32_t kWatchSelectOrR3 = 0x0500;
+constexpr uint8_t kPauseMode = 3;
+constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
+
+void pause_say(std::FILE* to, const std::string& line) {
+    std::fputs(line.c_str(), to);
+    std::fflush(to);
+}
+
+// The script time the next tick would read: the tick counter minus one.
+uint64_t pause_next_script_time(uint64_t tick) { return tick == 0 ? 0 : tick - 1; }
+
+void pause_count_run(PauseRun& run, uint8_t previous_mode) {
+    run.frames_in_mode = run.mode == previous_mode ? game::saturating_add(run.frames_in_mode, 1u) : 0;
+    run.frame = game::strict_add(run.frame, uint64_t{1});
+}
+
+void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t kind) {
+    if (!run.menu) return;
+    game::pause_menu_open(*run.menu, kind, menu_game_view(play));
+    run.mode = kPauseMode;
+    run.opened_this_step = true;
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) {
+        menu->hold_flags = kPauseMode;
+    } else {
+        w.insert_resource(MenuMode{kPauseMode, 0, 0, pause_next_script_time(play.tick())});
+    }
+    pause_say(stdout, fmt::format("menus: frame {}: enter mode 3, kind {} (game tick frozen at {})\n", run.frame, kind,
+                                  play.tick()));
+}
+
+std::string pause_stub_calls(const game::PauseMenu& menu) {
+    std::string out = "[";
+    for (const auto& [name, count] : menu.unhandled_events) {
+        if (out.size() > 1) out += ", ";
+        out += fmt::format("{} x{}", name, count);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+MenuDecisionResult menu_request_decision(const MenuDecision& d) {
+    const bool start = (d.pressed & kWatchStart) != 0;
+    const bool early = d.frames_in_mode < 8;
+    // 1. The giant on the level of his fight.
+    if (d.body == 2 && d.level == 15 && !early && start && d.hero_state != kBoundState)
+        return {static_cast<uint8_t>(d.extra_2 == 19 ? 2 : 0), 4};
+    // 2, 3. A talk with one of three classes in focus.
+    const bool special = d.hero_phase == 9 && d.hero_state == kHeldState && d.has_focus != 0 &&
+                         (d.focus_class == 69 || d.focus_class == 1242 || d.focus_class == 1379);
+    if (!early && start && special && d.hero_state != kBoundState && d.extra_2 != 19) return {0, 1};
+    uint32_t q = 1;
+    bool decide = false;  // step 6
+    // 4. Two levels' own cases.
+    if (d.mode == 0) {
+        if (d.level == 8 && start) {
+            if (d.hero_state == kHeldState) return {0, 1};
+            if (early) return {2, 1};
+            decide = true;
+        } else if (d.level == 12 && start && d.hero_state == kHeldState) {
+            return {0, 1};
+        }
+    }
+    // 5.
+    if (!decide) {
+        if (start) {
+            if (early) return {2, 1};
+            decide = true;
+        } else if (early || d.hold != 0) {
+            return {2, 1};
+        }
+    }
+    // 6.
+    if (decide) {
+        if (d.hero_state == kBoundState) {
+            q = 1;
+        } else if (d.hero_phase == 22) {
+            return {0, 0};
+        } else if (d.mode != 0 || d.hero_state == kHeldState || d.hero_state == kDrivenState || d.extra_3 == 2 ||
+                   d.position_invalid != 0 || d.requests_allowed == 0) {
+            q = 0;
+        } else {
+            return {1, 0};
+        }
+        if (d.hold != 0) return {2, q};
+    }
+    // 7. Select or R3.
+    if ((d.pressed & kWatchSelectOrR3) != 0 && d.hero_phase != 22 && d.hero_state != kDrivenState &&
+        d.hero_state != kHeldState && d.hero_state != kBoundState && d.position_invalid == 0) {
+        const bool refused = d.mode != 0 || d.extra_1 != 0 || special || d.requests_allowed == 0;
+        return {static_cast<uint8_t>(refused ? 2 : 1), 10};
+    }
+    // 8.
+    return {2, q};
+}
+
+std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path& data_dir, uint32_t level) {
+    auto overlay = read_level_file(data_dir, level, "overlay.bin");
+    if (!overlay) {
+        pause_say(stderr, fmt::format("menus: overlay not read ({}): no menus\n", overlay.error().message()));
+        return std::nullopt;
+    }
+    auto reference = read_level_file(data_dir, 1, "overlay.bin");
+    auto image = reference ? formats::load_menu_data(*overlay, *reference) : formats::load_overlay_image(*overlay);
+    if (!image) {
+        pause_say(stderr, fmt::format("menus: overlay not read ({}): no menus\n", image.error().message()));
+        return std::nullopt;
+    }
+    return game::pause_menu_new(*image);
+}
+
+game::MenuGameView menu_game_view(const Play& play) {
+    game::MenuGameView view;
+    view.current_level = play.level;
+    return view;
+}
+
+void pause_watch_after_tick(platform::World& w, Play& play) {
+    if (!play.pause) return;
+    PauseRun& run = *play.pause;
+    if (run.mode != 0) return;
+    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    const game::HeroRecord& hero = play.game.tick.hero;
+    MenuDecision d;
+    d.frames_in_mode = run.frames_in_mode;
+    d.level = play.level;
+    d.pressed = play.game.tick.pad.pressed;
+    d.hero_state = hero.state;
+    d.hero_phase = hero.state_phase;
+    // The menus' equip record is not kept yet: its request word reads 1.
+    d.requests_allowed = 1;
+    d.start_gate = 1;
+    d.position_invalid = hero.position_invalid;
+    d.body = hero.active_body;
+    const MenuDecisionResult r = menu_request_decision(d);
+    if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
+    pause_count_run(run, 0);
+}
+
+void pause_menu_frame_system(platform::World& w) {
+    Play* found = w.resource_bypass_change<Play>();
+    if (!found || !found->pause || found->pause->mode != kPauseMode) return;
+    Play& play = w.res_mut<Play>();
+    PauseRun& run = *play.pause;
+    if (std::exchange(run.opened_this_step, false)) return;
+    play.menu_step = 1;
+    // The pad: the script at the menu mode's counter, else the live pad.
+    MenuMode* mode = w.resource_mut<MenuMode>();
+    const game::PadFrame* live = w.resource<game::PadFrame>();
+    const GameCameraActive* camera = w.resource<GameCameraActive>();
+    const game::PadFrame frame = choose_pad_frame(w.resource<PadScript>(), mode, play.tick(), !camera || camera->active,
+                                                  live ? *live : game::PadFrame{});
+    const game::PadReport report = game::pad_frame_to_ps2_report(frame);
+    game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+    // No repeat of held buttons yet: a press is its own repeat.
+    game::MenuPadInput input;
+    input.held = static_cast<uint16_t>(play.game.tick.pad.buttons & 0xFFFF);
+    input.pressed = static_cast<uint16_t>(play.game.tick.pad.pressed & 0xFFFF);
+    input.repeat = input.pressed;
+    input.repeat2 = input.pressed;
+
+    game::PauseMenu& menu = *run.menu;
+    game::MenuGameView view = menu_game_view(play);
+    const game::PauseMenuNeighbours neighbours{run.saves, run.cheats, run.map_view};
+    const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
+    if (out.transition_started)
+        pause_say(stdout, fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)\n", run.frame,
+                                      out.transition[0], out.transition[1]));
+    if (out.page_entered)
+        pause_say(stdout, fmt::format("menus: frame {}: page {:#x} entered (kind {:#x})\n", run.frame,
+                                      out.entered_page, menu.menu_state));
+    if (!out.closed) {
+        game::MenuDrawList layers;
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{}, {}, neighbours, layers);
+    } else {
+        run.mode = 0;
+        if (mode) mode->hold_flags = 0;
+        pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
+                                      pause_stub_calls(menu)));
+    }
+    if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+    pause_count_run(run, kPauseMode);
+}
+
+std::string pause_trace_text(const PauseRun* run) {
+    if (!run || !run->menu) return "-";
+    const game::PauseMenu& menu = *run->menu;
+    if (menu.menu_open == 0) return "closed";
+    return fmt::format("open state {} page {:#x}", menu.menu_state, menu.current_page);
+}
+
+}  // namespace qz::engine::gameplay

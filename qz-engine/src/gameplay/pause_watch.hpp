@@ -1,0 +1,89 @@
+// The pause menu in play: the level's menu built at level start from its
+// overlay, the watch after every game tick that decides what a Start or
+// Select press opens, and the menu's frames while it holds the game (mode
+// 3 of the menu mode): the pad read from the script or the live pad, one
+// update and one draw of the game-side menu a frame, and the way back to
+// the game when the menu closes. The menu's layers are not drawn yet; the
+// saves page, the cheat codes and the map page's view are their stand-ins.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/src/world.hpp"
+#include "qz-game/src/menus/pause/dispatch.hpp"
+#include "qz-game/src/menus/pause/frame/menu_frame.hpp"
+#include "qz-game/src/menus/pause/pause_menu.hpp"
+
+namespace qz::engine::gameplay {
+
+struct Play;
+
+// What the console game's Start/Select routine decides from.
+struct MenuDecision {
+    uint16_t has_focus = 0;
+    uint16_t focus_class = 0;
+    int32_t mode = 0;  // the menu mode as an integer
+    uint32_t frames_in_mode = 0;
+    uint32_t level = 0;
+    uint32_t pressed = 0;
+    uint32_t hero_state = 0;
+    uint32_t hero_phase = 0;
+    int32_t requests_allowed = 0;
+    uint32_t extra_1 = 0;
+    uint16_t extra_2 = 0;
+    uint8_t start_gate = 0;
+    uint8_t position_invalid = 0;
+    uint8_t hold = 0;
+    uint8_t body = 0;
+    uint8_t extra_3 = 0;
+};
+// action 0 opens a freeze screen of `kind`, 1 the pause menu with `kind`,
+// 2 does nothing.
+struct MenuDecisionResult {
+    uint8_t action = 2;
+    uint32_t kind = 0;
+    friend bool operator==(const MenuDecisionResult&, const MenuDecisionResult&) = default;
+};
+MenuDecisionResult menu_request_decision(const MenuDecision& d);
+
+// The level's pause menu and the menu mode's counters as the watch and the
+// menu's frames keep them.
+struct PauseRun {
+    std::optional<game::PauseMenu> menu;  // none: the level has no pause menu
+    uint8_t mode = 0;                     // 0 game, 3 pause
+    uint32_t frames_in_mode = 0;
+    uint64_t frame = 0;             // runs of the watch and of the menu's frames
+    bool opened_this_step = false;  // the menu starts in the next fixed step
+    game::SavesPageStandIn saves;
+    game::MenuCheatCodesStandIn cheats;
+    game::MenuMapViewStandIn map_view;
+};
+
+// The level's pause menu from its overlay, translated against level 1's
+// (none, with one "menus: " line on standard error, when the overlay is
+// not read or holds no menu).
+std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path& data_dir, uint32_t level);
+
+// The game-state values the menu reads, from the play state.
+game::MenuGameView menu_game_view(const Play& play);
+
+// After the game logic's tick: the Start/Select decision on the tick's
+// pressed buttons; opening the pause menu holds the game from the next
+// fixed step on (the menu mode's hold flags become 3) and prints "menus:
+// frame F: enter mode 3, kind K (game tick frozen at T)".
+void pause_watch_after_tick(platform::World& w, Play& play);
+
+// One frame of the open pause menu (in the menu frame set, after the game
+// tick): nothing in the fixed step that opened it; otherwise the pad, the
+// menu's update and draw, its log lines, and on its close the game again
+// ("menus: frame F: menu closed, mode 0 (stub calls [...])").
+void pause_menu_frame_system(platform::World& w);
+
+// The trace's menu field: "-" without a pause menu, "closed", or "open
+// state S page 0xP".
+std::string pause_trace_text(const PauseRun* run);
+
+}  // namespace qz::engine::gameplay
