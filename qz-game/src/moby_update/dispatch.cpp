@@ -22,7 +22,7 @@ const DispatchTable& default_dispatch_table() {
         &class758_update,
         &critter_update,
         &class1736_update,
-        &class639_update,
+        &point_light_update,
         &amoeboid_update,
         &bomb_update,
         &class122_update,

@@ -19,7 +19,7 @@ void class112_update(ServicesContext& ctx, uint64_t slot);  // kind 7
 void checkpoint_volume_update(ServicesContext& ctx, uint64_t slot);  // kind 9 (checkpoint.hpp)
 void class679_update(ServicesContext& ctx, uint64_t slot);  // kind 10
 void class1736_update(ServicesContext& ctx, uint64_t slot);  // kind 13
-void class639_update(ServicesContext& ctx, uint64_t slot);  // kind 14
+void point_light_update(ServicesContext& ctx, uint64_t slot);  // kind 14 (point_light.hpp)
 void class122_update(ServicesContext& ctx, uint64_t slot);  // kind 17
 void class280_update(ServicesContext& ctx, uint64_t slot);  // kind 18
 void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19

@@ -13,7 +13,6 @@ void class149_update(ServicesContext&, uint64_t) {}
 void class112_update(ServicesContext&, uint64_t) {}
 void class679_update(ServicesContext&, uint64_t) {}
 void class1736_update(ServicesContext&, uint64_t) {}
-void class639_update(ServicesContext&, uint64_t) {}
 void class122_update(ServicesContext&, uint64_t) {}
 void class280_update(ServicesContext&, uint64_t) {}
 void class641_update(ServicesContext&, uint64_t) {}
