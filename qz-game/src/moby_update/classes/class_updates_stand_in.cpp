@@ -9,11 +9,7 @@
 namespace qz::game {
 
 void class724_update(ServicesContext&, uint64_t) {}
-void class149_update(ServicesContext&, uint64_t) {}
-void class112_update(ServicesContext&, uint64_t) {}
 void class679_update(ServicesContext&, uint64_t) {}
-void class1736_update(ServicesContext&, uint64_t) {}
-void class122_update(ServicesContext&, uint64_t) {}
 void class280_update(ServicesContext&, uint64_t) {}
 void class641_update(ServicesContext&, uint64_t) {}
 void class665_update(ServicesContext&, uint64_t) {}
@@ -22,11 +18,8 @@ void class11_update(ServicesContext&, uint64_t) {}
 void fire_field_update(ServicesContext&, uint64_t) {}
 void class809_update(ServicesContext&, uint64_t) {}
 void class1007_update(ServicesContext&, uint64_t) {}
-void class778_update(ServicesContext&, uint64_t) {}
-void class779_update(ServicesContext&, uint64_t) {}
 void class746_update(ServicesContext&, uint64_t) {}
 void class1546_update(ServicesContext&, uint64_t) {}
-void class775_update(ServicesContext&, uint64_t) {}
 void pyro_glow_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
@@ -35,7 +28,6 @@ void burning_wreck_update(ServicesContext&, uint64_t) {}
 void props_update(ServicesContext&, uint64_t) {}
 void infobot_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}
-void class428_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
 void class704_update(ServicesContext&, uint64_t) {}
