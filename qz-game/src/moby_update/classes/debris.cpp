@@ -88,9 +88,8 @@ void debris_chunk_bounce(ServicesContext& ctx, uint64_t slot) {
     dbr_set_i16(t, slot, dp::kDelay, 0);
     const int16_t bounces = dbr_i16(t, slot, dp::kBounces);
     if (bounces == 0) return;
-    const Ps2Vec at_point = t[slot].position;
     const CollisionResult hit =
-        collision_probe_ctx(ctx, at_point, at_point.w, pvar_read_u32(t, slot, dp::kMask), 0, 0);
+        collision_probe_ctx(ctx, t[slot].position, pvar_read_word(t, slot, dp::kProbe), 2, 0, 0);
     if (hit.kind == kHitNone) return;
     const std::array<float, 3> n{hit.normal.x.to_host(), hit.normal.y.to_host(), hit.normal.z.to_host()};
     const DebrisV4 v = dbr_vec(t, slot, dp::kVelocity);

@@ -18,8 +18,9 @@
 // Its group signal byte is its style: bit 0 smoke, bits 1..3 the colour order.
 // Flake block (at least 48): 0 velocity (vec4); 28 life (i32); 32 lowest z
 // velocity; 36 rock direction (+1 or -1); 40 spin; 44 rock speed.
-// Debris chunk block (grown to 48): 4 floor; 8 query flags; 12 bounces left
-// (i16); 14 bounce delay (i16); 16 velocity (vec4); 32 spin (vec4).
+// Debris chunk block (grown to 48): 4 floor; 8 the bounce probe's radius
+// (its spawner's size x 0.25); 12 bounces left (i16); 14 bounce delay (i16);
+// 16 velocity (vec4); 32 spin (vec4).
 // Tumbling block (at least 64 once used): 0 velocity (vec4); 16 spin (Euler
 // x, y, z); 32 pivot x, y, z; 44 size; 48 timer; 52 end flags (bit 0 fade,
 // else explode; bit 1 the light explosion); 56 gravity.
@@ -45,7 +46,7 @@ inline constexpr uint64_t kVelocity = 0, kLife = 28, kFallLimit = 32, kRockDir =
 }  // namespace flake_pvar
 
 namespace debris_chunk_pvar {
-inline constexpr uint64_t kFloor = 4, kMask = 8, kBounces = 12, kDelay = 14, kVelocity = 16, kSpin = 32, kSize = 48;
+inline constexpr uint64_t kFloor = 4, kProbe = 8, kBounces = 12, kDelay = 14, kVelocity = 16, kSpin = 32, kSize = 48;
 }  // namespace debris_chunk_pvar
 
 namespace tumble_pvar {

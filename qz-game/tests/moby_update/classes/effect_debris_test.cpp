@@ -283,14 +283,14 @@ TEST(FallingFlake, DriftsFallsAtACappedSpeedAndRocksToAndFro) {
 
 // ---- Debris chunk ----------------------------------------------------------
 
-// A chunk just above the floor falling onto it, probing with radius 0.5.
+// A chunk just above the floor falling onto it, probing with radius 0.5
+// (the level's floor answers query flags 2).
 void put_debris(FxLevel& l, int16_t bounces, int16_t delay, float vz) {
     namespace dp = debris_chunk_pvar;
     l.put(1, 149, 10.0f, 10.0f, 0.45f, 48);
     l.m(1).state = 0;
-    l.m(1).position.w = f(0.5f);
     l.wf(1, dp::kFloor, kFloor);
-    pvar_write_u32(l.t(), 1, dp::kMask, 0);
+    l.wf(1, dp::kProbe, 0.5f);
     pvar_write_u16(l.t(), 1, dp::kBounces, static_cast<uint16_t>(bounces));
     pvar_write_u16(l.t(), 1, dp::kDelay, static_cast<uint16_t>(delay));
     l.wf(1, dp::kVelocity, 0.02f);
@@ -607,8 +607,8 @@ struct EffectsLevel {
         if (m(5).state >= moby_state::kDormant) {
             place(5, 149, 18.0f, 12.0f, 2.0f, 48);
             m(5).state = 0;
-            m(5).position.w = f(0.3f);
             wf(5, debris_chunk_pvar::kFloor, kFloor);
+            wf(5, debris_chunk_pvar::kProbe, 0.3f);
             pvar_write_u16(b.level.table, 5, debris_chunk_pvar::kBounces, 3);
             wf(5, debris_chunk_pvar::kVelocity, 0.04f);
             wf(5, debris_chunk_pvar::kSpin + 4, 0.1f);
@@ -653,9 +653,9 @@ void effects_tick(EffectsLevel& l, uint64_t t) {
 void effects_digest(Digest& d, const EffectsLevel& l) { test::digest_fields(d, l.b.level); }
 
 const test::GoldenDigests kEffectsGoldens[] = {
-    {"EffectsRun.Level", 300, 0x71314d6e79e4951f,
-     {0x2206cae68610d061, 0xecf641bd02bbf0b6, 0xc1ee31180e453124, 0x794e2a54cf299580, 0x7318859a93154233,
-      0xfb4d02552bb703f7}},
+    {"EffectsRun.Level", 300, 0xbd077e842b944d78,
+     {0x446de9dd6f6cf067, 0x9d3e99d8ebdda9c1, 0x029b03b7c0b793db, 0xec29d343a45da684, 0x7d0068f7f00fcbd4,
+      0x5d541546244a7827}},
 };
 
 TEST(EffectsRun, TwoRunsAgreeAndTheDigestsArePinned) {

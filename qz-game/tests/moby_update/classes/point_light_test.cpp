@@ -12,6 +12,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -442,6 +443,17 @@ TEST(PointLightRelease, ALightOutOfViewReleasesItsSlotAndStops) {
         EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(b.level.table, 1, lp::kSlot)), c.in_view ? 0 : -1);
         EXPECT_EQ(pvar_read_word(b.level.table, 1, lp::kRadius) == radius, !c.in_view) << "no pulse when out";
     }
+}
+
+TEST(PointLightReads, TheChannelWordsAndTheFiveParameterBytes) {
+    test::BoltLevel b(1, 0);
+    b.place(1, 639, 4.0f, 4.0f, 1.0f);
+    for (uint64_t k = 0; k < 3; ++k) pvar_write_u32(b.level.table, 1, lp::kValues + 4 * k, 0x11110000u + uint32_t(k));
+    for (uint64_t k = 0; k < 15; ++k) pvar_write_u8(b.level.table, 1, lp::kChannels + k, uint8_t(0xA0 + k));
+    EXPECT_EQ(pvar_read_words3({2, 0, 1}, b.level.table, 1),
+              (std::array<uint32_t, 3>{0x11110002u, 0x11110000u, 0x11110001u}));
+    EXPECT_EQ(pvar_read_bytes5({42, 43, 44, 45, 46}, b.level.table, 1), 0xA9A8A7A6A5ull) << "first byte lowest";
+    EXPECT_EQ(pvar_read_bytes5({46, 37, 37, 37, 37}, b.level.table, 1), 0xA0A0A0A0A9ull);
 }
 
 TEST(PointLightPulse, TheRadiusRestsAtItsHighValueForItsHoldTime) {
