@@ -36,7 +36,7 @@ const DispatchTable& default_dispatch_table() {
         &path_enemy_kind25_update,
         &gunship_kind26_update,
         &class696_update,
-        &class815_update,
+        &group_releaser_update,
         &class11_update,
         &talking_npc_update,
         &fire_field_update,

@@ -9,8 +9,10 @@
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/debris.hpp"
 #include "qz-game/src/moby_update/classes/effect_mobys.hpp"
+#include "qz-game/src/moby_update/classes/group_releaser.hpp"
 #include "qz-game/src/moby_update/classes/pile.hpp"
 #include "qz-game/src/moby_update/classes/point_light.hpp"
+#include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
@@ -44,7 +46,7 @@ private:
 enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
-    PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains
+    PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser
 };
 
 struct PvarsSlot {
@@ -53,7 +55,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 25> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 27> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -79,10 +81,13 @@ constexpr std::array<PvarsSlot, 25> kPvarsSlots{{
     {PvarsKind::Tumbler, {1736, 1747, 1770, 1817}},
     {PvarsKind::Pile, {778, 778, 778, 778}},
     {PvarsKind::Remains, {779, 779, 779, 779}},
+    {PvarsKind::PyroGlow, {179, 179, 179, 179}},
+    {PvarsKind::Releaser, {815, 815, 815, 815}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
-// as do the light's, the flake's and the remains' (128, 48, 4): from 32
+// as do the light's, the flake's, the remains', the glow's and the
+// releaser's (128, 48, 4, 16, 12): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
 // (60 and 8 bytes and up to 63 more).
@@ -92,6 +97,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PointLight: return around(kPointLightBlock);
         case PvarsKind::Flake: return around(flake_pvar::kSize);
         case PvarsKind::Remains: return around(4);
+        case PvarsKind::PyroGlow: return around(pyro_glow_pvar::kBlock);
+        case PvarsKind::Releaser: return around(group_releaser_pvar::kBlock);
         case PvarsKind::Tumbler: return tumble_pvar::kBlock + byte % 64;
         case PvarsKind::Pile: return 8 + byte % 64;
         case PvarsKind::Toad: return around(kHornyToadBlock);
@@ -128,6 +135,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Tumbler: tumbling_debris_update(ctx, slot); return;
         case PvarsKind::Pile: pile_update(ctx, slot); return;
         case PvarsKind::Remains: remains_update(ctx, slot); return;
+        case PvarsKind::PyroGlow: pyro_glow_update(ctx, slot); return;
+        case PvarsKind::Releaser: group_releaser_update(ctx, slot); return;
     }
 }
 
@@ -171,6 +180,13 @@ void pvars_health_indices(MobyArray& table, uint64_t slot) {
 void pvars_pile_range(MobyArray& table, uint64_t slot) {
     const uint32_t low = pvar_read_u32(table, slot, 0), high = pvar_read_u32(table, slot, 4);
     if (high + 1u == low) pvar_write_u32(table, slot, 4, low);
+}
+
+// The glow's angle is a turn in 4096ths; one within 192 of the lowest word
+// would overflow its step, so the fuzzed angle is kept off those.
+void pvars_glow_angle(MobyArray& table, uint64_t slot) {
+    if (table.records[slot].pvars.size() < 8) return;
+    if (static_cast<int32_t>(pvar_read_u32(table, slot, 4)) < -2147483000) pvar_write_u32(table, slot, 4, 0);
 }
 
 }  // namespace
@@ -223,6 +239,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         }
         if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
+        if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;

@@ -24,7 +24,7 @@ void blast_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 17 (debr
 void class280_update(ServicesContext& ctx, uint64_t slot);  // kind 18
 void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19
 void class665_update(ServicesContext& ctx, uint64_t slot);  // kind 20
-void class815_update(ServicesContext& ctx, uint64_t slot);  // kind 28
+void group_releaser_update(ServicesContext& ctx, uint64_t slot);  // kind 28 (group_releaser.hpp)
 void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
 void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31
 void class809_update(ServicesContext& ctx, uint64_t slot);  // kind 32
@@ -42,7 +42,7 @@ void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pick
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50 (pickup.hpp)
 void puff_update(ServicesContext& ctx, uint64_t slot);  // kind 51 (effect_mobys.hpp)
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
-void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
+void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54 (pyro_glow.hpp)
 void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
 void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
