@@ -40,7 +40,7 @@ const DispatchTable& default_dispatch_table() {
         &class11_update,
         &talking_npc_update,
         &fire_field_update,
-        &class809_update,
+        &fire_field_manager_update,
         &spinner_update,
         &lift_update,
         &sliding_door_update,

@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/debris.hpp"
 #include "qz-game/src/moby_update/classes/effect_mobys.hpp"
+#include "qz-game/src/moby_update/classes/fire_field.hpp"
 #include "qz-game/src/moby_update/classes/group_releaser.hpp"
 #include "qz-game/src/moby_update/classes/pile.hpp"
 #include "qz-game/src/moby_update/classes/point_light.hpp"
@@ -46,7 +47,8 @@ private:
 enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
-    PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser
+    PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
+    FireField, FireManager
 };
 
 struct PvarsSlot {
@@ -55,7 +57,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 27> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -83,11 +85,13 @@ constexpr std::array<PvarsSlot, 27> kPvarsSlots{{
     {PvarsKind::Remains, {779, 779, 779, 779}},
     {PvarsKind::PyroGlow, {179, 179, 179, 179}},
     {PvarsKind::Releaser, {815, 815, 815, 815}},
+    {PvarsKind::FireField, {760, 760, 760, 760}},
+    {PvarsKind::FireManager, {809, 809, 809, 809}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
 // as do the light's, the flake's, the remains', the glow's and the
-// releaser's (128, 48, 4, 16, 12): from 32
+// releaser's and the fire field's (128, 48, 4, 16, 12, 96): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
 // (60 and 8 bytes and up to 63 more).
@@ -99,6 +103,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Remains: return around(4);
         case PvarsKind::PyroGlow: return around(pyro_glow_pvar::kBlock);
         case PvarsKind::Releaser: return around(group_releaser_pvar::kBlock);
+        case PvarsKind::FireField: return around(fire_field_pvar::kBlock);
         case PvarsKind::Tumbler: return tumble_pvar::kBlock + byte % 64;
         case PvarsKind::Pile: return 8 + byte % 64;
         case PvarsKind::Toad: return around(kHornyToadBlock);
@@ -137,6 +142,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Remains: remains_update(ctx, slot); return;
         case PvarsKind::PyroGlow: pyro_glow_update(ctx, slot); return;
         case PvarsKind::Releaser: group_releaser_update(ctx, slot); return;
+        case PvarsKind::FireField: fire_field_update(ctx, slot); return;
+        case PvarsKind::FireManager: fire_field_manager_update(ctx, slot); return;
     }
 }
 
@@ -187,6 +194,16 @@ void pvars_pile_range(MobyArray& table, uint64_t slot) {
 void pvars_glow_angle(MobyArray& table, uint64_t slot) {
     if (table.records[slot].pvars.size() < 8) return;
     if (static_cast<int32_t>(pvar_read_u32(table, slot, 4)) < -2147483000) pvar_write_u32(table, slot, 4, 0);
+}
+
+// The fire field draws its particles' alpha (16-bit) and life (32-bit) from
+// ranges that stop the program when empty (high = low - 1), as the pile's.
+void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
+    if (table.records[slot].pvars.size() < fire_field_pvar::kBlock) return;
+    const uint16_t a = pvar_read_u16(table, slot, 44), b = pvar_read_u16(table, slot, 46);
+    if (static_cast<int16_t>(b) + 1 == static_cast<int16_t>(a)) pvar_write_u16(table, slot, 46, a);
+    const uint32_t low = pvar_read_u32(table, slot, 48), high = pvar_read_u32(table, slot, 52);
+    if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
 }  // namespace
@@ -240,6 +257,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
+        if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;

@@ -26,8 +26,8 @@ void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19
 void class665_update(ServicesContext& ctx, uint64_t slot);  // kind 20
 void group_releaser_update(ServicesContext& ctx, uint64_t slot);  // kind 28 (group_releaser.hpp)
 void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
-void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31
-void class809_update(ServicesContext& ctx, uint64_t slot);  // kind 32
+void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31 (fire_field.hpp)
+void fire_field_manager_update(ServicesContext& ctx, uint64_t slot);  // kind 32 (fire_field.hpp)
 void spinner_update(ServicesContext& ctx, uint64_t slot);  // kind 33 (props.hpp)
 void lift_update(ServicesContext& ctx, uint64_t slot);  // kind 34 (props.hpp)
 void sliding_door_update(ServicesContext& ctx, uint64_t slot);  // kind 35 (props.hpp)

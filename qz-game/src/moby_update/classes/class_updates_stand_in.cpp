@@ -14,8 +14,6 @@ void class280_update(ServicesContext&, uint64_t) {}
 void class641_update(ServicesContext&, uint64_t) {}
 void class665_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
-void fire_field_update(ServicesContext&, uint64_t) {}
-void class809_update(ServicesContext&, uint64_t) {}
 void class1007_update(ServicesContext&, uint64_t) {}
 void class746_update(ServicesContext&, uint64_t) {}
 void class1546_update(ServicesContext&, uint64_t) {}

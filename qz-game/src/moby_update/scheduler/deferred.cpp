@@ -21,6 +21,12 @@ bool deferred_push(DeferredBlock& block, const DeferredCall& call) {
     return true;
 }
 
+bool deferred_push_second(DeferredBlock& block, const DeferredCall& call) {
+    if (block.second.size() >= kDeferredQueueLimit) return false;
+    block.second.push_back(call);
+    return true;
+}
+
 void push_deferred_raw(DeferredBlock& block, uint32_t code, uint64_t argument, const MobyTransform& transform) {
     if (!deferred_push(block, deferred_call_of(code, argument))) return;
     block.transforms[argument] = transform;

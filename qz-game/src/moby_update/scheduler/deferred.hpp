@@ -76,6 +76,8 @@ constexpr DeferredCall deferred_call_of(uint32_t code, uint64_t argument) {
 // Appends a call while the call queue holds at most 63 entries; false (and
 // nothing queued) when it is full.
 bool deferred_push(DeferredBlock& block, const DeferredCall& call);
+// The same on the second queue.
+bool deferred_push_second(DeferredBlock& block, const DeferredCall& call);
 // The same with a transform stored under the argument (replacing one stored
 // earlier in the frame); a full queue takes neither.
 void push_deferred_raw(DeferredBlock& block, uint32_t code, uint64_t argument, const MobyTransform& transform);
