@@ -350,10 +350,11 @@ TEST(FireField, TheFlameParticleRisesFromTheTopWithItsTimedFadeIn) {
     const float v = ps2_rand_signed(seed, f(0.0f), f(1.0f)).to_host();
     (void)ps2_rand_signed(seed, f(0.0f), f(0.004166667f));
     (void)ps2_rand_signed(seed, f(0.0f), f(0.004166667f));
-    (void)ps2_rand_float(seed, f(2000.0f), f(4000.0f));
+    const float size = ps2_rand_float(seed, f(2000.0f), f(4000.0f)).to_host();
     const int32_t alpha = ps2_rand_range(seed, 40, 90);
     (void)rand_next(seed);
-    for (int k = 0; k < 3; ++k) (void)ps2_rand_signed(seed, f(0.0f), f(0.5f));
+    std::array<float, 3> j{};
+    for (float& k : j) k = ps2_rand_signed(seed, f(0.0f), f(0.5f)).to_host();
     (void)rand_next(seed);
     (void)ps2_rand_float(seed, f(1.0f), f(1.01f));
     const int32_t life = ps2_rand_range(seed, 20, 40);
@@ -371,17 +372,25 @@ TEST(FireField, TheFlameParticleRisesFromTheTopWithItsTimedFadeIn) {
     EXPECT_EQ(p->blend(), blend ? 68 : 72);
     EXPECT_EQ(p->colour() >> 24, uint32_t(alpha));
     EXPECT_EQ(p->colour() & 0xffffffu, 0x606060u);
-    // The point lies on the cuboid's top (z 9 + 1 + 0.5) within the jitter.
-    EXPECT_NEAR(p->position().x.to_host(), 10.0f + 3.0f * u, 0.5f);
-    EXPECT_NEAR(p->position().y.to_host(), 10.0f + 4.0f * v, 0.5f);
-    EXPECT_NEAR(p->position().z.to_host(), 10.5f, 0.5f);
+    EXPECT_EQ(p->size().to_host(), size);
+    // The point lies on the cuboid's top (z 9 + 1 + 0.5), jittered by the spawn.
+    EXPECT_NEAR(p->position().x.to_host(), 10.0f + 3.0f * u + j[0], 1e-5f);
+    EXPECT_NEAR(p->position().y.to_host(), 10.0f + 4.0f * v + j[1], 1e-5f);
+    EXPECT_NEAR(p->position().z.to_host(), 10.5f + j[2], 1e-5f);
 }
 
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
-    for (const bool out : {false, true}) {
+    // The test sphere: 10 about the cuboid's centre raised by 9 (z 18), seen
+    // up to 255 away; the camera looks up the z axis.
+    struct Case {
+        float camera_z;
+        bool out;
+    };
+    for (const Case c : {Case{-40.0f, false}, Case{-230.0f, false}, Case{-250.0f, true}, Case{400.0f, true}}) {
+        const bool out = c.out;
         FireLevel l;
         l.set_up();
-        const ViewRecord view = view_from(10.0f, 10.0f, out ? 400.0f : -40.0f);
+        const ViewRecord view = view_from(10.0f, 10.0f, c.camera_z);
         ServicesContext ctx = l.b.context(2);
         ctx.view = &view;
         const uint32_t seed = ctx.seed;

@@ -119,7 +119,7 @@ TEST(PyroGlow, TheAngleStepsBackAndWrapsOnceIntoItsTurn) {
         int32_t from, to;
     };
     for (const Case c : {Case{1000, 808}, Case{192, 0}, Case{100, 4004}, Case{0, 3904}, Case{4500, 212},
-                         Case{4288, 4096}}) {
+                         Case{4288, 4096}, Case{4289, 1}}) {
         GlowLevel l;
         l.glow(5, 0.5f);
         pvar_write_u32(l.t(), 1, gp::kAngle, static_cast<uint32_t>(c.from));
@@ -226,7 +226,7 @@ TEST(GroupReleaser, ArmsFirstAndTheGroupOrTheBlockCanDisableIt) {
     struct Case {
         const char* name;
         size_t block;
-        int32_t group;
+        int32_t group;  // 0 or 2 name the creatures' group
         uint8_t state;
         uint8_t state_after;
         bool released;
@@ -235,12 +235,14 @@ TEST(GroupReleaser, ArmsFirstAndTheGroupOrTheBlockCanDisableIt) {
         {"arms", 12, 2, 0, 1, false},
         {"armed releases", 12, 2, 1, 1, true},
         {"no group", 12, -1, 1, 1, false},
+        {"group 0", 12, 0, 1, 1, true},
         {"block of 11 does not arm", 11, 2, 0, 0, false},
         {"block of 11 does not release", 11, 2, 1, 1, false},
         {"another state", 12, 2, 2, 2, false},
     };
     for (const Case& c : cases) {
         ReleaseLevel l;
+        l.b.level.game.groups.groups[0] = l.b.level.game.groups.groups[2];
         l.m(1).pvars.assign(c.block, 0);
         if (c.block >= 4) pvar_write_u32(l.t(), 1, group_releaser_pvar::kGroup, static_cast<uint32_t>(c.group));
         l.m(1).state = c.state;
@@ -320,6 +322,10 @@ TEST(GroupReleaser, TheHeadingPointsAwayFromTheHeroWithinMinusPiToPi) {
                          Case{0.0f, 0.0f, -pi}})
         EXPECT_NEAR(release_heading(c.hx, c.hy, 0.0f, 0.0f), c.heading, 1e-6f) << c.hx << " " << c.hy;
     EXPECT_EQ(release_heading(0.0f, 0.0f, 0.0f, 0.0f), -pi) << "the hero on the creature";
+    // Away from the hero wherever the creature stands.
+    EXPECT_NEAR(release_heading(5.0f, 7.0f, 6.0f, 7.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR(release_heading(6.0f, 9.0f, 6.0f, 7.0f), -pi / 2.0f, 1e-6f);
+    EXPECT_EQ(release_heading(-3.0f, -4.0f, -3.0f, -4.0f), -pi);
     EXPECT_TRUE(std::isnan(release_heading(NAN, 0.0f, 0.0f, 0.0f)));
     for (float a = -3.0f; a < 3.2f; a += 0.05f) {
         const float h = release_heading(std::cos(a), std::sin(a), 0.0f, 0.0f);
