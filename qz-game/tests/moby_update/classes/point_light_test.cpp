@@ -205,6 +205,8 @@ constexpr ChannelSpec kSlow{10, 90, 20, 3, 2, 0, 0};
 constexpr ChannelSpec kHeld{50, 80, 10, 7, 5, 12, 0};
 constexpr ChannelSpec kRestart{0, 60, 30, 4, 4, 0, 45};
 constexpr ChannelSpec kFlat{40, 40, 40, 0, 0, 0, 0};
+constexpr ChannelSpec kTick{20, 60, 20, 8, 8, 1, 0};
+constexpr ChannelSpec kRestartHeld{0, 64, 32, 4, 4, 3, 33};
 
 const LightSpec kLights[] = {
     {"pulse_and_turn", 0x4 | 0x40 | 0x400 | 0x4000, {kSlow, kSlow, kSlow}, 2.0f, 6.0f, 1.0f, 0.05f, 0.03f},
@@ -214,6 +216,9 @@ const LightSpec kLights[] = {
      {0.5f, 0.25f, 1.0f}},
     {"random_restarts", 0x4 | 0x80000 | 0x20000 | 0x100000 | 0x200000, {kFlat, kRestart, kSlow}, 2.0f, 3.0f, 1.5f,
      0.1f, 0.1f, 0, 30, {0.3f, 0.6f, 0.9f}},
+    {"distinct_holds_exact_radius", 0x1 | 0x4 | 0x5550, {kTick, kHeld, kRestartHeld}, 2.0f, 4.0f, 2.0f, 0.5f, 0.5f,
+     1, 40},
+    {"random_radius_restart", 0x4 | 0x40 | 0x80000, {kSlow, kSlow, kSlow}, 2.0f, 5.0f, 1.0f, 0.1f, 0.1f, 0, 25},
     {"no_turn_stays_low", 0x0, {kSlow, kSlow, kSlow}, 2.0f, 6.0f, 1.0f, 0.05f, 0.03f},
     {"pinned_at_base", 0x800000 | 0x100000 | 0x4, {kSlow, kHeld, kFlat}, 2.0f, 6.0f, 1.0f, 0.5f, 0.5f, 0, 0,
      {3.0f, 3.0f, 3.0f}},
@@ -449,11 +454,11 @@ TEST(PointLightReads, TheChannelWordsAndTheFiveParameterBytes) {
     test::BoltLevel b(1, 0);
     b.place(1, 639, 4.0f, 4.0f, 1.0f);
     for (uint64_t k = 0; k < 3; ++k) pvar_write_u32(b.level.table, 1, lp::kValues + 4 * k, 0x11110000u + uint32_t(k));
-    for (uint64_t k = 0; k < 15; ++k) pvar_write_u8(b.level.table, 1, lp::kChannels + k, uint8_t(0xA0 + k));
+    for (uint64_t k = 0; k < 15; ++k) pvar_write_u8(b.level.table, 1, lp::kChannels + k, uint8_t(0xA0 + 2 * k));
     EXPECT_EQ(pvar_read_words3({2, 0, 1}, b.level.table, 1),
               (std::array<uint32_t, 3>{0x11110002u, 0x11110000u, 0x11110001u}));
-    EXPECT_EQ(pvar_read_bytes5({42, 43, 44, 45, 46}, b.level.table, 1), 0xA9A8A7A6A5ull) << "first byte lowest";
-    EXPECT_EQ(pvar_read_bytes5({46, 37, 37, 37, 37}, b.level.table, 1), 0xA0A0A0A0A9ull);
+    EXPECT_EQ(pvar_read_bytes5({42, 43, 44, 45, 46}, b.level.table, 1), 0xB2B0AEACAAull) << "first byte lowest";
+    EXPECT_EQ(pvar_read_bytes5({46, 37, 37, 37, 37}, b.level.table, 1), 0xA0A0A0A0B2ull);
 }
 
 TEST(PointLightPulse, TheRadiusRestsAtItsHighValueForItsHoldTime) {
