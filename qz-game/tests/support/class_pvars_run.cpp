@@ -7,6 +7,13 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/debris.hpp"
+#include "qz-game/src/moby_update/classes/effect_mobys.hpp"
+#include "qz-game/src/moby_update/classes/fire_field.hpp"
+#include "qz-game/src/moby_update/classes/group_releaser.hpp"
+#include "qz-game/src/moby_update/classes/pile.hpp"
+#include "qz-game/src/moby_update/classes/point_light.hpp"
+#include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
@@ -39,7 +46,9 @@ private:
 
 enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
-    Toad, Shark, Nest
+    Toad, Shark, Nest,
+    PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
+    FireField, FireManager
 };
 
 struct PvarsSlot {
@@ -48,7 +57,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 16> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -65,13 +74,38 @@ constexpr std::array<PvarsSlot, 16> kPvarsSlots{{
     {PvarsKind::Toad, {749, 749, 749, 749}},
     {PvarsKind::Shark, {580, 580, 580, 580}},
     {PvarsKind::Nest, {668, 668, 668, 668}},
+    {PvarsKind::PointLight, {639, 639, 639, 639}},
+    {PvarsKind::Flash, {112, 1192, 112, 1192}},
+    {PvarsKind::Puff, {775, 775, 775, 775}},
+    {PvarsKind::BlastChunk, {122, 122, 122, 122}},
+    {PvarsKind::Flake, {428, 428, 428, 428}},
+    {PvarsKind::DebrisChunk, {149, 348, 359, 364}},
+    {PvarsKind::Tumbler, {1736, 1747, 1770, 1817}},
+    {PvarsKind::Pile, {778, 778, 778, 778}},
+    {PvarsKind::Remains, {779, 779, 779, 779}},
+    {PvarsKind::PyroGlow, {179, 179, 179, 179}},
+    {PvarsKind::Releaser, {815, 815, 815, 815}},
+    {PvarsKind::FireField, {760, 760, 760, 760}},
+    {PvarsKind::FireManager, {809, 809, 809, 809}},
 }};
 
-// The level units' blocks lie around their minimum sizes (640, 672, 228):
-// from 32 bytes short of it to 31 past it.
+// The level units' blocks lie around their minimum sizes (640, 672, 228),
+// as do the light's, the flake's, the remains', the glow's and the
+// releaser's and the fire field's (128, 48, 4, 16, 12, 96): from 32
+// bytes short of it (none below 0) to 31 past it. The tumbling piece and the
+// pile read their words wherever they lie, so their blocks hold them all
+// (60 and 8 bytes and up to 63 more).
 size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
-    const auto around = [byte](size_t least) { return least - 32 + byte % 64; };
+    const auto around = [byte](size_t least) { return least + byte % 64 > 32 ? least + byte % 64 - 32 : 0; };
     switch (kind) {
+        case PvarsKind::PointLight: return around(kPointLightBlock);
+        case PvarsKind::Flake: return around(flake_pvar::kSize);
+        case PvarsKind::Remains: return around(4);
+        case PvarsKind::PyroGlow: return around(pyro_glow_pvar::kBlock);
+        case PvarsKind::Releaser: return around(group_releaser_pvar::kBlock);
+        case PvarsKind::FireField: return around(fire_field_pvar::kBlock);
+        case PvarsKind::Tumbler: return tumble_pvar::kBlock + byte % 64;
+        case PvarsKind::Pile: return 8 + byte % 64;
         case PvarsKind::Toad: return around(kHornyToadBlock);
         case PvarsKind::Shark: return around(kSandSharkBlock);
         case PvarsKind::Nest: return around(kSandNestBlock);
@@ -97,6 +131,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Toad: horny_toad_update(ctx, slot); return;
         case PvarsKind::Shark: sandshark_update(ctx, slot); return;
         case PvarsKind::Nest: sand_nest_update(ctx, slot); return;
+        case PvarsKind::PointLight: point_light_update(ctx, slot); return;
+        case PvarsKind::Flash: flash_update(ctx, slot); return;
+        case PvarsKind::Puff: puff_update(ctx, slot); return;
+        case PvarsKind::BlastChunk: blast_debris_update(ctx, slot); return;
+        case PvarsKind::Flake: falling_flake_update(ctx, slot); return;
+        case PvarsKind::DebrisChunk: debris_chunk_update(ctx, slot); return;
+        case PvarsKind::Tumbler: tumbling_debris_update(ctx, slot); return;
+        case PvarsKind::Pile: pile_update(ctx, slot); return;
+        case PvarsKind::Remains: remains_update(ctx, slot); return;
+        case PvarsKind::PyroGlow: pyro_glow_update(ctx, slot); return;
+        case PvarsKind::Releaser: group_releaser_update(ctx, slot); return;
+        case PvarsKind::FireField: fire_field_update(ctx, slot); return;
+        case PvarsKind::FireManager: fire_field_manager_update(ctx, slot); return;
     }
 }
 
@@ -132,6 +179,31 @@ void pvars_health_indices(MobyArray& table, uint64_t slot) {
     };
     bring(health_pickup_pvar::kHolder, table.size());
     for (uint64_t i = 0; i < 8; ++i) bring(health_pickup_pvar::kOrb + 4 * i, kParticlePoolSize);
+}
+
+// The pile's range is drawn at its burst, and an empty one (high = low - 1)
+// stops the program as the console's divide trap did: the fuzzed bounds are
+// kept off that one pair.
+void pvars_pile_range(MobyArray& table, uint64_t slot) {
+    const uint32_t low = pvar_read_u32(table, slot, 0), high = pvar_read_u32(table, slot, 4);
+    if (high + 1u == low) pvar_write_u32(table, slot, 4, low);
+}
+
+// The glow's angle is a turn in 4096ths; one within 192 of the lowest word
+// would overflow its step, so the fuzzed angle is kept off those.
+void pvars_glow_angle(MobyArray& table, uint64_t slot) {
+    if (table.records[slot].pvars.size() < 8) return;
+    if (static_cast<int32_t>(pvar_read_u32(table, slot, 4)) < -2147483000) pvar_write_u32(table, slot, 4, 0);
+}
+
+// The fire field draws its particles' alpha (16-bit) and life (32-bit) from
+// ranges that stop the program when empty (high = low - 1), as the pile's.
+void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
+    if (table.records[slot].pvars.size() < fire_field_pvar::kBlock) return;
+    const uint16_t a = pvar_read_u16(table, slot, 44), b = pvar_read_u16(table, slot, 46);
+    if (static_cast<int16_t>(b) + 1 == static_cast<int16_t>(a)) pvar_write_u16(table, slot, 46, a);
+    const uint32_t low = pvar_read_u32(table, slot, 48), high = pvar_read_u32(table, slot, 52);
+    if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
 }  // namespace
@@ -183,6 +255,9 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
             for (size_t j = 0; j < 4; ++j) m.pvars[k + j] = static_cast<uint8_t>(w >> (8 * j));
         }
         if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
+        if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
+        if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
+        if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;

@@ -14,35 +14,35 @@ struct ServicesContext;
 void bolt_update(ServicesContext& ctx, uint64_t slot);  // kind 0
 void crate_update(ServicesContext& ctx, uint64_t slot);  // kind 1
 void class724_update(ServicesContext& ctx, uint64_t slot);  // kind 2
-void class149_update(ServicesContext& ctx, uint64_t slot);  // kind 6
-void class112_update(ServicesContext& ctx, uint64_t slot);  // kind 7
+void debris_chunk_update(ServicesContext& ctx, uint64_t slot);  // kind 6 (debris.hpp)
+void flash_update(ServicesContext& ctx, uint64_t slot);  // kind 7 (effect_mobys.hpp)
 void checkpoint_volume_update(ServicesContext& ctx, uint64_t slot);  // kind 9 (checkpoint.hpp)
 void class679_update(ServicesContext& ctx, uint64_t slot);  // kind 10
-void class1736_update(ServicesContext& ctx, uint64_t slot);  // kind 13
-void class639_update(ServicesContext& ctx, uint64_t slot);  // kind 14
-void class122_update(ServicesContext& ctx, uint64_t slot);  // kind 17
+void tumbling_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 13 (debris.hpp)
+void point_light_update(ServicesContext& ctx, uint64_t slot);  // kind 14 (point_light.hpp)
+void blast_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 17 (debris.hpp)
 void class280_update(ServicesContext& ctx, uint64_t slot);  // kind 18
 void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19
 void class665_update(ServicesContext& ctx, uint64_t slot);  // kind 20
-void class815_update(ServicesContext& ctx, uint64_t slot);  // kind 28
+void group_releaser_update(ServicesContext& ctx, uint64_t slot);  // kind 28 (group_releaser.hpp)
 void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
-void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31
-void class809_update(ServicesContext& ctx, uint64_t slot);  // kind 32
+void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31 (fire_field.hpp)
+void fire_field_manager_update(ServicesContext& ctx, uint64_t slot);  // kind 32 (fire_field.hpp)
 void spinner_update(ServicesContext& ctx, uint64_t slot);  // kind 33 (props.hpp)
 void lift_update(ServicesContext& ctx, uint64_t slot);  // kind 34 (props.hpp)
 void sliding_door_update(ServicesContext& ctx, uint64_t slot);  // kind 35 (props.hpp)
 void shootable_update(ServicesContext& ctx, uint64_t slot);  // kind 36 (props.hpp)
 void collapse_update(ServicesContext& ctx, uint64_t slot);  // kind 37 (props.hpp)
 void class1007_update(ServicesContext& ctx, uint64_t slot);  // kind 38
-void class778_update(ServicesContext& ctx, uint64_t slot);  // kind 42
-void class779_update(ServicesContext& ctx, uint64_t slot);  // kind 43
+void pile_update(ServicesContext& ctx, uint64_t slot);  // kind 42 (pile.hpp)
+void remains_update(ServicesContext& ctx, uint64_t slot);  // kind 43 (pile.hpp)
 void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
 void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
 void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50 (pickup.hpp)
-void class775_update(ServicesContext& ctx, uint64_t slot);  // kind 51
+void puff_update(ServicesContext& ctx, uint64_t slot);  // kind 51 (effect_mobys.hpp)
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
-void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54
+void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54 (pyro_glow.hpp)
 void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
 void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
@@ -51,7 +51,7 @@ void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66
 void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
-void class428_update(ServicesContext& ctx, uint64_t slot);  // kind 68
+void falling_flake_update(ServicesContext& ctx, uint64_t slot);  // kind 68 (debris.hpp)
 void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72
 void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)
 

@@ -3,6 +3,7 @@
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
+#include "qz-game/src/moby_update/classes/fire_field.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
@@ -21,6 +22,10 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
 }
 
 void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
+
+void MobyRunNeighboursStandIn::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
+    fire_field_cells_step(ctx, slot);
+}
 
 void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
 

@@ -62,8 +62,8 @@ public:
 
 // StandIn: none of these routines but the sphere query, the scene actor
 // step, the bolt drop, the moby command drain, the floor switch's path
-// marks and the trespasser lock's drawing is built yet; each other does
-// nothing and the weapon has no attach point.
+// marks, the trespasser lock's drawing and the fire field's cell step is
+// built yet; each other does nothing and the weapon has no attach point.
 // The sphere query is the moby sphere query of the collision queries, the
 // scene actor step the creature effects' own, the bolt drop the bolt
 // class's, and the drain applies the engine's game commands.
@@ -72,7 +72,7 @@ public:
     void moby_commands_drain(ServicesContext& ctx) override;
     void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
     void scene_actor_step(ServicesContext& ctx) override;
-    void fire_field_deferred(ServicesContext&, uint64_t) override {}
+    void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
     void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
     void ship_deferred(ServicesContext&, uint64_t) override {}
     std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord&, uint32_t) override {
