@@ -30,11 +30,11 @@ namespace {
 namespace wch = creature_host;
 using V3 = std::array<float, 3>;
 
-namespace at {
+namespace wreck_pvar {
 constexpr uint64_t kTargetLast = 0, kCentre = 16, kIgnore = 32, kLife = 36, kTarget = 40, kLift = 44, kSpeed = 48,
                    kYawRate = 52, kPitchRate = 56, kThrottle = 68, kWobble = 72, kSwayPhase = 76, kSwayRate = 80,
                    kSwayRate2 = 84, kTargetClass = 88, kDetonate = 92;
-}  // namespace at
+}  // namespace wreck_pvar
 
 constexpr float kWreckTurn = 0.052359883f;  // 3 degrees a tick
 constexpr uint32_t kStrikeMarker = 0x45afdf66u;
@@ -53,12 +53,12 @@ float angle_or_zero(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : h
 
 // Whether the target word names a live moby of the class the wreck keeps.
 std::optional<uint64_t> wreck_target(const ServicesContext& ctx, uint64_t row) {
-    const int32_t target = wch::pvar_i32(ctx.table, row, at::kTarget);
+    const int32_t target = wch::pvar_i32(ctx.table, row, wreck_pvar::kTarget);
     if (target == 0) return std::nullopt;
     const int64_t index = int64_t{target} - 1;
     if (index < 0 || static_cast<uint64_t>(index) >= ctx.table.size()) return std::nullopt;
     const MobyRecord& m = ctx.table[static_cast<uint64_t>(index)];
-    if (int32_t{m.class_id} != wch::pvar_i32(ctx.table, row, at::kTargetClass)) return std::nullopt;
+    if (int32_t{m.class_id} != wch::pvar_i32(ctx.table, row, wreck_pvar::kTargetClass)) return std::nullopt;
     if (m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved) return std::nullopt;
     return static_cast<uint64_t>(index);
 }
@@ -67,15 +67,15 @@ void wreck_home(ServicesContext& ctx, uint64_t row, uint64_t target) {
     MobyArray& t = ctx.table;
     MobyRecord& m = t[row];
     const V3 tp = vec3(t[target].position);
-    const V3 q{tp[0], tp[1], tp[2] + wch::pvar_f32(t, row, at::kLift)};
-    const wch::Vec4 last = wch::pvar_vec(t, row, at::kTargetLast);
+    const V3 q{tp[0], tp[1], tp[2] + wch::pvar_f32(t, row, wreck_pvar::kLift)};
+    const wch::Vec4 last = wch::pvar_vec(t, row, wreck_pvar::kTargetLast);
     const V3 v{q[0] - last[0], q[1] - last[1], q[2] - last[2]};
-    wch::set_pvar_vec(t, row, at::kTargetLast, {q[0], q[1], q[2], 0.0f});
-    const wch::Vec4 c = wch::pvar_vec(t, row, at::kCentre);
+    wch::set_pvar_vec(t, row, wreck_pvar::kTargetLast, {q[0], q[1], q[2], 0.0f});
+    const wch::Vec4 c = wch::pvar_vec(t, row, wreck_pvar::kCentre);
     const V3 d{q[0] - c[0], q[1] - c[1], q[2] - c[2]};
-    if (const std::optional<float> time = wreck_intercept_time(d, v, wch::pvar_f32(t, row, at::kSpeed))) {
+    if (const std::optional<float> time = wreck_intercept_time(d, v, wch::pvar_f32(t, row, wreck_pvar::kSpeed))) {
         const V3 o{d[0] + v[0] * *time, d[1] + v[1] * *time, d[2] + v[2] * *time};
-        float yaw_rate = wch::pvar_f32(t, row, at::kYawRate), pitch_rate = wch::pvar_f32(t, row, at::kPitchRate);
+        float yaw_rate = wch::pvar_f32(t, row, wreck_pvar::kYawRate), pitch_rate = wch::pvar_f32(t, row, wreck_pvar::kPitchRate);
         const float heading = angular_approach(wch::f(m.rotation.z), angle_or_zero(o[1], o[0]), kWreckTurn, 0.0f,
                                                kWreckTurn, yaw_rate);
         const float flat = host::sqrt_f32(o[0] * o[0] + o[1] * o[1]);
@@ -83,27 +83,27 @@ void wreck_home(ServicesContext& ctx, uint64_t row, uint64_t target) {
             angular_approach(wch::f(m.rotation.y), -angle_or_zero(o[2], flat), kWreckTurn, 0.0f, kWreckTurn, pitch_rate);
         m.rotation.z = wch::w(heading);
         m.rotation.y = wch::w(pitch);
-        wch::set_pvar_f32(t, row, at::kYawRate, yaw_rate);
-        wch::set_pvar_f32(t, row, at::kPitchRate, pitch_rate);
+        wch::set_pvar_f32(t, row, wreck_pvar::kYawRate, yaw_rate);
+        wch::set_pvar_f32(t, row, wreck_pvar::kPitchRate, pitch_rate);
     }
     const float dist = length3(d);
-    const float throttle = wch::pvar_f32(t, row, at::kThrottle);
-    wch::set_pvar_f32(t, row, at::kThrottle, dist < 6.0f ? dist / 6.0f * throttle : throttle + 0.1f);
+    const float throttle = wch::pvar_f32(t, row, wreck_pvar::kThrottle);
+    wch::set_pvar_f32(t, row, wreck_pvar::kThrottle, dist < 6.0f ? dist / 6.0f * throttle : throttle + 0.1f);
 }
 
 void wreck_steer(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t life = wch::pvar_i32(t, row, at::kLife);
+    const int32_t life = wch::pvar_i32(t, row, wreck_pvar::kLife);
     const int32_t full = wch::scaled_frames(ctx, 250);
     if (!(int64_t{life} < int64_t{full} - wch::scaled_frames(ctx, 5))) return;
     if (const std::optional<uint64_t> target = wreck_target(ctx, row)) {
         wreck_home(ctx, row, *target);
         return;
     }
-    pvar_write_u32(t, row, at::kTarget, 0);
-    wch::set_pvar_f32(t, row, at::kThrottle, wch::pvar_f32(t, row, at::kThrottle) + 0.1f);
+    pvar_write_u32(t, row, wreck_pvar::kTarget, 0);
+    wch::set_pvar_f32(t, row, wreck_pvar::kThrottle, wch::pvar_f32(t, row, wreck_pvar::kThrottle) + 0.1f);
     MobyRecord& m = t[row];
-    const float wobble = wch::pvar_f32(t, row, at::kWobble);
+    const float wobble = wch::pvar_f32(t, row, wreck_pvar::kWobble);
     if (int64_t{life} < int64_t{full} - wch::scaled_frames(ctx, 100))
         m.rotation.y = wch::w(wrap_angle(wch::f(m.rotation.y) + host::sin_f32(wobble) * 0.04f));
     m.rotation.z = wch::w(wrap_angle(wch::f(m.rotation.z) + host::cos_f32(wobble) * 0.05f));
@@ -115,7 +115,7 @@ void wreck_smoke(ServicesContext& ctx, uint64_t row, const V3& f) {
     const float s2 = rf(ctx, 0.0016666668f, 0.016666668f);
     const float along = rf(ctx, 0.0f, 1.0f);
     const float rl = length3(r), fl = length3(f);
-    const float speed = wch::pvar_f32(ctx.table, row, at::kSpeed);
+    const float speed = wch::pvar_f32(ctx.table, row, wreck_pvar::kSpeed);
     V3 vel{}, start = vec3(ctx.table[row].position);
     for (size_t k = 0; k < 3; ++k) {
         const float jitter = rl == 0.0f ? 0.0f : r[k] * (s1 / 60.0f) / rl;
@@ -150,10 +150,10 @@ V3 sway_point(const wch::Vec4& centre, const Ps2Mat4& rows, float a, float b) {
 void wreck_step(ServicesContext& ctx, uint64_t row, const V3& old) {
     MobyArray& t = ctx.table;
     MobyRecord& m = t[row];
-    const wch::Vec4 centre = wch::pvar_vec(t, row, at::kCentre);
+    const wch::Vec4 centre = wch::pvar_vec(t, row, wreck_pvar::kCentre);
     const Ps2Mat4 rows = matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
-    const float wobble = wch::pvar_f32(t, row, at::kWobble), phase = wch::pvar_f32(t, row, at::kSwayPhase);
-    float throttle = wch::pvar_f32(t, row, at::kThrottle);
+    const float wobble = wch::pvar_f32(t, row, wreck_pvar::kWobble), phase = wch::pvar_f32(t, row, wreck_pvar::kSwayPhase);
+    float throttle = wch::pvar_f32(t, row, wreck_pvar::kThrottle);
     const auto point_at = [&](float th) {
         const float a = host::sin_f32(wobble) * th * host::cos_f32(phase);
         const float b = host::cos_f32(wobble) * th * host::cos_f32(phase);
@@ -173,15 +173,15 @@ void wreck_step(ServicesContext& ctx, uint64_t row, const V3& old) {
             if (!hits(next)) break;
             throttle *= 0.7f;
         }
-        wch::set_pvar_f32(t, row, at::kThrottle, throttle);
+        wch::set_pvar_f32(t, row, wreck_pvar::kThrottle, throttle);
     }
     m.position = wch::point(p[0], p[1], p[2], w);
     if (!blocked) return;
     const float dx = p[0] - old[0], dy = p[1] - old[1], dz = p[2] - old[2];
     m.rotation.z = wch::w(angle_or_zero(dy, dx));
     m.rotation.y = wch::w(-angle_or_zero(dz, host::sqrt_f32(dx * dx + dy * dy)));
-    wch::set_pvar_f32(t, row, at::kYawRate, 0.0f);
-    wch::set_pvar_f32(t, row, at::kPitchRate, 0.0f);
+    wch::set_pvar_f32(t, row, wreck_pvar::kYawRate, 0.0f);
+    wch::set_pvar_f32(t, row, wreck_pvar::kPitchRate, 0.0f);
 }
 
 void wreck_blow(ServicesContext& ctx, uint64_t row, const Ps2Vec& point, uint8_t signal, bool level) {
@@ -213,7 +213,7 @@ bool wreck_strike(ServicesContext& ctx, uint64_t row, const V3& old, const V3& f
     const CollisionResult r = collision_ray_full(t, ctx.game, ctx.classes, ctx.collision_world, flushed_point(old, w),
                                                  flushed_point(now, w), 0, 1, row, hit);
     if (r.kind == kHitMoby) {
-        const int32_t ignore = wch::pvar_i32(t, row, at::kIgnore);
+        const int32_t ignore = wch::pvar_i32(t, row, wreck_pvar::kIgnore);
         const bool hero = ctx.hero_found && r.moby_index == ctx.hero_slot;
         const bool ignored = ignore > 0 && r.moby_index == static_cast<uint64_t>(ignore - 1);
         const uint16_t cls = r.moby_index < t.size() ? t[r.moby_index].class_id : 0;
@@ -226,8 +226,8 @@ bool wreck_strike(ServicesContext& ctx, uint64_t row, const V3& old, const V3& f
         wreck_blow(ctx, row, r.point, 1, true);
         return true;
     }
-    const int32_t life = std::max(wch::pvar_i32(t, row, at::kLife), 1) - 1;
-    pvar_write_u32(t, row, at::kLife, static_cast<uint32_t>(life));
+    const int32_t life = std::max(wch::pvar_i32(t, row, wreck_pvar::kLife), 1) - 1;
+    pvar_write_u32(t, row, wreck_pvar::kLife, static_cast<uint32_t>(life));
     if (life == 0) {
         despawn_moby(ctx, row);
         return true;
@@ -246,11 +246,11 @@ bool wreck_strike(ServicesContext& ctx, uint64_t row, const V3& old, const V3& f
 void wreck_sway_flips(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const int32_t every = std::max(wch::scaled_frames(ctx, 32), 1);
-    if (wch::pvar_i32(t, row, at::kLife) % every != 0) return;
+    if (wch::pvar_i32(t, row, wreck_pvar::kLife) % every != 0) return;
     if ((rand_next(ctx.seed) & 1u) != 0)
-        wch::set_pvar_f32(t, row, at::kSwayRate, wch::pvar_f32(t, row, at::kSwayRate) * rf(ctx, -0.7f, -1.5f));
+        wch::set_pvar_f32(t, row, wreck_pvar::kSwayRate, wch::pvar_f32(t, row, wreck_pvar::kSwayRate) * rf(ctx, -0.7f, -1.5f));
     if ((rand_next(ctx.seed) & 1u) != 0)
-        wch::set_pvar_f32(t, row, at::kSwayRate2, wch::pvar_f32(t, row, at::kSwayRate2) * rf(ctx, -0.6f, -1.6f));
+        wch::set_pvar_f32(t, row, wreck_pvar::kSwayRate2, wch::pvar_f32(t, row, wreck_pvar::kSwayRate2) * rf(ctx, -0.6f, -1.6f));
 }
 
 // ---- The burning fragment ------------------------------------------------------
@@ -381,7 +381,7 @@ std::optional<float> wreck_intercept_time(const std::array<float, 3>& d, const s
 void burning_wreck_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (t[row].pvars.size() < kBurningWreckBlock) t[row].pvars.resize(kBurningWreckBlock, 0);
-    if (wch::pvar_i32(t, row, at::kDetonate) != 0) {
+    if (wch::pvar_i32(t, row, wreck_pvar::kDetonate) != 0) {
         explode_at(ctx, explosion_records::kWreck, row, t[row].position, 0);
         despawn_moby(ctx, row);
         return;
@@ -390,25 +390,25 @@ void burning_wreck_update(ServicesContext& ctx, uint64_t row) {
     const float target_scale = tpl ? wch::finite_or_limit(wch::f(tpl->scale)) : 0.0f;
     MobyRecord& m = t[row];
     m.scale = wch::w(wch::f(m.scale) + (target_scale - wch::f(m.scale)) * 0.05f);
-    const float speed = wch::pvar_f32(t, row, at::kSpeed);
-    wch::set_pvar_f32(t, row, at::kSpeed, speed + (0.33333334f - speed) * 0.1f);
+    const float speed = wch::pvar_f32(t, row, wreck_pvar::kSpeed);
+    wch::set_pvar_f32(t, row, wreck_pvar::kSpeed, speed + (0.33333334f - speed) * 0.1f);
 
     wreck_steer(ctx, row);
 
     const float heading = wch::f(t[row].rotation.z), pitch = wch::f(t[row].rotation.y);
-    const float sp = wch::pvar_f32(t, row, at::kSpeed);
+    const float sp = wch::pvar_f32(t, row, wreck_pvar::kSpeed);
     const V3 f{host::cos_f32(heading) * host::cos_f32(pitch) * sp, host::sin_f32(heading) * host::cos_f32(pitch) * sp,
                -host::sin_f32(pitch) * sp};
     wreck_smoke(ctx, row, f);
 
-    const wch::Vec4 c = wch::pvar_vec(t, row, at::kCentre);
-    wch::set_pvar_vec(t, row, at::kCentre, {c[0] + f[0], c[1] + f[1], c[2] + f[2], 0.0f});
-    const float phase = wrap_angle(wch::pvar_f32(t, row, at::kSwayPhase) + wch::pvar_f32(t, row, at::kSwayRate2));
-    wch::set_pvar_f32(t, row, at::kSwayPhase, phase);
-    const float wobble = wrap_angle(wrap_angle(wch::pvar_f32(t, row, at::kWobble) + wch::pvar_f32(t, row, at::kSwayRate)) +
+    const wch::Vec4 c = wch::pvar_vec(t, row, wreck_pvar::kCentre);
+    wch::set_pvar_vec(t, row, wreck_pvar::kCentre, {c[0] + f[0], c[1] + f[1], c[2] + f[2], 0.0f});
+    const float phase = wrap_angle(wch::pvar_f32(t, row, wreck_pvar::kSwayPhase) + wch::pvar_f32(t, row, wreck_pvar::kSwayRate2));
+    wch::set_pvar_f32(t, row, wreck_pvar::kSwayPhase, phase);
+    const float wobble = wrap_angle(wrap_angle(wch::pvar_f32(t, row, wreck_pvar::kWobble) + wch::pvar_f32(t, row, wreck_pvar::kSwayRate)) +
                                     host::sin_f32(phase) * 0.15f);
-    wch::set_pvar_f32(t, row, at::kWobble, wobble);
-    wch::set_pvar_f32(t, row, at::kThrottle, std::min(wch::pvar_f32(t, row, at::kThrottle), 0.9f));
+    wch::set_pvar_f32(t, row, wreck_pvar::kWobble, wobble);
+    wch::set_pvar_f32(t, row, wreck_pvar::kThrottle, std::min(wch::pvar_f32(t, row, wreck_pvar::kThrottle), 0.9f));
 
     const V3 old = vec3(t[row].position);
     wreck_step(ctx, row, old);
