@@ -562,6 +562,53 @@ struct FireField {
     friend bool operator==(const FireField&, const FireField&) = default;
 };
 
+// One cell of the level's fire fields (44 bytes on the console): three
+// jitter values and a weight (the cell's local point, x, y, z and w, in its
+// field's cuboid), two sizes, the texture scroll and its speed per tick, the
+// intensity (0 to 127), the fade-in, fade-out and hold ticks left, a flip
+// bit (the flame drawn mirrored) and the ember byte (1: an ember, drawn as
+// fixed quads and never faded).
+struct FireCell {
+    std::array<float, 3> jitter{};
+    float weight = 0.0f;
+    float size_a = 0.0f;
+    float size_b = 0.0f;
+    float scroll = 0.0f;
+    float scroll_speed = 0.0f;
+    int32_t intensity = 0;
+    int16_t fade_in = 0;
+    int16_t fade_out = 0;
+    int16_t hold = 0;
+    uint8_t flip = 0;
+    uint8_t ember = 0;
+    friend bool operator==(const FireCell&, const FireCell&) = default;
+};
+
+// An entry of the list of fire-field mobys: tag 0 is a live field.
+struct FireFieldEntry {
+    uint64_t tag = 0;
+    uint64_t moby = 0;
+    friend bool operator==(const FireFieldEntry&, const FireFieldEntry&) = default;
+};
+
+// The flame cells of all the level's fire fields (at most 1200) with the
+// allocation cursor, the shared scroll and timings, the placement count and
+// the list of fire-field mobys. A field's cells are the run its private
+// variables name; its placement is the level cuboid they name.
+struct FireCellTable {
+    std::vector<FireCell> cells;
+    int32_t fire_cursor = 0;
+    float fire_scroll = 0.0f;
+    int32_t fire_hold_step = 0;
+    int32_t fire_fade_in = 0;
+    int32_t fire_fade_out = 0;
+    float fire_fade_in_rate = 0.0f;
+    float fire_fade_out_rate = 0.0f;
+    uint64_t fire_placements = 0;
+    std::vector<FireFieldEntry> fields;
+    friend bool operator==(const FireCellTable&, const FireCellTable&) = default;
+};
+
 // ---- Fields of single units and classes --------------------------------------
 
 struct DroneSlots {
@@ -947,6 +994,7 @@ struct GameState {
     FlightState flight_state;
     MapState map_state = map_state_new();
     FireField fire_field;
+    FireCellTable fire_cells;
 
     // Fields of single units and classes.
     std::optional<uint64_t> big_head_actor;
