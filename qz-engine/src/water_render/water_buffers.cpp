@@ -19,7 +19,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/water_render/fire_field_draw.hpp"
+#include "qz-engine/src/water_render/fire_field.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 
 namespace qz::engine {
@@ -327,6 +327,8 @@ void WaterPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::Update, platform::make_system("update_water_buffers",
                                                                      [](platform::World& w) { update_water_buffers(w); })
                                                    .after(kStepWaterSimulation));
+    app.add_system(platform::schedule::Update,
+                   platform::make_system("update_fire_field_meshes", update_fire_field_meshes));
 }
 
 }  // namespace qz::engine

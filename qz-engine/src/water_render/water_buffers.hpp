@@ -53,8 +53,8 @@ void update_water_buffers(platform::World& world, const WaterStatsLog& out);
 // With the water on: the 60 Hz fixed-step clock when none exists outside
 // frame-exact mode, the water material, draw_water and setup_fire_field at
 // every level start, the removal of WaterState and FireFieldDraw at every
-// level unload, and the two per-frame systems. With QZ_WATER "0" at build:
-// nothing.
+// level unload, and the three per-frame systems (the water's two and the
+// fire field's). With QZ_WATER "0" at build: nothing.
 class WaterPlugin : public platform::Plugin {
 public:
     std::string name() const override { return "WaterPlugin"; }
