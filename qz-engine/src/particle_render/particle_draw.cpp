@@ -1,6 +1,7 @@
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,10 @@ void setup_particle_draw(World& world) {
     }
     sim.emitter_radius.clear();
     for (const ParticleEmitterSource& s : data.emitter_sources) sim.emitter_radius.push_back(s.flag);
+    // The emitters' visibility mode is the level's particle word, its index,
+    // as the game's own emitter mobys are handed it: on level 1 an emitter
+    // runs only when it passes the view test.
+    sim.emitter_mode = std::bit_cast<int32_t>(data.level);
     sim.tick_count = 0;
     sim.tan_x = 0.63f;
     sim.tan_y = 0.48825f;
