@@ -452,6 +452,8 @@ TEST(FireFieldMeshes, EmberQuads) {
         const uint32_t alpha = (uint32_t{t.point_alpha[points[k]]} * 3u) & 0xFF;
         EXPECT_EQ(m.colours[k].w, float(alpha) / 128.0f) << k;
         EXPECT_EQ(m.colours[k].x, 0x11 / 128.0f) << k;
+        EXPECT_EQ(m.colours[k].y, 0x22 / 128.0f) << k;
+        EXPECT_EQ(m.colours[k].z, 0x33 / 128.0f) << k;
     }
 }
 
@@ -481,6 +483,8 @@ TEST(FireFieldMeshes, StaticQuadsInvertTheirAlphas) {
     EXPECT_EQ(m.colours[0].w, 0xC0 / 128.0f);  // point 0: 0x40
     EXPECT_EQ(m.colours[1].w, 1.0f);           // point 1: 0x80
     EXPECT_EQ(m.colours[2].w, 0.0f);           // point 2: 0, in a quad drawn for its other corners
+    // The field's colour: bytes +93, +94 and +95, red lowest.
+    EXPECT_EQ(m.colours[5], (Vec4{0x11 / 128.0f, 0x22 / 128.0f, 0x33 / 128.0f, m.colours[5].w}));
     // A non-zero word at +66 turns them off.
     fft_put(rig.pvars(0), 66, 1, 2);
     rig.tick();
@@ -497,6 +501,7 @@ TEST(FireFieldMeshes, GroupsWithoutATextureStayHidden) {
     };
     const Case cases[] = {
         {"texture 40", 0, true, true},
+        {"texture 0", -40, true, true},
         {"a negative number", -41, true, false},
         {"past the list", 2, true, false},
         {"an empty entry", -1, true, false},
@@ -508,7 +513,8 @@ TEST(FireFieldMeshes, GroupsWithoutATextureStayHidden) {
         FftField f;
         f.texture = c.word;
         rig.pvars(0) = fft_pvars(f);
-        if (!c.bank) rig.w.resource_mut<LevelData>()->particles.banks.reset();
+        if (c.bank) rig.w.resource_mut<LevelData>()->particles.banks->fx_textures[0] = fft_picture();
+        else rig.w.resource_mut<LevelData>()->particles.banks.reset();
         rig.frame();
         EXPECT_EQ(rig.group(0, 0).has_value(), c.drawn) << c.what;
         EXPECT_EQ(rig.draw().slots[0].shown[0], c.drawn) << c.what;
