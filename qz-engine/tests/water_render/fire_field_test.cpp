@@ -532,6 +532,12 @@ TEST(FireFieldMeshes, GroupsWithoutATextureStayHidden) {
     EXPECT_FALSE(rig.material(0, 0).texture == first);
     EXPECT_TRUE(rig.material(0, 0).texture == rig.material(0, 2).texture);  // one image per texture
     EXPECT_TRUE(rig.group(0, 0)->texture == rig.material(0, 0).texture);
+    // An image list that ends just before the texture grows to hold it.
+    FireFieldRig short_list(1);
+    short_list.draw().images.resize(40);
+    short_list.frame();
+    EXPECT_TRUE(short_list.group(0, 0).has_value());
+    EXPECT_EQ(short_list.draw().images.size(), 42u);
 }
 
 TEST(FireFieldMeshes, LeavingTheLevelHidesEveryGroupOnce) {
