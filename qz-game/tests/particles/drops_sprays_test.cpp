@@ -254,10 +254,11 @@ TEST(Blob64, ALandingMakesItsSplashAndOnLevel10MayAddMore) {
 // splash: one time in 14 half the blob's size, else a quarter. On level 10
 // the extras follow from the seed the same landing leaves on another level:
 // a puff one time in 19 (those seeds are passed over here), then one time in
-// 9 a chunk, its colours, spread, speed and size drawn, its life from 90 to
-// 150 frames, kept unless the frame load refuses it (above 0.9 one time in
-// 3, above 0.95 when bit 16 of a draw is clear, above 1 always, each refusal drawn only
-// while the chunk still stands).
+// 9 a chunk, its colours (from black toward the blob's, and to green), spread,
+// speed and size drawn, its life from 90 to 150 frames, kept unless the
+// frame load refuses it (above 0.9 one time in 3, above 0.95 when bit 16 of
+// a draw is clear, above 1 always, each refusal drawn only while the chunk
+// still stands).
 TEST(Blob64, TheSplashSizeAndLevel10sChunkDrawnAgain) {
     uint64_t rare = 0, chunks = 0, compared = 0;
     for (const float load : {0.5f, 0.93f, 0.97f, 1.0f, 1.5f}) {
@@ -284,8 +285,12 @@ TEST(Blob64, TheSplashSizeAndLevel10sChunkDrawnAgain) {
             if (rand_field15(rand_next(m)) % 19 == 0) continue;
             bool chunk = rand_field15(rand_next(m)) % 9 == 0;
             int32_t life = 0;
+            uint32_t colour = 0, second = 0;
             if (chunk) {
-                for (int k = 0; k < 6; ++k) rand_next(m);  // two colours, spread x and y, speed, size
+                // Its colour from black toward the blob's (0x406080), alpha 0x7F.
+                colour = rgba_lerp_ps2(ps2_rand_float(m, dsf(0.25f), dsf(1.0f)), 0x7F000000u, 0x7F406080u);
+                second = rgba_lerp_ps2(ps2_rand_float(m, dsf(0.5f), dsf(1.0f)), 0, 0x5F00u);
+                for (int k = 0; k < 4; ++k) rand_next(m);  // spread x and y, speed, size
                 life = ps2_rand_range(m, scaled_frame_count(ps, 90), scaled_frame_count(ps, 150));
                 if (load > 0.9f && rand_field15(rand_next(m)) % 3 == 0) chunk = false;
                 else if (load > 0.95f && !rand_bit16(rand_next(m))) chunk = false;
@@ -299,6 +304,8 @@ TEST(Blob64, TheSplashSizeAndLevel10sChunkDrawnAgain) {
             const Particle& c = ps.particles[2];
             EXPECT_EQ(c.type(), 16);
             EXPECT_EQ(c.frames(), life) << s0;
+            EXPECT_EQ(c.u32(4), colour) << s0;
+            EXPECT_EQ(c.u32(52), second) << "the colour it fades to (+52)";
             EXPECT_EQ(c.f32(16).to_host(), 100.0f + 0.02f) << s0;
             EXPECT_EQ(c.f32(20).to_host(), 120.0f + -0.01f) << s0;
             EXPECT_EQ(c.f32(24).to_host(), 10.0f - 1.5f) << "below the floor";
