@@ -1,6 +1,7 @@
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -19,7 +19,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/water_render/fire_field_draw.hpp"
+#include "qz-engine/src/water_render/fire_field.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 
 namespace qz::engine {
@@ -330,6 +330,11 @@ void WaterPlugin::build(platform::App& app) {
     // drawn so in this frame.
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kUpdateWaterBuffersSystem, [](platform::World& w) { update_water_buffers(w); })
+                       .before(platform::visibility_set::Propagate));
+    // Once a frame, also before the visibility pass: the fire fields' meshes
+    // rebuilt from the game state, shown or hidden in this frame.
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("update_fire_field_meshes", update_fire_field_meshes)
                        .before(platform::visibility_set::Propagate));
 }
 

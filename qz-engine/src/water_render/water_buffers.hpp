@@ -58,9 +58,9 @@ void update_water_buffers(platform::World& world, const WaterStatsLog& out);
 // With the water on: the 60 Hz fixed-step clock when none exists outside
 // frame-exact mode, the water material, draw_water and setup_fire_field at
 // every level start, the removal of WaterState and FireFieldDraw at every
-// level unload, step_water_simulation in the fixed step and
-// update_water_buffers in PostUpdate. With QZ_WATER "0" at build:
-// nothing.
+// level unload, step_water_simulation in the fixed step, and
+// update_water_buffers and the fire field's update_fire_field_meshes in
+// PostUpdate. With QZ_WATER "0" at build: nothing.
 class WaterPlugin : public platform::Plugin {
 public:
     std::string name() const override { return "WaterPlugin"; }

@@ -117,6 +117,7 @@ TEST(DrawParticles, TheLevelsTableEmittersCollisionAndIndex) {
     ASSERT_TRUE(ps.texture_table.has_value());
     EXPECT_EQ(*ps.texture_table, level_particle_texture_table(ppt_defs()));
     EXPECT_EQ(ps.level_value, 7u);
+    EXPECT_EQ(sim.emitter_mode, 7);
 
     // A spark (texture index 21) spawned in play takes the level's slot 9.
     const auto [spawned, slot] = game::particle_type21_spawn(ps, ppt_f(1.0f), Ps2Vec{}, Ps2Vec{}, 0, 0, 10, 0, 0);
@@ -186,6 +187,31 @@ TEST(DrawParticles, ANewLevelGetsANewSystem) {
     EXPECT_FALSE(again.emitters_started);
     EXPECT_FALSE(again.system.texture_table.has_value());
     EXPECT_EQ(again.system.collision_world, nullptr);
+}
+
+// The level's index is the mode every emitter step is handed: on level 1
+// an emitter without a view throws nothing, on any other level it throws
+// its burst (here one particle, on the first pass and on the near pass).
+TEST(DrawParticles, TheEmitterModeIsTheLevelsIndex) {
+    struct Case {
+        uint32_t level;
+        uint64_t made;
+    };
+    const Case cases[] = {{0, 2}, {1, 0}, {2, 2}, {7, 2}};
+    for (const Case& c : cases) {
+        LevelData level = ppt_level(false, false);
+        level.level = c.level;
+        level.particles.level = c.level;
+        ParticleEmitterSource one = ppt_source(4, 255, 1.5f);
+        one.pvars.assign(224, 0);
+        one.pvars[196] = 1;  // one particle a burst, reloaded every frame
+        level.particles.emitter_sources = {one};
+        platform::World world;
+        gameplay::ParticleSim& sim = ppt_started(world, std::move(level));
+        EXPECT_EQ(sim.emitter_mode, int32_t(c.level)) << c.level;
+        step_level_emitters(sim, nullptr, nullptr);
+        EXPECT_EQ(sim.system.created_count, c.made) << c.level;
+    }
 }
 
 // The demo level's files: its core's particle definitions, read by the

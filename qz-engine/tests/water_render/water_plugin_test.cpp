@@ -14,7 +14,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
-#include "qz-engine/src/water_render/fire_field_draw.hpp"
+#include "qz-engine/src/water_render/fire_field.hpp"
 #include "qz-engine/src/water_render/water_state.hpp"
 
 namespace qz::engine {
@@ -105,13 +105,14 @@ TEST(SetupFireField, OnlyForALevelWithAFireField) {
         const FireFieldDraw* d = world.resource<FireFieldDraw>();
         ASSERT_EQ(d != nullptr, r.fire) << r.what;
         if (!d) continue;
-        EXPECT_EQ(d->field, *level.water.fire_field) << r.what;
+        EXPECT_EQ(d->table, *level.water.fire_field) << r.what;
         const FogUniform want = r.frame_fog ? frame.uniform : fog_uniform_from_level(level.fog);
         EXPECT_EQ(d->fog.colour, want.colour) << r.what;
         EXPECT_EQ(d->fog.ramp, want.ramp) << r.what;
         EXPECT_EQ(d->images.size(), r.slots) << r.what;
         for (const auto& slot : d->images) EXPECT_FALSE(slot.has_value()) << r.what;
-        EXPECT_TRUE(d->draws.empty()) << r.what;
+        EXPECT_TRUE(d->slots.empty()) << r.what;
+        EXPECT_FALSE(d->last_tick.has_value()) << r.what;
     }
 }
 

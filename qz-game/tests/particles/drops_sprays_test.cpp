@@ -16,6 +16,7 @@
 #include "qz-game/src/particles/type64.hpp"
 #include "qz-game/src/particles/type73.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -249,6 +250,72 @@ TEST(Blob64, ALandingMakesItsSplashAndOnLevel10MayAddMore) {
     }
 }
 
+// The landing drawn again by hand, seed by seed. The first draw picks the
+// splash: one time in 14 half the blob's size, else a quarter. On level 10
+// the extras follow from the seed the same landing leaves on another level:
+// a puff one time in 19 (those seeds are passed over here), then one time in
+// 9 a chunk, its colours (from black toward the blob's, and to green), spread,
+// speed and size drawn, its life from 90 to 150 frames, kept unless the
+// frame load refuses it (above 0.9 one time in 3, above 0.95 when bit 16 of
+// a draw is clear, above 1 always, each refusal drawn only while the chunk
+// still stands).
+TEST(Blob64, TheSplashSizeAndLevel10sChunkDrawnAgain) {
+    uint64_t rare = 0, chunks = 0, compared = 0;
+    for (const float load : {0.5f, 0.93f, 0.97f, 1.0f, 1.5f}) {
+        for (uint32_t s0 = 0; s0 < 300; ++s0) {
+            const auto landed = [&](uint32_t level, uint32_t& seed) {
+                ParticleSystem ps = ds_system();
+                ps.level_value = level;
+                ps.frame_load = {dsf(load), dsf(load)};
+                Type64Record r = ds_blob(0);
+                r.position.z = dsf(10.005f);
+                EXPECT_TRUE(particle_type64_spawn(ps, seed, r));
+                uint32_t first = seed;
+                const bool one_in_14 = rand_field15(rand_next(first)) % 14 == 0;
+                particles_update(ps, seed);
+                const float want = (one_in_14 ? 0.5f : 0.25f) * (0.1f * 210000.0f);
+                EXPECT_EQ(ps.particles[1].f32(12).to_host(), want) << s0;
+                rare += one_in_14 ? 1 : 0;
+                return ps;
+            };
+            uint32_t elsewhere = s0 * 7919u, here = s0 * 7919u;
+            (void)landed(3, elsewhere);
+            const ParticleSystem ps = landed(10, here);
+            uint32_t m = elsewhere;
+            if (rand_field15(rand_next(m)) % 19 == 0) continue;
+            bool chunk = rand_field15(rand_next(m)) % 9 == 0;
+            int32_t life = 0;
+            uint32_t colour = 0, second = 0;
+            if (chunk) {
+                // Its colour from black toward the blob's (0x406080), alpha 0x7F.
+                colour = rgba_lerp_ps2(ps2_rand_float(m, dsf(0.25f), dsf(1.0f)), 0x7F000000u, 0x7F406080u);
+                second = rgba_lerp_ps2(ps2_rand_float(m, dsf(0.5f), dsf(1.0f)), 0, 0x5F00u);
+                for (int k = 0; k < 4; ++k) rand_next(m);  // spread x and y, speed, size
+                life = ps2_rand_range(m, scaled_frame_count(ps, 90), scaled_frame_count(ps, 150));
+                if (load > 0.9f && rand_field15(rand_next(m)) % 3 == 0) chunk = false;
+                else if (load > 0.95f && !rand_bit16(rand_next(m))) chunk = false;
+                else if (load > 1.0f) chunk = false;
+                chunk = chunk && life != 0;
+            }
+            ++compared;
+            ASSERT_EQ(particle_type_histogram(ps)[16], chunk ? 1u : 0u) << load << " " << s0;
+            if (!chunk) continue;
+            ++chunks;
+            const Particle& c = ps.particles[2];
+            EXPECT_EQ(c.type(), 16);
+            EXPECT_EQ(c.frames(), life) << s0;
+            EXPECT_EQ(c.u32(4), colour) << s0;
+            EXPECT_EQ(c.u32(52), second) << "the colour it fades to (+52)";
+            EXPECT_EQ(c.f32(16).to_host(), 100.0f + 0.02f) << s0;
+            EXPECT_EQ(c.f32(20).to_host(), 120.0f + -0.01f) << s0;
+            EXPECT_EQ(c.f32(24).to_host(), 10.0f - 1.5f) << "below the floor";
+        }
+    }
+    EXPECT_GT(rare, 50u);
+    EXPECT_GT(compared, 1300u);
+    EXPECT_GT(chunks, 40u);
+}
+
 TEST(Blob64, TheLandingSplashTakesTheBlobsFields) {
     ParticleSystem ps = ds_system();
     uint32_t seed = 3;
@@ -294,6 +361,11 @@ TEST(RainDrop73, TheSpawnDrawsByKindAndWritesTheLook) {
         EXPECT_EQ(p.f32(12).to_host(), c.size) << c.kind;
         EXPECT_EQ(p.u8(9), 36);
         EXPECT_EQ(p.f32(drop73::kFloor).to_host(), 5.0f);
+        // Its angle byte: the last draw, a turn of 0 to 360, as a byte (mod 256).
+        uint32_t copy = 11;
+        for (int k = 1; k < c.draws; ++k) rand_next(copy);
+        const float turn = ps2_rand_float(copy, dsf(0.0f), dsf(360.0f)).to_host();
+        EXPECT_EQ(p.u8(8), static_cast<uint8_t>(static_cast<int32_t>(turn) & 0xFF)) << c.kind;
     }
 }
 
@@ -353,6 +425,92 @@ TEST(RainDrop73, TheLandingStepNeedsAGridACellBelowTheCameraAndAWorld) {
     particle_emit_shared(ps, {dsf(-3.0f), dsf(5.0f), dsf(0), dsf(0)});
     EXPECT_EQ(ps.created_count, 0u);
     EXPECT_EQ(ps.pool_full_count, 0u);
+}
+
+// Over a grid whose cells stand at 20 (cell 155: (1 - 155/255) x 51) and a
+// floor at 20, the step casts from one grid step (51/256) above the cell to
+// one below and leaves a flash on the floor, its alpha trunc(d / 60 x 191 +
+// 64) by the camera's distance d across; none when the cell is 5 or more
+// above the camera.
+TEST(RainDrop73, TheLandingStepLeavesAFlashFadedByTheCamerasDistance) {
+    struct Case {
+        std::array<float, 3> camera;
+        int32_t alpha;  // -1: no flash
+    };
+    const Case cases[] = {
+        {{130.0f, 140.0f, 30.0f}, 223},   // d = 50: 159.17 + 64
+        {{100.0f, 100.0f, 30.0f}, 64},    // straight above
+        {{160.0f, 100.0f, 30.0f}, 255},   // d = 60
+        {{100.0f, 100.0f, 15.3f}, 64},    // the cell's top (20.2) just below 20.3
+        {{100.0f, 100.0f, 15.0f}, -1},    // 20.2 is not below 20
+    };
+    for (const Case& c : cases) {
+        ParticleSystem ps = ds_system();
+        ps.ground_marks.height_grid = ds_grid(155);
+        ps.collision_world = std::make_shared<const formats::LevelCollision>(
+            test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build());
+        ps.view_position = {dsf(c.camera[0]), dsf(c.camera[1]), dsf(c.camera[2])};
+        particle_emit_shared(ps, {dsf(100.0f), dsf(100.0f), dsf(3.0f), dsf(0.5f)});
+        if (c.alpha < 0) {
+            EXPECT_EQ(ps.created_count, 0u) << c.camera[2];
+            continue;
+        }
+        ASSERT_EQ(ps.created_count, 1u) << c.camera[0];
+        const Particle& p = ps.particles[0];
+        EXPECT_EQ(p.type(), 1) << c.camera[0];
+        EXPECT_EQ(p.i32(32), c.alpha) << c.camera[0];
+        EXPECT_EQ(p.f32(16).to_host(), 100.0f);
+        EXPECT_EQ(p.f32(20).to_host(), 100.0f);
+        EXPECT_NEAR(p.f32(24).to_host(), 20.1f, 1e-4f) << "on the floor, lifted by 0.1";
+        EXPECT_EQ(p.f32(28).to_host(), 0.5f) << "the point's fourth word";
+    }
+    // A point on the row just past the grid's last (y = 512) has no cell:
+    // nothing, and no index past the grid.
+    ParticleSystem ps = ds_system();
+    ps.ground_marks.height_grid = ds_grid(155);
+    ps.collision_world =
+        std::make_shared<const formats::LevelCollision>(test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build());
+    ps.view_position = {dsf(100.0f), dsf(100.0f), dsf(30.0f)};
+    particle_emit_shared(ps, {dsf(0.0f), dsf(512.0f), dsf(3.0f), dsf(0.0f)});
+    EXPECT_EQ(ps.created_count, 0u);
+}
+
+// A landing drop leaves its flash where it lands: one already below its
+// floor when it updates where it stands; one that crosses into a cell whose
+// ground lies above it where it moved to. The camera stands at (100, 100,
+// 30), the cells at 20 over a floor at 20.
+TEST(RainDrop73, ALandingDropLeavesItsFlashWhereItLands) {
+    struct Case {
+        const char* what;
+        float floor;
+        std::array<float, 3> at;
+        float drift;
+        std::array<float, 2> flash;
+        int32_t alpha;
+    };
+    const Case cases[] = {
+        {"below its floor", 20.0f, {101.0f, 99.0f, 19.5f}, 0.0f, {101.0f, 99.0f}, 68},  // d = 1.414: 68.50
+        {"into a cell above it", -100.0f, {100.5f, 100.5f, 20.0f}, 1.0f, {101.5f, 100.5f}, 69},  // d = 1.581: 69.03
+    };
+    for (const Case& c : cases) {
+        ParticleSystem ps = ds_system();
+        ps.ground_marks.height_grid = ds_grid(155);
+        ps.collision_world = std::make_shared<const formats::LevelCollision>(
+            test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build());
+        ps.view_position = {dsf(100.0f), dsf(100.0f), dsf(30.0f)};
+        ps.rain_drift = {dsf(c.drift), dsf(0.0f), dsf(0.0f)};
+        uint32_t seed = 5;
+        ASSERT_TRUE(particle_type73_spawn(ps, seed, dsf(c.floor), {dsf(c.at[0]), dsf(c.at[1]), dsf(c.at[2]), dsf(0)},
+                                          0, {dsf(0), dsf(0), dsf(-0.5f)}));
+        particles_update(ps, seed);
+        EXPECT_FALSE(particle_slot_live(ps, 0)) << c.what;
+        ASSERT_EQ(particle_type_histogram(ps)[1], 1u) << c.what;
+        const Particle& flash = ps.particles[1];
+        EXPECT_EQ(flash.f32(16).to_host(), c.flash[0]) << c.what;
+        EXPECT_EQ(flash.f32(20).to_host(), c.flash[1]) << c.what;
+        EXPECT_NEAR(flash.f32(24).to_host(), 20.1f, 1e-4f) << c.what;
+        EXPECT_EQ(flash.i32(32), c.alpha) << c.what;
+    }
 }
 
 }  // namespace

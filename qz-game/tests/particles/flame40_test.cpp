@@ -57,6 +57,23 @@ TEST(Flame40, TheSpawnByMode) {
     }
 }
 
+// The flame's texture is a frame of texture index 12, chosen by the seed it
+// was spawned with: frame (seed - 2) mod 8. Index 12 starts at slot byte
+// 120 of a table whose bytes hold their own positions.
+TEST(Flame40, TheSeedPicksItsFrame) {
+    formats::FxTextureSlots table;
+    table.base = 0x4000;
+    for (uint32_t i = 0; i <= 12; ++i) table.addresses.push_back(0x4000 + 10 * i);
+    for (uint32_t j = 0; j < 200; ++j) table.slots.push_back(static_cast<uint8_t>(j));
+    for (const uint32_t seed0 : {1237u, 1234u, 1u, 0u}) {
+        ParticleSystem ps = particle_system_new(table, {});
+        uint32_t seed = seed0;
+        const auto [ok, slot] = particle_type40_spawn(ps, seed, kFlAt, kFlVel, 64, 0);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ps.particles[slot].u8(2), 120 + ((seed0 - 2u) & 7u)) << seed0;
+    }
+}
+
 TEST(Flame40, GameCodesFlameLaysSegmentsThenSplitsOnItsEighteenthUpdate) {
     ParticleSystem ps = fl_system();
     uint32_t seed = 9;

@@ -190,6 +190,34 @@ TEST(Tracer49, ImpactSparksStartAtTheHitAndFlyOffTheFloor) {
     EXPECT_EQ(impact, 10);
 }
 
+// The barrel runs from the muzzle to twice the muzzle's offset to the side
+// point beside the shooter: for heading 0.7 the side point lies a quarter
+// unit off along heading + a quarter turn, so the barrel (21.5 down to 18.5)
+// meets a floor at 19 five sixths along, where the impact sparks start; a
+// floor at 18 lies beyond it and makes none.
+TEST(Tracer49, TheBarrelEndsAtTwiceTheMuzzleOffset) {
+    struct Case {
+        double floor;
+        int sparks;
+    };
+    for (const Case c : {Case{19.0, 10}, Case{18.0, 0}}) {
+        TracerRig r(true, {0.0f, 0.0f, 0.0f, 0.0f}, c.floor);
+        r.fire(0.7f);
+        const float ox = -0.25f * std::sin(0.7f), oy = 0.25f * std::cos(0.7f);
+        int impact = 0;
+        for (uint32_t s = 0; s < kParticlePoolSize; ++s) {
+            if (!particle_slot_live(r.ps(), s) || r.ps().particles[s].type() != 27) continue;
+            const Particle& p = r.ps().particles[s];
+            if (trh(p, 12) != 30000.0f) continue;
+            ++impact;
+            EXPECT_NEAR(trh(p, 16), 100.0f + ox * 5.0f / 3.0f, 1e-3f) << c.floor;
+            EXPECT_NEAR(trh(p, 20), 100.0f + oy * 5.0f / 3.0f, 1e-3f) << c.floor;
+            EXPECT_NEAR(trh(p, 24), 19.0f, 1e-3f) << c.floor;
+        }
+        EXPECT_EQ(impact, c.sparks) << c.floor;
+    }
+}
+
 // After a barrel hit the mobys found at the shooter decide: the first one
 // sets state 2 when it is the hero or of class 479, any other ends the shot;
 // none found leaves it to the probes (here they mark nothing).

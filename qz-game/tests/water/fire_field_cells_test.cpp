@@ -82,6 +82,7 @@ TEST(FireFieldCellStep, FadesHoldsAndReloads) {
         {"negative fade-in", ffc_cell(-3, 0, 9), 127, 0, 0, 9},
         {"fade-in before fade-out", ffc_cell(2, 7, 9), 114, 1, 7, 9},  // 0.9 x 127 = 114.3
         {"fade-out 10 -> 9", ffc_cell(0, 10, 9), 57, 0, 9, 9},  // 9 x 0.05 x 127 = 57.15
+        {"fade-out 2 -> 1", ffc_cell(0, 2, 9), 6, 0, 1, 9},  // 1 x 0.05 x 127 = 6.35: the last lit tick
         {"last fade-out tick", ffc_cell(0, 1, 9), 0, 0, 0, 9},
         {"negative fade-out", ffc_cell(0, -4, 9), 0, 0, 0, 9},
         {"hold 3 -> 2", ffc_cell(0, 0, 3), 127, 0, 0, 2},
