@@ -29,7 +29,7 @@ namespace {
 
 namespace bch = creature_host;
 using V3 = std::array<float, 3>;
-constexpr uint64_t kWreck = 1, kTarget = 2, kOther = 3;
+constexpr uint64_t kWreckSlot = 1, kTarget = 2, kOther = 3;
 
 // ---- The intercept against a plain solver ------------------------------------
 
@@ -95,11 +95,11 @@ TEST(BurningWreck, InterceptTimesMatchThePlainSolverBitForBit) {
 struct WreckRig : test::UnitArena {
     WreckRig() : UnitArena(3) {
         hero_at(100, 100);
-        MobyRecord& m = moby(kWreck);
+        MobyRecord& m = moby(kWreckSlot);
         m.class_id = kBurningWreckClass;
         m.state = 0;
         m.pvars.assign(96, 0);  // grown to 128
-        place(kWreck, 120, 120, 12);
+        place(kWreckSlot, 120, 120, 12);
         set_f(16, 120);
         set_f(20, 120);
         set_f(24, 12);
@@ -108,11 +108,11 @@ struct WreckRig : test::UnitArena {
         set_f(80, 0.05f);
         set_f(84, 0.07f);
     }
-    float fv(uint64_t at) { return bch::pvar_f32(ctx.table, kWreck, at); }
-    int32_t iv(uint64_t at) { return bch::pvar_i32(ctx.table, kWreck, at); }
-    void set_f(uint64_t at, float v) { bch::set_pvar_f32(ctx.table, kWreck, at, v); }
-    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kWreck, at, static_cast<uint32_t>(v)); }
-    bool gone() { return moby(kWreck).state >= moby_state::kRemovedStatic; }
+    float fv(uint64_t at) { return bch::pvar_f32(ctx.table, kWreckSlot, at); }
+    int32_t iv(uint64_t at) { return bch::pvar_i32(ctx.table, kWreckSlot, at); }
+    void set_f(uint64_t at, float v) { bch::set_pvar_f32(ctx.table, kWreckSlot, at, v); }
+    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kWreckSlot, at, static_cast<uint32_t>(v)); }
+    bool gone() { return moby(kWreckSlot).state >= moby_state::kRemovedStatic; }
     bool exploded() { return !game().shake_requests.empty(); }
     void target(uint64_t row, float x, float y, float z, uint16_t cls) {
         MobyRecord& t = moby(row);
@@ -122,17 +122,17 @@ struct WreckRig : test::UnitArena {
         set_i(40, static_cast<int32_t>(row + 1));
         set_i(88, cls);
     }
-    void update() { burning_wreck_update(ctx, kWreck); }
+    void update() { burning_wreck_update(ctx, kWreckSlot); }
 };
 
 TEST(BurningWreck, DetonateExplodesOnTheFirstUpdateWithoutMoving) {
     WreckRig r;
     r.set_i(92, 1);
-    const Ps2Vec at = r.moby(kWreck).position;
+    const Ps2Vec at = r.moby(kWreckSlot).position;
     const uint32_t seed = r.ctx.seed;
     r.update();
-    EXPECT_EQ(r.moby(kWreck).pvars.size(), kBurningWreckBlock);
-    EXPECT_EQ(r.moby(kWreck).position, at);
+    EXPECT_EQ(r.moby(kWreckSlot).pvars.size(), kBurningWreckBlock);
+    EXPECT_EQ(r.moby(kWreckSlot).position, at);
     EXPECT_TRUE(r.gone());
     EXPECT_TRUE(r.exploded());
     EXPECT_NE(r.ctx.seed, seed) << "the blast draws";
@@ -156,12 +156,12 @@ TEST(BurningWreck, HomingTurnsOnlyWithAnInterceptTime) {
         r.set_f(0, 130 - c.vx);
         r.set_f(4, 120);
         r.set_f(8, 12);
-        r.moby(kWreck).rotation.z = bch::w(1.0f);  // off the target's bearing (0)
+        r.moby(kWreckSlot).rotation.z = bch::w(1.0f);  // off the target's bearing (0)
         r.set_f(68, 0.5f);
         r.update();
         EXPECT_EQ(r.fv(0), 130.0f) << c.name;
         EXPECT_EQ(r.iv(40), 3) << c.name << ": the target is kept";
-        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.0f + c.turn) << c.name;
+        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreckSlot).rotation.z), 1.0f + c.turn) << c.name;
         EXPECT_FLOAT_EQ(r.fv(52), c.turn) << c.name;
         // d = 10 from the centre: not below 6, so the sway grows.
         EXPECT_FLOAT_EQ(r.fv(68), 0.6f) << c.name;
@@ -198,24 +198,24 @@ TEST(BurningWreck, ALostTargetEndsHoming) {
         r.moby(kTarget).class_id = c.cls;
         r.moby(kTarget).state = c.state;
         r.set_i(40, c.word);
-        r.moby(kWreck).rotation.z = bch::w(1.0f);
+        r.moby(kWreckSlot).rotation.z = bch::w(1.0f);
         r.set_f(72, 0.0f);
         r.update();
         EXPECT_EQ(r.iv(40), 0) << c.name;
         EXPECT_EQ(r.fv(0), 0.0f) << c.name << ": no aim point taken";
         // The free flight: heading + cos(wobble) x 0.05 before the collision step.
-        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.05f) << c.name;
+        EXPECT_FLOAT_EQ(bch::f(r.moby(kWreckSlot).rotation.z), 1.05f) << c.name;
     }
 }
 
 TEST(BurningWreck, TheFirstFiveTicksFlyStraight) {
     WreckRig r;
     r.set_i(36, 250 - 5);  // sc(250) - sc(5): not below
-    r.moby(kWreck).rotation.z = bch::w(1.0f);
+    r.moby(kWreckSlot).rotation.z = bch::w(1.0f);
     r.set_f(68, 0.5f);
     r.target(kTarget, 130, 120, 12, 77);
     r.update();
-    EXPECT_EQ(bch::f(r.moby(kWreck).rotation.z), 1.0f);
+    EXPECT_EQ(bch::f(r.moby(kWreckSlot).rotation.z), 1.0f);
     EXPECT_EQ(r.fv(0), 0.0f);
     EXPECT_FLOAT_EQ(r.fv(68), 0.5f);
     EXPECT_EQ(r.iv(36), 244) << "the life still counts down";
@@ -230,12 +230,12 @@ TEST(BurningWreck, ThePitchHomesOnTheTargetsElevation) {
     r.set_f(0, 130);
     r.set_f(4, 125);
     r.set_f(8, 20);
-    r.moby(kWreck).rotation.z = bch::w(std::atan2(5.0f, 10.0f));
-    r.moby(kWreck).rotation.y = bch::w(-0.6f);
+    r.moby(kWreckSlot).rotation.z = bch::w(std::atan2(5.0f, 10.0f));
+    r.moby(kWreckSlot).rotation.y = bch::w(-0.6f);
     r.update();
     const float wanted = -std::atan2(8.0f, std::sqrt(125.0f));
     const float push = 0.052359883f * ((wanted + 0.6f) / (3.1415927f / 20.0f));
-    EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.y), -0.6f + push, 1e-5f);
+    EXPECT_NEAR(bch::f(r.moby(kWreckSlot).rotation.y), -0.6f + push, 1e-5f);
     EXPECT_NEAR(r.fv(56), push, 1e-5f);
 }
 
@@ -246,15 +246,15 @@ TEST(BurningWreck, TheFreeFlightPitchesOnlyAfterItsFirst100Ticks) {
         r.set_f(72, 1.0f);
         r.update();
         const float pitch = life < 150 ? std::sin(1.0f) * 0.04f : 0.0f;
-        EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.y), pitch, 1e-7f) << life;
-        EXPECT_NEAR(bch::f(r.moby(kWreck).rotation.z), std::cos(1.0f) * 0.05f, 1e-7f) << life;
+        EXPECT_NEAR(bch::f(r.moby(kWreckSlot).rotation.y), pitch, 1e-7f) << life;
+        EXPECT_NEAR(bch::f(r.moby(kWreckSlot).rotation.z), std::cos(1.0f) * 0.05f, 1e-7f) << life;
     }
 }
 
 TEST(BurningWreck, TheCentreTravelsAlongTheFlight) {
     WreckRig r;
     r.set_i(36, 250);  // flying straight
-    r.moby(kWreck).rotation = bch::point(0, -0.3f, 0.5f);
+    r.moby(kWreckSlot).rotation = bch::point(0, -0.3f, 0.5f);
     r.update();
     const float s = 0.3f + (0.33333334f - 0.3f) * 0.1f;
     const V3 f{std::cos(0.5f) * std::cos(-0.3f) * s, std::sin(0.5f) * std::cos(-0.3f) * s, -std::sin(-0.3f) * s};
@@ -277,7 +277,7 @@ TEST(BurningWreck, ItSwaysAboutItsCentre) {
     r.set_f(84, 0.0f);
     r.update();
     const float s = 0.3f + (0.33333334f - 0.3f) * 0.1f;
-    const MobyRecord& m = r.moby(kWreck);
+    const MobyRecord& m = r.moby(kWreckSlot);
     EXPECT_NEAR(bch::f(m.position.x), 120 + s, 1e-5f);
     EXPECT_NEAR(bch::f(m.position.y), 120 + std::sin(0.6f) * 0.5f, 1e-5f);
     EXPECT_NEAR(bch::f(m.position.z), 12 + std::cos(0.6f) * 0.5f, 1e-5f);
@@ -316,12 +316,12 @@ TEST(BurningWreck, TheStrikeAndTheEnds) {
     };
     for (const Case& c : cases) {
         WreckRig r;
-        r.place(kWreck, c.at[0], c.at[1], c.at[2]);
+        r.place(kWreckSlot, c.at[0], c.at[1], c.at[2]);
         r.set_f(16, c.at[0]);
         r.set_f(20, c.at[1]);
         r.set_f(24, c.at[2]);
-        r.moby(kWreck).rotation.y = bch::w(c.pitch);
-        r.moby(kWreck).rotation.z = bch::w(c.at[0] < 1.0f ? 3.1f : 0.0f);
+        r.moby(kWreckSlot).rotation.y = bch::w(c.pitch);
+        r.moby(kWreckSlot).rotation.z = bch::w(c.at[0] < 1.0f ? 3.1f : 0.0f);
         r.set_i(36, c.life);
         r.set_f(48, 0.5f);
         if (c.other_class_row != 0) {
@@ -337,7 +337,7 @@ TEST(BurningWreck, TheStrikeAndTheEnds) {
         r.update();
         EXPECT_EQ(r.gone(), c.gone) << c.name;
         EXPECT_EQ(r.exploded(), c.exploded) << c.name;
-        EXPECT_EQ(r.moby(kWreck).scene_state, c.signal) << c.name;
+        EXPECT_EQ(r.moby(kWreckSlot).scene_state, c.signal) << c.name;
         if (!c.gone) {
             EXPECT_EQ(r.iv(36), c.life_after) << c.name;
         }
@@ -509,19 +509,19 @@ struct WreckFlight : test::UnitArena {
     static constexpr uint64_t kFragment = 3;
     WreckFlight() : UnitArena(3) {
         hero_at(100, 100);
-        MobyRecord& m = moby(kWreck);
+        MobyRecord& m = moby(kWreckSlot);
         m.class_id = kBurningWreckClass;
         m.state = 0;
-        place(kWreck, 100, 140, 14);
-        set(kWreck, 16, {100, 140, 14, 0});
+        place(kWreckSlot, 100, 140, 14);
+        set(kWreckSlot, 16, {100, 140, 14, 0});
         MobyArray& t = ctx.table;
-        pvar_write_u32(t, kWreck, 36, 250);
-        pvar_write_u32(t, kWreck, 40, static_cast<uint32_t>(kTarget + 1));
-        bch::set_pvar_f32(t, kWreck, 44, 0.5f);
-        bch::set_pvar_f32(t, kWreck, 48, 0.2f);
-        bch::set_pvar_f32(t, kWreck, 80, 0.05f);
-        bch::set_pvar_f32(t, kWreck, 84, 0.08f);
-        pvar_write_u32(t, kWreck, 88, 90);
+        pvar_write_u32(t, kWreckSlot, 36, 250);
+        pvar_write_u32(t, kWreckSlot, 40, static_cast<uint32_t>(kTarget + 1));
+        bch::set_pvar_f32(t, kWreckSlot, 44, 0.5f);
+        bch::set_pvar_f32(t, kWreckSlot, 48, 0.2f);
+        bch::set_pvar_f32(t, kWreckSlot, 80, 0.05f);
+        bch::set_pvar_f32(t, kWreckSlot, 84, 0.08f);
+        pvar_write_u32(t, kWreckSlot, 88, 90);
         MobyRecord& g = moby(kTarget);
         g.class_id = 90;
         g.state = 1;
@@ -547,7 +547,7 @@ struct WreckFlight : test::UnitArena {
         const Ps2Vec p = moby(kTarget).position;
         place(kTarget, bch::f(p.x) + step, bch::f(p.y), bch::f(p.z));
         follow(kTarget);
-        if (moby(kWreck).state < moby_state::kRemovedStatic) burning_wreck_update(ctx, kWreck);
+        if (moby(kWreckSlot).state < moby_state::kRemovedStatic) burning_wreck_update(ctx, kWreckSlot);
         if (moby(kFragment).state < moby_state::kRemovedStatic) burning_fragment_update(ctx, kFragment);
     }
 };
@@ -561,7 +561,7 @@ const test::GoldenDigests kWreckGoldens[] = {
 auto wreck_build = [] { return std::make_unique<WreckFlight>(); };
 auto wreck_tick = [](std::unique_ptr<WreckFlight>& f, uint64_t t) { f->tick(t); };
 auto wreck_digest = [](Digest& d, const std::unique_ptr<WreckFlight>& f) {
-    for (uint64_t r : {kWreck, WreckFlight::kFragment}) {
+    for (uint64_t r : {kWreckSlot, WreckFlight::kFragment}) {
         const MobyRecord& m = f->ctx.table[r];
         d.add(m.position, m.rotation, m.pvars, m.state, m.scale, m.scene_state);
     }
@@ -576,9 +576,9 @@ TEST(BurningWreckHeadless, AWreckAndAFragmentRunRepeatablyAndAsPinned) {
     EXPECT_GT(test::distinct_digests(digests), 100u);
     WreckFlight f;
     for (uint64_t t = 0; t < 300; ++t) f.tick(t);
-    EXPECT_GE(f.moby(kWreck).state, moby_state::kRemovedStatic);
+    EXPECT_GE(f.moby(kWreckSlot).state, moby_state::kRemovedStatic);
     EXPECT_GE(f.moby(WreckFlight::kFragment).state, moby_state::kRemovedStatic);
-    EXPECT_EQ(f.moby(kWreck).scene_state, 2) << "the wreck struck its target";
+    EXPECT_EQ(f.moby(kWreckSlot).scene_state, 2) << "the wreck struck its target";
     EXPECT_EQ(f.game().shake_requests.size(), 2u) << "both blew up";
 }
 

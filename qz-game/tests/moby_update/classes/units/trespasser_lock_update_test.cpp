@@ -30,24 +30,24 @@ namespace qz::game {
 namespace {
 
 namespace lch = creature_host;
-constexpr uint64_t kLock = 1;
+constexpr uint64_t kLockSlot = 1;
 constexpr float kStep = 0.104719765f;
 constexpr int32_t kLevel = 2;
 
 struct LockPad : test::UnitArena {
     LockPad() : UnitArena(3) {
-        lock(kLock, 112, 128);
+        lock(kLockSlot, 112, 128);
         hero_at(112.5f, 128);
         ctx.hero.rotation.z = lch::w(2.0f);
         ctx.hero.item_target = 0;
         game().current_level = kLevel;
     }
-    MobyRecord& me() { return moby(kLock); }
-    int32_t i32(uint64_t at) { return lch::pvar_i32(ctx.table, kLock, at); }
-    void set_i32(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kLock, at, static_cast<uint32_t>(v)); }
+    MobyRecord& me() { return moby(kLockSlot); }
+    int32_t i32(uint64_t at) { return lch::pvar_i32(ctx.table, kLockSlot, at); }
+    void set_i32(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kLockSlot, at, static_cast<uint32_t>(v)); }
     void stand(bool on) {
         ctx.hero.ground_hit_kind = on ? 1 : 0;
-        ctx.hero.ground_hit_moby = on ? kLock : 0;
+        ctx.hero.ground_hit_moby = on ? kLockSlot : 0;
     }
     void pad(uint32_t held, uint32_t pressed) {
         ctx.hero.input.pad.buttons = held;
@@ -75,7 +75,7 @@ struct LockPad : test::UnitArena {
         ctx.routines = &default_moby_routines();
         deferred_calls_drain(ctx);
         ctx.routines = own;
-        trespasser_lock_update(ctx, kLock);
+        trespasser_lock_update(ctx, kLockSlot);
         hero_follows();
     }
     // The lock taken, the camera in place and the hero turned to it.
@@ -90,7 +90,7 @@ struct LockPad : test::UnitArena {
     }
     size_t sounds(int32_t sound) const {
         size_t n = 0;
-        for (const MobyEvent& e : ctx.game.moby_events) n += e.slot == kLock && e.sound == sound ? 1 : 0;
+        for (const MobyEvent& e : ctx.game.moby_events) n += e.slot == kLockSlot && e.sound == sound ? 1 : 0;
         return n;
     }
 };
@@ -136,7 +136,7 @@ TEST(TrespasserLock, ThePadTintsAndTheStepSound) {
     EXPECT_EQ(r.sounds(3), 2u) << "again after stepping off";
     r.ctx.hero.ground_hold = 1;
     r.step();
-    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLock, 18), 0);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLockSlot, 18), 0);
     EXPECT_EQ(r.me().colour[0], 0x80) << "a held ground does not count as standing";
 }
 
@@ -153,12 +153,12 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     r.step();
     EXPECT_EQ(r.me().state, 2);
     EXPECT_EQ(r.ctx.hero.state, 114u);
-    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLock, 16), 60);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLockSlot, 16), 60);
     ASSERT_EQ(r.game().scene_requests.size(), 1u);
     EXPECT_EQ(r.game().scene_requests[0].code, 0);
-    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLock, 240)[0], 112.5f);
-    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLock, 256)[2], 0.7f);
-    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLock, 256)[3], 0.0f);
+    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLockSlot, 240)[0], 112.5f);
+    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLockSlot, 256)[2], 0.7f);
+    EXPECT_EQ(lch::pvar_vec(r.ctx.table, kLockSlot, 256)[3], 0.0f);
     EXPECT_EQ(r.game().console_globals.at(kLockDialTextureWord), test::kUnitLockDial);
     const HeroSnapshot& snap = r.game().hero_snapshot_cache->second;
     bool anim = false;
@@ -185,8 +185,8 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     }
     EXPECT_GT(ticks, 60) << "the camera blend takes its time";
     EXPECT_LT(ticks, 300);
-    EXPECT_GE(lch::pvar_f32(r.ctx.table, kLock, 272), 0.99f);
-    EXPECT_EQ(r.game().deferred.calls[0], deferred_call_of(deferred_kind::kTrespasserLock, kLock));
+    EXPECT_GE(lch::pvar_f32(r.ctx.table, kLockSlot, 272), 0.99f);
+    EXPECT_EQ(r.game().deferred.calls[0], deferred_call_of(deferred_kind::kTrespasserLock, kLockSlot));
 }
 
 // The kind-1 request's record as four floats (the first word is 1).
@@ -233,8 +233,8 @@ TEST(TrespasserLock, TheCameraTargetOnceBlended) {
         r.step();
         r.ctx.hero.equipment.trespasser = 0;
         r.hero_at(c.hero_x, c.hero_y);
-        lch::set_pvar_f32(r.ctx.table, kLock, 272, 1.0f);
-        lch::set_pvar_f32(r.ctx.table, kLock, 276, 0.0f);
+        lch::set_pvar_f32(r.ctx.table, kLockSlot, 272, 1.0f);
+        lch::set_pvar_f32(r.ctx.table, kLockSlot, 276, 0.0f);
         r.game().scene_requests.clear();
         r.step();
         const std::array<float, 4> a = record_floats(r.game(), 0), b = record_floats(r.game(), 1);
@@ -272,15 +272,15 @@ TEST(TrespasserLock, ARingTurnTakesFiveTicksThenMovesOneCell) {
         // reads no input meanwhile.
         r.step();
         EXPECT_EQ(r.sounds(0), sounds + 1) << c.name;
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLock, 286), 1) << c.name;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLockSlot, 286), 1) << c.name;
         for (int tick = 1; tick < 4; ++tick) {
             r.step();
             EXPECT_EQ(r.i32(at), c.from) << c.name << " tick " << tick;
-            EXPECT_NE(lch::pvar_f32(r.ctx.table, kLock, 228), 0.0f) << c.name << " tick " << tick;
+            EXPECT_NE(lch::pvar_f32(r.ctx.table, kLockSlot, 228), 0.0f) << c.name << " tick " << tick;
         }
         r.step();
         EXPECT_EQ(r.i32(at), c.to) << c.name;
-        EXPECT_EQ(lch::pvar_f32(r.ctx.table, kLock, 228), 0.0f) << c.name;
+        EXPECT_EQ(lch::pvar_f32(r.ctx.table, kLockSlot, 228), 0.0f) << c.name;
         EXPECT_EQ(r.sounds(0), sounds + 1) << c.name << ": input only between turns";
         r.pad(0, 0);
         r.step();
@@ -304,7 +304,7 @@ TEST(TrespasserLock, TheSelectionNeverWraps) {
         r.step();
         EXPECT_EQ(r.i32(224), c.to) << c.from << " " << c.pressed;
         EXPECT_EQ(r.sounds(1), sounds + (c.to != c.from ? 1 : 0)) << c.from << " " << c.pressed;
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLock, 286), 2) << c.from << " " << c.pressed;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLockSlot, 286), 2) << c.from << " " << c.pressed;
     }
 }
 
@@ -337,7 +337,7 @@ TEST(TrespasserLock, TheReleaseTests) {
         for (const SceneRequest& s : r.game().scene_requests) kind5 = kind5 || s.code == 5;
         EXPECT_EQ(kind5, c.leaves) << c.name;
         if (c.leaves) {
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kLock, 16), 60) << c.name;
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kLockSlot, 16), 60) << c.name;
             EXPECT_EQ(r.ctx.hero.state, 0u) << c.name << ": sent back to state 0";
         }
     }
@@ -352,7 +352,7 @@ TEST(TrespasserLock, SolvedOnlyAfterTheLockTimerRanOut) {
     r.set_i32(176 + 4 * 9, 0);
     // Lamps are recomputed by the drawing; keep it from running.
     r.game().deferred.calls.clear();
-    pvar_write_u16(r.ctx.table, kLock, 16, 3);
+    pvar_write_u16(r.ctx.table, kLockSlot, 16, 3);
     const auto tick_undrawn = [&] {
         r.step();
         r.game().deferred.calls.clear();
@@ -364,7 +364,7 @@ TEST(TrespasserLock, SolvedOnlyAfterTheLockTimerRanOut) {
     r.pad(pad::kRight, pad::kRight | pad::kTriangle);
     tick_undrawn();
     EXPECT_EQ(r.me().state, 3) << "the timer ran out: solved, and no release or turn on that tick";
-    EXPECT_EQ(lch::pvar_f32(r.ctx.table, kLock, 228), 0.0f);
+    EXPECT_EQ(lch::pvar_f32(r.ctx.table, kLockSlot, 228), 0.0f);
     r.pad(0, 0);
     tick_undrawn();
     EXPECT_EQ(r.me().state, 3) << "waiting for the confirmation";
@@ -472,7 +472,7 @@ const test::GoldenDigests kLockGoldens[] = {
 auto lock_build = [] { return std::make_unique<LockScript>(); };
 auto lock_tick = [](std::unique_ptr<LockScript>& f, uint64_t t) { f->tick(t); };
 auto lock_digest = [](Digest& d, const std::unique_ptr<LockScript>& f) {
-    const MobyRecord& m = f->ctx.table[kLock];
+    const MobyRecord& m = f->ctx.table[kLockSlot];
     d.add(m.pvars, m.state, m.colour, m.scene_state);
     d.add(f->ctx.hero.position, f->ctx.hero.rotation, f->ctx.hero.state);
     const GameState& g = f->game();
