@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level_load.hpp"
