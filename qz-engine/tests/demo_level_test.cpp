@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/level/paths.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
@@ -273,7 +274,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -336,6 +337,17 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
         EXPECT_EQ(r.i32(moby_instance::kClassId), water[k].first) << k;
         EXPECT_EQ(position(r), water[k].second) << k;
     }
+    // After them the particle emitter, whose private block is its 224-byte
+    // definition.
+    const formats::MobyInstanceRecord& emitter = level->moby_instances.back();
+    EXPECT_EQ(emitter.i32(moby_instance::kClassId), D::kEmitterClass);
+    EXPECT_EQ(position(emitter), D::kEmitterSpot);
+    auto blocks = formats::read_all_pvar_blocks(level->gameplay);
+    ASSERT_TRUE(blocks.ok()) << blocks.error().message();
+    ASSERT_GE(emitter.pvar_index(), 0);
+    const auto& definition = blocks->at(size_t(emitter.pvar_index()));
+    ASSERT_TRUE(definition.has_value());
+    EXPECT_EQ(definition->size(), 224u);
     const formats::LevelMobyClass& crate_class = level->mobys.classes.at(level->spawn_records[crate]->class_slot);
     EXPECT_EQ(moby_class::mode_bits(crate_class), 0x5000);
     EXPECT_EQ(moby_class::grid_byte(crate_class), 1);

@@ -777,10 +777,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x2bc1a4da71df3b28u},  {60, 0xf71850f173dc95abu},  {120, 0x25b232867553a89bu},
-                        {180, 0xcdab4437653d9158u},  {240, 0x19d64cdfac6aca49u},  {300, 0x0874351c0ce0b246u},
-                        {360, 0x0727c42830efdc9au},  {420, 0x91582ac1be49c7e6u},  {480, 0xfeca6ea638c68061u},
-                        {540, 0xcf46ab6d1797bb76u},  {599, 0xd3a1d7c04901ac2bu}};
+    const Pin pins[] = {{0, 0x2a3c7603c1fbd2d5u},  {60, 0xc8bb09d2c0140619u},  {120, 0xa7571e6dd461c56eu},
+                        {180, 0xa059f0b07b66157bu},  {240, 0x24b4e28140011d91u},  {300, 0x31a8a18bbedeb1d8u},
+                        {360, 0xc59b21e98d07274cu},  {420, 0xf742b4ee00e223aau},  {480, 0x9388d0a04beb79deu},
+                        {540, 0xd813ea0b6e01e36eu},  {599, 0xb00c653140e5706au}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1503,6 +1503,53 @@ TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
         }
     }
     EXPECT_TRUE(listed) << run.out;
+}
+
+// The count of type `type` in a statistics line's "by type [...]" (0 when
+// the type is not listed), or -1 without the list.
+int64_t stats_type_count(const std::string& line, const std::string& list, int type) {
+    const std::string head = list + " [";
+    const size_t at = line.find(head);
+    if (at == std::string::npos) return -1;
+    const size_t from = at + head.size();
+    std::istringstream items(line.substr(from, line.find(']', from) - from));
+    std::string item;
+    while (items >> item) {
+        int t = 0;
+        long long n = 0;
+        if (std::sscanf(item.c_str(), "%d:%lld", &t, &n) == 2 && t == type) return n;
+    }
+    return 0;
+}
+
+// The level's particle emitter east of the pit throws its sparks while the
+// view takes it in (a camera a few units south of it, looking at it): the
+// level start names it among the
+// level's emitters (the last placed instance), and every statistics line
+// after the first burst counts its type-6 sparks,
+// a few at a time (one comes every kEmitterPeriod ticks and none outlives
+// its fade, while the quickest come down to the floor after some 24 ticks),
+// and kills none of them as a type without an update.
+TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
+    const ProgramRun run = play(181, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                      {"QZ_CAM", fmt::format("{},{},{},{},{},{}", D::kEmitterSpot[0],
+                                                             D::kEmitterSpot[1] - 5.0f, D::kEmitterSpot[2] + 2.0f,
+                                                             D::kEmitterSpot[0], D::kEmitterSpot[1],
+                                                             D::kEmitterSpot[2] + 1.0f)}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" 1 class-27 emitters (instances [25])\n"), std::string::npos) << run.out;
+    std::vector<int64_t> sparks;
+    for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+         at = run.out.find("particles: tick ", at + 1)) {
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        sparks.push_back(stats_type_count(line, "by type", 6));
+        EXPECT_EQ(stats_type_count(line, "unported types killed", 6), 0) << line;
+    }
+    ASSERT_EQ(sparks.size(), 3u) << run.out;
+    for (const int64_t n : sparks) {
+        EXPECT_GE(n, 2) << run.out;
+        EXPECT_LE(n, int64_t(D::kEmitterSparkTicks / D::kEmitterPeriod + 1)) << run.out;
+    }
 }
 
 // ---- The pool's water -----------------------------------------------------------------
