@@ -777,10 +777,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x2a3c7603c1fbd2d5u},  {60, 0xc8bb09d2c0140619u},  {120, 0xa7571e6dd461c56eu},
-                        {180, 0xa059f0b07b66157bu},  {240, 0x24b4e28140011d91u},  {300, 0x31a8a18bbedeb1d8u},
-                        {360, 0xc59b21e98d07274cu},  {420, 0xf742b4ee00e223aau},  {480, 0x9388d0a04beb79deu},
-                        {540, 0xd813ea0b6e01e36eu},  {599, 0xb00c653140e5706au}};
+    const Pin pins[] = {{0, 0x85900f331c5d7ac5u},  {60, 0xb6cee30bd320df06u},  {120, 0xe1c3087a6f372d8du},
+                        {180, 0x0d658c0f35264ed7u},  {240, 0x835630a2d65acb95u},  {300, 0x0e5d7ab7891e32ccu},
+                        {360, 0xd39abd623e4905f0u},  {420, 0x133d75648ce2b331u},  {480, 0x7692829b60cdde5cu},
+                        {540, 0x11ef7285a5a2473au},  {599, 0x81db18b926e49061u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);

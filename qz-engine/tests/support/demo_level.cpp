@@ -1271,6 +1271,19 @@ std::vector<uint8_t> ship_class() {
     return class_of_boxes(c);
 }
 
+// The particle emitter's post: a box of 0.5 x 0.5 x 0.75 units on one
+// joint that does not move, so that the captures see it alike in every frame.
+std::vector<uint8_t> emitter_post_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 768}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 2;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 384, 1024};
+    return class_of_boxes(c);
+}
+
 SyntheticLevelSpec demo_spec() {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
@@ -1334,9 +1347,9 @@ SyntheticLevelSpec demo_spec() {
     // textures the water is drawn with.
     spec.placed_mobys.push_back({int32_t(D::kRippleZonesClass), 0, 0, 0, 0, 0, -1, -1});
     spec.placed_mobys.push_back({int32_t(D::kWaterStripClass), 0, 0, 0, 0, 0, -1, -1});
-    // The particle emitter's post, shaped like class 751's moby.
+    // The particle emitter's post.
     spec.placed_mobys.push_back({int32_t(D::kEmitterClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kEmitterClass)] = moby_class(0);
+    spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
