@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/level/paths.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
@@ -344,6 +345,17 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     ASSERT_TRUE(level->spawn_records[explosive].has_value());
     EXPECT_EQ(game::update_code_search(D::kExplosiveCrateClass), game::update_code_search(D::kCrateClass));
     EXPECT_EQ(moby_class::mode_bits(level->mobys.classes.at(level->spawn_records[explosive]->class_slot)), 0x5000);
+    // After them the particle emitter, whose private block is its 224-byte
+    // definition.
+    const formats::MobyInstanceRecord& emitter = level->moby_instances.back();
+    EXPECT_EQ(emitter.i32(moby_instance::kClassId), D::kEmitterClass);
+    EXPECT_EQ(position(emitter), D::kEmitterSpot);
+    auto blocks = formats::read_all_pvar_blocks(level->gameplay);
+    ASSERT_TRUE(blocks.ok()) << blocks.error().message();
+    ASSERT_GE(emitter.pvar_index(), 0);
+    const auto& definition = blocks->at(size_t(emitter.pvar_index()));
+    ASSERT_TRUE(definition.has_value());
+    EXPECT_EQ(definition->size(), 224u);
     const formats::LevelMobyClass& crate_class = level->mobys.classes.at(level->spawn_records[crate]->class_slot);
     EXPECT_EQ(moby_class::mode_bits(crate_class), 0x5000);
     EXPECT_EQ(moby_class::grid_byte(crate_class), 1);

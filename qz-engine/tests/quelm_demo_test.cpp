@@ -1509,6 +1509,53 @@ TEST_F(QuelmDemo, InThePoolHisEffectRequestsBecomeParticles) {
     EXPECT_TRUE(listed) << run.out;
 }
 
+// The count of type `type` in a statistics line's "by type [...]" (0 when
+// the type is not listed), or -1 without the list.
+int64_t stats_type_count(const std::string& line, const std::string& list, int type) {
+    const std::string head = list + " [";
+    const size_t at = line.find(head);
+    if (at == std::string::npos) return -1;
+    const size_t from = at + head.size();
+    std::istringstream items(line.substr(from, line.find(']', from) - from));
+    std::string item;
+    while (items >> item) {
+        int t = 0;
+        long long n = 0;
+        if (std::sscanf(item.c_str(), "%d:%lld", &t, &n) == 2 && t == type) return n;
+    }
+    return 0;
+}
+
+// The level's particle emitter east of the pit throws its sparks while the
+// view takes it in (a camera a few units south of it, looking at it): the
+// level start names it among the
+// level's emitters (the last placed instance), and every statistics line
+// after the first burst counts its type-6 sparks,
+// a few at a time (one comes every kEmitterPeriod ticks and none outlives
+// its fade, while the quickest come down to the floor after some 24 ticks),
+// and kills none of them as a type without an update.
+TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
+    const ProgramRun run = play(181, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                      {"QZ_CAM", fmt::format("{},{},{},{},{},{}", D::kEmitterSpot[0],
+                                                             D::kEmitterSpot[1] - 5.0f, D::kEmitterSpot[2] + 2.0f,
+                                                             D::kEmitterSpot[0], D::kEmitterSpot[1],
+                                                             D::kEmitterSpot[2] + 1.0f)}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" 1 class-27 emitters (instances [26])\n"), std::string::npos) << run.out;
+    std::vector<int64_t> sparks;
+    for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+         at = run.out.find("particles: tick ", at + 1)) {
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        sparks.push_back(stats_type_count(line, "by type", 6));
+        EXPECT_EQ(stats_type_count(line, "unported types killed", 6), 0) << line;
+    }
+    ASSERT_EQ(sparks.size(), 3u) << run.out;
+    for (const int64_t n : sparks) {
+        EXPECT_GE(n, 2) << run.out;
+        EXPECT_LE(n, int64_t(D::kEmitterSparkTicks / D::kEmitterPeriod + 1)) << run.out;
+    }
+}
+
 // ---- The pool's water -----------------------------------------------------------------
 
 std::vector<std::string> demo_water_lines(const std::string& out, const std::string& prefix) {

@@ -1,70 +1,11 @@
 #include "qz-engine/src/sea_render/liquid_grid.hpp"
 
-#include <bit>
 #include <utility>
 #include <vector>
 
 #include "core/src/checked.hpp"
 
 namespace qz::engine {
-
-namespace {
-
-float liquid_table_float(const formats::LiquidGridTables& tables, size_t at) {
-    uint32_t w = 0;
-    for (size_t k = 0; k < 4; ++k) w |= uint32_t{qz::at(tables.data, at + k)} << (8 * k);
-    return std::bit_cast<float>(w);
-}
-
-}  // namespace
-
-std::array<float, 2> liquid_strip_uv(const formats::LiquidGridTables& tables, size_t j) {
-    return {liquid_table_float(tables, 8 * j), liquid_table_float(tables, 8 * j + 4)};
-}
-
-namespace {
-
-// The block pattern's per-entry parts that do not depend on the block: the
-// cell's x and y and the scaled uv.
-struct LiquidStripPattern {
-    std::array<uint8_t, formats::kLiquidStripEntries> cell_x{}, cell_y{};
-    std::array<std::array<float, 2>, formats::kLiquidStripEntries> uv{};
-};
-
-LiquidStripPattern liquid_strip_pattern(const formats::LiquidGridTables& tables, float scale) {
-    LiquidStripPattern p;
-    for (size_t j = 0; j < formats::kLiquidStripEntries; ++j) {
-        const uint8_t b = tables.strip_order[j];
-        p.cell_x[j] = static_cast<uint8_t>(b & 7u);
-        p.cell_y[j] = static_cast<uint8_t>(b >> 3);
-        const auto uv = liquid_strip_uv(tables, j);
-        p.uv[j] = {uv[0] * scale, uv[1] * scale};
-    }
-    return p;
-}
-
-void liquid_pattern_strip(MeshBuffers& buffers, const LiquidStripPattern& pattern, const formats::LiquidGrid& grid,
-                          uint64_t column, uint64_t row, float height,
-                          const std::array<uint32_t, formats::kLiquidBlockValues>& colours, uint8_t alpha) {
-    const float sx = grid.cell_size[0].to_host(), sy = grid.cell_size[1].to_host();
-    const float ox = grid.origin[0].to_host(), oy = grid.origin[1].to_host();
-    const uint32_t first = buffers.vertex_count();
-    for (size_t j = 0; j < formats::kLiquidStripEntries; ++j) {
-        const float x = static_cast<float>(column * 7 + pattern.cell_x[j]) * sx + ox;
-        const float y = static_cast<float>(row * 7 + pattern.cell_y[j]) * sy + oy;
-        push_vertex(buffers, {x, y, height}, pattern.uv[j], uint32_t{alpha} << 24 | (colours[j] & 0xFFFFFFu));
-    }
-    const uint32_t end = buffers.vertex_count();
-    for (uint32_t k = first; k + 2 < end; ++k) buffers.indices.insert(buffers.indices.end(), {k, k + 1, k + 2});
-}
-
-}  // namespace
-
-void liquid_grid_strip(MeshBuffers& buffers, const formats::LiquidGridTables& tables, const formats::LiquidGrid& grid,
-                       uint64_t column, uint64_t row, float height, float scale,
-                       const std::array<uint32_t, formats::kLiquidBlockValues>& colours, uint8_t alpha) {
-    liquid_pattern_strip(buffers, liquid_strip_pattern(tables, scale), grid, column, row, height, colours, alpha);
-}
 
 std::array<float, 2> liquid_block_centre(const formats::LiquidGrid& grid, uint64_t column, uint64_t row) {
     return {(static_cast<float>(column) * 7.0f + 3.5f) * grid.cell_size[0].to_host() + grid.origin[0].to_host(),
@@ -97,9 +38,10 @@ void push_liquid_grid_blocks(MeshBuffers& buffers, const formats::LiquidGrid& gr
     buffers.uvs.reserve(vertices);
     buffers.colours.reserve(vertices);
     buffers.indices.reserve(buffers.indices.size() + drawn.size() * 3 * (formats::kLiquidStripEntries - 2));
-    const LiquidStripPattern pattern = liquid_strip_pattern(tables, scale);
+    const LiquidGridPlacement placement = liquid_grid_placement(grid);
     for (const auto& [i, m] : drawn)
-        liquid_pattern_strip(buffers, pattern, grid, i, m, height, grid.blocks[m * columns + i], alpha);
+        liquid_grid_strip(buffers, tables, placement, i, m, height, scale, grid.blocks[m * columns + i], alpha,
+                          {0, formats::kLiquidStripEntries});
 }
 
 }  // namespace qz::engine

@@ -24,8 +24,6 @@ constexpr float kSeaSectionFar = 1.0e30f;
 
 float lk_bits(uint32_t w) { return std::bit_cast<float>(w); }
 
-std::array<float, 3> lk_point(const std::array<uint32_t, 3>& p) { return {lk_bits(p[0]), lk_bits(p[1]), lk_bits(p[2])}; }
-
 uint8_t lk_byte_of(uint32_t word, unsigned k) { return static_cast<uint8_t>(word >> (8 * k)); }
 
 // Each byte of `word` times g, truncated and clamped to a byte.
@@ -44,10 +42,6 @@ uint32_t lk_blend_colour(uint32_t a, uint32_t b, float t) {
         out |= uint32_t{game::saturating_cast<uint8_t>(v)} << (8 * k);
     }
     return out;
-}
-
-std::array<float, 2> lk_lerp2(const std::array<float, 2>& a, const std::array<float, 2>& b, float w) {
-    return {a[0] + (b[0] - a[0]) * w, a[1] + (b[1] - a[1]) * w};
 }
 
 std::array<float, 2> lk_pair(const std::array<float, 2>& v) { return v; }
@@ -143,8 +137,8 @@ void lk_strip_group(const SeaRequest& r, SeaBuildContext& c, const game::StripMe
             const formats::LiquidMesh& mesh = section.mesh;
             const size_t count = std::min(mesh.strips.size(), mesh.extra.size());
             for (size_t m = 0; m < count; ++m)
-                sea_strip_animated(item.buffers, mesh.strips[m], mesh.extra[m], pass, phase, r.eye, offset, group,
-                                   alpha, c.sphere_uv);
+                sea_strip_pass(item.buffers, mesh.strips[m], mesh.extra[m], pass, phase, r.eye, offset, group, alpha,
+                               c.sphere_uv);
         }
         item.order = base + 0.25f * static_cast<float>(n);
         out.push_back(std::move(item));
@@ -208,7 +202,7 @@ SeaDrawItem lk_set_item(std::span<const formats::LiquidStrip> set, const std::ar
                         std::optional<uint8_t> alpha, uint64_t texture, bool opaque, int8_t mode, float order,
                         const FogUniform& fog) {
     SeaDrawItem item;
-    sea_strip_from_grid(item.buffers, set, offset, alpha);
+    sea_offset_set(item.buffers, set, offset, alpha);
     item.texture = texture;
     item.opaque_texture = opaque;
     item.mode = mode;
@@ -273,7 +267,12 @@ void lk_ocean(const SeaRequest& r, const game::SeaOcean& ocean, std::vector<SeaD
     std::vector<SeaDrawItem> parts;
     {
         SeaDrawItem floor;
-        sea_ribbon_strip(floor.buffers, w(0), w(1), v.near, far, h);
+        // Edge A from the near point with -87 s to P - half span, edge B from
+        // the other to P + half span; the colours are w0 and w1, the first 8
+        // bytes of the private variables.
+        const SeaRibbon ribbon{{v.near[0][0], v.near[0][1], h}, {far[0][0], far[0][1], h},
+                               {v.near[1][0], v.near[1][1], h}, {far[1][0], far[1][1], h}, r.pvars, {0, 6}};
+        sea_ribbon_strip(floor.buffers, ribbon, std::nullopt);
         floor.texture = 22;
         floor.mode = 0;
         parts.push_back(std::move(floor));
@@ -301,9 +300,11 @@ void lk_ocean(const SeaRequest& r, const game::SeaOcean& ocean, std::vector<SeaD
             SeaDrawItem ring;
             for (float b : steps)
                 for (float a : steps) {
-                    const uint32_t first = ring.buffers.vertex_count();
-                    // Corner (ka, kb): the offsets a + ka s and b + kb s; the position
-                    // adds them to the eye term by term.
+                    // One quad: a strip of its four corners. Corner (ka, kb): the
+                    // offsets a + ka s and b + kb s; the position adds them to the
+                    // eye term by term.
+                    std::vector<SeaVertex> quad;
+                    quad.reserve(4);
                     const std::array<std::array<int, 2>, 4> corners{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
                     for (const auto& [ka, kb] : corners) {
                         const std::array<float, 2> q{ka ? a + s : a, kb ? b + s : b};
@@ -311,11 +312,10 @@ void lk_ocean(const SeaRequest& r, const game::SeaOcean& ocean, std::vector<SeaD
                         const float y = kb ? r.eye[1] + b + s + 1.0f : r.eye[1] + b + 1.0f;
                         const float ez = h - r.eye[2], ex = x - r.eye[0], ey = y - r.eye[1];
                         const float t = std::min(1.0f, game::host::sqrt_f32(ez * ez + ex * ex + ey * ey) / span);
-                        push_vertex(ring.buffers, {x, y, h}, {q[0] / span * k + o[0], q[1] / span * k + o[1]},
-                                    lk_blend_colour(near_colour, far_colour, t));
+                        quad.push_back({q[0] / span * k + o[0], q[1] / span * k + o[1], x, y, h,
+                                        lk_blend_colour(near_colour, far_colour, t)});
                     }
-                    ring.buffers.indices.insert(ring.buffers.indices.end(),
-                                                {first, first + 1, first + 2, first + 1, first + 2, first + 3});
+                    sea_strip_from_vertices(ring.buffers, std::move(quad));
                 }
             ring.texture = static_cast<uint64_t>(texture);
             ring.mode = 1;
@@ -349,69 +349,30 @@ OceanView ocean_view(const std::array<float, 3>& eye, const std::array<float, 3>
     return o;
 }
 
-void sea_strip_triangles(MeshBuffers& buffers, uint32_t first) {
-    const uint32_t end = buffers.vertex_count();
-    for (uint32_t k = first; k + 2 < end; ++k) buffers.indices.insert(buffers.indices.end(), {k, k + 1, k + 2});
-}
-
-void sea_strip_animated(MeshBuffers& buffers, const formats::LiquidStrip& mesh,
-                        std::span<const std::array<uint32_t, 3>> normals, const game::SeaLayer& pass, float phase,
-                        const std::array<float, 3>& eye, const std::array<float, 2>& offset,
-                        const game::StripMesh& group, uint8_t alpha, const SeaSphereUv& sphere_uv) {
-    const uint32_t first = buffers.vertex_count();
+void sea_strip_pass(MeshBuffers& buffers, const formats::LiquidStrip& mesh,
+                    std::span<const std::array<uint32_t, 3>> normals, const game::SeaLayer& pass, float phase,
+                    const std::array<float, 3>& eye, const std::array<float, 2>& offset, const game::StripMesh& group,
+                    uint8_t alpha, const SeaSphereUv& sphere_uv) {
     const size_t count = std::min(mesh.positions.size(), mesh.pairs.size());
-    const float p1 = pass.parameter_1.to_host(), p2 = pass.parameter_2.to_host();
-    for (size_t i = 0; i < count; ++i) {
-        const std::array<float, 3> p = lk_point(mesh.positions[i]);
-        const std::array<float, 2> uv{lk_bits(mesh.pairs[i][0]), lk_bits(mesh.pairs[i][1])};
-        const std::array<float, 3> n = i < normals.size() ? lk_point(normals[i]) : std::array<float, 3>{};
-        std::array<float, 2> t{};
-        switch (pass.mode) {
-            case 1: t = {uv[0], p1 * phase + p2 + uv[1]}; break;
-            case 2: t = game::liquid_env_uv(p, n, eye); break;
-            case 3: t = sphere_uv.uv(p, n, eye, p1, offset); break;
-            default: t = {uv[0] * p1, uv[1] * p1}; break;
-        }
-        uint32_t colour = 0;
-        if (group.shading == 0)
-            colour = group.colour;
-        else if (group.shading == 1)
-            colour = 0x80787070u + static_cast<uint32_t>((9 * i) % 16) * 0x020200u;
-        else
-            colour = i < mesh.colours.size() ? mesh.colours[i] : 0x80808080u;
-        push_vertex(buffers, p, t, (colour & 0xFFFFFFu) | uint32_t{alpha} << 24);
-    }
-    sea_strip_triangles(buffers, first);
+    sea_strip_animated(buffers, mesh.positions, mesh.pairs, {0, count}, 0,
+                       {pass.mode, pass.parameter_1.to_host(), pass.parameter_2.to_host()}, phase, normals, eye, offset,
+                       {group.shading, group.colour}, mesh.colours, alpha, sphere_uv);
 }
 
-void sea_strip_from_grid(MeshBuffers& buffers, std::span<const formats::LiquidStrip> set,
-                         const std::array<float, 2>& offset, std::optional<uint8_t> alpha) {
+void sea_offset_set(MeshBuffers& buffers, std::span<const formats::LiquidStrip> set, const std::array<float, 2>& offset,
+                    std::optional<uint8_t> alpha) {
+    const StripAlphaOverride override{alpha ? uint8_t{1} : uint8_t{0}, alpha.value_or(0)};
+    std::vector<uint32_t> padded;
     for (const formats::LiquidStrip& strip : set) {
-        const uint32_t first = buffers.vertex_count();
         const size_t count = std::min(strip.positions.size(), strip.pairs.size());
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t colour = i < strip.colours.size() ? strip.colours[i] : 0x80808080u;
-            if (alpha) colour = (colour & 0xFFFFFFu) | uint32_t{*alpha} << 24;
-            push_vertex(buffers, lk_point(strip.positions[i]),
-                        {lk_bits(strip.pairs[i][0]) + offset[0], lk_bits(strip.pairs[i][1]) + offset[1]}, colour);
+        std::span<const uint32_t> colours = strip.colours;
+        if (colours.size() < count) {
+            padded.assign(strip.colours.begin(), strip.colours.end());
+            padded.resize(count, 0x80808080u);
+            colours = padded;
         }
-        sea_strip_triangles(buffers, first);
+        sea_strip_from_grid(buffers, strip.positions, strip.pairs, 0, colours, {0, count}, override, offset);
     }
-}
-
-void sea_ribbon_strip(MeshBuffers& buffers, uint32_t near_colour, uint32_t far_colour,
-                      const std::array<std::array<float, 2>, 2>& near, const std::array<std::array<float, 2>, 2>& far,
-                      float height) {
-    const uint32_t first = buffers.vertex_count();
-    for (int j = 0; j <= 5; ++j) {
-        const float weight = static_cast<float>(2 * j) / 10.0f;
-        const uint32_t colour = lk_blend_colour(near_colour, far_colour, weight);
-        for (size_t side = 0; side < 2; ++side) {
-            const auto q = lk_lerp2(near[side], far[side], weight);
-            push_vertex(buffers, {q[0], q[1], height}, {0.0f, 0.0f}, colour);
-        }
-    }
-    sea_strip_triangles(buffers, first);
 }
 
 std::vector<float> ocean_ring_offsets(float step) {

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
 #include "qz-engine/src/sea_render/sea_fx.hpp"
+#include "qz-engine/src/sea_render/strips.hpp"
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/water/water_record_fields.hpp"
@@ -47,22 +49,6 @@ struct OceanView {
 OceanView ocean_view(const std::array<float, 3>& eye, const std::array<float, 3>& forward,
                      const std::array<float, 3>& side);
 
-// The sphere-map coordinates of strips in texture-coordinate mode 3: the
-// eye vector reflected about the normal, scaled, plus the texture offset.
-// Not built yet: the stand-in gives the offset.
-struct SeaSphereUv {
-    virtual ~SeaSphereUv() = default;
-    virtual std::array<float, 2> uv(const std::array<float, 3>& position, const std::array<float, 3>& normal,
-                                    const std::array<float, 3>& eye, float scale,
-                                    const std::array<float, 2>& offset) const = 0;
-};
-struct SeaUvStandIn : SeaSphereUv {
-    std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
-                            float, const std::array<float, 2>& offset) const override {
-        return offset;
-    }
-};
-
 // Everything a builder reads for one request.
 struct SeaRequest {
     uint64_t row = 0;                  // the sea-kind row
@@ -88,33 +74,24 @@ struct SeaBuildContext {
     const SeaSphereUv& sphere_uv;
 };
 
-// ---- The mesh appenders ------------------------------------------------------------
+// ---- The mesh builders over the strip appenders -----------------------------------
 
-// One strip of `count` vertices appended: triangles k, k + 1, k + 2 over the
-// vertices from `first`.
-void sea_strip_triangles(MeshBuffers& buffers, uint32_t first);
+// One liquid mesh of a strip pass (sea_strip_animated over its first
+// min(positions, uv pairs) entries): uv by the pass's mode and parameters
+// with the scroll phase as time and `offset` as the environment word,
+// colour by the group's shading (0 its colour, 1 the ramp, else the mesh's
+// colours), `alpha` as the top byte.
+void sea_strip_pass(MeshBuffers& buffers, const formats::LiquidStrip& mesh,
+                    std::span<const std::array<uint32_t, 3>> normals, const game::SeaLayer& pass, float phase,
+                    const std::array<float, 3>& eye, const std::array<float, 2>& offset, const game::StripMesh& group,
+                    uint8_t alpha, const SeaSphereUv& sphere_uv);
 
-// One liquid mesh of a strip pass: a vertex per position (as many as it has
-// uv pairs too), uv by the pass's mode (1 scrolling by phase p, 2 the
-// reflection, 3 the sphere map, else uv x parameter 1), colour by the
-// group's shading (0 its colour, 1 the ramp, else the mesh's colours,
-// 0x80808080 past them) with `alpha` as the top byte.
-void sea_strip_animated(MeshBuffers& buffers, const formats::LiquidStrip& mesh,
-                        std::span<const std::array<uint32_t, 3>> normals, const game::SeaLayer& pass, float phase,
-                        const std::array<float, 3>& eye, const std::array<float, 2>& offset,
-                        const game::StripMesh& group, uint8_t alpha, const SeaSphereUv& sphere_uv);
-
-// Every strip of a sub-mesh set with its uvs moved by `offset` and, when
-// `alpha` is given, every vertex alpha replaced.
-void sea_strip_from_grid(MeshBuffers& buffers, std::span<const formats::LiquidStrip> set,
-                         const std::array<float, 2>& offset, std::optional<uint8_t> alpha);
-
-// Six rows j = 0..5 between the near edge (a0, b0) and the far edge (a1,
-// b1) at weights 2j / 10, both sides at height h, colours blended per byte
-// from `near_colour` to `far_colour`, uv (0, 0); then the strip's triangles.
-void sea_ribbon_strip(MeshBuffers& buffers, uint32_t near_colour, uint32_t far_colour,
-                      const std::array<std::array<float, 2>, 2>& near, const std::array<std::array<float, 2>, 2>& far,
-                      float height);
+// Every strip of a sub-mesh set (sea_strip_from_grid, one strip each, over
+// min(positions, uv pairs) entries) with its uvs moved by `offset` and,
+// when `alpha` is given, every vertex alpha replaced; a vertex past the
+// strip's colours takes 0x80808080.
+void sea_offset_set(MeshBuffers& buffers, std::span<const formats::LiquidStrip> set, const std::array<float, 2>& offset,
+                    std::optional<uint8_t> alpha);
 
 // ---- The builders ------------------------------------------------------------------
 

@@ -737,7 +737,11 @@ constexpr uint32_t kDemoWaterSetupRoutine = 0x2B96E0;   // the routine the calle
 constexpr uint32_t kDemoWaterCaller = 0x2F60F8;         // the first strip caller
 constexpr uint32_t kDemoWaterHandler = 0x2F6128;        // its class's routine
 constexpr uint32_t kDemoRippleZonesRoutine = 0x2FD0E8;  // the ripple-zone manager's routine
-constexpr uint32_t kDemoWaterCodeBase = 0x2F6000, kDemoWaterCodeEnd = 0x2FD200;
+// The routine the particle emitter's class names: the level emitters' own,
+// at its place in level 1's overlay (not empty, as the handler).
+constexpr uint32_t kDemoEmitterRoutine = 0x2BD100;
+// The code section also holds the particle emitter's routine, lower down.
+constexpr uint32_t kDemoWaterCodeBase = 0x2BD000, kDemoWaterCodeEnd = 0x2FD200;
 constexpr uint32_t kDemoWaterClassTable = 0x1C0000;
 constexpr uint32_t kDemoWaterStripTable = 0x3B0000;
 constexpr uint32_t kDemoRippleTables = 0x1CAD00;  // params; the order, pair and word tables follow
@@ -753,8 +757,47 @@ constexpr uint32_t kDemoPatchAlphas = 0x6030;
 
 uint32_t demo_water_word(float v) { return std::bit_cast<uint32_t>(v); }
 
-// The code section: the strip caller, the handler and the manager's routine
-// among no-ops. The handler and the routine are not empty (an empty routine
+// ---- The particle emitter ----------------------------------------------------------
+
+// Its private block, after the common objects'.
+constexpr int32_t kDemoEmitterPvar = 11;
+
+// The definition (224 bytes of little-endian words): one spark a burst every
+// kEmitterPeriod steps, from the emitter's place (up to a quarter unit aside
+// along x and y), rising at 0.12 to 0.2 units a tick and pulled down by
+// 0.01 a tick (speed limit 1); its alpha falls from 0.5 by 0.015 a tick; it
+// lives while it stays above the floor and within the level's box. Flags:
+// alpha change (0x4), acceleration (0x8). Draw byte 0xE0: mixed, far depth
+// nibble 7; texture index 0.
+std::vector<uint8_t> demo_emitter_definition() {
+    std::vector<uint8_t> d(224, 0);
+    const auto f = [&d](size_t k, float v) { std::memcpy(d.data() + 4 * k, &v, 4); };
+    const auto& at = D::kEmitterSpot;
+    f(2, -0.01f);                                                      // acceleration z
+    f(4, at[0] - 8.0f), f(5, at[1] - 8.0f), f(6, D::kFloorHeight);     // lower bounds
+    f(8, at[0] + 8.0f), f(9, at[1] + 8.0f), f(10, at[2] + 16.0f);      // upper bounds
+    f(13, 0.01f);                                                      // spin (turns a tick)
+    f(14, -0.015f), f(16, 1.0f), f(17, 0.0f), f(18, 1.0f);             // alpha change, speed limit, alpha bounds
+    const uint32_t flags = 0x4 | 0x8;
+    std::memcpy(d.data() + 4 * 28, &flags, 4);
+    f(29, 0.0f), f(30, 1.0e9f);                                        // size bounds
+    f(32, -0.03f), f(33, -0.03f), f(34, 0.12f);                        // velocity lower bounds
+    f(36, 0.03f), f(37, 0.03f), f(38, 0.2f);                           // and upper
+    f(40, 0.0f), f(41, 1.0f);                                          // angle
+    f(42, 160000.0f), f(43, 240000.0f);                                // size
+    f(44, 0.5f), f(45, 0.4f), f(46, 0.2f), f(47, 0.5f);                // start colour and alpha
+    const uint32_t life = 60;
+    std::memcpy(d.data() + 4 * 48, &life, 4);
+    d[196] = 1;                                  // one a burst
+    d[197] = uint8_t(D::kEmitterPeriod - 1);     // the reload
+    d[198] = 0xE0;
+    d[199] = 0;
+    f(51, 0.25f), f(52, 0.25f), f(53, 0.0f);     // offsets: x, y in [-0.25, 0], z none
+    return d;
+}
+
+// The code section: the strip caller, the handler, the manager's routine
+// and the emitter's among no-ops. The handler and the routines are not empty (an empty routine
 // would give their classes another update).
 ft::OverlaySectionSpec demo_water_code() {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4, ft::kMipsNop);
@@ -769,13 +812,16 @@ ft::OverlaySectionSpec demo_water_code() {
                            0x0C000000u | (kDemoWaterSetupRoutine >> 2 & 0x3FFFFFF), ft::kMipsNop, kJrRa, ft::kMipsNop});
     put(kDemoWaterHandler, {kStackDown, kJrRa, kStackUp});
     put(kDemoRippleZonesRoutine, {kStackDown, kJrRa, kStackUp});
+    put(kDemoEmitterRoutine, {kStackDown, kJrRa, kStackUp});
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
-// The class table: the strip class's handler and the manager's class.
+// The class table: the strip class's handler, the manager's class and the
+// particle emitter's class, whose routine is the level emitters' own.
 ft::OverlaySectionSpec demo_water_class_table() {
     const std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
-                                         D::kRippleZonesClass, kDemoRippleZonesRoutine, 0};
+                                         D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
+                                         D::kEmitterClass, kDemoEmitterRoutine, 0};
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1020,6 +1066,18 @@ std::vector<PlacedMoby> placed_mobys() {
     strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 10);
     out.push_back(strips);
     append_explosive_crate(out);
+    // The particle emitter, stepped wherever the view is.
+    PlacedMoby emitter;
+    emitter.class_id = D::kEmitterClass;
+    emitter.scale = 1.0f;
+    emitter.position = D::kEmitterSpot;
+    emitter.colour = {0x80, 0x80, 0x80};
+    emitter.draw_distance = kDrawDistance;
+    emitter.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 12);
+    emitter.group = 255;
+    emitter.pvar = kDemoEmitterPvar;
+    emitter.update_range = 255;
+    out.push_back(emitter);
     return out;
 }
 
@@ -1096,6 +1154,8 @@ void edit_gameplay(ft::GameplayWriter& g) {
     if (blocks.size() != size_t(kDemoRippleZonesPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_ripple_zone_pvars());
     append_common_object_blocks(blocks);
+    if (blocks.size() != size_t(kDemoEmitterPvar)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(demo_emitter_definition());
     ft::set_pvar_sections(g, blocks);
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
@@ -1215,6 +1275,8 @@ void edit_core(ft::CoreWriter& core) {
         if (id == D::kShootableClass) record.bytes[16] = uint8_t(4 + 0);
         // The explosive crate wears the red of class 774.
         if (id == D::kExplosiveCrateClass) record.bytes[16] = uint8_t(4 + 9);
+        // The emitter's post, class 153's grey.
+        if (id == D::kEmitterClass) record.bytes[16] = uint8_t(4 + 6);
     }
 }
 
@@ -1228,6 +1290,19 @@ std::vector<uint8_t> ship_class() {
     c.frames = 2;
     c.scale = 1.0f;
     c.sphere = {0, 0, 256, 1200};
+    return class_of_boxes(c);
+}
+
+// The particle emitter's post: a box of 0.5 x 0.5 x 0.75 units on one
+// joint that does not move, so that the captures see it alike in every frame.
+std::vector<uint8_t> emitter_post_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 768}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 2;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 384, 1024};
     return class_of_boxes(c);
 }
 
@@ -1294,6 +1369,9 @@ SyntheticLevelSpec demo_spec() {
     // textures the water is drawn with.
     spec.placed_mobys.push_back({int32_t(D::kRippleZonesClass), 0, 0, 0, 0, 0, -1, -1});
     spec.placed_mobys.push_back({int32_t(D::kWaterStripClass), 0, 0, 0, 0, 0, -1, -1});
+    // The particle emitter's post.
+    spec.placed_mobys.push_back({int32_t(D::kEmitterClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;

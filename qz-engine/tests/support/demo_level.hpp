@@ -71,6 +71,10 @@
 //   whose manager (DemoLevel::kRippleZonesClass, under the pool) shows two
 //   ripple patches there once the view comes near; the core carries the
 //   FX textures they are drawn with.
+// - a level particle emitter east of the pit (DemoLevel::kEmitterClass,
+//   whose routine in the overlay's class table is the emitter routine): its
+//   private block holds the emitter's definition, and while the view takes
+//   it in it throws a spark now and then that rises, slows and fades.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -280,6 +284,18 @@ struct DemoLevel {
     // state of a page shown, is 2).
     static constexpr uint32_t kPauseMainPage = 0x1B2A08;
     static constexpr uint32_t kPausePageShape = 2;
+    // A level particle emitter (class 1230, a small grey post) on the floor
+    // east of the pit, out of the hero's ways, that steps while it lies
+    // in the view and the view comes within some 8 units of it (its
+    // visibility mode on this level): every kEmitterPeriod-th step of it
+    // one spark (a type-6 particle, pale yellow, mixed) leaves
+    // its top upward and a little aside, slows under its own pull and fades
+    // out within kEmitterSparkTicks ticks; one that comes down to the floor
+    // first is gone there. The level start names it among the emitters.
+    static constexpr uint16_t kEmitterClass = 1230;
+    static constexpr std::array<float, 3> kEmitterSpot = {66.0f, 82.0f, 20.0f};
+    static constexpr uint8_t kEmitterPeriod = 8;
+    static constexpr uint32_t kEmitterSparkTicks = 34;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

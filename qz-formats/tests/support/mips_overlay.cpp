@@ -136,6 +136,49 @@ OverlayProgramLayout fx_mesh_tables_layout(uint32_t level) {
     return l;
 }
 
+std::map<uint32_t, uint32_t> flame_table_words() {
+    std::map<uint32_t, uint32_t> w;
+    const auto fl = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (uint32_t i = 0; i < 196; ++i) {
+        const float f = static_cast<float>(i);
+        const uint32_t p = kFixtureFlamePositions + 16 * i;
+        w[p] = fl(f);
+        w[p + 4] = fl(f + 0.25f);
+        w[p + 8] = fl(-f);
+        w[p + 12] = 0xF1A30000u + i;
+        w[kFixtureFlameUvs + 8 * i] = fl(f / 256.0f);
+        w[kFixtureFlameUvs + 8 * i + 4] = fl(-f / 8.0f);
+        w[kFixtureFlameColours + 4 * i] = 0x80000000u | i << 8 | i;
+    }
+    for (uint32_t r = 0; r < 4; ++r) {
+        const float f = static_cast<float>(r + 1);
+        for (const auto& [block, sign] : {std::pair{kFixtureFlameTransformA, 1.0f}, std::pair{kFixtureFlameTransformB, -1.0f}}) {
+            w[block + 16 * r] = fl(sign * f);
+            w[block + 16 * r + 4] = fl(sign * 10.0f * f);
+            w[block + 16 * r + 8] = fl(sign * 100.0f * f);
+            w[block + 16 * r + 12] = 0xF1A3F000u + r;
+        }
+        w[kFixtureFlameWordPairs + 8 * r] = 0x1000u + r;
+        w[kFixtureFlameWordPairs + 8 * r + 4] = 0x2000u + r;
+    }
+    return w;
+}
+
+OverlayProgramLayout flame_tables_level_one_layout() {
+    OverlayProgramLayout l = water_reference_layout();
+    l.water.flame_tables = true;
+    l.water.words = flame_table_words();
+    return l;
+}
+
+OverlayProgramLayout flame_tables_moved_layout(bool tables, uint32_t pairs_address) {
+    OverlayProgramLayout l = water_moved_layout();
+    l.water.flame_tables = tables;
+    l.water.flame_pairs_address = pairs_address;
+    l.water.words = flame_table_words();
+    return l;
+}
+
 OverlayProgramLayout water_moved_layout() {
     OverlayProgramLayout l = moved_layout();
     l.water.enabled = true;
@@ -470,6 +513,20 @@ std::vector<ExtraRoutine> water_routines(const OverlayProgramLayout& l) {
         if (at + 16 != l.callers01) body += kStub;
         out.push_back({p.label, at, body});
     }
+    if (l.water.flame_tables) {
+        const uint32_t pairs = l.water.flame_pairs_address != 0 ? l.water.flame_pairs_address
+                                                                : water_address_in(l.water, kFixtureFlameWordPairs);
+        std::string body = "    addiu $sp, $sp, -16\n    xori $v1, $a0, 0x5a5a\n";
+        int r = 8;
+        for (const uint32_t reference : {kFixtureFlamePositions, kFixtureFlameUvs, kFixtureFlameColours, 0u,
+                                         kFixtureFlameTransformA, kFixtureFlameTransformB}) {
+            const uint32_t at = reference == 0 ? pairs : water_address_in(l.water, reference);
+            body += fmt::format("    lui ${}, %hi({:#x})\n    addiu ${}, ${}, %lo({:#x})\n", r, at, r, r, at);
+            ++r;
+        }
+        body += std::string("    jr $ra\n    addiu $sp, $sp, 16\n") + kStub;
+        out.push_back({"w_flame_tables", kFlameTablesPiece - l.water.routine_shift, body});
+    }
     return out;
 }
 
@@ -481,6 +538,7 @@ std::string water_classes(const OverlayProgramLayout& l) {
         if (p.classes.empty()) s += fmt::format("    .word {:#x}, {}, 0\n", helper++, p.label);
         for (uint32_t c : p.classes) s += fmt::format("    .word {:#x}, {}, 0\n", c, p.label);
     }
+    if (l.water.flame_tables) s += "    .word 0x7f00, w_flame_tables, 0\n";
     return s;
 }
 

@@ -50,6 +50,11 @@ struct WaterModules {
     // Data words a test sets, by reference address, over the pattern and
     // the fixture's own words.
     std::map<uint32_t, uint32_t> words;
+    // A routine of its own (at kFlameTablesPiece less `routine_shift`) that
+    // forms the six addresses of the thruster flame tables; the word pairs'
+    // address is `flame_pairs_address` in its place when that is non-zero.
+    bool flame_tables = false;
+    uint32_t flame_pairs_address = 0;
 };
 inline constexpr uint32_t kFixtureFireFieldQuads = 0x1FA840 + 0x1E0;
 
@@ -170,6 +175,29 @@ OverlayProgramLayout fx_tables_layout(size_t nanotech_refs, size_t ship_glass_gp
 // water strips' (level 15: the first point of group 0's second strip is
 // fx_table_marker(2)); every other word is the pattern's.
 OverlayProgramLayout fx_mesh_tables_layout(uint32_t level);
+
+// ---- The thruster flame tables ----------------------------------------------------
+
+// Level 1's flame tables, 0x1D98F0 to 0x1DAF00 of the water data: 196
+// positions (16 bytes each), 196 uv pairs, 196 colours, the two transform
+// blocks (four 16-byte rows each) and four word pairs.
+inline constexpr uint32_t kFlameTablesPiece = 0x2ef800;
+inline constexpr uint32_t kFixtureFlamePositions = 0x1D98F0, kFixtureFlameUvs = 0x1DA530,
+                          kFixtureFlameColours = 0x1DAB50, kFixtureFlameTransformA = 0x1DAE60,
+                          kFixtureFlameTransformB = 0x1DAEA0, kFixtureFlameWordPairs = 0x1DAEE0;
+// Their words by reference address: position i (i, i + 0.25, -i, unread
+// word 0xF1A30000 + i), uv i (i / 256, -i / 8), colour i 0x80000000 | i <<
+// 8 | i, row r of block A (r + 1, 10 (r + 1), 100 (r + 1)) and of block B
+// their negations (fourth words 0xF1A3F000 + r), pair p (0x1000 + p,
+// 0x2000 + p).
+std::map<uint32_t, uint32_t> flame_table_words();
+// Level 1's program with the water modules and its flame tables.
+OverlayProgramLayout flame_tables_level_one_layout();
+// The moved build with the water modules and the same tables at their moved
+// addresses, formed by the routine (`tables`), or without that routine, so
+// that the tables are not found; `pairs_address` replaces the word pairs'
+// address in the routine when non-zero.
+OverlayProgramLayout flame_tables_moved_layout(bool tables, uint32_t pairs_address = 0);
 
 struct OverlayProgram {
     std::vector<uint8_t> overlay;  // the level overlay file
