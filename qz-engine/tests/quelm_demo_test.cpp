@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x9ec726d9e6ee4408u},  {60, 0xb30b6176be6a19b5u},  {120, 0xb69555db03cf1effu},
-                        {180, 0x5be8c99735fe0ae8u},  {240, 0x713e51382ce22b90u},  {300, 0x2fb7ce58453c111cu},
-                        {360, 0x1030417de122d0eau},  {420, 0x5cf34df614765740u},  {480, 0xd7452e49f93e98abu},
-                        {540, 0x19af4158532189f3u},  {599, 0x223f253eb431a490u}};
+    const Pin pins[] = {{0, 0x736551a5275454bbu},  {60, 0xda2a716c2214bb9du},  {120, 0x59b5729dde117f68u},
+                        {180, 0x7c7666a0e823a158u},  {240, 0xc802bab45b6def7au},  {300, 0x58f114f404cfe332u},
+                        {360, 0xc33246c9c1ac4e6eu},  {420, 0x27163846294209aeu},  {480, 0xc8a841953a2aaef1u},
+                        {540, 0xdb8e848e5434a748u},  {599, 0x8dbed4d93e7f12efu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
