@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x736551a5275454bbu},  {60, 0xda2a716c2214bb9du},  {120, 0x59b5729dde117f68u},
-                        {180, 0x7c7666a0e823a158u},  {240, 0xc802bab45b6def7au},  {300, 0x58f114f404cfe332u},
-                        {360, 0xc33246c9c1ac4e6eu},  {420, 0x27163846294209aeu},  {480, 0xc8a841953a2aaef1u},
-                        {540, 0xdb8e848e5434a748u},  {599, 0x8dbed4d93e7f12efu}};
+    const Pin pins[] = {{0, 0x89d0e94e92dd45a5u},  {60, 0x8bef49226d7aa955u},  {120, 0xf8b257714dafe78bu},
+                        {180, 0x903cbef7a9078863u},  {240, 0xb7bfffcea8f0b2afu},  {300, 0xede47f24bbcdb17eu},
+                        {360, 0xf135ca398fcd8c47u},  {420, 0x9687396bb8d6d435u},  {480, 0x3d26bfcc557a4561u},
+                        {540, 0xb0f9af43da2880bau},  {599, 0xefd11d2b91783127u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1762,6 +1762,37 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
     EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
+}
+
+// The running ammo pickups of a trace line, the pickups collected and the
+// rounds the last one gave.
+std::array<int32_t, 3> pickups_of(const TraceTick& t) {
+    const size_t at = t.line.find(" pick ");
+    std::array<int32_t, 3> n = {-1, -1, -1};
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " pick %d got %d +%d", &n[0], &n[1], &n[2]);
+    return n;
+}
+
+// Walked east from his start the hero passes the ammo pickup: it stands
+// until he comes within reach, then he collects it once, for its 5 rounds
+// (item 11 has room: its maximum is 40). Standing at his start he never
+// reaches it and it stays.
+TEST_F(QuelmDemo, TheHeroCollectsTheAmmoPickupHePasses) {
+    const std::vector<TraceTick> walked = trace(150, {{"QZ_PLAY_SCRIPT", "10-110:stick 0 -127"}});
+    ASSERT_GT(walked.size(), 140u);
+    const std::array<int32_t, 3> before = {1, 0, 0};
+    for (uint64_t k = 0; k < 10; ++k) EXPECT_EQ(pickups_of(walked[k]), before) << walked[k].line;
+    const auto got = std::find_if(walked.begin(), walked.end(), [](const TraceTick& t) { return pickups_of(t)[1] > 0; });
+    ASSERT_NE(got, walked.end()) << "never collected: " << walked.back().line;
+    EXPECT_EQ(pickups_of(*got)[1], 1) << got->line;
+    EXPECT_EQ(pickups_of(*got)[2], D::kAmmoPickupAmount) << got->line;
+    EXPECT_LT(horizontal_distance(got->pos, D::kAmmoPickupSpot), 3.2f) << "collected within reach: " << got->line;
+    EXPECT_GT(horizontal_distance((got - 1)->pos, D::kAmmoPickupSpot), 2.5f) << "not before: " << (got - 1)->line;
+    for (auto t = got; t != walked.end(); ++t) EXPECT_EQ(pickups_of(*t)[1], 1) << "once: " << t->line;
+
+    const std::vector<TraceTick> stood = trace(120, {});
+    ASSERT_GT(stood.size(), 110u);
+    for (const TraceTick& t : stood) EXPECT_EQ(pickups_of(t), before) << t.line;
 }
 
 }  // namespace
