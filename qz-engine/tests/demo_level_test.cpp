@@ -274,7 +274,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -345,6 +345,12 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     ASSERT_TRUE(level->spawn_records[explosive].has_value());
     EXPECT_EQ(game::update_code_search(D::kExplosiveCrateClass), game::update_code_search(D::kCrateClass));
     EXPECT_EQ(moby_class::mode_bits(level->mobys.classes.at(level->spawn_records[explosive]->class_slot)), 0x5000);
+    // Then the ammo pickup, with an update code of its own.
+    const formats::MobyInstanceRecord& a = level->moby_instances.at(explosive + 1);
+    EXPECT_EQ(a.i32(moby_instance::kClassId), D::kAmmoPickupClass);
+    EXPECT_EQ(position(a), D::kAmmoPickupSpot);
+    ASSERT_TRUE(level->spawn_records.at(explosive + 1).has_value());
+    EXPECT_NE(game::update_code_search(D::kAmmoPickupClass), game::kNoUpdateCode);
     // After them the particle emitter, whose private block is its 224-byte
     // definition.
     const formats::MobyInstanceRecord& emitter = level->moby_instances.back();

@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x9ec726d9e6ee4408u},  {60, 0xb30b6176be6a19b5u},  {120, 0xb69555db03cf1effu},
-                        {180, 0x5be8c99735fe0ae8u},  {240, 0x713e51382ce22b90u},  {300, 0x2fb7ce58453c111cu},
-                        {360, 0x1030417de122d0eau},  {420, 0x5cf34df614765740u},  {480, 0xd7452e49f93e98abu},
-                        {540, 0x19af4158532189f3u},  {599, 0x223f253eb431a490u}};
+    const Pin pins[] = {{0, 0x89d0e94e92dd45a5u},  {60, 0x8bef49226d7aa955u},  {120, 0xf8b257714dafe78bu},
+                        {180, 0x903cbef7a9078863u},  {240, 0xb7bfffcea8f0b2afu},  {300, 0xede47f24bbcdb17eu},
+                        {360, 0xf135ca398fcd8c47u},  {420, 0x9687396bb8d6d435u},  {480, 0x3d26bfcc557a4561u},
+                        {540, 0xb0f9af43da2880bau},  {599, 0xefd11d2b91783127u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1541,7 +1541,7 @@ TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
                                                              D::kEmitterSpot[0], D::kEmitterSpot[1],
                                                              D::kEmitterSpot[2] + 1.0f)}});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(" 1 class-27 emitters (instances [26])\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" 1 class-27 emitters (instances [27])\n"), std::string::npos) << run.out;
     std::vector<int64_t> sparks;
     for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
          at = run.out.find("particles: tick ", at + 1)) {
@@ -1861,6 +1861,37 @@ TEST_F(QuelmDemo, StartOpensThePauseMenuAndHoldsTheGameUntilStartClosesIt) {
     // 32 fixed steps ran the menu instead of the game.
     EXPECT_GE(ticks.size() + 32, kFrames - 1) << ticks.back().line;
     EXPECT_LE(ticks.size() + 32, kFrames) << ticks.back().line;
+}
+
+// The running ammo pickups of a trace line, the pickups collected and the
+// rounds the last one gave.
+std::array<int32_t, 3> pickups_of(const TraceTick& t) {
+    const size_t at = t.line.find(" pick ");
+    std::array<int32_t, 3> n = {-1, -1, -1};
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " pick %d got %d +%d", &n[0], &n[1], &n[2]);
+    return n;
+}
+
+// Walked east from his start the hero passes the ammo pickup: it stands
+// until he comes within reach, then he collects it once, for its 5 rounds
+// (item 11 has room: its maximum is 40). Standing at his start he never
+// reaches it and it stays.
+TEST_F(QuelmDemo, TheHeroCollectsTheAmmoPickupHePasses) {
+    const std::vector<TraceTick> walked = trace(150, {{"QZ_PLAY_SCRIPT", "10-110:stick 0 -127"}});
+    ASSERT_GT(walked.size(), 140u);
+    const std::array<int32_t, 3> before = {1, 0, 0};
+    for (uint64_t k = 0; k < 10; ++k) EXPECT_EQ(pickups_of(walked[k]), before) << walked[k].line;
+    const auto got = std::find_if(walked.begin(), walked.end(), [](const TraceTick& t) { return pickups_of(t)[1] > 0; });
+    ASSERT_NE(got, walked.end()) << "never collected: " << walked.back().line;
+    EXPECT_EQ(pickups_of(*got)[1], 1) << got->line;
+    EXPECT_EQ(pickups_of(*got)[2], D::kAmmoPickupAmount) << got->line;
+    EXPECT_LT(horizontal_distance(got->pos, D::kAmmoPickupSpot), 3.2f) << "collected within reach: " << got->line;
+    EXPECT_GT(horizontal_distance((got - 1)->pos, D::kAmmoPickupSpot), 2.5f) << "not before: " << (got - 1)->line;
+    for (auto t = got; t != walked.end(); ++t) EXPECT_EQ(pickups_of(*t)[1], 1) << "once: " << t->line;
+
+    const std::vector<TraceTick> stood = trace(120, {});
+    ASSERT_GT(stood.size(), 110u);
+    for (const TraceTick& t : stood) EXPECT_EQ(pickups_of(t), before) << t.line;
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ Res<HandItemTables> item_definition_tables(Bytes boot, Bytes overlay) {
     if (!definitions) return Err{Error("item definitions")};
     HandItemTables out;
     read_item_definitions(*definitions, out);
+    out.item_list.reserve(tables->item_records.size());
+    for (const auto& r : tables->item_records) {
+        std::array<uint8_t, 16> e{};
+        std::copy_n(r.bytes.begin(), e.size(), e.begin());
+        out.item_list.push_back(e);
+    }
     return out;
 }
 

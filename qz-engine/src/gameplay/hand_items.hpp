@@ -54,6 +54,10 @@ struct GadgetClassRecord {
 struct HandItemTables {
     std::vector<ItemDef> item_defs;                  // one per item
     std::vector<std::array<uint32_t, 5>> item_records;  // the words at 24, 36, 40, 44, 48 of each definition
+    // The first 16 bytes of each of the boot executable's 37 item records
+    // (the ammunition maximum is the 16-bit word at 14, beside it at 12 the
+    // second per-item word): the item-to-class table's second list.
+    std::vector<std::array<uint8_t, 16>> item_list;
     std::array<std::optional<formats::JointList>, 9> wrench_lists;
     // The hero class's joint lists 0 to 63, whole and as joint bytes (empty
     // for a list that cannot be read).

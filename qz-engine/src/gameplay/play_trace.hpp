@@ -80,6 +80,11 @@ struct PlayTraceValues {
     std::optional<std::array<float, 3>> restart_point;
     std::optional<float> spinner_yaw;
     uint64_t shootables_running = 0;
+    // The running ammo pickups, and the game state's pickup notice: its
+    // count of collections and the rounds the last one gave.
+    uint64_t ammo_pickups_running = 0;
+    uint32_t pickups_collected = 0;
+    uint32_t pickup_rounds = 0;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -265,6 +265,7 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
     ItemClassTable classes;
     for (size_t i = 0; i < tables->item_defs.size(); ++i)
         classes.entries.emplace_back(static_cast<uint32_t>(i), static_cast<uint16_t>(tables->item_defs[i].o_class));
+    classes.second_list = tables->item_list;
     play.item_classes = std::move(classes);
     // The tick's copy of the table, and its item model: with the item
     // classes loaded the item steps run.

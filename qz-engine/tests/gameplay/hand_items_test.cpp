@@ -36,6 +36,17 @@ TEST(HandItems, TheTablesOfALevel) {
     ASSERT_EQ(t->item_records.size(), kHandItems);
     EXPECT_EQ(t->item_records[36], (std::array<uint32_t, 5>{36, 0x10024, 0x20024, 0x30024, 0x40024}));
 
+    // The second list: the first 16 bytes of every item record of the boot
+    // executable, in item order.
+    ASSERT_EQ(t->item_list.size(), kHandItems);
+    for (size_t i : {size_t{0}, size_t{7}, size_t{36}}) {
+        const auto& e = t->item_list[i];
+        const auto u16 = [&](size_t at) { return static_cast<uint32_t>(e[at] | e[at + 1] << 8); };
+        EXPECT_EQ(u16(0), 0x500 + i) << i;
+        EXPECT_EQ(u16(12), 0x100 + i) << i;
+        EXPECT_EQ(u16(14), 10 * i) << i << ": the ammunition maximum";
+    }
+
     // The hero class has lists 0, 1 and 2.
     for (size_t k = 0; k < kWrenchLists.size(); ++k) EXPECT_EQ(t->wrench_lists[k].has_value(), k < 3) << k;
     EXPECT_EQ(t->wrench_lists[2], (formats::JointList{{2}, {2, 2}}));
@@ -150,6 +161,8 @@ TEST(HandItems, EachFailureNamesItsStep) {
     no_overlay.overlay = false;
     LevelSpec cut;
     cut.definitions_whole = false;
+    LevelSpec records_cut;
+    records_cut.item_records_whole = false;
     LevelSpec no_hero;
     no_hero.hero_class = false;
     no_hero.classes = {71};
@@ -161,6 +174,7 @@ TEST(HandItems, EachFailureNamesItsStep) {
         {"no boot executable", no_boot, "boot ELF: reading "},
         {"no overlay", no_overlay, "level overlay: reading "},
         {"definitions cut short", cut, "item definitions"},
+        {"item records cut short", records_cut, "vaddr 0x1dffb0+0x378 is not in any ELF load segment"},
         {"no hero class", no_hero, "no class 0"},
         {"hero class not listed", hero_unlisted, "no class 0"},
         {"gadget sequences", broken, "gadget 71 sequences: "},

@@ -21,7 +21,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 lift - door - brk 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 | menu - | dig 0x0000000000000000\n";
+        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 | menu - | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -72,7 +72,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          },
          "| worn 1/4 wrench [1.000, -2.500, 3.250] pack [0.000, 4.000, -1.000] | fade"},
         {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
-         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 | menu - | dig 0x0123456789abcdef\n"},
+         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 | menu - | dig 0x0123456789abcdef\n"},
         {"the fade level", [](PlayTraceValues& v) { v.fade = 0.35f; }, "| fade 0.35 | hud"},
         {"the HUD's items and the two meters' shown values",
          [](PlayTraceValues& v) { v.hud = PlayTraceValues::HudShown{7, 3, 1234567}; },
@@ -81,9 +81,16 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"the restart point a checkpoint recorded",
          [](PlayTraceValues& v) { v.restart_point = {{86.0f, 52.5f, 20.0f}}; }, "| ckpt [86.000, 52.500, 20.000] spin - shot"},
         {"the spinner's yaw", [](PlayTraceValues& v) { v.spinner_yaw = -1.5f; }, " spin -1.5000 shot"},
-        {"the running shootables", [](PlayTraceValues& v) { v.shootables_running = 2; }, " shot 2 | menu"},
+        {"the running shootables", [](PlayTraceValues& v) { v.shootables_running = 2; }, " shot 2 pick"},
+        {"the running ammo pickups and the pickup notice",
+         [](PlayTraceValues& v) {
+             v.ammo_pickups_running = 3;
+             v.pickups_collected = 2;
+             v.pickup_rounds = 5;
+         },
+         " shot 0 pick 3 got 2 +5 | menu"},
         {"the pause menu", [](PlayTraceValues& v) { v.menu = "open state 2 page 0x1b2a08"; },
-         " shot 0 | menu open state 2 page 0x1b2a08 | dig"},
+         " +0 | menu open state 2 page 0x1b2a08 | dig"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;

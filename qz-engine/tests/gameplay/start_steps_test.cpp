@@ -187,6 +187,12 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         EXPECT_EQ(rig.w.res<HeldWeapon>(), HeldWeapon{}) << "nothing held";
         ASSERT_TRUE(rig.play.item_classes);
         EXPECT_EQ(rig.play.item_classes->entries[2], (std::pair<uint32_t, uint16_t>{2, 302}));
+        // Its second list, from the boot executable's item records: item 3's
+        // ammunition maximum 30 at 14, 0x103 at 12.
+        ASSERT_EQ(rig.play.item_classes->second_list.size(), 37u);
+        EXPECT_EQ(rig.play.item_classes->second_list[3][14], 30);
+        EXPECT_EQ(rig.play.item_classes->second_list[3][12], 0x03);
+        EXPECT_EQ(rig.play.item_classes->second_list[3][13], 0x01);
         // The tick takes a copy and its item model, so its item steps run.
         EXPECT_EQ(rig.play.game.tick.level_tables.item_classes, rig.play.item_classes);
         EXPECT_TRUE(rig.play.game.tick.item_model);

@@ -642,6 +642,34 @@ float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 constexpr int32_t kCommonObjectFirstBlock = 9;
 constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 6);
 
+// The ammo pickup (spawn id 26, block 11), placed after the explosive crate:
+// its block gives the amount at 0, the item at 8 and its home height at 40.
+constexpr int32_t kAmmoPickupBlock = kCommonObjectFirstBlock + 2;
+
+void append_ammo_pickup(std::vector<PlacedMoby>& out) {
+    PlacedMoby pickup;
+    pickup.class_id = D::kAmmoPickupClass;
+    pickup.scale = 1.0f;
+    pickup.position = D::kAmmoPickupSpot;
+    pickup.colour = {0x80, 0x80, 0x80};
+    pickup.draw_distance = kDrawDistance;
+    pickup.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 12);
+    pickup.group = 255;
+    pickup.pvar = kAmmoPickupBlock;
+    pickup.update_range = 255;
+    out.push_back(pickup);
+}
+
+std::vector<uint8_t> ammo_pickup_block() {
+    std::vector<uint8_t> block(48, 0);
+    const int32_t amount = D::kAmmoPickupAmount, item = D::kAmmoPickupItem;
+    const float home = D::kAmmoPickupSpot[2];
+    std::memcpy(block.data(), &amount, 4);
+    std::memcpy(block.data() + 8, &item, 4);
+    std::memcpy(block.data() + 40, &home, 4);
+    return block;
+}
+
 // The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
 // the shootable (22, no block).
 void append_common_objects(std::vector<PlacedMoby>& out) {
@@ -680,6 +708,8 @@ void append_common_object_blocks(std::vector<std::vector<uint8_t>>& blocks) {
     std::memcpy(checkpoint.data() + 24, &mission, 4);
     blocks.push_back(checkpoint);
     blocks.push_back(std::vector<uint8_t>(12, 0));
+    if (blocks.size() != size_t(kAmmoPickupBlock)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(ammo_pickup_block());
 }
 
 // The cuboids after the fixed camera's and the water's: the checkpoint's
@@ -716,6 +746,8 @@ void add_common_object_classes(SyntheticLevelSpec& spec) {
     // The explosive crate shaped like the crate.
     spec.placed_mobys.push_back({int32_t(D::kExplosiveCrateClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kExplosiveCrateClass)] = crate_class();
+    spec.placed_mobys.push_back({int32_t(D::kAmmoPickupClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kAmmoPickupClass)] = moby_class(6);
 }
 
 // The hero (instance 0, spawn id 0), the ten mobys (spawn ids 1 to 10), the
@@ -760,7 +792,7 @@ uint32_t demo_water_word(float v) { return std::bit_cast<uint32_t>(v); }
 // ---- The particle emitter ----------------------------------------------------------
 
 // Its private block, after the common objects'.
-constexpr int32_t kDemoEmitterPvar = 11;
+constexpr int32_t kDemoEmitterPvar = 12;
 
 // The definition (224 bytes of little-endian words): one spark a burst every
 // kEmitterPeriod steps, from the emitter's place (up to a quarter unit aside
@@ -1066,6 +1098,7 @@ std::vector<PlacedMoby> placed_mobys() {
     strips.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 10);
     out.push_back(strips);
     append_explosive_crate(out);
+    append_ammo_pickup(out);
     // The particle emitter, stepped wherever the view is.
     PlacedMoby emitter;
     emitter.class_id = D::kEmitterClass;
@@ -1073,7 +1106,7 @@ std::vector<PlacedMoby> placed_mobys() {
     emitter.position = D::kEmitterSpot;
     emitter.colour = {0x80, 0x80, 0x80};
     emitter.draw_distance = kDrawDistance;
-    emitter.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 12);
+    emitter.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 13);
     emitter.group = 255;
     emitter.pvar = kDemoEmitterPvar;
     emitter.update_range = 255;

@@ -56,6 +56,8 @@
 // - a shootable north of the breakable that a strike of the wrench removes;
 // - an explosive crate north of the shootable that a strike of the wrench
 //   sets off: it bursts after its short fuse and throws fire and flashes;
+// - an ammo pickup beside the hero's way east that he collects as he
+//   passes;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -296,6 +298,13 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kEmitterSpot = {66.0f, 82.0f, 20.0f};
     static constexpr uint8_t kEmitterPeriod = 8;
     static constexpr uint32_t kEmitterSparkTicks = 34;
+    // An ammo pickup (class 204) of 5 rounds for item 11, whose maximum is
+    // 40 in the boot executable's item records, beside the hero's way east
+    // from his start: he collects it as he passes.
+    static constexpr uint16_t kAmmoPickupClass = 204;
+    static constexpr int32_t kAmmoPickupAmount = 5;
+    static constexpr int32_t kAmmoPickupItem = 11;
+    static constexpr std::array<float, 3> kAmmoPickupSpot = {61.5f, 46.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -14,6 +14,24 @@ namespace fs = std::filesystem;
 namespace fx = formats::testing;
 namespace enc = formats::test;
 
+std::vector<uint8_t> hand_item_boot_executable(bool whole) {
+    fx::ElfSegment seg = fx::item_boot_segment();
+    constexpr size_t records = 0x1DFFB0 - 0x1DF000;
+    auto put16 = [&](size_t at, uint32_t v) {
+        seg.data.at(at) = static_cast<uint8_t>(v);
+        seg.data.at(at + 1) = static_cast<uint8_t>(v >> 8);
+    };
+    for (uint32_t i = 0; i < gameplay::kHandItems; ++i) {
+        const size_t r = records + 24 * i;
+        put16(r + 12, 0x100 + i);
+        put16(r + 14, 10 * i);
+        seg.data.at(r + 16) = 0xEE;
+    }
+    if (!whole) seg.data.pop_back();
+    const fx::ElfSegment segs[] = {seg};
+    return fx::mips_elf(segs);
+}
+
 std::vector<uint8_t> hand_item_definitions() {
     std::vector<uint8_t> out(gameplay::kItemDefinitionBytes, 0);
     auto put = [&](size_t at, uint32_t v) {
@@ -56,7 +74,7 @@ void add_packed_gadget(formats::testing::CoreWriter& core, int32_t id, const std
 gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandItemLevelSpec& spec) {
     fs::remove_all(root);
     const fs::path dir = root / "levels" / "01";
-    if (spec.boot) put_file(root / "boot" / "SCUS_010.01", fx::item_boot_executable());
+    if (spec.boot) put_file(root / "boot" / "SCUS_010.01", hand_item_boot_executable(spec.item_records_whole));
     if (spec.overlay) {
         std::vector<uint8_t> defs = hand_item_definitions();
         if (!spec.definitions_whole) defs.pop_back();

@@ -13,6 +13,10 @@
 
 namespace qz::engine::test_support {
 
+// Item record i of the boot executable: the word 0x500 + i at 0, the 16-bit
+// words 0x100 + i at 12 and 10 i (its ammunition maximum) at 14, 0xEE at 16.
+std::vector<uint8_t> hand_item_boot_executable(bool whole = true);
+
 // Definition i: slot 100 + i, attach 200 + i, o_class 300 + i, and the words
 // at 24, 36, 40, 44, 48 = k << 16 | i (k = 0 .. 4), so its byte 24 is i.
 std::vector<uint8_t> hand_item_definitions();
@@ -29,6 +33,7 @@ struct HandItemLevelSpec {
     bool overlay = true;
     bool boot = true;
     bool definitions_whole = true;  // false: the definitions one byte short
+    bool item_records_whole = true;  // false: the boot executable's item records one byte short
     bool hero_class = true;         // class 0 with joint lists 0 to hero_lists - 1
     size_t hero_lists = 3;
     std::vector<int32_t> gadgets = {71};
