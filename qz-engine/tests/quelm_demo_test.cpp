@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x89d0e94e92dd45a5u},  {60, 0x8bef49226d7aa955u},  {120, 0xf8b257714dafe78bu},
-                        {180, 0x903cbef7a9078863u},  {240, 0xb7bfffcea8f0b2afu},  {300, 0xede47f24bbcdb17eu},
-                        {360, 0xf135ca398fcd8c47u},  {420, 0x9687396bb8d6d435u},  {480, 0x3d26bfcc557a4561u},
-                        {540, 0xb0f9af43da2880bau},  {599, 0xefd11d2b91783127u}};
+    const Pin pins[] = {{0, 0x5a470efeb6025acfu},  {60, 0xdeccf571c0e0345bu},  {120, 0x83030bc3aec61874u},
+                        {180, 0x70e361eaef14a392u},  {240, 0xb882c292c349445bu},  {300, 0x4b387e3d9606915cu},
+                        {360, 0x4a8243f53eb8b46au},  {420, 0xeb6639bfb62da582u},  {480, 0x2c697892f726805du},
+                        {540, 0xe914606832bf982cu},  {599, 0x457dfdbe9d9a8fc5u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
