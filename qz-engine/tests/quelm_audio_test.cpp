@@ -229,10 +229,9 @@ TEST(QuelmAudio, TheLevelMusicIsHeardInTheWavDump) {
                                                         {"QZ_DETERMINISTIC", "1"},
                                                         {"QZ_SETTINGS_FILE", "0"},
                                                         {"QZ_LEVEL", "1"}};
-        // The music's level header makes this level's overlay differ from
-        // the reference one, so the level start matches the class routines
-        // word by word over the demo overlay's long empty stretch before the
-        // emitter routine: close to a minute on a loaded machine.
+        // On this folder the level start matches the class routines word by
+        // word over the demo overlay's long empty stretch before the emitter
+        // routine, which takes close to a minute on a loaded machine.
         const ProgramRun run =
             run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 180);
         EXPECT_NE(run.out.find("audio: wrote 1.00 s to " + wav.string() + "\n"), std::string::npos)
