@@ -32,6 +32,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/particle_run.hpp"
 #include "qz-game/tests/support/tick_level.hpp"
 
 namespace qz::game::test {
@@ -187,17 +188,7 @@ struct GlowDebrisRun {
         m.pvars.assign(128, 0);
         particles.collision_world = std::make_shared<const formats::LevelCollision>(
             LevelBuilder().floor(20, 30, 18, 28, 10.0, 0).build());
-        level->hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
-                                              const CollisionWorld& w, uint64_t frame) {
-            const auto game = level->cell.borrow_mut();
-            ServicesContext ctx =
-                services_context_new(table, play.tick.hero, seed, *level->level.classes, *game, frame);
-            ctx.view_position = {view.eye[0], view.eye[1], view.eye[2], formats::ps2::kOne};
-            ctx.collision_world = &w;
-            ctx.particles = &particles;
-            ctx.routines = &routines;
-            moby_frame_run(level->holder, ctx);
-        };
+        run_mobys_with_particles(*level, particles, routines);
         level->hooks.hero_fx_hook = [this](Play& play, const CameraOutput& view, uint32_t& seed, uint64_t frame) {
             const HeroRecord& hero = play.tick.hero;
             particles.frame_number = frame;
@@ -213,9 +204,7 @@ struct GlowDebrisRun {
 
 void gd_digest(Digest& d, const std::unique_ptr<GlowDebrisRun>& run) {
     const ParticleSystem& ps = run->particles;
-    for (const Particle& p : ps.particles) d.add(p.bytes);
-    d.add(ps.in_use, ps.first_free, ps.highest_used, ps.live_count, ps.created_count, ps.pool_full_count,
-          ps.killed_count, ps.unported_killed);
+    add_particle_pool(d, ps);
     d.add(run->level->play().tick.seed);
 }
 

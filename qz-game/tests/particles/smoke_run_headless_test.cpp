@@ -19,6 +19,7 @@
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/particle_run.hpp"
 #include "qz-game/tests/support/tick_level.hpp"
 
 namespace qz::game::test {
@@ -97,28 +98,9 @@ struct SmokeRun {
         // A wind for the type-44 puffs.
         level->play().tick.hero.fx_vectors[1] = {smoke_run_f(0.002f), smoke_run_f(-0.001f), ps2::kZero, ps2::kZero};
 
-        level->hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
-                                              const CollisionWorld& w, uint64_t frame) {
-            const auto game = level->cell.borrow_mut();
-            ServicesContext ctx =
-                services_context_new(table, play.tick.hero, seed, *level->level.classes, *game, frame);
-            ctx.view_position = {view.eye[0], view.eye[1], view.eye[2], formats::ps2::kOne};
-            ctx.collision_world = &w;
-            ctx.particles = &particles;
-            ctx.routines = &routines;
-            moby_frame_run(level->holder, ctx);
-        };
+        run_mobys_with_particles(*level, particles, routines);
         level->hooks.hero_fx_hook = [this](Play& play, const CameraOutput& view, uint32_t& seed, uint64_t frame) {
-            const HeroRecord& hero = play.tick.hero;
-            particles.frame_number = frame;
-            particles.view_position = view.eye;
-            particles.view_value = view.second[0];
-            particles.water_height = hero.water_level;
-            particles.hero_point = {hero.position.x, hero.position.y, hero.position.z};
-            particles.hero_vec2 = hero.fx_vectors[0];
-            particles.hero_vec3 = hero.fx_vectors[1];
-            particles.hero_vec4 = hero.fx_vectors[2];
-            particles.hero_flag = hero.fx_mode;
+            copy_particle_frame_inputs(particles, play.tick.hero, view, frame);
             particles_update(particles, seed);
         };
     }
@@ -126,9 +108,7 @@ struct SmokeRun {
 
 void smoke_run_digest(Digest& d, const std::unique_ptr<SmokeRun>& run) {
     const ParticleSystem& ps = run->particles;
-    for (const Particle& p : ps.particles) d.add(p.bytes);
-    d.add(ps.in_use, ps.first_free, ps.highest_used, ps.live_count, ps.created_count, ps.pool_full_count,
-          ps.killed_count, ps.unported_killed);
+    add_particle_pool(d, ps);
     const GameState& g = run->level->play().game;
     for (const auto& [type, count] : g.particle_types.counts) d.add(type, count);
     d.add(g.particle_types.failed, run->level->play().tick.seed);
