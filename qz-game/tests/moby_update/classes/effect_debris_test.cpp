@@ -468,18 +468,29 @@ TEST(TumblingDebris, EndsByExplodingFadingOrAtOnceInStateZero) {
 
 // The loud end's explosion is scaled by half the piece's size: its five
 // sparks of 40000 x that scale, its three pairs of fire of 400000 x it and
-// its five embers; the quiet one (end flag 2) throws none of them.
+// its five embers, all from the pivot turned by the piece's rows (here a
+// quarter turn about z); the quiet one (end flag 2) throws none of them.
 TEST(TumblingDebris, ItsExplosionIsScaledByHalfItsSize) {
     namespace tp = tumble_pvar;
     for (const float size : {0.5f, 2.0f}) {
         FxLevel l;
         put_tumbler(l, 2, 5, 0);
         l.wf(1, tp::kSize, size);
+        l.wf(1, tp::kPivot, 0.3f);
+        l.wf(1, tp::kPivot + 4, -0.2f);
+        const std::array<float, 12> rows = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+        for (size_t k = 0; k < rows.size(); ++k) l.m(1).matrix[k] = f(rows[k]);
+        const Ps2Vec at = l.m(1).position;
         l.run(tumbling_debris_update, 1);
         ASSERT_TRUE(l.gone(1));
         const auto& p = l.b.level.rig->particles;
         ASSERT_EQ(p.type15.size(), 5u) << size;
-        for (const ParticleWords& w : p.type15) EXPECT_EQ(w[8], f(40000.0f * (size * 0.5f)).bits) << size;
+        for (const ParticleWords& w : p.type15) {
+            EXPECT_EQ(w[8], f(40000.0f * (size * 0.5f)).bits) << size;
+            EXPECT_EQ(w[0], f(at.x.to_host() + 0.2f).bits) << size;
+            EXPECT_EQ(w[1], f(at.y.to_host() + 0.3f).bits) << size;
+            EXPECT_EQ(w[2], f(at.z.to_host() + 0.1f).bits) << size;
+        }
         ASSERT_EQ(p.type11.size(), 6u) << size;
         for (const auto& fire : p.type11) EXPECT_EQ(fire.a, f(400000.0f * (size * 0.5f))) << size;
         EXPECT_EQ(p.type08.size(), 5u) << size;
