@@ -17,6 +17,7 @@
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
@@ -274,7 +275,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -353,7 +354,7 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     EXPECT_NE(game::update_code_search(D::kAmmoPickupClass), game::kNoUpdateCode);
     // After them the particle emitter, whose private block is its 224-byte
     // definition.
-    const formats::MobyInstanceRecord& emitter = level->moby_instances.back();
+    const formats::MobyInstanceRecord& emitter = level->moby_instances.at(explosive + 2);
     EXPECT_EQ(emitter.i32(moby_instance::kClassId), D::kEmitterClass);
     EXPECT_EQ(position(emitter), D::kEmitterSpot);
     auto blocks = formats::read_all_pvar_blocks(level->gameplay);
@@ -362,6 +363,21 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     const auto& definition = blocks->at(size_t(emitter.pvar_index()));
     ASSERT_TRUE(definition.has_value());
     EXPECT_EQ(definition->size(), 224u);
+    // Last the pulsing point light, of a class with no model, whose block
+    // names its low and high radius and holds no slot yet.
+    const formats::MobyInstanceRecord& light = level->moby_instances.back();
+    EXPECT_EQ(light.i32(moby_instance::kClassId), D::kPointLightClass);
+    EXPECT_EQ(position(light), D::kPointLightSpot);
+    EXPECT_NE(game::update_code_search(D::kPointLightClass), game::kNoUpdateCode);
+    ASSERT_GE(light.pvar_index(), 0);
+    const auto& light_block = blocks->at(size_t(light.pvar_index()));
+    ASSERT_TRUE(light_block.has_value());
+    ASSERT_EQ(light_block->size(), 128u);
+    const auto f32_at = [&](size_t at) { return std::bit_cast<float>(formats::load_le32(light_block->data() + at)); };
+    EXPECT_EQ(f32_at(52), D::kPointLightRadiusLow);
+    EXPECT_EQ(f32_at(56), D::kPointLightRadiusHigh);
+    EXPECT_EQ(f32_at(64), D::kPointLightRadiusStep);
+    EXPECT_EQ(int32_t(formats::load_le32(light_block->data() + 80)), -1);
     const formats::LevelMobyClass& crate_class = level->mobys.classes.at(level->spawn_records[crate]->class_slot);
     EXPECT_EQ(moby_class::mode_bits(crate_class), 0x5000);
     EXPECT_EQ(moby_class::grid_byte(crate_class), 1);

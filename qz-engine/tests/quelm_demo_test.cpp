@@ -108,7 +108,8 @@ struct QuelmDemo : ::testing::Test {
 
     // quelm on the demo level up to frame `frames` (frame-exact mode: one
     // tick a frame), whose picture goes to `picture` in the test's folder.
-    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env, const std::string& picture = "last.png") {
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env, const std::string& picture = "last.png",
+                    int timeout_seconds = 0) {
         env.emplace("QZ_SETTINGS_FILE", "0");
         env.emplace("QZ_LEVEL", "1");
         env.emplace("QZ_PLAY_TRACE", "1");
@@ -122,7 +123,8 @@ struct QuelmDemo : ::testing::Test {
         env.emplace("QZ_SCREENSHOT", (dir / picture).string());
         // A frame takes some 30 ms on the software renderer; a loaded machine
         // may take several times that.
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env,
+                           timeout_seconds > 0 ? timeout_seconds : 60 + int(frames / 4));
     }
 
     std::vector<TraceTick> trace(uint64_t frames, std::map<std::string, std::string> env) {
@@ -781,10 +783,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5a470efeb6025acfu},  {60, 0xdeccf571c0e0345bu},  {120, 0x83030bc3aec61874u},
-                        {180, 0x70e361eaef14a392u},  {240, 0xb882c292c349445bu},  {300, 0x4b387e3d9606915cu},
-                        {360, 0x4a8243f53eb8b46au},  {420, 0xeb6639bfb62da582u},  {480, 0x2c697892f726805du},
-                        {540, 0xe914606832bf982cu},  {599, 0x457dfdbe9d9a8fc5u}};
+    const Pin pins[] = {{0, 0xb50c5c4cc303c79du},  {60, 0xb95cd5521c4917f4u},  {120, 0x7bd7588df72abeebu},
+                        {180, 0x2470b50b99888487u},  {240, 0xd8ae128d91b2a42eu},  {300, 0x88b67089604d1634u},
+                        {360, 0x328dfc2b551e8a69u},  {420, 0x610cef633c2c3c5du},  {480, 0x2af672f2ebf02696u},
+                        {540, 0x092c225027f2ddfbu},  {599, 0x71df138b8c6a1e5cu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1809,6 +1811,93 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
     EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
+}
+
+// ---- The pulsing point light ------------------------------------------------------
+
+// The radius of the light at kPointLightSpot in the world-lights trace line
+// of `tick`, when its slot is in the bank then.
+std::optional<float> demo_light_radius(const std::string& out, uint64_t tick) {
+    const std::string head = fmt::format("world lights: tick {}: ", tick);
+    const size_t at = out.find(head);
+    if (at == std::string::npos) return std::nullopt;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const auto& p = D::kPointLightSpot;
+    const size_t light = line.find(fmt::format(", [{}, {}, {}], r ", p[0], p[1], p[2]));
+    if (light == std::string::npos) return std::nullopt;
+    float r = 0;
+    if (std::sscanf(line.c_str() + line.find(", r ", light), ", r %f", &r) != 1) return std::nullopt;
+    return r;
+}
+
+// The mean of each channel over a box of the picture.
+std::array<double, 3> mean_in(const platform::PngPicture& p, const PixelBox& b) {
+    std::array<double, 3> sum{};
+    size_t n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, ++n) {
+            const Colour c = pixel_at(p, x, y);
+            for (size_t k = 0; k < 3; ++k) sum[k] += c[k];
+        }
+    for (double& v : sum) v /= double(std::max<size_t>(n, 1));
+    return sum;
+}
+
+// The pulsing light east of the explosive crate, seen from a camera south of
+// it with the hero at kExplosiveCrateWalkStart, where his view takes it in:
+// it holds a light slot at its place, its radius growing by
+// kPointLightRadiusStep a tick from its low bound to its high one (tick 80)
+// and back (tick 160) and up again (tick 240). The floor round it is lit in
+// its warm colour: at tick 240 its red is well above that of the same level
+// without the light, and at tick 160, at its low radius, well below what it
+// was at its high one, while the green and blue, which the floor's texture
+// already fills, hardly change; outside the light's reach the pictures
+// agree.
+TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
+    const View view = {{D::kPointLightSpot[0], D::kPointLightSpot[1] - 12.0f, 28.0f},
+                       {D::kPointLightSpot[0], D::kPointLightSpot[1], D::kFloorHeight}};
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_CAM", view.cam()},
+                                                    {"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
+                                                    {"QZ_WORLD_LIGHTS_TRACE", "1"}};
+    // Three runs of a few hundred frames after the level start, which takes
+    // close to a minute under load: each may take three minutes.
+    const auto shot = [&](const std::string& name, uint64_t frame, std::string* out) {
+        const ProgramRun run = play(frame, env, name, 180);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (out) *out = run.out;
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name;
+        return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    };
+    std::string high_out, low_out;
+    const platform::PngPicture high = shot("light-high.png", 240, &high_out);
+    const platform::PngPicture low = shot("light-low.png", 160, &low_out);
+    data = dir / "no-light";
+    write_demo_folder(data, false);
+    std::string dark_out;
+    const platform::PngPicture dark = shot("no-light.png", 240, &dark_out);
+    ASSERT_FALSE(high.pixels.empty() || low.pixels.empty() || dark.pixels.empty());
+    for (const auto& [tick, radius] : std::vector<std::pair<uint64_t, float>>{
+             {80, D::kPointLightRadiusHigh}, {160, D::kPointLightRadiusLow}, {240, D::kPointLightRadiusHigh}}) {
+        const auto r = demo_light_radius(high_out, tick);
+        ASSERT_TRUE(r) << "tick " << tick << " " << high_out.substr(0, 3000);
+        EXPECT_NEAR(*r, radius, 2 * D::kPointLightRadiusStep) << tick;
+    }
+    EXPECT_EQ(demo_light_radius(low_out, 160), demo_light_radius(high_out, 160)) << "the same light in both runs";
+    EXPECT_FALSE(demo_light_radius(dark_out, 240)) << "no light without it";
+    // The floor within two units of the point under the light.
+    const Point under = {D::kPointLightSpot[0], D::kPointLightSpot[1], D::kFloorHeight};
+    const PixelBox near = view.box(under, 2.0f, D::kFloorHeight, D::kFloorHeight, 0);
+    const std::array<double, 3> lit = mean_in(high, near), dim = mean_in(low, near), none = mean_in(dark, near);
+    EXPECT_GT(lit[0], none[0] + 10.0) << "red lit " << lit[0] << " none " << none[0];
+    EXPECT_GT(lit[0], dim[0] + 4.0) << "red lit " << lit[0] << " dim " << dim[0];
+    EXPECT_GE(dim[0], none[0]) << "red dim " << dim[0] << " none " << none[0];
+    // Beyond its reach (the floor north-west of it, more than the high
+    // radius away) nothing changes.
+    const PixelBox far = view.box({under[0] - 8.0f, under[1] + 8.0f, D::kFloorHeight}, 1.0f, D::kFloorHeight,
+                                  D::kFloorHeight, 0);
+    const std::array<double, 3> far_lit = mean_in(high, far), far_none = mean_in(dark, far);
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(far_lit[k], far_none[k], 1.0) << k;
 }
 
 // The menu field of a trace line ("-", "closed" or "open state S page 0xP").

@@ -828,6 +828,47 @@ std::vector<uint8_t> demo_emitter_definition() {
     return d;
 }
 
+// ---- The pulsing point light --------------------------------------------------------
+
+// Its private block, after the emitter's, and its spawn id after the emitter's.
+constexpr int32_t kDemoPointLightPvar = 13;
+constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 14);
+
+// The light's 128-byte block: no jitter, full weight, each channel held at
+// its kPointLightColour per cent (start, high and low alike, no rise or
+// fall), the radius from its low bound pulsing between the bounds by
+// kPointLightRadiusStep a tick, unlimited life; flags: the radius turns at
+// its low bound (0x4).
+std::vector<uint8_t> demo_point_light_block() {
+    std::vector<uint8_t> b(128, 0);
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    b[36] = 100;
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t k = 0; k < 3; ++k) b[37 + 5 * c + k] = D::kPointLightColour[c];
+    f(52, D::kPointLightRadiusLow), f(56, D::kPointLightRadiusHigh), f(60, D::kPointLightRadiusLow);
+    f(64, D::kPointLightRadiusStep), f(68, D::kPointLightRadiusStep);
+    const int32_t lifetime = -1, slot = -1;
+    const uint32_t flags = 0x4;
+    std::memcpy(b.data() + 72, &lifetime, 4);
+    std::memcpy(b.data() + 76, &flags, 4);
+    std::memcpy(b.data() + 80, &slot, 4);
+    return b;
+}
+
+void append_point_light(std::vector<PlacedMoby>& out) {
+    PlacedMoby light;
+    light.class_id = D::kPointLightClass;
+    light.scale = 1.0f;
+    light.position = D::kPointLightSpot;
+    light.colour = {0x80, 0x80, 0x80};
+    light.draw_distance = kDrawDistance;
+    light.spawn_id = kDemoPointLightSpawnId;
+    light.group = 255;
+    light.pvar = kDemoPointLightPvar;
+    light.update_range = 255;
+    out.push_back(light);
+}
+
 // The code section: the strip caller, the handler, the manager's routine
 // and the emitter's among no-ops. The handler and the routines are not empty (an empty routine
 // would give their classes another update).
@@ -994,7 +1035,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
         sections.push_back(std::move(s));
 }
 
-std::vector<PlacedMoby> placed_mobys() {
+std::vector<PlacedMoby> placed_mobys(bool point_light) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1111,6 +1152,7 @@ std::vector<PlacedMoby> placed_mobys() {
     emitter.pvar = kDemoEmitterPvar;
     emitter.update_range = 255;
     out.push_back(emitter);
+    if (point_light) append_point_light(out);
     return out;
 }
 
@@ -1157,10 +1199,10 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-void edit_gameplay(ft::GameplayWriter& g) {
+void edit_gameplay(ft::GameplayWriter& g, bool point_light) {
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys());
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1189,6 +1231,10 @@ void edit_gameplay(ft::GameplayWriter& g) {
     append_common_object_blocks(blocks);
     if (blocks.size() != size_t(kDemoEmitterPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_emitter_definition());
+    if (point_light) {
+        if (blocks.size() != size_t(kDemoPointLightPvar)) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_point_light_block());
+    }
     ft::set_pvar_sections(g, blocks);
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
@@ -1339,7 +1385,7 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec() {
+SyntheticLevelSpec demo_spec(bool point_light) {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1405,17 +1451,21 @@ SyntheticLevelSpec demo_spec() {
     // The particle emitter's post.
     spec.placed_mobys.push_back({int32_t(D::kEmitterClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
+    // The point light's class, with no model; the blast glows of the
+    // explosive crate are mobys of the same class, so the level without the
+    // placed light keeps it.
+    spec.placed_mobys.push_back({int32_t(D::kPointLightClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
-    spec.edit_gameplay = edit_gameplay;
+    spec.edit_gameplay = [point_light](ft::GameplayWriter& g) { edit_gameplay(g, point_light); };
     return spec;
 }
 
 }  // namespace
 
-void write_demo_folder(const fs::path& dir) {
-    write_first_game_folder(dir, {{1, demo_spec()}});
+void write_demo_folder(const fs::path& dir, bool point_light) {
+    write_first_game_folder(dir, {{1, demo_spec(point_light)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;

@@ -77,6 +77,9 @@
 //   whose routine in the overlay's class table is the emitter routine): its
 //   private block holds the emitter's definition, and while the view takes
 //   it in it throws a spark now and then that rises, slows and fades.
+// - a pulsing point light east of the explosive crate
+//   (DemoLevel::kPointLightClass) that takes a light slot, so the floor
+//   round it brightens and dims.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -305,6 +308,17 @@ struct DemoLevel {
     static constexpr int32_t kAmmoPickupAmount = 5;
     static constexpr int32_t kAmmoPickupItem = 11;
     static constexpr std::array<float, 3> kAmmoPickupSpot = {61.5f, 46.0f, 20.0f};
+    // A pulsing point light (class 639, a moby with no model) a unit over
+    // the floor east of the explosive crate, out of the hero's ways: from its
+    // first update its radius grows from kPointLightRadiusLow by
+    // kPointLightRadiusStep a tick up to kPointLightRadiusHigh, shrinks back
+    // at the same pace and grows again, in a warm colour, so the floor round
+    // it brightens and dims; it holds one of the eight light slots while the
+    // view takes it in.
+    static constexpr uint16_t kPointLightClass = 639;
+    static constexpr std::array<float, 3> kPointLightSpot = {70.0f, 80.0f, 21.0f};
+    static constexpr float kPointLightRadiusLow = 2.0f, kPointLightRadiusHigh = 10.0f, kPointLightRadiusStep = 0.1f;
+    static constexpr std::array<uint8_t, 3> kPointLightColour = {100, 70, 30};  // per cent
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -332,7 +346,9 @@ std::vector<DemoFace> demo_level_faces();
 // then the floor's west, east, south and north edges.
 std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 
-// Writes the demo folder at `dir` (emptied first).
-void write_demo_folder(const std::filesystem::path& dir);
+// Writes the demo folder at `dir` (emptied first). Without `point_light`
+// the level lacks the pulsing point light (its last placed moby), and is
+// otherwise the same, for the captures that compare the two.
+void write_demo_folder(const std::filesystem::path& dir, bool point_light = true);
 
 }  // namespace qz::engine::test_support

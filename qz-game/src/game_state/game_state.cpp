@@ -112,6 +112,11 @@ void digest_fields(Digest& d, const StaticQuad& q) {
     d.add(q.a, q.b, q.x, q.y, q.width, q.height, q.u, q.v, q.texture_width, q.texture_height, q.colour, q.last);
 }
 void digest_fields(Digest& d, const Quad& q) { d.add(q.corners, q.colour); }
+void digest_fields(Digest& d, const FireCell& c) {
+    d.add(c.jitter, c.weight, c.size_a, c.size_b, c.scroll, c.scroll_speed, c.intensity, c.fade_in, c.fade_out, c.hold,
+          c.flip, c.ember);
+}
+void digest_fields(Digest& d, const FireFieldEntry& e) { d.add(e.tag, e.moby); }
 void digest_fields(Digest& d, const FrameRequest& r) {
     d.add(r.talk_tag, r.talk_slots, r.speaker_count, r.talk_mode, r.pose_flag, r.pose_position, r.pose_heading,
           r.pose_value, r.actor_tag, r.actor_bytes, r.actor_word, r.snapshot_flag, r.snapshot_extra);
@@ -207,6 +212,13 @@ void digest_fields(Digest& d, const GameState& s) {
         const LifeState& l = s.life;
         for (const ResetBlock& b : l.reset_blocks) d.add(b.bytes, b.half, b.byte, b.word);
         d.add(l.life_ticks, l.slots, l.counters, l.handles, l.tracked, l.cleared_word);
+    }
+    // The fire cells, their timings and the fire-field list, left out while
+    // no fire field has run.
+    if (!(s.fire_cells == FireCellTable{})) {
+        const FireCellTable& f = s.fire_cells;
+        d.add(f.cells, f.fire_cursor, f.fire_scroll, f.fire_hold_step, f.fire_fade_in, f.fire_fade_out,
+              f.fire_fade_in_rate, f.fire_fade_out_rate, f.fire_placements, f.fields);
     }
     if (!s.shared_data.empty()) d.add(s.shared_data);
     if (!s.moby_values.empty()) {

@@ -159,6 +159,12 @@ TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
         {"help forced", [](GameState& s) { s.help_forced = 1; }},
         {"help forced word", [](GameState& s) { s.help_forced_word = 1; }},
         {"help blocked", [](GameState& s) { s.help_blocked = 1; }},
+        {"a fire cell", [](GameState& s) { s.fire_cells.cells.push_back(FireCell{}); }},
+        {"the fire cursor", [](GameState& s) { s.fire_cells.fire_cursor = 1; }},
+        {"the fire scroll", [](GameState& s) { s.fire_cells.fire_scroll = 0.5f; }},
+        {"the fire fade-out", [](GameState& s) { s.fire_cells.fire_fade_out = 1; }},
+        {"the fire placements", [](GameState& s) { s.fire_cells.fire_placements = 1; }},
+        {"a fire field", [](GameState& s) { s.fire_cells.fields.push_back(FireFieldEntry{0, 7}); }},
     };
     const uint64_t fresh = digest_of(game_state_new());
     for (const auto& [name, edit] : edits) {
@@ -166,6 +172,25 @@ TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
         edit(s);
         EXPECT_NE(digest_of(s), fresh) << name;
     }
+}
+
+// Once a fire field has run, every field of every fire cell counts.
+TEST(GameStateDigest, EachFireCellsFieldsCount) {
+    const auto digest = [](const std::function<void(FireCell&)>& edit) {
+        GameState s = game_state_new();
+        s.fire_cells.cells.assign(3, FireCell{});
+        edit(s.fire_cells.cells[2]);
+        return digest_of(s);
+    };
+    const uint64_t plain = digest([](FireCell&) {});
+    const std::pair<const char*, std::function<void(FireCell&)>> edits[] = {
+        {"jitter", [](FireCell& c) { c.jitter[2] = 1.0f; }},      {"weight", [](FireCell& c) { c.weight = 1.0f; }},
+        {"size b", [](FireCell& c) { c.size_b = 1.0f; }},         {"scroll", [](FireCell& c) { c.scroll = 1.0f; }},
+        {"intensity", [](FireCell& c) { c.intensity = 1; }},      {"fade out", [](FireCell& c) { c.fade_out = 1; }},
+        {"hold", [](FireCell& c) { c.hold = 1; }},                {"flip", [](FireCell& c) { c.flip = 1; }},
+        {"ember", [](FireCell& c) { c.ember = 1; }},
+    };
+    for (const auto& [name, edit] : edits) EXPECT_NE(digest(edit), plain) << name;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/debris.hpp"
 #include "qz-game/src/moby_update/classes/effect_mobys.hpp"
 #include "qz-game/src/moby_update/classes/fire_field.hpp"
@@ -17,6 +18,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -48,7 +50,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager
+    FireField, FireManager, Lock, Wreck, Fragment
 };
 
 struct PvarsSlot {
@@ -57,7 +59,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 32> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -87,11 +89,15 @@ constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
     {PvarsKind::Releaser, {815, 815, 815, 815}},
     {PvarsKind::FireField, {760, 760, 760, 760}},
     {PvarsKind::FireManager, {809, 809, 809, 809}},
+    {PvarsKind::Lock, {615, 615, 615, 615}},
+    {PvarsKind::Wreck, {457, 457, 457, 457}},
+    {PvarsKind::Fragment, {1510, 1510, 1510, 1510}},
 }};
 
-// The level units' blocks lie around their minimum sizes (640, 672, 228),
-// as do the light's, the flake's, the remains', the glow's and the
-// releaser's and the fire field's (128, 48, 4, 16, 12, 96): from 32
+// The level units' blocks lie around their minimum sizes (640, 672, 228,
+// the lock's 288), as do the light's, the flake's, the remains', the glow's,
+// the releaser's, the fire field's, the wreck's and the fragment's (128, 48,
+// 4, 16, 12, 96, 128, 88): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
 // (60 and 8 bytes and up to 63 more).
@@ -109,6 +115,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Toad: return around(kHornyToadBlock);
         case PvarsKind::Shark: return around(kSandSharkBlock);
         case PvarsKind::Nest: return around(kSandNestBlock);
+        case PvarsKind::Lock: return around(kTrespasserLockBlock);
+        case PvarsKind::Wreck: return around(kBurningWreckBlock);
+        case PvarsKind::Fragment: return around(kBurningFragmentBlock);
         default: return byte;
     }
 }
@@ -144,6 +153,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Releaser: group_releaser_update(ctx, slot); return;
         case PvarsKind::FireField: fire_field_update(ctx, slot); return;
         case PvarsKind::FireManager: fire_field_manager_update(ctx, slot); return;
+        case PvarsKind::Lock:
+            // Its drawing, queued by the update, runs here on the same block.
+            trespasser_lock_update(ctx, slot);
+            if (ctx.table.records[slot].state < moby_state::kDormant) trespasser_lock_draw(ctx, slot);
+            return;
+        case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
+        case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
     }
 }
 

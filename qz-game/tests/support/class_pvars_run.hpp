@@ -3,7 +3,8 @@
 // gold bolt, the zone, a breakable, the point light, the flash and the puff,
 // the blast chunk, the flake, the debris chunk, the tumbling piece, the pile
 // and its remains, the pyro glow, the group releaser, the fire field and its
-// manager) and of the toad, sand shark and sand nest units, their
+// manager, the burning wreck) and of the toad, sand shark, sand nest, ring
+// lock and burning fragment units, their
 // blocks, states, class shapes
 // and the level's cuboids taken from the input, run for 16 ticks with the
 // hero moved by the input. Shared by the fuzz target and the unit test that

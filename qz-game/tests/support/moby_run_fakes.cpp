@@ -57,7 +57,8 @@ bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 2);
 }
 
-bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params&) {
+bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {
+    type04.push_back(params);
     rand_next(seed);
     return spawn(ps, 4);
 }

@@ -98,6 +98,7 @@ struct RecordingParticles final : ParticleRoutines {
     };
     std::vector<Type11Spawn> type11;      // the type-11 requests handed over
     std::vector<ParticleWords> type15;    // the type-15 records handed over
+    std::vector<Type04Params> type04;     // the type-4 records handed over
     struct Type62Spawn {
         Ps2Vec position{};
         int32_t life = 0;

@@ -153,6 +153,9 @@ void streak_build(ServicesContext& ctx) {
 
 void deferred_calls_drain(ServicesContext& ctx) {
     DeferredBlock old = std::exchange(ctx.game.deferred, deferred_block_new());
+    // The HUD quads are those of one frame's drawings (the lock's, below): the
+    // last run's stay for the HUD until this run starts the next frame's.
+    ctx.game.hud_quads.clear();
     const MobyRoutines& routines = moby_routines(ctx);
     for (const std::vector<DeferredCall>* queue : {&old.third, &old.calls, &old.second}) {
         for (const DeferredCall& call : *queue) {

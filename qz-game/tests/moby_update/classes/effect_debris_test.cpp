@@ -15,9 +15,12 @@
 #include "qz-game/src/moby_update/classes/effect_mobys.hpp"
 #include "qz-game/src/moby_update/classes/pile.hpp"
 #include "qz-game/src/moby_update/classes/point_light.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
+#include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game {
@@ -211,6 +214,33 @@ TEST(BlastDebris, TheSmokeBitTrailsOnePuffATickWithItsDraws) {
         EXPECT_EQ(l.b.level.game.particle_types.counts[4], 1u);
         // Three direction draws, the colour step and the spawn's own step.
         EXPECT_EQ(l.b.level.seed, rand_steps(seed, 5)) << with_particles;
+    }
+}
+
+// The puff leaves the chunk's point at a sixtieth of a unit a tick along the
+// direction of its three draws (a plain model from the same seed).
+TEST(BlastDebris, TheSmokePuffFliesOneSixtiethAlongItsDrawnDirection) {
+    for (uint32_t start : {1234u, 77u, 0xdeadbeefu}) {
+        FxLevel l;
+        put_chunk(l, 50, 50);
+        l.m(1).scene_state = 1;
+        l.b.level.seed = start;
+        uint32_t model = start;
+        const float x = rand_float_host(model, -1.0f, 1.0f), y = rand_float_host(model, -1.0f, 1.0f),
+                    z = rand_float_host(model, -1.0f, 1.0f);
+        const float len = std::sqrt(x * x + y * y + z * z);
+        l.run(blast_debris_update, 1, 2);
+        const auto& puffs = l.b.level.rig->particles.type04;
+        ASSERT_EQ(puffs.size(), 1u) << start;
+        const Ps2Vec& v = puffs[0].velocity;
+        EXPECT_EQ(v.x, f(x * 0.016666668f / len)) << start;
+        EXPECT_EQ(v.y, f(y * 0.016666668f / len)) << start;
+        EXPECT_EQ(v.z, f(z * 0.016666668f / len)) << start;
+        EXPECT_EQ(v.w, f(0.0f)) << start;
+        const float speed = std::sqrt(v.x.to_host() * v.x.to_host() + v.y.to_host() * v.y.to_host() +
+                                      v.z.to_host() * v.z.to_host());
+        EXPECT_NEAR(speed, 1.0f / 60.0f, 1e-7f) << start;
+        EXPECT_EQ(puffs[0].position, l.m(1).position) << start;
     }
 }
 
@@ -436,6 +466,42 @@ TEST(TumblingDebris, EndsByExplodingFadingOrAtOnceInStateZero) {
     EXPECT_TRUE(l.gone(1)) << "the fade ends at 1";
 }
 
+// The loud end's explosion is scaled by half the piece's size: its five
+// sparks of 40000 x that scale, its three pairs of fire of 400000 x it and
+// its five embers, all from the pivot turned by the piece's rows (here a
+// quarter turn about z); the quiet one (end flag 2) throws none of them.
+TEST(TumblingDebris, ItsExplosionIsScaledByHalfItsSize) {
+    namespace tp = tumble_pvar;
+    for (const float size : {0.5f, 2.0f}) {
+        FxLevel l;
+        put_tumbler(l, 2, 5, 0);
+        l.wf(1, tp::kSize, size);
+        l.wf(1, tp::kPivot, 0.3f);
+        l.wf(1, tp::kPivot + 4, -0.2f);
+        const std::array<float, 12> rows = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+        for (size_t k = 0; k < rows.size(); ++k) l.m(1).matrix[k] = f(rows[k]);
+        const Ps2Vec at = l.m(1).position;
+        l.run(tumbling_debris_update, 1);
+        ASSERT_TRUE(l.gone(1));
+        const auto& p = l.b.level.rig->particles;
+        ASSERT_EQ(p.type15.size(), 5u) << size;
+        for (const ParticleWords& w : p.type15) {
+            EXPECT_EQ(w[8], f(40000.0f * (size * 0.5f)).bits) << size;
+            EXPECT_EQ(w[0], f(at.x.to_host() + 0.2f).bits) << size;
+            EXPECT_EQ(w[1], f(at.y.to_host() + 0.3f).bits) << size;
+            EXPECT_EQ(w[2], f(at.z.to_host() + 0.1f).bits) << size;
+        }
+        ASSERT_EQ(p.type11.size(), 6u) << size;
+        for (const auto& fire : p.type11) EXPECT_EQ(fire.a, f(400000.0f * (size * 0.5f))) << size;
+        EXPECT_EQ(p.type08.size(), 5u) << size;
+    }
+    FxLevel quiet;
+    put_tumbler(quiet, 2, 5, 2);
+    quiet.run(tumbling_debris_update, 1);
+    EXPECT_TRUE(quiet.gone(1));
+    EXPECT_TRUE(quiet.b.level.rig->particles.type15.empty());
+}
+
 // ---- Pile -----------------------------------------------------------------------
 
 void put_pile(FxLevel& l, int32_t low, int32_t high) {
@@ -500,6 +566,46 @@ TEST(PileUpdate, ABurstDrawsTheRangeThenSevenForEachOf150DustParticles) {
     EXPECT_EQ(l.m(r).always_active, 1);
     EXPECT_EQ(l.m(r).spawn_mark, 255);
     EXPECT_EQ(pvar_read_u32(l.t(), r, 0), 0xFFFFFFFFu);
+}
+
+// Each dust particle leaves 1.2 over the pile's point (0.2 to its west)
+// with a velocity of a sixtieth of (cos a1 x s1, sin a2 x s2, rise), its
+// value and a life of 45 to 60 ticks from its draws (a plain model from the
+// same seed, the spawn's own step included).
+TEST(PileUpdate, EachDustParticleFliesAsItsDrawsSay) {
+    FxLevel l;
+    put_pile(l, 2, 9);
+    hit_pile(l, 1, 1, 2.0f);
+    test::RecordingCreatureNeighbours creature;
+    creature.particles_succeed = true;
+    l.b.level.rig->routines.creature = &creature;
+    l.m(1).position.w = f(3.0f);  // carried over as it is
+    uint32_t model = l.b.level.seed;
+    l.run(pile_update, 1);
+    ASSERT_EQ(creature.type22.size(), 150u);
+    (void)ps2_randi(model, 8);
+    const Ps2Vec at = l.m(1).position;
+    for (size_t i = 0; i < creature.type22.size(); ++i) {
+        const float a1 = ps2_rand_angle(model).to_host();
+        const float s1 = rand_float_host(model, 1.5f, 3.0f);
+        const float a2 = ps2_rand_angle(model).to_host();
+        const float s2 = rand_float_host(model, 1.5f, 3.0f);
+        const float rise = rand_float_host(model, 0.0f, 3.0f);
+        const Ps2Float value = ps2_rand_float(model, f(125000.0f), f(175000.0f));
+        const uint32_t g = rand_next(model);
+        rand_next(model);  // the spawn's own step
+        const auto& w = creature.type22[i].words;
+        EXPECT_EQ(w[0], f(at.x.to_host() - 0.2f).bits) << i;
+        EXPECT_EQ(w[1], at.y.bits) << i;
+        EXPECT_EQ(w[2], f(at.z.to_host() + 1.2f).bits) << i;
+        EXPECT_EQ(w[3], at.w.bits) << i;
+        EXPECT_EQ(w[4], f(host::cos_f32(a1) * s1 * 0.016666668f).bits) << i;
+        EXPECT_EQ(w[5], f(host::sin_f32(a2) * s2 * 0.016666668f).bits) << i;
+        EXPECT_EQ(w[6], f(rise * 0.016666668f).bits) << i;
+        EXPECT_EQ(w[8], value.bits) << i;
+        EXPECT_EQ(w[11], ((g >> 16) & 0xFu) + 45u) << i;
+    }
+    EXPECT_EQ(l.b.level.seed, model);
 }
 
 TEST(PileUpdateDeathTest, BoundsOfFiveAndFourStopTheProgramAtTheFirstHit) {

@@ -400,6 +400,24 @@ TEST(TrespasserLockDraw, TheDeferredCallRunsTheDrawingFromTheFirstQueue) {
     EXPECT_FALSE(rig.game().hud_quads.empty());
 }
 
+// The HUD quads are one frame's: each run's drain replaces the last run's
+// drawing with its own, and a run without the lock's call leaves none.
+TEST(TrespasserLockDraw, EachRunsDrainKeepsOnlyItsOwnDrawing) {
+    LockRig rig;
+    rig.ctx.routines = &default_moby_routines();
+    rig.load(one_piece());
+    ASSERT_TRUE(deferred_push(rig.game().deferred, deferred_call_of(deferred_kind::kTrespasserLock, kLock)));
+    deferred_calls_drain(rig.ctx);
+    const std::vector<HudQuad> first = rig.game().hud_quads;
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(deferred_push(rig.game().deferred, deferred_call_of(deferred_kind::kTrespasserLock, kLock)));
+    deferred_calls_drain(rig.ctx);
+    std::string why;
+    EXPECT_TRUE(same_quads(rig.game().hud_quads, first, why)) << why;
+    deferred_calls_drain(rig.ctx);
+    EXPECT_TRUE(rig.game().hud_quads.empty()) << rig.game().hud_quads.size();
+}
+
 TEST(TrespasserLockDraw, TheSecondQueueTakesAtMost64) {
     DeferredBlock b;
     for (int i = 0; i < 64; ++i) EXPECT_TRUE(deferred_push_second(b, deferred_call_of(0, 1)));

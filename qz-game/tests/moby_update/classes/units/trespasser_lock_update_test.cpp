@@ -70,7 +70,6 @@ struct LockPad : test::UnitArena {
     // neighbours draw the lock), then the lock.
     void step() {
         ++ctx.frame;
-        game().hud_quads.clear();
         const auto* own = ctx.routines;
         ctx.routines = &default_moby_routines();
         deferred_calls_drain(ctx);
