@@ -108,8 +108,7 @@ struct QuelmDemo : ::testing::Test {
 
     // quelm on the demo level up to frame `frames` (frame-exact mode: one
     // tick a frame), whose picture goes to `picture` in the test's folder.
-    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env, const std::string& picture = "last.png",
-                    int timeout_seconds = 0) {
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env, const std::string& picture = "last.png") {
         env.emplace("QZ_SETTINGS_FILE", "0");
         env.emplace("QZ_LEVEL", "1");
         env.emplace("QZ_PLAY_TRACE", "1");
@@ -123,8 +122,7 @@ struct QuelmDemo : ::testing::Test {
         env.emplace("QZ_SCREENSHOT", (dir / picture).string());
         // A frame takes some 30 ms on the software renderer; a loaded machine
         // may take several times that.
-        return run_program(quelm_binary(), {"--data-dir", data.string()}, env,
-                           timeout_seconds > 0 ? timeout_seconds : 60 + int(frames / 4));
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
     }
 
     std::vector<TraceTick> trace(uint64_t frames, std::map<std::string, std::string> env) {
@@ -1859,10 +1857,8 @@ TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
     const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_CAM", view.cam()},
                                                     {"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
                                                     {"QZ_WORLD_LIGHTS_TRACE", "1"}};
-    // Three runs of a few hundred frames after the level start, which takes
-    // close to a minute under load: each may take three minutes.
     const auto shot = [&](const std::string& name, uint64_t frame, std::string* out) {
-        const ProgramRun run = play(frame, env, name, 180);
+        const ProgramRun run = play(frame, env, name);
         EXPECT_EQ(run.status, 0) << run.err;
         if (out) *out = run.out;
         auto png = platform::read_png(dir / name);
