@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kWatchStart = 0x0800;
 constexpr uint32_t kWatchSelectOrR3 = 0x0500;
-constexpr uint8_t kPauseMode = 3;
+constexpr uint8_t kPauseMode = 3, kFreezeMode = 4;
 constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
 
 void pause_say(std::FILE* to, const std::string& line) {
@@ -38,16 +38,20 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode) {
     run.frame = game::strict_add(run.frame, uint64_t{1});
 }
 
+void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
+    run.mode = mode;
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) {
+        menu->hold_flags = mode;
+    } else if (mode != 0) {
+        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick())});
+    }
+}
+
 void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t kind) {
     if (!run.menu) return;
     game::pause_menu_open(*run.menu, kind, menu_game_view(play));
-    run.mode = kPauseMode;
+    set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
-    if (MenuMode* menu = w.resource_mut<MenuMode>()) {
-        menu->hold_flags = kPauseMode;
-    } else {
-        w.insert_resource(MenuMode{kPauseMode, 0, 0, pause_next_script_time(play.tick())});
-    }
     pause_say(stdout, fmt::format("menus: frame {}: enter mode 3, kind {} (game tick frozen at {})\n", run.frame, kind,
                                   play.tick()));
 }
@@ -145,8 +149,33 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     if (run.mode != 0) return;
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
     if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
+        const MenuDecisionResult r = menu_request_decision(menu_decision_from_play(play, run));
+        if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
+        if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
+    }
+    pause_count_run(run, 0);
+}
+
+bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow) {
+    for (const HandOff& h : hand_offs)
+        if (h.kind == 1 || h.kind == 2) return true;
+    for (const game::FlowRequest& r : flow)
+        if (r.kind == 0 || r.kind == 1 || r.kind == 8) return true;
+    return false;
+}
+
+MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table) {
+    if (game.interaction_active != 1 || game.interaction_moby >= table.size()) return {};
+    return {1, table[game.interaction_moby].class_id};
+}
+
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
     const game::HeroRecord& hero = play.game.tick.hero;
     MenuDecision d;
+    const MenuFocus focus = menu_focus(play.game.game, play.game.tick.mobys);
+    d.has_focus = focus.has_focus;
+    d.focus_class = focus.focus_class;
     d.frames_in_mode = run.frames_in_mode;
     d.level = play.level;
     d.pressed = play.game.tick.pad.pressed;
@@ -157,14 +186,53 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     d.start_gate = 1;
     d.position_invalid = hero.position_invalid;
     d.body = hero.active_body;
-    const MenuDecisionResult r = menu_request_decision(d);
-    if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
-    pause_count_run(run, 0);
+    return d;
+}
+
+int32_t menu_mode_to_int(uint8_t mode) { return mode == 8 ? -1 : mode <= 7 ? int32_t{mode} : 0; }
+
+uint8_t menu_mode_from_int(int32_t value) {
+    if (value == -1) return 8;
+    return value >= 0 && value <= 7 ? static_cast<uint8_t>(value) : uint8_t{0};
+}
+
+void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument) {
+    const int32_t from = menu_mode_to_int(run.mode);
+    run.freeze = game::freeze_screen_new(kind, argument, from);
+    pause_say(stdout, fmt::format("menus: frame {}: mode_freezeInit({}, {:#x}) from mode {}\n", run.frame, kind,
+                                  static_cast<uint32_t>(argument), from));
+    set_menu_mode(w, play, run, kFreezeMode);
+    run.opened_this_step = true;
+}
+
+void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {
+    std::optional<game::FreezeScreen> screen = std::exchange(run.freeze, std::nullopt);
+    if (!screen) {
+        set_menu_mode(w, play, run, 0);
+        return;
+    }
+    game::FreezeCard card;
+    const game::FreezeStepResult r = game::freeze_screen_step(*screen, pressed, card, play.level);
+    if (r.quit != 0) {
+        play.quit_flags |= 1;
+        pause_say(stdout, fmt::format("menus: frame {}: Quit? yes: 0x14095f |= 1\n", run.frame));
+    }
+    if (r.fade_present != 0 || r.video_present != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: the 60 Hz test: FadeToBlack {}, 0x16040c = {} (PAL only: no "
+                                      "video mode switch on NTSC)\n",
+                                      run.frame, r.fade_present != 0 ? fmt::format("{}", r.fade_value) : "none",
+                                      r.video_present != 0 ? fmt::format("{}", r.video_mode) : "none"));
+    if (r.closed != 0) {
+        set_menu_mode(w, play, run, menu_mode_from_int(r.result));
+        pause_say(stdout, fmt::format("menus: frame {}: the dialog closed: mode {}\n", run.frame, r.result));
+    } else {
+        run.freeze = std::move(screen);
+    }
 }
 
 void pause_menu_frame_system(platform::World& w) {
     Play* found = w.resource_bypass_change<Play>();
-    if (!found || !found->pause || found->pause->mode != kPauseMode) return;
+    if (!found || !found->pause || (found->pause->mode != kPauseMode && found->pause->mode != kFreezeMode)) return;
     Play& play = w.res_mut<Play>();
     PauseRun& run = *play.pause;
     if (std::exchange(run.opened_this_step, false)) return;
@@ -177,6 +245,12 @@ void pause_menu_frame_system(platform::World& w) {
                                                   live ? *live : game::PadFrame{});
     const game::PadReport report = game::pad_frame_to_ps2_report(frame);
     game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+    if (run.mode == kFreezeMode) {
+        freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
+        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        pause_count_run(run, kFreezeMode);
+        return;
+    }
     // No repeat of held buttons yet: a press is its own repeat.
     game::MenuPadInput input;
     input.held = static_cast<uint16_t>(play.game.tick.pad.buttons & 0xFFFF);

@@ -10,12 +10,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -53,14 +58,52 @@ MenuDecisionResult menu_request_decision(const MenuDecision& d);
 // menu's frames keep them.
 struct PauseRun {
     std::optional<game::PauseMenu> menu;  // none: the level has no pause menu
-    uint8_t mode = 0;                     // 0 game, 3 pause
+    uint8_t mode = 0;                     // 0 game, 3 pause, 4 freeze, 8 none
     uint32_t frames_in_mode = 0;
     uint64_t frame = 0;             // runs of the watch and of the menu's frames
     bool opened_this_step = false;  // the menu starts in the next fixed step
     game::SavesPageStandIn saves;
     game::MenuCheatCodesStandIn cheats;
     game::MenuMapViewStandIn map_view;
+    std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
 };
+
+// The menu modes as integers (what a freeze screen returns to): 8 is -1;
+// back, -1 is 8 and anything but 0 to 7 is 0.
+int32_t menu_mode_to_int(uint8_t mode);
+uint8_t menu_mode_from_int(int32_t value);
+
+// Opens a freeze screen of `kind` over the current mode (the mode it goes
+// back to) and holds the game from the next fixed step on (the menu mode's
+// hold flags become 4): "menus: frame F: mode_freezeInit(K, 0xA) from mode M".
+void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument);
+
+// One frame of the open freeze screen with the frame's new presses: its step
+// on a card state with no card (the card slot is not kept yet), the quit
+// and 60 Hz lines of its effects, and on its close the mode it names ("menus:
+// frame F: the dialog closed: mode R"); the screen again otherwise. Without
+// a screen the game runs again.
+void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed);
+
+// The moby in focus: the one the running interaction names (the game
+// state's interaction record holds a moby, kind 1) when its row lies within
+// the moby table, with its class; no focus otherwise.
+struct MenuFocus {
+    uint16_t has_focus = 0;
+    uint16_t focus_class = 0;
+    friend bool operator==(const MenuFocus&, const MenuFocus&) = default;
+};
+MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table);
+
+// The decision record of the watch after a tick: the focus, the hero's
+// state, phase, body and position flag, the level, the tick's new presses
+// and the mode's run count.
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run);
+
+// Whether the tick is blocked for menus: a scene or movie hand-off waits for
+// the presentation (kinds 1 and 2), or the level flow asks for a scene start
+// or a movie (kinds 0, 1 and 8).
+bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow);
 
 // The level's pause menu from its overlay, translated against level 1's
 // (none, with one "menus: " line on standard error, when the overlay is
@@ -76,10 +119,11 @@ game::MenuGameView menu_game_view(const Play& play);
 // frame F: enter mode 3, kind K (game tick frozen at T)".
 void pause_watch_after_tick(platform::World& w, Play& play);
 
-// One frame of the open pause menu (in the menu frame set, after the game
-// tick): nothing in the fixed step that opened it; otherwise the pad, the
-// menu's update and draw, its log lines, and on its close the game again
-// ("menus: frame F: menu closed, mode 0 (stub calls [...])").
+// One frame of the open pause menu or freeze screen (in the menu frame set,
+// after the game tick): nothing in the fixed step that opened it; otherwise
+// the pad, then the menu's update and draw, its log lines, and on its close
+// the game again ("menus: frame F: menu closed, mode 0 (stub calls [...])"),
+// or the freeze screen's frame.
 void pause_menu_frame_system(platform::World& w);
 
 // The trace's menu field: "-" without a pause menu, "closed", or "open

@@ -695,6 +695,149 @@ TEST(PauseWatch, TheStartSelectDecisionTable) {
     }
 }
 
+// The focus is the moby of the running interaction, when the record holds
+// a moby and its row lies in the table; a talk with one of the three
+// classes in focus makes Start open freeze kind 1.
+TEST(PauseWatch, TheFocusIsTheMobyOfTheRunningInteraction) {
+    Play play;
+    play.game.tick.mobys.records.resize(4);
+    play.game.tick.mobys[3].class_id = 1242;
+    play.game.tick.mobys[2].class_id = 69;
+    struct Case {
+        const char* label;
+        uint64_t active, moby;
+        MenuFocus want;
+    };
+    const Case cases[] = {
+        {"no interaction", 0, 3, {}},
+        {"the interaction's moby", 1, 3, {1, 1242}},
+        {"another row", 1, 2, {1, 69}},
+        {"a row at the table's end is no focus", 1, 4, {}},
+        {"a record of another kind", 2, 3, {}},
+    };
+    for (const Case& c : cases) {
+        play.game.game.interaction_active = c.active;
+        play.game.game.interaction_moby = c.moby;
+        EXPECT_EQ(menu_focus(play.game.game, play.game.tick.mobys), c.want) << c.label;
+    }
+
+    PauseRun run;
+    run.frames_in_mode = 100;
+    play.level = 3;
+    play.game.tick.hero.state = 50;
+    play.game.tick.hero.state_phase = 9;
+    play.game.tick.pad.pressed = 0x0800;
+    play.game.game.interaction_active = 1;
+    play.game.game.interaction_moby = 3;
+    const MenuDecision d = menu_decision_from_play(play, run);
+    EXPECT_EQ(d.has_focus, 1);
+    EXPECT_EQ(d.focus_class, 1242);
+    EXPECT_EQ(menu_request_decision(d), (MenuDecisionResult{0, 1})) << "Start in the talk opens freeze kind 1";
+    play.game.game.interaction_moby = 4;
+    EXPECT_EQ(menu_request_decision(menu_decision_from_play(play, run)), (MenuDecisionResult{2, 0}))
+        << "with no focus Start in state 50 does nothing";
+}
+
+// A scene or movie waiting for the presentation, or a level-flow request
+// for a scene start or a movie, blocks the Start/Select decision.
+TEST(PauseWatch, ASceneOrMovieBlocksTheMenus) {
+    struct Case {
+        const char* label;
+        std::vector<HandOff> hand_offs;
+        std::vector<game::FlowRequest> flow;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing waits", {}, {}, false},
+        {"a scene hand-off", {{1, 7, 0, 0}}, {}, true},
+        {"a movie hand-off behind the vendor", {{0, -1, 0, 0}, {2, 3, 0, 0}}, {}, true},
+        {"the vendor, the ship menu and a gold upgrade", {{0, -1, 0, 0}, {3, 0, 0, 0}, {4, 11, 2, 0}}, {}, false},
+        {"a scene start", {}, {{0, 0, 5}}, true},
+        {"a level-flow kind 1", {}, {{2, 4, 0}, {1, 0, 0}}, true},
+        {"a movie of the level flow", {}, {{8, 0, 0}}, true},
+        {"other level-flow kinds", {}, {{2, 4, 0}, {3, 16, 0}, {5, 0, 0}, {10, 1, 0}, {7, 0, 0}, {9, 0, 0}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(menus_blocked(c.hand_offs, c.flow), c.want) << c.label;
+
+    // In the watch: Start that would open the menu opens nothing while blocked.
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->frames_in_mode = 100;
+    play.game.tick.pad.pressed = 0x0800;
+    play.game.game.flow_requests.push_back({0, 0, 5});
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 0) << "blocked by the scene start";
+    play.game.game.flow_requests.clear();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 3) << "no longer blocked";
+}
+
+TEST(PauseWatch, MenuModesAndIntegers) {
+    EXPECT_EQ(menu_mode_to_int(0), 0);
+    EXPECT_EQ(menu_mode_to_int(7), 7);
+    EXPECT_EQ(menu_mode_to_int(8), -1);
+    EXPECT_EQ(menu_mode_to_int(9), 0);
+    EXPECT_EQ(menu_mode_from_int(-1), 8);
+    EXPECT_EQ(menu_mode_from_int(3), 3);
+    EXPECT_EQ(menu_mode_from_int(7), 7);
+    EXPECT_EQ(menu_mode_from_int(8), 0);
+    EXPECT_EQ(menu_mode_from_int(-2), 0);
+}
+
+// Start in a talk with a focused class opens the quit prompt (freeze kind
+// 1) over the game: the game is held from the next step, the first frame
+// runs nothing, and Triangle answers yes: the quit flag, back to the game.
+// Cross answers no; with no answer the prompt stays.
+TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
+    struct Case {
+        const char* label;
+        uint16_t button;
+        bool closed;
+        uint32_t quit;
+    };
+    const Case cases[] = {
+        {"Triangle quits", 0x0010, true, 1},
+        {"Cross goes back", 0x0040, true, 0},
+        {"Circle does nothing", 0x0020, false, 0},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        play.pause->frames_in_mode = 100;
+        play.game.tick.mobys.records.resize(2);
+        play.game.tick.mobys[1].class_id = 1379;
+        play.game.game.interaction_active = 1;
+        play.game.game.interaction_moby = 1;
+        play.game.tick.hero.state = 50;
+        play.game.tick.hero.state_phase = 9;
+        play.game.tick.pad.pressed = 0x0800;
+        pause_watch_after_tick(w, play);
+        PauseRun& run = *play.pause;
+        ASSERT_EQ(run.mode, 4) << c.label;
+        ASSERT_TRUE(run.freeze.has_value());
+        EXPECT_EQ(run.freeze->kind, 1);
+        EXPECT_EQ(run.freeze->return_mode, 0);
+        ASSERT_NE(w.resource<MenuMode>(), nullptr);
+        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 4) << "the game is held";
+
+        std::shared_ptr<PauseRun> held = play.pause;
+        w.insert_resource(std::move(play));
+        w.insert_resource(game::pad_frame_press(game::PadFrame{}, c.button));
+        pause_menu_frame_system(w);
+        EXPECT_EQ(held->mode, 4) << c.label << ": nothing in the step that opened it";
+        pause_menu_frame_system(w);
+        EXPECT_EQ(held->mode, c.closed ? 0 : 4) << c.label;
+        EXPECT_EQ(held->freeze.has_value(), !c.closed) << c.label;
+        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, c.closed ? 0 : 4) << c.label;
+        EXPECT_EQ(w.resource<Play>()->quit_flags, c.quit) << c.label;
+        EXPECT_EQ(w.resource<Play>()->menu_step, 1) << c.label;
+    }
+}
+
 TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
     EXPECT_EQ(pause_trace_text(nullptr), "-");
     PauseRun run;
