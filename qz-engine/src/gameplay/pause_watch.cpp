@@ -1,9 +1,12 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -11,6 +14,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -149,12 +153,57 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     if (run.mode != 0) return;
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
     if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    quick_select_watch(w, play, run);
     if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
         const MenuDecisionResult r = menu_request_decision(menu_decision_from_play(play, run));
         if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
         if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
     }
     pause_count_run(run, 0);
+}
+
+void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
+    if (!run.ring) return;
+    const StartState* start = w.resource<StartState>();
+    HeroStatus* status = w.resource_mut<HeroStatus>();
+    game::QuickSelectGame game;
+    if (start) {
+        for (size_t k = 0; k < game.slots.size(); ++k)
+            game.slots[k] = static_cast<uint32_t>(std::max<int32_t>(start->progress.new_item_slots[k], 0));
+        game.play_time =
+            game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX)));
+    }
+    game.previous_item = play.game.tick.items.previous;
+    game.level = play.level;
+    game.uses = run.ring_uses;
+    game.time_mark = run.ring_time_mark;
+    game.level_mask = run.ring_level_mask;
+    const game::PadState& pad = play.game.tick.pad;
+    game::QuickSelectHero hero;
+    hero.current_item = play.game.tick.items.selected;
+    hero.body = play.game.tick.hero.active_body;
+    // The menus' equip record is not kept yet: its request word reads 1.
+    hero.input_off = 0;
+    int32_t hand = status ? status->hand_item : 0;
+    const game::QuickSelectInput in = game::quick_select_input(
+        *run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, {}, hand);
+    run.ring_uses = game.uses;
+    run.ring_time_mark = game.time_mark;
+    run.ring_level_mask = game.level_mask;
+    QuickSelectRingStandIn ring_routines;
+    ring_routines.open_step(*run.ring, run.frame, play.level);
+    if (in.consumed != 0) {
+        if (HudFeed* feed = w.resource_mut<HudFeed>()) feed->events.push_back(game::HudCommand{4, 180, 0, {}});
+    }
+    if (in.opened != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: quick select opened (slots [{}])\n", run.frame,
+                                      fmt::join(game.slots, ", ")));
+    if (in.double_tap != 0) {
+        if (status) status->hand_item = hand;
+        pause_say(stdout, fmt::format("menus: frame {}: double tap: hand request item {} (0x141408)\n", run.frame,
+                                      in.item));
+    }
+    ring_routines.step(*run.ring, play.tick(), run.frame);
 }
 
 bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow) {

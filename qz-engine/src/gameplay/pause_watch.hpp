@@ -18,6 +18,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
+#include "qz-game/src/menus/quick_select/ring_input.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -66,7 +67,28 @@ struct PauseRun {
     game::MenuCheatCodesStandIn cheats;
     game::MenuMapViewStandIn map_view;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
+    // The quick-select ring (a level with a pause menu has one) and its use
+    // statistics.
+    std::optional<game::QuickSelectRing> ring;
+    uint16_t ring_uses = 0;
+    uint16_t ring_time_mark = 0;
+    uint32_t ring_level_mask = 0;
 };
+
+// The ring's open and step routines: they report the pad-state request, a
+// value for the hero record and the closing selection, and draw the ring.
+// Not built: the stand-in reports nothing and draws nothing.
+struct QuickSelectRingStandIn {
+    void open_step(game::QuickSelectRing&, uint64_t /*frame*/, uint32_t /*level*/) {}
+    void step(game::QuickSelectRing&, uint64_t /*tick*/, uint64_t /*frame*/) {}
+};
+
+// The ring's input after a tick (only with a ring): Triangle opens it,
+// a double tap asks for the previous hand item; the HUD feed gets the
+// event {4, 180} when Triangle was taken, and the lines "menus: frame F:
+// quick select opened (slots [...])" and "menus: frame F: double tap: hand
+// request item I (0x141408)" tell what happened.
+void quick_select_watch(platform::World& w, Play& play, PauseRun& run);
 
 // The menu modes as integers (what a freeze screen returns to): 8 is -1;
 // back, -1 is 8 and anything but 0 to 7 is 0.

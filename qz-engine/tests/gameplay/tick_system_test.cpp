@@ -26,6 +26,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -836,6 +837,56 @@ TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
         EXPECT_EQ(w.resource<Play>()->quit_flags, c.quit) << c.label;
         EXPECT_EQ(w.resource<Play>()->menu_step, 1) << c.label;
     }
+}
+
+// After a tick: Triangle opens the quick-select ring with the start
+// state's eight slots and tells the HUD; a double tap asks the hand for the
+// previous item. Without a ring (a level without menus) nothing happens.
+TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
+    World w;
+    StartState start;
+    start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
+    w.insert_resource(std::move(start));
+    w.insert_resource(HeroStatus{});
+    w.insert_resource(HudFeed{});
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->frames_in_mode = 100;
+    play.game.tick.items.selected = 4;
+    play.game.tick.items.previous = 6;
+    auto tick = [&](bool triangle) {
+        game::PadState& pad = play.game.tick.pad;
+        const uint32_t now = triangle ? 0x10u : 0u;
+        pad.previous = pad.buttons;
+        pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+        pad.buttons = now;
+        pause_watch_after_tick(w, play);
+    };
+    tick(true);
+    EXPECT_TRUE(w.resource<HudFeed>()->events.empty()) << "no ring";
+
+    play.pause->ring = game::QuickSelectRing{.enabled = 1};
+    testing::internal::CaptureStdout();
+    tick(false);
+    tick(true);
+    const std::string opened = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, "menus: frame 2: quick select opened (slots [3, 5, 0, 9, 0, 0, 0, 0])\n");
+    EXPECT_EQ(play.pause->ring->open, 1);
+    EXPECT_EQ(play.pause->ring->slots[3].item, 9u);
+    ASSERT_EQ(w.resource<HudFeed>()->events.size(), 1u);
+    EXPECT_EQ(w.resource<HudFeed>()->events[0].number, 4u);
+    EXPECT_EQ(w.resource<HudFeed>()->events[0].value, 180);
+    EXPECT_EQ(play.pause->mode, 0) << "the game goes on";
+
+    testing::internal::CaptureStdout();
+    tick(false);
+    tick(true);
+    tick(false);
+    const std::string swapped = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(swapped, "menus: frame 5: double tap: hand request item 6 (0x141408)\n");
+    EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 6);
+    EXPECT_EQ(play.pause->ring_uses, 1);
+    EXPECT_EQ(w.resource<HudFeed>()->events.size(), 2u) << "the second press was taken as well";
 }
 
 TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
