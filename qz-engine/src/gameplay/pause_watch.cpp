@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint32_t kWatchStart = 0x0800;
 constexpr uint32_t kWatchSelectOrR3 = 0x0500;
-constexpr uint8_t kPauseMode = 3, kFreezeMode = 4;
+constexpr uint8_t kPauseMode = 3, kFreezeMode = 4, kSlideshowMode = 7;
 constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
 
 void pause_say(std::FILE* to, const std::string& line) {
@@ -159,7 +160,54 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
         if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
         if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
     }
+    if (run.mode == 0) {
+        const std::string media = run_media_requests(play.game.game.flow_requests, run.title_events, *run.movies);
+        if (!media.empty()) pause_say(stdout, media);
+        while (!run.title_events.empty()) {
+            const TitleWorldEvent e = run.title_events.front();
+            run.title_events.pop_front();
+            if (e.kind == 0) {
+                set_menu_mode(w, play, run, kSlideshowMode);
+                run.opened_this_step = true;
+                pause_say(stdout, fmt::format("menus: frame {}: EnterSlideshowMode: mode 7 (FadeToBlack(8){})\n",
+                                              run.frame, e.value != 0 ? " over black" : ""));
+            } else if (e.kind == 1 && run.mode == 0) {
+                enter_pause_mode(w, play, run, game::wrapping_cast<uint32_t>(e.value));
+            }
+        }
+    }
     pause_count_run(run, 0);
+}
+
+bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,
+                          std::string& out) {
+    switch (kind) {
+        case 7:
+            out += "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n";
+            events.push_back({0, 0});
+            return false;
+        case 8: {
+            const int32_t file = game::strict_add(value, 40);
+            out += fmt::format("media: PlayMovieB({}) (a class): mpegs[{}]\n", value, file);
+            movies.push(game::wrapping_cast<uint32_t>(file), value);
+            return false;
+        }
+        case 9:
+            out += fmt::format("media: EnterMenuMode({}) (a class)\n", value);
+            events.push_back({1, value});
+            return false;
+        default: return true;
+    }
+}
+
+std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
+                               MovieRequests& movies) {
+    std::string out;
+    std::vector<game::FlowRequest> kept;
+    for (const game::FlowRequest& r : flow)
+        if (handle_media_request(r.kind, r.value, events, movies, out)) kept.push_back(r);
+    flow = std::move(kept);
+    return out;
 }
 
 void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
@@ -281,7 +329,9 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
 
 void pause_menu_frame_system(platform::World& w) {
     Play* found = w.resource_bypass_change<Play>();
-    if (!found || !found->pause || (found->pause->mode != kPauseMode && found->pause->mode != kFreezeMode)) return;
+    if (!found || !found->pause) return;
+    const uint8_t shown = found->pause->mode;
+    if (shown != kPauseMode && shown != kFreezeMode && shown != kSlideshowMode) return;
     Play& play = w.res_mut<Play>();
     PauseRun& run = *play.pause;
     if (std::exchange(run.opened_this_step, false)) return;
@@ -294,6 +344,14 @@ void pause_menu_frame_system(platform::World& w) {
                                                   live ? *live : game::PadFrame{});
     const game::PadReport report = game::pad_frame_to_ps2_report(frame);
     game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+    if (run.mode == kSlideshowMode) {
+        // No slideshow is built: it is over at once.
+        set_menu_mode(w, play, run, 0);
+        pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
+        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        pause_count_run(run, kSlideshowMode);
+        return;
+    }
     if (run.mode == kFreezeMode) {
         freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
         if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});

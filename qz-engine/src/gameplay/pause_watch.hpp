@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/hand_off.hpp"
@@ -55,6 +58,36 @@ struct MenuDecisionResult {
 };
 MenuDecisionResult menu_request_decision(const MenuDecision& d);
 
+// An event of the title-world queue: kind 0 enters the slideshow (value:
+// its black-start byte), kind 1 a menu mode (value: the pause menu's kind).
+struct TitleWorldEvent {
+    uint8_t kind = 0;
+    int32_t value = 0;
+    friend bool operator==(const TitleWorldEvent&, const TitleWorldEvent&) = default;
+};
+
+// The movie player's request queue: a movie by its file number and id. Not
+// built: the stand-in drops the requests.
+class MovieRequests {
+public:
+    virtual ~MovieRequests() = default;
+    virtual void push(uint32_t file, int32_t movie) = 0;
+};
+class MovieRequestsStandIn final : public MovieRequests {
+public:
+    void push(uint32_t, int32_t) override {}
+};
+
+// One media request of the level flow: kind 7 asks for the slideshow, 8 for
+// a movie (file value + 40), 9 for a menu mode; each is served (its line
+// appended to `out`) and dropped (false). Any other kind is kept (true).
+bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,
+                          std::string& out);
+// Serves the level flow's media requests in order, keeping the others in
+// their order; the lines it printed.
+std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
+                               MovieRequests& movies);
+
 // The level's pause menu and the menu mode's counters as the watch and the
 // menu's frames keep them.
 struct PauseRun {
@@ -73,6 +106,9 @@ struct PauseRun {
     uint16_t ring_uses = 0;
     uint16_t ring_time_mark = 0;
     uint32_t ring_level_mask = 0;
+    // The title-world events and the movie player's queue.
+    std::deque<TitleWorldEvent> title_events;
+    std::shared_ptr<MovieRequests> movies = std::make_shared<MovieRequestsStandIn>();
 };
 
 // The ring's open and step routines: they report the pad-state request, a
@@ -135,10 +171,16 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 // The game-state values the menu reads, from the play state.
 game::MenuGameView menu_game_view(const Play& play);
 
-// After the game logic's tick: the Start/Select decision on the tick's
-// pressed buttons; opening the pause menu holds the game from the next
-// fixed step on (the menu mode's hold flags become 3) and prints "menus:
-// frame F: enter mode 3, kind K (game tick frozen at T)".
+// After the game logic's tick: the quick-select ring, then, unless a scene
+// or movie blocks the menus, the Start/Select decision on the tick's pressed
+// buttons, then (the mode still 0) the media requests and the title-world
+// events: entering the slideshow ("menus: frame F: EnterSlideshowMode: mode
+// 7 (FadeToBlack(8)[ over black])") or the pause menu. Opening the pause
+// menu holds the game from the next fixed step on (the menu mode's hold
+// flags become 3) and prints "menus: frame F: enter mode 3, kind K (game
+// tick frozen at T)"; the slideshow holds it as well (mode 7) and, with no
+// slideshow built, is over in its first frame ("menus: frame F: slideshow
+// over after 0 frames: mode 0").
 void pause_watch_after_tick(platform::World& w, Play& play);
 
 // One frame of the open pause menu or freeze screen (in the menu frame set,

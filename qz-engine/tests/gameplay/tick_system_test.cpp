@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 
 #include "qz-engine/src/determinism.hpp"
@@ -887,6 +888,76 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 6);
     EXPECT_EQ(play.pause->ring_uses, 1);
     EXPECT_EQ(w.resource<HudFeed>()->events.size(), 2u) << "the second press was taken as well";
+}
+
+struct RecordingMovieRequests final : MovieRequests {
+    std::vector<std::pair<uint32_t, int32_t>> pushed;
+    void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
+};
+
+// The level flow's media requests: the slideshow, a movie (file value + 40)
+// and a menu mode are served and dropped, every other kind stays in order.
+TEST(PauseWatch, TheMenusServeTheMediaRequestsOfTheLevelFlow) {
+    std::vector<game::FlowRequest> flow = {{11, 2, 0}, {8, 5, 0}, {3, 16, 0}, {7, 1, 0}, {9, 10, 0}, {0, 0, 4}};
+    std::deque<TitleWorldEvent> events;
+    RecordingMovieRequests movies;
+    const std::string out = run_media_requests(flow, events, movies);
+    EXPECT_EQ(out,
+              "media: PlayMovieB(5) (a class): mpegs[45]\n"
+              "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n"
+              "media: EnterMenuMode(10) (a class)\n");
+    ASSERT_EQ(flow.size(), 3u);
+    EXPECT_EQ(flow[0].kind, 11u);
+    EXPECT_EQ(flow[1].kind, 3u);
+    EXPECT_EQ(flow[2].kind, 0u);
+    EXPECT_EQ(movies.pushed, (std::vector<std::pair<uint32_t, int32_t>>{{45, 5}}));
+    EXPECT_EQ(events, (std::deque<TitleWorldEvent>{{0, 0}, {1, 10}}));
+    std::vector<game::FlowRequest> empty;
+    EXPECT_EQ(run_media_requests(empty, events, movies), "");
+}
+
+// In the watch: an EnterMenuMode request opens the pause menu with its kind;
+// the slideshow, asked for first, wins and the menu-mode event popped in the
+// same run is dropped; with no slideshow built it is over in its first
+// frame and the game runs again.
+TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
+    {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        play.game.game.flow_requests = {{9, 10, 0}};
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->mode, 3);
+        EXPECT_NE(out.find("menus: frame 0: enter mode 3, kind 10"), std::string::npos) << out;
+        EXPECT_TRUE(play.game.game.flow_requests.empty());
+    }
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.game.game.flow_requests = {{7, 0, 0}, {9, 10, 0}};
+    testing::internal::CaptureStdout();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n"
+              "media: EnterMenuMode(10) (a class)\n"
+              "menus: frame 0: EnterSlideshowMode: mode 7 (FadeToBlack(8))\n");
+    EXPECT_EQ(play.pause->mode, 7);
+    EXPECT_TRUE(play.pause->title_events.empty());
+    ASSERT_NE(w.resource<MenuMode>(), nullptr);
+    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 7) << "the game is held";
+    std::shared_ptr<PauseRun> held = play.pause;
+    w.insert_resource(std::move(play));
+    pause_menu_frame_system(w);
+    EXPECT_EQ(held->mode, 7) << "nothing in the step that entered it";
+    testing::internal::CaptureStdout();
+    pause_menu_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 1: slideshow over after 0 frames: mode 0\n");
+    EXPECT_EQ(held->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 0);
 }
 
 TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
