@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/convert.hpp"
@@ -176,7 +178,33 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
             }
         }
     }
+    if (run.mode == 0) {
+        SavePromptCheck check;
+        {
+            saves::MemcardSlot& slot = saves::memcard_slot();
+            const std::lock_guard<std::mutex> lock(slot.mutex);
+            check.card = slot.state.has_value();
+        }
+        // The card's save-enabled byte, the game state's prompt-enabling word
+        // and its block flag are not kept yet: they read 0.
+        check.challenge_count = game::wrapping_cast<uint32_t>(play.game.game.help_state.progress.challenge_count);
+        check.tick = play.tick();
+        check.frames_in_mode = run.frames_in_mode;
+        check.request_word = 1;  // the menus' equip record is not kept yet: its request word reads 1
+        check.position_invalid = play.game.tick.hero.position_invalid;
+        if (card_save_prompt_allowed(check) == 1) {
+            run.save_prompt = 1;
+            mode_freeze_init(w, play, run, game::freeze_kind::kTimedNotice, 0);
+        }
+    }
     pause_count_run(run, 0);
+}
+
+uint8_t card_save_prompt_allowed(const SavePromptCheck& c) {
+    if (!c.card) return 2;
+    const bool game = c.prompt_word != 0 && c.challenge_count == 0 && c.block_flag == 0;
+    const bool watch = c.tick >= 31 && c.frames_in_mode >= 8 && c.request_word != 0 && c.position_invalid == 0;
+    return game && c.save_enabled != 0 && watch ? 1 : 0;
 }
 
 bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,

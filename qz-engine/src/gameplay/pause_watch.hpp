@@ -88,6 +88,24 @@ bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEve
 std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
                                MovieRequests& movies);
 
+// What the save prompt's check reads: the card (none: the slot is empty)
+// with its save-enabled byte; the game state's prompt-enabling word,
+// challenge completion count and block flag; and the watch's current tick,
+// runs in the mode, item-request word and the hero's position flag.
+struct SavePromptCheck {
+    bool card = false;
+    uint8_t save_enabled = 0;
+    uint32_t prompt_word = 0;
+    uint32_t challenge_count = 0;
+    uint8_t block_flag = 0;
+    uint64_t tick = 0;
+    uint32_t frames_in_mode = 0;
+    int32_t request_word = 0;
+    uint8_t position_invalid = 0;
+};
+// 2 without a card; 1 when a save prompt may open, else 0.
+uint8_t card_save_prompt_allowed(const SavePromptCheck& c);
+
 // The level's pause menu and the menu mode's counters as the watch and the
 // menu's frames keep them.
 struct PauseRun {
@@ -109,6 +127,7 @@ struct PauseRun {
     // The title-world events and the movie player's queue.
     std::deque<TitleWorldEvent> title_events;
     std::shared_ptr<MovieRequests> movies = std::make_shared<MovieRequestsStandIn>();
+    uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
 };
 
 // The ring's open and step routines: they report the pad-state request, a
@@ -175,7 +194,8 @@ game::MenuGameView menu_game_view(const Play& play);
 // or movie blocks the menus, the Start/Select decision on the tick's pressed
 // buttons, then (the mode still 0) the media requests and the title-world
 // events: entering the slideshow ("menus: frame F: EnterSlideshowMode: mode
-// 7 (FadeToBlack(8)[ over black])") or the pause menu. Opening the pause
+// 7 (FadeToBlack(8)[ over black])") or the pause menu, then the save
+// prompt (freeze kind 5) when the card check allows it. Opening the pause
 // menu holds the game from the next fixed step on (the menu mode's hold
 // flags become 3) and prints "menus: frame F: enter mode 3, kind K (game
 // tick frozen at T)"; the slideshow holds it as well (mode 7) and, with no

@@ -960,6 +960,35 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 0);
 }
 
+// The save prompt's check: 2 without a card, 1 only when every condition
+// holds (tick 31 and 8 runs in the mode are enough), 0 otherwise.
+TEST(PauseWatch, TheSavePromptCheck) {
+    struct Case {
+        const char* label;
+        std::function<void(SavePromptCheck&)> set;
+        uint8_t want;
+    };
+    const std::vector<Case> cases = {
+        {"all hold", [](SavePromptCheck&) {}, 1},
+        {"no card", [](SavePromptCheck& c) { c.card = false; }, 2},
+        {"no card, nothing else either", [](SavePromptCheck& c) { c = {}; }, 2},
+        {"saves off on the card", [](SavePromptCheck& c) { c.save_enabled = 0; }, 0},
+        {"the prompt word 0", [](SavePromptCheck& c) { c.prompt_word = 0; }, 0},
+        {"a completed challenge", [](SavePromptCheck& c) { c.challenge_count = 1; }, 0},
+        {"the block flag", [](SavePromptCheck& c) { c.block_flag = 1; }, 0},
+        {"tick 30", [](SavePromptCheck& c) { c.tick = 30; }, 0},
+        {"7 runs in the mode", [](SavePromptCheck& c) { c.frames_in_mode = 7; }, 0},
+        {"the request word 0", [](SavePromptCheck& c) { c.request_word = 0; }, 0},
+        {"a negative request word", [](SavePromptCheck& c) { c.request_word = -1; }, 1},
+        {"the hero's position invalid", [](SavePromptCheck& c) { c.position_invalid = 1; }, 0},
+    };
+    for (const Case& c : cases) {
+        SavePromptCheck check{true, 1, 5, 0, 0, 31, 8, 1, 0};
+        c.set(check);
+        EXPECT_EQ(card_save_prompt_allowed(check), c.want) << c.label;
+    }
+}
+
 TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
     EXPECT_EQ(pause_trace_text(nullptr), "-");
     PauseRun run;
