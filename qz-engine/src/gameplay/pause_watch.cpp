@@ -244,8 +244,8 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     HeroStatus* status = w.resource_mut<HeroStatus>();
     game::QuickSelectGame game;
     if (start) {
-        for (size_t k = 0; k < game.slots.size(); ++k)
-            game.slots[k] = static_cast<uint32_t>(std::max<int32_t>(start->progress.new_item_slots[k], 0));
+        std::transform(start->progress.new_item_slots.begin(), start->progress.new_item_slots.end(), game.slots.begin(),
+                       [](int32_t item) { return static_cast<uint32_t>(std::max<int32_t>(item, 0)); });
         game.play_time =
             game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX)));
     }

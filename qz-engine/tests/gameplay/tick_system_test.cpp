@@ -960,6 +960,28 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 0);
 }
 
+// The 60 Hz test over the game: a line only for the frames whose step
+// reports the fade or the video mode; Triangle before the test goes back to
+// the mode it came from.
+TEST(PauseWatch, TheSixtyHertzTestPrintsItsSwitches) {
+    World w;
+    Play play;
+    PauseRun run;
+    mode_freeze_init(w, play, run, game::freeze_kind::kSixtyHertz, 0);
+    run.freeze->return_mode = 0;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 15; ++k) freeze_screen_frame(w, play, run, 0);
+    freeze_screen_frame(w, play, run, 0x40);
+    freeze_screen_frame(w, play, run, 0);
+    freeze_screen_frame(w, play, run, 0x10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "menus: frame 0: the 60 Hz test: FadeToBlack 4, 0x16040c = 0 (PAL only: no video mode switch on NTSC)\n"
+              "menus: frame 0: the 60 Hz test: FadeToBlack 4, 0x16040c = 1 (PAL only: no video mode switch on NTSC)\n"
+              "menus: frame 0: the dialog closed: mode 0\n");
+    EXPECT_EQ(run.mode, 0);
+    EXPECT_FALSE(run.freeze.has_value());
+}
+
 // The save prompt's check: 2 without a card, 1 only when every condition
 // holds (tick 31 and 8 runs in the mode are enough), 0 otherwise.
 TEST(PauseWatch, TheSavePromptCheck) {
