@@ -197,7 +197,14 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
             mode_freeze_init(w, play, run, game::freeze_kind::kTimedNotice, 0);
         }
     }
+    menus_take_freeze_request(w, play, run);
     pause_count_run(run, 0);
+}
+
+void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run) {
+    if (run.mode == kFreezeMode) return;
+    if (std::exchange(play.freeze_request, uint8_t{0}) == 1)
+        mode_freeze_init(w, play, run, game::freeze_kind::kRaceQuit, 0);
 }
 
 uint8_t card_save_prompt_allowed(const SavePromptCheck& c) {
@@ -412,6 +419,9 @@ void pause_menu_frame_system(platform::World& w) {
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }
+    // A freeze screen opened here runs from the next fixed step on.
+    menus_take_freeze_request(w, play, run);
+    run.opened_this_step = false;
     if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
     pause_count_run(run, kPauseMode);
 }

@@ -155,6 +155,10 @@ uint8_t menu_mode_from_int(int32_t value);
 // hold flags become 4): "menus: frame F: mode_freezeInit(K, 0xA) from mode M".
 void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument);
 
+// The end of a menus run outside the freeze mode: the game's freeze request
+// (taken, read and cleared) opens the freeze screen of kind 0 when it is 1.
+void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
+
 // One frame of the open freeze screen with the frame's new presses: its step
 // on a card state with no card (the card slot is not kept yet), the quit
 // and 60 Hz lines of its effects, and on its close the mode it names ("menus:

@@ -280,6 +280,9 @@ struct Play {
     std::vector<HandOff> hand_offs;
     // Bit 0: the player chose to quit in the quit prompt.
     uint32_t quit_flags = 0;
+    // Set by the game logic (1) to open the freeze screen of kind 0; the
+    // menus take it at the end of a run outside the freeze mode.
+    uint8_t freeze_request = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -982,6 +982,25 @@ TEST(PauseWatch, TheSixtyHertzTestPrintsItsSwitches) {
     EXPECT_FALSE(run.freeze.has_value());
 }
 
+// The game's freeze request opens freeze kind 0 at the end of the watch's
+// run (any value taken, only 1 opens); in the freeze mode it waits.
+TEST(PauseWatch, TheGamesFreezeRequestOpensFreezeKindZero) {
+    for (const uint8_t request : {uint8_t{1}, uint8_t{2}}) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.freeze_request = request;
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(play.freeze_request, 0) << int(request);
+        EXPECT_EQ(play.pause->mode, request == 1 ? 4 : 0) << int(request);
+        if (request != 1) continue;
+        EXPECT_EQ(play.pause->freeze->kind, 0);
+        play.freeze_request = 1;
+        menus_take_freeze_request(w, play, *play.pause);
+        EXPECT_EQ(play.freeze_request, 1) << "kept while the freeze mode lasts";
+    }
+}
+
 // The save prompt's check: 2 without a card, 1 only when every condition
 // holds (tick 31 and 8 runs in the mode are enough), 0 otherwise.
 TEST(PauseWatch, TheSavePromptCheck) {
