@@ -1948,6 +1948,24 @@ TEST_F(QuelmDemo, StartOpensThePauseMenuAndHoldsTheGameUntilStartClosesIt) {
     EXPECT_LE(ticks.size() + 32, kFrames) << ticks.back().line;
 }
 
+// Triangle over the running game opens the quick-select ring with the
+// hero's eight quick-select slots (item 10, the level's start item, in the
+// first); the game is not held, and a second Triangle while it is open
+// opens nothing more.
+TEST_F(QuelmDemo, TriangleOpensTheQuickSelectRing) {
+    constexpr uint64_t kFrames = 60;
+    const ProgramRun run = play(kFrames, {{"QZ_PLAY_SCRIPT", "30:press triangle, 40:press triangle"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> menu_lines;
+    for (size_t at = run.out.find("menus: frame "); at != std::string::npos; at = run.out.find("menus: frame ", at + 1))
+        menu_lines.push_back(run.out.substr(at, run.out.find('\n', at) - at));
+    ASSERT_EQ(menu_lines.size(), 1u) << run.out;
+    EXPECT_EQ(menu_lines[0], "menus: frame 30: quick select opened (slots [10, 0, 0, 0, 0, 0, 0, 0])");
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    EXPECT_GE(ticks.size(), kFrames - 1) << "no tick held";
+    for (const TraceTick& t : ticks) EXPECT_EQ(menu_of(t), "closed") << t.line;
+}
+
 // The running ammo pickups of a trace line, the pickups collected and the
 // rounds the last one gave.
 std::array<int32_t, 3> pickups_of(const TraceTick& t) {

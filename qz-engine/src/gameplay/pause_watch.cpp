@@ -1,9 +1,13 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <mutex>
 #include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -11,7 +15,10 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -22,7 +29,7 @@ namespace {
 
 constexpr uint32_t kWatchStart = 0x0800;
 constexpr uint32_t kWatchSelectOrR3 = 0x0500;
-constexpr uint8_t kPauseMode = 3;
+constexpr uint8_t kPauseMode = 3, kFreezeMode = 4, kSlideshowMode = 7;
 constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
 
 void pause_say(std::FILE* to, const std::string& line) {
@@ -38,16 +45,20 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode) {
     run.frame = game::strict_add(run.frame, uint64_t{1});
 }
 
+void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
+    run.mode = mode;
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) {
+        menu->hold_flags = mode;
+    } else if (mode != 0) {
+        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick())});
+    }
+}
+
 void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t kind) {
     if (!run.menu) return;
     game::pause_menu_open(*run.menu, kind, menu_game_view(play));
-    run.mode = kPauseMode;
+    set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
-    if (MenuMode* menu = w.resource_mut<MenuMode>()) {
-        menu->hold_flags = kPauseMode;
-    } else {
-        w.insert_resource(MenuMode{kPauseMode, 0, 0, pause_next_script_time(play.tick())});
-    }
     pause_say(stdout, fmt::format("menus: frame {}: enter mode 3, kind {} (game tick frozen at {})\n", run.frame, kind,
                                   play.tick()));
 }
@@ -145,8 +156,158 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     if (run.mode != 0) return;
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
     if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    quick_select_watch(w, play, run);
+    if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
+        const MenuDecisionResult r = menu_request_decision(menu_decision_from_play(play, run));
+        if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
+        if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
+    }
+    if (run.mode == 0) {
+        const std::string media = run_media_requests(play.game.game.flow_requests, run.title_events, *run.movies);
+        if (!media.empty()) pause_say(stdout, media);
+        while (!run.title_events.empty()) {
+            const TitleWorldEvent e = run.title_events.front();
+            run.title_events.pop_front();
+            if (e.kind == 0) {
+                set_menu_mode(w, play, run, kSlideshowMode);
+                run.opened_this_step = true;
+                pause_say(stdout, fmt::format("menus: frame {}: EnterSlideshowMode: mode 7 (FadeToBlack(8){})\n",
+                                              run.frame, e.value != 0 ? " over black" : ""));
+            } else if (e.kind == 1 && run.mode == 0) {
+                enter_pause_mode(w, play, run, game::wrapping_cast<uint32_t>(e.value));
+            }
+        }
+    }
+    if (run.mode == 0) {
+        SavePromptCheck check;
+        {
+            saves::MemcardSlot& slot = saves::memcard_slot();
+            const std::lock_guard<std::mutex> lock(slot.mutex);
+            check.card = slot.state.has_value();
+        }
+        // The card's save-enabled byte, the game state's prompt-enabling word
+        // and its block flag are not kept yet: they read 0.
+        check.challenge_count = game::wrapping_cast<uint32_t>(play.game.game.help_state.progress.challenge_count);
+        check.tick = play.tick();
+        check.frames_in_mode = run.frames_in_mode;
+        check.request_word = 1;  // the menus' equip record is not kept yet: its request word reads 1
+        check.position_invalid = play.game.tick.hero.position_invalid;
+        if (card_save_prompt_allowed(check) == 1) {
+            run.save_prompt = 1;
+            mode_freeze_init(w, play, run, game::freeze_kind::kTimedNotice, 0);
+        }
+    }
+    menus_take_freeze_request(w, play, run);
+    pause_count_run(run, 0);
+}
+
+void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run) {
+    if (run.mode == kFreezeMode) return;
+    if (std::exchange(play.freeze_request, uint8_t{0}) == 1)
+        mode_freeze_init(w, play, run, game::freeze_kind::kRaceQuit, 0);
+}
+
+uint8_t card_save_prompt_allowed(const SavePromptCheck& c) {
+    if (!c.card) return 2;
+    const bool game = c.prompt_word != 0 && c.challenge_count == 0 && c.block_flag == 0;
+    const bool watch = c.tick >= 31 && c.frames_in_mode >= 8 && c.request_word != 0 && c.position_invalid == 0;
+    return game && c.save_enabled != 0 && watch ? 1 : 0;
+}
+
+bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,
+                          std::string& out) {
+    switch (kind) {
+        case 7:
+            out += "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n";
+            events.push_back({0, 0});
+            return false;
+        case 8: {
+            const int32_t file = game::strict_add(value, 40);
+            out += fmt::format("media: PlayMovieB({}) (a class): mpegs[{}]\n", value, file);
+            movies.push(game::wrapping_cast<uint32_t>(file), value);
+            return false;
+        }
+        case 9:
+            out += fmt::format("media: EnterMenuMode({}) (a class)\n", value);
+            events.push_back({1, value});
+            return false;
+        default: return true;
+    }
+}
+
+std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
+                               MovieRequests& movies) {
+    std::string out;
+    std::vector<game::FlowRequest> kept;
+    for (const game::FlowRequest& r : flow)
+        if (handle_media_request(r.kind, r.value, events, movies, out)) kept.push_back(r);
+    flow = std::move(kept);
+    return out;
+}
+
+void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
+    if (!run.ring) return;
+    const StartState* start = w.resource<StartState>();
+    HeroStatus* status = w.resource_mut<HeroStatus>();
+    game::QuickSelectGame game;
+    if (start) {
+        std::transform(start->progress.new_item_slots.begin(), start->progress.new_item_slots.end(), game.slots.begin(),
+                       [](int32_t item) { return static_cast<uint32_t>(std::max<int32_t>(item, 0)); });
+        game.play_time =
+            game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX)));
+    }
+    game.previous_item = play.game.tick.items.previous;
+    game.level = play.level;
+    game.uses = run.ring_uses;
+    game.time_mark = run.ring_time_mark;
+    game.level_mask = run.ring_level_mask;
+    const game::PadState& pad = play.game.tick.pad;
+    game::QuickSelectHero hero;
+    hero.current_item = play.game.tick.items.selected;
+    hero.body = play.game.tick.hero.active_body;
+    // The menus' equip record is not kept yet: its request word reads 1.
+    hero.input_off = 0;
+    int32_t hand = status ? status->hand_item : 0;
+    const game::QuickSelectInput in = game::quick_select_input(
+        *run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, {}, hand);
+    run.ring_uses = game.uses;
+    run.ring_time_mark = game.time_mark;
+    run.ring_level_mask = game.level_mask;
+    QuickSelectRingStandIn ring_routines;
+    ring_routines.open_step(*run.ring, run.frame, play.level);
+    if (in.consumed != 0) {
+        if (HudFeed* feed = w.resource_mut<HudFeed>()) feed->events.push_back(game::HudCommand{4, 180, 0, {}});
+    }
+    if (in.opened != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: quick select opened (slots [{}])\n", run.frame,
+                                      fmt::join(game.slots, ", ")));
+    if (in.double_tap != 0) {
+        if (status) status->hand_item = hand;
+        pause_say(stdout, fmt::format("menus: frame {}: double tap: hand request item {} (0x141408)\n", run.frame,
+                                      in.item));
+    }
+    ring_routines.step(*run.ring, play.tick(), run.frame);
+}
+
+bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow) {
+    for (const HandOff& h : hand_offs)
+        if (h.kind == 1 || h.kind == 2) return true;
+    for (const game::FlowRequest& r : flow)
+        if (r.kind == 0 || r.kind == 1 || r.kind == 8) return true;
+    return false;
+}
+
+MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table) {
+    if (game.interaction_active != 1 || game.interaction_moby >= table.size()) return {};
+    return {1, table[game.interaction_moby].class_id};
+}
+
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
     const game::HeroRecord& hero = play.game.tick.hero;
     MenuDecision d;
+    const MenuFocus focus = menu_focus(play.game.game, play.game.tick.mobys);
+    d.has_focus = focus.has_focus;
+    d.focus_class = focus.focus_class;
     d.frames_in_mode = run.frames_in_mode;
     d.level = play.level;
     d.pressed = play.game.tick.pad.pressed;
@@ -157,14 +318,55 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     d.start_gate = 1;
     d.position_invalid = hero.position_invalid;
     d.body = hero.active_body;
-    const MenuDecisionResult r = menu_request_decision(d);
-    if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
-    pause_count_run(run, 0);
+    return d;
+}
+
+int32_t menu_mode_to_int(uint8_t mode) { return mode == 8 ? -1 : mode <= 7 ? int32_t{mode} : 0; }
+
+uint8_t menu_mode_from_int(int32_t value) {
+    if (value == -1) return 8;
+    return value >= 0 && value <= 7 ? static_cast<uint8_t>(value) : uint8_t{0};
+}
+
+void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument) {
+    const int32_t from = menu_mode_to_int(run.mode);
+    run.freeze = game::freeze_screen_new(kind, argument, from);
+    pause_say(stdout, fmt::format("menus: frame {}: mode_freezeInit({}, {:#x}) from mode {}\n", run.frame, kind,
+                                  static_cast<uint32_t>(argument), from));
+    set_menu_mode(w, play, run, kFreezeMode);
+    run.opened_this_step = true;
+}
+
+void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {
+    std::optional<game::FreezeScreen> screen = std::exchange(run.freeze, std::nullopt);
+    if (!screen) {
+        set_menu_mode(w, play, run, 0);
+        return;
+    }
+    game::FreezeCard card;
+    const game::FreezeStepResult r = game::freeze_screen_step(*screen, pressed, card, play.level);
+    if (r.quit != 0) {
+        play.quit_flags |= 1;
+        pause_say(stdout, fmt::format("menus: frame {}: Quit? yes: 0x14095f |= 1\n", run.frame));
+    }
+    if (r.fade_present != 0 || r.video_present != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: the 60 Hz test: FadeToBlack {}, 0x16040c = {} (PAL only: no "
+                                      "video mode switch on NTSC)\n",
+                                      run.frame, r.fade_present != 0 ? fmt::format("{}", r.fade_value) : "none",
+                                      r.video_present != 0 ? fmt::format("{}", r.video_mode) : "none"));
+    if (r.closed != 0) {
+        set_menu_mode(w, play, run, menu_mode_from_int(r.result));
+        pause_say(stdout, fmt::format("menus: frame {}: the dialog closed: mode {}\n", run.frame, r.result));
+    } else {
+        run.freeze = std::move(screen);
+    }
 }
 
 void pause_menu_frame_system(platform::World& w) {
     Play* found = w.resource_bypass_change<Play>();
-    if (!found || !found->pause || found->pause->mode != kPauseMode) return;
+    if (!found || !found->pause) return;
+    const uint8_t shown = found->pause->mode;
+    if (shown != kPauseMode && shown != kFreezeMode && shown != kSlideshowMode) return;
     Play& play = w.res_mut<Play>();
     PauseRun& run = *play.pause;
     if (std::exchange(run.opened_this_step, false)) return;
@@ -177,6 +379,20 @@ void pause_menu_frame_system(platform::World& w) {
                                                   live ? *live : game::PadFrame{});
     const game::PadReport report = game::pad_frame_to_ps2_report(frame);
     game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+    if (run.mode == kSlideshowMode) {
+        // No slideshow is built: it is over at once.
+        set_menu_mode(w, play, run, 0);
+        pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
+        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        pause_count_run(run, kSlideshowMode);
+        return;
+    }
+    if (run.mode == kFreezeMode) {
+        freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
+        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        pause_count_run(run, kFreezeMode);
+        return;
+    }
     // No repeat of held buttons yet: a press is its own repeat.
     game::MenuPadInput input;
     input.held = static_cast<uint16_t>(play.game.tick.pad.buttons & 0xFFFF);
@@ -203,6 +419,9 @@ void pause_menu_frame_system(platform::World& w) {
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }
+    // A freeze screen opened here runs from the next fixed step on.
+    menus_take_freeze_request(w, play, run);
+    run.opened_this_step = false;
     if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
     pause_count_run(run, kPauseMode);
 }

@@ -8,14 +8,23 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
+#include "qz-game/src/menus/quick_select/ring_input.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -49,18 +58,133 @@ struct MenuDecisionResult {
 };
 MenuDecisionResult menu_request_decision(const MenuDecision& d);
 
+// An event of the title-world queue: kind 0 enters the slideshow (value:
+// its black-start byte), kind 1 a menu mode (value: the pause menu's kind).
+struct TitleWorldEvent {
+    uint8_t kind = 0;
+    int32_t value = 0;
+    friend bool operator==(const TitleWorldEvent&, const TitleWorldEvent&) = default;
+};
+
+// The movie player's request queue: a movie by its file number and id. Not
+// built: the stand-in drops the requests.
+class MovieRequests {
+public:
+    virtual ~MovieRequests() = default;
+    virtual void push(uint32_t file, int32_t movie) = 0;
+};
+class MovieRequestsStandIn final : public MovieRequests {
+public:
+    void push(uint32_t, int32_t) override {}
+};
+
+// One media request of the level flow: kind 7 asks for the slideshow, 8 for
+// a movie (file value + 40), 9 for a menu mode; each is served (its line
+// appended to `out`) and dropped (false). Any other kind is kept (true).
+bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,
+                          std::string& out);
+// Serves the level flow's media requests in order, keeping the others in
+// their order; the lines it printed.
+std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
+                               MovieRequests& movies);
+
+// What the save prompt's check reads: the card (none: the slot is empty)
+// with its save-enabled byte; the game state's prompt-enabling word,
+// challenge completion count and block flag; and the watch's current tick,
+// runs in the mode, item-request word and the hero's position flag.
+struct SavePromptCheck {
+    bool card = false;
+    uint8_t save_enabled = 0;
+    uint32_t prompt_word = 0;
+    uint32_t challenge_count = 0;
+    uint8_t block_flag = 0;
+    uint64_t tick = 0;
+    uint32_t frames_in_mode = 0;
+    int32_t request_word = 0;
+    uint8_t position_invalid = 0;
+};
+// 2 without a card; 1 when a save prompt may open, else 0.
+uint8_t card_save_prompt_allowed(const SavePromptCheck& c);
+
 // The level's pause menu and the menu mode's counters as the watch and the
 // menu's frames keep them.
 struct PauseRun {
     std::optional<game::PauseMenu> menu;  // none: the level has no pause menu
-    uint8_t mode = 0;                     // 0 game, 3 pause
+    uint8_t mode = 0;                     // 0 game, 3 pause, 4 freeze, 8 none
     uint32_t frames_in_mode = 0;
     uint64_t frame = 0;             // runs of the watch and of the menu's frames
     bool opened_this_step = false;  // the menu starts in the next fixed step
     game::SavesPageStandIn saves;
     game::MenuCheatCodesStandIn cheats;
     game::MenuMapViewStandIn map_view;
+    std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
+    // The quick-select ring (a level with a pause menu has one) and its use
+    // statistics.
+    std::optional<game::QuickSelectRing> ring;
+    uint16_t ring_uses = 0;
+    uint16_t ring_time_mark = 0;
+    uint32_t ring_level_mask = 0;
+    // The title-world events and the movie player's queue.
+    std::deque<TitleWorldEvent> title_events;
+    std::shared_ptr<MovieRequests> movies = std::make_shared<MovieRequestsStandIn>();
+    uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
 };
+
+// The ring's open and step routines: they report the pad-state request, a
+// value for the hero record and the closing selection, and draw the ring.
+// Not built: the stand-in reports nothing and draws nothing.
+struct QuickSelectRingStandIn {
+    void open_step(game::QuickSelectRing&, uint64_t /*frame*/, uint32_t /*level*/) {}
+    void step(game::QuickSelectRing&, uint64_t /*tick*/, uint64_t /*frame*/) {}
+};
+
+// The ring's input after a tick (only with a ring): Triangle opens it,
+// a double tap asks for the previous hand item; the HUD feed gets the
+// event {4, 180} when Triangle was taken, and the lines "menus: frame F:
+// quick select opened (slots [...])" and "menus: frame F: double tap: hand
+// request item I (0x141408)" tell what happened.
+void quick_select_watch(platform::World& w, Play& play, PauseRun& run);
+
+// The menu modes as integers (what a freeze screen returns to): 8 is -1;
+// back, -1 is 8 and anything but 0 to 7 is 0.
+int32_t menu_mode_to_int(uint8_t mode);
+uint8_t menu_mode_from_int(int32_t value);
+
+// Opens a freeze screen of `kind` over the current mode (the mode it goes
+// back to) and holds the game from the next fixed step on (the menu mode's
+// hold flags become 4): "menus: frame F: mode_freezeInit(K, 0xA) from mode M".
+void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument);
+
+// The end of a menus run outside the freeze mode: the game's freeze request
+// (taken, read and cleared) opens the freeze screen of kind 0 when it is 1.
+void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
+
+// One frame of the open freeze screen with the frame's new presses: its step
+// on a card state with no card (the card slot is not kept yet), the quit
+// and 60 Hz lines of its effects, and on its close the mode it names ("menus:
+// frame F: the dialog closed: mode R"); the screen again otherwise. Without
+// a screen the game runs again.
+void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed);
+
+// The moby in focus: the one the running interaction names (the game
+// state's interaction record holds a moby, kind 1) when its row lies within
+// the moby table, with its class; no focus otherwise.
+struct MenuFocus {
+    uint16_t has_focus = 0;
+    uint16_t focus_class = 0;
+    friend bool operator==(const MenuFocus&, const MenuFocus&) = default;
+};
+MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table);
+
+// The decision record of the watch after a tick: the focus, the hero's
+// state, phase, body and position flag, the level, the tick's new presses
+// and the mode's run count.
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run);
+
+// Whether the tick is blocked for menus: a scene or movie hand-off waits for
+// the presentation (kinds 1 and 2), or the level flow asks for a scene start
+// or a movie (kinds 0, 1 and 8).
+bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow);
 
 // The level's pause menu from its overlay, translated against level 1's
 // (none, with one "menus: " line on standard error, when the overlay is
@@ -70,16 +194,24 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 // The game-state values the menu reads, from the play state.
 game::MenuGameView menu_game_view(const Play& play);
 
-// After the game logic's tick: the Start/Select decision on the tick's
-// pressed buttons; opening the pause menu holds the game from the next
-// fixed step on (the menu mode's hold flags become 3) and prints "menus:
-// frame F: enter mode 3, kind K (game tick frozen at T)".
+// After the game logic's tick: the quick-select ring, then, unless a scene
+// or movie blocks the menus, the Start/Select decision on the tick's pressed
+// buttons, then (the mode still 0) the media requests and the title-world
+// events: entering the slideshow ("menus: frame F: EnterSlideshowMode: mode
+// 7 (FadeToBlack(8)[ over black])") or the pause menu, then the save
+// prompt (freeze kind 5) when the card check allows it. Opening the pause
+// menu holds the game from the next fixed step on (the menu mode's hold
+// flags become 3) and prints "menus: frame F: enter mode 3, kind K (game
+// tick frozen at T)"; the slideshow holds it as well (mode 7) and, with no
+// slideshow built, is over in its first frame ("menus: frame F: slideshow
+// over after 0 frames: mode 0").
 void pause_watch_after_tick(platform::World& w, Play& play);
 
-// One frame of the open pause menu (in the menu frame set, after the game
-// tick): nothing in the fixed step that opened it; otherwise the pad, the
-// menu's update and draw, its log lines, and on its close the game again
-// ("menus: frame F: menu closed, mode 0 (stub calls [...])").
+// One frame of the open pause menu or freeze screen (in the menu frame set,
+// after the game tick): nothing in the fixed step that opened it; otherwise
+// the pad, then the menu's update and draw, its log lines, and on its close
+// the game again ("menus: frame F: menu closed, mode 0 (stub calls [...])"),
+// or the freeze screen's frame.
 void pause_menu_frame_system(platform::World& w);
 
 // The trace's menu field: "-" without a pause menu, "closed", or "open

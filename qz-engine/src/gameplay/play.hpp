@@ -16,6 +16,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-engine/src/gameplay/hand_off.hpp"
 #include "qz-engine/src/gameplay/holding_class.hpp"
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
 #include "qz-engine/src/gameplay/hero_sequences.hpp"
@@ -274,6 +275,14 @@ struct Play {
     EffectRequestCount effect_requests;
     // Read by the occlusion each frame; nothing in the game logic sets it yet.
     OctantOverride octant_override;
+    // The hand-offs to the interaction screens and the cut-scene
+    // presentation, in the order given; no game code hands one over yet.
+    std::vector<HandOff> hand_offs;
+    // Bit 0: the player chose to quit in the quit prompt.
+    uint32_t quit_flags = 0;
+    // Set by the game logic (1) to open the freeze screen of kind 0; the
+    // menus take it at the end of a run outside the freeze mode.
+    uint8_t freeze_request = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 
 #include "qz-engine/src/determinism.hpp"
@@ -26,6 +27,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -692,6 +694,339 @@ TEST(PauseWatch, TheStartSelectDecisionTable) {
         d.start_gate = 1;
         c.set(d);
         EXPECT_EQ(menu_request_decision(d), c.want) << c.label;
+    }
+}
+
+// The focus is the moby of the running interaction, when the record holds
+// a moby and its row lies in the table; a talk with one of the three
+// classes in focus makes Start open freeze kind 1.
+TEST(PauseWatch, TheFocusIsTheMobyOfTheRunningInteraction) {
+    Play play;
+    play.game.tick.mobys.records.resize(4);
+    play.game.tick.mobys[3].class_id = 1242;
+    play.game.tick.mobys[2].class_id = 69;
+    struct Case {
+        const char* label;
+        uint64_t active, moby;
+        MenuFocus want;
+    };
+    const Case cases[] = {
+        {"no interaction", 0, 3, {}},
+        {"the interaction's moby", 1, 3, {1, 1242}},
+        {"another row", 1, 2, {1, 69}},
+        {"a row at the table's end is no focus", 1, 4, {}},
+        {"a record of another kind", 2, 3, {}},
+    };
+    for (const Case& c : cases) {
+        play.game.game.interaction_active = c.active;
+        play.game.game.interaction_moby = c.moby;
+        EXPECT_EQ(menu_focus(play.game.game, play.game.tick.mobys), c.want) << c.label;
+    }
+
+    PauseRun run;
+    run.frames_in_mode = 100;
+    play.level = 3;
+    play.game.tick.hero.state = 50;
+    play.game.tick.hero.state_phase = 9;
+    play.game.tick.pad.pressed = 0x0800;
+    play.game.game.interaction_active = 1;
+    play.game.game.interaction_moby = 3;
+    const MenuDecision d = menu_decision_from_play(play, run);
+    EXPECT_EQ(d.has_focus, 1);
+    EXPECT_EQ(d.focus_class, 1242);
+    EXPECT_EQ(menu_request_decision(d), (MenuDecisionResult{0, 1})) << "Start in the talk opens freeze kind 1";
+    play.game.game.interaction_moby = 4;
+    EXPECT_EQ(menu_request_decision(menu_decision_from_play(play, run)), (MenuDecisionResult{2, 0}))
+        << "with no focus Start in state 50 does nothing";
+}
+
+// A scene or movie waiting for the presentation, or a level-flow request
+// for a scene start or a movie, blocks the Start/Select decision.
+TEST(PauseWatch, ASceneOrMovieBlocksTheMenus) {
+    struct Case {
+        const char* label;
+        std::vector<HandOff> hand_offs;
+        std::vector<game::FlowRequest> flow;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing waits", {}, {}, false},
+        {"a scene hand-off", {{1, 7, 0, 0}}, {}, true},
+        {"a movie hand-off behind the vendor", {{0, -1, 0, 0}, {2, 3, 0, 0}}, {}, true},
+        {"the vendor, the ship menu and a gold upgrade", {{0, -1, 0, 0}, {3, 0, 0, 0}, {4, 11, 2, 0}}, {}, false},
+        {"a scene start", {}, {{0, 0, 5}}, true},
+        {"a level-flow kind 1", {}, {{2, 4, 0}, {1, 0, 0}}, true},
+        {"a movie of the level flow", {}, {{8, 0, 0}}, true},
+        {"other level-flow kinds", {}, {{2, 4, 0}, {3, 16, 0}, {5, 0, 0}, {10, 1, 0}, {7, 0, 0}, {9, 0, 0}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(menus_blocked(c.hand_offs, c.flow), c.want) << c.label;
+
+    // In the watch: Start that would open the menu opens nothing while blocked.
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->frames_in_mode = 100;
+    play.game.tick.pad.pressed = 0x0800;
+    play.game.game.flow_requests.push_back({0, 0, 5});
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 0) << "blocked by the scene start";
+    play.game.game.flow_requests.clear();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 3) << "no longer blocked";
+}
+
+TEST(PauseWatch, MenuModesAndIntegers) {
+    EXPECT_EQ(menu_mode_to_int(0), 0);
+    EXPECT_EQ(menu_mode_to_int(7), 7);
+    EXPECT_EQ(menu_mode_to_int(8), -1);
+    EXPECT_EQ(menu_mode_to_int(9), 0);
+    EXPECT_EQ(menu_mode_from_int(-1), 8);
+    EXPECT_EQ(menu_mode_from_int(3), 3);
+    EXPECT_EQ(menu_mode_from_int(7), 7);
+    EXPECT_EQ(menu_mode_from_int(8), 0);
+    EXPECT_EQ(menu_mode_from_int(-2), 0);
+}
+
+// Start in a talk with a focused class opens the quit prompt (freeze kind
+// 1) over the game: the game is held from the next step, the first frame
+// runs nothing, and Triangle answers yes: the quit flag, back to the game.
+// Cross answers no; with no answer the prompt stays.
+TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
+    struct Case {
+        const char* label;
+        uint16_t button;
+        bool closed;
+        uint32_t quit;
+    };
+    const Case cases[] = {
+        {"Triangle quits", 0x0010, true, 1},
+        {"Cross goes back", 0x0040, true, 0},
+        {"Circle does nothing", 0x0020, false, 0},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        play.pause->frames_in_mode = 100;
+        play.game.tick.mobys.records.resize(2);
+        play.game.tick.mobys[1].class_id = 1379;
+        play.game.game.interaction_active = 1;
+        play.game.game.interaction_moby = 1;
+        play.game.tick.hero.state = 50;
+        play.game.tick.hero.state_phase = 9;
+        play.game.tick.pad.pressed = 0x0800;
+        pause_watch_after_tick(w, play);
+        PauseRun& run = *play.pause;
+        ASSERT_EQ(run.mode, 4) << c.label;
+        ASSERT_TRUE(run.freeze.has_value());
+        EXPECT_EQ(run.freeze->kind, 1);
+        EXPECT_EQ(run.freeze->return_mode, 0);
+        ASSERT_NE(w.resource<MenuMode>(), nullptr);
+        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 4) << "the game is held";
+
+        std::shared_ptr<PauseRun> held = play.pause;
+        w.insert_resource(std::move(play));
+        w.insert_resource(game::pad_frame_press(game::PadFrame{}, c.button));
+        pause_menu_frame_system(w);
+        EXPECT_EQ(held->mode, 4) << c.label << ": nothing in the step that opened it";
+        pause_menu_frame_system(w);
+        EXPECT_EQ(held->mode, c.closed ? 0 : 4) << c.label;
+        EXPECT_EQ(held->freeze.has_value(), !c.closed) << c.label;
+        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, c.closed ? 0 : 4) << c.label;
+        EXPECT_EQ(w.resource<Play>()->quit_flags, c.quit) << c.label;
+        EXPECT_EQ(w.resource<Play>()->menu_step, 1) << c.label;
+    }
+}
+
+// After a tick: Triangle opens the quick-select ring with the start
+// state's eight slots and tells the HUD; a double tap asks the hand for the
+// previous item. Without a ring (a level without menus) nothing happens.
+TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
+    World w;
+    StartState start;
+    start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
+    w.insert_resource(std::move(start));
+    w.insert_resource(HeroStatus{});
+    w.insert_resource(HudFeed{});
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->frames_in_mode = 100;
+    play.game.tick.items.selected = 4;
+    play.game.tick.items.previous = 6;
+    auto tick = [&](bool triangle) {
+        game::PadState& pad = play.game.tick.pad;
+        const uint32_t now = triangle ? 0x10u : 0u;
+        pad.previous = pad.buttons;
+        pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+        pad.buttons = now;
+        pause_watch_after_tick(w, play);
+    };
+    tick(true);
+    EXPECT_TRUE(w.resource<HudFeed>()->events.empty()) << "no ring";
+
+    play.pause->ring = game::QuickSelectRing{.enabled = 1};
+    testing::internal::CaptureStdout();
+    tick(false);
+    tick(true);
+    const std::string opened = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, "menus: frame 2: quick select opened (slots [3, 5, 0, 9, 0, 0, 0, 0])\n");
+    EXPECT_EQ(play.pause->ring->open, 1);
+    EXPECT_EQ(play.pause->ring->slots[3].item, 9u);
+    ASSERT_EQ(w.resource<HudFeed>()->events.size(), 1u);
+    EXPECT_EQ(w.resource<HudFeed>()->events[0].number, 4u);
+    EXPECT_EQ(w.resource<HudFeed>()->events[0].value, 180);
+    EXPECT_EQ(play.pause->mode, 0) << "the game goes on";
+
+    testing::internal::CaptureStdout();
+    tick(false);
+    tick(true);
+    tick(false);
+    const std::string swapped = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(swapped, "menus: frame 5: double tap: hand request item 6 (0x141408)\n");
+    EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 6);
+    EXPECT_EQ(play.pause->ring_uses, 1);
+    EXPECT_EQ(w.resource<HudFeed>()->events.size(), 2u) << "the second press was taken as well";
+}
+
+struct RecordingMovieRequests final : MovieRequests {
+    std::vector<std::pair<uint32_t, int32_t>> pushed;
+    void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
+};
+
+// The level flow's media requests: the slideshow, a movie (file value + 40)
+// and a menu mode are served and dropped, every other kind stays in order.
+TEST(PauseWatch, TheMenusServeTheMediaRequestsOfTheLevelFlow) {
+    std::vector<game::FlowRequest> flow = {{11, 2, 0}, {8, 5, 0}, {3, 16, 0}, {7, 1, 0}, {9, 10, 0}, {0, 0, 4}};
+    std::deque<TitleWorldEvent> events;
+    RecordingMovieRequests movies;
+    const std::string out = run_media_requests(flow, events, movies);
+    EXPECT_EQ(out,
+              "media: PlayMovieB(5) (a class): mpegs[45]\n"
+              "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n"
+              "media: EnterMenuMode(10) (a class)\n");
+    ASSERT_EQ(flow.size(), 3u);
+    EXPECT_EQ(flow[0].kind, 11u);
+    EXPECT_EQ(flow[1].kind, 3u);
+    EXPECT_EQ(flow[2].kind, 0u);
+    EXPECT_EQ(movies.pushed, (std::vector<std::pair<uint32_t, int32_t>>{{45, 5}}));
+    EXPECT_EQ(events, (std::deque<TitleWorldEvent>{{0, 0}, {1, 10}}));
+    std::vector<game::FlowRequest> empty;
+    EXPECT_EQ(run_media_requests(empty, events, movies), "");
+}
+
+// In the watch: an EnterMenuMode request opens the pause menu with its kind;
+// the slideshow, asked for first, wins and the menu-mode event popped in the
+// same run is dropped; with no slideshow built it is over in its first
+// frame and the game runs again.
+TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
+    {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        play.game.game.flow_requests = {{9, 10, 0}};
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->mode, 3);
+        EXPECT_NE(out.find("menus: frame 0: enter mode 3, kind 10"), std::string::npos) << out;
+        EXPECT_TRUE(play.game.game.flow_requests.empty());
+    }
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.game.game.flow_requests = {{7, 0, 0}, {9, 10, 0}};
+    testing::internal::CaptureStdout();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "media: EnterSlideshowMode (a class): mode 7, FadeToBlack(8)\n"
+              "media: EnterMenuMode(10) (a class)\n"
+              "menus: frame 0: EnterSlideshowMode: mode 7 (FadeToBlack(8))\n");
+    EXPECT_EQ(play.pause->mode, 7);
+    EXPECT_TRUE(play.pause->title_events.empty());
+    ASSERT_NE(w.resource<MenuMode>(), nullptr);
+    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 7) << "the game is held";
+    std::shared_ptr<PauseRun> held = play.pause;
+    w.insert_resource(std::move(play));
+    pause_menu_frame_system(w);
+    EXPECT_EQ(held->mode, 7) << "nothing in the step that entered it";
+    testing::internal::CaptureStdout();
+    pause_menu_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 1: slideshow over after 0 frames: mode 0\n");
+    EXPECT_EQ(held->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 0);
+}
+
+// The 60 Hz test over the game: a line only for the frames whose step
+// reports the fade or the video mode; Triangle before the test goes back to
+// the mode it came from.
+TEST(PauseWatch, TheSixtyHertzTestPrintsItsSwitches) {
+    World w;
+    Play play;
+    PauseRun run;
+    mode_freeze_init(w, play, run, game::freeze_kind::kSixtyHertz, 0);
+    run.freeze->return_mode = 0;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 15; ++k) freeze_screen_frame(w, play, run, 0);
+    freeze_screen_frame(w, play, run, 0x40);
+    freeze_screen_frame(w, play, run, 0);
+    freeze_screen_frame(w, play, run, 0x10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "menus: frame 0: the 60 Hz test: FadeToBlack 4, 0x16040c = 0 (PAL only: no video mode switch on NTSC)\n"
+              "menus: frame 0: the 60 Hz test: FadeToBlack 4, 0x16040c = 1 (PAL only: no video mode switch on NTSC)\n"
+              "menus: frame 0: the dialog closed: mode 0\n");
+    EXPECT_EQ(run.mode, 0);
+    EXPECT_FALSE(run.freeze.has_value());
+}
+
+// The game's freeze request opens freeze kind 0 at the end of the watch's
+// run (any value taken, only 1 opens); in the freeze mode it waits.
+TEST(PauseWatch, TheGamesFreezeRequestOpensFreezeKindZero) {
+    for (const uint8_t request : {uint8_t{1}, uint8_t{2}}) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.freeze_request = request;
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(play.freeze_request, 0) << int(request);
+        EXPECT_EQ(play.pause->mode, request == 1 ? 4 : 0) << int(request);
+        if (request != 1) continue;
+        EXPECT_EQ(play.pause->freeze->kind, 0);
+        play.freeze_request = 1;
+        menus_take_freeze_request(w, play, *play.pause);
+        EXPECT_EQ(play.freeze_request, 1) << "kept while the freeze mode lasts";
+    }
+}
+
+// The save prompt's check: 2 without a card, 1 only when every condition
+// holds (tick 31 and 8 runs in the mode are enough), 0 otherwise.
+TEST(PauseWatch, TheSavePromptCheck) {
+    struct Case {
+        const char* label;
+        std::function<void(SavePromptCheck&)> set;
+        uint8_t want;
+    };
+    const std::vector<Case> cases = {
+        {"all hold", [](SavePromptCheck&) {}, 1},
+        {"no card", [](SavePromptCheck& c) { c.card = false; }, 2},
+        {"no card, nothing else either", [](SavePromptCheck& c) { c = {}; }, 2},
+        {"saves off on the card", [](SavePromptCheck& c) { c.save_enabled = 0; }, 0},
+        {"the prompt word 0", [](SavePromptCheck& c) { c.prompt_word = 0; }, 0},
+        {"a completed challenge", [](SavePromptCheck& c) { c.challenge_count = 1; }, 0},
+        {"the block flag", [](SavePromptCheck& c) { c.block_flag = 1; }, 0},
+        {"tick 30", [](SavePromptCheck& c) { c.tick = 30; }, 0},
+        {"7 runs in the mode", [](SavePromptCheck& c) { c.frames_in_mode = 7; }, 0},
+        {"the request word 0", [](SavePromptCheck& c) { c.request_word = 0; }, 0},
+        {"a negative request word", [](SavePromptCheck& c) { c.request_word = -1; }, 1},
+        {"the hero's position invalid", [](SavePromptCheck& c) { c.position_invalid = 1; }, 0},
+    };
+    for (const Case& c : cases) {
+        SavePromptCheck check{true, 1, 5, 0, 0, 31, 8, 1, 0};
+        c.set(check);
+        EXPECT_EQ(card_save_prompt_allowed(check), c.want) << c.label;
     }
 }
 

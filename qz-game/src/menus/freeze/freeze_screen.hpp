@@ -1,0 +1,84 @@
+// The freeze screens: the modal prompts over the frozen game (the race-quit
+// prompt, the quit prompt, a notice, the memory-card dialog, Giant Zinko's
+// quit prompt, the timed notice after a save and the 60 Hz test). The menus
+// driver builds one with freeze_screen_new when it enters the freeze mode and
+// steps it once a frame; the step reads the frame's new presses, may change
+// the card's status flags, and tells the driver which effect to carry out and
+// whether the screen is over.
+#pragma once
+
+#include <cstdint>
+
+namespace qz::game {
+
+// Kinds.
+namespace freeze_kind {
+inline constexpr int32_t kRaceQuit = 0;
+inline constexpr int32_t kQuit = 1;
+inline constexpr int32_t kNotice = 2;
+inline constexpr int32_t kCardDialog = 3;
+inline constexpr int32_t kGiantQuit = 4;
+inline constexpr int32_t kTimedNotice = 5;
+inline constexpr int32_t kSixtyHertz = 6;
+}  // namespace freeze_kind
+
+struct FreezeScreen {
+    int32_t kind = 0;
+    int32_t argument = 0;     // handed back by the card dialog
+    int32_t return_mode = 0;  // the menu mode to go back to, as an integer
+    int32_t timer_a = 0;
+    int32_t counter = 0;
+    int32_t timer_b = 0;
+    int32_t phase = 0;
+    int32_t text_1 = 0, text_2 = 0, text_3 = 0;
+    int32_t value = -1;       // set by the creator: the race HUD handle of kind 0 (-1 none)
+    uint32_t race_time = 0;   // kind 0: the race's time, filled by the creator
+    int16_t race_stage = 0;   // kind 0: the race's stage, filled by the creator
+    uint32_t kind_flag = 0;
+    uint64_t text_id = 20011;
+    uint8_t return_differs = 0;  // the return mode is not 3
+    friend bool operator==(const FreezeScreen&, const FreezeScreen&) = default;
+};
+
+// The card state's fields a step reads: its status code, its status flags
+// (bits 0x2, 0x4, 0x8, 0x10, 0x20 and 0x40 change here) and whether a card
+// is present.
+struct FreezeCard {
+    int32_t status = 0;
+    uint32_t flags = 0;
+    uint8_t present = 0;
+    friend bool operator==(const FreezeCard&, const FreezeCard&) = default;
+};
+
+// What one step asks of the driver. Untouched: no entry pose (tag 2),
+// result 2, everything else 0.
+struct FreezeStepResult {
+    uint64_t entry_pose = 2;  // 2 none; 0 or 1 the hero goes back, with the finished-counter flag
+    uint64_t counter_index = 0;
+    uint32_t hud_stop = 0;  // the race HUD handle `hud_value` is stopped
+    int32_t hud_value = 0;
+    uint32_t closed = 0;
+    int32_t result = 2;  // the mode to return to
+    uint32_t pause_kind = 0;  // 1: `pause_value` goes to the pause menu
+    int32_t pause_value = 0;
+    uint32_t fade_present = 0;  // the 60 Hz test's fade, always 4
+    int32_t fade_value = 0;
+    uint8_t video_present = 0;  // the 60 Hz test's video mode: 0 keep, 1 back to the previous one
+    uint8_t video_mode = 0;
+    uint8_t save_now = 0;
+    uint8_t queue_save = 0;
+    uint8_t stop_voice = 0;
+    uint8_t race_over = 0;
+    uint8_t race_declined = 0;
+    uint8_t quit = 0;
+    uint8_t giant_quit = 0;
+    friend bool operator==(const FreezeStepResult&, const FreezeStepResult&) = default;
+};
+
+FreezeScreen freeze_screen_new(int32_t kind, int32_t argument, int32_t return_mode);
+
+// One frame of the screen with the frame's new presses (Cross 0x40, Circle
+// 0x20, Triangle 0x10, Start 0x800) on the current level.
+FreezeStepResult freeze_screen_step(FreezeScreen& screen, uint32_t pressed, FreezeCard& card, uint32_t level);
+
+}  // namespace qz::game
