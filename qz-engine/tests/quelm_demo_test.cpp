@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5a470efeb6025acfu},  {60, 0xdeccf571c0e0345bu},  {120, 0x83030bc3aec61874u},
-                        {180, 0x70e361eaef14a392u},  {240, 0xb882c292c349445bu},  {300, 0x4b387e3d9606915cu},
-                        {360, 0x4a8243f53eb8b46au},  {420, 0xeb6639bfb62da582u},  {480, 0x2c697892f726805du},
-                        {540, 0xe914606832bf982cu},  {599, 0x457dfdbe9d9a8fc5u}};
+    const Pin pins[] = {{0, 0x8849d36fee3463b3u},  {60, 0x6f7fd8098b1fff86u},  {120, 0xb961923ac18b57f7u},
+                        {180, 0x456255ebbc18ad3eu},  {240, 0xcf89daa5f96d826du},  {300, 0x97542eafa29fd454u},
+                        {360, 0x91b366ea0de37105u},  {420, 0xe69ede86e364f0f8u},  {480, 0x1f1cbf19048940d7u},
+                        {540, 0xc2f32285647a3c0fu},  {599, 0x5e16b11c025854e8u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1783,12 +1783,21 @@ int32_t dynamic_of(const TraceTick& t) {
     return n;
 }
 
+// A trace line's hero health (the "hp" field), -1 when it has none.
+int32_t health_of(const TraceTick& t) {
+    const size_t at = t.line.find("| hp ");
+    int32_t hp = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, "| hp %d", &hp);
+    return hp;
+}
+
 // Walked east from kExplosiveCrateWalkStart the hero comes up to the
 // explosive crate and square swings the wrench into it: the strike lights
 // its short fuse, so the crate stands on for some ticks after it (a plain
 // crate breaks on the next tick) and then bursts: it no longer stands, its
 // fire pairs join the particle pool at once and its flashes take dynamic
-// slots.
+// slots. The growing blast finds the hero beside it where QZ_HERO_AT put
+// him: within a few ticks he is hurt and loses one point of health, once.
 TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     const ProgramRun run = play(200, {{"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
                                       {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
@@ -1809,6 +1818,14 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
     EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
+    const int32_t health = health_of(ticks.front());
+    ASSERT_GT(health, 1) << ticks.front().line;
+    for (auto t = ticks.begin(); t != burst; ++t) EXPECT_EQ(health_of(*t), health) << "unhurt before: " << t->line;
+    const auto hurt = std::find_if(burst, ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the blast never hurts him: " << ticks.back().line;
+    EXPECT_LT(hurt - burst, 21) << "while the blast grows: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (auto t = hurt; t != ticks.end(); ++t) EXPECT_EQ(health_of(*t), health - 1) << t->line;
 }
 
 // The menu field of a trace line ("-", "closed" or "open state S page 0xP").
