@@ -1783,12 +1783,21 @@ int32_t dynamic_of(const TraceTick& t) {
     return n;
 }
 
+// A trace line's hero health (the "hp" field), -1 when it has none.
+int32_t health_of(const TraceTick& t) {
+    const size_t at = t.line.find("| hp ");
+    int32_t hp = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, "| hp %d", &hp);
+    return hp;
+}
+
 // Walked east from kExplosiveCrateWalkStart the hero comes up to the
 // explosive crate and square swings the wrench into it: the strike lights
 // its short fuse, so the crate stands on for some ticks after it (a plain
 // crate breaks on the next tick) and then bursts: it no longer stands, its
 // fire pairs join the particle pool at once and its flashes take dynamic
-// slots.
+// slots. The growing blast finds the hero beside it where QZ_HERO_AT put
+// him: within a few ticks he is hurt and loses one point of health, once.
 TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     const ProgramRun run = play(200, {{"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
                                       {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
@@ -1809,6 +1818,14 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
     EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
+    const int32_t health = health_of(ticks.front());
+    ASSERT_GT(health, 1) << ticks.front().line;
+    for (auto t = ticks.begin(); t != burst; ++t) EXPECT_EQ(health_of(*t), health) << "unhurt before: " << t->line;
+    const auto hurt = std::find_if(burst, ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the blast never hurts him: " << ticks.back().line;
+    EXPECT_LT(hurt - burst, 21) << "while the blast grows: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (auto t = hurt; t != ticks.end(); ++t) EXPECT_EQ(health_of(*t), health - 1) << t->line;
 }
 
 // ---- The pulsing point light ------------------------------------------------------

@@ -295,7 +295,9 @@ TEST(LevelStart, TheHerosOwnMeshesTakeHisInstanceOutOfTheRefresh) {
 }
 
 // QZ_HERO_AT moves the moby before the hero record is made from it, so the
-// hero himself starts there and the summary shows the place.
+// hero himself starts there and the summary shows the place; the objects see
+// him there too: the services context's hero (the record) and his moby in
+// the table, which their blasts and queries find.
 TEST(LevelStart, TheHeroStartsWhereQzHeroAtPutHim) {
     StartRig rig(level_of({5, 0}));
     rig.app.world().insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>(fs::path("/nonexistent"))});
@@ -308,6 +310,9 @@ TEST(LevelStart, TheHeroStartsWhereQzHeroAtPutHim) {
               std::make_tuple(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(hero.rotation.z.to_host(), 0.5f);
     EXPECT_EQ(play.saved_hero_moby.position.y.to_host(), 2.0f) << "the saved record is the moby as placed";
+    const game::MobyRecord& moby = play.game.tick.mobys[play.hero_moby];
+    EXPECT_EQ(std::make_tuple(moby.position.x.to_host(), moby.position.y.to_host(), moby.position.z.to_host()),
+              std::make_tuple(1.0f, 2.0f, 3.0f));
     EXPECT_NE(rig.out.find("gameplay: QZ_HERO_AT: Brannik placed at [1.0, 2.0, 3.0], yaw 0.5\n"), std::string::npos);
     EXPECT_NE(rig.out.find("ground-snapped to [1.000, 2.000, 3.000] yaw 0.5000, "), std::string::npos) << rig.out;
 }

@@ -521,10 +521,15 @@ std::vector<uint8_t> hero_shadow_block() {
     return block;
 }
 
+std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const std::array<int16_t, 3>& hi,
+                                        uint8_t surface);
+
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
 // and 4 (1.65 units tall, facing +x); 128 sequences that swing the body, the
 // head and the arms, those of the three wrench swings (23 to 25) of 34
-// frames: their hit windows and their ends lie past frame 16.
+// frames: their hit windows and their ends lie past frame 16. His moby takes
+// hits: a box round his body for the moby collision, inside his bounds (each
+// sequence carries the class's sphere), so blasts and attacks find him.
 std::vector<uint8_t> hero_class() {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
@@ -542,6 +547,10 @@ std::vector<uint8_t> hero_class() {
     c.hand_item_lists = true;
     c.worn_item_joints = {D::kWornItemJoints[0], D::kWornItemJoints[1], D::kWornItemJoints[2], D::kWornItemJoints[3]};
     c.shadow = hero_shadow_block();
+    c.collision = box_collision_blob({hero_units(-0.2f), hero_units(-0.3f), 0},
+                                     {hero_units(0.2f), hero_units(0.3f), hero_units(1.65f)}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x4000;  // takes hits
     return class_of_boxes(c);
 }
 

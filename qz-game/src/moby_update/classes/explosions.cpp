@@ -6,7 +6,6 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bolt.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
@@ -244,8 +243,9 @@ void explode_at(ServicesContext& ctx, const ExplosionRecord& record, std::option
     }
     if (record.spark_count > 0) blast_sparks(ctx, record, point, variant, s, heavy);
 
-    const Ps2Vec hero{console_form(ctx.hero.position.x), console_form(ctx.hero.position.y),
-                      console_form(ctx.hero.position.z), console_form(ctx.hero.position.w)};
+    // The hero's place as the context holds it (the follow camera's in a
+    // game), not the hero record's.
+    const Ps2Vec hero = console_form(ctx.view_position);
     const BlastVec to_hero{blast_host(hero.x) - blast_host(point.x), blast_host(hero.y) - blast_host(point.y),
                            blast_host(hero.z) - blast_host(point.z)};
     const float d = blast_length(to_hero);
@@ -344,7 +344,7 @@ void blast_with_chunks(ServicesContext& ctx, uint64_t source, const Ps2Vec& poin
     for (int k = 0; k < 4; ++k) throw_blast_chunk(ctx, source, point, 1.2f, 2.4f, true);
 
     if (with_fire) {
-        const Ps2Vec hero = console_form(ctx.hero.position);
+        const Ps2Vec hero = console_form(ctx.view_position);
         const float d = blast_length({blast_host(hero.x) - blast_host(point.x), blast_host(hero.y) - blast_host(point.y),
                                       blast_host(hero.z) - blast_host(point.z)});
         // A NaN distance counts as near: int(NaN) is 0, so two pairs.

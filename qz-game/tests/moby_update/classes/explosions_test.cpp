@@ -44,7 +44,9 @@ struct BlastRig {
         shell.scale = ps2::kOne;
         level.classes->templates[kBlastShellClass] = shell;
     }
-    void hero_at(const Ps2Vec& p) { level.hero.position = p; }
+    // The hero's place: the context's (what the blasts measure from) and
+    // the record's.
+    void hero_at(const Ps2Vec& p) { level.hero.position = level.view_position = p; }
     RecordingParticles& particles() { return level.rig->particles; }
     std::vector<uint64_t> of_class(uint16_t id) const {
         std::vector<uint64_t> out;
@@ -454,6 +456,80 @@ TEST(ExplodeAt, CountsOfOne) {
     explode_at(ctx, r, kBlastSource, at4(100, 100, 10), 0);
     EXPECT_EQ(rig.particles().type15.size(), 1u);
     EXPECT_EQ(rig.particles().type08.size(), 1u);
+}
+
+// Every distance of the blast and of the chunk blast is measured from the
+// hero's place as the services context holds it, not from the hero record:
+// with the record at the point and the context's place 5.5 away, the fire
+// pairs, the aimed debris and the shake follow the 5.5; the other way round
+// they follow the point itself.
+TEST(ExplodeAt, TheDistancesAreFromTheContextsHeroPlace) {
+    struct Case {
+        float context, record;  // distances from the point along x
+        uint64_t fire_particles, aimed_debris, chunk_fire;
+        float shake;
+    };
+    const Case cases[] = {{5.5f, 0.0f, 4, 1, 7, 0.4f - 0.0175f * 5.5f}, {0.0f, 5.5f, 0, 1, 2, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "context " << c.context << ", record " << c.record);
+        BlastRig rig;
+        rig.level.view_position = at4(100 + c.context, 100, 10);
+        rig.level.hero.position = at4(100 + c.record, 100, 10);
+        ExplosionRecord r = explosion_records::kCommon;
+        r.fire_count = 4;
+        r.debris_count = 1;
+        {
+            ServicesContext ctx = rig.level.context(1);
+            explode_at(ctx, r, kBlastSource, at4(100, 100, 10), 0);
+        }
+        EXPECT_EQ(rig.particles().type11.size(), c.fire_particles);
+        EXPECT_EQ(rig.of_class(kExplosionDebrisClass).size(), c.aimed_debris);
+        ASSERT_EQ(rig.level.game.shake_requests.size(), 1u);
+        EXPECT_EQ(rig.level.game.shake_requests[0].strength, word_of(c.shake));
+        rig.particles().type11.clear();
+        {
+            ServicesContext ctx = rig.level.context(1);
+            blast_with_chunks(ctx, kBlastSource, at4(100, 100, 10), true);
+        }
+        EXPECT_EQ(rig.particles().type11.size(), c.chunk_fire) << "int(d) + 2 fire sprites";
+    }
+}
+
+// A spark or an ember whose life comes out as 0 is not spawned nor counted,
+// one of life 1 is: at a frame time of 0.001 every scaled range is [0, 0],
+// at 0.01 the sparks' is [1, 1] (the embers' still [0, 0]), at 0.025 the
+// embers' is [1, 1]; a heavy frame shifts the lives (-10 and -5) off 0.
+TEST(ExplodeAt, OnlyALifeOfZeroSpawnsNoSparkNorEmber) {
+    constexpr int32_t kUnchecked = -1000;
+    struct Case {
+        float frame_time, load;
+        int32_t spark_life, ember_life;  // 0: none spawned
+    };
+    const Case cases[] = {
+        {0.001f, 0.0f, 0, 0}, {0.01f, 0.0f, 1, 0}, {0.025f, 0.0f, kUnchecked, 1}, {0.001f, 2.0f, -10, -5}};
+    ExplosionRecord r{};
+    r.spark_count = 3;
+    r.ember_count = 3;
+    r.effect_scale = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame_time << " " << c.load);
+        BlastRig rig;
+        rig.level.game.frame_time_factor = word_of(c.frame_time);
+        rig.level.game.load_factor = word_of(c.load);
+        ServicesContext ctx = rig.level.context(1);
+        explode_at(ctx, r, kBlastSource, at4(100, 100, 10), 0);
+        const auto& counts = rig.level.game.particle_types.counts;
+        const auto count_of = [&](uint8_t type) { return counts.contains(type) ? counts.at(type) : 0u; };
+        const uint64_t sparks = c.spark_life == 0 ? 0 : 3, embers = c.ember_life == 0 ? 0 : 3;
+        if (c.spark_life != kUnchecked) {
+            ASSERT_EQ(rig.particles().type15.size(), sparks);
+            for (const ParticleWords& w : rig.particles().type15) EXPECT_EQ(int32_t(w[11]), c.spark_life);
+            EXPECT_EQ(count_of(15), sparks);
+        }
+        ASSERT_EQ(rig.particles().type08.size(), embers);
+        for (const auto& e : rig.particles().type08) EXPECT_EQ(e.frames, c.ember_life);
+        EXPECT_EQ(count_of(8), embers);
+    }
 }
 
 // Without a source nobody is hit, no shell rises and nothing sounds, but the
