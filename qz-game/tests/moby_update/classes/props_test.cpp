@@ -27,7 +27,7 @@ namespace {
 
 using formats::test::f;
 
-constexpr float kFloor = test::kBoltFloor;
+constexpr float kPropsFloor = test::kBoltFloor;
 constexpr uint64_t kLift = 1, kDoor = 2, kSpinner = 3, kShootable = 4, kCollapse = 5;
 
 // One of each prop in slots 1..5 (a lift at (10, 10), a left door leaf at
@@ -38,7 +38,7 @@ struct PropsLevel {
     test::BoltLevel b{5, 8, -30.0f, -30.0f};
     PropsLevel() {
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(30.0f, 30.0f, kFloor + 1.0f)};
+        shapes->cuboids = {test::cuboid_at(30.0f, 30.0f, kPropsFloor + 1.0f)};
         auto record = std::make_shared<SharedLevelRecord>();
         record->shapes = shapes;
         game().shared_level_record = record;
@@ -60,7 +60,7 @@ struct PropsLevel {
         r.class_id = class_id;
         r.state = 0;
         r.spawn_id = int16_t(40 + slot);
-        r.position = {f(x), f(y), f(kFloor + z), f(0)};
+        r.position = {f(x), f(y), f(kPropsFloor + z), f(0)};
         r.rotation = {f(0), f(0), f(0), f(0)};
         r.pvars.assign(pvars, 0);
     }
@@ -85,7 +85,7 @@ TEST(PropsLift, StartsRestsThenTravelsAndComesBack) {
     EXPECT_EQ(l.m(kLift).scene_state, 0);
     EXPECT_EQ(l.m(kLift).spawn_mark, 255);
     EXPECT_EQ(l.m(kLift).activation_distance, 255);
-    EXPECT_EQ(l.pf(kLift, lift_pvar::kRestHeight), kFloor + 4.0f);
+    EXPECT_EQ(l.pf(kLift, lift_pvar::kRestHeight), kPropsFloor + 4.0f);
     EXPECT_EQ(pvar_read_u32(l.b.level.table, kLift, lift_pvar::kSpare), 0xFFFFFFFFu);
     EXPECT_EQ(at(l.m(kLift).pvars, 40), 4);
     EXPECT_EQ(pvar_read_u16(l.b.level.table, kLift, 62), 13);
@@ -100,17 +100,17 @@ TEST(PropsLift, StartsRestsThenTravelsAndComesBack) {
     EXPECT_EQ(l.game().moby_events[0].sound, 0);  // leaving the upper side
     // 30 ticks of travel time: 4.0 / 30 per tick, first step on the start tick.
     EXPECT_EQ(l.pf(kLift, lift_pvar::kStep), 4.0f / 30.0f);
-    EXPECT_EQ(l.z(kLift), kFloor + 4.0f - 4.0f / 30.0f);
+    EXPECT_EQ(l.z(kLift), kPropsFloor + 4.0f - 4.0f / 30.0f);
     EXPECT_EQ(l.pu16(kLift, lift_pvar::kTimer), 30);
     // The carrier record holds this tick's move.
-    EXPECT_EQ(l.pf(kLift, lift_pvar::kCarrier + 16 + 8), l.z(kLift) - (kFloor + 4.0f));
+    EXPECT_EQ(l.pf(kLift, lift_pvar::kCarrier + 16 + 8), l.z(kLift) - (kPropsFloor + 4.0f));
     EXPECT_EQ(l.pf(kLift, lift_pvar::kCarrier + 16), 0.0f);
     for (int t = 0; t < 29; ++t) l.run(lift_update, kLift);
     const float z_before = l.z(kLift);
     l.run(lift_update, kLift);
     EXPECT_EQ(l.m(kLift).scene_state, 1);  // resting at the lower side
     EXPECT_EQ(l.pu16(kLift, lift_pvar::kTimer), 120);
-    EXPECT_NEAR(l.z(kLift), kFloor - 4.0f / 30.0f, 1e-4f);  // no snap at the far side
+    EXPECT_NEAR(l.z(kLift), kPropsFloor - 4.0f / 30.0f, 1e-4f);  // no snap at the far side
     EXPECT_EQ(l.pf(kLift, lift_pvar::kCarrier + 16 + 8), l.z(kLift) - z_before);
     l.run(lift_update, kLift);
     EXPECT_EQ(l.pf(kLift, lift_pvar::kCarrier + 16 + 8), 0.0f);  // at rest: no move
@@ -121,7 +121,7 @@ TEST(PropsLift, StartsRestsThenTravelsAndComesBack) {
     EXPECT_EQ(l.game().moby_events[1].sound, 1);  // leaving the lower side
     for (int t = 0; t < 30; ++t) l.run(lift_update, kLift);
     EXPECT_EQ(l.m(kLift).scene_state, 0);
-    EXPECT_EQ(l.z(kLift), kFloor + 4.0f);  // snapped back to its rest height
+    EXPECT_EQ(l.z(kLift), kPropsFloor + 4.0f);  // snapped back to its rest height
 }
 
 TEST(PropsLift, TravelTimesUnderOneTickStillTakeOneStep) {
@@ -383,7 +383,7 @@ TEST(PropsCollapse, TriggersShakesSinksAndRecordsTheKill) {
     // 29 ticks of delay, 45 of the fall timer, then falling until 20 deep:
     // the velocity grows by 1/120 a tick.
     EXPECT_GT(sank_at, 29 + 45);
-    EXPECT_EQ(l.z(kCollapse), kFloor - 20.0f);
+    EXPECT_EQ(l.z(kCollapse), kPropsFloor - 20.0f);
     EXPECT_EQ(l.game().shake_requests.back(), (ShakeRequest{f(0.1f), 20, 0}));
     EXPECT_EQ(l.game().moby_events.back().sound, 0);
     EXPECT_TRUE(l.game().destroyed_ids.contains({3, int16_t(40 + kCollapse)}));
@@ -435,7 +435,7 @@ TEST(PropsCollapse, AMarkedStructureStartsSunkWithNothingElse) {
         const uint32_t seed = l.b.level.seed;
         for (int t = 0; t < 100; ++t) l.run(collapse_update, kCollapse);
         EXPECT_EQ(l.m(kCollapse).state, 4);
-        EXPECT_EQ(l.z(kCollapse), kFloor - 20.0f);
+        EXPECT_EQ(l.z(kCollapse), kPropsFloor - 20.0f);
         EXPECT_EQ(l.b.level.seed, seed);
         EXPECT_TRUE(l.game().scene_requests.empty());
         EXPECT_TRUE(l.game().shake_requests.empty());
@@ -468,7 +468,7 @@ TEST(PropsCollapse, TheCameraCommandsCarryTheCuboidWords) {
         EXPECT_EQ(w0, std::bit_cast<uint32_t>(firsts[i]));
         EXPECT_EQ(w1, i == 0 ? 0u : std::bit_cast<uint32_t>(0.02f));
     }
-    const formats::ShapeRecord box = test::cuboid_at(30.0f, 30.0f, kFloor + 1.0f);
+    const formats::ShapeRecord box = test::cuboid_at(30.0f, 30.0f, kPropsFloor + 1.0f);
     const auto* pair = std::get_if<SceneRecordPair>(&r[0].body);
     EXPECT_TRUE(std::equal(box.bytes.begin(), box.bytes.begin() + 8, pair->records[0].begin() + 8));
     EXPECT_TRUE(std::equal(box.bytes.begin() + 8, box.bytes.begin() + 12, pair->records[1].begin()));
