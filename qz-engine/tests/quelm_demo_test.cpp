@@ -781,10 +781,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb50c5c4cc303c79du},  {60, 0xb95cd5521c4917f4u},  {120, 0x7bd7588df72abeebu},
-                        {180, 0x2470b50b99888487u},  {240, 0xd8ae128d91b2a42eu},  {300, 0x88b67089604d1634u},
-                        {360, 0x328dfc2b551e8a69u},  {420, 0x610cef633c2c3c5du},  {480, 0x2af672f2ebf02696u},
-                        {540, 0x092c225027f2ddfbu},  {599, 0x71df138b8c6a1e5cu}};
+    const Pin pins[] = {{0, 0x69b27cea39de4026u},  {60, 0x54cead06ed8d9789u},  {120, 0xa0518463e8246fe1u},
+                        {180, 0x76ae3faa3d18ea8du},  {240, 0x16a0f012efb47f0du},  {300, 0x5ca4b1bd1bcfdaf4u},
+                        {360, 0x3cd85aaf2062a1dau},  {420, 0x6bc3854961a42371u},  {480, 0x69ff4f763d4f9543u},
+                        {540, 0x2293df637ce90039u},  {599, 0xa6c2dafd641e3d0bu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
