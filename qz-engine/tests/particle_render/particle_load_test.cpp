@@ -9,6 +9,7 @@
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 
@@ -66,6 +67,60 @@ TEST(ParticleLevelLoad, TheBanksAndTheEmittersOfTheLevel) {
         EXPECT_EQ(s.rotation, (std::array<float, 3>{0.0f, 0.0f, 0.5f}));
         EXPECT_EQ(s.flag, l.instances[want[k]].u8(36));
     }
+}
+
+// Emitter instances of their own: the first instance is one, each record's
+// position, three rotation angles and byte 36 differ from their neighbours,
+// and the block indexes -1 and far past the list are left out.
+TEST(ParticleLevelLoad, EachEmittersWordsAndBlockIndexFromItsOwnRecord) {
+    struct PltEmitter {
+        int32_t pvar;
+        std::array<float, 3> position, rotation;
+        uint8_t flag;
+        bool taken;
+    };
+    static const PltEmitter kEmitters[] = {
+        {0, {1.5f, 2.5f, 3.5f}, {0.25f, -0.75f, 1.25f}, 0x9c, true},
+        {-1, {2.0f, 2.0f, 2.0f}, {0.5f, 0.5f, 0.5f}, 1, false},
+        // Far past the block list, which ends with the file's bytes.
+        {0x01000000, {4.0f, 2.0f, 2.0f}, {0.5f, 0.5f, 0.5f}, 3, false},
+        {2, {-6.0f, 7.25f, -0.5f}, {-1.5f, 2.75f, -0.125f}, 0xff, true},
+    };
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.edit_gameplay = [](formats::testing::GameplayWriter& g) {
+        std::vector<formats::testing::MobyInstanceFields> mobys;
+        for (const PltEmitter& e : kEmitters) {
+            formats::testing::MobyInstanceFields m;
+            m.class_id = kParticleEmitterClass;
+            m.pvar_index = e.pvar;
+            m.position = e.position;
+            m.rotation = e.rotation;
+            mobys.push_back(m);
+        }
+        std::vector<uint8_t> section = formats::testing::moby_instances_section(mobys);
+        for (size_t i = 0; i < mobys.size(); ++i) {
+            section.at(16 + 120 * i + 36) = kEmitters[i].flag;
+            section.at(16 + 120 * i + 37) = 0x5a;
+        }
+        g.set_section("moby_instances", section);
+    };
+    const PltLoaded l = plt_load(spec, particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok()) << l.data.error().message();
+    const std::vector<ParticleEmitterSource>& got = l.data->emitter_sources;
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(kEmitters); ++i) {
+        const PltEmitter& e = kEmitters[i];
+        if (!e.taken) continue;
+        ASSERT_LT(n, got.size()) << "instance " << i;
+        const ParticleEmitterSource& s = got[n++];
+        EXPECT_EQ(s.instance, i);
+        EXPECT_EQ(s.pvars.size(), e.pvar == 0 ? 224u : 300u) << i;
+        EXPECT_EQ(s.position, e.position) << i;
+        EXPECT_EQ(s.zero, 0u) << i;
+        EXPECT_EQ(s.rotation, e.rotation) << i;
+        EXPECT_EQ(s.flag, e.flag) << i;
+    }
+    EXPECT_EQ(got.size(), n);
 }
 
 TEST(ParticleLevelLoad, WithoutBanksOneLineAndTheLoadGoesOn) {
