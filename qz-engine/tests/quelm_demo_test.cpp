@@ -1788,10 +1788,13 @@ int32_t dynamic_of(const TraceTick& t) {
 // its short fuse, so the crate stands on for some ticks after it (a plain
 // crate breaks on the next tick) and then bursts: it no longer stands, its
 // fire pairs join the particle pool at once and its flashes take dynamic
-// slots.
+// slots. The fire is embers that fly on through their stages: the first
+// statistics line after the burst counts them among the live types, and no
+// line counts one among the types killed unported.
 TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     const ProgramRun run = play(200, {{"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
-                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"},
+                                      {"QZ_PART_STATS", "1"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<TraceTick> ticks = trace_of(run.out);
     ASSERT_GT(ticks.size(), 190u);
@@ -1809,6 +1812,21 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     for (auto t = burst; t != ticks.end(); ++t) EXPECT_EQ(crates_of(*t), kStanding - 1) << t->line;
     EXPECT_GE(parts_of(*burst), parts_of(*(burst - 1)) + 2) << "its fire: " << burst->line;
     EXPECT_GE(dynamic_of(*burst), dynamic_of(*(burst - 1)) + 2) << "its flashes: " << burst->line;
+
+    // The statistics line of the first multiple of 60 after the burst.
+    const uint64_t after = (burst->tick + 60) / 60 * 60;
+    ASSERT_LE(after, 180u) << burst->line;
+    size_t lines = 0;
+    for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+         at = run.out.find("particles: tick ", at + 1)) {
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        ++lines;
+        EXPECT_EQ(stats_type_count(line, "unported types killed", 11), 0) << line;
+        if (line.starts_with("particles: tick " + std::to_string(after) + " ")) {
+            EXPECT_GE(stats_type_count(line, "by type", 11), 1) << "the embers live on: " << line;
+        }
+    }
+    EXPECT_EQ(lines, 3u) << run.out.substr(0, 3000);
 }
 
 // The menu field of a trace line ("-", "closed" or "open state S page 0xP").
