@@ -24,8 +24,7 @@ struct PltLoaded {
     std::vector<formats::MobyInstanceRecord> instances;
 };
 
-PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& maps) {
-    const LevelFileBytes b = synthetic_level_bytes(spec);
+PltLoaded plt_load_bytes(const LevelFileBytes& b, const game::RegistryMaps& maps) {
     const formats::CoreHeader header = formats::read_core_header(b.index, b.core.size()).value();
     const fs::path dir = "/nonexistent";
     const LevelFiles files{dir, 1, header, b.index, b.core, b.gs_ram, b.gameplay};
@@ -35,6 +34,10 @@ PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& map
     auto instances = formats::read_moby_instance_records(b.gameplay);
     return {std::move(data), std::move(err),
             instances.ok() ? std::move(instances).value() : std::vector<formats::MobyInstanceRecord>{}};
+}
+
+PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& maps) {
+    return plt_load_bytes(synthetic_level_bytes(spec), maps);
 }
 
 TEST(ParticleLevelLoad, TheBanksAndTheEmittersOfTheLevel) {
@@ -121,6 +124,40 @@ TEST(ParticleLevelLoad, EachEmittersWordsAndBlockIndexFromItsOwnRecord) {
         EXPECT_EQ(s.flag, e.flag) << i;
     }
     EXPECT_EQ(got.size(), n);
+}
+
+// The block list holds an entry for every index up to the largest an
+// instance names, as far as the file's bytes reach. An emitter whose index is
+// the list's length (the largest index, where the bytes end just before its
+// entry) is left out without reading past the list.
+TEST(ParticleLevelLoad, ABlockIndexOfTheListsLengthIsLeftOut) {
+    constexpr uint32_t kPltPlaceholder = 0x00abcdef;
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.placed_mobys.at(2).pvar = static_cast<int32_t>(kPltPlaceholder);
+    LevelFileBytes b = synthetic_level_bytes(spec);
+    auto word_at = [&](size_t at) {
+        return uint32_t{b.gameplay.at(at)} | uint32_t{b.gameplay.at(at + 1)} << 8 |
+               uint32_t{b.gameplay.at(at + 2)} << 16 | uint32_t{b.gameplay.at(at + 3)} << 24;
+    };
+    const uint32_t table = word_at(84);
+    ASSERT_LT(table, b.gameplay.size());
+    const auto length = static_cast<uint32_t>((b.gameplay.size() - table) / 8);
+    size_t places = 0;
+    for (size_t at = 0; at + 4 <= b.gameplay.size(); ++at) {
+        if (word_at(at) != kPltPlaceholder) continue;
+        for (size_t k = 0; k < 4; ++k) b.gameplay.at(at + k) = static_cast<uint8_t>(length >> (8 * k));
+        ++places;
+    }
+    ASSERT_EQ(places, 1u);
+    auto blocks = formats::read_all_pvar_blocks(b.gameplay);
+    ASSERT_TRUE(blocks.ok());
+    ASSERT_EQ(blocks->size(), length) << "the index is the list's length";
+
+    const PltLoaded l = plt_load_bytes(b, particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok()) << l.data.error().message();
+    ASSERT_EQ(l.data->emitter_sources.size(), 2u);
+    EXPECT_EQ(l.data->emitter_sources[0].instance, 1u);
+    EXPECT_EQ(l.data->emitter_sources[1].instance, 4u);
 }
 
 TEST(ParticleLevelLoad, WithoutBanksOneLineAndTheLoadGoesOn) {
