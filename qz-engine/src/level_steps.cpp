@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/switches.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
@@ -60,12 +61,12 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const g
     QZ_TRY(formats::PvarBlocks blocks,
            in_level_file(formats::read_all_pvar_blocks(files.gameplay), "parsing pvars", files.names.gameplay));
     for (uint64_t i = 0; i < instances.size(); ++i) {
-        const formats::MobyInstanceRecord& r = instances[i];
+        const formats::MobyInstanceRecord& r = at(instances, i);
         const auto [found, address] = game::class_routine_lookup(class_maps, static_cast<uint16_t>(r.u32(24)));
         if (!found || address != game::kUnportedEmitterRoutine) continue;
         const int32_t pvar = r.pvar_index();
         if (pvar < 0 || static_cast<uint64_t>(pvar) >= blocks.size()) continue;
-        const std::optional<std::vector<uint8_t>>& block = blocks[static_cast<uint64_t>(pvar)];
+        const std::optional<std::vector<uint8_t>>& block = at(blocks, static_cast<uint64_t>(pvar));
         if (!block || block->size() <= 223) continue;
         auto word = [&](size_t at) { return std::bit_cast<float>(r.u32(at)); };
         out.emitter_sources.push_back({*block, i, {word(48), word(52), word(56)}, 0, {word(60), word(64), word(68)},

@@ -1798,9 +1798,13 @@ int32_t health_of(const TraceTick& t) {
 // fire pairs join the particle pool at once and its flashes take dynamic
 // slots. The growing blast finds the hero beside it where QZ_HERO_AT put
 // him: within a few ticks he is hurt and loses one point of health, once.
+// The fire is embers that fly on through their stages: the first
+// statistics line after the burst counts them among the live types, and no
+// line counts one among the types killed unported.
 TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     const ProgramRun run = play(200, {{"QZ_HERO_AT", at_text(D::kExplosiveCrateWalkStart)},
-                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+                                      {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"},
+                                      {"QZ_PART_STATS", "1"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<TraceTick> ticks = trace_of(run.out);
     ASSERT_GT(ticks.size(), 190u);
@@ -1826,6 +1830,21 @@ TEST_F(QuelmDemo, TheWrenchSetsOffTheExplosiveCrate) {
     EXPECT_LT(hurt - burst, 21) << "while the blast grows: " << hurt->line;
     EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
     for (auto t = hurt; t != ticks.end(); ++t) EXPECT_EQ(health_of(*t), health - 1) << t->line;
+
+    // The statistics line of the first multiple of 60 after the burst.
+    const uint64_t after = (burst->tick + 60) / 60 * 60;
+    ASSERT_LE(after, 180u) << burst->line;
+    size_t lines = 0;
+    for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+         at = run.out.find("particles: tick ", at + 1)) {
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        ++lines;
+        EXPECT_EQ(stats_type_count(line, "unported types killed", 11), 0) << line;
+        if (line.starts_with("particles: tick " + std::to_string(after) + " ")) {
+            EXPECT_GE(stats_type_count(line, "by type", 11), 1) << "the embers live on: " << line;
+        }
+    }
+    EXPECT_EQ(lines, 3u) << run.out.substr(0, 3000);
 }
 
 // ---- The pulsing point light ------------------------------------------------------

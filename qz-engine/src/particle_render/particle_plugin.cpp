@@ -80,7 +80,7 @@ void particle_sim_step(World& world) {
     step_level_emitters(*sim, camera ? &camera->view.position : nullptr, view ? &*view : nullptr);
     if (camera)
         for (size_t k = 0; k < 3; ++k)
-            sim->system.view_position[k] = formats::Ps2Float::from_host(camera->view.position[k]);
+            at(sim->system.view_position, k) = formats::Ps2Float::from_host(at(camera->view.position, k));
     tick_particle_sim(*sim, nullptr);
 }
 

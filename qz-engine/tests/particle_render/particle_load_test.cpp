@@ -9,6 +9,7 @@
 #include "qz-engine/src/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 
@@ -23,8 +24,7 @@ struct PltLoaded {
     std::vector<formats::MobyInstanceRecord> instances;
 };
 
-PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& maps) {
-    const LevelFileBytes b = synthetic_level_bytes(spec);
+PltLoaded plt_load_bytes(const LevelFileBytes& b, const game::RegistryMaps& maps) {
     const formats::CoreHeader header = formats::read_core_header(b.index, b.core.size()).value();
     const fs::path dir = "/nonexistent";
     const LevelFiles files{dir, 1, header, b.index, b.core, b.gs_ram, b.gameplay};
@@ -34,6 +34,10 @@ PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& map
     auto instances = formats::read_moby_instance_records(b.gameplay);
     return {std::move(data), std::move(err),
             instances.ok() ? std::move(instances).value() : std::vector<formats::MobyInstanceRecord>{}};
+}
+
+PltLoaded plt_load(const SyntheticLevelSpec& spec, const game::RegistryMaps& maps) {
+    return plt_load_bytes(synthetic_level_bytes(spec), maps);
 }
 
 TEST(ParticleLevelLoad, TheBanksAndTheEmittersOfTheLevel) {
@@ -66,6 +70,94 @@ TEST(ParticleLevelLoad, TheBanksAndTheEmittersOfTheLevel) {
         EXPECT_EQ(s.rotation, (std::array<float, 3>{0.0f, 0.0f, 0.5f}));
         EXPECT_EQ(s.flag, l.instances[want[k]].u8(36));
     }
+}
+
+// Emitter instances of their own: the first instance is one, each record's
+// position, three rotation angles and byte 36 differ from their neighbours,
+// and the block indexes -1 and far past the list are left out.
+TEST(ParticleLevelLoad, EachEmittersWordsAndBlockIndexFromItsOwnRecord) {
+    struct PltEmitter {
+        int32_t pvar;
+        std::array<float, 3> position, rotation;
+        uint8_t flag;
+        bool taken;
+    };
+    static const PltEmitter kEmitters[] = {
+        {0, {1.5f, 2.5f, 3.5f}, {0.25f, -0.75f, 1.25f}, 0x9c, true},
+        {-1, {2.0f, 2.0f, 2.0f}, {0.5f, 0.5f, 0.5f}, 1, false},
+        // Far past the block list, which ends with the file's bytes.
+        {0x01000000, {4.0f, 2.0f, 2.0f}, {0.5f, 0.5f, 0.5f}, 3, false},
+        {2, {-6.0f, 7.25f, -0.5f}, {-1.5f, 2.75f, -0.125f}, 0xff, true},
+    };
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.edit_gameplay = [](formats::testing::GameplayWriter& g) {
+        std::vector<formats::testing::MobyInstanceFields> mobys;
+        for (const PltEmitter& e : kEmitters) {
+            formats::testing::MobyInstanceFields m;
+            m.class_id = kParticleEmitterClass;
+            m.pvar_index = e.pvar;
+            m.position = e.position;
+            m.rotation = e.rotation;
+            mobys.push_back(m);
+        }
+        std::vector<uint8_t> section = formats::testing::moby_instances_section(mobys);
+        for (size_t i = 0; i < mobys.size(); ++i) {
+            section.at(16 + 120 * i + 36) = kEmitters[i].flag;
+            section.at(16 + 120 * i + 37) = 0x5a;
+        }
+        g.set_section("moby_instances", section);
+    };
+    const PltLoaded l = plt_load(spec, particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok()) << l.data.error().message();
+    const std::vector<ParticleEmitterSource>& got = l.data->emitter_sources;
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(kEmitters); ++i) {
+        const PltEmitter& e = kEmitters[i];
+        if (!e.taken) continue;
+        ASSERT_LT(n, got.size()) << "instance " << i;
+        const ParticleEmitterSource& s = got[n++];
+        EXPECT_EQ(s.instance, i);
+        EXPECT_EQ(s.pvars.size(), e.pvar == 0 ? 224u : 300u) << i;
+        EXPECT_EQ(s.position, e.position) << i;
+        EXPECT_EQ(s.zero, 0u) << i;
+        EXPECT_EQ(s.rotation, e.rotation) << i;
+        EXPECT_EQ(s.flag, e.flag) << i;
+    }
+    EXPECT_EQ(got.size(), n);
+}
+
+// The block list holds an entry for every index up to the largest an
+// instance names, as far as the file's bytes reach. An emitter whose index is
+// the list's length (the largest index, where the bytes end just before its
+// entry) is left out without reading past the list.
+TEST(ParticleLevelLoad, ABlockIndexOfTheListsLengthIsLeftOut) {
+    constexpr uint32_t kPltPlaceholder = 0x00abcdef;
+    SyntheticLevelSpec spec = particle_level_spec();
+    spec.placed_mobys.at(2).pvar = static_cast<int32_t>(kPltPlaceholder);
+    LevelFileBytes b = synthetic_level_bytes(spec);
+    auto word_at = [&](size_t at) {
+        return uint32_t{b.gameplay.at(at)} | uint32_t{b.gameplay.at(at + 1)} << 8 |
+               uint32_t{b.gameplay.at(at + 2)} << 16 | uint32_t{b.gameplay.at(at + 3)} << 24;
+    };
+    const uint32_t table = word_at(84);
+    ASSERT_LT(table, b.gameplay.size());
+    const auto length = static_cast<uint32_t>((b.gameplay.size() - table) / 8);
+    size_t places = 0;
+    for (size_t at = 0; at + 4 <= b.gameplay.size(); ++at) {
+        if (word_at(at) != kPltPlaceholder) continue;
+        for (size_t k = 0; k < 4; ++k) b.gameplay.at(at + k) = static_cast<uint8_t>(length >> (8 * k));
+        ++places;
+    }
+    ASSERT_EQ(places, 1u);
+    auto blocks = formats::read_all_pvar_blocks(b.gameplay);
+    ASSERT_TRUE(blocks.ok());
+    ASSERT_EQ(blocks->size(), length) << "the index is the list's length";
+
+    const PltLoaded l = plt_load_bytes(b, particle_emitter_maps());
+    ASSERT_TRUE(l.data.ok()) << l.data.error().message();
+    ASSERT_EQ(l.data->emitter_sources.size(), 2u);
+    EXPECT_EQ(l.data->emitter_sources[0].instance, 1u);
+    EXPECT_EQ(l.data->emitter_sources[1].instance, 4u);
 }
 
 TEST(ParticleLevelLoad, WithoutBanksOneLineAndTheLoadGoesOn) {

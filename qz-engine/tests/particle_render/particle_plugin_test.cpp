@@ -313,7 +313,7 @@ gameplay::ParticleSim ppt_emitter_sim(std::shared_ptr<PptRecordingEmitters> fake
     gameplay::ParticleSim sim;
     for (float x : {0.0f, 3.0f, 20.0f, 40.0f}) {
         game::EmitterRecord e;
-        e.position = {ppt_f(x), ppt_f(0.0f), ppt_f(x == 20.0f ? 5.0f : 0.0f)};
+        e.position = {ppt_f(x), ppt_f(x == 20.0f ? 4.0f : 0.0f), ppt_f(x == 20.0f ? 5.0f : 0.0f)};
         sim.system.emitters.push_back(e);
     }
     sim.emitter_radius = {10, 3, 10, 255};
@@ -332,11 +332,12 @@ TEST(StepLevelEmitters, EveryEmitterFirstThenThoseNearTheCameraOrAlwaysUpdated) 
     const Row rows[] = {
         {"camera at the origin", true, {0, 1, 2, 3, 0, 1, 3}, {0, 1, 3}},
         {"no camera", false, {0, 1, 2, 3, 0, 1, 2, 3}, {0, 1, 2, 3}},
-        // By the third emitter (20, 0, 5): 11 units off along y, or along z,
-        // is beyond its radius; 10 along z lies on it.
-        {"camera 11 off along y", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 11.0f, 0.0f}},
-        {"camera 11 off along z", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 0.0f, -6.0f}},
-        {"camera 10 off along z", true, {0, 1, 2, 3, 2, 3}, {2, 3}, {20.0f, 0.0f, 15.0f}},
+        // By the third emitter (20, 4, 5): 11 units off along y, or along z,
+        // is beyond its radius; 10 along z lies on it, and 5 along y within.
+        {"camera 11 off along y", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 15.0f, 5.0f}},
+        {"camera 11 off along z", true, {0, 1, 2, 3, 3}, {3}, {20.0f, 4.0f, -6.0f}},
+        {"camera 10 off along z", true, {0, 1, 2, 3, 2, 3}, {2, 3}, {20.0f, 4.0f, 15.0f}},
+        {"camera 5 off along y", true, {0, 1, 2, 3, 2, 3}, {2, 3}, {20.0f, 9.0f, 5.0f}},
     };
     for (const Row& r : rows) {
         auto fake = std::make_shared<PptRecordingEmitters>();

@@ -1,7 +1,7 @@
 // 600 game ticks of a level with a test class that lays smoke every tick:
 // a type-22 puff through the creature effects, a type-44 puff and a type-21
-// spark through the services (the spark's routine is another module's: its
-// stand-in refuses it), and every 50 ticks a ring burst. The particles are
+// spark through the services (the spark lays children of its own), and every
+// 50 ticks a ring burst. The particles are
 // stepped where the game steps them: the moby run ends with their moby step,
 // the hero effects hook copies the frame, view and hero values in and runs
 // the update pass with the game's seed. Per tick one digest of the pool, its
