@@ -106,6 +106,7 @@ struct StartState {
     uint8_t end_flag_a = 0;
     uint8_t end_flag_b = 0;
     uint16_t reset_halfword = 0;
+    std::array<int32_t, kProgressItems> purchased_ammo{};  // units bought at vendors, by item
     friend bool operator==(const StartState&, const StartState&) = default;
 };
 
@@ -117,6 +118,7 @@ struct ProgressReport {
     int32_t notice_kind3 = 0;
     std::array<int32_t, 2> zeros{};
     formats::Ps2Float scale = formats::ps2::kOne;  // read by the time conversion
+    uint8_t item24_given = 0;  // set when a vendor sells item 24
     friend bool operator==(const ProgressReport&, const ProgressReport&) = default;
 };
 
