@@ -489,6 +489,13 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
     EXPECT_EQ(animator.plays, (std::vector<VendorTestAnimator::Play>{{2, 0, 18}}));
 }
 
+TEST(Salesman, NotStartedWithoutAGreetingRequest) {
+    VendorRig rig(vendor_test_game({1, 3}));
+    rig.open();
+    for (int k = 0; k < 700; ++k) EXPECT_EQ(rig.step().line_present, 0u);
+    EXPECT_EQ(rig.menu.salesman, SalesmanAnim{});
+}
+
 TEST(Salesman, WithoutClassDataTheVendorStaysSilent) {
     VendorRig rig(vendor_test_game({1, 3}), 0, false);
     rig.menu.greeting_pending = 1;
@@ -496,6 +503,11 @@ TEST(Salesman, WithoutClassDataTheVendorStaysSilent) {
     for (int k = 0; k < 700; ++k) EXPECT_EQ(rig.step(k % 50 == 0 ? kVendorRight : 0).line_present, 0u);
     EXPECT_EQ(rig.menu.salesman.track, kTrackAbsent);
     EXPECT_EQ(rig.menu.greeting_pending, 0);
+    // Without popup class data the popup ends at once and the purchase goes through.
+    rig.menu.cursor = 1;
+    const std::vector<uint8_t> cues = vendor_test_buy(rig);
+    EXPECT_EQ(cues.back(), 7);
+    EXPECT_EQ(rig.game.owned_items[3], 1);
 }
 
 // 600 steps: browse both ways (presses 15 steps apart, so the carousel

@@ -343,7 +343,8 @@ TEST(NewGamePage, AChallengeSaveKeepsTheInventoryAndLeavesTheBindingAlone) {
 
 TEST(SlotTexts, PlayTimeBoltsAndDate) {
     const std::pair<int32_t, const char*> times[] = {{360000, "01:40"}, {6000000, "27:46"}, {0, "00:00"},
-                                                    {216000 * 150 + 3600 * 7, "99:07"}, {3599, "00:00"}};
+                                                    {216000 * 150 + 3600 * 7, "99:07"}, {3599, "00:00"},
+                                                    {216000, "01:00"}, {215999, "00:59"}};
     for (const auto& [ticks, text] : times) EXPECT_EQ(saves_test_str(slot_play_time_text(ticks)), text) << ticks;
     const std::pair<int32_t, const char*> bolts[] = {{1234567, "1,234,567"}, {999, "999"},        {1000, "1,000"},
                                                     {0, "0"},               {99999999, "9,999,999"}, {-1234, "-1,234"}};
