@@ -47,7 +47,7 @@ std::vector<VendorScreenItem> vendor_screen_items(int32_t& noise, int32_t& glitc
         const auto r2 = narrow<int16_t>(screens_random(seed) % 200);
         const int32_t d = t < 128 ? t : 256 - t;
         const auto alpha = static_cast<uint32_t>(std::min(2 * d, 128));
-        items.push_back({kScreenStatic, 0, 0, width, height,
+        items.push_back({kVendorScreenStatic, 0, 0, width, height,
                          {r1, r2, strict_add(saturating_cast<int32_t>(width + static_cast<float>(r1)), int32_t{r1}),
                           strict_add(saturating_cast<int32_t>(height + static_cast<float>(r2)), int32_t{r2})},
                          alpha << 24 | 0x808080u, 1});
@@ -64,14 +64,14 @@ std::vector<VendorScreenItem> vendor_screen_items(int32_t& noise, int32_t& glitc
             glitch = strict_add(glitch, 2);
             const float tall = 16.0f + height;
             const auto alpha = static_cast<uint32_t>(std::min(256 - std::abs(before - 254), 80));
-            items.push_back({kScreenGlitch, 0, static_cast<float>(510 - before) * -0.03125f, width, tall,
+            items.push_back({kVendorScreenGlitch, 0, static_cast<float>(510 - before) * -0.03125f, width, tall,
                              {0, 0, saturating_cast<int32_t>(width), saturating_cast<int32_t>(1.5f * tall)},
                              alpha << 24 | 0x505050u, 0});
             if (before + 2 > 511) glitch = 0;
         }
         if (glitch == 0 && screens_random(seed) % 360 == 0) glitch = 2;
     }
-    if (screen == 6) items.push_back({kScreenPopupFrame, 0, 0, width, height, {0, 0, 64, 64}, 0x80808080u, 0});
+    if (screen == 6) items.push_back({kVendorScreenPopup, 0, 0, width, height, {0, 0, 64, 64}, 0x80808080u, 0});
     return items;
 }
 

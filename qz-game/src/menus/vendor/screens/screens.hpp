@@ -14,7 +14,7 @@
 
 namespace qz::game::vendor {
 
-inline constexpr uint64_t kScreenPopupFrame = 25, kScreenStatic = 26, kScreenGlitch = 28;
+inline constexpr uint64_t kVendorScreenPopup = 25, kVendorScreenStatic = 26, kVendorScreenGlitch = 28;
 inline constexpr size_t kVendorScreens = 7;
 
 struct VendorScreenItem {

@@ -27,13 +27,13 @@ TEST(VendorScreenItems, ABurstIsDrawnOn127CallsWithItsAlphaCurve) {
         const int32_t d = t < 128 ? t : 256 - t;
         const auto r1 = static_cast<int32_t>(screens_test_next(model) % 200);
         const auto r2 = static_cast<int32_t>(screens_test_next(model) % 200);
-        EXPECT_EQ(s, (VendorScreenItem{kScreenStatic, 0, 0, 100, 50, {r1, r2, 100 + 2 * r1, 50 + 2 * r2},
+        EXPECT_EQ(s, (VendorScreenItem{kVendorScreenStatic, 0, 0, 100, 50, {r1, r2, 100 + 2 * r1, 50 + 2 * r2},
                                        static_cast<uint32_t>(std::min(2 * d, 128)) << 24 | 0x808080u, 1}))
             << call;
     }
     EXPECT_EQ(noise, 0);  // 256 ended it; one draw tested for the next burst
     const auto after = vendor_screen_items(noise, glitch, 100, 50, 3, seed);
-    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto& i) { return i.kind == kScreenStatic; }));
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto& i) { return i.kind == kVendorScreenStatic; }));
 
     // Screen 0 shows faint static between bursts, and no glitch bars ever.
     noise = 0;
@@ -57,7 +57,7 @@ TEST(VendorScreenItems, AGlitchBarRollsFor255Calls) {
         uint32_t seed = 5;
         const auto items = vendor_screen_items(noise, glitch, 30, 10, 2, seed);
         ASSERT_EQ(items.size(), 1u) << c.before;
-        EXPECT_EQ(items[0], (VendorScreenItem{kScreenGlitch, 0, c.scroll, 30, 26, {0, 0, 30, 39}, c.alpha << 24 | 0x505050u, 0}))
+        EXPECT_EQ(items[0], (VendorScreenItem{kVendorScreenGlitch, 0, c.scroll, 30, 26, {0, 0, 30, 39}, c.alpha << 24 | 0x505050u, 0}))
             << c.before;
         EXPECT_EQ(glitch, c.before == 510 ? 0 : c.before + 2) << c.before;
     }
@@ -109,7 +109,7 @@ TEST(VendorScreensBuild, TickerPicksPopupScreenAndTheGreeting) {
     screens = vendor_screens_build(m, sizes, seed, texts);
     EXPECT_EQ(screens[6].back().height, 26.0f);
     ASSERT_FALSE(screens[6].empty());
-    EXPECT_EQ(screens[6].back().kind, kScreenPopupFrame);
+    EXPECT_EQ(screens[6].back().kind, kVendorScreenPopup);
     EXPECT_EQ(screens[6].back().rect, (std::array<int32_t, 4>{0, 0, 64, 64}));
 }
 
