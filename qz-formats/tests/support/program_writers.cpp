@@ -108,4 +108,63 @@ std::vector<uint8_t> item_boot_executable() {
     return mips_elf(segs);
 }
 
+OverlaySectionSpec vendor_pattern_section(const VendorPatternPlaces& at, uint32_t base, uint32_t word) {
+    ByteBuilder b;
+    b.resize(0x1000);
+    const auto put = [&](uint32_t address, uint32_t v) { b.put_u32(address - base, v); };
+    if (at.ticker_texts != 0)
+        for (uint32_t i = 0; i < 37; ++i) {
+            const uint32_t text = i == 10 ? 21083 : i == 11 ? 21084 : 30000 + i;
+            put(at.ticker_texts - 200 + 20 * i, text);
+        }
+    if (at.ticker_lines != 0) {
+        const uint32_t pattern[] = {20321, 20322, 20322, 20322, 20322, 20323};
+        for (uint32_t k = 0; k < 24; ++k) put(at.ticker_lines + 4 * k, k < 6 ? pattern[k] : 40000 + k);
+    }
+    if (at.table_g != 0) {
+        const uint32_t pattern[] = {9, 5, 10, 10, 10, 10, 10, 5};
+        for (uint32_t k = 0; k < 64; ++k) {
+            put(at.table_g + 4 * k, k < 8 ? pattern[k] : 0xC0000 + k);
+            put(at.table_g - 256 + 4 * k, 0xF0000 + k);
+        }
+    }
+    return {base, b.take(), word};
+}
+
+namespace {
+
+OverlaySectionSpec vendor_layout_range(uint32_t from, uint32_t to, uint32_t shift) {
+    ByteBuilder b;
+    for (uint32_t a = from; a < to; a += 4) b.add_u32(a ^ 0x40000000u);
+    return {from + shift, b.take(), 1};
+}
+
+void vendor_layout_put(OverlaySectionSpec& s, uint32_t fixed, uint32_t shift, uint32_t v) {
+    const uint32_t at = fixed + shift - s.address;
+    for (uint32_t k = 0; k < 4; ++k) s.data.at(at + k) = static_cast<uint8_t>(v >> (8 * k));
+}
+
+}  // namespace
+
+std::vector<OverlaySectionSpec> vendor_layout_sections(uint32_t shift, bool second_screen) {
+    std::vector<OverlaySectionSpec> out;
+    out.push_back(vendor_layout_range(0x161060, 0x161130, shift));
+    OverlaySectionSpec tables = vendor_layout_range(0x1C8D90, 0x1CA940, shift);
+    for (uint32_t i = 0; i < 37; ++i) vendor_layout_put(tables, 0x1CA4A0 + 4 * i, shift, 3 * i - 2);
+    for (uint32_t k = 0; k < 16; ++k) vendor_layout_put(tables, 0x1CA900 + 4 * k, shift, k % 9);
+    out.push_back(std::move(tables));
+    if (second_screen) {
+        OverlaySectionSpec two = vendor_layout_range(0x1D77E0, 0x1D7920, shift);
+        for (uint32_t k = 0; k < 16; ++k) vendor_layout_put(two, 0x1D78E0 + 4 * k, shift, (k + 3) % 9);
+        out.push_back(std::move(two));
+    }
+    return out;
+}
+
+std::vector<uint32_t> vendor_layout_addresses() {
+    return {0x1CA798, 0x161110, 0x1C8DA0, 0x1C9490, 0x1C9DB0, 0x1C9DD0, 0x1CA4A0, 0x161060, 0x161070, 0x161080,
+            0x161090, 0x1610A0, 0x1610D0, 0x1610B0, 0x1610C0, 0x1610E0, 0x1CA800, 0x1CA890, 0x1CA8D8, 0x1CA900,
+            0x1D77E0, 0x1D7870, 0x1D78B8, 0x1D78E0};
+}
+
 }  // namespace qz::formats::testing

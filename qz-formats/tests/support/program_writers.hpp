@@ -66,4 +66,29 @@ std::vector<uint8_t> item_boot_executable();
 // Its one segment, for executables that hold more.
 ElfSegment item_boot_segment();
 
+// ---- The vendor's tables
+
+// Where a vendor pattern section puts its three tables (console addresses):
+// the item ticker-text match (item i's text 30000 + i, items 10 and 11 the
+// pattern's 21083 and 21084, in 20-byte records from the match - 216), the
+// ticker lines (the six pattern words, then 40006 ..) and table G (the eight
+// pattern words, then 0xC0008 ..; table F, 0xF0000 + k, the 256 bytes
+// before it). An address set to 0 leaves that table out.
+struct VendorPatternPlaces {
+    uint32_t ticker_texts = 0x1E0400;
+    uint32_t ticker_lines = 0x1E0800;
+    uint32_t table_g = 0x1E0C00;
+};
+inline constexpr uint32_t kVendorPatternBase = 0x1E0000;
+// One section from `base` (4 KiB, or up to the last table) holding them.
+OverlaySectionSpec vendor_pattern_section(const VendorPatternPlaces& places = {}, uint32_t base = kVendorPatternBase,
+                                          uint32_t word = 1);
+// The layout words at their fixed addresses + `shift`: the word that
+// belongs at fixed address A holds A ^ 0x40000000 (a plain float), the
+// demonstration scene of item i is 3i - 2, screen layout indices are k % 9.
+// Without `second_screen` the second screen layout is left out.
+std::vector<OverlaySectionSpec> vendor_layout_sections(uint32_t shift = 0, bool second_screen = true);
+// The fixed addresses the layout reads from (bases and anchors).
+std::vector<uint32_t> vendor_layout_addresses();
+
 }  // namespace qz::formats::testing

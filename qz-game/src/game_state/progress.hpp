@@ -44,6 +44,8 @@ struct LevelProgress {
     std::array<uint8_t, 4> gold_bolts{};                    // L 3003
     std::array<int32_t, 3> words_4000{};                    // L 4000 .. 4002
     uint8_t state = 0;                                      // L 3001: 0 never entered, 1 entered, 2 left
+    // Held while the game runs; no section of a save carries it.
+    int32_t entry_word = 0;  // kept through a challenge-mode reset
     friend bool operator==(const LevelProgress&, const LevelProgress&) = default;
 };
 
@@ -97,6 +99,14 @@ struct StartState {
     // sections the codec does not know, and non-zero fill bytes.
     std::map<SaveSectionKey, std::vector<uint8_t>> preserved_sections;
     std::map<SaveSectionKey, std::vector<uint8_t>> preserved_fill;
+    // Held while the game runs; no section of a save carries them. The
+    // challenge-mode reset keeps the first and sets the others.
+    std::array<int32_t, 8> quick_select_aux{};  // the words beside the item slots
+    int32_t end_mode = 0;                       // 5 or 8 after a challenge-mode reset of a finished game
+    uint8_t end_flag_a = 0;
+    uint8_t end_flag_b = 0;
+    uint16_t reset_halfword = 0;
+    std::array<int32_t, kProgressItems> purchased_ammo{};  // units bought at vendors, by item
     friend bool operator==(const StartState&, const StartState&) = default;
 };
 
@@ -108,6 +118,7 @@ struct ProgressReport {
     int32_t notice_kind3 = 0;
     std::array<int32_t, 2> zeros{};
     formats::Ps2Float scale = formats::ps2::kOne;  // read by the time conversion
+    uint8_t item24_given = 0;  // set when a vendor sells item 24
     friend bool operator==(const ProgressReport&, const ProgressReport&) = default;
 };
 

@@ -18,6 +18,7 @@
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
+#include "qz-game/src/menus/pause/saves/saves_record.hpp"
 
 namespace qz::game {
 
@@ -128,6 +129,12 @@ struct PauseMenuOutput {
     uint8_t voice_request = 0;
     uint32_t voice_id = 0;
     uint8_t talk_started = 0;
+    // The saves pages' hand-over: a page to show again, a level to start
+    // (none: no start), a loaded game, a new game.
+    std::optional<uint32_t> saves_goto_page;
+    std::optional<int32_t> saves_start_level;
+    uint8_t saves_loaded_game = 0;
+    uint8_t saves_new_game = 0;
     friend bool operator==(const PauseMenuOutput&, const PauseMenuOutput&) = default;
 };
 
@@ -143,6 +150,7 @@ struct SavesPageState {
     int32_t cursor = -1;
     int32_t cursor2 = -1;
     uint32_t cleared_word = 0;  // the word Circle clears on the saves pages
+    SavesPagesRecord pages;     // the save, load and new-game pages
 };
 
 // The six constant words of the menu style.
