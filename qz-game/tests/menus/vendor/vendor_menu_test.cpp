@@ -329,6 +329,21 @@ TEST(VendorPurchase, AmmunitionAndWeaponsWithTheirRulesAndMessages) {
     EXPECT_EQ(rig.game.bolts, 1000);
 }
 
+TEST(VendorPurchase, TheCursorFollowsAListThatShrinks) {
+    // A level item bought takes its ring slot with the owned mark; without an
+    // ammunition price its offer leaves the list.
+    for (const bool alone : {false, true}) {
+        VendorRig rig(alone ? vendor_test_game({5}) : vendor_test_game({3, 5}));
+        rig.items.level_items[0] = 5;
+        rig.open();
+        rig.menu.cursor = alone ? 0 : 1;
+        EXPECT_EQ(vendor_test_buy(rig).back(), 7);
+        EXPECT_EQ(rig.game.quick_select[alone ? 0 : 1], 0x45);
+        EXPECT_EQ(rig.menu.offers.size(), alone ? 0u : 1u);
+        EXPECT_EQ(rig.menu.cursor, 0u);
+    }
+}
+
 TEST(VendorExit, TheLastWeaponBoughtIsDemonstrated) {
     struct Case {
         std::initializer_list<uint8_t> buy;  // cursor positions bought in turn
