@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -1229,10 +1230,20 @@ TEST_F(QuelmDemoCapture, TheGameCameraShowsTheHeroInTheMiddleOfThePicture) {
 // volume.
 TEST_F(QuelmDemoCapture, TheHeroCastsAVolumeShadowOnTheFloor) {
     const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_CAM", kMainView.cam()}};
-    const ProgramRun on = play(60, env, "shadow.png");
+    std::map<std::string, std::string> traced_env = env;
+    traced_env["QZ_SHADOW_TRACE"] = "1";
+    const ProgramRun on = play(60, traced_env, "shadow.png");
     ASSERT_EQ(on.status, 0) << on.err;
     EXPECT_NE(on.out.find("shadows: on (default)\n"), std::string::npos) << on.out.substr(0, 3000);
     EXPECT_NE(on.out.find("shadows: 1 classes with a shadow block\n"), std::string::npos) << on.out.substr(0, 3000);
+    // One trace line per frame for the hero, the one caster, at full size
+    // along the hero's direction.
+    const std::regex traced(R"(shadows: frame \d+ moby \d+ class \d+ size 0x1000 )"
+                            R"(slab \[-?\d+\.\d{3}, -?\d+\.\d{3}\] dir 1 \d+ triangles)");
+    size_t traced_lines = 0;
+    for (auto it = std::sregex_iterator(on.out.begin(), on.out.end(), traced); it != std::sregex_iterator(); ++it)
+        ++traced_lines;
+    EXPECT_GE(traced_lines, 50u) << on.out.substr(0, 3000);
     std::map<std::string, std::string> off_env = env;
     off_env["QZ_SHADOWS"] = "0";
     const ProgramRun off = play(60, off_env, "no-shadow.png");

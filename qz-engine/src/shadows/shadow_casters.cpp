@@ -16,6 +16,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
+#include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_slabs.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
@@ -159,6 +160,8 @@ void update_shadow_volumes(platform::World& world) {
     if (!hero_excluded) hero_excluded = !world.entities_with<VendorHidden>().empty();
 
     const game::MobyArray& table = play->game.tick.mobys;
+    // The draw-distance cap of the missile view holds for the shadows too.
+    const MobyLodScale lod_scale = moby_lod_scale_now(world);
     std::vector<ShadowCandidate> candidates;
     for (uint64_t i = 0; i < table.size(); ++i) {
         const game::MobyRecord& m = table[i];
@@ -193,7 +196,7 @@ void update_shadow_volumes(platform::World& world) {
         in.lod_distance = 255;
         in.metal_distance = 0;
         in.alpha = 128;
-        if ((lod_fade_distance(in, view->tan_x, view->tan_y, MobyLodScale{}) & 0xffu) == 2) continue;
+        if ((lod_fade_distance(in, view->tan_x, view->tan_y, lod_scale) & 0xffu) == 2) continue;
         const int32_t near = shadow_near(in.z, radius);
         candidates.push_back({i, shadow_class_cost(*cls->second), shadow_fade_size(shadow_draw_distance(m), near)});
     }

@@ -15,6 +15,7 @@
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
 
 namespace qz::engine {
 namespace {
@@ -198,6 +199,21 @@ TEST(ShadowCasters, SelectionEdgeCases) {
              r.game().slabs[1] = {3.0f, 3.36f, 1};
          },
          {0, 2}},
+        // 170 units ahead with a draw distance of 200: seen, but not past
+        // the missile view's cap of 144.
+        {"far ahead within its draw distance",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(0.0f, 170.0f);
+             r.play().game.tick.mobys[1].spawn_mark = 200;
+         },
+         {0, 1, 2}},
+        {"far ahead past the missile view's draw-distance cap",
+         [](CasterRig& r) {
+             r.play().game.tick.mobys[1] = caster_moby(0.0f, 170.0f);
+             r.play().game.tick.mobys[1].spawn_mark = 200;
+             draw_distance_cap_flag.store(true);
+         },
+         {0, 2}},
         {"behind the camera",
          [](CasterRig& r) {
              r.play().game.tick.mobys[1].bounds.y = Ps2Float::from_host(-20.0f * 1024);
@@ -236,6 +252,7 @@ TEST(ShadowCasters, SelectionEdgeCases) {
         rig.run();  // a frame with volumes first, so that the empty cases must clear them
         c.edit(rig);
         EXPECT_EQ(rig.run(), c.casters) << c.what;
+        draw_distance_cap_flag.store(false);
         EXPECT_EQ(rig.volumes().vertex_count(), c.casters.size() * 28 * 3) << c.what;
     }
 }
