@@ -416,7 +416,7 @@ void splash_check(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec end{x, y, f(0.01f), w};
     const float h1 = brk_probe_height(ctx, start, end, 2);
     const float h2 = brk_probe_height(ctx, start, end, 34);
-    if (h1 != h2 && h1 - h2 < 1.2f) splash_burst(ctx, p, h1, kSplashSmall);
+    if (h1 != h2 && h1 - h2 < 1.2f) splash_burst(ctx, {x, y, p.z, w}, h1, kSplashSmall);
 }
 
 void splash_burst(ServicesContext& ctx, const Ps2Vec& point, float hh, const SplashParams& params) {

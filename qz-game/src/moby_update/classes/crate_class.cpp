@@ -272,9 +272,12 @@ void ccl_claim_path(ServicesContext& ctx, uint64_t s) {
 void ccl_setup_ungrouped(ServicesContext& ctx, uint64_t slot) {
     if (!crate_setup(ctx, slot)) return;
     const CollisionResult hit = crate_ground_probe(ctx, slot, ps2::kHalf);
+    // A crate hit below leaves the links as the level placed them.
+    if (hit.kind == kHitMoby && hit.moby_index < ctx.table.size() &&
+        is_crate_class(ctx.table[hit.moby_index].class_id))
+        return;
     ccl_set_i32(ctx.table, slot, crate_pvar::kBelow, 0);
     if (hit.kind == kHitMoby) {
-        if (hit.moby_index < ctx.table.size() && is_crate_class(ctx.table[hit.moby_index].class_id)) return;
         ccl_set_flags(ctx.table, slot, ccl_flags(ctx.table, slot) | crate_flag::kOnObject);
         crate_attach(ctx.table, slot, hit.moby_index);
     } else if (hit.kind != kHitNone) {

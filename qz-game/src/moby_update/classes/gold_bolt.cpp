@@ -227,9 +227,11 @@ void gold_bolt_scene(ServicesContext& ctx, uint64_t slot) {
     if ((ctx.hero.input.pad.pressed & 0x2) != 0)
         gb_hold_override(ctx, 0, static_cast<float>(creature_host::scaled_frames(ctx, 30)));
     if (ctx.table[slot].anim.current_sequence != 0) return;
+    // Only 0 and 1 end the scene; any other value, a negative one included,
+    // counts down first.
     const int32_t left = gb_i32(ctx.table, slot, gold_bolt_pvar::kCountdown);
-    if (left > 1) {
-        pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, wrapping_cast<uint32_t>(left - 1));
+    if (left != 0 && left != 1) {
+        pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, wrapping_cast<uint32_t>(strict_sub(left, 1)));
         return;
     }
     pvar_write_u32(ctx.table, slot, gold_bolt_pvar::kCountdown, 0);

@@ -765,6 +765,21 @@ TEST(Splash, ABombInShallowWaterSplashesAtTheSurfaceAndOnDryLandNot) {
     }
 }
 
+TEST(Splash, TheBurstTakesThePositionWithItsDenormalsFlushed) {
+    BreakLevel l;
+    test::LevelBuilder lb;
+    lb.floor(0, 11, 0, 11, test::kBoltFloor, 0x0a);
+    lb.floor(0, 11, 0, 11, test::kBoltFloor + 0.5f, 0x00);
+    l.b.level.world->level = lb.build();
+    l.place(1, 754, 20.0f, 20.0f);
+    l.m(1).position.w = Ps2Float::from_bits(0x80000001u);
+    ServicesContext ctx = l.b.context(5);
+    splash_check(ctx, 1);
+    const auto& drops = l.b.level.rig->particles.type64;
+    ASSERT_EQ(drops.size(), 100u);
+    EXPECT_EQ(drops[0].position.w.bits, 0x80000000u) << "w flushed to a signed zero";
+}
+
 // ---- Headless run ----------------------------------------------------------------
 
 // Four breakables (entries 0, 3, 15 and 18) with class shapes for the debris

@@ -705,6 +705,18 @@ TEST(Crates, AnUngroupedCrateOnAnotherCrateStaysWhereItIs) {
     EXPECT_EQ(top.position.z.to_host(), test::kBoltFloor + 1.2f) << "a hit crate changes nothing";
     EXPECT_EQ(c.get(2, crate_pvar::kFlags) & crate_flag::kOnObject, 0u);
     EXPECT_EQ(c.get(2, crate_pvar::kBelow), 0u);
+
+    // A below link the level placed stays as it is.
+    CrateLevel d(3);
+    d.crate(1, 500);
+    d.solid(1);
+    MobyRecord& linked = d.crate(2, 500, 20.0f, 20.0f, 1.2f);
+    linked.state = 0;
+    linked.group = 255;
+    d.set(2, crate_pvar::kFlags, 0);
+    d.set(2, crate_pvar::kBelow, 2);
+    d.update(2, 5);
+    EXPECT_EQ(d.get(2, crate_pvar::kBelow), 2u);
 }
 
 TEST(Crates, TheLevel15CrateNearItsSpotThrowsUncountedBolts) {

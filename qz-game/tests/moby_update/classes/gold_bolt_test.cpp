@@ -380,6 +380,28 @@ TEST(GoldBoltScene, TheCountdownRunsOnSequenceZeroAndEndsTheScene) {
     EXPECT_EQ(g.game().scene_requests.back().argument, g.game().current_level);
 }
 
+TEST(GoldBoltScene, OnlyZeroAndOneEndTheCountdown) {
+    struct Case {
+        int32_t countdown;
+        bool ends;
+        int32_t after;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{1, true, 0}, Case{2, false, 1}, Case{-1, false, -2},
+                         Case{-60, false, -61}}) {
+        GoldLevel g(3);
+        g.floating(1, false);
+        g.m().state = 2;
+        g.m().anim.current_sequence = 0;
+        pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, static_cast<uint32_t>(c.countdown));
+        g.update(10);
+        EXPECT_EQ(g.removed(), c.ends) << c.countdown;
+        if (!c.ends) {
+            EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown)), c.after)
+                << c.countdown;
+        }
+    }
+}
+
 TEST(GoldBoltScene, APressOfTheSecondButtonAsksForTheHold) {
     GoldLevel g(1);
     g.floating(1, false);
