@@ -38,23 +38,92 @@ uint32_t vag_be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+// Sample i of a block is s + ((f0 * s1 + f1 * s2 + 32) >> 6) clamped to 16
+// bits, s the nibble in the top of a 16-bit word shifted down with its sign.
+// As s is whole, that is (64 s + 32 + f1 * s2 + f0 * s1) >> 6: the first
+// three terms are known before the previous sample is, which leaves one
+// multiply, one add and one shift between a sample and the next.
+//
+// 64 s + 32 for every shift (the low four bits of the header byte) and nibble.
+using AdpcmTerms = std::array<int32_t, 16>;
+constexpr std::array<AdpcmTerms, 16> kAdpcmTerms = [] {
+    std::array<AdpcmTerms, 16> t{};
+    for (int32_t shift = 0; shift < 16; ++shift)
+        for (uint32_t nibble = 0; nibble < 16; ++nibble)
+            t[shift][nibble] = (static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift) * 64 + 32;
+    return t;
+}();
+
+// Nibble i of the block's 28: the low one of its byte first.
+uint32_t adpcm_nibble(const std::array<uint8_t, kAdpcmBlockSize>& block, size_t i) {
+    return (block[2 + i / 2] >> (4 * (i % 2))) & 15u;
+}
+
+// x clamped to 16 bits; the bound is ready as soon as x is, so the clamp is
+// one selection.
+int32_t adpcm_clamp16(int32_t x) {
+    const int32_t bound = (x >> 31) ^ 0x7fff;  // -32768 below the range, 32767 above
+    return static_cast<uint32_t>(x + 32768) > 0xffffu ? bound : x;
+}
+
+// The samples of one filter while none leaves 16 bits, where the clamp does
+// nothing and is left out of the chain; from the first that does, the
+// samples go on with the clamp.
+template <int32_t F0, int32_t F1>
+void adpcm_filtered(const std::array<uint8_t, kAdpcmBlockSize>& block, const AdpcmTerms& terms, AdpcmSamples& out,
+                    int32_t& s1, int32_t& s2) {
+    int32_t x1 = s1, x2 = s2;
+    size_t i = 0;
+    for (; i < kAdpcmBlockSamples; i += 2) {
+        const uint8_t byte = block[2 + i / 2];
+        int32_t x = (terms[byte & 15u] + F1 * x2 + F0 * x1) >> 6;
+        if (static_cast<uint32_t>(x + 32768) > 0xffffu) [[unlikely]] break;
+        out[i] = static_cast<int16_t>(x);
+        x2 = x1;
+        x1 = x;
+        x = (terms[byte >> 4] + F1 * x2 + F0 * x1) >> 6;
+        if (static_cast<uint32_t>(x + 32768) > 0xffffu) [[unlikely]] {
+            ++i;
+            break;
+        }
+        out[i + 1] = static_cast<int16_t>(x);
+        x2 = x1;
+        x1 = x;
+    }
+    for (; i < kAdpcmBlockSamples; ++i) {
+        const int32_t x = adpcm_clamp16((terms[adpcm_nibble(block, i)] + F1 * x2 + F0 * x1) >> 6);
+        out[i] = static_cast<int16_t>(x);
+        x2 = x1;
+        x1 = x;
+    }
+    s1 = x1;
+    s2 = x2;
+}
+
 }  // namespace
 
 AdpcmSamples decode_adpcm_block(const std::array<uint8_t, kAdpcmBlockSize>& block, AdpcmHistory& history) {
-    const int32_t shift = block[0] & 15;
-    const auto& filter = kAdpcmFilters[std::min<size_t>(block[0] >> 4, 4)];
+    const AdpcmTerms& terms = kAdpcmTerms[block[0] & 15];
     AdpcmSamples out;
     int32_t s1 = history.s1;
     int32_t s2 = history.s2;
-    for (size_t i = 0; i < kAdpcmBlockSamples; ++i) {
-        const uint8_t byte = block[2 + i / 2];
-        const uint32_t nibble = (i % 2 == 0) ? (byte & 15u) : (byte >> 4);
-        // The nibble in the top of a 16-bit word, shifted down with its sign.
-        const int32_t s = static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift;
-        const int32_t x = std::clamp(s + ((filter[0] * s1 + filter[1] * s2 + 32) >> 6), -32768, 32767);
-        out[i] = static_cast<int16_t>(x);
-        s2 = s1;
-        s1 = x;
+    switch (block[0] >> 4) {
+    case 0:
+        // No prediction: the samples are the nibbles' values, which fit.
+        for (size_t k = 0; k < kAdpcmBlockSamples / 2; ++k) {
+            const uint8_t byte = block[2 + k];
+            out[2 * k] = static_cast<int16_t>(terms[byte & 15u] >> 6);
+            out[2 * k + 1] = static_cast<int16_t>(terms[byte >> 4] >> 6);
+        }
+        s1 = out[kAdpcmBlockSamples - 1];
+        s2 = out[kAdpcmBlockSamples - 2];
+        break;
+    case 1: adpcm_filtered<kAdpcmFilters[1][0], kAdpcmFilters[1][1]>(block, terms, out, s1, s2); break;
+    case 2: adpcm_filtered<kAdpcmFilters[2][0], kAdpcmFilters[2][1]>(block, terms, out, s1, s2); break;
+    case 3: adpcm_filtered<kAdpcmFilters[3][0], kAdpcmFilters[3][1]>(block, terms, out, s1, s2); break;
+    default:  // filter 4 and every index above
+        adpcm_filtered<kAdpcmFilters[4][0], kAdpcmFilters[4][1]>(block, terms, out, s1, s2);
+        break;
     }
     history = AdpcmHistory{s1, s2};
     return out;

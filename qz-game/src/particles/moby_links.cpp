@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,28 +37,17 @@ std::optional<uint32_t> moby_link_offset(uint8_t type) {
     }
 }
 
-template <class T>
-void moby_link_sort_unique(std::vector<T>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
-float moby_link_word(const std::vector<uint8_t>& block, uint64_t offset) {
-    const uint32_t bits = static_cast<uint32_t>(block[offset]) | static_cast<uint32_t>(block[offset + 1]) << 8 |
-                          static_cast<uint32_t>(block[offset + 2]) << 16 |
-                          static_cast<uint32_t>(block[offset + 3]) << 24;
-    return std::bit_cast<float>(bits);
-}
-
 // The three words at the offset of the moby's private variables, read as
 // the chained reads do; when all twelve bytes lie in the moby's own block
-// those reads take them from it, so they are read in place.
-std::array<float, 3> moby_link_pvar_point(const MobyArray& table, uint64_t slot, uint64_t offset) {
-    const std::vector<uint8_t>& block = at(table.records, slot).pvars;
-    if (offset + 12 <= block.size())
-        return {moby_link_word(block, offset), moby_link_word(block, offset + 4), moby_link_word(block, offset + 8)};
-    return {pvar_chain_read_f32(table, slot, offset), pvar_chain_read_f32(table, slot, offset + 4),
-            pvar_chain_read_f32(table, slot, offset + 8)};
+// (`block`) those reads take them from it, so they are read in place.
+void moby_link_pvar_point(const MobyArray& table, uint64_t slot, const std::vector<uint8_t>& block, uint64_t offset,
+                          std::array<float, 3>& out) {
+    if (offset + 12 <= block.size()) {
+        static_assert(std::endian::native == std::endian::little, "the block's words are little-endian");
+        std::memcpy(out.data(), block.data() + offset, 12);
+        return;
+    }
+    for (uint32_t i = 0; i < 3; ++i) at(out, i) = pvar_chain_read_f32(table, slot, offset + 4 * i);
 }
 
 // Hints to the processor: the parts of a moby's record the step reads,
@@ -73,14 +63,12 @@ void moby_link_prefetch_pvars(const MobyRecord& m) {
         if (offset < block.size()) __builtin_prefetch(block.data() + offset);
 }
 
-ParticleMobySnapshot moby_snapshot_of(const MobyRecord& m) {
-    ParticleMobySnapshot s;
+void moby_snapshot_of(const MobyRecord& m, ParticleMobySnapshot& s) {
     s.position = {m.position.x, m.position.y, m.position.z};
     for (uint32_t r = 0; r < 3; ++r)
         for (uint32_t c = 0; c < 3; ++c) at(at(s.rows, r), c) = at(m.matrix, 4 * r + c);
     s.class_id = m.class_id;
     s.state = m.state;
-    return s;
 }
 
 struct MobyLinkJointRequest {
@@ -90,28 +78,18 @@ struct MobyLinkJointRequest {
     bool pull = false;
 };
 
-using MobyLinkJointKey = std::pair<uint64_t, uint16_t>;
-
-// A joint point of one request, with its place in slot order.
-struct MobyLinkJointPoint {
-    MobyLinkJointKey key;
-    uint32_t order = 0;
-    std::array<float, 3> point{};
-};
-
 // The step's working lists, kept from one frame to the next so that a
 // frame allocates nothing once they have grown (each is emptied first).
 struct MobyLinkScratch {
     std::vector<uint8_t> referred;  // by moby row: 1 when a live particle refers to it
     std::vector<uint64_t> rows;     // those rows in order
-    std::vector<std::pair<uint64_t, uint8_t>> posed;
-    std::vector<MobyLinkJointRequest> requests;
+    std::vector<std::pair<uint64_t, uint8_t>> posed, posed_sorted;
+    std::vector<MobyLinkJointRequest> requests, requests_sorted;
+    std::vector<uint32_t> posed_starts, request_starts, cursor;  // by moby row, one past the end too
     std::vector<uint32_t> lists;
-    std::vector<MobyLinkJointKey> wanted;
-    std::vector<std::pair<MobyLinkJointKey, HostVec4>> world_points;
+    std::vector<HostVec4> world_points;  // of the joints in `lists`
     std::vector<std::optional<formats::Ps2Mat4>> posed_joints;
     std::vector<uint8_t> translation_rows;
-    std::vector<MobyLinkJointPoint> joints;
 };
 
 MobyLinkScratch& moby_link_scratch() {
@@ -119,12 +97,32 @@ MobyLinkScratch& moby_link_scratch() {
     return scratch;
 }
 
-const HostVec4& moby_link_world_point(const std::vector<std::pair<MobyLinkJointKey, HostVec4>>& points,
-                                      const MobyLinkJointKey& key) {
-    const auto it = std::lower_bound(points.begin(), points.end(), key,
-                                     [](const auto& e, const MobyLinkJointKey& k) { return e.first < k; });
-    if (it == points.end() || it->first != key) fatal_line("particles_moby_step: joint point missing");
-    return it->second;
+// The entries of `in` grouped by moby row (every row below `mobys`) into
+// `out`, each row's entries ordered by `less` and, among equals, kept in
+// their order in `in`; starts[m] .. starts[m + 1] is row m's run. A row
+// mostly holds a few entries, which an insertion sort orders in place.
+template <class T, class Row, class Less>
+void moby_link_group_by_row(const std::vector<T>& in, std::vector<T>& out, std::vector<uint32_t>& starts,
+                            std::vector<uint32_t>& cursor, uint64_t mobys, Row row, Less less) {
+    starts.assign(mobys + 1, 0);
+    for (const T& e : in) ++at(starts, row(e) + 1);
+    for (uint64_t m = 0; m < mobys; ++m) at(starts, m + 1) += at(starts, m);
+    cursor.assign(starts.begin(), starts.end());
+    out.resize(in.size());
+    for (const T& e : in) at(out, at(cursor, row(e))++) = e;
+    for (uint64_t m = 0; m < mobys; ++m) {
+        const uint32_t first = at(starts, m), end = at(starts, m + 1);
+        if (end - first > 16) {
+            std::stable_sort(out.begin() + first, out.begin() + end, less);
+            continue;
+        }
+        for (uint32_t i = first + 1; i < end; ++i) {
+            T e = at(out, i);
+            uint32_t k = i;
+            for (; k > first && less(e, at(out, k - 1)); --k) at(out, k) = at(out, k - 1);
+            at(out, k) = e;
+        }
+    }
 }
 
 }  // namespace
@@ -136,7 +134,8 @@ void particles_moby_step(ServicesContext& ctx) {
     const uint64_t mobys = table.records.size();
     MobyLinkScratch& w = moby_link_scratch();
 
-    // 1: the mobys and (moby, joint) pairs the live particles refer to.
+    // 1: the mobys and (moby, joint) pairs the live particles refer to. A
+    // pair on a row past the table is never posed nor read, and is left out.
     w.referred.assign(mobys, 0);
     w.posed.clear();
     w.requests.clear();
@@ -150,112 +149,111 @@ void particles_moby_step(ServicesContext& ctx) {
         if (reference == 0) continue;
         if (type == 69 && (p.u16(54) < 1 || p.u16(54) > 4)) continue;
         const uint64_t moby = reference - 1u;
-        if (moby < mobys) at(w.referred, moby) = 1;
+        if (moby >= mobys) continue;
+        at(w.referred, moby) = 1;
         if (type == 61) w.posed.emplace_back(moby, p.u8(46));
         if (type == 68) w.posed.emplace_back(moby, p.u8(52));
-        if (type == 55) w.requests.push_back({moby, p.u16(52), p.u16(56), false});
-        if (type == 26) w.requests.push_back({moby, p.u16(38), std::nullopt, true});
+        if (type == 55) w.requests.emplace_back(moby, p.u16(52), p.u16(56), false);
+        if (type == 26) w.requests.emplace_back(moby, p.u16(38), std::nullopt, true);
     }
-    moby_link_sort_unique(w.posed);
+    // Each moby's pairs together, in joint order; the requests of one joint
+    // in slot order.
+    const auto posed_row = [](const std::pair<uint64_t, uint8_t>& e) { return e.first; };
+    const auto request_row = [](const MobyLinkJointRequest& r) { return r.moby; };
+    moby_link_group_by_row(w.posed, w.posed_sorted, w.posed_starts, w.cursor, mobys, posed_row,
+                           [](const auto& a, const auto& b) { return a.second < b.second; });
+    moby_link_group_by_row(w.requests, w.requests_sorted, w.request_starts, w.cursor, mobys, request_row,
+                           [](const auto& a, const auto& b) { return a.joint < b.joint; });
 
-    // 2 to 6: the snapshots, poses and private-variable points, made anew
-    // in moby order.
+    // 2 to 8: the snapshots, private-variable points, poses and joint points
+    // made anew in moby order, all of one moby while its record is at hand;
+    // each moby's skeleton posed once for the poses and once for the joint
+    // points asked of it.
     ps.moby_snapshots.clear();
     ps.moby_pvar_points.clear();
     ps.moby_pvar_origins.clear();
+    ps.joint_poses.clear();
+    ps.joint_points.clear();
     w.rows.clear();
     for (uint64_t moby = 0; moby < mobys; ++moby)
         if (at(w.referred, moby) != 0) w.rows.push_back(moby);
+    const std::array<float, 3> hero{ctx.hero.position.x.to_host(), ctx.hero.position.y.to_host(),
+                                    ctx.hero.position.z.to_host()};
     // The records and private blocks lie apart in memory: those of the
     // mobys a few rows ahead are fetched while this one is read.
     for (size_t k = 0; k < w.rows.size(); ++k) {
         if (k + 4 < w.rows.size()) moby_link_prefetch_record(at(table.records, at(w.rows, k + 4)));
         if (k + 2 < w.rows.size()) moby_link_prefetch_pvars(at(table.records, at(w.rows, k + 2)));
         const uint64_t moby = at(w.rows, k);
-        ps.moby_snapshots.append(moby, moby_snapshot_of(at(table.records, moby)));
-        ps.moby_pvar_points.append(moby, {moby_link_pvar_point(table, moby, 208),
-                                          moby_link_pvar_point(table, moby, 496),
-                                          moby_link_pvar_point(table, moby, 224)});
-        ps.moby_pvar_origins.append(moby, moby_link_pvar_point(table, moby, 0));
-    }
-    // Each moby's skeleton is posed once for all the joints asked of it.
-    ps.joint_poses.clear();
-    for (size_t k = 0; k < w.posed.size();) {
-        const uint64_t moby = w.posed[k].first;
+        const MobyRecord& m = at(table.records, moby);
+        moby_snapshot_of(m, ps.moby_snapshots.append_entry(moby));
+        std::array<std::array<float, 3>, 3>& points = ps.moby_pvar_points.append_entry(moby);
+        moby_link_pvar_point(table, moby, m.pvars, 208, points[0]);
+        moby_link_pvar_point(table, moby, m.pvars, 496, points[1]);
+        moby_link_pvar_point(table, moby, m.pvars, 224, points[2]);
+        moby_link_pvar_point(table, moby, m.pvars, 0, ps.moby_pvar_origins.append_entry(moby));
+
+        // The poses of the joints asked of it.
         w.lists.clear();
-        size_t end = k;
-        for (; end < w.posed.size() && w.posed[end].first == moby; ++end) w.lists.push_back(w.posed[end].second);
-        if (moby < mobys) {
+        for (uint32_t i = at(w.posed_starts, moby); i < at(w.posed_starts, moby + 1); ++i)
+            if (w.lists.empty() || w.lists.back() != at(w.posed_sorted, i).second)
+                w.lists.push_back(at(w.posed_sorted, i).second);
+        if (!w.lists.empty()) {
             w.posed_joints.resize(w.lists.size());
             moby_posed_joints(ctx, moby, w.lists, w.posed_joints);
-            const MobyRecord& m = at(table.records, moby);
             for (size_t j = 0; j < w.lists.size(); ++j)
-                ps.joint_poses.append(std::pair{moby, static_cast<uint8_t>(w.lists[j])},
-                                      posed_joint_pose(m, at(w.posed_joints, j)));
+                ps.joint_poses.append_entry(std::pair{moby, static_cast<uint8_t>(w.lists[j])}) =
+                    posed_joint_pose(m, at(w.posed_joints, j));
         }
-        k = end;
-    }
 
-    // 7, 8: the joint points, in slot order (a later request of a key wins).
-    // The world points of the joints the requests need, one pose a moby.
-    w.wanted.clear();
-    for (const MobyLinkJointRequest& r : w.requests) {
-        if (r.moby >= mobys || (r.joint & 0x8000u) != 0) continue;
-        const MobyRecord& m = at(table.records, r.moby);
-        if (m.state >= 128 || (r.class_id && m.class_id != *r.class_id)) continue;
-        w.wanted.emplace_back(r.moby, r.joint);
-    }
-    moby_link_sort_unique(w.wanted);
-    w.world_points.clear();
-    for (size_t k = 0; k < w.wanted.size();) {
-        const uint64_t moby = w.wanted[k].first;
+        // Its joint points, of the requests that pass (a later request of a
+        // joint wins); the world points of the joints they need, of one pose
+        // that reads only the joints' translations (rows mask 0x8).
+        const uint32_t first = at(w.request_starts, moby), end = at(w.request_starts, moby + 1);
+        if (first == end || m.state >= 128) continue;
+        const auto passes = [&m](const MobyLinkJointRequest& r) { return !r.class_id || m.class_id == *r.class_id; };
         w.lists.clear();
-        size_t end = k;
-        for (; end < w.wanted.size() && w.wanted[end].first == moby; ++end) w.lists.push_back(w.wanted[end].second);
-        // Only the joints' translations are read (rows mask 0x8).
-        w.posed_joints.resize(w.lists.size());
-        w.translation_rows.assign(w.lists.size(), 0x8);
-        moby_posed_joints(ctx, moby, w.lists, w.posed_joints, w.translation_rows);
-        const MobyRecord& m = at(table.records, moby);
-        for (size_t j = 0; j < w.lists.size(); ++j)
-            w.world_points.emplace_back(MobyLinkJointKey{moby, static_cast<uint16_t>(w.lists[j])},
-                                        posed_joint_world(m, at(w.posed_joints, j)));
-        k = end;
-    }
-    w.joints.clear();
-    const std::array<float, 3> hero{ctx.hero.position.x.to_host(), ctx.hero.position.y.to_host(),
-                                    ctx.hero.position.z.to_host()};
-    for (const MobyLinkJointRequest& r : w.requests) {
-        if (r.moby >= mobys) continue;
-        const MobyRecord& m = at(table.records, r.moby);
-        if (m.state >= 128) continue;
-        if (r.class_id && m.class_id != *r.class_id) continue;
-        std::array<float, 3> point{};
-        if ((r.joint & 0x8000u) != 0) {
-            point = {m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
-        } else {
-            const HostVec4& j = moby_link_world_point(w.world_points, {r.moby, r.joint});
-            point = {j[0], j[1], j[2]};
-            if (r.pull) {
-                const std::array<float, 3> d{hero[0] - point[0], hero[1] - point[1], hero[2] - point[2]};
-                const float q = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
-                if (q != 0.0f) {
-                    const float root = host::sqrt_f32(q);
-                    for (uint32_t c = 0; c < 3; ++c) at(point, c) = at(point, c) + at(d, c) * 0.4f / root;
+        for (uint32_t i = first; i < end; ++i) {
+            const MobyLinkJointRequest& r = at(w.requests_sorted, i);
+            if ((r.joint & 0x8000u) != 0 || !passes(r)) continue;
+            if (w.lists.empty() || w.lists.back() != r.joint) w.lists.push_back(r.joint);
+        }
+        w.world_points.clear();
+        if (!w.lists.empty()) {
+            w.posed_joints.resize(w.lists.size());
+            w.translation_rows.assign(w.lists.size(), 0x8);
+            moby_posed_joints(ctx, moby, w.lists, w.posed_joints, w.translation_rows);
+            for (size_t j = 0; j < w.lists.size(); ++j) w.world_points.push_back(posed_joint_world(m, at(w.posed_joints, j)));
+        }
+        size_t world = 0;  // the joints come in the order of `lists`
+        for (uint32_t i = first; i < end; ++i) {
+            const MobyLinkJointRequest& r = at(w.requests_sorted, i);
+            // The last request of the joint that passes.
+            uint32_t last = end;
+            uint32_t next = i;
+            for (; next < end && at(w.requests_sorted, next).joint == r.joint; ++next)
+                if (passes(at(w.requests_sorted, next))) last = next;
+            i = next - 1;
+            if (last == end) continue;
+            const MobyLinkJointRequest& q = at(w.requests_sorted, last);
+            std::array<float, 3>& point = ps.joint_points.append_entry({moby, q.joint});
+            if ((q.joint & 0x8000u) != 0) {
+                point = {m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
+            } else {
+                if (world >= w.lists.size() || at(w.lists, world) != q.joint)
+                    fatal_line("particles_moby_step: joint point missing");
+                const HostVec4& j = at(w.world_points, world++);
+                point = {j[0], j[1], j[2]};
+                if (q.pull) {
+                    const std::array<float, 3> d{hero[0] - point[0], hero[1] - point[1], hero[2] - point[2]};
+                    const float qq = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
+                    if (qq != 0.0f) {
+                        const float root = host::sqrt_f32(qq);
+                        for (uint32_t c = 0; c < 3; ++c) at(point, c) = at(point, c) + at(d, c) * 0.4f / root;
+                    }
                 }
             }
         }
-        w.joints.push_back({MobyLinkJointKey{r.moby, r.joint}, narrow<uint32_t>(w.joints.size()), point});
-    }
-    // In key order; of the requests of one key the last in slot order (the
-    // order breaks ties, so the sort needs no buffer of its own).
-    std::sort(w.joints.begin(), w.joints.end(), [](const MobyLinkJointPoint& a, const MobyLinkJointPoint& b) {
-        return a.key != b.key ? a.key < b.key : a.order < b.order;
-    });
-    ps.joint_points.clear();
-    for (size_t k = 0; k < w.joints.size(); ++k) {
-        if (k + 1 < w.joints.size() && w.joints[k + 1].key == w.joints[k].key) continue;
-        ps.joint_points.append(w.joints[k].key, w.joints[k].point);
     }
 }
 

@@ -39,9 +39,12 @@ public:
     void insert_or_assign(const K& key, const V& value) { (*this)[key] = value; }
     // An entry whose key is above every key held: appended at the end. Keys
     // out of order stop the program (the table would no longer be sorted).
-    void append(const K& key, const V& value) {
+    void append(const K& key, const V& value) { append_entry(key) = value; }
+    // The same with a default value, returned for the caller to fill in
+    // place (a value built aside and copied in costs a reload of it).
+    V& append_entry(const K& key) {
         if (!entries_.empty() && !(entries_.back().first < key)) fatal_line("particle moby table: key out of order");
-        entries_.emplace_back(key, value);
+        return entries_.emplace_back(key, V{}).second;
     }
 
     auto begin() const { return entries_.begin(); }

@@ -304,13 +304,15 @@ TEST_F(MobyLinks, ManyLinksFrameAfterFrameAgainstAPlainModel) {
     const std::array<std::pair<uint8_t, uint32_t>, 8> kinds = {
         {{14, 40}, {26, 32}, {55, 48}, {61, 32}, {68, 48}, {69, 60}, {74, 44}, {1, 40}}};
     uint32_t seed = 77;
-    for (int tick = 0; tick < 6; ++tick) {
+    for (int tick = 0; tick < 8; ++tick) {
         // A different crowd each frame: what the last frame's tables held must go.
+        // The last two crowd round three mobys, dozens of links on each.
         ps() = particle_system_new(std::nullopt, {});
-        const uint32_t count = 60 + 40 * uint32_t(tick % 3);
+        const uint32_t count = tick < 6 ? 60 + 40 * uint32_t(tick % 3) : 400;
         for (uint32_t k = 0; k < count; ++k) {
             const auto [type, offset] = kinds[rand_field15(rand_next(seed)) % kinds.size()];
-            const uint32_t slot = link(type, offset, rand_field15(rand_next(seed)) % 46);
+            const uint32_t r0 = rand_field15(rand_next(seed));
+            const uint32_t slot = link(type, offset, tick < 6 ? r0 % 46 : 1 + r0 % 3);
             Particle& p = ps().particles[slot];
             const uint32_t r = rand_field15(rand_next(seed));
             p.set_u16(52, uint16_t(r % 4 == 0 ? 0x8001 : r % 3));
