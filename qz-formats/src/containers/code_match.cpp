@@ -22,6 +22,31 @@ bool normalizes_like(const LoadedOverlay& o, uint32_t x, std::span<const Normali
     return true;
 }
 
+// Whether `length` loaded code words start at `x`.
+bool fits_at(const LoadedOverlay& o, uint32_t x, size_t length) {
+    if (x < o.code_base || (x - o.code_base) % 4 != 0) return false;
+    const size_t i = (x - o.code_base) / 4;
+    return i <= o.code.size() && o.code.size() - i >= length;
+}
+
+size_t leading_zero_words(std::span<const NormalizedInstruction> norm) {
+    size_t z = 0;
+    while (z < norm.size() && norm[z].word == 0) ++z;
+    return z;
+}
+
+// What the loaded zeros at `x` say of a match of a routine whose `length`
+// words open with `zeros` zero words; `x` must fit. A routine of nothing but
+// zeros matches wherever enough zeros run, as a fresh normaliser passes zeros
+// through unchanged.
+enum class ZeroRun { kNoMatch, kMatch, kCompare };
+ZeroRun zero_run_test(const CodeMatch& m, uint32_t x, size_t zeros, size_t length) {
+    const size_t i = (x - m.loaded->code_base) / 4;
+    const size_t run = i < m.zero_run.size() ? m.zero_run[i] : 0;
+    if (zeros == length) return run >= zeros ? ZeroRun::kMatch : ZeroRun::kNoMatch;
+    return run == zeros ? ZeroRun::kCompare : ZeroRun::kNoMatch;
+}
+
 CodeWindow window_of(std::span<const NormalizedInstruction> n) {
     return CodeWindow{{n[0].word, n[1].word, n[2].word, n[3].word}};
 }
@@ -62,6 +87,9 @@ CodeMatch code_match_new(const LoadedOverlay& reference, const LoadedOverlay& lo
                   reference.overlay.sections == loaded.overlay.sections;
     if (m.identical) return m;
     const auto& code = loaded.code;
+    m.zero_run.assign(code.size(), 0);
+    for (size_t n = code.size(); n-- > 0;)
+        if (code[n] == 0) m.zero_run[n] = n + 1 < code.size() ? m.zero_run[n + 1] + 1 : 1;
     m.windows.reserve(code.size());
     for (size_t n = 0; n + 4 <= code.size(); ++n) {
         MipsNormalizer norm(4);
@@ -84,9 +112,14 @@ std::vector<uint32_t> code_match_candidates(const CodeMatch& match, uint32_t a) 
     if (norm.size() < 4 || match.windows.empty()) return {};
     const auto hit = match.windows.find(window_of(norm));
     if (hit == match.windows.end()) return {};
+    const size_t zeros = leading_zero_words(norm);
     std::vector<uint32_t> out;
-    for (uint32_t x : hit->second)
-        if (normalizes_like(*match.loaded, x, norm)) out.push_back(x);
+    for (uint32_t x : hit->second) {
+        if (!fits_at(*match.loaded, x, norm.size())) continue;
+        const ZeroRun z = zero_run_test(match, x, zeros, norm.size());
+        if (z == ZeroRun::kMatch || (z == ZeroRun::kCompare && normalizes_like(*match.loaded, x, norm)))
+            out.push_back(x);
+    }
     return out;
 }
 
@@ -152,8 +185,16 @@ std::optional<uint32_t> code_match_translate(CodeMatch& match, uint32_t d) {
         if (norm->size() < 4 || match.windows.empty()) continue;
         const auto win = match.windows.find(window_of(*norm));
         if (win == match.windows.end()) continue;
+        const size_t zeros = leading_zero_words(*norm);
         std::vector<uint32_t> kept;
         for (uint32_t x : win->second) {
+            if (!fits_at(loaded, x, length)) return std::nullopt;
+            const ZeroRun z = zero_run_test(match, x, zeros, length);
+            if (z == ZeroRun::kNoMatch) continue;
+            if (z == ZeroRun::kMatch) {
+                kept.push_back(x);
+                continue;
+            }
             const auto at = normalized_at(loaded, x, length);
             if (!at) return std::nullopt;
             if (same_words(*at, *norm)) kept.push_back(x);

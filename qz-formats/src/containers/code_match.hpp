@@ -33,6 +33,11 @@ struct CodeMatch {
     bool identical = false;
     // Four normalised words -> the loaded addresses where they start, ascending.
     std::unordered_map<CodeWindow, std::vector<uint32_t>, CodeWindowHash> windows;
+    // For each loaded code word, how many zero words run from it. A zero word
+    // normalises to zero and no other word does, so a routine that opens with
+    // z zero words can only start where exactly z zeros run (at least z when
+    // it is nothing but zeros): long empty stretches are passed over at once.
+    std::vector<uint32_t> zero_run;
     // Built on the first translation: a data address formed by the reference
     // code -> (routine entry, instruction index in its body) pairs.
     std::optional<std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>> reference_map;

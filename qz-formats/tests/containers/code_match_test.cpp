@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-formats/tests/support/tools.hpp"
 
@@ -81,6 +83,74 @@ TEST(CodeMatch, IdenticalImagesMapEveryAddressToItself) {
     EXPECT_FALSE(overlay_code_lookup(match, twin, twin + 4));
     EXPECT_EQ(code_match_translate(match, 0x12345678), 0x12345678u);
     EXPECT_FALSE(match.reference_map.has_value());
+}
+
+// Hand-made code sections: routines that open with zero words, and loaded code
+// with long empty stretches.
+LoadedOverlay overlay_of(uint32_t base, std::vector<uint32_t> code, std::set<uint32_t> entries) {
+    LoadedOverlay o;
+    o.code = std::move(code);
+    o.code_base = base;
+    o.code_end = uint64_t{base} + 4 * o.code.size();
+    o.entries = std::move(entries);
+    return o;
+}
+
+// Every loaded address whose code normalises like the reference routine: the
+// plain search the window table speeds up.
+std::vector<uint32_t> every_match(const LoadedOverlay& ref, uint32_t a, const LoadedOverlay& loaded) {
+    const auto body = routine_body(ref, a);
+    const auto norm = normalize_mips_words(std::span(ref.code).subspan(body->first, body->second));
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + norm.size() <= loaded.code.size(); ++i) {
+        const auto at = normalize_mips_words(std::span(loaded.code).subspan(i, norm.size()));
+        if (std::equal(at.begin(), at.end(), norm.begin(), [](auto& x, auto& y) { return x.word == y.word; }))
+            out.push_back(loaded.code_base + static_cast<uint32_t>(4 * i));
+    }
+    return out;
+}
+
+TEST(CodeMatch, RoutinesOpeningWithZerosAcrossEmptyStretches) {
+    constexpr uint32_t kAddiu = 0x25280005, kAddu = 0x01095021;  // addiu t0,t1,5; addu t2,t0,t1
+    constexpr uint32_t kLui = 0x3C080020, kLw = 0x8D091234;      // lui t0,0x20; lw t1,0x1234(t0)
+    constexpr uint32_t kLuiMoved = 0x3C080021, kLwMoved = 0x8D090010;
+    // Five zeros then code; four zeros forming an address; nothing but zeros.
+    const LoadedOverlay ref = overlay_of(0x100000,
+                                         {0, 0, 0, 0, 0, kAddiu, kAddu, kAddiu,  //
+                                          0, 0, 0, 0, kLui, kLw, kAddu,          //
+                                          0, 0, 0, 0, 0, 0},
+                                         {0x100000, 0x100020, 0x10003C});
+    std::vector<uint32_t> code;
+    auto zeros = [&](size_t n) { code.insert(code.end(), n, 0u); };
+    auto put = [&](std::initializer_list<uint32_t> w) { code.insert(code.end(), w); };
+    put({kAddiu});
+    zeros(20000);
+    put({kAddiu});
+    zeros(4);
+    put({kAddiu, kAddu, kAddiu});  // four zeros: too few
+    zeros(5);
+    put({kAddiu, kAddu, kAddiu});  // the copy
+    zeros(6);
+    put({kAddiu, kAddu, kAddiu});  // six zeros: one too many at its start, the copy one word on
+    zeros(4);
+    put({kLuiMoved, kLwMoved, kAddu});
+    zeros(3);
+    const LoadedOverlay loaded = overlay_of(0x200000, code, {});
+    const CodeMatch match = code_match_new(ref, loaded);
+    ASSERT_FALSE(match.identical);
+
+    struct Case {
+        uint32_t routine;
+        size_t matches;
+    };
+    for (const Case c : {Case{0x100000, 2}, Case{0x100020, 1}, Case{0x10003C, 20000 - 6 + 1 + 1}}) {
+        const auto plain = every_match(ref, c.routine, loaded);
+        EXPECT_EQ(plain.size(), c.matches) << std::hex << c.routine;
+        EXPECT_EQ(code_match_candidates(match, c.routine), plain) << std::hex << c.routine;
+    }
+    // The address formed after the four zeros is found again in the copy.
+    CodeMatch translating = code_match_new(ref, loaded);
+    EXPECT_EQ(code_match_translate(translating, 0x00201234), 0x00210010u);
 }
 
 TEST(CodeMatch, RoutineBodies) {

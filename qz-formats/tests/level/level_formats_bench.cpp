@@ -74,5 +74,22 @@ void BM_CodeMatchTranslate(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeMatchTranslate)->Unit(benchmark::kMillisecond);
 
+
+// A reference routine of nothing but zero words against a loaded build with a
+// long empty stretch: every window of the stretch is a candidate.
+void BM_CodeMatchCandidatesOverAnEmptyStretch(benchmark::State& state) {
+    auto a = synthetic_overlay(1 << 14, 0);
+    auto b = synthetic_overlay(1 << 14, 1);
+    a.code.insert(a.code.end(), 0x2000, 0u);
+    a.code_end = uint64_t{a.code_base} + 4 * a.code.size();
+    const uint32_t routine = a.code_base + 4 * (1u << 14);
+    a.entries.insert(routine);
+    b.code.insert(b.code.begin() + 100, 58000, 0u);
+    b.code_end = uint64_t{b.code_base} + 4 * b.code.size();
+    const CodeMatch m = code_match_new(a, b);
+    for (auto _ : state) benchmark::DoNotOptimize(code_match_candidates(m, routine));
+}
+BENCHMARK(BM_CodeMatchCandidatesOverAnEmptyStretch)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qz::formats
