@@ -229,11 +229,8 @@ TEST(QuelmAudio, TheLevelMusicIsHeardInTheWavDump) {
                                                         {"QZ_DETERMINISTIC", "1"},
                                                         {"QZ_SETTINGS_FILE", "0"},
                                                         {"QZ_LEVEL", "1"}};
-        // On this folder the level start matches the class routines word by
-        // word over the demo overlay's long empty stretch before the emitter
-        // routine, which takes close to a minute on a loaded machine.
         const ProgramRun run =
-            run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 180);
+            run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 60);
         EXPECT_NE(run.out.find("audio: wrote 1.00 s to " + wav.string() + "\n"), std::string::npos)
             << run.out << run.err;
         std::ifstream in(wav, std::ios::binary);
