@@ -58,6 +58,8 @@
 //   sets off: it bursts after its short fuse and throws fire and flashes;
 // - an ammo pickup beside the hero's way east that he collects as he
 //   passes;
+// - the Roridev's model among the gadget classes, named by its item
+//   definition, so the hero given the Roridev draws it into his hand;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -305,6 +307,12 @@ struct DemoLevel {
     static constexpr int32_t kAmmoPickupAmount = 5;
     static constexpr int32_t kAmmoPickupItem = 11;
     static constexpr std::array<float, 3> kAmmoPickupSpot = {61.5f, 46.0f, 20.0f};
+    // The Roridev (item 15): its definition names its model, the level's
+    // gadget class kRoridevModelClass, whose attach point 0 is the muzzle
+    // 0.5 units ahead of the grip. Given with QZ_GIVE_ITEMS=15 the hero
+    // draws it into his hand.
+    static constexpr uint32_t kRoridevItem = 15;
+    static constexpr uint16_t kRoridevModelClass = 73;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
