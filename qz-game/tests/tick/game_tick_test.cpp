@@ -519,6 +519,21 @@ TEST(GameTickSteps, TheItemStateAndTheHerosItemsMeetAroundTheFrameUpdate) {
     }
 }
 
+// Step 28: while a body is active the body step runs and the hero's moby is
+// refreshed right after it, whichever body it is.
+TEST(GameTickSteps, AnActiveBodyStepsAndTheHeroMobyIsRefreshedAfterIt) {
+    for (const uint8_t body : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+        TickRun run;
+        run.play().tick.hero.active_body = body;
+        run.rig->tick(run.play(), kReport);
+        const Calls calls = run.rig->log.calls();
+        const auto stepped = std::find(calls.begin(), calls.end(), call("hero.body_tick", 0, 0));
+        ASSERT_NE(stepped, calls.end()) << int(body);
+        ASSERT_NE(stepped + 1, calls.end()) << int(body);
+        EXPECT_EQ(*(stepped + 1), call("state.refresh", 0)) << int(body);
+    }
+}
+
 // The buttons a put-away item asks to count as let go join the pad's
 // released mask after the items step, once.
 TEST(GameTickSteps, PutAwayReleaseBitsJoinTheReleasedMaskOnce) {
