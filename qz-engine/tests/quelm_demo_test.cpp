@@ -4,7 +4,8 @@
 // him, falling off the wall block onto the floor, walking under the stick, jumping and landing, falling off the ledge
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
-// pinned. He wears his items on his joints. The follow camera stays behind him and turns under the right
+// pinned. He wears his items on his joints, and given the Roridev he draws
+// it into his hand in place of the wrench. The follow camera stays behind him and turns under the right
 // stick, and draws him in the middle of the picture. Captures from a fixed
 // camera show the hero, the mobys, the terrain, the ties, the shrubs and
 // the sky, and change where he walked.
@@ -293,12 +294,12 @@ float worn_distance(const std::array<float, 3>& a, const std::array<float, 3>& b
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-// The hero wears his items on his joints: the start names the four items
+// The hero wears his items on his joints: the start names the five items
 // of the level with the joint lists they hang on and the joints those end
 // on. The wrench is shown in his hand, and from his first tick on the back
 // pack and Zinko on his back: his pack channel puts the pack (item 2, the
-// level's class 607) on him with Zinko riding on it; the vure redar (not in
-// hand) stays hidden. Each tick's
+// level's class 607) on him with Zinko riding on it; the vure redar and the
+// Roridev's model, a hand item (neither in hand), stay hidden. Each tick's
 // placement follows the hero's joints as the tick left him: while he walks
 // the back pack hangs where his body joint was after the tick before (it
 // is at the class's origin), and the wrench stays within a reach of him.
@@ -307,7 +308,7 @@ TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string report = fmt::format(
         "moby attach: on Brannik (gameplay instance 0): wrench (list 0 -> joint 0), vure redar (list 6 -> joint {}), "
-        "back pack (list 5 -> joint {}), Zinko (list 5 -> joint {})\n",
+        "back pack (list 5 -> joint {}), Zinko (list 5 -> joint {}), hand item (list 0 -> joint 0)\n",
         D::kWornItemJoints[3], D::kWornItemJoints[2], D::kWornItemJoints[2]);
     EXPECT_NE(run.out.find(report), std::string::npos) << run.out.substr(0, 4000);
     EXPECT_EQ(run.err.find("moby attach"), std::string::npos) << run.err;
@@ -317,7 +318,7 @@ TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
     for (size_t k = 2; k < ticks.size(); ++k) {
         const std::optional<WornTick> w = worn_of(ticks[k]);
         ASSERT_TRUE(w) << ticks[k].line;
-        EXPECT_EQ(w->items, 4u) << ticks[k].line;
+        EXPECT_EQ(w->items, 5u) << ticks[k].line;
         EXPECT_EQ(w->shown, 3u) << "the wrench, the back pack and Zinko: " << ticks[k].line;
         EXPECT_LT(worn_distance(w->pack, ticks[k - 1].pos), 2e-3f) << ticks[k].line;
         EXPECT_LT(worn_distance(w->wrench, ticks[k - 1].pos), 2.0f) << ticks[k].line;
@@ -1785,7 +1786,6 @@ TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
     for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(shootables_of(*t), 0) << t->line;
 }
 
-
 // A trace line's dynamic slots in use.
 int32_t dynamic_of(const TraceTick& t) {
     const size_t at = t.line.find(" dyn ");
@@ -2042,6 +2042,42 @@ TEST_F(QuelmDemo, TheHeroCollectsTheAmmoPickupHePasses) {
     const std::vector<TraceTick> stood = trace(120, {});
     ASSERT_GT(stood.size(), 110u);
     for (const TraceTick& t : stood) EXPECT_EQ(pickups_of(t), before) << t.line;
+}
+
+// Given the Roridev the hero draws it into his hand in place of the wrench:
+// the hand request of the start reaches the item selection on the first
+// tick, which puts the empty hand away (phase 3) at once, and from the next
+// tick on he holds item 15 in his hand (phase 2) and keeps it. The digests
+// of the run are pinned.
+TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
+    const ProgramRun run = play(90, {{"QZ_GIVE_ITEMS", std::to_string(D::kRoridevItem)}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("game state: QZ_GIVE_ITEMS: items [15] owned (LastPerSlot): saved back None / feet None "
+                           "/ head None, hand request Some(15)"),
+              std::string::npos)
+        << run.out;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 80u) << run.out << run.err;
+    const auto first = hand_of(ticks[0]);
+    ASSERT_TRUE(first) << ticks[0].line;
+    EXPECT_EQ(first->item, 0u) << "no wrench is drawn first: " << ticks[0].line;
+    EXPECT_EQ(first->phase, 3u) << ticks[0].line;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const auto hand = hand_of(ticks[k]);
+        ASSERT_TRUE(hand) << ticks[k].line;
+        EXPECT_EQ(hand->item, D::kRoridevItem) << "the Roridev in his hand: " << ticks[k].line;
+        EXPECT_EQ(hand->phase, 2u) << ticks[k].line;
+    }
+    struct Pin {
+        uint64_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {
+        {0, 0x8d3d32f8ff23d66e}, {1, 0x8ec7856f6740ae61}, {40, 0x8e2442ce03061ccc}, {80, 0x68408c17581e5acf}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
 }
 
 }  // namespace

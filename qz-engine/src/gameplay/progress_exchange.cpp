@@ -152,19 +152,20 @@ void set_hero_values(game::StartState& s, const std::array<int32_t, 4>& v) {
 }
 }  // namespace exchange_field
 
-game::ItemStateWords item_state_words(const StartState* start, const HeroStatus* status) {
-    game::ItemStateWords words;
+game::ItemSelection item_state_of(const StartState* start, const HeroStatus* status) {
+    game::ItemSelection items;
+    items.wrench_drawn = 1;
     if (status) {
-        words.requested_item = static_cast<uint32_t>(status->hand_item);
-        words.flag = status->flag;
+        items.requested = static_cast<uint32_t>(status->hand_item);
+        items.drone_launch = status->flag;
     }
     if (start) {
         const game::StartState& s = start->progress;
-        words.value = static_cast<uint32_t>(exchange_field::item_value(s));
-        words.pair = {static_cast<uint32_t>(exchange_field::item_pair_low(s)),
-                      static_cast<uint32_t>(exchange_field::item_pair_high(s))};
+        items.selected = static_cast<uint32_t>(exchange_field::selected_item(s));
+        items.previous = static_cast<uint32_t>(exchange_field::previous_item(s));
+        items.wrench_drawn = static_cast<uint32_t>(exchange_field::wrench_drawn(s));
     }
-    return words;
+    return items;
 }
 
 void take_item_table(const AmmoTable& table, Play& play) {
@@ -237,7 +238,7 @@ void status_into_hero(const HeroStatus& status, game::HeroRecord& hero) {
     hero.progress.status_half = status.half;
 }
 
-bool item_state_back(const game::ItemStateWords& words, StartState& start) {
+bool item_state_back(const game::ItemSelection& items, StartState& start) {
     game::StartState& s = start.progress;
     bool changed = false;
     const auto back = [&changed](int32_t& into, uint32_t value) {
@@ -245,16 +246,16 @@ bool item_state_back(const game::ItemStateWords& words, StartState& start) {
         into = static_cast<int32_t>(value);
         changed = true;
     };
-    back(exchange_field::item_value(s), words.value);
-    back(exchange_field::item_pair_low(s), words.pair[0]);
-    back(exchange_field::item_pair_high(s), words.pair[1]);
+    back(exchange_field::selected_item(s), items.selected);
+    back(exchange_field::previous_item(s), items.previous);
+    back(exchange_field::wrench_drawn(s), items.wrench_drawn);
     return changed;
 }
 
-bool status_back(const game::ItemStateWords& words, const game::HeroRecord& hero, HeroStatus& status) {
+bool status_back(const game::ItemSelection& items, const game::HeroRecord& hero, HeroStatus& status) {
     const HeroStatus before = status;
-    status.hand_item = static_cast<int32_t>(words.requested_item);
-    status.flag = words.flag;
+    status.hand_item = static_cast<int32_t>(items.requested);
+    status.flag = items.drone_launch;
     status.words = hero.progress.status_words;
     status.half = hero.progress.status_half;
     return status != before;
@@ -366,7 +367,7 @@ void GameplayTickSteps::death_reload(platform::World& w, Play& play) {
 void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
     const StartState* start = w.resource<StartState>();
     const HeroStatus* status = w.resource<HeroStatus>();
-    play.game.tick.item_words = item_state_words(start, status);
+    play.game.tick.items = item_state_of(start, status);
     if (const AmmoTable* table = w.resource<AmmoTable>()) take_item_table(*table, play);
     if (play.progress.byte_masks.empty())
         if (const AudioState* audio = w.resource<AudioState>())
@@ -382,8 +383,8 @@ void GameplayTickSteps::progress_before(platform::World& w, Play& play) {
 void GameplayTickSteps::progress_after(platform::World& w, Play& play) {
     StartState* start = w.resource_bypass_change<StartState>();
     HeroStatus* status = w.resource_bypass_change<HeroStatus>();
-    bool start_changed = start && item_state_back(play.game.tick.item_words, *start);
-    bool status_changed = status && status_back(play.game.tick.item_words, play.game.tick.hero, *status);
+    bool start_changed = start && item_state_back(play.game.tick.items, *start);
+    bool status_changed = status && status_back(play.game.tick.items, play.game.tick.hero, *status);
     if (start) {
         const ExchangeBack back = exchange_after_tick(*start, status, play, *neighbours_);
         start_changed = start_changed || back.start_changed;

@@ -44,10 +44,11 @@ void refresh_progress_snapshot(game::GameState& game, const game::StartState& st
 // The values of the progress record the exchange copies without reading
 // them, by the role they play on the hero's side.
 namespace exchange_field {
-// The item-state value and the two words of the item-state pair.
-template <class S> auto& item_value(S& s) { return s.weapon_words[2]; }
-template <class S> auto& item_pair_low(S& s) { return s.words_21_27[1]; }
-template <class S> auto& item_pair_high(S& s) { return s.words_21_27[2]; }
+// The words of the item state the start state keeps: the item on the circle
+// button, the one before it and whether the wrench is the next drawn.
+template <class S> auto& selected_item(S& s) { return s.weapon_words[2]; }
+template <class S> auto& previous_item(S& s) { return s.words_21_27[1]; }
+template <class S> auto& wrench_drawn(S& s) { return s.words_21_27[2]; }
 // The byte beside the hydropack, direct-boot and second-map flags that,
 // with the completion count, keeps help texts away.
 template <class S> auto& challenge_byte(S& s) { return s.misc_bytes_4[3]; }
@@ -81,9 +82,11 @@ public:
 };
 
 // Before the tick.
-// The item-state words from the hero status and the start state (each
-// absent one gives its defaults).
-game::ItemStateWords item_state_words(const StartState* start, const HeroStatus* status);
+// The play state's item state from the hero status (the requested hand
+// item and the drone launch flag) and the start state (the selected and
+// previous items and the wrench-drawn word); without the status the first
+// two are 0, without the start state the next three are 0, 0 and 1.
+game::ItemSelection item_state_of(const StartState* start, const HeroStatus* status);
 // The hero's item-presence bytes from the HUD's item entries; the play
 // state's copy of the item records, once.
 void take_item_table(const AmmoTable& table, Play& play);
@@ -99,8 +102,8 @@ VendorList read_vendor_list(const ItemTableSource& source, ExchangeNeighbours& n
 void status_into_hero(const HeroStatus& status, game::HeroRecord& hero);
 
 // After the tick; each returns whether it changed what it writes.
-bool item_state_back(const game::ItemStateWords& words, StartState& start);
-bool status_back(const game::ItemStateWords& words, const game::HeroRecord& hero, HeroStatus& status);
+bool item_state_back(const game::ItemSelection& items, StartState& start);
+bool status_back(const game::ItemSelection& items, const game::HeroRecord& hero, HeroStatus& status);
 struct ExchangeBack {
     bool start_changed = false;
     bool status_changed = false;

@@ -73,13 +73,15 @@ struct ExchangeRig {
 
 StartState start_with_item_state(int32_t value, int32_t low, int32_t high) {
     StartState start;
-    exchange_field::item_value(start.progress) = value;
-    exchange_field::item_pair_low(start.progress) = low;
-    exchange_field::item_pair_high(start.progress) = high;
+    exchange_field::selected_item(start.progress) = value;
+    exchange_field::previous_item(start.progress) = low;
+    exchange_field::wrench_drawn(start.progress) = high;
     return start;
 }
 
-TEST(ItemStateWords, TakenFromTheHeroStatusAndTheStartStateWithDefaultsForEachAbsentOne) {
+// The item state's fields: requested, selected, previous, wrench drawn,
+// drone launch.
+TEST(ItemStateOf, TakenFromTheHeroStatusAndTheStartStateWithDefaultsForEachAbsentOne) {
     const StartState start = start_with_item_state(5, 3, -2);
     HeroStatus status;
     status.hand_item = 7;
@@ -88,20 +90,20 @@ TEST(ItemStateWords, TakenFromTheHeroStatusAndTheStartStateWithDefaultsForEachAb
         const char* label;
         const StartState* start;
         const HeroStatus* status;
-        game::ItemStateWords want;
+        game::ItemSelection want;
     };
     const Case cases[] = {
-        {"neither", nullptr, nullptr, {0, 0, {0, 1}, 0}},
-        {"hero status only", nullptr, &status, {7, 0, {0, 1}, 1}},
-        {"start state only", &start, nullptr, {0, 5, {3, 0xFFFFFFFE}, 0}},
-        {"both", &start, &status, {7, 5, {3, 0xFFFFFFFE}, 1}},
+        {"neither", nullptr, nullptr, {0, 0, 0, 1, 0}},
+        {"hero status only", nullptr, &status, {7, 0, 0, 1, 1}},
+        {"start state only", &start, nullptr, {0, 5, 3, 0xFFFFFFFE, 0}},
+        {"both", &start, &status, {7, 5, 3, 0xFFFFFFFE, 1}},
     };
-    for (const Case& c : cases) EXPECT_EQ(item_state_words(c.start, c.status), c.want) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(item_state_of(c.start, c.status), c.want) << c.label;
 
     ExchangeRig rig(std::nullopt, std::nullopt);
-    rig.play.game.tick.item_words = {9, 9, {9, 9}, 9};
+    rig.play.game.tick.items = {9, 9, 9, 9, 9};
     rig.run();
-    EXPECT_EQ(rig.play.game.tick.item_words, (game::ItemStateWords{0, 0, {0, 1}, 0})) << "set before every tick";
+    EXPECT_EQ(rig.play.game.tick.items, (game::ItemSelection{0, 0, 0, 1, 0})) << "set before every tick";
 }
 
 // Each write-back happens only when the value differs, and only then is its
@@ -116,16 +118,16 @@ TEST(ProgressExchange, AWriteBackHappensOnlyWhenTheValueDiffersAndOnlyThenMarksI
     const auto nothing = [](const StartState&, const HeroStatus&) { return true; };
     const Case cases[] = {
         {"nothing changed", [](game::Play&) {}, false, false, nothing},
-        {"the value rewritten with itself", [](game::Play& p) { p.tick.item_words.value = 5; }, false, false, nothing},
-        {"item-state value", [](game::Play& p) { p.tick.item_words.value = 6; }, true, false,
-         [](const StartState& s, const HeroStatus&) { return exchange_field::item_value(s.progress) == 6; }},
-        {"pair, low word", [](game::Play& p) { p.tick.item_words.pair[0] = 0xFFFFFFFF; }, true, false,
-         [](const StartState& s, const HeroStatus&) { return exchange_field::item_pair_low(s.progress) == -1; }},
-        {"pair, high word", [](game::Play& p) { p.tick.item_words.pair[1] = 2; }, true, false,
-         [](const StartState& s, const HeroStatus&) { return exchange_field::item_pair_high(s.progress) == 2; }},
-        {"requested hand item", [](game::Play& p) { p.tick.item_words.requested_item = 12; }, false, true,
+        {"the value rewritten with itself", [](game::Play& p) { p.tick.items.selected = 5; }, false, false, nothing},
+        {"selected item", [](game::Play& p) { p.tick.items.selected = 6; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::selected_item(s.progress) == 6; }},
+        {"previous item", [](game::Play& p) { p.tick.items.previous = 0xFFFFFFFF; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::previous_item(s.progress) == -1; }},
+        {"wrench drawn", [](game::Play& p) { p.tick.items.wrench_drawn = 2; }, true, false,
+         [](const StartState& s, const HeroStatus&) { return exchange_field::wrench_drawn(s.progress) == 2; }},
+        {"requested hand item", [](game::Play& p) { p.tick.items.requested = 12; }, false, true,
          [](const StartState&, const HeroStatus& h) { return h.hand_item == 12; }},
-        {"flag byte", [](game::Play& p) { p.tick.item_words.flag = 0; }, false, true,
+        {"drone launch flag", [](game::Play& p) { p.tick.items.drone_launch = 0; }, false, true,
          [](const StartState&, const HeroStatus& h) { return h.flag == 0; }},
         {"third further word", [](game::Play& p) { p.tick.hero.progress.status_words[2] = -4; }, false, true,
          [](const StartState&, const HeroStatus& h) { return h.words[2] == -4; }},

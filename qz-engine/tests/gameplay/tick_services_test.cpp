@@ -150,8 +150,8 @@ struct Rig {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const game::test::GoldenDigests kServicesRunGoldens[] = {
-    {"TickServices.TheFilledSlot", 12, 0x9de8342132810c42,
-     {0xbea29d6a2deccebf, 0x9b99804e041aceb8}},
+    {"TickServices.TheFilledSlot", 12, 0x9d7167d26e7fc268,
+     {0xbea29d6a2deccebf, 0xde7497890ed67f52}},
     {"TickServices.TheAnimEntry", 24, 0x458496dddbbbcbd9,
      {0x281b41a031e411a9, 0x3d99d6b67676cd5b}},
     {"TickServices.TheHeroSequences", 24, 0x6e15c06e1c020c06,

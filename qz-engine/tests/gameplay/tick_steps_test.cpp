@@ -511,7 +511,7 @@ TEST(ProgressExchange, HeadlessTicksCarryTheItemStateTheHeroValuesAndTheCounters
     const fs::path root = item_folder("exchange-back");
     StartProgress start;
     game::StartState& s = start.state.progress;
-    exchange_field::item_value(s) = 2;
+    exchange_field::selected_item(s) = 2;
     exchange_field::item_counters_first(s)[4] = 100;
     exchange_field::set_hero_values(s, {10, 20, 30, 40});
     start.status.words = {1, 2, 3};
@@ -520,12 +520,13 @@ TEST(ProgressExchange, HeadlessTicksCarryTheItemStateTheHeroValuesAndTheCounters
         rig.script = [](game::Play& p) {
             const uint64_t t = p.tick.frame;
             game::HeroProgress& hero = p.tick.hero.progress;
-            if (t == 1) p.tick.item_words.value += 7;
+            if (t == 1) p.tick.items.selected += 7;
             if (t == 1 || t == 2) hero.item_counters_first[4] += 3;
             if (t == 2) hero.item_counters_second[36] = 1;
             if (t == 3) {
-                p.tick.item_words.pair = {5, 6};
-                p.tick.item_words.requested_item = 12;
+                p.tick.items.previous = 5;
+                p.tick.items.wrench_drawn = 6;
+                p.tick.items.requested = 12;
                 hero.status_words[1] += 4;
                 hero.status_half = 2;
             }
@@ -538,8 +539,8 @@ TEST(ProgressExchange, HeadlessTicksCarryTheItemStateTheHeroValuesAndTheCounters
             const HeroStatus& h = rig.world().res<HeroStatus>();
             digest.push_back(fmt::format(
                 "tick {} A {} C {},{} first4 {} second36 {} hero {} | hand {} words {} half {}",
-                rig.world().res<Play>().game.tick.frame, exchange_field::item_value(st.progress),
-                exchange_field::item_pair_low(st.progress), exchange_field::item_pair_high(st.progress),
+                rig.world().res<Play>().game.tick.frame, exchange_field::selected_item(st.progress),
+                exchange_field::previous_item(st.progress), exchange_field::wrench_drawn(st.progress),
                 exchange_field::item_counters_first(st.progress)[4], exchange_field::item_counters_second(st.progress)[36],
                 fmt::join(exchange_field::hero_values(st.progress), ","), h.hand_item, fmt::join(h.words, ","), h.half));
         }

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "qz-engine/tests/support/fog_fixture.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -576,6 +577,33 @@ std::vector<uint8_t> wrench_class() {
         spec.sequences.push_back(q);
     }
     spec.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
+    spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
+    const float scale = 1.0f;
+    std::memcpy(spec.header_extra.data() + 36, &scale, 4);
+    return enc::encode_class(spec);
+}
+
+// The Roridev's model, gadget class DemoLevel::kRoridevModelClass: the grip
+// on joint 0 and the muzzle on joint 1, 0.5 units ahead of the grip and 0.1
+// above it at class scale 1. Its eight sequences of eight frames hold it
+// still; attach point 0 ends on the muzzle, where the shots and their sparks
+// leave it.
+std::vector<uint8_t> roridev_class() {
+    enc::ClassSpec spec;
+    spec.joint_count = 2;
+    spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    spec.common = {{0, 0, 0, 0}, {512, 0, 102, enc::parent_word(0)}};
+    for (size_t s = 0; s < 8; ++s) {
+        enc::SequenceSpec q;
+        for (size_t k = 0; k < 8; ++k) {
+            enc::FrameSpec f;
+            f.word4 = uint16_t(16 * k);
+            f.quats = {quat_about(2, 0.0f), quat_about(2, 0.0f)};
+            q.frames.push_back(f);
+        }
+        spec.sequences.push_back(q);
+    }
+    spec.joint_lists = {{{0, 1}, {}}};
     spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     const float scale = 1.0f;
     std::memcpy(spec.header_extra.data() + 36, &scale, 4);
@@ -1337,6 +1365,10 @@ void add_demo_particle_textures(ft::CoreWriter& core) {
 void edit_core(ft::CoreWriter& core) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
+    // The Roridev's model joins the level's gadget classes.
+    const std::vector<uint8_t> roridev = roridev_class();
+    core.add_moby_class(D::kRoridevModelClass, roridev);
+    add_packed_gadget(core, D::kRoridevModelClass, roridev);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -1478,7 +1510,8 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
-    start.model_classes = {{8, D::kWrenchClass}};  // the wrench's definition names its model
+    // The wrench's and the Roridev's definitions name their models.
+    start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
     // The pause menu's page graph, after everything else.

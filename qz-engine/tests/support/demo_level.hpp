@@ -58,6 +58,8 @@
 //   sets off: it bursts after its short fuse and throws fire and flashes;
 // - an ammo pickup beside the hero's way east that he collects as he
 //   passes;
+// - the Roridev's model among the gadget classes, named by its item
+//   definition, so the hero given the Roridev draws it into his hand;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -319,6 +321,12 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kPointLightSpot = {70.0f, 80.0f, 21.0f};
     static constexpr float kPointLightRadiusLow = 2.0f, kPointLightRadiusHigh = 10.0f, kPointLightRadiusStep = 0.1f;
     static constexpr std::array<uint8_t, 3> kPointLightColour = {100, 70, 30};  // per cent
+    // The Roridev (item 15): its definition names its model, the level's
+    // gadget class kRoridevModelClass, whose attach point 0 is the muzzle
+    // 0.5 units ahead of the grip. Given with QZ_GIVE_ITEMS=15 the hero
+    // draws it into his hand.
+    static constexpr uint32_t kRoridevItem = 15;
+    static constexpr uint16_t kRoridevModelClass = 73;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -233,11 +233,15 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           v.rope_length, v.rope_length_speed, v.swing_heading, v.swing_gravity, v.swing_kick, v.swing_heading_speed,
           v.rope_stiffness, v.rope_damping, v.rope_max_rate, v.swing_anim_stage, v.swing_control,
           v.swing_first_half);
+    // The two item words the tick hands the hero (the current and the
+    // requested item) enter here as well, where a copy of them always did,
+    // so that digests recorded before stay valid.
     d.add(h.owned_items, h.button_word, h.input.camera_vector, h.input.anim, h.input.camera_position,
           h.input.pad.buttons, h.input.pad.pressed, h.input.pad.released, h.cheat.bytes, h.cheat_progress,
           h.flow_word, h.reference, h.second_reference, h.followed_position, h.held_flag, h.held_row,
           h.held_position, h.held_rows, h.transform_ready, h.select_flag, h.second_select_flag, h.item_ready,
-          h.item_words, h.item_target, h.item_snapshot, h.item_mode, h.injected_buttons, h.item_requests.request,
+          std::array<uint32_t, 2>{h.current_item_id, h.requested_item}, h.item_target, h.item_snapshot,
+          h.item_mode, h.injected_buttons, h.item_requests.request,
           h.item_requests.list, h.item_requests.bytes, h.item_requests.words, h.snapshot_short, h.checkpoint.tag,
           h.checkpoint.id, h.checkpoint.byte, h.checkpoint.events, h.camera_flag, h.camera_hold, h.launch, h.slot_counter, h.scale_mode, h.head_scale,
           h.second_head_scale, h.candidate_switch, h.spark_tint, h.explosion_size);

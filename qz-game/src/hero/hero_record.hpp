@@ -395,7 +395,6 @@ struct HeroRecord {
     uint8_t select_flag = 0;
     uint8_t second_select_flag = 0;
     uint8_t item_ready = 0;
-    std::array<uint32_t, 2> item_words{};
     int32_t item_target = -2;  // -2 = none
     uint8_t item_snapshot = 0;
     uint32_t item_mode = 0;

@@ -17,7 +17,6 @@
 #include "qz-game/src/items/items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/item_state_words.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 #include "qz-game/src/tick/tick_level_tables.hpp"
 
@@ -56,8 +55,7 @@ struct TickState {
     CheatList cheats = std::make_shared<const std::vector<CheatEntry>>();
     uint64_t hero_row = 0;
     uint64_t frame = 0;
-    ItemSelection items;
-    ItemStateWords item_words;  // handed in from the start state and the hero status before each tick
+    ItemSelection items;  // handed in from the start state and the hero status before each tick, taken back after
     uint32_t seed = 0;
     Ps2Float level_value{};
     Ps2Float fade_countdown{};

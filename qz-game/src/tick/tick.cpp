@@ -301,7 +301,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     }
 
     // 18. Item words to the hero.
-    hero.item_words = {t.items.selected, t.items.requested};
+    hero.current_item_id = t.items.selected;
+    hero.requested_item = t.items.requested;
 
     // 19. Hero frame update.
     const uint64_t c2 = controlled_row(t);

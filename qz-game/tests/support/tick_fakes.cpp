@@ -26,6 +26,8 @@ HeroFrameResult RecordingHeroCore::hero_frame_update(Play& play, MobyRecord& con
     log.add("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
     camera_z_bits = ctx.camera_z_bits;
     last_pending_hit = play.tick.hero.pending_hit;
+    items_seen = {play.tick.hero.current_item_id, play.tick.hero.requested_item};
+    if (request_item) play.tick.hero.requested_item = *request_item;
     return result;
 }
 

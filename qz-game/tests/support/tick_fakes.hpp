@@ -3,6 +3,7 @@
 // TickRig bundles them with the hooks and runs one tick.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +26,8 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     bool clear_edits = true;                // the moby commands step empties the list
     uint32_t camera_z_bits = 0;             // what the last frame update's context held
     std::optional<PendingHit> last_pending_hit;  // the hero's pending hit the last frame update saw
+    std::array<uint32_t, 2> items_seen{};        // the hero's current and requested items it saw
+    std::optional<uint32_t> request_item;        // the requested item it leaves, if any
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;

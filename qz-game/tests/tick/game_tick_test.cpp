@@ -495,6 +495,45 @@ TEST(GameTickSteps, TheItemsStepTakesASnapshotWhenAskedOrInMode10) {
     }
 }
 
+// Steps 18 and 21: the item state's selected and requested items are the
+// hero's current and requested items in his frame update; a request he
+// makes there (the board pickup's 36) becomes the item state's, and one he
+// leaves alone stays.
+TEST(GameTickSteps, TheItemStateAndTheHerosItemsMeetAroundTheFrameUpdate) {
+    struct Case {
+        const char* label;
+        std::optional<uint32_t> hero_request;
+        uint32_t requested_after;
+    };
+    const Case cases[] = {{"left alone", std::nullopt, 15}, {"the board weapon", 36u, 36}, {"cleared", 0u, 0}};
+    for (const Case& c : cases) {
+        TickRun run;
+        run.play().tick.items = ItemSelection{15, 9, 11, 0, 0};
+        run.play().tick.hero.current_item_id = 3;
+        run.play().tick.hero.requested_item = 4;
+        run.rig->hero.request_item = c.hero_request;
+        run.rig->tick(run.play(), kReport);
+        EXPECT_EQ(run.rig->hero.items_seen, (std::array<uint32_t, 2>{9, 15})) << c.label;
+        EXPECT_EQ(run.play().tick.items, (ItemSelection{c.requested_after, 9, 11, 0, 0})) << c.label;
+        EXPECT_EQ(run.play().tick.hero.current_item_id, 9u) << c.label;
+    }
+}
+
+// Step 28: while a body is active the body step runs and the hero's moby is
+// refreshed right after it, whichever body it is.
+TEST(GameTickSteps, AnActiveBodyStepsAndTheHeroMobyIsRefreshedAfterIt) {
+    for (const uint8_t body : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+        TickRun run;
+        run.play().tick.hero.active_body = body;
+        run.rig->tick(run.play(), kReport);
+        const Calls calls = run.rig->log.calls();
+        const auto stepped = std::find(calls.begin(), calls.end(), call("hero.body_tick", 0, 0));
+        ASSERT_NE(stepped, calls.end()) << int(body);
+        ASSERT_NE(stepped + 1, calls.end()) << int(body);
+        EXPECT_EQ(*(stepped + 1), call("state.refresh", 0)) << int(body);
+    }
+}
+
 // The buttons a put-away item asks to count as let go join the pad's
 // released mask after the items step, once.
 TEST(GameTickSteps, PutAwayReleaseBitsJoinTheReleasedMaskOnce) {

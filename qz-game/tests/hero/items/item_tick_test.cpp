@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x212af9afce90cf3b,
-     {0x16db3ea12c02cc96, 0xbab78c3b30fa9b60, 0x959d28f7bc958005, 0xa307cb162395274b, 0x9c90ad58918a5752,
-      0xf37af0b6d4aa3876}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0x1aa585b9dcb47849,
+     {0x16db3ea12c02cc96, 0xfae3c5cc4c97a34d, 0x72f69ad561089205, 0xc86b60515e19a115, 0xb567c7f0b6fdf732,
+      0x5f37bd6eaa5af09f}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).
@@ -72,17 +72,17 @@ PadFrame item_script(uint64_t n) {
 TEST(ItemTick, TheWrenchAndTheGunTheSameEveryRun) {
     constexpr uint64_t kTicks = 300;
     struct Seen {
-        uint32_t held, tag, state;
+        uint32_t held, tag, state, current;
     };
     std::vector<Seen> seen;
     auto build = [] { return std::make_unique<ItemTick>(); };
     auto tick = [&seen](std::unique_ptr<ItemTick>& t, uint64_t n) {
-        // The menus' request comes through the hero's requested-item word.
-        t->level.play->tick.hero.requested_item = n == 20 ? 15 : 0;
+        // The menus' request comes through the item state.
+        if (n == 20) t->level.play->tick.items.requested = 15;
         const TickOutcome o = t->tick(item_script(n));
         ASSERT_EQ(o.kind, 0u) << n;
         const HeroRecord& h = t->level.play->tick.hero;
-        seen.push_back({h.held_item_id, h.held_item_tag, h.state});
+        seen.push_back({h.held_item_id, h.held_item_tag, h.state, h.current_item_id});
     };
     auto digest = [](Digest& d, const std::unique_ptr<ItemTick>& t) {
         const TickState& s = t->level.play->tick;
@@ -98,8 +98,11 @@ TEST(ItemTick, TheWrenchAndTheGunTheSameEveryRun) {
     EXPECT_EQ(seen[20].tag, 3u) << "the request puts the wrench away";
     EXPECT_EQ(seen[60].held, 15u) << "and the gun comes";
     EXPECT_EQ(seen[60].tag, 2u);
+    EXPECT_EQ(seen[19].current, 0u);
+    EXPECT_EQ(seen[60].current, 15u) << "the selected gun is the hero's current item";
     EXPECT_EQ(seen[100].tag, 3u) << "square puts the gun away";
     EXPECT_EQ(seen[150].held, 8u) << "for the wrench";
+    EXPECT_EQ(seen[150].current, 15u) << "the gun stays on the circle button";
     bool swung = false;
     for (uint64_t n = 0; n < 100; ++n) swung = swung || seen[n].state == 19;
     EXPECT_FALSE(swung) << "no swing before square";
