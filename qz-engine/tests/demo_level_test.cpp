@@ -274,7 +274,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -352,8 +352,12 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     ASSERT_TRUE(level->spawn_records.at(explosive + 1).has_value());
     EXPECT_NE(game::update_code_search(D::kAmmoPickupClass), game::kNoUpdateCode);
     // After them the particle emitter, whose private block is its 224-byte
-    // definition.
-    const formats::MobyInstanceRecord& emitter = level->moby_instances.back();
+    // definition, and the sea, on its own in the level's middle.
+    const formats::MobyInstanceRecord& emitter = level->moby_instances.at(explosive + 2);
+    const formats::MobyInstanceRecord& sea = level->moby_instances.at(explosive + 3);
+    EXPECT_EQ(sea.i32(moby_instance::kClassId), D::kSeaClass);
+    EXPECT_EQ(position(sea), D::kSeaSpot);
+    EXPECT_EQ(sea.pvar_index(), -1);
     EXPECT_EQ(emitter.i32(moby_instance::kClassId), D::kEmitterClass);
     EXPECT_EQ(position(emitter), D::kEmitterSpot);
     auto blocks = formats::read_all_pvar_blocks(level->gameplay);
