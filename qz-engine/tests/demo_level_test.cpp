@@ -353,8 +353,12 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     ASSERT_TRUE(level->spawn_records.at(explosive + 1).has_value());
     EXPECT_NE(game::update_code_search(D::kAmmoPickupClass), game::kNoUpdateCode);
     // After them the particle emitter, whose private block is its 224-byte
-    // definition.
+    // definition, and the sea, on its own in the level's middle.
     const formats::MobyInstanceRecord& emitter = level->moby_instances.at(explosive + 2);
+    const formats::MobyInstanceRecord& sea = level->moby_instances.at(explosive + 3);
+    EXPECT_EQ(sea.i32(moby_instance::kClassId), D::kSeaClass);
+    EXPECT_EQ(position(sea), D::kSeaSpot);
+    EXPECT_EQ(sea.pvar_index(), -1);
     EXPECT_EQ(emitter.i32(moby_instance::kClassId), D::kEmitterClass);
     EXPECT_EQ(position(emitter), D::kEmitterSpot);
     auto blocks = formats::read_all_pvar_blocks(level->gameplay);

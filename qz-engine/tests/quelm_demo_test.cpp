@@ -1568,6 +1568,36 @@ TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
     }
 }
 
+// Frames 120 and 124 from a camera a few units south of the level emitter,
+// looking down at it: its sparks have moved, so the pictures differ, and only
+// where sparks can be (above the post, within the reach of a spark's
+// sideways drift, below the height its rise can bring it to); the post and
+// the floor round it are the same pixels.
+TEST_F(QuelmDemoCapture, TheLevelEmittersSparksAreDrawnAboveItsPost) {
+    const auto& at = D::kEmitterSpot;
+    // Looking down at it, so that only the floor lies behind.
+    const View view = {{at[0], at[1] - 4.0f, at[2] + 4.0f}, {at[0], at[1], at[2] + 0.5f}};
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    const platform::PngPicture a = capture("sparks120.png", 120, view, env);
+    const platform::PngPicture b = capture("sparks124.png", 124, view, env);
+    ASSERT_FALSE(a.pixels.empty());
+    ASSERT_FALSE(b.pixels.empty());
+    // A spark starts at most a quarter unit aside, drifts 0.03 a tick for
+    // at most kEmitterSparkTicks ticks and rises 0.2 a tick less 0.01 a
+    // tick per tick (2 units at most); its glow is some half a unit wide.
+    const float reach = 0.25f + 0.03f * float(D::kEmitterSparkTicks) + 0.5f;
+    const PixelBox sparks = view.box(at, reach, at[2], at[2] + 2.0f + 0.5f);
+    size_t changed = 0, outside = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool differs = pixel_at(a, x, y) != pixel_at(b, x, y);
+            changed += differs;
+            outside += differs && !sparks.holds(x, y);
+        }
+    EXPECT_GT(changed, 50u);
+    EXPECT_EQ(outside, 0u) << changed << " changed";
+}
+
 // ---- The pool's water -----------------------------------------------------------------
 
 std::vector<std::string> demo_water_lines(const std::string& out, const std::string& prefix) {
@@ -1686,6 +1716,77 @@ TEST_F(QuelmDemoCapture, ThePoolsWaterIsDrawnOverItAndNothingWithoutWater) {
     EXPECT_GT(in_strips, strip_pixels * 9 / 10) << in_strips << " of " << strip_pixels;
     // Beyond the water's extent the picture holds the floor and the sky.
     EXPECT_LT(changed, size_t(kWidth) * size_t(kHeight) * 3 / 4);
+}
+
+// ---- The sea ----------------------------------------------------------------------------
+
+// The sea's grid as a view draws it: its corners at the surface's height,
+// `margin` pixels inside each edge (outside them for a negative margin).
+bool demo_sea_holds(const View& view, float height, float margin, int x, int y) {
+    const float x0 = D::kSeaGridOrigin[0], y0 = D::kSeaGridOrigin[1];
+    const float x1 = x0 + D::kSeaCellSize * float(D::kSeaGridCells), y1 = y0 + D::kSeaCellSize * float(D::kSeaGridCells);
+    const std::array<std::array<float, 2>, 4> round = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    std::array<std::array<float, 2>, 4> c{};
+    for (size_t k = 0; k < 4; ++k) {
+        const auto p = view.pixel({round[k][0], round[k][1], height});
+        if (!p) return false;
+        c[k] = *p;
+    }
+    float area = 0;
+    for (size_t k = 0; k < 4; ++k) area += c[k][0] * c[(k + 1) % 4][1] - c[(k + 1) % 4][0] * c[k][1];
+    const float turn = area >= 0 ? 1.0f : -1.0f;
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto& a = c[k];
+        const auto& b = c[(k + 1) % 4];
+        const float ex = b[0] - a[0], ey = b[1] - a[1];
+        if ((ex * (py - a[1]) - ey * (px - a[0])) / std::hypot(ex, ey) * turn < margin) return false;
+    }
+    return true;
+}
+
+// Frames 60 and 64 looking up from the south at the sea over the level,
+// with the sea and with QZ_SEA=0: the pictures differ only where the grid
+// lies in the view (between its extents at the lowest and the highest
+// surface), and there almost everywhere: its half-transparent squares make
+// the sky behind darker (the blue ones) or lighter (the white ones); four
+// frames on the next picture of its animated texture has moved the
+// squares, so the pictures with the sea differ there too.
+TEST_F(QuelmDemoCapture, TheSeaIsDrawnHighOverTheLevelAndNothingWithQzSeaZero) {
+    const View view = {{64.0f, 24.0f, 30.0f}, {64.0f, 64.0f, D::kSeaHeight}};
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    const platform::PngPicture on = capture("sea.png", 60, view, env);
+    const platform::PngPicture later = capture("sea-later.png", 60 + D::kSeaPictureTicks / 2, view, env);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SEA"] = "0";
+    const platform::PngPicture off = capture("no-sea.png", 60, view, off_env);
+    ASSERT_FALSE(on.pixels.empty());
+    ASSERT_FALSE(later.pixels.empty());
+    ASSERT_FALSE(off.pixels.empty());
+    const float low = D::kSeaHeight - 0.25f, high = D::kSeaHeight + 0.25f;
+    size_t changed = 0, outside = 0, inside = 0, inside_changed = 0, moved = 0;
+    std::array<size_t, 2> coloured{};  // darker, lighter than the sky
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool differs = pixel_at(on, x, y) != pixel_at(off, x, y);
+            changed += differs;
+            if (differs && !demo_sea_holds(view, low, -2.0f, x, y) && !demo_sea_holds(view, high, -2.0f, x, y))
+                ++outside;
+            if (demo_sea_holds(view, low, 3.0f, x, y) && demo_sea_holds(view, high, 3.0f, x, y)) {
+                ++inside;
+                inside_changed += differs;
+                moved += pixel_at(on, x, y) != pixel_at(later, x, y);
+                const Colour a = pixel_at(on, x, y), b = pixel_at(off, x, y);
+                const int sum_on = a[0] + a[1] + a[2], sum_off = b[0] + b[1] + b[2];
+                coloured[0] += sum_on + 30 < sum_off;
+                coloured[1] += sum_on > sum_off + 30;
+            }
+        }
+    EXPECT_EQ(outside, 0u) << changed << " changed";
+    ASSERT_GT(inside, 5000u);
+    EXPECT_GT(inside_changed, inside * 95 / 100) << inside_changed << " of " << inside;
+    EXPECT_GT(moved, inside / 4) << moved << " of " << inside;
+    for (size_t c = 0; c < 2; ++c) EXPECT_GT(coloured[c], inside / 10) << (c == 0 ? "darker" : "lighter") << ": " << coloured[c] << " of " << inside;
 }
 
 // The restart point of a trace line (none recorded yet: empty).

@@ -172,6 +172,8 @@ void draw_sea(platform::World& world) {
         fog = fog_uniform_from_level(level->fog);
     const game::GameState& game = play->game.game;
     const bool fog_notice = game.fog_notice.flag != 0 && game.fog_notice.frame + 1 == frame;
+    const bool cut_notice =
+        game.cut_notice.flag != 0 && game.cut_notice.frame + 1 == frame && game.cut_notice.kind != 0;
 
     const gameplay::ParticleSim* particles = world.resource<gameplay::ParticleSim>();
     const game::ViewRecord view =
@@ -201,6 +203,7 @@ void draw_sea(platform::World& world) {
         r.ocean = ocean_view(eye, forward, side);
         r.frame_fog = fog;
         r.fog_notice = fog_notice;
+        r.cut_notice = cut_notice;
         r.order = e.order;
         r.frame = frame;
         build_sea_items(r, context, items);

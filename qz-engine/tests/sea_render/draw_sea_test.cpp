@@ -264,6 +264,36 @@ TEST_F(SeaDrawRig, TheGridTakesTheFrameFogTheFrameAfterAFogNotice) {
     }
 }
 
+// A grid set whose grid's cuboid entry names no cuboid draws it only in the
+// frame right after a cut notice of a non-zero kind, which forces the
+// cuboid test; otherwise its one draw has no triangles and stays hidden.
+TEST_F(SeaDrawRig, AGridSetDrawsItsGridsTheFrameAfterACutNotice) {
+    auto world = std::make_shared<game::WaterWorld>(*game().water_state.water_world);
+    game::SeaVazeraLiquids set;
+    set.records.emplace_back(std::get<game::SeaGrid>(world->sea_records[0].payload).state, 0);
+    world->sea_records.push_back(game::SeaRecord{3, set, 8});
+    game().water_state.water_world = world;
+    w.res_mut<LevelData>().sea_fx[grid_set_fx_key(set)] = {FxFrame{}};
+    struct Case {
+        uint8_t flag;
+        uint64_t noticed;
+        uint8_t kind;
+        uint64_t frame;
+        bool drawn;
+    };
+    const Case cases[] = {{1, 9, 1, 10, true},   {0, 19, 1, 20, false}, {1, 29, 0, 30, false},
+                          {1, 40, 1, 40, false}, {1, 48, 1, 50, false}, {2, 59, 3, 60, true}};
+    for (const Case& c : cases) {
+        game().cut_notice = {c.flag, c.noticed, c.kind};
+        game().deferred.third = {{6, 8, 0, 0, 3}};  // moby 3's entries are all -1
+        game().deferred.calls.clear();
+        play().game.tick.frame = c.frame;
+        frame();
+        ASSERT_EQ(sea().slots.size(), 1u) << c.frame;
+        EXPECT_EQ(sea().slots[0].shown, c.drawn) << c.frame;
+    }
+}
+
 // The ocean's far edge runs along the camera's side axis, flattened onto
 // the sea: with the camera pitched down, the wall's two ends still lie 750
 // to each side of the point ahead, at one depth.

@@ -809,7 +809,8 @@ constexpr uint32_t kDemoRippleZonesRoutine = 0x2FD0E8;  // the ripple-zone manag
 // The routine the particle emitter's class names: the level emitters' own,
 // at its place in level 1's overlay (not empty, as the handler).
 constexpr uint32_t kDemoEmitterRoutine = 0x2BD100;
-// The code section also holds the particle emitter's routine, lower down.
+// The code section also holds the particle emitter's routine, lower down,
+// and the sea's right after it.
 constexpr uint32_t kDemoWaterCodeBase = 0x2BD000, kDemoWaterCodeEnd = 0x2FD200;
 constexpr uint32_t kDemoWaterClassTable = 0x1C0000;
 constexpr uint32_t kDemoWaterStripTable = 0x3B0000;
@@ -825,6 +826,87 @@ constexpr uint32_t kDemoStripAlphas = 0x2040;
 constexpr uint32_t kDemoPatchAlphas = 0x6030;
 
 uint32_t demo_water_word(float v) { return std::bit_cast<uint32_t>(v); }
+
+// ---- The sea -----------------------------------------------------------------------
+//
+// The sea's routine lies at kDemoSeaRoutine here and at kDemoSeaReference in
+// the level-5 program, where its kind's code is: the same words, forming
+// the addresses of the grid's state record and of the grid module's tables
+// (in each program its own), so the level start finds the routine and both
+// addresses again in this level's program.
+constexpr uint32_t kDemoSeaRoutine = 0x2BD110;
+constexpr uint32_t kDemoSeaReference = 0x316110;
+constexpr uint32_t kDemoSeaReferenceState = 0x211B20, kDemoSeaReferenceTables = 0x1CB380;
+constexpr uint32_t kDemoSeaState = 0x3C0000;   // the grid record; its block map and blocks follow
+constexpr uint32_t kDemoSeaTables = 0x3C1100;  // the strip order 256 bytes before, the uv table 16 after
+
+std::vector<uint32_t> demo_sea_routine(uint32_t state, uint32_t tables) {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown,
+            ft::mips_lui(8, ft::mips_hi_of(state)),
+            ft::mips_addiu(4, 8, state & 0xFFFF),
+            ft::mips_lui(9, ft::mips_hi_of(tables)),
+            ft::mips_addiu(5, 9, tables & 0xFFFF),
+            kJrRa,
+            kStackUp};
+}
+
+// The level-5 program: its class table names the sea's routine, its code
+// is that routine alone (the other sections are empty).
+std::vector<uint8_t> demo_sea_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kSeaClass, kDemoSeaReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoSeaReference,
+                   ft::word_bytes(demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)), 1};
+    return ft::overlay_file(sections);
+}
+
+// The grid: its 64-byte record (origin, the surface's first height, the
+// squared draw radius, the square size, the squares along x and y, the
+// picture ticks at byte 51, the first block and the block map, the first
+// picture and the picture count), the map of its four blocks and the
+// blocks' vertex colours (grey, the texture as it is).
+ft::OverlaySectionSpec demo_sea_grid() {
+    constexpr uint32_t kBlocks = 4, kMapAt = 64, kBlocksAt = 128;
+    formats::testing::ByteBuilder b(kBlocksAt + 512 * kBlocks);
+    b.put_f32(0, D::kSeaGridOrigin[0]).put_f32(4, D::kSeaGridOrigin[1]).put_f32(8, D::kSeaHeight);
+    b.put_f32(12, 1.0e6f).put_f32(16, D::kSeaCellSize).put_f32(20, D::kSeaCellSize);
+    b.put_u32(24, D::kSeaGridCells | D::kSeaGridCells << 16);
+    b.put_u32(48, uint32_t{D::kSeaPictureTicks} << 24);
+    b.put_u32(52, kDemoSeaState + kBlocksAt).put_u32(56, kDemoSeaState + kMapAt);
+    b.put_u32(60, D::kSeaFirstPicture | uint32_t{D::kSeaPictures} << 16);
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+        b.put_u8(kMapAt + k, 1);
+        for (uint32_t v = 0; v < 124; ++v) b.put_u32(kBlocksAt + 512 * k + 16 + 4 * v, 0x80808080u);
+    }
+    return {kDemoSeaState, b.take(), 1};
+}
+
+// The grid module's tables: the strip through a block's 8 x 8 vertices, row
+// after row of squares (the rows joined by two repeated vertices: 124
+// entries, each vertex number times 8), and each entry's uv, the block's
+// texture once over it.
+ft::OverlaySectionSpec demo_sea_tables() {
+    std::vector<uint8_t> order;
+    for (uint32_t row = 0; row < 7; ++row) {
+        if (row > 0) {
+            order.push_back(order.back());
+            order.push_back(uint8_t(8 * row));
+        }
+        for (uint32_t c = 0; c < 8; ++c) {
+            order.push_back(uint8_t(8 * row + c));
+            order.push_back(uint8_t(8 * (row + 1) + c));
+        }
+    }
+    if (order.size() != 124) throw std::logic_error("demo level: the sea's strip is not 124 vertices");
+    formats::testing::ByteBuilder b(256 + 16 + 992);
+    for (size_t j = 0; j < order.size(); ++j) {
+        b.put_u16(2 * j, uint16_t(8 * order[j]));
+        b.put_f32(256 + 16 + 8 * j, float(order[j] & 7) / 7.0f).put_f32(256 + 16 + 8 * j + 4, float(order[j] >> 3) / 7.0f);
+    }
+    return {kDemoSeaTables - 256, b.take(), 1};
+}
 
 // ---- The particle emitter ----------------------------------------------------------
 
@@ -867,9 +949,9 @@ std::vector<uint8_t> demo_emitter_definition() {
 
 // ---- The pulsing point light --------------------------------------------------------
 
-// Its private block, after the emitter's, and its spawn id after the emitter's.
+// Its private block, after the emitter's, and its spawn id after the sea's.
 constexpr int32_t kDemoPointLightPvar = 13;
-constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 14);
+constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 15);
 
 // The light's 128-byte block: no jitter, full weight, each channel held at
 // its kPointLightColour per cent (start, high and low alike, no rise or
@@ -906,11 +988,16 @@ void append_point_light(std::vector<PlacedMoby>& out) {
     out.push_back(light);
 }
 
-// The code section: the strip caller, the handler, the manager's routine
-// and the emitter's among no-ops. The handler and the routines are not empty (an empty routine
-// would give their classes another update).
+// The code section: the strip caller, the handler, the manager's routine,
+// the emitter's and the sea's. The handler and the routines are not empty
+// (an empty routine would give their classes another update). The words
+// between them are filler that does nothing, each one different ("ori" into
+// the zero register of its own immediate and source): a run of no-ops
+// there would match every routine the level start looks for in the other
+// levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code() {
-    std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4, ft::kMipsNop);
+    std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
         size_t i = (address - kDemoWaterCodeBase) / 4;
         for (uint32_t w : body) words.at(i++) = w;
@@ -923,15 +1010,19 @@ ft::OverlaySectionSpec demo_water_code() {
     put(kDemoWaterHandler, {kStackDown, kJrRa, kStackUp});
     put(kDemoRippleZonesRoutine, {kStackDown, kJrRa, kStackUp});
     put(kDemoEmitterRoutine, {kStackDown, kJrRa, kStackUp});
+    size_t sea = (kDemoSeaRoutine - kDemoWaterCodeBase) / 4;
+    for (uint32_t w : demo_sea_routine(kDemoSeaState, kDemoSeaTables)) words.at(sea++) = w;
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
-// The class table: the strip class's handler, the manager's class and the
-// particle emitter's class, whose routine is the level emitters' own.
+// The class table: the strip class's handler, the manager's class, the
+// particle emitter's class, whose routine is the level emitters' own, and
+// the sea's.
 ft::OverlaySectionSpec demo_water_class_table() {
     const std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                          D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
-                                         D::kEmitterClass, kDemoEmitterRoutine, 0};
+                                         D::kEmitterClass, kDemoEmitterRoutine, 0,
+                                         D::kSeaClass, kDemoSeaRoutine, 0};
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1068,7 +1159,8 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     };
     place(3, demo_water_class_table());
     place(6, demo_water_code());
-    for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones()})
+    for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
+                                     demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
 }
 
@@ -1189,6 +1281,16 @@ std::vector<PlacedMoby> placed_mobys(bool point_light) {
     emitter.pvar = kDemoEmitterPvar;
     emitter.update_range = 255;
     out.push_back(emitter);
+    // The sea (spawn id 28, no block), updated wherever the view is.
+    PlacedMoby sea;
+    sea.class_id = D::kSeaClass;
+    sea.scale = 1.0f;
+    sea.position = D::kSeaSpot;
+    sea.colour = {0x80, 0x80, 0x80};
+    sea.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 14);
+    sea.group = 255;
+    sea.update_range = 255;
+    out.push_back(sea);
     if (point_light) append_point_light(out);
     return out;
 }
@@ -1360,6 +1462,36 @@ void add_demo_particle_textures(ft::CoreWriter& core) {
     core.set_block(ft::CoreBlockField::PartBank, bank);
 }
 
+// The FX bank: the synthetic level's two 2 x 2 pictures first (FX textures
+// 0 and 2, which the pool's water draws), then the sea's kSeaPictures
+// pictures of 64 x 64 texels on a palette of their own, each a checker of
+// 8-texel squares in the two kSeaColours moved 2 texels further along x
+// than the one before.
+void add_demo_sea_pictures(ft::CoreWriter& core) {
+    std::vector<ft::Rgba> first(3);
+    first[1] = {0, 0, 255, 0x80};
+    first[2] = {255, 0, 0, 0x40};
+    std::vector<uint8_t> bank = ft::console_palette(first);
+    for (uint8_t p : {1, 2, 2, 1, 2, 1, 1, 2}) bank.push_back(p);
+    std::vector<ft::Rgba> sea(2);
+    for (size_t c = 0; c < 2; ++c) sea[c] = {D::kSeaColours[c][0], D::kSeaColours[c][1], D::kSeaColours[c][2], 0x80};
+    const int32_t palette = int32_t(bank.size());
+    const std::vector<uint8_t> sea_palette = ft::console_palette(sea);
+    bank.insert(bank.end(), sea_palette.begin(), sea_palette.end());
+    if (core.fx_textures.size() != D::kSeaFirstPicture) throw std::logic_error("demo level: FX textures moved");
+    for (int32_t n = 0; n < int32_t(D::kSeaPictures); ++n) {
+        // An FX texture record: palette, pixels, width, height.
+        formats::Record16 r;
+        const int32_t words[4] = {palette, int32_t(bank.size()), 64, 64};
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = uint8_t(uint32_t(words[k]) >> (8 * i));
+        core.fx_textures.push_back(r);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) bank.push_back(uint8_t(((x + 2 * n) / 8 + y / 8) % 2));
+    }
+    core.set_block(ft::CoreBlockField::FxBank, bank);
+}
+
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core) {
@@ -1369,6 +1501,7 @@ void edit_core(ft::CoreWriter& core) {
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
+    add_demo_sea_pictures(core);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -1492,6 +1625,8 @@ SyntheticLevelSpec demo_spec(bool point_light) {
     // The particle emitter's post.
     spec.placed_mobys.push_back({int32_t(D::kEmitterClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
+    // The sea's moby, which draws nothing of its own.
+    spec.placed_mobys.push_back({int32_t(D::kSeaClass), 0, 0, 0, 0, 0, -1, -1});
     // The point light's class, with no model; the blast glows of the
     // explosive crate are mobys of the same class, so the level without the
     // placed light keeps it.
@@ -1512,6 +1647,7 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     StartStateFiles start;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
+    put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
     // The pause menu's page graph, after everything else.

@@ -83,6 +83,11 @@
 //   (DemoLevel::kPointLightClass) that takes a light slot, so the floor
 //   round it brightens and dims.
 //
+// - the sea high over the level (DemoLevel::kSeaClass): a liquid grid
+//   drawn with its animated FX texture; the level-5 program beside it is
+//   the reference by which the level start finds the sea's routine and
+//   its grid in the level's own program.
+//
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
 //   back-and-close widget, the page it links to and back, and the page of
@@ -327,6 +332,23 @@ struct DemoLevel {
     // draws it into his hand.
     static constexpr uint32_t kRoridevItem = 15;
     static constexpr uint16_t kRoridevModelClass = 73;
+    // The sea (class 879, the sea kind "879 sea", whose routine the level's
+    // class table names and the level-5 program in the folder holds too): a
+    // liquid grid of 2 x 2 blocks of 7 x 7 squares of kSeaCellSize units
+    // from kSeaGridOrigin, high over the level. Its kind holds the surface
+    // at kSeaHeight, rising and falling a quarter unit with the frame, and
+    // draws it with an animated FX texture of kSeaPictures pictures of
+    // 64 x 64 texels (from FX texture kSeaFirstPicture, kSeaPictureTicks
+    // ticks each): blue and white squares that move along x.
+    static constexpr uint16_t kSeaClass = 879;
+    static constexpr std::array<float, 3> kSeaSpot = {64.0f, 64.0f, 59.5f};
+    static constexpr std::array<float, 2> kSeaGridOrigin = {36.0f, 36.0f};
+    static constexpr float kSeaCellSize = 4.0f;
+    static constexpr uint32_t kSeaGridCells = 14;
+    static constexpr float kSeaHeight = 59.5f;
+    static constexpr uint16_t kSeaFirstPicture = 3;
+    static constexpr uint8_t kSeaPictures = 4, kSeaPictureTicks = 8;
+    static constexpr std::array<std::array<uint8_t, 3>, 2> kSeaColours = {{{40, 80, 230}, {230, 240, 255}}};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

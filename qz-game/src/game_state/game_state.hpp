@@ -743,6 +743,15 @@ struct FogNotice {
     friend bool operator==(const FogNotice&, const FogNotice&) = default;
 };
 
+// Raised by the guided-missile view and other class updates: the flag byte,
+// its frame and a kind byte (0 raises nothing).
+struct CutNotice {
+    uint8_t flag = 0;
+    uint64_t frame = 0;
+    uint8_t kind = 0;
+    friend bool operator==(const CutNotice&, const CutNotice&) = default;
+};
+
 // One fog event: kind 3 switches to the gas fog, kind 2 is ignored, any
 // other kind restores the saved fog (argument 1 also ends the under-water look).
 struct FogEvent {
@@ -1052,6 +1061,7 @@ struct GameState {
 
     // The fog exchange with the engine's fog state.
     FogNotice fog_notice;
+    CutNotice cut_notice;
     FogEventList fog_events;
     PlacementNotice placement_notice;
     FogRequest fog_request;

@@ -7,8 +7,11 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/gun_tracer.hpp"
@@ -248,6 +251,106 @@ TEST(Tracer49, TheMobysAtTheShooterDecideItsState) {
     const uint8_t state = open.level->table.records[1].state;
     particle_type49_spawn(ctx, 1, 2, 0.0f, open.hit);
     EXPECT_EQ(open.level->table.records[1].state, state);
+}
+
+// Makes the row a sphere moby of `cls`, kept in the grid and taking hits.
+void tracer_sphere_moby(TracerRig& r, uint64_t row, uint16_t cls, const std::array<float, 3>& centre, float radius) {
+    MobyRecord& m = r.level->table.records[row];
+    m.class_id = cls;
+    m.position = {trw(centre[0]), trw(centre[1]), trw(centre[2]), trw(1.0f)};
+    m.bounds = scale_to_query_units(m.position);
+    m.bounds.w = scale_to_query_units(trw(radius));
+    m.scale = trw(1.0f);
+    m.matrix[0] = m.matrix[5] = m.matrix[10] = formats::ps2::kOne;
+    m.kept_in_grid = 1;
+    m.flags = moby_flag::kTakesHits;
+}
+
+ClassCollision tracer_ball(float radius) {
+    test::ClassCollisionSpec ball;
+    ball.primitives = {test::fixed_sphere({0, 0, 0}, radius * 1024.0f)};
+    return test::read_class_collision(ball);
+}
+
+// With no moby at the shooter, the two probes from the barrel's hit decide:
+// the one back along the barrel for one unit, and the one two units up.
+// The muzzle moby stands a unit west and a unit up of the side point, so
+// the barrel runs (1, 0.25, -1) twice over, into a sphere of class 480
+// (radius 0.8 round (101, 100.5, 18.5)) at about (100.745, 100.436,
+// 19.255), 2.505 from the muzzle. A class-479 sphere that only the back
+// probe reaches (the muzzle moby's own, which the barrel does not test;
+// the probe ends 1.506 from its centre, 1.603 had it turned its y), or a
+// sphere of the hero's moby that only the upward one reaches, marks the
+// shooter; the same spheres beyond each probe's reach do not, nor do they
+// behind a small level surface across the probe: one facing down, which the
+// barrel, one-sided, passes through from behind, and the probes, two-sided,
+// do not. (A probe that starts on the level's own surface meets it again at
+// once, so the barrel ends in a moby here.)
+TEST(Tracer49, TheProbesBehindAndAboveTheHitMarkTheShooter) {
+    const std::array<float, 3> hit = {100.7446f, 100.4361f, 19.2554f};
+    struct Case {
+        const char* name;
+        uint64_t row;  // the sphere's moby: 2 the muzzle's own (class 479), 0 the hero's
+        std::array<float, 3> centre;
+        float radius;
+        bool marked;
+        // A surface facing down over x0..x1, y0..y1 at height z, or none.
+        std::optional<std::array<double, 5>> surface = std::nullopt;
+    };
+    const Case cases[] = {
+        {"the muzzle's sphere, reached from behind", 2, {99.0f, 100.0f, 21.0f}, 1.55f, true},
+        {"the muzzle's sphere, short of the back probe's end", 2, {99.0f, 100.0f, 21.0f}, 1.45f, false},
+        {"the hero's sphere over the hit", 0, {hit[0], hit[1], hit[2] + 1.85f}, 0.3f, true},
+        {"the hero's sphere beyond the upward probe's end", 0, {hit[0], hit[1], hit[2] + 2.4f}, 0.3f, false},
+        // Across the back probe (and the barrel) halfway, 19.59375 high;
+        // across the upward probe, 20.25 high.
+        {"the muzzle's sphere behind a surface", 2, {99.0f, 100.0f, 21.0f}, 1.55f, false,
+         std::array<double, 5>{100.25, 100.5625, 100.25, 100.5, 19.59375}},
+        {"the hero's sphere over a surface", 0, {hit[0], hit[1], hit[2] + 1.85f}, 0.3f, false,
+         std::array<double, 5>{100.625, 100.875, 100.3125, 100.5625, 20.25}},
+    };
+    for (const Case& c : cases) {
+        TracerRig r(false);
+        if (c.surface) {
+            const auto& [x0, x1, y0, y1, z] = *c.surface;
+            const test::Cell cell = {25, 25, static_cast<int16_t>(z / 4.0)};
+            r.level->world->level = test::LevelBuilder().quad(cell, {x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}).build();
+        }
+        r.level->table.records[2].position = {trw(99.0f), trw(100.0f), trw(21.0f), trw(1.0f)};
+        const uint16_t cls = c.row == 0 ? 0 : 479;  // the hero keeps his class
+        tracer_sphere_moby(r, c.row, cls, c.centre, c.radius);
+        tracer_sphere_moby(r, 3, 480, {101.0f, 100.5f, 18.5f}, 0.8f);  // the barrel's end
+        r.level->game.class_collisions = std::make_shared<const ClassCollisionMap>(
+            ClassCollisionMap{{cls, tracer_ball(c.radius)}, {480, tracer_ball(0.8f)}});
+        r.level->build_grid();
+        ServicesContext ctx = r.level->context(0);  // the rig's routines: no moby at the shooter
+        ASSERT_TRUE(ctx.hero_found);
+        const uint8_t state = r.level->table.records[1].state;
+        particle_type49_spawn(ctx, 1, 2, 0.0f, r.hit);
+        EXPECT_EQ(r.count(27), 16u) << c.name << ": the barrel meets the sphere (its ten sparks)";
+        EXPECT_EQ(r.level->table.records[1].state, c.marked ? 2 : state) << c.name;
+    }
+}
+
+// A muzzle exactly at the side point: the shot's direction is zero, so are
+// the muzzle sparks' spread and their velocities (the rescale of a zero
+// vector stays zero, keeping its fourth word), and the flash's.
+TEST(Tracer49, AMuzzleAtTheSidePointThrowsStillSparks) {
+    TracerRig r(false);
+    const formats::Ps2SinCos sc = formats::ps2_sincos(trw(1.5707964f));
+    const float ox = 0.25f * sc.cos.to_host(), oy = 0.25f * sc.sin.to_host();
+    r.level->table.records[2].position = {trw(100.0f + ox), trw(100.0f + oy), trw(20.0f), trw(1.0f)};
+    r.fire(0.0f);
+    int still = 0;
+    for (uint32_t s = 0; s < kParticlePoolSize; ++s) {
+        if (!particle_slot_live(r.ps(), s) || r.ps().particles[s].type() != 27) continue;
+        const Particle& p = r.ps().particles[s];
+        const float size = trh(p, 12);
+        if (size != 50000.0f && size != 400000.0f) continue;
+        ++still;
+        for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(trh(p, 32 + 4 * k), 0.0f) << size << " " << k;
+    }
+    EXPECT_EQ(still, 6) << "five sparks and the flash";
 }
 
 TEST(Tracer49, AShortPrivateBlockStopsTheProgram) {
