@@ -19,6 +19,10 @@
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
+#include "qz-game/src/moby_update/classes/flow.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -48,7 +52,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent
 };
 
 struct PvarsSlot {
@@ -57,7 +61,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 33> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -87,6 +91,10 @@ constexpr std::array<PvarsSlot, 29> kPvarsSlots{{
     {PvarsKind::Releaser, {815, 815, 815, 815}},
     {PvarsKind::FireField, {760, 760, 760, 760}},
     {PvarsKind::FireManager, {809, 809, 809, 809}},
+    {PvarsKind::CutsceneFx, {kCutsceneFxClass, kCutsceneFxClass, kCutsceneFxClass, kCutsceneFxClass}},
+    {PvarsKind::SceneFx, {kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass}},
+    {PvarsKind::Flow, {kFlowClass, kFlowClass, kFlowClass, kFlowClass}},
+    {PvarsKind::WaterCurrent, {kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -109,6 +117,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Toad: return around(kHornyToadBlock);
         case PvarsKind::Shark: return around(kSandSharkBlock);
         case PvarsKind::Nest: return around(kSandNestBlock);
+        case PvarsKind::Flow: return around(flow_pvar::kBlock);
+        case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
         default: return byte;
     }
 }
@@ -144,6 +154,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Releaser: group_releaser_update(ctx, slot); return;
         case PvarsKind::FireField: fire_field_update(ctx, slot); return;
         case PvarsKind::FireManager: fire_field_manager_update(ctx, slot); return;
+        case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
+        case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
+        case PvarsKind::Flow: flow_update(ctx, slot); return;
+        case PvarsKind::WaterCurrent: water_current_update(ctx, slot); return;
     }
 }
 
@@ -206,6 +220,40 @@ void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
     if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
+// The level's splines and region lists (the currents' courses): up to four of each, of 0 to 11 points on the floor, some
+// repeated; and a playing scene of up to six unposed actors.
+void pvars_level_paths(PvarsStream& in, MobyRunLevel& level) {
+    const auto point = [&in] {
+        const float z = static_cast<float>(in.u8() % 8) / 4.0f;
+        return std::array<float, 4>{in.on_floor(), in.on_floor(), z, in.on_floor()};
+    };
+    for (int i = 0, n = in.u8() % 5; i < n; ++i) {
+        std::vector<SplinePoint> spline;
+        PathPoints path;
+        for (int k = 0, m = in.u8() % 12; k < m; ++k) {
+            const std::array<float, 4> p = in.u8() < 32 && k > 0 ? std::array<float, 4>{spline.back().x, spline.back().y,
+                                                                                      spline.back().z, 0.0f}
+                                                               : point();
+            spline.push_back({p[0], p[1], p[2], p[3]});
+            path.push_back({Ps2Float::from_host(p[0]), Ps2Float::from_host(p[1]), Ps2Float::from_host(p[2]),
+                            Ps2Float::from_host(p[3])});
+        }
+        level.game.splines.push_back(spline);
+        level.game.path_table.push_back(path);
+    }
+    if (in.u8() < 128) return;
+    std::vector<SceneActor> actors;
+    const uint16_t classes[] = {750, 531, 1, 749};
+    for (int i = 0, n = in.u8() % 7; i < n; ++i) {
+        SceneActor a;
+        a.class_id = classes[in.u8() % 4];
+        if (in.u8() < 200) a.moby = in.u8() % 40;
+        a.position = {in.on_floor(), in.on_floor(), 1.0f};
+        actors.push_back(a);
+    }
+    level.play_scene(in.u8() % 7, static_cast<int32_t>(in.u16() % 1300), std::move(actors));
+}
+
 }  // namespace
 
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
@@ -224,6 +272,8 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     auto record = std::make_shared<SharedLevelRecord>();
     record->shapes = shapes;
     b.level.game.shared_level_record = record;
+
+    pvars_level_paths(in, b.level);
 
     const uint8_t entry = static_cast<uint8_t>(in.u8() % kBreakableEntries);
     std::map<uint16_t, DebrisRecord> debris;
@@ -263,6 +313,16 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     ClassPvarsOutcome out;
     for (int t = 0; t < kClassPvarsTicks; ++t) {
         b.hero_at(in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 8) / 4.0f);
+        // The hero's state kinds: swimming, in the flow, jumping, walking.
+        const uint32_t kinds[] = {17, 18, 16, 4, 5, 0};
+        HeroRecord& hero = b.level.hero;
+        hero.prev_prev_state_kind = hero.prev_state_kind;
+        hero.prev_state_kind = hero.state_kind;
+        hero.state_kind = kinds[in.u8() % 6];
+        hero.prev_state = hero.state;
+        hero.state = in.u8() % 20;
+        hero.phase_frames = in.u8() % 5;
+        if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
             const uint64_t slot = i + 1;

@@ -3,9 +3,10 @@
 // gold bolt, the zone, a breakable, the point light, the flash and the puff,
 // the blast chunk, the flake, the debris chunk, the tumbling piece, the pile
 // and its remains, the pyro glow, the group releaser, the fire field and its
-// manager) and of the toad, sand shark and sand nest units, their
-// blocks, states, class shapes
-// and the level's cuboids taken from the input, run for 16 ticks with the
+// manager, the cut-scene effects, the flow current) and of the toad, sand
+// shark, sand nest, scene effects and water current units, their blocks,
+// states, class shapes, the level's cuboids, splines and region lists and a
+// playing scene taken from the input, run for 16 ticks with the
 // hero moved by the input. Shared by the fuzz target and the unit test that
 // replays generated inputs through it.
 #pragma once

@@ -9,6 +9,8 @@
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -33,6 +35,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U96 612", &fire_guard_update},
     BuiltUnit{"U96", &trespasser_lock_update},
     BuiltUnit{"1510", &burning_fragment_update},
+    BuiltUnit{"U38 1545", &vuduza_scene_fx_update},
+    BuiltUnit{"U50 613", &water_current_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
