@@ -21,6 +21,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
+#include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -52,7 +54,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help
 };
 
 struct PvarsSlot {
@@ -61,7 +63,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 33> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 35> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -95,6 +97,8 @@ constexpr std::array<PvarsSlot, 33> kPvarsSlots{{
     {PvarsKind::SceneFx, {kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass}},
     {PvarsKind::Flow, {kFlowClass, kFlowClass, kFlowClass, kFlowClass}},
     {PvarsKind::WaterCurrent, {kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass}},
+    {PvarsKind::Glider, {kPathGliderClass, kPathGliderClass, kPathGliderClass, kPathGliderClass}},
+    {PvarsKind::Help, {kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -119,6 +123,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Nest: return around(kSandNestBlock);
         case PvarsKind::Flow: return around(flow_pvar::kBlock);
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
+        case PvarsKind::Glider: return around(path_glider_pvar::kBlock);
+        case PvarsKind::Help: return around(36);
         default: return byte;
     }
 }
@@ -158,6 +164,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
         case PvarsKind::Flow: flow_update(ctx, slot); return;
         case PvarsKind::WaterCurrent: water_current_update(ctx, slot); return;
+        case PvarsKind::Glider: path_glider_update(ctx, slot); return;
+        case PvarsKind::Help: vuduza_help_update(ctx, slot); return;
     }
 }
 
@@ -220,7 +228,8 @@ void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
     if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
-// The level's splines and region lists (the currents' courses): up to four of each, of 0 to 11 points on the floor, some
+// The level's splines and region lists (the currents' courses, the
+// glider's paths): up to four of each, of 0 to 11 points on the floor, some
 // repeated; and a playing scene of up to six unposed actors.
 void pvars_level_paths(PvarsStream& in, MobyRunLevel& level) {
     const auto point = [&in] {

@@ -5,10 +5,12 @@
 
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -37,6 +39,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1510", &burning_fragment_update},
     BuiltUnit{"U38 1545", &vuduza_scene_fx_update},
     BuiltUnit{"U50 613", &water_current_update},
+    BuiltUnit{"U36", &path_glider_update},
+    BuiltUnit{"U32 help", &vuduza_help_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
