@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -54,7 +55,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight
 };
 
 struct PvarsSlot {
@@ -63,7 +64,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 35> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 36> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -99,6 +100,7 @@ constexpr std::array<PvarsSlot, 35> kPvarsSlots{{
     {PvarsKind::WaterCurrent, {kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass}},
     {PvarsKind::Glider, {kPathGliderClass, kPathGliderClass, kPathGliderClass, kPathGliderClass}},
     {PvarsKind::Help, {kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass}},
+    {PvarsKind::WanderingLight, {kWanderingLightClass, kWanderingLightClass, kWanderingLightClass, kWanderingLightClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -125,6 +127,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
         case PvarsKind::Glider: return around(path_glider_pvar::kBlock);
         case PvarsKind::Help: return around(36);
+        case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
         default: return byte;
     }
 }
@@ -166,6 +169,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::WaterCurrent: water_current_update(ctx, slot); return;
         case PvarsKind::Glider: path_glider_update(ctx, slot); return;
         case PvarsKind::Help: vuduza_help_update(ctx, slot); return;
+        case PvarsKind::WanderingLight: wandering_light_update(ctx, slot); return;
     }
 }
 
@@ -263,6 +267,21 @@ void pvars_level_paths(PvarsStream& in, MobyRunLevel& level) {
     level.play_scene(in.u8() % 7, static_cast<int32_t>(in.u16() % 1300), std::move(actors));
 }
 
+// The wandering light draws its durations from a range that stops the
+// program when empty (most + 1 = least) and its colour step from 1 .. count
+// - 1 (a light of fewer than two colours removes itself on its first tick,
+// which a fuzzed state may skip), and steps from its colour index: the
+// fuzzed words are kept off the empty ranges, the count at 2 or more and
+// the colour index within the four colours.
+void pvars_wander_ranges(MobyArray& table, uint64_t slot) {
+    namespace wp = wandering_light_pvar;
+    if (table.records[slot].pvars.size() < wp::kBlock) return;
+    const uint32_t least = pvar_read_u32(table, slot, wp::kLeast), most = pvar_read_u32(table, slot, wp::kMost);
+    if (most + 1u == least) pvar_write_u32(table, slot, wp::kMost, least);
+    if (static_cast<int32_t>(pvar_read_u32(table, slot, wp::kCount)) < 2) pvar_write_u32(table, slot, wp::kCount, 2);
+    pvar_write_u32(table, slot, wp::kTo, pvar_read_u32(table, slot, wp::kTo) % 4u);
+}
+
 }  // namespace
 
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
@@ -317,6 +336,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
+        if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;

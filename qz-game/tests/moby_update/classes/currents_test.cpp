@@ -391,6 +391,13 @@ TEST(WaterCurrent, CentringPullsTowardTheCourseLine) {
     EXPECT_FLOAT_EQ(c.push_velocity[0], rig.drift(kCurrentB)[0]);
     rig.hero(5, 1.01f);
     EXPECT_FLOAT_EQ(rig.update({kCurrentB})->push_velocity[1], 1.0f - 1.01f) << "a short pull is kept";
+    // A drift's z is cleared as it builds; its fourth word passes through.
+    WaterCurrentRig lanes;
+    pvar_write_vec4(lanes.level.table, kCurrentB, water_current_pvar::kDrift, {f(0), f(0), f(0.5f), f(0.25f)});
+    lanes.hero(5, 3.0f);
+    const HeroCurrents p = *lanes.update({kCurrentB});
+    EXPECT_EQ(p.push_velocity[2], 0.0f);
+    EXPECT_EQ(p.push_velocity[3], 0.25f);
 }
 
 TEST(WaterCurrent, BeyondTheWidthOrOutOfTheWaterTheHeroIsLeftAlone) {
@@ -438,6 +445,16 @@ TEST(WaterCurrent, PastTheEndAndOutOfTheWaterTheDriftDiesAway) {
         {"jumped out", 5.0f, 4, 18, 0, 0, 0.015f, 35},
         {"gliding, out two states ago", 5.0f, 5, 3, 18, 18, 0.015f, 35},
     };
+    // The shortening is along the drift in three dimensions; its fourth word stays.
+    {
+        WaterCurrentRig rig;
+        rig.hero(29.0f, 0.5f);
+        pvar_write_vec4(rig.level.table, kCurrentA, water_current_pvar::kDrift, {f(0.03f), f(0), f(0.04f), f(0.5f)});
+        rig.update();
+        const std::array<float, 4> d = rig.drift(kCurrentA);
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[2] * d[2]), 0.045f, 1e-6f);
+        EXPECT_EQ(d[3], 0.5f);
+    }
     for (const Case& c : cases) {
         WaterCurrentRig rig;
         rig.hero(c.x, 0.5f, c.kind, c.prev_kind);

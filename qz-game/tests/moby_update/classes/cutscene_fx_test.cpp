@@ -402,6 +402,7 @@ TEST(VuduzaSceneFx, SceneFourBurstsTenSmokeParticles) {
             EXPECT_EQ(spawned[i].a, (r3 & 0x10000u) ? -u : u) << i;
             EXPECT_EQ(spawned[i].b, alpha << 24 | 0x787878u) << i;
             EXPECT_EQ(spawned[i].words.jitter.to_host(), 0.75f);
+            EXPECT_EQ(spawned[i].words.factor_low.to_host(), 1.0f);
             EXPECT_EQ(spawned[i].words.factor_high.to_host(), 1.03f);
             EXPECT_EQ(spawned[i].words.size.to_host(), 120000.0f);
             EXPECT_EQ(spawned[i].p.x.to_host(), p[0]);

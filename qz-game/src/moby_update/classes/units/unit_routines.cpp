@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
+#include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -41,6 +42,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U50 613", &water_current_update},
     BuiltUnit{"U36", &path_glider_update},
     BuiltUnit{"U32 help", &vuduza_help_update},
+    BuiltUnit{"U88 1504", &wandering_light_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
