@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -55,7 +56,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight, Drip
 };
 
 struct PvarsSlot {
@@ -64,7 +65,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 36> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 37> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -101,6 +102,7 @@ constexpr std::array<PvarsSlot, 36> kPvarsSlots{{
     {PvarsKind::Glider, {kPathGliderClass, kPathGliderClass, kPathGliderClass, kPathGliderClass}},
     {PvarsKind::Help, {kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass}},
     {PvarsKind::WanderingLight, {kWanderingLightClass, kWanderingLightClass, kWanderingLightClass, kWanderingLightClass}},
+    {PvarsKind::Drip, {kDripClass, kDripClass, kDripClass, kDripClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -128,6 +130,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Glider: return around(path_glider_pvar::kBlock);
         case PvarsKind::Help: return around(36);
         case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
+        case PvarsKind::Drip: return around(drip_pvar::kBlock);
         default: return byte;
     }
 }
@@ -170,6 +173,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Glider: path_glider_update(ctx, slot); return;
         case PvarsKind::Help: vuduza_help_update(ctx, slot); return;
         case PvarsKind::WanderingLight: wandering_light_update(ctx, slot); return;
+        case PvarsKind::Drip: drip_update(ctx, slot); return;
     }
 }
 

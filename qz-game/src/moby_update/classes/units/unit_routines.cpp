@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
@@ -43,6 +44,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U36", &path_glider_update},
     BuiltUnit{"U32 help", &vuduza_help_update},
     BuiltUnit{"U88 1504", &wandering_light_update},
+    BuiltUnit{"787 drip", &drip_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

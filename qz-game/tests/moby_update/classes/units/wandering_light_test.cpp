@@ -72,6 +72,10 @@ TEST(WanderingLight, TheFirstTickScalesTheColoursAndRaisesTheRange) {
     EXPECT_EQ(wandering_light_colour(rig.level.table, kLight, 3)[0], 1024.0f) << "past the count: as given";
     EXPECT_EQ(wandering_light_colour(rig.level.table, kLight, 9)[0], 1024.0f) << "an index clamped to 3";
     EXPECT_EQ(rig.level.game.light_slots.slots[0].state, 0) << "it shines from the next tick";
+    WanderRig five(5);
+    five.update();
+    EXPECT_EQ(wandering_light_colour(five.level.table, kLight, 3)[0], 4.0f) << "four colours at most";
+    EXPECT_EQ(five.current()[0], 0.0f);
     for (int32_t count : {1, 0, -2}) {
         WanderRig few(count);
         few.update();
