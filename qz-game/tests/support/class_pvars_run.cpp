@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -56,7 +57,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight, Drip
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight, Drip, Slider
 };
 
 struct PvarsSlot {
@@ -65,7 +66,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 37> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 38> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -103,6 +104,7 @@ constexpr std::array<PvarsSlot, 37> kPvarsSlots{{
     {PvarsKind::Help, {kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass}},
     {PvarsKind::WanderingLight, {kWanderingLightClass, kWanderingLightClass, kWanderingLightClass, kWanderingLightClass}},
     {PvarsKind::Drip, {kDripClass, kDripClass, kDripClass, kDripClass}},
+    {PvarsKind::Slider, {kSliderForwardClass, kSliderBackClass, kSliderForwardClass, kSliderBackClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -131,6 +133,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Help: return around(36);
         case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
+        case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
         default: return byte;
     }
 }
@@ -174,6 +177,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Help: vuduza_help_update(ctx, slot); return;
         case PvarsKind::WanderingLight: wandering_light_update(ctx, slot); return;
         case PvarsKind::Drip: drip_update(ctx, slot); return;
+        case PvarsKind::Slider: vazera_slider_update(ctx, slot, 2.0f, true); return;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
@@ -45,6 +46,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U32 help", &vuduza_help_update},
     BuiltUnit{"U88 1504", &wandering_light_update},
     BuiltUnit{"787 drip", &drip_update},
+    BuiltUnit{"U107", &vazera_slider_forward_update},
+    BuiltUnit{"U108", &vazera_slider_back_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

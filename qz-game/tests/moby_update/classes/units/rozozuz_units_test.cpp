@@ -23,8 +23,13 @@ constexpr uint64_t kDrip = test::kMe;
 // A drip over the pool (x, y 136) at z 9, falling at 0.1 a tick under
 // gravity 0.01 with spin 0.2 and 200 ticks to live; free slots for splashes.
 struct DripRig : test::ArenaRig {
+    static MobySpawnTemplate splash_template() {
+        MobySpawnTemplate t;
+        t.scale = f(0.25f);
+        return t;
+    }
     DripRig(float x = 136.0f, float y = 136.0f, int32_t life = 200)
-        : ArenaRig(1, test::SyntheticLevelBuilder().dynamic_slots(8)) {
+        : ArenaRig(1, test::SyntheticLevelBuilder().dynamic_slots(8).class_template(775, splash_template())) {
         MobyRecord& m = moby(kDrip);
         m.class_id = kDripClass;
         m.state = 1;
@@ -91,7 +96,14 @@ TEST(Drip, LandingOnTheWaterSplashesOnceWithItsSoundAndSinks) {
     EXPECT_EQ(rig.game().moby_events.size(), 1u);
     EXPECT_EQ(rig.game().moby_events[0].slot, kDrip);
     EXPECT_EQ(rig.game().moby_events[0].class_id, kDripClass);
+    EXPECT_EQ(rig.game().moby_events[0].sound, 0);
+    EXPECT_EQ(rig.game().moby_events[0].kind, 0u);
     EXPECT_EQ(rig.splashes(), 1u);
+    for (const MobyRecord& r : rig.ctx.table.records)
+        if (r.class_id == 775 && r.state != moby_state::kFree) {
+            EXPECT_EQ(r.scale.to_host(), 0.5f) << "a splash of twice its class's scale";
+            EXPECT_EQ(r.position.z.to_host(), 8.0f) << "on the surface hit";
+        }
     EXPECT_NE(*rig.game().water_state.water_bodies, before) << "the ripple";
     EXPECT_EQ(rig.u32(dp::kLifetime), 119u);
     EXPECT_EQ(rig.word(dp::kVelocity + 8), -0.025000002f);
