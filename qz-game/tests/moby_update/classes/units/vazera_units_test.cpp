@@ -66,6 +66,13 @@ TEST(VazeraSlider, OnlyAFinishedMachineOfItsClassesStartsIt) {
         EXPECT_EQ(rig.slider().state, c.starts ? 2 : 1) << c.class_id << " " << int(c.state) << " " << c.linked;
         EXPECT_NEAR(rig.slider().position.y.to_host(), c.starts ? 20.0f + 3 * (0.033333335f * 3 / 5) : 20.0f, 1e-5f);
     }
+    SliderRig zero;
+    pvar_write_u32(zero.level.table, kSlider, sp::kLinked, 0);
+    zero.level.table.records[0].class_id = 575;
+    zero.level.table.records[0].state = 4;
+    zero.update();
+    zero.update();
+    EXPECT_EQ(zero.slider().state, 2) << "moby 0 is a moby too";
     SliderRig short_block;
     short_block.slider().pvars.resize(19);
     short_block.update();
@@ -82,7 +89,7 @@ TEST(VazeraSlider, SlidesTwoUnitsAlongItsAxisAndReportsArrivalATickLater) {
         ASSERT_EQ(rig.slider().state, 2);
         EXPECT_EQ(rig.level.game.moby_events.size(), forward ? 1u : 0u);
         int moving = 0;
-        while (rig.slider().state == 2 && moving < 200) {
+        for (int ticks = 0; rig.slider().state == 2 && ticks < 200; ++ticks) {
             const Ps2Vec before = rig.slider().position;
             rig.update();
             if (rig.slider().position != before) ++moving;
@@ -103,6 +110,19 @@ TEST(VazeraSlider, SlidesTwoUnitsAlongItsAxisAndReportsArrivalATickLater) {
         rig.update();
         EXPECT_EQ(rig.slider().position, done) << "state 3 rests";
     }
+}
+
+TEST(VazeraSlider, TheAxisIsTheSecondMatrixRowInAllThreeLanes) {
+    SliderRig rig;
+    rig.slider().matrix[4] = f(3);
+    rig.slider().matrix[5] = f(0);
+    rig.update();
+    rig.level.table.records[kMachine].state = 4;
+    for (int i = 0; i < 70; ++i) rig.update();
+    EXPECT_EQ(rig.slider().state, 3);
+    EXPECT_NEAR(rig.slider().position.x.to_host(), 10.0f + 0.6f * 2.0f, 1e-5f);
+    EXPECT_EQ(rig.slider().position.y.to_host(), 20.0f);
+    EXPECT_NEAR(rig.slider().position.z.to_host(), 3.0f + 0.8f * 2.0f, 1e-5f);
 }
 
 TEST(VazeraSlider, WithoutAnAxisItStaysOnItsStart) {
