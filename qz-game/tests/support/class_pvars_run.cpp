@@ -57,7 +57,7 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight, Drip, Slider
+    FireField, FireManager, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help, WanderingLight, Drip, Slider, Pose656, Pose675, Pose732
 };
 
 struct PvarsSlot {
@@ -66,7 +66,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 38> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 41> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -105,6 +105,9 @@ constexpr std::array<PvarsSlot, 38> kPvarsSlots{{
     {PvarsKind::WanderingLight, {kWanderingLightClass, kWanderingLightClass, kWanderingLightClass, kWanderingLightClass}},
     {PvarsKind::Drip, {kDripClass, kDripClass, kDripClass, kDripClass}},
     {PvarsKind::Slider, {kSliderForwardClass, kSliderBackClass, kSliderForwardClass, kSliderBackClass}},
+    {PvarsKind::Pose656, {kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class}},
+    {PvarsKind::Pose675, {kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class}},
+    {PvarsKind::Pose732, {kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228),
@@ -178,6 +181,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::WanderingLight: wandering_light_update(ctx, slot); return;
         case PvarsKind::Drip: drip_update(ctx, slot); return;
         case PvarsKind::Slider: vazera_slider_update(ctx, slot, 2.0f, true); return;
+        case PvarsKind::Pose656: pose_cycler_656_update(ctx, slot); return;
+        case PvarsKind::Pose675: pose_cycler_675_update(ctx, slot); return;
+        case PvarsKind::Pose732: pose_cycler_732_update(ctx, slot); return;
     }
 }
 

@@ -48,6 +48,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"787 drip", &drip_update},
     BuiltUnit{"U107", &vazera_slider_forward_update},
     BuiltUnit{"U108", &vazera_slider_back_update},
+    BuiltUnit{"U99 656", &pose_cycler_656_update},
+    BuiltUnit{"U101 675", &pose_cycler_675_update},
+    BuiltUnit{"U104 732", &pose_cycler_732_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

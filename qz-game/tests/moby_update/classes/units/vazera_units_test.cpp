@@ -10,8 +10,12 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -172,6 +176,171 @@ TEST(VazeraSliderHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, slider_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kSliderGoldens, "VazeraSliders", digests));
     EXPECT_GT(test::distinct_digests(digests), 60u);
+}
+
+// A pose cycler of the class in row 1, its class of 14 sequences of four
+// frames, at sequence `sequence` with the signal byte `signal`.
+struct PoseRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    uint16_t class_id;
+    uint64_t frame = 1;
+    PoseRig(uint16_t cls, uint8_t sequence, uint8_t signal) : class_id(cls) {
+        level.classes->data[cls] = test::creature_class_data(14, 4);
+        MobyRecord& m = level.table.records[kSlider];
+        m.class_id = cls;
+        m.state = 1;
+        m.pvars.assign(4, 0xFF);
+        m.anim.current_sequence = sequence;
+        m.anim.target_sequence = sequence;
+        m.scene_state = signal;
+    }
+    MobyRecord& moby() { return level.table.records[kSlider]; }
+    uint32_t update(bool ended = false) {
+        moby().anim.advance_flags = ended ? 2 : 0;
+        ServicesContext ctx = level.context(frame++);
+        const uint32_t before = ctx.seed;
+        if (class_id == kPoseCycler656Class) pose_cycler_656_update(ctx, kSlider);
+        else if (class_id == kPoseCycler675Class) pose_cycler_675_update(ctx, kSlider);
+        else pose_cycler_732_update(ctx, kSlider);
+        return test::lcg_steps(before, ctx.seed);
+    }
+};
+
+TEST(PoseCyclers, AHoldCountsDownAndEndsOnZeroOrOne) {
+    struct Case {
+        uint16_t cls;
+        uint8_t hold, next;
+    };
+    for (const Case& c : {Case{656, 1, 2}, Case{656, 3, 0}, Case{675, 2, 3}, Case{675, 7, 0}, Case{732, 0, 1},
+                          Case{732, 4, 5}}) {
+        PoseRig rig(c.cls, c.hold, 3);
+        EXPECT_EQ(rig.update(), 0u);
+        EXPECT_EQ(rig.moby().scene_state, 2);
+        EXPECT_EQ(rig.moby().anim.target_sequence, c.hold) << c.cls;
+        rig.update();
+        EXPECT_EQ(rig.moby().scene_state, 1);
+        rig.update();
+        EXPECT_EQ(rig.moby().anim.target_sequence, c.next) << c.cls << " from " << int(c.hold);
+        EXPECT_EQ(rig.moby().scene_state, c.cls == 732 ? 2 : 0);
+        for (uint8_t signal : {0, 1}) {
+            PoseRig now(c.cls, c.hold, signal);
+            now.update();
+            EXPECT_EQ(now.moby().anim.target_sequence, c.next) << "the first tick ends it";
+        }
+    }
+}
+
+TEST(PoseCyclers, ATransitionEndsIntoAHoldOfDrawnLength) {
+    struct Case {
+        uint16_t cls;
+        uint8_t transition, hold, signal;
+        float low, high;
+    };
+    const Case cases[] = {{656, 0, 1, 0, 180, 240}, {656, 2, 3, 0, 180, 240}, {675, 0, 2, 0, 60, 180},
+                          {675, 3, 7, 0, 60, 180},  {732, 1, 2, 2, 180, 240}, {732, 7, 0, 0, 180, 240}};
+    for (const Case& c : cases) {
+        PoseRig rig(c.cls, c.transition, c.signal);
+        EXPECT_EQ(rig.update(false), 0u) << "nothing before its cycle ends";
+        EXPECT_EQ(rig.moby().anim.target_sequence, c.transition);
+        rig.level.game.frame_time_factor = f(2.0f);
+        uint32_t seed = rig.level.seed;
+        const Ps2Float r = ps2_rand_float(seed, f(c.low), f(c.high));
+        const int32_t ticks = formats::ps2_float_to_int(formats::ps2_mul(r, f(2.0f)));
+        EXPECT_EQ(rig.update(true), 1u);
+        EXPECT_EQ(rig.moby().anim.target_sequence, c.hold) << c.cls;
+        EXPECT_EQ(rig.moby().scene_state, static_cast<uint8_t>(ticks)) << "the low byte of " << ticks;
+        if (c.low >= 180) {
+            EXPECT_GT(ticks, 255) << "a hold longer than a byte";
+        }
+    }
+}
+
+TEST(PoseCyclers, TheThirdSoundsBetweenPosesAndChoosesItsWay) {
+    PoseRig rig(732, 0, 0);
+    rig.update();
+    ASSERT_EQ(rig.level.game.moby_events.size(), 1u);
+    EXPECT_EQ(rig.level.game.moby_events[0].sound, 0);
+    EXPECT_EQ(rig.level.game.moby_events[0].kind, 4u);
+    PoseRig holding(732, 0, 5);
+    holding.update();
+    EXPECT_EQ(holding.moby().anim.speed.to_host(), 0.35f) << "its speed while it holds";
+    // Its transition ends: the running voice is stopped, sound 1 plays.
+    rig.moby().anim.current_sequence = 1;
+    pvar_write_u32(rig.level.table, kSlider, 0, 7);
+    rig.update(true);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, kSlider, 0), 0xFFFFFFFFu);
+    ASSERT_EQ(rig.level.game.moby_events.size(), 2u);
+    EXPECT_EQ(rig.level.game.moby_events[1].sound, 1);
+    EXPECT_EQ(rig.level.game.moby_events[1].kind, 0u);
+    EXPECT_EQ(rig.moby().anim.target_sequence, 2);
+    // From hold 2 one draw picks 3 (then 4) or 7 (then 0).
+    std::array<int, 2> ways{};
+    for (uint32_t s = 0; s < 40; ++s) {
+        PoseRig two(732, 2, 0);
+        two.level.seed = 0x1000u + 977u * s;
+        const uint32_t r = rand_step(two.level.seed);
+        const bool odd = ((r >> 16) & 0x7fffu) % 255u % 2u == 1u;
+        EXPECT_EQ(two.update(), 1u);
+        EXPECT_EQ(two.moby().anim.target_sequence, odd ? 3 : 7);
+        EXPECT_EQ(two.moby().scene_state, odd ? 4 : 0);
+        ++ways.at(odd ? 0 : 1);
+    }
+    EXPECT_GT(ways[0], 0);
+    EXPECT_GT(ways[1], 0);
+    PoseRig short_block(732, 0, 0);
+    short_block.moby().pvars.clear();
+    short_block.update();
+    EXPECT_EQ(short_block.moby().anim.target_sequence, 0) << "a block under 4 bytes: nothing";
+    EXPECT_TRUE(short_block.level.game.moby_events.empty());
+    for (uint8_t idle : {6, 8, 12}) {
+        PoseRig other(732, idle, 0);
+        EXPECT_EQ(other.update(true), 0u);
+        EXPECT_EQ(other.moby().anim.target_sequence, idle);
+    }
+}
+
+// Headless: the three cyclers animated for 600 ticks at a frame-time factor
+// that keeps their holds short; pinned.
+struct PoseRun {
+    std::array<std::unique_ptr<PoseRig>, 3> rigs{std::make_unique<PoseRig>(656, 0, 0),
+                                                 std::make_unique<PoseRig>(675, 0, 0),
+                                                 std::make_unique<PoseRig>(732, 0, 5)};
+    PoseRun() {
+        for (auto& r : rigs) r->level.game.frame_time_factor = f(0.2f);
+    }
+    void tick(uint64_t) {
+        for (auto& r : rigs) {
+            ServicesContext ctx = r->level.context(r->frame);
+            moby_anim_advance(ctx, kSlider);
+            const uint8_t flags = r->moby().anim.advance_flags;
+            r->update((flags & 2) != 0);
+        }
+    }
+};
+
+void pose_digest(Digest& d, const std::unique_ptr<PoseRun>& r) {
+    for (const auto& rig : r->rigs) {
+        const MobyRecord& m = rig->level.table.records[kSlider];
+        d.add(m.anim.phase, m.anim.speed, m.anim.current_sequence, m.anim.target_sequence, m.anim.current_frame,
+              m.scene_state, m.pvars, rig->level.seed,
+              static_cast<uint64_t>(rig->level.game.moby_events.size()));
+    }
+}
+
+const test::GoldenDigests kPoseGoldens[] = {
+    {"PoseCyclers", 600, 0xac5bc62e051a7cd4,
+     {0x07629ecdb203f977, 0xf4911392227f4336, 0x034f277554f4ef4f, 0x816dd0e3286e547e, 0xcabbd21e36d33227,
+      0xfaac543096ec47d5, 0xb155bae5c47b7a39, 0xa23e39844598e4ad, 0x5c5ff2ef1242312e, 0xde9fec744a24d942,
+      0xf7fb967a6f4e7a72}},
+};
+
+TEST(PoseCyclersHeadless, RunRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<PoseRun>(); };
+    const auto tick = [](std::unique_ptr<PoseRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, pose_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, pose_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kPoseGoldens, "PoseCyclers", digests));
+    EXPECT_GT(test::distinct_digests(digests), 300u);
 }
 
 }  // namespace
