@@ -9,6 +9,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -108,6 +109,7 @@ TEST(VazeraSlider, SlidesTwoUnitsAlongItsAxisAndReportsArrivalATickLater) {
         if (forward) {
             EXPECT_EQ(rig.level.game.moby_events[0].sound, 0);
             EXPECT_EQ(rig.level.game.moby_events[1].sound, 1) << "the arrival";
+            EXPECT_EQ(rig.level.game.moby_events[1].kind, 0u);
             EXPECT_EQ(rig.level.game.moby_events[1].slot, kSlider);
         }
         const Ps2Vec done = rig.slider().position;
@@ -255,6 +257,26 @@ TEST(PoseCyclers, ATransitionEndsIntoAHoldOfDrawnLength) {
     }
 }
 
+TEST(PoseCyclers, EachStartsItsSequencesWithItsOwnBlend) {
+    struct Case {
+        uint16_t cls;
+        uint8_t from, to;
+        bool ended;
+        int32_t blend;
+    };
+    const Case cases[] = {{656, 0, 1, true, 0}, {656, 1, 2, false, 0}, {675, 0, 2, true, 5}, {675, 2, 3, false, 5},
+                          {732, 0, 1, false, 10}, {732, 1, 2, true, 0}};
+    for (const Case& c : cases) {
+        PoseRig rig(c.cls, c.from, c.from == 1 && c.cls == 732 ? 2 : 0);
+        PoseRig twin(c.cls, c.from, 0);
+        rig.update(c.ended);
+        ServicesContext ctx = twin.level.context(1);
+        moby_play_anim(ctx, kSlider, c.to, 0, c.blend);
+        EXPECT_EQ(rig.moby().anim.step, twin.moby().anim.step) << c.cls << " to " << int(c.to);
+        EXPECT_EQ(rig.moby().anim.target_sequence, c.to);
+    }
+}
+
 TEST(PoseCyclers, TheThirdSoundsBetweenPosesAndChoosesItsWay) {
     PoseRig rig(732, 0, 0);
     rig.update();
@@ -267,7 +289,12 @@ TEST(PoseCyclers, TheThirdSoundsBetweenPosesAndChoosesItsWay) {
     // Its transition ends: the running voice is stopped, sound 1 plays.
     rig.moby().anim.current_sequence = 1;
     pvar_write_u32(rig.level.table, kSlider, 0, 7);
+    const size_t releases = rig.level.rig->log.count("sound.release");
     rig.update(true);
+    EXPECT_EQ(rig.level.rig->log.count("sound.release"), releases + 1);
+    PoseRig silent(732, 1, 2);
+    silent.update(true);
+    EXPECT_EQ(silent.level.rig->log.count("sound.release"), 0u) << "no voice: nothing to stop";
     EXPECT_EQ(pvar_read_u32(rig.level.table, kSlider, 0), 0xFFFFFFFFu);
     ASSERT_EQ(rig.level.game.moby_events.size(), 2u);
     EXPECT_EQ(rig.level.game.moby_events[1].sound, 1);
