@@ -52,18 +52,18 @@ formats::MobyBindPose encoded_class(const std::vector<std::optional<SequenceShap
 namespace {
 
 std::shared_ptr<const formats::MobyBindPose> scene_test_actor_class() {
-    formats::test::ClassSpec spec;
-    spec.joint_count = 1;
-    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    spec.common = {{}};
+    formats::test::ClassSpec shape;
+    shape.joint_count = 1;
+    shape.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    shape.common = {{}};
     formats::test::FrameSpec frame;
     frame.quats = {{0x2000, 0x1000, -0x0800, 0x7000}};
     frame.scales = {{8192, 6144, 4096, 0, 0x80}};
     frame.translations = {{40, -20, 60, 0}};
     formats::test::SequenceSpec sequence;
     sequence.frames = {frame, frame};
-    spec.sequences = {sequence};
-    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    shape.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(shape);
     auto cls = formats::parse_moby_class(bytes);
     if (!cls.ok()) return nullptr;
     auto sequences = formats::parse_moby_sequences(bytes, cls->sequence_pointers);
