@@ -37,6 +37,7 @@
 #include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
@@ -911,6 +912,7 @@ struct GameState {
     std::vector<SceneCommand> scene_queue;   // pending scene commands
     std::deque<SceneCommand> scene_history;  // the last 64 commands, oldest first
     std::optional<PendingScene> pending_scene;
+    std::array<float, 4> scene_fx_last_point{};  // the cut-scene effects' trail point of the last tick
     TickQueues tick_queues;  // hits to count, per-level counters, checkpoint tick
     uint8_t scene_flag = 0;  // set while a scene holds the game: the help texts wait, the voice plays on
     // Set by the help text the engine forces at the first tick, with the word after it at -1.
@@ -934,6 +936,9 @@ struct GameState {
     std::map<int16_t, uint8_t> pending_respawn_ids;
     std::map<std::pair<int32_t, uint64_t>, int16_t> destroyed_by_level;
     std::vector<PathPoints> path_table;
+    // The level's splines (the currents' courses): points with each one's
+    // segment length in its fourth word once a current has prepared it.
+    std::vector<std::vector<SplinePoint>> splines;
     std::vector<std::optional<formats::MobyFrame>> class_anim_slots;  // blend snapshots per slot
     MobyGroupTable groups;
     std::vector<CameraOverride> camera_overrides;

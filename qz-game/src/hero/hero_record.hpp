@@ -26,6 +26,7 @@
 #include "qz-game/src/hero/hero_progress.hpp"
 #include "qz-game/src/hero/items/hero_equipment.hpp"
 #include "qz-game/src/hero/shared_box.hpp"
+#include "qz-game/src/moby_runtime/hero_currents.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 #include "qz-game/src/moby_update/scheduler/fx_items.hpp"
@@ -836,6 +837,7 @@ struct HeroRecord {
     Ps2Float push_speed{};
     Ps2Float push_elevation{};
     Ps2Float push_heading{};
+    HeroCurrents currents{};  // what the level's currents last handed the movement
     Ps2Float radius_speed{};
     Ps2Float corner_nudge_speed{};
     Ps2Float water_level{};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/moby_runtime/hero_currents.hpp"
 
 namespace qz::game {
 
@@ -80,6 +81,7 @@ struct HeroSnapshot {
     int32_t immunity_override = 0;
     uint64_t hud_sprite_key = 0;
     SnapshotSprite hud_sprite{};
+    HeroCurrents currents{};  // the hero record's, as the currents leave them
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

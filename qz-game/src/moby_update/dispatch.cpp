@@ -18,7 +18,7 @@ const DispatchTable& default_dispatch_table() {
         &flash_update,
         nullptr,  // 8: the path platform, below
         &checkpoint_volume_update,
-        &class679_update,
+        &flow_update,
         &class758_update,
         &critter_update,
         &tumbling_debris_update,
@@ -56,7 +56,7 @@ const DispatchTable& default_dispatch_table() {
         &flyer_update,
         &mission_npc_update,
         &class746_update,
-        &class1546_update,
+        &cutscene_fx_update,
         &ammo_pickups_update,
         &pickup_update,
         &puff_update,

@@ -21,6 +21,15 @@
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
+#include "qz-game/src/moby_update/classes/flow.hpp"
+#include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -50,7 +59,8 @@ enum class PvarsKind : uint8_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
-    FireField, FireManager, Lock, Wreck, Fragment
+    FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732
 };
 
 struct PvarsSlot {
@@ -59,7 +69,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 32> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 44> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -92,6 +102,18 @@ constexpr std::array<PvarsSlot, 32> kPvarsSlots{{
     {PvarsKind::Lock, {615, 615, 615, 615}},
     {PvarsKind::Wreck, {457, 457, 457, 457}},
     {PvarsKind::Fragment, {1510, 1510, 1510, 1510}},
+    {PvarsKind::CutsceneFx, {kCutsceneFxClass, kCutsceneFxClass, kCutsceneFxClass, kCutsceneFxClass}},
+    {PvarsKind::SceneFx, {kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass, kVuduzaSceneFxClass}},
+    {PvarsKind::Flow, {kFlowClass, kFlowClass, kFlowClass, kFlowClass}},
+    {PvarsKind::WaterCurrent, {kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass, kWaterCurrentClass}},
+    {PvarsKind::Glider, {kPathGliderClass, kPathGliderClass, kPathGliderClass, kPathGliderClass}},
+    {PvarsKind::Help, {kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass, kVuduzaHelpClass}},
+    {PvarsKind::WanderingLight, {kWanderingLightClass, kWanderingLightClass, kWanderingLightClass, kWanderingLightClass}},
+    {PvarsKind::Drip, {kDripClass, kDripClass, kDripClass, kDripClass}},
+    {PvarsKind::Slider, {kSliderForwardClass, kSliderBackClass, kSliderForwardClass, kSliderBackClass}},
+    {PvarsKind::Pose656, {kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class}},
+    {PvarsKind::Pose675, {kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class}},
+    {PvarsKind::Pose732, {kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -118,6 +140,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Lock: return around(kTrespasserLockBlock);
         case PvarsKind::Wreck: return around(kBurningWreckBlock);
         case PvarsKind::Fragment: return around(kBurningFragmentBlock);
+        case PvarsKind::Flow: return around(flow_pvar::kBlock);
+        case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
+        case PvarsKind::Glider: return around(path_glider_pvar::kBlock);
+        case PvarsKind::Help: return around(36);
+        case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
+        case PvarsKind::Drip: return around(drip_pvar::kBlock);
+        case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
         default: return byte;
     }
 }
@@ -160,6 +189,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
+        case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
+        case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
+        case PvarsKind::Flow: flow_update(ctx, slot); return;
+        case PvarsKind::WaterCurrent: water_current_update(ctx, slot); return;
+        case PvarsKind::Glider: path_glider_update(ctx, slot); return;
+        case PvarsKind::Help: vuduza_help_update(ctx, slot); return;
+        case PvarsKind::WanderingLight: wandering_light_update(ctx, slot); return;
+        case PvarsKind::Drip: drip_update(ctx, slot); return;
+        case PvarsKind::Slider: vazera_slider_update(ctx, slot, 2.0f, true); return;
+        case PvarsKind::Pose656: pose_cycler_656_update(ctx, slot); return;
+        case PvarsKind::Pose675: pose_cycler_675_update(ctx, slot); return;
+        case PvarsKind::Pose732: pose_cycler_732_update(ctx, slot); return;
     }
 }
 
@@ -222,6 +263,56 @@ void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
     if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
+// The level's splines and region lists (the currents' courses, the
+// glider's paths): up to four of each, of 0 to 11 points on the floor, some
+// repeated; and a playing scene of up to six unposed actors.
+void pvars_level_paths(PvarsStream& in, MobyRunLevel& level) {
+    const auto point = [&in] {
+        const float z = static_cast<float>(in.u8() % 8) / 4.0f;
+        return std::array<float, 4>{in.on_floor(), in.on_floor(), z, in.on_floor()};
+    };
+    for (int i = 0, n = in.u8() % 5; i < n; ++i) {
+        std::vector<SplinePoint> spline;
+        PathPoints path;
+        for (int k = 0, m = in.u8() % 12; k < m; ++k) {
+            const std::array<float, 4> p = in.u8() < 32 && k > 0 ? std::array<float, 4>{spline.back().x, spline.back().y,
+                                                                                      spline.back().z, 0.0f}
+                                                               : point();
+            spline.push_back({p[0], p[1], p[2], p[3]});
+            path.push_back({Ps2Float::from_host(p[0]), Ps2Float::from_host(p[1]), Ps2Float::from_host(p[2]),
+                            Ps2Float::from_host(p[3])});
+        }
+        level.game.splines.push_back(spline);
+        level.game.path_table.push_back(path);
+    }
+    if (in.u8() < 128) return;
+    std::vector<SceneActor> actors;
+    const uint16_t classes[] = {750, 531, 1, 749};
+    for (int i = 0, n = in.u8() % 7; i < n; ++i) {
+        SceneActor a;
+        a.class_id = classes[in.u8() % 4];
+        if (in.u8() < 200) a.moby = in.u8() % 40;
+        a.position = {in.on_floor(), in.on_floor(), 1.0f};
+        actors.push_back(a);
+    }
+    level.play_scene(in.u8() % 7, static_cast<int32_t>(in.u16() % 1300), std::move(actors));
+}
+
+// The wandering light draws its durations from a range that stops the
+// program when empty (most + 1 = least) and its colour step from 1 .. count
+// - 1 (a light of fewer than two colours removes itself on its first tick,
+// which a fuzzed state may skip), and steps from its colour index: the
+// fuzzed words are kept off the empty ranges, the count at 2 or more and
+// the colour index within the four colours.
+void pvars_wander_ranges(MobyArray& table, uint64_t slot) {
+    namespace wp = wandering_light_pvar;
+    if (table.records[slot].pvars.size() < wp::kBlock) return;
+    const uint32_t least = pvar_read_u32(table, slot, wp::kLeast), most = pvar_read_u32(table, slot, wp::kMost);
+    if (most + 1u == least) pvar_write_u32(table, slot, wp::kMost, least);
+    if (static_cast<int32_t>(pvar_read_u32(table, slot, wp::kCount)) < 2) pvar_write_u32(table, slot, wp::kCount, 2);
+    pvar_write_u32(table, slot, wp::kTo, pvar_read_u32(table, slot, wp::kTo) % 4u);
+}
+
 }  // namespace
 
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
@@ -240,6 +331,8 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     auto record = std::make_shared<SharedLevelRecord>();
     record->shapes = shapes;
     b.level.game.shared_level_record = record;
+
+    pvars_level_paths(in, b.level);
 
     const uint8_t entry = static_cast<uint8_t>(in.u8() % kBreakableEntries);
     std::map<uint16_t, DebrisRecord> debris;
@@ -274,11 +367,22 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
+        if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;
     for (int t = 0; t < kClassPvarsTicks; ++t) {
         b.hero_at(in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 8) / 4.0f);
+        // The hero's state kinds: swimming, in the flow, jumping, walking.
+        const uint32_t kinds[] = {17, 18, 16, 4, 5, 0};
+        HeroRecord& hero = b.level.hero;
+        hero.prev_prev_state_kind = hero.prev_state_kind;
+        hero.prev_state_kind = hero.state_kind;
+        hero.state_kind = kinds[in.u8() % 6];
+        hero.prev_state = hero.state;
+        hero.state = in.u8() % 20;
+        hero.phase_frames = in.u8() % 5;
+        if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
             const uint64_t slot = i + 1;

@@ -3,12 +3,13 @@
 // gold bolt, the zone, a breakable, the point light, the flash and the puff,
 // the blast chunk, the flake, the debris chunk, the tumbling piece, the pile
 // and its remains, the pyro glow, the group releaser, the fire field and its
-// manager, the burning wreck) and of the toad, sand shark, sand nest, ring
-// lock and burning fragment units, their
-// blocks, states, class shapes
-// and the level's cuboids taken from the input, run for 16 ticks with the
-// hero moved by the input. Shared by the fuzz target and the unit test that
-// replays generated inputs through it.
+// manager, the burning wreck, the cut-scene effects, the flow current) and
+// of the toad, sand shark, sand nest, ring lock, burning fragment, scene
+// effects, water current, path glider, help, wandering light, drip, slider
+// and pose cycler units, their blocks, states, class shapes, the level's
+// cuboids, splines and region lists and a playing scene taken from the
+// input, run for 16 ticks with the hero moved by the input. Shared by the
+// fuzz target and the unit test that replays generated inputs through it.
 #pragma once
 
 #include <cstddef>

@@ -49,6 +49,51 @@ formats::MobyBindPose encoded_class(const std::vector<std::optional<SequenceShap
     return formats::moby_class_bind_pose(*cls, std::move(*parsed));
 }
 
+namespace {
+
+std::shared_ptr<const formats::MobyBindPose> scene_test_actor_class() {
+    formats::test::ClassSpec shape;
+    shape.joint_count = 1;
+    shape.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    shape.common = {{}};
+    formats::test::FrameSpec frame;
+    frame.quats = {{0x2000, 0x1000, -0x0800, 0x7000}};
+    frame.scales = {{8192, 6144, 4096, 0, 0x80}};
+    frame.translations = {{40, -20, 60, 0}};
+    formats::test::SequenceSpec sequence;
+    sequence.frames = {frame, frame};
+    shape.sequences = {sequence};
+    const std::vector<uint8_t> bytes = formats::test::encode_class(shape);
+    auto cls = formats::parse_moby_class(bytes);
+    if (!cls.ok()) return nullptr;
+    auto sequences = formats::parse_moby_sequences(bytes, cls->sequence_pointers);
+    if (!sequences.ok()) return nullptr;
+    return std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(*cls, std::move(*sequences)));
+}
+
+}  // namespace
+
+SceneActor scene_test_actor(uint16_t class_id, std::optional<uint64_t> moby, std::array<float, 3> position,
+                            uint32_t lists, uint32_t empty_list) {
+    SceneActor a;
+    a.class_id = class_id;
+    a.moby = moby;
+    a.position = position;
+    a.scale = 2048.0f;
+    if (lists == 0) return a;
+    static const std::shared_ptr<const formats::MobyBindPose> posed = scene_test_actor_class();
+    a.class_data = posed;
+    std::vector<std::vector<uint8_t>> joint_lists(lists, std::vector<uint8_t>{0});
+    if (empty_list < lists) joint_lists[empty_list].clear();
+    a.joint_lists = std::make_shared<const std::vector<std::vector<uint8_t>>>(std::move(joint_lists));
+    return a;
+}
+
+void MobyRunLevel::play_scene(int64_t number, int32_t frame, std::vector<SceneActor> actors) {
+    game.flow_mode = 2;
+    game.pending_scene = PendingScene{std::move(actors), number, frame};
+}
+
 void add_test_classes(FakeClassProvider& classes) {
     const std::vector<int16_t> four{0, 16, 32, 48};
     SequenceShape looping{{512.0f, -256.0f, 128.0f, 2048.0f}, 21, {uint32_t(20) << 16 | 9}, four, 0.25f};

@@ -44,6 +44,14 @@ formats::MobyBindPose encoded_class(const std::vector<std::optional<SequenceShap
 // missing), 103 (triggers only).
 void add_test_classes(FakeClassProvider& classes);
 
+// A scene actor for the playing-scene tests at the point, scale 2048. When
+// `lists` is not 0 the actor is posed: a one-joint class whose pose turns,
+// stretches and moves its joint (translation (40, -20, 60) x 1/1024 a frame
+// of its two), with `lists` joint lists, each naming joint 0 except list
+// `empty_list`, which is empty.
+SceneActor scene_test_actor(uint16_t class_id, std::optional<uint64_t> moby, std::array<float, 3> position,
+                            uint32_t lists = 0, uint32_t empty_list = ~0u);
+
 struct MobyRunLevel {
     MobyArray table;
     HeroRecord hero;
@@ -68,6 +76,8 @@ struct MobyRunLevel {
     // A services context of a run at `frame`, the rig's routines installed
     // (and its providers when with_providers).
     ServicesContext context(uint64_t frame);
+    // A scene playing (flow mode 2) with its number, frame and actors.
+    void play_scene(int64_t number, int32_t frame, std::vector<SceneActor> actors);
     // Enters every kept-in-grid moby before the first free slot into a fresh
     // grid, as the engine does at level start.
     void build_grid();

@@ -51,6 +51,7 @@ void hero_snapshot_apply(const HeroSnapshot& s, HeroRecord& hero) {
                                          s.hud_sprite.colour});
     }
     if (s.immunity_override_flag != 0) hero.damage_immunity = s.immunity_override;
+    hero.currents = s.currents;
     if (s.posed == 1) snap_place(s, hero);
 }
 

@@ -17,7 +17,7 @@ void class724_update(ServicesContext& ctx, uint64_t slot);  // kind 2
 void debris_chunk_update(ServicesContext& ctx, uint64_t slot);  // kind 6 (debris.hpp)
 void flash_update(ServicesContext& ctx, uint64_t slot);  // kind 7 (effect_mobys.hpp)
 void checkpoint_volume_update(ServicesContext& ctx, uint64_t slot);  // kind 9 (checkpoint.hpp)
-void class679_update(ServicesContext& ctx, uint64_t slot);  // kind 10
+void flow_update(ServicesContext& ctx, uint64_t slot);  // kind 10 (flow.hpp)
 void tumbling_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 13 (debris.hpp)
 void point_light_update(ServicesContext& ctx, uint64_t slot);  // kind 14 (point_light.hpp)
 void blast_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 17 (debris.hpp)
@@ -37,7 +37,7 @@ void class1007_update(ServicesContext& ctx, uint64_t slot);  // kind 38
 void pile_update(ServicesContext& ctx, uint64_t slot);  // kind 42 (pile.hpp)
 void remains_update(ServicesContext& ctx, uint64_t slot);  // kind 43 (pile.hpp)
 void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
-void class1546_update(ServicesContext& ctx, uint64_t slot);  // kind 48
+void cutscene_fx_update(ServicesContext& ctx, uint64_t slot);  // kind 48 (cutscene_fx.hpp)
 void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50 (pickup.hpp)
 void puff_update(ServicesContext& ctx, uint64_t slot);  // kind 51 (effect_mobys.hpp)

@@ -9,14 +9,12 @@
 namespace qz::game {
 
 void class724_update(ServicesContext&, uint64_t) {}
-void class679_update(ServicesContext&, uint64_t) {}
 void class280_update(ServicesContext&, uint64_t) {}
 void class641_update(ServicesContext&, uint64_t) {}
 void class665_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
 void class1007_update(ServicesContext&, uint64_t) {}
 void class746_update(ServicesContext&, uint64_t) {}
-void class1546_update(ServicesContext&, uint64_t) {}
 void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
 void class172_update(ServicesContext&, uint64_t) {}

@@ -15,6 +15,9 @@ namespace qz::game {
 HeroSnapshot hero_snapshot_build(const HeroRecord& hero) {
     HeroSnapshot s;
     s.health = hero.health;
+    // The currents' values carry over; no current has claimed the new copy.
+    s.currents = hero.currents;
+    s.currents.claim_distance = 9999.0f;
     // The ammo counts by item id, as 37 little-endian words.
     for (size_t i = 0; i < hero.item_counts.size(); ++i)
         formats::store_le32(s.copied_block.data() + 4 * i, wrapping_cast<uint32_t>(hero.item_counts[i]));

@@ -5,10 +5,17 @@
 
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
+#include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -33,6 +40,17 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U96 612", &fire_guard_update},
     BuiltUnit{"U96", &trespasser_lock_update},
     BuiltUnit{"1510", &burning_fragment_update},
+    BuiltUnit{"U38 1545", &vuduza_scene_fx_update},
+    BuiltUnit{"U50 613", &water_current_update},
+    BuiltUnit{"U36", &path_glider_update},
+    BuiltUnit{"U32 help", &vuduza_help_update},
+    BuiltUnit{"U88 1504", &wandering_light_update},
+    BuiltUnit{"787 drip", &drip_update},
+    BuiltUnit{"U107", &vazera_slider_forward_update},
+    BuiltUnit{"U108", &vazera_slider_back_update},
+    BuiltUnit{"U99 656", &pose_cycler_656_update},
+    BuiltUnit{"U101 675", &pose_cycler_675_update},
+    BuiltUnit{"U104 732", &pose_cycler_732_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -65,6 +65,13 @@ std::array<float, 4> scene_actor_point(const SceneActor& actor, const Ps2Mat4& p
             actor.position[2] + s * h(pose[3].z), 1.0f};
 }
 
+std::array<float, 4> scene_joint_position(const SceneActor& actor, uint32_t n) {
+    const Ps2Mat4 m = joint_pose_matrix(actor, n);
+    const float k = actor.scale * 0.0009765625f;
+    return {actor.position[0] + h(m[3].x) * k, actor.position[1] + h(m[3].y) * k, actor.position[2] + h(m[3].z) * k,
+            h(m[3].w)};
+}
+
 void scene_actor_step(ServicesContext& ctx) {
     GameState& game = ctx.game;
     if (game.flow_mode != 2 || !game.pending_scene) return;

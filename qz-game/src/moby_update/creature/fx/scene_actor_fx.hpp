@@ -20,6 +20,10 @@ Ps2Mat4 joint_pose_matrix(const SceneActor& actor, uint32_t n);
 // (scale / 1024) x the pose's translation, w 1.
 Ps2Mat4 scene_actor_pose(const SceneActor& actor);
 std::array<float, 4> scene_actor_point(const SceneActor& actor, const Ps2Mat4& pose);
+// Joint list n of the actor in the world: position + the list's translation x
+// (scale x 1/1024), the translation's fourth word; the position with 1.0 when
+// list n is missing or empty.
+std::array<float, 4> scene_joint_position(const SceneActor& actor, uint32_t n);
 
 // Step 4 of the moby run: nothing unless the flow mode is 2 and a scene is
 // pending; then the level's placements and effects.
