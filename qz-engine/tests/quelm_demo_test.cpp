@@ -1048,6 +1048,9 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     allowed.push_back(kMainView.box(D::kBreakableSpot, 1.5f, D::kFloorHeight, D::kBreakableSpot[2] + 2.5f));
     // The pool's water at the picture's right edge moves.
     for (const PixelBox& b : demo_water_boxes(kMainView)) allowed.push_back(b);
+    // The pulsing point light brightens and dims the floor round it.
+    allowed.push_back(kMainView.box(D::kPointLightSpot, D::kPointLightRadiusHigh, D::kFloorHeight,
+                                    D::kPointLightSpot[2]));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
