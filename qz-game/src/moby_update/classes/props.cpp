@@ -178,8 +178,10 @@ void lift_update(ServicesContext& ctx, uint64_t slot) {
     const uint8_t mode = t[slot].scene_state;
     if ((mode == 0 || mode == 1) && pvar_read_u16(t, slot, kTimer) == 0) {
         const int32_t ticks = saturating_cast<int32_t>(props_read(t, slot, kTravelTime) * 60.0f);
-        // A travel shorter than one tick still takes one.
-        const int32_t n = std::max(props_frames(ctx, ticks), int32_t{1});
+        // A travel shorter than one tick still takes one; a negative count
+        // (a negative travel time) divides as it is.
+        const int32_t frames = props_frames(ctx, ticks);
+        const int32_t n = frames == 0 ? 1 : frames;
         float step = props_read(t, slot, kTravel) / static_cast<float>(n);
         if (mode == 1) step = -step;
         props_write(t, slot, kStep, step);

@@ -129,7 +129,9 @@ TEST(PropsLift, TravelTimesUnderOneTickStillTakeOneStep) {
         float travel_time;
         float step;
     };
-    const Row rows[] = {{0.0f, 4.0f}, {0.01f, 4.0f}, {-3.0f, 4.0f}, {NAN, 4.0f}, {1.0f / 30.0f, 2.0f}};
+    // Only a count of 0 becomes 1: -3.0 s is -180 ticks, scaled to -179 (the
+    // half added before the truncation), and the travel divides by that.
+    const Row rows[] = {{0.0f, 4.0f}, {0.01f, 4.0f}, {-3.0f, 4.0f / -179.0f}, {NAN, 4.0f}, {1.0f / 30.0f, 2.0f}};
     for (const Row& row : rows) {
         PropsLevel l;
         l.wf(kLift, lift_pvar::kTravelTime, row.travel_time);
