@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/bolt.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -108,12 +109,6 @@ void collapse_debris(ServicesContext& ctx, uint64_t slot) {
     piece.value = lifetime;
     piece.extra = 0;
     spawn_debris_spin(ctx, piece);
-}
-
-bool collapse_already_sunk(const ServicesContext& ctx, int16_t id) {
-    const auto mark = ctx.game.respawn_ids.find(id);
-    if (mark != ctx.game.respawn_ids.end() && mark->second != 0) return true;
-    return ctx.game.destroyed_ids.contains({wrapping_cast<int32_t>(ctx.game.current_level), id});
 }
 
 void collapse_sink_to_rest(ServicesContext& ctx, uint64_t slot) {
@@ -338,7 +333,7 @@ void collapse_update(ServicesContext& ctx, uint64_t slot) {
         pvar_write_vec4(t, slot, kRest, t[slot].position);
         props_header(t, slot, 5);
         t[slot].state = 1;
-        if (collapse_already_sunk(ctx, t[slot].spawn_id)) {
+        if (moby_spawn_id_marked(ctx.game, t, slot)) {
             collapse_sink_to_rest(ctx, slot);
             pvar_write_u32(t, slot, kSceneMarker, 0xFFFFFFFFu);
         }

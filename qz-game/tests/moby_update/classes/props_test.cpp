@@ -431,7 +431,7 @@ TEST(PropsCollapse, AMarkedStructureStartsSunkWithNothingElse) {
     for (int mark = 0; mark < 2; ++mark) {
         PropsLevel l;
         l.game().current_level = 2;
-        if (mark == 0) l.game().respawn_ids[int16_t(40 + kCollapse)] = 1;
+        if (mark == 0) l.game().pending_respawn_ids[int16_t(40 + kCollapse)] = 1;
         if (mark == 1) l.game().destroyed_ids.insert({2, int16_t(40 + kCollapse)});
         l.b.hero_at(30.0f, 30.0f, 1.0f);
         const uint32_t seed = l.b.level.seed;
@@ -443,10 +443,12 @@ TEST(PropsCollapse, AMarkedStructureStartsSunkWithNothingElse) {
         EXPECT_TRUE(l.game().shake_requests.empty());
         EXPECT_TRUE(l.game().moby_events.empty());
     }
-    // A zero mark or another level's kill does not count.
+    // A zero respawn mark, a kill mark (the checkpoint's list) or another
+    // level's kill does not count.
     PropsLevel l;
     l.game().current_level = 2;
-    l.game().respawn_ids[int16_t(40 + kCollapse)] = 0;
+    l.game().pending_respawn_ids[int16_t(40 + kCollapse)] = 0;
+    l.game().respawn_ids[int16_t(40 + kCollapse)] = 1;
     l.game().destroyed_ids.insert({1, int16_t(40 + kCollapse)});
     l.run(collapse_update, kCollapse);
     EXPECT_EQ(l.m(kCollapse).state, 1);
