@@ -166,8 +166,9 @@ bool RecordingParticles::particle_type52_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 52);
 }
 
-bool RecordingParticles::particle_type60_spawn(ParticleSystem& ps, Ps2Float, const Ps2Vec&, const Ps2Vec&,
-                                               const std::array<int32_t, 4>&) {
+bool RecordingParticles::particle_type60_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& p, const Ps2Vec& q,
+                                               const std::array<int32_t, 4>& ints) {
+    type60.push_back({size, p, q, ints});
     if (!type60_moves_counters) return false;
     return spawn(ps, 60);
 }

@@ -81,6 +81,12 @@ struct RecordingParticles final : ParticleRoutines {
         int32_t life = 0;
     };
     std::vector<Type52Spawn> type52;  // the type-52 requests handed over
+    struct Type60Spawn {
+        Ps2Float size{};
+        Ps2Vec position{}, velocity{};
+        std::array<int32_t, 4> ints{};
+    };
+    std::vector<Type60Spawn> type60;  // the type-60 requests handed over
     struct Type08Spawn {
         Ps2Float size{};
         Ps2Vec position{};

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/bolt.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -110,12 +111,6 @@ void collapse_debris(ServicesContext& ctx, uint64_t slot) {
     spawn_debris_spin(ctx, piece);
 }
 
-bool collapse_already_sunk(const ServicesContext& ctx, int16_t id) {
-    const auto mark = ctx.game.respawn_ids.find(id);
-    if (mark != ctx.game.respawn_ids.end() && mark->second != 0) return true;
-    return ctx.game.destroyed_ids.contains({wrapping_cast<int32_t>(ctx.game.current_level), id});
-}
-
 void collapse_sink_to_rest(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     pvar_write_vec4(t, slot, collapse_pvar::kFall, {});
@@ -178,8 +173,10 @@ void lift_update(ServicesContext& ctx, uint64_t slot) {
     const uint8_t mode = t[slot].scene_state;
     if ((mode == 0 || mode == 1) && pvar_read_u16(t, slot, kTimer) == 0) {
         const int32_t ticks = saturating_cast<int32_t>(props_read(t, slot, kTravelTime) * 60.0f);
-        // A travel shorter than one tick still takes one.
-        const int32_t n = std::max(props_frames(ctx, ticks), int32_t{1});
+        // A travel shorter than one tick still takes one; a negative count
+        // (a negative travel time) divides as it is.
+        const int32_t frames = props_frames(ctx, ticks);
+        const int32_t n = frames == 0 ? 1 : frames;
         float step = props_read(t, slot, kTravel) / static_cast<float>(n);
         if (mode == 1) step = -step;
         props_write(t, slot, kStep, step);
@@ -336,7 +333,7 @@ void collapse_update(ServicesContext& ctx, uint64_t slot) {
         pvar_write_vec4(t, slot, kRest, t[slot].position);
         props_header(t, slot, 5);
         t[slot].state = 1;
-        if (collapse_already_sunk(ctx, t[slot].spawn_id)) {
+        if (moby_spawn_id_marked(ctx.game, t, slot)) {
             collapse_sink_to_rest(ctx, slot);
             pvar_write_u32(t, slot, kSceneMarker, 0xFFFFFFFFu);
         }

@@ -18,6 +18,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -170,6 +171,40 @@ TEST(GoldBoltFloat, ThePickUpTestOfDistanceHealthAndBody) {
             EXPECT_EQ(g.game().flow_requests.back().kind, 5u);
         }
     }
+}
+
+// The glow and the sparkles of the float sit at the bounding-sphere centre
+// over 1024 (not at the bolt): with the hero standing on that very point the
+// first glow is not pushed along the line to him, so it lands on it exactly.
+TEST(GoldBoltFloat, TheGlowAndSparklesSitAtTheBoundsCentreOver1024) {
+    const std::array<float, 3> bounds{1234.567f, -987.6543f, 321.98765f};
+    const std::array<float, 3> centre{bounds[0] / 1024.0f, bounds[1] / 1024.0f, bounds[2] / 1024.0f};
+    test::RecordingParticles* rp = nullptr;
+    bool sparkled = false;
+    for (uint32_t seed = 1; seed < 400 && !sparkled; ++seed) {
+        GoldLevel g(0);
+        g.floating(1, false);
+        g.m().bounds = {f(bounds[0]), f(bounds[1]), f(bounds[2]), f(0.0f)};
+        g.b.level.hero.position = {f(centre[0]), f(centre[1]), f(centre[2]), f(0.0f)};
+        g.b.level.seed = seed;
+        rp = &g.b.level.rig->particles;
+        rp->glows.clear();
+        rp->type60.clear();
+        g.update();
+        ASSERT_EQ(rp->glows.size(), 4u);
+        EXPECT_EQ(rp->glows[0].position.x, f(centre[0]));
+        EXPECT_EQ(rp->glows[0].position.y, f(centre[1]));
+        EXPECT_EQ(rp->glows[0].position.z, f(centre[2]));
+        if (rp->type60.empty()) continue;
+        sparkled = true;
+        ASSERT_EQ(rp->type60.size(), 4u);
+        for (const auto& s : rp->type60) {
+            EXPECT_EQ(s.position.x, f(centre[0]));
+            EXPECT_EQ(s.position.y, f(centre[1]));
+            EXPECT_EQ(s.position.z, f(centre[2]));
+        }
+    }
+    EXPECT_TRUE(sparkled) << "no seed gave a sparkle";
 }
 
 TEST(GoldBoltCollect, CountedOnceLoggedEachTime) {
@@ -353,6 +388,34 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         if (rand_field15(rand_next(model)) % 10 == 0) model = rand_steps(model, 16);
         if (through) model = rand_steps(model, 64);
         EXPECT_EQ(g.b.level.seed, model);
+    }
+}
+
+// Once sequence 1 has played through, the four closing bursts sit at the
+// world position of joint 0, freshly computed, its x, y and z.
+TEST(GoldBoltScene, TheClosingSparklesSitAtThePosedJoint) {
+    GoldLevel g(1);
+    g.floating(1, false);
+    g.m().state = 2;
+    pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
+    g.b.level.classes->data[kGoldBoltClass] = test::encoded_class_data();
+    g.m().anim.current_sequence = 1;
+    g.m().anim.target_sequence = 1;
+    g.m().anim.advance_flags = 0x2;
+    g.b.hero_at(21.0f, 19.0f, 0.5f);
+    test::RecordingParticles& rp = g.b.level.rig->particles;
+    rp.type60.clear();
+    ServicesContext ctx = g.b.context(3);
+    gold_bolt_pickup_update(ctx, 1);
+    ASSERT_GE(rp.type60.size(), 16u) << "four bursts of four";
+    const HostVec4 joint = moby_joint_world(ctx, 1, 0);
+    ASSERT_NE(joint[2], joint[3]) << "the joint's height is told from its w";
+    for (size_t k = rp.type60.size() - 16; k < rp.type60.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rp.type60[k].position.x, f(joint[0]));
+        EXPECT_EQ(rp.type60[k].position.y, f(joint[1]));
+        EXPECT_EQ(rp.type60[k].position.z, f(joint[2]));
+        EXPECT_EQ(rp.type60[k].ints[1], 60) << "lifetime";
     }
 }
 

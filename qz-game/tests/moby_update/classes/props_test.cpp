@@ -129,7 +129,9 @@ TEST(PropsLift, TravelTimesUnderOneTickStillTakeOneStep) {
         float travel_time;
         float step;
     };
-    const Row rows[] = {{0.0f, 4.0f}, {0.01f, 4.0f}, {-3.0f, 4.0f}, {NAN, 4.0f}, {1.0f / 30.0f, 2.0f}};
+    // Only a count of 0 becomes 1: -3.0 s is -180 ticks, scaled to -179 (the
+    // half added before the truncation), and the travel divides by that.
+    const Row rows[] = {{0.0f, 4.0f}, {0.01f, 4.0f}, {-3.0f, 4.0f / -179.0f}, {NAN, 4.0f}, {1.0f / 30.0f, 2.0f}};
     for (const Row& row : rows) {
         PropsLevel l;
         l.wf(kLift, lift_pvar::kTravelTime, row.travel_time);
@@ -429,7 +431,7 @@ TEST(PropsCollapse, AMarkedStructureStartsSunkWithNothingElse) {
     for (int mark = 0; mark < 2; ++mark) {
         PropsLevel l;
         l.game().current_level = 2;
-        if (mark == 0) l.game().respawn_ids[int16_t(40 + kCollapse)] = 1;
+        if (mark == 0) l.game().pending_respawn_ids[int16_t(40 + kCollapse)] = 1;
         if (mark == 1) l.game().destroyed_ids.insert({2, int16_t(40 + kCollapse)});
         l.b.hero_at(30.0f, 30.0f, 1.0f);
         const uint32_t seed = l.b.level.seed;
@@ -441,10 +443,12 @@ TEST(PropsCollapse, AMarkedStructureStartsSunkWithNothingElse) {
         EXPECT_TRUE(l.game().shake_requests.empty());
         EXPECT_TRUE(l.game().moby_events.empty());
     }
-    // A zero mark or another level's kill does not count.
+    // A zero respawn mark, a kill mark (the checkpoint's list) or another
+    // level's kill does not count.
     PropsLevel l;
     l.game().current_level = 2;
-    l.game().respawn_ids[int16_t(40 + kCollapse)] = 0;
+    l.game().pending_respawn_ids[int16_t(40 + kCollapse)] = 0;
+    l.game().respawn_ids[int16_t(40 + kCollapse)] = 1;
     l.game().destroyed_ids.insert({1, int16_t(40 + kCollapse)});
     l.run(collapse_update, kCollapse);
     EXPECT_EQ(l.m(kCollapse).state, 1);
