@@ -275,7 +275,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),

@@ -783,10 +783,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x69b27cea39de4026u},  {60, 0x54cead06ed8d9789u},  {120, 0xa0518463e8246fe1u},
-                        {180, 0x76ae3faa3d18ea8du},  {240, 0x16a0f012efb47f0du},  {300, 0x5ca4b1bd1bcfdaf4u},
-                        {360, 0x3cd85aaf2062a1dau},  {420, 0x6bc3854961a42371u},  {480, 0x69ff4f763d4f9543u},
-                        {540, 0x2293df637ce90039u},  {599, 0xa6c2dafd641e3d0bu}};
+    const Pin pins[] = {{0, 0xaf339a46ff56d1cdu},  {60, 0x4d884778c6a68940u},  {120, 0x4f5e72c7839db41du},
+                        {180, 0xbfbd09a1eee82df2u},  {240, 0x175733fa0654bf5du},  {300, 0x450c136f9b9a32b7u},
+                        {360, 0x3dba87f2ccdee3f7u},  {420, 0x151ad9f445bce3abu},  {480, 0xb5c6d68eca98ddd4u},
+                        {540, 0x03baf90d0622c6f1u},  {599, 0xcbb03d8b09a92c4fu}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1581,6 +1581,10 @@ TEST_F(QuelmDemoCapture, TheLevelEmittersSparksAreDrawnAboveItsPost) {
     // Looking down at it, so that only the floor lies behind.
     const View view = {{at[0], at[1] - 4.0f, at[2] + 4.0f}, {at[0], at[1], at[2] + 0.5f}};
     const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    // The pulsing point light beside the post brightens and dims the floor
+    // round both: the pictures come from the level without it.
+    data = dir / "no-light";
+    write_demo_folder(data, false);
     const platform::PngPicture a = capture("sparks120.png", 120, view, env);
     const platform::PngPicture b = capture("sparks124.png", 124, view, env);
     ASSERT_FALSE(a.pixels.empty());
@@ -2177,7 +2181,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x8d3d32f8ff23d66e}, {1, 0x8ec7856f6740ae61}, {40, 0x8e2442ce03061ccc}, {80, 0x68408c17581e5acf}};
+        {0, 0xc016bbffd2f08e1a}, {1, 0x7b455cbc23888b90}, {40, 0x0ea4a3630a581de4}, {80, 0x8dea7756603780f7}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
