@@ -153,8 +153,8 @@ void particles_moby_step(ServicesContext& ctx) {
         at(w.referred, moby) = 1;
         if (type == 61) w.posed.emplace_back(moby, p.u8(46));
         if (type == 68) w.posed.emplace_back(moby, p.u8(52));
-        if (type == 55) w.requests.emplace_back(moby, p.u16(52), p.u16(56), false);
-        if (type == 26) w.requests.emplace_back(moby, p.u16(38), std::nullopt, true);
+        if (type == 55) w.requests.push_back({moby, p.u16(52), p.u16(56), false});
+        if (type == 26) w.requests.push_back({moby, p.u16(38), std::nullopt, true});
     }
     // Each moby's pairs together, in joint order; the requests of one joint
     // in slot order.
