@@ -105,6 +105,7 @@ void vazera_slider_update(ServicesContext& ctx, uint64_t slot, float offset, boo
             return;
         }
         case 2: {
+            if (!held) return;
             const MobyRecord& m = t[slot];
             const float ax = h(m.matrix[4]), ay = h(m.matrix[5]), az = h(m.matrix[6]);
             const float len = host::sqrt_f32(ax * ax + ay * ay + az * az);

@@ -143,6 +143,18 @@ TEST(VazeraSlider, WithoutAnAxisItStaysOnItsStart) {
     EXPECT_EQ(rig.slider().position.y.to_host(), 20.0f);
 }
 
+// A slider in state 2 whose block is too short to hold its start stays
+// where it is (its start would be read past the block).
+TEST(VazeraSlider, ASlidingSliderWithAShortBlockStaysPut) {
+    SliderRig rig;
+    rig.slider().state = 2;
+    rig.slider().pvars.assign(sp::kBlock - 7, 0);
+    rig.update();
+    EXPECT_EQ(rig.slider().state, 2);
+    EXPECT_EQ(rig.slider().position.y.to_host(), 20.0f);
+    EXPECT_EQ(rig.slider().position.z.to_host(), 3.0f);
+}
+
 // Headless: both sliders, their machine finishing at tick 100; 600 ticks.
 struct SliderRun {
     SliderRig a{true}, b{false};
