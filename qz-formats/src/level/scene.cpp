@@ -217,7 +217,7 @@ FResult<CutScene> assemble_scene(uint64_t n, SceneRegion region, std::vector<Sce
     const int32_t per = scene_ticks_per_chunk(region);
     if (static_cast<int64_t>(chunks.size()) != (end + per - 1) / per)
         return FormatError::msg(fmt::format("scene {}: {} chunks for end tick {}", n, chunks.size(), end));
-    return CutScene{std::move(chunks), n, region};
+    return CutScene{std::move(chunks), n, region, n};
 }
 
 int32_t scene_end_tick(const CutScene* scene) { return scene ? scene->chunks.at(0).end_tick : 0; }

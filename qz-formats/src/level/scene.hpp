@@ -80,6 +80,9 @@ struct CutScene {
     std::vector<SceneChunk> chunks;  // at least one
     uint64_t number = 0;
     SceneRegion region = SceneRegion::Ntsc;
+    // The scene's speech number, handed to the scene audio unchanged: the
+    // speech files of a level are numbered as its scenes.
+    uint64_t speech = 0;
 };
 
 // The chunks of a scene lump, as views into it.

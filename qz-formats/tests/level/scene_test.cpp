@@ -55,6 +55,7 @@ TEST(SceneLump, LoadsAThreeChunkScene) {
     ASSERT_TRUE(scene.ok()) << scene.error().message();
     ASSERT_EQ(scene->chunks.size(), 3u);
     EXPECT_EQ(scene->number, 4u);
+    EXPECT_EQ(scene->speech, 4u);  // the speech files are numbered as the scenes
     EXPECT_EQ(scene->chunks[0].cameras.size(), 97u);
     EXPECT_EQ(scene->chunks[2].cameras.size(), 9u);  // rem = 8
     EXPECT_EQ(scene->chunks[0].cameras[3], scene_cameras(4)[3]);

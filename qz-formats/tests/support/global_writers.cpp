@@ -1,5 +1,6 @@
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 
 #include <algorithm>
 
@@ -279,6 +280,50 @@ std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> pack
         w.put_u32(8 * i + 4, entries[i].second);
     }
     return w.bytes;
+}
+
+std::vector<SceneCameraFrame> scene_camera_sweep(size_t count, std::initializer_list<size_t> cuts) {
+    std::vector<SceneCameraFrame> out(count);
+    for (size_t i = 0; i < count; ++i) {
+        const float f = float(i);
+        out[i].x = Ps2Float::from_host(f);
+        out[i].y = Ps2Float::from_host(2.0f * f);
+        out[i].z = Ps2Float::from_host(-f);
+        out[i].rot_x = Ps2Float::from_host(0.01f * f);
+        out[i].rot_y = Ps2Float::from_host(-0.02f * f);
+        out[i].rot_z = Ps2Float::from_host(0.5f + 0.03f * f);
+        out[i].value = Ps2Float::from_host(0.63f).bits;
+    }
+    for (size_t c : cuts) out.at(c).cut = 1;
+    return out;
+}
+
+SceneActorSpec scene_track_actor(uint32_t class_id, size_t keys) {
+    SceneActorSpec a;
+    a.class_id = class_id;
+    a.sequence.frames.resize(keys);
+    for (auto& f : a.sequence.frames) f.quats = {{0, 0, 0, 0x7FFF}};
+    for (size_t k = 0; k < keys; ++k) {
+        const float f = float(k);
+        a.track.push_back({Ps2Float::from_host(f).bits, Ps2Float::from_host(2.0f * f).bits,
+                           Ps2Float::from_host(-f).bits, static_cast<uint32_t>(k)});
+    }
+    return a;
+}
+
+SceneChunkSpec scene_chunk_of(int16_t end, uint64_t index, SceneRegion region, std::initializer_list<size_t> cuts) {
+    SceneChunkSpec c;
+    c.end_tick = end;
+    const int64_t per = scene_ticks_per_chunk(region);
+    const int64_t rem = end - int64_t(index) * per;
+    c.cameras = scene_camera_sweep(size_t(std::min(per, rem) + 1), cuts);
+    return c;
+}
+
+std::vector<uint8_t> scene_lump_of(std::span<const SceneChunkSpec> chunks) {
+    std::vector<std::vector<uint8_t>> packed;
+    for (const auto& c : chunks) packed.push_back(wad_pack(scene_chunk_bytes(c)));
+    return scene_lump_bytes(packed);
 }
 
 std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,

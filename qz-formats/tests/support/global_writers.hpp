@@ -135,6 +135,20 @@ std::vector<uint8_t> scene_chunk_bytes(const SceneChunkSpec& spec);
 std::vector<SceneCameraFrame> scene_cameras(size_t count, std::initializer_list<size_t> cuts = {});
 // A scene lump of packed chunks: the table, then the chunks after the first sector.
 std::vector<uint8_t> scene_lump_bytes(std::span<const std::vector<uint8_t>> packed);
+// Camera keys that turn and move: key i at (i, 2i, -i) with angles
+// (0.01i, -0.02i, 0.5 + 0.03i) and the field-of-view tangent 0.63; `cuts`
+// lists the keys with a cut.
+std::vector<SceneCameraFrame> scene_camera_sweep(size_t count, std::initializer_list<size_t> cuts = {});
+// An actor of `class_id` with `keys` position keys (key k at (k, 2k, -k), w =
+// k) and a sequence of as many frames.
+SceneActorSpec scene_track_actor(uint32_t class_id, size_t keys);
+// Chunk `index` of a scene of `end` frames: its whole camera table (the
+// frames of the chunk and one more, from scene_camera_sweep with the given
+// cuts), no actors, no subtitles.
+SceneChunkSpec scene_chunk_of(int16_t end, uint64_t index, SceneRegion region,
+                              std::initializer_list<size_t> cuts = {});
+// The lump of these chunks, each packed.
+std::vector<uint8_t> scene_lump_of(std::span<const SceneChunkSpec> chunks);
 // A region file of packed chunks, each padded to whole sectors; `sectors`
 // receives the sector list (starting at `first_sector`, ending with the last).
 std::vector<uint8_t> scene_region_file(std::span<const std::vector<uint8_t>> packed, int32_t first_sector,
