@@ -18,6 +18,11 @@ constexpr Ps2Float kFadeInStep = Ps2Float::from_host(0.34f);
 constexpr int32_t kMusicResumeTicks = 30;
 constexpr uint32_t kSkipChord = kScenePadL2 | kScenePadR2 | kScenePadL1 | kScenePadR1;
 
+const formats::CutScene& loaded_scene(const ScenePlayer& p) {
+    if (!p.scene) fatal_line("scene player: no scene loaded");
+    return *p.scene;
+}
+
 bool free_skip(const ScenePlayer& p) {
     return p.skip_word != 0 || p.skip_flag_a != 0 || p.skip_flag_b != 0 || p.skip_count <= 0;
 }
@@ -82,8 +87,7 @@ SceneFrame playing_frame(ScenePlayer& p, uint64_t pad) {
     p.frame = strict_add(p.frame, 1);
     p.chunk_frame = strict_add(p.chunk_frame, 1u);
 
-    if (!p.scene) fatal_line("scene player: no scene loaded");
-    const formats::CutScene& scene = *p.scene;
+    const formats::CutScene& scene = loaded_scene(p);
     const int32_t end = at(scene.chunks, 0).end_tick;
     const bool ended = p.frame >= end;
 
@@ -196,7 +200,7 @@ SceneFrame scene_player_step(ScenePlayer& p, uint64_t pad) {
             const uint32_t black_frame = p.phase_frame;
             SceneFrame f = counted_frame(p, kSceneFrameBlack, 1.0f, kBlackFrames, kScenePlaying);
             if (black_frame == kSpeechAtBlackFrame)
-                f.audio.push_back({kSceneAudioSpeech, -3, 3, p.scene ? p.scene->speech : 0, p.language});
+                f.audio.push_back({kSceneAudioSpeech, -3, 3, loaded_scene(p).speech, p.language});
             f.new_camera = black_frame == kBlackFrames - 1 ? 1 : 0;
             return f;
         }

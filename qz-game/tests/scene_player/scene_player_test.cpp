@@ -359,6 +359,10 @@ TEST(ScenePlayer, ShortDataEndsTheSceneOnThatFrame) {
 TEST(ScenePlayer, SceneWithoutChunksStops) {
     ScenePlayer p = playing_player(std::make_shared<const CutScene>());
     EXPECT_DEATH((void)scene_player_step(p, 0), "index out of bounds");
+    ScenePlayer unloaded;
+    unloaded.phase = kSceneBlack;
+    unloaded.phase_frame = 1;
+    EXPECT_DEATH((void)scene_player_step(unloaded, 0), "no scene loaded");
 }
 
 // ---- the pinned run --------------------------------------------------------

@@ -68,6 +68,7 @@ TEST(MenuFade, SnapshotDimAndABlackRectangleOfTheCurvesAlpha) {
 
 struct PictureRun {
     std::vector<TravelPictureFrame> frames;
+    TravelPictures last;  // the state after the last step
 };
 
 PictureRun run_pictures(TravelPictures state, int steps, int loaded_from = 0) {
@@ -76,6 +77,7 @@ PictureRun run_pictures(TravelPictures state, int steps, int loaded_from = 0) {
         run.frames.push_back(travel_picture_step(state, i >= loaded_from ? 1 : 0));
         if (run.frames.back().finished) break;
     }
+    run.last = state;
     return run;
 }
 
@@ -103,6 +105,9 @@ TEST(TravelPictures, PictureAloneFadesInHoldsAndFadesOutThenCloses) {
     EXPECT_EQ(run.frames[101].finished, 1);
     EXPECT_EQ(run.frames[100].layers, run.frames[99].layers);
     EXPECT_EQ(run.frames[101].layers, run.frames[99].layers);
+    EXPECT_EQ(run.last.done, 0);
+    EXPECT_EQ(run.last.closing_step, 2u);
+    EXPECT_EQ(run.last.frame, 100);
 }
 
 TEST(TravelPictures, ScrollWrapsEvery600Frames) {
