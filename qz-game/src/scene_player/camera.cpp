@@ -13,9 +13,9 @@ constexpr Ps2Float kVuS5 = Ps2Float::from_bits(0x362e9c14u);
 constexpr uint32_t kLargestFinite = 0x7f7fffffu;
 
 // A rotation matrix for row vectors, from the already rounded sine and cosine.
-using RotationRows = Ps2Mat4;
+using SceneAxisRotation = Ps2Mat4;
 
-RotationRows rotation_rows(int axis, Ps2Float angle) {
+SceneAxisRotation scene_axis_rotation(int axis, Ps2Float angle) {
     const VuSinCos sc = vu_sincos(angle);
     const Ps2Float s = ps2_add(ps2::kZero, sc.sin);
     const Ps2Float ns = ps2_sub(ps2::kZero, sc.sin);
@@ -64,14 +64,14 @@ CameraAxis basis_row_pick(const Ps2Vec& v, bool negate) {
 SceneCamera scene_camera_eval(const SceneCameraKey& key) {
     const std::array<Ps2Float, 3> angles = {formats::ps2_flush_zero(key.rot_x), formats::ps2_flush_zero(key.rot_y),
                                             formats::ps2_flush_zero(key.rot_z)};
-    std::array<RotationRows, 3> rotations{};
+    std::array<SceneAxisRotation, 3> rotations{};
     for (int axis = 0; axis < 3; ++axis)
-        at(rotations, static_cast<size_t>(axis)) = rotation_rows(axis, at(angles, static_cast<size_t>(axis)));
+        at(rotations, static_cast<size_t>(axis)) = scene_axis_rotation(axis, at(angles, static_cast<size_t>(axis)));
 
     const Ps2Float o = ps2::kOne, z = ps2::kZero;
     std::array<Ps2Vec, 4> rows = {{{o, z, z, z}, {z, o, z, z}, {z, z, o, z}, {z, z, z, o}}};
     for (Ps2Vec& row : rows)
-        for (const RotationRows& m : rotations) row = mat4_mul_vec4(m, row);
+        for (const SceneAxisRotation& m : rotations) row = mat4_mul_vec4(m, row);
 
     SceneCamera cam;
     cam.position = {key.x, key.y, key.z};

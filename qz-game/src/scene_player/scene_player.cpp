@@ -73,7 +73,7 @@ Ps2Float blend_lane(uint32_t key, uint32_t next, Ps2Float w0, Ps2Float t) {
 const formats::SceneSubtitle* subtitle_entry(const formats::CutScene& scene, int32_t frame, int32_t per_chunk) {
     const auto chunk = static_cast<uint64_t>(std::max(frame, 0) / per_chunk);
     if (chunk >= scene.chunks.size()) return nullptr;
-    for (const auto& entry : scene.chunks[chunk].subtitles)
+    for (const auto& entry : at(scene.chunks, chunk).subtitles)
         if (entry.first_tick <= frame && frame <= entry.last_tick) return &entry;
     return nullptr;
 }
@@ -113,7 +113,7 @@ SceneFrame playing_frame(ScenePlayer& p, uint64_t pad) {
         return ending_frame(p);
     }
     for (size_t j = 0; j < chunk.actors.size(); ++j) {
-        if (chunk.actors[j].track.size() <= key + 1) {
+        if (at(chunk.actors, j).track.size() <= key + 1) {
             log_warn("scene",
                      "scene {}: chunk {} actor {} has no position key {} for chunk frame {} (scene frame {}); the "
                      "scene ends",
@@ -122,7 +122,7 @@ SceneFrame playing_frame(ScenePlayer& p, uint64_t pad) {
         }
     }
 
-    const SceneCameraKey& camera_key = chunk.cameras[p.chunk_frame];
+    const SceneCameraKey& camera_key = at(chunk.cameras, p.chunk_frame);
     const SceneCamera camera = scene_camera_eval(camera_key);
     Ps2Float weight = ps2::kZero;
     if (p.chunk_frame % 2 != 0) weight = camera_key.cut != 0 ? ps2::kOne : ps2::kHalf;
@@ -131,9 +131,9 @@ SceneFrame playing_frame(ScenePlayer& p, uint64_t pad) {
     std::vector<SceneActorKey> keys;
     keys.reserve(chunk.actors.size());
     for (size_t j = 0; j < chunk.actors.size(); ++j) {
-        const formats::SceneActor& actor = chunk.actors[j];
-        const auto& k0 = actor.track[key];
-        const auto& k1 = actor.track[key + 1];
+        const formats::SceneActor& actor = at(chunk.actors, j);
+        const auto& k0 = at(actor.track, key);
+        const auto& k1 = at(actor.track, key + 1);
         keys.push_back({j, p.chunk_index, actor.class_id, weight, blend_lane(k0[0], k1[0], w0, t),
                         blend_lane(k0[1], k1[1], w0, t), blend_lane(k0[2], k1[2], w0, t), narrow<uint8_t>(key),
                         narrow<uint8_t>(key + 1)});

@@ -14,7 +14,7 @@ namespace cm = test::console_model;
 using formats::ps2_sqrt;
 
 Ps2Float bits_of(uint32_t b) { return Ps2Float::from_bits(b); }
-Ps2Float host_of(float f) { return Ps2Float::from_host(f); }
+Ps2Float key_angle(float f) { return Ps2Float::from_host(f); }
 
 // ---- the plainly written model -------------------------------------------
 
@@ -161,9 +161,9 @@ TEST(SceneCameraKeys, BasisIsTheRowVectorRotationXThenYThenZ) {
     const float cases[][3] = {{0.3f, -0.7f, 1.1f}, {-2.5f, 0.2f, -0.4f}, {1.5f, 1.5f, 3.0f}, {0.0f, 0.0f, 0.0f}};
     for (const auto& a : cases) {
         SceneCameraKey key;
-        key.rot_x = host_of(a[0]);
-        key.rot_y = host_of(a[1]);
-        key.rot_z = host_of(a[2]);
+        key.rot_x = key_angle(a[0]);
+        key.rot_y = key_angle(a[1]);
+        key.rot_z = key_angle(a[2]);
         const SceneCamera cam = scene_camera_eval(key);
         using M = std::array<std::array<double, 3>, 3>;
         const double cx = std::cos(a[0]), sx = std::sin(a[0]), cy = std::cos(a[1]), sy = std::sin(a[1]);
@@ -195,13 +195,13 @@ TEST(SceneCameraKeys, SineAndCosineEdgeCases) {
     EXPECT_EQ(zero.sin, ps2_sqrt(ps2_sub(ps2::kOne, ps2_mul(zero.cos, zero.cos))));
     EXPECT_FALSE(zero.sin.negative());
 
-    const VuSinCos plus = vu_sincos(host_of(0.5f)), minus = vu_sincos(host_of(-0.5f));
+    const VuSinCos plus = vu_sincos(key_angle(0.5f)), minus = vu_sincos(key_angle(-0.5f));
     EXPECT_EQ(minus.sin, formats::ps2_neg(plus.sin));
     EXPECT_EQ(minus.cos, plus.cos);
     EXPECT_NEAR(plus.sin.to_host(), std::sin(0.5), 1e-5);
     EXPECT_NEAR(plus.cos.to_host(), std::cos(0.5), 1e-5);
-    EXPECT_NEAR(vu_sincos(host_of(-2.0f)).sin.to_host(), std::sin(-2.0), 1e-5);
-    EXPECT_NEAR(vu_sincos(host_of(-2.0f)).cos.to_host(), std::cos(-2.0), 1e-5);
+    EXPECT_NEAR(vu_sincos(key_angle(-2.0f)).sin.to_host(), std::sin(-2.0), 1e-5);
+    EXPECT_NEAR(vu_sincos(key_angle(-2.0f)).cos.to_host(), std::cos(-2.0), 1e-5);
 
     // Zeros and denormals of either sign count as a positive zero.
     for (uint32_t w : {0x80000000u, 0x00000001u, 0x807fffffu}) EXPECT_EQ(vu_sincos(bits_of(w)), zero) << std::hex << w;
@@ -209,7 +209,7 @@ TEST(SceneCameraKeys, SineAndCosineEdgeCases) {
 
 TEST(SceneCameraKeys, DenormalAnglesTurnAsZeroAndKeyWordsPassThrough) {
     SceneCameraKey plain;
-    plain.rot_x = host_of(0.25f);
+    plain.rot_x = key_angle(0.25f);
     plain.rot_y = bits_of(0);
     plain.rot_z = bits_of(0x80000000u);
     SceneCameraKey denormal = plain;

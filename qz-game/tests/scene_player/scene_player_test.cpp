@@ -369,7 +369,7 @@ TEST(ScenePlayer, SceneWithoutChunksStops) {
 
 // 300 frames of the two-chunk scene: Start alone during the fade-in cover and
 // later (no free skip), then the four shoulders with Start at scene frame 170.
-std::vector<uint64_t> scene_run_digests(int32_t& ended_at, uint8_t& skipped) {
+std::vector<uint64_t> scene_player_run_digests(int32_t& ended_at, uint8_t& skipped) {
     ScenePlayer p = new_player(two_chunk_scene());
     p.language = 2;
     const uint32_t chord = kScenePadL2 | kScenePadR2 | kScenePadL1 | kScenePadR1;
@@ -392,7 +392,7 @@ std::vector<uint64_t> scene_run_digests(int32_t& ended_at, uint8_t& skipped) {
 TEST(ScenePlayer, PinnedRunOfThreeHundredFrames) {
     int32_t ended_at = 0;
     uint8_t skipped = 0;
-    const std::vector<uint64_t> a = scene_run_digests(ended_at, skipped), b = scene_run_digests(ended_at, skipped);
+    const std::vector<uint64_t> a = scene_player_run_digests(ended_at, skipped), b = scene_player_run_digests(ended_at, skipped);
     ASSERT_EQ(a, b);
     EXPECT_EQ(ended_at, 170);
     EXPECT_EQ(skipped, 1);
