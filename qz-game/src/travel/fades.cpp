@@ -39,7 +39,7 @@ int32_t picture_alpha(int32_t frame, int32_t end) {
 TravelPictureFrame travel_picture_step(TravelPictures& state, uint8_t loaded) {
     if ((state.done & 1) == 0) {
         if (state.frame < state.end_frame) {
-            const float start = static_cast<float>(state.frame % 600) * 0.0016666667f;
+            const float start = static_cast<float>(strict_rem(state.frame, 600)) * 0.0016666667f;
             const float end = 0.4f + start;
             const int32_t alpha = picture_alpha(state.frame, state.end_frame);
             const bool captioned = state.caption != state.picture;
