@@ -85,10 +85,17 @@ TEST(ThrusterFlamePrims, NothingWithoutEveryCondition) {
     };
     const Case cases[] = {
         {"no tables", [](FlameRig& r) { r.cell.tables.reset(); }, 1},
+        {"79 private bytes", [](FlameRig& r) { r.mobys.records[1].pvars.resize(79); }, 1},
         {"row past the table", [](FlameRig&) {}, 3},
         {"flame word 0", [](FlameRig& r) { r.word(8, 0); }, 1},
         {"no model held", [](FlameRig& r) { r.hero.held_item.reset(); }, 1},
-        {"a model of another class", [](FlameRig& r) { r.hero.held_item->held_item_class = 607; }, 1},
+        {"a model of another class with the same attach points", [](FlameRig& r) {
+             auto classes = std::make_shared<std::vector<game::ItemClassRecord>>(*r.model.classes);
+             classes->push_back((*classes)[0]);
+             classes->back().class_id = 607;
+             r.model.classes = classes;
+             r.hero.held_item->held_item_class = 607;
+         }, 1},
         {"points 2 and 3 missing", [](FlameRig& r) {
              r.word(4, 0);
              auto classes = std::make_shared<std::vector<game::ItemClassRecord>>(*r.model.classes);
@@ -107,6 +114,8 @@ TEST(ThrusterFlamePrims, NothingWithoutEveryCondition) {
 
 TEST(ThrusterFlamePrims, FrameAndTheThreeGroups) {
     FlameRig rig;
+    // The words read end at byte 80: a block of that length is enough.
+    rig.mobys.records[1].pvars.resize(80);
     const auto out = rig.build();
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].texture, kThrusterQuadsTexture);
@@ -174,6 +183,57 @@ TEST(ThrusterFlamePrims, FrameAndTheThreeGroups) {
     EXPECT_EQ(s.indices.size(), 3u * (146 + 48));
     EXPECT_EQ(s.uvs[148].x, 146.0f);
     EXPECT_EQ(s.uvs[148].y, -1.0f - 0.025f);
+}
+
+// A frame of no particular axes against its plain model: D the unit from Q
+// to P, S the unit of (-D.z, 0, D.x), U = S x D; all three at right angles.
+TEST(ThrusterFlamePrims, AGeneralFrame) {
+    const FxPoint3 p{1.0f, 2.0f, 3.0f}, q{0.5f, -1.0f, 2.2f};
+    const FlameFrame f = flame_frame(p, q);
+    const FxPoint3 e{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    const float le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const FxPoint3 d{e[0] / le, e[1] / le, e[2] / le};
+    const float ls = std::sqrt(d[2] * d[2] + d[0] * d[0]);
+    const FxPoint3 s{-d[2] / ls, 0.0f, d[0] / ls};
+    const FxPoint3 u{s[1] * d[2] - s[2] * d[1], s[2] * d[0] - s[0] * d[2], s[0] * d[1] - s[1] * d[0]};
+    expect_near(f.d, d, "D");
+    expect_near(f.s, s, "S");
+    expect_near(f.u, u, "U");
+    EXPECT_EQ(f.origin, q);
+    const auto dot = [](const FxPoint3& a, const FxPoint3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    EXPECT_NEAR(dot(f.u, f.s), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(f.u, f.d), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(f.u, f.u), 1.0f, 1e-6f);
+}
+
+// The glow seen from an eye off every axis: V towards the eye, W = V x
+// down, X = V x W, against the plain model.
+TEST(ThrusterFlamePrims, TheGlowFacesAnEyeOffTheAxes) {
+    FlameRig rig;
+    const FxPoint3 eye{4.0f, -7.0f, 35.0f};
+    const auto out = rig.build(1, eye);
+    ASSERT_EQ(out.size(), 3u);
+    const FxPoint3 b2{10, 20, 30.5f + 0.13f};
+    const auto unit = [](FxPoint3 v) {
+        const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return FxPoint3{v[0] / l, v[1] / l, v[2] / l};
+    };
+    const auto cross = [](const FxPoint3& a, const FxPoint3& b) {
+        return FxPoint3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const FxPoint3 v = unit({eye[0] - b2[0], eye[1] - b2[1], eye[2] - b2[2]});
+    // A tilted down vector, taken from the hero record.
+    rig.hero.gravity_direction = {Ps2Float::from_host(0.3f), Ps2Float::from_host(-0.2f), Ps2Float::from_host(-0.9f), {}};
+    const auto tilted = rig.build(1, eye);
+    const FxPoint3 down{0.3f, -0.2f, -0.9f};
+    const FxPoint3 w = unit(cross(v, down));
+    const FxPoint3 x = cross(v, w);
+    for (size_t c = 0; c < 4; ++c) {
+        const FxPoint3 o{float(c), 1, 2};
+        FxPoint3 want{};
+        for (size_t i = 0; i < 3; ++i) want[i] = b2[i] + 0.1f * (o[0] * v[i] + o[1] * w[i] + o[2] * x[i]);
+        expect_near(render_of(tilted[1].buffers.positions[c]), want, "glow corner " + std::to_string(c));
+    }
 }
 
 TEST(ThrusterFlamePrims, StripRangesAreCutAtTheShortestList) {
