@@ -11,7 +11,6 @@ namespace {
 constexpr float kOverlayMeshScale = 0.01f;
 constexpr uint32_t kQuadRecordBytes = 16;
 constexpr uint32_t kPositionStride = 16;
-constexpr uint32_t kUvStride = 8;
 
 constexpr std::array<OverlayMeshRow, 7> kGlassRows = {{
     {58, 0x1EF310, 0x1EED30, 0x1EF6B0, true, true, 0x1F0560, 0x1EFBE0},
