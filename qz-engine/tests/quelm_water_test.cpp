@@ -147,9 +147,9 @@ TEST_F(QuelmWater, TheCaptureAtFrameOneHundredTwentyShowsTheStrips) {
 }
 
 // Level 1's fire-field table with the first point of its first quad naming
-// point 12 of a table of 12: the quad is dropped with one line on standard
-// error and the level plays on to its screenshot.
-TEST(QuelmWaterBroken, ABrokenFireFieldQuadIsDroppedWithOneLine) {
+// point 12 of a table of 12: the level load stops under "loading water" and
+// the program ends with status 1, the cause chain on standard error.
+TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
     constexpr uint32_t table = 0x1FA840, alpha4 = 0x161C98, alpha12 = 0x161CA0;
     formats::world_test::ConsoleMemory m;
     m.section(table, 0x300);
@@ -171,13 +171,12 @@ TEST(QuelmWaterBroken, ABrokenFireFieldQuadIsDroppedWithOneLine) {
                                       {"QZ_SCREENSHOT_FRAME", "3"},
                                       {"QZ_SCREENSHOT", (dir / "last.png").string()}},
                                      120);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string line = "water: fire-field quad 0 point 0: index 12 out of range; 1 of the 6 quads not drawn\n";
-    const size_t first = r.err.find(line);
-    EXPECT_NE(first, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << "one line for the level: " << r.err;
-    EXPECT_EQ(r.err.find("Caused by"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::exists(dir / "last.png")) << "the level plays on";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const size_t cause = r.err.find("\n\nCaused by:\n");
+    ASSERT_NE(cause, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("loading water"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fire-field quad 0 point 0: index 12 out of range", cause), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "last.png")) << "no frame is drawn";
 }
 
 // Level 0 whose overlay's nanotech glow routine forms 46 data addresses:

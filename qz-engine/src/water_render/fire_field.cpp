@@ -87,8 +87,6 @@ bool ff_same_fog(const FogUniform& a, const FogUniform& b) {
     return true;
 }
 
-bool fire_field_quad_dropped(const FireFieldTable& table, size_t q) { return ((table.dropped_quads >> q) & 1u) != 0; }
-
 void ff_show(platform::World& world, platform::Entity e, bool shown) {
     if (platform::Visibility* v = world.get_mut<platform::Visibility>(e))
         *v = shown ? platform::Visibility::Inherited : platform::Visibility::Hidden;
@@ -260,7 +258,6 @@ FireFieldGeometry fire_field_geometry(const FireFieldInputs& inputs, const game:
             push_quad(out.groups[0], positions, uvs, colours);
         } else {
             for (size_t q : {size_t{2}, size_t{3}}) {
-                if (fire_field_quad_dropped(table, q)) continue;
                 const FireFieldQuad& quad = table.quads[q];
                 push_quad(out.groups[1], fire_field_quad_positions(quad, table.points_b, b, p, c.size_a, c.size_b),
                           fire_field_quad_uvs_b(quad, table, c.scroll),
@@ -272,13 +269,10 @@ FireFieldGeometry fire_field_geometry(const FireFieldInputs& inputs, const game:
     if (ff_pvar_i16(pvars, 66) == 0) {
         FfPoint3 origin = {matrix[3][0], matrix[3][1], matrix[3][2] - ff_pvar_f32(pvars, 80)};
         const float s1 = ff_pvar_f32(pvars, 72), s2 = ff_pvar_f32(pvars, 76);
-        for (size_t q = 0; q < table.quads.size(); ++q) {
-            if (fire_field_quad_dropped(table, q)) continue;
-            const FireFieldQuad& quad = table.quads[q];
+        for (const FireFieldQuad& quad : table.quads)
             push_quad(out.groups[2], fire_field_static_quad_positions(quad, table, basis, origin, s1, s2),
                       fire_field_quad_uvs_a(quad, table, cells.fire_scroll),
                       fire_field_static_quad_colours(quad, table, colour));
-        }
     }
     return out;
 }

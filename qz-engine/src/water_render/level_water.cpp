@@ -1,7 +1,6 @@
 #include "qz-engine/src/water_render/level_water.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -55,17 +54,6 @@ const std::array<FireFieldSource, 3>& fire_field_sources() {
 
 bool water_enabled() { return !env_counts_as("QZ_WATER", "0"); }
 
-std::optional<std::string> fire_field_dropped_line(const FireFieldTable& table) {
-    if (table.dropped_quads == 0) return std::nullopt;
-    const int count = std::popcount(table.dropped_quads);
-    for (uint32_t q = 0; q < table.quads.size(); ++q)
-        for (uint32_t k = 0; k < 4; ++k)
-            if (const uint32_t index = qz::at(qz::at(table.quads, q), k); index >= kFireFieldPoints)
-                return fmt::format("water: fire-field quad {} point {}: index {} out of range; {} of the 6 quads not drawn",
-                                   q, k, index, count);
-    return std::nullopt;
-}
-
 Res<FireFieldTable> read_fire_field(const formats::EeImage& image, const FireFieldSource& source) {
     FireFieldTable t;
     const uint32_t b = source.table;
@@ -82,7 +70,8 @@ Res<FireFieldTable> read_fire_field(const formats::EeImage& image, const FireFie
     for (uint32_t q = 0; q < t.quads.size(); ++q)
         for (uint32_t k = 0; k < 4; ++k) {
             QZ_TRY(const uint32_t index, formats::ee_read_u32(image, b + 0x1E0 + 16 * q + 4 * k));
-            if (index >= kFireFieldPoints) t.dropped_quads = static_cast<uint8_t>(t.dropped_quads | 1u << q);
+            if (index >= kFireFieldPoints)
+                return Err{Error(fmt::format("fire-field quad {} point {}: index {} out of range", q, k, index))};
             qz::at(qz::at(t.quads, q), k) = index;
         }
     QZ_TRY(t.corner_alpha, fire_field_bytes<4>(image, source.corner_alpha));
@@ -135,7 +124,6 @@ Res<LevelWater> load_level_water(const std::filesystem::path& data_root, uint32_
     for (const FireFieldSource& source : fire_field_sources())
         if (source.level == level) {
             QZ_TRY(out.fire_field, with_context(read_fire_field(image, source), overlay_name));
-            if (const auto line = fire_field_dropped_line(*out.fire_field)) water_say_err(*line);
         }
     out.fx_meshes = build_fx_meshes(image, level);
 

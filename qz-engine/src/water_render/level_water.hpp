@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
 #include <span>
 #include <vector>
 
@@ -40,10 +39,7 @@ struct FireFieldTable {
     std::array<std::array<Ps2Float, 4>, 12> points_a{};
     std::array<std::array<Ps2Float, 4>, 12> points_b{};
     std::array<std::array<Ps2Float, 2>, 4> corner_uvs{};
-    std::array<std::array<uint32_t, 4>, 6> quads{};  // point indices as stored
-    // Bit q: quad q names a point of 12 or more, past the table's points,
-    // and is not drawn.
-    uint8_t dropped_quads = 0;
+    std::array<std::array<uint32_t, 4>, 6> quads{};  // point indices, each 0..11
     std::array<std::array<Ps2Float, 2>, 12> uvs_a{};
     std::array<std::array<Ps2Float, 2>, 12> uvs_b{};
     std::array<uint8_t, 4> corner_alpha{};
@@ -59,10 +55,6 @@ struct FireFieldSource {
     uint32_t point_alpha = 0;
 };
 const std::array<FireFieldSource, 3>& fire_field_sources();
-
-// The one line a level with dropped fire-field quads prints: how many, and
-// the first quad, corner and index; none when every quad is kept.
-std::optional<std::string> fire_field_dropped_line(const FireFieldTable& table);
 
 struct LevelWater {
     std::vector<WaterStripGroup> strip_groups;

@@ -166,7 +166,7 @@ void step_water_simulation(platform::World& world) {
         } else {
             std::vector<game::WaterCuboidVolume> cuboids;
             for (const formats::WaterCuboid& c : w.cuboids) cuboids.push_back(game::cuboid_volume_of(c));
-            static game::FountainParticlesPool fountain;
+            game::FountainParticlesPool fountain;
             const game::WaterLastResult r = game::water_manager_tick(*state->bodies, viewer, cuboids, state->start_word,
                                                                      state->frame, nullptr, fountain);
             state->selector = r.active_zone;

@@ -493,28 +493,6 @@ TEST(FireFieldMeshes, StaticQuadsInvertTheirAlphas) {
     EXPECT_EQ(rig.visibility(0, 0), Visibility::Inherited);
 }
 
-// Quads whose corners name a point past the eleventh are not drawn, in the
-// static group and among the ember quads; the others stay as they were.
-TEST(FireFieldMeshes, DroppedQuadsAreLeftOut) {
-    FireFieldRig rig(2);
-    rig.cells().cells[0] = fft_cell(0, 1);
-    rig.frame();
-    ASSERT_EQ(fft_quads(rig.mesh(0, 1)), 1u) << "quad 3 (quad 2's alphas are all 0)";
-    ASSERT_EQ(fft_quads(rig.mesh(0, 2)), 4u);
-    const auto kept_static = rig.mesh(0, 2).positions;
-    rig.draw().table.quads[3][1] = 12;
-    rig.draw().table.quads[2][0] = 0xFFFFFFFF;
-    rig.draw().table.dropped_quads = 0x0C;  // quads 2 and 3
-    rig.tick();
-    rig.frame();
-    EXPECT_EQ(rig.visibility(0, 1), Visibility::Hidden) << "the ember quad dropped";
-    const platform::Mesh& m = rig.mesh(0, 2);
-    ASSERT_EQ(fft_quads(m), 3u) << "quad 3 dropped (quad 2 was never drawn)";
-    // Quads 0 and 1 as before, then quad 4 where quad 3 was.
-    for (size_t v = 0; v < 8; ++v) EXPECT_EQ(m.positions[v], kept_static[v]) << v;
-    for (size_t v = 8; v < 12; ++v) EXPECT_EQ(m.positions[v], kept_static[v + 4]) << v;
-}
-
 TEST(FireFieldMeshes, GroupsWithoutATextureStayHidden) {
     struct Case {
         const char* what;

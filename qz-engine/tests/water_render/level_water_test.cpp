@@ -115,32 +115,27 @@ TEST(LevelWaterFireField, ReadsEveryListAtItsOffset) {
     EXPECT_EQ(t->point_alpha[11], 0x4B);
 }
 
-// A quad naming a point past the eleventh is kept out of the drawing (its
-// bit in the dropped mask) and the line names the first such corner.
-TEST(LevelWaterFireField, AnIndexPastElevenDropsItsQuadWithOneLine) {
+TEST(LevelWaterFireField, AnIndexPastElevenNamesItsQuadAndPoint) {
     const struct {
-        std::vector<std::array<uint32_t, 3>> writes;  // quad, point, index
-        uint8_t dropped;
-        std::string line;
+        uint32_t quad, point, index;
+        std::string error;
     } cases[] = {
-        {{{0, 0, 12}}, 0x01, "water: fire-field quad 0 point 0: index 12 out of range; 1 of the 6 quads not drawn"},
-        {{{5, 3, 0xFFFFFFFF}},
-         0x20,
-         "water: fire-field quad 5 point 3: index 4294967295 out of range; 1 of the 6 quads not drawn"},
-        {{{2, 1, 11}}, 0x00, ""},
-        {{{4, 2, 13}, {1, 3, 40}, {4, 0, 12}},
-         0x12,
-         "water: fire-field quad 1 point 3: index 40 out of range; 2 of the 6 quads not drawn"},
+        {0, 0, 12, "fire-field quad 0 point 0: index 12 out of range"},
+        {5, 3, 0xFFFFFFFF, "fire-field quad 5 point 3: index 4294967295 out of range"},
+        {2, 1, 11, ""},
     };
     for (const auto& c : cases) {
         ConsoleMemory m = fire_field_memory();
-        for (const auto& [quad, point, index] : c.writes) m.put_u32(kL1Table + 0x1E0 + 16 * quad + 4 * point, index);
+        m.put_u32(kL1Table + 0x1E0 + 16 * c.quad + 4 * c.point, c.index);
         const std::vector<uint8_t> bytes = m.overlay();
         const auto t = read_fire_field(image_of(bytes), fire_field_sources()[1]);
-        ASSERT_TRUE(t.ok()) << t.error().alternate();
-        EXPECT_EQ(t->dropped_quads, c.dropped) << c.line;
-        EXPECT_EQ(t->quads[c.writes[0][0]][c.writes[0][1]], c.writes[0][2]);
-        EXPECT_EQ(fire_field_dropped_line(*t).value_or(""), c.line);
+        if (c.error.empty()) {
+            ASSERT_TRUE(t.ok());
+            EXPECT_EQ(t->quads[c.quad][c.point], c.index);
+        } else {
+            ASSERT_FALSE(t.ok());
+            EXPECT_EQ(t.error().alternate(), c.error);
+        }
     }
     // The alpha bytes outside the image.
     const std::vector<uint8_t> bytes = fire_field_memory(kL1Table, 0x150000, 0x150008).overlay();
@@ -206,21 +201,15 @@ TEST_F(LevelWaterFolder, ReadsTheFireFieldOnlyOnItsLevels) {
         << err;
 }
 
-TEST_F(LevelWaterFolder, AnOutOfRangeFireFieldIndexDropsTheQuadWithOneLine) {
+TEST_F(LevelWaterFolder, AnOutOfRangeFireFieldIndexFailsTheStep) {
     ConsoleMemory m = fire_field_memory();
     m.put_u32(kL1Table + 0x1E0, 12);
-    m.put_u32(kL1Table + 0x1E0 + 4, 12);
     put_level_file(root, 1, "overlay.bin", m.overlay());
     testing::internal::CaptureStderr();
     const auto r = load_level_water(root, 1, gameplay);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(r.ok()) << r.error().alternate();
-    ASSERT_TRUE(r->fire_field);
-    EXPECT_EQ(r->fire_field->dropped_quads, 0x01);
-    const std::string line = "water: fire-field quad 0 point 0: index 12 out of range; 1 of the 6 quads not drawn";
-    const size_t first = err.find(line);
-    EXPECT_NE(first, std::string::npos) << err;
-    EXPECT_EQ(err.find(line, first + 1), std::string::npos) << "one line for the level: " << err;
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
 }
 
 TEST_F(LevelWaterFolder, TheWaterSwitchOffStopsAfterTheWaterWorld) {
@@ -367,7 +356,7 @@ TEST_F(LevelWaterFolder, TheWaterModulesProgramThroughTheReaders) {
     EXPECT_FALSE(off->fire_field);
 }
 
-TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramDropsItsQuad) {
+TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramFailsTheStep) {
     const auto* program = formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
     ASSERT_TRUE(program);
     std::vector<uint8_t> overlay = program->program.overlay;
@@ -381,11 +370,9 @@ TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramDropsItsQuad) {
     put_level_file(root, 1, "overlay.bin", overlay);
     testing::internal::CaptureStderr();
     const auto r = load_level_water(root, 1, water_program_gameplay());
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(r.ok()) << r.error().alternate();
-    ASSERT_TRUE(r->fire_field);
-    EXPECT_EQ(r->fire_field->dropped_quads, 0x01);
-    EXPECT_NE(err.find("water: fire-field quad 0 point 0: index 12 out of range"), std::string::npos) << err;
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
 }
 
 // ---- A moved level's strips through the code match --------------------------------------
