@@ -15,6 +15,7 @@
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/effects/moby_fx_frame.hpp"
 
 namespace qz::engine {
 
@@ -23,7 +24,7 @@ namespace {
 // Kinds the list walk draws.
 constexpr uint8_t kFxKindNanotech = 1;
 constexpr uint8_t kFxKindShipGlass = 2;
-constexpr uint8_t kFxKindGlassQuads = 3;
+constexpr uint8_t kFxKindArc = 3;
 constexpr uint8_t kFxKindGlowRing = 5;
 constexpr uint8_t kFxKindThruster = 7;
 constexpr uint8_t kFxKindSprites = 8;
@@ -37,10 +38,6 @@ constexpr uint8_t kFxKindAttachedGlows = 19;
 constexpr uint64_t kFxColourQuadTexture = 8;
 // A hero body glow of this kind is absent.
 constexpr uint8_t kFxNoBodyGlow = 255;
-// The private-variable bytes a nanotech glow moby needs, and where its frame
-// moby's number lies among them.
-constexpr size_t kFxNanoPvarBytes = 128;
-constexpr size_t kFxNanoFrameLink = 12;
 
 constexpr uint16_t kFxFirstShipClass = 530;
 // Console units within which a reflective moby keeps refreshing.
@@ -70,7 +67,7 @@ FxPrimGroup fx_list_glow_group() {
     return g;
 }
 
-// The world matrix of kinds 2 and 3: the moby renderer's when it has the
+// The world matrix of kind 2: the moby renderer's when it has the
 // row (live), else the one the game logic stored with the call.
 std::optional<std::pair<FxMatrix, bool>> fx_list_world_matrix(const FxListContext& c, uint64_t row) {
     if (std::optional<FxMatrix> live = c.sources.live_matrix(row)) return std::pair{*live, true};
@@ -203,20 +200,14 @@ void fx_list_attached_glows(const FxListContext& c, std::vector<FxPrimGroup>& gr
 }  // namespace
 
 std::optional<NanotechGlowState> nanotech_glow_state(const game::MobyArray& mobys, uint64_t row) {
-    if (row >= mobys.size()) return std::nullopt;
-    const game::MobyRecord& m = mobys[row];
-    if ((m.state & 0x80u) != 0 || m.pvars.size() < kFxNanoPvarBytes) return std::nullopt;
-    const int32_t link = std::bit_cast<int32_t>(formats::load_le32(m.pvars.data() + kFxNanoFrameLink));
-    const game::MobyRecord& frame =
-        link >= 1 && uint64_t(link - 1) < mobys.size() ? mobys[uint64_t(link - 1)] : m;
+    const std::optional<game::MobyFxFrame> frame = game::moby_fx_frame(mobys, row);
+    if (!frame) return std::nullopt;
     NanotechGlowState out;
-    out.position = fx_list_position(m);
-    out.lift = fx_list_host(formats::Ps2Float::from_bits(formats::load_le32(m.pvars.data())));
-    const formats::Ps2Mat4 rows = game::matrix_from_euler_ps2({frame.rotation.x, frame.rotation.y, frame.rotation.z});
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t k = 0; k < 3; ++k) out.orientation[3 * r + k] = fx_list_host(rows[r][int(k)]);
-    out.parent_position = fx_list_position(frame);
-    out.flag = m.state == 1;
+    out.position = frame->position;
+    out.lift = fx_list_host(formats::Ps2Float::from_bits(frame->tag));
+    out.orientation = frame->rotation;
+    out.parent_position = frame->frame_position;
+    out.flag = frame->flag;
     return out;
 }
 
@@ -227,6 +218,11 @@ FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch) {
     g.subtract = batch.flag_b;
     for (const game::FxPrim& p : batch.prims) push_quad(g.buffers, p.corners, p.uv, p.colours);
     return g;
+}
+
+std::vector<FxPrimGroup> FxListSourcesStandIn::thruster_flame_prims(const ThrusterFlameView& view, uint64_t row,
+                                                                    const FxPoint3& camera) {
+    return engine::thruster_flame_prims(flame_table_cell(view.level), view, row, camera);
 }
 
 void append_fx_list_groups(const FxListContext& c, std::span<const game::DeferredCall> list,
@@ -240,10 +236,10 @@ void append_fx_list_groups(const FxListContext& c, std::span<const game::Deferre
         case kFxKindShipGlass:
             fx_list_ship_glass(c, row, groups);
             break;
-        case kFxKindGlassQuads:
-            if (const auto matrix = fx_list_world_matrix(c, row))
-                if (const auto batch = c.sources.moby_glass_quads(matrix->first))
-                    groups.push_back(fx_batch_group(*batch));
+        case kFxKindArc:
+            if (c.arcs != nullptr)
+                if (const auto it = c.arcs->find(row); it != c.arcs->end())
+                    groups.push_back(fx_batch_group(game::build_arc_quads(it->second)));
             break;
         case kFxKindGlowRing:
             if (row < c.mobys.size()) {
@@ -253,7 +249,10 @@ void append_fx_list_groups(const FxListContext& c, std::span<const game::Deferre
             }
             break;
         case kFxKindThruster:
-            for (FxPrimGroup& g : c.sources.thruster_flame_prims(c.mobys, row, c.camera)) groups.push_back(std::move(g));
+            if (c.hero != nullptr)
+                for (FxPrimGroup& g : c.sources.thruster_flame_prims({c.mobys, *c.hero, c.item_model, c.level}, row,
+                                                                     c.camera))
+                    groups.push_back(std::move(g));
             break;
         case kFxKindSprites:
             fx_list_sprites(c, call, groups);
@@ -313,9 +312,10 @@ void draw_fx(platform::World& world) {
         const LevelFxMeshes* meshes = level && level->water.fx_meshes ? &*level->water.fx_meshes : nullptr;
         game::UnitHooks* hooks = gameplay::engine_moby_routines(world).unit_hooks;
         const std::vector<FxAttachedItem> items = fx_hero_items(world.resource<MobyAttach>());
+        const game::ItemModel* model = play->game.tick.item_model ? &*play->game.tick.item_model : nullptr;
         const FxListContext context{play->game.tick.mobys, play->game.game,
                                     hooks ? *hooks : game::default_unit_hooks(), sources, meshes, *camera,
-                                    fx.reflections, &play->game.tick.hero, items};
+                                    fx.reflections, &play->game.tick.hero, items, model, play->level, &play->arcs};
         append_fx_list_groups(context, play->game.game.deferred.calls, g1);
         append_fx_list_groups(context, play->game.game.deferred.second, g2);
     }

@@ -21,6 +21,8 @@
 #include "qz-engine/src/fx_draw/fx_geometry.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
+#include "qz-engine/src/thruster_render/flame_prims.hpp"
+#include "qz-game/src/effects/arc_quads.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -47,24 +49,21 @@ public:
     // The moby renderer's current world matrix of the row (its draw record
     // with the joint pose applied), console axes; none when it has no entry.
     virtual std::optional<FxMatrix> live_matrix(uint64_t row) = 0;
-    // Kind 3: the glass quads of a moby with world matrix `matrix`.
-    virtual std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix& matrix) = 0;
     // Kind 7: the thruster flames of the moby seen from `camera`.
-    virtual std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray& mobys, uint64_t row,
+    virtual std::vector<FxPrimGroup> thruster_flame_prims(const ThrusterFlameView& view, uint64_t row,
                                                           const FxPoint3& camera) = 0;
     // Kind 5: the 16-bit colour of the moby's glow ring.
     virtual std::optional<uint16_t> glow_ring_colour(const game::MobyRecord& moby) = 0;
 };
 
-// StandIn: no moby renderer draw records, glass quads, thruster flames or
-// glow-ring colours yet; the kinds that need them add nothing.
+// StandIn: no moby renderer draw records or glow-ring colours yet; the
+// kinds that need them add nothing. The thruster flames are the flame
+// builder's, on the process-wide table of the view's level.
 class FxListSourcesStandIn final : public FxListSources {
 public:
     std::optional<FxMatrix> live_matrix(uint64_t) override { return std::nullopt; }
-    std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix&) override { return std::nullopt; }
-    std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray&, uint64_t, const FxPoint3&) override {
-        return {};
-    }
+    std::vector<FxPrimGroup> thruster_flame_prims(const ThrusterFlameView& view, uint64_t row,
+                                                  const FxPoint3& camera) override;
     std::optional<uint16_t> glow_ring_colour(const game::MobyRecord&) override { return std::nullopt; }
 };
 
@@ -74,11 +73,12 @@ struct FxDrawSources {
     std::shared_ptr<FxListSources> lists;
 };
 
-// The nanotech glow state of row `row`: none for a row past the table, a
-// moby whose state byte has bit 7 set or one with fewer than 128 bytes of
-// private variables. The frame moby is the one the signed word at byte 12
-// names (less 1) when that is at least 1 and a row of the table, else the
-// moby itself; its angles give the orientation rows.
+// The nanotech glow state of row `row`, from the moby's effect frame: none
+// for a row past the table, a moby whose state byte has bit 7 set or one
+// with fewer than 128 bytes of private variables. The frame moby is the one
+// the signed word at byte 12 names (less 1) when that is at least 1 and a
+// row of the table, else the moby itself; its angles give the orientation
+// rows.
 std::optional<NanotechGlowState> nanotech_glow_state(const game::MobyArray& mobys, uint64_t row);
 
 // What the walk of one list reads.
@@ -90,8 +90,11 @@ struct FxListContext {
     const LevelFxMeshes* meshes;  // the level's effect tables; none without level data
     FxPoint3 camera{};  // console axes
     std::map<uint64_t, FxReflectionState>& reflections;
-    const game::HeroRecord* hero = nullptr;       // kind 19's hero sprites; none: skipped
+    const game::HeroRecord* hero = nullptr;       // kind 19's hero sprites, kind 7's flames; none: skipped
     std::span<const FxAttachedItem> hero_items{};  // what kind 19's anchors resolve on
+    const game::ItemModel* item_model = nullptr;   // kind 7's attach points
+    uint32_t level = 0;                            // kind 7's flame table
+    const std::map<uint64_t, game::ArcRecord>* arcs = nullptr;  // kind 3, by moby row
 };
 
 // The groups of one list, item by item in list order (kinds not drawn here

@@ -210,7 +210,7 @@ LevelFxMeshes build_fx_meshes(const formats::EeImage& image, uint32_t level, con
 }
 
 LevelFxMeshes build_fx_meshes(const formats::EeImage& image, uint32_t level) {
-    return build_fx_meshes(image, level, LevelFxMeshReadersStandIn{}, fx_log_to_stderr);
+    return build_fx_meshes(image, level, LevelFxMeshReadersOverlay{}, fx_log_to_stderr);
 }
 
 }  // namespace qz::engine

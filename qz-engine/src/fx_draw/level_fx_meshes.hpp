@@ -16,6 +16,7 @@
 
 #include "core/src/result.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
+#include "qz-game/src/effects/overlay_meshes.hpp"
 #include "qz-game/src/particles/level_fx_meshes.hpp"
 #include "qz-engine/src/moby_render/ship_glass.hpp"
 
@@ -52,9 +53,9 @@ inline constexpr size_t kShipGlassClasses = 4;
 using FxMeshList = ShipGlass;
 
 // A mesh set that a level shares among its effect draws (the pools of level
-// 18, the glass of level 6); its readers fill it.
-struct FxSharedMeshSet {};
-using SharedFxMeshSet = std::shared_ptr<const FxSharedMeshSet>;
+// 18, the glass of level 6), as its reader gave it.
+using FxSharedMeshSet = std::vector<game::OverlayMesh>;
+using SharedFxMeshSet = game::OverlayMeshList;
 
 // The readers of the pool and glass mesh sets.
 class LevelFxMeshReaders {
@@ -63,11 +64,15 @@ public:
     virtual SharedFxMeshSet pool_meshes(const formats::EeImage& image, uint32_t level) const = 0;
     virtual SharedFxMeshSet glass_meshes(const formats::EeImage& image, uint32_t level) const = 0;
 };
-// Until those readers exist: no level has either set.
-class LevelFxMeshReadersStandIn final : public LevelFxMeshReaders {
+// The game's readers of the level program image.
+class LevelFxMeshReadersOverlay final : public LevelFxMeshReaders {
 public:
-    SharedFxMeshSet pool_meshes(const formats::EeImage&, uint32_t) const override { return nullptr; }
-    SharedFxMeshSet glass_meshes(const formats::EeImage&, uint32_t) const override { return nullptr; }
+    SharedFxMeshSet pool_meshes(const formats::EeImage& image, uint32_t level) const override {
+        return game::read_pool_meshes(image, level);
+    }
+    SharedFxMeshSet glass_meshes(const formats::EeImage& image, uint32_t level) const override {
+        return game::read_glass_meshes(image, level);
+    }
 };
 
 struct LevelFxMeshes {

@@ -25,6 +25,7 @@
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/effects/arc_quads.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
@@ -200,6 +201,8 @@ struct Play {
     std::vector<uint64_t> slots_to_hide;  // slots of instances a death reload took away; hidden in the next Update
     std::vector<uint64_t> came_back;      // instances the last death reload's table placed and the one before did not
     ReloadLists reload_lists;
+    // The arcs class code leaves for the effect lists (kind 3), by moby row.
+    std::map<uint64_t, game::ArcRecord> arcs;
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

@@ -1,5 +1,6 @@
 #include "qz-engine/src/thruster_render/flame_tables.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -135,10 +136,12 @@ void thruster_flame_tables(FlameTableCell& cell, const std::filesystem::path& da
     cell.scroll_uvs = std::move(scroll);
 }
 
-FlameTableCell& flame_table_cell() {
+FlameTableCell& flame_table_cell() { return flame_table_cell(start_level_from_env()); }
+
+FlameTableCell& flame_table_cell(uint32_t level) {
     static FlameTableCells cells;
-    const uint32_t level = start_level_from_env();
-    return cells.cell(level, [level](FlameTableCell& c) { thruster_flame_tables(c, data_root(), level); });
+    const uint32_t table = std::min<uint32_t>(level, kFlameTableCells - 1);
+    return cells.cell(table, [table](FlameTableCell& c) { thruster_flame_tables(c, data_root(), table); });
 }
 
 }  // namespace qz::engine

@@ -97,5 +97,7 @@ void thruster_flame_tables(FlameTableCell& cell, const std::filesystem::path& da
 // The process-wide cell of the current level (start_level_from_env),
 // filled from the data folder on its first use.
 FlameTableCell& flame_table_cell();
+// The same for a level index (19 and up share cell 19).
+FlameTableCell& flame_table_cell(uint32_t level);
 
 }  // namespace qz::engine

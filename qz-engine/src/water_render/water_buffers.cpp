@@ -11,6 +11,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
+#include "qz-game/src/water/manager_tick.hpp"
 #include "qz-game/src/water/ripple.hpp"
 #include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
@@ -165,7 +166,9 @@ void step_water_simulation(platform::World& world) {
         } else {
             std::vector<game::WaterCuboidVolume> cuboids;
             for (const formats::WaterCuboid& c : w.cuboids) cuboids.push_back(game::cuboid_volume_of(c));
-            const game::WaterLastResult r = game::ripple_zones_update(*state->bodies, viewer, cuboids, state->start_word);
+            game::FountainParticlesPool fountain;
+            const game::WaterLastResult r = game::water_manager_tick(*state->bodies, viewer, cuboids, state->start_word,
+                                                                     state->frame, nullptr, fountain);
             state->selector = r.active_zone;
         }
     }

@@ -38,19 +38,14 @@ using ::testing::ElementsAre;
 struct RecordingSources final : FxListSources {
     std::vector<std::string> calls;
     std::map<uint64_t, FxMatrix> live;
-    std::optional<game::FxPrimBatch> glass;
     std::optional<uint16_t> ring;
     std::optional<FxMatrix> live_matrix(uint64_t row) override {
         calls.push_back(fmt::format("live_matrix({})", row));
         const auto it = live.find(row);
         return it == live.end() ? std::nullopt : std::optional<FxMatrix>(it->second);
     }
-    std::optional<game::FxPrimBatch> moby_glass_quads(const FxMatrix& m) override {
-        calls.push_back(fmt::format("moby_glass_quads({})", m[12]));
-        return glass;
-    }
-    std::vector<FxPrimGroup> thruster_flame_prims(const game::MobyArray&, uint64_t row, const FxPoint3& c) override {
-        calls.push_back(fmt::format("thruster_flame_prims({}, {})", row, c[0]));
+    std::vector<FxPrimGroup> thruster_flame_prims(const ThrusterFlameView& v, uint64_t row, const FxPoint3& c) override {
+        calls.push_back(fmt::format("thruster_flame_prims({}, {}, level {})", row, c[0], v.level));
         FxPrimGroup g;
         g.texture = 40 + row;
         return {g, g};
@@ -120,6 +115,8 @@ struct ListRig : ::testing::Test {
     FxPoint3 camera{0.0f, -10.0f, 0.0f};
     game::HeroRecord hero;
     std::vector<FxAttachedItem> items;
+    std::map<uint64_t, game::ArcRecord> arcs;
+    uint32_t level = 7;
 
     ListRig() {
         hooks.log = &log;
@@ -127,7 +124,8 @@ struct ListRig : ::testing::Test {
         for (size_t i = 0; i < 8; ++i) mobys.records[i].slot_index = uint32_t(i);
     }
     std::vector<FxPrimGroup> walk(std::vector<DeferredCall> list) {
-        const FxListContext c{mobys, game, hooks, sources, &meshes.tables, camera, reflections, &hero, items};
+        const FxListContext c{mobys, game, hooks, sources, &meshes.tables, camera, reflections, &hero, items,
+                              nullptr, level, &arcs};
         std::vector<FxPrimGroup> out;
         append_fx_list_groups(c, list, out);
         return out;
@@ -288,19 +286,21 @@ TEST_F(ListRig, TheLiveMatrixComesBeforeTheStoredOne) {
 // ---- Kinds 3, 5, 7 and 18 ---------------------------------------------------------
 
 TEST_F(ListRig, KindsThreeFiveAndSevenDrawFromTheirSources) {
-    game.deferred.transforms[5] = ps2_matrix(kIdentityAt);
-    game::FxPrimBatch glass;
-    glass.texture = 4;
-    glass.prims = {prim(0, 0x80808080)};
-    sources.glass = glass;
+    // Kind 3 draws the arc of its row from the arc map; a row without one
+    // draws nothing.
+    game::ArcRecord arc;
+    arc.direction = {Ps2Float::from_host(1.0f), {}, {}, {}};
+    arc.axis = {{}, {}, Ps2Float::from_host(1.0f), {}};
+    arc.reference = {{}, {}, Ps2Float::from_host(1.0f), {}};
+    arcs[5] = arc;
     sources.ring = 0x8040;
     moby(6).class_id = 77;
     const auto out = walk({{3, 0, 0, 0, 5}, {3, 0, 0, 0, 6}, {5, 0, 0, 0, 6}, {5, 0, 0, 0, 8}, {7, 0, 0, 0, 2}});
-    EXPECT_THAT(sources.calls, ElementsAre("live_matrix(5)", "moby_glass_quads(3)", "live_matrix(6)",
-                                           "glow_ring_colour(77)", "thruster_flame_prims(2, 0)"));
+    EXPECT_THAT(sources.calls, ElementsAre("glow_ring_colour(77)", "thruster_flame_prims(2, 0, level 7)"));
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(out[0].texture, 4u);
-    EXPECT_EQ(out[0].buffers.vertex_count(), 4u);
+    EXPECT_EQ(out[0].texture, 14u);
+    EXPECT_EQ(out[0].mode, 1);
+    EXPECT_EQ(out[0].buffers.vertex_count(), 24u) << "six quads";
     EXPECT_EQ(out[1].texture, 11u);
     EXPECT_EQ(out[1].buffers.vertex_count(), 16u) << "the ring of four glows";
     EXPECT_EQ(out[2].texture, 42u);

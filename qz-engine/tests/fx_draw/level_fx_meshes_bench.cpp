@@ -57,7 +57,7 @@ void BM_BuildFxMeshesLevel0(benchmark::State& state) {
     bool glow = true;
     for (auto _ : state) {
         const LevelFxMeshes fx =
-            build_fx_meshes(*image, 0, LevelFxMeshReadersStandIn{}, [&](const std::string&) { ++lines; });
+            build_fx_meshes(*image, 0, LevelFxMeshReadersOverlay{}, [&](const std::string&) { ++lines; });
         glow = glow && fx.nanotech_glow.has_value();
         benchmark::DoNotOptimize(fx.nanotech_glow);
     }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image.ok()) return 0;
     for (uint32_t level = 0; level < 20; ++level) {
         const qz::engine::LevelFxMeshes fx =
-            qz::engine::build_fx_meshes(*image, level, qz::engine::LevelFxMeshReadersStandIn{}, [](const std::string&) {});
+            qz::engine::build_fx_meshes(*image, level, qz::engine::LevelFxMeshReadersOverlay{}, [](const std::string&) {});
         if (fx.nanotech_glow) {
             for (const auto& q : fx.nanotech_glow->glow_quads)
                 for (uint16_t i : q)

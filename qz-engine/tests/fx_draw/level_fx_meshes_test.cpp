@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +27,7 @@
 #include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
+#include "qz-game/tests/support/overlay_mesh_fixture.hpp"
 
 namespace qz::engine {
 namespace {
@@ -213,7 +216,7 @@ TEST(LevelFxMeshTables, LevelsPastEighteenHaveNoScannedTables) {
     ASSERT_TRUE(l1);
     EXPECT_EQ(l1->error(), "EE address 0x301c00 (+0x4) is not in the overlay");
     std::vector<std::string> lines;
-    const LevelFxMeshes fx = build_fx_meshes(g.image, 19, LevelFxMeshReadersStandIn{},
+    const LevelFxMeshes fx = build_fx_meshes(g.image, 19, LevelFxMeshReadersOverlay{},
                                              [&](const std::string& l) { lines.push_back(l); });
     EXPECT_FALSE(fx.nanotech_glow);
     EXPECT_FALSE(fx.ship_glass);
@@ -261,7 +264,7 @@ TEST(LevelFxMeshTables, ShipGlassTakesTheFirstSixGpAdditions) {
         EXPECT_EQ(t.second_points, kGp - 0x100);
         EXPECT_EQ(t.quads, kGp);
         EXPECT_EQ(t.words, kGp + 0x100);
-        const LevelFxMeshes fx = build_fx_meshes(g.image, 0, LevelFxMeshReadersStandIn{}, [](const std::string&) {});
+        const LevelFxMeshes fx = build_fx_meshes(g.image, 0, LevelFxMeshReadersOverlay{}, [](const std::string&) {});
         ASSERT_TRUE(fx.ship_glass);
         ASSERT_EQ(fx.ship_glass->size(), 4u);
         ASSERT_TRUE((*fx.ship_glass)[0]);
@@ -338,10 +341,47 @@ TEST(LevelFxMeshTables, BuildLogsEachPartThatDidNotRead) {
     }
     // Level 0's full routine: the glow tables read and nothing is printed for them.
     std::vector<std::string> lines;
-    const LevelFxMeshes fx = build_fx_meshes(glow_image({}).image, 0, LevelFxMeshReadersStandIn{},
+    const LevelFxMeshes fx = build_fx_meshes(glow_image({}).image, 0, LevelFxMeshReadersOverlay{},
                                              [&](const std::string& l) { lines.push_back(l); });
     EXPECT_TRUE(fx.nanotech_glow);
     EXPECT_EQ(lines, (std::vector<std::string>{"fx: ship glass tables: EE address 0x2935b8 (+0x4) is not in the overlay"}));
+}
+
+// The game's readers on level 18's pools and level 6's glass: the meshes
+// are kept and no line is printed for them; one damaged row brings the
+// line back and leaves the set out.
+TEST(LevelFxMeshTables, OverlayReadersFillThePoolAndGlassSets) {
+    struct Case {
+        uint32_t level;
+        int32_t damaged_row;
+        std::string line;  // empty: none about the meshes
+    };
+    const Case cases[] = {
+        {18, -1, ""},
+        {18, 1, "fx: the pool meshes of level 18 did not read"},
+        {6, -1, ""},
+        {6, 4, "fx: the glass meshes of level 6 did not read"},
+    };
+    for (const Case& c : cases) {
+        const auto f = game::testing::overlay_mesh_image(c.level, {c.damaged_row, game::testing::OverlayMeshTable::Positions});
+        std::vector<std::string> lines;
+        const LevelFxMeshes fx = build_fx_meshes(f.image, c.level, LevelFxMeshReadersOverlay{},
+                                                 [&](const std::string& l) { lines.push_back(l); });
+        const bool pools = c.level == 18;
+        const SharedFxMeshSet& set = pools ? fx.pool_meshes : fx.glass_meshes;
+        EXPECT_EQ(set != nullptr, c.damaged_row < 0) << c.level;
+        if (set) {
+            EXPECT_EQ(set->size(), pools ? 3u : 7u);
+        }
+        EXPECT_EQ(pools ? fx.glass_meshes : fx.pool_meshes, nullptr);
+        const bool printed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                                 return l.find("meshes of level") != std::string::npos;
+                             }) != lines.end();
+        EXPECT_EQ(printed, !c.line.empty()) << c.level;
+        if (!c.line.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.level;
+        }
+    }
 }
 
 // ---- Level 0's assembled program through the level's water load -----------------------
@@ -500,7 +540,7 @@ const FxDraw& fx_tables_frame(platform::World& w, test_support::FxListHooks& hoo
 
 TEST(LevelFxMeshTables, TheShipGlassTheLevelReadIsDrawn) {
     const GlowImage g = ship_glass_image(6);
-    LevelFxMeshes tables = build_fx_meshes(g.image, 0, LevelFxMeshReadersStandIn{}, [](const std::string&) {});
+    LevelFxMeshes tables = build_fx_meshes(g.image, 0, LevelFxMeshReadersOverlay{}, [](const std::string&) {});
     ASSERT_TRUE(tables.ship_glass && (*tables.ship_glass)[0]);
     {
         platform::World w;

@@ -2,6 +2,7 @@
 // block of linked bodies, the rhythm of steps and blends over 120 ticks, the
 // impulse rules, the zone switching with its drips, the build of the
 // ripple-zone container and the drip timer.
+#include "qz-game/src/water/manager_tick.hpp"
 #include "qz-game/src/water/ripple.hpp"
 
 #include <gtest/gtest.h>
@@ -498,6 +499,88 @@ TEST(RippleDripTimer, FiresWhenTheTimerRunsOutInZonesZeroAndSix) {
         EXPECT_EQ(p.w, q.w);
         EXPECT_EQ(seed, s);
     }
+}
+
+// ---- The manager's tick -----------------------------------------------------------
+
+// Zone 0 without drips of its own: only the timer draws. A timer of 2 only
+// counts down; one of 1 runs out: a direct step, two draws, a direct step,
+// and the new timer (300..1200) from the last; the count goes up by one.
+TEST(WaterManagerTick, TheDripTimerOfZonesZeroAndSix) {
+    WaterBodies base = block_of_four();
+    base.zones = {{0, 2, -1}};
+    base.zone_masks = {0x0001};
+    base.zone_cuboids = {0};
+    base.drip_points = {{f(1), f(2), f(3), f(0)}};
+    const std::vector<WaterCuboidVolume> cuboids = {unit_cube_at(0, 0, 0, 4)};
+    FountainParticlesPool pool;
+    struct Case {
+        int32_t timer;
+        bool fires;
+    };
+    for (const Case c : {Case{2, false}, Case{1, true}, Case{0, true}, Case{-5, true}}) {
+        WaterBodies w = base;
+        w.drip_timer = c.timer;
+        // The zones' own step first, on a copy: where the timer's draws start.
+        WaterBodies zones_only = base;
+        uint32_t s = 4242;
+        ripple_zones_update(zones_only, {f(0), f(0), f(0)}, cuboids, s);
+        uint32_t seed = 4242;
+        const WaterLastResult r = water_manager_tick(w, {f(0), f(0), f(0)}, cuboids, seed, 0, nullptr, pool);
+        EXPECT_EQ(r.active_zone, 0);
+        EXPECT_EQ(w.last_result, r);
+        if (!c.fires) {
+            EXPECT_EQ(seed, s) << c.timer;
+            EXPECT_EQ(w.drip_timer, c.timer - 1);
+            EXPECT_EQ(r.timed_drips, 0);
+            continue;
+        }
+        rand_next(s);
+        const Ps2Float lo = Ps2Float::from_bits(0xbe19999a), hi = Ps2Float::from_bits(0x3e19999a);
+        ps2_rand_float(s, lo, hi);
+        ps2_rand_float(s, lo, hi);
+        const uint32_t last = rand_next(s);
+        EXPECT_EQ(seed, s) << c.timer;
+        EXPECT_EQ(w.drip_timer, int32_t(((last >> 16) & 0x7FFF) % 901 + 300)) << c.timer;
+        EXPECT_GE(w.drip_timer, 300);
+        EXPECT_LE(w.drip_timer, 1200);
+        EXPECT_EQ(r.timed_drips, 1);
+    }
+    // Zone 5: the fountain's result, its droplets counted, is the tick's and
+    // the container's (against the zones step and the fountain run by hand,
+    // for the first seed that throws a droplet).
+    WaterBodies fountain = base;
+    fountain.zones.assign(6, {0, 1, -1});
+    fountain.zone_masks.assign(6, 0x0001);
+    fountain.zone_cuboids = {7, 7, 7, 7, 7, 0};
+    bool thrown = false;
+    for (uint32_t start = 1; start < 200 && !thrown; ++start) {
+        WaterBodies by_hand = fountain;
+        uint32_t s = start;
+        const WaterLastResult zones = ripple_zones_update(by_hand, {f(0), f(0), f(0)}, cuboids, s);
+        ASSERT_EQ(zones.active_zone, 5);
+        ripple_fountain(by_hand, zones, s, 3, nullptr, pool);
+        if (by_hand.last_result.fountain_droplets == 0) continue;
+        WaterBodies w5 = fountain;
+        uint32_t seed5 = start;
+        const WaterLastResult r5 = water_manager_tick(w5, {f(0), f(0), f(0)}, cuboids, seed5, 3, nullptr, pool);
+        EXPECT_EQ(r5, by_hand.last_result);
+        EXPECT_EQ(w5.last_result, r5);
+        EXPECT_EQ(seed5, s);
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    // Outside every zone: no timer step, no draw.
+    WaterBodies w = base;
+    w.drip_timer = 1;
+    WaterBodies zones_only = base;
+    uint32_t s = 4242;
+    ripple_zones_update(zones_only, {f(50), f(50), f(0)}, cuboids, s);
+    uint32_t seed = 4242;
+    const WaterLastResult away = water_manager_tick(w, {f(50), f(50), f(0)}, cuboids, seed, 0, nullptr, pool);
+    EXPECT_EQ(away.active_zone, -1);
+    EXPECT_EQ(w.drip_timer, 1);
+    EXPECT_EQ(seed, s);
 }
 
 }  // namespace

@@ -173,6 +173,16 @@ std::optional<Ps2Vec> held_attach_point(const HeldItem& held, const ItemClassRec
     return qz::at(world, 0);
 }
 
+std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, const ItemModel* model, uint32_t point) {
+    if (!hero.held_item || model == nullptr) return std::nullopt;
+    const ItemClassRecord* cls = model->class_record(hero.held_item->held_item_class);
+    if (cls == nullptr) return std::nullopt;
+    const std::optional<Ps2Vec> p = held_attach_point(*hero.held_item, *cls, point);
+    if (!p) return std::nullopt;
+    return std::array<float, 3>{formats::ps2_to_ieee(p->x).to_host(), formats::ps2_to_ieee(p->y).to_host(),
+                                formats::ps2_to_ieee(p->z).to_host()};
+}
+
 namespace {
 
 // ---- Lights and glow ---------------------------------------------------------

@@ -3,6 +3,7 @@
 // glow of the held item, and running the held item's handler.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -112,6 +113,12 @@ std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray&
 // scale (in 1024ths); none when the class has no such point or it names no
 // joint.
 std::optional<Ps2Vec> held_attach_point(const HeldItem& held, const ItemClassRecord& cls, size_t index);
+
+// The same point of the model the hero holds, each lane with the exponent
+// 255 as the largest finite float of its sign; none while no model is held,
+// without the item model, when the model's class is not in it or has no
+// such point.
+std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, const ItemModel* model, uint32_t point);
 
 // The item lights and the shared glow of one tick.
 void item_lights_step(HeroRecord& hero, bool slot_b_occupied, bool held_visible);
