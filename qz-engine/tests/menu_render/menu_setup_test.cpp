@@ -151,7 +151,9 @@ TEST(MenuMapTrace, ALineWhenTheStateFirstBecomesKnownAndOnEveryChange) {
 // mode byte 3 and a fresh draw list every tick.
 TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     platform::World w;
-    w.insert_resource(MenuRt{});
+    MenuRt menus;
+    menus.context = game::HudData{};  // without a start state the saves pages are the run's stand-in
+    w.insert_resource(std::move(menus));
     w.insert_resource(SnapshotRequest{});
     gameplay::Play play;
     play.pause = std::make_shared<gameplay::PauseRun>();

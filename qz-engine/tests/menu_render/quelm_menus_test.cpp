@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -85,7 +87,8 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
         {{{"QZ_LEVEL", "1"}, {"QZ_FRONTEND", "1"}}, true},
         {{{"QZ_FRONTEND", "0"}}, false},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
+        c.env.emplace("QZ_MAP_TRACE", "1");
         const ProgramRun run = play(20, c.env);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> lines = menus_lines(run.out);
@@ -94,6 +97,15 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
         if (c.front_end) {
             EXPECT_EQ(lines[1], front);
         }
+        // The map trace shows the menu mode the front end set (the demo
+        // level has no map).
+        const size_t trace = run.out.find("map trace: frame ");
+        ASSERT_NE(trace, std::string::npos) << run.out;
+        const std::string line = run.out.substr(trace, run.out.find('\n', trace) - trace);
+        EXPECT_TRUE(line.ends_with(fmt::format(": map state LOST (neither the level nor the menu has it), mode {}, game mode 0",
+                                               c.front_end ? 3 : 0)))
+            << line;
+        EXPECT_EQ(run.out.find("map trace: ", trace + 1), std::string::npos) << "no change, no second line";
     }
 }
 
