@@ -234,6 +234,26 @@ MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> i
     return out;
 }
 
+game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list) {
+    game::menus::MenuDrawList out;
+    for (const game::MenuDrawItem& item : list) {
+        if (const auto* hud = std::get_if<game::HudItem>(&item)) {
+            out.push_back(*hud);
+        } else if (const auto* r = std::get_if<game::menu_item::Rect>(&item)) {
+            out.push_back(md::FilledRect{r->x0, r->y0, r->x1, r->y1, r->colour});
+        } else if (std::holds_alternative<game::menu_item::Snapshot>(item)) {
+            out.push_back(md::Snapshot{});
+        } else if (const auto* d = std::get_if<game::menu_item::Dim>(&item)) {
+            out.push_back(md::Dim{game::narrow<int32_t>(d->alpha)});
+        } else if (const auto* p = std::get_if<game::menu_item::Panel>(&item)) {
+            out.push_back(md::Panel{p->rect[0], p->rect[1], p->rect[2], p->rect[3], p->colour});
+        } else if (std::holds_alternative<game::menu_item::PanelReset>(item)) {
+            out.push_back(md::ResetClip{});
+        }
+    }
+    return out;
+}
+
 bool menu_hides_game_hud(uint8_t mode, uint8_t mode4_state, uint32_t mode4_page) {
     return mode == 3 || mode == 7 || (mode == 4 && mode4_state != 2 && mode4_page == 3);
 }

@@ -15,6 +15,7 @@
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-engine/src/text_render/text_render.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -38,6 +39,12 @@ ColourState menu_colour_state();
 
 // The draw list's primitives, every one with its keep-scissor byte set.
 MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> items, const MenuPrimInputs& inputs);
+
+// The pause menu's draw items as menu draw items: its HUD items, filled
+// rectangles, snapshot, dimming and panels. Its textured quads, frame
+// sprites and 3D widgets are left out until the menu's images and models
+// are made.
+game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list);
 
 // The game's HUD is left out while the menu mode is 3 or 7, or 4 while the
 // mode-4 state byte is not 2 and its page word is 3; its tick is held in

@@ -13,9 +13,12 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
@@ -211,9 +214,29 @@ void menus_frame_system(platform::World& w) {
     gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr);
 }
 
-void menu_snapshot_request_system(platform::World& w) {
+void menu_snapshot_system(platform::World& w) {
     MenuRt* rt = w.resource_bypass_change<MenuRt>();
-    if (!rt || rt->snapshot_wanted == 0) return;
+    const LevelData* level = w.resource<LevelData>();
+    if (!rt || !level || !level->hud) return;
+    MenuPrimInputs inputs;
+    if (const HudScene* scene = w.resource<HudScene>()) {
+        inputs.image_sizes = scene->image_sizes;
+        inputs.fonts = scene->fonts;
+    }
+    MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
+    // The freeze screens' page values are not kept yet: mode 4 never hides the HUD.
+    const uint8_t hide = menu_hides_game_hud(rt->mode, 0, 0) ? 1 : 0;
+    const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
+    if (const Hud2dHook* hook = w.resource<Hud2dHook>();
+        hook && (hook->main != prims.main || hook->passes != prims.passes || hook->state != hide ||
+                 hook->freeze != freeze)) {
+        Hud2dHook& out = w.res_mut<Hud2dHook>();
+        out.main = std::move(prims.main);
+        out.passes = std::move(prims.passes);
+        out.state = hide;
+        out.freeze = freeze;
+    }
+    if (rt->snapshot_wanted == 0) return;
     rt->snapshot_wanted = 0;
     w.res_mut<SnapshotRequest>().wanted = true;
 }
@@ -252,7 +275,7 @@ void MenuPlugin::build(platform::App& app) {
     app.add_system(schedule::FixedUpdate, make_system("menus_frame_system", menus_frame_system)
                                               .in_set(gameplay::MenuFrameSet)
                                               .after(gameplay::GameTick));
-    app.add_system(schedule::Update, make_system("menu_snapshot_system", menu_snapshot_request_system)
+    app.add_system(schedule::Update, make_system("menu_snapshot_system", menu_snapshot_system)
                                          .in_set(platform::SetLabel{"MenuPrims"})
                                          .before_if_present(platform::SetLabel{"HudBuild"}));
     app.add_system(schedule::Update,

@@ -65,8 +65,10 @@ std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, co
 void menus_setup_system(platform::World& world);
 // FixedUpdate, after the game tick: the menus of this tick.
 void menus_frame_system(platform::World& world);
-// Update: a wanted snapshot becomes this frame's capture request.
-void menu_snapshot_request_system(platform::World& world);
+// Update, before the HUD build: the menu's draw items into the 2D layer,
+// the game HUD hidden and held by the menu mode, and a wanted snapshot
+// becomes this frame's capture request.
+void menu_snapshot_system(platform::World& world);
 // Update, while QZ_MAP_TRACE is 1: where the level map lives.
 void map_trace_system(platform::World& world);
 

@@ -115,6 +115,17 @@ TEST(MenuPrims, AFineSpriteSplitsWhereItsTextureWraps) {
         EXPECT_EQ(p.main[0].uvs, box_corners(320, 0, c.sprite.s1 / 16, 64)) << c.label;
         EXPECT_EQ(p.main[0].corners, box_corners(0, 0, 512, 32)) << c.label;
     }
+    // A one-texel image wraps onto itself; an index past the table never wraps.
+    MenuPrimInputs narrow_inputs;
+    narrow_inputs.image_sizes = {{1, 1}};
+    md::FineSprite texel{0, 0, 0, 64 * 16, 16, 5 * 16, 0, 6 * 16, 16, 0x80, 1};
+    const MenuPrims one_texel = convert({texel}, narrow_inputs);
+    ASSERT_EQ(one_texel.main.size(), 1u);
+    EXPECT_EQ(one_texel.main[0].uvs, box_corners(0, 0, 1, 1));
+    texel.image = 1;
+    const MenuPrims past = convert({texel}, narrow_inputs);
+    ASSERT_EQ(past.main.size(), 1u);
+    EXPECT_EQ(past.main[0].uvs, box_corners(5, 0, 6, 1));
     // The eighth of a pixel truncates towards zero, then the origin is added.
     md::FineSprite fine{0, -24, 24, 40, 56, 8, -8, 40, 72, 0x80, 0};
     const MenuPrims f = convert({md::Panel{5, 6, 500, 400, 0}, fine}, inputs);
@@ -215,9 +226,8 @@ TEST(MenuPrims, TheMenuModeHidesAndHoldsTheGamesHud) {
 
 TEST(MenuPrims, TheTextColoursStartFromTheMenusTable) {
     const ColourState c = menu_colour_state();
-    EXPECT_EQ(c.colours[1], 0x80E07070u);
-    EXPECT_EQ(c.colours[4], 0x804080C0u);
-    EXPECT_EQ(c.colours[5], 0x80000000u);
+    EXPECT_EQ(c.colours, (std::array<uint32_t, 8>{0x80000000u, 0x80E07070u, 0x8040A040u, 0x80A060A0u, 0x804080C0u,
+                                                  0x80000000u, 0x80000000u, 0x80000000u}));
     EXPECT_EQ(c.colour_codes, 1);
     EXPECT_EQ(c.keep_colour, 0);
 }

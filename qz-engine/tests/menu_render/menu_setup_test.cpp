@@ -6,6 +6,8 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -155,6 +157,9 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     menus.context = game::HudData{};  // without a start state the saves pages are the run's stand-in
     w.insert_resource(std::move(menus));
     w.insert_resource(SnapshotRequest{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
     gameplay::Play play;
     play.pause = std::make_shared<gameplay::PauseRun>();
     play.pause->menu = game::PauseMenu{};
@@ -179,7 +184,7 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
         EXPECT_EQ(w.resource<MenuRt>()->draw_list.size(), 1000u);
         EXPECT_EQ(run->frame, opened_at);
     }
-    menu_snapshot_request_system(w);
+    menu_snapshot_system(w);
     EXPECT_EQ(w.resource<MenuRt>()->snapshot_wanted, 0);
     EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted) << "the capture of this frame";
 
@@ -200,6 +205,48 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     menus_frame_system(w);
     EXPECT_EQ(w.resource<MenuRt>()->mode, 0);
     EXPECT_EQ(run->frame, opened_at + 2) << "no menu runs";
+}
+
+// The menu's items reach the 2D layer each frame, the HUD hidden and held
+// while the pause menu runs; the hook is left alone without HUD data.
+TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
+    for (const bool hud : {true, false}) {
+        platform::World w;
+        MenuRt menus;
+        menus.mode = 3;
+        menus.draw_list = {game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
+                           game::menu_item::Rect{1, 1, 11, 11, 0x80FFFFFF}, game::menu_item::Snapshot{},
+                           game::menu_item::PanelReset{}, game::menu_item::Dim{64}};
+        menus.snapshot_wanted = 1;
+        w.insert_resource(std::move(menus));
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(Hud2dHook{});
+        LevelData level;
+        if (hud) level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        menu_snapshot_system(w);
+        const Hud2dHook& hook = *w.resource<Hud2dHook>();
+        if (!hud) {
+            EXPECT_TRUE(hook.main.empty());
+            EXPECT_EQ(hook.state, 0);
+            EXPECT_FALSE(w.resource<SnapshotRequest>()->wanted) << "the request waits";
+            continue;
+        }
+        ASSERT_EQ(hook.main.size(), 3u);
+        EXPECT_EQ(hook.main[1].corners, (HudCorners{{{100, 50}, {110, 50}, {100, 60}, {110, 60}}}));
+        EXPECT_EQ(hook.main[1].scissor, (std::array<int32_t, 4>{100, 299, 50, 149}));
+        EXPECT_EQ(hook.main[2].colour, 0x40000000u);
+        EXPECT_EQ(hook.state, 1);
+        EXPECT_EQ(hook.freeze, 1);
+        EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted);
+        // Back in the game: the layer empties and the HUD runs again.
+        w.res_mut<MenuRt>().mode = 0;
+        w.res_mut<MenuRt>().draw_list.clear();
+        menu_snapshot_system(w);
+        EXPECT_TRUE(w.resource<Hud2dHook>()->main.empty());
+        EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
+        EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 0);
+    }
 }
 
 }  // namespace
