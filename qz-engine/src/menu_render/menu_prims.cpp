@@ -23,7 +23,9 @@ struct MenuPrimWalk {
     std::array<int32_t, 4> clip = kMenuFullClip;
 };
 
-HudCorners menu_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}; }
+HudCorners menu_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
+}
 
 HudPrim menu_flat(const HudCorners& corners, uint32_t colour) {
     HudPrim p;
@@ -49,7 +51,8 @@ void menu_image_rect(HudPrim& p, const MenuPrimWalk& at, int32_t x, int32_t y, i
 
 int16_t menu_shift16(int16_t value, int32_t by) { return game::narrow<int16_t>(strict_add(int32_t{value}, by)); }
 
-// The HUD item moved by the origin (1/16 pixel for the fine variants).
+}  // namespace
+
 game::HudItem menu_moved_item(game::HudItem item, int32_t ox, int32_t oy) {
     namespace hi = game::hud_item;
     const int32_t fx = game::strict_mul(ox, 16), fy = game::strict_mul(oy, 16);
@@ -86,6 +89,8 @@ game::HudItem menu_moved_item(game::HudItem item, int32_t ox, int32_t oy) {
         item);
     return item;
 }
+
+namespace {
 
 void menu_fine_sprite(std::vector<HudPrim>& out, const md::FineSprite& s, const MenuPrimWalk& at,
                       std::span<const HudImageSize> sizes) {
@@ -162,9 +167,9 @@ MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> i
                     draw_hud_items(main, colours, inputs.fonts, {menu_moved_item(v, at.ox, at.oy)});
                 } else if constexpr (std::is_same_v<T, md::FilledRect>) {
                     const int32_t dx = strict_sub(at.ox, 1), dy = strict_sub(at.oy, 1);
-                    main.prims.push_back(menu_flat(
-                        menu_box(strict_add(v.x0, dx), strict_add(v.y0, dy), strict_add(v.x1, dx), strict_add(v.y1, dy)),
-                        v.colour));
+                    const HudCorners corners = menu_box(strict_add(v.x0, dx), strict_add(v.y0, dy),
+                                                        strict_add(v.x1, dx), strict_add(v.y1, dy));
+                    main.prims.push_back(menu_flat(corners, v.colour));
                 } else if constexpr (std::is_same_v<T, md::Line>) {
                     const int64_t dx = std::abs(int64_t{v.x1} - v.x0), dy = std::abs(int64_t{v.y1} - v.y0);
                     const int32_t ex = strict_sub(at.ox, 1), ey = strict_sub(at.oy, 1);

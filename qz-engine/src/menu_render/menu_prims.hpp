@@ -34,6 +34,10 @@ struct MenuPrims {
     bool snapshot_shown = false;  // a snapshot item was met
 };
 
+// A HUD item moved by the origin: whole pixels, or sixteenths for the fine
+// sprite and rectangle; a caption's text box moves its clip, sides and anchor.
+game::HudItem menu_moved_item(game::HudItem item, int32_t ox, int32_t oy);
+
 // The colour table the menus' texts start each frame with.
 ColourState menu_colour_state();
 

@@ -278,8 +278,8 @@ void MenuPlugin::build(platform::App& app) {
     app.add_system(schedule::Update, make_system("menu_snapshot_system", menu_snapshot_system)
                                          .in_set(platform::SetLabel{"MenuPrims"})
                                          .before_if_present(platform::SetLabel{"HudBuild"}));
-    app.add_system(schedule::Update,
-                   make_system("map_trace_system", map_trace_system).after(platform::SystemLabel{"menu_snapshot_system"}));
+    app.add_system(schedule::Update, make_system("map_trace_system", map_trace_system)
+                                         .after(platform::SystemLabel{"menu_snapshot_system"}));
 }
 
 }  // namespace qz::engine::menu_render

@@ -208,6 +208,19 @@ TEST(MenuPrims, HudItemsAreMovedByTheOrigin) {
     }
 }
 
+TEST(MenuPrims, ACaptionsTextBoxMovesItsClipSidesAndAnchor) {
+    namespace hi = game::hud_item;
+    hi::CaptionText c;
+    c.layout = {1, 2, 3, 4, 5, 6, 7, 8};
+    const game::HudItem moved = menu_moved_item(c, 100, 1000);
+    const auto* m = std::get_if<hi::CaptionText>(&moved);
+    ASSERT_NE(m, nullptr);
+    // clip top and bottom, left and right, anchor x and y; the measured size stays.
+    EXPECT_EQ(m->layout, (std::array<int16_t, 8>{1001, 1002, 103, 104, 105, 1006, 7, 8}));
+    const game::HudItem sprite = menu_moved_item(hi::FineSprite{0, 1, 2, 3, 4, 5}, 2, 3);
+    EXPECT_EQ(std::get<hi::FineSprite>(sprite), (hi::FineSprite{0, 33, 50, 3, 4, 5}));
+}
+
 TEST(MenuPrims, TheMenuModeHidesAndHoldsTheGamesHud) {
     struct Case {
         uint8_t mode, state;

@@ -102,8 +102,9 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
         const size_t trace = run.out.find("map trace: frame ");
         ASSERT_NE(trace, std::string::npos) << run.out;
         const std::string line = run.out.substr(trace, run.out.find('\n', trace) - trace);
-        EXPECT_TRUE(line.ends_with(fmt::format(": map state LOST (neither the level nor the menu has it), mode {}, game mode 0",
-                                               c.front_end ? 3 : 0)))
+        const std::string want = fmt::format(
+            ": map state LOST (neither the level nor the menu has it), mode {}, game mode 0", c.front_end ? 3 : 0);
+        EXPECT_TRUE(line.ends_with(want))
             << line;
         EXPECT_EQ(run.out.find("map trace: ", trace + 1), std::string::npos) << "no change, no second line";
     }
