@@ -239,6 +239,10 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         EXPECT_EQ(hook.state, 1);
         EXPECT_EQ(hook.freeze, 1);
         EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted);
+        // Only the items change: the layer follows them.
+        w.res_mut<MenuRt>().draw_list.pop_back();
+        menu_snapshot_system(w);
+        EXPECT_EQ(w.resource<Hud2dHook>()->main.size(), 2u);
         // Back in the game: the layer empties and the HUD runs again.
         w.res_mut<MenuRt>().mode = 0;
         w.res_mut<MenuRt>().draw_list.clear();
@@ -246,6 +250,11 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         EXPECT_TRUE(w.resource<Hud2dHook>()->main.empty());
         EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
         EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 0);
+        // A mode that only holds the HUD.
+        w.res_mut<MenuRt>().mode = 1;
+        menu_snapshot_system(w);
+        EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
+        EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 1);
     }
 }
 
