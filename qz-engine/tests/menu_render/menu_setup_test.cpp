@@ -239,6 +239,10 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         EXPECT_EQ(hook.state, 1);
         EXPECT_EQ(hook.freeze, 1);
         EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted);
+        // A still menu writes nothing (no mesh is built again).
+        w.end_system();
+        menu_snapshot_system(w);
+        EXPECT_FALSE(w.resource_changed<Hud2dHook>());
         // Only the items change: the layer follows them.
         w.res_mut<MenuRt>().draw_list.pop_back();
         menu_snapshot_system(w);
