@@ -30,6 +30,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
@@ -183,7 +184,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     named("ZadazeruViewPlugin");
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
-    for (const char* n : {"MenuPlugin", "CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
+    app.add_plugin<menu_render::MenuPlugin>();
+    for (const char* n : {"CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
                           "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin"})
         named(n);
     // The audio output takes the start level's sound data (none: silent).

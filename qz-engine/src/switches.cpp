@@ -67,7 +67,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_LEVEL", "a level number", any_text, "level 1 (second game: 0)",
      "start level (a value that is not a level number ends the start)"},
     {"QZ_FRONTEND", "0 or 1", forms::zero_or_one, "the front end unless QZ_LEVEL is set",
-     "second game: start in the front end"},
+     "start in the front end (first and second game)"},
     {"QZ_THREADS", "a number from 0 to 4 per core (at most 256)", threads, "one thread per core",
      "threads of the task pools (0: one per core)"},
     {"QZ_LANG", "a number", u32_value, "the settings file, then the system's language", "language of the game's texts"},
@@ -198,6 +198,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_MOBY_DUMP_RADIUS", "a distance (a number of 0 or more)", distance, "12",
      "how far from the hero the dump lists mobys"},
     {"QZ_MAP_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints the level map's trace lines"},
+    {"QZ_MENU_TRACE", "1 (exactly) or anything else", any_text, "off", "1 logs the menus' events"},
+    {"QZ_SETTINGS_PAGE", "0 or anything else", any_text, "installed", "0 (trimmed) leaves the pause menu's Port Options page out"},
     // Screenshots and frame-exact runs.
     {"QZ_SCREENSHOT", "path", nullptr, "no screenshot", "saves a screenshot to this PNG file"},
     {"QZ_SCREENSHOT_DELAY", "a number of seconds", delay, "3 seconds", "delay before the timed screenshot"},

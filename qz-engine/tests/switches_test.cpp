@@ -173,6 +173,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_MOBY_DUMP_AT", " 42 ", "42a"},
         {"QZ_MOBY_DUMP_RADIUS", "2.5", "-7"},
         {"QZ_MAP_TRACE", "1", "map"},
+        {"QZ_MENU_TRACE", "1", "1\xff"},
+        {"QZ_SETTINGS_PAGE", " 0 ", "0\xff"},
         {"QZ_SCREENSHOT_DELAY", "2.5", "soon"},
         {"QZ_SCREENSHOT_FRAME", "+12", "-3"},
         {"QZ_DETERMINISTIC", "1", "on"},

@@ -150,10 +150,7 @@ void GameplayPlugin::build(App& app) {
                                             .after(kTickBudgetSystem));
     app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
                                               .in_set(GameTick));
-    // The open pause menu's frames, after the tick that the menu holds.
-    app.add_system(schedule::FixedUpdate, make_system("pause_menu_frame_system", pause_menu_frame_system)
-                                              .in_set(MenuFrameSet)
-                                              .after(GameTick));
+    // The open pause menu's frames run in the menu plug-in's frame driver.
     app.add_system(schedule::FixedUpdate, make_system(kTickCountSystem, tick_count_system)
                                               .after(GameTick)
                                               .after_if_present(MenuFrameSet));

@@ -15,6 +15,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -49,8 +50,9 @@ void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) 
     run.mode = mode;
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
         menu->hold_flags = mode;
+        menu->mode = mode;
     } else if (mode != 0) {
-        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick())});
+        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick()), mode});
     }
 }
 
@@ -59,6 +61,7 @@ void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t ki
     game::pause_menu_open(*run.menu, kind, menu_game_view(play));
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
+    if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
     pause_say(stdout, fmt::format("menus: frame {}: enter mode 3, kind {} (game tick frozen at {})\n", run.frame, kind,
                                   play.tick()));
 }
@@ -362,7 +365,9 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
     }
 }
 
-void pause_menu_frame_system(platform::World& w) {
+void pause_menu_frame_system(platform::World& w) { pause_menu_frame(w, nullptr, nullptr); }
+
+void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves) {
     Play* found = w.resource_bypass_change<Play>();
     if (!found || !found->pause) return;
     const uint8_t shown = found->pause->mode;
@@ -402,7 +407,7 @@ void pause_menu_frame_system(platform::World& w) {
 
     game::PauseMenu& menu = *run.menu;
     game::MenuGameView view = menu_game_view(play);
-    const game::PauseMenuNeighbours neighbours{run.saves, run.cheats, run.map_view};
+    const game::PauseMenuNeighbours neighbours{saves ? *saves : run.saves, run.cheats, run.map_view};
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
     if (out.transition_started)
         pause_say(stdout, fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)\n", run.frame,
@@ -412,10 +417,10 @@ void pause_menu_frame_system(platform::World& w) {
                                       out.entered_page, menu.menu_state));
     if (!out.closed) {
         game::MenuDrawList layers;
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{}, {}, neighbours, layers);
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{}, {}, neighbours, draw ? *draw : layers);
     } else {
         run.mode = 0;
-        if (mode) mode->hold_flags = 0;
+        if (mode) mode->hold_flags = mode->mode = 0;
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }

@@ -213,6 +213,9 @@ void pause_watch_after_tick(platform::World& w, Play& play);
 // the game again ("menus: frame F: menu closed, mode 0 (stub calls [...])"),
 // or the freeze screen's frame.
 void pause_menu_frame_system(platform::World& w);
+// The same frame with the menu's draw items appended to `draw` and its saves
+// pages served by `saves` (none: dropped, and the run's stand-in).
+void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves);
 
 // The trace's menu field: "-" without a pause menu, "closed", or "open
 // state S page 0xP".

@@ -90,6 +90,7 @@ struct MenuMode {
     uint8_t step_request = 0;
     uint8_t stepped = 0;
     uint64_t counter = 0;  // the play script's tick number
+    uint8_t mode = 0;      // the menu mode (0 to 7) the hold flags were set for
 
     bool holds_game() const { return (hold_flags & 0x0d) != 0; }
 };

@@ -1,0 +1,49 @@
+// The menu renderer's run-time record of the level: what the set-up read
+// for the menus (the overlay image, the quick-select tables, the menu
+// context with its global texts, the play script) and what the menus
+// frame driver keeps from tick to tick (the mode byte, the draw list and
+// the snapshot flags). The level's pause menu itself lives in the play
+// state's pause run, where the watch and the menu's frames reach it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
+#include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
+#include "qz-game/src/menus/quick_select_tables.hpp"
+
+namespace qz::engine::menu_render {
+
+struct MenuRt {
+    std::optional<formats::OverlayImage> overlay;
+    std::optional<game::QuickSelectTables> quick_select;  // none: the item tables were not read
+    // The level's glyph tables and messages, and the global messages.
+    std::optional<game::HudData> context;
+    std::vector<formats::TextMessage> global_text;
+    std::optional<std::vector<gameplay::PadScriptStep>> play_script;
+    bool trace = false;  // QZ_MENU_TRACE is exactly "1"
+    // The menu mode as the menu code of this tick sees it (0 to 7).
+    uint8_t mode = 0;
+    game::MenuDrawList draw_list;
+    uint8_t snapshot_wanted = 0;
+    uint8_t snapshot_valid = 0;
+};
+
+// The capture of the game frame asked for this frame (set in Update, read
+// after Last by the renderer, cleared in First).
+struct SnapshotRequest {
+    bool wanted = false;
+};
+
+// A menu opens: the game frame is to be captured before the menu is shown.
+inline void menu_request_snapshot(MenuRt& rt) {
+    rt.snapshot_wanted = 1;
+    rt.snapshot_valid = 0;
+}
+
+}  // namespace qz::engine::menu_render

@@ -1,0 +1,285 @@
+#include "qz-engine/src/menu_render/menu_setup.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/src/utf8.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-formats/src/containers/wad.hpp"
+#include "qz-game/src/menus/pause/port/port_options.hpp"
+#include "qz-game/src/menus/pause/saves/saves_pages.hpp"
+
+namespace qz::engine::menu_render {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool& menu_front_end_cell() {
+    static bool flag = false;
+    return flag;
+}
+
+void menu_say(std::FILE* to, const std::string& line) {
+    std::fputs(line.c_str(), to);
+    std::fflush(to);
+}
+
+// The set-up's own record: the level generation it last ran for.
+struct MenuSetupRun {
+    std::optional<uint64_t> done_for;
+};
+
+bool level_has_class(const LevelData* level, uint32_t id) {
+    return level && std::find(level->moby_class_ids.begin(), level->moby_class_ids.end(), id) !=
+                        level->moby_class_ids.end();
+}
+
+}  // namespace
+
+std::vector<formats::TextMessage> load_all_text(const fs::path& data_dir, uint32_t language) {
+    auto file = read_data_file(data_dir, data_dir / "global/all_text.bin");
+    if (!file) return {};
+    std::vector<uint8_t> bytes = std::move(*file);
+    if (formats::is_wad(bytes)) {
+        auto unpacked = formats::wad_decompress(bytes);
+        if (!unpacked) return {};
+        bytes.assign(unpacked->begin(), unpacked->end());
+    }
+    uint64_t start = 0;
+    const uint64_t slot = uint64_t{4} * language;
+    if (bytes.size() >= slot + 4) {
+        start = formats::load_le32(bytes.data() + slot);
+        if (start > bytes.size()) return {};
+    }
+    auto block = formats::read_text_block(formats::Bytes(bytes).subspan(start));
+    if (!block) return {};
+    return std::move(*block);
+}
+
+bool front_end_start_check_from(bool second_game, const std::optional<std::string>& frontend, bool level_set) {
+    if (second_game) return false;
+    if (frontend) {
+        const std::string_view v = trim_ws(*frontend);
+        if (v == "0") return false;
+        if (v == "1") return true;
+    }
+    return !level_set;
+}
+
+bool front_end_start_check() {
+    return front_end_start_check_from(data_folder().kep2(), env_raw("QZ_FRONTEND"), env_raw("QZ_LEVEL").has_value());
+}
+
+bool front_end_flag() { return menu_front_end_cell(); }
+
+std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables) {
+    std::vector<int32_t> out;
+    out.reserve(tables.item_records.size());
+    for (const auto& record : tables.item_records)
+        out.push_back(static_cast<int32_t>(uint32_t{record.u16(6)} << 16 | record.u16(0)));
+    return out;
+}
+
+std::string menu_summary_line(const std::optional<game::QuickSelectTables>& quick_select,
+                              const game::PauseMenu* menu) {
+    return fmt::format(
+        "menus: quick select {} (neighbour table {}), page menu {} ({} pages, {} widgets); QZ_MENU_TRACE=1 logs "
+        "events\n",
+        quick_select ? "ready" : "missing", quick_select ? quick_select->slots.slots.size() : 0,
+        menu ? "ready" : "missing", menu ? menu->page_map.size() : 0, menu ? menu->widget_map.size() : 0);
+}
+
+std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, const MapTraceState& now,
+                                          uint64_t frame, uint64_t tick, uint32_t game_mode) {
+    if (last && *last == now) return std::nullopt;
+    last = now;
+    const char* where = now.level_map ? (now.menu_map ? "in both" : "in the level")
+                                      : (now.menu_map ? "in the menu" : "LOST (neither the level nor the menu has it)");
+    return fmt::format("map trace: frame {} tick {}: map state {}, mode {}, game mode {}\n", frame, tick, where,
+                       now.mode, game_mode);
+}
+
+void menus_setup_system(platform::World& w) {
+    const LevelGeneration* generation = w.resource<LevelGeneration>();
+    const uint64_t current = generation ? generation->value : 0;
+    MenuSetupRun& run = w.res_mut<MenuSetupRun>();
+    if (run.done_for == current) return;
+    // The level's menus are built once it has started: its pause menu is the play state's.
+    gameplay::Play* play = w.resource_bypass_change<gameplay::Play>();
+    if (!play) return;
+    run.done_for = current;
+    w.remove_resource<MenuRt>();
+
+    const LevelData* level = w.resource<LevelData>();
+    if (!level || !level->hud) {
+        menu_say(stderr, "menus: no HUD data for this level: no menus\n");
+        return;
+    }
+    const fs::path root = data_root();
+    MenuRt rt;
+    auto overlay = read_level_file(root, play->level, "overlay.bin");
+    if (!overlay) {
+        menu_say(stderr, fmt::format("menus: overlay not read ({}): no menus\n", overlay.error().message()));
+        return;
+    }
+    auto reference = read_level_file(root, 1, "overlay.bin");
+    auto image = reference ? formats::load_menu_data(*overlay, *reference) : formats::load_overlay_image(*overlay);
+    if (!image) {
+        menu_say(stderr, fmt::format("menus: overlay not read ({}): no menus\n", image.error().message()));
+        return;
+    }
+    rt.overlay = std::move(*image);
+
+    std::optional<formats::BootTables> tables;
+    {
+        std::string failure;
+        auto boot = read_data_file(root, root / "boot/SCUS_010.01");
+        if (!boot) {
+            failure = boot.error().message();
+        } else if (auto read = formats::read_boot_tables(*boot, *overlay); !read) {
+            failure = fmt::format("boot/SCUS_010.01: {}", read.error().message());
+        } else {
+            tables = std::move(*read);
+            rt.quick_select = game::quick_select_tables_new(*rt.overlay, *tables);
+        }
+        if (!tables) menu_say(stderr, fmt::format("menus: item tables not read ({}): no quick select\n", failure));
+    }
+
+    game::PauseMenu* menu = play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
+    if (!level_has_class(level, kFrameMobyClass))
+        menu_say(stderr, fmt::format("menus: no frame mobys (class {} is not on this level): no panels are placed\n",
+                                     kFrameMobyClass));
+    if (menu && !(env_raw("QZ_SETTINGS_PAGE") && trim_ws(*env_raw("QZ_SETTINGS_PAGE")) == "0") &&
+        !game::install_port_options_page(*menu, *rt.overlay))
+        menu_say(stderr, "menus: Port Options page not installed (Options page records missing)\n");
+    menu_say(stdout, menu_summary_line(rt.quick_select, menu));
+
+    if (const auto* script = w.resource<gameplay::PadScript>()) rt.play_script = script->steps;
+    rt.trace = env_raw("QZ_MENU_TRACE") == std::optional<std::string>("1");
+    const HudLevelData& hud = *level->hud;
+    rt.context = game::hud_data_new(hud.hud, hud.fonts, hud.messages);
+    rt.global_text = load_all_text(root, hud.language);
+    w.insert_resource(std::move(rt));
+
+    if (current == 0) {
+        if (front_end_start_check()) menu_front_end_cell() = true;
+        saves::memcard_setup(root);
+    }
+    if (front_end_flag()) {
+        w.insert_resource(BootPicturesStandIn{hud.language, kBootPictureValue});
+        if (auto* mode = w.resource_mut<gameplay::MenuMode>()) {
+            mode->mode = 3;
+        } else {
+            w.insert_resource(gameplay::MenuMode{0, 0, 0, 0, 3});
+        }
+        menu_say(stdout, "menus: front end: the boot flow runs over the loaded level, the world hidden\n");
+    }
+}
+
+void menus_frame_system(platform::World& w) {
+    MenuRt* rt = w.resource_bypass_change<MenuRt>();
+    if (!rt) {
+        gameplay::pause_menu_frame_system(w);
+        return;
+    }
+    const gameplay::MenuMode* menu_mode = w.resource<gameplay::MenuMode>();
+    const uint8_t mode = menu_mode ? menu_mode->mode : 0;
+    // A menu that opened waits for the capture of the frame before it.
+    if (mode == 3 && rt->snapshot_wanted != 0 && rt->mode == 0) return;
+    const uint8_t before = std::exchange(rt->mode, mode);
+    rt->draw_list.clear();
+    gameplay::Play* play = w.resource_bypass_change<gameplay::Play>();
+    if (play && play->pause && mode == 3 && before == 0) play->pause->opened_this_step = false;
+    std::optional<game::SavesPages> pages;
+    if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
+        pages.emplace(start->progress, *rt->context);
+    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr);
+}
+
+void menu_snapshot_system(platform::World& w) {
+    MenuRt* rt = w.resource_bypass_change<MenuRt>();
+    const LevelData* level = w.resource<LevelData>();
+    if (!rt || !level || !level->hud) return;
+    MenuPrimInputs inputs;
+    if (const HudScene* scene = w.resource<HudScene>()) {
+        inputs.image_sizes = scene->image_sizes;
+        inputs.fonts = scene->fonts;
+    }
+    MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
+    // The freeze screens' page values are not kept yet: mode 4 never hides the HUD.
+    const uint8_t hide = menu_hides_game_hud(rt->mode, 0, 0) ? 1 : 0;
+    const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
+    if (const Hud2dHook* hook = w.resource<Hud2dHook>();
+        hook && (hook->main != prims.main || hook->passes != prims.passes || hook->state != hide ||
+                 hook->freeze != freeze)) {
+        Hud2dHook& out = w.res_mut<Hud2dHook>();
+        out.main = std::move(prims.main);
+        out.passes = std::move(prims.passes);
+        out.state = hide;
+        out.freeze = freeze;
+    }
+    if (rt->snapshot_wanted == 0) return;
+    rt->snapshot_wanted = 0;
+    w.res_mut<SnapshotRequest>().wanted = true;
+}
+
+void map_trace_system(platform::World& w) {
+    static const bool on = env_counts_as("QZ_MAP_TRACE", "1");
+    static std::optional<MapTraceState> last;
+    if (!on) return;
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    if (!play) return;
+    const gameplay::MenuMode* mode = w.resource<gameplay::MenuMode>();
+    MapTraceState now;
+    now.level_map = play->game.game.map_state.map_file.has_value();
+    now.menu_map = false;  // the menu's map layer is not drawn yet
+    now.mode = mode && mode->mode < 8 ? mode->mode : (mode ? -1 : 0);
+    // The game state keeps no game mode word yet: it reads 0.
+    if (auto line = map_trace_line(last, now, mode ? mode->counter : 0, play->tick(), 0)) menu_say(stdout, *line);
+}
+
+void MenuPlugin::build(platform::App& app) {
+    using platform::make_system;
+    namespace schedule = platform::schedule;
+    app.add_system(level_schedule::LevelUnload, make_system("menu_unload_system", [](platform::World& w) {
+        w.remove_resource<MenuRt>();
+        w.insert_resource(SnapshotRequest{});
+    }));
+    if (!play_mode_enabled()) return;
+    app.insert_resource(MenuSetupRun{});
+    app.insert_resource(SnapshotRequest{});
+    app.add_system(schedule::First, make_system("menu_snapshot_clear_system", [](platform::World& w) {
+        if (auto* request = w.resource_bypass_change<SnapshotRequest>(); request && request->wanted)
+            w.res_mut<SnapshotRequest>().wanted = false;
+    }));
+    app.add_system(schedule::PreUpdate, make_system("menus_setup_system", menus_setup_system)
+                                            .after_if_present(gameplay::kLevelStartSystem));
+    app.add_system(schedule::FixedUpdate, make_system("menus_frame_system", menus_frame_system)
+                                              .in_set(gameplay::MenuFrameSet)
+                                              .after(gameplay::GameTick));
+    app.add_system(schedule::Update, make_system("menu_snapshot_system", menu_snapshot_system)
+                                         .in_set(platform::SetLabel{"MenuPrims"})
+                                         .before_if_present(platform::SetLabel{"HudBuild"}));
+    app.add_system(schedule::Update, make_system("map_trace_system", map_trace_system)
+                                         .after(platform::SystemLabel{"menu_snapshot_system"}));
+}
+
+}  // namespace qz::engine::menu_render

@@ -1,0 +1,81 @@
+// The menu renderer's plug-in and its per-level set-up: the overlay image,
+// the quick-select tables, the pause menu's item pairs and port page, the
+// menu context with the global texts, the front-end decision, and the
+// menus frame driver that runs the open pause menu each fixed step.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-game/src/menus/pause/pause_menu.hpp"
+
+namespace qz::engine::menu_render {
+
+inline constexpr uint32_t kFrameMobyClass = 1138;
+
+// The global messages of `global/all_text.bin` (WAD-packed or not) for the
+// language: the block at the language's offset, or the whole file when it
+// is too short to hold that offset. Empty on every failure.
+std::vector<formats::TextMessage> load_all_text(const std::filesystem::path& data_dir, uint32_t language);
+
+// Whether the run begins in the front end: never on second-game data;
+// QZ_FRONTEND "0" or "1" (trimmed) decides; otherwise exactly when QZ_LEVEL
+// is not set.
+bool front_end_start_check_from(bool second_game, const std::optional<std::string>& frontend, bool level_set);
+bool front_end_start_check();
+// Set once by the set-up when the run starts in the front end.
+bool front_end_flag();
+
+// The boot pictures of the front end are not built: the stand-in keeps what
+// they would be loaded with.
+struct BootPicturesStandIn {
+    uint32_t language = 0;
+    uint32_t value = 0;
+};
+inline constexpr uint32_t kBootPictureValue = 1u * 1103515245u + 12345u;
+
+// The 37 (id << 16 | value) pairs of the boot tables' item records: the
+// value is the u16 at 0, the id the u16 at 6.
+std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables);
+
+// "menus: quick select {} (neighbour table {}), page menu {} ({} pages, {}
+// widgets); QZ_MENU_TRACE=1 logs events".
+std::string menu_summary_line(const std::optional<game::QuickSelectTables>& quick_select,
+                              const game::PauseMenu* menu);
+
+// "map trace: frame F tick T: map state S, mode M, game mode G" when the
+// three values differ from the last printed ones (kept in `last`).
+struct MapTraceState {
+    bool level_map = false;
+    bool menu_map = false;
+    int32_t mode = 0;
+    friend bool operator==(const MapTraceState&, const MapTraceState&) = default;
+};
+std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, const MapTraceState& now,
+                                          uint64_t frame, uint64_t tick, uint32_t game_mode);
+
+// PreUpdate, once per level once it has started: builds MenuRt.
+void menus_setup_system(platform::World& world);
+// FixedUpdate, after the game tick: the menus of this tick.
+void menus_frame_system(platform::World& world);
+// Update, before the HUD build: the menu's draw items into the 2D layer,
+// the game HUD hidden and held by the menu mode, and a wanted snapshot
+// becomes this frame's capture request.
+void menu_snapshot_system(platform::World& world);
+// Update, while QZ_MAP_TRACE is 1: where the level map lives.
+void map_trace_system(platform::World& world);
+
+class MenuPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "MenuPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine::menu_render

@@ -1,0 +1,266 @@
+#include "qz_build_paths.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/src/pad/pad.hpp"
+
+namespace qz::engine::menu_render {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::testing::TextEntry;
+
+std::vector<uint8_t> all_text_block(uint32_t id, const std::string& text) {
+    const TextEntry entries[] = {{id, 0, text}};
+    return formats::testing::text_block_bytes(entries);
+}
+
+// The file: one offset per language, then the blocks.
+std::vector<uint8_t> all_text_file(const std::vector<std::vector<uint8_t>>& blocks) {
+    std::vector<uint8_t> out(4 * blocks.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        formats::store_le32(out.data() + 4 * k, static_cast<uint32_t>(out.size()));
+        out.insert(out.end(), blocks[k].begin(), blocks[k].end());
+    }
+    return out;
+}
+
+void write_all_text(const fs::path& data, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(data / "global");
+    test_support::write_file(data / "global/all_text.bin", std::string(bytes.begin(), bytes.end()));
+}
+
+std::string first_text(const std::vector<formats::TextMessage>& messages) {
+    if (messages.empty()) return "(empty)";
+    return std::string(messages[0].text.begin(), messages[0].text.end()) + "/" + std::to_string(messages[0].id);
+}
+
+TEST(MenuAllText, EachLanguageReadsItsOwnBlockAndEveryFailureIsAnEmptyTable) {
+    const std::vector<uint8_t> two = all_text_file({all_text_block(7, "Hello"), all_text_block(8, "Bonjour")});
+    std::vector<uint8_t> past_end = two;
+    formats::store_le32(past_end.data() + 4, static_cast<uint32_t>(past_end.size() + 1));
+    std::vector<uint8_t> at_end = two;
+    formats::store_le32(at_end.data() + 4, static_cast<uint32_t>(at_end.size()));
+    const std::vector<uint8_t> bare = all_text_block(9, "Hi");  // 27 bytes: shorter than language 7's offset
+    std::vector<uint8_t> broken_wad = formats::wad_pack(two);
+    broken_wad.resize(broken_wad.size() / 2);
+    struct Case {
+        const char* label;
+        std::optional<std::vector<uint8_t>> file;
+        uint32_t language;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"language 0", two, 0, "Hello/7"},
+        {"language 1", two, 1, "Bonjour/8"},
+        {"packed", formats::wad_pack(two), 1, "Bonjour/8"},
+        {"a packed file that does not unpack", broken_wad, 0, "(empty)"},
+        {"offset past the end", past_end, 1, "(empty)"},
+        {"offset at the end", at_end, 1, "(empty)"},
+        {"a file too short for the offset reads from 0", bare, 7, "Hi/9"},
+        {"a block that does not parse", std::vector<uint8_t>{4, 0, 0, 0, 0xff, 0xff}, 0, "(empty)"},
+        {"no file", std::nullopt, 0, "(empty)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path data = test_support::fresh_dir(std::string("all-text-") + c.label);
+        if (c.file) write_all_text(data, *c.file);
+        EXPECT_EQ(first_text(load_all_text(data, c.language)), c.want) << c.label;
+    }
+}
+
+TEST(MenuFrontEnd, TheSwitchDecidesAndOtherwiseTheStartLevel) {
+    struct Case {
+        bool second_game;
+        std::optional<std::string> frontend;
+        bool level_set;
+        bool want;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, false, true}, {false, std::nullopt, true, false}, {false, " 1 ", true, true},
+        {false, "0", false, false},         {false, "01", false, true},         {false, "yes", true, false},
+        {true, "1", false, false},          {true, std::nullopt, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(front_end_start_check_from(c.second_game, c.frontend, c.level_set), c.want)
+            << c.second_game << " " << c.frontend.value_or("(unset)") << " " << c.level_set;
+}
+
+TEST(MenuSetup, ItemPairsTakeTheValueAtZeroAndTheIdAtSix) {
+    formats::BootTables tables;
+    tables.item_records[0].bytes[0] = 0x34;
+    tables.item_records[0].bytes[1] = 0x12;
+    tables.item_records[0].bytes[6] = 0xFE;
+    tables.item_records[0].bytes[7] = 0xFF;
+    tables.item_records[36].bytes[1] = 0x80;
+    tables.item_records[36].bytes[6] = 0x05;
+    const std::vector<int32_t> pairs = menu_item_pairs(tables);
+    ASSERT_EQ(pairs.size(), 37u);
+    EXPECT_EQ(static_cast<uint32_t>(pairs[0]), 0xFFFE1234u);
+    EXPECT_EQ(pairs[1], 0);
+    EXPECT_EQ(static_cast<uint32_t>(pairs[36]), 0x00058000u);
+}
+
+TEST(MenuSetup, TheSummaryLineNamesWhatIsReady) {
+    game::PauseMenu menu;
+    menu.page_map[1] = {};
+    menu.page_map[2] = {};
+    menu.widget_map[3] = {};
+    EXPECT_EQ(menu_summary_line(game::QuickSelectTables{}, &menu),
+              "menus: quick select ready (neighbour table 8), page menu ready (2 pages, 1 widgets); QZ_MENU_TRACE=1 "
+              "logs events\n");
+    EXPECT_EQ(menu_summary_line(std::nullopt, nullptr),
+              "menus: quick select missing (neighbour table 0), page menu missing (0 pages, 0 widgets); "
+              "QZ_MENU_TRACE=1 logs events\n");
+}
+
+TEST(MenuMapTrace, ALineWhenTheStateFirstBecomesKnownAndOnEveryChange) {
+    std::optional<MapTraceState> last;
+    struct Step {
+        MapTraceState now;
+        const char* want;  // null: nothing printed
+    };
+    const Step steps[] = {
+        {{true, false, 0}, "map trace: frame 5 tick 9: map state in the level, mode 0, game mode 0\n"},
+        {{true, false, 0}, nullptr},
+        {{true, false, 3}, "map trace: frame 5 tick 9: map state in the level, mode 3, game mode 0\n"},
+        {{true, true, 3}, "map trace: frame 5 tick 9: map state in both, mode 3, game mode 0\n"},
+        {{false, true, 3}, "map trace: frame 5 tick 9: map state in the menu, mode 3, game mode 0\n"},
+        {{false, false, -1},
+         "map trace: frame 5 tick 9: map state LOST (neither the level nor the menu has it), mode -1, game mode 0\n"},
+        {{false, false, -1}, nullptr},
+    };
+    for (const Step& s : steps) {
+        const std::optional<std::string> line = map_trace_line(last, s.now, 5, 9, 0);
+        if (s.want) {
+            EXPECT_EQ(line, std::optional<std::string>(s.want));
+        } else {
+            EXPECT_EQ(line, std::nullopt) << "no change, no line";
+        }
+    }
+}
+
+// The frame driver over a pause menu that Start opened: nothing until the
+// snapshot request step has taken the capture, then the menu runs with the
+// mode byte 3 and a fresh draw list every tick.
+TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
+    platform::World w;
+    MenuRt menus;
+    menus.context = game::HudData{};  // without a start state the saves pages are the run's stand-in
+    w.insert_resource(std::move(menus));
+    w.insert_resource(SnapshotRequest{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->frames_in_mode = 100;
+    play.game.tick.pad.pressed = 0x0800;
+    testing::internal::CaptureStdout();
+    gameplay::pause_watch_after_tick(w, play);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("enter mode 3"), std::string::npos);
+    std::shared_ptr<gameplay::PauseRun> run = play.pause;
+    ASSERT_EQ(run->mode, 3);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 3);
+    EXPECT_EQ(w.resource<MenuRt>()->snapshot_wanted, 1);
+    EXPECT_EQ(w.resource<MenuRt>()->snapshot_valid, 0);
+    w.insert_resource(std::move(play));
+    // Items left from an earlier tick.
+    w.res_mut<MenuRt>().draw_list.assign(1000, game::MenuDrawItem{});
+
+    const uint64_t opened_at = run->frame;
+    for (int step = 0; step < 2; ++step) {
+        menus_frame_system(w);
+        EXPECT_EQ(w.resource<MenuRt>()->mode, 0) << "step " << step << ": nothing at all";
+        EXPECT_EQ(w.resource<MenuRt>()->draw_list.size(), 1000u);
+        EXPECT_EQ(run->frame, opened_at);
+    }
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<MenuRt>()->snapshot_wanted, 0);
+    EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted) << "the capture of this frame";
+
+    menus_frame_system(w);
+    EXPECT_EQ(w.resource<MenuRt>()->mode, 3);
+    const size_t drawn = w.resource<MenuRt>()->draw_list.size();
+    EXPECT_GT(drawn, 0u) << "the menu's own items";
+    EXPECT_LT(drawn, 1000u) << "emptied at the start of the tick";
+    EXPECT_EQ(run->frame, opened_at + 1) << "the menu ran in the first tick after the capture";
+    EXPECT_EQ(w.resource<gameplay::Play>()->menu_step, 1);
+
+    menus_frame_system(w);
+    EXPECT_EQ(run->frame, opened_at + 2);
+    EXPECT_LT(w.resource<MenuRt>()->draw_list.size(), 2 * drawn);
+    // A closed menu: the mode byte follows in the next tick.
+    run->mode = 0;
+    w.res_mut<gameplay::MenuMode>().mode = 0;
+    menus_frame_system(w);
+    EXPECT_EQ(w.resource<MenuRt>()->mode, 0);
+    EXPECT_EQ(run->frame, opened_at + 2) << "no menu runs";
+}
+
+// The menu's items reach the 2D layer each frame, the HUD hidden and held
+// while the pause menu runs; the hook is left alone without HUD data.
+TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
+    for (const bool hud : {true, false}) {
+        platform::World w;
+        MenuRt menus;
+        menus.mode = 3;
+        menus.draw_list = {game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
+                           game::menu_item::Rect{1, 1, 11, 11, 0x80FFFFFF}, game::menu_item::Snapshot{},
+                           game::menu_item::PanelReset{}, game::menu_item::Dim{64}};
+        menus.snapshot_wanted = 1;
+        w.insert_resource(std::move(menus));
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(Hud2dHook{});
+        LevelData level;
+        if (hud) level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        menu_snapshot_system(w);
+        const Hud2dHook& hook = *w.resource<Hud2dHook>();
+        if (!hud) {
+            EXPECT_TRUE(hook.main.empty());
+            EXPECT_EQ(hook.state, 0);
+            EXPECT_FALSE(w.resource<SnapshotRequest>()->wanted) << "the request waits";
+            continue;
+        }
+        ASSERT_EQ(hook.main.size(), 3u);
+        EXPECT_EQ(hook.main[1].corners, (HudCorners{{{100, 50}, {110, 50}, {100, 60}, {110, 60}}}));
+        EXPECT_EQ(hook.main[1].scissor, (std::array<int32_t, 4>{100, 299, 50, 149}));
+        EXPECT_EQ(hook.main[2].colour, 0x40000000u);
+        EXPECT_EQ(hook.state, 1);
+        EXPECT_EQ(hook.freeze, 1);
+        EXPECT_TRUE(w.resource<SnapshotRequest>()->wanted);
+        // A still menu writes nothing (no mesh is built again).
+        w.end_system();
+        menu_snapshot_system(w);
+        EXPECT_FALSE(w.resource_changed<Hud2dHook>());
+        // Only the items change: the layer follows them.
+        w.res_mut<MenuRt>().draw_list.pop_back();
+        menu_snapshot_system(w);
+        EXPECT_EQ(w.resource<Hud2dHook>()->main.size(), 2u);
+        // Back in the game: the layer empties and the HUD runs again.
+        w.res_mut<MenuRt>().mode = 0;
+        w.res_mut<MenuRt>().draw_list.clear();
+        menu_snapshot_system(w);
+        EXPECT_TRUE(w.resource<Hud2dHook>()->main.empty());
+        EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
+        EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 0);
+        // A mode that only holds the HUD.
+        w.res_mut<MenuRt>().mode = 1;
+        menu_snapshot_system(w);
+        EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
+        EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 1);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_render

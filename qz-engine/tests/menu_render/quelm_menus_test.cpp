@@ -1,0 +1,114 @@
+// The menus' set-up in the program itself: quelm on the demo folder reports
+// the level's quick select and page menu once the level has started, leaves
+// the Port Options page out when asked, and without a start level begins in
+// the front end.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+
+std::vector<std::string> menus_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("menus: ") && !line.starts_with("menus: frame ")) lines.push_back(line);
+    return lines;
+}
+
+struct QuelmMenus : ::testing::Test {
+    fs::path dir = test_support::fresh_dir(std::string("menus-") +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { test_support::write_demo_folder(data); }
+
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
+        env.emplace("QZ_SETTINGS_FILE", "0");
+        env.emplace("QZ_SAVE_DIR", "0");
+        env.emplace("QZ_PLAY_FLY", "1");
+        env.emplace("QZ_RESOLUTION", "416p");
+        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
+        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
+        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env,
+                                         60 + int(frames / 4));
+    }
+};
+
+// The demo level's overlay holds the pause menu's small page graph but
+// neither the quick-select ring's tables nor the Options page's records.
+constexpr const char* kDemoMenusLine =
+    "menus: quick select missing (neighbour table 0), page menu ready (3 pages, 5 widgets); QZ_MENU_TRACE=1 logs "
+    "events";
+constexpr const char* kNoPortPage = "menus: Port Options page not installed (Options page records missing)\n";
+
+// The set-up reports once, after the level has started; the Port Options
+// page is tried unless QZ_SETTINGS_PAGE is "0" (trimmed), and "00" is not "0".
+TEST_F(QuelmMenus, TheLevelsMenusAreSetUpOnceAndThePortPageIsTriedUnlessSwitchedOff) {
+    struct Case {
+        const char* settings_page;  // null: unset
+        bool tried;
+    };
+    const Case cases[] = {{nullptr, true}, {" 0 ", false}, {"00", true}};
+    for (const Case& c : cases) {
+        const std::string label = c.settings_page ? c.settings_page : "(unset)";
+        std::map<std::string, std::string> env = {{"QZ_LEVEL", "1"}};
+        if (c.settings_page) env.emplace("QZ_SETTINGS_PAGE", c.settings_page);
+        const ProgramRun run = play(20, env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(menus_lines(run.out), std::vector<std::string>{kDemoMenusLine}) << label;
+        EXPECT_NE(run.err.find("menus: no frame mobys (class 1138 is not on this level): no panels are placed\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find(kNoPortPage) != std::string::npos, c.tried) << label << "\n" << run.err;
+    }
+}
+
+// Without QZ_LEVEL (or with QZ_FRONTEND=1) the run starts in the front end,
+// whose boot flow is not built: the menus say so once; QZ_FRONTEND=0 never.
+TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
+    const std::string front = "menus: front end: the boot flow runs over the loaded level, the world hidden";
+    struct Case {
+        std::map<std::string, std::string> env;
+        bool front_end;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{"QZ_LEVEL", "1"}, {"QZ_FRONTEND", "1"}}, true},
+        {{{"QZ_FRONTEND", "0"}}, false},
+    };
+    for (Case c : cases) {
+        c.env.emplace("QZ_MAP_TRACE", "1");
+        const ProgramRun run = play(20, c.env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = menus_lines(run.out);
+        ASSERT_EQ(lines.size(), c.front_end ? 2u : 1u) << run.out;
+        EXPECT_EQ(lines[0], kDemoMenusLine);
+        if (c.front_end) {
+            EXPECT_EQ(lines[1], front);
+        }
+        // The map trace shows the menu mode the front end set (the demo
+        // level has no map).
+        const size_t trace = run.out.find("map trace: frame ");
+        ASSERT_NE(trace, std::string::npos) << run.out;
+        const std::string line = run.out.substr(trace, run.out.find('\n', trace) - trace);
+        const std::string want = fmt::format(
+            ": map state LOST (neither the level nor the menu has it), mode {}, game mode 0", c.front_end ? 3 : 0);
+        EXPECT_TRUE(line.ends_with(want))
+            << line;
+        EXPECT_EQ(run.out.find("map trace: ", trace + 1), std::string::npos) << "no change, no second line";
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
