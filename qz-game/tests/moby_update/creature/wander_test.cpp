@@ -1,6 +1,6 @@
 // Creature wandering over the arena: the random turn and its draws, the end
 // of a turn, the leash, the hero's shy radius, the settle onto the ground and
-// the empty tick range.
+// an empty tick range.
 #include "qz-game/src/moby_update/creature/wander.hpp"
 
 #include <gtest/gtest.h>
@@ -131,11 +131,34 @@ TEST(CreatureWanderStep, TheSettlingProbeStartsHalfAUnitUp) {
     EXPECT_EQ(wd.at()[2], 0.0f);
 }
 
-TEST(CreatureWanderStepDeathTest, AnEmptyTickRangeStops) {
-    Wanderer wd;
-    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, 10);
-    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 46, 9);
-    EXPECT_DEATH(wd.step(), "rand_range: division by zero \\(break 7 on the PS2\\)");
+// The least and greatest turn lengths come from the level data. Every range
+// draws one generator step; an empty one (least = greatest + 1) takes the
+// least length instead of stopping, and a range the console reads as a
+// modulo by -1 gives its least length too.
+TEST(CreatureWanderStep, TheTurnLengthOverItsTickRange) {
+    struct Case {
+        int16_t least, most;
+        bool empty;
+    };
+    for (const Case& c : {Case{5, 9, false}, Case{5, 5, false}, Case{10, 9, true}, Case{0, -1, true},
+                          Case{-32768, 32767, false}, Case{32767, 32766, true}, Case{7, 5, false},
+                          Case{-4, -2, false}}) {
+        Wanderer wd;
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, static_cast<uint16_t>(c.least));
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 46, static_cast<uint16_t>(c.most));
+        uint32_t model = wd.ctx.seed;
+        ps2_rand_signed(model, w(0.7853982f), w(2.6179938f));
+        const int32_t expected = c.empty ? (rand_next(model), c.least) : ps2_rand_range(model, c.least, c.most);
+        const uint32_t before = wd.ctx.seed;
+        wd.step();
+        EXPECT_EQ(steps_between(before, wd.ctx.seed), 2) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.ctx.seed, model) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.ticks(), static_cast<int16_t>(expected)) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.turning(), 1) << c.least << ".." << c.most;
+    }
+}
+
+TEST(CreatureWanderStepDeathTest, AShortBlockStops) {
     Wanderer short_block;
     short_block.moby(kMe).pvars.resize(kWanderBlock + 41);
     EXPECT_DEATH(short_block.step(), "index out of bounds: the len is 49 but the index is 49");
