@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -99,9 +101,10 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
     // The creature stands at (120.1, 120) after its stride; the wander
     // heading is 0. The hero on the creature changes nothing; the hero 1.5
     // behind it (+x away) changes nothing either; the hero beside it pulls
-    // the heading toward the far side by s / shy.
+    // the heading toward the far side by s / shy; the hero exactly the shy
+    // radius (3) away is not inside it.
     for (const Case& c : {Case{120.1f, 120, 0.0f}, Case{118.6f, 120, 0.0f},
-                          Case{120.1f, 121.5f, 0.5f * -1.5707964f}}) {
+                          Case{120.1f, 121.5f, 0.5f * -1.5707964f}, Case{120.1f, 123.0f, 0.0f}}) {
         Wanderer wd;
         pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
         pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
@@ -109,6 +112,20 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
         wd.step();
         EXPECT_NEAR(wd.get(36), c.heading, 1e-5f) << c.hero_x << "," << c.hero_y;
     }
+    // Walking along a wander heading of 2.5, the hero a unit to its side
+    // pulls the heading by s / shy of the way to the direction away from him.
+    Wanderer wd;
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
+    wd.set(36, 2.5f);
+    wd.moby(kMe).rotation.z = w(2.5f);
+    wd.ctx.hero.position = point(119.0f, 121.0f, 8);
+    wd.step();
+    const Vec4 p = wd.at();
+    const float dx = p[0] - 119.0f, dy = p[1] - 121.0f, s = std::sqrt(dx * dx + dy * dy);
+    const float away = std::atan2(dy, dx), k = s / 3.0f;
+    EXPECT_NEAR(wd.get(36), wrap_angle(2.5f + k * wrap_angle(away - 2.5f)), 1e-5f);
+    EXPECT_GT(std::abs(wd.get(36) - 2.5f), 0.1f) << "the pull is felt";
 }
 
 TEST(CreatureWanderStep, OverTheVoidItIsSetToHeightZero) {
