@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -783,10 +784,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xaf339a46ff56d1cdu},  {60, 0x4d884778c6a68940u},  {120, 0x4f5e72c7839db41du},
-                        {180, 0xbfbd09a1eee82df2u},  {240, 0x175733fa0654bf5du},  {300, 0x450c136f9b9a32b7u},
-                        {360, 0x3dba87f2ccdee3f7u},  {420, 0x151ad9f445bce3abu},  {480, 0xb5c6d68eca98ddd4u},
-                        {540, 0x03baf90d0622c6f1u},  {599, 0xcbb03d8b09a92c4fu}};
+    const Pin pins[] = {{0, 0xbfdaf750eefcc802u},  {60, 0xfedb2439279a002du},  {120, 0xf23f361f0bf19c92u},
+                        {180, 0x791fbe9d99772b5au},  {240, 0x8a2e1e8cb86f7b1cu},  {300, 0x204a421384721c1eu},
+                        {360, 0x90ce38a64324248au},  {420, 0xf64ec20b59eab0eeu},  {480, 0xf55cf0a9a6a9388eu},
+                        {540, 0x79ee036462ce02b4u},  {599, 0xb343cde24b7d5ed7u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2181,11 +2182,56 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc016bbffd2f08e1a}, {1, 0x7b455cbc23888b90}, {40, 0x0ea4a3630a581de4}, {80, 0x8dea7756603780f7}};
+        {0, 0xfdd4252e9deff361}, {1, 0x217737caa714e0bd}, {40, 0x7f4c2cc82ede1832}, {80, 0x72d953a101dfd3b8}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
+}
+
+// The ring lock field of a trace line: its state, tint word and the HUD
+// quads of the tick (none: no lock running).
+struct LockTick {
+    uint32_t state = 0, tint = 0;
+    uint64_t quads = 0;
+};
+
+std::optional<LockTick> lock_of(const TraceTick& t) {
+    const size_t at = t.line.find(" lock ");
+    if (at == std::string::npos) return std::nullopt;
+    LockTick l;
+    unsigned long long quads = 0;
+    if (std::sscanf(t.line.c_str() + at, " lock %u tint %x quads %llu", &l.state, &l.tint, &quads) != 3)
+        return std::nullopt;
+    l.quads = quads;
+    return l;
+}
+
+// The ring lock's class finds its routine through the level-2 program in
+// the folder: the lock runs from the first tick, in state 1 (its pad
+// waiting for the hero), tinted grey (0x80808080), drawing no HUD quads.
+// In the folder without that program the class finds no routine: the lock
+// stays in its placed state 0 with its placed tint.
+TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
+    constexpr uint64_t kFrames = 30;
+    const auto states = [](const std::vector<TraceTick>& ticks) {
+        std::set<std::tuple<uint32_t, uint32_t, uint64_t>> seen;
+        for (const TraceTick& t : ticks) {
+            const auto l = lock_of(t);
+            EXPECT_TRUE(l) << t.line;
+            if (l) seen.insert({l->state, l->tint, l->quads});
+        }
+        return seen;
+    };
+    const std::vector<TraceTick> found = trace(kFrames, {});
+    ASSERT_GT(found.size(), kFrames - 5);
+    EXPECT_EQ(states(found), (std::set<std::tuple<uint32_t, uint32_t, uint64_t>>{{1, 0x80808080u, 0}}))
+        << found[0].line;
+    fs::remove_all(data / "levels/02");
+    const std::vector<TraceTick> unmatched = trace(kFrames, {});
+    ASSERT_GT(unmatched.size(), kFrames - 5);
+    EXPECT_EQ(states(unmatched), (std::set<std::tuple<uint32_t, uint32_t, uint64_t>>{{0, 0x00808080u, 0}}))
+        << unmatched[0].line;
 }
 
 }  // namespace
