@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <regex>
@@ -784,10 +785,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xbfdaf750eefcc802u},  {60, 0xfedb2439279a002du},  {120, 0xf23f361f0bf19c92u},
-                        {180, 0x791fbe9d99772b5au},  {240, 0x8a2e1e8cb86f7b1cu},  {300, 0x204a421384721c1eu},
-                        {360, 0x90ce38a64324248au},  {420, 0xf64ec20b59eab0eeu},  {480, 0xf55cf0a9a6a9388eu},
-                        {540, 0x79ee036462ce02b4u},  {599, 0xb343cde24b7d5ed7u}};
+    const Pin pins[] = {{0, 0xac3febcb6e200322u},  {60, 0x47e19b03def6b463u},  {120, 0x75a0c81685359266u},
+                        {180, 0x036b0dca053ed47cu},  {240, 0x733cadc7cfed29beu},  {300, 0xa0c06941147e5272u},
+                        {360, 0x963e7072b914ae74u},  {420, 0x2eef1c54136234ebu},  {480, 0x1615430c4ba839acu},
+                        {540, 0xddd68c9200a11829u},  {599, 0xf0f58ff252038545u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1052,6 +1053,10 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     // The pulsing point light brightens and dims the floor round it.
     allowed.push_back(kMainView.box(D::kPointLightSpot, D::kPointLightRadiusHigh, D::kFloorHeight,
                                     D::kPointLightSpot[2]));
+    // The burning wreck flies in along its line, trailing smoke.
+    for (float x = D::kWallMax[0]; x < D::kWreckSpot[0]; x += 2.0f)
+        allowed.push_back(kMainView.box({x, D::kWreckSpot[1], D::kWreckSpot[2]}, 2.0f, D::kWreckSpot[2] - 1.5f,
+                                        D::kWreckSpot[2] + 1.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
@@ -2182,7 +2187,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xfdd4252e9deff361}, {1, 0x217737caa714e0bd}, {40, 0x7f4c2cc82ede1832}, {80, 0x72d953a101dfd3b8}};
+        {0, 0x93e66ada670fe459}, {1, 0xaa9995df3047d66e}, {40, 0xf1a484d51a3bbe79}, {80, 0xb524d779f569127f}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2232,6 +2237,51 @@ TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
     ASSERT_GT(unmatched.size(), kFrames - 5);
     EXPECT_EQ(states(unmatched), (std::set<std::tuple<uint32_t, uint32_t, uint64_t>>{{0, 0x00808080u, 0}}))
         << unmatched[0].line;
+}
+
+// The burning wreck's place in a trace line (none: no wreck running).
+std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
+    const size_t at = t.line.find(" wreck [");
+    if (at == std::string::npos) return std::nullopt;
+    std::array<float, 3> p{};
+    if (std::sscanf(t.line.c_str() + at, " wreck [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3) return std::nullopt;
+    return p;
+}
+
+// The burning wreck flies straight west from its spot at a third of a unit
+// a tick, at its height; it meets the wall block's east face and blows up
+// there: from the next tick on no wreck runs, and the blast's fire and
+// flash mobys and its particles are in play.
+TEST_F(QuelmDemo, TheBurningWreckFliesIntoTheWallAndBlowsUp) {
+    const std::vector<TraceTick> ticks = trace(340, {});
+    ASSERT_GT(ticks.size(), 330u);
+    size_t flying = 0;
+    while (flying < ticks.size() && wreck_of(ticks[flying])) ++flying;
+    ASSERT_GT(flying, 300u) << ticks[0].line;
+    ASSERT_LT(flying, 325u) << "it never met the wall: " << ticks[flying - 1].line;
+    // Trace tick 0 comes after its first two updates.
+    std::array<float, 3> last = *wreck_of(ticks[0]);
+    EXPECT_NEAR(horizontal_distance(last, D::kWreckSpot), 2.0f / 3.0f, 0.01f) << ticks[0].line;
+    for (size_t k = 1; k < flying; ++k) {
+        const std::array<float, 3> p = *wreck_of(ticks[k]);
+        EXPECT_NEAR(last[0] - p[0], 1.0f / 3.0f, 0.01f) << "westward: " << ticks[k].line;
+        EXPECT_NEAR(p[1], D::kWreckSpot[1], 0.01f) << ticks[k].line;
+        EXPECT_NEAR(p[2], D::kWreckSpot[2], 0.01f) << ticks[k].line;
+        last = p;
+    }
+    // Its last place is within a step of the wall's face: the next step meets it.
+    EXPECT_GT(last[0], D::kWallMax[0]) << ticks[flying - 1].line;
+    EXPECT_LT(last[0], D::kWallMax[0] + 1.0f / 3.0f + 0.01f) << "at the wall's face: " << ticks[flying - 1].line;
+    const auto count = [](const TraceTick& t, const char* label) {
+        const size_t at = t.line.find(label);
+        unsigned long long n = 0;
+        if (at != std::string::npos) std::sscanf(t.line.c_str() + at + std::strlen(label), "%llu", &n);
+        return n;
+    };
+    for (size_t k = flying; k < ticks.size(); ++k) EXPECT_FALSE(wreck_of(ticks[k])) << "gone: " << ticks[k].line;
+    EXPECT_GT(count(ticks[flying], " mobys "), count(ticks[flying - 1], " mobys ")) << ticks[flying].line;
+    EXPECT_GT(count(ticks[flying + 5], " parts "), count(ticks[flying - 1], " parts ") + 50)
+        << ticks[flying + 5].line;
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ struct PlayTraceValues {
         uint64_t quads = 0;
     };
     std::optional<LockShown> lock;
+    // The first running burning wreck's place (class 457; none: no wreck).
+    std::optional<std::array<float, 3>> wreck;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

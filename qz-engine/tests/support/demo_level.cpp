@@ -1004,8 +1004,8 @@ std::vector<uint8_t> demo_emitter_definition() {
 
 // ---- The pulsing point light --------------------------------------------------------
 
-// Its private block, after the lock's, and its spawn id after the sea's.
-constexpr int32_t kDemoPointLightPvar = 14;
+// Its private block, after the wreck's, and its spawn id after the sea's.
+constexpr int32_t kDemoPointLightPvar = 15;
 constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 15);
 
 // The light's 128-byte block: no jitter, full weight, each channel held at
@@ -1046,6 +1046,39 @@ void append_lock(std::vector<PlacedMoby>& out) {
     lock.pvar = kDemoLockPvar;
     lock.update_range = 255;
     out.push_back(lock);
+}
+
+// The burning wreck's block, after the lock's, and its spawn id after the
+// lock's.
+constexpr int32_t kDemoWreckPvar = 14;
+constexpr int32_t kDemoWreckSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 17);
+
+// Its 128-byte block: the travelling centre at kWreckSpot, kWreckLife
+// ticks of life, no target, already at its top speed of 1/3 a tick, no
+// sway.
+std::vector<uint8_t> demo_wreck_block() {
+    std::vector<uint8_t> b(128, 0);
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(16, D::kWreckSpot[0]), f(20, D::kWreckSpot[1]), f(24, D::kWreckSpot[2]);
+    const int32_t life = D::kWreckLife;
+    std::memcpy(b.data() + 36, &life, 4);
+    f(48, 0.33333334f);
+    return b;
+}
+
+void append_wreck(std::vector<PlacedMoby>& out) {
+    PlacedMoby wreck;
+    wreck.class_id = D::kWreckClass;
+    wreck.scale = 1.0f;
+    wreck.position = D::kWreckSpot;
+    wreck.yaw = D::kWreckYaw;
+    wreck.colour = {0x80, 0x80, 0x80};
+    wreck.draw_distance = kDrawDistance;
+    wreck.spawn_id = kDemoWreckSpawnId;
+    wreck.group = 255;
+    wreck.pvar = kDemoWreckPvar;
+    wreck.update_range = 255;
+    out.push_back(wreck);
 }
 
 void append_point_light(std::vector<PlacedMoby>& out) {
@@ -1368,8 +1401,10 @@ std::vector<PlacedMoby> placed_mobys(bool point_light) {
     sea.group = 255;
     sea.update_range = 255;
     out.push_back(sea);
-    // The lock, before the light: the light stays the last placed moby.
+    // The lock and the wreck, before the light: the light stays the last
+    // placed moby.
     append_lock(out);
+    append_wreck(out);
     if (point_light) append_point_light(out);
     return out;
 }
@@ -1453,6 +1488,8 @@ void edit_gameplay(ft::GameplayWriter& g, bool point_light) {
     blocks.push_back(demo_emitter_definition());
     if (blocks.size() != size_t(kDemoLockPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_lock_block());
+    if (blocks.size() != size_t(kDemoWreckPvar)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(demo_wreck_block());
     if (point_light) {
         if (blocks.size() != size_t(kDemoPointLightPvar)) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_point_light_block());
@@ -1719,6 +1756,8 @@ SyntheticLevelSpec demo_spec(bool point_light) {
     // The lock's pad.
     spec.placed_mobys.push_back({int32_t(D::kLockClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kLockClass)] = lock_pad_class();
+    // The wreck's class, with no model.
+    spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;

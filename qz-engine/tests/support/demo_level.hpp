@@ -90,6 +90,8 @@
 // - the ring lock north-east of the pool (DemoLevel::kLockClass): a flat
 //   pad whose routine the level-2 program beside it holds too, so the
 //   level start finds it and the lock waits on its pad for the hero.
+// - a burning wreck (DemoLevel::kWreckClass) that flies in from the east,
+//   straight into the wall block, and blows up there.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -368,6 +370,15 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kLockCameraCentre = {84.0f, 80.0f, 23.0f};
     static constexpr int32_t kLockCameraCuboid = 3;
     static constexpr uint32_t kLockLamp = 7;
+    // A burning wreck (class 457, no model) east of the level, flying west
+    // at a third of a unit a tick, high over the floor and north of
+    // everything on it. With a life of kWreckLife it flies straight (it
+    // steers only once its life is below 245) until it meets the wall
+    // block's east face, some 318 ticks on, and blows up there.
+    static constexpr uint16_t kWreckClass = 457;
+    static constexpr std::array<float, 3> kWreckSpot = {150.0f, 86.0f, 22.0f};
+    static constexpr float kWreckYaw = 3.1415927f;
+    static constexpr int32_t kWreckLife = 600;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
