@@ -275,7 +275,7 @@ TEST_F(DemoLevelData, TheTerrainDrawsTheSameSurfaces) {
 // mobys and the four bolts at their places, each with its class's update
 // code found by the class search; every class has its sequences.
 TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
-    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1 + 1);
+    ASSERT_EQ(level->moby_instances.size(), D::kMobyCount + 1 + D::kBoltCount + 5 + 2 + 3 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
     auto f32 = [](const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); };
     auto position = [&](const formats::MobyInstanceRecord& r) {
         return Point{f32(r, moby_instance::kPosition), f32(r, moby_instance::kPosition + 4),
@@ -367,6 +367,30 @@ TEST_F(DemoLevelData, TheMobysStandWhereTheLevelPlacesThem) {
     const auto& definition = blocks->at(size_t(emitter.pvar_index()));
     ASSERT_TRUE(definition.has_value());
     EXPECT_EQ(definition->size(), 224u);
+    // Before the light the ring lock, whose block holds
+    // the outer ring's piece, its one lamp and its camera cuboid.
+    const formats::MobyInstanceRecord& lock = level->moby_instances.at(level->moby_instances.size() - 3);
+    EXPECT_EQ(lock.i32(moby_instance::kClassId), D::kLockClass);
+    EXPECT_EQ(position(lock), D::kLockSpot);
+    ASSERT_GE(lock.pvar_index(), 0);
+    const auto& lock_block = blocks->at(size_t(lock.pvar_index()));
+    ASSERT_TRUE(lock_block.has_value());
+    ASSERT_EQ(lock_block->size(), 288u);
+    const auto i32_at = [&](size_t at) { return int32_t(formats::load_le32(lock_block->data() + at)); };
+    EXPECT_EQ(i32_at(32), 2);
+    for (uint32_t k = 0; k < 12; ++k) EXPECT_EQ(i32_at(176 + 4 * k), k == D::kLockLamp ? 1 : 0) << k;
+    EXPECT_EQ(i32_at(224), 1);
+    EXPECT_EQ(i32_at(232), D::kLockCameraCuboid);
+    // Then the burning wreck, whose block holds its centre, life and speed.
+    const formats::MobyInstanceRecord& wreck = level->moby_instances.at(level->moby_instances.size() - 2);
+    EXPECT_EQ(wreck.i32(moby_instance::kClassId), D::kWreckClass);
+    EXPECT_EQ(position(wreck), D::kWreckSpot);
+    ASSERT_GE(wreck.pvar_index(), 0);
+    const auto& wreck_block = blocks->at(size_t(wreck.pvar_index()));
+    ASSERT_TRUE(wreck_block.has_value());
+    ASSERT_EQ(wreck_block->size(), 128u);
+    EXPECT_EQ(int32_t(formats::load_le32(wreck_block->data() + 36)), D::kWreckLife);
+    EXPECT_EQ(std::bit_cast<float>(formats::load_le32(wreck_block->data() + 16)), D::kWreckSpot[0]);
     // Last the pulsing point light, of a class with no model, whose block
     // names its low and high radius and holds no slot yet.
     const formats::MobyInstanceRecord& light = level->moby_instances.back();

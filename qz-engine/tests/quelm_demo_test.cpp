@@ -16,11 +16,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -783,10 +785,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xaf339a46ff56d1cdu},  {60, 0x4d884778c6a68940u},  {120, 0x4f5e72c7839db41du},
-                        {180, 0xbfbd09a1eee82df2u},  {240, 0x175733fa0654bf5du},  {300, 0x450c136f9b9a32b7u},
-                        {360, 0x3dba87f2ccdee3f7u},  {420, 0x151ad9f445bce3abu},  {480, 0xb5c6d68eca98ddd4u},
-                        {540, 0x03baf90d0622c6f1u},  {599, 0xcbb03d8b09a92c4fu}};
+    const Pin pins[] = {{0, 0xac3febcb6e200322u},  {60, 0x47e19b03def6b463u},  {120, 0x75a0c81685359266u},
+                        {180, 0x036b0dca053ed47cu},  {240, 0x733cadc7cfed29beu},  {300, 0xa0c06941147e5272u},
+                        {360, 0x963e7072b914ae74u},  {420, 0x2eef1c54136234ebu},  {480, 0x1615430c4ba839acu},
+                        {540, 0xddd68c9200a11829u},  {599, 0xf0f58ff252038545u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1051,6 +1053,10 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     // The pulsing point light brightens and dims the floor round it.
     allowed.push_back(kMainView.box(D::kPointLightSpot, D::kPointLightRadiusHigh, D::kFloorHeight,
                                     D::kPointLightSpot[2]));
+    // The burning wreck flies in along its line, trailing smoke.
+    for (float x = D::kWallMax[0]; x < D::kWreckSpot[0]; x += 2.0f)
+        allowed.push_back(kMainView.box({x, D::kWreckSpot[1], D::kWreckSpot[2]}, 2.0f, D::kWreckSpot[2] - 1.5f,
+                                        D::kWreckSpot[2] + 1.5f));
     size_t changed = 0, elsewhere = 0;
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
@@ -2181,11 +2187,101 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc016bbffd2f08e1a}, {1, 0x7b455cbc23888b90}, {40, 0x0ea4a3630a581de4}, {80, 0x8dea7756603780f7}};
+        {0, 0x93e66ada670fe459}, {1, 0xaa9995df3047d66e}, {40, 0xf1a484d51a3bbe79}, {80, 0xb524d779f569127f}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
+}
+
+// The ring lock field of a trace line: its state, tint word and the HUD
+// quads of the tick (none: no lock running).
+struct LockTick {
+    uint32_t state = 0, tint = 0;
+    uint64_t quads = 0;
+};
+
+std::optional<LockTick> lock_of(const TraceTick& t) {
+    const size_t at = t.line.find(" lock ");
+    if (at == std::string::npos) return std::nullopt;
+    LockTick l;
+    unsigned long long quads = 0;
+    if (std::sscanf(t.line.c_str() + at, " lock %u tint %x quads %llu", &l.state, &l.tint, &quads) != 3)
+        return std::nullopt;
+    l.quads = quads;
+    return l;
+}
+
+// The ring lock's class finds its routine through the level-2 program in
+// the folder: the lock runs from the first tick, in state 1 (its pad
+// waiting for the hero), tinted grey (0x80808080), drawing no HUD quads.
+// In the folder without that program the class finds no routine: the lock
+// stays in its placed state 0 with its placed tint.
+TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
+    constexpr uint64_t kFrames = 30;
+    const auto states = [](const std::vector<TraceTick>& ticks) {
+        std::set<std::tuple<uint32_t, uint32_t, uint64_t>> seen;
+        for (const TraceTick& t : ticks) {
+            const auto l = lock_of(t);
+            EXPECT_TRUE(l) << t.line;
+            if (l) seen.insert({l->state, l->tint, l->quads});
+        }
+        return seen;
+    };
+    const std::vector<TraceTick> found = trace(kFrames, {});
+    ASSERT_GT(found.size(), kFrames - 5);
+    EXPECT_EQ(states(found), (std::set<std::tuple<uint32_t, uint32_t, uint64_t>>{{1, 0x80808080u, 0}}))
+        << found[0].line;
+    fs::remove_all(data / "levels/02");
+    const std::vector<TraceTick> unmatched = trace(kFrames, {});
+    ASSERT_GT(unmatched.size(), kFrames - 5);
+    EXPECT_EQ(states(unmatched), (std::set<std::tuple<uint32_t, uint32_t, uint64_t>>{{0, 0x00808080u, 0}}))
+        << unmatched[0].line;
+}
+
+// The burning wreck's place in a trace line (none: no wreck running).
+std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
+    const size_t at = t.line.find(" wreck [");
+    if (at == std::string::npos) return std::nullopt;
+    std::array<float, 3> p{};
+    if (std::sscanf(t.line.c_str() + at, " wreck [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3) return std::nullopt;
+    return p;
+}
+
+// The burning wreck flies straight west from its spot at a third of a unit
+// a tick, at its height; it meets the wall block's east face and blows up
+// there: from the next tick on no wreck runs, and the blast's fire and
+// flash mobys and its particles are in play.
+TEST_F(QuelmDemo, TheBurningWreckFliesIntoTheWallAndBlowsUp) {
+    const std::vector<TraceTick> ticks = trace(340, {});
+    ASSERT_GT(ticks.size(), 330u);
+    size_t flying = 0;
+    while (flying < ticks.size() && wreck_of(ticks[flying])) ++flying;
+    ASSERT_GT(flying, 300u) << ticks[0].line;
+    ASSERT_LT(flying, 325u) << "it never met the wall: " << ticks[flying - 1].line;
+    // Trace tick 0 comes after its first two updates.
+    std::array<float, 3> last = *wreck_of(ticks[0]);
+    EXPECT_NEAR(horizontal_distance(last, D::kWreckSpot), 2.0f / 3.0f, 0.01f) << ticks[0].line;
+    for (size_t k = 1; k < flying; ++k) {
+        const std::array<float, 3> p = *wreck_of(ticks[k]);
+        EXPECT_NEAR(last[0] - p[0], 1.0f / 3.0f, 0.01f) << "westward: " << ticks[k].line;
+        EXPECT_NEAR(p[1], D::kWreckSpot[1], 0.01f) << ticks[k].line;
+        EXPECT_NEAR(p[2], D::kWreckSpot[2], 0.01f) << ticks[k].line;
+        last = p;
+    }
+    // Its last place is within a step of the wall's face: the next step meets it.
+    EXPECT_GT(last[0], D::kWallMax[0]) << ticks[flying - 1].line;
+    EXPECT_LT(last[0], D::kWallMax[0] + 1.0f / 3.0f + 0.01f) << "at the wall's face: " << ticks[flying - 1].line;
+    const auto count = [](const TraceTick& t, const char* label) {
+        const size_t at = t.line.find(label);
+        unsigned long long n = 0;
+        if (at != std::string::npos) std::sscanf(t.line.c_str() + at + std::strlen(label), "%llu", &n);
+        return n;
+    };
+    for (size_t k = flying; k < ticks.size(); ++k) EXPECT_FALSE(wreck_of(ticks[k])) << "gone: " << ticks[k].line;
+    EXPECT_GT(count(ticks[flying], " mobys "), count(ticks[flying - 1], " mobys ")) << ticks[flying].line;
+    EXPECT_GT(count(ticks[flying + 5], " parts "), count(ticks[flying - 1], " parts ") + 50)
+        << ticks[flying + 5].line;
 }
 
 }  // namespace

@@ -85,6 +85,17 @@ struct PlayTraceValues {
     uint64_t ammo_pickups_running = 0;
     uint32_t pickups_collected = 0;
     uint32_t pickup_rounds = 0;
+    // The first running ring lock (class 615): its state, its tint word (the
+    // colour bytes R, G, B, A from the low byte up) and the HUD quads the
+    // game state holds after the tick (none: the level has no lock).
+    struct LockShown {
+        uint32_t state = 0;
+        uint32_t tint = 0;
+        uint64_t quads = 0;
+    };
+    std::optional<LockShown> lock;
+    // The first running burning wreck's place (class 457; none: no wreck).
+    std::optional<std::array<float, 3>> wreck;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -21,7 +21,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 lift - door - brk 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 | menu - | dig 0x0000000000000000\n";
+        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - | menu - | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -72,7 +72,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          },
          "| worn 1/4 wrench [1.000, -2.500, 3.250] pack [0.000, 4.000, -1.000] | fade"},
         {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
-         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 | menu - | dig 0x0123456789abcdef\n"},
+         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - | menu - | dig 0x0123456789abcdef\n"},
         {"the fade level", [](PlayTraceValues& v) { v.fade = 0.35f; }, "| fade 0.35 | hud"},
         {"the HUD's items and the two meters' shown values",
          [](PlayTraceValues& v) { v.hud = PlayTraceValues::HudShown{7, 3, 1234567}; },
@@ -88,9 +88,14 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.pickups_collected = 2;
              v.pickup_rounds = 5;
          },
-         " shot 0 pick 3 got 2 +5 | menu"},
+         " shot 0 pick 3 got 2 +5 lock - wreck - | menu"},
+        {"the ring lock's state, tint and the HUD quads",
+         [](PlayTraceValues& v) { v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300}; },
+         " +0 lock 2 tint 0x8040c040 quads 300 wreck - | menu"},
+        {"the burning wreck's place", [](PlayTraceValues& v) { v.wreck = {{44.0f, 82.5f, 22.9f}}; },
+         " lock - wreck [44.000, 82.500, 22.900] | menu"},
         {"the pause menu", [](PlayTraceValues& v) { v.menu = "open state 2 page 0x1b2a08"; },
-         " +0 | menu open state 2 page 0x1b2a08 | dig"},
+         " +0 lock - wreck - | menu open state 2 page 0x1b2a08 | dig"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;
@@ -179,6 +184,30 @@ TEST(PlayTrace, TheValuesAfterATick) {
         c.apply(changed);
         EXPECT_NE(play_trace_values(w, changed).digest, v.digest) << c.what;
     }
+}
+
+// The lock field is the first running lock's: a dormant one before it and
+// a second running one after it are passed over; the quads are the game
+// state's whole list.
+TEST(PlayTrace, TheFirstRunningLock) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).lock) << "no lock";
+    auto lock = [](uint8_t state, std::array<uint8_t, 4> colour) {
+        game::MobyRecord m;
+        m.class_id = 615;
+        m.state = state;
+        m.colour = colour;
+        return m;
+    };
+    t.mobys.records = {lock(game::moby_state::kDormant, {1, 2, 3, 4}), lock(2, {0x40, 0xc0, 0x40, 0x80}),
+                       lock(1, {9, 9, 9, 9})};
+    play.game.game.hud_quads.resize(7);
+    const auto v = play_trace_values(platform::World{}, play).lock;
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->state, 2u);
+    EXPECT_EQ(v->tint, 0x8040c040u);
+    EXPECT_EQ(v->quads, 7u);
 }
 
 // The worn items come from the attachment table: shown of all, the first

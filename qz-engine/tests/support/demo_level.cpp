@@ -908,6 +908,61 @@ ft::OverlaySectionSpec demo_sea_tables() {
     return {kDemoSeaTables - 256, b.take(), 1};
 }
 
+// ---- The ring lock -----------------------------------------------------------------
+//
+// The lock's routine lies at kDemoLockRoutine here and at the lock unit's
+// own address in the level-2 program: the same words, so the level start
+// finds the unit's routine in this level's program and the lock's class,
+// whose entry in the class table names it, runs the lock.
+constexpr uint32_t kDemoLockRoutine = 0x2BD140;
+constexpr uint32_t kDemoLockReference = 0x2D8AD0;
+
+// Its body: two loads of constants into registers of their own (so that no
+// other routine of the code and none of the filler looks like it).
+std::vector<uint32_t> demo_lock_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34020267u, 0x34032D8Au, kJrRa, kStackUp};
+}
+
+// The level-2 program: its class table names the lock's routine, its code
+// is that routine alone (the other sections are empty).
+std::vector<uint8_t> demo_lock_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoLockReference, ft::word_bytes(demo_lock_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
+// Its private block (the 288 bytes the lock reads): the rings at rest, the
+// outer ring's one piece in cell 0, lamp kLockLamp on, the outer ring
+// selected, the camera cuboid kLockCameraCuboid and dial texture 0.
+std::vector<uint8_t> demo_lock_block() {
+    std::vector<uint8_t> b(288, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(32, 2);
+    word(176 + 4 * D::kLockLamp, 1);
+    word(224, 1);
+    word(232, D::kLockCameraCuboid);
+    return b;
+}
+
+// The pad: a box of 2 x 2 units, kLockPadHeight high, solid to the moby
+// collision, so the hero stands on it.
+std::vector<uint8_t> lock_pad_class() {
+    constexpr int16_t kTop = int16_t(D::kLockPadHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 128, 1500};
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10);
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    return class_of_boxes(c);
+}
+
 // ---- The particle emitter ----------------------------------------------------------
 
 // Its private block, after the common objects'.
@@ -949,8 +1004,8 @@ std::vector<uint8_t> demo_emitter_definition() {
 
 // ---- The pulsing point light --------------------------------------------------------
 
-// Its private block, after the emitter's, and its spawn id after the sea's.
-constexpr int32_t kDemoPointLightPvar = 13;
+// Its private block, after the wreck's, and its spawn id after the sea's.
+constexpr int32_t kDemoPointLightPvar = 15;
 constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 15);
 
 // The light's 128-byte block: no jitter, full weight, each channel held at
@@ -974,6 +1029,58 @@ std::vector<uint8_t> demo_point_light_block() {
     return b;
 }
 
+// The lock's block, after the emitter's, and its spawn id after the light's.
+constexpr int32_t kDemoLockPvar = 13;
+constexpr int32_t kDemoLockSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 16);
+
+void append_lock(std::vector<PlacedMoby>& out) {
+    PlacedMoby lock;
+    lock.class_id = D::kLockClass;
+    lock.scale = 1.0f;
+    lock.position = D::kLockSpot;
+    lock.yaw = D::kLockYaw;
+    lock.colour = {0x80, 0x80, 0x80};
+    lock.draw_distance = kDrawDistance;
+    lock.spawn_id = kDemoLockSpawnId;
+    lock.group = 255;
+    lock.pvar = kDemoLockPvar;
+    lock.update_range = 255;
+    out.push_back(lock);
+}
+
+// The burning wreck's block, after the lock's, and its spawn id after the
+// lock's.
+constexpr int32_t kDemoWreckPvar = 14;
+constexpr int32_t kDemoWreckSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 17);
+
+// Its 128-byte block: the travelling centre at kWreckSpot, kWreckLife
+// ticks of life, no target, already at its top speed of 1/3 a tick, no
+// sway.
+std::vector<uint8_t> demo_wreck_block() {
+    std::vector<uint8_t> b(128, 0);
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(16, D::kWreckSpot[0]), f(20, D::kWreckSpot[1]), f(24, D::kWreckSpot[2]);
+    const int32_t life = D::kWreckLife;
+    std::memcpy(b.data() + 36, &life, 4);
+    f(48, 0.33333334f);
+    return b;
+}
+
+void append_wreck(std::vector<PlacedMoby>& out) {
+    PlacedMoby wreck;
+    wreck.class_id = D::kWreckClass;
+    wreck.scale = 1.0f;
+    wreck.position = D::kWreckSpot;
+    wreck.yaw = D::kWreckYaw;
+    wreck.colour = {0x80, 0x80, 0x80};
+    wreck.draw_distance = kDrawDistance;
+    wreck.spawn_id = kDemoWreckSpawnId;
+    wreck.group = 255;
+    wreck.pvar = kDemoWreckPvar;
+    wreck.update_range = 255;
+    out.push_back(wreck);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light;
     light.class_id = D::kPointLightClass;
@@ -989,7 +1096,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 }
 
 // The code section: the strip caller, the handler, the manager's routine,
-// the emitter's and the sea's. The handler and the routines are not empty
+// the emitter's, the sea's and the lock's. The handler and the routines are not empty
 // (an empty routine would give their classes another update). The words
 // between them are filler that does nothing, each one different ("ori" into
 // the zero register of its own immediate and source): a run of no-ops
@@ -1012,17 +1119,20 @@ ft::OverlaySectionSpec demo_water_code() {
     put(kDemoEmitterRoutine, {kStackDown, kJrRa, kStackUp});
     size_t sea = (kDemoSeaRoutine - kDemoWaterCodeBase) / 4;
     for (uint32_t w : demo_sea_routine(kDemoSeaState, kDemoSeaTables)) words.at(sea++) = w;
+    size_t lock = (kDemoLockRoutine - kDemoWaterCodeBase) / 4;
+    for (uint32_t w : demo_lock_routine()) words.at(lock++) = w;
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
 // The class table: the strip class's handler, the manager's class, the
-// particle emitter's class, whose routine is the level emitters' own, and
-// the sea's.
+// particle emitter's class, whose routine is the level emitters' own, the
+// sea's and the lock's.
 ft::OverlaySectionSpec demo_water_class_table() {
     const std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                          D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                          D::kEmitterClass, kDemoEmitterRoutine, 0,
-                                         D::kSeaClass, kDemoSeaRoutine, 0};
+                                         D::kSeaClass, kDemoSeaRoutine, 0,
+                                         D::kLockClass, kDemoLockRoutine, 0};
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1291,6 +1401,10 @@ std::vector<PlacedMoby> placed_mobys(bool point_light) {
     sea.group = 255;
     sea.update_range = 255;
     out.push_back(sea);
+    // The lock and the wreck, before the light: the light stays the last
+    // placed moby.
+    append_lock(out);
+    append_wreck(out);
     if (point_light) append_point_light(out);
     return out;
 }
@@ -1362,6 +1476,8 @@ void edit_gameplay(ft::GameplayWriter& g, bool point_light) {
     const auto& box = D::kFixedCameraCuboidCentre;
     std::vector<formats::ShapeRecord> cuboids = {game::test::cuboid_at(box[0], box[1], box[2]), demo_water_cuboid()};
     append_common_object_cuboids(cuboids);
+    if (cuboids.size() != size_t(D::kLockCameraCuboid)) throw std::logic_error("demo level: cuboids moved");
+    cuboids.push_back(game::test::cuboid_at(D::kLockCameraCentre[0], D::kLockCameraCentre[1], D::kLockCameraCentre[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -1370,6 +1486,10 @@ void edit_gameplay(ft::GameplayWriter& g, bool point_light) {
     append_common_object_blocks(blocks);
     if (blocks.size() != size_t(kDemoEmitterPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_emitter_definition());
+    if (blocks.size() != size_t(kDemoLockPvar)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(demo_lock_block());
+    if (blocks.size() != size_t(kDemoWreckPvar)) throw std::logic_error("demo level: pvar blocks moved");
+    blocks.push_back(demo_wreck_block());
     if (point_light) {
         if (blocks.size() != size_t(kDemoPointLightPvar)) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_point_light_block());
@@ -1530,6 +1650,8 @@ void edit_core(ft::CoreWriter& core) {
         if (id == D::kExplosiveCrateClass) record.bytes[16] = uint8_t(4 + 9);
         // The emitter's post, class 153's grey.
         if (id == D::kEmitterClass) record.bytes[16] = uint8_t(4 + 6);
+        // The lock's pad, class 726's blue.
+        if (id == D::kLockClass) record.bytes[16] = uint8_t(4 + 8);
     }
 }
 
@@ -1631,6 +1753,11 @@ SyntheticLevelSpec demo_spec(bool point_light) {
     // explosive crate are mobys of the same class, so the level without the
     // placed light keeps it.
     spec.placed_mobys.push_back({int32_t(D::kPointLightClass), 0, 0, 0, 0, 0, -1, -1});
+    // The lock's pad.
+    spec.placed_mobys.push_back({int32_t(D::kLockClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.class_blocks[int32_t(D::kLockClass)] = lock_pad_class();
+    // The wreck's class, with no model.
+    spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
@@ -1648,6 +1775,7 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay());  // the lock's
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
     // The pause menu's page graph, after everything else.

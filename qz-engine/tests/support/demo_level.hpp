@@ -87,6 +87,11 @@
 //   drawn with its animated FX texture; the level-5 program beside it is
 //   the reference by which the level start finds the sea's routine and
 //   its grid in the level's own program.
+// - the ring lock north-east of the pool (DemoLevel::kLockClass): a flat
+//   pad whose routine the level-2 program beside it holds too, so the
+//   level start finds it and the lock waits on its pad for the hero.
+// - a burning wreck (DemoLevel::kWreckClass) that flies in from the east,
+//   straight into the wall block, and blows up there.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -349,6 +354,31 @@ struct DemoLevel {
     static constexpr uint16_t kSeaFirstPicture = 3;
     static constexpr uint8_t kSeaPictures = 4, kSeaPictureTicks = 8;
     static constexpr std::array<std::array<uint8_t, 3>, 2> kSeaColours = {{{40, 80, 230}, {230, 240, 255}}};
+    // The ring lock (class 615, unit "U96" of level 2, whose routine the
+    // level's class table names and the level-2 program in the folder holds
+    // at the unit's address): a pad of 2 x 2 units, kLockPadHeight high, at
+    // kLockSpot, turned by kLockYaw, solid to the moby collision. Its outer
+    // ring holds one piece, in cell 0, and lamp kLockLamp is the only lamp:
+    // the piece's beam reaches it once the outer ring has turned one cell
+    // (to the right). While it is worked the view goes to the camera cuboid
+    // over kLockCameraCentre (the level's fourth), whose yaw is the one the
+    // lock turns the hero to.
+    static constexpr uint16_t kLockClass = 615;
+    static constexpr std::array<float, 3> kLockSpot = {84.0f, 84.0f, 20.0f};
+    static constexpr float kLockPadHeight = 0.25f;
+    static constexpr float kLockYaw = -3.14159f;
+    static constexpr std::array<float, 3> kLockCameraCentre = {84.0f, 80.0f, 23.0f};
+    static constexpr int32_t kLockCameraCuboid = 3;
+    static constexpr uint32_t kLockLamp = 7;
+    // A burning wreck (class 457, no model) east of the level, flying west
+    // at a third of a unit a tick, high over the floor and north of
+    // everything on it. With a life of kWreckLife it flies straight (it
+    // steers only once its life is below 245) until it meets the wall
+    // block's east face, some 318 ticks on, and blows up there.
+    static constexpr uint16_t kWreckClass = 457;
+    static constexpr std::array<float, 3> kWreckSpot = {150.0f, 86.0f, 22.0f};
+    static constexpr float kWreckYaw = 3.1415927f;
+    static constexpr int32_t kWreckLife = 600;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in

@@ -34,13 +34,6 @@ public:
     virtual GroundHit segment_hit(const formats::Ps2Vec& a, const formats::Ps2Vec& b) const = 0;
 };
 
-// StandIn: the level's ground query is not handed to the particle system
-// yet; the probe meets nothing.
-class GroundMarkProbeStandIn final : public GroundMarkProbe {
-public:
-    GroundHit segment_hit(const formats::Ps2Vec&, const formats::Ps2Vec&) const override { return {}; }
-};
-
 struct GroundMarkSource {
     std::shared_ptr<const GroundHeightGrid> height_grid;  // none: no marks
     std::shared_ptr<const GroundMarkProbe> probe;             // none: nothing is hit

@@ -28,6 +28,18 @@ const float kQuarterPi = std::bit_cast<float>(0x3F490FDBu);    // 0.7853982
 const float kFiveSixthsPi = std::bit_cast<float>(0x40278D36u); // 2.6179938
 const float kSixthPi = std::bit_cast<float>(0x3F060A92u);      // 0.5235988
 
+// The tick range comes with the level's moby data. A least length one more
+// than the greatest leaves the console's range draw nothing to divide by; the
+// draw still steps the generator and the turn takes the least length, so the
+// random sequence and every valid range stay as they are.
+int32_t wander_turn_ticks(uint32_t& seed, int16_t least, int16_t most) {
+    if (int32_t{least} == int32_t{most} + 1) {
+        rand_next(seed);
+        return least;
+    }
+    return ps2_rand_range(seed, least, most);
+}
+
 }  // namespace
 
 void creature_wander_step(ServicesContext& ctx, uint64_t row, float step_height, float max_climb, uint64_t base) {
@@ -48,8 +60,7 @@ void creature_wander_step(ServicesContext& ctx, uint64_t row, float step_height,
     } else {
         const float turn = f(ps2_rand_signed(ctx.seed, w(kQuarterPi), w(kFiveSixthsPi)));
         set_pvar_f32(t, row, base + 36, turn + pvar_f32(t, row, base + 36));
-        const int32_t ticks =
-            ps2_rand_range(ctx.seed, pvar_i16(t, row, base + 44), pvar_i16(t, row, base + 46));
+        const int32_t ticks = wander_turn_ticks(ctx.seed, pvar_i16(t, row, base + 44), pvar_i16(t, row, base + 46));
         pvar_write_u16(t, row, base + 42, static_cast<uint16_t>(ticks));
         pvar_write_u16(t, row, base + 40, 1);
     }

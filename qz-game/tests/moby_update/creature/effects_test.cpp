@@ -713,8 +713,8 @@ TEST(GroundMarks, NothingWithoutASystemAGridOrAProbeAndTheSpawnsAnswer) {
         Marks fx;
         fx.pool.ground_marks.probe = nullptr;
         EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0) << "no probe: no hit";
-        fx.pool.ground_marks.probe = std::make_shared<GroundMarkProbeStandIn>();
-        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0);
+        fx.pool.ground_marks.probe = std::make_shared<WorldGroundMarkProbe>(std::make_shared<const LevelCollision>());
+        EXPECT_EQ(emit_ground_mark(fx.ctx, point(1.5f, 1.5f, 0)), 0) << "an empty level: no hit";
     }
     {
         Marks fx;

@@ -1,9 +1,11 @@
 // Creature wandering over the arena: the random turn and its draws, the end
 // of a turn, the leash, the hero's shy radius, the settle onto the ground and
-// the empty tick range.
+// an empty tick range.
 #include "qz-game/src/moby_update/creature/wander.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -99,9 +101,10 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
     // The creature stands at (120.1, 120) after its stride; the wander
     // heading is 0. The hero on the creature changes nothing; the hero 1.5
     // behind it (+x away) changes nothing either; the hero beside it pulls
-    // the heading toward the far side by s / shy.
+    // the heading toward the far side by s / shy; the hero exactly the shy
+    // radius (3) away is not inside it.
     for (const Case& c : {Case{120.1f, 120, 0.0f}, Case{118.6f, 120, 0.0f},
-                          Case{120.1f, 121.5f, 0.5f * -1.5707964f}}) {
+                          Case{120.1f, 121.5f, 0.5f * -1.5707964f}, Case{120.1f, 123.0f, 0.0f}}) {
         Wanderer wd;
         pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
         pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
@@ -109,6 +112,20 @@ TEST(CreatureWanderStep, TheHeroInsideTheShyRadius) {
         wd.step();
         EXPECT_NEAR(wd.get(36), c.heading, 1e-5f) << c.hero_x << "," << c.hero_y;
     }
+    // Walking along a wander heading of 2.5, the hero a unit to its side
+    // pulls the heading by s / shy of the way to the direction away from him.
+    Wanderer wd;
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 40, 1);
+    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 42, 5);
+    wd.set(36, 2.5f);
+    wd.moby(kMe).rotation.z = w(2.5f);
+    wd.ctx.hero.position = point(119.0f, 121.0f, 8);
+    wd.step();
+    const Vec4 p = wd.at();
+    const float dx = p[0] - 119.0f, dy = p[1] - 121.0f, s = std::sqrt(dx * dx + dy * dy);
+    const float away = std::atan2(dy, dx), k = s / 3.0f;
+    EXPECT_NEAR(wd.get(36), wrap_angle(2.5f + k * wrap_angle(away - 2.5f)), 1e-5f);
+    EXPECT_GT(std::abs(wd.get(36) - 2.5f), 0.1f) << "the pull is felt";
 }
 
 TEST(CreatureWanderStep, OverTheVoidItIsSetToHeightZero) {
@@ -131,11 +148,34 @@ TEST(CreatureWanderStep, TheSettlingProbeStartsHalfAUnitUp) {
     EXPECT_EQ(wd.at()[2], 0.0f);
 }
 
-TEST(CreatureWanderStepDeathTest, AnEmptyTickRangeStops) {
-    Wanderer wd;
-    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, 10);
-    pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 46, 9);
-    EXPECT_DEATH(wd.step(), "rand_range: division by zero \\(break 7 on the PS2\\)");
+// The least and greatest turn lengths come from the level data. Every range
+// draws one generator step; an empty one (least = greatest + 1) takes the
+// least length instead of stopping, and a range the console reads as a
+// modulo by -1 gives its least length too.
+TEST(CreatureWanderStep, TheTurnLengthOverItsTickRange) {
+    struct Case {
+        int16_t least, most;
+        bool empty;
+    };
+    for (const Case& c : {Case{5, 9, false}, Case{5, 5, false}, Case{10, 9, true}, Case{0, -1, true},
+                          Case{-32768, 32767, false}, Case{32767, 32766, true}, Case{7, 5, false},
+                          Case{-4, -2, false}}) {
+        Wanderer wd;
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 44, static_cast<uint16_t>(c.least));
+        pvar_write_u16(wd.ctx.table, kMe, kWanderBlock + 46, static_cast<uint16_t>(c.most));
+        uint32_t model = wd.ctx.seed;
+        ps2_rand_signed(model, w(0.7853982f), w(2.6179938f));
+        const int32_t expected = c.empty ? (rand_next(model), c.least) : ps2_rand_range(model, c.least, c.most);
+        const uint32_t before = wd.ctx.seed;
+        wd.step();
+        EXPECT_EQ(steps_between(before, wd.ctx.seed), 2) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.ctx.seed, model) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.ticks(), static_cast<int16_t>(expected)) << c.least << ".." << c.most;
+        EXPECT_EQ(wd.turning(), 1) << c.least << ".." << c.most;
+    }
+}
+
+TEST(CreatureWanderStepDeathTest, AShortBlockStops) {
     Wanderer short_block;
     short_block.moby(kMe).pvars.resize(kWanderBlock + 41);
     EXPECT_DEATH(short_block.step(), "index out of bounds: the len is 49 but the index is 49");
