@@ -1647,6 +1647,9 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     StartStateFiles start;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
+    // The Roridev's hold pose lies on one item layer, so that a short hold is
+    // not taken for a throw.
+    start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water

@@ -94,6 +94,7 @@ void item_draw(HeroRecord& hero, ItemSelection& selection, const ItemTickInfo& t
         hero.attack_button_mask = kCircle;
     }
     e.class_flags = flags;
+    hero.held_item_layer_mode = flags;
     hero.held_item = std::move(m);
     hero.item_spring_bank = hero_item_spring_bank();
     e.attach_slots.clear();
@@ -283,7 +284,7 @@ void selection_switch(HeroRecord& hero, ItemSelection& selection, uint32_t& seed
     hero.back_fidget_timer = wrapping_cast<uint32_t>(ps2_rand_range(seed, 0, 40)) + 50;
     if (item_is_gun(e.next_item)) hero.item_select_countdown_a = 70;
     if (item_is_heavy_gun(e.next_item)) {
-        hero.held_item_layer_mode = 3;
+        e.hold_pose = 3;
         hero.item_select_countdown_b = 70;
     }
     if (hero.item_pose_active != 0) {

@@ -754,16 +754,16 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
-        0x233bc26f82c84c4full, 0xe36a07fbddbe86e5ull, 0x661f0dd6faaa4523ull, 0x811d23e7c7174e15ull,
-        0x42b98e94ae7515a0ull, 0xefd480c6adc1b23aull, 0x2f9126f3088a8027ull, 0xb6236fe3ec440c15ull,
-        0x32d917ec351ba90eull, 0x5d344a693d2382a1ull, 0x7dd731e08d3ca0d7ull, 0xf9566f8473061098ull,
-        0x905607c68ae8a76eull, 0x7a6c4612331a333eull, 0x11b34492e8d4fce9ull, 0xce8e07d077f86d42ull,
-        0x72ac71e808c06485ull, 0x24524bcb35f853bfull, 0xe4270a04e8e3d835ull, 0xa946abf4339b94dcull,
-        0xdf74ab535153c46cull, 0x85a6b92b09a2be85ull, 0x0c2f5dad695cdb71ull, 0x25fd9f08cbb65f29ull,
-        0x1613b948ad31e760ull, 0xdd927f88b9642524ull, 0x6f9878db0fc8dee8ull, 0x8fdbd5ea636c5b90ull,
-        0x82176c5609242cebull, 0xb454ec59de8b7f17ull, 0xe8944d39425d6fd8ull, 0xd452d22f9c4deaeeull,
-        0x7c6a0fac76fbadadull, 0xb945977ec3a66806ull, 0x9967ce2db3b022e5ull, 0x00b7e3cd020ff0f1ull,
-        0x15b84f615958ef76ull, 0x92c2e716dd7e1355ull, 0x95977a13431c3519ull, 0x16ec8b8b63285f5bull
+        0x424bc241f40581c9ull, 0xa41ba311d704bfcfull, 0xe7a31099949bd37dull, 0x260055d72c8d0b04ull,
+        0x03de57292166e3d8ull, 0x7f0d5c8de8fba380ull, 0x9f6176dcdec7ce27ull, 0xc356db4e66b184a6ull,
+        0xbf643584ff7f0006ull, 0x02d09a032d1bfe56ull, 0xdd804e754c608e51ull, 0x0f43d9d955fb3a78ull,
+        0xe7bc36b338f63c00ull, 0x6ea2c7044d19569dull, 0x2caf27e15005391bull, 0x1d1686eceacb793aull,
+        0xc2b282caea5fdc0cull, 0x6e768a7d85d1b9b6ull, 0x8919678b61a7b6cbull, 0x4c4c4b6a08df2f5cull,
+        0x27f9cf859236f665ull, 0xb6f1a3cbd6cde395ull, 0xffd9f73ef69cfe7cull, 0xcce7dea6b2b464ecull,
+        0xbab0f397b677d29bull, 0xbc4b9ec8feb5a2e3ull, 0x24a3dbdae1142921ull, 0xb27f4006f00e5f3dull,
+        0xbc16aa168b25c0ffull, 0x4bf9be202366cb12ull, 0x5630594326c12467ull, 0x8e5613d644b0d32eull,
+        0xf5f9dffcf4086941ull, 0xa55b516b7dbd2299ull, 0x40375e045c49634cull, 0xe09decd5e203e9b9ull,
+        0x371156d93c50b16dull, 0xd596578762124dcbull, 0x47eb29807b4abc5cull, 0x25476ee59c06c687ull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
@@ -71,6 +72,43 @@ TEST(ItemSpine, WhatIsDrawn) {
 // next, and the wrench is drawn two ticks after that.
 // The gloves' model hangs on the hand's composed rows as they are; every
 // other model takes them normalised and advances its own sequence.
+// The draw hands the slot's flags to the hero core as its layer mode; the
+// switch leaves them and sets the hand pose's variant for the heavy guns only.
+TEST(ItemSpine, TheDrawGivesTheLayerModeAndTheSwitchTheHoldPose) {
+    for (const auto& [item, flags] : {std::pair<uint32_t, uint8_t>{8, 0x11}, {15, 0x22}, {12, 0}}) {
+        ItemRig r;
+        r.hero.held_item_layer_mode = 0x7F;
+        r.selection.selected = item;
+        r.update();
+        ASSERT_EQ(r.hero.held_item_id, item);
+        EXPECT_EQ(r.hero.equipment.class_flags, flags) << item;
+        EXPECT_EQ(r.hero.held_item_layer_mode, flags) << item;
+        EXPECT_EQ(r.hero.equipment.hold_pose, 0) << item;
+    }
+    struct Case {
+        uint32_t next;
+        int16_t gun_timer, heavy_timer;
+        uint8_t hold_pose;
+    };
+    const Case cases[] = {
+        {15, 70, 0, 0}, {14, 70, 0, 0}, {18, 70, 0, 0}, {19, 70, 0, 0}, {22, 70, 0, 0}, {26, 70, 0, 0},
+        {9, 70, 70, 3}, {11, 70, 70, 3}, {13, 70, 70, 3}, {16, 70, 70, 3}, {23, 70, 70, 3},
+        {12, 0, 0, 0},  {10, 0, 0, 0},  {24, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_EQ(r.hero.held_item_layer_mode, 0x11);
+        r.selection.requested = c.next;
+        r.select();
+        ASSERT_EQ(r.hero.held_item_tag, 3u) << c.next;
+        EXPECT_EQ(r.hero.item_select_countdown_a, c.gun_timer) << c.next;
+        EXPECT_EQ(r.hero.item_select_countdown_b, c.heavy_timer) << c.next;
+        EXPECT_EQ(r.hero.equipment.hold_pose, c.hold_pose) << c.next;
+        EXPECT_EQ(r.hero.held_item_layer_mode, 0x11) << "the held model's flags stay: " << c.next;
+    }
+}
+
 TEST(ItemSpine, GlovesKeepTheHandsRowsAsTheyAre) {
     for (const uint32_t item : {10u, 17u, 20u, 25u, 15u, 11u}) {
         ItemRig r;

@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x1aa585b9dcb47849,
-     {0x16db3ea12c02cc96, 0xfae3c5cc4c97a34d, 0x72f69ad561089205, 0xc86b60515e19a115, 0xb567c7f0b6fdf732,
-      0x5f37bd6eaa5af09f}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0xc356da44804d27ad,
+     {0x16db3ea12c02cc96, 0xa19920ba069c5367, 0x5da3f82edb9689f3, 0xe8f060366247f5b4, 0x3554253c36ad4ebf,
+      0xf99d1bb88ae2fd09}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).
