@@ -41,8 +41,14 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.grind_segment = h.grind_path_position.index;
     c.grind_distance = camera_load(Ps2Float::from_host(h.grind_path_position.distance));
     c.level = h.level;
-    // The hero states keep no past-apex flag, jump timing, hold-pose camera
-    // byte or rail attachment yet: they read as 0.
+    // Past the apex: the jump motion's descent hold, set once the vertical
+    // speed drops below 0.001; the jump timing: the descent's frames to the
+    // predicted landing; the hold pose's byte: the hold-pose entry's release
+    // to idle, kept while the pose is in effect.
+    c.past_apex = h.jump_capsule_hold;
+    c.jump_timing = h.jump_variant;
+    c.hold_pose_camera = h.item_pose_release;
+    // The hero states keep no rail attachment yet: it reads as 0.
     return c;
 }
 
