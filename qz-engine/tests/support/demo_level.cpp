@@ -574,6 +574,7 @@ std::vector<uint8_t> wrench_class() {
             f.quats = {quat_about(2, 0.9f * std::sin(phase)), quat_about(2, 0.0f)};
             q.frames.push_back(f);
         }
+        q.flags = 255;  // no looping sound of its own
         spec.sequences.push_back(q);
     }
     spec.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
@@ -601,6 +602,7 @@ std::vector<uint8_t> roridev_class() {
             f.quats = {quat_about(2, 0.0f), quat_about(2, 0.0f)};
             q.frames.push_back(f);
         }
+        q.flags = 255;  // no looping sound of its own
         spec.sequences.push_back(q);
     }
     spec.joint_lists = {{{0, 1}, {}}};

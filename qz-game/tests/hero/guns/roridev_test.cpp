@@ -754,16 +754,16 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
-        0x424bc241f40581c9ull, 0xa41ba311d704bfcfull, 0xe7a31099949bd37dull, 0x260055d72c8d0b04ull,
-        0x03de57292166e3d8ull, 0x7f0d5c8de8fba380ull, 0x9f6176dcdec7ce27ull, 0xc356db4e66b184a6ull,
-        0xbf643584ff7f0006ull, 0x02d09a032d1bfe56ull, 0xdd804e754c608e51ull, 0x0f43d9d955fb3a78ull,
-        0xe7bc36b338f63c00ull, 0x6ea2c7044d19569dull, 0x2caf27e15005391bull, 0x1d1686eceacb793aull,
-        0xc2b282caea5fdc0cull, 0x6e768a7d85d1b9b6ull, 0x8919678b61a7b6cbull, 0x4c4c4b6a08df2f5cull,
-        0x27f9cf859236f665ull, 0xb6f1a3cbd6cde395ull, 0xffd9f73ef69cfe7cull, 0xcce7dea6b2b464ecull,
-        0xbab0f397b677d29bull, 0xbc4b9ec8feb5a2e3ull, 0x24a3dbdae1142921ull, 0xb27f4006f00e5f3dull,
-        0xbc16aa168b25c0ffull, 0x4bf9be202366cb12ull, 0x5630594326c12467ull, 0x8e5613d644b0d32eull,
-        0xf5f9dffcf4086941ull, 0xa55b516b7dbd2299ull, 0x40375e045c49634cull, 0xe09decd5e203e9b9ull,
-        0x371156d93c50b16dull, 0xd596578762124dcbull, 0x47eb29807b4abc5cull, 0x25476ee59c06c687ull
+        0x424bc241f40581c9ull, 0xa41ba311d704bfcfull, 0x37e73dab70b15cd7ull, 0xb35b1700886fa203ull,
+        0xbf75f2c2bb27aad1ull, 0x2f5302aa975034b8ull, 0x24b6934a0d4f1b20ull, 0xd83ace7ad1370edeull,
+        0xb401edf6a33228b9ull, 0x7faaeff4964e305full, 0x198778efbfeb946bull, 0xbbae35f0b371e98aull,
+        0xbde5de558c563844ull, 0x4c72437b9f41aacdull, 0x7ba88ead9a4e010aull, 0xad86bb330532220eull,
+        0x34024ec562b5799cull, 0x4c0a3f4ccc29b459ull, 0xe86293264fa321ceull, 0xbf99fcc10c6dae7aull,
+        0x5472dbbb3fde76e8ull, 0x768571c22c0b2547ull, 0xc963287ac8c4a49eull, 0x108fa02dcd934bb8ull,
+        0xc7e3a2c371dde3b6ull, 0xc763d30c6ed2f404ull, 0xd05c5374f5527848ull, 0xd283bd92df27053full,
+        0x6a7fcc3190db8c2eull, 0xd4b8060a83056a8full, 0x8b41e7b96f26b7c5ull, 0x197bfc8835c50fc9ull,
+        0xbcdb5ba721ab1194ull, 0xf7db23edb7e618a1ull, 0x40c7b53e924edbc4ull, 0x184e59762a9d46c1ull,
+        0x377eacc455d0d660ull, 0x0c7c54ff8eb49d0eull, 0xd78834be7d12a254ull, 0x570a99ffa72219f6ull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;

@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0xc356da44804d27ad,
-     {0x16db3ea12c02cc96, 0xa19920ba069c5367, 0x5da3f82edb9689f3, 0xe8f060366247f5b4, 0x3554253c36ad4ebf,
-      0xf99d1bb88ae2fd09}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0x1ad8ae61a7a536bb,
+     {0x16db3ea12c02cc96, 0xcfe6911769087e28, 0x9552b88123bfc3f0, 0x00ffdee25590b446, 0x89f64f122eb0a314,
+      0x8474ed10b0a96332}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).
