@@ -2190,7 +2190,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
 }
 
 // The seed word of a trace line.
-uint32_t seed_of(const TraceTick& t) {
+uint32_t trace_seed_of(const TraceTick& t) {
     const size_t at = t.line.find("| rng ");
     unsigned seed = 0;
     if (at != std::string::npos) std::sscanf(t.line.c_str() + at, "| rng %x", &seed);
@@ -2223,7 +2223,7 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         ASSERT_TRUE(n == 0 || n == 6) << ticks[k].line;
         if (n == 0) continue;
         shots.push_back(k);
-        EXPECT_NE(seed_of(ticks[k]), seed_of(ticks[k - 1])) << ticks[k].line;
+        EXPECT_NE(trace_seed_of(ticks[k]), trace_seed_of(ticks[k - 1])) << ticks[k].line;
         EXPECT_GT(parts_of(ticks[k]), parts_of(ticks[k - 1])) << "the sparks are drawn: " << ticks[k].line;
     }
     ASSERT_GE(shots.size(), 20u) << ticks.back().line;
