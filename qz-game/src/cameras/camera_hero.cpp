@@ -1,5 +1,6 @@
 #include "qz-game/src/cameras/camera_hero.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
@@ -12,7 +13,7 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.gravity = camera_load(h.gravity_direction);
     c.external_displacement = camera_load(h.external_displacement);
     c.platform_yaw = camera_load(h.extra_displacement.w);
-    for (size_t i = 0; i < 3; ++i) c.rows[i] = camera_load(h.rotation_matrix[i]);
+    for (size_t i = 0; i < 3; ++i) at(c.rows, i) = camera_load(at(h.rotation_matrix, i));
     c.last_move = camera_load(h.frame_displacement);
     c.heading = camera_load(h.rotation.z);
     c.state = h.state;
