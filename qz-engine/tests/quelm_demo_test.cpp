@@ -5,7 +5,8 @@
 // into the pool and swimming, dying in the pit and coming back; two runs
 // give the same lines, and the per-tick digests of a 600-tick run are
 // pinned. He wears his items on his joints, and given the Roridev he draws
-// it into his hand in place of the wrench. The follow camera stays behind him and turns under the right
+// it into his hand in place of the wrench and fires it with its muzzle
+// sparks. The follow camera stays behind him and turns under the right
 // stick, and draws him in the middle of the picture. Captures from a fixed
 // camera show the hero, the mobys, the terrain, the ties, the shrubs and
 // the sky, and change where he walked.
@@ -2187,7 +2188,65 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x93e66ada670fe459}, {1, 0xaa9995df3047d66e}, {40, 0xf1a484d51a3bbe79}, {80, 0xb524d779f569127f}};
+        {0, 0xc016bbffd2f08e1a}, {1, 0x985f38746378c004}, {40, 0x27db3e25c036a3dc}, {80, 0xf5d3c73fd839d1a1}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+// The seed word of a trace line.
+uint32_t trace_seed_of(const TraceTick& t) {
+    const size_t at = t.line.find("| rng ");
+    unsigned seed = 0;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, "| rng %x", &seed);
+    return seed;
+}
+
+// Given the Roridev the hero holds it; circle held from tick 60 to 200 fires
+// it. A shot is a tick of six muzzle spark requests (five about the aim, one
+// along it), every kRoridevFireTicks ticks while the button is held, the
+// seed stepping on each, and the sparks become live particles; there are
+// none before the press or after the release. The digests of the run are
+// pinned.
+TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) {
+    const std::map<std::string, std::string> env = {{"QZ_GIVE_ITEMS", std::to_string(D::kRoridevItem)},
+                                                    {"QZ_PLAY_SCRIPT", "60-200:press circle"}};
+    const ProgramRun run = play(260, env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find("game state: QZ_GIVE_ITEMS: items [15] owned ("), std::string::npos)
+        << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 250u) << run.out << run.err;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const auto hand = hand_of(ticks[k]);
+        ASSERT_TRUE(hand) << ticks[k].line;
+        EXPECT_EQ(hand->item, D::kRoridevItem) << "the Roridev in his hand: " << ticks[k].line;
+    }
+    std::vector<size_t> shots;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const int64_t n = hero_fx_requests_of(ticks[k]);
+        ASSERT_TRUE(n == 0 || n == 6) << ticks[k].line;
+        if (n == 0) continue;
+        shots.push_back(k);
+        EXPECT_NE(trace_seed_of(ticks[k]), trace_seed_of(ticks[k - 1])) << ticks[k].line;
+        EXPECT_GT(parts_of(ticks[k]), parts_of(ticks[k - 1])) << "the sparks are drawn: " << ticks[k].line;
+    }
+    ASSERT_GE(shots.size(), 20u) << ticks.back().line;
+    EXPECT_GE(shots.front(), 60u);
+    EXPECT_LT(shots.front(), 72u) << "the first shot soon after the press";
+    EXPECT_LE(shots.back(), 206u) << "none after the release";
+    for (size_t i = 1; i < shots.size(); ++i)
+        EXPECT_EQ(shots[i] - shots[i - 1], D::kRoridevFireTicks) << "shot " << i << ": " << ticks[shots[i]].line;
+    struct Pin {
+        uint64_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xc016bbffd2f08e1a},
+                        {60, 0x9d2b788c564a5742},
+                        {120, 0xae99456e96ccb12e},
+                        {180, 0x0ef0901e37cbfe29},
+                        {240, 0xfe1c612a866f7c29}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

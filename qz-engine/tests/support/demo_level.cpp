@@ -574,6 +574,7 @@ std::vector<uint8_t> wrench_class() {
             f.quats = {quat_about(2, 0.9f * std::sin(phase)), quat_about(2, 0.0f)};
             q.frames.push_back(f);
         }
+        q.flags = 255;  // no looping sound of its own
         spec.sequences.push_back(q);
     }
     spec.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
@@ -601,6 +602,7 @@ std::vector<uint8_t> roridev_class() {
             f.quats = {quat_about(2, 0.0f), quat_about(2, 0.0f)};
             q.frames.push_back(f);
         }
+        q.flags = 255;  // no looping sound of its own
         spec.sequences.push_back(q);
     }
     spec.joint_lists = {{{0, 1}, {}}};
@@ -1774,6 +1776,9 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     StartStateFiles start;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
+    // The Roridev's hold pose lies on one item layer, so that a short hold is
+    // not taken for a throw.
+    start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay());  // the lock's
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts

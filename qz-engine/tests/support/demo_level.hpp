@@ -59,7 +59,8 @@
 // - an ammo pickup beside the hero's way east that he collects as he
 //   passes;
 // - the Roridev's model among the gadget classes, named by its item
-//   definition, so the hero given the Roridev draws it into his hand;
+//   definition, so the hero given the Roridev draws it into his hand and
+//   fires it;
 // - the hero's ship parked south of the mobys at the level settings' ship
 //   spot, its class and texture from "global/spaceships/001.bin";
 // - the boot executable, the save template and the level overlays the start
@@ -333,10 +334,14 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 3> kPointLightColour = {100, 70, 30};  // per cent
     // The Roridev (item 15): its definition names its model, the level's
     // gadget class kRoridevModelClass, whose attach point 0 is the muzzle
-    // 0.5 units ahead of the grip. Given with QZ_GIVE_ITEMS=15 the hero
-    // draws it into his hand.
+    // 0.5 units ahead of the grip; its class flags kRoridevFlags lay its hold
+    // pose on one item layer. Given with QZ_GIVE_ITEMS=15 the hero draws it
+    // into his hand; while the attack button is held it fires every
+    // kRoridevFireTicks ticks, each shot with its muzzle sparks.
     static constexpr uint32_t kRoridevItem = 15;
     static constexpr uint16_t kRoridevModelClass = 73;
+    static constexpr uint8_t kRoridevFlags = 1;
+    static constexpr uint64_t kRoridevFireTicks = 6;
     // The sea (class 879, the sea kind "879 sea", whose routine the level's
     // class table names and the level-5 program in the folder holds too): a
     // liquid grid of 2 x 2 blocks of 7 x 7 squares of kSeaCellSize units

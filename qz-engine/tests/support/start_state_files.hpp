@@ -27,6 +27,9 @@ struct StartStateFiles {
     // The model class (o_class word) of an item's definition, by item; 0
     // for the others.
     std::map<uint32_t, uint32_t> model_classes;
+    // The class flags byte (byte 24) of an item's definition, by item; 0 for
+    // the others.
+    std::map<uint32_t, uint8_t> model_flags;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

@@ -1,5 +1,6 @@
 #include "qz-game/src/cameras/camera_hero.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
@@ -12,7 +13,7 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.gravity = camera_load(h.gravity_direction);
     c.external_displacement = camera_load(h.external_displacement);
     c.platform_yaw = camera_load(h.extra_displacement.w);
-    for (size_t i = 0; i < 3; ++i) c.rows[i] = camera_load(h.rotation_matrix[i]);
+    for (size_t i = 0; i < 3; ++i) at(c.rows, i) = camera_load(at(h.rotation_matrix, i));
     c.last_move = camera_load(h.frame_displacement);
     c.heading = camera_load(h.rotation.z);
     c.state = h.state;
@@ -41,8 +42,14 @@ CameraHero camera_hero_of(const HeroRecord& h) {
     c.grind_segment = h.grind_path_position.index;
     c.grind_distance = camera_load(Ps2Float::from_host(h.grind_path_position.distance));
     c.level = h.level;
-    // The hero states keep no past-apex flag, jump timing, hold-pose camera
-    // byte or rail attachment yet: they read as 0.
+    // Past the apex: the jump motion's descent hold, set once the vertical
+    // speed drops below 0.001; the jump timing: the descent's frames to the
+    // predicted landing; the hold pose's byte: the hold-pose entry's release
+    // to idle, kept while the pose is in effect.
+    c.past_apex = h.jump_capsule_hold;
+    c.jump_timing = h.jump_variant;
+    c.hold_pose_camera = h.item_pose_release;
+    // The hero states keep no rail attachment yet: it reads as 0.
     return c;
 }
 

@@ -660,6 +660,8 @@ struct HeroRecord {
     uint8_t item_stowed = 0;
     uint8_t attack_block = 0;
     uint8_t item_hidden_state = 0;
+    // The held model's slot flags, written at each draw: 0 lets a short hold
+    // pose end in a throw, 2 lays the pose on both item layers.
     uint8_t held_item_layer_mode = 0;
     // The equipment code's own fields.
     HeroEquipment equipment{};

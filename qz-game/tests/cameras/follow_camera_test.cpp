@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-game/src/cameras/camera_hero.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -285,6 +286,87 @@ TEST(MainCameraStep, VerticalModeTable) {
         if (k.want_apex != 0 && k.want_mode != 9) {
             EXPECT_EQ(c.main.apex_ticks, k.want_apex - 1) << int(k.mode);
         }
+    }
+}
+
+// What the vertical follow and the look read of the hero's jump and hold
+// pose: past the apex is his jump's descent hold (mode 7 goes back to 6
+// while it is clear, on to 1 when he falls with it set); the hold pose's
+// byte (the pose's release to idle) smooths the look point (its smoothing
+// count rises), except while grinding.
+TEST(MainCameraStep, TheHerosDescentAndHoldPoseBytes) {
+    struct Case {
+        const char* what;
+        int16_t descent_hold;
+        uint32_t kind;
+        uint8_t want_mode;
+    };
+    const Case cases[] = {
+        {"still rising", 0, 4, 6},
+        {"still rising, falling kind", 0, 2, 6},
+        {"past the apex, falling", 1, 2, 1},
+        {"past the apex, in the flip", 1, 4, 7},
+    };
+    // The apex countdown still running, so that mode 7 is not left by it.
+    for (const Case& k : cases) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        c.main.vertical_mode = 7;
+        c.main.apex_ticks = 20;
+        rig.hero.state = 11;
+        rig.hero.state_kind = k.kind;
+        rig.hero.airborne_frames = 5;
+        rig.hero.jump_capsule_hold = k.descent_hold;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.main.vertical_mode, k.want_mode) << k.what;
+    }
+    struct Hold {
+        uint8_t release;
+        uint32_t kind;
+        bool held;
+    };
+    for (const Hold& h : {Hold{1, 0, true}, Hold{0, 0, false}, Hold{1, 15, false}}) {
+        FctRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.state_kind = h.kind;
+        rig.hero.item_pose_release = h.release;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.main.smooth_look_ticks, h.held ? 1 : 0) << int(h.release) << " " << h.kind;
+    }
+}
+
+// The hero's bytes the cameras read, each from its hero field: the magnetic
+// ground, the ridden path (link 1 while he rides one), his descent hold,
+// his jump's frames to the landing and the hold pose's release byte.
+TEST(CameraHeroOf, TheHerosFlagsAndCounts) {
+    struct Case {
+        const char* what;
+        uint8_t magnet;
+        std::optional<uint64_t> path;
+        int16_t descent;
+        int32_t to_landing;
+        uint8_t release;
+    };
+    const Case cases[] = {
+        {"nothing set", 0, std::nullopt, 0, 0, 0},
+        {"on magnetic ground, riding path 0", 1, 0, 0, 0, 0},
+        {"riding path 7, past the apex, 12 frames to land, holding", 0, 7, 1, 12, 1},
+        {"other values", 2, 3, -1, -5, 2},
+    };
+    for (const Case& c : cases) {
+        HeroRecord h = hero_record_default();
+        h.magnet_ground = c.magnet;
+        h.grind_path = c.path;
+        h.jump_capsule_hold = c.descent;
+        h.jump_variant = c.to_landing;
+        h.item_pose_release = c.release;
+        const CameraHero v = camera_hero_of(h);
+        EXPECT_EQ(v.magnetic, c.magnet != 0) << c.what;
+        EXPECT_EQ(v.grind_link, c.path ? 1u : 0u) << c.what;
+        EXPECT_EQ(v.grind_path, c.path.value_or(0)) << c.what;
+        EXPECT_EQ(v.past_apex, c.descent) << c.what;
+        EXPECT_EQ(v.jump_timing, c.to_landing) << c.what;
+        EXPECT_EQ(v.hold_pose_camera, c.release) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -406,6 +407,40 @@ TEST(GameTickSteps, SpecialClassesAreGatheredNearTheEye) {
         run.play().tick.camera.view.second = {f(4), f(5), f(6)};
         run.rig->tick(run.play(), kReport);
         EXPECT_EQ(run.rig->state.near_position, (Ps2Vec{f(1), f(2), f(3), f(4)})) << cls;
+    }
+}
+
+// The special records come from the near list as it is given, in its order;
+// only without one (no list, or no state services) from the live rows at the
+// table's start.
+TEST(GameTickSteps, SpecialClassesFromTheNearListElseFromTheLiveRows) {
+    struct Case {
+        const char* what;
+        bool services;
+        std::optional<std::vector<uint64_t>> near;
+        std::vector<uint64_t> rows;  // the rows whose special record is asked for
+        bool live_rows;
+    };
+    const Case cases[] = {
+        {"the near list, in its order", true, std::vector<uint64_t>{2, 1}, {2, 1}, false},
+        {"an empty near list", true, std::vector<uint64_t>{}, {}, false},
+        {"no near list", true, std::nullopt, {0, 1, 2}, true},
+        {"no state services", false, std::vector<uint64_t>{2}, {0, 1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        TickRun run;
+        run.play().tick.mobys.records[1].class_id = 758;
+        run.rig->with_services = c.services;
+        run.rig->state.near = c.near;
+        run.rig->tick(run.play(), kReport);
+        Calls expected;
+        if (c.live_rows) expected.push_back(call("stages.live_rows"));
+        // The level's shared record comes with the state services.
+        for (const uint64_t row : c.rows) expected.push_back(call("stages.special", row, c.services));
+        Calls seen;
+        for (const std::string& line : run.rig->log.calls())
+            if (line.starts_with("stages.special(") || line.starts_with("stages.live_rows(")) seen.push_back(line);
+        EXPECT_THAT(seen, ::testing::ElementsAreArray(expected)) << c.what;
     }
 }
 

@@ -26,6 +26,8 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
           e.held_glow, e.slot_a, e.slot_b, e.grind_boots);
     d.add(e.swing_hit, e.wrench_hits, e.reach_grip, e.reach_end, e.prev_grip, e.prev_end, e.rebound_heading,
           e.reticles, e.reticles_tick);
+    // Added later: only when set, so that digests recorded before it stay valid.
+    if (e.hold_pose != 0) d.add(e.hold_pose);
     // Left out while untouched, so that digests recorded before they existed stay valid.
     if (!e.gadget_sound_queue.empty() || e.blaster != BlasterBlock{} || e.aim != HeroAimInputs{}) {
         const BlasterBlock& b = e.blaster;

@@ -255,7 +255,11 @@ struct HeroEquipment {
     uint8_t switch_mode = 0;
     uint8_t switch_delay = 0;
     uint32_t next_item = 0;
+    // The held model's slot flags (the hero core reads them as its layer
+    // mode: 0 none, 2 both hold layers) and the hand pose's variant (3 for
+    // the heavy guns).
     uint8_t class_flags = 0;
+    uint8_t hold_pose = 0;
     uint8_t drone_launch_pending = 0;
     uint8_t disguise_blocked = 0;  // the Zuvovuzaz may not be taken
     int32_t deferred_tick = 0;     // the tick of the pending deferred handler call

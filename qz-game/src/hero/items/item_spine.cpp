@@ -94,6 +94,7 @@ void item_draw(HeroRecord& hero, ItemSelection& selection, const ItemTickInfo& t
         hero.attack_button_mask = kCircle;
     }
     e.class_flags = flags;
+    hero.held_item_layer_mode = flags;
     hero.held_item = std::move(m);
     hero.item_spring_bank = hero_item_spring_bank();
     e.attach_slots.clear();
@@ -103,8 +104,13 @@ void item_draw(HeroRecord& hero, ItemSelection& selection, const ItemTickInfo& t
 
 // ---- Placement -------------------------------------------------------------------
 
-// One tick of the held model's sequence: the sound triggers it crosses.
-void held_model_sequence_tick(HeroRecord& hero, const ItemClassRecord& cls) {
+// One tick of the held model's sequence: the sound triggers it crosses, and
+// when it crosses none the sequence's own sound (255: none) on gadget loop 2,
+// started on a tick whose counter is a multiple of 4 and asked for again on
+// each such tick while it plays; a loop whose sound is no longer the
+// sequence's is stopped.
+void held_model_sequence_tick(HeroRecord& hero, const ItemClassRecord& cls, int32_t tick) {
+    HeroEquipment& e = hero.equipment;
     formats::MobyAnimState& a = hero.held_item->layer.anim;
     const formats::MobyAnimState before = a;
     const bool blending = before.current_sequence != before.target_sequence;
@@ -112,7 +118,26 @@ void held_model_sequence_tick(HeroRecord& hero, const ItemClassRecord& cls) {
     const bool blend_done = blending && a.current_sequence == a.target_sequence;
     if (blend_done) return;
     const formats::TriggerCrossing t = formats::anim_trigger_crossed(before, a, cls.pose);
-    if (t.crossed) hero.equipment.trigger_sounds.push_back(static_cast<int32_t>(t.trigger & 0xFFFFu));
+    if (t.crossed) {
+        e.trigger_sounds.push_back(static_cast<int32_t>(t.trigger & 0xFFFFu));
+        return;
+    }
+    constexpr uint64_t kLoop = 2;
+    const uint8_t s = formats::sequence_flag(cls.pose, a.target_sequence);
+    const bool fourth = tick % 4 == 0;
+    const GadgetSoundCommand start{5, 0, s, 4, kLoop, 0, 0};
+    if (e.gadget_loops[kLoop].active != 0) {
+        if (e.loop2_sound_playing != 0 && s != 255 && s == e.loop2_sound) {
+            if (fourth) e.gadget_sound_queue.push_back(start);
+        } else {
+            e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, kLoop, 0, 0, 0});
+            e.loop2_sound_playing = 0;
+        }
+    } else if (s != 255 && fourth) {
+        e.gadget_sound_queue.push_back(start);
+        e.loop2_sound_playing = 1;
+        e.loop2_sound = s;
+    }
 }
 
 void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick) {
@@ -130,12 +155,12 @@ void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, cons
     const ItemClassRecord* cls = model->class_record(hero.held_item->held_item_class);
     HeldItem& held = *hero.held_item;
     if (hero.equipment.model_thrown != 0) {
-        if (cls) held_model_sequence_tick(hero, *cls);
+        if (cls) held_model_sequence_tick(hero, *cls, tick.frame);
     } else if (item_is_glove(hero.held_item_id)) {
         held.held_item_position = translation;
         held.held_item_rows = {p[0], p[1], p[2]};
     } else {
-        if (cls) held_model_sequence_tick(hero, *cls);
+        if (cls) held_model_sequence_tick(hero, *cls, tick.frame);
         Ps2Mat34 rows{p[0], p[1], p[2]};
         formats::ps2_normalize_axes(rows);
         held.held_item_rows = rows;
@@ -293,7 +318,7 @@ void selection_switch(HeroRecord& hero, ItemSelection& selection, uint32_t& seed
     hero.back_fidget_timer = wrapping_cast<uint32_t>(ps2_rand_range(seed, 0, 40)) + 50;
     if (item_is_gun(e.next_item)) hero.item_select_countdown_a = 70;
     if (item_is_heavy_gun(e.next_item)) {
-        hero.held_item_layer_mode = 3;
+        e.hold_pose = 3;
         hero.item_select_countdown_b = 70;
     }
     if (hero.item_pose_active != 0) {

@@ -754,16 +754,16 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
-        0x233bc26f82c84c4full, 0xe36a07fbddbe86e5ull, 0x661f0dd6faaa4523ull, 0x811d23e7c7174e15ull,
-        0x42b98e94ae7515a0ull, 0xefd480c6adc1b23aull, 0x2f9126f3088a8027ull, 0xb6236fe3ec440c15ull,
-        0x32d917ec351ba90eull, 0x5d344a693d2382a1ull, 0x7dd731e08d3ca0d7ull, 0xf9566f8473061098ull,
-        0x905607c68ae8a76eull, 0x7a6c4612331a333eull, 0x11b34492e8d4fce9ull, 0xce8e07d077f86d42ull,
-        0x72ac71e808c06485ull, 0x24524bcb35f853bfull, 0xe4270a04e8e3d835ull, 0xa946abf4339b94dcull,
-        0xdf74ab535153c46cull, 0x85a6b92b09a2be85ull, 0x0c2f5dad695cdb71ull, 0x25fd9f08cbb65f29ull,
-        0x1613b948ad31e760ull, 0xdd927f88b9642524ull, 0x6f9878db0fc8dee8ull, 0x8fdbd5ea636c5b90ull,
-        0x82176c5609242cebull, 0xb454ec59de8b7f17ull, 0xe8944d39425d6fd8ull, 0xd452d22f9c4deaeeull,
-        0x7c6a0fac76fbadadull, 0xb945977ec3a66806ull, 0x9967ce2db3b022e5ull, 0x00b7e3cd020ff0f1ull,
-        0x15b84f615958ef76ull, 0x92c2e716dd7e1355ull, 0x95977a13431c3519ull, 0x16ec8b8b63285f5bull
+        0x424bc241f40581c9ull, 0xa41ba311d704bfcfull, 0x37e73dab70b15cd7ull, 0xb35b1700886fa203ull,
+        0xbf75f2c2bb27aad1ull, 0x2f5302aa975034b8ull, 0x24b6934a0d4f1b20ull, 0xd83ace7ad1370edeull,
+        0xb401edf6a33228b9ull, 0x7faaeff4964e305full, 0x198778efbfeb946bull, 0xbbae35f0b371e98aull,
+        0xbde5de558c563844ull, 0x4c72437b9f41aacdull, 0x7ba88ead9a4e010aull, 0xad86bb330532220eull,
+        0x34024ec562b5799cull, 0x4c0a3f4ccc29b459ull, 0xe86293264fa321ceull, 0xbf99fcc10c6dae7aull,
+        0x5472dbbb3fde76e8ull, 0x768571c22c0b2547ull, 0xc963287ac8c4a49eull, 0x108fa02dcd934bb8ull,
+        0xc7e3a2c371dde3b6ull, 0xc763d30c6ed2f404ull, 0xd05c5374f5527848ull, 0xd283bd92df27053full,
+        0x6a7fcc3190db8c2eull, 0xd4b8060a83056a8full, 0x8b41e7b96f26b7c5ull, 0x197bfc8835c50fc9ull,
+        0xbcdb5ba721ab1194ull, 0xf7db23edb7e618a1ull, 0x40c7b53e924edbc4ull, 0x184e59762a9d46c1ull,
+        0x377eacc455d0d660ull, 0x0c7c54ff8eb49d0eull, 0xd78834be7d12a254ull, 0x570a99ffa72219f6ull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;

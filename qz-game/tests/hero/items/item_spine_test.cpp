@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
@@ -71,6 +74,125 @@ TEST(ItemSpine, WhatIsDrawn) {
 // next, and the wrench is drawn two ticks after that.
 // The gloves' model hangs on the hand's composed rows as they are; every
 // other model takes them normalised and advances its own sequence.
+// The draw hands the slot's flags to the hero core as its layer mode; the
+// switch leaves them and sets the hand pose's variant for the heavy guns only.
+TEST(ItemSpine, TheDrawGivesTheLayerModeAndTheSwitchTheHoldPose) {
+    for (const auto& [item, flags] : {std::pair<uint32_t, uint8_t>{8, 0x11}, {15, 0x22}, {12, 0}}) {
+        ItemRig r;
+        r.hero.held_item_layer_mode = 0x7F;
+        r.selection.selected = item;
+        r.update();
+        ASSERT_EQ(r.hero.held_item_id, item);
+        EXPECT_EQ(r.hero.equipment.class_flags, flags) << item;
+        EXPECT_EQ(r.hero.held_item_layer_mode, flags) << item;
+        EXPECT_EQ(r.hero.equipment.hold_pose, 0) << item;
+    }
+    struct Case {
+        uint32_t next;
+        int16_t gun_timer, heavy_timer;
+        uint8_t hold_pose;
+    };
+    const Case cases[] = {
+        {15, 70, 0, 0}, {14, 70, 0, 0}, {18, 70, 0, 0}, {19, 70, 0, 0}, {22, 70, 0, 0}, {26, 70, 0, 0},
+        {9, 70, 70, 3}, {11, 70, 70, 3}, {13, 70, 70, 3}, {16, 70, 70, 3}, {23, 70, 70, 3},
+        {12, 0, 0, 0},  {10, 0, 0, 0},  {24, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_EQ(r.hero.held_item_layer_mode, 0x11);
+        r.selection.requested = c.next;
+        r.select();
+        ASSERT_EQ(r.hero.held_item_tag, 3u) << c.next;
+        EXPECT_EQ(r.hero.item_select_countdown_a, c.gun_timer) << c.next;
+        EXPECT_EQ(r.hero.item_select_countdown_b, c.heavy_timer) << c.next;
+        EXPECT_EQ(r.hero.equipment.hold_pose, c.hold_pose) << c.next;
+        EXPECT_EQ(r.hero.held_item_layer_mode, 0x11) << "the held model's flags stay: " << c.next;
+    }
+}
+
+// The held model's sequence sound on gadget loop 2: started on a tick whose
+// counter is a multiple of 4 when the loop is off; asked for again on such
+// ticks while it plays the sequence's sound; stopped once the loop's sound
+// is not the sequence's (another sound, none, or not marked playing).
+TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
+    struct Case {
+        const char* what;
+        bool active, playing;
+        int32_t stored;
+        uint8_t sound;
+        int32_t frame;
+        int16_t queued;  // the command's kind, -1 none
+        uint32_t playing_after;
+        int32_t stored_after;
+    };
+    const Case cases[] = {
+        {"off, no sound", false, false, 0, 255, 12, -1, 0, 0},
+        {"off, a sound on a fourth tick", false, false, 0, 7, 12, 5, 1, 7},
+        {"off, a sound between", false, false, 0, 7, 13, -1, 0, 0},
+        {"playing it, a fourth tick", true, true, 7, 7, 16, 5, 1, 7},
+        {"playing it, between", true, true, 7, 7, 15, -1, 1, 7},
+        {"playing another sound", true, true, 5, 7, 16, 6, 0, 5},
+        {"not marked playing", true, false, 7, 7, 16, 6, 0, 7},
+        {"the sequence has none", true, true, 255, 255, 16, 6, 0, 255},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+        for (ItemClassRecord& k : *classes)
+            if (k.class_id == 71)
+                for (auto& seq : k.pose.sequences) seq->header[17] = c.sound;
+        r.model.classes = classes;
+        r.frame = 1;
+        r.update();  // the wrench drawn, its sequence blending in
+        r.update();  // the blend done
+        ASSERT_TRUE(r.hero.held_item) << c.what;
+        HeroEquipment& e = r.hero.equipment;
+        e.gadget_loops[2].active = c.active ? 1 : 0;
+        e.loop2_sound_playing = c.playing ? 1 : 0;
+        e.loop2_sound = c.stored;
+        e.gadget_sound_queue.clear();
+        r.frame = c.frame;
+        r.update();
+        if (c.queued < 0) {
+            EXPECT_TRUE(e.gadget_sound_queue.empty()) << c.what;
+        } else if (c.queued == 5) {
+            EXPECT_EQ(e.gadget_sound_queue, (std::vector<GadgetSoundCommand>{{5, 0, c.sound, 4, 2, 0, 0}})) << c.what;
+        } else {
+            EXPECT_EQ(e.gadget_sound_queue, (std::vector<GadgetSoundCommand>{{6, 0, 0, 2, 0, 0, 0}})) << c.what;
+        }
+        EXPECT_EQ(e.loop2_sound_playing, c.playing_after) << c.what;
+        EXPECT_EQ(e.loop2_sound, c.stored_after) << c.what;
+    }
+}
+
+// The switch hold-back (mode 2) is kept only while the wrench or item 9 or
+// 23 is in hand.
+TEST(ItemSpine, TheSwitchHoldBackIsKeptForThreeItems) {
+    for (const auto& [item, kept] : {std::pair<uint32_t, bool>{8, true}, {9, true}, {23, true}, {15, false}}) {
+        ItemRig r;
+        r.hero.held_item_id = item;
+        r.hero.equipment.switch_mode = 2;
+        r.select();
+        EXPECT_EQ(r.hero.equipment.switch_mode, kept ? 2 : 0) << item;
+    }
+}
+
+// A landing jump attack strikes once at the stored point, radius 0.4.
+TEST(ItemSpine, TheJumpAttacksStrikeAtItsPoint) {
+    ItemRig r;
+    r.hero.wrench_slam_request = 1;
+    r.hero.wrench_slam.values = {rf(1), rf(2), rf(3), rf(4), rf(0.5f), rf(0.6f), rf(0.7f), rf(0)};
+    r.update();
+    EXPECT_EQ(r.hero.wrench_slam_request, 0u);
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const RecordingItemServices::Query& q = r.game.queries.front();
+    EXPECT_EQ(q.from, (Ps2Vec{rf(1), rf(2), rf(3), rf(4)}));
+    EXPECT_EQ(q.radius, rf(0.4f));
+    EXPECT_EQ(q.flags, 16u);
+    EXPECT_EQ(q.hit.direction, (Ps2Vec{rf(0.5f), rf(0.6f), rf(0.7f), rf(0)}));
+}
+
 TEST(ItemSpine, GlovesKeepTheHandsRowsAsTheyAre) {
     for (const uint32_t item : {10u, 17u, 20u, 25u, 15u, 11u}) {
         ItemRig r;

@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x1aa585b9dcb47849,
-     {0x16db3ea12c02cc96, 0xfae3c5cc4c97a34d, 0x72f69ad561089205, 0xc86b60515e19a115, 0xb567c7f0b6fdf732,
-      0x5f37bd6eaa5af09f}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0x1ad8ae61a7a536bb,
+     {0x16db3ea12c02cc96, 0xcfe6911769087e28, 0x9552b88123bfc3f0, 0x00ffdee25590b446, 0x89f64f122eb0a314,
+      0x8474ed10b0a96332}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).
