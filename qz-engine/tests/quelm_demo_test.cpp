@@ -1803,6 +1803,51 @@ TEST_F(QuelmDemoCapture, TheSeaIsDrawnHighOverTheLevelAndNothingWithQzSeaZero) {
     for (size_t c = 0; c < 2; ++c) EXPECT_GT(coloured[c], inside / 10) << (c == 0 ? "darker" : "lighter") << ": " << coloured[c] << " of " << inside;
 }
 
+// Frame 60 of the same view with the sea's grid drawn by the opaque "879
+// sea" (a plain frame draw of vertex alpha 128), by the "1260 liquid"
+// (vertex alpha 64, blended in display space) and not at all (QZ_SEA=0):
+// the half-blended grid changes the same pixels, only those, and each by
+// about half as much as the opaque one (its texture at two thirds of the
+// scale shows the same two colours in equal shares).
+TEST_F(QuelmDemoCapture, TheHalfBlendedLiquidChangesTheSkyHalfAsMuchAsTheOpaqueSea) {
+    const View view = {{64.0f, 24.0f, 30.0f}, {64.0f, 64.0f, D::kSeaHeight}};
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    const platform::PngPicture opaque = capture("opaque-sea.png", 60, view, env);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SEA"] = "0";
+    const platform::PngPicture off = capture("no-sea.png", 60, view, off_env);
+    data = dir / "half-blended";
+    write_demo_folder(data, true, DemoSeaKind::kHalfBlendedLiquid);
+    const platform::PngPicture half = capture("half-blended.png", 60, view, env);
+    ASSERT_FALSE(opaque.pixels.empty());
+    ASSERT_FALSE(off.pixels.empty());
+    ASSERT_FALSE(half.pixels.empty());
+    const auto distance = [](const Colour& a, const Colour& b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const float low = D::kSeaHeight - 0.25f, high = D::kSeaHeight + 0.25f;
+    size_t outside = 0, inside = 0, inside_changed = 0;
+    uint64_t opaque_change = 0, half_change = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour h = pixel_at(half, x, y), o = pixel_at(off, x, y);
+            if (h != o && !demo_sea_holds(view, low, -2.0f, x, y) && !demo_sea_holds(view, high, -2.0f, x, y))
+                ++outside;
+            if (!demo_sea_holds(view, low, 3.0f, x, y) || !demo_sea_holds(view, high, 3.0f, x, y)) continue;
+            ++inside;
+            inside_changed += h != o;
+            opaque_change += uint64_t(distance(pixel_at(opaque, x, y), o));
+            half_change += uint64_t(distance(h, o));
+        }
+    EXPECT_EQ(outside, 0u);
+    ASSERT_GT(inside, 5000u);
+    EXPECT_GT(inside_changed, inside * 9 / 10) << inside_changed << " of " << inside;
+    ASSERT_GT(opaque_change, uint64_t{inside} * 30) << "the opaque sea is drawn";
+    const double ratio = double(half_change) / double(opaque_change);
+    EXPECT_GT(ratio, 0.35) << half_change << " against " << opaque_change;
+    EXPECT_LT(ratio, 0.65) << half_change << " against " << opaque_change;
+}
+
 // The restart point of a trace line (none recorded yet: empty).
 std::optional<std::array<float, 3>> restart_of(const TraceTick& t) {
     const size_t at = t.line.find("| ckpt [");

@@ -288,6 +288,7 @@ TEST(SeaPool, TheFirstSetOnlyFromInsideCuboidZero) {
     // Offsets: pair B on the first set, the first phases, then the second.
     EXPECT_FLOAT_EQ(inside[0].buffers.uvs[1].x, 0.25f + 0.5f);
     EXPECT_FLOAT_EQ(inside[1].buffers.uvs[1].x, 0.25f + 0.1f);
+    EXPECT_FLOAT_EQ(inside[2].buffers.uvs[1].x, 0.25f + 0.3f);
     EXPECT_FLOAT_EQ(inside[2].buffers.uvs[1].y, 0.5f + 0.4f);
     EXPECT_FLOAT_EQ(inside[1].buffers.colours[0].w, 0x40 / 128.0f);
     EXPECT_FLOAT_EQ(inside[2].buffers.colours[0].w, 77 / 128.0f);
@@ -358,6 +359,13 @@ TEST(SeaPoolOverlay, LayersByTheInclusionTestAndTheAlphaScale) {
     EXPECT_EQ(items[3].texture, 42u);
     EXPECT_EQ(items[5].texture, 43u);
     EXPECT_FLOAT_EQ(items[5].buffers.positions[0].y, 2.0f);  // set C
+    // Without the payload's flag the first layer keeps its vertex alphas and
+    // its texture's own.
+    o.flag = false;
+    const auto kept = rig.build(SeaRecord{5, o, 12}, 12, {50, 0, 0}, 10.0f);
+    ASSERT_EQ(kept.size(), 6u);
+    EXPECT_FALSE(kept[0].opaque_texture);
+    EXPECT_FLOAT_EQ(kept[0].buffers.colours[0].w, 0x40 / 128.0f);
 }
 
 TEST(SeaGridSet, OneItemForTheGridsTheirCuboidsPass) {
@@ -373,6 +381,16 @@ TEST(SeaGridSet, OneItemForTheGridsTheirCuboidsPass) {
     EXPECT_EQ(items[0].buffers.vertex_count(), 124u);  // only grid 0's cuboid holds the eye
     EXPECT_EQ(items[0].fx_key, key);
     EXPECT_EQ(items[0].mode, -1);
+    // The set's fog record: near, far and near value from its three values,
+    // the far value from its last word.
+    LevelFog fog;
+    fog.near = set.values[0].to_host();
+    fog.far = set.values[1].to_host();
+    fog.near_value = set.values[2].to_host();
+    fog.far_value = std::bit_cast<float>(set.zero);
+    const FogUniform want = fog_uniform_from_level(fog);
+    EXPECT_EQ(items[0].fog.ramp, want.ramp);
+    EXPECT_EQ(items[0].fog.colour, want.colour);
     // The set's uv scale is 1/6.
     float six = 6.0f;
     std::memcpy(set.tables.data.data(), &six, 4);
@@ -444,6 +462,7 @@ TEST(SeaOcean, FloorWallAndRings) {
     EXPECT_EQ(items[2].mode, 1);
     // The near floor row: the near points 75 behind, 87 to each side, at the slot's height.
     EXPECT_FLOAT_EQ(items[0].buffers.positions[0].x, -87.0f);
+    EXPECT_FLOAT_EQ(items[0].buffers.positions[1].x, 87.0f);
     EXPECT_FLOAT_EQ(items[0].buffers.positions[0].z, 75.0f);  // game y -75 is render z 75
     EXPECT_FLOAT_EQ(items[0].buffers.positions[0].y, 2.0f);
     // Far row: 500 ahead, 750 to each side.

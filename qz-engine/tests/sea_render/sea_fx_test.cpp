@@ -163,6 +163,12 @@ TEST(SeaFxBankRead, EdgeCases) {
     past_end.index.resize(256 + 16);  // the table's second record passes the index's end
     SfxLevel no_table = sfx_level({{64, 64}});
     for (size_t k = 92; k < 96; ++k) no_table.header.raw[k] = 0;  // offset 0: no table
+    SfxLevel at_one = sfx_level({{64, 64}});  // the table moved to offset 1, the lowest that is read
+    const std::vector<uint8_t> record(at_one.index.begin() + 256, at_one.index.end());
+    at_one.index.assign(1, 0);
+    at_one.index.insert(at_one.index.end(), record.begin(), record.end());
+    at_one.header.raw[92] = 1;
+    at_one.header.raw[93] = 0;
     SfxLevel bank_short = sfx_level({{64, 64}});
     bank_short.header.blocks[0].size -= 1;  // the pixels run one byte past the block
     std::vector<Case> cases;
@@ -173,6 +179,7 @@ TEST(SeaFxBankRead, EdgeCases) {
                      {"sea: 1018 sea: FX frames 0..+1 are not all 64\u00d764: not drawn"}, 0});
     cases.push_back({"no table", no_table, {sfx_grid_record(4, FxAnimKey::of(0, 1, 1))},
                      {"sea: 327 liquid: FX frames 0..+1 are not all 64\u00d764: not drawn"}, 0});
+    cases.push_back({"a table at offset 1", at_one, {sfx_grid_record(4, FxAnimKey::of(0, 1, 1))}, {}, 1});
     cases.push_back({"picture past the bank", bank_short, {sfx_grid_record(5, FxAnimKey::of(0, 1, 1))},
                      {"sea: 1260 liquid: FX frames 0..+1 are not all 64\u00d764: not drawn"}, 0});
     cases.push_back({"first past the table", sfx_level({{64, 64}}), {sfx_grid_record(0, FxAnimKey::of(1, 1, 1))},

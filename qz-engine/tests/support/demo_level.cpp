@@ -841,6 +841,10 @@ constexpr uint32_t kDemoSeaReference = 0x316110;
 constexpr uint32_t kDemoSeaReferenceState = 0x211B20, kDemoSeaReferenceTables = 0x1CB380;
 constexpr uint32_t kDemoSeaState = 0x3C0000;   // the grid record; its block map and blocks follow
 constexpr uint32_t kDemoSeaTables = 0x3C1100;  // the strip order 256 bytes before, the uv table 16 after
+// The half-blended liquid's routine, after the lock's here, and its place
+// and state record's address in the level-14 program.
+constexpr uint32_t kDemoLiquidRoutine = 0x2BD160;
+constexpr uint32_t kDemoLiquidReference = 0x303370, kDemoLiquidReferenceState = 0x1E9C60;
 
 std::vector<uint32_t> demo_sea_routine(uint32_t state, uint32_t tables) {
     constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
@@ -851,6 +855,23 @@ std::vector<uint32_t> demo_sea_routine(uint32_t state, uint32_t tables) {
             ft::mips_addiu(5, 9, tables & 0xFFFF),
             kJrRa,
             kStackUp};
+}
+
+// The half-blended liquid's routine: the grid's state record alone (its
+// kind finds the grid module's tables through the sea's).
+std::vector<uint32_t> demo_liquid_routine(uint32_t state) {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, ft::mips_lui(8, ft::mips_hi_of(state)), ft::mips_addiu(4, 8, state & 0xFFFF), kJrRa,
+            kStackUp};
+}
+
+// The level-14 program: the half-blended liquid's class and routine.
+std::vector<uint8_t> demo_liquid_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kHalfBlendedLiquidClass, kDemoLiquidReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoLiquidReference, ft::word_bytes(demo_liquid_routine(kDemoLiquidReferenceState)), 1};
+    return ft::overlay_file(sections);
 }
 
 // The level-5 program: its class table names the sea's routine, its code
@@ -865,16 +886,18 @@ std::vector<uint8_t> demo_sea_reference_overlay() {
 }
 
 // The grid: its 64-byte record (origin, the surface's first height, the
-// squared draw radius, the square size, the squares along x and y, the
-// picture ticks at byte 51, the first block and the block map, the first
-// picture and the picture count), the map of its four blocks and the
-// blocks' vertex colours (grey, the texture as it is).
+// squared draw radius, the square size, the squares along x and y, a fog
+// record that fogs nothing (the value 255 at both ends, far beyond the
+// level), the picture ticks at byte 51, the first block and the block map,
+// the first picture and the picture count), the map of its four blocks and
+// the blocks' vertex colours (grey, the texture as it is).
 ft::OverlaySectionSpec demo_sea_grid() {
     constexpr uint32_t kBlocks = 4, kMapAt = 64, kBlocksAt = 128;
     formats::testing::ByteBuilder b(kBlocksAt + 512 * kBlocks);
     b.put_f32(0, D::kSeaGridOrigin[0]).put_f32(4, D::kSeaGridOrigin[1]).put_f32(8, D::kSeaHeight);
     b.put_f32(12, 1.0e6f).put_f32(16, D::kSeaCellSize).put_f32(20, D::kSeaCellSize);
     b.put_u32(24, D::kSeaGridCells | D::kSeaGridCells << 16);
+    b.put_f32(32, 1.0e6f).put_f32(36, 2.0e6f).put_f32(40, 255.0f).put_f32(44, 255.0f);
     b.put_u32(48, uint32_t{D::kSeaPictureTicks} << 24);
     b.put_u32(52, kDemoSeaState + kBlocksAt).put_u32(56, kDemoSeaState + kMapAt);
     b.put_u32(60, D::kSeaFirstPicture | uint32_t{D::kSeaPictures} << 16);
@@ -1104,7 +1127,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code() {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1123,18 +1146,24 @@ ft::OverlaySectionSpec demo_water_code() {
     for (uint32_t w : demo_sea_routine(kDemoSeaState, kDemoSeaTables)) words.at(sea++) = w;
     size_t lock = (kDemoLockRoutine - kDemoWaterCodeBase) / 4;
     for (uint32_t w : demo_lock_routine()) words.at(lock++) = w;
+    if (kind == DemoSeaKind::kHalfBlendedLiquid) {
+        size_t liquid = (kDemoLiquidRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_liquid_routine(kDemoSeaState)) words.at(liquid++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
 // The class table: the strip class's handler, the manager's class, the
 // particle emitter's class, whose routine is the level emitters' own, the
-// sea's and the lock's.
-ft::OverlaySectionSpec demo_water_class_table() {
-    const std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
-                                         D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
-                                         D::kEmitterClass, kDemoEmitterRoutine, 0,
-                                         D::kSeaClass, kDemoSeaRoutine, 0,
-                                         D::kLockClass, kDemoLockRoutine, 0};
+// sea's and the lock's (and in the half-blended folder the liquid's).
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind) {
+    std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
+                                   D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
+                                   D::kEmitterClass, kDemoEmitterRoutine, 0,
+                                   D::kSeaClass, kDemoSeaRoutine, 0,
+                                   D::kLockClass, kDemoLockRoutine, 0};
+    if (kind == DemoSeaKind::kHalfBlendedLiquid)
+        words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1263,20 +1292,20 @@ formats::ShapeRecord demo_water_cuboid() {
 
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
-void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index) {
+void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table());
-    place(6, demo_water_code());
+    place(3, demo_water_class_table(kind));
+    place(6, demo_water_code(kind));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1395,7 +1424,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light) {
     out.push_back(emitter);
     // The sea (spawn id 28, no block), updated wherever the view is.
     PlacedMoby sea;
-    sea.class_id = D::kSeaClass;
+    sea.class_id = kind == DemoSeaKind::kSea ? D::kSeaClass : D::kHalfBlendedLiquidClass;
     sea.scale = 1.0f;
     sea.position = D::kSeaSpot;
     sea.colour = {0x80, 0x80, 0x80};
@@ -1454,10 +1483,10 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-void edit_gameplay(ft::GameplayWriter& g, bool point_light) {
+void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind) {
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1683,7 +1712,7 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec(bool point_light) {
+SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1750,7 +1779,8 @@ SyntheticLevelSpec demo_spec(bool point_light) {
     spec.placed_mobys.push_back({int32_t(D::kEmitterClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
     // The sea's moby, which draws nothing of its own.
-    spec.placed_mobys.push_back({int32_t(D::kSeaClass), 0, 0, 0, 0, 0, -1, -1});
+    spec.placed_mobys.push_back(
+        {int32_t(kind == DemoSeaKind::kSea ? D::kSeaClass : D::kHalfBlendedLiquidClass), 0, 0, 0, 0, 0, -1, -1});
     // The point light's class, with no model; the blast glows of the
     // explosive crate are mobys of the same class, so the level without the
     // placed light keeps it.
@@ -1763,14 +1793,14 @@ SyntheticLevelSpec demo_spec(bool point_light) {
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
-    spec.edit_gameplay = [point_light](ft::GameplayWriter& g) { edit_gameplay(g, point_light); };
+    spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
     return spec;
 }
 
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light) {
-    write_first_game_folder(dir, {{1, demo_spec(point_light)}});
+void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
+    write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
@@ -1781,8 +1811,9 @@ void write_demo_folder(const fs::path& dir, bool point_light) {
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay());  // the lock's
+    if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3);       // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);

@@ -384,6 +384,13 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kWreckSpot = {150.0f, 86.0f, 22.0f};
     static constexpr float kWreckYaw = 3.1415927f;
     static constexpr int32_t kWreckLife = 600;
+    // The same grid as the liquid kind "1260 liquid" (class 1260, its
+    // routine also in the level-14 program of the folder), in the folder
+    // written with DemoSeaKind::kHalfBlendedLiquid: its kind draws it with
+    // vertex alpha kHalfBlendedLiquidAlpha, blended in display space, at a
+    // texture scale of two thirds, its surface held at kSeaHeight.
+    static constexpr uint16_t kHalfBlendedLiquidClass = 1260;
+    static constexpr uint8_t kHalfBlendedLiquidAlpha = 64;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -411,9 +418,16 @@ std::vector<DemoFace> demo_level_faces();
 // then the floor's west, east, south and north edges.
 std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 
+// The kind the sea moby takes: the opaque "879 sea", or the half-blended
+// "1260 liquid" over the same grid.
+enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
+
 // Writes the demo folder at `dir` (emptied first). Without `point_light`
 // the level lacks the pulsing point light (its last placed moby), and is
-// otherwise the same, for the captures that compare the two.
-void write_demo_folder(const std::filesystem::path& dir, bool point_light = true);
+// otherwise the same, for the captures that compare the two; with the
+// half-blended liquid, the sea's moby is of that class and the folder
+// holds its reference program, and the level is otherwise the same.
+void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
+                       DemoSeaKind sea = DemoSeaKind::kSea);
 
 }  // namespace qz::engine::test_support

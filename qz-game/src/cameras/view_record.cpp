@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
 
 namespace qz::game {
 
@@ -13,7 +14,7 @@ float negated(float v) { return std::bit_cast<float>(std::bit_cast<uint32_t>(v) 
 float secant(float t) { return host::sqrt_f32(t * t + 1.0f); }
 
 void put_word(std::array<uint8_t, 64>& out, size_t word, uint32_t bits) {
-    for (size_t i = 0; i < 4; ++i) out[word * 4 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) at(out, word * 4 + i) = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 }  // namespace

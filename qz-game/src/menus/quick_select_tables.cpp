@@ -136,10 +136,10 @@ std::optional<QuickSelectTables> quick_select_tables_new(const OverlayImage& ove
 std::vector<ItemDefinition> item_definitions_from_bytes(std::span<const uint8_t> bytes) {
     std::vector<ItemDefinition> out;
     const size_t size = formats::kItemDefinitionSize;
-    for (size_t at = 0; at + size <= bytes.size(); at += size) {
-        const auto r = bytes.subspan(at, size);
+    for (size_t offset = 0; offset + size <= bytes.size(); offset += size) {
+        const auto r = bytes.subspan(offset, size);
         ItemDefinition d;
-        for (size_t k = 0; k < 6; ++k) d.words[k] = qs_le32(r, 4 * k);
+        for (size_t k = 0; k < 6; ++k) at(d.words, k) = qs_le32(r, 4 * k);
         d.half56 = std::bit_cast<int16_t>(qs_le16(r, 56));
         d.half58 = std::bit_cast<int16_t>(qs_le16(r, 58));
         d.half64 = qs_le16(r, 64);

@@ -49,7 +49,9 @@ GoalEntry pause_goal_at(const PauseReader& r, uint32_t a, uint16_t text_id) {
     g.word_b = r.u32(a, 4);
     g.word_c = r.u16(a, 8);
     g.word_d = r.u32(a, 12);
-    g.flags = r.u16(a, 16);
+    // A 32-bit field of which the low half is kept: absent unless all four
+    // bytes are there (the last two are also word E).
+    g.flags = static_cast<uint16_t>(r.u32(a, 16) & 0xFFFFu);
     g.word_e = r.u16(a, 18);
     g.hint0 = r.u16(a, 20);
     g.hint0_again = g.hint0;

@@ -69,6 +69,11 @@ OverlayImage tables_overlay(uint32_t shift) {
     lists.u16(l + 0x4000 - 20, 77);
     lists.u16(l + 0x4000 - 4, 0x55);  // its flags, at +16
     lists.u16(l + 0x4000 - 2, 0x66);  // word E, the section's last two bytes
+    // Planet 7: a record whose 32-bit flags word runs two bytes past the end
+    // (its text id is planet 4's word A; its first two flag bytes planet 4's
+    // word E).
+    code.u32(0x1870F0 + shift + 28, l + 0x4000 - 18);
+    lists.u16(l + 0x4000 - 18, 88);
     // Markers: planet 0 three then the end flag; planet 1 seventy without
     // an end; planet 5 an end flag first.
     code.u32(0x187140 + shift, l + 0x200);
@@ -114,6 +119,10 @@ TEST(PauseTables, GoalsMarkersAndWordsWithOrWithoutAnAddressMap) {
         EXPECT_EQ(t.goals[4][0].word_e, 0x66) << "up to its last byte";
         EXPECT_EQ(t.goals[4][0].hint0, 0) << "the fields past it read 0";
         EXPECT_EQ(t.goals[4][0].word_k, 0u);
+        ASSERT_EQ(t.goals[7].size(), 1u);
+        EXPECT_EQ(t.goals[7][0].text_id, 88);
+        EXPECT_EQ(t.goals[7][0].flags, 0) << "a flags word cut by the section's end reads 0, not its first half";
+        EXPECT_EQ(t.goals[7][0].word_e, 0);
 
         ASSERT_EQ(t.map_markers[0].size(), 3u) << shift;
         const MapMarkerEntry m{0x3F800000, 0x40000000, 10, 10, 11, 1, {12, 13, 14, 15, 16, 17, 18}, 19, 0};

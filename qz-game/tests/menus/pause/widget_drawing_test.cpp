@@ -399,6 +399,7 @@ TEST(WrapMenuText, SplitsAtWordsDropsColourCodesAndStopsAtTheLimit) {
         {"ab\x03" "c", 16, 1000, {"ab\x03", "c"}, 32},  // a code at the edge itself is kept
         {"a\x09" "b\x03" "c", 100, 1000, {"ab\x03" "c"}, 16},
         {"a~b", 100, 1000, {"ab"}, 16},             // zero width: dropped
+        {"\x10" "a\x0f", 100, 1000, {"\x10" "a"}, 16},  // 16 is the lowest byte of a word, 15 a code
         {std::string("ab\0cd", 5), 100, 1000, {"ab"}, 16},
         {"", 100, 1000, {""}, 16},
         {"abcdef", 40, 16, {"", ""}, 32},           // one line allowed: the word never fits

@@ -168,7 +168,7 @@ HudText map_label_text(const HudData& source, const PauseMenu& menu, const MapMa
     if (i + 1 < t.size() && t[i + 1] == 'b') {
         const auto& words = menu.page_data.tables.words64;
         const size_t c = page_marker_counter(m);
-        with = std::to_string(c < words.size() ? words[c] : 0u);
+        with = std::to_string(c < words.size() ? at(words, c) : 0u);
         used = 2;
     } else {
         with = "error";

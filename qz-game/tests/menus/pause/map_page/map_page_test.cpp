@@ -232,9 +232,12 @@ TEST(MapMarkers, PlacesShownFlagsAndLabels) {
     for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].shown, shown[i]) << i;
 
     // Another planet: the tracked objects' stored places, its own transform.
-    m.page_data.tables.map_markers[8] = {map_page_test_marker(7, -1, 0), map_page_test_marker(130, -1, 0), map_page_test_marker(-10, -1, 0)};
+    m.page_data.tables.map_markers[8] = {map_page_test_marker(7, -1, 0), map_page_test_marker(130, -1, 0),
+                                         map_page_test_marker(-10, -1, 0), map_page_test_marker(120, -1, 0)};
     update_map_markers(m, progress, 8, false);
-    ASSERT_EQ(s.size(), 3u);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(map_page_fx(s[3].x), 0.0f) << "tracked object 120, the last, is placed";
+    EXPECT_EQ(map_page_fx(s[3].y), 1.0f);
     EXPECT_EQ(map_page_fx(s[0].x), (0.0f + 0.5f * 100.0f) / 512.0f);
     EXPECT_EQ(map_page_fx(s[0].y), (512.0f + -1.0f * 200.0f) / 512.0f);
     EXPECT_EQ(map_page_fx(s[0].z), 2.5f);
@@ -371,6 +374,18 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     EXPECT_EQ(q[1].cache_key, 7u | uint64_t{0x6d6170} << 40);
     EXPECT_EQ(q[1].corners, (std::array<MenuPoint, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
     EXPECT_EQ(q[1].uv[3], (MenuPoint{512, 512}));
+    // A box 300 wide keeps the 512-wide frame: both quads move by its x
+    // origin, (300 - 512) / 2 = -106.
+    {
+        PauseMenu narrow = m;
+        narrow.widgets[kMapPageWidget].box_width = 300;
+        MenuDrawList moved;
+        draw_map(narrow, kMapPageWidget, source, map_page_test_progress(), moved);
+        const auto nq = map_page_quads(moved);
+        ASSERT_EQ(nq.size(), 2u);
+        EXPECT_EQ(nq[0].corners, (std::array<MenuPoint, 4>{{{-107, 127}, {405, 127}, {-107, 639}, {405, 639}}}));
+        EXPECT_EQ(nq[1].corners, (std::array<MenuPoint, 4>{{{149, 255}, {661, 255}, {149, 767}, {661, 767}}}));
+    }
 
     // Scrolled 8/16 pixel: the background's right edge lies on a half.
     m.page_data.map_state.views[3].scroll_x = 8 << 15;
@@ -528,13 +543,15 @@ TEST(DrawMap, LabelsFillTheirCounterAndNarrowTheirBox) {
         uint16_t width;
         std::string shown;
         int32_t box_width;
+        uint16_t counter = 3;
     };
-    const Case cases[] = {{30, 40, "Go", 16},       {40, 200, "Got 42 now", 80}, {41, 200, "Got error now", 104},
-                          {42, 200, "end error", 72}, {43, 12, "a", 8}};
+    const Case cases[] = {{30, 40, "Go", 16},         {40, 200, "Got 42 now", 80}, {41, 200, "Got error now", 104},
+                          {42, 200, "end error", 72}, {43, 12, "a", 8},
+                          {40, 200, "Got 0 now", 72, 64}};  // a counter past the 64 words
     for (const Case& c : cases) {
         MapMarkerEntry e = map_page_drawn_marker(0.5f, 0.25f, 0x210);
         e.words_c_to_i[2] = c.text;
-        e.words_c_to_i[3] = 3;
+        e.words_c_to_i[3] = c.counter;
         e.words_c_to_i[4] = c.width;
         e.words_c_to_i[5] = 16;
         PauseMenu m = map_page_marker_menu({e});
