@@ -1033,7 +1033,8 @@ std::vector<uint8_t> demo_emitter_definition() {
 constexpr int32_t kDemoPointLightPvar = 15;
 constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 15);
 
-// The light's 128-byte block: no jitter, full weight, each channel held at
+// The light's 128-byte block: no jitter, a weight of 0 (as every light the
+// game makes leaves it, and which lights all the same), each channel held at
 // its kPointLightColour per cent (start, high and low alike, no rise or
 // fall), the radius from its low bound pulsing between the bounds by
 // kPointLightRadiusStep a tick, unlimited life; flags: the radius turns at
@@ -1041,7 +1042,7 @@ constexpr int32_t kDemoPointLightSpawnId = int32_t(D::kMobyCount + D::kBoltCount
 std::vector<uint8_t> demo_point_light_block() {
     std::vector<uint8_t> b(128, 0);
     const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
-    b[36] = 100;
+    b[36] = 0;  // the weight, per cent
     for (size_t c = 0; c < 3; ++c)
         for (size_t k = 0; k < 3; ++k) b[37 + 5 * c + k] = D::kPointLightColour[c];
     f(52, D::kPointLightRadiusLow), f(56, D::kPointLightRadiusHigh), f(60, D::kPointLightRadiusLow);
