@@ -769,6 +769,20 @@ TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
     for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
 }
 
+// The thruster effect object placed south of the start (class 167) is set
+// up by its class routine in the level's first moby pass: idle, its own
+// model hidden and raised half a unit above its place (54, 40, 20). The
+// plant beside it (class 724) keeps its place.
+TEST_F(QuelmDemo, TheThrusterEffectObjectStartsIdleHiddenAndRaised) {
+    const ProgramRun run = play(4, {{"QZ_MOBY_DUMP_AT", "0"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("dump: tick "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("class   167 state 0x01 mode 0x0001 coll false pos (54.00, 40.00, 20.50)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("class   724 state 0x00 mode 0x0000 coll false pos (63.00, 44.00, 20.00)"), std::string::npos)
+        << run.out;
+}
+
 // The same script twice gives the same trace, line for line; the digests of
 // the game's records after every 60th tick and the last are pinned.
 TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
@@ -783,10 +797,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xaf339a46ff56d1cdu},  {60, 0x4d884778c6a68940u},  {120, 0x4f5e72c7839db41du},
-                        {180, 0xbfbd09a1eee82df2u},  {240, 0x175733fa0654bf5du},  {300, 0x450c136f9b9a32b7u},
-                        {360, 0x3dba87f2ccdee3f7u},  {420, 0x151ad9f445bce3abu},  {480, 0xb5c6d68eca98ddd4u},
-                        {540, 0x03baf90d0622c6f1u},  {599, 0xcbb03d8b09a92c4fu}};
+    const Pin pins[] = {{0, 0xb4a805e874ee869eu},  {60, 0x416d4043b56f3307u},  {120, 0x838cd48b84fbc4f3u},
+                        {180, 0x8e778ed49dda560du},  {240, 0x67189851ff3a393au},  {300, 0x61f1cc93a59ebf3eu},
+                        {360, 0x232ed0d913c169ebu},  {420, 0x127e9f18a0d797c4u},  {480, 0x9a3111508e4115c6u},
+                        {540, 0x29ea986003cc0e96u},  {599, 0xd979202e36db6e88u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -1085,7 +1099,7 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
 
 // Each placed moby shows its texture's colour where it stands, except, in
 // play, the health pickup (class 806): it hides its own model, its orb being
-// particles.
+// particles; and the thruster effect object (class 167), never drawn itself.
 void expect_mobys(const platform::PngPicture& picture, bool in_play) {
     ASSERT_FALSE(picture.pixels.empty());
     for (size_t k = 0; k < D::kMobyCount; ++k) {
@@ -1093,6 +1107,8 @@ void expect_mobys(const platform::PngPicture& picture, bool in_play) {
         const size_t shown = count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]);
         if (in_play && D::kMobyClasses[k] == 806)
             EXPECT_EQ(shown, 0u) << "the health pickup's own model is not drawn";
+        else if (in_play && D::kMobyClasses[k] == 167)
+            EXPECT_EQ(shown, 0u) << "nor the thruster effect object's";
         else
             EXPECT_GE(shown, 20u) << "moby " << k << " of class " << D::kMobyClasses[k];
     }
@@ -2181,7 +2197,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc016bbffd2f08e1a}, {1, 0x7b455cbc23888b90}, {40, 0x0ea4a3630a581de4}, {80, 0x8dea7756603780f7}};
+        {0, 0xd6fef76e858b1699}, {1, 0x2fc1e465e8a4532c}, {40, 0x9c1a77fc77967d92}, {80, 0x959695f283579ff6}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
