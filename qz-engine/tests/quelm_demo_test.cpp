@@ -772,6 +772,20 @@ TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
     for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
 }
 
+// The thruster effect object placed south of the start (class 167) is set
+// up by its class routine in the level's first moby pass: idle, its own
+// model hidden and raised half a unit above its place (54, 40, 20). The
+// plant beside it (class 724) keeps its place.
+TEST_F(QuelmDemo, TheThrusterEffectObjectStartsIdleHiddenAndRaised) {
+    const ProgramRun run = play(4, {{"QZ_MOBY_DUMP_AT", "0"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("dump: tick "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("class   167 state 0x01 mode 0x0001 coll false pos (54.00, 40.00, 20.50)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("class   724 state 0x00 mode 0x0000 coll false pos (63.00, 44.00, 20.00)"), std::string::npos)
+        << run.out;
+}
+
 // The same script twice gives the same trace, line for line; the digests of
 // the game's records after every 60th tick and the last are pinned.
 TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
@@ -1092,7 +1106,7 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
 
 // Each placed moby shows its texture's colour where it stands, except, in
 // play, the health pickup (class 806): it hides its own model, its orb being
-// particles.
+// particles; and the thruster effect object (class 167), never drawn itself.
 void expect_mobys(const platform::PngPicture& picture, bool in_play) {
     ASSERT_FALSE(picture.pixels.empty());
     for (size_t k = 0; k < D::kMobyCount; ++k) {
@@ -1100,6 +1114,8 @@ void expect_mobys(const platform::PngPicture& picture, bool in_play) {
         const size_t shown = count_in(picture, kMainView.box(m, 1.0f, m[2], m[2] + 2.0f), D::kMobyColours[k]);
         if (in_play && D::kMobyClasses[k] == 806)
             EXPECT_EQ(shown, 0u) << "the health pickup's own model is not drawn";
+        else if (in_play && D::kMobyClasses[k] == 167)
+            EXPECT_EQ(shown, 0u) << "nor the thruster effect object's";
         else
             EXPECT_GE(shown, 20u) << "moby " << k << " of class " << D::kMobyClasses[k];
     }

@@ -138,6 +138,13 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.rate_bolts, s.rate_frames, s.bolt_bonus, s.times_completed, s.level_bolts, s.bolts_picked_up,
               s.group_unlisted, s.wide_reach);
     if (s.crate_sound_frame != 0 || s.crate_burst_frame != 0) d.add(s.crate_sound_frame, s.crate_burst_frame);
+    // The item events and the dispensers' records, left out while untouched.
+    if (!s.item_events.empty() || !s.item_texts.empty()) {
+        d.add(static_cast<uint64_t>(s.item_events.size()));
+        for (const ItemEvent& e : s.item_events) d.add(e.code, e.item);
+        d.add(s.item_texts);
+    }
+    if (!s.dispenser_takes.empty() || s.dispenser_serial != 0) d.add(s.dispenser_takes, s.dispenser_serial);
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);
@@ -199,6 +206,7 @@ void digest_fields(Digest& d, const GameState& s) {
         const HeroSnapshot& h = s.hero_snapshot_cache->second;
         d.add(s.hero_snapshot_cache->first, h.state_word, h.posed, h.pose_position, h.pose_heading, h.overrides,
               h.mode_word, h.flag_word, h.pose_mark);
+        if (h.override_pair != std::array<uint32_t, 2>{}) d.add(h.override_pair);
     }
     // What the moby run and the moby services leave for the engine.
     d.add(s.blob_shadows.frame_key, s.blob_shadows.entries, s.static_shown, s.static_frame, s.static_quads,

@@ -704,6 +704,14 @@ struct MissionFlags {
 };
 
 // The timed HUD text: a new serial raises text `text_id` for `frames` frames.
+// An item event: the code (262 the helmet collected, 257 a collectible) and
+// the item it names.
+struct ItemEvent {
+    uint16_t code = 0;
+    uint64_t item = 0;
+    friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
+};
+
 struct TimedText {
     uint32_t serial = 0;
     uint32_t text_id = 0;
@@ -866,6 +874,15 @@ struct GameState {
     // The gold bolt's pick-up: the text it raises, the lock held while its
     // scene plays, and the option that marks the bolt (flag 0x8000) for it.
     TimedText timed_text;
+    // The text shown when an item is obtained, by item id (-1 none), and the
+    // item events class code raises when it hands over an item.
+    std::vector<int32_t> item_texts;
+    std::vector<ItemEvent> item_events;
+    // The dispensers: per level, the takes recorded for each, a nibble a
+    // dispenser (the high one for an even serial), and the serial the next
+    // one arming takes.
+    std::vector<std::array<uint8_t, 16>> dispenser_takes;
+    uint8_t dispenser_serial = 0;
     uint8_t scene_lock = 0;
     uint8_t pickup_option = 0;
     // The health pickups: the hero's health ceiling, the cheat bytes (byte 6:

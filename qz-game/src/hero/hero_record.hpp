@@ -282,6 +282,17 @@ struct HeroRecord {
     Ps2Float ledge_follow_height{};
     uint32_t ledge_flags = 0;
     uint8_t wall_jumped = 0;
+    // Read by level objects, written by no hero step yet: the two ledge bytes
+    // and the ledge height the thruster effect compares in the ledge climb,
+    // the alternative point with its link (-2 none) and kind that the
+    // dispenser takes for the hero's place, and the alternate-item byte.
+    uint8_t ledge_a = 0;
+    uint8_t ledge_b = 0;
+    int32_t ledge_height = 0;
+    Ps2Vec alt_point{};
+    int64_t alt_link = -2;
+    uint32_t alt_kind = 0;
+    uint8_t alternate_item = 0;
 
     // Hit source, event lists and requests.
     std::optional<HitRecord> last_hit;

@@ -82,6 +82,8 @@ struct HeroSnapshot {
     uint64_t hud_sprite_key = 0;
     SnapshotSprite hud_sprite{};
     HeroCurrents currents{};  // the hero record's, as the currents leave them
+    // Written by class code that hands the hero an item (the helmet: 1, 7).
+    std::array<uint32_t, 2> override_pair{};
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

@@ -430,6 +430,9 @@ public:
     virtual bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) = 0;
     // The per-frame particle bookkeeping run after the mobys' update steps.
     virtual void particles_moby_step(ServicesContext& ctx) = 0;
+    // The thruster effect object's particles (class 167), run every tick of
+    // its active phase; it sets the object's effect-started word.
+    virtual void infobot_effect(ServicesContext& ctx, uint64_t slot) = 0;
 };
 
 // The particle subsystem's routines as the game runs them: the pool's slots,
@@ -503,6 +506,9 @@ public:
     // The falling blob (type64.cpp).
     bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) override;
     void particles_moby_step(ServicesContext& ctx) override;
+    // StandIn (infobot_effect_stand_in.cpp): the thruster effect's particles
+    // are not built yet; it does nothing, so effect-started stays 0.
+    void infobot_effect(ServicesContext& ctx, uint64_t slot) override;
 };
 
 }  // namespace qz::game

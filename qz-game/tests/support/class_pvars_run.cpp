@@ -23,6 +23,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
+#include "qz-game/src/moby_update/classes/infobot.hpp"
+#include "qz-game/src/moby_update/classes/small_props.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
@@ -60,7 +62,8 @@ enum class PvarsKind : uint8_t {
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
-    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
+    Helmet
 };
 
 struct PvarsSlot {
@@ -69,7 +72,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 44> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 50> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -114,6 +117,12 @@ constexpr std::array<PvarsSlot, 44> kPvarsSlots{{
     {PvarsKind::Pose656, {kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class}},
     {PvarsKind::Pose675, {kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class}},
     {PvarsKind::Pose732, {kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class}},
+    {PvarsKind::Infobot, {kInfobotClass, kInfobotClass, kInfobotClass, kInfobotClass}},
+    {PvarsKind::Foliage, {724, 725, 724, 725}},
+    {PvarsKind::SwingArm, {kSwingArmClass, kSwingArmClass, kSwingArmClass, kSwingArmClass}},
+    {PvarsKind::Marker, {kGroundMarkerClass, kGroundMarkerClass, kGroundMarkerClass, kGroundMarkerClass}},
+    {PvarsKind::Dispenser, {kDispenserClass, kDispenserClass, kDispenserClass, kDispenserClass}},
+    {PvarsKind::Helmet, {kHelmetClass, kHelmetClass, kHelmetClass, kHelmetClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -147,6 +156,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
+        case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
+        case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
+        case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
+        case PvarsKind::Helmet: return around(helmet_pvar::kBlock);
         default: return byte;
     }
 }
@@ -201,6 +214,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Pose656: pose_cycler_656_update(ctx, slot); return;
         case PvarsKind::Pose675: pose_cycler_675_update(ctx, slot); return;
         case PvarsKind::Pose732: pose_cycler_732_update(ctx, slot); return;
+        case PvarsKind::Infobot: infobot_update(ctx, slot); return;
+        case PvarsKind::Foliage: foliage_update(ctx, slot); return;
+        case PvarsKind::SwingArm: swing_arm_update(ctx, slot); return;
+        case PvarsKind::Marker: ground_marker_update(ctx, slot); return;
+        case PvarsKind::Dispenser: dispenser_update(ctx, slot); return;
+        case PvarsKind::Helmet: helmet_update(ctx, slot); return;
     }
 }
 
@@ -313,6 +332,16 @@ void pvars_wander_ranges(MobyArray& table, uint64_t slot) {
     pvar_write_u32(table, slot, wp::kTo, pvar_read_u32(table, slot, wp::kTo) % 4u);
 }
 
+// The dispenser takes 5 units a recorded take from its amount: an amount
+// within 75 of the lowest word would overflow, so the fuzzed amount is kept
+// off those.
+void pvars_dispenser_amount(MobyArray& table, uint64_t slot) {
+    namespace dp = dispenser_pvar;
+    if (table.records[slot].pvars.size() < dp::kBlock) return;
+    if (static_cast<int32_t>(pvar_read_u32(table, slot, dp::kAmount)) < -2147483000)
+        pvar_write_u32(table, slot, dp::kAmount, 0);
+}
+
 }  // namespace
 
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
@@ -368,6 +397,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
+        if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
     }
 
     ClassPvarsOutcome out;
@@ -382,6 +412,24 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         hero.prev_state = hero.state;
         hero.state = in.u8() % 20;
         hero.phase_frames = in.u8() % 5;
+        // The thruster pack's states and fields, and the dispensers' takes.
+        const uint32_t pack_states[] = {8, 11, 16, 28, 34, 129};
+        if (in.u8() < 128) hero.state = pack_states[in.u8() % 6];
+        hero.state_frames = in.u8() % 48;
+        hero.pack_channel_state = in.u8() < 224 ? 2 : 0;
+        hero.pack_item = in.u8() < 224 ? 3 : 2;
+        hero.pack_busy = in.u8() < 32 ? 1 : 0;
+        hero.ledge_a = in.u8() % 2;
+        hero.ledge_height = in.u8() % 20;
+        hero.stomp_descending = in.u8() % 2;
+        hero.alt_link = in.u8() < 64 ? 0 : -2;
+        hero.alt_kind = 27;
+        hero.alt_point = hero.position;
+        if (t == 0) {
+            std::array<uint8_t, 16> takes{};
+            for (uint8_t& byte : takes) byte = in.u8();
+            b.level.game.dispenser_takes.assign(2, takes);
+        }
         if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {

@@ -5,8 +5,8 @@
 // and its remains, the pyro glow, the group releaser, the fire field and its
 // manager, the burning wreck, the cut-scene effects, the flow current) and
 // of the toad, sand shark, sand nest, ring lock, burning fragment, scene
-// effects, water current, path glider, help, wandering light, drip, slider
-// and pose cycler units, their blocks, states, class shapes, the level's
+// effects, water current, path glider, help, wandering light, drip, slider,
+// pose cycler and helmet units, the thruster effect and the small props, their blocks, states, class shapes, the level's
 // cuboids, splines and region lists and a playing scene taken from the
 // input, run for 16 ticks with the hero moved by the input. Shared by the
 // fuzz target and the unit test that replays generated inputs through it.

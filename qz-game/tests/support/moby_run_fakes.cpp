@@ -197,6 +197,11 @@ bool RecordingParticles::particle_type74_spawn(ParticleSystem& ps, uint32_t& see
 
 void RecordingParticles::particles_moby_step(ServicesContext& ctx) { add("particles_moby_step", ctx.frame); }
 
+void RecordingParticles::infobot_effect(ServicesContext&, uint64_t slot) {
+    infobot_effects.push_back(slot);
+    add("infobot_effect", slot);
+}
+
 // ---- Sound -------------------------------------------------------------------
 
 int32_t RecordingSound::play_event(const MobyEvent& event, uint32_t&) {

@@ -113,6 +113,7 @@ struct RecordingParticles final : ParticleRoutines {
     };
     std::vector<Type62Spawn> type62;      // the type-62 requests handed over (one step each when placed)
     std::vector<Type64Record> type64;     // the type-64 records handed over
+    std::vector<uint64_t> infobot_effects;  // the slots whose thruster effect ran
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
@@ -157,6 +158,7 @@ struct RecordingParticles final : ParticleRoutines {
                                                     uint32_t colour, uint8_t phase,
                                                     const std::array<int32_t, 4>& ints) override;
     void particles_moby_step(ServicesContext& ctx) override;
+    void infobot_effect(ServicesContext& ctx, uint64_t slot) override;
 
 private:
     bool spawn(ParticleSystem& ps, uint8_t type);

@@ -13,7 +13,7 @@ struct ServicesContext;
 // Common classes: pickups, props and hazards.
 void bolt_update(ServicesContext& ctx, uint64_t slot);  // kind 0
 void crate_update(ServicesContext& ctx, uint64_t slot);  // kind 1
-void class724_update(ServicesContext& ctx, uint64_t slot);  // kind 2
+void foliage_update(ServicesContext& ctx, uint64_t slot);  // kind 2 (small_props.hpp)
 void debris_chunk_update(ServicesContext& ctx, uint64_t slot);  // kind 6 (debris.hpp)
 void flash_update(ServicesContext& ctx, uint64_t slot);  // kind 7 (effect_mobys.hpp)
 void checkpoint_volume_update(ServicesContext& ctx, uint64_t slot);  // kind 9 (checkpoint.hpp)
@@ -33,23 +33,23 @@ void lift_update(ServicesContext& ctx, uint64_t slot);  // kind 34 (props.hpp)
 void sliding_door_update(ServicesContext& ctx, uint64_t slot);  // kind 35 (props.hpp)
 void shootable_update(ServicesContext& ctx, uint64_t slot);  // kind 36 (props.hpp)
 void collapse_update(ServicesContext& ctx, uint64_t slot);  // kind 37 (props.hpp)
-void class1007_update(ServicesContext& ctx, uint64_t slot);  // kind 38
+void ground_marker_update(ServicesContext& ctx, uint64_t slot);  // kind 38 (small_props.hpp)
 void pile_update(ServicesContext& ctx, uint64_t slot);  // kind 42 (pile.hpp)
 void remains_update(ServicesContext& ctx, uint64_t slot);  // kind 43 (pile.hpp)
-void class746_update(ServicesContext& ctx, uint64_t slot);  // kind 47
+void swing_arm_update(ServicesContext& ctx, uint64_t slot);  // kind 47 (small_props.hpp)
 void cutscene_fx_update(ServicesContext& ctx, uint64_t slot);  // kind 48 (cutscene_fx.hpp)
 void ammo_pickups_update(ServicesContext& ctx, uint64_t slot);  // kind 49 (pickup.hpp)
 void pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 50 (pickup.hpp)
 void puff_update(ServicesContext& ctx, uint64_t slot);  // kind 51 (effect_mobys.hpp)
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
 void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54 (pyro_glow.hpp)
-void class605_update(ServicesContext& ctx, uint64_t slot);  // kind 55
+void dispenser_update(ServicesContext& ctx, uint64_t slot);  // kind 55 (small_props.hpp)
 void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
 void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
 void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (activation_zone.hpp)
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
-void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66
+void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66 (infobot.hpp)
 void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
 void falling_flake_update(ServicesContext& ctx, uint64_t slot);  // kind 68 (debris.hpp)
 void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72

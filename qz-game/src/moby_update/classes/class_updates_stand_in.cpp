@@ -8,18 +8,13 @@
 
 namespace qz::game {
 
-void class724_update(ServicesContext&, uint64_t) {}
 void class280_update(ServicesContext&, uint64_t) {}
 void class641_update(ServicesContext&, uint64_t) {}
 void class665_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
-void class1007_update(ServicesContext&, uint64_t) {}
-void class746_update(ServicesContext&, uint64_t) {}
-void class605_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
 void class172_update(ServicesContext&, uint64_t) {}
 void props_update(ServicesContext&, uint64_t) {}
-void infobot_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}

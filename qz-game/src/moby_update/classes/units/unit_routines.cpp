@@ -46,6 +46,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U32 help", &vuduza_help_update},
     BuiltUnit{"U88 1504", &wandering_light_update},
     BuiltUnit{"787 drip", &drip_update},
+    BuiltUnit{"U321 1290", &helmet_update},
     BuiltUnit{"U107", &vazera_slider_forward_update},
     BuiltUnit{"U108", &vazera_slider_back_update},
     BuiltUnit{"U99 656", &pose_cycler_656_update},
