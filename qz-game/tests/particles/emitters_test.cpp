@@ -171,6 +171,36 @@ TEST(EmitterStep, AViewInModeOneLetsOnlyANearEmitterRun) {
     EXPECT_EQ(made, std::vector<uint32_t>{0u}) << "behind and far emitters are skipped";
 }
 
+// The edges of the mode-1 test on the view axis: the sphere of radius 20
+// keeps an emitter up to 20 units behind the eye, and its nearest point
+// must lie within 240 units ahead, so the emitter itself within 260 (the
+// routine's far limit: 240 units ahead of the eye, 245,760 view units).
+TEST(EmitterStep, ModeOneEdgesOfTheSphereBehindAndAhead) {
+    const ViewRecord view = view_frustum_record({95.0f, 100.0f, 20.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+                                                {0.0f, 0.0f, 1.0f}, 0.63f, 0.48f);
+    struct Case {
+        float x;
+        bool runs;
+    };
+    const Case cases[] = {
+        {80.0f, true},    // 15 behind: the sphere still reaches past the eye
+        {70.0f, false},   // 25 behind
+        {123.0f, true},   // 28 ahead: nearest point 8 ahead
+        {300.0f, true},   // 205 ahead
+        {355.0f, true},   // nearest point exactly 240 ahead
+        {356.0f, false},  // nearest point 241 ahead
+    };
+    for (const Case& c : cases) {
+        ParticleSystem ps = emitter_system({emitter_at(EmitterDef(), {c.x, 100.0f, 20.0f})});
+        uint32_t seed = 3;
+        emitter_step(ps, seed, 0, &view, 1);
+        EXPECT_EQ(ps.created_count, c.runs ? 1u : 0u) << c.x;
+        EXPECT_EQ(seed != 3u, c.runs) << c.x;
+        // Any other mode runs it wherever it stands.
+        emitter_step(ps, seed, 0, &view, 0);
+        EXPECT_EQ(ps.created_count, c.runs ? 2u : 1u) << c.x;
+    }
+}
 TEST(EmitterStep, EachParticleDrawsItsOffsetVelocitySizeAndAngleInThatOrder) {
     EmitterDef d;
     d.f(51, 2.0f).f(52, 0.5f).f(53, 3.0f);                // x in [-2, 2], y in [-0.5, 3], z in [-3, 3]
