@@ -60,7 +60,7 @@ enum class PvarsKind : uint8_t {
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
-    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift
 };
 
 struct PvarsSlot {
@@ -69,7 +69,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 44> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 45> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -114,6 +114,7 @@ constexpr std::array<PvarsSlot, 44> kPvarsSlots{{
     {PvarsKind::Pose656, {kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class, kPoseCycler656Class}},
     {PvarsKind::Pose675, {kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class}},
     {PvarsKind::Pose732, {kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class}},
+    {PvarsKind::VazeraLift, {kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -147,6 +148,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
+        case PvarsKind::VazeraLift: return around(vazera_lift_pvar::kBlock);
         default: return byte;
     }
 }
@@ -201,6 +203,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Pose656: pose_cycler_656_update(ctx, slot); return;
         case PvarsKind::Pose675: pose_cycler_675_update(ctx, slot); return;
         case PvarsKind::Pose732: pose_cycler_732_update(ctx, slot); return;
+        case PvarsKind::VazeraLift:
+            // Its glow is drawn on the block it leaves.
+            vazera_lift_update(ctx, slot);
+            (void)vazera_lift_glow_draw(ctx.table, ctx.game, slot);
+            return;
     }
 }
 
@@ -328,6 +335,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         for (int k = 0; k < raw; ++k) r.bytes[in.u8() % r.bytes.size()] = in.u8();
         shapes->cuboids.push_back(r);
     }
+    shapes->cylinders = shapes->cuboids;  // the lift's matrices
     auto record = std::make_shared<SharedLevelRecord>();
     record->shapes = shapes;
     b.level.game.shared_level_record = record;
@@ -382,6 +390,12 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         hero.prev_state = hero.state;
         hero.state = in.u8() % 20;
         hero.phase_frames = in.u8() % 5;
+        // Standing on a moby (or on none), held or not, the ride force.
+        hero.ground_hit_kind = in.u8() % 2;
+        hero.ground_hit_moby = in.u8() % (kPvarsSlots.size() + 1);
+        hero.ground_hold = in.u8() < 32 ? 1 : 0;
+        hero.ride_force = in.u8() < 32 ? 1 : 0;
+        hero.ground_point = hero.position;
         if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {

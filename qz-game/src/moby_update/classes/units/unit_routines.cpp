@@ -51,6 +51,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U99 656", &pose_cycler_656_update},
     BuiltUnit{"U101 675", &pose_cycler_675_update},
     BuiltUnit{"U104 732", &pose_cycler_732_update},
+    BuiltUnit{"U97 651", &vazera_lift_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -15,12 +15,27 @@
 // Private block (the start and the link need more than 19 bytes): 0 the
 // start position (vec4, stored on the first tick), 16 the linked moby
 // (i32).
+//
+// And the lift (class 651), which carries the hero between the two heights
+// of a level matrix (list 2): c its third row's z, t its translation z, end
+// A at c + t + 0.5 and end B at t - c + 0.5 (both 0.5 without the matrix).
+// It leaves when the hero stands on it (or his ride-force byte is set), or,
+// parked, when he waits at the end it would go to; it brakes onto the end at
+// most 0.1 a tick, halts over a hero caught beneath it, sounds while it
+// moves and, while it has speed, asks the effect drawing for its glow
+// column: rings of 24 quads every 2.0 units between the matrix's heights,
+// turning one way and the other in turn, coloured by the speed. Plain single
+// precision, the glow's angles in console floats.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace qz::game {
 
+struct FxPrimBatch;
+struct GameState;
+struct MobyArray;
 struct ServicesContext;
 
 namespace vazera_slider_pvar {
@@ -42,5 +57,29 @@ inline constexpr uint16_t kPoseCycler656Class = 656, kPoseCycler675Class = 675, 
 void pose_cycler_656_update(ServicesContext& ctx, uint64_t slot);
 void pose_cycler_675_update(ServicesContext& ctx, uint64_t slot);
 void pose_cycler_732_update(ServicesContext& ctx, uint64_t slot);
+
+namespace vazera_lift_pvar {
+inline constexpr uint64_t kRide = 96;         // the ride record of the tick's move
+inline constexpr uint64_t kRideWords = 112;   // four words cleared when it parks
+inline constexpr uint64_t kMatrix = 160;      // i32: the level matrix (list 2)
+inline constexpr uint64_t kStartMode = 164;   // i32: 0 waits for a rider, else parked
+inline constexpr uint64_t kTarget = 168;      // f32: the height of the trip's end
+inline constexpr uint64_t kSpeed = 176;       // f32: the vertical speed
+inline constexpr uint64_t kVoice = 180;       // i32: the running sound's voice, -1 none
+inline constexpr uint64_t kGlowOffset = 184;  // f32: added to both glow heights
+inline constexpr uint64_t kBlock = 188;
+}  // namespace vazera_lift_pvar
+
+inline constexpr uint16_t kVazeraLiftClass = 651;
+// The glow's rings stop after this many (1,024 units, the world's height).
+inline constexpr uint32_t kLiftGlowRingLimit = 512;
+
+// "U97 651". The moby's group signal byte is its end byte (1: it goes to
+// end B next, 0: to end A).
+void vazera_lift_update(ServicesContext& ctx, uint64_t slot);
+// "U97 651 glow": none for a slot outside the table, a block under 188
+// bytes or a missing matrix; else the rings' quads (texture slot 14, flag a
+// 1), an empty batch when the top is not above the bottom.
+std::optional<FxPrimBatch> vazera_lift_glow_draw(const MobyArray& table, const GameState& game, uint64_t slot);
 
 }  // namespace qz::game
