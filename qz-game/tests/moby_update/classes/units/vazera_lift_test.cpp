@@ -227,6 +227,24 @@ TEST(VazeraLift, SoundsWhileItMovesAndAsksForItsGlowWhileItHasSpeed) {
     const size_t requests = rig.glow_requests();
     rig.update();
     EXPECT_EQ(rig.glow_requests(), requests) << "none while parked";
+    // Without a sound provider a voice other than -1 counts as playing: the
+    // lift sends no event while it keeps one and forgets it at the first
+    // tick without motion; with -1 (no voice came back) it sends its event
+    // on every moving tick.
+    for (uint32_t kept : {0xFFFFFFFFu, 5u}) {
+        LiftRig bare;
+        bare.level.with_providers = false;
+        bare.update();
+        bare.level.hero.ride_force = 1;
+        bare.update();
+        pvar_write_u32(bare.level.table, kLift, lp::kVoice, kept);
+        for (int i = 0; i < 10; ++i) bare.update();
+        EXPECT_EQ(bare.level.game.moby_events.size(), kept == 5u ? 0u : 10u) << kept;
+        EXPECT_EQ(static_cast<uint32_t>(bare.voice()), kept);
+        for (int i = 0; i < 300 && bare.lift().state == 3; ++i) bare.update();
+        bare.update();
+        EXPECT_EQ(bare.voice(), -1) << kept;
+    }
     // Parked with a voice that is not playing: without a sound provider it is
     // forgotten all the same.
     LiftRig silent(1);
