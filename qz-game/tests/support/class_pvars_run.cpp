@@ -60,7 +60,7 @@ enum class PvarsKind : uint8_t {
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
-    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift, VazeraTurner
 };
 
 struct PvarsSlot {
@@ -69,7 +69,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 45> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 46> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -115,6 +115,8 @@ constexpr std::array<PvarsSlot, 45> kPvarsSlots{{
     {PvarsKind::Pose675, {kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class, kPoseCycler675Class}},
     {PvarsKind::Pose732, {kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class, kPoseCycler732Class}},
     {PvarsKind::VazeraLift, {kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass}},
+    {PvarsKind::VazeraTurner,
+     {kVazeraTurnerClass, kVazeraTurnerSecondClass, kVazeraTurnerClass, kVazeraTurnerSecondClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -149,6 +151,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
         case PvarsKind::VazeraLift: return around(vazera_lift_pvar::kBlock);
+        case PvarsKind::VazeraTurner: return around(vazera_turner_pvar::kBlock);
         default: return byte;
     }
 }
@@ -208,6 +211,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazera_lift_update(ctx, slot);
             (void)vazera_lift_glow_draw(ctx.table, ctx.game, slot);
             return;
+        case PvarsKind::VazeraTurner: vazera_turner_update(ctx, slot); return;
     }
 }
 

@@ -52,6 +52,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U101 675", &pose_cycler_675_update},
     BuiltUnit{"U104 732", &pose_cycler_732_update},
     BuiltUnit{"U97 651", &vazera_lift_update},
+    BuiltUnit{"U106 735", &vazera_turner_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

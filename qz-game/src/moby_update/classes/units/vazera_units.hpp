@@ -26,6 +26,14 @@
 // column: rings of 24 quads every 2.0 units between the matrix's heights,
 // turning one way and the other in turn, coloured by the speed. Plain single
 // precision, the glow's angles in console floats.
+//
+// And the turner (classes 735 and 736), which once released (its group
+// signal byte set) turns from its placed orientation to a target given in
+// degrees, a spherical interpolation of the two orientations' quaternions in
+// console floats whose progress accelerates and brakes at 1/7200 a tick
+// squared, at most 1/60 a tick; one whose group was released on an earlier
+// visit starts turned. While a level-flow request keeps the flow mode at 2
+// an unreleased turner is hidden.
 #pragma once
 
 #include <cstdint>
@@ -81,5 +89,18 @@ void vazera_lift_update(ServicesContext& ctx, uint64_t slot);
 // bytes or a missing matrix; else the rings' quads (texture slot 14, flag a
 // 1), an empty batch when the top is not above the bottom.
 std::optional<FxPrimBatch> vazera_lift_glow_draw(const MobyArray& table, const GameState& game, uint64_t slot);
+
+namespace vazera_turner_pvar {
+inline constexpr uint64_t kStart = 0;     // the placed rotation, then its quaternion
+inline constexpr uint64_t kTarget = 16;   // the target in degrees, then its quaternion
+inline constexpr uint64_t kSpeed = 32;    // f32: the progress speed
+inline constexpr uint64_t kProgress = 36; // f32: 0 .. 1
+inline constexpr uint64_t kBlock = 40;
+}  // namespace vazera_turner_pvar
+
+inline constexpr uint16_t kVazeraTurnerClass = 735, kVazeraTurnerSecondClass = 736;
+
+// "U106 735".
+void vazera_turner_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game
