@@ -60,7 +60,7 @@ enum class PvarsKind : uint8_t {
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
-    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift, VazeraTurner
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift, VazeraTurner, VazeraArm
 };
 
 struct PvarsSlot {
@@ -69,7 +69,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 46> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 47> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -117,6 +117,8 @@ constexpr std::array<PvarsSlot, 46> kPvarsSlots{{
     {PvarsKind::VazeraLift, {kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass}},
     {PvarsKind::VazeraTurner,
      {kVazeraTurnerClass, kVazeraTurnerSecondClass, kVazeraTurnerClass, kVazeraTurnerSecondClass}},
+    {PvarsKind::VazeraArm,
+     {kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -152,6 +154,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
         case PvarsKind::VazeraLift: return around(vazera_lift_pvar::kBlock);
         case PvarsKind::VazeraTurner: return around(vazera_turner_pvar::kBlock);
+        case PvarsKind::VazeraArm: return around(vazera_arm_pvar::kBlock);
         default: return byte;
     }
 }
@@ -212,6 +215,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             (void)vazera_lift_glow_draw(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::VazeraTurner: vazera_turner_update(ctx, slot); return;
+        case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
     }
 }
 

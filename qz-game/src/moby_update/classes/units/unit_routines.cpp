@@ -53,6 +53,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U104 732", &pose_cycler_732_update},
     BuiltUnit{"U97 651", &vazera_lift_update},
     BuiltUnit{"U106 735", &vazera_turner_update},
+    BuiltUnit{"U113 792", &vazera_arm_platform_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

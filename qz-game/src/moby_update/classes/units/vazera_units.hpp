@@ -34,6 +34,14 @@
 // squared, at most 1/60 a tick; one whose group was released on an earlier
 // visit starts turned. While a level-flow request keeps the flow mode at 2
 // an unreleased turner is hidden.
+//
+// And the arm platform (class 792), carried on joint 0 of an animated arm
+// (its carrier): the arm's sequences 0 to 3 move it down, rest it low, move
+// it up and rest it high. Once its group is released it rests high; it sets
+// off to a hero more than 5.0 above or below within 16.0, carries a rider
+// once (not again until he has stepped off and on), freezes the arm while
+// the hero is caught beneath it and sounds while it moves. Its group signal
+// byte is its ride-done byte (set on arrival). Plain single precision.
 #pragma once
 
 #include <cstdint>
@@ -102,5 +110,20 @@ inline constexpr uint16_t kVazeraTurnerClass = 735, kVazeraTurnerSecondClass = 7
 
 // "U106 735".
 void vazera_turner_update(ServicesContext& ctx, uint64_t slot);
+
+namespace vazera_arm_pvar {
+inline constexpr uint64_t kRide = 96;     // the ride record of the tick's move
+inline constexpr uint64_t kCarrier = 160; // i32: the arm carrying it
+inline constexpr uint64_t kVoice = 164;   // i32: the running sound's voice, -1 none
+inline constexpr uint64_t kBlock = 168;
+}  // namespace vazera_arm_pvar
+
+inline constexpr uint16_t kVazeraArmPlatformClass = 792;
+
+// "U113 792".
+void vazera_arm_platform_update(ServicesContext& ctx, uint64_t slot);
+// The carrier's moby event of kind 4 with the value, its voice (-1 without
+// a sound provider) kept in the platform's private word 164.
+void vazera_arm_platform_sound(ServicesContext& ctx, uint64_t platform, uint64_t carrier, int32_t value);
 
 }  // namespace qz::game
