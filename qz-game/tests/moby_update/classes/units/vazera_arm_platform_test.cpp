@@ -213,8 +213,8 @@ TEST(VazeraArmPlatform, AHeroBeneathFreezesTheArm) {
             float dx, dz;
             bool moves;
         };
-        for (const Leave& l : {Leave{0, -1.3f, false}, Leave{0, -1.2f, true}, Leave{1.9f, -1.6f, false},
-                               Leave{2.1f, -1.6f, true}}) {
+        for (const Leave& l : {Leave{0, -1.3f, false}, Leave{0, -1.25f, false}, Leave{0, -1.2f, true},
+                               Leave{1.9f, -1.6f, false}, Leave{2.0f, -1.6f, false}, Leave{2.1f, -1.6f, true}}) {
             rig.arm().anim.speed = f(0.0f);
             rig.hero_at(30.0f + l.dx, 30, 10.0f + l.dz);
             const size_t events = rig.level.game.moby_events.size();
