@@ -101,6 +101,13 @@ struct SceneRequest {
     friend bool operator==(const SceneRequest&, const SceneRequest&) = default;
 };
 
+// An item event of class code: a code and the item it names.
+struct ItemEvent {
+    uint16_t code = 0;
+    uint64_t item = 0;
+    friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
+};
+
 struct FlowRequest {
     uint32_t kind = 0;  // 0, 1, 2, 3, 5 or 10
     int32_t value = 0;
@@ -832,6 +839,7 @@ struct GameState {
     // state before every tick.
     std::vector<uint8_t> owned_items;  // 37 obtained-item flags
     std::vector<uint8_t> level_bytes;  // 128 progress bytes
+    std::vector<ItemEvent> item_events;  // appended by the objects that give items
     std::vector<uint8_t> gold_weapon_flags;  // 40
     std::vector<int32_t> interaction_values;  // 121
     std::vector<uint8_t> planet_flags;  // 20; a write first grows it

@@ -60,7 +60,7 @@ enum class PvarsKind : uint8_t {
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
-    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift, VazeraTurner, VazeraArm
+    WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, VazeraLift, VazeraTurner, VazeraArm, Collectible
 };
 
 struct PvarsSlot {
@@ -69,7 +69,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 47> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 48> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -119,6 +119,8 @@ constexpr std::array<PvarsSlot, 47> kPvarsSlots{{
      {kVazeraTurnerClass, kVazeraTurnerSecondClass, kVazeraTurnerClass, kVazeraTurnerSecondClass}},
     {PvarsKind::VazeraArm,
      {kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass}},
+    {PvarsKind::Collectible,
+     {kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -216,6 +218,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VazeraTurner: vazera_turner_update(ctx, slot); return;
         case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
+        case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
     }
 }
 

@@ -54,6 +54,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U97 651", &vazera_lift_update},
     BuiltUnit{"U106 735", &vazera_turner_update},
     BuiltUnit{"U113 792", &vazera_arm_platform_update},
+    BuiltUnit{"U110 762", &vazera_collectible_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -42,6 +42,11 @@
 // once (not again until he has stepped off and on), freezes the arm while
 // the hero is caught beneath it and sounds while it moves. Its group signal
 // byte is its ride-done byte (set on arrival). Plain single precision.
+//
+// And the collectible (class 762): a live hit (flags bit 23, any kind but 2)
+// breaks it into 200 sparkles and 50 debris pieces, sets the level's
+// collected byte 21, records the item event {257, 21} and removes it; on a
+// level where byte 21 is already set it is removed in its first tick.
 #pragma once
 
 #include <cstdint>
@@ -125,5 +130,11 @@ void vazera_arm_platform_update(ServicesContext& ctx, uint64_t slot);
 // The carrier's moby event of kind 4 with the value, its voice (-1 without
 // a sound provider) kept in the platform's private word 164.
 void vazera_arm_platform_sound(ServicesContext& ctx, uint64_t platform, uint64_t carrier, int32_t value);
+
+inline constexpr uint16_t kVazeraCollectibleClass = 762;
+inline constexpr uint64_t kVazeraCollectedByte = 21;
+
+// "U110 762".
+void vazera_collectible_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game
