@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/classes/units/air_traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
@@ -155,6 +156,26 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         EXPECT_LE(std::sqrt(dx * dx + dy * dy), std::sqrt(1.2f * 1.2f + 0.4f * 0.4f) + 1e-4f);
     }
     for (int n : classes) EXPECT_GT(n, 0);
+    // Each piece as a plain model draws it: direction, offsets, height,
+    // speed, class, scale and life; then the spin's five draws.
+    uint32_t seed = before;
+    uint64_t row = rig.ctx.table.first_dynamic;
+    const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
+    for (int i = 0; i < 40 && row < rig.ctx.table.size(); ++i, ++row) {
+        for (int k = 0; k < 3; ++k) (void)draw(-1, 1);
+        const float a = draw(-1.2f, 1.2f), b = draw(-0.4f, 0.4f), height = draw(0.5f, 2.0f);
+        (void)draw(1.0f, 5.0f);
+        const uint32_t pick = rand_field15(rand_next(seed)) % 3;
+        (void)draw(0.04f, 0.09f);
+        const uint32_t life = 60 + rand_field15(rand_next(seed)) % 121;
+        seed = rand_steps(seed, 5);
+        const MobyRecord& m = rig.moby(row);
+        EXPECT_EQ(m.class_id, 696 + pick) << i;
+        EXPECT_EQ(m.position.x.to_host(), 40.0f + host::cos_f32(0.7f) * a) << i;
+        EXPECT_EQ(m.position.y.to_host(), 50.0f + host::sin_f32(0.7f) * b) << i;
+        EXPECT_EQ(m.position.z.to_host(), 6.0f + height) << i;
+        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 16), life) << i;
+    }
     for (int32_t n : {0, -5}) {
         BurstRig none;
         const uint32_t seed = none.ctx.seed;
@@ -216,6 +237,28 @@ TEST(VazeraCollectible, BreaksOnALiveHitOnly) {
         EXPECT_EQ(rig.creature.type22[0].words[9], 0x5F243632u);
         EXPECT_EQ(rig.creature.type22[0].words[10], 0x61311u);
         EXPECT_GE(rig.live_dynamics(), 50u) << "the debris";
+        // The same bursts made directly from the same seed: the same sparkles
+        // and pieces.
+        BurstRig twin;
+        twin.ctx.seed = before;
+        ParticleBurstRanges r = some_ranges();
+        r.x = 2.0f;
+        r.y = 1.0f;
+        r.up = 4.0f;
+        r.speed_lo = r.size_lo = 1.5f;
+        r.speed_hi = r.size_hi = 3.5f;
+        r.life_lo = 120;
+        r.life_hi = 240;
+        r.colour = 0x5F243632u;
+        r.type_word = 0x61311u;
+        spawn_particle_burst_ranges(twin.ctx, kMe, 200, r);
+        spawn_debris_burst(twin.ctx, kMe, 50, 2.0f, 1.0f, 1.0f, 4.0f, 0.05f, 0.15f);
+        EXPECT_EQ(rig.creature.type22, twin.creature.type22) << c.what;
+        EXPECT_EQ(rig.ctx.seed, twin.ctx.seed);
+        for (uint64_t s = rig.ctx.table.first_dynamic; s < rig.ctx.table.size(); ++s) {
+            EXPECT_EQ(rig.moby(s).position, twin.moby(s).position) << s;
+            EXPECT_EQ(rig.moby(s).scale, twin.moby(s).scale) << s;
+        }
         ASSERT_EQ(rig.game().level_bytes.size(), 128u);
         EXPECT_EQ(rig.game().level_bytes[21], 1);
         EXPECT_EQ(rig.game().item_events, (std::vector<ItemEvent>{{257, 21}}));
