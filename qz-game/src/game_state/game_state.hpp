@@ -101,6 +101,14 @@ struct SceneRequest {
     friend bool operator==(const SceneRequest&, const SceneRequest&) = default;
 };
 
+// An item event of class code: a code (262 the helmet collected, 257 a
+// collectible) and the item it names.
+struct ItemEvent {
+    uint16_t code = 0;
+    uint64_t item = 0;
+    friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
+};
+
 struct FlowRequest {
     uint32_t kind = 0;  // 0, 1, 2, 3, 5 or 10
     int32_t value = 0;
@@ -704,14 +712,6 @@ struct MissionFlags {
 };
 
 // The timed HUD text: a new serial raises text `text_id` for `frames` frames.
-// An item event: the code (262 the helmet collected, 257 a collectible) and
-// the item it names.
-struct ItemEvent {
-    uint16_t code = 0;
-    uint64_t item = 0;
-    friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
-};
-
 struct TimedText {
     uint32_t serial = 0;
     uint32_t text_id = 0;

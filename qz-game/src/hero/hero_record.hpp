@@ -946,6 +946,7 @@ struct HeroRecord {
     int32_t restart_word = 0;
     int32_t second_restart_word = 0;  // the restart word with restart_mode 2
     uint16_t ground_hold = 0;      // non-zero: the ground moby does not count as stood on
+    uint8_t ride_force = 0;        // non-zero: a waiting lift leaves as though he stood on it
     // Handed to the engine every tick: the status-flags word that the game
     // state publishes, and the particles' inputs: three vectors, the effect
     // mode and, while the effect-target word is 1, the effect key with the

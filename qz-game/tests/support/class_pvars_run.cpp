@@ -63,7 +63,7 @@ enum class PvarsKind : uint8_t {
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
-    Helmet
+    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible
 };
 
 struct PvarsSlot {
@@ -72,7 +72,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 50> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 54> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -123,6 +123,13 @@ constexpr std::array<PvarsSlot, 50> kPvarsSlots{{
     {PvarsKind::Marker, {kGroundMarkerClass, kGroundMarkerClass, kGroundMarkerClass, kGroundMarkerClass}},
     {PvarsKind::Dispenser, {kDispenserClass, kDispenserClass, kDispenserClass, kDispenserClass}},
     {PvarsKind::Helmet, {kHelmetClass, kHelmetClass, kHelmetClass, kHelmetClass}},
+    {PvarsKind::VazeraLift, {kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass, kVazeraLiftClass}},
+    {PvarsKind::VazeraTurner,
+     {kVazeraTurnerClass, kVazeraTurnerSecondClass, kVazeraTurnerClass, kVazeraTurnerSecondClass}},
+    {PvarsKind::VazeraArm,
+     {kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass}},
+    {PvarsKind::Collectible,
+     {kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -160,6 +167,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
         case PvarsKind::Helmet: return around(helmet_pvar::kBlock);
+        case PvarsKind::VazeraLift: return around(vazera_lift_pvar::kBlock);
+        case PvarsKind::VazeraTurner: return around(vazera_turner_pvar::kBlock);
+        case PvarsKind::VazeraArm: return around(vazera_arm_pvar::kBlock);
         default: return byte;
     }
 }
@@ -220,6 +230,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Marker: ground_marker_update(ctx, slot); return;
         case PvarsKind::Dispenser: dispenser_update(ctx, slot); return;
         case PvarsKind::Helmet: helmet_update(ctx, slot); return;
+        case PvarsKind::VazeraLift:
+            // Its glow is drawn on the block it leaves.
+            vazera_lift_update(ctx, slot);
+            (void)vazera_lift_glow_draw(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::VazeraTurner: vazera_turner_update(ctx, slot); return;
+        case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
+        case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
     }
 }
 
@@ -357,6 +375,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         for (int k = 0; k < raw; ++k) r.bytes[in.u8() % r.bytes.size()] = in.u8();
         shapes->cuboids.push_back(r);
     }
+    shapes->cylinders = shapes->cuboids;  // the lift's matrices
     auto record = std::make_shared<SharedLevelRecord>();
     record->shapes = shapes;
     b.level.game.shared_level_record = record;
@@ -430,6 +449,12 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
             for (uint8_t& byte : takes) byte = in.u8();
             b.level.game.dispenser_takes.assign(2, takes);
         }
+        // Standing on a moby (or on none), held or not, the ride force.
+        hero.ground_hit_kind = in.u8() % 2;
+        hero.ground_hit_moby = in.u8() % (kPvarsSlots.size() + 1);
+        hero.ground_hold = in.u8() < 32 ? 1 : 0;
+        hero.ride_force = in.u8() < 32 ? 1 : 0;
+        hero.ground_point = hero.position;
         if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {

@@ -6,10 +6,13 @@
 // manager, the burning wreck, the cut-scene effects, the flow current) and
 // of the toad, sand shark, sand nest, ring lock, burning fragment, scene
 // effects, water current, path glider, help, wandering light, drip, slider,
-// pose cycler and helmet units, the thruster effect and the small props, their blocks, states, class shapes, the level's
-// cuboids, splines and region lists and a playing scene taken from the
-// input, run for 16 ticks with the hero moved by the input. Shared by the
-// fuzz target and the unit test that replays generated inputs through it.
+// pose cycler, helmet, lift (with its glow), turner, arm platform and
+// collectible units, the thruster effect and the small props, their blocks,
+// states, class shapes, the level's cuboids (also the lift's matrices),
+// splines and region lists and a playing scene taken from the input, run for
+// 16 ticks with the hero moved (and standing on mobys) by the input. Shared
+// by the fuzz target and the unit test that replays generated inputs through
+// it.
 #pragma once
 
 #include <cstddef>

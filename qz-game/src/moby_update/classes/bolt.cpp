@@ -557,23 +557,6 @@ Ps2Mat4 mat3_transpose_ps2(const Ps2Mat34& r) {
     return m;
 }
 
-Ps2Vec quat_slerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1) {
-    Ps2Float c = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
-    Ps2Vec b = q1;
-    if (c.negative()) {
-        c = -c;
-        b = {-b.x, -b.y, -b.z, -b.w};
-    }
-    Ps2Float w0 = ps2::kOne - t, w1 = t;
-    if (ps2::kOne - c > bolt_f(0.001f)) {
-        const Ps2Float s = ps2_sqrt(ps2::kOne - c * c);
-        const Ps2Float angle = ps2_atan2(c, s);
-        w0 = formats::ps2_sincos(w0 * angle).sin / s;
-        w1 = formats::ps2_sincos(w1 * angle).sin / s;
-    }
-    return {q0.x * w0 + b.x * w1, q0.y * w0 + b.y * w1, q0.z * w0 + b.z * w1, q0.w * w0 + b.w * w1};
-}
-
 uint8_t bolt_counter_byte(Ps2Float x) {
     const Ps2Float m = formats::ps2_abs(x);
     if (m < ps2::kOne) return 0;

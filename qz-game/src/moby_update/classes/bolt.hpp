@@ -68,10 +68,6 @@ void bolt_credit(ServicesContext& ctx, uint64_t slot);
 // row and column, each element passed through a console add of zero.
 Ps2Mat4 mat3_transpose_ps2(const Ps2Mat34& rows);
 
-// Spherical interpolation of two unit quaternions, weight 0 giving q0 and 1
-// giving q1, through the shorter arc; nearly equal ones are blended linearly.
-Ps2Vec quat_slerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1);
-
 // Float to an 8-bit counter: below 1 in magnitude 0, otherwise the low 8
 // bits of the truncated value (negated for a negative value); 2^31 and more
 // give 255 (positive) or 0 (negative).

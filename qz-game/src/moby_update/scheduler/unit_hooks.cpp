@@ -6,6 +6,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -214,7 +215,7 @@ FxBatch unit_fx_hooks_b2_with(UnitHooks& h, const MobyArray& table, const GameSt
     if (!level) return std::nullopt;
     switch (index) {
         case 266: return h.u85_1135_beam_batch_hook(table, game, slot);
-        case 223: return h.vazera_u97_651_glow_batch_hook(table, game, slot);
+        case 223: return vazera_lift_glow_draw(table, game, slot);
         case 50: return h.rorive_u183_batch_hook(table, game, slot);
         case 88: return h.rorive_u207_1511_batch_hook(table, game, slot);
         case 91: return h.rorive_u180_823_batch_hook(table, game, slot);

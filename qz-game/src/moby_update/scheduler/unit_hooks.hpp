@@ -104,7 +104,6 @@ struct ServicesContext;
 #define QZ_UNIT_SINGLE_BATCH_HOOKS(X)          \
     X(burning_wreck_glow_batch)                \
     X(u85_1135_beam_batch_hook)                \
-    X(vazera_u97_651_glow_batch_hook)          \
     X(rorive_u183_batch_hook)                  \
     X(rorive_u207_1511_batch_hook)             \
     X(rorive_u180_823_batch_hook)              \

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 namespace {
@@ -92,6 +93,23 @@ Ps2Mat34 matrix_from_quat_ps2(const Ps2Vec& q) {
         Ps2Vec{ps2::kZero + zw + xy, ps2::kOne - xx - zz, yz - xw, ps2::kZero},
         Ps2Vec{ps2::kZero - yw + xz, ps2::kZero + xw + yz, ps2::kOne - xx - yy, ps2::kZero},
     };
+}
+
+Ps2Vec quat_slerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1) {
+    Ps2Float c = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+    Ps2Vec b = q1;
+    if (c.negative()) {
+        c = -c;
+        b = {-b.x, -b.y, -b.z, -b.w};
+    }
+    Ps2Float w0 = ps2::kOne - t, w1 = t;
+    if (ps2::kOne - c > Ps2Float::from_host(0.001f)) {
+        const Ps2Float s = ps2_sqrt(ps2::kOne - c * c);
+        const Ps2Float angle = ps2_atan2(c, s);
+        w0 = formats::ps2_sincos(w0 * angle).sin / s;
+        w1 = formats::ps2_sincos(w1 * angle).sin / s;
+    }
+    return {q0.x * w0 + b.x * w1, q0.y * w0 + b.y * w1, q0.z * w0 + b.z * w1, q0.w * w0 + b.w * w1};
 }
 
 Ps2Vec quat_nlerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1) {

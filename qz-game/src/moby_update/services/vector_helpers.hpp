@@ -43,6 +43,9 @@ Ps2Vec quat_mul_ps2(const Ps2Vec& a, const Ps2Vec& b);
 Ps2Vec quat_from_axis_angle_ps2(Ps2Float angle, int axis);
 // The rotation rows of a unit quaternion (fourth lanes 0).
 Ps2Mat34 matrix_from_quat_ps2(const Ps2Vec& q);
+// Spherical interpolation of two unit quaternions, weight 0 giving q0 and 1
+// giving q1, through the shorter arc; nearly equal ones are blended linearly.
+Ps2Vec quat_slerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1);
 // q0 weighted by 1 - t plus q1 weighted by t (minus, when the weighted pair
 // lies in opposite hemispheres), normalised.
 Ps2Vec quat_nlerp_ps2(Ps2Float t, const Ps2Vec& q0, const Ps2Vec& q1);

@@ -26,7 +26,8 @@ constexpr uint64_t kSlot = 5;
 
 // One hooked record: the frame, billboard and batch calls it makes for slot
 // 5 (the log line, empty for none; "copy" for a batch list of the game
-// state, "built" for the dispatcher's own billboard).
+// state, "built" for the dispatcher's own billboard or for a batch built by
+// the game logic: no hook call, at most one batch).
 struct Hooked {
     uint16_t index;
     const char* name;
@@ -56,7 +57,7 @@ const Hooked kHooked[] = {
     {266, "U85 1135 beam", 1, "", "", "u85_1135_beam_batch_hook(5)"},
     {195, "U118 1212", 2, "", "vazera_u118_billboard_hook(5)", ""},
     {196, "U118 1213", 2, "", "vazera_u118_billboard_hook(5)", ""},
-    {223, "U97 651 glow", 2, "", "", "vazera_u97_651_glow_batch_hook(5)"},
+    {223, "U97 651 glow", 2, "", "", "built"},
     {50, "U183", 5, "", "", "rorive_u183_batch_hook(5)"},
     {88, "U207 1511", 5, "", "", "rorive_u207_1511_batch_hook(5)"},
     {91, "U180 823", 5, "", "", "rorive_u180_823_batch_hook(5)"},
@@ -235,6 +236,9 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
             EXPECT_TRUE(log().calls().empty()) << index;
             EXPECT_FALSE(b.empty()) << index;
             for (const FxPrimBatch& item : b) EXPECT_EQ(item.texture, 900u) << index;
+        } else if (batch == "built") {
+            EXPECT_TRUE(log().calls().empty()) << index;
+            EXPECT_LE(b.size(), 1u) << index;
         } else if (!batch.empty()) {
             EXPECT_THAT(log().calls(), ElementsAre(expand(batch, index))) << index;
             EXPECT_EQ(b.size(), 1u) << index;

@@ -52,6 +52,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U99 656", &pose_cycler_656_update},
     BuiltUnit{"U101 675", &pose_cycler_675_update},
     BuiltUnit{"U104 732", &pose_cycler_732_update},
+    BuiltUnit{"U97 651", &vazera_lift_update},
+    BuiltUnit{"U106 735", &vazera_turner_update},
+    BuiltUnit{"U113 792", &vazera_arm_platform_update},
+    BuiltUnit{"U110 762", &vazera_collectible_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

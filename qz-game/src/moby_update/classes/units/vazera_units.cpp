@@ -9,6 +9,9 @@
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/groups.hpp"
+#include "qz-game/src/moby_update/services/vector_helpers.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -80,6 +83,24 @@ void pose_cycler_plain(ServicesContext& ctx, uint64_t slot, const std::array<Pos
 // The third cycler's class sound: its voice, -1 without a provider.
 uint32_t pose_sound(ServicesContext& ctx, uint64_t slot, int32_t sound, int32_t option) {
     return wrapping_cast<uint32_t>(push_moby_event(ctx, sound, option, slot));
+}
+
+
+// ---- The turner ------------------------------------------------------------------
+
+constexpr float kTurnerDegrees = 0.017453292f;
+
+// The product of the three axis quaternions of the angles, x · y · z.
+Ps2Vec turner_quat(const Ps2Vec& angles) {
+    const Ps2Vec qx = quat_from_axis_angle_ps2(angles.x, 0);
+    const Ps2Vec qy = quat_from_axis_angle_ps2(angles.y, 1);
+    const Ps2Vec qz = quat_from_axis_angle_ps2(angles.z, 2);
+    return quat_mul_ps2(quat_mul_ps2(qx, qy), qz);
+}
+
+Ps2Vec turner_radians(const Ps2Vec& degrees) {
+    const Ps2Float k = f(kTurnerDegrees);
+    return {degrees.x * k, degrees.y * k, degrees.z * k, formats::ps2::kZero};
 }
 
 }  // namespace
@@ -187,6 +208,60 @@ void pose_cycler_732_update(ServicesContext& ctx, uint64_t slot) {
         }
         default:
             return;
+    }
+}
+
+void vazera_turner_update(ServicesContext& ctx, uint64_t slot) {
+    namespace tp = vazera_turner_pvar;
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < tp::kBlock) return;
+    MobyRecord& m = t[slot];
+    if (ctx.game.flow_mode == 2 && m.scene_state == 0) {
+        m.visibility = 0;
+        m.flags = static_cast<uint16_t>(m.flags | 1u);
+    } else {
+        m.visibility = 1;
+        m.flags = static_cast<uint16_t>(m.flags & ~1u);
+    }
+    switch (m.state) {
+        case 0: {
+            pvar_write_vec4(t, slot, tp::kStart, {m.rotation.x, m.rotation.y, m.rotation.z, formats::ps2::kZero});
+            const Ps2Vec target = turner_radians(pvar_read_vec4(t, slot, tp::kTarget));
+            if (group_state_lookup(ctx, ctx.game.current_level, t[slot].respawn_group) == 255) {
+                t[slot].rotation = {target.x, target.y, target.z, t[slot].rotation.w};
+                t[slot].state = 3;
+                return;
+            }
+            t[slot].state = 1;
+            t[slot].flags = static_cast<uint16_t>(t[slot].flags | 0x100u);
+            const Ps2Vec placed = pvar_read_vec4(t, slot, tp::kStart);
+            pvar_write_vec4(t, slot, tp::kTarget, turner_quat(target));
+            pvar_write_vec4(t, slot, tp::kStart, turner_quat(placed));
+            return;
+        }
+        case 1:
+            if (m.scene_state == 0) return;
+            m.state = 2;
+            pvar_write_f32(t, slot, tp::kProgress, f(0.0f));
+            pvar_write_f32(t, slot, tp::kSpeed, f(0.0f));
+            return;
+        case 2: {
+            float progress = h(pvar_read_word(t, slot, tp::kProgress));
+            float speed = h(pvar_read_word(t, slot, tp::kSpeed));
+            angle_seek_accel(1.0f, 0.00013888889f, 0.00013888889f, 0.016666668f, progress, speed);
+            pvar_write_f32(t, slot, tp::kProgress, f(progress));
+            pvar_write_f32(t, slot, tp::kSpeed, f(speed));
+            const Ps2Mat34 rows = matrix_from_quat_ps2(
+                quat_slerp_ps2(f(progress), pvar_read_vec4(t, slot, tp::kStart), pvar_read_vec4(t, slot, tp::kTarget)));
+            for (size_t r = 0; r < 3; ++r) {
+                t[slot].matrix[4 * r] = formats::ps2_flush_zero(rows[r].x);
+                t[slot].matrix[4 * r + 1] = formats::ps2_flush_zero(rows[r].y);
+                t[slot].matrix[4 * r + 2] = formats::ps2_flush_zero(rows[r].z);
+                t[slot].matrix[4 * r + 3] = formats::ps2_flush_zero(rows[r].w);
+            }
+            return;
+        }
+        default: return;
     }
 }
 
