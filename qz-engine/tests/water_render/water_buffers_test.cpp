@@ -77,6 +77,24 @@ TEST(WaterBuffersCulling, ATurnedCameraTestsTheNearLeftCornerToo) {
     EXPECT_TRUE(water_patch_culled(clip, f(0), f(50), f(0))) << "behind the turned camera";
 }
 
+// With fov 0.5 at 4:3 the clip x is twice the corner's x and w its
+// distance ahead, so a corner can lie exactly on a side edge: there it is
+// inside, and one unit further the whole square is out.
+TEST(WaterBuffersCulling, ACornerOnASideEdgeIsInside) {
+    const platform::Mat4 clip = water_clip_matrix(platform::Transform{}, 640, 480, 0.5f);
+    const struct {
+        const char* name;
+        float x;
+        bool culled;
+    } cases[] = {
+        {"near right corner (-16, 32) on the left edge", -24, false},
+        {"one unit past the left edge", -25, true},
+        {"near left corner (16, 32) on the right edge", 24, false},
+        {"one unit past the right edge", 25, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(water_patch_culled(clip, f(c.x), f(24), f(0)), c.culled) << c.name;
+}
+
 TEST(WaterBuffersCulling, ProjectionWidensPastFourByThree) {
     const platform::Transform camera{};
     const struct {
@@ -91,7 +109,7 @@ TEST(WaterBuffersCulling, ProjectionWidensPastFourByThree) {
     };
     for (const auto& c : cases) {
         const platform::Mat4 clip = water_clip_matrix(camera, c.w, c.h, 0.63f);
-        EXPECT_FLOAT_EQ(clip.m[0][0], c.x_scale) << c.w << "x" << c.h;
+        EXPECT_EQ(clip.m[0][0], c.x_scale) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(clip.m[1][1], 1.0f / (0.775f * 0.63f)) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(clip.m[2][3], -1.0f);
     }
