@@ -59,11 +59,8 @@ std::array<Ps2Float, 3> water_console_point(const platform::Vec3& r) {
     return {Ps2Float::from_host(r.x), Ps2Float::from_host(-r.z), Ps2Float::from_host(r.y)};
 }
 
-bool water_same_fog(const FogUniform& a, const FogUniform& b) {
-    for (size_t k = 0; k < 4; ++k)
-        if (!(a.colour[k] == b.colour[k]) || !(a.ramp[k] == b.ramp[k])) return false;
-    return true;
-}
+// A NaN word never matches, so such a fog is handed on every frame.
+bool water_same_fog(const FogUniform& a, const FogUniform& b) { return a.colour == b.colour && a.ramp == b.ramp; }
 
 void water_show(platform::World& world, platform::Entity e, bool shown) {
     if (platform::Visibility* v = world.get_mut<platform::Visibility>(e))
@@ -78,10 +75,10 @@ platform::Material WaterMaterial::as_material() const {
     m.textures = {{0, texture}};
     std::vector<uint8_t> fog_bytes(32), params_bytes(32);
     for (size_t k = 0; k < 4; ++k) {
-        formats::store_le32(fog_bytes.data() + 4 * k, water_float_bits(fog.colour[k]));
-        formats::store_le32(fog_bytes.data() + 16 + 4 * k, water_float_bits(fog.ramp[k]));
+        put_buffer_word(fog_bytes, k, water_float_bits(qz::at(fog.colour, k)));
+        put_buffer_word(fog_bytes, 4 + k, water_float_bits(qz::at(fog.ramp, k)));
     }
-    for (size_t k = 0; k < params.size(); ++k) formats::store_le32(params_bytes.data() + 4 * k, params[k]);
+    for (size_t k = 0; k < params.size(); ++k) put_buffer_word(params_bytes, k, params[k]);
     m.uniform_blocks = {{2, std::move(fog_bytes)}, {3, std::move(params_bytes)}};
     m.storage_buffers = {{4, draw_buffer}, {5, ripple_buffer}};
     m.double_sided = true;

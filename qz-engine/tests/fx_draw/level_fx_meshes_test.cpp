@@ -93,6 +93,7 @@ struct GlowFixture {
     std::array<uint32_t, 4> blend_abcd = {0, 1, 0, 1};
     uint16_t glow_quad_max = 40, second_quad_max = 5;
     bool drop_strip_uvs = false;  // the strip uv table outside the image
+    bool tight_quads = false;     // each quad table's section ends with its last quad
 };
 
 void put_addressed(ConsoleMemory& m, uint32_t base, uint32_t size) {
@@ -108,7 +109,9 @@ GlowImage glow_image(const GlowFixture& f) {
     put_addressed(m, kGpData, 0x1000);
     for (size_t k = 0; k < kRefs; ++k) {
         if (is_gp_ref(k) || (f.drop_strip_uvs && k == 16)) continue;
-        put_addressed(m, kData + kDataStride * static_cast<uint32_t>(k), kDataStride);
+        uint32_t size = kDataStride;
+        if (f.tight_quads && (k == 23 || k == 38)) size = 0x10 + 8 * (k == 23 ? 32 : 4);
+        put_addressed(m, kData + kDataStride * static_cast<uint32_t>(k), size);
     }
     m.put_u32(ref_address(4), f.blend_abcd[0]);
     m.put_u32(ref_address(3), f.blend_abcd[1]);
@@ -128,6 +131,19 @@ GlowImage glow_image(const GlowFixture& f) {
 }
 
 Ps2Float bits(uint32_t a) { return Ps2Float::from_bits(a); }
+
+// The 32 glow quads and the 4 second quads are read as exactly their 8 bytes
+// each: tables that end their sections read the same.
+TEST(LevelFxMeshTables, QuadTablesEndingTheirSectionsRead) {
+    GlowFixture tight;
+    tight.tight_quads = true;
+    const GlowImage g = glow_image(tight);
+    const auto scan = scan_nanotech_glow(g.image, 0);
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan->ok()) << scan->error();
+    EXPECT_EQ(scan->value().glow_quads[31], (formats::OverlayQuad{3, 4, 5, 6}));
+    EXPECT_EQ(scan->value().second_quads[3], (formats::OverlayQuad{3, 3, 3, 3}));
+}
 
 TEST(LevelFxMeshTables, NanotechGlowReadsEveryFieldThroughItsReference) {
     const GlowImage g = glow_image({});

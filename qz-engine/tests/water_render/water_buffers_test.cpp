@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "platform/src/visibility.hpp"
@@ -73,6 +77,24 @@ TEST(WaterBuffersCulling, ATurnedCameraTestsTheNearLeftCornerToo) {
     EXPECT_TRUE(water_patch_culled(clip, f(0), f(50), f(0))) << "behind the turned camera";
 }
 
+// With fov 0.5 at 4:3 the clip x is twice the corner's x and w its
+// distance ahead, so a corner can lie exactly on a side edge: there it is
+// inside, and one unit further the whole square is out.
+TEST(WaterBuffersCulling, ACornerOnASideEdgeIsInside) {
+    const platform::Mat4 clip = water_clip_matrix(platform::Transform{}, 640, 480, 0.5f);
+    const struct {
+        const char* name;
+        float x;
+        bool culled;
+    } cases[] = {
+        {"near right corner (-16, 32) on the left edge", -24, false},
+        {"one unit past the left edge", -25, true},
+        {"near left corner (16, 32) on the right edge", 24, false},
+        {"one unit past the right edge", 25, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(water_patch_culled(clip, f(c.x), f(24), f(0)), c.culled) << c.name;
+}
+
 TEST(WaterBuffersCulling, ProjectionWidensPastFourByThree) {
     const platform::Transform camera{};
     const struct {
@@ -87,7 +109,7 @@ TEST(WaterBuffersCulling, ProjectionWidensPastFourByThree) {
     };
     for (const auto& c : cases) {
         const platform::Mat4 clip = water_clip_matrix(camera, c.w, c.h, 0.63f);
-        EXPECT_FLOAT_EQ(clip.m[0][0], c.x_scale) << c.w << "x" << c.h;
+        EXPECT_EQ(clip.m[0][0], c.x_scale) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(clip.m[1][1], 1.0f / (0.775f * 0.63f)) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(clip.m[2][3], -1.0f);
     }
@@ -342,6 +364,54 @@ TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
     EXPECT_EQ(s.patches[0].visible, 1);
 }
 
+// A patch whose ripple word goes to 0 hides, and shows again when the word
+// comes back: its flag and both layers' visibility follow each frame.
+TEST(WaterBuffersRipplePass, AHiddenPatchShowsAgainWhenItsRippleWordReturns) {
+    RipplePassRig rig(0, 0);
+    const uint32_t masks[] = {3, 0, 0, 3, 0};
+    for (uint32_t mask : masks) {
+        rig.world.res_mut<WaterState>().bodies->bodies[0].words[game::water_word::kBlockMask] = mask;
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [](const std::string&) {});
+        const platform::Visibility want = mask ? platform::Visibility::Inherited : platform::Visibility::Hidden;
+        EXPECT_EQ(rig.state().patches[0].visible, mask ? 1 : 0) << mask;
+        EXPECT_EQ(*rig.world.get<platform::Visibility>(rig.water), want) << mask;
+        EXPECT_EQ(*rig.world.get<platform::Visibility>(rig.env), want) << mask;
+    }
+}
+
+// The materials take the game's fog on the frame it changes, a change of
+// any one word of the colour or the ramp included.
+TEST(WaterBuffersRipplePass, TheMaterialsFollowTheGamesFog) {
+    RipplePassRig rig(0, 0);
+    WaterMaterials materials;
+    const auto first = materials.add(WaterMaterial{});
+    const auto second = materials.add(WaterMaterial{});
+    rig.world.insert_resource(std::move(materials));
+    rig.world.res_mut<WaterState>().materials = {first, second};
+    GameFog game;
+    game.uniform = {{0.1f, 0.2f, 0.3f, 0.4f}, {1.0f, 2.0f, 3.0f, 4.0f}};
+    const std::function<void(FogUniform&)> changes[] = {
+        [](FogUniform&) {},
+        [](FogUniform& u) { u.colour[0] = 0.9f; },
+        [](FogUniform& u) { u.colour[3] = 0.0f; },
+        [](FogUniform& u) { u.ramp[0] = -1.0f; },
+        [](FogUniform& u) { u.ramp[3] = 8.0f; },
+    };
+    for (size_t c = 0; c < std::size(changes); ++c) {
+        changes[c](game.uniform);
+        rig.world.insert_resource(game);
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [](const std::string&) {});
+        const WaterMaterials& m = rig.world.res<WaterMaterials>();
+        for (const auto h : {first, second}) {
+            EXPECT_EQ(m.get(h)->fog.colour, game.uniform.colour) << c;
+            EXPECT_EQ(m.get(h)->fog.ramp, game.uniform.ramp) << c;
+        }
+        EXPECT_EQ(rig.state().fog.ramp, game.uniform.ramp) << c;
+    }
+}
+
 TEST(WaterBuffersRecord, TheStripsScrollFieldsByOffset) {
     formats::WaterStrip strip;
     strip.block = {f(0.125f), f(0.25f), f(0.375f), f(0.5f)};
@@ -410,6 +480,21 @@ TEST(WaterBuffersPipeline, TheWaterMaterialsDrawState) {
     EXPECT_EQ(word_of(p.uniform_blocks[1].second, 5), 1830u);
     EXPECT_EQ(word_of(p.uniform_blocks[1].second, 6), 1738u);
     EXPECT_EQ(p.uniform_blocks[0].second.size(), 32u);
+}
+
+// The fog block: the colour's four words, then the ramp's, as stored.
+TEST(WaterBuffersPipeline, TheFogBlockHoldsTheColourThenTheRamp) {
+    WaterMaterial m;
+    m.fog = {{0.25f, 0.5f, 0.75f, 1.0f}, {-2.0f, 3.5f, 1e-3f, 4096.0f}};
+    const platform::Material p = m.as_material();
+    ASSERT_EQ(p.uniform_blocks.size(), 2u);
+    EXPECT_EQ(p.uniform_blocks[0].first, 2u);
+    const std::vector<uint8_t>& b = p.uniform_blocks[0].second;
+    ASSERT_EQ(b.size(), 32u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(word_of(b, k), std::bit_cast<uint32_t>(m.fog.colour[k])) << k;
+        EXPECT_EQ(word_of(b, 4 + k), std::bit_cast<uint32_t>(m.fog.ramp[k])) << k;
+    }
 }
 
 // The water draws sort among the transparent draws by view depth less
