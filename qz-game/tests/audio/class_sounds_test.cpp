@@ -157,6 +157,7 @@ TEST(PlayFootstepSound, EntryFromSurfaceAndSelectors) {
         EXPECT_EQ(s.request_id, r.want_entry) << r.surface;
         EXPECT_EQ(s.owner_kind, 1);
         EXPECT_EQ(s.owner, 33u);
+        EXPECT_EQ(s.volume, 1024) << "footsteps play at the full scale";
         const ClassSoundTrace& t = a.class_sound_trace->back();
         EXPECT_EQ(t.source, -1);
         EXPECT_EQ(t.sound, uint32_t(r.want_entry));

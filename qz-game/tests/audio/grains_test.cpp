@@ -532,8 +532,10 @@ TEST(GrainVmRun, LfoSetUp) {
         for (size_t k = 0; k < 4; ++k) g.params[12 + k] = uint8_t(uint32_t(r.rate) >> (8 * k));
         g.params[2] = 0xee, g.params[9] = 0xee;  // not used
         GrainsRig rig({g, grains_g(0)});
+        rig.sound.lfos[r.at].noise_state = 1;  // left by an earlier random wave
         rig.run();
         const Lfo& lfo = rig.sound.lfos[r.at];
+        EXPECT_EQ(lfo.noise_state, 0) << "a new set-up starts the noise afresh";
         EXPECT_EQ(lfo.target, r.target);
         EXPECT_EQ(lfo.waveform, r.waveform);
         EXPECT_EQ(lfo.flags, r.flags);

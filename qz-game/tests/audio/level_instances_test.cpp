@@ -261,6 +261,7 @@ TEST(LevelInstances, RandomPointBoxReArmsEvenWhenRefused) {
         EXPECT_LE(c, 4.0f);
     }
     EXPECT_NE(s.position, (SlotPoint{0, 0, 0}));
+    EXPECT_EQ(s.flags, 0) << "a random point falls off with distance";
     EXPECT_EQ(li_head(rig.audio, 0, 3), 60);
     // All slots busy: the play is refused, and the countdown re-arms anyway.
     LiRig full;
@@ -310,6 +311,7 @@ TEST(LevelInstances, UnderWaterAmbienceFollowsTheWater) {
     EXPECT_EQ(s.flags, 0x15);  // 0x11 is already held
     rig.audio.voice_table.slots[0].state = 2;
     rig.step(0, 1);  // busy: nothing
+    EXPECT_EQ(s.state, 2);
     EXPECT_EQ(rig.audio.voice_table.slots[1].state, 0);
     rig.step(0, 0);  // out of the water: stopped
     EXPECT_EQ(s.state, 4);

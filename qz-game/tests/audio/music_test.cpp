@@ -169,6 +169,11 @@ TEST(SoundHandleCommand, AppendQueuesOnAPlayingHandleAndDropsAFinishedOne) {
     ASSERT_EQ(stream.pending.size(), 1u);
     EXPECT_EQ(stream.pending[0].data, rig.tracks[1]->data);
     EXPECT_EQ(stream.pending[0].loop_chunk, 1);
+    // Without flag 0x04 the appended chunk plays once.
+    music_expect_reply(rig.run(OpenHandleCommand{1, 9, 1, 1024, h, 0, 3}), h, 9, 1);
+    ASSERT_EQ(stream.pending.size(), 2u);
+    EXPECT_EQ(stream.pending[1].data, rig.tracks[3]->data);
+    EXPECT_EQ(stream.pending[1].loop_chunk, 0);
     EXPECT_EQ(rig.next, 1) << "an append opens nothing";
     // The voice ends: the next append answers 0 and removes the handle.
     const uint64_t voice = rig.handles.at(h).voice;

@@ -503,6 +503,15 @@ TEST(VoicePlayersStep, DopplerFromOwnerMotionAndListenerVelocity) {
     jump.listener.position = {1.0f, 0, 0};
     const auto e = vp_without_groups(jump.step());
     EXPECT_EQ(std::get<UpdateSoundCommand>(e.at(0)).note, 0);
+
+    // A listener standing still away from the origin from its first tick:
+    // the history starts full of that place, so no velocity.
+    VpRig still;
+    still.playing(0, {20, 0, 0}, kVoiceStayPut);
+    still.listener.position = {0.5f, 0, 0};
+    still.step();
+    still.table.slots[0].driver_handle = 50;
+    EXPECT_EQ(std::get<UpdateSoundCommand>(vp_without_groups(still.step()).at(0)).note, 0);
 }
 
 TEST(VoicePlayersStep, StopsQueriesAndOwnersGone) {
@@ -582,6 +591,13 @@ TEST(VoicePlayersStep, OcclusionHistoryScalesTheVolume) {
     s.def_flags = 0x0200;
     s.occlusion.fill(1);
     EXPECT_EQ(std::get<UpdateSoundCommand>(vp_without_groups(none.step()).at(0)).volume, 1000);
+    // A probing view on the voice's test tick: a clear path writes a clear
+    // entry over a fully blocked history.
+    VpRig clear;
+    clear.view_mode = 2;
+    clear.tick = 4;
+    clear.playing(0, {0, 0, 0}, 0x01).occlusion.fill(1);
+    EXPECT_EQ(std::get<UpdateSoundCommand>(vp_without_groups(clear.step()).at(0)).volume, 55);
 }
 
 TEST(VoicePlayersStep, StartingVoicesTestSixProbesOnce) {
