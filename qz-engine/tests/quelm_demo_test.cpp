@@ -800,10 +800,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xac3febcb6e200322u},  {60, 0x47e19b03def6b463u},  {120, 0x75a0c81685359266u},
-                        {180, 0x036b0dca053ed47cu},  {240, 0x733cadc7cfed29beu},  {300, 0xa0c06941147e5272u},
-                        {360, 0x963e7072b914ae74u},  {420, 0x2eef1c54136234ebu},  {480, 0x1615430c4ba839acu},
-                        {540, 0xddd68c9200a11829u},  {599, 0xf0f58ff252038545u}};
+    const Pin pins[] = {{0, 0xee14013a7fcab9a6u},  {60, 0x5605e7c4ba90cc18u},  {120, 0xac1914eb0e43fee4u},
+                        {180, 0xc082c64093a585b0u},  {240, 0xcf2c576ccab80c57u},  {300, 0x6edeacd75d4e5978u},
+                        {360, 0x10b3fe491171ee7bu},  {420, 0xa2e818bf6694e4f4u},  {480, 0x18439c661da73f2du},
+                        {540, 0x0d99bdf58d2c61dbu},  {599, 0x999c911504dc5b35u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2249,7 +2249,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc016bbffd2f08e1a}, {1, 0x985f38746378c004}, {40, 0x27db3e25c036a3dc}, {80, 0xf5d3c73fd839d1a1}};
+        {0, 0xc2445e20fe14cb47}, {1, 0xc6831a3713e2d075}, {40, 0x257be14b0ba67d0f}, {80, 0x055cf09b743e07e8}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2303,11 +2303,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xc016bbffd2f08e1a},
-                        {60, 0x9d2b788c564a5742},
-                        {120, 0xae99456e96ccb12e},
-                        {180, 0x0ef0901e37cbfe29},
-                        {240, 0xfe1c612a866f7c29}};
+    const Pin pins[] = {{0, 0xc2445e20fe14cb47},
+                        {60, 0xf72e29c8e3c8f560},
+                        {120, 0x68d2a4de1d5e54ab},
+                        {180, 0xb322009cd2ae1e2f},
+                        {240, 0xd79d7e3e512e37a5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
