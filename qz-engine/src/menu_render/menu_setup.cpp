@@ -31,6 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The set the menu primitives are made in, before the HUD is built from
+// them, and the snapshot system's label.
+constexpr platform::SetLabel kMenuPrimsSet{"MenuPrims"};
+constexpr platform::SetLabel kMenuHudBuildSet{"HudBuild"};
+constexpr platform::SystemLabel kMenuSnapshotSystem{"menu_snapshot_system"};
+
 bool& menu_front_end_cell() {
     static bool flag = false;
     return flag;
@@ -275,11 +281,11 @@ void MenuPlugin::build(platform::App& app) {
     app.add_system(schedule::FixedUpdate, make_system("menus_frame_system", menus_frame_system)
                                               .in_set(gameplay::MenuFrameSet)
                                               .after(gameplay::GameTick));
-    app.add_system(schedule::Update, make_system("menu_snapshot_system", menu_snapshot_system)
-                                         .in_set(platform::SetLabel{"MenuPrims"})
-                                         .before_if_present(platform::SetLabel{"HudBuild"}));
-    app.add_system(schedule::Update, make_system("map_trace_system", map_trace_system)
-                                         .after(platform::SystemLabel{"menu_snapshot_system"}));
+    app.add_system(schedule::Update, make_system(kMenuSnapshotSystem, menu_snapshot_system)
+                                         .in_set(kMenuPrimsSet)
+                                         .before_if_present(kMenuHudBuildSet));
+    app.add_system(schedule::Update,
+                   make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
 }
 
 }  // namespace qz::engine::menu_render
