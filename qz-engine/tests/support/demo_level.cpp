@@ -672,6 +672,24 @@ std::vector<uint8_t> crate_class() {
 // ---- The gameplay file ---------------------------------------------------------------
 
 constexpr int16_t kDrawDistance = 200;
+
+// A placed object of the demo as most are: full size, mid-grey, drawn out to
+// kDrawDistance, in no group and updated wherever the view is; `pvar` names
+// its block (-1: none).
+PlacedMoby demo_object(int32_t class_id, const std::array<float, 3>& position, int32_t spawn_id,
+                       int32_t pvar = -1) {
+    PlacedMoby m;
+    m.class_id = class_id;
+    m.scale = 1.0f;
+    m.position = position;
+    m.colour = {0x80, 0x80, 0x80};
+    m.draw_distance = kDrawDistance;
+    m.spawn_id = spawn_id;
+    m.group = 255;
+    m.pvar = pvar;
+    m.update_range = 255;
+    return m;
+}
 constexpr uint32_t kDemoDynamicSlots = 64;
 
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
@@ -686,16 +704,7 @@ constexpr int32_t kCommonObjectFirstSpawnId = int32_t(D::kMobyCount + D::kBoltCo
 constexpr int32_t kAmmoPickupBlock = kCommonObjectFirstBlock + 2;
 
 void append_ammo_pickup(std::vector<PlacedMoby>& out) {
-    PlacedMoby pickup;
-    pickup.class_id = D::kAmmoPickupClass;
-    pickup.scale = 1.0f;
-    pickup.position = D::kAmmoPickupSpot;
-    pickup.colour = {0x80, 0x80, 0x80};
-    pickup.draw_distance = kDrawDistance;
-    pickup.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 12);
-    pickup.group = 255;
-    pickup.pvar = kAmmoPickupBlock;
-    pickup.update_range = 255;
+    PlacedMoby pickup = demo_object(D::kAmmoPickupClass, D::kAmmoPickupSpot, int32_t(D::kMobyCount + D::kBoltCount + 12), kAmmoPickupBlock);
     out.push_back(pickup);
 }
 
@@ -712,16 +721,7 @@ std::vector<uint8_t> ammo_pickup_block() {
 // The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
 // the shootable (22, no block).
 void append_common_objects(std::vector<PlacedMoby>& out) {
-    PlacedMoby checkpoint;
-    checkpoint.class_id = D::kCheckpointClass;
-    checkpoint.scale = 1.0f;
-    checkpoint.position = D::kCheckpointSpot;
-    checkpoint.colour = {0x80, 0x80, 0x80};
-    checkpoint.draw_distance = kDrawDistance;
-    checkpoint.spawn_id = kCommonObjectFirstSpawnId;
-    checkpoint.group = 255;
-    checkpoint.pvar = kCommonObjectFirstBlock;
-    checkpoint.update_range = 255;
+    PlacedMoby checkpoint = demo_object(D::kCheckpointClass, D::kCheckpointSpot, kCommonObjectFirstSpawnId, kCommonObjectFirstBlock);
     out.push_back(checkpoint);
     PlacedMoby spinner = checkpoint;
     spinner.class_id = D::kSpinnerClass;
@@ -760,16 +760,8 @@ void append_common_object_cuboids(std::vector<formats::ShapeRecord>& cuboids) {
 
 // The explosive crate (spawn id 25, no block), placed after the water's mobys.
 void append_explosive_crate(std::vector<PlacedMoby>& out) {
-    PlacedMoby crate;
-    crate.class_id = D::kExplosiveCrateClass;
-    crate.scale = 1.0f;
-    crate.position = D::kExplosiveCrateSpot;
-    crate.colour = {0x80, 0x80, 0x80};
-    crate.draw_distance = kDrawDistance;
-    crate.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 11);
-    crate.group = 255;
+    PlacedMoby crate = demo_object(D::kExplosiveCrateClass, D::kExplosiveCrateSpot, int32_t(D::kMobyCount + D::kBoltCount + 11));
     crate.rule_flags = 0x4;  // gone for good once it has burst
-    crate.update_range = 255;
     out.push_back(crate);
 }
 
@@ -1060,17 +1052,8 @@ constexpr int32_t kDemoLockPvar = 13;
 constexpr int32_t kDemoLockSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 16);
 
 void append_lock(std::vector<PlacedMoby>& out) {
-    PlacedMoby lock;
-    lock.class_id = D::kLockClass;
-    lock.scale = 1.0f;
-    lock.position = D::kLockSpot;
+    PlacedMoby lock = demo_object(D::kLockClass, D::kLockSpot, kDemoLockSpawnId, kDemoLockPvar);
     lock.yaw = D::kLockYaw;
-    lock.colour = {0x80, 0x80, 0x80};
-    lock.draw_distance = kDrawDistance;
-    lock.spawn_id = kDemoLockSpawnId;
-    lock.group = 255;
-    lock.pvar = kDemoLockPvar;
-    lock.update_range = 255;
     out.push_back(lock);
 }
 
@@ -1093,31 +1076,13 @@ std::vector<uint8_t> demo_wreck_block() {
 }
 
 void append_wreck(std::vector<PlacedMoby>& out) {
-    PlacedMoby wreck;
-    wreck.class_id = D::kWreckClass;
-    wreck.scale = 1.0f;
-    wreck.position = D::kWreckSpot;
+    PlacedMoby wreck = demo_object(D::kWreckClass, D::kWreckSpot, kDemoWreckSpawnId, kDemoWreckPvar);
     wreck.yaw = D::kWreckYaw;
-    wreck.colour = {0x80, 0x80, 0x80};
-    wreck.draw_distance = kDrawDistance;
-    wreck.spawn_id = kDemoWreckSpawnId;
-    wreck.group = 255;
-    wreck.pvar = kDemoWreckPvar;
-    wreck.update_range = 255;
     out.push_back(wreck);
 }
 
 void append_point_light(std::vector<PlacedMoby>& out) {
-    PlacedMoby light;
-    light.class_id = D::kPointLightClass;
-    light.scale = 1.0f;
-    light.position = D::kPointLightSpot;
-    light.colour = {0x80, 0x80, 0x80};
-    light.draw_distance = kDrawDistance;
-    light.spawn_id = kDemoPointLightSpawnId;
-    light.group = 255;
-    light.pvar = kDemoPointLightPvar;
-    light.update_range = 255;
+    PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
 }
 
@@ -1341,39 +1306,13 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
         m.group = 255;  // in no group: updated every tick
         out.push_back(m);
     }
-    PlacedMoby crate;
-    crate.class_id = D::kCrateClass;
-    crate.scale = 1.0f;
-    crate.position = D::kCrateSpot;
-    crate.colour = {0x80, 0x80, 0x80};
-    crate.draw_distance = kDrawDistance;
-    crate.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 1);
-    crate.group = 255;
+    PlacedMoby crate = demo_object(D::kCrateClass, D::kCrateSpot, int32_t(D::kMobyCount + D::kBoltCount + 1));
     crate.reward = D::kCrateBolts;
     crate.rule_flags = 0x4;  // its bolts paid once; gone for good once broken
-    crate.update_range = 255;
     out.push_back(crate);
-    PlacedMoby gold;
-    gold.class_id = D::kGoldBoltClass;
-    gold.scale = 1.0f;
-    gold.position = D::kGoldBoltSpot;
-    gold.colour = {0x80, 0x80, 0x80};
-    gold.draw_distance = kDrawDistance;
-    gold.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 2);
-    gold.group = 255;
-    gold.pvar = 3;
-    gold.update_range = 255;
+    PlacedMoby gold = demo_object(D::kGoldBoltClass, D::kGoldBoltSpot, int32_t(D::kMobyCount + D::kBoltCount + 2), 3);
     out.push_back(gold);
-    PlacedMoby lift;
-    lift.class_id = D::kLiftClass;
-    lift.scale = 1.0f;
-    lift.position = D::kLiftSpot;
-    lift.colour = {0x80, 0x80, 0x80};
-    lift.draw_distance = kDrawDistance;
-    lift.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 3);
-    lift.group = 255;
-    lift.pvar = 4;
-    lift.update_range = 255;
+    PlacedMoby lift = demo_object(D::kLiftClass, D::kLiftSpot, int32_t(D::kMobyCount + D::kBoltCount + 3), 4);
     out.push_back(lift);
     PlacedMoby door = lift;
     door.class_id = D::kDoorClass;
@@ -1412,16 +1351,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
     append_explosive_crate(out);
     append_ammo_pickup(out);
     // The particle emitter, stepped wherever the view is.
-    PlacedMoby emitter;
-    emitter.class_id = D::kEmitterClass;
-    emitter.scale = 1.0f;
-    emitter.position = D::kEmitterSpot;
-    emitter.colour = {0x80, 0x80, 0x80};
-    emitter.draw_distance = kDrawDistance;
-    emitter.spawn_id = int32_t(D::kMobyCount + D::kBoltCount + 13);
-    emitter.group = 255;
-    emitter.pvar = kDemoEmitterPvar;
-    emitter.update_range = 255;
+    PlacedMoby emitter = demo_object(D::kEmitterClass, D::kEmitterSpot, int32_t(D::kMobyCount + D::kBoltCount + 13), kDemoEmitterPvar);
     out.push_back(emitter);
     // The sea (spawn id 28, no block), updated wherever the view is.
     PlacedMoby sea;
