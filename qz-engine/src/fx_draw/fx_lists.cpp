@@ -11,6 +11,9 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/fx_draw/moby_fx_sources.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
@@ -220,11 +223,6 @@ FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch) {
     return g;
 }
 
-std::vector<FxPrimGroup> FxListSourcesStandIn::thruster_flame_prims(const ThrusterFlameView& view, uint64_t row,
-                                                                    const FxPoint3& camera) {
-    return engine::thruster_flame_prims(flame_table_cell(view.level), view, row, camera);
-}
-
 void append_fx_list_groups(const FxListContext& c, std::span<const game::DeferredCall> list,
                            std::vector<FxPrimGroup>& groups) {
     for (const game::DeferredCall& call : list) {
@@ -306,9 +304,9 @@ void draw_fx(platform::World& world) {
 
     std::vector<FxPrimGroup> g1, g2;
     if (play) {
-        static FxListSourcesStandIn no_sources;
+        MobyFxSources own({&play->refresh, world.resource<MobyOcclusion>(), world.resource<MobyAnim>()});
         const FxDrawSources* given = world.resource<FxDrawSources>();
-        FxListSources& sources = given && given->lists ? *given->lists : no_sources;
+        FxListSources& sources = given && given->lists ? *given->lists : own;
         const LevelFxMeshes* meshes = level && level->water.fx_meshes ? &*level->water.fx_meshes : nullptr;
         game::UnitHooks* hooks = gameplay::engine_moby_routines(world).unit_hooks;
         const std::vector<FxAttachedItem> items = fx_hero_items(world.resource<MobyAttach>());
@@ -333,10 +331,12 @@ void FxDrawPlugin::build(platform::App& app) {
                    }));
     // After the frame's ticks and Update; before the visibility pass and the
     // FX material's draw records, so that what it shows, hides or spawns is
-    // drawn in this frame.
+    // drawn in this frame; after the joint palette's evaluation, so that
+    // kind 2 reads this tick's pose.
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kDrawFxSystem, draw_fx)
                        .before(platform::visibility_set::Propagate)
+                       .after_if_present(kEvaluateMobyPalette)
                        .before_if_present(kFxPrimMaterialDrawsSystem));
 }
 

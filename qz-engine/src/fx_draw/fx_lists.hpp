@@ -56,19 +56,9 @@ public:
     virtual std::optional<uint16_t> glow_ring_colour(const game::MobyRecord& moby) = 0;
 };
 
-// StandIn: no moby renderer draw records or glow-ring colours yet; the
-// kinds that need them add nothing. The thruster flames are the flame
-// builder's, on the process-wide table of the view's level.
-class FxListSourcesStandIn final : public FxListSources {
-public:
-    std::optional<FxMatrix> live_matrix(uint64_t) override { return std::nullopt; }
-    std::vector<FxPrimGroup> thruster_flame_prims(const ThrusterFlameView& view, uint64_t row,
-                                                  const FxPoint3& camera) override;
-    std::optional<uint16_t> glow_ring_colour(const game::MobyRecord&) override { return std::nullopt; }
-};
-
-// The resource through which the program hands draw_fx its sources; an
-// absent member (or no resource) takes the stand-in.
+// The sources draw_fx reads instead of its own (a test's); an absent member
+// (or no resource) takes the program's, MobyFxSources over the moby
+// renderer's state of the world.
 struct FxDrawSources {
     std::shared_ptr<FxListSources> lists;
 };
@@ -107,10 +97,10 @@ void append_fx_list_groups(const FxListContext& context, std::span<const game::D
 FxPrimGroup fx_batch_group(const game::FxPrimBatch& batch);
 
 // The effect drawing of one frame, with the first camera (none: nothing
-// happens), the optional play state and level data. Returns at once when a
-// play state is present, was present at the last run and its tick counter
-// has not moved; otherwise both lists are walked (empty without a play
-// state) and drawn with bases 900000 and 3000000.
+// happens), the optional play state, level data and moby render state.
+// Returns at once when a play state is present, was present at the last run
+// and its tick counter has not moved; otherwise both lists are walked (empty
+// without a play state) and drawn with bases 900000 and 3000000.
 void draw_fx(platform::World& world);
 
 // Registers the FxDraw resource, draw_fx in PostUpdate (after the frame's

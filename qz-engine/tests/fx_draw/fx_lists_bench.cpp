@@ -8,6 +8,7 @@
 
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
+#include "qz-engine/src/fx_draw/moby_fx_sources.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -101,7 +102,7 @@ BENCHMARK(BM_DrawFx128Items)->Unit(benchmark::kMicrosecond);
 void BM_FxListWalk128Items(benchmark::State& state) {
     BenchWorld bench;
     const LevelFxMeshes glass = bench_glass_tables();
-    FxListSourcesStandIn sources;
+    MobyFxSources sources{MobyDrawSource{}};
     std::map<uint64_t, FxReflectionState> reflections;
     uint64_t t = 1;
     for (auto _ : state) {
