@@ -1,14 +1,18 @@
 // The fire field and its manager: the shared timings and scroll, the
 // reservation of cells from the cursor, flame and ember cells, the indexes
-// that are drawn for but never stored, the field's particles and its
+// that are drawn for but never stored, the field's particles (their alpha
+// and life over the ranges of the level data, empty ones too) and its
 // deferred step, the cells' hold, fade-out, re-placement and fade-in against
 // a plain model, and a headless run of two fields with pinned digests.
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -377,6 +381,65 @@ TEST(FireField, TheFlameParticleRisesFromTheTopWithItsTimedFadeIn) {
     EXPECT_NEAR(p->position().x.to_host(), 10.0f + 3.0f * u + j[0], 1e-5f);
     EXPECT_NEAR(p->position().y.to_host(), 10.0f + 4.0f * v + j[1], 1e-5f);
     EXPECT_NEAR(p->position().z.to_host(), 10.5f + j[2], 1e-5f);
+}
+
+// The flame's alpha (16-bit) and life (32-bit) ranges come with the level's
+// data. Each takes one generator step; an empty range (least one past
+// greatest, in wrapping sums: for the life also the whole 32-bit span) gives
+// its least value instead of stopping the program, and every other range
+// draws as ps2_rand_range does.
+TEST(FireField, TheFlamesAlphaAndLifeOverTheirRanges) {
+    struct Case {
+        int16_t alpha_least, alpha_most;
+        int32_t life_least, life_most;
+        bool alpha_empty, life_empty;
+    };
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {40, 90, 20, 40, false, false},
+        {60, 60, 30, 30, false, false},
+        {91, 90, 20, 40, true, false},
+        {40, 90, 41, 40, false, true},
+        {0, -1, 0, -1, true, true},
+        {-32768, 32767, kMin, kMax, false, true},
+        {32767, 32766, kMax, kMax - 1, true, true},
+        {-32768, -32768, kMin, kMin, false, false},
+        {90, 40, 40, 20, false, false},  // reversed, but not empty
+        {0, -32768, kMax, kMin, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = fmt::format("alpha {}..{}, life {}..{}", c.alpha_least, c.alpha_most, c.life_least,
+                                             c.life_most);
+        FireLevel l;
+        l.set_up();
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha, static_cast<uint16_t>(c.alpha_least));
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha + 2, static_cast<uint16_t>(c.alpha_most));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife, static_cast<uint32_t>(c.life_least));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife + 4, static_cast<uint32_t>(c.life_most));
+        // The draws of the flame: its point, drift and size, the alpha, the
+        // spin, the spawn's jitter and size, the life, the blend.
+        uint32_t seed = l.b.level.seed;
+        for (int k = 0; k < 5; ++k) (void)rand_next(seed);
+        const int32_t alpha =
+            c.alpha_empty ? (rand_next(seed), c.alpha_least) : ps2_rand_range(seed, c.alpha_least, c.alpha_most);
+        for (int k = 0; k < 6; ++k) (void)rand_next(seed);
+        const int32_t drawn_life =
+            c.life_empty ? (rand_next(seed), c.life_least) : ps2_rand_range(seed, c.life_least, c.life_most);
+        const int32_t life = formats::ps2_scale_frames(l.game().frame_time_factor, drawn_life);
+        const bool blend = rand_bit16(rand_next(seed));
+        ServicesContext ctx = l.b.context(2);
+        ctx.routines = &default_moby_routines();
+        fire_field_update(ctx, 2);
+        EXPECT_EQ(l.b.level.seed, seed) << what;
+        ASSERT_EQ(l.b.level.particles->live_count, 1) << what;
+        const Particle* p = &l.b.level.particles->particles[0];
+        EXPECT_EQ(p->puff_peak_alpha(), static_cast<uint8_t>(alpha)) << what;
+        // The spawn sets bit 5 of the colour's alpha byte.
+        EXPECT_EQ(p->colour() >> 24, (static_cast<uint32_t>(alpha) & 0xffu) | 0x20u) << what;
+        EXPECT_EQ(p->frames_u16(), static_cast<uint16_t>(life)) << what;
+        EXPECT_EQ(p->puff_fade_frames(), static_cast<uint8_t>(life)) << what;
+        EXPECT_EQ(p->blend(), blend ? 68 : 72) << what;
+    }
 }
 
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
