@@ -444,12 +444,14 @@ TEST(FireField, TheFlamesAlphaAndLifeOverTheirRanges) {
 
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
     // The test sphere: 10 about the cuboid's centre raised by 9 (z 18), seen
-    // up to 255 away; the camera looks up the z axis.
+    // up to 255 away; the camera looks up the z axis. Its near side leaves
+    // that reach with the camera below z -247.
     struct Case {
         float camera_z;
         bool out;
     };
-    for (const Case c : {Case{-40.0f, false}, Case{-230.0f, false}, Case{-250.0f, true}, Case{400.0f, true}}) {
+    for (const Case c : {Case{-40.0f, false}, Case{-230.0f, false}, Case{-246.95f, false}, Case{-247.05f, true},
+                         Case{-250.0f, true}, Case{400.0f, true}}) {
         const bool out = c.out;
         FireLevel l;
         l.set_up();
