@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/instance_refresh.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -24,11 +25,11 @@ std::optional<uint64_t> moby_fx_instance_of(const gameplay::InstanceRefresh& ref
 // Joint 0 of the instance's animation entry, when that entry holds an
 // evaluated pose inside the palette; the words as host floats.
 std::optional<FxMatrix> moby_fx_joint0(const MobyAnim& anim, const MobyOcclusion& store, uint64_t instance) {
-    if (instance >= store.anim_links.size() || !store.anim_links[instance]) return std::nullopt;
-    const uint64_t entry = *store.anim_links[instance];
-    if (entry >= anim.instances.size() || entry >= anim.written.size() || anim.written[entry] == 0)
+    if (instance >= store.anim_links.size() || !at(store.anim_links, instance)) return std::nullopt;
+    const uint64_t entry = *at(store.anim_links, instance);
+    if (entry >= anim.instances.size() || entry >= anim.written.size() || at(anim.written, entry) == 0)
         return std::nullopt;
-    const MobyAnimInstance& a = anim.instances[entry];
+    const MobyAnimInstance& a = at(anim.instances, entry);
     if (a.matrix_count == 0) return std::nullopt;
     const uint64_t at = uint64_t{a.first_matrix} * 64;
     if (at + 64 > anim.palette.size()) return std::nullopt;
@@ -72,7 +73,8 @@ FxMatrix moby_draw_world_matrix(const MobyDrawRecord& record) {
             out[4 * row + c] = p[4 * row] * r[c] + p[4 * row + 1] * r[3 + c] + p[4 * row + 2] * r[6 + c];
     const float s = record.scale / 1024.0f;
     const std::array<float, 3> o{p[12] * s, p[13] * s, p[14] * s};
-    for (size_t c = 0; c < 3; ++c) out[12 + c] = record.position[c] + o[0] * r[c] + o[1] * r[3 + c] + o[2] * r[6 + c];
+    for (size_t c = 0; c < 3; ++c)
+        out[12 + c] = at(record.position, c) + o[0] * r[c] + o[1] * r[3 + c] + o[2] * r[6 + c];
     out[15] = 1.0f;
     return out;
 }

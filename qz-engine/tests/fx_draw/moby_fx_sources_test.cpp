@@ -129,6 +129,9 @@ TEST(MobyDrawTransform, AnEntryWithNoMatricesOrPastTheTableIsUnposed) {
     rig.anim.written = {1, 0, 1};
     rig.store.anim_links[1] = 3;
     EXPECT_FALSE(moby_draw_transform(rig.source(), 3)->joint0.has_value()) << "link past the entries";
+    rig.anim.written.push_back(1);
+    EXPECT_FALSE(moby_draw_transform(rig.source(), 3)->joint0.has_value()) << "link past the entries, not the flags";
+    rig.anim.written.pop_back();
     rig.store.anim_links.resize(1);
     EXPECT_FALSE(moby_draw_transform(rig.source(), 3)->joint0.has_value()) << "no link for the record";
     rig.store.anim_links = {std::nullopt, 0, 1, 2, std::nullopt};
