@@ -217,6 +217,39 @@ TEST(FireField, SetUpReservesTheCellsFromTheCursorAndFillsThem) {
     EXPECT_EQ(l.cells().cells[8].hold, 60) << "the second field's first flame";
 }
 
+// The half extent is the longer of the cuboid's first two axes and the half
+// height half its third, each axis's length over all three components.
+TEST(FireField, TheHalfExtentAndHeightAreTheCuboidsAxisLengths) {
+    struct Case {
+        std::array<std::array<float, 3>, 3> rows;
+        float half_extent, half_height;
+    };
+    const Case cases[] = {
+        {{{{3, 4, 0}, {0, 0, 2}, {1, 2, 2}}}, 5.0f, 1.5f},
+        {{{{0, 0, 2}, {6, 8, 0}, {0, 3, 4}}}, 10.0f, 2.5f},
+        {{{{2, 3, 6}, {0, 1, 0}, {4, 4, 2}}}, 7.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        FireLevel l;
+        formats::ShapeRecord box = fire_cuboid(10.0f, 10.0f, 9.0f);
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t w = std::bit_cast<uint32_t>(c.rows[r][k]);
+                for (size_t i = 0; i < 4; ++i) box.bytes[16 * r + 4 * k + i] = uint8_t(w >> (8 * i));
+            }
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        shapes->cuboids = {box};
+        auto record = std::make_shared<SharedLevelRecord>();
+        record->shapes = shapes;
+        l.game().shared_level_record = record;
+        l.run(fire_field_manager_update, 1);
+        l.run(fire_field_update, 2);
+        EXPECT_EQ(l.pf(2, fp::kHalfExtent), c.half_extent) << c.half_extent;
+        EXPECT_EQ(l.pf(2, fp::kEmberA), c.half_extent) << "with embers";
+        EXPECT_EQ(l.pf(2, fp::kHalfHeight), c.half_height) << c.half_height;
+    }
+}
+
 TEST(FireField, AFieldWithoutItsCuboidOrBlockStaysIdle) {
     struct Case {
         const char* name;
