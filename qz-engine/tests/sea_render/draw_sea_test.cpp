@@ -174,11 +174,24 @@ TEST_F(SeaDrawRig, OneDrawPerItemNamedAndOrdered) {
     // A plain frame draw carries no display-effect marker; the others do.
     EXPECT_EQ(w.get<DisplayEffect>(sea().slots[0].entity), nullptr);
     EXPECT_NE(w.get<DisplayEffect>(sea().slots[2].entity), nullptr);
-    // The pool's opaque level texture is a copy with alpha 128.
+    // The pool's opaque level texture is a copy with every alpha 128 and its
+    // colours kept (the rig's level textures are all one picture, and the
+    // pool's first draw of set B takes texture 47 as it is).
     EXPECT_TRUE(sea().level_textures.count({48, true}));
     const auto* opaque = w.res<platform::Images>().get(sea().level_textures.at({48, true}));
+    const auto* plain = w.res<platform::Images>().get(sea().level_textures.at({47, false}));
     ASSERT_NE(opaque, nullptr);
-    EXPECT_EQ(opaque->pixels[3], 128);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(opaque->pixels.size(), plain->pixels.size());
+    ASSERT_EQ(opaque->pixels.size(), 16u);
+    for (size_t i = 0; i < opaque->pixels.size(); ++i) {
+        if (i % 4 == 3) {
+            EXPECT_NE(plain->pixels[i], 128) << i;
+            EXPECT_EQ(opaque->pixels[i], 128) << i;
+        } else {
+            EXPECT_EQ(opaque->pixels[i], plain->pixels[i]) << i;
+        }
+    }
 }
 
 TEST_F(SeaDrawRig, OneRunPerGameFrame) {
