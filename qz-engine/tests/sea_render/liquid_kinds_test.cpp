@@ -491,6 +491,17 @@ TEST(SeaOcean, FloorWallAndRings) {
     // (capped at 1): the first vertex at (-1, -1) is 18.06 away, so wholly D.
     EXPECT_FLOAT_EQ(items[2].buffers.colours[0].w, float(uint8_t(float(0x40) * 0.82f)) / 128.0f);
     EXPECT_FLOAT_EQ(items[2].buffers.colours[0].x, 0.0f);
+    // An eye off the origin, x and y apart: each ring corner lies at the
+    // eye's own x and y plus its offsets and 1.
+    {
+        const auto moved = rig.build(entry, 6, {3, -5, 20}, 100.0f);
+        ASSERT_EQ(moved.size(), 4u);
+        const std::array<std::array<float, 2>, 4> corners = {{{2, -6}, {2, -5}, {3, -6}, {3, -5}}};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(moved[2].buffers.positions[k].x, corners[k][0]) << k;
+            EXPECT_FLOAT_EQ(moved[2].buffers.positions[k].z, -corners[k][1]) << k;
+        }
+    }
 
     // Eye above the fade height: no rings; the wall below its limit: none.
     rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 50.0f, 1.0f, 0, 10.0f);
