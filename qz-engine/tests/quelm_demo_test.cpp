@@ -1920,6 +1920,72 @@ TEST_F(QuelmDemoCapture, ThePoolFillsThePitWithItsDriftingTexturesAndNothingWith
     EXPECT_GT(moved, inside / 4) << moved << " of " << inside;
 }
 
+// ---- The level map ---------------------------------------------------------------------
+
+// The map fog count of a trace line (none: the level has no map).
+std::optional<uint64_t> map_fog_of(const TraceTick& t) {
+    const size_t at = t.line.find("| map fog ");
+    unsigned long long n = 0;
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| map fog %llu", &n) != 1) return std::nullopt;
+    return n;
+}
+
+// A plain model of what the hero uncovers on the demo's map: the pixels of
+// the 32 x 32 window round his map pixel whose centres lie within 16 pixels
+// of the point half a pixel past his, inside the picture's first 511 rows
+// and columns.
+struct DemoMapModel {
+    std::vector<bool> open = std::vector<bool>(512 * 512, false);
+    size_t count = 0;
+    void uncover(const std::array<float, 3>& at) {
+        const int px = int(std::floor((at[0] - D::kFloorMin) * D::kMapPixelsPerUnit));
+        const int py = int(std::floor((at[1] - D::kFloorMin) * D::kMapPixelsPerUnit));
+        for (int y = std::max(py - 15, 0); y <= std::min(py + 16, 510); ++y)
+            for (int x = std::max(px - 15, 0); x <= std::min(px + 16, 510); ++x) {
+                const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+                if (dx * dx + dy * dy > 256.0 || open[size_t(y) * 512 + size_t(x)]) continue;
+                open[size_t(y) * 512 + size_t(x)] = true;
+                ++count;
+            }
+    }
+};
+
+// In the folder with the level map the level start fogs all of its
+// picture; standing, the hero uncovers the disc round him on the first
+// tick and nothing more; walking east he uncovers a band as wide as the
+// disc, tick by tick, as the plain model says (within a column of pixels
+// either way: the trace rounds his place); the fog never comes back, and
+// when he stops it stays.
+TEST_F(QuelmDemo, WithTheLevelMapTheHeroUncoversTheFogRoundHimAsHeWalks) {
+    data = dir / "map";
+    write_demo_folder(data, true, DemoSeaKind::kSea, true);
+    const ProgramRun run = play(180, {{"QZ_PLAY_SCRIPT", "30-120:stick 0 -127"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("gameplay: map loaded (file 1), 262144 of 262144 pixels fogged\n"), std::string::npos)
+        << run.out << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 170u);
+    DemoMapModel model;
+    uint64_t last = 512 * 512;
+    for (const TraceTick& t : ticks) {
+        const std::optional<uint64_t> fog = map_fog_of(t);
+        ASSERT_TRUE(fog) << t.line;
+        EXPECT_LE(*fog, last) << "the fog comes back: " << t.line;
+        last = *fog;
+        model.uncover(t.pos);
+        const double uncovered = double(512 * 512 - *fog);
+        if (t.tick < 30)
+            EXPECT_EQ(uncovered, double(model.count)) << "standing: " << t.line;
+        else
+            EXPECT_NEAR(uncovered, double(model.count), 40.0) << t.line;
+    }
+    const double walked = double(ticks.back().pos[0] - ticks.front().pos[0]);
+    ASSERT_GT(walked, 5.0) << ticks.back().line;
+    const uint64_t first = *map_fog_of(ticks.front()), end = *map_fog_of(ticks.back());
+    EXPECT_GT(double(first - end), 30.0 * D::kMapPixelsPerUnit * (walked - 1.0)) << "a band as wide as the disc";
+    EXPECT_EQ(*map_fog_of(ticks[ticks.size() - 20]), end) << "he stopped";
+}
+
 // The restart point of a trace line (none recorded yet: empty).
 std::optional<std::array<float, 3>> restart_of(const TraceTick& t) {
     const size_t at = t.line.find("| ckpt [");

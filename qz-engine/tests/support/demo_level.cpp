@@ -1859,9 +1859,48 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     return spec;
 }
 
+// ---- The level map (the folder written with a level map) --------------------------
+//
+// The map tables lie at their places in level 1's program, which is its
+// own reference: the projection sources of the 19 map levels (eight floats
+// each: two world points, then the picture points they go to), their
+// 64-word colour-rule tables and their word pairs. Map level 1 takes the
+// floor's corners onto the picture's; every other word is 0, so every class
+// of every level is open at any height.
+constexpr uint32_t kDemoMapSources = 0x182C90, kDemoMapTables = 0x183020, kDemoMapPairs = 0x184370;
+constexpr uint32_t kDemoMapLevels = 19;
+
+ft::OverlaySectionSpec demo_map_tables() {
+    formats::testing::ByteBuilder b(kDemoMapPairs + 8 * kDemoMapLevels - kDemoMapSources);
+    const float side = 512.0f;
+    const std::array<float, 8> sources = {D::kFloorMin, D::kFloorMin, D::kFloorMax, D::kFloorMax, 0.0f, 0.0f, side, side};
+    if ((D::kFloorMax - D::kFloorMin) * D::kMapPixelsPerUnit != side) throw std::logic_error("demo level: map scale");
+    for (size_t k = 0; k < sources.size(); ++k) b.put_f32(32 * 1 + 4 * k, sources[k]);
+    if (kDemoMapTables - kDemoMapSources < 32 * kDemoMapLevels) throw std::logic_error("demo level: map tables overlap");
+    return {kDemoMapSources, b.take(), 1};
+}
+
+// The map picture: its eight section offsets, the tile table (256 tile
+// ends, counted from the table's start) and each tile's four codes of 256
+// pixels of class 1 (three bytes to two codes), then the empty pair list
+// and the picture's two planes (black).
+std::vector<uint8_t> demo_map_picture() {
+    constexpr uint32_t kTiles = 256, kTileBytes = 6, kTable = 32 + 8;
+    const uint32_t o0 = 32, o1 = kTable + 2 * kTiles + kTileBytes * kTiles, o3 = o1 + 0x40000, o4 = o3 + 0x40000;
+    formats::testing::ByteBuilder b(o4);
+    const uint32_t offsets[8] = {o0, o1, o1, o3, o4, o4, o4, o4};
+    for (size_t k = 0; k < 8; ++k) b.put_u32(4 * k, offsets[k]);
+    for (uint32_t t = 0; t < kTiles; ++t) {
+        b.put_u16(kTable + 2 * t, uint16_t(2 * kTiles + kTileBytes * (t + 1)));
+        const size_t at = kTable + 2 * kTiles + kTileBytes * t;
+        for (size_t k = 0; k < kTileBytes; k += 3) b.put_u8(at + k, 0x01).put_u8(at + k + 1, 0x10).put_u8(at + k + 2, 0x00);
+    }
+    return b.take();
+}
+
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
+void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, bool level_map) {
     write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
@@ -1877,6 +1916,10 @@ void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
+    if (level_map) {
+        start.extra_overlay_sections.push_back(demo_map_tables());
+        put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);

@@ -407,6 +407,13 @@ struct DemoLevel {
     static constexpr uint32_t kPitLiquidBands = 5;
     static constexpr std::array<uint16_t, 3> kPitLiquidTextures = {44, 47, 48};
     static constexpr uint8_t kPitLiquidGlint = 48;
+    // In the folder written with a level map, map level 1 projects the
+    // floor (x and y kFloorMin .. kFloorMax) onto the whole 512 x 512
+    // picture, kMapPixelsPerUnit pixels a unit, and every pixel of the
+    // picture is of class 1, which the level's colour rules open at any
+    // height: the level starts with all of it fogged, and each tick the
+    // hero uncovers the disc of 16 pixels round him.
+    static constexpr float kMapPixelsPerUnit = 8.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -439,13 +446,15 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // the pit.
 enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 
-// Writes the demo folder at `dir` (emptied first). Without `point_light`
+// Writes the demo folder at `dir` (emptied first). With `level_map` it
+// holds the map tables and the map picture (see kMapPixelsPerUnit), and is
+// otherwise the same. Without `point_light`
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid or the pool, the sea's moby is of that class and the
 // folder holds its reference program (and for the pool its strips and
 // level FX textures), and the level is otherwise the same.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, bool level_map = false);
 
 }  // namespace qz::engine::test_support
