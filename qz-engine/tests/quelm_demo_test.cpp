@@ -1006,12 +1006,15 @@ PixelBox hero_shadow_box(const View& v, const Point& at) {
 
 struct QuelmDemoCapture : QuelmDemo {
     // The picture of frame `frame` from `view` (and the trace up to it).
+    // With `said`, what the program printed.
     platform::PngPicture capture(const std::string& name, uint64_t frame, const View& view,
-                                 std::map<std::string, std::string> env, std::vector<TraceTick>* ticks = nullptr) {
+                                 std::map<std::string, std::string> env, std::vector<TraceTick>* ticks = nullptr,
+                                 std::string* said = nullptr) {
         env["QZ_CAM"] = view.cam();
         const ProgramRun run = play(frame, env, name);
         EXPECT_EQ(run.status, 0) << run.err;
         if (ticks) *ticks = trace_of(run.out);
+        if (said) *said = run.out + run.err;
         auto png = platform::read_png(dir / name);
         EXPECT_TRUE(png.ok()) << name;
         if (!png.ok()) return {};
@@ -1750,11 +1753,11 @@ TEST_F(QuelmDemoCapture, ThePoolsWaterIsDrawnOverItAndNothingWithoutWater) {
 
 // ---- The sea ----------------------------------------------------------------------------
 
-// The sea's grid as a view draws it: its corners at the surface's height,
+// A level rectangle (x0 .. x1, y0 .. y1) at `height` as a view draws it,
 // `margin` pixels inside each edge (outside them for a negative margin).
-bool demo_sea_holds(const View& view, float height, float margin, int x, int y) {
-    const float x0 = D::kSeaGridOrigin[0], y0 = D::kSeaGridOrigin[1];
-    const float x1 = x0 + D::kSeaCellSize * float(D::kSeaGridCells), y1 = y0 + D::kSeaCellSize * float(D::kSeaGridCells);
+bool demo_rectangle_holds(const View& view, std::array<float, 2> lo, std::array<float, 2> hi, float height,
+                          float margin, int x, int y) {
+    const float x0 = lo[0], y0 = lo[1], x1 = hi[0], y1 = hi[1];
     const std::array<std::array<float, 2>, 4> round = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     std::array<std::array<float, 2>, 4> c{};
     for (size_t k = 0; k < 4; ++k) {
@@ -1773,6 +1776,13 @@ bool demo_sea_holds(const View& view, float height, float margin, int x, int y) 
         if ((ex * (py - a[1]) - ey * (px - a[0])) / std::hypot(ex, ey) * turn < margin) return false;
     }
     return true;
+}
+
+// The sea's grid as a view draws it: its corners at the surface's height.
+bool demo_sea_holds(const View& view, float height, float margin, int x, int y) {
+    const float x0 = D::kSeaGridOrigin[0], y0 = D::kSeaGridOrigin[1];
+    const float x1 = x0 + D::kSeaCellSize * float(D::kSeaGridCells), y1 = y0 + D::kSeaCellSize * float(D::kSeaGridCells);
+    return demo_rectangle_holds(view, {x0, y0}, {x1, y1}, height, margin, x, y);
 }
 
 // Frames 60 and 64 looking up from the south at the sea over the level,
@@ -1862,6 +1872,118 @@ TEST_F(QuelmDemoCapture, TheHalfBlendedLiquidChangesTheSkyHalfAsMuchAsTheOpaqueS
     const double ratio = double(half_change) / double(opaque_change);
     EXPECT_GT(ratio, 0.35) << half_change << " against " << opaque_change;
     EXPECT_LT(ratio, 0.65) << half_change << " against " << opaque_change;
+}
+
+// Frames 60 and 90 looking down from the south into the pit, in the folder
+// whose sea moby is the "1901 Rerer liquid" pool, with the sea and with
+// QZ_SEA=0: the pictures differ only over the pit, where the pool's upper
+// set lies, and there almost everywhere; its tint and checker make the
+// bare pit's walls and floor bluer. Thirty frames on, both of its textures
+// have drifted, so the pictures with the pool differ there too.
+TEST_F(QuelmDemoCapture, ThePoolFillsThePitWithItsDriftingTexturesAndNothingWithQzSeaZero) {
+    data = dir / "pool";
+    write_demo_folder(data, true, DemoSeaKind::kPool);
+    const View view = {{52.0f, 66.0f, 34.0f}, {52.0f, 80.0f, D::kPitLiquidHeight}};
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    std::string said;
+    const platform::PngPicture on = capture("pool.png", 60, view, env, nullptr, &said);
+    // The level start read the pool's strips and words without a word
+    // (a read that fails prints "sea: 1901 Rerer liquid: ..." and leaves it out).
+    EXPECT_EQ(said.find("sea: 1901"), std::string::npos) << said;
+    const platform::PngPicture later = capture("pool-later.png", 90, view, env);
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SEA"] = "0";
+    const platform::PngPicture off = capture("no-pool.png", 60, view, off_env);
+    ASSERT_FALSE(on.pixels.empty());
+    ASSERT_FALSE(later.pixels.empty());
+    ASSERT_FALSE(off.pixels.empty());
+    const auto holds = [&](float margin, int x, int y) {
+        return demo_rectangle_holds(view, D::kPitMin, D::kPitMax, D::kPitLiquidHeight, margin, x, y);
+    };
+    size_t changed = 0, outside = 0, inside = 0, inside_changed = 0, moved = 0, bluer = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Colour a = pixel_at(on, x, y), b = pixel_at(off, x, y);
+            const bool differs = a != b;
+            changed += differs;
+            if (differs && !holds(-2.0f, x, y)) ++outside;
+            if (!holds(3.0f, x, y)) continue;
+            ++inside;
+            inside_changed += differs;
+            moved += a != pixel_at(later, x, y);
+            bluer += a[2] > b[2] + 20;
+        }
+    EXPECT_EQ(outside, 0u) << changed << " changed";
+    ASSERT_GT(inside, 5000u);
+    EXPECT_GT(inside_changed, inside * 95 / 100) << inside_changed << " of " << inside;
+    EXPECT_GT(bluer, inside / 2) << bluer << " of " << inside;
+    EXPECT_GT(moved, inside / 4) << moved << " of " << inside;
+}
+
+// ---- The level map ---------------------------------------------------------------------
+
+// The map fog count of a trace line (none: the level has no map).
+std::optional<uint64_t> map_fog_of(const TraceTick& t) {
+    const size_t at = t.line.find("| map fog ");
+    unsigned long long n = 0;
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| map fog %llu", &n) != 1) return std::nullopt;
+    return n;
+}
+
+// A plain model of what the hero uncovers on the demo's map: the pixels of
+// the 32 x 32 window round his map pixel whose centres lie within 16 pixels
+// of the point half a pixel past his, inside the picture's first 511 rows
+// and columns.
+struct DemoMapModel {
+    std::vector<bool> open = std::vector<bool>(512 * 512, false);
+    size_t count = 0;
+    void uncover(const std::array<float, 3>& at) {
+        const int px = int(std::floor((at[0] - D::kFloorMin) * D::kMapPixelsPerUnit));
+        const int py = int(std::floor((at[1] - D::kFloorMin) * D::kMapPixelsPerUnit));
+        for (int y = std::max(py - 15, 0); y <= std::min(py + 16, 510); ++y)
+            for (int x = std::max(px - 15, 0); x <= std::min(px + 16, 510); ++x) {
+                const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+                if (dx * dx + dy * dy > 256.0 || open[size_t(y) * 512 + size_t(x)]) continue;
+                open[size_t(y) * 512 + size_t(x)] = true;
+                ++count;
+            }
+    }
+};
+
+// In the folder with the level map the level start fogs all of its
+// picture; standing, the hero uncovers the disc round him on the first
+// tick and nothing more; walking east he uncovers a band as wide as the
+// disc, tick by tick, as the plain model says (within a column of pixels
+// either way: the trace rounds his place); the fog never comes back, and
+// when he stops it stays.
+TEST_F(QuelmDemo, WithTheLevelMapTheHeroUncoversTheFogRoundHimAsHeWalks) {
+    data = dir / "map";
+    write_demo_folder(data, true, DemoSeaKind::kSea, true);
+    const ProgramRun run = play(180, {{"QZ_PLAY_SCRIPT", "30-120:stick 0 -127"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("gameplay: map loaded (file 1), 262144 of 262144 pixels fogged\n"), std::string::npos)
+        << run.out << run.err;
+    const std::vector<TraceTick> ticks = trace_of(run.out);
+    ASSERT_GT(ticks.size(), 170u);
+    DemoMapModel model;
+    uint64_t last = 512 * 512;
+    for (const TraceTick& t : ticks) {
+        const std::optional<uint64_t> fog = map_fog_of(t);
+        ASSERT_TRUE(fog) << t.line;
+        EXPECT_LE(*fog, last) << "the fog comes back: " << t.line;
+        last = *fog;
+        model.uncover(t.pos);
+        const double uncovered = double(512 * 512 - *fog);
+        if (t.tick < 30)
+            EXPECT_EQ(uncovered, double(model.count)) << "standing: " << t.line;
+        else
+            EXPECT_NEAR(uncovered, double(model.count), 40.0) << t.line;
+    }
+    const double walked = double(ticks.back().pos[0] - ticks.front().pos[0]);
+    ASSERT_GT(walked, 5.0) << ticks.back().line;
+    const uint64_t first = *map_fog_of(ticks.front()), end = *map_fog_of(ticks.back());
+    EXPECT_GT(double(first - end), 30.0 * D::kMapPixelsPerUnit * (walked - 1.0)) << "a band as wide as the disc";
+    EXPECT_EQ(*map_fog_of(ticks[ticks.size() - 20]), end) << "he stopped";
 }
 
 // The restart point of a trace line (none recorded yet: empty).

@@ -209,7 +209,7 @@ void draw_sea(platform::World& world) {
         build_sea_items(r, context, items);
     }
     for (size_t i = 0; i < items.size(); ++i) ds_draw_item(world, *sea, i, std::move(items[i]), level);
-    for (size_t i = items.size(); i < sea->slots.size(); ++i) ds_hide(world, sea->slots[i]);
+    for (size_t i = items.size(); i < sea->slots.size(); ++i) ds_hide(world, qz::at(sea->slots, i));
 }
 
 bool sea_enabled() { return switch_raw("QZ_SEA") != std::optional<std::string>("0"); }

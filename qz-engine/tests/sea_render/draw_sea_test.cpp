@@ -4,6 +4,7 @@
 // blend, the switch, and a pinned 120-frame run of requests in both lists.
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "qz-engine/src/display_blend.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
@@ -172,11 +174,24 @@ TEST_F(SeaDrawRig, OneDrawPerItemNamedAndOrdered) {
     // A plain frame draw carries no display-effect marker; the others do.
     EXPECT_EQ(w.get<DisplayEffect>(sea().slots[0].entity), nullptr);
     EXPECT_NE(w.get<DisplayEffect>(sea().slots[2].entity), nullptr);
-    // The pool's opaque level texture is a copy with alpha 128.
+    // The pool's opaque level texture is a copy with every alpha 128 and its
+    // colours kept (the rig's level textures are all one picture, and the
+    // pool's first draw of set B takes texture 47 as it is).
     EXPECT_TRUE(sea().level_textures.count({48, true}));
     const auto* opaque = w.res<platform::Images>().get(sea().level_textures.at({48, true}));
+    const auto* plain = w.res<platform::Images>().get(sea().level_textures.at({47, false}));
     ASSERT_NE(opaque, nullptr);
-    EXPECT_EQ(opaque->pixels[3], 128);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(opaque->pixels.size(), plain->pixels.size());
+    ASSERT_EQ(opaque->pixels.size(), 16u);
+    for (size_t i = 0; i < opaque->pixels.size(); ++i) {
+        if (i % 4 == 3) {
+            EXPECT_NE(plain->pixels[i], 128) << i;
+            EXPECT_EQ(opaque->pixels[i], 128) << i;
+        } else {
+            EXPECT_EQ(opaque->pixels[i], plain->pixels[i]) << i;
+        }
+    }
 }
 
 TEST_F(SeaDrawRig, OneRunPerGameFrame) {
@@ -326,6 +341,69 @@ TEST_F(SeaDrawRig, TheOceanWallFollowsTheCamerasSideAxis) {
     EXPECT_FLOAT_EQ(right.x - left.x, 1500.0f);
     EXPECT_FLOAT_EQ(left.x + right.x, 2.0f * 5.0f);  // centred on the eye's x
     EXPECT_FLOAT_EQ(right.z, left.z);
+}
+
+// A reflection's bounded section is drawn only while its sphere meets the
+// view's cone; the cone's half angles are the particle simulation's
+// tangents, or 0.63 across and 0.48825 up and down without one. The
+// camera sits at the origin looking along game +y, so a centre one unit
+// ahead and t to the side lies on the cone's edge when t is the tangent:
+// a sphere of radius 0 there is drawn, one a float step beyond is not.
+TEST_F(SeaDrawRig, ABoundedSectionOnTheViewConesEdgeIsDrawnAndOneStepBeyondIsNot) {
+    std::optional<platform::Entity> camera;
+    w.each<const platform::Camera, const platform::Transform>(
+        [&](platform::Entity e, const platform::Camera&, const platform::Transform&) { camera = e; });
+    ASSERT_TRUE(camera);
+    *w.get_mut<platform::Transform>(*camera) = platform::Transform{};
+    const auto beyond = [](float t) { return std::nextafter(t, 2.0f); };
+    const auto within = [](float t) { return std::nextafter(t, 0.0f); };
+    struct Case {
+        const char* what;
+        std::optional<std::array<float, 2>> sim;  // the simulation's tan_x, tan_y
+        std::array<float, 3> centre;              // game axes: x across, y ahead, z up
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the top edge", std::nullopt, {0.0f, 1.0f, 0.48825f}, true},
+        {"the bottom edge", std::nullopt, {0.0f, 1.0f, -0.48825f}, true},
+        {"a step above the top", std::nullopt, {0.0f, 1.0f, beyond(0.48825f)}, false},
+        {"a step inside the top", std::nullopt, {0.0f, 1.0f, within(0.48825f)}, true},
+        {"the side edge", std::nullopt, {0.63f, 1.0f, 0.0f}, true},
+        {"a step past the side", std::nullopt, {-beyond(0.63f), 1.0f, 0.0f}, false},
+        {"above the default top, under the simulation's", std::array<float, 2>{0.63f, 0.6f},
+         {0.0f, 1.0f, beyond(0.48825f)}, true},
+        {"on the simulation's top edge", std::array<float, 2>{0.63f, 0.6f}, {0.0f, 1.0f, 0.6f}, true},
+        {"past the simulation's side", std::array<float, 2>{0.5f, 0.48825f}, {beyond(0.5f), 1.0f, 0.0f}, false},
+        {"behind the eye", std::nullopt, {0.0f, -1.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sim) {
+            gameplay::ParticleSim sim;
+            sim.tan_x = (*c.sim)[0];
+            sim.tan_y = (*c.sim)[1];
+            w.insert_resource(std::move(sim));
+        } else {
+            w.remove_resource<gameplay::ParticleSim>();
+        }
+        game::StripMesh glass;
+        game::SeaStrip section;
+        section.mesh.strips = {ds_strip(0)};
+        section.mesh.extra.emplace_back();
+        section.has_bounds = true;
+        section.centre = c.centre;
+        glass.strips = {section};
+        glass.layers = {{0, Ps2Float::from_host(1.0f), Ps2Float{}, 0, 5, 0, 0x80}};
+        glass.texture_scale = Ps2Float{};  // the sphere's radius
+        auto world = std::make_shared<game::WaterWorld>();
+        world->sea_records.push_back(game::SeaRecord{4, std::move(glass), 14});
+        game().water_state.water_world = world;
+        game().deferred.third = {{6, 14, 0, 0, 1}};
+        game().deferred.calls.clear();
+        ++play().game.tick.frame;
+        frame();
+        EXPECT_EQ(shown(), c.drawn ? 1u : 0u);
+    }
 }
 
 uint64_t ds_frame_digest(platform::World& w) {

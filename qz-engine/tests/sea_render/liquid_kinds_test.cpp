@@ -465,7 +465,10 @@ TEST(SeaOcean, FloorWallAndRings) {
     EXPECT_FLOAT_EQ(items[0].buffers.positions[1].x, 87.0f);
     EXPECT_FLOAT_EQ(items[0].buffers.positions[0].z, 75.0f);  // game y -75 is render z 75
     EXPECT_FLOAT_EQ(items[0].buffers.positions[0].y, 2.0f);
+    EXPECT_FLOAT_EQ(items[0].buffers.positions[1].z, 75.0f);
     // Far row: 500 ahead, 750 to each side.
+    EXPECT_FLOAT_EQ(items[0].buffers.positions[10].x, -750.0f);
+    EXPECT_FLOAT_EQ(items[0].buffers.positions[10].z, -500.0f);
     EXPECT_FLOAT_EQ(items[0].buffers.positions[11].x, 750.0f);
     EXPECT_FLOAT_EQ(items[0].buffers.positions[11].z, -500.0f);
     // The first ring vertex at (eye - 2s + 1, eye - 2s + 1): uv (-2 / 2 x 8 + o).
@@ -491,7 +494,23 @@ TEST(SeaOcean, FloorWallAndRings) {
     // (capped at 1): the first vertex at (-1, -1) is 18.06 away, so wholly D.
     EXPECT_FLOAT_EQ(items[2].buffers.colours[0].w, float(uint8_t(float(0x40) * 0.82f)) / 128.0f);
     EXPECT_FLOAT_EQ(items[2].buffers.colours[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(items[2].buffers.colours[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(items[2].buffers.colours[0].z, 0.0f);
+    // An eye off the origin, x and y apart: each ring corner lies at the
+    // eye's own x and y plus its offsets and 1.
+    {
+        const auto moved = rig.build(entry, 6, {3, -5, 20}, 100.0f);
+        ASSERT_EQ(moved.size(), 4u);
+        const std::array<std::array<float, 2>, 4> corners = {{{2, -6}, {2, -5}, {3, -6}, {3, -5}}};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(moved[2].buffers.positions[k].x, corners[k][0]) << k;
+            EXPECT_FLOAT_EQ(moved[2].buffers.positions[k].z, -corners[k][1]) << k;
+        }
+    }
 
+    // The wall's top exactly at its limit (20 - 10 = 10): no wall.
+    rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 10.0f, 1.0f, 0, 100.0f);
+    EXPECT_EQ(rig.build(entry, 6, {0, 0, 20}, 100.0f).size(), 3u);
     // Eye above the fade height: no rings; the wall below its limit: none.
     rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 50.0f, 1.0f, 0, 10.0f);
     EXPECT_EQ(rig.build(entry, 6, {0, 0, 20}, 100.0f).size(), 1u);
@@ -507,6 +526,32 @@ TEST(SeaOcean, FloorWallAndRings) {
     // Fewer than 48 bytes: nothing.
     rig.pvars.resize(47);
     EXPECT_TRUE(rig.build(entry, 6, {0, 0, 20}, 100.0f).empty());
+}
+
+// The ocean's view of the camera: its horizontal axes made unit (a forward
+// straight up has none), the near points 75 behind the eye and 87 to each
+// side (the one with -87 s first), the half span 750 along the side axis.
+TEST(SeaOcean, TheViewsNearPointsAndSpanFollowItsAxes) {
+    struct Case {
+        std::array<float, 3> forward, side;
+        std::array<std::array<float, 2>, 2> near;
+        std::array<float, 2> half_span;
+    };
+    const std::array<float, 3> eye = {10, 20, 5};
+    const Case cases[] = {
+        {{1, 0, 0}, {0, -1, 0}, {{{-65, 107}, {-65, -67}}}, {0, -750}},
+        {{0, 2, 0}, {3, 0, 0}, {{{-77, -55}, {97, -55}}}, {750, 0}},
+        {{3, 4, 9}, {0.8f, -0.6f, 0}, {{{-104.6f, 12.2f}, {34.6f, -92.2f}}}, {600, -450}},
+        {{0, 0, 1}, {0.6f, 0.8f, 0}, {{{-42.2f, -49.6f}, {62.2f, 89.6f}}}, {450, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forward[0] << "," << c.forward[1] << "," << c.forward[2]);
+        const OceanView v = ocean_view(eye, c.forward, c.side);
+        for (size_t k = 0; k < 2; ++k)
+            for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(v.near[k][i], c.near[k][i], 1e-4f) << k << " " << i;
+        EXPECT_NEAR(v.half_span[0], c.half_span[0], 1e-3f);
+        EXPECT_NEAR(v.half_span[1], c.half_span[1], 1e-3f);
+    }
 }
 
 TEST(SeaStripPass, UvModesAndShading) {

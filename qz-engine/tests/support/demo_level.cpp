@@ -866,6 +866,105 @@ std::vector<uint8_t> demo_liquid_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The pool in the pit (the folder written with DemoSeaKind::kPool) ---------------
+//
+// The pool's routine lies at kDemoPoolRoutine here and at kDemoPoolReference
+// in the level-12 program: the same words, forming one after another the
+// addresses of its two strip sets' tables (pairs, positions, colours and
+// counts: the lower set's, then the upper's) and of its seven words (the
+// glint's alpha, the lower set's two drift rates, the upper set's four),
+// each program its own, so the level start finds them all in this level's.
+constexpr uint32_t kDemoPoolRoutine = 0x2BD180;
+constexpr uint32_t kDemoPoolReference = 0x30BFF0;
+constexpr std::array<uint32_t, 15> kDemoPoolReferenceAddresses = {
+    0x205A08, 0x2059E0, 0x205A58, 0x1FBD10, 0x208AB0, 0x208A98, 0x208AE0, 0x205A80,
+    0x1620D4, 0x1620D8, 0x1620DC, 0x1620E0, 0x1620E4, 0x1620E8, 0x1620EC};
+// The pool's block here: the lower set's four tables (ten strips), the
+// upper set's (kPitLiquidBands strips), the seven words, then each strip's
+// pairs, positions and colours.
+constexpr uint32_t kDemoPoolData = 0x3C2000;
+constexpr uint32_t kDemoPoolLowerStrips = 10;
+constexpr uint32_t kDemoPoolLowerTables = 0x000, kDemoPoolUpperTables = 0x100, kDemoPoolWords = 0x180,
+                   kDemoPoolStrips = 0x200;
+// The drift rates (texture repeats a second): the lower set's, the upper
+// set's first draw's and its glint's.
+constexpr std::array<float, 6> kDemoPoolRates = {0.1f, 0.2f, 0.25f, 0.5f, -0.4f, 0.3f};
+
+// The class of the sea's moby in each folder.
+uint16_t demo_sea_class(DemoSeaKind kind) {
+    switch (kind) {
+        case DemoSeaKind::kHalfBlendedLiquid: return D::kHalfBlendedLiquidClass;
+        case DemoSeaKind::kPool: return D::kPitLiquidClass;
+        default: return D::kSeaClass;
+    }
+}
+
+std::array<uint32_t, 15> demo_pool_addresses() {
+    std::array<uint32_t, 15> out{};
+    for (uint32_t k = 0; k < 4; ++k) {
+        out[k] = kDemoPoolData + kDemoPoolLowerTables + 0x40 * k;
+        out[4 + k] = kDemoPoolData + kDemoPoolUpperTables + 0x20 * k;
+    }
+    for (uint32_t k = 0; k < 7; ++k) out[8 + k] = kDemoPoolData + kDemoPoolWords + 4 * k;
+    return out;
+}
+
+std::vector<uint32_t> demo_pool_routine(const std::array<uint32_t, 15>& addresses) {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    std::vector<uint32_t> words = {kStackDown};
+    for (uint32_t a : addresses) {
+        words.push_back(ft::mips_lui(8, ft::mips_hi_of(a)));
+        words.push_back(ft::mips_addiu(4, 8, a & 0xFFFF));
+    }
+    words.push_back(kJrRa);
+    words.push_back(kStackUp);
+    return words;
+}
+
+// The level-12 program: the pool's class and routine.
+std::vector<uint8_t> demo_pool_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kPitLiquidClass, kDemoPoolReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoPoolReference, ft::word_bytes(demo_pool_routine(kDemoPoolReferenceAddresses)), 1};
+    return ft::overlay_file(sections);
+}
+
+// The pool's block. Each strip is a band across the pit (x from kPitMin[0]
+// to kPitMax[0]) at kPitLiquidHeight, its vertices in pairs (south edge,
+// north edge) from west to east; the lower set's ten bands have two pairs,
+// the upper set's kPitLiquidBands five; the uv is the place over 4 units,
+// the colour grey (the kind tints it).
+ft::OverlaySectionSpec demo_pool_strips() {
+    formats::testing::ByteBuilder b;
+    size_t data = kDemoPoolStrips;
+    const auto set = [&](uint32_t tables, uint32_t bands, uint32_t columns, uint32_t stride) {
+        const float depth = (D::kPitMax[1] - D::kPitMin[1]) / float(bands);
+        for (uint32_t s = 0; s < bands; ++s) {
+            const uint32_t n = 2 * columns;
+            const size_t pairs = data, positions = pairs + 8 * n, colours = positions + 12 * n;
+            data = colours + 4 * n;
+            b.put_u32(tables + 4 * s, kDemoPoolData + uint32_t(pairs));
+            b.put_u32(tables + stride + 4 * s, kDemoPoolData + uint32_t(positions));
+            b.put_u32(tables + 2 * stride + 4 * s, kDemoPoolData + uint32_t(colours));
+            b.put_u32(tables + 3 * stride + 4 * s, n);
+            for (uint32_t v = 0; v < n; ++v) {
+                const float x = D::kPitMin[0] + (D::kPitMax[0] - D::kPitMin[0]) * float(v / 2) / float(columns - 1);
+                const float y = D::kPitMin[1] + depth * float(s + v % 2);
+                b.put_f32(pairs + 8 * v, x / 4.0f).put_f32(pairs + 8 * v + 4, y / 4.0f);
+                b.put_f32(positions + 12 * v, x).put_f32(positions + 12 * v + 4, y);
+                b.put_f32(positions + 12 * v + 8, D::kPitLiquidHeight);
+                b.put_u32(colours + 4 * v, 0x80808080u);
+            }
+        }
+    };
+    set(kDemoPoolLowerTables, kDemoPoolLowerStrips, 2, 0x40);
+    set(kDemoPoolUpperTables, D::kPitLiquidBands, 5, 0x20);
+    b.put_u32(kDemoPoolWords, D::kPitLiquidGlint);
+    for (size_t k = 0; k < kDemoPoolRates.size(); ++k) b.put_f32(kDemoPoolWords + 4 + 4 * k, kDemoPoolRates[k]);
+    return {kDemoPoolData, b.take(), 1};
+}
+
 // The level-5 program: its class table names the sea's routine, its code
 // is that routine alone (the other sections are empty).
 std::vector<uint8_t> demo_sea_reference_overlay() {
@@ -1116,12 +1215,17 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind) {
         size_t liquid = (kDemoLiquidRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_liquid_routine(kDemoSeaState)) words.at(liquid++) = w;
     }
+    if (kind == DemoSeaKind::kPool) {
+        size_t pool = (kDemoPoolRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_pool_routine(demo_pool_addresses())) words.at(pool++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
 // The class table: the strip class's handler, the manager's class, the
 // particle emitter's class, whose routine is the level emitters' own, the
-// sea's and the lock's (and in the half-blended folder the liquid's).
+// sea's and the lock's (and in the half-blended folder the liquid's, in the
+// pool's folder the pool's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
@@ -1130,6 +1234,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind) {
                                    D::kLockClass, kDemoLockRoutine, 0};
     if (kind == DemoSeaKind::kHalfBlendedLiquid)
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
+    if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1269,6 +1374,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
+    if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
 std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
@@ -1355,7 +1461,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
     out.push_back(emitter);
     // The sea (spawn id 28, no block), updated wherever the view is.
     PlacedMoby sea;
-    sea.class_id = kind == DemoSeaKind::kSea ? D::kSeaClass : D::kHalfBlendedLiquidClass;
+    sea.class_id = demo_sea_class(kind);
     sea.scale = 1.0f;
     sea.position = D::kSeaSpot;
     sea.colour = {0x80, 0x80, 0x80};
@@ -1548,8 +1654,20 @@ void add_demo_particle_textures(ft::CoreWriter& core) {
 // 0 and 2, which the pool's water draws), then the sea's kSeaPictures
 // pictures of 64 x 64 texels on a palette of their own, each a checker of
 // 8-texel squares in the two kSeaColours moved 2 texels further along x
-// than the one before.
-void add_demo_sea_pictures(ft::CoreWriter& core) {
+// than the one before. The pool's folder adds the pool's level FX textures
+// (kPitLiquidTextures: 8 x 8 texels on a palette of their own: a dark
+// teal, a checker of 2-texel squares in two blues, light diagonal ripples
+// on black), the records between them empty.
+// An FX texture record: palette, pixels, width, height (-1, -1, 0, 0: none).
+formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width, int32_t height) {
+    formats::Record16 r;
+    const int32_t words[4] = {palette, pixels, width, height};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = uint8_t(uint32_t(words[k]) >> (8 * i));
+    return r;
+}
+
+void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -1562,28 +1680,41 @@ void add_demo_sea_pictures(ft::CoreWriter& core) {
     bank.insert(bank.end(), sea_palette.begin(), sea_palette.end());
     if (core.fx_textures.size() != D::kSeaFirstPicture) throw std::logic_error("demo level: FX textures moved");
     for (int32_t n = 0; n < int32_t(D::kSeaPictures); ++n) {
-        // An FX texture record: palette, pixels, width, height.
-        formats::Record16 r;
-        const int32_t words[4] = {palette, int32_t(bank.size()), 64, 64};
-        for (size_t k = 0; k < 4; ++k)
-            for (size_t i = 0; i < 4; ++i) r.bytes[4 * k + i] = uint8_t(uint32_t(words[k]) >> (8 * i));
-        core.fx_textures.push_back(r);
+        core.fx_textures.push_back(demo_fx_record(palette, int32_t(bank.size()), 64, 64));
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) bank.push_back(uint8_t(((x + 2 * n) / 8 + y / 8) % 2));
+    }
+    if (kind == DemoSeaKind::kPool) {
+        const std::vector<ft::Rgba> pool = {
+            {20, 60, 70, 0x80}, {110, 170, 230, 0x80}, {50, 100, 190, 0x80}, {230, 240, 255, 0x80}, {0, 0, 0, 0x80}};
+        const int32_t pool_palette = int32_t(bank.size());
+        const std::vector<uint8_t> pool_bytes = ft::console_palette(pool);
+        bank.insert(bank.end(), pool_bytes.begin(), pool_bytes.end());
+        const auto texel = [](size_t picture, int x, int y) -> uint8_t {
+            if (picture == 0) return 0;
+            if (picture == 1) return uint8_t(1 + (x / 2 + y / 2) % 2);
+            return (x + y) % 4 == 0 ? 3 : 4;
+        };
+        for (size_t p = 0; p < D::kPitLiquidTextures.size(); ++p) {
+            while (core.fx_textures.size() < D::kPitLiquidTextures[p]) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            core.fx_textures.push_back(demo_fx_record(pool_palette, int32_t(bank.size()), 8, 8));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) bank.push_back(texel(p, x, y));
+        }
     }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
-void edit_core(ft::CoreWriter& core) {
+void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core);
+    add_demo_sea_pictures(core, kind);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -1711,7 +1842,7 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.class_blocks[int32_t(D::kEmitterClass)] = emitter_post_class();
     // The sea's moby, which draws nothing of its own.
     spec.placed_mobys.push_back(
-        {int32_t(kind == DemoSeaKind::kSea ? D::kSeaClass : D::kHalfBlendedLiquidClass), 0, 0, 0, 0, 0, -1, -1});
+        {int32_t(demo_sea_class(kind)), 0, 0, 0, 0, 0, -1, -1});
     // The point light's class, with no model; the blast glows of the
     // explosive crate are mobys of the same class, so the level without the
     // placed light keeps it.
@@ -1723,14 +1854,53 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
-    spec.edit_core = edit_core;
+    spec.edit_core = [kind](ft::CoreWriter& core) { edit_core(core, kind); };
     spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
     return spec;
 }
 
+// ---- The level map (the folder written with a level map) --------------------------
+//
+// The map tables lie at their places in level 1's program, which is its
+// own reference: the projection sources of the 19 map levels (eight floats
+// each: two world points, then the picture points they go to), their
+// 64-word colour-rule tables and their word pairs. Map level 1 takes the
+// floor's corners onto the picture's; every other word is 0, so every class
+// of every level is open at any height.
+constexpr uint32_t kDemoMapSources = 0x182C90, kDemoMapTables = 0x183020, kDemoMapPairs = 0x184370;
+constexpr uint32_t kDemoMapLevels = 19;
+
+ft::OverlaySectionSpec demo_map_tables() {
+    formats::testing::ByteBuilder b(kDemoMapPairs + 8 * kDemoMapLevels - kDemoMapSources);
+    const float side = 512.0f;
+    const std::array<float, 8> sources = {D::kFloorMin, D::kFloorMin, D::kFloorMax, D::kFloorMax, 0.0f, 0.0f, side, side};
+    if ((D::kFloorMax - D::kFloorMin) * D::kMapPixelsPerUnit != side) throw std::logic_error("demo level: map scale");
+    for (size_t k = 0; k < sources.size(); ++k) b.put_f32(32 * 1 + 4 * k, sources[k]);
+    if (kDemoMapTables - kDemoMapSources < 32 * kDemoMapLevels) throw std::logic_error("demo level: map tables overlap");
+    return {kDemoMapSources, b.take(), 1};
+}
+
+// The map picture: its eight section offsets, the tile table (256 tile
+// ends, counted from the table's start) and each tile's four codes of 256
+// pixels of class 1 (three bytes to two codes), then the empty pair list
+// and the picture's two planes (black).
+std::vector<uint8_t> demo_map_picture() {
+    constexpr uint32_t kTiles = 256, kTileBytes = 6, kTable = 32 + 8;
+    const uint32_t o0 = 32, o1 = kTable + 2 * kTiles + kTileBytes * kTiles, o3 = o1 + 0x40000, o4 = o3 + 0x40000;
+    formats::testing::ByteBuilder b(o4);
+    const uint32_t offsets[8] = {o0, o1, o1, o3, o4, o4, o4, o4};
+    for (size_t k = 0; k < 8; ++k) b.put_u32(4 * k, offsets[k]);
+    for (uint32_t t = 0; t < kTiles; ++t) {
+        b.put_u16(kTable + 2 * t, uint16_t(2 * kTiles + kTileBytes * (t + 1)));
+        const size_t at = kTable + 2 * kTiles + kTileBytes * t;
+        for (size_t k = 0; k < kTileBytes; k += 3) b.put_u8(at + k, 0x01).put_u8(at + k + 1, 0x10).put_u8(at + k + 2, 0x00);
+    }
+    return b.take();
+}
+
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
+void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, bool level_map) {
     write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
@@ -1743,8 +1913,13 @@ void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay());  // the lock's
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
+    if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
+    if (level_map) {
+        start.extra_overlay_sections.push_back(demo_map_tables());
+        put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);

@@ -391,6 +391,29 @@ struct DemoLevel {
     // texture scale of two thirds, its surface held at kSeaHeight.
     static constexpr uint16_t kHalfBlendedLiquidClass = 1260;
     static constexpr uint8_t kHalfBlendedLiquidAlpha = 64;
+    // In the folder written with DemoSeaKind::kPool the sea's moby is of
+    // class 1901 (the liquid kind "1901 Rerer liquid", its routine also in
+    // the level-12 program of the folder): a pool of liquid filling the pit
+    // up to kPitLiquidHeight. Its upper set is kPitLiquidBands bands across
+    // the pit, drawn first with level FX texture kPitLiquidTextures[1] (a
+    // checker of two blues, half transparent in the liquid's green tint)
+    // and then added again with kPitLiquidTextures[2] (thin light ripples)
+    // at alpha kPitLiquidGlint; each draw's texture drifts at its own rate,
+    // so the surface moves. Its lower set (texture kPitLiquidTextures[0]) is
+    // drawn only from inside a cuboid the moby names, and this one names
+    // none.
+    static constexpr uint16_t kPitLiquidClass = 1901;
+    static constexpr float kPitLiquidHeight = 19.8f;
+    static constexpr uint32_t kPitLiquidBands = 5;
+    static constexpr std::array<uint16_t, 3> kPitLiquidTextures = {44, 47, 48};
+    static constexpr uint8_t kPitLiquidGlint = 48;
+    // In the folder written with a level map, map level 1 projects the
+    // floor (x and y kFloorMin .. kFloorMax) onto the whole 512 x 512
+    // picture, kMapPixelsPerUnit pixels a unit, and every pixel of the
+    // picture is of class 1, which the level's colour rules open at any
+    // height: the level starts with all of it fogged, and each tick the
+    // hero uncovers the disc of 16 pixels round him.
+    static constexpr float kMapPixelsPerUnit = 8.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -418,16 +441,20 @@ std::vector<DemoFace> demo_level_faces();
 // then the floor's west, east, south and north edges.
 std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 
-// The kind the sea moby takes: the opaque "879 sea", or the half-blended
-// "1260 liquid" over the same grid.
-enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
+// The kind the sea moby takes: the opaque "879 sea", the half-blended
+// "1260 liquid" over the same grid, or the "1901 Rerer liquid" pool in
+// the pit.
+enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 
-// Writes the demo folder at `dir` (emptied first). Without `point_light`
+// Writes the demo folder at `dir` (emptied first). With `level_map` it
+// holds the map tables and the map picture (see kMapPixelsPerUnit), and is
+// otherwise the same. Without `point_light`
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
-// half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// half-blended liquid or the pool, the sea's moby is of that class and the
+// folder holds its reference program (and for the pool its strips and
+// level FX textures), and the level is otherwise the same.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, bool level_map = false);
 
 }  // namespace qz::engine::test_support
