@@ -43,7 +43,7 @@ public:
     }
     std::vector<Ps2Vec> moby_pose_points(uint64_t slot, uint32_t n) const override {
         if (slot >= table_.size()) return std::vector<Ps2Vec>(n);
-        const MobyRecord& m = table_.records[slot];
+        const MobyRecord& m = table_[slot];
         const auto game = cell_.borrow();
         const formats::MobyFrame* snapshot = nullptr;
         if (slot < game->class_anim_slots.size() && game->class_anim_slots[slot])
@@ -137,7 +137,7 @@ std::optional<HeroSnapshot> GameStateTickServices::take_hero_snapshot() {
 std::optional<PathPoints> GameStateTickServices::path_copy(uint64_t index) {
     const auto g = cell_.borrow();
     if (index >= g->path_table.size()) return std::nullopt;
-    return g->path_table[index];
+    return at(g->path_table, index);
 }
 
 std::vector<CameraOverride> GameStateTickServices::take_camera_overrides() {
