@@ -474,6 +474,25 @@ TEST_F(QuelmDemo, TheWrenchBreaksTheCrateAndItsBoltsAreCredited) {
     EXPECT_TRUE(gained == 7 || gained == 11 || gained == 15) << gained << ": " << ticks.back().line;
 }
 
+// Walked east from kCrateWalkStart and held there, the hero is stopped by
+// the crate (its collision mesh in the moby collision his own queries see):
+// he never comes nearer its west side (half a unit short of its middle)
+// than his radius, stands still against it once he reaches it, on the
+// floor, and it still stands.
+TEST_F(QuelmDemo, TheCrateStopsHimWalkingIntoIt) {
+    const std::vector<TraceTick> ticks =
+        trace(160, {{"QZ_HERO_AT", at_text(D::kCrateWalkStart)}, {"QZ_PLAY_SCRIPT", "10-159:stick 0 -127"}});
+    ASSERT_GT(ticks.size(), 150u);
+    const float face = D::kCrateSpot[0] - 0.5f;
+    for (const TraceTick& t : ticks) {
+        EXPECT_LT(t.pos[0], face - 0.4f) << "short of the crate: " << t.line;
+        EXPECT_EQ(t.pos[2], D::kFloorHeight) << t.line;
+        EXPECT_EQ(crates_of(t), kOtherCrates + 1) << t.line;
+    }
+    EXPECT_GT(ticks[60].pos[0], D::kCrateWalkStart[0] + 1.5f) << "he walked up to it: " << ticks[60].line;
+    for (size_t k = 100; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].pos, ticks[99].pos) << "held: " << ticks[k].line;
+}
+
 // The standing breakables of a trace line.
 int32_t breakables_of(const TraceTick& t) {
     const size_t at = t.line.find(" brk ");

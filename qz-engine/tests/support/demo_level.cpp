@@ -525,12 +525,32 @@ std::vector<uint8_t> hero_shadow_block() {
 std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const std::array<int16_t, 3>& hi,
                                         uint8_t surface);
 
+// A collision blob of one upright cylinder from the class origin, `height`
+// high and of `radius` (class units), that only the queries without flag
+// bit 2 (0x4) use: the attacks and blasts that look for mobys to hurt, not
+// the walking and standing queries, which all set that bit or leave the
+// primitives out (bit 1). No mesh.
+std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
+    const auto u32_at = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f32_at = [&](std::vector<uint8_t>& b, size_t at, float v) { u32_at(b, at, std::bit_cast<uint32_t>(v)); };
+    std::vector<uint8_t> b(16 + 32, 0);
+    u32_at(b, 4, 32u);
+    b[16] = 3;                             // an upright cylinder
+    b[16 + 2] = 0x2;                       // without flag bit 2 only
+    b[16 + 3] = 0x80;                      // the end of the list
+    f32_at(b, 16 + 4, height);
+    f32_at(b, 16 + 28, radius);
+    return b;
+}
+
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
 // and 4 (1.65 units tall, facing +x); 128 sequences that swing the body, the
 // head and the arms, those of the three wrench swings (23 to 25) of 34
 // frames: their hit windows and their ends lie past frame 16. His moby takes
-// hits: a box round his body for the moby collision, inside his bounds (each
-// sequence carries the class's sphere), so blasts and attacks find him.
+// hits: an upright cylinder round his body for the moby collision, inside
+// his bounds (each sequence carries the class's sphere), so blasts and
+// attacks find him; his own collision queries, which see the mobys, pass
+// through it (its set is that of the queries without flag bit 2).
 std::vector<uint8_t> hero_class() {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
@@ -548,8 +568,7 @@ std::vector<uint8_t> hero_class() {
     c.hand_item_lists = true;
     c.worn_item_joints = {D::kWornItemJoints[0], D::kWornItemJoints[1], D::kWornItemJoints[2], D::kWornItemJoints[3]};
     c.shadow = hero_shadow_block();
-    c.collision = box_collision_blob({hero_units(-0.2f), hero_units(-0.3f), 0},
-                                     {hero_units(0.2f), hero_units(0.3f), hero_units(1.65f)}, 10);
+    c.collision = hit_cylinder_blob(float(hero_units(0.3f)), float(hero_units(1.65f)));
     c.sequence_spheres = true;
     c.mode_bits = 0x4000;  // takes hits
     return class_of_boxes(c);

@@ -13,6 +13,7 @@
 namespace qz::game {
 
 struct CollisionWorld;
+class HeldMobyQueryContext;
 class HeroPoseNeighbours;
 struct MobyAnimSnapshot;
 struct MobyArray;
@@ -36,6 +37,7 @@ struct HeroTickContext {
     uint8_t mirror = 0;                             // the stick mirror flag
     const MobyArray* mobys = nullptr;               // the moby table of the lookups
     const MobyCollisionContext* query = nullptr;    // the moby part of the collision queries
+    std::shared_ptr<const HeldMobyQueryContext> query_holder;  // what `query` points into, kept alive
     uint8_t body_joint_set = 0;                     // the body's moby has a joint-animation set with
                                                     // a record for the body's model
     HeroPoseNeighbours* pose_neighbours = nullptr;  // the feet, look-at and gravity lean of the pose

@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
 
@@ -156,6 +157,13 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     hero.input.camera_position = sanitised(std::array<Ps2Float, 3>{eye_row.x, eye_row.y, eye_row.z});
     hero.input.pad = t.pad;
 
+    // The moby part of the hero's collision queries, asked for afresh before
+    // each run of hero steps, so that they meet the mobys where the steps
+    // before left them.
+    auto attach_mobys = [&](HeroTickContext& env) {
+        env.query_holder = state ? state->moby_collision(table) : nullptr;
+        env.query = env.query_holder ? env.query_holder->get() : nullptr;
+    };
     // The environment of the hero steps; the tick view joins it in step 13.
     auto hero_env = [&](uint64_t row) {
         HeroTickContext env;
@@ -168,6 +176,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         env.level_value = t.level_value;
         env.mirror = t.options.mirror;
         env.mobys = &table;
+        attach_mobys(env);
         return env;
     };
 
@@ -304,8 +313,9 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     hero.current_item_id = t.items.selected;
     hero.requested_item = t.items.requested;
 
-    // 19. Hero frame update.
+    // 19. Hero frame update, over the mobys as steps 14 to 17 left them.
     const uint64_t c2 = controlled_row(t);
+    attach_mobys(env);
     const HeroFrameResult result = hero_core.hero_frame_update(play, table[c2], env, anim, t.seed, sound);
 
     // 20. HUD projection.
@@ -408,6 +418,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         {
             HeroTickContext request_env = env;
             request_env.snapshot = item_snapshot;
+            attach_mobys(request_env);
             const HeroFrameArgs request_step{&request_env, &anim, &t.seed, nullptr};
             hero_core.hero_item_step(play, request_step, t.item_model ? &*t.item_model : nullptr);
         }

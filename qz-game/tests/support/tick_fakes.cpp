@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 
 namespace qz::game::test {
 
@@ -391,6 +392,12 @@ struct NoWater final : WaterQuery {
 };
 }  // namespace
 
+std::shared_ptr<const HeldMobyQueryContext> RecordingStateServices::moby_collision(const MobyArray& table) {
+    log.add("state.moby_collision");
+    if (!classes) return nullptr;
+    return std::make_shared<const HeldMobyQueryContext>(std::make_unique<MobyTableCollisionSource>(table, *classes, game),
+                                                        game);
+}
 std::shared_ptr<const MobyAnimSnapshot> RecordingStateServices::anim_snapshot(const MobyArray& table) {
     log.add("state.anim_snapshot");
     return std::make_shared<const MobyAnimSnapshot>(moby_anim_snapshot(table, game));

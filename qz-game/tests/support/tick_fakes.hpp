@@ -216,6 +216,9 @@ struct RecordingStateServices final : TickStateServices {
     std::map<uint8_t, std::vector<uint64_t>> groups;  // group_members' answers (empty for the others)
     std::vector<std::pair<uint64_t, HitTemplate>> hits;  // submit_damage's calls
     std::vector<CameraRequest> camera_requests;       // push_camera_request's calls
+    // With a class provider moby_collision gives the table's moby part over
+    // the game state; without one it gives none.
+    std::shared_ptr<const MobyClassProvider> classes;
     std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray& table) override;
     void refresh_moby(MobyArray& table, uint64_t slot) override;
     void submit_damage(MobyArray& table, uint64_t slot, const HitTemplate& hit) override;
@@ -240,6 +243,7 @@ struct RecordingStateServices final : TickStateServices {
     void set_camera_word(uint8_t word) override;
     void push_scene_request_263(uint32_t value) override;
     void push_camera_request(const CameraRequest& request) override;
+    std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
 };
 
 // Every fake, the hooks and the routine table, over one log.

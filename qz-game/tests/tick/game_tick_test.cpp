@@ -52,12 +52,17 @@ Calls steps_after_moby_run(const Shape& s) {
     return {call("state.take_snapshot"),   call("state.take_overrides"), call("state.flow_mode"),
             call("state.take_commands"),   call("camera.apply", std::string(), 0),
             call("state.damage_of", 0),    call("state.anim_snapshot"),  call("stages.context", 0),
-            call("stages.targets", true),  call("state.path", 0),        call("state.water")};
+            call("stages.targets", true),  call("state.path", 0),        call("state.water"),
+            call("state.moby_collision")};
 }
 
 // Steps 19 to 39.
 Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
-    Calls c = {call("hero.frame_update", 0, 0, true)};
+    // The moby part of the hero's queries is asked for afresh before the
+    // frame update and before the hero's item step.
+    Calls c;
+    if (s.services) c.push_back(call("state.moby_collision"));
+    c.push_back(call("hero.frame_update", 0, 0, true));
     if (s.services) c.push_back(call("state.set_hud_factor", f(0.63f)));
     c.push_back(call("items.hoverboard"));
     if (s.kind == 0) {
@@ -66,6 +71,7 @@ Calls steps_from_frame_update(const Shape& s, uint64_t frame) {
         // The hero's item step runs every tick, between the item model's
         // steps when there is one.
         if (s.item_model) c.push_back(call("items.step", 99, false));  // no target rows: item target -2
+        if (s.services) c.push_back(call("state.moby_collision"));
         c.push_back(call("hero.item_step", false));
         if (s.item_model) c.push_back(call("items.gadget", 0));
         append(c, {call("hero.scale_step"), call("items.item_step", 0, s.services), call("cheats.step", 0, 0, false)});
@@ -114,8 +120,9 @@ std::vector<Scenario> scenarios() {
                    [](TickRun& r, const TickOutcome&) { EXPECT_EQ(r.play().tick.pad.buttons, 0u); }});
     {
         Calls first = steps_to_moby_run(0);
-        first.insert(first.begin() + 2, {call("state.water"), call("hero.set_state", 5, 1, false),
-                                         call("hero.set_state", 6, 0, false), call("hero.set_state", 7, 2, false)});
+        first.insert(first.begin() + 2,
+                     {call("state.water"), call("state.moby_collision"), call("hero.set_state", 5, 1, false),
+                      call("hero.set_state", 6, 0, false), call("hero.set_state", 7, 2, false)});
         append(first, steps_after_moby_run({}));
         append(first, steps_from_frame_update({}, 0));
         out.push_back({"three forced states", {},

@@ -84,6 +84,7 @@ struct QuietStateServices final : TickStateServices {
     void set_camera_word(uint8_t word) override { game.camera_word = word; }
     void push_scene_request_263(uint32_t) override {}
     void push_camera_request(const CameraRequest&) override {}
+    std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray&) override { return nullptr; }
 };
 
 // The hero core ran (kind 0), so every step of the tick takes its full road.

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
@@ -70,6 +71,15 @@ MobyTableQueryContext::MobyTableQueryContext(const MobyArray& table, const MobyC
     std::span<const std::vector<uint16_t>> grid;
     if (game.spatial_grid != nullptr) grid = game.spatial_grid->cells;
     ctx_.emplace(MobyCollisionContext{source_, grid, game.class_collisions.get(), *game.pose_cache});
+}
+
+HeldMobyQueryContext::HeldMobyQueryContext(std::unique_ptr<const MobyCollisionSource> source, const GameState& game)
+    : source_(std::move(source)), grid_(game.spatial_grid), class_map_(game.class_collisions),
+      pose_cache_(game.pose_cache) {
+    if (pose_cache_ == nullptr) return;
+    std::span<const std::vector<uint16_t>> grid;
+    if (grid_ != nullptr) grid = grid_->cells;
+    ctx_.emplace(MobyCollisionContext{*source_, grid, class_map_.get(), *pose_cache_});
 }
 
 CollisionResult collision_segment_query(ServicesContext& ctx, const Ps2Vec& a, const Ps2Vec& b, uint32_t flags,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 
 namespace qz::game {
 
@@ -50,6 +52,26 @@ public:
 
 private:
     MobyTableCollisionSource source_;
+    std::optional<MobyCollisionContext> ctx_;
+};
+
+// The moby part's context of the queries of a whole step (the hero's): a
+// source of its own and the game state's grid, class collision map and pose
+// cache, each held for the object's life. A grid written meanwhile is copied
+// first (its holder is not alone), so the step keeps walking the grid it
+// began with; none without a pose cache.
+class HeldMobyQueryContext {
+public:
+    HeldMobyQueryContext(std::unique_ptr<const MobyCollisionSource> source, const GameState& game);
+    HeldMobyQueryContext(const HeldMobyQueryContext&) = delete;
+    HeldMobyQueryContext& operator=(const HeldMobyQueryContext&) = delete;
+    const MobyCollisionContext* get() const { return ctx_ ? &*ctx_ : nullptr; }
+
+private:
+    std::unique_ptr<const MobyCollisionSource> source_;
+    SharedSpatialGrid grid_;
+    std::shared_ptr<const ClassCollisionMap> class_map_;
+    std::shared_ptr<PoseCache> pose_cache_;
     std::optional<MobyCollisionContext> ctx_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -26,6 +27,33 @@ public:
     }
 
 private:
+    const GameStateCell& cell_;
+};
+
+// The moby table as the hero's queries see it: the views straight from the
+// table, the poses through the class provider and the cell's blend
+// snapshots, the cell borrowed for each pose.
+class CellCollisionSource final : public MobyCollisionSource {
+public:
+    CellCollisionSource(const MobyArray& table, std::shared_ptr<const MobyClassProvider> classes,
+                        const GameStateCell& cell)
+        : table_(table), classes_(std::move(classes)), cell_(cell) {}
+    MobyCollisionView moby_collision_view(uint64_t slot) const override {
+        return qz::game::moby_collision_view(table_, slot);
+    }
+    std::vector<Ps2Vec> moby_pose_points(uint64_t slot, uint32_t n) const override {
+        if (slot >= table_.size()) return std::vector<Ps2Vec>(n);
+        const MobyRecord& m = table_[slot];
+        const auto game = cell_.borrow();
+        const formats::MobyFrame* snapshot = nullptr;
+        if (slot < game->class_anim_slots.size() && game->class_anim_slots[slot])
+            snapshot = &*game->class_anim_slots[slot];
+        return pose_joint_positions(classes_->class_data(m.class_id), m.anim, snapshot, n);
+    }
+
+private:
+    const MobyArray& table_;
+    std::shared_ptr<const MobyClassProvider> classes_;
     const GameStateCell& cell_;
 };
 
@@ -109,7 +137,7 @@ std::optional<HeroSnapshot> GameStateTickServices::take_hero_snapshot() {
 std::optional<PathPoints> GameStateTickServices::path_copy(uint64_t index) {
     const auto g = cell_.borrow();
     if (index >= g->path_table.size()) return std::nullopt;
-    return g->path_table[index];
+    return at(g->path_table, index);
 }
 
 std::vector<CameraOverride> GameStateTickServices::take_camera_overrides() {
@@ -175,6 +203,11 @@ void GameStateTickServices::push_scene_request_263(uint32_t value) {
 
 void GameStateTickServices::push_camera_request(const CameraRequest& request) {
     cell_.borrow_mut()->camera_requests.push_back(request);
+}
+
+std::shared_ptr<const HeldMobyQueryContext> GameStateTickServices::moby_collision(const MobyArray& table) {
+    return std::make_shared<const HeldMobyQueryContext>(std::make_unique<CellCollisionSource>(table, classes_, cell_),
+                                                        *cell_.borrow());
 }
 
 }  // namespace qz::game

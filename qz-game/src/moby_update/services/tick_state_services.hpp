@@ -1,4 +1,4 @@
-// The tick's access to the game state outside the moby run: 24 operations,
+// The tick's access to the game state outside the moby run: 25 operations,
 // each borrowing the game state for one call. The engine builds the object
 // for every tick from its game-state cell and the class provider.
 #pragma once
@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/services/held_moby.hpp"
 
 namespace qz::game {
+
+class HeldMobyQueryContext;
 
 // A view of the game state's water block.
 class WaterQuery {
@@ -58,6 +60,9 @@ public:
     virtual void set_camera_word(uint8_t word) = 0;                                              // 21
     virtual void push_scene_request_263(uint32_t value) = 0;                                     // 22
     virtual void push_camera_request(const CameraRequest& request) = 0;                          // 23
+    // The moby part of the hero's collision queries over the table, for the
+    // length of one of his steps (the mobys as they stand when it is asked).
+    virtual std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) = 0;  // 24
 };
 
 class MobyClassProvider;
@@ -96,6 +101,7 @@ public:
     void set_camera_word(uint8_t word) override;
     void push_scene_request_263(uint32_t value) override;
     void push_camera_request(const CameraRequest& request) override;
+    std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
 
 private:
     GameStateCell& cell_;

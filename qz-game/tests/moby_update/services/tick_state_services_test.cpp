@@ -4,6 +4,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -237,6 +238,59 @@ TEST(TickStateServices, WaterQueryReadsTheCell) {
     const WaterHeight h = water_height_at(*r.game().water_state.water_bodies, over.x, over.y, over.z);
     ASSERT_TRUE(h.found);
     EXPECT_EQ(water->water_view_height(over), (std::pair<bool, Ps2Float>{true, h.height}));
+}
+
+// The moby part of the hero's queries: the views straight from the table
+// (a slot past it has grid state 2), the poses through the class provider
+// and the cell's blend snapshot (none without class data or past the
+// table), the game state's class map and pose cache, and the grid as it was
+// when asked for: a later write to the game state's grid is made on a copy.
+TEST(TickStateServices, TheMobyCollisionOfTheHerosQueries) {
+    StateRig r;
+    r.table().records[2].anim.current_sequence = 0;
+    r.table().records[2].position = {f(3), f(4), f(5), {}};
+    r.table().records[2].kept_in_grid = 1;
+    const auto held = r.services.moby_collision(r.table());
+    ASSERT_NE(held, nullptr);
+    const MobyCollisionContext* ctx = held->get();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->class_map, r.game().class_collisions.get());
+    EXPECT_EQ(&ctx->pose_cache, r.game().pose_cache.get());
+    for (uint64_t slot : {uint64_t{1}, uint64_t{2}, r.table().size()})
+        EXPECT_EQ(ctx->source.moby_collision_view(slot), moby_collision_view(r.table(), slot)) << slot;
+    EXPECT_EQ(ctx->source.moby_collision_view(r.table().size()).in_grid, kViewBeyondArray);
+
+    const formats::MobyBindPose* data = r.level.classes->class_data(21);
+    ASSERT_NE(data, nullptr);
+    const MobyRecord& m = r.table().records[2];
+    EXPECT_EQ(ctx->source.moby_pose_points(2, 3), pose_joint_positions(data, m.anim, nullptr, 3));
+    EXPECT_EQ(ctx->source.moby_pose_points(1, 2), std::vector<Ps2Vec>(2));  // class 20 has no data
+    EXPECT_EQ(ctx->source.moby_pose_points(r.table().size(), 4), std::vector<Ps2Vec>(4));
+    // A blend snapshot of the slot in the cell is the one posed.
+    formats::MobyFrame snapshot = data->sequences.at(0)->frames.at(0);
+    snapshot.quaternions.at(0) = {0, 0, 0x5a82, 0x5a82};
+    r.game().class_anim_slots.assign(4, std::nullopt);
+    r.game().class_anim_slots[2] = snapshot;
+    EXPECT_EQ(ctx->source.moby_pose_points(2, 3), pose_joint_positions(data, m.anim, &snapshot, 3));
+
+    // The grid it walks is the one of the moment it was asked for.
+    const SpatialGrid* before = r.game().spatial_grid.get();
+    EXPECT_EQ(ctx->grid.data(), before->cells.data());
+    EXPECT_EQ(ctx->grid.size(), size_t{kGridCells});
+    r.services.refresh_moby(r.table(), 2);
+    EXPECT_NE(r.game().spatial_grid.get(), before);
+    EXPECT_EQ(ctx->grid.data(), before->cells.data());
+    const auto later = r.services.moby_collision(r.table());
+    EXPECT_EQ(later->get()->grid.data(), r.game().spatial_grid->cells.data());
+}
+
+// Without a pose cache in the game state there is no moby part.
+TEST(TickStateServices, NoMobyCollisionWithoutAPoseCache) {
+    StateRig r;
+    r.game().pose_cache = nullptr;
+    const auto held = r.services.moby_collision(r.table());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->get(), nullptr);
 }
 
 TEST(TickStateServices, ConflictingBorrowsStop) {
