@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/point_light.hpp"
 #include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
@@ -64,7 +65,7 @@ enum class PvarsKind : uint8_t {
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
-    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent
+    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, Traffic39, Traffic40, Traffic41
 };
 
 struct PvarsSlot {
@@ -73,7 +74,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 55> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 58> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -132,6 +133,9 @@ constexpr std::array<PvarsSlot, 55> kPvarsSlots{{
     {PvarsKind::Collectible,
      {kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass}},
     {PvarsKind::Vent, {kVazeraVentClass, kVazeraVentClass, kVazeraVentClass, kVazeraVentClass}},
+    {PvarsKind::Traffic39, {704, 704, 704, 704}},
+    {PvarsKind::Traffic40, {709, 710, 711, 686}},
+    {PvarsKind::Traffic41, {729, 729, 729, 686}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -242,6 +246,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
         case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
         case PvarsKind::Vent: vazera_vent_update(ctx, slot); return;
+        case PvarsKind::Traffic39: air_traffic_kind39_update(ctx, slot); return;
+        case PvarsKind::Traffic40: air_traffic_kind40_update(ctx, slot); return;
+        case PvarsKind::Traffic41: air_traffic_kind41_update(ctx, slot); return;
     }
 }
 
@@ -462,6 +469,20 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         hero.ride_force = in.u8() < 32 ? 1 : 0;
         hero.ground_point = hero.position;
         if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
+        // Hits: up to three damage entries a tick on the air-traffic slots,
+        // from any slot or past the table, of any flags and strength; and
+        // their classes flagged or not.
+        if (t == 0 && in.u8() < 96) b.level.game.flagged_classes = {710, 729};
+        for (int k = 0, n = in.u8() % 4; k < n; ++k) {
+            const uint8_t e = static_cast<uint8_t>(in.u8() % kDamageRingSize);
+            DamageRecord& r = b.level.game.damage_table.records[e];
+            r.target = kPvarsSlots.size() - 2 + in.u8() % 3;  // the slots of kinds 39 to 41
+            r.hit_kind = static_cast<int32_t>(in.u32());
+            r.source_kind = in.u8() % 4;
+            r.source = in.u8() < 16 ? 100000u : in.u8() % b.level.table.size();
+            r.strength = Ps2Float::from_host(in.any_float());
+            b.level.table.records[r.target].damage_slot = in.u8() < 224 ? e : static_cast<uint8_t>(in.u8());
+        }
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
         // Half the ticks with a view over the floor (the vent smokes only
         // in one), half without.
