@@ -228,7 +228,10 @@ TEST(AirTraffic, Kind40FlingsTwentyPiecesAsThePlainModelDrawsThem) {
         for (float& v : d) v = v * (speed / n);
         const uint32_t pick = rand_field15(rand_next(seed)) % 3;
         const uint32_t life = 180 + rand_field15(rand_next(seed)) % 121;
-        seed = rand_steps(seed, 5);
+        // The spin piece's own draws: three angles, a spin and its sign.
+        for (int k = 0; k < 3; ++k) (void)draw(-3.14159274f, 3.14159274f);
+        float spin = draw(0.026179941f, 0.104719765f);
+        if ((rand_next(seed) & 1) != 0) spin = -spin;
         const MobyRecord& m = rig.moby(row);
         EXPECT_EQ(m.class_id, 696 + pick) << i;
         EXPECT_EQ(m.position.x.to_host(), 30.0f + radius * host::cos_f32(angle)) << i;
@@ -239,7 +242,11 @@ TEST(AirTraffic, Kind40FlingsTwentyPiecesAsThePlainModelDrawsThem) {
         EXPECT_EQ(v.x.to_host(), d[0]) << i;
         EXPECT_EQ(v.y.to_host(), d[1]) << i;
         EXPECT_EQ(v.z.to_host(), d[2]) << i;
+        EXPECT_EQ(v.w.to_host(), 0.0f) << i;
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 20).to_host(), 0.05f) << i;
+        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), 1.0f * spin) << i << ": spin factor 1";
+        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
+        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
     }
     EXPECT_EQ(rig.ctx.seed, seed);
 }

@@ -168,8 +168,14 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         const uint32_t pick = rand_field15(rand_next(seed)) % 3;
         (void)draw(0.04f, 0.09f);
         const uint32_t life = 60 + rand_field15(rand_next(seed)) % 121;
-        seed = rand_steps(seed, 5);
+        for (int k = 0; k < 3; ++k) (void)draw(-3.14159274f, 3.14159274f);
+        float spin = draw(0.026179941f, 0.104719765f);
+        if ((rand_next(seed) & 1) != 0) spin = -spin;
         const MobyRecord& m = rig.moby(row);
+        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), spin) << i << ": spin factor 1";
+        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
+        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
+        EXPECT_EQ(pvar_read_vec4(rig.ctx.table, row, 0).w.to_host(), 0.0f) << i;
         EXPECT_EQ(m.class_id, 696 + pick) << i;
         EXPECT_EQ(m.position.x.to_host(), 40.0f + host::cos_f32(0.7f) * a) << i;
         EXPECT_EQ(m.position.y.to_host(), 50.0f + host::sin_f32(0.7f) * b) << i;
