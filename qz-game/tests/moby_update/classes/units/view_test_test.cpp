@@ -116,6 +116,30 @@ TEST(UnitsViewSphereVisible, TheThreeAnswersInTheTableCases) {
     }
 }
 
+// Points on each limit exactly (a view of zero width puts its side limits
+// on the axis): the near plane and the side limits count as inside, the far
+// limit as outside.
+TEST(UnitsViewSphereVisible, EachLimitExactly) {
+    struct Case {
+        const char* what;
+        float tan_x, tan_y;
+        float ahead;  // along the view from the camera, world units; radius 0
+        int32_t answer;
+    };
+    const Case cases[] = {{"on the near plane", 0.5f, 0.375f, 0.03125f, 1},
+                          {"a step nearer", 0.5f, 0.375f, 0.0302734375f, 0},
+                          {"on the far limit", 0.5f, 0.375f, 728.0f, 0},
+                          {"a step short of it", 0.5f, 0.375f, 727.99902f, 1},
+                          {"on a side limit of zero width", 0.0f, 0.375f, 50.0f, 1},
+                          {"on a top limit of zero height", 0.5f, 0.0f, 50.0f, 1}};
+    for (const Case& c : cases) {
+        ViewRecord view = units_view();
+        view.tan_x = c.tan_x;
+        view.tan_y = c.tan_y;
+        EXPECT_EQ(view_sphere_visible(view, 1000.0f, {10.0f + c.ahead, 20.0f, 5.0f, 0.0f}), c.answer) << c.what;
+    }
+}
+
 // The same test written out: the cull test, then the sphere in camera
 // space (right, down and forward components) against the four limits.
 int32_t visible_model(const ViewRecord& v, float margin, const std::array<float, 4>& s) {
