@@ -292,6 +292,10 @@ struct DemoLevel {
     static constexpr uint16_t kShootableClass = 1042;
     static constexpr std::array<float, 3> kShootableSpot = {60.0f, 70.0f, 20.0f};
     static constexpr std::array<float, 3> kShootableWalkStart = {57.0f, 70.0f, 20.0f};
+    // In the folder variant DemoTarget::kAirTraffic the shootable is an
+    // air-traffic target instead (class 704, built-in kind 39, solid like
+    // the crate), which the strike breaks up in sparkles and debris.
+    static constexpr uint16_t kAirTrafficClass = 704;
     // An explosive crate (class 505, solid like the crate) north of the
     // shootable, out of the other ways; walking east from
     // kExplosiveCrateWalkStart the hero comes up against it, within a swing.
@@ -422,12 +426,17 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // "1260 liquid" over the same grid.
 enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 
+// What stands at the shootable's spot: the shootable, or an air-traffic
+// target of class 704.
+enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
+
 // Writes the demo folder at `dir` (emptied first). Without `point_light`
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// holds its reference program, and the level is otherwise the same; with
+// the air-traffic target, that stands in the shootable's place.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, DemoTarget target = DemoTarget::kShootable);
 
 }  // namespace qz::engine::test_support
