@@ -162,9 +162,11 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
     uint64_t row = rig.ctx.table.first_dynamic;
     const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
     for (int i = 0; i < 40 && row < rig.ctx.table.size(); ++i, ++row) {
-        for (int k = 0; k < 3; ++k) (void)draw(-1, 1);
+        float d[3] = {draw(-1, 1), draw(-1, 1), draw(-1, 1)};
         const float a = draw(-1.2f, 1.2f), b = draw(-0.4f, 0.4f), height = draw(0.5f, 2.0f);
-        (void)draw(1.0f, 5.0f);
+        const float speed = draw(1.0f, 5.0f);
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& v : d) v = v * ((speed / 60.0f) / len);
         const uint32_t pick = rand_field15(rand_next(seed)) % 3;
         (void)draw(0.04f, 0.09f);
         const uint32_t life = 60 + rand_field15(rand_next(seed)) % 121;
@@ -175,7 +177,11 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), spin) << i << ": spin factor 1";
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
         EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
-        EXPECT_EQ(pvar_read_vec4(rig.ctx.table, row, 0).w.to_host(), 0.0f) << i;
+        const Ps2Vec velocity = pvar_read_vec4(rig.ctx.table, row, 0);
+        EXPECT_EQ(velocity.x.to_host(), d[0]) << i << ": a speed of 1 to 5 a second";
+        EXPECT_EQ(velocity.y.to_host(), d[1]) << i;
+        EXPECT_EQ(velocity.z.to_host(), d[2]) << i;
+        EXPECT_EQ(velocity.w.to_host(), 0.0f) << i;
         EXPECT_EQ(m.class_id, 696 + pick) << i;
         EXPECT_EQ(m.position.x.to_host(), 40.0f + host::cos_f32(0.7f) * a) << i;
         EXPECT_EQ(m.position.y.to_host(), 50.0f + host::sin_f32(0.7f) * b) << i;
