@@ -1977,7 +1977,7 @@ struct DemoMapModel {
 // when he stops it stays.
 TEST_F(QuelmDemo, WithTheLevelMapTheHeroUncoversTheFogRoundHimAsHeWalks) {
     data = dir / "map";
-    write_demo_folder(data, true, DemoSeaKind::kSea, true);
+    write_demo_folder(data, {.level_map = true});
     const ProgramRun run = play(180, {{"QZ_PLAY_SCRIPT", "30-120:stick 0 -127"}});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("gameplay: map loaded (file 1), 262144 of 262144 pixels fogged\n"), std::string::npos)
@@ -2109,6 +2109,47 @@ int32_t dynamic_of(const TraceTick& t) {
     int32_t n = -1;
     if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " dyn %d/", &n);
     return n;
+}
+
+// The folder variant with an air-traffic target (class 704) in the
+// shootable's place.
+struct QuelmDemoAirTraffic : QuelmDemo {
+    void SetUp() override { write_demo_folder(data, {.target = DemoTarget::kAirTraffic}); }
+};
+
+// The running mobys of a trace line.
+int32_t running_mobys_of(const TraceTick& t) {
+    const size_t at = t.line.find(" mobys ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " mobys %d", &n);
+    return n;
+}
+
+// Walked east from kShootableWalkStart as to the shootable, the hero swings
+// the wrench into the air-traffic target standing in its place: the strike
+// (a live hit of damage 1) breaks it up within the swing: on one tick its
+// sparkles join the particle pool (200 asked for), its 40 debris pieces
+// take dynamic slots, and it runs no more. Before the swing nothing of that.
+TEST_F(QuelmDemoAirTraffic, TheWrenchStrikeBreaksUpTheTarget) {
+    const std::vector<TraceTick> ticks =
+        trace(160, {{"QZ_HERO_AT", at_text(D::kShootableWalkStart)},
+                    {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
+    ASSERT_GT(ticks.size(), 150u);
+    for (const TraceTick& t : ticks) EXPECT_EQ(shootables_of(t), 0) << "no shootable in this folder: " << t.line;
+    for (uint64_t k = 1; k < 70; ++k)
+        EXPECT_LE(dynamic_of(ticks[k]), dynamic_of(ticks[0]) + 4) << "nothing breaks before the swing: " << ticks[k].line;
+    const auto struck = std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) {
+        const auto hand = hand_of(t);
+        return hand && hand->hit == 1;
+    });
+    ASSERT_NE(struck, ticks.end()) << "the swing never strikes: " << ticks.back().line;
+    size_t burst = size_t(struck - ticks.begin());
+    while (burst < ticks.size() && dynamic_of(ticks[burst]) < dynamic_of(ticks[burst - 1]) + 30) ++burst;
+    ASSERT_LT(burst, ticks.size()) << "no pieces fly: " << ticks.back().line;
+    EXPECT_LT(burst - size_t(struck - ticks.begin()), 30u) << "within the swing: " << ticks[burst].line;
+    EXPECT_GE(parts_of(ticks[burst]), parts_of(ticks[burst - 1]) + 150) << "its sparkles: " << ticks[burst].line;
+    EXPECT_EQ(running_mobys_of(ticks[burst]), running_mobys_of(ticks[burst - 1]) + 40 - 1)
+        << "forty pieces in, the target out: " << ticks[burst].line;
 }
 
 // A trace line's hero health (the "hp" field), -1 when it has none.

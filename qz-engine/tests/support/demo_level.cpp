@@ -738,8 +738,9 @@ std::vector<uint8_t> ammo_pickup_block() {
 }
 
 // The checkpoint volume (spawn id 20, block 8), the spinner (21, block 9) and
-// the shootable (22, no block).
-void append_common_objects(std::vector<PlacedMoby>& out) {
+// the shootable (22, no block; the air-traffic target in its place in that
+// variant).
+void append_common_objects(std::vector<PlacedMoby>& out, DemoTarget target) {
     PlacedMoby checkpoint = demo_object(D::kCheckpointClass, D::kCheckpointSpot, kCommonObjectFirstSpawnId, kCommonObjectFirstBlock);
     out.push_back(checkpoint);
     PlacedMoby spinner = checkpoint;
@@ -749,7 +750,7 @@ void append_common_objects(std::vector<PlacedMoby>& out) {
     spinner.pvar = kCommonObjectFirstBlock + 1;
     out.push_back(spinner);
     PlacedMoby shootable = checkpoint;
-    shootable.class_id = D::kShootableClass;
+    shootable.class_id = target == DemoTarget::kShootable ? D::kShootableClass : D::kAirTrafficClass;
     shootable.position = D::kShootableSpot;
     shootable.spawn_id = kCommonObjectFirstSpawnId + 2;
     shootable.pvar = -1;
@@ -786,13 +787,17 @@ void append_explosive_crate(std::vector<PlacedMoby>& out) {
 
 // Their classes: the checkpoint shaped like class 806's moby, the spinner
 // like class 153's, the shootable like the crate (solid, taking hits).
-void add_common_object_classes(SyntheticLevelSpec& spec) {
+void add_common_object_classes(SyntheticLevelSpec& spec, DemoTarget target) {
     spec.placed_mobys.push_back({int32_t(D::kCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kCheckpointClass)] = moby_class(4);
     spec.placed_mobys.push_back({int32_t(D::kSpinnerClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
     spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kShootableClass)] = crate_class();
+    if (target == DemoTarget::kAirTraffic) {
+        spec.placed_mobys.push_back({int32_t(D::kAirTrafficClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kAirTrafficClass)] = crate_class();
+    }
     // The explosive crate shaped like the crate.
     spec.placed_mobys.push_back({int32_t(D::kExplosiveCrateClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kExplosiveCrateClass)] = crate_class();
@@ -1396,7 +1401,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1452,7 +1457,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind) {
     breakable.reward = 0;
     breakable.rule_flags = 0;
     out.push_back(breakable);
-    append_common_objects(out);
+    append_common_objects(out, target);
     // The water, under the pool's floor: the ripple-zone manager, which
     // names its zones' cuboids and runs once the view comes near, and the
     // strip class's moby.
@@ -1539,10 +1544,10 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind) {
+void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind, DemoTarget target) {
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1757,7 +1762,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         // The checkpoint wears the colour of class 806, the spinner class 153's grey.
         if (id == D::kCheckpointClass) record.bytes[16] = uint8_t(4 + 4);
         if (id == D::kSpinnerClass) record.bytes[16] = uint8_t(4 + 6);
-        if (id == D::kShootableClass) record.bytes[16] = uint8_t(4 + 0);
+        if (id == D::kShootableClass || id == D::kAirTrafficClass) record.bytes[16] = uint8_t(4 + 0);
         // The explosive crate wears the red of class 774.
         if (id == D::kExplosiveCrateClass) record.bytes[16] = uint8_t(4 + 9);
         // The emitter's post, class 153's grey.
@@ -1793,7 +1798,7 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
+SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoTarget target) {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1848,7 +1853,7 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
     spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class();
-    add_common_object_classes(spec);
+    add_common_object_classes(spec, target);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
@@ -1874,7 +1879,9 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = [kind](ft::CoreWriter& core) { edit_core(core, kind); };
-    spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
+    spec.edit_gameplay = [point_light, kind, target](ft::GameplayWriter& g) {
+        edit_gameplay(g, point_light, kind, target);
+    };
     return spec;
 }
 
@@ -1919,8 +1926,9 @@ std::vector<uint8_t> demo_map_picture() {
 
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, bool level_map) {
-    write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
+void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
+    const DemoSeaKind sea = variant.sea;
+    write_first_game_folder(dir, {{1, demo_spec(variant.point_light, sea, variant.target)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
@@ -1935,7 +1943,7 @@ void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, b
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
-    if (level_map) {
+    if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
     }

@@ -292,6 +292,10 @@ struct DemoLevel {
     static constexpr uint16_t kShootableClass = 1042;
     static constexpr std::array<float, 3> kShootableSpot = {60.0f, 70.0f, 20.0f};
     static constexpr std::array<float, 3> kShootableWalkStart = {57.0f, 70.0f, 20.0f};
+    // In the folder variant DemoTarget::kAirTraffic the shootable is an
+    // air-traffic target instead (class 704, built-in kind 39, solid like
+    // the crate), which the strike breaks up in sparkles and debris.
+    static constexpr uint16_t kAirTrafficClass = 704;
     // An explosive crate (class 505, solid like the crate) north of the
     // shootable, out of the other ways; walking east from
     // kExplosiveCrateWalkStart the hero comes up against it, within a swing.
@@ -446,15 +450,32 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // the pit.
 enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 
-// Writes the demo folder at `dir` (emptied first). With `level_map` it
-// holds the map tables and the map picture (see kMapPixelsPerUnit), and is
-// otherwise the same. Without `point_light`
-// the level lacks the pulsing point light (its last placed moby), and is
-// otherwise the same, for the captures that compare the two; with the
-// half-blended liquid or the pool, the sea's moby is of that class and the
-// folder holds its reference program (and for the pool its strips and
-// level FX textures), and the level is otherwise the same.
-void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea, bool level_map = false);
+// What stands at the shootable's spot: the shootable, or an air-traffic
+// target of class 704.
+enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
+
+// A variant of the demo folder: each member changes one thing, and the
+// level is otherwise the plain demo's.
+struct DemoVariant {
+    // Without it the level lacks the pulsing point light (its last placed
+    // moby), for the captures that compare the two.
+    bool point_light = true;
+    // With the half-blended liquid or the pool, the sea's moby is of that
+    // class and the folder holds its reference program (and for the pool
+    // its strips and level FX textures).
+    DemoSeaKind sea = DemoSeaKind::kSea;
+    // The map tables and the map picture (see kMapPixelsPerUnit).
+    bool level_map = false;
+    // The air-traffic target stands in the shootable's place.
+    DemoTarget target = DemoTarget::kShootable;
+};
+
+// Writes the demo folder at `dir` (emptied first), plain or as a variant
+// (`write_demo_folder(dir, {.level_map = true})`).
+void write_demo_folder(const std::filesystem::path& dir, const DemoVariant& variant);
+inline void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
+                              DemoSeaKind sea = DemoSeaKind::kSea) {
+    write_demo_folder(dir, DemoVariant{point_light, sea});
+}
 
 }  // namespace qz::engine::test_support

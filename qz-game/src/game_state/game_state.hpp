@@ -878,6 +878,9 @@ struct GameState {
     // item events class code raises when it hands over an item.
     std::vector<int32_t> item_texts;
     std::vector<ItemEvent> item_events;
+    // The class-flag table: the classes whose property flag is set (the
+    // air-traffic targets of such a class remove themselves).
+    std::vector<uint16_t> flagged_classes;
     // The dispensers: per level, the takes recorded for each, a nibble a
     // dispenser (the high one for an even serial), and the serial the next
     // one arming takes.

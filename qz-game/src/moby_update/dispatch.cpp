@@ -47,9 +47,9 @@ const DispatchTable& default_dispatch_table() {
         &shootable_update,
         &collapse_update,
         &ground_marker_update,
-        &class704_update,
+        &air_traffic_kind39_update,
         &air_traffic_kind40_update,
-        &class729_update,
+        &air_traffic_kind41_update,
         &pile_update,
         &remains_update,
         nullptr,  // 44: no routine

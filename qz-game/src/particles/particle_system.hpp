@@ -506,8 +506,8 @@ public:
     // The falling blob (type64.cpp).
     bool particle_type64_spawn(ParticleSystem& ps, uint32_t& seed, const Type64Record& record) override;
     void particles_moby_step(ServicesContext& ctx) override;
-    // StandIn (infobot_effect_stand_in.cpp): the thruster effect's particles
-    // are not built yet; it does nothing, so effect-started stays 0.
+    // The pack's flame at the thruster effect object (thruster_flame.cpp):
+    // it keeps the last puff's point and sets effect-started.
     void infobot_effect(ServicesContext& ctx, uint64_t slot) override;
 };
 

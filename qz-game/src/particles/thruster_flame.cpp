@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/particles/type21.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -116,5 +117,9 @@ std::vector<uint8_t>& thruster_pack_flame_emit(ServicesContext& ctx, uint64_t mo
     pvar_write_u32(table, moby, 12, 1);
     return table[moby].pvars;
 }
+
+// The thruster effect object's particles are the pack's flame laid at the
+// object, which the code-7 alignment keeps between the hero's two joints.
+void GameParticleRoutines::infobot_effect(ServicesContext& ctx, uint64_t slot) { thruster_pack_flame_emit(ctx, slot); }
 
 }  // namespace qz::game

@@ -6,6 +6,9 @@
 // The pack moby's private variables: +0 a random count below the flame's
 // frame count, +12 the flag of a kept point, +16 to +28 that point (the
 // last puff's position and 1.0).
+//
+// The thruster effect object (class 167) runs the same flame at itself every
+// tick of its active phase (GameParticleRoutines::infobot_effect).
 #pragma once
 
 #include <cstdint>

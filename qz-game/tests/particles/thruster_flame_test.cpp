@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <string>
 #include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
@@ -174,6 +175,38 @@ TEST(ThrusterFlame, WithoutAParticleSystemOnlyTheDrawsAndTheBlock) {
     EXPECT_TRUE(flame.puffs().empty());
     EXPECT_EQ(flame.ps().created_count, 0u);
     EXPECT_EQ(pvar_read_word(flame.level.table, kFlameTestPack, 16), tfw(flame_test_q()[0]));
+}
+
+// The thruster effect object's particles, as the game's particle routines
+// run them: the pack's flame laid at the object, the same draws, spawns and
+// block as the flame itself, for each state that changes it, with and
+// without a kept point, with and without a particle system.
+TEST(ThrusterEffectObject, ItsParticlesAreThePacksFlameAtTheObject) {
+    for (uint32_t state : {0u, kThrusterGlideState, kThrusterHoverState}) {
+        for (bool kept : {false, true}) {
+            for (bool system : {true, false}) {
+                FlameTestRig flame(state, kept, system), effect(state, kept, system);
+                flame.emit(9);
+                ServicesContext ctx = effect.level.context(9);
+                if (!system) ctx.particles = nullptr;
+                GameParticleRoutines game;
+                game.infobot_effect(ctx, kFlameTestPack);
+                effect.level.seed = ctx.seed;
+                const std::string what = std::to_string(state) + (kept ? " kept" : "") + (system ? "" : " no system");
+                EXPECT_EQ(ctx.seed, flame.level.seed) << what;
+                EXPECT_EQ(effect.level.table.records[kFlameTestPack].pvars, flame.level.table.records[kFlameTestPack].pvars)
+                    << what;
+                EXPECT_EQ(effect.ps().live_count, flame.ps().live_count) << what;
+                EXPECT_EQ(effect.puffs().size(), flame.puffs().size()) << what;
+                EXPECT_EQ(pvar_read_u32(effect.level.table, kFlameTestPack, 12), 1u) << what << ": effect started";
+                EXPECT_EQ(pvar_read_word(effect.level.table, kFlameTestPack, 28), tfw(1.0f)) << what;
+                EXPECT_LT(pvar_read_u32(effect.level.table, kFlameTestPack, 0), 10u) << what;
+                if (system && state != kThrusterHoverState) {
+                    EXPECT_GT(effect.ps().live_count, 0) << what;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

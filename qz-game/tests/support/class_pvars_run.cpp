@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
@@ -16,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/point_light.hpp"
 #include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
@@ -63,7 +65,7 @@ enum class PvarsKind : uint8_t {
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
-    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible
+    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, Traffic39, Traffic40, Traffic41
 };
 
 struct PvarsSlot {
@@ -72,7 +74,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 54> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 58> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -130,6 +132,10 @@ constexpr std::array<PvarsSlot, 54> kPvarsSlots{{
      {kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass, kVazeraArmPlatformClass}},
     {PvarsKind::Collectible,
      {kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass}},
+    {PvarsKind::Vent, {kVazeraVentClass, kVazeraVentClass, kVazeraVentClass, kVazeraVentClass}},
+    {PvarsKind::Traffic39, {704, 704, 704, 704}},
+    {PvarsKind::Traffic40, {709, 710, 711, 686}},
+    {PvarsKind::Traffic41, {729, 729, 729, 686}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -170,6 +176,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazeraLift: return around(vazera_lift_pvar::kBlock);
         case PvarsKind::VazeraTurner: return around(vazera_turner_pvar::kBlock);
         case PvarsKind::VazeraArm: return around(vazera_arm_pvar::kBlock);
+        case PvarsKind::Vent: return around(vazera_vent_pvar::kBlock);
         default: return byte;
     }
 }
@@ -238,6 +245,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazeraTurner: vazera_turner_update(ctx, slot); return;
         case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
         case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
+        case PvarsKind::Vent: vazera_vent_update(ctx, slot); return;
+        case PvarsKind::Traffic39: air_traffic_kind39_update(ctx, slot); return;
+        case PvarsKind::Traffic40: air_traffic_kind40_update(ctx, slot); return;
+        case PvarsKind::Traffic41: air_traffic_kind41_update(ctx, slot); return;
     }
 }
 
@@ -419,6 +430,8 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
     }
 
+    const ViewRecord view = view_frustum_record({in.on_floor(), in.on_floor(), 6.0f}, {1.0f, 0.0f, 0.0f},
+                                                {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.45f);
     ClassPvarsOutcome out;
     for (int t = 0; t < kClassPvarsTicks; ++t) {
         b.hero_at(in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 8) / 4.0f);
@@ -456,7 +469,24 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         hero.ride_force = in.u8() < 32 ? 1 : 0;
         hero.ground_point = hero.position;
         if (b.level.game.pending_scene) b.level.game.pending_scene->frame += 7;
+        // Hits: up to three damage entries a tick on the air-traffic slots,
+        // from any slot or past the table, of any flags and strength; and
+        // their classes flagged or not.
+        if (t == 0 && in.u8() < 96) b.level.game.flagged_classes = {710, 729};
+        for (int k = 0, n = in.u8() % 4; k < n; ++k) {
+            const uint8_t e = static_cast<uint8_t>(in.u8() % kDamageRingSize);
+            DamageRecord& r = b.level.game.damage_table.records[e];
+            r.target = kPvarsSlots.size() - 2 + in.u8() % 3;  // the slots of kinds 39 to 41
+            r.hit_kind = static_cast<int32_t>(in.u32());
+            r.source_kind = in.u8() % 4;
+            r.source = in.u8() < 16 ? 100000u : in.u8() % b.level.table.size();
+            r.strength = Ps2Float::from_host(in.any_float());
+            b.level.table.records[r.target].damage_slot = in.u8() < 224 ? e : static_cast<uint8_t>(in.u8());
+        }
         ServicesContext ctx = b.context(static_cast<uint64_t>(t) + 1);
+        // Half the ticks with a view over the floor (the vent smokes only
+        // in one), half without.
+        if (in.u8() < 128) ctx.view = &view;
         for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
             const uint64_t slot = i + 1;
             if (b.level.table.records[slot].state >= moby_state::kDormant) continue;

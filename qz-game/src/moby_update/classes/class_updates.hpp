@@ -57,9 +57,9 @@ void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // 
 
 // Level units of levels 0 to 2 (built-in kinds).
 void class758_update(ServicesContext& ctx, uint64_t slot);  // kind 11
-void class704_update(ServicesContext& ctx, uint64_t slot);  // kind 39
-void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40
-void class729_update(ServicesContext& ctx, uint64_t slot);  // kind 41
+void air_traffic_kind39_update(ServicesContext& ctx, uint64_t slot);  // kind 39 (units/air_traffic.hpp)
+void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40 (units/air_traffic.hpp)
+void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41 (units/air_traffic.hpp)
 
 // Common classes: enemies, vehicles and missiles.
 void flyer_kind3_update(ServicesContext& ctx, uint64_t slot);  // kind 3

@@ -18,9 +18,6 @@ void props_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
-void class704_update(ServicesContext&, uint64_t) {}
-void air_traffic_kind40_update(ServicesContext&, uint64_t) {}
-void class729_update(ServicesContext&, uint64_t) {}
 void flyer_kind3_update(ServicesContext&, uint64_t) {}
 void zevi_missile_update(ServicesContext&, uint64_t) {}
 void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}

@@ -54,12 +54,18 @@ void commit(GameState& game, int16_t id, uint8_t code) {
 
 }  // namespace
 
-void moby_on_destroyed(ServicesContext& ctx, uint64_t slot, int32_t flags, int32_t a) {
+bool moby_record_destroyed(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
-    if (m.reward_slot == -2 || m.spawn_id < 0) return;
+    if (m.reward_slot == -2 || m.spawn_id < 0) return false;
     ctx.game.destroyed_ids.insert({level_of(ctx.game), m.spawn_id});
     ctx.game.active_ids.insert(m.spawn_id);
     moby_mark_spawn_id(ctx, slot);
+    return true;
+}
+
+void moby_on_destroyed(ServicesContext& ctx, uint64_t slot, int32_t flags, int32_t a) {
+    if (!moby_record_destroyed(ctx, slot)) return;
+    const MobyRecord& m = ctx.table[slot];
 
     const float x = reward_amount(ctx, m);
     const int32_t out = drop_flags(ctx, m, flags);

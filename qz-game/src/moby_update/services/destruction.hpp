@@ -27,6 +27,9 @@ struct ServicesContext;
 // for good at once when its respawn group is 255 or already complete, and
 // throws its reward (nothing when the amount is not above 0).
 void moby_on_destroyed(ServicesContext& ctx, uint64_t slot, int32_t flags, int32_t a);
+// Its first step alone: a level moby's spawn id enters the destroyed sets of
+// the level and the respawn map; false for any other moby.
+bool moby_record_destroyed(ServicesContext& ctx, uint64_t slot);
 
 struct RestartPoint {
     std::array<Ps2Float, 3> position{};

@@ -245,6 +245,11 @@ bool activation_zone_contains(const ServicesContext& ctx, uint64_t slot) {
     return false;
 }
 
+bool class_property_flag(const GameState& game, const MobyRecord& moby) {
+    return std::find(game.flagged_classes.begin(), game.flagged_classes.end(), moby.class_id) !=
+           game.flagged_classes.end();
+}
+
 std::vector<uint64_t> member_slots_masked(std::span<const uint16_t> members, const MobyArray& table) {
     std::vector<uint64_t> out;
     for (uint16_t m : members) {

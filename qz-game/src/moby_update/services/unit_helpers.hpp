@@ -12,7 +12,9 @@
 namespace qz::game {
 
 struct EventLog;
+struct GameState;
 struct MobyArray;
+struct MobyRecord;
 struct ServicesContext;
 
 // The jet unit with its engine on: its engine sound (kept in the private
@@ -33,6 +35,9 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot);
 // the closed polygon of its path (even-odd rule in x, y) or inside one of its
 // six level cuboids. The block holds at least 127 bytes.
 bool activation_zone_contains(const ServicesContext& ctx, uint64_t slot);
+
+// Whether the moby's class is in the game state's class-flag table.
+bool class_property_flag(const GameState& game, const MobyRecord& moby);
 
 // Each member with bit 15 cleared, kept when below the table's length.
 std::vector<uint64_t> member_slots_masked(std::span<const uint16_t> members, const MobyArray& table);

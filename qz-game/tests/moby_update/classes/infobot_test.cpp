@@ -10,6 +10,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -119,6 +120,26 @@ TEST(Infobot, ItStartsHiddenRaisedAndIdleAndLeavesWithThePack) {
         other.update();
         EXPECT_TRUE(other.gone()) << channel << " " << item;
     }
+}
+
+// With the game's own particle routines the active phase lays the pack's
+// flame at the object: effect-started is set on its first tick and the last
+// puff's point kept; the ramps leave them alone.
+TEST(Infobot, WithTheGameRoutinesTheActivePhaseStartsItsEffect) {
+    InfobotRig rig;
+    rig.ctx.routines = &default_moby_routines();
+    rig.update();
+    rig.ctx.hero.state = 8;
+    for (int i = 0; i < 3; ++i) rig.update();
+    ASSERT_EQ(rig.state(), 3);
+    EXPECT_EQ(pvar_read_u32(rig.ctx.table, kThruster, ip::kEffectStarted), 0u) << "not before the active phase";
+    const uint32_t seed = rig.ctx.seed;
+    rig.update();
+    EXPECT_EQ(pvar_read_u32(rig.ctx.table, kThruster, ip::kEffectStarted), 1u);
+    EXPECT_NE(rig.ctx.seed, seed);
+    EXPECT_EQ(pvar_read_word(rig.ctx.table, kThruster, 28).to_host(), 1.0f) << "the kept point's fourth word";
+    EXPECT_EQ(pvar_read_word(rig.ctx.table, kThruster, 24).to_host(), 9.5f) << "a point of the flat object: its own";
+    EXPECT_LT(pvar_read_u32(rig.ctx.table, kThruster, ip::kRampTimer), 10u) << "word 0: a draw below the flame's frames";
 }
 
 // The steps of a ramp of n ticks and the parameters after k steps from

@@ -3,6 +3,15 @@
 // round the moby drawn from ranges, and a spray of spinning debris mobys
 // (classes 696 to 698). Plain single precision with the console generator's
 // draws.
+//
+// And the air-traffic targets, built-in kinds 39 to 41 (class_updates.hpp),
+// which break up in those bursts when the right hit reaches them: kind 39
+// (class 704) on a live hit (flags bit 16) of positive, normal damage, kind
+// 40 (classes 709 to 711) on one (bits 16, 17 or 23) from a class-686 moby,
+// in twenty spinning pieces flung round it, kind 41 (class 729) on any live
+// hit (bit 23); hits of kind 2 never count, nor kind 0 for kind 40. Kinds 40
+// and 41 are removed while their class is in the game state's class-flag
+// table. Each enters the destroyed sets as it goes.
 #pragma once
 
 #include <cstdint>

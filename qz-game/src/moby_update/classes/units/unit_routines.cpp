@@ -56,6 +56,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U106 735", &vazera_turner_update},
     BuiltUnit{"U113 792", &vazera_arm_platform_update},
     BuiltUnit{"U110 762", &vazera_collectible_update},
+    BuiltUnit{"U120 1479", &vazera_vent_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

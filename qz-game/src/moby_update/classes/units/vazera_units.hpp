@@ -47,8 +47,16 @@
 // breaks it into 200 sparkles and 50 debris pieces, sets the level's
 // collected byte 21, records the item event {257, 21} and removes it; on a
 // level where byte 21 is already set it is removed in its first tick.
+//
+// And the particle vent (class 1479), an unseen emitter that puffs type-2
+// particles out along its first matrix row: mode 0 a steady smoke with now
+// and then a large puff while it is in view, mode 1 eruptions whose puffs
+// live 30 and 10 ticks in turn, each phase 120 to 180 ticks, mode 2 none (it
+// is removed). Plain single precision with the console generator's draws;
+// tick counts are the console product with the frame-time factor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -136,5 +144,56 @@ inline constexpr uint64_t kVazeraCollectedByte = 21;
 
 // "U110 762".
 void vazera_collectible_update(ServicesContext& ctx, uint64_t slot);
+
+namespace vazera_vent_pvar {
+inline constexpr uint64_t kMode = 0;               // byte: 0 smoke, 1 eruptions, 2 none
+inline constexpr uint64_t kBurstCountdown = 192;   // i32
+inline constexpr uint64_t kEruptionCountdown = 196;  // i32
+inline constexpr uint64_t kEruptionLife = 200;     // i32: 30 and 10 in turn
+inline constexpr uint64_t kBlock = 204;
+}  // namespace vazera_vent_pvar
+
+inline constexpr uint16_t kVazeraVentClass = 1479;
+
+// How one kind of the vent's particles is drawn. Speeds are per second.
+struct VentEmitterParams {
+    std::array<float, 2> start_size{}, end_size{};
+    std::array<uint32_t, 2> start_colour{}, end_colour{};  // each channel mixed between the two
+    std::array<int32_t, 2> interval{};  // ticks between bursts
+    float speed = 0;         // along the first axis
+    float second_speed = 0;  // the end velocity's
+    float speed_spread = 0;  // speed factors 1 + a draw in -s..s
+    float side_spread = 0;   // along the second axis
+    float fall = 0;          // taken from a burst's end velocity
+    float scatter = 0;       // the random direction's radius
+    int32_t burst_life = 0;
+    std::array<int32_t, 2> timing{};
+    float timing_spread = 0;
+    uint32_t type_word = 0;
+};
+
+inline constexpr VentEmitterParams kVentSmoke{{0.25f, 0.5f}, {0.25f, 0.125f}, {0x804080FFu, 0x8040FFFFu},
+                                              {0x80204040u, 0x80204080u}, {20, 40}, 16.0f, 4.0f, 0.1f, 0.0f, 8.0f,
+                                              4.0f, 0, {40, 10}, 0.1f, 0x10019u};
+inline constexpr VentEmitterParams kVentPuff{{1.0f, 1.5f}, {1.5f, 2.0f}, {0x6000FF80u, 0x6020FF40u},
+                                             {0x20408040u, 0x20206020u}, {0, 0}, 4.0f, 2.0f, 0.333f, 0.5f, 0.0f,
+                                             0.0f, 20, {40, 40}, 0.5f, 0xFFFFFFFFu};
+inline constexpr VentEmitterParams kVentEruption{{0.5f, 1.0f}, {0.25f, 0.5f}, {0x804080FFu, 0x8040FFFFu},
+                                                 {0x80204040u, 0x80204080u}, {20, 40}, 16.0f, 10.0f, 0.333f, 0.0f,
+                                                 8.0f, 4.0f, 10, {40, 10}, 0.333f, 0x10019u};
+inline constexpr VentEmitterParams kVentEruptionPuff{{1.0f, 2.5f}, {4.0f, 6.0f}, {0x404080FFu, 0x404080C0u},
+                                                     {0x20804050u, 0x20603038u}, {0, 0}, 14.0f, 10.0f, 0.333f,
+                                                     4.0f, 0.0f, 0.0f, 30, {60, 180}, 0.5f, 0xFFFFFFFFu};
+
+// Its countdown (private word 192) runs down first: nothing more while it
+// was above 1, else it is drawn again from the interval; then one particle,
+// or 5 to 9 on a one-in-seven draw, along the first axis with a random
+// direction of the scatter radius added.
+void vent_emit_burst(ServicesContext& ctx, uint64_t slot, const VentEmitterParams& r);
+// One particle along the first axis, its end velocity across the second
+// axis and up.
+void vent_emit_single(ServicesContext& ctx, uint64_t slot, const VentEmitterParams& r, int32_t life);
+// "U120 1479": nothing with a block under 204 bytes.
+void vazera_vent_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game
