@@ -1,6 +1,6 @@
 // The menu renderer's run-time record of the level: what the set-up read
 // for the menus (the overlay image, the quick-select tables, the menu
-// context with its global texts, the play script) and what the menus
+// context with its global texts, the frame mobys, the play script) and what the menus
 // frame driver keeps from tick to tick (the mode byte, the draw list and
 // the snapshot flags). The level's pause menu itself lives in the play
 // state's pause run, where the watch and the menu's frames reach it.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -26,6 +27,8 @@ struct MenuRt {
     std::optional<game::HudData> context;
     std::vector<formats::TextMessage> global_text;
     std::optional<std::vector<gameplay::PadScriptStep>> play_script;
+    // The frame mobys' drawing set-up: none when they could not be read.
+    std::optional<FrameMobySetup> frame_mobys;
     bool trace = false;  // QZ_MENU_TRACE is exactly "1"
     // The menu mode as the menu code of this tick sees it (0 to 7).
     uint8_t mode = 0;

@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include "core/src/utf8.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -19,9 +21,12 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 
@@ -55,6 +60,33 @@ struct MenuSetupRun {
 bool level_has_class(const LevelData* level, uint32_t id) {
     return level && std::find(level->moby_class_ids.begin(), level->moby_class_ids.end(), id) !=
                         level->moby_class_ids.end();
+}
+
+// The frame class of the level: its index among the classes and what the
+// set-up reads of it through the level's core data.
+struct MenuFrameClass {
+    uint32_t index = 0;
+    FrameMobyRead read;
+};
+
+Res<MenuFrameClass> menu_frame_class(const fs::path& root, uint32_t level_index, const LevelData& level,
+                                     const formats::OverlayImage& overlay) {
+    const auto& classes = level.mobys.classes;
+    const auto found = std::find_if(classes.begin(), classes.end(), [](const formats::LevelMobyClass& c) {
+        return c.class_id == static_cast<int32_t>(kFrameMobyClass);
+    });
+    if (!level_has_class(&level, kFrameMobyClass) || found == classes.end())
+        return Err{Error(fmt::format("class {} is not on this level", kFrameMobyClass))};
+    const size_t index = static_cast<size_t>(found - classes.begin());
+    QZ_TRY(gameplay::LevelCore core, gameplay::open_level_core(root, level_index));
+    QZ_TRY(std::optional<formats::Bytes> block, gameplay::class_block(core, kFrameMobyClass));
+    if (!block) return Err{Error(fmt::format("no {} block", gameplay::class_block_name(kFrameMobyClass)))};
+    const formats::MobyBindPose none;
+    const formats::MobyBindPose* pose = index < level.class_data.size() && level.class_data[index]
+                                            ? level.class_data[index].get()
+                                            : &none;
+    QZ_TRY(FrameMobyRead read, frame_moby_read(*found, *pose, *block, overlay));
+    return MenuFrameClass{game::narrow<uint32_t>(index), std::move(read)};
 }
 
 }  // namespace
@@ -169,10 +201,24 @@ void menus_setup_system(platform::World& w) {
     }
 
     game::PauseMenu* menu = play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    // The map pages' tables come from level 1's program as it stands.
+    if (menu && reference)
+        if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
-    if (!level_has_class(level, kFrameMobyClass))
-        menu_say(stderr, fmt::format("menus: no frame mobys (class {} is not on this level): no panels are placed\n",
-                                     kFrameMobyClass));
+    if (auto frames = menu_frame_class(root, play->level, *level, *rt.overlay); !frames) {
+        menu_say(stderr, fmt::format("menus: no frame mobys ({}): no panels are placed\n", frames.error().alternate()));
+    } else {
+        const formats::LevelMobyClass& cls = level->mobys.classes[frames->index];
+        if (menu) menu->frame = game::pause_frame_new(frames->read.model, false);
+        FrameMobySetup setup;
+        setup.class_index = frames->index;
+        setup.palette_slots = frames->read.palette_slots;
+        if (level->mobys.lights) setup.light = menu_light(level->mobys.lights->lights, menu_light_words(*rt.overlay));
+        setup.frame = menu_frame_matrix(moby_class::scale(cls));
+        setup.view = menu_view_matrix();
+        menu_say(stdout, frame_mobys_line(kFrameMobyClass, frames->read, setup.light));
+        rt.frame_mobys = std::move(setup);
+    }
     if (menu && !(env_raw("QZ_SETTINGS_PAGE") && trim_ws(*env_raw("QZ_SETTINGS_PAGE")) == "0") &&
         !game::install_port_options_page(*menu, *rt.overlay))
         menu_say(stderr, "menus: Port Options page not installed (Options page records missing)\n");
