@@ -110,5 +110,39 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
     }
 }
 
+// With the panel frames' class on the level and their words in its program,
+// the set-up reads the four corner lists in the program's order and sizes
+// their palette, lights them with the program's menu light (its direction
+// through the identity rotation, seen from the light's side) and gives the
+// pause menu its frames, which Start then opens and runs; without the
+// level's lights there is no menu light.
+TEST_F(QuelmMenus, TheFrameMobysAreReadFromTheLevelAndTheProgramsWords) {
+    test_support::write_demo_folder(data, true, test_support::DemoSeaKind::kSea, test_support::DemoMenuFrames::kPresent);
+    const std::string read =
+        "menus: frame mobys: class 1138 (5 joints, 2 sequences, corner joints [4, 3, 2, 1]), 5 palette slots each; "
+        "menu light ";
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string light;
+    };
+    const Case cases[] = {
+        {{}, "[0.5, 0.5, 0.25] / [-0.6, 0, 0.8]"},
+        {{{"QZ_NO_LIGHT", "1"}}, "none / none"},
+    };
+    for (Case c : cases) {
+        c.env.emplace("QZ_LEVEL", "1");
+        c.env.emplace("QZ_PLAY_SCRIPT", "20:press start");
+        const ProgramRun run = play(60, c.env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t at = run.out.find("menus: frame mobys: ");
+        ASSERT_NE(at, std::string::npos) << run.out << run.err;
+        EXPECT_EQ(run.out.substr(at, run.out.find('\n', at) - at), read + c.light);
+        EXPECT_EQ(run.out.find("menus: frame mobys: ", at + 1), std::string::npos) << "once";
+        EXPECT_EQ(run.err.find("no frame mobys"), std::string::npos) << run.err;
+        EXPECT_EQ(menus_lines(run.out), std::vector<std::string>{kDemoMenusLine});
+        EXPECT_NE(run.out.find(": enter mode 3, kind 0"), std::string::npos) << "the menu opened\n" << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -439,6 +439,8 @@ struct ClassOfBoxes {
     float scale = 1.0f;
     std::array<float, 4> sphere{};
     bool hand_item_lists = false;
+    // Joint lists of the class's own (after the hand item lists, when it has them).
+    std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> joint_lists;
     std::optional<std::vector<uint8_t>> collision;  // the class's collision blob
     bool sequence_spheres = false;  // each sequence carries the class's sphere (its mobys' bounds)
     uint16_t mode_bits = 0;  // the header's flags every moby of the class starts with (u16 at 68)
@@ -481,6 +483,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
         for (uint8_t j : c.worn_item_joints) spec.joint_lists.push_back({{j}, {j, j}});
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
+    for (const auto& l : c.joint_lists) spec.joint_lists.push_back(l);
     if (c.collision) spec.collision = c.collision;
     if (c.shadow) spec.shadow = c.shadow;
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
@@ -978,6 +981,36 @@ std::vector<uint8_t> lock_pad_class() {
     c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10);
     c.sequence_spheres = true;  // the moby collision tests its bounds first
     return class_of_boxes(c);
+}
+
+// ---- The pause menu's panel frames -------------------------------------------------
+
+// A thin panel on the last of five joints (a chain from joint 0), two
+// sequences, and the four corner lists, each ending on its corner joint.
+std::vector<uint8_t> menu_frame_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 64}, 4, 0}};
+    c.joints = 5;
+    c.sequences = 2;
+    c.frames = 8;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 0, 1024};
+    for (uint8_t j = 1; j <= 4; ++j)
+        c.joint_lists.push_back(j == 1 ? std::pair<std::vector<uint8_t>, std::vector<uint8_t>>{{0, 1}, {}}
+                                       : std::pair<std::vector<uint8_t>, std::vector<uint8_t>>{{0, 1, j}, {}});
+    return class_of_boxes(c);
+}
+
+// The level program's words the menus read beside it: the corner lists'
+// indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
+// direction and colour.
+std::vector<ft::OverlaySectionSpec> menu_frame_sections() {
+    std::vector<uint32_t> corners;
+    for (const uint8_t k : D::kMenuFrameCornerLists) corners.push_back(k);
+    std::vector<uint32_t> light;
+    for (const float v : D::kMenuLightDirection) light.push_back(std::bit_cast<uint32_t>(v));
+    for (const float v : D::kMenuLightColour) light.push_back(std::bit_cast<uint32_t>(v));
+    return {{0x161FE0, ft::word_bytes(corners), 1}, {0x160280, ft::word_bytes(light), 1}};
 }
 
 // ---- The particle emitter ----------------------------------------------------------
@@ -1643,7 +1676,7 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
+SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoMenuFrames frames) {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1724,14 +1757,20 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
+    // The pause menu's panel frames: a class of the level, never placed, last.
+    if (frames == DemoMenuFrames::kPresent)
+        spec.edit_core = [](ft::CoreWriter& core) {
+            edit_core(core);
+            core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
+        };
     spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
     return spec;
 }
 
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
-    write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
+void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, DemoMenuFrames frames) {
+    write_first_game_folder(dir, {{1, demo_spec(point_light, sea, frames)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
@@ -1745,6 +1784,9 @@ void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
+    // The panel frames' words, before the page graph (whose section spans them).
+    if (frames == DemoMenuFrames::kPresent)
+        for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);

@@ -391,6 +391,16 @@ struct DemoLevel {
     // texture scale of two thirds, its surface held at kSeaHeight.
     static constexpr uint16_t kHalfBlendedLiquidClass = 1260;
     static constexpr uint8_t kHalfBlendedLiquidAlpha = 64;
+    // The pause menu's panel frames, in the folder written with
+    // DemoMenuFrames::kPresent: their class (five joints in a chain, two
+    // sequences, a thin panel on joint 4) with its corner lists 0 to 3
+    // ending on joints 1 to 4, of which the level program names them in
+    // kMenuFrameCornerLists order; and the menu light's direction and
+    // colour, which the program holds beside them.
+    static constexpr uint16_t kMenuFrameClass = 1138;
+    static constexpr std::array<uint8_t, 4> kMenuFrameCornerLists = {3, 2, 1, 0};
+    static constexpr std::array<float, 4> kMenuLightDirection = {0.6f, 0.0f, -0.8f, 0.0f};
+    static constexpr std::array<float, 4> kMenuLightColour = {0.5f, 0.5f, 0.25f, 1.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -426,8 +436,12 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// holds its reference program, and the level is otherwise the same; with
+// the menu frames, the level has their class and the program their words.
+// Whether the level holds the pause menu's panel frames.
+enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
+
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, DemoMenuFrames frames = DemoMenuFrames::kAbsent);
 
 }  // namespace qz::engine::test_support
