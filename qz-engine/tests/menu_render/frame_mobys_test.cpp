@@ -55,7 +55,7 @@ uint32_t word_of(int32_t v) { return std::bit_cast<uint32_t>(v); }
 // The corner lists are the ones the four words name (through the address
 // map), in the words' order; every way the words can fail is an error.
 TEST(FrameMobyRead, TheFourWordsNameTheCornerListsAndEachFaultIsAnError) {
-    const std::vector<std::vector<uint8_t>> lists = {{0, 1}, {0, 2}, {0, 3}, {0, 1, 4}, {0, 5}};
+    const std::vector<std::vector<uint8_t>> lists = {{0, 1}, {0, 2}, {0, 3}, {0, 1, 4}, {0, 5}, {}};
     const std::vector<uint8_t> bytes = frame_class_bytes(6, 8, lists, 512.0f);
     const formats::LevelMobyClass cls = frame_class_of(bytes);
     const formats::MobyBindPose pose = formats::moby_class_bind_pose(cls.cls, {});
@@ -69,8 +69,9 @@ TEST(FrameMobyRead, TheFourWordsNameTheCornerListsAndEachFaultIsAnError) {
     const Case cases[] = {
         {"in order", kFrameCornerListWords, {0, 1, 2, 3}, "", {1, 2, 3, 4}},
         {"moved and turned about", 0x171FE0, {4, 3, 0, 1}, "", {5, 4, 1, 2}},
-        {"negative", kFrameCornerListWords, {0, 1, word_of(-1), 3}, "joint list -1: joint list -1 of 5", {}},
-        {"past the table", kFrameCornerListWords, {0, 5, 2, 3}, "joint list 5: joint list 5 of 5", {}},
+        {"an empty list ends on joint 0", kFrameCornerListWords, {0, 5, 2, 3}, "", {1, 0, 3, 4}},
+        {"negative", kFrameCornerListWords, {0, 1, word_of(-1), 3}, "joint list -1: joint list -1 of 6", {}},
+        {"past the table", kFrameCornerListWords, {0, 6, 2, 3}, "joint list 6: joint list 6 of 6", {}},
         {"three words only", kFrameCornerListWords, {0, 1, 2}, "0x161fe0 not in the overlay", {}},
         {"nothing there", 0x100000, {}, "0x161fe0 not in the overlay", {}},
     };
@@ -212,11 +213,11 @@ TEST(MenuFrameMobys, TheLineNamesTheClassItsListsAndTheLight) {
               "menus: frame mobys: class 1138 (6 joints, 2 sequences, corner joints [1, 2, 3, 4]), 9 palette slots "
               "each; menu light none / none\n");
     MenuLightWords w;
-    w.direction = {0, 0, std::bit_cast<uint32_t>(-1.0f), 0};
+    w.direction = {std::bit_cast<uint32_t>(0.6f), 0, std::bit_cast<uint32_t>(-0.8f), 0};
     w.colour = {std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(0.75f), 0};
     EXPECT_EQ(frame_mobys_line(1138, read, menu_light(formats::DirectionalLights{}, w)),
               "menus: frame mobys: class 1138 (6 joints, 2 sequences, corner joints [1, 2, 3, 4]), 9 palette slots "
-              "each; menu light [0.5, 0.25, 0.75] / [0, 0, 1]\n");
+              "each; menu light [0.5, 0.25, 0.75] / [-0.6, 0, 0.8]\n");
 }
 
 }  // namespace
