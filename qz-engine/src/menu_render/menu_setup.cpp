@@ -20,6 +20,7 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_models/sequence_sets.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -87,6 +88,16 @@ Res<MenuFrameClass> menu_frame_class(const fs::path& root, uint32_t level_index,
                                             : &none;
     QZ_TRY(FrameMobyRead read, frame_moby_read(*found, *pose, *block, overlay));
     return MenuFrameClass{game::narrow<uint32_t>(index), std::move(read)};
+}
+
+// The Helpdesk girl's own sequences: those of the first class of her id
+// (none when the level's classes lack her).
+menu_models::MenuSequenceList helpdesk_girl_own_seqs(const LevelData& level) {
+    const auto& classes = level.mobys.classes;
+    for (size_t k = 0; k < classes.size() && k < level.class_data.size(); ++k)
+        if (classes[k].class_id == menu_models::kHelpdeskGirlClass && level.class_data[k])
+            return level.class_data[k]->sequences;
+    return {};
 }
 
 }  // namespace
@@ -205,6 +216,12 @@ void menus_setup_system(platform::World& w) {
     if (menu && reference)
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
+    if (menu && level_has_class(level, menu_models::kHelpdeskGirlClass)) {
+        std::vector<std::string> log;
+        if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, helpdesk_girl_own_seqs(*level), log))
+            menu->helpdesk_seqs = std::make_shared<const menu_models::MenuSequenceList>(std::move(*seqs));
+        for (const std::string& line : log) menu_say(stderr, line + "\n");
+    }
     if (auto frames = menu_frame_class(root, play->level, *level, *rt.overlay); !frames) {
         menu_say(stderr, fmt::format("menus: no frame mobys ({}): no panels are placed\n", frames.error().alternate()));
     } else {

@@ -115,7 +115,8 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
 // their palette, lights them with the program's menu light (its direction
 // through the identity rotation, seen from the light's side) and gives the
 // pause menu its frames, which Start then opens and runs; without the
-// level's lights there is no menu light.
+// level's lights there is no menu light. The Helpdesk girl on the level
+// takes her sequences from her file, and without it the menus say so.
 TEST_F(QuelmMenus, TheFrameMobysAreReadFromTheLevelAndTheProgramsWords) {
     test_support::write_demo_folder(data, true, test_support::DemoSeaKind::kSea, test_support::DemoMenuFrames::kPresent);
     const std::string read =
@@ -129,6 +130,7 @@ TEST_F(QuelmMenus, TheFrameMobysAreReadFromTheLevelAndTheProgramsWords) {
         {{}, "[0.5, 0.5, 0.25] / [-0.6, 0, 0.8]"},
         {{{"QZ_NO_LIGHT", "1"}}, "none / none"},
     };
+    const std::string girl = "menu models: no Helpdesk girl sequences (";
     for (Case c : cases) {
         c.env.emplace("QZ_LEVEL", "1");
         c.env.emplace("QZ_PLAY_SCRIPT", "20:press start");
@@ -141,7 +143,13 @@ TEST_F(QuelmMenus, TheFrameMobysAreReadFromTheLevelAndTheProgramsWords) {
         EXPECT_EQ(run.err.find("no frame mobys"), std::string::npos) << run.err;
         EXPECT_EQ(menus_lines(run.out), std::vector<std::string>{kDemoMenusLine});
         EXPECT_NE(run.out.find(": enter mode 3, kind 0"), std::string::npos) << "the menu opened\n" << run.out;
+        EXPECT_EQ(run.err.find("Helpdesk girl"), std::string::npos) << "her sequences read\n" << run.err;
     }
+    // The Helpdesk girl is on the level: without her file the menus say so.
+    fs::remove(data / "global/post_credits_helpdesk_girl_seq.bin");
+    const ProgramRun run = play(20, {{"QZ_LEVEL", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(girl), std::string::npos) << run.err;
 }
 
 }  // namespace

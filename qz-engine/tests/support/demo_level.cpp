@@ -1001,6 +1001,36 @@ std::vector<uint8_t> menu_frame_class() {
     return class_of_boxes(c);
 }
 
+// The Helpdesk girl's class (one joint, one sequence of her own) and her
+// file: a table of three entries, then her three sequences of 2, 3 and 4
+// frames.
+std::vector<uint8_t> helpdesk_girl_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 1024}, 0, 0}};
+    c.sequences = 1;
+    c.frames = 2;
+    c.sphere = {0, 0, 512, 1024};
+    return class_of_boxes(c);
+}
+
+std::vector<uint8_t> helpdesk_girl_file() {
+    std::vector<uint8_t> out(24, 0);
+    for (size_t i = 0; i < 3; ++i) {
+        const uint32_t at = uint32_t(out.size());
+        std::memcpy(out.data() + 8 * i, &at, 4);
+        enc::SequenceSpec q;
+        for (size_t k = 0; k < 2 + i; ++k) {
+            enc::FrameSpec f;
+            f.word4 = uint16_t(16 * k);
+            f.quats = {{0, 0, 0, 32767}};
+            q.frames.push_back(f);
+        }
+        const std::vector<uint8_t> bytes = enc::encode_sequence(q, 0);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
@@ -1757,11 +1787,13 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoMenuFrames 
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
-    // The pause menu's panel frames: a class of the level, never placed, last.
+    // The pause menu's panel frames and the Helpdesk girl: classes of the
+    // level, never placed, last.
     if (frames == DemoMenuFrames::kPresent)
         spec.edit_core = [](ft::CoreWriter& core) {
             edit_core(core);
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
+            core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
         };
     spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
     return spec;
@@ -1784,9 +1816,12 @@ void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, D
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
-    // The panel frames' words, before the page graph (whose section spans them).
-    if (frames == DemoMenuFrames::kPresent)
+    // The panel frames' words, before the page graph (whose section spans
+    // them), and the Helpdesk girl's sequences.
+    if (frames == DemoMenuFrames::kPresent) {
         for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
+        put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);

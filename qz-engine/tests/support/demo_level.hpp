@@ -401,6 +401,9 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 4> kMenuFrameCornerLists = {3, 2, 1, 0};
     static constexpr std::array<float, 4> kMenuLightDirection = {0.6f, 0.0f, -0.8f, 0.0f};
     static constexpr std::array<float, 4> kMenuLightColour = {0.5f, 0.5f, 0.25f, 1.0f};
+    // In the same folder: the Helpdesk girl's class (one sequence of her
+    // own) and her file of three more sequences, which the menus take.
+    static constexpr uint16_t kHelpdeskGirlClass = 1957;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -437,8 +440,10 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
 // holds its reference program, and the level is otherwise the same; with
-// the menu frames, the level has their class and the program their words.
-// Whether the level holds the pause menu's panel frames.
+// the menu frames, the level has their class and the program their words,
+// and the folder the Helpdesk girl's class and sequences.
+// Whether the level holds the pause menu's panel frames (and the Helpdesk
+// girl's class and sequences).
 enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
 
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
