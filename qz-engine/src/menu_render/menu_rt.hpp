@@ -6,6 +6,7 @@
 // state's pause run, where the watch and the menu's frames reach it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ struct MenuRt {
     std::optional<game::QuickSelectTables> quick_select;  // none: the item tables were not read
     // The level's glyph tables and messages, and the global messages.
     std::optional<game::HudData> context;
+    std::vector<std::array<uint32_t, 2>> icon_masks;  // per icon of the context
     std::vector<formats::TextMessage> global_text;
     std::optional<std::vector<gameplay::PadScriptStep>> play_script;
     // The frame mobys' drawing set-up: none when they could not be read.

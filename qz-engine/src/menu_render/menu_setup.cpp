@@ -1,10 +1,12 @@
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/utf8.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/data_files.hpp"
@@ -146,6 +148,21 @@ std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables) {
     return out;
 }
 
+std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data) {
+    std::vector<std::array<uint32_t, 2>> out;
+    out.reserve(data.sequences.size());
+    for (const game::HudSequence& icon : data.sequences) {
+        const int16_t frame = std::bit_cast<int16_t>(icon.first);
+        std::array<uint32_t, 2> masks{};
+        if (frame >= 0 && static_cast<size_t>(frame) < data.frame_sizes.size()) {
+            const game::HudFrameSize& size = at(data.frame_sizes, static_cast<size_t>(frame));
+            masks = {std::bit_cast<uint32_t>(size.width), std::bit_cast<uint32_t>(size.height)};
+        }
+        out.push_back(masks);
+    }
+    return out;
+}
+
 std::string menu_summary_line(const std::optional<game::QuickSelectTables>& quick_select,
                               const game::PauseMenu* menu) {
     return fmt::format(
@@ -245,6 +262,7 @@ void menus_setup_system(platform::World& w) {
     rt.trace = env_raw("QZ_MENU_TRACE") == std::optional<std::string>("1");
     const HudLevelData& hud = *level->hud;
     rt.context = game::hud_data_new(hud.hud, hud.fonts, hud.messages);
+    rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
     w.insert_resource(std::move(rt));
 

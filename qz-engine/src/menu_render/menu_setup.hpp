@@ -41,6 +41,12 @@ struct BootPicturesStandIn {
 };
 inline constexpr uint32_t kBootPictureValue = 1u * 1103515245u + 12345u;
 
+// Per icon of the HUD data (its sequence table): the two masks of its first
+// frame, 1 << its texture's width and height exponents (the shift taken
+// modulo 32, as the console's is); both 0 for a frame index that is
+// negative (as an i16) or past the frame table.
+std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data);
+
 // The 37 (id << 16 | value) pairs of the boot tables' item records: the
 // value is the u16 at 0, the id the u16 at 6.
 std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables);
