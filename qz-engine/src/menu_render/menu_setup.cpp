@@ -298,7 +298,7 @@ void menus_frame_system(platform::World& w) {
     std::optional<game::SavesPages> pages;
     if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
         pages.emplace(start->progress, *rt->context);
-    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr);
+    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
 }
 
 void menu_snapshot_system(platform::World& w) {

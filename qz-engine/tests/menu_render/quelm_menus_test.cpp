@@ -110,6 +110,28 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
     }
 }
 
+// QZ_MENU_TRACE=1 (exactly) makes the open menu print the sounds of its
+// frames: the page change onto the main page that opening it starts pushes
+// sound 3 (the same page), in the frame after Start.
+TEST_F(QuelmMenus, TheMenuTraceLogsTheSoundsOfEachFrame) {
+    struct Case {
+        const char* trace;  // null: unset
+        bool logged;
+    };
+    const Case cases[] = {{"1", true}, {nullptr, false}, {" 1", false}, {"2", false}};
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = {{"QZ_LEVEL", "1"}, {"QZ_PLAY_SCRIPT", "20:press start"}};
+        if (c.trace) env.emplace("QZ_MENU_TRACE", c.trace);
+        const ProgramRun run = play(40, env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t opened = run.out.find("menus: frame 20: enter mode 3");
+        ASSERT_NE(opened, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("menus: frame 21: sounds [3]\n") != std::string::npos, c.logged)
+            << (c.trace ? c.trace : "(unset)") << "\n" << run.out.substr(opened);
+        EXPECT_EQ(run.out.find(": sounds ") != std::string::npos, c.logged) << "no other sounds";
+    }
+}
+
 // With the panel frames' class on the level and their words in its program,
 // the set-up reads the four corner lists in the program's order and sizes
 // their palette, lights them with the program's menu light (its direction
