@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/src/render_target.hpp"
+#include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -37,6 +39,15 @@ struct MenuRt {
     game::MenuDrawList draw_list;
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;
+    // The freeze screens' page values (mode 4); they keep none yet: 0.
+    uint8_t mode4_state = 0;
+    uint32_t mode4_page = 0;
+    // The menu layer: its image and the snapshot image, its 2D camera, the
+    // node that shows it, the snapshot's node, and the frames left during
+    // which the layer stays hidden for a capture.
+    platform::ImageHandle layer_image, snapshot_image;
+    std::optional<platform::Entity> layer_camera, layer_node, snapshot_node;
+    uint8_t capture_countdown = 0;
 };
 
 // The capture of the game frame asked for this frame (set in Update, read

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/visibility.hpp"
+
 #include "core/src/checked.hpp"
 #include "core/src/utf8.hpp"
 #include "qz-game/src/core/convert.hpp"
@@ -23,6 +25,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
+#include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -264,6 +267,8 @@ void menus_setup_system(platform::World& w) {
     rt.context = game::hud_data_new(hud.hud, hud.fonts, hud.messages);
     rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
+    spawn_menu_layer(w, rt);
+    spawn_menu_snapshot_node(w, rt);
     w.insert_resource(std::move(rt));
 
     if (current == 0) {
@@ -311,8 +316,7 @@ void menu_snapshot_system(platform::World& w) {
         inputs.fonts = scene->fonts;
     }
     MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
-    // The freeze screens' page values are not kept yet: mode 4 never hides the HUD.
-    const uint8_t hide = menu_hides_game_hud(rt->mode, 0, 0) ? 1 : 0;
+    const uint8_t hide = menu_hides_game_hud(rt->mode, rt->mode4_state, rt->mode4_page) ? 1 : 0;
     const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
     if (const Hud2dHook* hook = w.resource<Hud2dHook>();
         hook && (hook->main != prims.main || hook->passes != prims.passes || hook->state != hide ||
@@ -322,6 +326,13 @@ void menu_snapshot_system(platform::World& w) {
         out.passes = std::move(prims.passes);
         out.state = hide;
         out.freeze = freeze;
+    }
+    // The snapshot is shown when the menu draws it and a capture was taken.
+    if (rt->snapshot_node) {
+        const platform::Visibility v = prims.snapshot_shown && rt->snapshot_valid == 1 ? platform::Visibility::Visible
+                                                                                        : platform::Visibility::Hidden;
+        if (const platform::Visibility* now = w.get<platform::Visibility>(*rt->snapshot_node); now && *now != v)
+            *w.get_mut<platform::Visibility>(*rt->snapshot_node) = v;
     }
     if (rt->snapshot_wanted == 0) return;
     rt->snapshot_wanted = 0;
@@ -347,6 +358,7 @@ void MenuPlugin::build(platform::App& app) {
     using platform::make_system;
     namespace schedule = platform::schedule;
     app.add_system(level_schedule::LevelUnload, make_system("menu_unload_system", [](platform::World& w) {
+        if (const MenuRt* rt = w.resource<MenuRt>()) menu_layer_release(w, *rt);
         w.remove_resource<MenuRt>();
         w.insert_resource(SnapshotRequest{});
     }));
@@ -367,6 +379,8 @@ void MenuPlugin::build(platform::App& app) {
                                          .before_if_present(kMenuHudBuildSet));
     app.add_system(schedule::Update,
                    make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
+    app.add_system(schedule::PostUpdate,
+                   make_system("menu_layer_system", menu_layer_system).before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::menu_render

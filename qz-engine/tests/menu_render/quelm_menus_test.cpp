@@ -1,14 +1,16 @@
 // The menus' set-up in the program itself: quelm on the demo folder reports
 // the level's quick select and page menu once the level has started, leaves
 // the Port Options page out when asked, and without a start level begins in
-// the front end.
+// the front end; an open menu darkens the game under its layer.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -130,6 +132,36 @@ TEST_F(QuelmMenus, TheMenuTraceLogsTheSoundsOfEachFrame) {
             << (c.trace ? c.trace : "(unset)") << "\n" << run.out.substr(opened);
         EXPECT_EQ(run.out.find(": sounds ") != std::string::npos, c.logged) << "no other sounds";
     }
+}
+
+// The open menu's layer covers the held game with black at 0.375: the sky
+// over the level (no menu item lies there) is 0.625 as bright as in the
+// same frame of a run whose menu stays closed.
+TEST_F(QuelmMenus, TheOpenMenusLayerDarkensTheGameUnderIt) {
+    std::vector<platform::PngPicture> pictures;
+    for (const char* script : {"20:press start", "70:press start"}) {
+        const ProgramRun run = play(60, {{"QZ_LEVEL", "1"}, {"QZ_PLAY_SCRIPT", script}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto picture = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(picture) << picture.error().alternate();
+        pictures.push_back(std::move(*picture));
+    }
+    const platform::PngPicture& open = pictures[0];
+    const platform::PngPicture& closed = pictures[1];
+    ASSERT_EQ(open.width, closed.width);
+    ASSERT_EQ(open.height, closed.height);
+    std::vector<double> ratios;
+    for (uint32_t y = 10; y < open.height / 4; ++y)
+        for (uint32_t x = 0; x < open.width; ++x)
+            for (uint32_t c = 0; c < 3; ++c) {
+                const size_t at = (size_t{y} * open.width + x) * open.channels + c;
+                if (closed.pixels[at] >= 64) ratios.push_back(double(open.pixels[at]) / closed.pixels[at]);
+            }
+    ASSERT_GT(ratios.size(), size_t{open.width} * 20);
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_NEAR(ratios[ratios.size() / 2], 0.625, 0.01);
+    EXPECT_GT(ratios[ratios.size() / 20], 0.59) << "the whole sky";
+    EXPECT_LT(ratios[ratios.size() * 19 / 20], 0.66) << "the whole sky";
 }
 
 // With the panel frames' class on the level and their words in its program,
