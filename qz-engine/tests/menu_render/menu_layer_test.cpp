@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/src/camera.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
@@ -75,6 +77,7 @@ TEST(MenuLayer, TheSetUpMakesTheImagesTheCameraAndTheNodesAllOff) {
             EXPECT_EQ(image->height, size[1]);
             EXPECT_TRUE(image->render_target);
             EXPECT_EQ(image->pixels.size(), size_t{image->width} * image->height * 4);
+            EXPECT_TRUE(std::all_of(image->pixels.begin(), image->pixels.end(), [](uint8_t b) { return b == 0; }));
         }
         EXPECT_NE(rt.layer_image, rt.snapshot_image);
         const platform::Camera& cam = m.camera();
@@ -94,6 +97,7 @@ TEST(MenuLayer, TheSetUpMakesTheImagesTheCameraAndTheNodesAllOff) {
         EXPECT_FALSE(m.camera().active) << "no menu";
         EXPECT_EQ(m.vis(*rt.layer_node), Visibility::Hidden);
         EXPECT_EQ(m.w.get<Visibility>(m.composite), nullptr) << "nothing written while nothing changes";
+        EXPECT_EQ(menu_layer_size(nullptr), (std::array<uint32_t, 2>{1, 1})) << "no window";
         menu_layer_release(m.w, rt);
         EXPECT_FALSE(m.w.alive(*rt.layer_camera));
         EXPECT_FALSE(m.w.alive(*rt.snapshot_node));
@@ -127,6 +131,10 @@ TEST(MenuLayer, TheLayerFollowsTheMenuAndAResizeAsksForACapture) {
             EXPECT_EQ(rt.snapshot_valid, 0);
         }
     }
+    // The same size again: the images stay.
+    const platform::ImageHandle resized = rt.layer_image;
+    menu_layer_system(m.w);
+    EXPECT_EQ(rt.layer_image, resized);
     EXPECT_NE(rt.layer_image, old_layer);
     EXPECT_NE(rt.snapshot_image, old_snapshot);
     EXPECT_EQ(m.image(old_layer), nullptr);
