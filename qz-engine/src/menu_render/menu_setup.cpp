@@ -110,7 +110,10 @@ menu_models::MenuSequenceList helpdesk_girl_own_seqs(const LevelData& level) {
 std::vector<formats::TextMessage> load_all_text(const fs::path& data_dir, uint32_t language) {
     auto file = read_data_file(data_dir, data_dir / "global/all_text.bin");
     if (!file) return {};
-    std::vector<uint8_t> bytes = std::move(*file);
+    return all_text_from_bytes(std::move(*file), language);
+}
+
+std::vector<formats::TextMessage> all_text_from_bytes(std::vector<uint8_t> bytes, uint32_t language) {
     if (formats::is_wad(bytes)) {
         auto unpacked = formats::wad_decompress(bytes);
         if (!unpacked) return {};

@@ -24,6 +24,8 @@ inline constexpr uint32_t kFrameMobyClass = 1138;
 // language: the block at the language's offset, or the whole file when it
 // is too short to hold that offset. Empty on every failure.
 std::vector<formats::TextMessage> load_all_text(const std::filesystem::path& data_dir, uint32_t language);
+// The same over the file's bytes.
+std::vector<formats::TextMessage> all_text_from_bytes(std::vector<uint8_t> bytes, uint32_t language);
 
 // Whether the run begins in the front end: never on second-game data;
 // QZ_FRONTEND "0" or "1" (trimmed) decides; otherwise exactly when QZ_LEVEL
