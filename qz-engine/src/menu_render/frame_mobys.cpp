@@ -8,6 +8,8 @@
 #include <fmt/ranges.h>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -87,6 +89,20 @@ platform::Mat4 menu_frame_matrix(formats::Ps2Float class_scale) {
 
 platform::Mat4 menu_view_matrix() {
     return platform::Mat4::from_columns({0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {256.0f, 64.0f, -256.0f, 1});
+}
+
+void prepare_frame_mobys(FrameMobySetup& setup, const MobyLevelData& level, const formats::LevelMobyClass& cls,
+                         platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> fog,
+                         MobySpawnAssets* assets) {
+    const size_t matrices = std::max<size_t>(kFrameMobySlots * size_t{setup.palette_slots}, 1);
+    std::vector<uint8_t> palette(matrices * 64);
+    for (size_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + k * 64, kIdentityMatrix.data(), 64);
+    setup.group = std::make_shared<MobyGroupRenderState>(
+        moby_render_state_new(level.lights ? &*level.lights : nullptr,
+                              std::vector<uint8_t>(kFrameMobySlots * kMobyInstanceBytes, 0), std::move(palette), buffers,
+                              fog));
+    setup.groups.clear();
+    if (assets) spawn_menu_frame_mobys(0, kFrameMobySlots, *setup.group, *assets, level, cls, setup.groups);
 }
 
 std::string frame_mobys_line(uint32_t class_id, const FrameMobyRead& read,

@@ -7,11 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/src/error.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/containers/overlay_image.hpp"
 #include "qz-formats/src/moby/joints.hpp"
@@ -73,13 +77,24 @@ platform::Mat4 menu_view_matrix();
 std::string frame_mobys_line(uint32_t class_id, const FrameMobyRead& read,
                              const std::optional<formats::MobyLightMatrices>& light);
 
-// What the set-up keeps for drawing the frame mobys.
+// What the set-up keeps for drawing the frame mobys: their joint palette
+// (kFrameMobySlots x palette_slots matrices) and instance records (one per
+// slot) with the renderer's resources for them, and each slot's entities.
 struct FrameMobySetup {
     uint32_t class_index = 0;  // in the level's classes
     uint32_t palette_slots = 0;
     std::optional<formats::MobyLightMatrices> light;
     platform::Mat4 frame;
     platform::Mat4 view;
+    std::shared_ptr<MobyGroupRenderState> group;  // none without the renderer's buffers
+    std::vector<std::vector<platform::Entity>> groups;  // per slot; empty without the renderer's assets
 };
+
+// The frame mobys' buffers (identity joint matrices, zeroed instance
+// records) and, with `assets`, one entity group per slot, each on render
+// layer 27 and hidden.
+void prepare_frame_mobys(FrameMobySetup& setup, const MobyLevelData& level, const formats::LevelMobyClass& cls,
+                         platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> fog,
+                         MobySpawnAssets* assets);
 
 }  // namespace qz::engine::menu_render

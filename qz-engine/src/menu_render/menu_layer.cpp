@@ -114,6 +114,9 @@ void menu_layer_release(World& w, const MenuRt& rt) {
     if (!rt.layer_camera) return;
     for (const auto& e : {rt.snapshot_node, rt.layer_node, rt.layer_camera})
         if (e) w.despawn(*e);
+    if (rt.frame_mobys)
+        for (const auto& group : rt.frame_mobys->groups)
+            for (const Entity e : group) w.despawn(e);
     if (platform::Images* images = w.resource_mut<platform::Images>()) {
         images->remove(rt.layer_image);
         images->remove(rt.snapshot_image);

@@ -28,6 +28,7 @@
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
@@ -256,6 +257,18 @@ void menus_setup_system(platform::World& w) {
         if (level->mobys.lights) setup.light = menu_light(level->mobys.lights->lights, menu_light_words(*rt.overlay));
         setup.frame = menu_frame_matrix(moby_class::scale(cls));
         setup.view = menu_view_matrix();
+        platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>();
+        const MobyOcclusion* occlusion = w.resource<MobyOcclusion>();
+        if (buffers && occlusion) {
+            platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
+            platform::Images* images = w.resource_bypass_change<platform::Images>();
+            MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
+            MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
+            std::optional<MobySpawnAssets> assets;
+            if (meshes && images && materials && metal)
+                assets.emplace(MobySpawnAssets{w.commands(), *meshes, *images, *materials, *metal, level->textures});
+            prepare_frame_mobys(setup, level->mobys, cls, *buffers, occlusion->cache.fog, assets ? &*assets : nullptr);
+        }
         menu_say(stdout, frame_mobys_line(kFrameMobyClass, frames->read, setup.light));
         rt.frame_mobys = std::move(setup);
     }

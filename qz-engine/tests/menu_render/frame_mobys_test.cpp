@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/src/visibility.hpp"
+#include "qz-engine/tests/support/moby_packets.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine::menu_render {
@@ -218,6 +220,61 @@ TEST(MenuFrameMobys, TheLineNamesTheClassItsListsAndTheLight) {
     EXPECT_EQ(frame_mobys_line(1138, read, menu_light(formats::DirectionalLights{}, w)),
               "menus: frame mobys: class 1138 (6 joints, 2 sequences, corner joints [1, 2, 3, 4]), 9 palette slots "
               "each; menu light [0.5, 0.25, 0.75] / [-0.6, 0, 0.8]\n");
+}
+
+// The frame mobys' buffers hold 14 slots of the class's palette (identity
+// matrices) and 14 zeroed instance records; with the renderer's assets each
+// slot has its own entities, all on layer 27 and hidden until the menu
+// layer shows them.
+TEST(FrameMobyDrawing, FourteenSlotsOfBuffersAndEntitiesOnLayerTwentySeven) {
+    formats::LevelMobyClass cls;
+    formats::MobyPacket p;
+    p.vertices = {test_support::moby_vertex_at(0), test_support::moby_vertex_at(1), test_support::moby_vertex_at(2)};
+    for (int k = 0; k < 12; ++k) p.rgba_multipliers.push_back(0x80);
+    p.entry.transfer_count = 3;
+    p.triangles = {{0, 1, 2, formats::kMobyNoTexture}};
+    cls.class_id = 1138;
+    cls.entry.bytes.fill(255);
+    cls.cls.packets0 = {p};
+    MobyLevelData level;
+    level.classes = {cls};
+    for (const bool with_assets : {true, false}) {
+        platform::World world;
+        world.insert_resource(MobyMetalMaterials{});
+        platform::Meshes meshes;
+        platform::Images images;
+        MobyMaterials materials;
+        platform::StorageBuffers buffers;
+        MobySpawnAssets assets{world.commands(), meshes, images, materials, world.res_mut<MobyMetalMaterials>(), {}};
+        FrameMobySetup setup;
+        setup.palette_slots = 3;
+        prepare_frame_mobys(setup, level, cls, buffers, {}, with_assets ? &assets : nullptr);
+        world.commands().apply();
+        ASSERT_TRUE(setup.group);
+        const auto& palette = buffers.get(setup.group->palette_buffer)->bytes;
+        ASSERT_EQ(palette.size(), 14u * 3 * 64);
+        for (size_t m = 0; m < 14 * 3; ++m)
+            for (size_t i = 0; i < 16; ++i) {
+                float v = 0;
+                std::memcpy(&v, palette.data() + 64 * m + 4 * i, 4);
+                ASSERT_EQ(v, i % 5 == 0 ? 1.0f : 0.0f) << "matrix " << m;
+            }
+        const auto& instances = buffers.get(setup.group->instance_buffer)->bytes;
+        EXPECT_EQ(instances, std::vector<uint8_t>(14 * 208, 0));
+        if (!with_assets) {
+            EXPECT_TRUE(setup.groups.empty());
+            continue;
+        }
+        ASSERT_EQ(setup.groups.size(), 14u);
+        for (const auto& group : setup.groups) {
+            ASSERT_FALSE(group.empty());
+            for (const platform::Entity e : group) {
+                EXPECT_EQ(*world.get<platform::RenderLayers>(e), platform::RenderLayers::layer(27));
+                EXPECT_EQ(*world.get<platform::Visibility>(e), platform::Visibility::Hidden);
+            }
+        }
+        EXPECT_NE(setup.groups[0][0], setup.groups[13][0]);
+    }
 }
 
 }  // namespace
