@@ -11,6 +11,7 @@
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 
@@ -89,6 +90,23 @@ platform::Mat4 menu_frame_matrix(formats::Ps2Float class_scale) {
 
 platform::Mat4 menu_view_matrix() {
     return platform::Mat4::from_columns({0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {256.0f, 64.0f, -256.0f, 1});
+}
+
+std::array<uint8_t, kMobyInstanceBytes> moby_instance_record_bytes(const platform::Mat4& world,
+                                                                   const formats::MobyLightMatrices* light,
+                                                                   uint32_t joint_base) {
+    std::array<uint8_t, kMobyInstanceBytes> out{};
+    const std::array<uint8_t, 192> lit = encode_moby_instance({0, 0, 0}, {}, 0.0f, light);
+    std::copy(lit.begin() + 64, lit.end(), out.begin() + 64);
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t r = 0; r < 4; ++r) std::memcpy(out.data() + 16 * c + 4 * r, &world.m[c][r], 4);
+    formats::store_le32(out.data() + 192, joint_base);
+    formats::store_le32(out.data() + 196, light ? 0 : 2);
+    return out;
+}
+
+platform::Mat4 frame_moby_base(const platform::Mat4& camera, const FrameMobySetup& setup) {
+    return camera * setup.view.inverse() * setup.frame;
 }
 
 void prepare_frame_mobys(FrameMobySetup& setup, const MobyLevelData& level, const formats::LevelMobyClass& cls,

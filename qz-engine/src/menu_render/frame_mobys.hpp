@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +90,17 @@ struct FrameMobySetup {
     std::shared_ptr<MobyGroupRenderState> group;  // none without the renderer's buffers
     std::vector<std::vector<platform::Entity>> groups;  // per slot; empty without the renderer's assets
 };
+
+// The 208 bytes of one instance record: the world matrix column by column,
+// the light block (its seven rows, then its four accumulators' low 16 bits
+// as floats) or zeros and light mode 2 without one, and the joint base.
+std::array<uint8_t, kMobyInstanceBytes> moby_instance_record_bytes(const platform::Mat4& world,
+                                                                   const formats::MobyLightMatrices* light,
+                                                                   uint32_t joint_base);
+
+// The base matrix of the frame mobys: B = C x V^-1 x F, C the world
+// camera's transform.
+platform::Mat4 frame_moby_base(const platform::Mat4& camera, const FrameMobySetup& setup);
 
 // The frame mobys' buffers (identity joint matrices, zeroed instance
 // records) and, with `assets`, one entity group per slot, each on render

@@ -1,12 +1,23 @@
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/src/camera.hpp"
 #include "platform/src/render_target.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 
@@ -114,6 +125,7 @@ void menu_layer_release(World& w, const MenuRt& rt) {
     if (!rt.layer_camera) return;
     for (const auto& e : {rt.snapshot_node, rt.layer_node, rt.layer_camera})
         if (e) w.despawn(*e);
+    if (rt.frame_camera) w.despawn(*rt.frame_camera);
     if (rt.frame_mobys)
         for (const auto& group : rt.frame_mobys->groups)
             for (const Entity e : group) w.despawn(e);
@@ -132,9 +144,108 @@ platform::ClearColor menu_layer_clear(bool front_end, bool title_world_shown) {
     return {0, 0, 0, 0.375f};
 }
 
+namespace {
+
+std::optional<platform::Transform> menu_world_camera(World& w) {
+    for (const Entity e : w.entities_with<FlyCam>())
+        if (const platform::Transform* t = w.get<platform::Transform>(e)) return *t;
+    return std::nullopt;
+}
+
+bool menu_same_transform(const platform::Transform& a, const platform::Transform& b) {
+    return a.translation == b.translation && a.rotation.x == b.rotation.x && a.rotation.y == b.rotation.y &&
+           a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w && a.scale == b.scale;
+}
+
+void menu_set_transform(World& w, Entity e, const platform::Transform& t) {
+    const platform::Transform* now = w.get<platform::Transform>(e);
+    if (now && menu_same_transform(*now, t)) return;
+    if (now) {
+        *w.get_mut<platform::Transform>(e) = t;
+    } else {
+        w.insert(e, t);
+    }
+}
+
+Entity menu_spawn_frame_camera(World& w, const MenuRt& rt, const platform::Transform& at) {
+    const Entity e = w.spawn();
+    platform::Camera cam;
+    cam.order = kMenuFrameCameraOrder;
+    cam.target = platform::RenderTarget::to_image(rt.layer_image, 1.0f);
+    cam.clear = platform::ClearColorConfig::none();
+    cam.depth = platform::DepthLoad::Clear;
+    w.insert(e, cam);
+    w.insert(e, platform::Camera3d{});
+    w.insert(e, platform::Projection::of(GameProjection{0.63f, 0.48825f, 32.0f, 745472.0f}));
+    w.insert(e, platform::Msaa{1});
+    w.insert(e, platform::RenderLayers::layer(kMenuFrameRenderLayer));
+    w.insert(e, at);
+    w.insert(e, MenuLayerCam{});
+    w.insert(e, BoxedView{});
+    w.insert(e, platform::Name{kMenuFrameCameraName});
+    return e;
+}
+
+// Steps 4 to 8: the frame mobys' camera, visibility, poses and places.
+void menu_frame_mobys_step(World& w, MenuRt& rt, bool active, const platform::Transform& camera) {
+    const bool groups = rt.frame_mobys && !rt.frame_mobys->groups.empty();
+    if (!active || !groups) {
+        if (rt.frame_camera) w.despawn(*rt.frame_camera);
+        rt.frame_camera.reset();
+    } else if (!rt.frame_camera) {
+        rt.frame_camera = menu_spawn_frame_camera(w, rt, camera);
+    } else {
+        menu_set_transform(w, *rt.frame_camera, camera);
+    }
+    if (!groups) return;
+    const FrameMobySetup& setup = *rt.frame_mobys;
+    const platform::Mat4 base = frame_moby_base(camera.matrix(), setup);
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const game::PauseMenu* menu = play && play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    const game::PauseFrame* frame = menu && menu->frame ? &*menu->frame : nullptr;
+    const bool shown = active && frame && frame->boxes && frame->state != 2;
+    platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>();
+    std::vector<uint8_t> instances, palette;
+    if (buffers && setup.group) {
+        if (const platform::StorageBuffer* b = buffers->get(setup.group->instance_buffer)) instances = b->bytes;
+        if (const platform::StorageBuffer* b = buffers->get(setup.group->palette_buffer)) palette = b->bytes;
+    }
+    const size_t n = setup.palette_slots;
+    for (size_t i = 0; i < kFrameMobySlots; ++i) {
+        const Visibility vis = shown && !(i == 6 && menu->slot6_shown == 0) ? Visibility::Inherited : Visibility::Hidden;
+        for (const Entity e : at(setup.groups, i)) menu_layer_set_visibility(w, e, vis);
+        if (vis != Visibility::Inherited) continue;
+        const std::vector<formats::Ps2Mat4> pose =
+            formats::evaluate_pose_default(frame->model.pose, at(*frame->boxes, i).anim, nullptr);
+        const size_t count = std::min(pose.size(), n);
+        const size_t offset = i * n * 64;
+        if (offset + count * 64 <= palette.size())
+            for (size_t m = 0; m < count; ++m)
+                for (size_t r = 0; r < 4; ++r)
+                    for (size_t c = 0; c < 4; ++c) {
+                        const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
+                        std::memcpy(palette.data() + offset + 64 * m + 16 * r + 4 * c, &bits, 4);
+                    }
+        const std::array<uint8_t, kMobyInstanceBytes> record = moby_instance_record_bytes(
+            base, setup.light ? &*setup.light : nullptr, game::narrow<uint32_t>(i * n));
+        if ((i + 1) * kMobyInstanceBytes <= instances.size())
+            std::copy(record.begin(), record.end(), instances.begin() + static_cast<std::ptrdiff_t>(i * kMobyInstanceBytes));
+        const platform::Transform placed = moby_record_transform(std::span<const uint8_t>(record).subspan(0, 64));
+        for (const Entity e : at(setup.groups, i)) menu_set_transform(w, e, placed);
+    }
+    if (buffers && setup.group) {
+        write_storage_buffer_if_changed(*buffers, setup.group->instance_buffer, instances);
+        write_storage_buffer_if_changed(*buffers, setup.group->palette_buffer, palette);
+    }
+}
+
+}  // namespace
+
 void menu_layer_system(World& w) {
     MenuRt* rt = w.resource_bypass_change<MenuRt>();
     if (!rt || !rt->layer_camera) return;
+    const std::optional<platform::Transform> camera = menu_world_camera(w);
+    if (!camera) return;
     const bool active = menu_layer_active(rt->mode, rt->mode4_state, rt->mode4_page);
     const bool front_end = front_end_flag();
     // 1. The images follow the window.
@@ -165,7 +276,10 @@ void menu_layer_system(World& w) {
     rt->capture_countdown = c > 0 ? static_cast<uint8_t>(c - 1) : 0;
     if (rt->layer_node)
         menu_layer_set_visibility(w, *rt->layer_node, c == 0 && active ? Visibility::Visible : Visibility::Hidden);
-    for (const Entity e : w.entities_with<HudCompositeNode>()) menu_layer_set_visibility(w, e, c != 0 ? Visibility::Hidden : Visibility::Inherited);
+    for (const Entity e : w.entities_with<HudCompositeNode>())
+        menu_layer_set_visibility(w, e, c != 0 ? Visibility::Hidden : Visibility::Inherited);
+    // 4. to 8. The frame mobys.
+    menu_frame_mobys_step(w, *rt, active, *camera);
 }
 
 }  // namespace qz::engine::menu_render

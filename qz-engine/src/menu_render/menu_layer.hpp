@@ -25,6 +25,11 @@ inline constexpr const char* kMenuSnapshotNodeName = "menu snapshot (frame buffe
 struct MenuLayerCamera {};
 struct MenuLayerNode {};
 struct SnapshotNode {};
+struct MenuLayerCam {};  // the frame mobys' 3D camera
+
+inline constexpr int32_t kMenuFrameCameraOrder = -2;
+inline constexpr unsigned kMenuFrameRenderLayer = 27;
+inline constexpr const char* kMenuFrameCameraName = "menu layer 3D camera (frame mobys)";
 
 // The images' size: the primary window's, a side of 0 counting as 1.
 std::array<uint32_t, 2> menu_layer_size(const platform::PrimaryWindow* window);
@@ -45,10 +50,15 @@ bool menu_layer_active(uint8_t mode, uint8_t mode4_state, uint32_t mode4_page);
 // world, else opaque black; over the game black at 0.375.
 platform::ClearColor menu_layer_clear(bool front_end, bool title_world_shown);
 
-// PostUpdate, before the visibility is worked out: the images follow the
-// window (a resize while the layer is active asks for a new capture and
-// hides the layer and the HUD composites for two frames), the camera is
-// switched and cleared, the layer node shown while the layer is active.
+// PostUpdate, before the visibility is worked out (nothing without the
+// world camera): the images follow the window (a resize while the layer is
+// active asks for a new capture and hides the layer and the HUD composites
+// for two frames), the camera is switched and cleared, the layer node shown
+// while the layer is active; with the frame mobys, their 3D camera lives
+// while the layer is active, and each slot shown (the pause menu's panel
+// frames open, slot 6 only when shown) is posed from its frame's animation
+// state and placed by the base matrix, the buffers written only when their
+// bytes change.
 void menu_layer_system(platform::World& world);
 
 }  // namespace qz::engine::menu_render

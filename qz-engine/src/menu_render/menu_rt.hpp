@@ -47,6 +47,7 @@ struct MenuRt {
     // which the layer stays hidden for a capture.
     platform::ImageHandle layer_image, snapshot_image;
     std::optional<platform::Entity> layer_camera, layer_node, snapshot_node;
+    std::optional<platform::Entity> frame_camera;  // the 3D camera of the frame mobys, while shown
     uint8_t capture_countdown = 0;
 };
 

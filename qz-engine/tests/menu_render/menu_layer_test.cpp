@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/src/camera.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 
 namespace qz::engine::menu_render {
@@ -53,7 +58,11 @@ struct MenuLayerWorld {
         w.insert_resource(std::move(rt));
         composite = w.spawn();
         w.insert(composite, HudCompositeNode{});
+        world_camera = w.spawn();
+        w.insert(world_camera, FlyCam{});
+        w.insert(world_camera, platform::Transform::from_translation({10, 20, 30}));
     }
+    Entity world_camera;
     MenuRt& rt() { return w.res_mut<MenuRt>(); }
     const platform::Image* image(platform::ImageHandle h) { return w.resource<platform::Images>()->get(h); }
     Visibility vis(Entity e) {
@@ -165,6 +174,124 @@ TEST(MenuLayer, TheLayerFollowsTheMenuAndAResizeAsksForACapture) {
     m.w.res_mut<platform::PrimaryWindow>().physical_height = 0;
     menu_layer_system(m.w);
     EXPECT_EQ(rt.layer_image, kept);
+}
+
+// Without the world camera the layer system does nothing at all.
+TEST(MenuLayer, NothingWithoutTheWorldCamera) {
+    MenuLayerWorld m(640, 480);
+    m.w.despawn(m.world_camera);
+    m.rt().mode = 3;
+    menu_layer_system(m.w);
+    EXPECT_FALSE(m.camera().active);
+    EXPECT_EQ(m.vis(*m.rt().layer_node), Visibility::Hidden);
+}
+
+// The frame mobys over a world with their buffers and 14 one-entity groups,
+// a pause menu whose panel frames pose a class without joints (one identity
+// each), and a world camera.
+struct FrameMobyLayer : MenuLayerWorld {
+    platform::Handle<platform::StorageBuffer> instances, palette;
+    FrameMobyLayer() : MenuLayerWorld(640, 480) {
+        platform::StorageBuffers& buffers = w.insert_resource(platform::StorageBuffers{});
+        FrameMobySetup setup;
+        setup.palette_slots = 2;
+        setup.frame = menu_frame_matrix(formats::Ps2Float::from_host(2048.0f));
+        setup.view = menu_view_matrix();
+        formats::MobyLightMatrices light;
+        light.rows[3].x = formats::Ps2Float::from_host(0.5f);
+        setup.light = light;
+        prepare_frame_mobys(setup, MobyLevelData{}, formats::LevelMobyClass{}, buffers, {}, nullptr);
+        for (size_t i = 0; i < kFrameMobySlots; ++i) {
+            const Entity e = w.spawn();
+            w.insert(e, Visibility::Hidden);
+            setup.groups.push_back({e});
+        }
+        instances = setup.group->instance_buffer;
+        palette = setup.group->palette_buffer;
+        rt().frame_mobys = std::move(setup);
+        gameplay::Play play;
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        game::PauseFrame frame = game::pause_frame_new(game::FrameModel{}, false);
+        frame.boxes.emplace();
+        play.pause->menu->frame = frame;
+        w.insert_resource(std::move(play));
+    }
+    game::PauseMenu& menu() { return *w.res_mut<gameplay::Play>().pause->menu; }
+    const std::vector<uint8_t>& bytes(platform::Handle<platform::StorageBuffer> h) {
+        return w.resource<platform::StorageBuffers>()->get(h)->bytes;
+    }
+    uint64_t version(platform::Handle<platform::StorageBuffer> h) {
+        return w.resource<platform::StorageBuffers>()->version(h).value();
+    }
+    Visibility slot(size_t i) { return vis(m_groups()[i][0]); }
+    const std::vector<std::vector<Entity>>& m_groups() { return rt().frame_mobys->groups; }
+};
+
+// The 3D camera lives while a menu is open; the slots show while the panel
+// frames are open (slot 6 only when the menu shows it), each posed into its
+// own palette slot and placed by B, which turns the class's x axis to the
+// camera's view, its y axis to the camera's left and its z axis up; a still
+// menu writes nothing; closed frames hide every slot.
+TEST(FrameMobyLayerTest, SlotsShowWithTheOpenPanelFramesPosedAndPlacedByTheBase) {
+    FrameMobyLayer m;
+    menu_layer_system(m.w);
+    EXPECT_FALSE(m.rt().frame_camera) << "no menu";
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(m.slot(i), Visibility::Hidden) << i;
+
+    m.rt().mode = 3;
+    m.menu().slot6_shown = 0;
+    menu_layer_system(m.w);
+    ASSERT_TRUE(m.rt().frame_camera);
+    const Entity cam = *m.rt().frame_camera;
+    EXPECT_EQ(m.w.get<platform::Camera>(cam)->order, -2);
+    EXPECT_EQ(m.w.get<platform::Camera>(cam)->clear.mode, platform::ClearColorConfig::Mode::None);
+    EXPECT_EQ(m.w.get<platform::Camera>(cam)->target, platform::RenderTarget::to_image(m.rt().layer_image, 1.0f));
+    EXPECT_EQ(*m.w.get<platform::RenderLayers>(cam), platform::RenderLayers::layer(27));
+    EXPECT_NE(m.w.get<BoxedView>(cam), nullptr);
+    EXPECT_EQ(m.w.get<platform::Transform>(cam)->translation, (platform::Vec3{10, 20, 30}));
+    for (size_t i = 0; i < 14; ++i)
+        EXPECT_EQ(m.slot(i), i == 6 ? Visibility::Hidden : Visibility::Inherited) << i;
+    // B: the camera's place plus (-k y, k z, -k x), k = 2.
+    const platform::Mat4 b = frame_moby_base(platform::Transform::from_translation({10, 20, 30}).matrix(),
+                                             *m.rt().frame_mobys);
+    const platform::Vec3 p = b.transform_point({1, 2, 3});
+    EXPECT_NEAR(p.x, 10 - 4, 1e-4);
+    EXPECT_NEAR(p.y, 20 + 6, 1e-4);
+    EXPECT_NEAR(p.z, 30 - 2, 1e-4);
+    const std::vector<uint8_t>& records = m.bytes(m.instances);
+    for (size_t i = 0; i < 14; ++i) {
+        uint32_t base = 0, mode = 0;
+        std::memcpy(&base, records.data() + 208 * i + 192, 4);
+        std::memcpy(&mode, records.data() + 208 * i + 196, 4);
+        EXPECT_EQ(base, i == 6 ? 0u : 2 * i) << "slot " << i << ": its palette slot (6 not written)";
+        EXPECT_EQ(mode, 0u) << "lit";
+        if (i == 6) continue;
+        float m00 = 0, lit = 0;
+        std::memcpy(&m00, records.data() + 208 * i + 0, 4);
+        std::memcpy(&lit, records.data() + 208 * i + 64 + 48, 4);
+        EXPECT_EQ(m00, b.m[0][0]);
+        EXPECT_EQ(lit, 0.5f) << "the menu light's first colour";
+        const platform::Transform* t = m.w.get<platform::Transform>(m.m_groups()[i][0]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_NEAR(t->translation.x, 10, 1e-4);
+        EXPECT_NEAR(t->scale.x, 2, 1e-4);
+    }
+    const uint64_t v_instances = m.version(m.instances), v_palette = m.version(m.palette);
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.version(m.instances), v_instances) << "a still menu uploads nothing";
+    EXPECT_EQ(m.version(m.palette), v_palette);
+    m.menu().slot6_shown = 1;
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.slot(6), Visibility::Inherited);
+    m.menu().frame->state = 2;
+    menu_layer_system(m.w);
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(m.slot(i), Visibility::Hidden) << i;
+    EXPECT_TRUE(m.rt().frame_camera) << "the layer is still active";
+    m.rt().mode = 0;
+    menu_layer_system(m.w);
+    EXPECT_FALSE(m.rt().frame_camera);
+    EXPECT_FALSE(m.w.alive(cam));
 }
 
 }  // namespace
