@@ -275,6 +275,11 @@ TEST(FrameMobyDrawing, FourteenSlotsOfBuffersAndEntitiesOnLayerTwentySeven) {
         }
         EXPECT_NE(setup.groups[0][0], setup.groups[13][0]);
     }
+    // A palette of no matrices still holds one.
+    platform::StorageBuffers buffers;
+    FrameMobySetup empty;
+    prepare_frame_mobys(empty, level, cls, buffers, {}, nullptr);
+    EXPECT_EQ(buffers.get(empty.group->palette_buffer)->bytes.size(), 64u);
 }
 
 }  // namespace

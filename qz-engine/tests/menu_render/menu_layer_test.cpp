@@ -10,6 +10,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
@@ -169,6 +170,10 @@ TEST(MenuLayer, TheLayerFollowsTheMenuAndAResizeAsksForACapture) {
     EXPECT_EQ(rt.capture_countdown, 0);
     EXPECT_FALSE(m.camera().active);
     EXPECT_EQ(m.vis(*rt.layer_node), Visibility::Hidden);
+    // One pixel wide is a size like any other.
+    m.w.res_mut<platform::PrimaryWindow>().physical_width = 1;
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.image(rt.layer_image)->width, 1u);
     // A minimised window (a side of 0) leaves the images alone.
     const platform::ImageHandle kept = rt.layer_image;
     m.w.res_mut<platform::PrimaryWindow>().physical_height = 0;
@@ -239,16 +244,32 @@ TEST(FrameMobyLayerTest, SlotsShowWithTheOpenPanelFramesPosedAndPlacedByTheBase)
     EXPECT_FALSE(m.rt().frame_camera) << "no menu";
     for (size_t i = 0; i < 14; ++i) EXPECT_EQ(m.slot(i), Visibility::Hidden) << i;
 
+    // Zeros where no pose was written.
+    m.w.res_mut<platform::StorageBuffers>().get_mut(m.palette)->bytes.assign(14 * 2 * 64, 0);
     m.rt().mode = 3;
     m.menu().slot6_shown = 0;
     menu_layer_system(m.w);
     ASSERT_TRUE(m.rt().frame_camera);
+    // Each shown slot's first matrix is its pose (one identity), its second untouched.
+    const std::vector<uint8_t>& joints = m.bytes(m.palette);
+    for (size_t i = 0; i < 14; ++i)
+        for (size_t k = 0; k < 32; ++k) {
+            float v = 0;
+            std::memcpy(&v, joints.data() + 128 * i + 4 * k, 4);
+            EXPECT_EQ(v, i != 6 && k < 16 && k % 5 == 0 ? 1.0f : 0.0f) << "slot " << i << " float " << k;
+        }
     const Entity cam = *m.rt().frame_camera;
     EXPECT_EQ(m.w.get<platform::Camera>(cam)->order, -2);
     EXPECT_EQ(m.w.get<platform::Camera>(cam)->clear.mode, platform::ClearColorConfig::Mode::None);
     EXPECT_EQ(m.w.get<platform::Camera>(cam)->target, platform::RenderTarget::to_image(m.rt().layer_image, 1.0f));
     EXPECT_EQ(*m.w.get<platform::RenderLayers>(cam), platform::RenderLayers::layer(27));
     EXPECT_NE(m.w.get<BoxedView>(cam), nullptr);
+    const GameProjection* projection = m.w.get<platform::Projection>(cam)->as<GameProjection>();
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(projection->tan_x, 0.63f);
+    EXPECT_EQ(projection->tan_y, 0.48825f);
+    EXPECT_EQ(projection->near, 32.0f);
+    EXPECT_EQ(projection->far_units, 745472.0f);
     EXPECT_EQ(m.w.get<platform::Transform>(cam)->translation, (platform::Vec3{10, 20, 30}));
     for (size_t i = 0; i < 14; ++i)
         EXPECT_EQ(m.slot(i), i == 6 ? Visibility::Hidden : Visibility::Inherited) << i;
