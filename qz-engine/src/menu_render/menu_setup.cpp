@@ -250,7 +250,11 @@ void menus_setup_system(platform::World& w) {
         menu_say(stderr, fmt::format("menus: no frame mobys ({}): no panels are placed\n", frames.error().alternate()));
     } else {
         const formats::LevelMobyClass& cls = level->mobys.classes[frames->index];
-        if (menu) menu->frame = game::pause_frame_new(frames->read.model, false);
+        // The panel frames: one frame record per widget slot.
+        if (menu) {
+            menu->frame = game::pause_frame_new(frames->read.model, false);
+            menu->frame->boxes.emplace();
+        }
         FrameMobySetup setup;
         setup.class_index = frames->index;
         setup.palette_slots = frames->read.palette_slots;
