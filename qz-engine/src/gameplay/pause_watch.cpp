@@ -367,7 +367,7 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
 
 void pause_menu_frame_system(platform::World& w) { pause_menu_frame(w, nullptr, nullptr); }
 
-void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves) {
+void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves, bool trace) {
     Play* found = w.resource_bypass_change<Play>();
     if (!found || !found->pause) return;
     const uint8_t shown = found->pause->mode;
@@ -409,6 +409,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     game::MenuGameView view = menu_game_view(play);
     const game::PauseMenuNeighbours neighbours{saves ? *saves : run.saves, run.cheats, run.map_view};
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
+    if (trace && !out.sound_events.empty())
+        pause_say(stdout, fmt::format("menus: frame {}: sounds [{}]\n", run.frame, fmt::join(out.sound_events, ", ")));
     if (out.transition_started)
         pause_say(stdout, fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)\n", run.frame,
                                       out.transition[0], out.transition[1]));

@@ -214,8 +214,11 @@ void pause_watch_after_tick(platform::World& w, Play& play);
 // or the freeze screen's frame.
 void pause_menu_frame_system(platform::World& w);
 // The same frame with the menu's draw items appended to `draw` and its saves
-// pages served by `saves` (none: dropped, and the run's stand-in).
-void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves);
+// pages served by `saves` (none: dropped, and the run's stand-in); with
+// `trace`, a frame whose menu pushed sounds prints "menus: frame F: sounds
+// [..]".
+void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves,
+                      bool trace = false);
 
 // The trace's menu field: "-" without a pause menu, "closed", or "open
 // state S page 0xP".

@@ -1,16 +1,20 @@
 // The menu renderer's run-time record of the level: what the set-up read
 // for the menus (the overlay image, the quick-select tables, the menu
-// context with its global texts, the play script) and what the menus
+// context with its global texts, the frame mobys, the play script) and what the menus
 // frame driver keeps from tick to tick (the mode byte, the draw list and
 // the snapshot flags). The level's pause menu itself lives in the play
 // state's pause run, where the watch and the menu's frames reach it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "platform/src/render_target.hpp"
+#include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -24,14 +28,27 @@ struct MenuRt {
     std::optional<game::QuickSelectTables> quick_select;  // none: the item tables were not read
     // The level's glyph tables and messages, and the global messages.
     std::optional<game::HudData> context;
+    std::vector<std::array<uint32_t, 2>> icon_masks;  // per icon of the context
     std::vector<formats::TextMessage> global_text;
     std::optional<std::vector<gameplay::PadScriptStep>> play_script;
+    // The frame mobys' drawing set-up: none when they could not be read.
+    std::optional<FrameMobySetup> frame_mobys;
     bool trace = false;  // QZ_MENU_TRACE is exactly "1"
     // The menu mode as the menu code of this tick sees it (0 to 7).
     uint8_t mode = 0;
     game::MenuDrawList draw_list;
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;
+    // The freeze screens' page values (mode 4); they keep none yet: 0.
+    uint8_t mode4_state = 0;
+    uint32_t mode4_page = 0;
+    // The menu layer: its image and the snapshot image, its 2D camera, the
+    // node that shows it, the snapshot's node, and the frames left during
+    // which the layer stays hidden for a capture.
+    platform::ImageHandle layer_image, snapshot_image;
+    std::optional<platform::Entity> layer_camera, layer_node, snapshot_node;
+    std::optional<platform::Entity> frame_camera;  // the 3D camera of the frame mobys, while shown
+    uint8_t capture_countdown = 0;
 };
 
 // The capture of the game frame asked for this frame (set in Update, read

@@ -1,14 +1,20 @@
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "platform/src/visibility.hpp"
+
+#include "core/src/checked.hpp"
 #include "core/src/utf8.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -18,10 +24,16 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_models/sequence_sets.hpp"
+#include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 
@@ -57,12 +69,52 @@ bool level_has_class(const LevelData* level, uint32_t id) {
                         level->moby_class_ids.end();
 }
 
+// The frame class of the level: its index among the classes and what the
+// set-up reads of it through the level's core data.
+struct MenuFrameClass {
+    uint32_t index = 0;
+    FrameMobyRead read;
+};
+
+Res<MenuFrameClass> menu_frame_class(const fs::path& root, uint32_t level_index, const LevelData& level,
+                                     const formats::OverlayImage& overlay) {
+    const auto& classes = level.mobys.classes;
+    const auto found = std::find_if(classes.begin(), classes.end(), [](const formats::LevelMobyClass& c) {
+        return c.class_id == static_cast<int32_t>(kFrameMobyClass);
+    });
+    if (!level_has_class(&level, kFrameMobyClass) || found == classes.end())
+        return Err{Error(fmt::format("class {} is not on this level", kFrameMobyClass))};
+    const size_t index = static_cast<size_t>(found - classes.begin());
+    QZ_TRY(gameplay::LevelCore core, gameplay::open_level_core(root, level_index));
+    QZ_TRY(std::optional<formats::Bytes> block, gameplay::class_block(core, kFrameMobyClass));
+    if (!block) return Err{Error(fmt::format("no {} block", gameplay::class_block_name(kFrameMobyClass)))};
+    const formats::MobyBindPose none;
+    const formats::MobyBindPose* pose = index < level.class_data.size() && level.class_data[index]
+                                            ? level.class_data[index].get()
+                                            : &none;
+    QZ_TRY(FrameMobyRead read, frame_moby_read(*found, *pose, *block, overlay));
+    return MenuFrameClass{game::narrow<uint32_t>(index), std::move(read)};
+}
+
+// The Helpdesk girl's own sequences: those of the first class of her id
+// (none when the level's classes lack her).
+menu_models::MenuSequenceList helpdesk_girl_own_seqs(const LevelData& level) {
+    const auto& classes = level.mobys.classes;
+    for (size_t k = 0; k < classes.size() && k < level.class_data.size(); ++k)
+        if (classes[k].class_id == menu_models::kHelpdeskGirlClass && level.class_data[k])
+            return level.class_data[k]->sequences;
+    return {};
+}
+
 }  // namespace
 
 std::vector<formats::TextMessage> load_all_text(const fs::path& data_dir, uint32_t language) {
     auto file = read_data_file(data_dir, data_dir / "global/all_text.bin");
     if (!file) return {};
-    std::vector<uint8_t> bytes = std::move(*file);
+    return all_text_from_bytes(std::move(*file), language);
+}
+
+std::vector<formats::TextMessage> all_text_from_bytes(std::vector<uint8_t> bytes, uint32_t language) {
     if (formats::is_wad(bytes)) {
         auto unpacked = formats::wad_decompress(bytes);
         if (!unpacked) return {};
@@ -100,6 +152,21 @@ std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables) {
     out.reserve(tables.item_records.size());
     for (const auto& record : tables.item_records)
         out.push_back(static_cast<int32_t>(uint32_t{record.u16(6)} << 16 | record.u16(0)));
+    return out;
+}
+
+std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data) {
+    std::vector<std::array<uint32_t, 2>> out;
+    out.reserve(data.sequences.size());
+    for (const game::HudSequence& icon : data.sequences) {
+        const int16_t frame = std::bit_cast<int16_t>(icon.first);
+        std::array<uint32_t, 2> masks{};
+        if (frame >= 0 && static_cast<size_t>(frame) < data.frame_sizes.size()) {
+            const game::HudFrameSize& size = at(data.frame_sizes, static_cast<size_t>(frame));
+            masks = {std::bit_cast<uint32_t>(size.width), std::bit_cast<uint32_t>(size.height)};
+        }
+        out.push_back(masks);
+    }
     return out;
 }
 
@@ -169,10 +236,46 @@ void menus_setup_system(platform::World& w) {
     }
 
     game::PauseMenu* menu = play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    // The map pages' tables come from level 1's program as it stands.
+    if (menu && reference)
+        if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
-    if (!level_has_class(level, kFrameMobyClass))
-        menu_say(stderr, fmt::format("menus: no frame mobys (class {} is not on this level): no panels are placed\n",
-                                     kFrameMobyClass));
+    if (menu && level_has_class(level, menu_models::kHelpdeskGirlClass)) {
+        std::vector<std::string> log;
+        if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, helpdesk_girl_own_seqs(*level), log))
+            menu->helpdesk_seqs = std::make_shared<const menu_models::MenuSequenceList>(std::move(*seqs));
+        for (const std::string& line : log) menu_say(stderr, line + "\n");
+    }
+    if (auto frames = menu_frame_class(root, play->level, *level, *rt.overlay); !frames) {
+        menu_say(stderr, fmt::format("menus: no frame mobys ({}): no panels are placed\n", frames.error().alternate()));
+    } else {
+        const formats::LevelMobyClass& cls = level->mobys.classes[frames->index];
+        // The panel frames: one frame record per widget slot.
+        if (menu) {
+            menu->frame = game::pause_frame_new(frames->read.model, false);
+            menu->frame->boxes.emplace();
+        }
+        FrameMobySetup setup;
+        setup.class_index = frames->index;
+        setup.palette_slots = frames->read.palette_slots;
+        if (level->mobys.lights) setup.light = menu_light(level->mobys.lights->lights, menu_light_words(*rt.overlay));
+        setup.frame = menu_frame_matrix(moby_class::scale(cls));
+        setup.view = menu_view_matrix();
+        platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>();
+        const MobyOcclusion* occlusion = w.resource<MobyOcclusion>();
+        if (buffers && occlusion) {
+            platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
+            platform::Images* images = w.resource_bypass_change<platform::Images>();
+            MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
+            MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
+            std::optional<MobySpawnAssets> assets;
+            if (meshes && images && materials && metal)
+                assets.emplace(MobySpawnAssets{w.commands(), *meshes, *images, *materials, *metal, level->textures});
+            prepare_frame_mobys(setup, level->mobys, cls, *buffers, occlusion->cache.fog, assets ? &*assets : nullptr);
+        }
+        menu_say(stdout, frame_mobys_line(kFrameMobyClass, frames->read, setup.light));
+        rt.frame_mobys = std::move(setup);
+    }
     if (menu && !(env_raw("QZ_SETTINGS_PAGE") && trim_ws(*env_raw("QZ_SETTINGS_PAGE")) == "0") &&
         !game::install_port_options_page(*menu, *rt.overlay))
         menu_say(stderr, "menus: Port Options page not installed (Options page records missing)\n");
@@ -182,7 +285,10 @@ void menus_setup_system(platform::World& w) {
     rt.trace = env_raw("QZ_MENU_TRACE") == std::optional<std::string>("1");
     const HudLevelData& hud = *level->hud;
     rt.context = game::hud_data_new(hud.hud, hud.fonts, hud.messages);
+    rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
+    spawn_menu_layer(w, rt);
+    spawn_menu_snapshot_node(w, rt);
     w.insert_resource(std::move(rt));
 
     if (current == 0) {
@@ -217,7 +323,7 @@ void menus_frame_system(platform::World& w) {
     std::optional<game::SavesPages> pages;
     if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
         pages.emplace(start->progress, *rt->context);
-    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr);
+    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
 }
 
 void menu_snapshot_system(platform::World& w) {
@@ -230,8 +336,7 @@ void menu_snapshot_system(platform::World& w) {
         inputs.fonts = scene->fonts;
     }
     MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
-    // The freeze screens' page values are not kept yet: mode 4 never hides the HUD.
-    const uint8_t hide = menu_hides_game_hud(rt->mode, 0, 0) ? 1 : 0;
+    const uint8_t hide = menu_hides_game_hud(rt->mode, rt->mode4_state, rt->mode4_page) ? 1 : 0;
     const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
     if (const Hud2dHook* hook = w.resource<Hud2dHook>();
         hook && (hook->main != prims.main || hook->passes != prims.passes || hook->state != hide ||
@@ -241,6 +346,13 @@ void menu_snapshot_system(platform::World& w) {
         out.passes = std::move(prims.passes);
         out.state = hide;
         out.freeze = freeze;
+    }
+    // The snapshot is shown when the menu draws it and a capture was taken.
+    if (rt->snapshot_node) {
+        const platform::Visibility v = prims.snapshot_shown && rt->snapshot_valid == 1 ? platform::Visibility::Visible
+                                                                                        : platform::Visibility::Hidden;
+        if (const platform::Visibility* now = w.get<platform::Visibility>(*rt->snapshot_node); now && *now != v)
+            *w.get_mut<platform::Visibility>(*rt->snapshot_node) = v;
     }
     if (rt->snapshot_wanted == 0) return;
     rt->snapshot_wanted = 0;
@@ -266,6 +378,7 @@ void MenuPlugin::build(platform::App& app) {
     using platform::make_system;
     namespace schedule = platform::schedule;
     app.add_system(level_schedule::LevelUnload, make_system("menu_unload_system", [](platform::World& w) {
+        if (const MenuRt* rt = w.resource<MenuRt>()) menu_layer_release(w, *rt);
         w.remove_resource<MenuRt>();
         w.insert_resource(SnapshotRequest{});
     }));
@@ -286,6 +399,8 @@ void MenuPlugin::build(platform::App& app) {
                                          .before_if_present(kMenuHudBuildSet));
     app.add_system(schedule::Update,
                    make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
+    app.add_system(schedule::PostUpdate,
+                   make_system("menu_layer_system", menu_layer_system).before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::menu_render

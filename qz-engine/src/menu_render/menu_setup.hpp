@@ -24,6 +24,8 @@ inline constexpr uint32_t kFrameMobyClass = 1138;
 // language: the block at the language's offset, or the whole file when it
 // is too short to hold that offset. Empty on every failure.
 std::vector<formats::TextMessage> load_all_text(const std::filesystem::path& data_dir, uint32_t language);
+// The same over the file's bytes.
+std::vector<formats::TextMessage> all_text_from_bytes(std::vector<uint8_t> bytes, uint32_t language);
 
 // Whether the run begins in the front end: never on second-game data;
 // QZ_FRONTEND "0" or "1" (trimmed) decides; otherwise exactly when QZ_LEVEL
@@ -40,6 +42,12 @@ struct BootPicturesStandIn {
     uint32_t value = 0;
 };
 inline constexpr uint32_t kBootPictureValue = 1u * 1103515245u + 12345u;
+
+// Per icon of the HUD data (its sequence table): the two masks of its first
+// frame, 1 << its texture's width and height exponents (the shift taken
+// modulo 32, as the console's is); both 0 for a frame index that is
+// negative (as an i16) or past the frame table.
+std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data);
 
 // The 37 (id << 16 | value) pairs of the boot tables' item records: the
 // value is the u16 at 0, the id the u16 at 6.

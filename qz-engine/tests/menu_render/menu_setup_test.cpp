@@ -109,6 +109,42 @@ TEST(MenuSetup, ItemPairsTakeTheValueAtZeroAndTheIdAtSix) {
     EXPECT_EQ(static_cast<uint32_t>(pairs[36]), 0x00058000u);
 }
 
+// Each icon's masks are its first frame's texture sides: the exponents'
+// shift taken modulo 32; an icon whose frame is negative or past the frame
+// table, or a frame whose texture is past the texture table, has none.
+TEST(MenuSetup, EachIconKeepsTheMasksOfItsFirstFramesTexture) {
+    formats::HudBanks banks;
+    auto texture = [](uint8_t w, uint8_t h) {
+        formats::Record8 t;
+        t.bytes[6] = w;
+        t.bytes[7] = h;
+        return t;
+    };
+    banks.textures = {texture(4, 5), texture(31, 33), texture(0, 10)};
+    auto frame = [](int16_t t) {
+        formats::Record4 f;
+        f.bytes[2] = uint8_t(t);
+        f.bytes[3] = uint8_t(uint16_t(t) >> 8);
+        return f;
+    };
+    banks.frames = {frame(0), frame(1), frame(2), frame(3), frame(-1)};
+    struct Case {
+        int16_t first;
+        std::array<uint32_t, 2> masks;
+    };
+    const Case cases[] = {{0, {16, 32}},      {1, {0x80000000u, 2}}, {2, {1, 1024}}, {3, {0, 0}},
+                          {4, {0, 0}},        {5, {0, 0}},           {-1, {0, 0}},   {-32768, {0, 0}}};
+    for (const Case& c : cases) {
+        formats::Record8 icon;
+        icon.bytes[4] = uint8_t(c.first);
+        icon.bytes[5] = uint8_t(uint16_t(c.first) >> 8);
+        banks.icons.push_back(icon);
+    }
+    const auto masks = menu_icon_masks(game::hud_data_new(banks, {}, {}));
+    ASSERT_EQ(masks.size(), std::size(cases));
+    for (size_t k = 0; k < masks.size(); ++k) EXPECT_EQ(masks[k], cases[k].masks) << "first frame " << cases[k].first;
+}
+
 TEST(MenuSetup, TheSummaryLineNamesWhatIsReady) {
     game::PauseMenu menu;
     menu.page_map[1] = {};

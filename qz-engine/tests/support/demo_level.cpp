@@ -439,6 +439,8 @@ struct ClassOfBoxes {
     float scale = 1.0f;
     std::array<float, 4> sphere{};
     bool hand_item_lists = false;
+    // Joint lists of the class's own (after the hand item lists, when it has them).
+    std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> joint_lists;
     std::optional<std::vector<uint8_t>> collision;  // the class's collision blob
     bool sequence_spheres = false;  // each sequence carries the class's sphere (its mobys' bounds)
     uint16_t mode_bits = 0;  // the header's flags every moby of the class starts with (u16 at 68)
@@ -481,6 +483,7 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
         for (uint8_t j : c.worn_item_joints) spec.joint_lists.push_back({{j}, {j, j}});
         spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     }
+    for (const auto& l : c.joint_lists) spec.joint_lists.push_back(l);
     if (c.collision) spec.collision = c.collision;
     if (c.shadow) spec.shadow = c.shadow;
     std::memcpy(spec.header_extra.data() + 36, &c.scale, 4);
@@ -1101,6 +1104,66 @@ std::vector<uint8_t> lock_pad_class() {
     c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10);
     c.sequence_spheres = true;  // the moby collision tests its bounds first
     return class_of_boxes(c);
+}
+
+// ---- The pause menu's panel frames -------------------------------------------------
+
+// A thin panel on the last of five joints (a chain from joint 0), two
+// sequences, and the four corner lists, each ending on its corner joint.
+std::vector<uint8_t> menu_frame_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 64}, 4, 0}};
+    c.joints = 5;
+    c.sequences = 2;
+    c.frames = 8;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 0, 1024};
+    for (uint8_t j = 1; j <= 4; ++j)
+        c.joint_lists.push_back(j == 1 ? std::pair<std::vector<uint8_t>, std::vector<uint8_t>>{{0, 1}, {}}
+                                       : std::pair<std::vector<uint8_t>, std::vector<uint8_t>>{{0, 1, j}, {}});
+    return class_of_boxes(c);
+}
+
+// The Helpdesk girl's class (one joint, one sequence of her own) and her
+// file: a table of three entries, then her three sequences of 2, 3 and 4
+// frames.
+std::vector<uint8_t> helpdesk_girl_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 1024}, 0, 0}};
+    c.sequences = 1;
+    c.frames = 2;
+    c.sphere = {0, 0, 512, 1024};
+    return class_of_boxes(c);
+}
+
+std::vector<uint8_t> helpdesk_girl_file() {
+    std::vector<uint8_t> out(24, 0);
+    for (size_t i = 0; i < 3; ++i) {
+        const uint32_t at = uint32_t(out.size());
+        std::memcpy(out.data() + 8 * i, &at, 4);
+        enc::SequenceSpec q;
+        for (size_t k = 0; k < 2 + i; ++k) {
+            enc::FrameSpec f;
+            f.word4 = uint16_t(16 * k);
+            f.quats = {{0, 0, 0, 32767}};
+            q.frames.push_back(f);
+        }
+        const std::vector<uint8_t> bytes = enc::encode_sequence(q, 0);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+// The level program's words the menus read beside it: the corner lists'
+// indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
+// direction and colour.
+std::vector<ft::OverlaySectionSpec> menu_frame_sections() {
+    std::vector<uint32_t> corners;
+    for (const uint8_t k : D::kMenuFrameCornerLists) corners.push_back(k);
+    std::vector<uint32_t> light;
+    for (const float v : D::kMenuLightDirection) light.push_back(std::bit_cast<uint32_t>(v));
+    for (const float v : D::kMenuLightColour) light.push_back(std::bit_cast<uint32_t>(v));
+    return {{0x161FE0, ft::word_bytes(corners), 1}, {0x160280, ft::word_bytes(light), 1}};
 }
 
 // ---- The particle emitter ----------------------------------------------------------
@@ -1798,7 +1861,11 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoTarget target) {
+SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
+    const bool point_light = variant.point_light;
+    const DemoSeaKind kind = variant.sea;
+    const DemoTarget target = variant.target;
+    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1878,7 +1945,14 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoTarget targ
     spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
-    spec.edit_core = [kind](ft::CoreWriter& core) { edit_core(core, kind); };
+    // With the menu frames, the pause menu's panel frames and the Helpdesk
+    // girl: classes of the level, never placed, last.
+    spec.edit_core = [kind, frames](ft::CoreWriter& core) {
+        edit_core(core, kind);
+        if (!frames) return;
+        core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
+        core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
+    };
     spec.edit_gameplay = [point_light, kind, target](ft::GameplayWriter& g) {
         edit_gameplay(g, point_light, kind, target);
     };
@@ -1928,7 +2002,7 @@ std::vector<uint8_t> demo_map_picture() {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
-    write_first_game_folder(dir, {{1, demo_spec(variant.point_light, sea, variant.target)}});
+    write_first_game_folder(dir, {{1, demo_spec(variant)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
@@ -1946,6 +2020,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
+    }
+    // The panel frames' words, before the page graph (whose section spans
+    // them), and the Helpdesk girl's sequences.
+    if (variant.menu_frames == DemoMenuFrames::kPresent) {
+        for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
+        put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));

@@ -418,6 +418,19 @@ struct DemoLevel {
     // height: the level starts with all of it fogged, and each tick the
     // hero uncovers the disc of 16 pixels round him.
     static constexpr float kMapPixelsPerUnit = 8.0f;
+    // The pause menu's panel frames, in the folder written with
+    // DemoMenuFrames::kPresent: their class (five joints in a chain, two
+    // sequences, a thin panel on joint 4) with its corner lists 0 to 3
+    // ending on joints 1 to 4, of which the level program names them in
+    // kMenuFrameCornerLists order; and the menu light's direction and
+    // colour, which the program holds beside them.
+    static constexpr uint16_t kMenuFrameClass = 1138;
+    static constexpr std::array<uint8_t, 4> kMenuFrameCornerLists = {3, 2, 1, 0};
+    static constexpr std::array<float, 4> kMenuLightDirection = {0.6f, 0.0f, -0.8f, 0.0f};
+    static constexpr std::array<float, 4> kMenuLightColour = {0.5f, 0.5f, 0.25f, 1.0f};
+    // In the same folder: the Helpdesk girl's class (one sequence of her
+    // own) and her file of three more sequences, which the menus take.
+    static constexpr uint16_t kHelpdeskGirlClass = 1957;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -454,6 +467,9 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 // target of class 704.
 enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
 
+// Whether the level has the pause menu's panel frames.
+enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
+
 // A variant of the demo folder: each member changes one thing, and the
 // level is otherwise the plain demo's.
 struct DemoVariant {
@@ -468,6 +484,9 @@ struct DemoVariant {
     bool level_map = false;
     // The air-traffic target stands in the shootable's place.
     DemoTarget target = DemoTarget::kShootable;
+    // The pause menu's frame class and its words, the menu light and the
+    // Helpdesk girl's class and file (see kMenuFrameClass).
+    DemoMenuFrames menu_frames = DemoMenuFrames::kAbsent;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -182,6 +183,9 @@ struct PauseMenu {
     uint32_t quick_select_first = 0;  // the first widget slot of the page 0x1B6CA0
     std::vector<uint8_t> cheat_input;
     bool anim_handle = false;  // the menu's animation
+    // The Helpdesk girl's sequences (her class's own list with her three
+    // more in slots 1 to 3), given by the menus' set-up; none without them.
+    std::shared_ptr<const std::vector<std::optional<formats::MobySequence>>> helpdesk_seqs;
     uint32_t anim_frame = 0;
     std::map<uint32_t, uint32_t> word_overrides;
     uint32_t alt_page = 0, alt_status = 0;
