@@ -1053,7 +1053,15 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     // His shadow on the floor moved with him.
     std::vector<PixelBox> allowed = {before, after, hero_shadow_box(kMainView, was), hero_shadow_box(kMainView, is)};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
-    for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
+    // A bolt he picks up leaves two puffs that drift from it, in a direction
+    // the seed draws, at up to a sixth of a unit a tick for 25 ticks: up to
+    // some 4.5 units from it, above the floor or below it (where the floor
+    // hides them).
+    const float puff_reach = 4.5f;
+    for (const Point& b : D::kBoltPlaces)
+        allowed.push_back(kMainView.box(b, 1.5f + puff_reach, D::kFloorHeight, b[2] + 2.0f + puff_reach));
+    // The emitter's sparks rise some 2 units over its post and fade.
+    allowed.push_back(kMainView.box(D::kEmitterSpot, 1.5f, D::kFloorHeight, D::kEmitterSpot[2] + 3.0f));
     // The gold bolt bobs and spins where it floats; its pulsing glows (drawn
     // particles, a few units across, nudged towards the hero) and its
     // sparkles change the picture round it.

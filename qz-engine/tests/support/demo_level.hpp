@@ -304,8 +304,8 @@ struct DemoLevel {
     static constexpr uint32_t kPausePageShape = 2;
     // A level particle emitter (class 1230, a small grey post) on the floor
     // east of the pit, out of the hero's ways, that steps while it lies
-    // in the view and the view comes within some 8 units of it (its
-    // visibility mode on this level): every kEmitterPeriod-th step of it
+    // in the view, up to 240 units ahead of the eye (its visibility mode on
+    // this level): every kEmitterPeriod-th step of it
     // one spark (a type-6 particle, pale yellow, mixed) leaves
     // its top upward and a little aside, slows under its own pull and fades
     // out within kEmitterSparkTicks ticks; one that comes down to the floor

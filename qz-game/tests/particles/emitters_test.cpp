@@ -173,8 +173,8 @@ TEST(EmitterStep, AViewInModeOneLetsOnlyANearEmitterRun) {
 
 // The edges of the mode-1 test on the view axis: the sphere of radius 20
 // keeps an emitter up to 20 units behind the eye, and its nearest point
-// must lie within 7.5 units ahead (240 x 32 view units), so the emitter
-// itself within 27.5.
+// must lie within 240 units ahead, so the emitter itself within 260 (the
+// routine's far limit: 240 units ahead of the eye, 245,760 view units).
 TEST(EmitterStep, ModeOneEdgesOfTheSphereBehindAndAhead) {
     const ViewRecord view = view_frustum_record({95.0f, 100.0f, 20.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
                                                 {0.0f, 0.0f, 1.0f}, 0.63f, 0.48f);
@@ -185,9 +185,10 @@ TEST(EmitterStep, ModeOneEdgesOfTheSphereBehindAndAhead) {
     const Case cases[] = {
         {80.0f, true},    // 15 behind: the sphere still reaches past the eye
         {70.0f, false},   // 25 behind
-        {122.0f, true},   // 27 ahead: nearest point 7 ahead
-        {122.5f, true},   // nearest point exactly 7.5 ahead
-        {123.0f, false},  // 28 ahead: nearest point 8 ahead
+        {123.0f, true},   // 28 ahead: nearest point 8 ahead
+        {300.0f, true},   // 205 ahead
+        {355.0f, true},   // nearest point exactly 240 ahead
+        {356.0f, false},  // nearest point 241 ahead
     };
     for (const Case& c : cases) {
         ParticleSystem ps = emitter_system({emitter_at(EmitterDef(), {c.x, 100.0f, 20.0f})});
