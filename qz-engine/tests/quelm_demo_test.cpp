@@ -1602,6 +1602,34 @@ TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
     }
 }
 
+// The emitter steps while its sphere (radius 20) has its nearest point up
+// to 240 units ahead of the eye: from a camera 200 units south of it,
+// looking at it, its sparks are counted; from 300 units, none.
+TEST_F(QuelmDemo, TheLevelEmitterStepsWhileItsSphereIsWithin240UnitsAhead) {
+    struct Case {
+        float distance;
+        bool steps;
+    };
+    for (const Case c : {Case{200.0f, true}, Case{300.0f, false}}) {
+        const auto& at = D::kEmitterSpot;
+        const ProgramRun run = play(121, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                          {"QZ_CAM", fmt::format("{},{},{},{},{},{}", at[0], at[1] - c.distance,
+                                                                 at[2] + 1.0f, at[0], at[1], at[2] + 1.0f)}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int64_t> sparks;
+        for (size_t k = run.out.find("particles: tick "); k != std::string::npos;
+             k = run.out.find("particles: tick ", k + 1))
+            sparks.push_back(stats_type_count(run.out.substr(k, run.out.find('\n', k) - k), "by type", 6));
+        ASSERT_EQ(sparks.size(), 2u) << run.out;
+        for (const int64_t n : sparks) {
+            if (c.steps)
+                EXPECT_GE(n, 2) << c.distance << "\n" << run.out;
+            else
+                EXPECT_EQ(n, 0) << c.distance << "\n" << run.out;
+        }
+    }
+}
+
 // Frames 120 and 124 from a camera a few units south of the level emitter,
 // looking down at it: its sparks have moved, so the pictures differ, and only
 // where sparks can be (above the post, within the reach of a spark's
