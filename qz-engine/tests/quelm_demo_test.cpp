@@ -1630,6 +1630,55 @@ TEST_F(QuelmDemo, TheLevelEmitterStepsWhileItsSphereIsWithin240UnitsAhead) {
     }
 }
 
+// The statistics lines' "collision branch skipped" count (-1 when a line
+// lacks it).
+int64_t stats_collision_skips(const std::string& line) {
+    const std::string key = "collision branch skipped ";
+    const size_t at = line.find(key);
+    long long n = -1;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at + key.size(), "%lld", &n) != 1) return -1;
+    return n;
+}
+
+// With the collision flag in the emitter's definition every update of one of
+// its sparks counts a collision test the sparks skip: the statistics lines'
+// count rises from line to line by the sparks' updates of those 60 ticks
+// (two to five sparks live at a time), and none dies as a type without an
+// update; with the definition's own flags it stays 0.
+TEST_F(QuelmDemo, TheEmittersCollisionFlagCountsTheSkippedTests) {
+    struct Case {
+        DemoEmitterFlags flags;
+        bool counts;
+    };
+    for (const Case c : {Case{DemoEmitterFlags::kOwn, false}, Case{DemoEmitterFlags::kWithCollision, true}}) {
+        data = dir / (c.counts ? "collision" : "own");
+        write_demo_folder(data, true, DemoSeaKind::kSea, c.flags);
+        const ProgramRun run = play(181, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                          {"QZ_CAM", fmt::format("{},{},{},{},{},{}", D::kEmitterSpot[0],
+                                                                 D::kEmitterSpot[1] - 5.0f, D::kEmitterSpot[2] + 2.0f,
+                                                                 D::kEmitterSpot[0], D::kEmitterSpot[1],
+                                                                 D::kEmitterSpot[2] + 1.0f)}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int64_t> skips;
+        for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+             at = run.out.find("particles: tick ", at + 1)) {
+            const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+            skips.push_back(stats_collision_skips(line));
+            EXPECT_NE(line.find("unported types killed []"), std::string::npos) << line;
+        }
+        ASSERT_EQ(skips.size(), 3u) << run.out;
+        for (size_t k = 0; k < skips.size(); ++k) {
+            if (!c.counts) {
+                EXPECT_EQ(skips[k], 0) << run.out;
+                continue;
+            }
+            const int64_t before = k == 0 ? 0 : skips[k - 1];
+            EXPECT_GE(skips[k] - before, k == 0 ? 1 : 2 * 60) << run.out;
+            EXPECT_LE(skips[k] - before, int64_t(D::kEmitterSparkTicks / D::kEmitterPeriod + 1) * 60) << run.out;
+        }
+    }
+}
+
 // Frames 120 and 124 from a camera a few units south of the level emitter,
 // looking down at it: its sparks have moved, so the pictures differ, and only
 // where sparks can be (above the post, within the reach of a spark's

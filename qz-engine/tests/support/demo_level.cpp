@@ -990,9 +990,10 @@ constexpr int32_t kDemoEmitterPvar = 12;
 // along x and y), rising at 0.12 to 0.2 units a tick and pulled down by
 // 0.01 a tick (speed limit 1); its alpha falls from 0.5 by 0.015 a tick; it
 // lives while it stays above the floor and within the level's box. Flags:
-// alpha change (0x4), acceleration (0x8). Draw byte 0xE0: mixed, far depth
-// nibble 7; texture index 0.
-std::vector<uint8_t> demo_emitter_definition() {
+// alpha change (0x4), acceleration (0x8), and in the folder that asks for
+// it the collision flag (0x1). Draw byte 0xE0: mixed, far depth nibble 7;
+// texture index 0.
+std::vector<uint8_t> demo_emitter_definition(DemoEmitterFlags kind) {
     std::vector<uint8_t> d(224, 0);
     const auto f = [&d](size_t k, float v) { std::memcpy(d.data() + 4 * k, &v, 4); };
     const auto& at = D::kEmitterSpot;
@@ -1001,7 +1002,7 @@ std::vector<uint8_t> demo_emitter_definition() {
     f(8, at[0] + 8.0f), f(9, at[1] + 8.0f), f(10, at[2] + 16.0f);      // upper bounds
     f(13, 0.01f);                                                      // spin (turns a tick)
     f(14, -0.015f), f(16, 1.0f), f(17, 0.0f), f(18, 1.0f);             // alpha change, speed limit, alpha bounds
-    const uint32_t flags = 0x4 | 0x8;
+    const uint32_t flags = 0x4 | 0x8 | (kind == DemoEmitterFlags::kWithCollision ? 0x1u : 0u);
     std::memcpy(d.data() + 4 * 28, &flags, 4);
     f(29, 0.0f), f(30, 1.0e9f);                                        // size bounds
     f(32, -0.03f), f(33, -0.03f), f(34, 0.12f);                        // velocity lower bounds
@@ -1414,7 +1415,7 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind) {
+void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind, DemoEmitterFlags emitter) {
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind));
@@ -1447,7 +1448,7 @@ void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind) {
     blocks.push_back(demo_ripple_zone_pvars());
     append_common_object_blocks(blocks);
     if (blocks.size() != size_t(kDemoEmitterPvar)) throw std::logic_error("demo level: pvar blocks moved");
-    blocks.push_back(demo_emitter_definition());
+    blocks.push_back(demo_emitter_definition(emitter));
     if (blocks.size() != size_t(kDemoLockPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_lock_block());
     if (blocks.size() != size_t(kDemoWreckPvar)) throw std::logic_error("demo level: pvar blocks moved");
@@ -1643,7 +1644,7 @@ std::vector<uint8_t> emitter_post_class() {
     return class_of_boxes(c);
 }
 
-SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
+SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind, DemoEmitterFlags emitter) {
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1724,14 +1725,16 @@ SyntheticLevelSpec demo_spec(bool point_light, DemoSeaKind kind) {
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     spec.edit_core = edit_core;
-    spec.edit_gameplay = [point_light, kind](ft::GameplayWriter& g) { edit_gameplay(g, point_light, kind); };
+    spec.edit_gameplay = [point_light, kind, emitter](ft::GameplayWriter& g) {
+        edit_gameplay(g, point_light, kind, emitter);
+    };
     return spec;
 }
 
 }  // namespace
 
-void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea) {
-    write_first_game_folder(dir, {{1, demo_spec(point_light, sea)}});
+void write_demo_folder(const fs::path& dir, bool point_light, DemoSeaKind sea, DemoEmitterFlags emitter) {
+    write_first_game_folder(dir, {{1, demo_spec(point_light, sea, emitter)}});
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;

@@ -422,12 +422,18 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // "1260 liquid" over the same grid.
 enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 
+// The flags of the particle emitter's definition: its own (alpha change
+// and acceleration), or those and the collision flag (0x1), which makes
+// every update of its sparks count as a skipped collision test.
+enum class DemoEmitterFlags : uint8_t { kOwn, kWithCollision };
+
 // Writes the demo folder at `dir` (emptied first). Without `point_light`
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// holds its reference program, and the level is otherwise the same; with
+// the emitter's collision flag only its definition differs.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, DemoEmitterFlags emitter = DemoEmitterFlags::kOwn);
 
 }  // namespace qz::engine::test_support
