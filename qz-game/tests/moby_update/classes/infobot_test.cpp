@@ -241,6 +241,10 @@ TEST(Infobot, TheHoldingWordFollowsTheHeldModel) {
         rig.ctx.hero.held_item_tag = c.held_word;
         rig.update();
         EXPECT_EQ(holding(), c.want) << c.name;
+        // Each tick queues the alignment of this object, code 7 alone.
+        ASSERT_FALSE(rig.ctx.game.deferred.second.empty());
+        EXPECT_EQ(rig.ctx.game.deferred.second.back(), (DeferredCall{deferred_kind::kWeaponAlign, 0, 0, 0, kThruster}))
+            << c.name;
     }
     // A full second queue takes no more.
     const size_t queued = rig.ctx.game.deferred.second.size();
