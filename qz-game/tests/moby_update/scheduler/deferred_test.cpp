@@ -290,6 +290,24 @@ TEST(Streaks, AVerticalDirectionSpreadsInXAndY) {
     }
 }
 
+// A direction along x takes its side axes across the world's up axis: the
+// quad spreads in y and z.
+TEST(Streaks, ADirectionAlongXSpreadsInYAndZ) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    GameState& g = level.game;
+    g.streak_direction = {f(3.0f), f(0.0f), f(0.0f)};
+    g.streak_origin = {f(10.0f), f(20.0f), f(30.0f)};
+    ServicesContext ctx = level.context(1);
+    streak_build(ctx);
+    ASSERT_EQ(g.streak_quads.size(), 1u);
+    const float t = 1.0f / 60.0f, a = 0.23f + t / 2.0f;
+    for (const Ps2Vec& c : g.streak_quads[0].corners) {
+        EXPECT_NEAR(c.x.to_host(), 10.0f - t, 1e-5f);
+        EXPECT_NEAR(std::abs(c.y.to_host() - 20.0f), a, 1e-5f);
+        EXPECT_NEAR(std::abs(c.z.to_host() - 30.0f), a, 1e-5f);
+    }
+}
+
 TEST(Streaks, AZeroDirectionGivesZeroAxes) {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
     level.game.streak_origin = {f(1.0f), f(2.0f), f(3.0f)};
