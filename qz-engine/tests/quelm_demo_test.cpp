@@ -1075,7 +1075,15 @@ TEST_F(QuelmDemoCapture, TheCapturesShowTheHeroAndChangeWhereHeWalked) {
     // His shadow on the floor moved with him.
     std::vector<PixelBox> allowed = {before, after, hero_shadow_box(kMainView, was), hero_shadow_box(kMainView, is)};
     for (const Point& m : D::kMobyPlaces) allowed.push_back(kMainView.box(m, 1.5f, m[2], m[2] + 2.5f));
-    for (const Point& b : D::kBoltPlaces) allowed.push_back(kMainView.box(b, 1.5f, D::kFloorHeight, b[2] + 2.0f));
+    // A bolt he picks up leaves two puffs that drift from it, in a direction
+    // the seed draws, at up to a sixth of a unit a tick for 25 ticks: up to
+    // some 4.5 units from it, above the floor or below it (where the floor
+    // hides them).
+    const float puff_reach = 4.5f;
+    for (const Point& b : D::kBoltPlaces)
+        allowed.push_back(kMainView.box(b, 1.5f + puff_reach, D::kFloorHeight, b[2] + 2.0f + puff_reach));
+    // The emitter's sparks rise some 2 units over its post and fade.
+    allowed.push_back(kMainView.box(D::kEmitterSpot, 1.5f, D::kFloorHeight, D::kEmitterSpot[2] + 3.0f));
     // The gold bolt bobs and spins where it floats; its pulsing glows (drawn
     // particles, a few units across, nudged towards the hero) and its
     // sparkles change the picture round it.
@@ -1613,6 +1621,83 @@ TEST_F(QuelmDemo, TheLevelEmitterThrowsSparksThatFade) {
     for (const int64_t n : sparks) {
         EXPECT_GE(n, 2) << run.out;
         EXPECT_LE(n, int64_t(D::kEmitterSparkTicks / D::kEmitterPeriod + 1)) << run.out;
+    }
+}
+
+// The emitter steps while its sphere (radius 20) has its nearest point up
+// to 240 units ahead of the eye: from a camera 200 units south of it,
+// looking at it, its sparks are counted; from 300 units, none.
+TEST_F(QuelmDemo, TheLevelEmitterStepsWhileItsSphereIsWithin240UnitsAhead) {
+    struct Case {
+        float distance;
+        bool steps;
+    };
+    for (const Case c : {Case{200.0f, true}, Case{300.0f, false}}) {
+        const auto& at = D::kEmitterSpot;
+        const ProgramRun run = play(121, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                          {"QZ_CAM", fmt::format("{},{},{},{},{},{}", at[0], at[1] - c.distance,
+                                                                 at[2] + 1.0f, at[0], at[1], at[2] + 1.0f)}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int64_t> sparks;
+        for (size_t k = run.out.find("particles: tick "); k != std::string::npos;
+             k = run.out.find("particles: tick ", k + 1))
+            sparks.push_back(stats_type_count(run.out.substr(k, run.out.find('\n', k) - k), "by type", 6));
+        ASSERT_EQ(sparks.size(), 2u) << run.out;
+        for (const int64_t n : sparks) {
+            if (c.steps)
+                EXPECT_GE(n, 2) << c.distance << "\n" << run.out;
+            else
+                EXPECT_EQ(n, 0) << c.distance << "\n" << run.out;
+        }
+    }
+}
+
+// The statistics lines' "collision branch skipped" count (-1 when a line
+// lacks it).
+int64_t stats_collision_skips(const std::string& line) {
+    const std::string key = "collision branch skipped ";
+    const size_t at = line.find(key);
+    long long n = -1;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at + key.size(), "%lld", &n) != 1) return -1;
+    return n;
+}
+
+// With the collision flag in the emitter's definition every update of one of
+// its sparks counts a collision test the sparks skip: the statistics lines'
+// count rises from line to line by the sparks' updates of those 60 ticks
+// (two to five sparks live at a time), and none dies as a type without an
+// update; with the definition's own flags it stays 0.
+TEST_F(QuelmDemo, TheEmittersCollisionFlagCountsTheSkippedTests) {
+    struct Case {
+        DemoEmitterFlags flags;
+        bool counts;
+    };
+    for (const Case c : {Case{DemoEmitterFlags::kOwn, false}, Case{DemoEmitterFlags::kWithCollision, true}}) {
+        data = dir / (c.counts ? "collision" : "own");
+        write_demo_folder(data, {.emitter = c.flags});
+        const ProgramRun run = play(181, {{"QZ_HERO_AT", at_text(D::kHeroStart)}, {"QZ_PART_STATS", "1"},
+                                          {"QZ_CAM", fmt::format("{},{},{},{},{},{}", D::kEmitterSpot[0],
+                                                                 D::kEmitterSpot[1] - 5.0f, D::kEmitterSpot[2] + 2.0f,
+                                                                 D::kEmitterSpot[0], D::kEmitterSpot[1],
+                                                                 D::kEmitterSpot[2] + 1.0f)}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int64_t> skips;
+        for (size_t at = run.out.find("particles: tick "); at != std::string::npos;
+             at = run.out.find("particles: tick ", at + 1)) {
+            const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+            skips.push_back(stats_collision_skips(line));
+            EXPECT_NE(line.find("unported types killed []"), std::string::npos) << line;
+        }
+        ASSERT_EQ(skips.size(), 3u) << run.out;
+        for (size_t k = 0; k < skips.size(); ++k) {
+            if (!c.counts) {
+                EXPECT_EQ(skips[k], 0) << run.out;
+                continue;
+            }
+            const int64_t before = k == 0 ? 0 : skips[k - 1];
+            EXPECT_GE(skips[k] - before, k == 0 ? 1 : 2 * 60) << run.out;
+            EXPECT_LE(skips[k] - before, int64_t(D::kEmitterSparkTicks / D::kEmitterPeriod + 1) * 60) << run.out;
+        }
     }
 }
 

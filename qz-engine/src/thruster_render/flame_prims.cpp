@@ -90,7 +90,7 @@ std::vector<FxPrimGroup> thruster_flame_prims(FlameTableCell& cell, const Thrust
     if (!cell.tables || row >= view.mobys.size()) return {};
     const game::MobyRecord& m = view.mobys[row];
     if (m.pvars.size() < kFlamePvarBytes || fp_word(m, kFlameOnWord) == 0) return {};
-    if (!view.hero.held_item || view.hero.held_item->held_item_class != kThrusterClass) return {};
+    if (!game::hero_held_model_attached(view.hero) || view.hero.held_item->held_item_class != kThrusterClass) return {};
     const bool near_pair = fp_word(m, kFlameSideWord) != 0;
     const auto p = game::hero_weapon_joint(view.hero, view.model, near_pair ? 0 : 2);
     const auto q = game::hero_weapon_joint(view.hero, view.model, near_pair ? 1 : 3);

@@ -42,8 +42,9 @@ FlameFrame flame_frame(const FxPoint3& p, const FxPoint3& q);
 
 // The three groups (flame quads, glow, strip; all mode 1) for the moby of
 // `row`, seen from `eye` (console axes); empty without tables, for a row
-// past the table, a moby whose flame word (+8) is 0, a hero holding no
-// model of class 608 or without both attach points (0 and 1 when the side
+// past the table, a moby whose flame word (+8) is 0, a hero whose hand
+// holds no attached model (hero_held_model_attached) or one not of class
+// 608, or without both attach points (0 and 1 when the side
 // word at +4 is not 0, else 2 and 3). Moves the cell's scroll uvs on under
 // its lock. Each strip range is cut at the shortest of the table's points,
 // colours and scroll uvs.

@@ -1176,9 +1176,10 @@ constexpr int32_t kDemoEmitterPvar = 12;
 // along x and y), rising at 0.12 to 0.2 units a tick and pulled down by
 // 0.01 a tick (speed limit 1); its alpha falls from 0.5 by 0.015 a tick; it
 // lives while it stays above the floor and within the level's box. Flags:
-// alpha change (0x4), acceleration (0x8). Draw byte 0xE0: mixed, far depth
-// nibble 7; texture index 0.
-std::vector<uint8_t> demo_emitter_definition() {
+// alpha change (0x4), acceleration (0x8), and in the folder that asks for
+// it the collision flag (0x1). Draw byte 0xE0: mixed, far depth nibble 7;
+// texture index 0.
+std::vector<uint8_t> demo_emitter_definition(DemoEmitterFlags kind) {
     std::vector<uint8_t> d(224, 0);
     const auto f = [&d](size_t k, float v) { std::memcpy(d.data() + 4 * k, &v, 4); };
     const auto& at = D::kEmitterSpot;
@@ -1187,7 +1188,7 @@ std::vector<uint8_t> demo_emitter_definition() {
     f(8, at[0] + 8.0f), f(9, at[1] + 8.0f), f(10, at[2] + 16.0f);      // upper bounds
     f(13, 0.01f);                                                      // spin (turns a tick)
     f(14, -0.015f), f(16, 1.0f), f(17, 0.0f), f(18, 1.0f);             // alpha change, speed limit, alpha bounds
-    const uint32_t flags = 0x4 | 0x8;
+    const uint32_t flags = 0x4 | 0x8 | (kind == DemoEmitterFlags::kWithCollision ? 0x1u : 0u);
     std::memcpy(d.data() + 4 * 28, &flags, 4);
     f(29, 0.0f), f(30, 1.0e9f);                                        // size bounds
     f(32, -0.03f), f(33, -0.03f), f(34, 0.12f);                        // velocity lower bounds
@@ -1607,7 +1608,11 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind, DemoTarget target) {
+void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
+    const bool point_light = variant.point_light;
+    const DemoSeaKind kind = variant.sea;
+    const DemoTarget target = variant.target;
+    const DemoEmitterFlags emitter = variant.emitter;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target));
@@ -1640,7 +1645,7 @@ void edit_gameplay(ft::GameplayWriter& g, bool point_light, DemoSeaKind kind, De
     blocks.push_back(demo_ripple_zone_pvars());
     append_common_object_blocks(blocks);
     if (blocks.size() != size_t(kDemoEmitterPvar)) throw std::logic_error("demo level: pvar blocks moved");
-    blocks.push_back(demo_emitter_definition());
+    blocks.push_back(demo_emitter_definition(emitter));
     if (blocks.size() != size_t(kDemoLockPvar)) throw std::logic_error("demo level: pvar blocks moved");
     blocks.push_back(demo_lock_block());
     if (blocks.size() != size_t(kDemoWreckPvar)) throw std::logic_error("demo level: pvar blocks moved");
@@ -1862,9 +1867,7 @@ std::vector<uint8_t> emitter_post_class() {
 }
 
 SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
-    const bool point_light = variant.point_light;
     const DemoSeaKind kind = variant.sea;
-    const DemoTarget target = variant.target;
     const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
@@ -1953,8 +1956,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
         core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
     };
-    spec.edit_gameplay = [point_light, kind, target](ft::GameplayWriter& g) {
-        edit_gameplay(g, point_light, kind, target);
+    spec.edit_gameplay = [variant](ft::GameplayWriter& g) {
+        edit_gameplay(g, variant);
     };
     return spec;
 }

@@ -308,8 +308,8 @@ struct DemoLevel {
     static constexpr uint32_t kPausePageShape = 2;
     // A level particle emitter (class 1230, a small grey post) on the floor
     // east of the pit, out of the hero's ways, that steps while it lies
-    // in the view and the view comes within some 8 units of it (its
-    // visibility mode on this level): every kEmitterPeriod-th step of it
+    // in the view, up to 240 units ahead of the eye (its visibility mode on
+    // this level): every kEmitterPeriod-th step of it
     // one spark (a type-6 particle, pale yellow, mixed) leaves
     // its top upward and a little aside, slows under its own pull and fades
     // out within kEmitterSparkTicks ticks; one that comes down to the floor
@@ -470,6 +470,11 @@ enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
 // Whether the level has the pause menu's panel frames.
 enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
 
+// The flags of the particle emitter's definition: its own (alpha change
+// and acceleration), or those and the collision flag (0x1), which makes
+// every update of its sparks count as a skipped collision test.
+enum class DemoEmitterFlags : uint8_t { kOwn, kWithCollision };
+
 // A variant of the demo folder: each member changes one thing, and the
 // level is otherwise the plain demo's.
 struct DemoVariant {
@@ -487,6 +492,8 @@ struct DemoVariant {
     // The pause menu's frame class and its words, the menu light and the
     // Helpdesk girl's class and file (see kMenuFrameClass).
     DemoMenuFrames menu_frames = DemoMenuFrames::kAbsent;
+    // With the collision flag only the emitter's definition differs.
+    DemoEmitterFlags emitter = DemoEmitterFlags::kOwn;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -61,6 +61,7 @@ struct FlameRig {
         held.held_item_rows = {game::Ps2Vec{rf(1), {}, {}, {}}, game::Ps2Vec{{}, rf(1), {}, {}},
                                game::Ps2Vec{{}, {}, rf(1), {}}};
         hero.held_item = held;
+        hero.held_item_tag = 2;  // in hand, as the items' draw leaves it
     }
     void word(size_t at, uint32_t v) {
         for (size_t i = 0; i < 4; ++i) mobys.records[1].pvars[at + i] = uint8_t(v >> (8 * i));
@@ -89,6 +90,7 @@ TEST(ThrusterFlamePrims, NothingWithoutEveryCondition) {
         {"row past the table", [](FlameRig&) {}, 3},
         {"flame word 0", [](FlameRig& r) { r.word(8, 0); }, 1},
         {"no model held", [](FlameRig& r) { r.hero.held_item.reset(); }, 1},
+        {"a model whose held-item word is 0", [](FlameRig& r) { r.hero.held_item_tag = 0; }, 1},
         {"a model of another class with the same attach points", [](FlameRig& r) {
              auto classes = std::make_shared<std::vector<game::ItemClassRecord>>(*r.model.classes);
              classes->push_back((*classes)[0]);

@@ -977,6 +977,12 @@ inline Ps2Float head_look_yaw(const HeroRecord& h) { return h.spring_bank[3].ang
 inline Ps2Float head_look_pitch(const HeroRecord& h) { return h.spring_bank[3].angle[2]; }
 inline Ps2Float sink_tilt(const HeroRecord& h) { return h.sink_params[1]; }
 
+// The hand's model is attached: its instance is present and the held-item
+// word (held_item_tag: 2 from the items' draw, 3 while it is put away, 0
+// once it is gone) is not 0. The thruster's effect object, its alignment
+// and its flame ask this before they look at the model's class.
+inline bool hero_held_model_attached(const HeroRecord& h) { return h.held_item.has_value() && h.held_item_tag != 0; }
+
 // Every field at its construction default (before the steps that build the
 // record from the hero's moby).
 HeroRecord hero_record_default();

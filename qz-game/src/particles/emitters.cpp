@@ -35,10 +35,10 @@ Ps2Float emitter_step_wrap_once(Ps2Float a) {
 }
 
 // The view test of mode 1: a sphere of radius 20 around the emitter against
-// the view, its far limit 240 x 32 view units (7.5 world units).
+// the view, its nearest point at most 240 units ahead.
 bool emitter_step_outside(const ViewRecord& view, const EmitterRecord& e) {
     const Ps2Vec sphere{e.position[0], e.position[1], e.position[2], Ps2Float::from_host(20.0f)};
-    return sphere_outside_view(view, Ps2Float::from_host(7.5f), sphere);
+    return sphere_outside_view(view, Ps2Float::from_host(240.0f), sphere);
 }
 
 }  // namespace

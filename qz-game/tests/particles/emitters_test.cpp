@@ -173,8 +173,8 @@ TEST(EmitterStep, AViewInModeOneLetsOnlyANearEmitterRun) {
 
 // The edges of the mode-1 test on the view axis: the sphere of radius 20
 // keeps an emitter up to 20 units behind the eye, and its nearest point
-// must lie within 7.5 units ahead (240 x 32 view units), so the emitter
-// itself within 27.5.
+// must lie within 240 units ahead, so the emitter itself within 260 (the
+// routine's far limit: 240 units ahead of the eye, 245,760 view units).
 TEST(EmitterStep, ModeOneEdgesOfTheSphereBehindAndAhead) {
     const ViewRecord view = view_frustum_record({95.0f, 100.0f, 20.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
                                                 {0.0f, 0.0f, 1.0f}, 0.63f, 0.48f);
@@ -185,9 +185,10 @@ TEST(EmitterStep, ModeOneEdgesOfTheSphereBehindAndAhead) {
     const Case cases[] = {
         {80.0f, true},    // 15 behind: the sphere still reaches past the eye
         {70.0f, false},   // 25 behind
-        {122.0f, true},   // 27 ahead: nearest point 7 ahead
-        {122.5f, true},   // nearest point exactly 7.5 ahead
-        {123.0f, false},  // 28 ahead: nearest point 8 ahead
+        {123.0f, true},   // 28 ahead: nearest point 8 ahead
+        {300.0f, true},   // 205 ahead
+        {355.0f, true},   // nearest point exactly 240 ahead
+        {356.0f, false},  // nearest point 241 ahead
     };
     for (const Case& c : cases) {
         ParticleSystem ps = emitter_system({emitter_at(EmitterDef(), {c.x, 100.0f, 20.0f})});
@@ -327,6 +328,35 @@ TEST(EmitterStep, TheMobysPlacementAndDefinitionChangesComeFirst) {
     // An index past the list: nothing.
     emitter_step_from_moby(ps, seed, 1, nullptr, 0, moby);
     EXPECT_EQ(ps.emitters.size(), 1u);
+    // A definition of exactly 140 bytes still takes the moby's words (the
+    // step then ignores it, being shorter than 216).
+    EmitterRecord short_one = emitter_at(EmitterDef());
+    short_one.definition.resize(140);
+    ParticleSystem shorter = emitter_system({short_one});
+    moby.pvars.assign(140, 0);
+    moby.pvars[112] = 0x7;
+    moby.pvars[139] = 0x42;
+    emitter_step_from_moby(shorter, seed, 0, nullptr, 0, moby);
+    EXPECT_EQ(shorter.emitters[0].definition[112], 0x7);
+    EXPECT_EQ(shorter.emitters[0].definition[139], 0x42);
+    EXPECT_EQ(shorter.live_count, 0);
+}
+
+// Byte 199 names the sparks' texture: its slot in the level's table.
+TEST(EmitterStep, TheTextureByteNamesTheSlot) {
+    formats::FxTextureSlots table;
+    table.base = 0x4000;
+    for (uint32_t i = 0; i < 8; ++i) table.addresses.push_back(0x4000 + 10 * i);
+    for (uint32_t j = 0; j < 80; ++j) table.slots.push_back(static_cast<uint8_t>(100 + j));
+    for (const uint8_t index : {uint8_t{0}, uint8_t{3}, uint8_t{7}}) {
+        ParticleSystem ps = particle_system_new(table, {emitter_at(EmitterDef().b(199, index))});
+        uint32_t seed = 3;
+        emitter_step(ps, seed, 0, nullptr, 0);
+        ASSERT_EQ(live_of_type6(ps).size(), 1u);
+        EXPECT_EQ(ps.particles[live_of_type6(ps)[0]].u8(2), formats::fx_texture_slot(table, index).value())
+            << int(index);
+        EXPECT_EQ(ps.particles[live_of_type6(ps)[0]].u8(2), 100 + 10 * index) << int(index);
+    }
 }
 
 // ---- The update ----------------------------------------------------------------------

@@ -315,6 +315,7 @@ MobyRunLevel MobyRunLevel::wide(uint64_t count) {
     }
     level.game.groups.groups[5].reset();
     level.hero.held_item.emplace().held_item_class = 608;
+    level.hero.held_item_tag = 2;  // in hand, as the items' draw leaves it
     level.rig->neighbours.weapon_points = {{0, {1.0f, 2.0f, 3.0f}}, {1, {1.0f, 2.0f, 4.0f}},
                                            {2, {5.0f, 2.0f, 3.0f}}, {3, {4.0f, 2.0f, 3.0f}}};
     level.hero.candidate_switch = 1;

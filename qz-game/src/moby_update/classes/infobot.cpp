@@ -43,7 +43,7 @@ void infobot_step_params(MobyArray& t, uint64_t slot, float sign) {
 
 // The holding word the alignment reads, and the alignment queued.
 void infobot_hold_and_align(ServicesContext& ctx, uint64_t slot) {
-    const bool holding = ctx.hero.held_item.has_value() && ctx.hero.held_item->held_item_mode != 0;
+    const bool holding = hero_held_model_attached(ctx.hero);
     pvar_write_u32(ctx.table, slot, infobot_pvar::kHolding, holding ? 1u : 0u);
     deferred_push_second(ctx.game.deferred, {deferred_kind::kWeaponAlign, 0, 0, 0, slot});
 }

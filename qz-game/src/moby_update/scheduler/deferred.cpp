@@ -69,7 +69,7 @@ HostVec3 normalised(const HostVec3& v) {
 
 void weapon_attach_align(ServicesContext& ctx, uint64_t slot) {
     if (pvar_read_u32(ctx.table, slot, 8) == 0) return;
-    if (!ctx.hero.held_item || ctx.hero.held_item->held_item_class != 608) return;
+    if (!hero_held_model_attached(ctx.hero) || ctx.hero.held_item->held_item_class != 608) return;
     MobyRunNeighbours& neighbours = *moby_routines(ctx).neighbours;
     const bool near_pair = pvar_read_u32(ctx.table, slot, 4) != 0;
     const auto first = neighbours.hero_weapon_joint(ctx.hero, near_pair ? 0 : 2);

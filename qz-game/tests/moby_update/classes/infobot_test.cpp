@@ -239,14 +239,34 @@ TEST(Infobot, TheHoldingWordFollowsTheHeldModel) {
     rig.ctx.hero.state = 8;
     rig.update();
     const auto holding = [&] { return pvar_read_u32(rig.ctx.table, kThruster, ip::kHolding); };
-    rig.update();
-    EXPECT_EQ(holding(), 0u) << "nothing held";
-    rig.ctx.hero.held_item.emplace();
-    rig.update();
-    EXPECT_EQ(holding(), 0u) << "held, mode 0";
-    rig.ctx.hero.held_item->held_item_mode = 2;
-    rig.update();
-    EXPECT_EQ(holding(), 1u);
+    // The word is 1 while the hand's model is there and its held-item word
+    // (2 from the draw, 3 while it is put away) is not 0, whatever the
+    // handler's own mode.
+    struct Case {
+        const char* name;
+        bool model;
+        uint32_t held_word;
+        uint8_t mode;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"nothing held", false, 2, 0, 0},
+        {"just drawn, mode 0", true, 2, 0, 1},
+        {"in hand, mode 2", true, 2, 2, 1},
+        {"being put away", true, 3, 0, 1},
+        {"a model whose held-item word is 0", true, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        rig.ctx.hero.held_item.reset();
+        if (c.model) rig.ctx.hero.held_item.emplace().held_item_mode = c.mode;
+        rig.ctx.hero.held_item_tag = c.held_word;
+        rig.update();
+        EXPECT_EQ(holding(), c.want) << c.name;
+        // Each tick queues the alignment of this object, code 7 alone.
+        ASSERT_FALSE(rig.ctx.game.deferred.second.empty());
+        EXPECT_EQ(rig.ctx.game.deferred.second.back(), (DeferredCall{deferred_kind::kWeaponAlign, 0, 0, 0, kThruster}))
+            << c.name;
+    }
     // A full second queue takes no more.
     const size_t queued = rig.ctx.game.deferred.second.size();
     rig.ctx.game.deferred.second.resize(kDeferredQueueLimit);
@@ -310,8 +330,15 @@ struct InfobotRun {
         hero.stomp_descending = (t / 7) % 2;
         hero.pack_busy = (t / 50) % 4 == 3 ? 1 : 0;
         rig.wear((t / 130) % 4 != 3);
-        if (t % 90 == 45) hero.held_item.emplace().held_item_mode = 1;
-        if (t % 90 == 80) hero.held_item.reset();
+        if (t % 90 == 45) {
+            hero.held_item.emplace().held_item_mode = 1;
+            hero.held_item_tag = 2;
+        }
+        if (t % 90 == 75) hero.held_item_tag = 3;
+        if (t % 90 == 80) {
+            hero.held_item.reset();
+            hero.held_item_tag = 0;
+        }
         if (rig.gone()) {
             rig.moby(kThruster).state = 0;
             rig.moby(kThruster).pvars.assign(8, 0);

@@ -150,17 +150,21 @@ TEST(WeaponAlign, RowsFromTheAttachPointsThenFourDraws) {
         uint32_t word8, word4, weapon;
         bool points;
         uint32_t draws;
+        uint32_t held_word = 2;  // the hand's held-item word: 2 in hand, 3 being put away
     };
     const Case cases[] = {
         {"points 2 and 3 while word 4 is 0", 1, 0, 608, true, 4},
         {"points 0 and 1 otherwise", 1, 1, 608, true, 4},
+        {"while it is put away", 1, 0, 608, true, 4, 3},
         {"word 8 clear: nothing", 0, 0, 608, true, 0},
         {"another weapon model: nothing", 1, 0, 607, true, 0},
         {"a missing attach point: nothing", 1, 0, 608, false, 0},
+        {"a model whose held-item word is 0: nothing", 1, 0, 608, true, 0, 0},
     };
     for (const Case& c : cases) {
         test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
         level.hero.held_item.emplace().held_item_class = c.weapon;
+        level.hero.held_item_tag = c.held_word;
         if (c.points) {
             level.rig->neighbours.weapon_points = {
                 {0, {0.0f, 0.0f, 3.0f}}, {1, {0.0f, 0.0f, 1.0f}}, {2, {4.0f, 0.0f, 1.0f}}, {3, {1.0f, 0.0f, 1.0f}}};
@@ -283,6 +287,24 @@ TEST(Streaks, AVerticalDirectionSpreadsInXAndY) {
         EXPECT_NEAR(std::abs(c.x.to_host() - 10.0f), a, 1e-5f);
         EXPECT_NEAR(std::abs(c.y.to_host() - 20.0f), a, 1e-5f);
         EXPECT_NEAR(c.z.to_host(), 30.0f - t, 1e-5f);
+    }
+}
+
+// A direction along x takes its side axes across the world's up axis: the
+// quad spreads in y and z.
+TEST(Streaks, ADirectionAlongXSpreadsInYAndZ) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    GameState& g = level.game;
+    g.streak_direction = {f(3.0f), f(0.0f), f(0.0f)};
+    g.streak_origin = {f(10.0f), f(20.0f), f(30.0f)};
+    ServicesContext ctx = level.context(1);
+    streak_build(ctx);
+    ASSERT_EQ(g.streak_quads.size(), 1u);
+    const float t = 1.0f / 60.0f, a = 0.23f + t / 2.0f;
+    for (const Ps2Vec& c : g.streak_quads[0].corners) {
+        EXPECT_NEAR(c.x.to_host(), 10.0f - t, 1e-5f);
+        EXPECT_NEAR(std::abs(c.y.to_host() - 20.0f), a, 1e-5f);
+        EXPECT_NEAR(std::abs(c.z.to_host() - 30.0f), a, 1e-5f);
     }
 }
 
