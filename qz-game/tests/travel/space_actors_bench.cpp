@@ -8,18 +8,40 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
-#include "qz-game/tests/support/moved_joint_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
 namespace {
+
+// Four joints in a chain, each moved and turned, in one sequence of two frames.
+formats::MobyBindPose bench_actor_class() {
+    using formats::test::f;
+    formats::MobyBindPose c;
+    c.joint_count = 4;
+    formats::test::FrameSpec frame;
+    for (uint32_t j = 0; j < 4; ++j) {
+        formats::Ps2Mat4 m{};
+        for (int i = 0; i < 4; ++i) m[i][i] = f(1.0f);
+        c.bind.push_back(m);
+        c.joint_records.push_back({f(1.0f), f(0.5f), f(0.25f)});
+        c.joint_words.push_back(j == 0 ? 0 : formats::test::parent_word(j - 1));
+        frame.quats.push_back({1000, -2000, 3000, 0x7000});
+        frame.translations.push_back({40, -20, 60, static_cast<int16_t>(j)});
+    }
+    formats::MobySequence s;
+    for (int k = 0; k < 2; ++k) s.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(frame), 0));
+    s.header[16] = 2;
+    c.sequences.push_back(std::move(s));
+    return c;
+}
 
 void BM_SpaceSceneEightActors(benchmark::State& bench) {
     using formats::test::f;
     test::SyntheticLevel level = test::SyntheticLevelBuilder().static_moby(13).dynamic_slots(16).build();
     ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
                                                *level.classes, level.play->game, 0);
-    const formats::MobyBindPose cls = test::moved_joint_class();
+    const formats::MobyBindPose cls = bench_actor_class();
     auto scene = std::make_shared<formats::CutScene>();
     formats::SceneChunk chunk;
     for (int k = 0; k < 96; ++k) {
