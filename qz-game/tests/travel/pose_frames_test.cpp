@@ -248,7 +248,8 @@ TEST(BuildMobyPose, AgreesWithAPlainBuilderOverRandomClasses) {
         const MobyBindPose other = rnd.pose_class(1 + rnd.below(24));
         const formats::MobyAnimState state = rnd.state(src);
         std::vector<uint8_t> list;
-        for (uint32_t k = rnd.below(8); k > 0; --k)
+        // Now and then a list long enough to put the offsets past 255 bytes.
+        for (uint32_t k = rnd.chance(10) ? 32 + rnd.below(10) : rnd.below(8); k > 0; --k)
             list.push_back(static_cast<uint8_t>(rnd.chance(10) ? rnd.below(256) : rnd.below(joints + 2)));
         const uint32_t pad = rnd.below(7);
         const MobyBindPose* target = rnd.chance(15) ? nullptr : rnd.chance(30) ? &src : &other;

@@ -65,6 +65,7 @@ TEST(SpaceActors, LoadingAChunkSpawnsItsCast) {
     layered.width_a = 1;
     layered.scale = f(3.0f);
     rig.level.classes->templates[10] = layered;
+    rig.level.classes->templates[0] = MobySpawnTemplate{};  // no layer flag
     rig.travel.scene_classes[1289] = {nullptr, {}, f(0.25f)};
     rig.travel.scene_classes[10] = {nullptr, {}, f(0.5f)};
     rig.ctx.game.ship.ship_number = 1;
@@ -97,6 +98,7 @@ TEST(SpaceActors, LoadingAChunkSpawnsItsCast) {
     EXPECT_EQ(rig.ctx.table[rig.travel.actor_slots[0].moby].template_width_a, 24);
     EXPECT_EQ(rig.ctx.table[rig.travel.actor_slots[0].moby].scale, f(3.0f));
     EXPECT_EQ(rig.ctx.table[rig.travel.actor_slots[1].moby].template_width_a, 0);
+    EXPECT_EQ(rig.ctx.table[rig.travel.actor_slots[2].moby].template_width_a, 0);
 
     // The next chunk: actor 0 keeps its moby, 1 and 2 are taken again only
     // where their slot holds none.
@@ -112,6 +114,28 @@ TEST(SpaceActors, LoadingAChunkSpawnsItsCast) {
     load_space_chunk(rig.travel, rig.ctx, 2);
     EXPECT_EQ(rig.travel.chunk, 2u);
     EXPECT_EQ(rig.travel.actor_slots, slots);
+}
+
+TEST(SpaceActors, ThePlacementFromTheOriginOrTheDemo) {
+    ActorRig rig;
+    MobyRecord& origin = rig.ctx.table[1];
+    for (size_t k = 0; k < 16; ++k) {
+        origin.matrix[k] = f(static_cast<float>(k + 1));
+        rig.travel.demo_rotation[k] = f(static_cast<float>(-1 - static_cast<int>(k)));
+    }
+    origin.position = {f(7), f(8), f(9), f(1)};
+    origin.rotation.z = f(0.5f);
+    rig.travel.demo_position = {f(-7), f(-8), f(-9), f(1)};
+    rig.travel.demo_heading = f(-0.5f);
+    rig.ctx.game.scene_origin = 1;
+    for (const float sign : {1.0f, -1.0f}) {
+        SCOPED_TRACE(sign);
+        const SpacePlacement at = space_placement(rig.travel, rig.ctx, sign < 0);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(at.rows[r][c], f(sign * static_cast<float>(4 * r + c + 1))) << r << c;
+        EXPECT_EQ(at.position, (Ps2Vec{f(7 * sign), f(8 * sign), f(9 * sign), f(1)}));
+        EXPECT_EQ(at.heading, f(0.5f * sign));
+    }
 }
 
 TEST(SpaceActors, TheDefaultLightingAndAFailedSpawn) {

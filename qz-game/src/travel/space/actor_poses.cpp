@@ -80,12 +80,11 @@ std::optional<Ps2Mat4> actor_joint_matrix(SpaceTravel& travel, ServicesContext& 
     // for a missing list.
     if (joints.back() >= (*pose)->joint_count) return std::nullopt;
     const MobyRecord& m = ctx.table[moby];
-    const std::vector<Ps2Mat4> posed =
-        formats::pose_joint_matrices(**pose, m.anim, nullptr, std::span(&joints, 1), {}, {});
+    const Ps2Mat4 posed = formats::pose_joints_in_lists(**pose, m.anim, nullptr, joints);
     const Ps2Mat34 rows{Ps2Vec{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3]},
                         Ps2Vec{m.matrix[4], m.matrix[5], m.matrix[6], m.matrix[7]},
                         Ps2Vec{m.matrix[8], m.matrix[9], m.matrix[10], m.matrix[11]}};
-    return formats::ps2_matrix_compose_offset(posed.front(), rows, m.position, m.scale);
+    return formats::ps2_matrix_compose_offset(posed, rows, m.position, m.scale);
 }
 
 }  // namespace qz::game

@@ -24,8 +24,10 @@ const formats::SceneChunk* loaded_chunk(const SpaceTravel& travel) {
 
 std::array<Ps2Float, 3> placed(const SpacePlacement& at, Ps2Float x, Ps2Float y, Ps2Float z) {
     std::array<Ps2Float, 3> out{};
-    for (int j = 0; j < 3; ++j)
-        out[static_cast<size_t>(j)] = ((x * at.rows[0][j] + y * at.rows[1][j]) + z * at.rows[2][j]) + at.position[j];
+    for (size_t j = 0; j < 3; ++j) {
+        const int k = static_cast<int>(j);
+        qz::at(out, j) = ((x * at.rows[0][k] + y * at.rows[1][k]) + z * at.rows[2][k]) + at.position[k];
+    }
     return out;
 }
 
@@ -48,15 +50,17 @@ SpacePlacement space_placement(const SpaceTravel& travel, const ServicesContext&
     SpacePlacement at;
     if (demo) {
         const auto& m = travel.demo_rotation;
-        for (size_t r = 0; r < 3; ++r) at.rows[static_cast<int>(r)] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+        for (size_t r = 0; r < 3; ++r)
+            at.rows[static_cast<int>(r)] = {qz::at(m, 4 * r), qz::at(m, 4 * r + 1), qz::at(m, 4 * r + 2),
+                                            qz::at(m, 4 * r + 3)};
         at.position = travel.demo_position;
         at.heading = travel.demo_heading;
         return at;
     }
     const MobyRecord& origin = ctx.table[ctx.game.scene_origin];
     for (size_t r = 0; r < 3; ++r)
-        at.rows[static_cast<int>(r)] = {origin.matrix[4 * r], origin.matrix[4 * r + 1], origin.matrix[4 * r + 2],
-                                        origin.matrix[4 * r + 3]};
+        at.rows[static_cast<int>(r)] = {qz::at(origin.matrix, 4 * r), qz::at(origin.matrix, 4 * r + 1),
+                                        qz::at(origin.matrix, 4 * r + 2), qz::at(origin.matrix, 4 * r + 3)};
     at.position = origin.position;
     at.heading = origin.rotation.z;
     return at;
