@@ -20,7 +20,7 @@ void put_word(std::vector<uint8_t>& out, uint64_t w) {
 
 std::array<int16_t, 4> rotation_lanes(uint64_t w) {
     std::array<int16_t, 4> q{};
-    for (int i = 0; i < 4; ++i) q[static_cast<size_t>(i)] = wrapping_cast<int16_t>(w >> (16 * i));
+    for (size_t i = 0; i < 4; ++i) qz::at(q, i) = wrapping_cast<int16_t>(w >> (16 * i));
     return q;
 }
 
@@ -42,7 +42,8 @@ Packed rest_packed(const formats::MobyBindPose* cls, uint64_t j) {
     if (!cls || j >= cls->joint_records.size()) return {};
     Packed out{};
     for (size_t c = 0; c < 3; ++c)
-        out[c] = wrapping_cast<uint16_t>(saturating_cast<int32_t>(qz::at(cls->joint_records, j)[c].to_host()));
+        qz::at(out, c) =
+            wrapping_cast<uint16_t>(saturating_cast<int32_t>(qz::at(qz::at(cls->joint_records, j), c).to_host()));
     return out;
 }
 
@@ -70,7 +71,7 @@ std::optional<formats::MobyFrame> build_moby_pose(const formats::MobyBindPose& c
 
     formats::MobyFrame f;
     for (size_t k = 0; k < joints.size(); ++k) {
-        const uint8_t j = joints[k];
+        const uint8_t j = qz::at(joints, k);
         const uint8_t n = narrow<uint8_t>(k + 1);
         const auto scale = std::find_if(snap->scale_records.begin(), snap->scale_records.end(),
                                         [j](const Record& r) { return r[6] == j; });
@@ -116,7 +117,8 @@ std::optional<formats::MobySequence> scene_actor_frame_pose(const formats::MobyB
         const size_t n = std::min({size_t{32}, frame.payload.size(), k.payload.size()});
         std::copy_n(k.payload.begin(), n, frame.payload.begin());
         const size_t rotations = std::min<size_t>(4, frame.quaternions.size());
-        for (size_t i = 0; i < rotations; ++i) frame.quaternions[i] = rotation_lanes(formats::read_u64_padded(frame, i));
+        for (size_t i = 0; i < rotations; ++i)
+            qz::at(frame.quaternions, i) = rotation_lanes(formats::read_u64_padded(frame, i));
     }
 
     formats::MobySequence out;

@@ -72,9 +72,10 @@ void load_space_chunk(SpaceTravel& travel, ServicesContext& ctx, uint64_t chunk)
     const formats::SceneChunk* c = loaded_chunk(travel);
     if (!c) return;
     for (size_t i = 0; i < c->actors.size(); ++i) {
-        if (i < travel.actor_slots.size() && travel.actor_slots[i].state != actor_slot::kNoMoby) continue;
-        uint16_t class_id = wrapping_cast<uint16_t>(c->actors[i].class_id);
-        if (c->actors[i].class_id == kShipStandIn)
+        if (i < travel.actor_slots.size() && qz::at(travel.actor_slots, i).state != actor_slot::kNoMoby) continue;
+        const uint32_t actor_class = qz::at(c->actors, i).class_id;
+        uint16_t class_id = wrapping_cast<uint16_t>(actor_class);
+        if (actor_class == kShipStandIn)
             class_id = narrow<uint16_t>(kFirstShipClass + std::min<uint32_t>(ctx.game.ship.ship_number, 2));
         const SlotSpawn spawned = spawn_moby(ctx, class_id);
         if (spawned.taken) {
@@ -97,7 +98,7 @@ void load_space_chunk(SpaceTravel& travel, ServicesContext& ctx, uint64_t chunk)
             }
         }
         if (travel.actor_slots.size() <= i) travel.actor_slots.resize(i + 1);
-        travel.actor_slots[i] = {spawned.taken ? actor_slot::kSpawned : actor_slot::kNoMoby, spawned.slot, class_id};
+        qz::at(travel.actor_slots, i) = {spawned.taken ? actor_slot::kSpawned : actor_slot::kNoMoby, spawned.slot, class_id};
     }
 }
 
@@ -155,9 +156,9 @@ void place_space_actors(SpaceTravel& travel, ServicesContext& ctx, const SpacePl
     const Ps2Float blend = odd ? (cut ? ps2::kOne : ps2::kHalf) : ps2::kZero;
     const Ps2Float rest = ps2::kOne - blend;
     for (size_t i = 0; i < c->actors.size(); ++i) {
-        const formats::SceneActor& actor = c->actors[i];
+        const formats::SceneActor& actor = qz::at(c->actors, i);
         SpaceActorSlot slot{actor_slot::kNoMoby, 0, actor.class_id};
-        if (i < travel.actor_slots.size()) slot = travel.actor_slots[i];
+        if (i < travel.actor_slots.size()) slot = qz::at(travel.actor_slots, i);
         const std::array<Ps2Float, 3> sa = track_sample(actor.track, a, {});
         const std::array<Ps2Float, 3> sb = track_sample(actor.track, b, sa);
         const std::array<Ps2Float, 3> world =
