@@ -144,6 +144,8 @@ TEST(WeaponDemo, TheNextChunkAfterFrame95AndThroughTheStep) {
         frames.push_back(space_travel_step(rig.travel, ctx, 0, 0, scenes));
     }
     EXPECT_EQ(frames[0].requests, (std::vector<SpaceRequest>{{4, 36}}));
+    ASSERT_FALSE(frames[95].actor_draws.empty());
+    ASSERT_FALSE(frames[96].actor_draws.empty());
     EXPECT_EQ(frames[95].actor_draws[0].chunk, 0u);
     EXPECT_EQ(frames[96].actor_draws[0].chunk, 1u);  // tick 96: chunk 1, frame 0
     EXPECT_EQ(frames[96].camera.position[1], f(21.0f));  // chunk 1's keys at y 1, placed 20 up
