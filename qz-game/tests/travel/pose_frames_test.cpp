@@ -137,12 +137,12 @@ MobyFrame naive_pose(const MobyBindPose& cls, const MobyFrame& snap, const MobyB
 }
 
 TEST(BuildMobyPose, EdgeCasesOfTheJointList) {
-    FrameSpec spec = unturned(4);
-    spec.quats[2] = {100, -200, 300, 0x7000};
-    spec.scales = {{0x1000, 0x1000, 0x1000, 1, 0x80},   // the unit scale: never stored
+    FrameSpec shape = unturned(4);
+    shape.quats[2] = {100, -200, 300, 0x7000};
+    shape.scales = {{0x1000, 0x1000, 0x1000, 1, 0x80},   // the unit scale: never stored
                    {0x2000, 0x1000, 0x1000, 2, 0x80}};  // doubled in x
-    spec.translations = {{5, 6, 7, 3}};
-    const MobyBindPose src = pose_chain(4, spec);
+    shape.translations = {{5, 6, 7, 3}};
+    const MobyBindPose src = pose_chain(4, shape);
     MobyBindPose target = pose_chain(3, unturned(3));
     target.joint_records[1] = {f(5.0f), f(6.0f), f(7.0f)};  // new joint 1 rests where joint 3 is moved to
 
@@ -271,9 +271,9 @@ MobyBindPose scene_class(size_t sequences, uint32_t frames) {
     if (sequences > 2) {
         MobySequence s;
         for (uint32_t k = 0; k < frames; ++k) {
-            FrameSpec spec = unturned(6);
-            spec.step = 0.25f * static_cast<float>(k + 1);
-            s.frames.push_back(pose_frame_of(spec));
+            FrameSpec shape = unturned(6);
+            shape.step = 0.25f * static_cast<float>(k + 1);
+            s.frames.push_back(pose_frame_of(shape));
         }
         s.header[16] = static_cast<uint8_t>(frames);
         s.header[0] = 0xa5;
@@ -285,12 +285,12 @@ MobyBindPose scene_class(size_t sequences, uint32_t frames) {
 
 // Key frame k: 8 rotations whose lanes all hold 100 k + lane number.
 MobyFrame scene_key(int k, uint32_t rotations) {
-    FrameSpec spec;
+    FrameSpec shape;
     for (uint32_t r = 0; r < rotations; ++r) {
         const auto v = static_cast<int16_t>(100 * k + static_cast<int>(r));
-        spec.quats.push_back({v, v, v, v});
+        shape.quats.push_back({v, v, v, v});
     }
-    return pose_frame_of(spec);
+    return pose_frame_of(shape);
 }
 
 TEST(SceneActorFramePose, WhichKeyAndHowMuchOfIt) {
