@@ -80,7 +80,7 @@ void spawn_menu_frame_mobys(uint32_t first, uint32_t end, MobyGroupRenderState& 
 struct MobyAttachParts {
     AttachSetupRun setup;
     std::shared_ptr<HeroItemSource> game = std::make_shared<PlayHeroItemSource>();
-    std::shared_ptr<ItemPoseBuilder> poses = std::make_shared<ItemPoseBuilderStandIn>();
+    std::shared_ptr<ItemPoseBuilder> poses = std::make_shared<ItemPoseFrameBuilder>();
     std::shared_ptr<VivavezevRopeSource> rope = std::make_shared<VivavezevRopeSourceStandIn>();
 };
 

@@ -7,6 +7,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine {
 
@@ -30,6 +31,15 @@ void pass_take_block(AttachedItem& item, const ItemBlock& b) {
 }
 
 }  // namespace
+
+std::optional<formats::MobyFrame> ItemPoseFrameBuilder::build(const MobyClassAnim& hero,
+                                                              const formats::MobyAnimState& state,
+                                                              const formats::MobyFrame* snapshot,
+                                                              std::span<const formats::JointManipulator> manipulators,
+                                                              std::span<const uint8_t> joints, uint8_t mode,
+                                                              const MobyClassAnim* item) {
+    return game::build_moby_pose(hero, state, snapshot, {}, manipulators, item, joints, mode);
+}
 
 std::optional<uint32_t> worn_item_class(uint32_t item_id, const std::optional<std::vector<int32_t>>& item_classes) {
     if (item_classes && item_id < item_classes->size() && (*item_classes)[item_id] >= 1)
@@ -183,7 +193,7 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
                                                                      : std::span<const uint8_t>(kHeadItem);
             const uint8_t mode = item.class_id == 433 ? 6 : 0;
             std::optional<formats::MobyFrame> pose =
-                poses.build(hero, hero_state, hero_snapshot, game->manipulators, joints, mode);
+                poses.build(hero, hero_state, hero_snapshot, game->manipulators, joints, mode, item.anim.get());
             if (!pose) continue;
             item.snapshot = std::move(pose);
             item.state = formats::MobyAnimState{};

@@ -73,24 +73,27 @@ uint32_t antenna_pulse_colour(int32_t frame_counter);
 // twice for every other item.
 void squash_items(std::span<AttachedItem> items, const SquashState& squash);
 
-// Builds the snapshot of a few hero joints that a boot or a head item shows;
-// none: the item keeps its state.
+// Builds the snapshot of a few hero joints that a boot or a head item shows,
+// renumbered for the item's own skeleton (`item`, none when its class has no
+// animation data) with `mode` unturned joints after them; none: the item
+// keeps its state.
 class ItemPoseBuilder {
 public:
     virtual ~ItemPoseBuilder() = default;
     virtual std::optional<formats::MobyFrame> build(const MobyClassAnim& hero, const formats::MobyAnimState& state,
                                                     const formats::MobyFrame* snapshot,
                                                     std::span<const formats::JointManipulator> manipulators,
-                                                    std::span<const uint8_t> joints, uint8_t mode) = 0;
+                                                    std::span<const uint8_t> joints, uint8_t mode,
+                                                    const MobyClassAnim* item) = 0;
 };
-// Builds none until the pose builder of the scenes is ported.
-class ItemPoseBuilderStandIn final : public ItemPoseBuilder {
+// The game's pose-frame builder (build_moby_pose).
+class ItemPoseFrameBuilder final : public ItemPoseBuilder {
 public:
-    std::optional<formats::MobyFrame> build(const MobyClassAnim&, const formats::MobyAnimState&,
-                                            const formats::MobyFrame*, std::span<const formats::JointManipulator>,
-                                            std::span<const uint8_t>, uint8_t) override {
-        return std::nullopt;
-    }
+    std::optional<formats::MobyFrame> build(const MobyClassAnim& hero, const formats::MobyAnimState& state,
+                                            const formats::MobyFrame* snapshot,
+                                            std::span<const formats::JointManipulator> manipulators,
+                                            std::span<const uint8_t> joints, uint8_t mode,
+                                            const MobyClassAnim* item) override;
 };
 
 // One pass; `game` is none outside play (title world, menus).

@@ -211,8 +211,8 @@ TEST(MobyAttachPlugin, AnimationRunsOncePerPass) {
 }
 
 const game::test::GoldenDigests kAttachGoldens[] = {
-    {"MobyAttach.FixedSteps", 120, 0x52b93316cc733ea9,
-     {0x0489cf3bbc6a05d5, 0x0079970355b00953, 0x3279d1e395f38796}},
+    {"MobyAttach.FixedSteps", 120, 0x4005c9b06e15ebb2,
+     {0x0489cf3bbc6a05d5, 0x2bcb8b3fa17d8d75, 0x831e16c2d2e1e4fa}},
 };
 
 std::vector<uint64_t> attach_fixed_step_run() {

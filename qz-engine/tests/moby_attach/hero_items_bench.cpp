@@ -48,7 +48,7 @@ void BM_HeroItemsPassAndAnimation(benchmark::State& state) {
     w.insert_resource(std::move(data));
     w.insert_resource(level.anim);
     BenchGame game;
-    ItemPoseBuilderStandIn poses;
+    ItemPoseFrameBuilder poses;
     for (auto _ : state) {
         update_hero_items(w, game, poses);
         animate_hero_items(w);

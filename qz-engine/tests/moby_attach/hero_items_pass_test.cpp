@@ -11,6 +11,7 @@
 
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine {
 namespace {
@@ -153,12 +154,23 @@ std::string shown_of(const MobyAttach& a) {
     return s;
 }
 
+// Builds no pose.
+struct NoItemPose final : ItemPoseBuilder {
+    std::optional<formats::MobyFrame> build(const MobyClassAnim&, const formats::MobyAnimState&, const formats::MobyFrame*,
+                                            std::span<const formats::JointManipulator>, std::span<const uint8_t>, uint8_t,
+                                            const MobyClassAnim*) override {
+        return std::nullopt;
+    }
+};
+
 // Records what the boots and head items ask of the pose builder.
 struct RecordingPoses final : ItemPoseBuilder {
     std::vector<std::vector<uint8_t>> asked;
+    std::vector<const MobyClassAnim*> targets;  // the skeleton each pose is built for
     std::optional<formats::MobyFrame> build(const MobyClassAnim&, const formats::MobyAnimState&, const formats::MobyFrame*,
                                             std::span<const formats::JointManipulator>, std::span<const uint8_t> joints,
-                                            uint8_t mode) override {
+                                            uint8_t mode, const MobyClassAnim* item) override {
+        targets.push_back(item);
         std::vector<uint8_t> row(joints.begin(), joints.end());
         row.push_back(mode);
         asked.push_back(row);
@@ -221,6 +233,7 @@ TEST(HeroItemsPass, WhatIsShown) {
     // A shown wrench takes the hand block; the back colour goes to Zinko; the
     // boots ask for their joints, the class-433 helmet for its fifteen.
     MobyAttach a = pass_attach();
+    a.items[5].anim = std::make_shared<const MobyClassAnim>();  // each boot its own skeleton
     RecordingPoses poses;
     hero_items_pass(a, hero, {}, nullptr, &worn, poses);
     EXPECT_EQ(a.items[0].position.y.to_host(), 2.0f);
@@ -232,12 +245,14 @@ TEST(HeroItemsPass, WhatIsShown) {
     EXPECT_EQ(poses.asked[0], (std::vector<uint8_t>{8, 9, 10, 16, 17, 25, 26, 29, 30, 33, 34, 35, 36, 41, 44, 6}));
     EXPECT_EQ(poses.asked[1], (std::vector<uint8_t>{100, 101, 102, 103, 0}));
     EXPECT_EQ(poses.asked[2], (std::vector<uint8_t>{94, 95, 96, 97, 0}));
+    EXPECT_EQ(poses.targets, (std::vector<const MobyClassAnim*>{a.items[4].anim.get(), a.items[5].anim.get(),
+                                                                  a.items[6].anim.get()}));
     EXPECT_EQ(a.items[5].state.current_sequence, 255);
     EXPECT_EQ(a.items[5].state.hold, 1);
     // Without a pose the boot keeps its state.
     MobyAttach kept = pass_attach();
     kept.items[5].state.current_frame = 9;
-    ItemPoseBuilderStandIn none;
+    NoItemPose none;
     hero_items_pass(kept, hero, {}, nullptr, &worn, none);
     EXPECT_EQ(kept.items[5].state.current_frame, 9);
     EXPECT_EQ(kept.items[5].shown, 1);
@@ -268,10 +283,61 @@ TEST(HeroItemsPass, TheVariantByte) {
         in.item_classes = c.list;
         in.variants[2] = 1;
         in.variants[37 - 1] = 1;
-        ItemPoseBuilderStandIn poses;
+        NoItemPose poses;
         hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
         EXPECT_EQ(a.items[0].variant, c.want) << c.name;
     }
+}
+
+// The pass with the game's builder: a worn boot shows the hero's pose on the
+// boot's four joints as joints 1 to 4 of its own skeleton, its state frozen
+// on that snapshot.
+TEST(HeroItemsPass, TheBootsWearTheHerosPoseOnTheirOwnJoints) {
+    formats::test::FrameSpec frame;
+    for (int j = 0; j < 104; ++j) frame.quats.push_back({0, 0, 0, 0x7fff});
+    frame.quats[101] = {1200, -3400, 560, 0x7000};
+    frame.quats[95] = {-10, 20, -30, 0x7ff0};
+    MobyClassAnim hero;
+    hero.joint_count = 104;
+    for (uint32_t j = 0; j < 104; ++j) {
+        formats::Ps2Mat4 m{};
+        for (int i = 0; i < 4; ++i) m[i][i] = Ps2Float::from_host(1.0f);
+        hero.bind.push_back(m);
+        hero.joint_records.push_back({Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(0)});
+        hero.joint_words.push_back(0);
+    }
+    formats::MobySequence seq;
+    seq.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(frame), 0));
+    seq.header[16] = 1;
+    hero.sequences.push_back(std::move(seq));
+    formats::MobyAnimState at_rest;
+    at_rest.speed = Ps2Float::from_host(1.0f);
+
+    HeroItemInputs worn;
+    worn.boots_item = 28;
+    MobyAttach a = pass_attach();
+    ItemPoseFrameBuilder poses;
+    hero_items_pass(a, hero, at_rest, nullptr, &worn, poses);
+    struct Row {
+        size_t item;
+        std::array<int16_t, 4> joint2;  // the second listed joint, now joint 2
+    };
+    const Row rows[] = {{5, {1200, -3400, 560, 0x7000}}, {6, {-10, 20, -30, 0x7ff0}}};
+    for (const Row& row : rows) {
+        const AttachedItem& boot = a.items[row.item];
+        EXPECT_EQ(boot.shown, 1) << boot.label;
+        ASSERT_TRUE(boot.snapshot.has_value()) << boot.label;
+        ASSERT_EQ(boot.snapshot->quaternions.size(), 5u) << boot.label;
+        EXPECT_EQ(boot.snapshot->quaternions[0], (std::array<int16_t, 4>{0, 0, 0, 0x7fff})) << boot.label;
+        EXPECT_EQ(boot.snapshot->quaternions[2], row.joint2) << boot.label;
+        EXPECT_EQ(boot.state.current_sequence, formats::kSnapshotSequence) << boot.label;
+    }
+    // A hero without a frame to take gives no pose: the boot keeps its state.
+    MobyAttach kept = pass_attach();
+    kept.items[5].state.current_frame = 9;
+    hero_items_pass(kept, MobyClassAnim{}, {}, nullptr, &worn, poses);
+    EXPECT_FALSE(kept.items[5].snapshot.has_value());
+    EXPECT_EQ(kept.items[5].state.current_frame, 9);
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ void digest_fields(Digest& d, const GameState& s) {
     }
     if (!s.dispenser_takes.empty() || s.dispenser_serial != 0) d.add(s.dispenser_takes, s.dispenser_serial);
     if (!s.flagged_classes.empty()) d.add(s.flagged_classes);
+    if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || s.scene_origin_flag != 0 || s.scene_origin != 0 ||
+        s.scene_mirror != 0)
+        d.add(s.space_travel_kind, s.space_travel_elapsed, s.scene_origin_flag, s.scene_origin, s.scene_mirror);
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);

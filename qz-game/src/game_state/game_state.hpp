@@ -881,6 +881,17 @@ struct GameState {
     // The class-flag table: the classes whose property flag is set (the
     // air-traffic targets of such a class remove themselves).
     std::vector<uint16_t> flagged_classes;
+    // What space travel publishes every tick of a sequence: its kind (0
+    // take-off, 3 fly-away, 4 flight, 8 landing, 259 weapon demo) and the
+    // ticks since the sequence started (-1 before its first running tick).
+    uint32_t space_travel_kind = 0;
+    int16_t space_travel_elapsed = 0;
+    // The moby a take-off or landing scene is played around (its matrix
+    // rows, position and heading place the camera and the actors) while the
+    // flag is 1, and the mirror flag that flips the scene camera's side.
+    uint32_t scene_origin_flag = 0;
+    uint64_t scene_origin = 0;
+    uint8_t scene_mirror = 0;
     // The dispensers: per level, the takes recorded for each, a nibble a
     // dispenser (the high one for an even serial), and the serial the next
     // one arming takes.
