@@ -18,6 +18,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/screen_tint.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
@@ -179,7 +180,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<ReactivePlugin>();
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();
-    named("ScreenTintPlugin");
+    app.add_plugin<ScreenTintPlugin>();
     app.add_plugin<DebugHudPlugin>(env_raw("QZ_DEBUG_HUD"));
     named("ZadazeruViewPlugin");
     app.add_plugin<HudPlugin>();

@@ -89,6 +89,10 @@ TEST(PulseTint, TheRedPulseFollowsTheSineOfItsPeriod) {
         {-5.0f, 1.0f, 10, 0},
         {10.0f, 1.0f, 0, 64},    // 320: its low byte
         {2.0f, 0.02f, 7, 64},    // p below 2 counts as 1: sin 0
+        // Just below 1/32 of an integer: sin(pi) of half a period of 2 ticks
+        // (its residue of about 2.7e-6) lifts it over, sin 0 does not.
+        {0.99999994f, 0.05f, 1, 32},
+        {0.99999994f, 0.02f, 1, 31},
     };
     for (const Case& c : cases) {
         GameState s = st_game(c.factor);
