@@ -24,6 +24,10 @@ TEST(ScreenTintSwitch, TheFormsOfColourColonBlend) {
         {"FF:44", game::ScreenTintEntry{0xFFu, 0x44}},  // red 255, alpha 0
         {"+80ff00ff:+C4", game::ScreenTintEntry{0x80FF00FFu, 0xC4}},
         {"FFFFFFFF:FF", game::ScreenTintEntry{0xFFFFFFFFu, 0xFF}},
+        {"abcdef09:a0", game::ScreenTintEntry{0xABCDEF09u, 0xA0}},  // every lower-case digit
+        {"ABCDEF:AF", game::ScreenTintEntry{0xABCDEFu, 0xAF}},
+        {"FG:44", std::nullopt},
+        {"FF:g", std::nullopt},
         {"0:0", game::ScreenTintEntry{0, 0}},
         {"00000000800000FF:44", game::ScreenTintEntry{0x800000FFu, 0x44}},  // leading zeros do not overflow
         {"1FFFFFFFF:44", std::nullopt},  // past 32 bits
