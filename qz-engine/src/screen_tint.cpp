@@ -12,6 +12,14 @@ namespace qz::engine {
 
 namespace {
 
+// The value of one hexadecimal digit.
+std::optional<uint64_t> screen_tint_digit(char c) {
+    if (c >= '0' && c <= '9') return uint64_t(c - '0');
+    if (c >= 'a' && c <= 'f') return uint64_t(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return uint64_t(c - 'A' + 10);
+    return std::nullopt;
+}
+
 // A hexadecimal number of at most `limit`: an optional "+", then one digit
 // or more.
 std::optional<uint32_t> screen_tint_hex(std::string_view text, uint32_t limit) {
@@ -19,16 +27,9 @@ std::optional<uint32_t> screen_tint_hex(std::string_view text, uint32_t limit) {
     if (text.empty()) return std::nullopt;
     uint64_t v = 0;
     for (const char c : text) {
-        uint64_t d = 0;
-        if (c >= '0' && c <= '9')
-            d = uint64_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = uint64_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = uint64_t(c - 'A' + 10);
-        else
-            return std::nullopt;
-        v = v * 16 + d;
+        const std::optional<uint64_t> d = screen_tint_digit(c);
+        if (!d) return std::nullopt;
+        v = v * 16 + *d;
         if (v > limit) return std::nullopt;
     }
     return game::narrow<uint32_t>(v);
