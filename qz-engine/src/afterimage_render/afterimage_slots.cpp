@@ -1,5 +1,7 @@
 #include "qz-engine/src/afterimage_render/afterimage_slots.hpp"
 
+#include "core/src/checked.hpp"
+
 namespace qz::engine {
 
 namespace {
@@ -16,13 +18,13 @@ std::array<const game::AfterImageRecord*, kAfterImageSlots> afterimage_slot_entr
     const std::array<AfterImageListView, 2>& lists, const std::array<std::optional<uint16_t>, 2>& copy_classes) {
     std::array<const game::AfterImageRecord*, kAfterImageSlots> out{};
     for (size_t t = 0; t < 2; ++t) {
-        const AfterImageListView& list = lists[t];
-        if (list.enabled != 1 || copy_classes[t] != list.class_id) continue;
+        const AfterImageListView& list = qz::at(lists, t);
+        if (list.enabled != 1 || qz::at(copy_classes, t) != list.class_id) continue;
         size_t i = 0;
         for (const game::AfterImageRecord& e : list.entries) {
             if (i == kAfterImageSlotsPerList) break;
             if (e.visible == 0) continue;
-            out[i + kAfterImageSlotsPerList * t] = &e;
+            qz::at(out, i + kAfterImageSlotsPerList * t) = &e;
             ++i;
         }
     }

@@ -18,7 +18,7 @@ constexpr int32_t kPulseFrames = 40;
 constexpr float kPulseTurn = 6.28318f;
 constexpr float kPulseDepth = 0.1f;
 constexpr float kPulseAlphaScale = 32.0f;
-constexpr uint32_t kPulseRed = 0xFF;
+constexpr uint32_t kTintPulseRed = 0xFF;
 
 std::optional<uint32_t> tint_global(const GameState& game, uint32_t address) {
     const auto it = game.console_globals.find(address);
@@ -38,7 +38,7 @@ std::optional<uint32_t> pulse_tint(const GameState& game, uint64_t frame) {
     const uint64_t u = frame % narrow<uint64_t>(p);
     v = v + host::sin_f32(static_cast<float>(u) / static_cast<float>(p) * kPulseTurn) * kPulseDepth;
     const uint32_t x = saturating_cast<uint32_t>(std::max(v, 0.0f) * kPulseAlphaScale);
-    return (x & 0xFFu) << 24 | kPulseRed;
+    return (x & 0xFFu) << 24 | kTintPulseRed;
 }
 
 ConsoleFadeState console_fade_state(const GameState& game) {
