@@ -6,6 +6,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/kit.hpp"
 
 namespace qz::engine {
@@ -50,8 +51,9 @@ ScreenTint screen_tint_record(std::span<const game::ScreenTintEntry> tints) {
     ScreenTint out;
     const size_t n = std::min(tints.size(), kScreenTintSlots);
     for (size_t i = 0; i < n; ++i) {
-        for (size_t k = 0; k < 4; ++k) out.words[4 * i + k] = (tints[i].colour >> (8 * k)) & 0xFFu;
-        out.words[16 + i] = tints[i].blend;
+        const game::ScreenTintEntry& tint = qz::at(tints, i);
+        for (size_t k = 0; k < 4; ++k) qz::at(out.words, 4 * i + k) = (tint.colour >> (8 * k)) & 0xFFu;
+        qz::at(out.words, 16 + i) = tint.blend;
     }
     out.words[20] = game::narrow<uint32_t>(n);
     return out;

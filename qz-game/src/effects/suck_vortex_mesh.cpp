@@ -23,20 +23,20 @@ uint32_t vortex_alpha(int16_t light) {
 std::vector<FxPrim> build_suck_vortex_mesh(const SuckVortex& vortex, const VortexVec& eye) {
     std::vector<FxPrim> out;
     for (size_t j = 1; j < kVortexSpinePoints; ++j) {
-        const auto& ring = vortex.rings[j];
-        const auto& inner = vortex.rings[j - 1];
+        const auto& ring = at(vortex.rings, j);
+        const auto& inner = at(vortex.rings, j - 1);
         const float v = static_cast<float>(j) * kVortexStripV + vortex.scroll_a_prev;
-        float u = vortex.ring_phase[j];
-        uint32_t outer_alpha = vortex_alpha(vortex.ring_light[j]);
-        uint32_t inner_alpha = vortex_alpha(vortex.ring_light[j - 1]);
+        float u = at(vortex.ring_phase, j);
+        uint32_t outer_alpha = vortex_alpha(at(vortex.ring_light, j));
+        uint32_t inner_alpha = vortex_alpha(at(vortex.ring_light, j - 1));
         if (j == kVortexSpinePoints - 1) outer_alpha = 0;
         if (j == 1) inner_alpha = kVortexMouthAlpha;
         for (size_t k = 1; k <= kVortexRingPoints; ++k) {
             const size_t next = k % kVortexRingPoints;
-            const VortexVec& a = ring[k - 1];
-            const VortexVec& b = ring[next];
-            const VortexVec& c = inner[k - 1];
-            const VortexVec& d = inner[next];
+            const VortexVec& a = at(ring, k - 1);
+            const VortexVec& b = at(ring, next);
+            const VortexVec& c = at(inner, k - 1);
+            const VortexVec& d = at(inner, next);
             const VortexVec ab = vortex_sub(a, b);
             const VortexVec cb = vortex_sub(c, b);
             const VortexVec n{ab[1] * cb[2] - ab[2] * cb[1], ab[2] * cb[0] - ab[0] * cb[2],
