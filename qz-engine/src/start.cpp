@@ -18,6 +18,8 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/mirror_render.hpp"
+#include "qz-engine/src/screen_tint.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
@@ -179,15 +181,17 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<ReactivePlugin>();
     app.add_plugin<SkyStarsPlugin>();
     app.add_plugin<FogStatePlugin>();
-    named("ScreenTintPlugin");
+    app.add_plugin<ScreenTintPlugin>();
     app.add_plugin<DebugHudPlugin>(env_raw("QZ_DEBUG_HUD"));
     named("ZadazeruViewPlugin");
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();
     for (const char* n : {"CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
-                          "MovieRenderPlugin", "MirrorRenderPlugin", "AaBlitPlugin"})
+                          "MovieRenderPlugin"})
         named(n);
+    app.add_plugin<MirrorRenderPlugin>();
+    named("AaBlitPlugin");
     // The audio output takes the start level's sound data (none: silent).
     app.add_plugin<audio_out::AudioOutPlugin>(load.loaded ? std::exchange(load.loaded->data.sound, std::nullopt)
                                                            : std::nullopt);

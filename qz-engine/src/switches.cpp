@@ -101,6 +101,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_CAM_PATH", "two QZ_CAM values separated by ;", nullptr, "no path",
      "the world camera flies from the first placement to the second"},
     {"QZ_CAM_PATH_FRAMES", "an unsigned number", path_frames, "120", "frames the camera path's flight takes"},
+    {"QZ_SCREEN_TINT", "a hexadecimal colour (red in the low byte, alpha 80 opaque), a colon, a hexadecimal blend byte",
+     nullptr, "none", "one more full-screen tint over the 3D picture, read every frame (800000FF:44 is solid red)"},
     // The world renderers.
     {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
      "0 turns occlusion off; 1 freezes its mask after the first frame"},

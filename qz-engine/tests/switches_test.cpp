@@ -206,7 +206,7 @@ const std::vector<FormCase>& form_cases() {
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
                                                  "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV",
-                                                 "QZ_HUD_TEXT"};
+                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;

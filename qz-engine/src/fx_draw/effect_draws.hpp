@@ -43,6 +43,8 @@ bool fx_effect_gate_open(FxEffectGate& gate, const gameplay::Play* play);
 // The fog an effect draws with: the frame's fog when the fog state set it,
 // else the level's (none without level data: no fog).
 FogUniform fx_effect_fog(const platform::World& world);
+// That fog and the level's FX texture list (none without level data).
+FxPrimInputs fx_effect_inputs(const platform::World& world);
 
 struct ReticleDraw {
     FxPrimCache cache;
@@ -56,7 +58,7 @@ struct TeslaDraw {
     FxPrimCache cache;
     FxEffectGate gate;
 };
-// One cache per reactive effect: the Zazaroz rings, the suck vortex and the
+// One cache per reactive effect: the suck vortex, the Zazaroz rings and the
 // morph beam.
 struct ReactiveDraw {
     std::array<FxPrimCache, 3> caches;
@@ -64,7 +66,8 @@ struct ReactiveDraw {
 };
 
 // Each inserts its draw resource and, in LevelUnload, replaces it with a
-// new default; its draw system comes with the effect's game state.
+// new default, and adds its draw system to PostUpdate (the Dodovovi's
+// comes with the weapon's game state).
 class ReticlePlugin : public platform::Plugin {
 public:
     std::string name() const override { return "ReticlePlugin"; }

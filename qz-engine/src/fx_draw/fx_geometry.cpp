@@ -121,14 +121,14 @@ FxPoint3 fx_transform_point4(const FxMatrix& matrix, const std::array<float, 4>&
     return out;
 }
 
-std::vector<FxPoint3> transform_points4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix) {
+std::vector<FxPoint3> transform_points_4x4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix) {
     std::vector<FxPoint3> out;
     out.reserve(points.size());
     for (const std::array<float, 4>& p : points) out.push_back(fx_transform_point4(matrix, p));
     return out;
 }
 
-std::array<std::array<float, 2>, 4> glow_refraction_uvs(const std::array<FxPoint3, 4>& corners,
+std::array<std::array<float, 2>, 4> fx_env_uvs(const std::array<FxPoint3, 4>& corners,
                                                         const FxPoint3& camera, const NanotechGlowTables& tables) {
     const float k = fx_geo_host(tables.refraction_value);
     std::array<std::array<float, 2>, 4> out{};
@@ -208,7 +208,7 @@ std::array<FxPrimGroup, 3> fx_nanotech_glow(const NanotechGlowTables& t, const N
                 for (size_t k = 0; k < 3; ++k)
                     corners[c][k] = v[0] * o[k] + v[1] * o[3 + k] + v[2] * o[6 + k] + f.centre[k];
             }
-            const auto uvs = glow_refraction_uvs(corners, camera, t);
+            const auto uvs = fx_env_uvs(corners, camera, t);
             const uint32_t c = kFxNanoRefractionColour;
             push_quad(refraction.buffers, corners, uvs, {c, c, c, c});
         }
@@ -216,7 +216,7 @@ std::array<FxPrimGroup, 3> fx_nanotech_glow(const NanotechGlowTables& t, const N
     return groups;
 }
 
-std::optional<FxPoint3> attached_item_point(std::span<const FxAttachedItem> items,
+std::optional<FxPoint3> fx_anchor_point(std::span<const FxAttachedItem> items,
                                             const game::FxAttachedSprite& sprite) {
     const auto first = [&](uint8_t kind) -> const FxAttachedItem* {
         for (const FxAttachedItem& item : items)
@@ -253,12 +253,14 @@ std::optional<FxPoint3> attached_item_point(std::span<const FxAttachedItem> item
     }
 }
 
+int16_t clamp_0_2(int16_t value) { return std::clamp<int16_t>(value, 0, 2); }
+
 FxPrimGroup fx_list_mesh(const ShipGlass& list, const FxMatrix& matrix, const FxPoint3& camera, bool refresh,
                          FxReflectionState& state) {
     const size_t n = list.points.size();
     std::vector<std::array<float, 4>> points(n);
     for (size_t i = 0; i < n; ++i) points[i] = fx_geo_point4(list.points[i]);
-    const std::vector<FxPoint3> world = transform_points4(points, matrix);
+    const std::vector<FxPoint3> world = transform_points_4x4(points, matrix);
     if (state.current.size() != n) state.current.assign(n, {0.0f, 0.0f});
     if (state.previous.size() != n) state.previous.assign(n, {0.0f, 0.0f});
 

@@ -63,7 +63,7 @@ FxPrimGroup fx_glow_ring(const FxMatrix& matrix, const FxPoint3& position, uint1
 // columns of the matrix rows.
 FxPoint3 fx_transform_point4(const FxMatrix& matrix, const std::array<float, 4>& point);
 // The same for a list of points.
-std::vector<FxPoint3> transform_points4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix);
+std::vector<FxPoint3> transform_points_4x4(std::span<const std::array<float, 4>> points, const FxMatrix& matrix);
 
 // What the nanotech glow of a moby reads of it: its position, its first
 // private word read as a float (the lift), the rows of the rotation of its
@@ -81,7 +81,7 @@ struct NanotechGlowState {
 // the camera scaled by refraction / |d| (unscaled when the corner is at the
 // camera), u = d.x s / 2 + 1/2 and v = d.z s / 2 + 1/2, each tiled by 8
 // (the remainder keeps the sign).
-std::array<std::array<float, 2>, 4> glow_refraction_uvs(const std::array<FxPoint3, 4>& corners,
+std::array<std::array<float, 2>, 4> fx_env_uvs(const std::array<FxPoint3, 4>& corners,
                                                         const FxPoint3& camera, const NanotechGlowTables& tables);
 
 // The nanotech glow about a moby, always three groups: the strips (the
@@ -109,8 +109,12 @@ struct FxAttachedItem {
 // shown hand item's frame; 4, the first shown antenna's position raised by
 // the sprite's x; any other anchor, the position itself. None when no item
 // of the kind is shown or its joint is not placed.
-std::optional<FxPoint3> attached_item_point(std::span<const FxAttachedItem> items,
+std::optional<FxPoint3> fx_anchor_point(std::span<const FxAttachedItem> items,
                                             const game::FxAttachedSprite& sprite);
+
+// A signed 16-bit index held to 0..2 (the ship trail's index of the effect
+// lists and the flight renderer's).
+int16_t clamp_0_2(int16_t value);
 
 // The reflective mesh of a ship's glass list in world matrix `matrix`: its
 // points placed in the world, one quad per list quad with the list's word

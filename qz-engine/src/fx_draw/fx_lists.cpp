@@ -169,7 +169,7 @@ void fx_list_colour_quads(const FxListContext& c, std::vector<FxPrimGroup>& grou
 void fx_list_attached_square(const FxListContext& c, const game::FxAttachedSprite& s, FxPrimGroup& g) {
     if ((s.colour >> 24) == 0) return;
     const std::optional<FxPoint3> at = s.anchor == 0 ? std::optional<FxPoint3>(s.position)
-                                                     : attached_item_point(c.hero_items, s);
+                                                     : fx_anchor_point(c.hero_items, s);
     if (!at) return;
     fx_camera_square(g.buffers, *at, s.size, s.push, s.colour, c.camera);
 }

@@ -26,6 +26,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/effects/arc_quads.hpp"
+#include "qz-game/src/effects/reticle_quads.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
@@ -203,6 +204,10 @@ struct Play {
     ReloadLists reload_lists;
     // The arcs class code leaves for the effect lists (kind 3), by moby row.
     std::map<uint64_t, game::ArcRecord> arcs;
+    // The aiming reticles the weapons placed in the world and the tick that
+    // wrote them (drawn only the frame after that tick).
+    std::vector<game::WorldReticle> world_reticles;
+    uint64_t world_reticles_stamp = 0;
 
     UnportedHookData unported_hook;
     // What the tick's services read: the class templates the moby table was

@@ -362,8 +362,8 @@ TEST(FxTransformPoint4, WeighsTheTranslationRowByW) {
 TEST(FxTransformPoint4, TheListIsEachPointInTurn) {
     const FxMatrix m{1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99, 10, 20, 30, 99};
     const std::vector<std::array<float, 4>> points{{1, 1, 1, 1}, {0, 0, 0, 0.5f}, {2, 0, 0, 0}};
-    EXPECT_EQ(transform_points4(points, m), (std::vector<FxPoint3>{{22, 35, 48}, {5, 10, 15}, {2, 4, 6}}));
-    EXPECT_TRUE(transform_points4({}, m).empty());
+    EXPECT_EQ(transform_points_4x4(points, m), (std::vector<FxPoint3>{{22, 35, 48}, {5, 10, 15}, {2, 4, 6}}));
+    EXPECT_TRUE(transform_points_4x4({}, m).empty());
 }
 
 // ---- The nanotech glow ------------------------------------------------------------
@@ -544,12 +544,12 @@ TEST(FxNanotechGlow, TheRefractionQuadsOnlyWithTheFlag) {
     const std::array<FxPoint3, 4> corners{{{0, 1, 1}, {-2, 0, 1}, {0, 1, 1}, {0, 0, 1}}};
     for (size_t c = 0; c < 4; ++c)
         EXPECT_EQ(on[2].buffers.positions[c], nano_render(corners[c][0], corners[c][1], corners[c][2])) << c;
-    const auto uvs = glow_refraction_uvs(corners, kNanoCamera, t);
+    const auto uvs = fx_env_uvs(corners, kNanoCamera, t);
     for (size_t c = 0; c < 4; ++c) EXPECT_EQ(on[2].buffers.uvs[c], (Vec2{uvs[c][0], uvs[c][1]})) << c;
     EXPECT_EQ(on[2].buffers.colours[0], (Vec4{0x7F / 128.0f, 0x7F / 128.0f, 0x7F / 128.0f, 0x10 / 128.0f}));
 }
 
-TEST(GlowRefractionUvs, OffsetsFromTheCameraScaledAndTiled) {
+TEST(FxEnvUvs, OffsetsFromTheCameraScaledAndTiled) {
     NanotechGlowTables t = nano_tables(0);
     struct Case {
         float k;
@@ -567,7 +567,7 @@ TEST(GlowRefractionUvs, OffsetsFromTheCameraScaledAndTiled) {
     };
     for (const Case& c : cases) {
         t.refraction_value = nano_f(c.k);
-        const auto uvs = glow_refraction_uvs({c.corner, c.corner, {}, {}}, {0, 0, 0}, t);
+        const auto uvs = fx_env_uvs({c.corner, c.corner, {}, {}}, {0, 0, 0}, t);
         EXPECT_EQ(uvs[0], c.uv) << c.k << " " << c.corner[0] << " " << c.corner[2];
         EXPECT_EQ(uvs[1], c.uv);
         EXPECT_EQ(uvs[2], (std::array<float, 2>{0.5f, 0.5f}));
@@ -576,7 +576,7 @@ TEST(GlowRefractionUvs, OffsetsFromTheCameraScaledAndTiled) {
 
 // ---- The attached glows' anchors ----------------------------------------------------
 
-TEST(AttachedItemPoint, EachAnchorOnTheFirstShownItemOfItsKind) {
+TEST(FxAnchorPoint, EachAnchorOnTheFirstShownItemOfItsKind) {
     FxAttachedItem hidden_hand;
     hidden_hand.kind = 0;
     hidden_hand.translation = {99, 99, 99};
@@ -616,12 +616,25 @@ TEST(AttachedItemPoint, EachAnchorOnTheFirstShownItemOfItsKind) {
         s.anchor = c.anchor;
         s.joint = c.joint;
         s.position = {1, 2, 3};
-        EXPECT_EQ(attached_item_point(items, s), c.want) << int{c.anchor} << " " << int{c.joint};
+        EXPECT_EQ(fx_anchor_point(items, s), c.want) << int{c.anchor} << " " << int{c.joint};
     }
     game::FxAttachedSprite s;
     for (uint8_t anchor : {1, 2, 3, 4}) {
         s.anchor = anchor;
-        EXPECT_FALSE(attached_item_point(std::vector<FxAttachedItem>{hidden_hand}, s)) << int{anchor};
+        EXPECT_FALSE(fx_anchor_point(std::vector<FxAttachedItem>{hidden_hand}, s)) << int{anchor};
+    }
+}
+
+TEST(FxClamp02, HoldsEverySixteenBitValueToZeroThroughTwo) {
+    struct Case {
+        int16_t in, want;
+    };
+    const Case cases[] = {{-5, 0}, {1, 1}, {9, 2}, {-1, 0}, {0, 0}, {2, 2}, {3, 2}, {-32768, 0}, {32767, 2}};
+    for (const Case& c : cases) EXPECT_EQ(clamp_0_2(c.in), c.want) << c.in;
+    for (int32_t v = -32768; v <= 32767; ++v) {
+        const int16_t in = static_cast<int16_t>(v);
+        const int16_t plain = v < 0 ? int16_t{0} : v > 2 ? int16_t{2} : in;
+        ASSERT_EQ(clamp_0_2(in), plain) << v;
     }
 }
 

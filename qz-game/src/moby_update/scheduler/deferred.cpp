@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -46,6 +47,30 @@ void push_deferred_unit_call(ServicesContext& ctx, uint64_t argument) {
     const std::optional<uint16_t> tongue = unit_record_at(7, 0x317910);
     if (!tongue) return;
     deferred_push(ctx.game.deferred, {deferred_kind::kBatches, 0, *tongue, 0, argument});
+}
+
+DeferredMobyCall queue_moby_call(const uint64_t& moby) {
+    return [&moby](ServicesContext& ctx) {
+        deferred_push(ctx.game.deferred, deferred_call_of(deferred_kind::kMobyCall, moby));
+    };
+}
+
+DeferredValueCall queue_value_call(uint64_t argument, uint32_t word, const std::array<uint32_t, 9>& record) {
+    return [argument, word, record](ServicesContext& ctx) {
+        DeferredBlock& block = ctx.game.deferred;
+        deferred_push(block, deferred_call_of(deferred_kind::kValueCall, argument));
+        block.pending = 1;
+        block.pending_record = record;
+        block.pending_word = word;
+        return DeferredValueResult{word, record.back()};
+    };
+}
+
+DeferredJointCall queue_joint_call(std::optional<std::array<float, 4>>& out, uint64_t moby, uint32_t joint) {
+    return [&out, moby, joint](ServicesContext& ctx) {
+        out = moby_joint_world(ctx, moby, joint);
+        deferred_push(ctx.game.deferred, deferred_call_of(deferred_kind::kMobyCall, moby));
+    };
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -45,6 +46,11 @@ struct DeferredBlock {
     std::map<uint64_t, std::vector<uint8_t>> frame_map_b;
     std::array<uint32_t, 4> words{};
     uint32_t last_word = 2;
+    // What the second body's value call left: the pending flag (1 once it
+    // was called), its nine-word record and its word.
+    uint32_t pending = 0;
+    std::array<uint32_t, 9> pending_record{};
+    uint32_t pending_word = 0;
     friend bool operator==(const DeferredBlock&, const DeferredBlock&) = default;
 };
 
@@ -63,6 +69,8 @@ inline constexpr uint8_t kFrameHook = 12;
 inline constexpr uint8_t kShip = 14;
 inline constexpr uint8_t kStreak = 16;
 inline constexpr uint8_t kTrespasserLock = 17;
+inline constexpr uint8_t kValueCall = 18;  // queued by the second body's value call
+inline constexpr uint8_t kMobyCall = 19;   // queued by the item step's and the joint calls
 }  // namespace deferred_kind
 
 struct ServicesContext;
@@ -96,6 +104,30 @@ void push_deferred_unit_call(ServicesContext& ctx, uint64_t argument);
 // queue, each on its moby when that is a slot of the table in a state below
 // 128. Calls pushed meanwhile land in the fresh block.
 void deferred_calls_drain(ServicesContext& ctx);
+
+// The three callbacks the hero's item step and his second body hand to the
+// services. Each queues its call on the call queue; a full queue (64) takes
+// nothing and says nothing, and the callback's other effects happen anyway.
+//
+// The item step's: {19, the moby `moby` names when it is called}.
+using DeferredMobyCall = std::function<void(ServicesContext&)>;
+DeferredMobyCall queue_moby_call(const uint64_t& moby);
+
+// The second body's value call: {18, argument}; then the pending flag 1, the
+// record and the word kept in the block; returns the word and the record's
+// last word.
+struct DeferredValueResult {
+    uint32_t word = 0;
+    uint32_t last = 0;
+    friend bool operator==(const DeferredValueResult&, const DeferredValueResult&) = default;
+};
+using DeferredValueCall = std::function<DeferredValueResult(ServicesContext&)>;
+DeferredValueCall queue_value_call(uint64_t argument, uint32_t word, const std::array<uint32_t, 9>& record);
+
+// The second body's joint call: the world position of joint list `joint` of
+// moby `moby` (moby_joint_world) into `out`, then {19, moby}.
+using DeferredJointCall = std::function<void(ServicesContext&)>;
+DeferredJointCall queue_joint_call(std::optional<std::array<float, 4>>& out, uint64_t moby, uint32_t joint);
 
 // The effects of the kinds the drain runs itself.
 void weapon_attach_align(ServicesContext& ctx, uint64_t slot);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -344,6 +345,67 @@ TEST(UnitRecordAt, FindsByLevelAndAddress) {
     EXPECT_EQ(unit_record_at(7, 0x317910), std::optional<uint16_t>(519));
     EXPECT_EQ(unit_record_at(1, 0x21b260), std::optional<uint16_t>(254));
     EXPECT_EQ(unit_record_at(6, 0x317910), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The item step's and the second body's callbacks, on an open and on a full
+// call queue: the queue takes their call or nothing, their other effects
+// happen either way.
+struct DeferredCallbacks : ::testing::Test {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(4, 2);
+    void fill(size_t n) {
+        level.game.deferred.calls.assign(n, call(10, 1));
+    }
+};
+
+TEST_F(DeferredCallbacks, EachQueuesItsCodeUnlessTheQueueIsFull) {
+    const std::array<uint32_t, 9> record{1, 2, 3, 4, 5, 6, 7, 8, 0xDEADBEEFu};
+    for (size_t before : {size_t{0}, size_t{63}, size_t{64}}) {
+        const bool room = before < 64;
+        // The item step's: the moby its record holds when it is called.
+        fill(before);
+        uint64_t item_moby = 2;
+        const DeferredMobyCall moby_call = queue_moby_call(item_moby);
+        item_moby = 3;
+        ServicesContext ctx = level.context(5);
+        moby_call(ctx);
+        ASSERT_EQ(level.game.deferred.calls.size(), room ? before + 1 : 64u) << before;
+        if (room) {
+            EXPECT_EQ(level.game.deferred.calls.back(), (DeferredCall{19, 0, 0, 0, 3}));
+        }
+
+        // The value call: its pending block in every case.
+        fill(before);
+        level.game.deferred.pending = 0;
+        level.game.deferred.pending_record = {};
+        const DeferredValueCall value_call = queue_value_call(0x1234567890ull, 77, record);
+        EXPECT_EQ(value_call(ctx), (DeferredValueResult{77, 0xDEADBEEFu})) << before;
+        ASSERT_EQ(level.game.deferred.calls.size(), room ? before + 1 : 64u) << before;
+        if (room) {
+            EXPECT_EQ(level.game.deferred.calls.back(), (DeferredCall{18, 0, 0, 0, 0x1234567890ull}));
+        }
+        EXPECT_EQ(level.game.deferred.pending, 1u) << before;
+        EXPECT_EQ(level.game.deferred.pending_record, record) << before;
+        EXPECT_EQ(level.game.deferred.pending_word, 77u) << before;
+
+        // The joint call: the joint's world point in every case.
+        fill(before);
+        std::optional<std::array<float, 4>> point;
+        const DeferredJointCall joint_call = queue_joint_call(point, 2, 1);
+        joint_call(ctx);
+        ASSERT_TRUE(point.has_value()) << before;
+        EXPECT_EQ(*point, moby_joint_world(ctx, 2, 1)) << before;
+        ASSERT_EQ(level.game.deferred.calls.size(), room ? before + 1 : 64u) << before;
+        if (room) {
+            EXPECT_EQ(level.game.deferred.calls.back(), (DeferredCall{19, 0, 0, 0, 2}));
+        }
+    }
+    EXPECT_NE(record.back(), record.front()) << "the result's last word is the record's ninth";
 }
 
 }  // namespace
