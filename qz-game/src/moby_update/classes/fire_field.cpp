@@ -37,6 +37,19 @@ int32_t ff_i32(const MobyArray& t, uint64_t slot, uint64_t offset) {
 }
 Ps2Float ff_word(const MobyArray& t, uint64_t slot, uint64_t offset) { return pvar_read_word(t, slot, offset); }
 
+// The flame particle's alpha and life ranges come with the level's moby
+// data. A range whose least value is one more than its greatest (for the
+// life words also the whole 32-bit span) leaves the console's range draw
+// nothing to divide by; the draw still steps the generator and takes the
+// least value, so the random sequence and every valid range stay as they are.
+int32_t ff_rand_range(uint32_t& seed, int32_t least, int32_t most) {
+    if (wrapping_add(wrapping_sub(most, least), 1) == 0) {
+        rand_next(seed);
+        return least;
+    }
+    return ps2_rand_range(seed, least, most);
+}
+
 // A scroll one step back by its speed, gaining 8 once it reaches -8.
 float scroll_step(float scroll, float speed) {
     const float s = scroll - speed;
@@ -147,7 +160,7 @@ void field_particle(ServicesContext& ctx, uint64_t slot, const formats::LevelSha
     const Ps2Float size =
         ps2_rand_float(ctx.seed, ff_word(t, slot, fp::kParticleSize), ff_word(t, slot, fp::kParticleSize + 4));
     const int32_t alpha =
-        ps2_rand_range(ctx.seed, ff_i16(t, slot, fp::kParticleAlpha), ff_i16(t, slot, fp::kParticleAlpha + 2));
+        ff_rand_range(ctx.seed, ff_i16(t, slot, fp::kParticleAlpha), ff_i16(t, slot, fp::kParticleAlpha + 2));
     const uint32_t g = rand_next(ctx.seed);
     const int32_t spin = static_cast<int32_t>(rand_field15(g) % 3u);
     const uint32_t colour = 0x606060u | wrapping_cast<uint32_t>(alpha) << 24;
@@ -164,7 +177,7 @@ void field_particle(ServicesContext& ctx, uint64_t slot, const formats::LevelSha
     }
     const int32_t life = formats::ps2_scale_frames(
         ctx.game.frame_time_factor,
-        ps2_rand_range(ctx.seed, ff_i32(t, slot, fp::kParticleLife), ff_i32(t, slot, fp::kParticleLife + 4)));
+        ff_rand_range(ctx.seed, ff_i32(t, slot, fp::kParticleLife), ff_i32(t, slot, fp::kParticleLife + 4)));
     const uint32_t j = rand_next(ctx.seed);
     if (!spawned.first) return;
     Particle& p = at(ctx.particles->particles, spawned.second);

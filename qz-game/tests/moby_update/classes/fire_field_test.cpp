@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -377,6 +378,57 @@ TEST(FireField, TheFlameParticleRisesFromTheTopWithItsTimedFadeIn) {
     EXPECT_NEAR(p->position().x.to_host(), 10.0f + 3.0f * u + j[0], 1e-5f);
     EXPECT_NEAR(p->position().y.to_host(), 10.0f + 4.0f * v + j[1], 1e-5f);
     EXPECT_NEAR(p->position().z.to_host(), 10.5f + j[2], 1e-5f);
+}
+
+// The alpha and life ranges come from the level's data. A range whose least
+// value is one more than its greatest (or the life's whole 32-bit span)
+// leaves the range draw nothing to divide by; the flame then takes the least
+// value after the same generator step, just as a range of that one value
+// gives it, and the draws after it are the same.
+TEST(FireField, AnEmptyAlphaOrLifeRangeGivesItsLeastValueAsAOneValueRangeDoes) {
+    struct Case {
+        const char* name;
+        int16_t alpha_least, alpha_most;
+        int32_t life_least, life_most;
+    };
+    constexpr int32_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {"alpha 91 to 90", 91, 90, 20, 40},
+        {"alpha -1 to -2", -1, -2, 20, 40},
+        {"life 41 to 40", 40, 90, 41, 40},
+        {"life 0 to -1", 40, 90, 0, -1},
+        {"life over every word", 40, 90, kLow, kHigh},
+        {"both empty", 91, 90, 41, 40},
+    };
+    // The flame of a field whose ranges are the given ones: the seed after
+    // the tick, the particle's frames, peak alpha and colour.
+    const auto flame = [](int16_t a0, int16_t a1, int32_t l0, int32_t l1) {
+        FireLevel l;
+        l.set_up();
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha, static_cast<uint16_t>(a0));
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha + 2, static_cast<uint16_t>(a1));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife, static_cast<uint32_t>(l0));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife + 4, static_cast<uint32_t>(l1));
+        ServicesContext ctx = l.b.context(2);
+        ctx.routines = &default_moby_routines();
+        fire_field_update(ctx, 2);
+        EXPECT_EQ(l.b.level.particles->live_count, 1);
+        const Particle& p = l.b.level.particles->particles[0];
+        return std::array<uint32_t, 4>{l.b.level.seed, p.frames_u16(), p.puff_peak_alpha(), p.colour()};
+    };
+    for (const Case& c : cases) {
+        const bool alpha_empty = c.alpha_least == c.alpha_most + 1;
+        const int64_t life_width = int64_t{c.life_most} - int64_t{c.life_least} + 1;
+        const bool life_empty = life_width == 0 || life_width == int64_t{1} << 32;
+        const auto got = flame(c.alpha_least, c.alpha_most, c.life_least, c.life_most);
+        const auto one = flame(c.alpha_least, alpha_empty ? c.alpha_least : c.alpha_most, c.life_least,
+                               life_empty ? c.life_least : c.life_most);
+        EXPECT_EQ(got, one) << c.name;
+    }
+    // A valid range still draws within itself (the one-value oracle above
+    // would pass a draw that always took the least value).
+    const auto spread = flame(40, 90, 20, 40);
+    EXPECT_NE(spread, flame(40, 40, 20, 20));
 }
 
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
