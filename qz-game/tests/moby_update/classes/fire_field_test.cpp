@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -433,22 +435,32 @@ TEST(FireField, AnEmptyAlphaOrLifeRangeGivesItsLeastValueAsAOneValueRangeDoes) {
 
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
     // The test sphere: 10 about the cuboid's centre raised by 9 (z 18), seen
-    // up to 255 away; the camera looks up the z axis.
+    // up to 255 away; the camera looks up the z axis with a quarter turn of
+    // view each side. Field 3's cuboid lies about (30, 10): 58 ahead of a
+    // camera at z -40 the sphere is in sight while it lies less than about
+    // 72 aside in x or in y.
     struct Case {
-        float camera_z;
+        uint64_t field;
+        float camera_x, camera_y, camera_z;
         bool out;
     };
-    for (const Case c : {Case{-40.0f, false}, Case{-230.0f, false}, Case{-250.0f, true}, Case{400.0f, true}}) {
+    const Case cases[] = {
+        {2, 10.0f, 10.0f, -40.0f, false}, {2, 10.0f, 10.0f, -230.0f, false}, {2, 10.0f, 10.0f, -250.0f, true},
+        {2, 10.0f, 10.0f, 400.0f, true},  {3, 90.0f, 10.0f, -40.0f, false},  {3, 110.0f, 10.0f, -40.0f, true},
+        {3, -30.0f, 10.0f, -40.0f, false}, {3, 30.0f, 70.0f, -40.0f, false}, {3, 30.0f, 90.0f, -40.0f, true},
+    };
+    for (const Case& c : cases) {
         const bool out = c.out;
         FireLevel l;
         l.set_up();
-        const ViewRecord view = view_from(10.0f, 10.0f, c.camera_z);
+        const ViewRecord view = view_from(c.camera_x, c.camera_y, c.camera_z);
         ServicesContext ctx = l.b.context(2);
         ctx.view = &view;
         const uint32_t seed = ctx.seed;
-        fire_field_update(ctx, 2);
-        EXPECT_EQ(ctx.seed == seed, out) << out;
-        EXPECT_EQ(l.game().deferred.second.empty(), out) << out;
+        fire_field_update(ctx, c.field);
+        const std::string name = fmt::format("field {} camera ({}, {}, {})", c.field, c.camera_x, c.camera_y, c.camera_z);
+        EXPECT_EQ(ctx.seed == seed, out) << name;
+        EXPECT_EQ(l.game().deferred.second.empty(), out) << name;
     }
 }
 
