@@ -2671,5 +2671,115 @@ TEST_F(QuelmDemo, TheBurningWreckFliesIntoTheWallAndBlowsUp) {
         << ticks[flying + 5].line;
 }
 
+// ---- The blast's glow -----------------------------------------------------------
+
+// A light in the bank of a world-lights trace line.
+struct TracedLight {
+    std::array<float, 3> at{};
+    float radius = 0;
+    std::array<float, 3> colour{};
+};
+
+// The banks of a run's world-lights lines, by tick.
+std::map<uint64_t, std::vector<TracedLight>> traced_light_banks(const std::string& out) {
+    std::map<uint64_t, std::vector<TracedLight>> banks;
+    const std::string head = "world lights: tick ";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        unsigned long long tick = 0;
+        if (std::sscanf(line.c_str() + head.size(), "%llu", &tick) != 1) continue;
+        std::vector<TracedLight>& bank = banks[tick];
+        for (size_t e = line.find("bank [("); e != std::string::npos; e = line.find(", (", e)) {
+            e = line.find('(', e);
+            TracedLight l;
+            int slot = 0;
+            float weight = 0;
+            if (std::sscanf(line.c_str() + e, "(%d, [%f, %f, %f], r %f, [%f, %f, %f, %f])", &slot, &l.at[0], &l.at[1],
+                            &l.at[2], &l.radius, &l.colour[0], &l.colour[1], &l.colour[2], &weight) != 9)
+                break;
+            bank.push_back(l);
+        }
+    }
+    return banks;
+}
+
+// The burning wreck's blast lights the floor round it. Where it meets the
+// wall block's east face it explodes, and the explosion spawns its glow: a
+// light of radius 15, 0.3 units over the blast point, that takes a slot
+// from the blast's tick on, its red and green rising by 0.17 a tick to 2.55
+// (on the fifteenth tick), then falling by 0.11 and 0.13 a tick to 0, the
+// slot held until its 60 ticks are up. Seen from a camera south-east of the
+// blast, the floor between the wall and the pit (some 7 units from it) is
+// far redder at the glow's height than before the blast and after the glow
+// is gone, which agree (its green, which the floor's texture already fills,
+// no less); the floor beyond its reach (and the pulsing light's)
+// does not change.
+TEST_F(QuelmDemo, TheWrecksBlastGlowLightsTheFloorRoundIt) {
+    const Point blast = {D::kWallMax[0], D::kWreckSpot[1], D::kWreckSpot[2]};
+    constexpr float kGlowRadius = 15.0f;
+    const View view = {{56.0f, 70.0f, 32.0f}, {46.0f, 84.0f, D::kFloorHeight}};
+    const std::map<std::string, std::string> env = {
+        {"QZ_HUD", "0"}, {"QZ_CAM", view.cam()}, {"QZ_WORLD_LIGHTS_TRACE", "1"}};
+    const auto shot = [&](const std::string& name, uint64_t frame, std::string* out) {
+        const ProgramRun run = play(frame, env, name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (out) *out = run.out;
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name;
+        return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    };
+    constexpr uint64_t kAfter = 400;
+    std::string after_out;
+    const platform::PngPicture after = shot("glow-after.png", kAfter, &after_out);
+    // The glow in a bank: the light at the blast point.
+    const auto glow_in = [&](const std::vector<TracedLight>& bank) -> std::optional<TracedLight> {
+        for (const TracedLight& l : bank)
+            if (std::abs(l.at[0] - blast[0]) < 0.5f && std::abs(l.at[1] - blast[1]) < 0.5f &&
+                std::abs(l.at[2] - blast[2] - 0.3f) < 0.05f)
+                return l;
+        return std::nullopt;
+    };
+    const auto banks = traced_light_banks(after_out);
+    ASSERT_GE(banks.size(), kAfter - 1) << after_out.substr(0, 3000);
+    const auto first = std::find_if(banks.begin(), banks.end(), [&](const auto& b) { return glow_in(b.second); });
+    ASSERT_NE(first, banks.end()) << "no glow at the blast";
+    const uint64_t t0 = first->first;
+    ASSERT_GT(t0, 300u);
+    ASSERT_LT(t0, 325u) << "the wreck meets the wall near tick 318";
+    for (const auto& [tick, bank] : banks) {
+        const std::optional<TracedLight> g = glow_in(bank);
+        ASSERT_EQ(g.has_value(), tick >= t0 && tick < t0 + 59) << "tick " << tick << " (blast " << t0 << ")";
+        if (!g) continue;
+        EXPECT_EQ(g->radius, kGlowRadius) << tick;
+        const float k = float(tick - t0);
+        const float up = std::min(0.17f * (k + 1.0f), 2.55f);
+        const float red = k <= 14.0f ? up : std::max(2.55f - 0.11f * (k - 14.0f), 0.0f);
+        const float green = k <= 14.0f ? up : std::max(2.55f - 0.13f * (k - 14.0f), 0.0f);
+        EXPECT_NEAR(g->colour[0], red, 0.001f) << tick;
+        EXPECT_NEAR(g->colour[1], green, 0.001f) << tick;
+    }
+    const platform::PngPicture during = shot("glow-during.png", t0 + 14, nullptr);
+    const platform::PngPicture before = shot("glow-before.png", t0 - 6, nullptr);
+    ASSERT_FALSE(after.pixels.empty() || during.pixels.empty() || before.pixels.empty());
+    // The floor between the wall and the pit.
+    const Point near = {46.0f, 80.0f, D::kFloorHeight};
+    ASSERT_LT(std::hypot(near[0] - blast[0], near[1] - blast[1]), kGlowRadius / 2);
+    const PixelBox lit_box = view.box(near, 1.5f, D::kFloorHeight, D::kFloorHeight, 0);
+    const std::array<double, 3> lit = mean_in(during, lit_box), was = mean_in(before, lit_box),
+                                gone = mean_in(after, lit_box);
+    EXPECT_GT(lit[0], was[0] + 20.0) << "red lit " << lit[0] << " before " << was[0];
+    EXPECT_GT(lit[0], gone[0] + 20.0) << "red lit " << lit[0] << " after " << gone[0];
+    EXPECT_GE(lit[1], was[1]) << "green lit " << lit[1] << " before " << was[1];
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(was[k], gone[k], 2.0) << k;
+    // The floor south-east of the pit, beyond the glow's reach and the
+    // pulsing light's.
+    const Point far = {58.0f, 75.0f, D::kFloorHeight};
+    ASSERT_GT(std::hypot(far[0] - blast[0], far[1] - blast[1]), kGlowRadius + 1);
+    ASSERT_GT(std::hypot(far[0] - D::kPointLightSpot[0], far[1] - D::kPointLightSpot[1]), D::kPointLightRadiusHigh + 1);
+    const PixelBox far_box = view.box(far, 1.0f, D::kFloorHeight, D::kFloorHeight, 0);
+    const std::array<double, 3> far_lit = mean_in(during, far_box), far_was = mean_in(before, far_box);
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(far_lit[k], far_was[k], 1.0) << k;
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -1937,9 +1937,9 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The sea's moby, which draws nothing of its own.
     spec.placed_mobys.push_back(
         {int32_t(demo_sea_class(kind)), 0, 0, 0, 0, 0, -1, -1});
-    // The point light's class, with no model; the blast glows of the
-    // explosive crate are mobys of the same class, so the level without the
-    // placed light keeps it.
+    // The point light's class, with no model; the glow of the wreck's blast
+    // is a moby of the same class, so the level without the placed light
+    // keeps it.
     spec.placed_mobys.push_back({int32_t(D::kPointLightClass), 0, 0, 0, 0, 0, -1, -1});
     // The lock's pad.
     spec.placed_mobys.push_back({int32_t(D::kLockClass), 0, 0, 0, 0, 0, -1, -1});

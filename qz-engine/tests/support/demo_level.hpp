@@ -92,7 +92,9 @@
 //   pad whose routine the level-2 program beside it holds too, so the
 //   level start finds it and the lock waits on its pad for the hero.
 // - a burning wreck (DemoLevel::kWreckClass) that flies in from the east,
-//   straight into the wall block, and blows up there.
+//   straight into the wall block, and blows up there; its blast's glow
+//   takes a light slot for a second, so the floor and the wall round the
+//   blast light up and go dark again.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -383,7 +385,9 @@ struct DemoLevel {
     // at a third of a unit a tick, high over the floor and north of
     // everything on it. With a life of kWreckLife it flies straight (it
     // steers only once its life is below 245) until it meets the wall
-    // block's east face, some 318 ticks on, and blows up there.
+    // block's east face, some 318 ticks on, and blows up there; the blast's
+    // glow, a light of radius 15 there, lights what lies round it while it
+    // lives (60 ticks).
     static constexpr uint16_t kWreckClass = 457;
     static constexpr std::array<float, 3> kWreckSpot = {150.0f, 86.0f, 22.0f};
     static constexpr float kWreckYaw = 3.1415927f;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -475,26 +477,87 @@ TEST(FireField, TheFlamesAlphaAndLifeOverTheirRanges) {
     }
 }
 
+// The alpha and life ranges come from the level's data. A range whose least
+// value is one more than its greatest (or the life's whole 32-bit span)
+// leaves the range draw nothing to divide by; the flame then takes the least
+// value after the same generator step, just as a range of that one value
+// gives it, and the draws after it are the same.
+TEST(FireField, AnEmptyAlphaOrLifeRangeGivesItsLeastValueAsAOneValueRangeDoes) {
+    struct Case {
+        const char* name;
+        int16_t alpha_least, alpha_most;
+        int32_t life_least, life_most;
+    };
+    constexpr int32_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {"alpha 91 to 90", 91, 90, 20, 40},
+        {"alpha -1 to -2", -1, -2, 20, 40},
+        {"life 41 to 40", 40, 90, 41, 40},
+        {"life 0 to -1", 40, 90, 0, -1},
+        {"life over every word", 40, 90, kLow, kHigh},
+        {"both empty", 91, 90, 41, 40},
+    };
+    // The flame of a field whose ranges are the given ones: the seed after
+    // the tick, the particle's frames, peak alpha and colour.
+    const auto flame = [](int16_t a0, int16_t a1, int32_t l0, int32_t l1) {
+        FireLevel l;
+        l.set_up();
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha, static_cast<uint16_t>(a0));
+        pvar_write_u16(l.t(), 2, fp::kParticleAlpha + 2, static_cast<uint16_t>(a1));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife, static_cast<uint32_t>(l0));
+        pvar_write_u32(l.t(), 2, fp::kParticleLife + 4, static_cast<uint32_t>(l1));
+        ServicesContext ctx = l.b.context(2);
+        ctx.routines = &default_moby_routines();
+        fire_field_update(ctx, 2);
+        EXPECT_EQ(l.b.level.particles->live_count, 1);
+        const Particle& p = l.b.level.particles->particles[0];
+        return std::array<uint32_t, 4>{l.b.level.seed, p.frames_u16(), p.puff_peak_alpha(), p.colour()};
+    };
+    for (const Case& c : cases) {
+        const bool alpha_empty = c.alpha_least == c.alpha_most + 1;
+        const int64_t life_width = int64_t{c.life_most} - int64_t{c.life_least} + 1;
+        const bool life_empty = life_width == 0 || life_width == int64_t{1} << 32;
+        const auto got = flame(c.alpha_least, c.alpha_most, c.life_least, c.life_most);
+        const auto one = flame(c.alpha_least, alpha_empty ? c.alpha_least : c.alpha_most, c.life_least,
+                               life_empty ? c.life_least : c.life_most);
+        EXPECT_EQ(got, one) << c.name;
+    }
+    // A valid range still draws within itself (the one-value oracle above
+    // would pass a draw that always took the least value).
+    const auto spread = flame(40, 90, 20, 40);
+    EXPECT_NE(spread, flame(40, 40, 20, 20));
+}
+
 TEST(FireField, OutOfViewTheFieldNeitherThrowsFlamesNorQueuesItsStep) {
     // The test sphere: 10 about the cuboid's centre raised by 9 (z 18), seen
-    // up to 255 away; the camera looks up the z axis. Its near side leaves
-    // that reach with the camera below z -247.
+    // up to 255 away; the camera looks up the z axis with a quarter turn of
+    // view each side. Its near side leaves that reach with the camera below
+    // z -247. Field 3's cuboid lies about (30, 10): 58 ahead of a camera at
+    // z -40 the sphere is in sight while it lies less than about 72 aside in
+    // x or in y.
     struct Case {
-        float camera_z;
+        uint64_t field;
+        float camera_x, camera_y, camera_z;
         bool out;
     };
-    for (const Case c : {Case{-40.0f, false}, Case{-230.0f, false}, Case{-246.95f, false}, Case{-247.05f, true},
-                         Case{-250.0f, true}, Case{400.0f, true}}) {
+    const Case cases[] = {
+        {2, 10.0f, 10.0f, -40.0f, false},  {2, 10.0f, 10.0f, -230.0f, false}, {2, 10.0f, 10.0f, -246.95f, false},
+        {2, 10.0f, 10.0f, -247.05f, true}, {2, 10.0f, 10.0f, -250.0f, true},  {2, 10.0f, 10.0f, 400.0f, true},
+        {3, 90.0f, 10.0f, -40.0f, false},  {3, 110.0f, 10.0f, -40.0f, true},  {3, -30.0f, 10.0f, -40.0f, false},
+        {3, 30.0f, 70.0f, -40.0f, false},  {3, 30.0f, 90.0f, -40.0f, true},
+    };
+    for (const Case& c : cases) {
         const bool out = c.out;
         FireLevel l;
         l.set_up();
-        const ViewRecord view = view_from(10.0f, 10.0f, c.camera_z);
+        const ViewRecord view = view_from(c.camera_x, c.camera_y, c.camera_z);
         ServicesContext ctx = l.b.context(2);
         ctx.view = &view;
         const uint32_t seed = ctx.seed;
-        fire_field_update(ctx, 2);
-        EXPECT_EQ(ctx.seed == seed, out) << out;
-        EXPECT_EQ(l.game().deferred.second.empty(), out) << out;
+        fire_field_update(ctx, c.field);
+        const std::string name = fmt::format("field {} camera ({}, {}, {})", c.field, c.camera_x, c.camera_y, c.camera_z);
+        EXPECT_EQ(ctx.seed == seed, out) << name;
+        EXPECT_EQ(l.game().deferred.second.empty(), out) << name;
     }
 }
 
