@@ -1868,6 +1868,7 @@ std::vector<uint8_t> emitter_post_class() {
 
 SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoSeaKind kind = variant.sea;
+    const DemoTarget target = variant.target;
     const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
