@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <regex>
@@ -29,6 +30,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 
@@ -743,15 +745,22 @@ TEST_F(QuelmDemo, TheHudsBoltMeterShowsTheBoltsHePicksUp) {
     EXPECT_EQ(hud_of(ticks[5])->items, 0u) << "nothing to show before the walk: " << ticks[5].line;
 }
 
-// The HUD is drawn over the frame: the frame of the walk's last tick shows
-// the bolt meter, and with QZ_HUD=0 the same frame has no HUD pixel and the
-// start prints no HUD line.
+// The HUD is drawn over the frame: the start prints the level's HUD line,
+// the frame of the walk's last tick shows the bolt meter, and with QZ_HUD=0
+// the same frame has no HUD pixel and the start prints no HUD line.
 TEST_F(QuelmDemo, TheHudIsDrawnOverTheFrameAndQzHudZeroDrawsNone) {
     const ProgramRun on = play(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}}, "hud.png");
     const ProgramRun off = play(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}, {"QZ_HUD", "0"}}, "no-hud.png");
     ASSERT_EQ(on.status, 0) << on.err;
     ASSERT_EQ(off.status, 0) << off.err;
-    EXPECT_NE(on.out.find("\nhud: "), std::string::npos) << on.out.substr(0, 3000);
+    // The level's HUD at its start: the header's nine sequences and frames,
+    // the core's FX textures, the overlay's three glyph tables, the level's
+    // one message and the atlas they are packed into.
+    const std::string summary = fmt::format(
+        "\nhud: 9 icons, {} frames, 6 fx textures, glyph tables {:#x}/{:#x}/{:#x}, 1 messages (language 0), "
+        "atlas 1024x1152\n",
+        kHudLevelFrames, kHudGlyphTables, kHudGlyphTables + 0x400, kHudGlyphTables + 0x800);
+    EXPECT_NE(on.out.find(summary), std::string::npos) << on.out.substr(0, 3000);
     EXPECT_EQ(off.out.find("hud: "), std::string::npos) << "QZ_HUD=0 prints no HUD line";
     const std::vector<TraceTick> ticks = trace_of(on.out);
     ASSERT_FALSE(ticks.empty());
@@ -772,23 +781,53 @@ TEST_F(QuelmDemo, TheHudIsDrawnOverTheFrameAndQzHudZeroDrawsNone) {
     EXPECT_LT(changed, with->pixels.size() / 3 / 4) << "and only they";
 }
 
-// Without its HUD header the level plays on without a HUD: one line on
-// standard error names the file, and one says the level has no HUD data.
-TEST_F(QuelmDemo, WithoutItsHudHeaderTheLevelPlaysWithoutAHud) {
-    fs::remove(data / "levels/01/hud_header.bin");
-    const ProgramRun run = play(20, {});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const size_t line = run.err.find("hud: ");
-    ASSERT_NE(line, std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("levels/01/hud_header.bin", line), std::string::npos) << run.err;
-    // Then the HUD renderer's line at the level start, and no other.
-    const size_t second = run.err.find("hud: ", line + 1);
-    ASSERT_NE(second, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.substr(second, 32), "hud: no HUD data for this level\n") << run.err;
-    EXPECT_EQ(run.err.find("hud: ", second + 1), std::string::npos) << "two lines: " << run.err;
-    const std::vector<TraceTick> ticks = trace_of(run.out);
-    ASSERT_GE(ticks.size(), 18u) << run.out;
-    for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
+// Without its HUD header, or with a header that names a bank whose file is
+// absent, the level plays on without a HUD: one line on standard error
+// names the file (and the bank), and one says the level has no HUD data.
+TEST_F(QuelmDemo, WithoutItsHudHeaderOrABankTheLevelPlaysWithoutAHud) {
+    struct Case {
+        const char* what;
+        void (*edit)(const fs::path& data);
+        const char* starts;  // the first line's start
+        const char* names;   // a file the first line names
+    };
+    const Case cases[] = {
+        {"no header", [](const fs::path& d) { fs::remove(d / "levels/01/hud_header.bin"); }, "hud: ",
+         "levels/01/hud_header.bin"},
+        {"bank 1 named, its file absent",
+         [](const fs::path& d) {
+             const fs::path header = d / "levels/01/hud_header.bin";
+             std::fstream file(header, std::ios::in | std::ios::out | std::ios::binary);
+             ASSERT_TRUE(file) << header;
+             // The header's size word of bank 1 (little-endian 64).
+             const char size[4] = {64, 0, 0, 0};
+             file.seekp(88);
+             file.write(size, 4);
+             ASSERT_TRUE(file) << header;
+         },
+         "hud: hud bank 1: ", "levels/01/hud_bank_1.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_demo_folder(data);
+        c.edit(data);
+        const ProgramRun run = play(20, {});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t line = run.err.find("hud: ");
+        ASSERT_NE(line, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.substr(line, std::strlen(c.starts)), c.starts) << run.err;
+        const size_t end = run.err.find('\n', line);
+        EXPECT_NE(run.err.substr(line, end - line).find(c.names), std::string::npos) << run.err;
+        // Then the HUD renderer's line at the level start, and no other.
+        const size_t second = run.err.find("hud: ", line + 1);
+        ASSERT_NE(second, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.substr(second, 32), "hud: no HUD data for this level\n") << run.err;
+        EXPECT_EQ(run.err.find("hud: ", second + 1), std::string::npos) << "two lines: " << run.err;
+        EXPECT_EQ(run.out.find("hud: "), std::string::npos) << "no summary line";
+        const std::vector<TraceTick> ticks = trace_of(run.out);
+        ASSERT_GE(ticks.size(), 18u) << run.out;
+        for (const TraceTick& t : ticks) EXPECT_NE(t.line.find("| hud - |"), std::string::npos) << t.line;
+    }
 }
 
 // The thruster effect object placed south of the start (class 167) is set

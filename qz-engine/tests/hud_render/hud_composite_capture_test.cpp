@@ -1,6 +1,7 @@
 // The HUD composited over the frame on llvmpipe: the float targets drawn by
 // the HUD cameras, widened to the window's aspect (4:3 and 16:9), the
-// additive static pass, and HUD alpha above 1, read back as pixel statistics.
+// additive static pass, HUD alpha above 1 and the sharp look, read back as
+// pixel statistics.
 #include "qz_build_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
@@ -32,8 +34,10 @@ struct HudCapture {
     Picture picture;
 
     // One frame of a window of w x h pixels with the HUD's items; `additive`
-    // goes to the static target's additive pass.
-    void draw(uint32_t width, uint32_t height, std::vector<game::HudItem> items, std::vector<HudPrim> additive) {
+    // goes to the static target's additive pass; `sharp` asks for the sharp
+    // HUD look.
+    void draw(uint32_t width, uint32_t height, std::vector<game::HudItem> items, std::vector<HudPrim> additive,
+              bool sharp = false) {
         auto opened = GlWindow::open(WindowSettings{});
         ASSERT_TRUE(opened.ok()) << opened.error().debug();
         window = std::move(opened).value();
@@ -50,6 +54,9 @@ struct HudCapture {
         level.hud.emplace();
         level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
         w.insert_resource(std::move(level));
+        GraphicsSettings settings;
+        settings.hud = sharp ? HudStyle::SharpPixels : HudStyle::Original;
+        w.insert_resource(settings);
         for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"}) set_switch(n, std::nullopt);
         ::testing::internal::CaptureStdout();
         hud_render_system(w);
@@ -145,6 +152,33 @@ TEST(HudCompositeCapture, SixteenNineWidensTheTargetsByThePad) {
             last = x;
         }
     EXPECT_NEAR(double(last - first + 1), 148.0 * 1280.0 / 682.0, 4.0) << "body and rounding, 148 HUD pixels";
+}
+
+// At 16:9 a HUD pixel covers 1280 / 682 window pixels. The original look
+// filters the targets, so the columns across the alpha-1 rectangle's left
+// edge blend its colour into the frame; the sharp look shows each window
+// pixel one target texel, so every column is the rectangle or the frame.
+TEST(HudCompositeCapture, TheSharpLookShowsWholeTexelsWhereTheOriginalBlendsTheEdges) {
+    struct Case {
+        bool sharp;
+        bool blended_edge;
+    };
+    const Case cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sharp ? "sharp" : "original");
+        HudCapture cap;
+        cap.draw(1280, 720, capture_items(), {}, c.sharp);
+        hud_capture_near(cap.hud_at(350, 220, 85), 64, 3, "the rectangle's body");
+        hud_capture_near(cap.hud_at(250, 220, 85), 100, 0, "the frame left of it");
+        const uint32_t row = uint32_t(220.0f / 416.0f * 720.0f);
+        const auto column = [](float x) { return uint32_t((x + 85.0f) / 682.0f * 1280.0f); };
+        size_t between = 0;
+        for (uint32_t x = column(290); x <= column(310); ++x) {
+            const int r = cap.at(x, row)[0];
+            between += r > 64 + 3 && r < 100 - 3;
+        }
+        EXPECT_EQ(between > 0, c.blended_edge) << between << " blended columns";
+    }
 }
 
 }  // namespace
