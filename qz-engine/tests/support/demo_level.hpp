@@ -391,6 +391,22 @@ struct DemoLevel {
     // texture scale of two thirds, its surface held at kSeaHeight.
     static constexpr uint16_t kHalfBlendedLiquidClass = 1260;
     static constexpr uint8_t kHalfBlendedLiquidAlpha = 64;
+    // The level's own sound data, in the folder written with `sound`: a bank
+    // of two sounds, each one tone on a sample of its own that ends (the
+    // crash, kCrashBlocks ADPCM blocks, and the shorter step, kStepBlocks);
+    // the crate's class holds one sound definition (its break plays the
+    // class's sound 0, the crash); every level definition from entry 0 to
+    // kStepDefs - 1 is the step, so the hero's footsteps on any ground sound
+    // it; and one reverb zone, a sound instance of kind 3 round
+    // kReverbZoneCentre (kReverbZoneHalf units each way), with reverb type
+    // kReverbZoneType, depth kReverbZoneDepth, delay and feedback.
+    static constexpr int16_t kCrashBankSound = 0, kStepBankSound = 1;
+    static constexpr size_t kCrashBlocks = 240, kStepBlocks = 24;
+    static constexpr size_t kStepDefs = 32;
+    static constexpr std::array<float, 3> kReverbZoneCentre = {58.0f, 62.0f, 21.0f};
+    static constexpr float kReverbZoneHalf = 6.0f;
+    static constexpr uint8_t kReverbZoneType = 6, kReverbZoneDelay = 40, kReverbZoneFeedback = 50;
+    static constexpr int32_t kReverbZoneDepth = 3000;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -426,8 +442,12 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// holds its reference program, and the level is otherwise the same. With
+// `sound` the level holds its own sound data (the bank, the level and crate
+// sound definitions and the reverb zone, see DemoLevel::kCrashBankSound),
+// and the hero's walk is a sequence of 64 frames whose footfalls sound;
+// its objects and their places are the same.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, bool sound = false);
 
 }  // namespace qz::engine::test_support
