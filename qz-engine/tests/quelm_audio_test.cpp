@@ -12,6 +12,8 @@
 #include <iterator>
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -245,6 +247,105 @@ TEST(QuelmAudio, TheLevelMusicIsHeardInTheWavDump) {
     EXPECT_EQ(first.digest, 0x0988415329087b34ull);
     const QuelmAudioStats second = record("quelm-audio-music-b");
     EXPECT_EQ(second.digest, first.digest) << "two runs sound the same";
+}
+
+// One "audio trace: tick N: ..." line of a sound started: its tick, what it
+// was (the text between the tick and " -> slot") and the slot it took.
+struct QuelmSoundStart {
+    uint64_t tick = 0;
+    std::string what;
+    int32_t slot = -1;
+};
+
+std::vector<QuelmSoundStart> quelm_sound_starts(const std::string& out) {
+    std::vector<QuelmSoundStart> starts;
+    const std::regex line("audio trace: tick ([0-9]+): (.*) -> slot (-?[0-9]+)\n");
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), line); m != std::sregex_iterator(); ++m)
+        starts.push_back({std::stoull((*m)[1].str()), (*m)[2].str(), std::stoi((*m)[3].str())});
+    return starts;
+}
+
+// The loudest sample of the dump's blocks [from, to) of 800 frames each
+// (the audio of one tick).
+int32_t quelm_wav_peak(const std::vector<uint8_t>& wav, uint64_t from, uint64_t to) {
+    int32_t peak = 0;
+    for (uint64_t f = from * 800; f < to * 800 && 44 + 4 * f + 4 <= wav.size(); ++f)
+        for (size_t c = 0; c < 2; ++c) {
+            const size_t at = 44 + 4 * f + 2 * c;
+            peak = std::max(peak, std::abs(int32_t{static_cast<int16_t>(wav[at] | wav[at + 1] << 8)}));
+        }
+    return peak;
+}
+
+// The demo level with its own sound data: walked east from the crate's
+// walk start the hero's footfall sounds (the level's step definition for
+// his ground: surface 10, sound class 1, foot 0), his swing breaks the
+// crate, whose break plays the crate class's sound 0 (the crash), and
+// standing in the reverb zone round the crate sets its reverb. The trace
+// names each start; in the dump (whose block k of 800 frames is the audio
+// of tick k + 1) the step sounds at its tick and briefly, the crash at its
+// tick and for its longer sample, and everything else is silent.
+TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-audio-demo-sound";
+    fs::remove_all(root);
+    write_demo_folder(root, {.sound = true});
+    const fs::path wav = fresh_audio_out_dir("quelm-audio-demo-sound-out") / "demo.wav";
+    const std::array<float, 3>& start = DemoLevel::kCrateWalkStart;
+    const std::map<std::string, std::string> env = {
+        {"QZ_AUDIO_WAV", wav.string()},
+        {"QZ_AUDIO_WAV_SECONDS", "3"},
+        {"QZ_AUDIO_TRACE", "1"},
+        {"QZ_DETERMINISTIC", "1"},
+        {"QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2])},
+        {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"},
+        {"QZ_CAM", "64,64,300,64,64.1,1000"},
+        {"QZ_PLAY_FLY", "1"},
+        {"QZ_SETTINGS_FILE", "0"},
+        {"QZ_LEVEL", "1"}};
+    const ProgramRun run = run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 120);
+    ASSERT_NE(run.out.find("audio: wrote 3.00 s to " + wav.string() + "\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("audio: 2 sounds, 2 samples, 32 level defs, 1 sound instances, music []"), std::string::npos)
+        << run.out;
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 44u + 3u * 48000u * 4u);
+
+    // The level defines these two; the other objects' requests (the
+    // hero's, the wrench's, the bolts') find no definition and take no slot.
+    std::vector<QuelmSoundStart> steps, crashes;
+    for (const QuelmSoundStart& s : quelm_sound_starts(run.out)) {
+        const bool step = s.what == "footstep, level def 7, flags 0x0";
+        const bool crash = s.what.starts_with(fmt::format("class sound 0 of class {} ", DemoLevel::kCrateClass));
+        if (step) steps.push_back(s);
+        if (crash) crashes.push_back(s);
+        if (step || crash)
+            EXPECT_GE(s.slot, 0) << "a defined sound takes a voice slot: tick " << s.tick << ": " << s.what;
+        else
+            EXPECT_EQ(s.slot, -1) << "tick " << s.tick << ": " << s.what;
+    }
+    ASSERT_EQ(steps.size(), 1u) << run.out;
+    ASSERT_EQ(crashes.size(), 1u) << "the crate breaks once: " << run.out;
+    const uint64_t step = steps.front().tick, crash = crashes.front().tick;
+    EXPECT_GT(step, 10u) << "no step before he walks";
+    EXPECT_LT(step, 40u);
+    EXPECT_GT(crash, 70u) << "the crate breaks after the swing";
+    EXPECT_LT(crash, 130u);
+
+    EXPECT_EQ(quelm_wav_peak(bytes, 0, step - 1), 0) << "silent before the step";
+    EXPECT_GT(quelm_wav_peak(bytes, step - 1, step), 0) << "the step sounds at its tick";
+    EXPECT_EQ(quelm_wav_peak(bytes, step + 2, crash - 1), 0) << "the step is short; silent up to the crash";
+    EXPECT_GT(quelm_wav_peak(bytes, crash - 1, crash), 0) << "the crash sounds at its tick";
+    EXPECT_GT(quelm_wav_peak(bytes, crash + 6, crash + 7), 0) << "the crash's sample is the longer one";
+    EXPECT_EQ(quelm_wav_peak(bytes, crash + 12, crash + 30), 0) << "and ends";
+
+    // Standing in the zone (1/6 of its half west of its centre) the level
+    // asks for its reverb at (1 - 1/6) x 3000 / 2 deep from the first frame.
+    EXPECT_NE(run.out.find(fmt::format("audio trace: frame 1: SetReverbEx type {} (space), depth 1250, delay {}, "
+                                       "feedback {}\n",
+                                       DemoLevel::kReverbZoneType, DemoLevel::kReverbZoneDelay,
+                                       DemoLevel::kReverbZoneFeedback)),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

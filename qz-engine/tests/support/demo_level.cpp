@@ -17,11 +17,13 @@
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/src/level/sound_defs.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -554,7 +556,10 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // his bounds (each sequence carries the class's sphere), so blasts and
 // attacks find him; his own collision queries, which see the mobys, pass
 // through it (its set is that of the queries without flag bit 2).
-std::vector<uint8_t> hero_class() {
+// With `long_walk` his walk (sequence 3) has kHeroLongWalkFrames frames, so
+// that the walk's footfall frames (17 and 49.5) lie within it.
+constexpr size_t kHeroLongWalkFrames = 64;
+std::vector<uint8_t> hero_class(bool long_walk = false) {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
                hero_box({-0.2f, -0.3f, 0.7f}, {0.2f, 0.3f, 1.3f}, 1, 1),
@@ -566,6 +571,7 @@ std::vector<uint8_t> hero_class() {
     c.sequences = 128;
     c.frames = 16;
     c.long_sequences = {{23, 34}, {24, 34}, {25, 34}};
+    if (long_walk) c.long_sequences[3] = kHeroLongWalkFrames;
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
@@ -1608,11 +1614,86 @@ std::vector<formats::PathPoints> paths() {
 std::array<float, 16> upright_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, x, y, z, 1}; }
 std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
+// ---- The level's sound data ---------------------------------------------------
+
+// The bank: the crash (sound 0) and the step (sound 1), each one tone of
+// kind 1 on its own sample, whose last block ends it.
+std::vector<uint8_t> demo_sound_bank() {
+    std::vector<uint8_t> crash_flags(D::kCrashBlocks, 0), step_flags(D::kStepBlocks, 0);
+    crash_flags.back() = 1;
+    step_flags.back() = 1;
+    std::vector<uint8_t> samples = ft::adpcm_sample(crash_flags);
+    const uint32_t step_at = uint32_t(samples.size());
+    const std::vector<uint8_t> step = ft::adpcm_sample(step_flags);
+    samples.insert(samples.end(), step.begin(), step.end());
+    std::vector<ft::SoundSpec> sounds(2);
+    sounds[size_t(D::kCrashBankSound)].grains = {ft::tone_grain(1, 0)};
+    sounds[size_t(D::kStepBankSound)].grains = {ft::tone_grain(1, step_at)};
+    return ft::sound_bank_bytes(sounds, samples);
+}
+
+// A definition heard fully within 4 units and fading out to 40.
+formats::SoundDef demo_sound_def(int16_t bank_sound) {
+    formats::SoundDef d;
+    d.near_distance = 4.0f;
+    d.far_distance = 40.0f;
+    d.volume_far = 0;
+    d.volume_near = 1024;
+    d.bank_sound = bank_sound;
+    return d;
+}
+
+// The crate's definition as its class header holds it (the bank sound is
+// the level block's remap entry).
+formats::SoundDef demo_crash_def() { return demo_sound_def(-1); }
+
+// A class block with one sound definition after it: header byte 13 counts
+// them, the word at 40 is where they lie.
+std::vector<uint8_t> with_class_sound(std::vector<uint8_t> block, const formats::SoundDef& def) {
+    block.resize((block.size() + 15) / 16 * 16, 0);
+    const int32_t at = int32_t(block.size());
+    const auto bytes = formats::sound_def_bytes(def);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    block[13] = 1;
+    std::memcpy(block.data() + 40, &at, 4);
+    return block;
+}
+
+// The level sound block: the level definitions (all the step), and for
+// the crate's class entry its one definition's bank sound, the crash.
+void add_demo_sound_block(ft::CoreWriter& core) {
+    ft::LevelSoundBlockSpec block;
+    block.level_remap = {uint16_t(D::kCrashBankSound), uint16_t(D::kStepBankSound)};
+    block.level_defs.assign(D::kStepDefs, demo_sound_def(1));  // remap entry 1: the step
+    block.class_remaps.resize(core.moby_classes.size());
+    bool crate = false;
+    for (size_t i = 0; i < core.moby_classes.size(); ++i) {
+        int32_t id = 0;
+        std::memcpy(&id, core.moby_classes[i].bytes.data() + 4, 4);
+        if (id != D::kCrateClass) continue;
+        block.class_remaps[i] = {uint16_t(D::kCrashBankSound)};
+        crate = true;
+    }
+    if (!crate) throw std::logic_error("demo level: the crate's class is missing");
+    core.set_word(formats::kCoreSoundBlockWord, core.add_data(ft::level_sound_block(block)));
+}
+
+// The reverb zone's block: type, delay, feedback, the inside flag, then the depth.
+std::vector<uint8_t> demo_reverb_zone_block() {
+    std::vector<uint8_t> b(16, 0);
+    b[0] = D::kReverbZoneType;
+    b[1] = D::kReverbZoneDelay;
+    b[2] = D::kReverbZoneFeedback;
+    std::memcpy(b.data() + 4, &D::kReverbZoneDepth, 4);
+    return b;
+}
+
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
     const DemoSeaKind kind = variant.sea;
     const DemoTarget target = variant.target;
     const DemoEmitterFlags emitter = variant.emitter;
+    const bool sound = variant.sound;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target));
@@ -1654,7 +1735,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(kDemoPointLightPvar)) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_point_light_block());
     }
+    // The level's reverb zone: a sound instance of kind 3 whose block (after
+    // every moby's) holds the reverb it asks for.
+    const int32_t reverb_pvar = int32_t(blocks.size());
+    if (sound) blocks.push_back(demo_reverb_zone_block());
     ft::set_pvar_sections(g, blocks);
+    if (sound) {
+        const float inv = 1.0f / D::kReverbZoneHalf;
+        ft::SoundInstanceSpec zone;
+        zone.o_class = 3;
+        zone.pvar_index = reverb_pvar;
+        zone.range = D::kReverbZoneHalf;
+        zone.position = D::kReverbZoneCentre;
+        zone.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
+        g.set_section("sound_instances", ft::sound_instances_section({zone}));
+    }
     g.set_section("paths", ft::paths_section(paths()));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -1870,6 +1965,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoSeaKind kind = variant.sea;
     const DemoTarget target = variant.target;
     const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
+    const bool sound = variant.sound;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -1905,7 +2001,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
-    spec.class_blocks[0] = hero_class();
+    spec.class_blocks[0] = hero_class(sound);  // his footfalls sound with the level's sounds
     spec.class_blocks[D::kWrenchClass] = wrench_class();
     for (size_t k = 0; k < D::kMobyCount; ++k) spec.class_blocks[int32_t(D::kMobyClasses[k])] = moby_class(k);
     // Classes 14 to 16 are shaped like class 13 (placed moby 2).
@@ -1915,7 +2011,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(c)] = moby_class(kBoltModel);
     }
     spec.placed_mobys.push_back({int32_t(D::kCrateClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kCrateClass)] = crate_class();
+    spec.class_blocks[int32_t(D::kCrateClass)] = sound ? with_class_sound(crate_class(), demo_crash_def()) : crate_class();
     spec.placed_mobys.push_back({int32_t(D::kGoldBoltClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kGoldBoltClass)] = moby_class(kBoltModel);
     spec.placed_mobys.push_back({int32_t(D::kLiftClass), 0, 0, 0, 0, 0, -1, -1});
@@ -1950,12 +2046,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
-    // girl: classes of the level, never placed, last.
-    spec.edit_core = [kind, frames](ft::CoreWriter& core) {
+    // girl: classes of the level, never placed; with the sound data, the
+    // level sound block (over every class), last.
+    spec.edit_core = [kind, frames, sound](ft::CoreWriter& core) {
         edit_core(core, kind);
-        if (!frames) return;
-        core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
-        core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
+        if (frames) {
+            core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
+            core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
+        }
+        if (sound) add_demo_sound_block(core);
     };
     spec.edit_gameplay = [variant](ft::GameplayWriter& g) {
         edit_gameplay(g, variant);
@@ -2007,6 +2106,7 @@ std::vector<uint8_t> demo_map_picture() {
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
     write_first_game_folder(dir, {{1, demo_spec(variant)}});
+    if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank());
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;

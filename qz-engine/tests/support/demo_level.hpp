@@ -435,6 +435,22 @@ struct DemoLevel {
     // In the same folder: the Helpdesk girl's class (one sequence of her
     // own) and her file of three more sequences, which the menus take.
     static constexpr uint16_t kHelpdeskGirlClass = 1957;
+    // The level's own sound data, in the folder written with `sound`: a bank
+    // of two sounds, each one tone on a sample of its own that ends (the
+    // crash, kCrashBlocks ADPCM blocks, and the shorter step, kStepBlocks);
+    // the crate's class holds one sound definition (its break plays the
+    // class's sound 0, the crash); every level definition from entry 0 to
+    // kStepDefs - 1 is the step, so the hero's footsteps on any ground sound
+    // it; and one reverb zone, a sound instance of kind 3 round
+    // kReverbZoneCentre (kReverbZoneHalf units each way), with reverb type
+    // kReverbZoneType, depth kReverbZoneDepth, delay and feedback.
+    static constexpr int16_t kCrashBankSound = 0, kStepBankSound = 1;
+    static constexpr size_t kCrashBlocks = 240, kStepBlocks = 24;
+    static constexpr size_t kStepDefs = 32;
+    static constexpr std::array<float, 3> kReverbZoneCentre = {58.0f, 62.0f, 21.0f};
+    static constexpr float kReverbZoneHalf = 6.0f;
+    static constexpr uint8_t kReverbZoneType = 6, kReverbZoneDelay = 40, kReverbZoneFeedback = 50;
+    static constexpr int32_t kReverbZoneDepth = 3000;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -498,6 +514,11 @@ struct DemoVariant {
     DemoMenuFrames menu_frames = DemoMenuFrames::kAbsent;
     // With the collision flag only the emitter's definition differs.
     DemoEmitterFlags emitter = DemoEmitterFlags::kOwn;
+    // The level holds its own sound data (the bank, the level and crate
+    // sound definitions and the reverb zone, see kCrashBankSound), and the
+    // hero's walk is a sequence of 64 frames whose footfalls sound; its
+    // objects and their places are the same.
+    bool sound = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
