@@ -93,6 +93,11 @@
 //   level start finds it and the lock waits on its pad for the hero.
 // - a burning wreck (DemoLevel::kWreckClass) that flies in from the east,
 //   straight into the wall block, and blows up there.
+// - only in the folder written with the level-2 lift: the lift
+//   (DemoLevel::kVazeraLiftClass) north-east of the pool, a plate that waits
+//   on the floor until the hero stands on it and then carries him up to the
+//   top of its cylinder; its routine is in the level's program and in the
+//   level-2 program beside it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -391,6 +396,23 @@ struct DemoLevel {
     // texture scale of two thirds, its surface held at kSeaHeight.
     static constexpr uint16_t kHalfBlendedLiquidClass = 1260;
     static constexpr uint8_t kHalfBlendedLiquidAlpha = 64;
+    // In the folder written with the level-2 lift: the lift (class 651, unit
+    // "U97 651" of level 2, whose routine the level's class table names and
+    // the level-2 program holds at the unit's address) north-east of the
+    // pool, a plate of kVazeraLiftPlateSide units square and
+    // kVazeraLiftPlateHeight high, solid to the moby collision. Its heights
+    // come from the level's first cylinder (third row z kVazeraLiftRowZ,
+    // centre z kVazeraLiftCentreZ): end A (kVazeraLiftEndA, on the floor)
+    // and end B (kVazeraLiftEndB). It waits at end A until the hero stands
+    // on it, then carries him up to end B at most 0.1 a tick. Walking east
+    // from kVazeraLiftWalkStart he steps onto it.
+    static constexpr uint16_t kVazeraLiftClass = 651;
+    static constexpr std::array<float, 3> kVazeraLiftSpot = {90.0f, 78.0f, 20.0f};
+    static constexpr float kVazeraLiftPlateSide = 3.0f, kVazeraLiftPlateHeight = 0.125f;
+    static constexpr float kVazeraLiftRowZ = -1.5f, kVazeraLiftCentreZ = 21.0f;
+    static constexpr float kVazeraLiftEndA = kVazeraLiftRowZ + kVazeraLiftCentreZ + 0.5f;   // 20
+    static constexpr float kVazeraLiftEndB = kVazeraLiftCentreZ - kVazeraLiftRowZ + 0.5f;   // 23
+    static constexpr std::array<float, 3> kVazeraLiftWalkStart = {87.0f, 78.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -426,8 +448,11 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid };
 // the level lacks the pulsing point light (its last placed moby), and is
 // otherwise the same, for the captures that compare the two; with the
 // half-blended liquid, the sea's moby is of that class and the folder
-// holds its reference program, and the level is otherwise the same.
+// holds its reference program, and the level is otherwise the same. With
+// `vazera_lift` the level also holds the level-2 lift (its last placed
+// moby, DemoLevel::kVazeraLiftClass), its cylinder and its routine in both
+// programs.
 void write_demo_folder(const std::filesystem::path& dir, bool point_light = true,
-                       DemoSeaKind sea = DemoSeaKind::kSea);
+                       DemoSeaKind sea = DemoSeaKind::kSea, bool vazera_lift = false);
 
 }  // namespace qz::engine::test_support
