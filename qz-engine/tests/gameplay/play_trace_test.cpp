@@ -326,5 +326,36 @@ TEST(PlayTrace, TheFirstRunningLiftAndDoor) {
     EXPECT_FALSE(play_trace_values(platform::World{}, play).door_place.has_value());
 }
 
+// The spinner's yaw is the first running spinner's (class 705), the ammo
+// pickups counted are the running ones of class 204, the restart point is
+// shown once the record is set, and a table without dynamic slots has none.
+TEST(PlayTrace, TheSpinnerPickupsRestartPointAndDynamicSlots) {
+    Play play;
+    auto moby = [](uint16_t class_id, uint8_t state, float yaw) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.rotation.z = formats::Ps2Float::from_host(yaw);
+        return m;
+    };
+    game::TickState& t = play.game.tick;
+    t.mobys.records = {moby(706, 1, 3.0f),   moby(705, game::moby_state::kDormant, 1.0f), moby(705, 1, 2.0f),
+                       moby(705, 1, 4.0f),   moby(204, 1, 0.0f), moby(205, 1, 0.0f), moby(204, 1, 0.0f),
+                       moby(204, game::moby_state::kDormant, 0.0f)};
+    t.mobys.first_dynamic = t.mobys.records.size();
+    play.game.game.restart_record.position = {formats::Ps2Float::from_host(86.0f), formats::Ps2Float::from_host(52.0f),
+                                              formats::Ps2Float::from_host(20.0f)};
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.spinner_yaw, 2.0f) << "the first running spinner";
+    EXPECT_EQ(v.ammo_pickups_running, 2u) << "the two running pickups of class 204";
+    EXPECT_FALSE(v.restart_point) << "no restart point reached";
+    EXPECT_EQ(v.dynamic_slots, 0u) << "the table ends where the dynamic slots would begin";
+    play.game.game.restart_record.set = 1;
+    t.mobys.first_dynamic = 6;
+    v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.restart_point, (std::array<float, 3>{86.0f, 52.0f, 20.0f}));
+    EXPECT_EQ(v.dynamic_slots, 2u);
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
