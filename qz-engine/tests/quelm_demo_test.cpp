@@ -2665,6 +2665,79 @@ TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
         << unmatched[0].line;
 }
 
+// The level-2 lift field of a trace line: its height, its state and whether
+// the hero stands on it (none: no such lift running).
+struct VazeraLiftTick {
+    float z = 0;
+    uint32_t state = 0;
+    int on = 0;
+};
+
+std::optional<VazeraLiftTick> vazera_lift_of(const TraceTick& t) {
+    const size_t at = t.line.find(" vlift ");
+    if (at == std::string::npos) return std::nullopt;
+    VazeraLiftTick l;
+    unsigned state = 0;
+    if (std::sscanf(t.line.c_str() + at, " vlift %f st %u on %d", &l.z, &state, &l.on) != 3) return std::nullopt;
+    l.state = state;
+    return l;
+}
+
+// In the folder with the level-2 lift, the level start finds the lift's
+// routine through the level-2 program, and the lift waits at end A, its
+// plate a small step over the floor. Walked east from
+// kVazeraLiftWalkStart the hero steps onto it; once his ground moby is the
+// lift it departs and climbs, never more than 0.1 a tick, to end B, where
+// it stops with him on it, carried up with it. Without the level-2 program
+// the lift stays in its placed state and never moves under him.
+TEST_F(QuelmDemo, TheLevelTwoLiftCarriesTheHeroFromEndAToEndB) {
+    write_demo_folder(data, {.vazera_lift = true});
+    constexpr uint64_t kFrames = 160;
+    const std::map<std::string, std::string> walk = {{"QZ_HERO_AT", at_text(D::kVazeraLiftWalkStart)},
+                                                     {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127"}};
+    const std::vector<TraceTick> ticks = trace(kFrames, walk);
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    std::vector<VazeraLiftTick> lift;
+    for (const TraceTick& t : ticks) {
+        const auto l = vazera_lift_of(t);
+        ASSERT_TRUE(l) << t.line;
+        lift.push_back(*l);
+    }
+    const auto boarded = std::find_if(lift.begin(), lift.end(), [](const VazeraLiftTick& l) { return l.on == 1; });
+    ASSERT_NE(boarded, lift.end()) << "he never stands on the lift: " << ticks.back().line;
+    const size_t b = size_t(boarded - lift.begin());
+    for (size_t k = 0; k < b; ++k) {
+        EXPECT_EQ(lift[k].z, D::kVazeraLiftEndA) << "it waits at end A: " << ticks[k].line;
+        EXPECT_EQ(lift[k].state, 1u) << "for a rider: " << ticks[k].line;
+    }
+    EXPECT_LE(ticks[b].pos[2] - D::kFloorHeight, 0.25f) << "a small step up: " << ticks[b].line;
+    EXPECT_GT(ticks[b].pos[2], D::kFloorHeight) << "onto the plate: " << ticks[b].line;
+    for (size_t k = b + 1; k < lift.size(); ++k) {
+        const float rise = lift[k].z - lift[k - 1].z;
+        EXPECT_GE(rise, 0.0f) << ticks[k].line;
+        EXPECT_LE(rise, 0.1f + 1e-5f) << "at most 0.1 a tick: " << ticks[k].line;
+        const float carried = ticks[k].pos[2] - ticks[k - 1].pos[2];
+        EXPECT_LE(carried, 0.1f + 1e-4f) << "the hero too: " << ticks[k].line;
+        EXPECT_EQ(lift[k].on, 1) << "he stays on it: " << ticks[k].line;
+    }
+    EXPECT_GT(lift.back().z, lift[b].z + 2.9f) << ticks.back().line;
+    const size_t last = lift.size() - 1;
+    for (size_t k = last - 20; k <= last; ++k) {
+        EXPECT_EQ(lift[k].z, D::kVazeraLiftEndB) << "it stops at end B: " << ticks[k].line;
+        EXPECT_EQ(ticks[k].pos[2], D::kVazeraLiftEndB + D::kVazeraLiftPlateHeight) << "he stands on it: " << ticks[k].line;
+    }
+
+    fs::remove_all(data / "levels/02");
+    const std::vector<TraceTick> unmatched = trace(kFrames, walk);
+    ASSERT_GT(unmatched.size(), kFrames - 5);
+    for (const TraceTick& t : unmatched) {
+        const auto l = vazera_lift_of(t);
+        ASSERT_TRUE(l) << t.line;
+        EXPECT_EQ(l->state, 0u) << t.line;
+        EXPECT_EQ(l->z, D::kVazeraLiftSpot[2]) << t.line;
+    }
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

@@ -63,7 +63,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -72,7 +72,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.spinner_yaw ? fmt::format("{:.4f}", finite_or_largest(*v.spinner_yaw)) : std::string("-"),
         v.shootables_running, v.ammo_pickups_running, v.pickups_collected, v.pickup_rounds,
         v.lock ? fmt::format("{} tint {:#010x} quads {}", v.lock->state, v.lock->tint, v.lock->quads) : "-",
-        trace_place(v.wreck), v.menu, v.digest);
+        trace_place(v.wreck),
+        v.vazera_lift ? fmt::format("{:.4f} st {} on {}", finite_or_largest(v.vazera_lift->height), v.vazera_lift->state,
+                                    v.vazera_lift->ridden ? 1 : 0)
+                      : std::string("-"),
+        v.menu, v.digest);
     return line;
 }
 
@@ -107,6 +111,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == 1042) ++v.shootables_running;
         if (running && m.class_id == 204) ++v.ammo_pickups_running;
         if (running && !v.wreck && m.class_id == 457) v.wreck = trace_xyz(m.position);
+        if (running && !v.vazera_lift && m.class_id == 651)
+            v.vazera_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
+                                                        hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
         if (running && !v.lock && m.class_id == 615) {
             uint32_t tint = 0;
             for (size_t i = 0; i < 4; ++i) tint |= uint32_t{m.colour[i]} << (8 * i);

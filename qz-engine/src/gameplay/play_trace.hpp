@@ -96,6 +96,15 @@ struct PlayTraceValues {
     std::optional<LockShown> lock;
     // The first running burning wreck's place (class 457; none: no wreck).
     std::optional<std::array<float, 3>> wreck;
+    // The first running level-2 lift (class 651): its height, its state and
+    // whether the hero stands on it (his ground moby is the lift); none: the
+    // level has no such lift.
+    struct RiddenLift {
+        float height = 0;
+        uint32_t state = 0;
+        bool ridden = false;
+    };
+    std::optional<RiddenLift> vazera_lift;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -21,7 +21,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 lift - door - brk 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - | menu - | dig 0x0000000000000000\n";
+        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - | menu - | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -72,7 +72,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          },
          "| worn 1/4 wrench [1.000, -2.500, 3.250] pack [0.000, 4.000, -1.000] | fade"},
         {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
-         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - | menu - | dig 0x0123456789abcdef\n"},
+         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - | menu - | dig 0x0123456789abcdef\n"},
         {"the fade level", [](PlayTraceValues& v) { v.fade = 0.35f; }, "| fade 0.35 | hud"},
         {"the HUD's items and the two meters' shown values",
          [](PlayTraceValues& v) { v.hud = PlayTraceValues::HudShown{7, 3, 1234567}; },
@@ -88,14 +88,20 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.pickups_collected = 2;
              v.pickup_rounds = 5;
          },
-         " shot 0 pick 3 got 2 +5 lock - wreck - | menu"},
+         " shot 0 pick 3 got 2 +5 lock - wreck - vlift - | menu"},
         {"the ring lock's state, tint and the HUD quads",
          [](PlayTraceValues& v) { v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300}; },
-         " +0 lock 2 tint 0x8040c040 quads 300 wreck - | menu"},
+         " +0 lock 2 tint 0x8040c040 quads 300 wreck - vlift - | menu"},
         {"the burning wreck's place", [](PlayTraceValues& v) { v.wreck = {{44.0f, 82.5f, 22.9f}}; },
-         " lock - wreck [44.000, 82.500, 22.900] | menu"},
+         " lock - wreck [44.000, 82.500, 22.900] vlift - | menu"},
+        {"the level-2 lift's height, state and rider",
+         [](PlayTraceValues& v) { v.vazera_lift = PlayTraceValues::RiddenLift{22.9f, 3, true}; },
+         " wreck - vlift 22.9000 st 3 on 1 | menu"},
+        {"the level-2 lift without a rider",
+         [](PlayTraceValues& v) { v.vazera_lift = PlayTraceValues::RiddenLift{20.0f, 1, false}; },
+         " vlift 20.0000 st 1 on 0 | menu"},
         {"the pause menu", [](PlayTraceValues& v) { v.menu = "open state 2 page 0x1b2a08"; },
-         " +0 lock - wreck - | menu open state 2 page 0x1b2a08 | dig"},
+         " +0 lock - wreck - vlift - | menu open state 2 page 0x1b2a08 | dig"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;
@@ -210,6 +216,38 @@ TEST(PlayTrace, TheFirstRunningLock) {
     EXPECT_EQ(v->quads, 7u);
 }
 
+// The level-2 lift field is the first running class-651 moby's, and "on"
+// only while the hero's ground hit names that slot: a hit of another slot,
+// or the slot's number left over from a ground that was not a moby, is not.
+TEST(PlayTrace, TheFirstRunningLevelTwoLiftAndItsRider) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).vazera_lift) << "no lift";
+    auto lift = [](uint8_t state, float z) {
+        game::MobyRecord m;
+        m.class_id = 651;
+        m.state = state;
+        m.position.z = formats::Ps2Float::from_host(z);
+        return m;
+    };
+    t.mobys.records = {lift(game::moby_state::kDormant, 5.0f), lift(3, 21.25f), lift(1, 9.0f)};
+    struct Case {
+        const char* what;
+        uint64_t kind, moby;
+        bool on;
+    };
+    for (const Case& c : {Case{"on the lift", 1, 1, true}, Case{"on another moby", 1, 2, false},
+                          Case{"on the level, slot left over", 0, 1, false}}) {
+        t.hero.ground_hit_kind = c.kind;
+        t.hero.ground_hit_moby = c.moby;
+        const auto v = play_trace_values(platform::World{}, play).vazera_lift;
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->height, 21.25f) << c.what;
+        EXPECT_EQ(v->state, 3u) << c.what;
+        EXPECT_EQ(v->ridden, c.on) << c.what;
+    }
+}
+
 // The worn items come from the attachment table: shown of all, the first
 // wrench among the hand items and the first back item that is not Zinko.
 TEST(PlayTrace, TheWornItems) {
@@ -286,6 +324,37 @@ TEST(PlayTrace, TheFirstRunningLiftAndDoor) {
     play.game.tick.mobys.records = {moby(702, 1, 1, 1), moby(770, 1, 1, 1)};
     EXPECT_FALSE(play_trace_values(platform::World{}, play).lift_height.has_value());
     EXPECT_FALSE(play_trace_values(platform::World{}, play).door_place.has_value());
+}
+
+// The spinner's yaw is the first running spinner's (class 705), the ammo
+// pickups counted are the running ones of class 204, the restart point is
+// shown once the record is set, and a table without dynamic slots has none.
+TEST(PlayTrace, TheSpinnerPickupsRestartPointAndDynamicSlots) {
+    Play play;
+    auto moby = [](uint16_t class_id, uint8_t state, float yaw) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.rotation.z = formats::Ps2Float::from_host(yaw);
+        return m;
+    };
+    game::TickState& t = play.game.tick;
+    t.mobys.records = {moby(706, 1, 3.0f),   moby(705, game::moby_state::kDormant, 1.0f), moby(705, 1, 2.0f),
+                       moby(705, 1, 4.0f),   moby(204, 1, 0.0f), moby(205, 1, 0.0f), moby(204, 1, 0.0f),
+                       moby(204, game::moby_state::kDormant, 0.0f)};
+    t.mobys.first_dynamic = t.mobys.records.size();
+    play.game.game.restart_record.position = {formats::Ps2Float::from_host(86.0f), formats::Ps2Float::from_host(52.0f),
+                                              formats::Ps2Float::from_host(20.0f)};
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.spinner_yaw, 2.0f) << "the first running spinner";
+    EXPECT_EQ(v.ammo_pickups_running, 2u) << "the two running pickups of class 204";
+    EXPECT_FALSE(v.restart_point) << "no restart point reached";
+    EXPECT_EQ(v.dynamic_slots, 0u) << "the table ends where the dynamic slots would begin";
+    play.game.game.restart_record.set = 1;
+    t.mobys.first_dynamic = 6;
+    v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.restart_point, (std::array<float, 3>{86.0f, 52.0f, 20.0f}));
+    EXPECT_EQ(v.dynamic_slots, 2u);
 }
 
 }  // namespace

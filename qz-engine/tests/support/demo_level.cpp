@@ -1073,14 +1073,82 @@ std::vector<uint32_t> demo_lock_routine() {
     return {kStackDown, 0x34020267u, 0x34032D8Au, kJrRa, kStackUp};
 }
 
-// The level-2 program: its class table names the lock's routine, its code
-// is that routine alone (the other sections are empty).
-std::vector<uint8_t> demo_lock_reference_overlay() {
+// ---- The level-2 lift -------------------------------------------------------------
+//
+// Like the lock's, the lift's routine lies at kDemoLiftRoutine here (after
+// the pool's) and at the lift unit's own address in the
+// level-2 program.
+constexpr uint32_t kDemoLiftRoutine = 0x2BD210;
+constexpr uint32_t kDemoLiftReference = 0x2DBD38;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (a0 and a1).
+std::vector<uint32_t> demo_lift_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
+}
+
+// The level-2 program: its class table names the lock's routine (and with
+// the lift, the lift's), its code is those routines alone; between them
+// lie zero words, which match no code of the level's own program.
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift) {
     std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
+    std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
+    std::vector<uint32_t> code = demo_lock_routine();
+    if (vazera_lift) {
+        table.insert(table.end(), {D::kVazeraLiftClass, kDemoLiftReference, 0});
+        code.resize((kDemoLiftReference - kDemoLockReference) / 4, 0);
+        for (uint32_t w : demo_lift_routine()) code.push_back(w);
+    }
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoLockReference, ft::word_bytes(demo_lock_routine()), 1};
+    sections[6] = {kDemoLockReference, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
+}
+
+// Its cylinder (the level's first): unturned, its third row's z
+// kVazeraLiftRowZ and its centre's z kVazeraLiftCentreZ, so its ends A
+// (row z + centre z + 0.5) and B (centre z - row z + 0.5) are the lift's
+// two heights; the inverse rows undo it.
+formats::ShapeRecord demo_lift_cylinder() {
+    formats::ShapeRecord r = game::test::cuboid_at(D::kVazeraLiftSpot[0], D::kVazeraLiftSpot[1], D::kVazeraLiftCentreZ);
+    game::test::put_shape_float(r, 0, 1.0f);
+    game::test::put_shape_float(r, 20, 1.0f);
+    game::test::put_shape_float(r, 40, D::kVazeraLiftRowZ);
+    game::test::put_shape_float(r, 60, 1.0f);
+    game::test::put_shape_float(r, 64, 1.0f);
+    game::test::put_shape_float(r, 84, 1.0f);
+    game::test::put_shape_float(r, 104, 1.0f / D::kVazeraLiftRowZ);
+    return r;
+}
+
+// Its 188-byte block: the ride record at 96 (named by word 2), the
+// cylinder at 160, start mode 0 (it waits for a rider) at 164.
+std::vector<uint8_t> demo_lift_block() {
+    std::vector<uint8_t> b(188, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, 96);
+    word(160, 0);
+    word(164, 0);
+    return b;
+}
+
+// The plate: kVazeraLiftPlateSide units square and kVazeraLiftPlateHeight
+// high, solid to the moby collision; every lift of its class carries a
+// ride record (flag 0x20), which the hero on it rides.
+std::vector<uint8_t> lift_plate_class() {
+    constexpr int16_t kHalf = int16_t(D::kVazeraLiftPlateSide * 512.0f);
+    constexpr int16_t kTop = int16_t(D::kVazeraLiftPlateHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 64, 2200};
+    c.collision = box_collision_blob({-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x20;
+    return class_of_boxes(c);
 }
 
 // Its private block (the 288 bytes the lock reads): the rings at rest, the
@@ -1274,6 +1342,16 @@ void append_wreck(std::vector<PlacedMoby>& out) {
     out.push_back(wreck);
 }
 
+// The level-2 lift, after everything else (the point light too): its
+// spawn id after the wreck's, its block the last (after the light's, when
+// the level has the light).
+constexpr int32_t kDemoLiftSpawnId = int32_t(D::kMobyCount + D::kBoltCount + 18);
+int32_t demo_lift_pvar(bool point_light) { return point_light ? kDemoPointLightPvar + 1 : kDemoPointLightPvar; }
+
+void append_vazera_lift(std::vector<PlacedMoby>& out, bool point_light) {
+    out.push_back(demo_object(D::kVazeraLiftClass, D::kVazeraLiftSpot, kDemoLiftSpawnId, demo_lift_pvar(point_light)));
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1286,7 +1364,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1313,14 +1391,18 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind) {
         size_t pool = (kDemoPoolRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_pool_routine(demo_pool_addresses())) words.at(pool++) = w;
     }
+    if (vazera_lift) {
+        size_t lift = (kDemoLiftRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_lift_routine()) words.at(lift++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
 // The class table: the strip class's handler, the manager's class, the
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
-// pool's folder the pool's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind) {
+// pool's folder the pool's, with the level-2 lift the lift's).
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1329,6 +1411,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind) {
     if (kind == DemoSeaKind::kHalfBlendedLiquid)
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
+    if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1457,21 +1540,22 @@ formats::ShapeRecord demo_water_cuboid() {
 
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
-void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind) {
+void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
+                             bool vazera_lift) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind));
-    place(6, demo_water_code(kind));
+    place(3, demo_water_class_table(kind, vazera_lift));
+    place(6, demo_water_code(kind, vazera_lift));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1568,6 +1652,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     append_lock(out);
     append_wreck(out);
     if (point_light) append_point_light(out);
+    if (vazera_lift) append_vazera_lift(out, point_light);
     return out;
 }
 
@@ -1694,9 +1779,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const DemoTarget target = variant.target;
     const DemoEmitterFlags emitter = variant.emitter;
     const bool sound = variant.sound;
+    const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1734,6 +1820,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (point_light) {
         if (blocks.size() != size_t(kDemoPointLightPvar)) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_point_light_block());
+    }
+    if (vazera_lift) {
+        if (blocks.size() != size_t(demo_lift_pvar(point_light))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_lift_block());
+        g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -1932,6 +2023,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         if (id == D::kEmitterClass) record.bytes[16] = uint8_t(4 + 6);
         // The lock's pad, class 726's blue.
         if (id == D::kLockClass) record.bytes[16] = uint8_t(4 + 8);
+        // The level-2 lift's plate, class 153's grey.
+        if (id == D::kVazeraLiftClass) record.bytes[16] = uint8_t(4 + 6);
     }
 }
 
@@ -1966,6 +2059,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoTarget target = variant.target;
     const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
     const bool sound = variant.sound;
+    const bool vazera_lift = variant.vazera_lift;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
     const auto groups = fragment_groups(faces);
@@ -2043,6 +2137,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.class_blocks[int32_t(D::kLockClass)] = lock_pad_class();
     // The wreck's class, with no model.
     spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
+    // The level-2 lift's plate.
+    if (vazera_lift) {
+        spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -2116,11 +2215,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay());  // the lock's
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(vazera_lift));  // the lock's (and the lift's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3, sea);  // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

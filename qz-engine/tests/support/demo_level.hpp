@@ -95,6 +95,11 @@
 //   straight into the wall block, and blows up there; its blast's glow
 //   takes a light slot for a second, so the floor and the wall round the
 //   blast light up and go dark again.
+// - only in the folder written with the level-2 lift: the lift
+//   (DemoLevel::kVazeraLiftClass) north-east of the pool, a plate that waits
+//   on the floor until the hero stands on it and then carries him up to the
+//   top of its cylinder; its routine is in the level's program and in the
+//   level-2 program beside it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -451,6 +456,23 @@ struct DemoLevel {
     static constexpr float kReverbZoneHalf = 6.0f;
     static constexpr uint8_t kReverbZoneType = 6, kReverbZoneDelay = 40, kReverbZoneFeedback = 50;
     static constexpr int32_t kReverbZoneDepth = 3000;
+    // In the folder written with the level-2 lift: the lift (class 651, unit
+    // "U97 651" of level 2, whose routine the level's class table names and
+    // the level-2 program holds at the unit's address) north-east of the
+    // pool, a plate of kVazeraLiftPlateSide units square and
+    // kVazeraLiftPlateHeight high, solid to the moby collision. Its heights
+    // come from the level's first cylinder (third row z kVazeraLiftRowZ,
+    // centre z kVazeraLiftCentreZ): end A (kVazeraLiftEndA, on the floor)
+    // and end B (kVazeraLiftEndB). It waits at end A until the hero stands
+    // on it, then carries him up to end B at most 0.1 a tick. Walking east
+    // from kVazeraLiftWalkStart he steps onto it.
+    static constexpr uint16_t kVazeraLiftClass = 651;
+    static constexpr std::array<float, 3> kVazeraLiftSpot = {90.0f, 78.0f, 20.0f};
+    static constexpr float kVazeraLiftPlateSide = 3.0f, kVazeraLiftPlateHeight = 0.125f;
+    static constexpr float kVazeraLiftRowZ = -1.5f, kVazeraLiftCentreZ = 21.0f;
+    static constexpr float kVazeraLiftEndA = kVazeraLiftRowZ + kVazeraLiftCentreZ + 0.5f;   // 20
+    static constexpr float kVazeraLiftEndB = kVazeraLiftCentreZ - kVazeraLiftRowZ + 0.5f;   // 23
+    static constexpr std::array<float, 3> kVazeraLiftWalkStart = {87.0f, 78.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -519,6 +541,10 @@ struct DemoVariant {
     // hero's walk is a sequence of 64 frames whose footfalls sound; its
     // objects and their places are the same.
     bool sound = false;
+    // The level also holds the level-2 lift (its last placed moby, after
+    // the point light: kVazeraLiftClass), its cylinder and its routine in
+    // both programs.
+    bool vazera_lift = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
