@@ -2215,7 +2215,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(vazera_lift));  // the lock's (and the lift's)
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift));  // the lock's (and the lift's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
