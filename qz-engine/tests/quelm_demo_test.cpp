@@ -401,12 +401,18 @@ TEST_F(QuelmDemo, ThePitGivesOneDeathAndOneReload) {
     EXPECT_EQ(kind_of(first.state), game::hero_kind::kIdle) << first.line;
 }
 
+// The whole number right after `key` in a trace line, -1 when the line has
+// no such field.
+int32_t trace_number(const TraceTick& t, std::string_view key) {
+    const size_t at = t.line.find(key);
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at + key.size(), "%d", &n);
+    return n;
+}
+
 // The bolt count of a trace line.
 int32_t bolts_of(const TraceTick& t) {
-    const size_t at = t.line.find(" bolts ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " bolts %d", &n);
-    return n;
+    return trace_number(t, " bolts ");
 }
 
 // Walking east from his start he comes within reach of the four bolts one
@@ -433,10 +439,7 @@ TEST_F(QuelmDemo, WalkingEastHePicksUpTheFourBolts) {
 
 // The standing crates of a trace line.
 int32_t crates_of(const TraceTick& t) {
-    const size_t at = t.line.find(" crates ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " crates %d", &n);
-    return n;
+    return trace_number(t, " crates ");
 }
 
 // The standing crates besides the one the crate tests break: the explosive
@@ -497,10 +500,7 @@ TEST_F(QuelmDemo, TheCrateStopsHimWalkingIntoIt) {
 
 // The standing breakables of a trace line.
 int32_t breakables_of(const TraceTick& t) {
-    const size_t at = t.line.find(" brk ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " brk %d", &n);
-    return n;
+    return trace_number(t, " brk ");
 }
 
 // Walked east from kBreakableWalkStart the hero comes up to the breakable
@@ -529,10 +529,7 @@ TEST_F(QuelmDemo, TheWrenchBreaksTheBreakable) {
 
 // The gold bolts collected, from a trace line.
 int32_t gold_of(const TraceTick& t) {
-    const size_t at = t.line.find(" gold ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " gold %d", &n);
-    return n;
+    return trace_number(t, " gold ");
 }
 
 // The gold bolt floats over the floor until the hero walks within its
@@ -2198,10 +2195,7 @@ TEST_F(QuelmDemo, TheSpinnerKeepsTurningAndTurnsBack) {
 
 // The running shootables of a trace line.
 int32_t shootables_of(const TraceTick& t) {
-    const size_t at = t.line.find(" shot ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " shot %d", &n);
-    return n;
+    return trace_number(t, " shot ");
 }
 
 // Walked east from kShootableWalkStart the hero comes up to the shootable
@@ -2229,10 +2223,7 @@ TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
 
 // A trace line's dynamic slots in use.
 int32_t dynamic_of(const TraceTick& t) {
-    const size_t at = t.line.find(" dyn ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " dyn %d/", &n);
-    return n;
+    return trace_number(t, " dyn ");
 }
 
 // The folder variant with an air-traffic target (class 704) in the
@@ -2243,10 +2234,7 @@ struct QuelmDemoAirTraffic : QuelmDemo {
 
 // The running mobys of a trace line.
 int32_t running_mobys_of(const TraceTick& t) {
-    const size_t at = t.line.find(" mobys ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " mobys %d", &n);
-    return n;
+    return trace_number(t, " mobys ");
 }
 
 // Walked east from kShootableWalkStart as to the shootable, the hero swings
@@ -2278,10 +2266,7 @@ TEST_F(QuelmDemoAirTraffic, TheWrenchStrikeBreaksUpTheTarget) {
 
 // A trace line's hero health (the "hp" field), -1 when it has none.
 int32_t health_of(const TraceTick& t) {
-    const size_t at = t.line.find("| hp ");
-    int32_t hp = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, "| hp %d", &hp);
-    return hp;
+    return trace_number(t, "| hp ");
 }
 
 // Walked east from kExplosiveCrateWalkStart the hero comes up to the
