@@ -827,18 +827,48 @@ TEST_F(QuelmDemo, WithoutItsHudHeaderOrABankTheLevelPlaysWithoutAHud) {
     }
 }
 
-// The thruster effect object placed south of the start (class 167) is set
-// up by its class routine in the level's first moby pass: idle, its own
-// model hidden and raised half a unit above its place (54, 40, 20). The
-// plant beside it (class 724) keeps its place.
-TEST_F(QuelmDemo, TheThrusterEffectObjectStartsIdleHiddenAndRaised) {
+// The ten objects placed south of the start are updated after the load pass
+// too, while the view is within their reach. The thruster effect object
+// (class 167), set up by the load pass, lives only while the hero wears the
+// thruster pack: without it the first tick removes it. The bolt placed among
+// them (class 13) hovers off its place like the bolts on his way; the health
+// pickup (class 806) rests armed, and the plant (class 724) keeps its place.
+TEST_F(QuelmDemo, ThePlacedObjectsRunAfterTheLoadPass) {
     const ProgramRun run = play(4, {{"QZ_MOBY_DUMP_AT", "0"}});
     ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("dump: tick "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("class   167 state 0x01 mode 0x0001 coll false pos (54.00, 40.00, 20.50)"), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("class   724 state 0x00 mode 0x0000 coll false pos (63.00, 44.00, 20.00)"), std::string::npos)
-        << run.out;
+    const size_t dump = run.out.find("dump: tick ");
+    ASSERT_NE(dump, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("moby load pass: 30 mobys run"), std::string::npos) << run.out;
+    struct Case {
+        const char* what;
+        const char* line;
+        bool present;
+    };
+    const Case cases[] = {
+        {"the thruster object is removed", "moby    6 class   167", false},
+        {"the bolt no longer rests where it was placed",
+         "moby    3 class    13 state 0x03 mode 0x0100 coll false pos (60.00, 44.00, 20.00)", false},
+        {"the bolt hovers", "moby    3 class    13 state 0x03 mode 0x0100", true},
+        {"the health pickup rests armed",
+         "moby    5 class   806 state 0x01 mode 0x0041 coll false pos (66.00, 44.00, 20.00)", true},
+        {"the plant keeps its place",
+         "moby    4 class   724 state 0x00 mode 0x0000 coll false pos (63.00, 44.00, 20.00)", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run.out.find(c.line, dump) != std::string::npos, c.present) << c.what << "\n" << run.out.substr(dump);
+    // The trace counts the mobys: one fewer from the first tick on. With the
+    // hero (and so the view) placed more than 64 units from the thruster
+    // object, it is not updated and stays.
+    const std::array<float, 3> far = {130.0f, 86.0f, 30.0f};
+    ASSERT_GT(std::hypot(far[0] - D::kMobyPlaces[5][0], far[1] - D::kMobyPlaces[5][1]), 64.0f + 8.0f);
+    const std::pair<const char*, std::string> counts[] = {{" mobys 33 ", ""}, {" mobys 34 ", at_text(far)}};
+    for (const auto& [count, at] : counts) {
+        const ProgramRun r = at.empty() ? run : play(4, {{"QZ_HERO_AT", at}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<TraceTick> ticks = trace_of(r.out);
+        ASSERT_GE(ticks.size(), 3u) << r.out;
+        for (const TraceTick& t : ticks) EXPECT_NE(t.line.find(count), std::string::npos) << at << ": " << t.line;
+    }
 }
 
 // The same script twice gives the same trace, line for line; the digests of
@@ -855,10 +885,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xee14013a7fcab9a6u},  {60, 0x5605e7c4ba90cc18u},  {120, 0xac1914eb0e43fee4u},
-                        {180, 0xc082c64093a585b0u},  {240, 0xcf2c576ccab80c57u},  {300, 0x6edeacd75d4e5978u},
-                        {360, 0x10b3fe491171ee7bu},  {420, 0xa2e818bf6694e4f4u},  {480, 0x18439c661da73f2du},
-                        {540, 0x0d99bdf58d2c61dbu},  {599, 0x999c911504dc5b35u}};
+    const Pin pins[] = {{0, 0xea813344cdb4de19u},  {60, 0x9b1fcafd693521e8u},  {120, 0x749ede29df657be7u},
+                        {180, 0x12209b8013b3d51fu},  {240, 0xcc187807008deb70u},  {300, 0x4bfeb8f1360be933u},
+                        {360, 0x9d457d5437a43889u},  {420, 0x561515a6d4eb8c54u},  {480, 0xfadc23fe0f9317d6u},
+                        {540, 0x4e76e9b666bfc23cu},  {599, 0x6279c35bc452d2e2u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2386,7 +2416,11 @@ TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
     write_demo_folder(data, false);
     std::string dark_out;
     const platform::PngPicture dark = shot("no-light.png", 240, &dark_out);
-    ASSERT_FALSE(high.pixels.empty() || low.pixels.empty() || dark.pixels.empty());
+    // The dim light is set against the same tick without it: the sparks of
+    // the level emitter beside it, drawn from the shared random sequence,
+    // fall differently from tick to tick.
+    const platform::PngPicture dark_low = shot("no-light-low.png", 160, nullptr);
+    ASSERT_FALSE(high.pixels.empty() || low.pixels.empty() || dark.pixels.empty() || dark_low.pixels.empty());
     for (const auto& [tick, radius] : std::vector<std::pair<uint64_t, float>>{
              {80, D::kPointLightRadiusHigh}, {160, D::kPointLightRadiusLow}, {240, D::kPointLightRadiusHigh}}) {
         const auto r = demo_light_radius(high_out, tick);
@@ -2398,10 +2432,11 @@ TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
     // The floor within two units of the point under the light.
     const Point under = {D::kPointLightSpot[0], D::kPointLightSpot[1], D::kFloorHeight};
     const PixelBox near = view.box(under, 2.0f, D::kFloorHeight, D::kFloorHeight, 0);
-    const std::array<double, 3> lit = mean_in(high, near), dim = mean_in(low, near), none = mean_in(dark, near);
+    const std::array<double, 3> lit = mean_in(high, near), dim = mean_in(low, near), none = mean_in(dark, near),
+                                none_low = mean_in(dark_low, near);
     EXPECT_GT(lit[0], none[0] + 10.0) << "red lit " << lit[0] << " none " << none[0];
     EXPECT_GT(lit[0], dim[0] + 4.0) << "red lit " << lit[0] << " dim " << dim[0];
-    EXPECT_GE(dim[0], none[0]) << "red dim " << dim[0] << " none " << none[0];
+    EXPECT_GE(dim[0], none_low[0]) << "red dim " << dim[0] << " none " << none_low[0];
     // Beyond its reach (the floor north-west of it, more than the high
     // radius away) nothing changes.
     const PixelBox far = view.box({under[0] - 8.0f, under[1] + 8.0f, D::kFloorHeight}, 1.0f, D::kFloorHeight,
@@ -2540,7 +2575,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc2445e20fe14cb47}, {1, 0xc6831a3713e2d075}, {40, 0x257be14b0ba67d0f}, {80, 0x055cf09b743e07e8}};
+        {0, 0x96a5891d94749da0}, {1, 0x2227b5e4d7e7d93c}, {40, 0x8e52b3df1bf12b0f}, {80, 0x3f91d2e27a2b3492}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2594,11 +2629,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xc2445e20fe14cb47},
-                        {60, 0xf72e29c8e3c8f560},
-                        {120, 0x68d2a4de1d5e54ab},
-                        {180, 0xb322009cd2ae1e2f},
-                        {240, 0xd79d7e3e512e37a5}};
+    const Pin pins[] = {{0, 0x96a5891d94749da0},
+                        {60, 0x5301176561fa62e4},
+                        {120, 0x73d22f542f3d754f},
+                        {180, 0xa031a242cbad4e5f},
+                        {240, 0x41cb40ca98a1b308}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -719,6 +719,8 @@ PlacedMoby demo_object(int32_t class_id, const std::array<float, 3>& position, i
     return m;
 }
 constexpr uint32_t kDemoDynamicSlots = 64;
+// How near the view the ten placed mobys south of the start are updated.
+constexpr uint8_t kPlacedMobyReach = 64;
 
 float yaw_of(size_t k) { return float(k) * 0.6f - 2.7f; }
 
@@ -1574,6 +1576,11 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
         m.colour = {0x80, 0x80, 0x80};
         m.draw_distance = kDrawDistance;
         m.spawn_id = int32_t(k + 1);
+        // In no group, and updated while the view is within 64 units of
+        // them, as a level places its objects (the view seldom leaves that
+        // reach on the demo's floor).
+        m.group = 255;
+        m.update_range = kPlacedMobyReach;
         if (k == 2) m.pvar = 0;
         if (k == 5) m.pvar = 1;
         if (k == 8) m.pvar = 2;
