@@ -155,6 +155,14 @@ std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables) {
     return out;
 }
 
+std::shared_ptr<const std::vector<game::ItemDefinition>> menu_item_definitions(
+    const formats::OverlayImage& overlay, const std::optional<formats::BootTables>& tables) {
+    if (!tables) return nullptr;
+    auto definitions = game::item_definitions_from_overlay(overlay, *tables);
+    if (!definitions) return nullptr;
+    return std::make_shared<const std::vector<game::ItemDefinition>>(std::move(*definitions));
+}
+
 std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data) {
     std::vector<std::array<uint32_t, 2>> out;
     out.reserve(data.sequences.size());
@@ -240,6 +248,7 @@ void menus_setup_system(platform::World& w) {
     if (menu && reference)
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
+    if (menu) menu->item_definitions = menu_item_definitions(*rt.overlay, tables);
     if (menu && level_has_class(level, menu_models::kHelpdeskGirlClass)) {
         std::vector<std::string> log;
         if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, helpdesk_girl_own_seqs(*level), log))

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,10 @@ std::vector<std::array<uint32_t, 2>> menu_icon_masks(const game::HudData& data);
 // The 37 (id << 16 | value) pairs of the boot tables' item records: the
 // value is the u16 at 0, the id the u16 at 6.
 std::vector<int32_t> menu_item_pairs(const formats::BootTables& tables);
+// The item definitions the menu keeps: none without the item tables, or when
+// the 2812 bytes at their address are not all in the overlay.
+std::shared_ptr<const std::vector<game::ItemDefinition>> menu_item_definitions(
+    const formats::OverlayImage& overlay, const std::optional<formats::BootTables>& tables);
 
 // "menus: quick select {} (neighbour table {}), page menu {} ({} pages, {}
 // widgets); QZ_MENU_TRACE=1 logs events".

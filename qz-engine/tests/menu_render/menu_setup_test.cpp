@@ -109,6 +109,51 @@ TEST(MenuSetup, ItemPairsTakeTheValueAtZeroAndTheIdAtSix) {
     EXPECT_EQ(static_cast<uint32_t>(pairs[36]), 0x00058000u);
 }
 
+// The item definitions the menu keeps: 37 records of 76 bytes read at the
+// boot tables' address, or none when the tables are missing or the bytes of
+// the last record are not all in the section.
+TEST(MenuSetup, TheMenuKeepsTheItemDefinitionsOnlyWhenAllTheirBytesAreRead) {
+    constexpr uint32_t kAt = 0x1B5100;
+    struct Case {
+        const char* label;
+        bool tables;
+        uint32_t section_start;
+        size_t section_size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"every byte in one section", true, kAt, 2812, true},
+        {"a section starting before them", true, kAt - 16, 2828, true},
+        {"one byte short", true, kAt, 2811, false},
+        {"starting one byte late", true, kAt + 1, 2812, false},
+        {"no item tables", false, kAt, 2812, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        formats::OverlayImage image;
+        formats::OverlaySection section;
+        section.address = c.section_start;
+        section.word = 1;
+        for (size_t k = 0; k < c.section_size; ++k) section.data.push_back(static_cast<uint8_t>(c.section_start + k));
+        image.overlay.sections.push_back(std::move(section));
+        std::optional<formats::BootTables> tables;
+        if (c.tables) {
+            tables.emplace();
+            tables->item_definition_address = kAt;
+        }
+        const auto kept = menu_item_definitions(image, tables);
+        ASSERT_EQ(kept != nullptr, c.kept);
+        if (!kept) continue;
+        ASSERT_EQ(kept->size(), 37u);
+        // Record 36's first word and its halves at +56 and +68 from their own bytes.
+        const uint32_t r36 = kAt + 36 * 76;
+        const auto byte = [](uint32_t a) { return uint32_t{static_cast<uint8_t>(a)}; };
+        EXPECT_EQ(kept->back().words[0], byte(r36) | byte(r36 + 1) << 8 | byte(r36 + 2) << 16 | byte(r36 + 3) << 24);
+        EXPECT_EQ(static_cast<uint16_t>(kept->back().half56), byte(r36 + 56) | byte(r36 + 57) << 8);
+        EXPECT_EQ(kept->back().half68, byte(r36 + 68) | byte(r36 + 69) << 8);
+    }
+}
+
 // Each icon's masks are its first frame's texture sides: the exponents'
 // shift taken modulo 32; an icon whose frame is negative or past the frame
 // table, or a frame whose texture is past the texture table, has none.

@@ -20,6 +20,7 @@
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_record.hpp"
+#include "qz-game/src/menus/quick_select_tables.hpp"
 
 namespace qz::game {
 
@@ -175,6 +176,9 @@ struct PauseMenu {
     std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
     std::vector<int32_t> help_pairs;                   // 150 packed (value, id) pairs of 0x1798D0
     std::vector<int32_t> item_pairs;                   // 37, filled by the menus' set-up
+    // The 37 item definitions read at the menus' set-up; none when the item
+    // tables or the definitions' bytes could not be read.
+    std::shared_ptr<const std::vector<ItemDefinition>> item_definitions;
     std::vector<std::array<uint32_t, 4>> level_quads;  // 19 of 0x1C23A8
     uint32_t check_word = 0;                           // 0x15F650
     std::vector<int16_t> column10;                     // 15 of 0x1B36A0
