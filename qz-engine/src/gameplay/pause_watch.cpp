@@ -21,7 +21,9 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::gameplay {
@@ -407,7 +409,17 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
 
     game::PauseMenu& menu = *run.menu;
     game::MenuGameView view = menu_game_view(play);
-    const game::PauseMenuNeighbours neighbours{saves ? *saves : run.saves, run.cheats, run.map_view};
+    std::optional<game::SavesPages> own_pages;
+    game::SavesPageStandIn no_game;
+    if (!saves) {
+        static const game::HudData kNoHudData{};
+        if (StartState* start = w.resource_bypass_change<StartState>()) own_pages.emplace(start->progress, kNoHudData);
+    }
+    game::SavesPageRoutines& pages = saves ? *saves : own_pages ? static_cast<game::SavesPageRoutines&>(*own_pages)
+                                                                : no_game;
+    const game::PauseMenuNeighbours neighbours{pages, run.cheats, run.map_view};
+    const bool card_taken =
+        saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
     if (trace && !out.sound_events.empty())
         pause_say(stdout, fmt::format("menus: frame {}: sounds [{}]\n", run.frame, fmt::join(out.sound_events, ", ")));
@@ -426,6 +438,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }
+    saves::menu_card_hand_back(menu, card_taken);
     // A freeze screen opened here runs from the next fixed step on.
     menus_take_freeze_request(w, play, run);
     run.opened_this_step = false;

@@ -4,7 +4,7 @@
 // 3 of the menu mode): the pad read from the script or the live pad, one
 // update and one draw of the game-side menu a frame, and the way back to
 // the game when the menu closes. The menu's layers are not drawn yet; the
-// saves page, the cheat codes and the map page's view are their stand-ins.
+// cheat codes and the map page's view are their stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -114,7 +114,6 @@ struct PauseRun {
     uint32_t frames_in_mode = 0;
     uint64_t frame = 0;             // runs of the watch and of the menu's frames
     bool opened_this_step = false;  // the menu starts in the next fixed step
-    game::SavesPageStandIn saves;
     game::MenuCheatCodesStandIn cheats;
     game::MenuMapViewStandIn map_view;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
@@ -214,7 +213,9 @@ void pause_watch_after_tick(platform::World& w, Play& play);
 // or the freeze screen's frame.
 void pause_menu_frame_system(platform::World& w);
 // The same frame with the menu's draw items appended to `draw` and its saves
-// pages served by `saves` (none: dropped, and the run's stand-in); with
+// pages served by `saves` (none: the saves pages over the start state, with
+// no HUD pictures or texts; dropped without a start state). The memory card
+// is the menu's for the frame (the hand-over of the save glue); with
 // `trace`, a frame whose menu pushed sounds prints "menus: frame F: sounds
 // [..]".
 void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesPageRoutines* saves,

@@ -12,8 +12,11 @@
 #include "qz-engine/src/start.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-formats/src/save/save_file.hpp"
+#include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/memcard/status.hpp"
+#include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::engine::saves {
 
@@ -121,6 +124,44 @@ uint8_t queue_save_request(game::StartState& game, uint8_t forced, int32_t targe
                    .c_str(),
                stdout);
     return answer & 1;
+}
+
+mc::SaveProgress save_progress_of(game::MapState& map, const mc::ConsoleClock& now) {
+    mc::SaveProgress progress;
+    progress.save_time = now;
+    progress.has_map_bits = 1;
+    progress.map_bits = game::map_fog_encode(map);
+    return progress;
+}
+
+uint8_t queue_save_request(gameplay::Play& play, game::StartState& game, uint8_t forced, int32_t target_level) {
+    const mc::SaveProgress progress = save_progress_of(play.game.game.map_state, mc::ps2_clock_bcd());
+    return queue_save_request(game, forced, target_level, progress);
+}
+
+bool menu_card_hand_over(game::PauseMenu& menu, game::MapState& map, const mc::ConsoleClock& now) {
+    game::SavesPagesRecord& pages = menu.saves_page.pages;
+    mc::SaveProgress progress = save_progress_of(map, now);
+    pages.frame_save_time = progress.save_time;
+    pages.level_offsets_copy = std::move(progress.level_offsets);
+    pages.level_entries_copy = std::move(progress.entries);
+    pages.map_bits = progress.map_bits;
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) return false;
+    menu.saves_page.card = std::move(*slot.state);
+    slot.state.reset();
+    const auto& saved = menu.saves_page.card.save_template;
+    if (!pages.template_copy && saved) pages.template_copy = saved->template_save;
+    return true;
+}
+
+void menu_card_hand_back(game::PauseMenu& menu, bool taken) {
+    if (!taken) return;
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.state = std::move(menu.saves_page.card);
+    menu.saves_page.card = mc::memcard_state_new();
 }
 
 std::optional<std::string> card_pump(mc::MemcardState& state, game::StartState& game) {

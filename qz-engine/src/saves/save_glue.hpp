@@ -12,8 +12,16 @@
 
 #include "platform/src/app.hpp"
 #include "qz-game/src/game_state/progress.hpp"
+#include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/memcard/requests.hpp"
 #include "qz-game/src/memcard/state_task.hpp"
+
+namespace qz::game {
+struct PauseMenu;
+}
+namespace qz::engine::gameplay {
+struct Play;
+}
 
 namespace qz::engine::saves {
 
@@ -49,10 +57,28 @@ MemcardSetupInputs memcard_setup_inputs();
 // Once per process: the state into the slot, the line on standard output.
 void memcard_setup(const fs::path& data_dir);
 
+// The progress of the level being played as a save takes it: the level
+// map's fog in its save form (all zero without a map), stamped with `now`.
+// The play state keeps no persistent entries or level offsets of its own
+// yet, so both lists are empty and the game state's entries stay as they are.
+game::memcard::SaveProgress save_progress_of(game::MapState& map, const game::memcard::ConsoleClock& now);
+
 // The automatic save of a level change (`forced` 0 from every caller so far,
 // `target_level` -1 or the level the game travels to); 1 when queued.
 uint8_t queue_save_request(game::StartState& game, uint8_t forced, int32_t target_level,
                            const game::memcard::SaveProgress& progress);
+// The same with the progress built from the level being played, at the
+// console clock's time.
+uint8_t queue_save_request(gameplay::Play& play, game::StartState& game, uint8_t forced, int32_t target_level);
+
+// The menu frame's hand-over of the card: the slot's state (when it holds
+// one) moves into the pause menu, and the saves pages get the frame's clock,
+// the level's progress with the map bits of its level map, and the save
+// template's bytes when they have none yet. True when a state was taken.
+bool menu_card_hand_over(game::PauseMenu& menu, game::MapState& map, const game::memcard::ConsoleClock& now);
+// After the menu's frame: a taken state goes back into the slot and the menu
+// keeps a card-less one.
+void menu_card_hand_back(game::PauseMenu& menu, bool taken);
 
 // One frame of the card: the task, then the status machine. The trace line
 // when the task state or the card step changed, else none.
