@@ -63,6 +63,30 @@ TEST_F(QuelmSaves, TheFirstCardCheckMakesTheSaveFolder) {
     EXPECT_FALSE(fs::exists(saves / "BASCUS-01001BRANNIK"));
 }
 
+// The open pause menu holds the card only for its own frame: with the menu
+// open from frame 20 on, the card task and status machine go on as they do
+// without it, and the first check still makes the save folder.
+TEST_F(QuelmSaves, TheOpenPauseMenuLendsTheCardBackEveryFrame) {
+    std::vector<std::vector<std::string>> runs;
+    for (const char* script : {"10-15:stick 0 -127", "10-15:stick 0 -127, 20:press start"}) {
+        const fs::path saves = dir / (std::string("card-") + std::to_string(runs.size()));
+        const ProgramRun run =
+            play(90, {{"QZ_SAVE_DIR", saves.string()}, {"QZ_SAVE_TRACE", "1"}, {"QZ_PLAY_SCRIPT", script}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_directory(saves)) << script;
+        std::vector<std::string> lines = saves_lines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.out;
+        lines.erase(lines.begin());  // the folder line names the folder
+        runs.push_back(std::move(lines));
+        if (runs.size() == 2) {
+            EXPECT_NE(run.out.find("menus: frame 20: enter mode 3"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("menu closed"), std::string::npos) << run.out;
+        }
+    }
+    ASSERT_GE(runs[0].size(), 4u);
+    EXPECT_EQ(runs[1], runs[0]);
+}
+
 TEST_F(QuelmSaves, WithoutACardNothingIsWritten) {
     for (const char* value : {"0", ""}) {
         const ProgramRun run = play(40, {{"QZ_SAVE_DIR", value}, {"QZ_SAVE_TRACE", "1"}});
