@@ -8,11 +8,16 @@
 
 #include <cmath>
 
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/game_state/save_sections.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/tests/memcard/memcard_fixture.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
+#include "qz-game/tests/support/pause_menu_fixture.hpp"
 
 namespace qz::engine::saves {
 namespace {
@@ -253,6 +258,58 @@ TEST(SaveFog, TheAutomaticSaveCommitsTheFogAndWritesItInPlace) {
     EXPECT_EQ(mc::load_save_section(loaded, 1, 3, queued->level_section_bytes), 0);
     expect_same_fog(play.game.game.map_state, loaded.levels[3].area_3002, 1, "in place");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "saves: memcard_Save(0, -1): queued\n");
+}
+
+// The whole way in the menu's frames: the level's pause menu with a save
+// page's slot list on its main page, opened over the game; Cross in a
+// frame of the open menu saves the game into slot 0 with the fog the hero
+// left, through the card the slot lends the menu.
+TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
+    SlotKept guard;
+    using game::testing::PauseGraph;
+    platform::World w;
+    gameplay::Play play;
+    play.game.game.map_state = shaped_map(3, FogShape::OneDisc);
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu = *game::pause_menu_new(game::testing::pause_fixture_image());
+    game::PauseMenu& menu = *play.pause->menu;
+    game::WidgetEntry e;
+    e.kind = 10;
+    e.address = kFogList;
+    e.on_update = game::kSavePageStep;
+    e.on_draw = game::kSlotListDraw;
+    e.payload[game::kPayloadRect + 2] = 300;
+    e.payload[game::kPayloadRect + 3] = 400;
+    menu.widget_map[kFogList] = e;
+    menu.page_map.at(PauseGraph::kMainPage).slots[5] = kFogList;
+    play.game.game.flow_requests = {{9, 0, 0}};  // the level flow opens the pause menu
+    testing::internal::CaptureStdout();
+    gameplay::pause_watch_after_tick(w, play);
+    ASSERT_EQ(play.pause->mode, 3);
+    std::shared_ptr<gameplay::PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    StartState start;
+    start.progress = mc::test::card_game_with_progress(4);
+    w.insert_resource(std::move(start));
+    SlotKept::put(ready_card());
+    for (int frame = 0; frame < 40; ++frame) {
+        run->menu->page_map.at(PauseGraph::kMainPage).focus = kFogList;
+        w.insert_resource(frame == 20 ? game::pad_frame_press(game::PadFrame{}, game::kPadCross) : game::PadFrame{});
+        gameplay::pause_menu_frame_system(w);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run->mode, 3) << "the menu stays open";
+    const std::optional<mc::MemcardState> card = SlotKept::take();
+    ASSERT_TRUE(card) << "back in the slot after the frame";
+    ASSERT_EQ(card->task_request, mc::kRequestWholeSave);
+    EXPECT_EQ(card->slot, 0);
+    game::StartState loaded = mc::test::card_game_state();
+    const auto& bytes = card->whole_save_bytes;
+    ASSERT_TRUE(game::restore_save(loaded, formats::Bytes(bytes.data(), bytes.size())).ok());
+    const gameplay::Play& after = *w.resource<gameplay::Play>();
+    expect_same_fog(after.game.game.map_state, loaded.levels[3].area_3002, 1, "saved from the menu");
+    EXPECT_EQ(w.resource<StartState>()->progress.levels[3].area_3002, loaded.levels[3].area_3002);
+    EXPECT_EQ(loaded.bolts, w.resource<StartState>()->progress.bolts);
 }
 
 }  // namespace
