@@ -359,6 +359,11 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
                                       "video mode switch on NTSC)\n",
                                       run.frame, r.fade_present != 0 ? fmt::format("{}", r.fade_value) : "none",
                                       r.video_present != 0 ? fmt::format("{}", r.video_mode) : "none"));
+    // The save prompt's yes: the automatic save of the level being played.
+    if (r.queue_save != 0) {
+        if (StartState* start = w.resource_bypass_change<StartState>())
+            saves::queue_save_request(play, start->progress, 0, -1);
+    }
     if (r.closed != 0) {
         set_menu_mode(w, play, run, menu_mode_from_int(r.result));
         pause_say(stdout, fmt::format("menus: frame {}: the dialog closed: mode {}\n", run.frame, r.result));

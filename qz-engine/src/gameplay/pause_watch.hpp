@@ -160,7 +160,8 @@ void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
 
 // One frame of the open freeze screen with the frame's new presses: its step
 // on a card state with no card (the card slot is not kept yet), the quit
-// and 60 Hz lines of its effects, and on its close the mode it names ("menus:
+// and 60 Hz lines of its effects, the save prompt's automatic save (with a
+// start state), and on its close the mode it names ("menus:
 // frame F: the dialog closed: mode R"); the screen again otherwise. Without
 // a screen the game runs again.
 void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed);

@@ -312,5 +312,60 @@ TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
     EXPECT_EQ(loaded.bolts, w.resource<StartState>()->progress.bolts);
 }
 
+// The save prompt over the game (freeze kind 5) on level 1: its yes, once
+// the prompt has stood 121 frames, saves the level in place into the bound
+// slot with the fog the hero left; on another level the yes only closes it.
+TEST(SaveFog, TheSavePromptsYesSavesTheLevelInPlaceWithItsFog) {
+    for (const uint32_t level : {1u, 2u}) {
+        SlotKept guard;
+        platform::World w;
+        gameplay::Play play;
+        play.level = level;
+        play.game.game.map_state = shaped_map(level, FogShape::OneDisc);
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        testing::internal::CaptureStdout();
+        gameplay::mode_freeze_init(w, play, *play.pause, game::freeze_kind::kTimedNotice, 0);
+        std::shared_ptr<gameplay::PauseRun> run = play.pause;
+        w.insert_resource(std::move(play));
+        StartState start;
+        start.progress = mc::test::card_game_with_progress(6);
+        start.progress.current_level = static_cast<int32_t>(level);
+        const game::StartState before = start.progress;
+        w.insert_resource(std::move(start));
+        mc::MemcardState card = ready_card();
+        card.slot = 1;
+        card.autosave_arg = 0;
+        card.bound = 1;
+        SlotKept::put(card);
+        for (int frame = 0; frame < 130; ++frame) {
+            // Cross once too early, then once when the prompt takes it.
+            const bool cross = frame == 60 || frame == 125;
+            w.insert_resource(cross ? game::pad_frame_press(game::PadFrame{}, game::kPadCross) : game::PadFrame{});
+            gameplay::pause_menu_frame_system(w);
+            if (frame == 60) {
+                ASSERT_EQ(run->mode, 4) << "too early: the prompt stays";
+            }
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(run->mode, 0) << level;
+        const std::optional<mc::MemcardState> queued = SlotKept::take();
+        ASSERT_TRUE(queued);
+        const game::StartState& now = w.resource<StartState>()->progress;
+        if (level != 1) {
+            EXPECT_EQ(queued->task_request, -1);
+            EXPECT_EQ(now.levels[level].area_3002, before.levels[level].area_3002);
+            EXPECT_EQ(out.find("saves: memcard_Save"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_NE(out.find("saves: memcard_Save(0, -1): queued\n"), std::string::npos) << out;
+        ASSERT_EQ(queued->task_request, mc::kRequestSaveInPlace);
+        game::StartState loaded = mc::test::card_game_state();
+        EXPECT_EQ(mc::load_save_section(loaded, 1, level, queued->level_section_bytes), 0);
+        const game::MapState& map = w.resource<gameplay::Play>()->game.game.map_state;
+        expect_same_fog(map, loaded.levels[level].area_3002, 1, "the prompt's save");
+        EXPECT_EQ(now.levels[level].area_3002, loaded.levels[level].area_3002);
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::saves
