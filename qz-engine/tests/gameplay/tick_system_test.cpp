@@ -1001,6 +1001,18 @@ TEST(PauseWatch, TheGamesFreezeRequestOpensFreezeKindZero) {
     }
 }
 
+// Without a play state, or a level without a pause run (no menus), the
+// menu frame does nothing: no menu step is counted and no mode appears.
+TEST(PauseWatch, WithoutAPauseRunTheMenuFrameDoesNothing) {
+    World w;
+    pause_menu_frame_system(w);
+    EXPECT_EQ(w.resource<MenuMode>(), nullptr);
+    w.insert_resource(Play{});
+    pause_menu_frame_system(w);
+    EXPECT_EQ(w.resource<Play>()->menu_step, 0);
+    EXPECT_EQ(w.resource<MenuMode>(), nullptr);
+}
+
 // The save prompt's check: 2 without a card, 1 only when every condition
 // holds (tick 31 and 8 runs in the mode are enough), 0 otherwise.
 TEST(PauseWatch, TheSavePromptCheck) {
