@@ -28,14 +28,14 @@ constexpr uint32_t kFogPage = 0x1B7000, kFogList = 0x1B7100;
 constexpr mc::ConsoleClock kFogClock = {0, 0x45, 0x30, 0x12, 0, 0x17, 0x08, 0x26};
 
 // The slot of the process as the test found it, put back at the end.
-struct SlotKept {
+struct FogSlotKept {
     std::optional<mc::MemcardState> kept;
-    SlotKept() {
+    FogSlotKept() {
         std::lock_guard lock(memcard_slot().mutex);
         kept = std::move(memcard_slot().state);
         memcard_slot().state.reset();
     }
-    ~SlotKept() {
+    ~FogSlotKept() {
         std::lock_guard lock(memcard_slot().mutex);
         memcard_slot().state = std::move(kept);
     }
@@ -77,7 +77,7 @@ struct FogCase {
 };
 
 // The level's map as the hero left it.
-game::MapState shaped_map(uint32_t level, FogShape shape) {
+game::MapState fog_shaped_map(uint32_t level, FogShape shape) {
     if (shape == FogShape::NoMap) return game::map_load(fog_tables(level), level, 0, std::nullopt, {});
     game::MapState m = game::map_load(fog_tables(level), level, 0, fog_map_file(), {});
     for (uint32_t y = 0; y < game::kMapSide; ++y)
@@ -99,7 +99,7 @@ game::MapState shaped_map(uint32_t level, FogShape shape) {
 
 // The fog of a level started again from `saved`, against the fog it was
 // saved with; the block form's first two blocks carry its marker.
-void expect_same_fog(const game::MapState& left, std::span<const uint8_t> saved, int form, const char* name) {
+void fog_expect_same(const game::MapState& left, std::span<const uint8_t> saved, int form, const char* name) {
     const game::MapState again = game::map_load(fog_tables(left.level), left.level, 0, left.map_file, saved);
     size_t differ = 0;
     for (uint32_t y = 0; y < game::kMapSide; ++y)
@@ -112,7 +112,7 @@ void expect_same_fog(const game::MapState& left, std::span<const uint8_t> saved,
 
 // A pause menu on a page whose slot list is the save page's, its card
 // ready and idle with every slot empty.
-game::PauseMenu save_page_menu() {
+game::PauseMenu fog_save_page_menu() {
     game::PauseMenu menu;
     game::PageEntry page;
     page.focus = kFogList;
@@ -126,7 +126,7 @@ game::PauseMenu save_page_menu() {
     return menu;
 }
 
-mc::MemcardState ready_card() {
+mc::MemcardState fog_ready_card() {
     mc::MemcardState c = mc::memcard_state_new();
     c.card_step = 1;
     c.task_state = 2;
@@ -144,13 +144,13 @@ TEST(SaveFog, TheSavePagesWholeSaveKeepsTheLevelsFogAndNothingElseMoves) {
         {"no map: all zero", FogShape::NoMap, 0},
     };
     for (const FogCase& c : cases) {
-        SlotKept guard;
+        FogSlotKept guard;
         const game::StartState before = mc::test::card_game_with_progress(9);
         const uint32_t level = static_cast<uint32_t>(before.current_level);
         game::StartState game = before;
-        game::MapState map = shaped_map(level, c.shape);
-        SlotKept::put(ready_card());
-        game::PauseMenu menu = save_page_menu();
+        game::MapState map = fog_shaped_map(level, c.shape);
+        FogSlotKept::put(fog_ready_card());
+        game::PauseMenu menu = fog_save_page_menu();
         game::SavesHubResult out;
         const bool taken = menu_card_hand_over(menu, map, kFogClock);
         ASSERT_TRUE(taken) << c.name;
@@ -158,7 +158,7 @@ TEST(SaveFog, TheSavePagesWholeSaveKeepsTheLevelsFogAndNothingElseMoves) {
         game::save_page_step(menu, kFogList, {0, game::kPadCross, 0}, game, out);
         game::save_page_step(menu, kFogList, {}, game, out);
         menu_card_hand_back(menu, taken);
-        const std::optional<mc::MemcardState> card = SlotKept::take();
+        const std::optional<mc::MemcardState> card = FogSlotKept::take();
         ASSERT_TRUE(card) << c.name;
         ASSERT_EQ(card->task_request, mc::kRequestWholeSave) << c.name;
         ASSERT_FALSE(card->whole_save_bytes.empty()) << c.name;
@@ -172,7 +172,7 @@ TEST(SaveFog, TheSavePagesWholeSaveKeepsTheLevelsFogAndNothingElseMoves) {
         if (c.form == 0) {
             EXPECT_EQ(saved, (std::array<uint8_t, 2048>{})) << c.name;
         } else {
-            expect_same_fog(map, saved, c.form, c.name);
+            fog_expect_same(map, saved, c.form, c.name);
         }
         // The rest of the save is the game's, stamped with the frame's clock.
         EXPECT_EQ(loaded.misc_bytes_4, kFogClock) << c.name;
@@ -189,22 +189,22 @@ TEST(SaveFog, TheSavePagesWholeSaveKeepsTheLevelsFogAndNothingElseMoves) {
 }
 
 TEST(SaveFog, TheHandOverLendsTheCardForOneFrameAndCopiesTheTemplateOnce) {
-    SlotKept guard;
-    game::MapState map = shaped_map(3, FogShape::OneDisc);
+    FogSlotKept guard;
+    game::MapState map = fog_shaped_map(3, FogShape::OneDisc);
     const auto bits = game::map_fog_encode(map);
-    game::PauseMenu menu = save_page_menu();
+    game::PauseMenu menu = fog_save_page_menu();
     // No state in the slot: the pages still get the frame's clock and bits.
     EXPECT_FALSE(menu_card_hand_over(menu, map, kFogClock));
     EXPECT_EQ(menu.saves_page.pages.frame_save_time, kFogClock);
     EXPECT_EQ(menu.saves_page.pages.map_bits, bits);
     EXPECT_FALSE(menu.saves_page.pages.template_copy);
     menu_card_hand_back(menu, false);
-    EXPECT_FALSE(SlotKept::take()) << "nothing put into an empty slot";
+    EXPECT_FALSE(FogSlotKept::take()) << "nothing put into an empty slot";
 
-    mc::MemcardState card = ready_card();
+    mc::MemcardState card = fog_ready_card();
     card.slot = 2;
     card.save_template = formats::SaveTemplate{{}, {}, {1, 2, 3}};
-    SlotKept::put(card);
+    FogSlotKept::put(card);
     ASSERT_TRUE(menu_card_hand_over(menu, map, kFogClock));
     EXPECT_EQ(menu.saves_page.card.slot, 2);
     EXPECT_EQ(menu.saves_page.pages.template_copy, (std::vector<uint8_t>{1, 2, 3}));
@@ -215,23 +215,23 @@ TEST(SaveFog, TheHandOverLendsTheCardForOneFrameAndCopiesTheTemplateOnce) {
     menu.saves_page.card.slot = 4;
     menu_card_hand_back(menu, true);
     EXPECT_EQ(menu.saves_page.card.slot, mc::memcard_state_new().slot) << "a card-less state left in the menu";
-    std::optional<mc::MemcardState> back = SlotKept::take();
+    std::optional<mc::MemcardState> back = FogSlotKept::take();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->slot, 4) << "the menu's changes go back into the slot";
     // A template copy the pages hold is kept.
     back->save_template = formats::SaveTemplate{{}, {}, {9}};
-    SlotKept::put(std::move(back));
+    FogSlotKept::put(std::move(back));
     ASSERT_TRUE(menu_card_hand_over(menu, map, kFogClock));
     EXPECT_EQ(menu.saves_page.pages.template_copy, (std::vector<uint8_t>{1, 2, 3}));
     menu_card_hand_back(menu, true);
 }
 
 TEST(SaveFog, TheAutomaticSaveCommitsTheFogAndWritesItInPlace) {
-    SlotKept guard;
+    FogSlotKept guard;
     testing::internal::CaptureStdout();
     // Without a card the fog goes into the level's entry all the same.
     gameplay::Play play;
-    play.game.game.map_state = shaped_map(3, FogShape::OneDisc);
+    play.game.game.map_state = fog_shaped_map(3, FogShape::OneDisc);
     const auto bits = game::map_fog_encode(play.game.game.map_state);
     game::StartState game = mc::test::card_game_with_progress(2);
     const game::StartState before = game;
@@ -244,19 +244,19 @@ TEST(SaveFog, TheAutomaticSaveCommitsTheFogAndWritesItInPlace) {
         }
     }
     // A bound slot: the level's section is rewritten in place with it.
-    mc::MemcardState card = ready_card();
+    mc::MemcardState card = fog_ready_card();
     card.slot = 1;
     card.autosave_arg = 0;
     card.bound = 1;
-    SlotKept::put(card);
-    play.game.game.map_state = shaped_map(3, FogShape::AllUncovered);
+    FogSlotKept::put(card);
+    play.game.game.map_state = fog_shaped_map(3, FogShape::AllUncovered);
     EXPECT_EQ(queue_save_request(play, game, 0, -1), 1);
-    const std::optional<mc::MemcardState> queued = SlotKept::take();
+    const std::optional<mc::MemcardState> queued = FogSlotKept::take();
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->task_request, mc::kRequestSaveInPlace);
     game::StartState loaded = mc::test::card_game_state();
     EXPECT_EQ(mc::load_save_section(loaded, 1, 3, queued->level_section_bytes), 0);
-    expect_same_fog(play.game.game.map_state, loaded.levels[3].area_3002, 1, "in place");
+    fog_expect_same(play.game.game.map_state, loaded.levels[3].area_3002, 1, "in place");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "saves: memcard_Save(0, -1): queued\n");
 }
 
@@ -265,11 +265,11 @@ TEST(SaveFog, TheAutomaticSaveCommitsTheFogAndWritesItInPlace) {
 // frame of the open menu saves the game into slot 0 with the fog the hero
 // left, through the card the slot lends the menu.
 TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
-    SlotKept guard;
+    FogSlotKept guard;
     using game::testing::PauseGraph;
     platform::World w;
     gameplay::Play play;
-    play.game.game.map_state = shaped_map(3, FogShape::OneDisc);
+    play.game.game.map_state = fog_shaped_map(3, FogShape::OneDisc);
     play.pause = std::make_shared<gameplay::PauseRun>();
     play.pause->menu = *game::pause_menu_new(game::testing::pause_fixture_image());
     game::PauseMenu& menu = *play.pause->menu;
@@ -291,7 +291,7 @@ TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
     StartState start;
     start.progress = mc::test::card_game_with_progress(4);
     w.insert_resource(std::move(start));
-    SlotKept::put(ready_card());
+    FogSlotKept::put(fog_ready_card());
     for (int frame = 0; frame < 40; ++frame) {
         run->menu->page_map.at(PauseGraph::kMainPage).focus = kFogList;
         w.insert_resource(frame == 20 ? game::pad_frame_press(game::PadFrame{}, game::kPadCross) : game::PadFrame{});
@@ -299,7 +299,7 @@ TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(run->mode, 3) << "the menu stays open";
-    const std::optional<mc::MemcardState> card = SlotKept::take();
+    const std::optional<mc::MemcardState> card = FogSlotKept::take();
     ASSERT_TRUE(card) << "back in the slot after the frame";
     ASSERT_EQ(card->task_request, mc::kRequestWholeSave);
     EXPECT_EQ(card->slot, 0);
@@ -307,7 +307,7 @@ TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
     const auto& bytes = card->whole_save_bytes;
     ASSERT_TRUE(game::restore_save(loaded, formats::Bytes(bytes.data(), bytes.size())).ok());
     const gameplay::Play& after = *w.resource<gameplay::Play>();
-    expect_same_fog(after.game.game.map_state, loaded.levels[3].area_3002, 1, "saved from the menu");
+    fog_expect_same(after.game.game.map_state, loaded.levels[3].area_3002, 1, "saved from the menu");
     EXPECT_EQ(w.resource<StartState>()->progress.levels[3].area_3002, loaded.levels[3].area_3002);
     EXPECT_EQ(loaded.bolts, w.resource<StartState>()->progress.bolts);
 }
@@ -317,11 +317,11 @@ TEST(SaveFog, TheOpenPauseMenusSavePageWritesTheFogItFoundInPlay) {
 // slot with the fog the hero left; on another level the yes only closes it.
 TEST(SaveFog, TheSavePromptsYesSavesTheLevelInPlaceWithItsFog) {
     for (const uint32_t level : {1u, 2u}) {
-        SlotKept guard;
+        FogSlotKept guard;
         platform::World w;
         gameplay::Play play;
         play.level = level;
-        play.game.game.map_state = shaped_map(level, FogShape::OneDisc);
+        play.game.game.map_state = fog_shaped_map(level, FogShape::OneDisc);
         play.pause = std::make_shared<gameplay::PauseRun>();
         testing::internal::CaptureStdout();
         gameplay::mode_freeze_init(w, play, *play.pause, game::freeze_kind::kTimedNotice, 0);
@@ -332,11 +332,11 @@ TEST(SaveFog, TheSavePromptsYesSavesTheLevelInPlaceWithItsFog) {
         start.progress.current_level = static_cast<int32_t>(level);
         const game::StartState before = start.progress;
         w.insert_resource(std::move(start));
-        mc::MemcardState card = ready_card();
+        mc::MemcardState card = fog_ready_card();
         card.slot = 1;
         card.autosave_arg = 0;
         card.bound = 1;
-        SlotKept::put(card);
+        FogSlotKept::put(card);
         for (int frame = 0; frame < 130; ++frame) {
             // Cross once too early, then once when the prompt takes it.
             const bool cross = frame == 60 || frame == 125;
@@ -348,7 +348,7 @@ TEST(SaveFog, TheSavePromptsYesSavesTheLevelInPlaceWithItsFog) {
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(run->mode, 0) << level;
-        const std::optional<mc::MemcardState> queued = SlotKept::take();
+        const std::optional<mc::MemcardState> queued = FogSlotKept::take();
         ASSERT_TRUE(queued);
         const game::StartState& now = w.resource<StartState>()->progress;
         if (level != 1) {
@@ -362,7 +362,7 @@ TEST(SaveFog, TheSavePromptsYesSavesTheLevelInPlaceWithItsFog) {
         game::StartState loaded = mc::test::card_game_state();
         EXPECT_EQ(mc::load_save_section(loaded, 1, level, queued->level_section_bytes), 0);
         const game::MapState& map = w.resource<gameplay::Play>()->game.game.map_state;
-        expect_same_fog(map, loaded.levels[level].area_3002, 1, "the prompt's save");
+        fog_expect_same(map, loaded.levels[level].area_3002, 1, "the prompt's save");
         EXPECT_EQ(now.levels[level].area_3002, loaded.levels[level].area_3002);
     }
 }
