@@ -2758,6 +2758,59 @@ TEST_F(QuelmDemo, TheLevelTwoLiftCarriesTheHeroFromEndAToEndB) {
     }
 }
 
+// In the folder with the helmet, the level start finds the helmet's unit by
+// its class. Standing away from it the hero leaves it running over its
+// spot, raised by a unit. Walked east from kHelmetWalkStart he comes within
+// its reach: from then on one moby fewer runs (it hides, hands the item
+// over and is removed) and the dump no longer lists it.
+TEST_F(QuelmDemo, TheHeroWalksIntoTheHelmetAndCollectsIt) {
+    write_demo_folder(data, {.helmet = true});
+    const std::string helmet = fmt::format("class {:5} ", D::kHelmetClass);
+    const std::string raised = fmt::format("pos ({:.2f}, {:.2f}, {:.2f})", D::kHelmetSpot[0], D::kHelmetSpot[1],
+                                           D::kHelmetSpot[2] + 1.0f);
+    const ProgramRun idle = play(6, {{"QZ_MOBY_DUMP_AT", "4"}, {"QZ_MOBY_DUMP_RADIUS", "100"}});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    const size_t dump = idle.out.find("dump: tick ");
+    ASSERT_NE(dump, std::string::npos) << idle.out;
+    const size_t line = idle.out.find(helmet, dump);
+    ASSERT_NE(line, std::string::npos) << idle.out.substr(dump);
+    const std::string row = idle.out.substr(line, idle.out.find('\n', line) - line);
+    EXPECT_NE(row.find("state 0x01"), std::string::npos) << "waiting: " << row;
+    EXPECT_NE(row.find(raised), std::string::npos) << "a unit over its spot: " << row;
+    const std::vector<TraceTick> far = trace_of(idle.out);
+    ASSERT_GE(far.size(), 4u) << idle.out;
+    const int32_t running = running_mobys_of(far.back());
+
+    constexpr uint64_t kFrames = 120;
+    const ProgramRun walk = play(kFrames, {{"QZ_HERO_AT", at_text(D::kHelmetWalkStart)},
+                                           {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127"},
+                                           {"QZ_MOBY_DUMP_AT", std::to_string(kFrames - 2)},
+                                           {"QZ_MOBY_DUMP_RADIUS", "100"}});
+    ASSERT_EQ(walk.status, 0) << walk.err;
+    const std::vector<TraceTick> ticks = trace_of(walk.out);
+    ASSERT_GT(ticks.size(), kFrames - 5) << walk.out;
+    const auto gone = std::find_if(ticks.begin(), ticks.end(),
+                                   [&](const TraceTick& t) { return running_mobys_of(t) == running - 1; });
+    ASSERT_NE(gone, ticks.end()) << "never collected: " << ticks.back().line;
+    const size_t g = size_t(gone - ticks.begin());
+    ASSERT_GE(g, 3u);
+    for (size_t k = 0; k < g; ++k) EXPECT_EQ(running_mobys_of(ticks[k]), running) << ticks[k].line;
+    for (size_t k = g; k < ticks.size(); ++k) EXPECT_EQ(running_mobys_of(ticks[k]), running - 1) << ticks[k].line;
+    // It goes within three ticks of his coming within three units (it
+    // hides, hands the item over, then is removed).
+    const auto reach = [](const TraceTick& t) {
+        return std::hypot(t.pos[0] - D::kHelmetSpot[0], t.pos[1] - D::kHelmetSpot[1]);
+    };
+    const auto near = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return reach(t) < 3.0f; });
+    ASSERT_NE(near, ticks.end());
+    const size_t r = size_t(near - ticks.begin());
+    EXPECT_GE(g, r + 1) << ticks[r].line << "\n" << ticks[g].line;
+    EXPECT_LE(g, r + 3) << ticks[r].line << "\n" << ticks[g].line;
+    const size_t last = walk.out.find("dump: tick ");
+    ASSERT_NE(last, std::string::npos) << walk.out;
+    EXPECT_EQ(walk.out.find(helmet, last), std::string::npos) << walk.out.substr(last);
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

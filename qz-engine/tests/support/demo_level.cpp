@@ -1354,6 +1354,42 @@ void append_vazera_lift(std::vector<PlacedMoby>& out, bool point_light) {
     out.push_back(demo_object(D::kVazeraLiftClass, D::kVazeraLiftSpot, kDemoLiftSpawnId, demo_lift_pvar(point_light)));
 }
 
+// The helmet, after the lift: its spawn id after the lift's, its block the
+// last (after the lift's, when the level has the lift).
+constexpr int32_t kDemoHelmetSpawnId = kDemoLiftSpawnId + 1;
+int32_t demo_helmet_pvar(bool point_light, bool vazera_lift) {
+    return demo_lift_pvar(point_light) + (vazera_lift ? 1 : 0);
+}
+
+void append_helmet(std::vector<PlacedMoby>& out, bool point_light, bool vazera_lift) {
+    out.push_back(demo_object(D::kHelmetClass, D::kHelmetSpot, kDemoHelmetSpawnId,
+                              demo_helmet_pvar(point_light, vazera_lift)));
+}
+
+// Its 80-byte block: no scene (word 0 -1), no linked moby (word 4 -1), the
+// pulse record at 16 for the helmet to fill.
+std::vector<uint8_t> demo_helmet_block() {
+    std::vector<uint8_t> b(80, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data(), &none, 4);
+    std::memcpy(b.data() + 4, &none, 4);
+    return b;
+}
+
+// The helmet's model: a box kHelmetSide units across, not solid.
+std::vector<uint8_t> helmet_class() {
+    constexpr int16_t kHalf = int16_t(D::kHelmetSide * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-kHalf, -kHalf, 0}, {kHalf, kHalf, int16_t(2 * kHalf)}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 512};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1557,7 +1593,8 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
+                                     bool helmet) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1660,6 +1697,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     append_wreck(out);
     if (point_light) append_point_light(out);
     if (vazera_lift) append_vazera_lift(out, point_light);
+    if (helmet) append_helmet(out, point_light, vazera_lift);
     return out;
 }
 
@@ -1789,7 +1827,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift));
+    const bool helmet = variant.helmet;
+    std::vector<uint8_t> instances =
+        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1832,6 +1872,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_lift_pvar(point_light))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_lift_block());
         g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
+    }
+    if (helmet) {
+        if (blocks.size() != size_t(demo_helmet_pvar(point_light, vazera_lift)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_helmet_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2148,6 +2193,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (vazera_lift) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
+    }
+    // The helmet's box.
+    if (variant.helmet) {
+        spec.placed_mobys.push_back({int32_t(D::kHelmetClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kHelmetClass)] = helmet_class();
     }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;

@@ -473,6 +473,17 @@ struct DemoLevel {
     static constexpr float kVazeraLiftEndA = kVazeraLiftRowZ + kVazeraLiftCentreZ + 0.5f;   // 20
     static constexpr float kVazeraLiftEndB = kVazeraLiftCentreZ - kVazeraLiftRowZ + 0.5f;   // 23
     static constexpr std::array<float, 3> kVazeraLiftWalkStart = {87.0f, 78.0f, 20.0f};
+    // In the folder written with the helmet: the helmet (class 1290, unit
+    // "U321 1290" of this level, found by its class) east of the step, a
+    // small box of kHelmetSide units that turns over its spot, raised by a
+    // unit once it runs, glowing, with no scene and no linked moby. Walking
+    // east from kHelmetWalkStart the hero comes within its reach and
+    // collects it: it hides, hands over item kHelmetItem and is removed.
+    static constexpr uint16_t kHelmetClass = 1290;
+    static constexpr std::array<float, 3> kHelmetSpot = {82.0f, 52.0f, 20.0f};
+    static constexpr float kHelmetSide = 0.5f;
+    static constexpr uint32_t kHelmetItem = 7;
+    static constexpr std::array<float, 3> kHelmetWalkStart = {76.0f, 52.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -545,6 +556,9 @@ struct DemoVariant {
     // the point light: kVazeraLiftClass), its cylinder and its routine in
     // both programs.
     bool vazera_lift = false;
+    // The level also holds the helmet (placed after everything else, the
+    // lift too: kHelmetClass).
+    bool helmet = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
