@@ -2811,6 +2811,53 @@ TEST_F(QuelmDemo, TheHeroWalksIntoTheHelmetAndCollectsIt) {
     EXPECT_EQ(walk.out.find(helmet, last), std::string::npos) << walk.out.substr(last);
 }
 
+// The height of the dump's line of the first moby of `cls` (none: not listed).
+std::optional<float> dumped_height(const std::string& out, uint16_t cls) {
+    const size_t dump = out.find("dump: tick ");
+    if (dump == std::string::npos) return std::nullopt;
+    const size_t line = out.find(fmt::format("class {:5} ", cls), dump);
+    if (line == std::string::npos) return std::nullopt;
+    const size_t pos = out.find(" pos (", line);
+    float x = 0, y = 0, z = 0;
+    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, " pos (%f, %f, %f)", &x, &y, &z) != 3)
+        return std::nullopt;
+    return z;
+}
+
+// In the folder with the drip, the level start finds the drip's unit by its
+// class. It falls from rest under its gravity (z - g t (t + 1) / 2 after t
+// ticks), lands on the pool's water, and sinks slowly from there until it
+// meets the pool's floor and is removed, long before its lifetime would end
+// it.
+TEST_F(QuelmDemo, TheDripFallsOntoThePoolSinksAndIsGoneAtItsFloor) {
+    write_demo_folder(data, {.drip = true});
+    const auto fallen = [](uint64_t t) { return D::kDripSpot[2] - D::kDripGravity * float(t * (t + 1)) / 2.0f; };
+    struct Case {
+        uint64_t tick;
+        bool present;
+        float lo, hi;
+        const char* what;
+    };
+    const Case cases[] = {
+        {20, true, fallen(22) - 0.01f, fallen(20) + 0.01f, "falling"},
+        {70, true, D::kPoolFloor, D::kWaterHeight - 0.5f, "landed and sinking"},
+        {200, false, 0, 0, "gone at the pool's floor"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = play(c.tick + 2, {{"QZ_MOBY_DUMP_AT", std::to_string(c.tick)},
+                                                 {"QZ_MOBY_DUMP_RADIUS", "100"}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t dump = run.out.find("dump: tick ");
+        ASSERT_NE(dump, std::string::npos) << run.out;
+        const std::optional<float> z = dumped_height(run.out, D::kDripClass);
+        ASSERT_EQ(z.has_value(), c.present) << c.what << ": " << run.out.substr(dump);
+        if (!z) continue;
+        EXPECT_GE(*z, c.lo) << c.what;
+        EXPECT_LE(*z, c.hi) << c.what;
+    }
+    static_assert(D::kDripLife > 200);
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

@@ -1376,16 +1376,39 @@ std::vector<uint8_t> demo_helmet_block() {
     return b;
 }
 
-// The helmet's model: a box kHelmetSide units across, not solid.
-std::vector<uint8_t> helmet_class() {
-    constexpr int16_t kHalf = int16_t(D::kHelmetSide * 512.0f);
+// The drip, after the helmet: its spawn id after the helmet's, its block
+// the last.
+constexpr int32_t kDemoDripSpawnId = kDemoHelmetSpawnId + 1;
+int32_t demo_drip_pvar(bool point_light, bool vazera_lift, bool helmet) {
+    return demo_helmet_pvar(point_light, vazera_lift) + (helmet ? 1 : 0);
+}
+
+void append_drip(std::vector<PlacedMoby>& out, bool point_light, bool vazera_lift, bool helmet) {
+    out.push_back(demo_object(D::kDripClass, D::kDripSpot, kDemoDripSpawnId,
+                              demo_drip_pvar(point_light, vazera_lift, helmet)));
+}
+
+// Its 32-byte block: at rest, falling under kDripGravity, kDripLife ticks
+// to live, not landed, turning by kDripSpin.
+std::vector<uint8_t> demo_drip_block() {
+    std::vector<uint8_t> b(32, 0);
+    const int32_t life = D::kDripLife;
+    std::memcpy(b.data() + 16, &D::kDripGravity, 4);
+    std::memcpy(b.data() + 20, &life, 4);
+    std::memcpy(b.data() + 28, &D::kDripSpin, 4);
+    return b;
+}
+
+// The helmet's and the drip's model: a box `side` units across, not solid.
+std::vector<uint8_t> small_box_class(float side) {
+    const int16_t half = int16_t(side * 512.0f);
     ClassOfBoxes c;
-    c.boxes = {{{-kHalf, -kHalf, 0}, {kHalf, kHalf, int16_t(2 * kHalf)}, 0, 0}};
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
     c.joints = 1;
     c.sequences = 1;
     c.frames = 2;
     c.scale = 1.0f;
-    c.sphere = {0, 0, 256, 512};
+    c.sphere = {0, 0, float(half), float(2 * half)};
     c.sequence_spheres = true;
     return class_of_boxes(c);
 }
@@ -1594,7 +1617,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
 }
 
 std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool helmet) {
+                                     bool helmet, bool drip) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1698,6 +1721,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (point_light) append_point_light(out);
     if (vazera_lift) append_vazera_lift(out, point_light);
     if (helmet) append_helmet(out, point_light, vazera_lift);
+    if (drip) append_drip(out, point_light, vazera_lift, helmet);
     return out;
 }
 
@@ -1827,9 +1851,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    const bool helmet = variant.helmet;
+    const bool helmet = variant.helmet, drip = variant.drip;
     std::vector<uint8_t> instances =
-        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet));
+        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1877,6 +1901,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_helmet_pvar(point_light, vazera_lift)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_helmet_block());
+    }
+    if (drip) {
+        if (blocks.size() != size_t(demo_drip_pvar(point_light, vazera_lift, helmet)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_drip_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2194,10 +2223,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
     }
-    // The helmet's box.
+    // The helmet's box and the drip's.
     if (variant.helmet) {
         spec.placed_mobys.push_back({int32_t(D::kHelmetClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kHelmetClass)] = helmet_class();
+        spec.class_blocks[int32_t(D::kHelmetClass)] = small_box_class(D::kHelmetSide);
+    }
+    if (variant.drip) {
+        spec.placed_mobys.push_back({int32_t(D::kDripClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDripClass)] = small_box_class(0.25f);
     }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;

@@ -484,6 +484,16 @@ struct DemoLevel {
     static constexpr float kHelmetSide = 0.5f;
     static constexpr uint32_t kHelmetItem = 7;
     static constexpr std::array<float, 3> kHelmetWalkStart = {76.0f, 52.0f, 20.0f};
+    // In the folder written with the drip: a drip (class 787, unit "787
+    // drip" of this level, found by its class) over the pool, a small box
+    // that starts at rest at kDripSpot and falls under kDripGravity a tick,
+    // turning by kDripSpin. It lands on the water, splashes, and sinks
+    // slowly (0.025 a tick and more) until it meets the pool's floor, where
+    // it is removed; kDripLife ticks would end it too.
+    static constexpr uint16_t kDripClass = 787;
+    static constexpr std::array<float, 3> kDripSpot = {84.0f, 68.0f, 24.0f};
+    static constexpr float kDripGravity = 0.005f, kDripSpin = 0.1f;
+    static constexpr int32_t kDripLife = 600;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -559,6 +569,8 @@ struct DemoVariant {
     // The level also holds the helmet (placed after everything else, the
     // lift too: kHelmetClass).
     bool helmet = false;
+    // The level also holds the drip (placed after the helmet: kDripClass).
+    bool drip = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
