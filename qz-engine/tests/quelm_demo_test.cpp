@@ -2445,6 +2445,70 @@ TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(far_lit[k], far_none[k], 1.0) << k;
 }
 
+// The colour of the light slot at `p` with radius `r` in each world-lights
+// trace line, by tick (a tick without such a slot has none).
+std::map<uint64_t, std::optional<std::array<float, 4>>> slot_colours(const std::string& out,
+                                                                     const std::array<float, 3>& p, float r) {
+    std::map<uint64_t, std::optional<std::array<float, 4>>> colours;
+    const std::string key = fmt::format(", [{}, {}, {}], r {}, [", p[0], p[1], p[2], r);
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long tick = 0;
+        if (std::sscanf(line.c_str(), "world lights: tick %llu:", &tick) != 1) continue;
+        std::optional<std::array<float, 4>>& c = colours[tick];
+        const size_t at = line.find(key);
+        if (at == std::string::npos) continue;
+        std::array<float, 4> v{};
+        if (std::sscanf(line.c_str() + at + key.size(), "%f, %f, %f, %f", &v[0], &v[1], &v[2], &v[3]) == 4) c = v;
+    }
+    return colours;
+}
+
+// In the folder with the wandering light, the level start finds its unit by
+// its class. With the hero at his start, within its reach, it holds a light
+// slot at its place from its second update on, its colour always between
+// its two colours lane by lane, drifting from the first to the second and
+// back (each change 30 to 60 ticks). With him placed beyond its reach it
+// holds none.
+TEST_F(QuelmDemo, TheWanderingLightDriftsBetweenItsColoursWhileTheHeroIsNear) {
+    write_demo_folder(data, {.wandering_light = true});
+    const auto& p = D::kWanderingLightSpot;
+    const auto& [a, b] = D::kWanderingLightColours;
+    ASSERT_LT(std::hypot(D::kHeroStart[0] - p[0], D::kHeroStart[1] - p[1]), 0.75f * D::kWanderingLightReach)
+        << "near, and not dimmed";
+    constexpr uint64_t kFrames = 200;
+    const ProgramRun near = play(kFrames, {{"QZ_WORLD_LIGHTS_TRACE", "1"}});
+    ASSERT_EQ(near.status, 0) << near.err;
+    const auto colours = slot_colours(near.out, p, D::kWanderingLightRadius);
+    ASSERT_GT(colours.size(), kFrames - 5) << near.out.substr(0, 3000);
+    std::array<float, 4> most{}, least = {1e9f, 1e9f, 1e9f, 1e9f};
+    std::set<std::array<float, 4>> seen;
+    for (const auto& [tick, c] : colours) {
+        if (tick < 2) continue;
+        ASSERT_TRUE(c) << "no slot at tick " << tick;
+        seen.insert(*c);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_GE((*c)[k], std::min(a[k], b[k]) - 1e-3f) << tick << " lane " << k;
+            EXPECT_LE((*c)[k], std::max(a[k], b[k]) + 1e-3f) << tick << " lane " << k;
+            most[k] = std::max(most[k], (*c)[k]);
+            least[k] = std::min(least[k], (*c)[k]);
+        }
+    }
+    EXPECT_GT(seen.size(), 100u) << "it drifts";
+    EXPECT_GT(most[0], 0.9f * a[0]) << "near the first colour";
+    EXPECT_GT(most[2], 0.9f * b[2]) << "near the second";
+    EXPECT_LT(least[0], 1.1f * b[0]) << "away from the first";
+    EXPECT_EQ(least[1], a[1]);
+    EXPECT_EQ(most[3], a[3]);
+
+    const std::array<float, 3> beyond = {p[0] + D::kWanderingLightReach + 4.0f, p[1], D::kFloorHeight};
+    const ProgramRun away = play(40, {{"QZ_WORLD_LIGHTS_TRACE", "1"}, {"QZ_HERO_AT", at_text(beyond)}});
+    ASSERT_EQ(away.status, 0) << away.err;
+    const auto none = slot_colours(away.out, p, D::kWanderingLightRadius);
+    ASSERT_GT(none.size(), 35u);
+    for (const auto& [tick, c] : none) EXPECT_FALSE(c) << "a slot at tick " << tick;
+}
+
 // The menu field of a trace line ("-", "closed" or "open state S page 0xP").
 std::string menu_of(const TraceTick& t) {
     const size_t at = t.line.find("| menu ");

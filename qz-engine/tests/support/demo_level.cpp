@@ -1399,6 +1399,36 @@ std::vector<uint8_t> demo_drip_block() {
     return b;
 }
 
+// The wandering light, after the drip: its spawn id after the drip's, its
+// block the last.
+constexpr int32_t kDemoWanderingLightSpawnId = kDemoDripSpawnId + 1;
+int32_t demo_wandering_light_pvar(bool point_light, bool vazera_lift, bool helmet, bool drip) {
+    return demo_drip_pvar(point_light, vazera_lift, helmet) + (drip ? 1 : 0);
+}
+
+void append_wandering_light(std::vector<PlacedMoby>& out, int32_t pvar) {
+    out.push_back(demo_object(D::kWanderingLightClass, D::kWanderingLightSpot, kDemoWanderingLightSpawnId, pvar));
+}
+
+// Its 136-byte block: the two colours 256 times too large (as level data
+// give them), the change's shortest and longest ticks, two colours, the
+// reach and the radius, no slot held, no trigger box, no linked moby.
+std::vector<uint8_t> demo_wandering_light_block() {
+    std::vector<uint8_t> b(136, 0);
+    const auto put = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t c = 0; c < D::kWanderingLightColours.size(); ++c)
+        for (size_t k = 0; k < 4; ++k) put(16 * c + 4 * k, D::kWanderingLightColours[c][k] * 256.0f);
+    put(80, D::kWanderingLightTicks[0]);
+    put(84, D::kWanderingLightTicks[1]);
+    put(88, int32_t(D::kWanderingLightColours.size()));
+    put(92, D::kWanderingLightReach);
+    put(96, D::kWanderingLightRadius);
+    put(104, int32_t{-1});
+    put(128, int32_t{-1});
+    put(132, int32_t{-1});
+    return b;
+}
+
 // The helmet's and the drip's model: a box `side` units across, not solid.
 std::vector<uint8_t> small_box_class(float side) {
     const int16_t half = int16_t(side * 512.0f);
@@ -1617,7 +1647,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
 }
 
 std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool helmet, bool drip) {
+                                     bool helmet, bool drip, bool wandering_light) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1722,6 +1752,8 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (vazera_lift) append_vazera_lift(out, point_light);
     if (helmet) append_helmet(out, point_light, vazera_lift);
     if (drip) append_drip(out, point_light, vazera_lift, helmet);
+    if (wandering_light)
+        append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
     return out;
 }
 
@@ -1851,9 +1883,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    const bool helmet = variant.helmet, drip = variant.drip;
+    const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<uint8_t> instances =
-        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip));
+        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip, wandering_light));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1906,6 +1938,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_drip_pvar(point_light, vazera_lift, helmet)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_drip_block());
+    }
+    if (wandering_light) {
+        if (blocks.size() != size_t(demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_wandering_light_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2232,6 +2269,9 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDripClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDripClass)] = small_box_class(0.25f);
     }
+    // The wandering light's class, with no model.
+    if (variant.wandering_light)
+        spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk

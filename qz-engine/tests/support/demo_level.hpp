@@ -494,6 +494,19 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDripSpot = {84.0f, 68.0f, 24.0f};
     static constexpr float kDripGravity = 0.005f, kDripSpin = 0.1f;
     static constexpr int32_t kDripLife = 600;
+    // In the folder written with the wandering light: a light (class 1504,
+    // unit "U88 1504" of this level, found by its class, with no model)
+    // west of the start, within its reach of the hero there. While he is
+    // within kWanderingLightReach (in x and y) it holds a light slot at its
+    // place with radius kWanderingLightRadius, its colour drifting between
+    // kWanderingLightColours (each change lasting kWanderingLightTicks[0]
+    // to [1] ticks); beyond the reach it gives the slot back.
+    static constexpr uint16_t kWanderingLightClass = 1504;
+    static constexpr std::array<float, 3> kWanderingLightSpot = {48.0f, 46.0f, 22.0f};
+    static constexpr float kWanderingLightReach = 12.0f, kWanderingLightRadius = 6.0f;
+    static constexpr std::array<std::array<float, 4>, 2> kWanderingLightColours = {
+        {{128.0f, 32.0f, 32.0f, 128.0f}, {32.0f, 32.0f, 128.0f, 128.0f}}};
+    static constexpr std::array<int32_t, 2> kWanderingLightTicks = {30, 60};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -571,6 +584,9 @@ struct DemoVariant {
     bool helmet = false;
     // The level also holds the drip (placed after the helmet: kDripClass).
     bool drip = false;
+    // The level also holds the wandering light (placed after the drip:
+    // kWanderingLightClass).
+    bool wandering_light = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
