@@ -2445,6 +2445,70 @@ TEST_F(QuelmDemo, ThePointLightBrightensAndDimsTheFloorRoundIt) {
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(far_lit[k], far_none[k], 1.0) << k;
 }
 
+// The colour of the light slot at `p` with radius `r` in each world-lights
+// trace line, by tick (a tick without such a slot has none).
+std::map<uint64_t, std::optional<std::array<float, 4>>> slot_colours(const std::string& out,
+                                                                     const std::array<float, 3>& p, float r) {
+    std::map<uint64_t, std::optional<std::array<float, 4>>> colours;
+    const std::string key = fmt::format(", [{}, {}, {}], r {}, [", p[0], p[1], p[2], r);
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long tick = 0;
+        if (std::sscanf(line.c_str(), "world lights: tick %llu:", &tick) != 1) continue;
+        std::optional<std::array<float, 4>>& c = colours[tick];
+        const size_t at = line.find(key);
+        if (at == std::string::npos) continue;
+        std::array<float, 4> v{};
+        if (std::sscanf(line.c_str() + at + key.size(), "%f, %f, %f, %f", &v[0], &v[1], &v[2], &v[3]) == 4) c = v;
+    }
+    return colours;
+}
+
+// In the folder with the wandering light, the level start finds its unit by
+// its class. With the hero at his start, within its reach, it holds a light
+// slot at its place from its second update on, its colour always between
+// its two colours lane by lane, drifting from the first to the second and
+// back (each change 30 to 60 ticks). With him placed beyond its reach it
+// holds none.
+TEST_F(QuelmDemo, TheWanderingLightDriftsBetweenItsColoursWhileTheHeroIsNear) {
+    write_demo_folder(data, {.wandering_light = true});
+    const auto& p = D::kWanderingLightSpot;
+    const auto& [a, b] = D::kWanderingLightColours;
+    ASSERT_LT(std::hypot(D::kHeroStart[0] - p[0], D::kHeroStart[1] - p[1]), 0.75f * D::kWanderingLightReach)
+        << "near, and not dimmed";
+    constexpr uint64_t kFrames = 200;
+    const ProgramRun near = play(kFrames, {{"QZ_WORLD_LIGHTS_TRACE", "1"}});
+    ASSERT_EQ(near.status, 0) << near.err;
+    const auto colours = slot_colours(near.out, p, D::kWanderingLightRadius);
+    ASSERT_GT(colours.size(), kFrames - 5) << near.out.substr(0, 3000);
+    std::array<float, 4> most{}, least = {1e9f, 1e9f, 1e9f, 1e9f};
+    std::set<std::array<float, 4>> seen;
+    for (const auto& [tick, c] : colours) {
+        if (tick < 2) continue;
+        ASSERT_TRUE(c) << "no slot at tick " << tick;
+        seen.insert(*c);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_GE((*c)[k], std::min(a[k], b[k]) - 1e-3f) << tick << " lane " << k;
+            EXPECT_LE((*c)[k], std::max(a[k], b[k]) + 1e-3f) << tick << " lane " << k;
+            most[k] = std::max(most[k], (*c)[k]);
+            least[k] = std::min(least[k], (*c)[k]);
+        }
+    }
+    EXPECT_GT(seen.size(), 100u) << "it drifts";
+    EXPECT_GT(most[0], 0.9f * a[0]) << "near the first colour";
+    EXPECT_GT(most[2], 0.9f * b[2]) << "near the second";
+    EXPECT_LT(least[0], 1.1f * b[0]) << "away from the first";
+    EXPECT_EQ(least[1], a[1]);
+    EXPECT_EQ(most[3], a[3]);
+
+    const std::array<float, 3> beyond = {p[0] + D::kWanderingLightReach + 4.0f, p[1], D::kFloorHeight};
+    const ProgramRun away = play(40, {{"QZ_WORLD_LIGHTS_TRACE", "1"}, {"QZ_HERO_AT", at_text(beyond)}});
+    ASSERT_EQ(away.status, 0) << away.err;
+    const auto none = slot_colours(away.out, p, D::kWanderingLightRadius);
+    ASSERT_GT(none.size(), 35u);
+    for (const auto& [tick, c] : none) EXPECT_FALSE(c) << "a slot at tick " << tick;
+}
+
 // The menu field of a trace line ("-", "closed" or "open state S page 0xP").
 std::string menu_of(const TraceTick& t) {
     const size_t at = t.line.find("| menu ");
@@ -2756,6 +2820,106 @@ TEST_F(QuelmDemo, TheLevelTwoLiftCarriesTheHeroFromEndAToEndB) {
         EXPECT_EQ(l->state, 0u) << t.line;
         EXPECT_EQ(l->z, D::kVazeraLiftSpot[2]) << t.line;
     }
+}
+
+// In the folder with the helmet, the level start finds the helmet's unit by
+// its class. Standing away from it the hero leaves it running over its
+// spot, raised by a unit. Walked east from kHelmetWalkStart he comes within
+// its reach: from then on one moby fewer runs (it hides, hands the item
+// over and is removed) and the dump no longer lists it.
+TEST_F(QuelmDemo, TheHeroWalksIntoTheHelmetAndCollectsIt) {
+    write_demo_folder(data, {.helmet = true});
+    const std::string helmet = fmt::format("class {:5} ", D::kHelmetClass);
+    const std::string raised = fmt::format("pos ({:.2f}, {:.2f}, {:.2f})", D::kHelmetSpot[0], D::kHelmetSpot[1],
+                                           D::kHelmetSpot[2] + 1.0f);
+    const ProgramRun idle = play(6, {{"QZ_MOBY_DUMP_AT", "4"}, {"QZ_MOBY_DUMP_RADIUS", "100"}});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    const size_t dump = idle.out.find("dump: tick ");
+    ASSERT_NE(dump, std::string::npos) << idle.out;
+    const size_t line = idle.out.find(helmet, dump);
+    ASSERT_NE(line, std::string::npos) << idle.out.substr(dump);
+    const std::string row = idle.out.substr(line, idle.out.find('\n', line) - line);
+    EXPECT_NE(row.find("state 0x01"), std::string::npos) << "waiting: " << row;
+    EXPECT_NE(row.find(raised), std::string::npos) << "a unit over its spot: " << row;
+    const std::vector<TraceTick> far = trace_of(idle.out);
+    ASSERT_GE(far.size(), 4u) << idle.out;
+    const int32_t running = running_mobys_of(far.back());
+
+    constexpr uint64_t kFrames = 120;
+    const ProgramRun walk = play(kFrames, {{"QZ_HERO_AT", at_text(D::kHelmetWalkStart)},
+                                           {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127"},
+                                           {"QZ_MOBY_DUMP_AT", std::to_string(kFrames - 2)},
+                                           {"QZ_MOBY_DUMP_RADIUS", "100"}});
+    ASSERT_EQ(walk.status, 0) << walk.err;
+    const std::vector<TraceTick> ticks = trace_of(walk.out);
+    ASSERT_GT(ticks.size(), kFrames - 5) << walk.out;
+    const auto gone = std::find_if(ticks.begin(), ticks.end(),
+                                   [&](const TraceTick& t) { return running_mobys_of(t) == running - 1; });
+    ASSERT_NE(gone, ticks.end()) << "never collected: " << ticks.back().line;
+    const size_t g = size_t(gone - ticks.begin());
+    ASSERT_GE(g, 3u);
+    for (size_t k = 0; k < g; ++k) EXPECT_EQ(running_mobys_of(ticks[k]), running) << ticks[k].line;
+    for (size_t k = g; k < ticks.size(); ++k) EXPECT_EQ(running_mobys_of(ticks[k]), running - 1) << ticks[k].line;
+    // It goes within three ticks of his coming within three units (it
+    // hides, hands the item over, then is removed).
+    const auto reach = [](const TraceTick& t) {
+        return std::hypot(t.pos[0] - D::kHelmetSpot[0], t.pos[1] - D::kHelmetSpot[1]);
+    };
+    const auto near = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return reach(t) < 3.0f; });
+    ASSERT_NE(near, ticks.end());
+    const size_t r = size_t(near - ticks.begin());
+    EXPECT_GE(g, r + 1) << ticks[r].line << "\n" << ticks[g].line;
+    EXPECT_LE(g, r + 3) << ticks[r].line << "\n" << ticks[g].line;
+    const size_t last = walk.out.find("dump: tick ");
+    ASSERT_NE(last, std::string::npos) << walk.out;
+    EXPECT_EQ(walk.out.find(helmet, last), std::string::npos) << walk.out.substr(last);
+}
+
+// The height of the dump's line of the first moby of `cls` (none: not listed).
+std::optional<float> dumped_height(const std::string& out, uint16_t cls) {
+    const size_t dump = out.find("dump: tick ");
+    if (dump == std::string::npos) return std::nullopt;
+    const size_t line = out.find(fmt::format("class {:5} ", cls), dump);
+    if (line == std::string::npos) return std::nullopt;
+    const size_t pos = out.find(" pos (", line);
+    float x = 0, y = 0, z = 0;
+    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, " pos (%f, %f, %f)", &x, &y, &z) != 3)
+        return std::nullopt;
+    return z;
+}
+
+// In the folder with the drip, the level start finds the drip's unit by its
+// class. It falls from rest under its gravity (z - g t (t + 1) / 2 after t
+// ticks), lands on the pool's water, and sinks slowly from there until it
+// meets the pool's floor and is removed, long before its lifetime would end
+// it.
+TEST_F(QuelmDemo, TheDripFallsOntoThePoolSinksAndIsGoneAtItsFloor) {
+    write_demo_folder(data, {.drip = true});
+    const auto fallen = [](uint64_t t) { return D::kDripSpot[2] - D::kDripGravity * float(t * (t + 1)) / 2.0f; };
+    struct Case {
+        uint64_t tick;
+        bool present;
+        float lo, hi;
+        const char* what;
+    };
+    const Case cases[] = {
+        {20, true, fallen(22) - 0.01f, fallen(20) + 0.01f, "falling"},
+        {70, true, D::kPoolFloor, D::kWaterHeight - 0.5f, "landed and sinking"},
+        {200, false, 0, 0, "gone at the pool's floor"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = play(c.tick + 2, {{"QZ_MOBY_DUMP_AT", std::to_string(c.tick)},
+                                                 {"QZ_MOBY_DUMP_RADIUS", "100"}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t dump = run.out.find("dump: tick ");
+        ASSERT_NE(dump, std::string::npos) << run.out;
+        const std::optional<float> z = dumped_height(run.out, D::kDripClass);
+        ASSERT_EQ(z.has_value(), c.present) << c.what << ": " << run.out.substr(dump);
+        if (!z) continue;
+        EXPECT_GE(*z, c.lo) << c.what;
+        EXPECT_LE(*z, c.hi) << c.what;
+    }
+    static_assert(D::kDripLife > 200);
 }
 
 // The burning wreck's place in a trace line (none: no wreck running).

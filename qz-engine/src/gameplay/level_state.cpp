@@ -96,6 +96,14 @@ void install_level_shapes(game::Play& play, const formats::LevelShapes& shapes) 
 
 uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths) {
     state.path_table.assign(paths.begin(), paths.end());
+    state.splines.clear();
+    state.splines.reserve(paths.size());
+    for (const formats::PathPoints& path : paths) {
+        std::vector<game::SplinePoint>& spline = state.splines.emplace_back();
+        spline.reserve(path.size());
+        for (const formats::Ps2Vec& p : path)
+            spline.push_back({p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host()});
+    }
     return state.path_table.size();
 }
 

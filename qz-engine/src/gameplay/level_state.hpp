@@ -41,7 +41,9 @@ void install_group_lists(game::GameState& state, const game::MobyArray& table, s
 // The level's volume shapes as one new shared copy, held by the tick state
 // and given to the game state in place of what they held.
 void install_level_shapes(game::Play& play, const formats::LevelShapes& shapes);
-// Replaces the game state's path list; the number of paths.
+// Replaces the game state's path list and its splines (the same point
+// lists: the currents measure their segments into the splines' fourth
+// words); the number of paths.
 uint64_t install_paths(game::GameState& state, std::span<const formats::PathPoints> paths);
 
 // The level's shared data bytes from the gameplay file into the game state;

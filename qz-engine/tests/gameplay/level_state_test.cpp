@@ -1,6 +1,8 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/level_load.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
@@ -96,10 +98,21 @@ TEST(LevelState, ShapesAndPathsAreInstalledAsNewCopies) {
     EXPECT_NE(play.tick.level_tables.shapes, first);
     EXPECT_EQ(play.tick.level_tables.shapes, state.shared_level_record->shapes);
     EXPECT_EQ(first->spheres.size(), 3u);
-    const std::vector<formats::PathPoints> paths(2, formats::PathPoints(4));
+    const auto w = [](float x) { return formats::Ps2Float::from_host(x); };
+    std::vector<formats::PathPoints> paths(2, formats::PathPoints(4));
+    paths[1] = {{w(1.5f), w(-2.0f), w(3.25f), w(7.0f)}, {w(-0.0f), w(4.0f), w(-5.5f), w(0.0f)}};
     state.path_table.resize(7);
+    state.splines.resize(5);
     EXPECT_EQ(install_paths(state, paths), 2u);
     EXPECT_EQ(state.path_table.size(), 2u) << "replaced, not appended";
+    // The currents' splines are the same point lists, word for word.
+    ASSERT_EQ(state.splines.size(), 2u) << "replaced, not appended";
+    EXPECT_EQ(state.splines[0].size(), 4u);
+    const std::vector<game::SplinePoint> second{{1.5f, -2.0f, 3.25f, 7.0f}, {-0.0f, 4.0f, -5.5f, 0.0f}};
+    EXPECT_EQ(state.splines[1], second);
+    EXPECT_TRUE(std::signbit(state.splines[1][1].x)) << "the words' bits are kept";
+    EXPECT_EQ(install_paths(state, {}), 0u);
+    EXPECT_TRUE(state.splines.empty());
 }
 
 // The shared data replaces what the game state held, also when the file

@@ -1354,6 +1354,95 @@ void append_vazera_lift(std::vector<PlacedMoby>& out, bool point_light) {
     out.push_back(demo_object(D::kVazeraLiftClass, D::kVazeraLiftSpot, kDemoLiftSpawnId, demo_lift_pvar(point_light)));
 }
 
+// The helmet, after the lift: its spawn id after the lift's, its block the
+// last (after the lift's, when the level has the lift).
+constexpr int32_t kDemoHelmetSpawnId = kDemoLiftSpawnId + 1;
+int32_t demo_helmet_pvar(bool point_light, bool vazera_lift) {
+    return demo_lift_pvar(point_light) + (vazera_lift ? 1 : 0);
+}
+
+void append_helmet(std::vector<PlacedMoby>& out, bool point_light, bool vazera_lift) {
+    out.push_back(demo_object(D::kHelmetClass, D::kHelmetSpot, kDemoHelmetSpawnId,
+                              demo_helmet_pvar(point_light, vazera_lift)));
+}
+
+// Its 80-byte block: no scene (word 0 -1), no linked moby (word 4 -1), the
+// pulse record at 16 for the helmet to fill.
+std::vector<uint8_t> demo_helmet_block() {
+    std::vector<uint8_t> b(80, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data(), &none, 4);
+    std::memcpy(b.data() + 4, &none, 4);
+    return b;
+}
+
+// The drip, after the helmet: its spawn id after the helmet's, its block
+// the last.
+constexpr int32_t kDemoDripSpawnId = kDemoHelmetSpawnId + 1;
+int32_t demo_drip_pvar(bool point_light, bool vazera_lift, bool helmet) {
+    return demo_helmet_pvar(point_light, vazera_lift) + (helmet ? 1 : 0);
+}
+
+void append_drip(std::vector<PlacedMoby>& out, bool point_light, bool vazera_lift, bool helmet) {
+    out.push_back(demo_object(D::kDripClass, D::kDripSpot, kDemoDripSpawnId,
+                              demo_drip_pvar(point_light, vazera_lift, helmet)));
+}
+
+// Its 32-byte block: at rest, falling under kDripGravity, kDripLife ticks
+// to live, not landed, turning by kDripSpin.
+std::vector<uint8_t> demo_drip_block() {
+    std::vector<uint8_t> b(32, 0);
+    const int32_t life = D::kDripLife;
+    std::memcpy(b.data() + 16, &D::kDripGravity, 4);
+    std::memcpy(b.data() + 20, &life, 4);
+    std::memcpy(b.data() + 28, &D::kDripSpin, 4);
+    return b;
+}
+
+// The wandering light, after the drip: its spawn id after the drip's, its
+// block the last.
+constexpr int32_t kDemoWanderingLightSpawnId = kDemoDripSpawnId + 1;
+int32_t demo_wandering_light_pvar(bool point_light, bool vazera_lift, bool helmet, bool drip) {
+    return demo_drip_pvar(point_light, vazera_lift, helmet) + (drip ? 1 : 0);
+}
+
+void append_wandering_light(std::vector<PlacedMoby>& out, int32_t pvar) {
+    out.push_back(demo_object(D::kWanderingLightClass, D::kWanderingLightSpot, kDemoWanderingLightSpawnId, pvar));
+}
+
+// Its 136-byte block: the two colours 256 times too large (as level data
+// give them), the change's shortest and longest ticks, two colours, the
+// reach and the radius, no slot held, no trigger box, no linked moby.
+std::vector<uint8_t> demo_wandering_light_block() {
+    std::vector<uint8_t> b(136, 0);
+    const auto put = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t c = 0; c < D::kWanderingLightColours.size(); ++c)
+        for (size_t k = 0; k < 4; ++k) put(16 * c + 4 * k, D::kWanderingLightColours[c][k] * 256.0f);
+    put(80, D::kWanderingLightTicks[0]);
+    put(84, D::kWanderingLightTicks[1]);
+    put(88, int32_t(D::kWanderingLightColours.size()));
+    put(92, D::kWanderingLightReach);
+    put(96, D::kWanderingLightRadius);
+    put(104, int32_t{-1});
+    put(128, int32_t{-1});
+    put(132, int32_t{-1});
+    return b;
+}
+
+// The helmet's and the drip's model: a box `side` units across, not solid.
+std::vector<uint8_t> small_box_class(float side) {
+    const int16_t half = int16_t(side * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(half), float(2 * half)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1557,7 +1646,8 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
+                                     bool helmet, bool drip, bool wandering_light) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1660,6 +1750,10 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     append_wreck(out);
     if (point_light) append_point_light(out);
     if (vazera_lift) append_vazera_lift(out, point_light);
+    if (helmet) append_helmet(out, point_light, vazera_lift);
+    if (drip) append_drip(out, point_light, vazera_lift, helmet);
+    if (wandering_light)
+        append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
     return out;
 }
 
@@ -1789,7 +1883,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift));
+    const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
+    std::vector<uint8_t> instances =
+        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip, wandering_light));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1832,6 +1928,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_lift_pvar(point_light))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_lift_block());
         g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
+    }
+    if (helmet) {
+        if (blocks.size() != size_t(demo_helmet_pvar(point_light, vazera_lift)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_helmet_block());
+    }
+    if (drip) {
+        if (blocks.size() != size_t(demo_drip_pvar(point_light, vazera_lift, helmet)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_drip_block());
+    }
+    if (wandering_light) {
+        if (blocks.size() != size_t(demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_wandering_light_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2149,6 +2260,18 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
     }
+    // The helmet's box and the drip's.
+    if (variant.helmet) {
+        spec.placed_mobys.push_back({int32_t(D::kHelmetClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kHelmetClass)] = small_box_class(D::kHelmetSide);
+    }
+    if (variant.drip) {
+        spec.placed_mobys.push_back({int32_t(D::kDripClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDripClass)] = small_box_class(0.25f);
+    }
+    // The wandering light's class, with no model.
+    if (variant.wandering_light)
+        spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk

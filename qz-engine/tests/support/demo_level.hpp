@@ -473,6 +473,40 @@ struct DemoLevel {
     static constexpr float kVazeraLiftEndA = kVazeraLiftRowZ + kVazeraLiftCentreZ + 0.5f;   // 20
     static constexpr float kVazeraLiftEndB = kVazeraLiftCentreZ - kVazeraLiftRowZ + 0.5f;   // 23
     static constexpr std::array<float, 3> kVazeraLiftWalkStart = {87.0f, 78.0f, 20.0f};
+    // In the folder written with the helmet: the helmet (class 1290, unit
+    // "U321 1290" of this level, found by its class) east of the step, a
+    // small box of kHelmetSide units that turns over its spot, raised by a
+    // unit once it runs, glowing, with no scene and no linked moby. Walking
+    // east from kHelmetWalkStart the hero comes within its reach and
+    // collects it: it hides, hands over item kHelmetItem and is removed.
+    static constexpr uint16_t kHelmetClass = 1290;
+    static constexpr std::array<float, 3> kHelmetSpot = {82.0f, 52.0f, 20.0f};
+    static constexpr float kHelmetSide = 0.5f;
+    static constexpr uint32_t kHelmetItem = 7;
+    static constexpr std::array<float, 3> kHelmetWalkStart = {76.0f, 52.0f, 20.0f};
+    // In the folder written with the drip: a drip (class 787, unit "787
+    // drip" of this level, found by its class) over the pool, a small box
+    // that starts at rest at kDripSpot and falls under kDripGravity a tick,
+    // turning by kDripSpin. It lands on the water, splashes, and sinks
+    // slowly (0.025 a tick and more) until it meets the pool's floor, where
+    // it is removed; kDripLife ticks would end it too.
+    static constexpr uint16_t kDripClass = 787;
+    static constexpr std::array<float, 3> kDripSpot = {84.0f, 68.0f, 24.0f};
+    static constexpr float kDripGravity = 0.005f, kDripSpin = 0.1f;
+    static constexpr int32_t kDripLife = 600;
+    // In the folder written with the wandering light: a light (class 1504,
+    // unit "U88 1504" of this level, found by its class, with no model)
+    // west of the start, within its reach of the hero there. While he is
+    // within kWanderingLightReach (in x and y) it holds a light slot at its
+    // place with radius kWanderingLightRadius, its colour drifting between
+    // kWanderingLightColours (each change lasting kWanderingLightTicks[0]
+    // to [1] ticks); beyond the reach it gives the slot back.
+    static constexpr uint16_t kWanderingLightClass = 1504;
+    static constexpr std::array<float, 3> kWanderingLightSpot = {48.0f, 46.0f, 22.0f};
+    static constexpr float kWanderingLightReach = 12.0f, kWanderingLightRadius = 6.0f;
+    static constexpr std::array<std::array<float, 4>, 2> kWanderingLightColours = {
+        {{128.0f, 32.0f, 32.0f, 128.0f}, {32.0f, 32.0f, 128.0f, 128.0f}}};
+    static constexpr std::array<int32_t, 2> kWanderingLightTicks = {30, 60};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -545,6 +579,14 @@ struct DemoVariant {
     // the point light: kVazeraLiftClass), its cylinder and its routine in
     // both programs.
     bool vazera_lift = false;
+    // The level also holds the helmet (placed after everything else, the
+    // lift too: kHelmetClass).
+    bool helmet = false;
+    // The level also holds the drip (placed after the helmet: kDripClass).
+    bool drip = false;
+    // The level also holds the wandering light (placed after the drip:
+    // kWanderingLightClass).
+    bool wandering_light = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
