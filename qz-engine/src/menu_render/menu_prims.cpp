@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
@@ -103,7 +104,7 @@ void menu_fine_sprite(std::vector<HudPrim>& out, const md::FineSprite& s, const 
     p.kind = static_cast<uint64_t>(HudPrimKind::Image);
     p.index = s.image;
     p.colour = static_cast<uint32_t>(s.alpha) << 24 | 0x7F7F7Fu;
-    const int64_t width = s.image < sizes.size() ? int64_t{sizes[s.image].w} : 0;
+    const int64_t width = s.image < sizes.size() ? int64_t{qz::at(sizes, static_cast<size_t>(s.image)).w} : 0;
     if (s.wrap != 0 && width >= 1 && int64_t{U1} - U0 == width) {
         const auto W = static_cast<int32_t>(width);
         const int32_t u = ((U0 % W) + W) % W;
