@@ -7,6 +7,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "platform/src/renderer.hpp"
+#include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
@@ -348,6 +349,39 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         menu_snapshot_system(w);
         EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
         EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 1);
+    }
+}
+
+// The snapshot node shows only while the menu draws the snapshot and a
+// capture was taken; it is written every frame.
+TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
+    struct Case {
+        bool drawn;
+        uint8_t valid;
+        platform::Visibility want;
+    };
+    const Case cases[] = {{true, 1, platform::Visibility::Visible},
+                          {true, 0, platform::Visibility::Hidden},
+                          {false, 1, platform::Visibility::Hidden},
+                          {false, 0, platform::Visibility::Hidden}};
+    for (const Case& c : cases) {
+        platform::World w;
+        const platform::Entity node = w.spawn();
+        w.insert(node, c.want == platform::Visibility::Visible ? platform::Visibility::Hidden
+                                                                : platform::Visibility::Visible);
+        MenuRt menus;
+        menus.mode = 3;
+        menus.snapshot_valid = c.valid;
+        menus.snapshot_node = node;
+        if (c.drawn) menus.draw_list = {game::menu_item::Snapshot{}};
+        w.insert_resource(std::move(menus));
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(Hud2dHook{});
+        LevelData level;
+        level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        menu_snapshot_system(w);
+        EXPECT_EQ(*w.get<platform::Visibility>(node), c.want) << c.drawn << " " << int(c.valid);
     }
 }
 
