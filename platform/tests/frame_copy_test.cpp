@@ -107,6 +107,7 @@ TEST_F(FrameCopyTest, TheWindowsPictureIsCopiedToo) {
     EXPECT_COPY_PIXEL(p, 39, 29, (CopyRgba{0, 64, 128, 255}));
 }
 
+// A one-pixel picture is copied like any other.
 TEST_F(FrameCopyTest, FailuresAreReportedInRequestOrderAndTheOthersAreMade) {
     const ImageHandle frame = target_image(8, 8);
     const ImageHandle snapshot = target_image(8, 8);
@@ -114,7 +115,11 @@ TEST_F(FrameCopyTest, FailuresAreReportedInRequestOrderAndTheOthersAreMade) {
     plain.width = plain.height = 8;
     plain.pixels.assign(8 * 8 * 4, 7);
     const ImageHandle not_target = world.resource_mut<Images>()->add(plain);
+    const ImageHandle dot = target_image(1, 1);
+    const ImageHandle dot_copy = target_image(1, 1);
     camera(RenderTarget::to_image(frame), {1.0f, 1.0f, 1.0f, 1.0f});
+    camera(RenderTarget::to_image(dot), {0.0f, 0.0f, 0.0f, 1.0f});
+    ask(RenderTarget::to_image(dot), dot_copy);
     ask(RenderTarget::to_image(ImageHandle{999}), snapshot);
     ask(RenderTarget::to_image(frame), not_target);
     ask(RenderTarget::to_image(frame), ImageHandle{998});
@@ -125,7 +130,7 @@ TEST_F(FrameCopyTest, FailuresAreReportedInRequestOrderAndTheOthersAreMade) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("render: frame copy no_such_shader: "), std::string::npos) << said;
     EXPECT_EQ(world.resource<FrameCopyResults>()->outcomes,
-              (std::vector<FrameCopyOutcome>{FrameCopyOutcome::NoSource, FrameCopyOutcome::NoDestination,
+              (std::vector<FrameCopyOutcome>{FrameCopyOutcome::Done, FrameCopyOutcome::NoSource, FrameCopyOutcome::NoDestination,
                                              FrameCopyOutcome::NoDestination, FrameCopyOutcome::NoProgram,
                                              FrameCopyOutcome::Done}));
     EXPECT_COPY_PIXEL(p, 3, 3, (CopyRgba{159, 159, 159, 255}));
