@@ -9,7 +9,7 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint32_t kNoModel = 0xFFFFFFFFu;
+constexpr uint32_t kModelAnimNoModel = 0xFFFFFFFFu;
 
 std::optional<uint32_t> model_anim_address(const formats::OverlayImage& image, uint32_t reference) {
     if (image.address_map.empty()) return reference;
@@ -72,7 +72,7 @@ void preview_select_anim(PreviewSlot& slot, int32_t n, uint32_t base) {
                             number, w[4]}});
     if (w[3] != 0)
         slot.tracks.push_back(
-            {{kNoModel, 0, kNoModel, 0, kNoModel, 0, 0, 0, wrapping_add(base, w[5]), 2, 0, number, 1}});
+            {{kModelAnimNoModel, 0, kModelAnimNoModel, 0, kModelAnimNoModel, 0, 0, 0, wrapping_add(base, w[5]), 2, 0, number, 1}});
 }
 
 std::optional<TrackStart> preview_next_track(PreviewSlot& slot, bool tick, const std::array<uint32_t, 3>& held,
@@ -114,7 +114,7 @@ std::optional<TrackStart> preview_next_track(PreviewSlot& slot, bool tick, const
     slot.range_length = length;
     for (size_t m = 0; m < out.extras.size(); ++m) {
         const uint32_t cls = at(track.t, 2 * m);
-        if (cls != kNoModel) at(out.extras, m) = PreviewExtraModel{std::bit_cast<int32_t>(cls), at(track.t, 2 * m + 1)};
+        if (cls != kModelAnimNoModel) at(out.extras, m) = PreviewExtraModel{std::bit_cast<int32_t>(cls), at(track.t, 2 * m + 1)};
     }
     if (condition != 0 && items != nullptr) {
         const std::array<uint32_t, 4> record = condition < items->size() ? at(*items, condition) : std::array<uint32_t, 4>{};

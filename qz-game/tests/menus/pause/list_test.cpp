@@ -14,11 +14,11 @@ namespace {
 constexpr uint32_t kListPage = 0x1B6000, kListWidget = 0x1B6100, kListAbove = 0x1B6200, kListBelow = 0x1B6300;
 constexpr uint32_t kListLink = 0x1B6400;
 
-using Entry = formats::MenuTableEntry;
+using ListTableEntry = formats::MenuTableEntry;
 
 // A focused list of `entries` with the cursor at `cursor`, highlight cap 4,
 // shadow (1, 2), a rectangle 100 x 80.
-PauseMenu list_menu(std::vector<Entry> entries, int32_t cursor, uint32_t flags = 0) {
+PauseMenu list_menu(std::vector<ListTableEntry> entries, int32_t cursor, uint32_t flags = 0) {
     PauseMenu m;
     m.current_page = kListPage;
     m.page_map[kListPage].focus = kListWidget;
@@ -41,7 +41,7 @@ const WidgetEntry& list_of(const PauseMenu& m) { return m.widget_map.at(kListWid
 int32_t list_cursor_of(const PauseMenu& m) { return std::bit_cast<int32_t>(list_of(m).payload[kListCursorWord]); }
 
 // Entries: a page opener, a closer, a label, a page opener.
-std::vector<Entry> list_entries() {
+std::vector<ListTableEntry> list_entries() {
     return {{0x1B7000, 10, 3, 0, 0}, {0x20, 11, 7, 0, 0}, {0, 12, 0, 0, 0}, {0x1B7100, 13, 3, 0, 0}};
 }
 
@@ -56,14 +56,14 @@ const std::vector<uint32_t> kListValues = {100, 101, 102, 103, 104, 105, 106, 10
                                            110, 111, 112, 113, 114, 115, 116, 117, 118, 119};
 
 TEST(ListWidget, TheSelectedEntryBrightensWhileFocusedAndTheOthersFade) {
-    std::vector<Entry> e = list_entries();
+    std::vector<ListTableEntry> e = list_entries();
     e[0].param_b = 3, e[1].param_b = 7, e[2].param_b = 0, e[3].param_b = 2;
     PauseMenu m = list_menu(e, 0);
     PauseMenuOutput out;
     EXPECT_FALSE(list_widget_update(m, kListWidget, list_pad(0), 1, kListValues, out));
     const auto counters = [&] {
         std::vector<int16_t> c;
-        for (const Entry& x : list_of(m).table) c.push_back(x.param_b);
+        for (const ListTableEntry& x : list_of(m).table) c.push_back(x.param_b);
         return c;
     };
     EXPECT_EQ(counters(), (std::vector<int16_t>{4, 3, 0, 1})) << "7 is held at the cap first";
@@ -116,7 +116,7 @@ TEST(ListWidget, TheMovesStopAtLabelsWrapOrHandTheFocusOn) {
     PauseMenuOutput out;
     list_widget_update(plain, kListWidget, list_pad(kPadDown), 1, kListValues, out);
     EXPECT_EQ(plain.selection, 0u);
-    std::vector<Entry> long_list(22, Entry{0, 1, 3, 0, 0});
+    std::vector<ListTableEntry> long_list(22, ListTableEntry{0, 1, 3, 0, 0});
     PauseMenu far = list_menu(long_list, 19, list_flag::kRemember);
     far.selection = 5;
     list_widget_update(far, kListWidget, list_pad(kPadDown), 1, kListValues, out);
@@ -176,7 +176,7 @@ TEST(ListWidget, CrossChoosesByTheEntrysKind) {
         {12, 0x24, 0, 0, -1, 0, {}, false},
     };
     for (const Case& c : cases) {
-        std::vector<Entry> e = list_entries();
+        std::vector<ListTableEntry> e = list_entries();
         e[0] = {c.target, 10, c.kind, 0, 0};
         PauseMenu m = list_menu(e, 0);
         m.return_state = -1;
@@ -259,7 +259,7 @@ std::vector<ListText> list_texts(const MenuDrawList& list) {
 // 16 apart from y = 16 - 6 - 1, each centred and its shadow at (+1, +2).
 TEST(ListWidget, TheColumnIsDrawnCentredWithShadows) {
     const menus::MenuContext context = list_context();
-    std::vector<Entry> e = list_entries();
+    std::vector<ListTableEntry> e = list_entries();
     e[0].param_b = 4, e[1].param_b = 2, e[3].kind = 2;
     PauseMenu m = list_menu(e, 2);
     MenuDrawList list;

@@ -61,11 +61,11 @@ MenuModelAnimTables model_anim_tables(std::vector<std::pair<int32_t, MenuModelAn
     for (uint16_t j = 0; j < 17; ++j) t.assignments.push_back({uint16_t(600 + j), uint8_t(j)});
     return t;
 }
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kModelAnimNone = 0xFFFFFFFFu;
 
 TEST(MenuModelAnim, SelectingARecordQueuesItsTracks) {
-    const MenuModelAnim two{{2, 3, 5, 3, 7, 9, 601, 1, kNone, 0, 602, 4}};
-    const MenuModelAnim one{{0, 0, 0x30, 0, 8, 0, kNone, 0, kNone, 0, kNone, 0}};
+    const MenuModelAnim two{{2, 3, 5, 3, 7, 9, 601, 1, kModelAnimNone, 0, 602, 4}};
+    const MenuModelAnim one{{0, 0, 0x30, 0, 8, 0, kModelAnimNone, 0, kModelAnimNone, 0, kModelAnimNone, 0}};
     PreviewSlot slot = preview_slot_new(model_anim_tables({{4, two}, {5, one}}));
     for (const int32_t n : {0, 36, -1}) {
         preview_select_anim(slot, n, 10);
@@ -74,8 +74,8 @@ TEST(MenuModelAnim, SelectingARecordQueuesItsTracks) {
     }
     preview_select_anim(slot, 4, 10);
     ASSERT_EQ(slot.tracks.size(), 2u);
-    EXPECT_EQ(slot.tracks[0].t, (std::array<uint32_t, 13>{601, 1, kNone, 0, 602, 4, 2, 3, 15, 0, 3, 4, 7}));
-    EXPECT_EQ(slot.tracks[1].t, (std::array<uint32_t, 13>{kNone, 0, kNone, 0, kNone, 0, 0, 0, 19, 2, 0, 4, 1}));
+    EXPECT_EQ(slot.tracks[0].t, (std::array<uint32_t, 13>{601, 1, kModelAnimNone, 0, 602, 4, 2, 3, 15, 0, 3, 4, 7}));
+    EXPECT_EQ(slot.tracks[1].t, (std::array<uint32_t, 13>{kModelAnimNone, 0, kModelAnimNone, 0, kModelAnimNone, 0, 0, 0, 19, 2, 0, 4, 1}));
     slot.countdown = 9;
     slot.tracks.pop_front();
     preview_select_anim(slot, 4, 10);
@@ -88,15 +88,19 @@ TEST(MenuModelAnim, SelectingARecordQueuesItsTracks) {
     EXPECT_EQ(slot.countdown, 0u);
     EXPECT_EQ(slot.current, 5);
     // A record past a short table: selected, with no tracks.
-    PreviewSlot empty = preview_slot_new({});
-    preview_select_anim(empty, 3, 0);
-    EXPECT_EQ(empty.current, 3);
-    EXPECT_TRUE(empty.tracks.empty());
+    for (const size_t records : {size_t{0}, size_t{3}}) {
+        MenuModelAnimTables short_tables;
+        short_tables.records.resize(records);
+        PreviewSlot short_slot = preview_slot_new(short_tables);
+        preview_select_anim(short_slot, 3, 0);
+        EXPECT_EQ(short_slot.current, 3) << records;
+        EXPECT_TRUE(short_slot.tracks.empty()) << records;
+    }
 }
 
 PreviewTrack model_anim_track(uint32_t kind, uint32_t countdown, uint32_t condition, int32_t start = 0,
                               int32_t length = 0, uint32_t hero = 0x105, uint32_t held = 0x206) {
-    return {{kNone, 0, 610, 3, kNone, 0, uint32_t(start), uint32_t(length), hero, kind, countdown, condition, held}};
+    return {{kModelAnimNone, 0, 610, 3, kModelAnimNone, 0, uint32_t(start), uint32_t(length), hero, kind, countdown, condition, held}};
 }
 
 // A track of kind 2 loaded with countdown 3 by the one before it starts on
