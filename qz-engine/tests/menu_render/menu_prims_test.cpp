@@ -134,6 +134,12 @@ TEST(MenuPrims, AFineSpriteSplitsWhereItsTextureWraps) {
     ASSERT_EQ(f.main.size(), 2u);
     EXPECT_EQ(f.main[1].corners, box_corners(5 - 1, 6 + 1, 5 + 2, 6 + 3));
     EXPECT_EQ(f.main[1].uvs, box_corners(0, 0, 2, 4));
+    // Whole sixteenths, every coordinate divided by 16.
+    md::FineSprite whole{0, 48, 64, 160, 272, 48, -64, 160, 272, 0x80, 0};
+    const MenuPrims g = convert({md::Panel{5, 6, 500, 400, 0}, whole}, inputs);
+    ASSERT_EQ(g.main.size(), 2u);
+    EXPECT_EQ(g.main[1].corners, box_corners(8, 10, 15, 23));
+    EXPECT_EQ(g.main[1].uvs, box_corners(3, -4, 10, 17));
 }
 
 TEST(MenuPrims, ImageQuadsAndLayerQuads) {
