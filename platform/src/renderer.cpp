@@ -873,6 +873,7 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     std::erase_if(display_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
     std::erase_if(shadow_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
+    run_frame_copies(world, folder);
     // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBlitNamedFramebuffer(window_.fbo.get(), 0, 0, 0, GLint(dw), GLint(dh), 0, GLint(dh), GLint(dw), 0,

@@ -32,6 +32,7 @@
 #include "platform/src/display_effects.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/draw_list.hpp"
+#include "platform/src/frame_copy.hpp"
 #include "platform/src/fullscreen_pass.hpp"
 #include "platform/src/gl_object.hpp"
 #include "platform/src/material.hpp"
@@ -185,6 +186,8 @@ private:
     bool run_passes(Entity camera, PassPlace place, const RenderTarget& key, Target& target, uint32_t own,
                     const std::string& folder, const std::array<uint32_t, 4>& viewport);
     Res<Picture> read_back(const RenderTarget& source);
+    // The frame's copies (frame_copy.hpp), once every camera has drawn.
+    void run_frame_copies(World& world, const std::string& folder);
 
     GpuLimits limits_;
     float anisotropy_ = 1.0f;  // the largest anisotropy the GPU filters with (1: none)
@@ -210,6 +213,7 @@ private:
     // Full-screen passes.
     std::map<std::pair<uint8_t, uint32_t>, PassTexture> pass_textures_;  // (target kind, image)
     std::map<std::string, Program> pass_programs_;                       // by fragment shader
+    std::map<std::vector<std::string>, Program> copy_programs_;          // by fragment shader, then its defines
     std::map<uint64_t, std::vector<PassRun>> pass_runs_;                 // this frame's, by camera
     const FullscreenPasses* pass_kinds_ = nullptr;                       // this frame's
     GlSampler pass_sampler_;

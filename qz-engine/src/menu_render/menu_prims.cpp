@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -102,7 +104,7 @@ void menu_fine_sprite(std::vector<HudPrim>& out, const md::FineSprite& s, const 
     p.kind = static_cast<uint64_t>(HudPrimKind::Image);
     p.index = s.image;
     p.colour = static_cast<uint32_t>(s.alpha) << 24 | 0x7F7F7Fu;
-    const int64_t width = s.image < sizes.size() ? int64_t{sizes[s.image].w} : 0;
+    const int64_t width = s.image < sizes.size() ? int64_t{qz::at(sizes, static_cast<size_t>(s.image)).w} : 0;
     if (s.wrap != 0 && width >= 1 && int64_t{U1} - U0 == width) {
         const auto W = static_cast<int32_t>(width);
         const int32_t u = ((U0 % W) + W) % W;
@@ -241,8 +243,28 @@ MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> i
 
 game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list) {
     game::menus::MenuDrawList out;
+    const auto points = [](const std::array<game::menu_item::Point, 4>& from) {
+        std::array<game::menus::MenuPoint, 4> to{};
+        for (size_t k = 0; k < from.size(); ++k) to[k] = {from[k].x, from[k].y};
+        return to;
+    };
     for (const game::MenuDrawItem& item : list) {
-        if (const auto* hud = std::get_if<game::HudItem>(&item)) {
+        if (const auto* q = std::get_if<game::menu_item::Quad>(&item)) {
+            // The wrap byte is flag A, the second byte the UVs' 1/16 texel.
+            if (q->image >= game::kMapFrameImage) {
+                out.push_back(md::LevelQuad{q->image - game::kMapFrameImage, points(q->corners), points(q->uv), q->colour,
+                                            q->wrap, q->one});
+            } else {
+                out.push_back(md::HudImageQuad{{-1, q->cache_key}, points(q->corners), points(q->uv), q->colour,
+                                               q->wrap, q->one});
+            }
+        } else if (const auto* s = std::get_if<game::MenuSprite>(&item)) {
+            // A frame (table A) or a HUD texture (table B) into the pass list
+            // of the flags' high byte.
+            out.push_back(md::LayerQuad{s->kind, s->art, s->rect[0], s->rect[1], s->rect[2], s->rect[3],
+                                        s->texel_origin[0], s->texel_origin[1], s->texel_size[0], s->texel_size[1],
+                                        s->colour, static_cast<uint8_t>(s->flags >> 8)});
+        } else if (const auto* hud = std::get_if<game::HudItem>(&item)) {
             out.push_back(*hud);
         } else if (const auto* r = std::get_if<game::menu_item::Rect>(&item)) {
             out.push_back(md::FilledRect{r->x0, r->y0, r->x1, r->y1, r->colour});
@@ -261,6 +283,11 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
 
 bool menu_hides_game_hud(uint8_t mode, uint8_t mode4_state, uint32_t mode4_page) {
     return mode == 3 || mode == 7 || (mode == 4 && mode4_state != 2 && mode4_page == 3);
+}
+
+MenuMode4Values menu_mode4_values(const std::optional<game::FreezeScreen>& freeze) {
+    if (!freeze) return {};
+    return {1, game::wrapping_cast<uint32_t>(freeze->kind)};
 }
 
 bool menu_freezes_hud(uint8_t mode) { return mode != 0 && mode != 5; }

@@ -15,6 +15,7 @@
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-engine/src/text_render/text_render.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::engine::menu_render {
@@ -45,15 +46,28 @@ ColourState menu_colour_state();
 MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> items, const MenuPrimInputs& inputs);
 
 // The pause menu's draw items as menu draw items: its HUD items, filled
-// rectangles, snapshot, dimming and panels. Its textured quads, frame
-// sprites and 3D widgets are left out until the menu's images and models
-// are made.
+// rectangles, snapshot, dimming and panels; its textured quads on a HUD
+// frame as level-image quads, the others as quads on the HUD picture
+// (-1, their cache key); its frame sprites as layer quads (a frame or a
+// HUD texture, into the pass list of the flags' high byte). The 3D widgets
+// are left out until the menu models are made.
 game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list);
 
 // The game's HUD is left out while the menu mode is 3 or 7, or 4 while the
 // mode-4 state byte is not 2 and its page word is 3; its tick is held in
 // every mode but 0 and 5.
 bool menu_hides_game_hud(uint8_t mode, uint8_t mode4_state, uint32_t mode4_page);
+
+// The freeze screen's values that mode 4 is judged by: the state byte is the
+// screen's presence tag (1 open, 2 none) and the page word its kind (0
+// without a screen), so a card dialog (kind 3) keeps the menu layer over
+// the game.
+struct MenuMode4Values {
+    uint8_t state = 2;
+    uint32_t page = 0;
+    friend bool operator==(const MenuMode4Values&, const MenuMode4Values&) = default;
+};
+MenuMode4Values menu_mode4_values(const std::optional<game::FreezeScreen>& freeze);
 bool menu_freezes_hud(uint8_t mode);
 
 }  // namespace qz::engine::menu_render

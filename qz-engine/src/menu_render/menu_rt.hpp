@@ -39,8 +39,9 @@ struct MenuRt {
     game::MenuDrawList draw_list;
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;
-    // The freeze screens' page values (mode 4); they keep none yet: 0.
-    uint8_t mode4_state = 0;
+    // The open freeze screen's tag (1 open, 2 none) and kind, as the tick
+    // began (menu_mode4_values).
+    uint8_t mode4_state = 2;
     uint32_t mode4_page = 0;
     // The menu layer: its image and the snapshot image, its 2D camera, the
     // node that shows it, the snapshot's node, and the frames left during
@@ -51,10 +52,13 @@ struct MenuRt {
     uint8_t capture_countdown = 0;
 };
 
-// The capture of the game frame asked for this frame (set in Update, read
-// after Last by the renderer, cleared in First).
+// The capture of the game frame asked for this frame (set in Update, handed
+// to the renderer in Last, cleared in First): the world camera's target and
+// the snapshot image it is copied into, darkened.
 struct SnapshotRequest {
     bool wanted = false;
+    platform::RenderTarget target;
+    platform::ImageHandle image;
 };
 
 // A menu opens: the game frame is to be captured before the menu is shown.

@@ -6,20 +6,25 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/renderer.hpp"
 #include "platform/src/visibility.hpp"
+#include "platform/src/window.hpp"
 
 #include "core/src/checked.hpp"
 #include "core/src/utf8.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/ints.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -33,6 +38,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
@@ -328,11 +334,21 @@ void menus_frame_system(platform::World& w) {
     const uint8_t before = std::exchange(rt->mode, mode);
     rt->draw_list.clear();
     gameplay::Play* play = w.resource_bypass_change<gameplay::Play>();
+    static const std::optional<game::FreezeScreen> kNoFreezeScreen;
+    const MenuMode4Values freeze = menu_mode4_values(play && play->pause ? play->pause->freeze : kNoFreezeScreen);
+    rt->mode4_state = freeze.state;
+    rt->mode4_page = freeze.page;
     if (play && play->pause && mode == 3 && before == 0) play->pause->opened_this_step = false;
     std::optional<game::SavesPages> pages;
     if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
         pages.emplace(start->progress, *rt->context);
     gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
+}
+
+const formats::RgbaPicture* menu_handed_picture(const game::PauseMenu* menu, const game::menus::MenuHudImage& ref) {
+    if (menu == nullptr || ref.set != -1) return nullptr;
+    const game::MapPageState& page = menu->map_page;
+    return page.picture && ref.entry == game::map_picture_key(page) ? page.picture.get() : nullptr;
 }
 
 void menu_snapshot_system(platform::World& w) {
@@ -344,6 +360,19 @@ void menu_snapshot_system(platform::World& w) {
         inputs.image_sizes = scene->image_sizes;
         inputs.fonts = scene->fonts;
     }
+    // The HUD pictures of this frame: a new use stamp, and the map page's
+    // picture handed in under its cache key.
+    HudImages* images = w.resource_mut<HudImages>();
+    platform::Images* assets = w.resource_bypass_change<platform::Images>();
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const game::PauseMenu* menu = play && play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    if (images) images->stamp = game::wrapping_add(images->stamp, uint64_t{1});
+    if (images && assets)
+        inputs.lookup = [images, assets, menu](const game::menus::MenuHudImage& ref) -> std::optional<uint64_t> {
+            const std::optional<size_t> slot =
+                hud_images_get(*images, {ref.set, ref.entry}, *assets, menu_handed_picture(menu, ref));
+            return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
+        };
     MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
     const uint8_t hide = menu_hides_game_hud(rt->mode, rt->mode4_state, rt->mode4_page) ? 1 : 0;
     const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
@@ -365,7 +394,52 @@ void menu_snapshot_system(platform::World& w) {
     }
     if (rt->snapshot_wanted == 0) return;
     rt->snapshot_wanted = 0;
-    w.res_mut<SnapshotRequest>().wanted = true;
+    // The world camera's target; without one, the primary window.
+    std::optional<platform::RenderTarget> target;
+    for (const platform::Entity e : w.entities_with<FlyCam>())
+        if (const platform::Camera* cam = w.get<platform::Camera>(e); cam && !target) target = cam->target;
+    if (!target) target = platform::RenderTarget::window();
+    if (target->is_window() && !w.resource<platform::PrimaryWindow>()) {
+        menu_say(stderr, "menus: the main camera has no render target: no snapshot\n");
+        return;
+    }
+    w.res_mut<SnapshotRequest>() = SnapshotRequest{true, *target, rt->snapshot_image};
+    rt->snapshot_valid = 1;
+}
+
+platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request) {
+    return {request.target, request.image, std::string(kMenuSnapshotShader), {"DARKEN=48"}};
+}
+
+void menu_snapshot_extract_system(platform::World& w) {
+    const SnapshotRequest* request = w.resource<SnapshotRequest>();
+    if (!request || !request->wanted) return;
+    w.res_mut<platform::FrameCopies>().copies.push_back(menu_snapshot_copy(*request));
+    w.res_mut<MenuSnapshotPending>().pending = true;
+}
+
+std::optional<std::string> menu_snapshot_failure(platform::FrameCopyOutcome outcome) {
+    switch (outcome) {
+        case platform::FrameCopyOutcome::Done: return std::nullopt;
+        case platform::FrameCopyOutcome::NoSource:
+            return "menus: the main target has no output attachment this frame: no snapshot\n";
+        case platform::FrameCopyOutcome::NoDestination:
+            return "menus: the snapshot texture is not on the GPU: no snapshot\n";
+        case platform::FrameCopyOutcome::NoProgram:
+            return "menus: the snapshot pipeline is not compiled yet: no snapshot\n";
+    }
+    return std::nullopt;
+}
+
+void menu_snapshot_report_system(platform::World& w) {
+    MenuSnapshotPending* pending = w.resource_bypass_change<MenuSnapshotPending>();
+    if (!pending || !pending->pending) return;
+    pending->pending = false;
+    const platform::FrameCopyResults* results = w.resource<platform::FrameCopyResults>();
+    const platform::RenderStats* stats = w.resource<platform::RenderStats>();
+    if (!results || !stats || results->frame != stats->frames) return;
+    for (const platform::FrameCopyOutcome outcome : results->outcomes)
+        if (auto line = menu_snapshot_failure(outcome)) menu_say(stderr, *line);
 }
 
 void map_trace_system(platform::World& w) {
@@ -408,6 +482,11 @@ void MenuPlugin::build(platform::App& app) {
                                          .before_if_present(kMenuHudBuildSet));
     app.add_system(schedule::Update,
                    make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
+    app.insert_resource(platform::FrameCopies{});
+    app.insert_resource(MenuSnapshotPending{});
+    app.add_system(schedule::Last, make_system("menu_snapshot_extract_system", menu_snapshot_extract_system));
+    app.add_system(platform::schedule::Render,
+                   make_system("menu_snapshot_report_system", menu_snapshot_report_system));
     app.add_system(schedule::PostUpdate,
                    make_system("menu_layer_system", menu_layer_system).before(platform::visibility_set::Propagate));
 }

@@ -10,9 +10,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/src/app.hpp"
+#include "platform/src/frame_copy.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
@@ -82,6 +84,21 @@ void menus_frame_system(platform::World& world);
 // the game HUD hidden and held by the menu mode, and a wanted snapshot
 // becomes this frame's capture request.
 void menu_snapshot_system(platform::World& world);
+// The darkened copy a snapshot request asks of the renderer: the world
+// camera's finished picture into the snapshot image, through the shader
+// menu_snapshot with DARKEN=48 (black at 48/128 over it).
+inline constexpr std::string_view kMenuSnapshotShader = "menu_snapshot";
+platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request);
+// Last: this frame's request handed to the renderer.
+void menu_snapshot_extract_system(platform::World& world);
+// Whether a copy was handed over this frame, for the report after it.
+struct MenuSnapshotPending {
+    bool pending = false;
+};
+// The line a failed copy prints (none for one that was made).
+std::optional<std::string> menu_snapshot_failure(platform::FrameCopyOutcome outcome);
+// After the frame: a line on standard error for each copy that failed.
+void menu_snapshot_report_system(platform::World& world);
 // Update, while QZ_MAP_TRACE is 1: where the level map lives.
 void map_trace_system(platform::World& world);
 

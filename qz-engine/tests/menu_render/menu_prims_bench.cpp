@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -39,6 +40,41 @@ void BM_MenuPrims300Items(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(items.size()));
 }
 BENCHMARK(BM_MenuPrims300Items);
+
+// The pause menu's own list of 300 items through its conversion and the
+// primitives: panels, rectangles, quads on HUD frames and on a handed-in
+// picture (looked up every time), frame sprites into the pass lists.
+void BM_PauseList300Items(benchmark::State& state) {
+    game::MenuDrawList list;
+    const std::array<game::menu_item::Point, 4> corners{{{0, 0}, {32, 0}, {0, 32}, {32, 32}}};
+    for (int32_t k = 0; list.size() < 300; ++k) {
+        const int32_t x = (k % 16) * 30, y = (k / 16 % 12) * 30;
+        switch (k % 5) {
+            case 0: list.push_back(game::menu_item::Panel{{x, y, 120, 80}, 0x80202020}); break;
+            case 1: list.push_back(game::menu_item::Rect{1, 1, 20, 12, 0x80FFFFFF}); break;
+            case 2:
+                list.push_back(game::menu_item::Quad{game::kMapFrameImage + uint64_t(k % 4), 0, corners, corners,
+                                                     0x80808080, 1, 1});
+                break;
+            case 3: list.push_back(game::menu_item::Quad{1, 77, corners, corners, 0x80808080, 0, 1}); break;
+            default:
+                list.push_back(game::MenuSprite{uint64_t(k % 2), 3, {x, y, 24, 24}, {0, 0}, {24, 24}, 0x80808080,
+                                                uint16_t((k % 3) << 8)});
+                break;
+        }
+    }
+    MenuPrimInputs inputs;
+    inputs.image_sizes = {{16, 16}, {256, 16}, {64, 64}, {32, 32}};
+    inputs.lookup = [](const game::menus::MenuHudImage& image) -> std::optional<uint64_t> {
+        return image.set == -1 ? std::optional<uint64_t>(0) : std::nullopt;
+    };
+    for (auto _ : state) {
+        MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(list), inputs);
+        benchmark::DoNotOptimize(prims.main.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(list.size()));
+}
+BENCHMARK(BM_PauseList300Items);
 
 }  // namespace
 }  // namespace qz::engine::menu_render

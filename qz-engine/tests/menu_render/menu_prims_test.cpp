@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
+
 namespace qz::engine::menu_render {
 namespace {
 
@@ -132,6 +134,12 @@ TEST(MenuPrims, AFineSpriteSplitsWhereItsTextureWraps) {
     ASSERT_EQ(f.main.size(), 2u);
     EXPECT_EQ(f.main[1].corners, box_corners(5 - 1, 6 + 1, 5 + 2, 6 + 3));
     EXPECT_EQ(f.main[1].uvs, box_corners(0, 0, 2, 4));
+    // Whole sixteenths, every coordinate divided by 16.
+    md::FineSprite whole{0, 48, 64, 160, 272, 48, -64, 160, 272, 0x80, 0};
+    const MenuPrims g = convert({md::Panel{5, 6, 500, 400, 0}, whole}, inputs);
+    ASSERT_EQ(g.main.size(), 2u);
+    EXPECT_EQ(g.main[1].corners, box_corners(8, 10, 15, 23));
+    EXPECT_EQ(g.main[1].uvs, box_corners(3, -4, 10, 17));
 }
 
 TEST(MenuPrims, ImageQuadsAndLayerQuads) {
@@ -234,6 +242,102 @@ TEST(MenuPrims, TheMenuModeHidesAndHoldsTheGamesHud) {
     for (const Case& c : cases) {
         EXPECT_EQ(menu_hides_game_hud(c.mode, c.state, c.page), c.hide) << int(c.mode) << " " << int(c.state);
         EXPECT_EQ(menu_freezes_hud(c.mode), c.freeze) << int(c.mode);
+    }
+}
+
+// The pause menu's textured quads and frame sprites: a quad on a HUD frame
+// handle samples that frame in table A, any other quad the HUD picture of
+// its cache key; a sprite goes to the pass list of its flags' high byte, a
+// frame from table A, a HUD texture from table B. Both ways: the menu items
+// and the primitives they become inside a panel.
+TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
+    using game::menu_item::Point;
+    const std::array<Point, 4> corners{{{0, 0}, {16, 0}, {0, 8}, {16, 8}}};
+    const std::array<Point, 4> uv{{{32, 0}, {2080, 0}, {32, 2048}, {2080, 2048}}};
+    const uint64_t frame_handle = game::kMapFrameImage + 12;
+    const uint64_t key = 0x676C6F6200000021u;
+    const game::MenuDrawList list = {
+        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
+        game::menu_item::Quad{frame_handle, 0, corners, uv, 0x80808080, 1, 1},
+        game::menu_item::Quad{5, key, corners, uv, 0x80707070, 0, 1},
+        game::MenuSprite{1, 9, {4, 6, 30, 20}, {0, 0}, {62, 40}, 0x807F7F7F, 0},
+        game::MenuSprite{0, 26, {4, 6, 30, 20}, {7, 8}, {30, 20}, 0x40808080, 0x101},
+        game::MenuSprite{0, 28, {4, 6, 30, 20}, {0, 0}, {30, 30}, 0x50606060, 0x200},
+        game::menu_item::Widget3d{},
+        game::menu_item::PanelReset{},
+    };
+    const game::menus::MenuDrawList items = menu_items_of_pause_list(list);
+    const std::array<game::menus::MenuPoint, 4> c{{{0, 0}, {16, 0}, {0, 8}, {16, 8}}};
+    const std::array<game::menus::MenuPoint, 4> t{{{32, 0}, {2080, 0}, {32, 2048}, {2080, 2048}}};
+    const game::menus::MenuDrawList expected = {
+        md::Panel{100, 50, 200, 100, 0x80101010},
+        md::LevelQuad{12, c, t, 0x80808080, 1, 1},
+        md::HudImageQuad{{-1, key}, c, t, 0x80707070, 0, 1},
+        md::LayerQuad{1, 9, 4, 6, 30, 20, 0, 0, 62, 40, 0x807F7F7F, 0},
+        md::LayerQuad{0, 26, 4, 6, 30, 20, 7, 8, 30, 20, 0x40808080, 1},
+        md::LayerQuad{0, 28, 4, 6, 30, 20, 0, 0, 30, 30, 0x50606060, 2},
+        md::ResetClip{},
+    };
+    EXPECT_EQ(items, expected) << "the 3D widget is left out";
+
+    std::vector<game::menus::MenuHudImage> asked;
+    MenuPrimInputs inputs;
+    inputs.lookup = [&asked](const game::menus::MenuHudImage& image) -> std::optional<uint64_t> {
+        asked.push_back(image);
+        return 2;
+    };
+    const MenuPrims p = convert(items, inputs);
+    EXPECT_EQ(asked, (std::vector<game::menus::MenuHudImage>{{-1, key}}));
+    ASSERT_EQ(p.main.size(), 3u);
+    EXPECT_EQ(p.main[1].kind, uint64_t{1});
+    EXPECT_EQ(p.main[1].index, 12u);
+    EXPECT_EQ(p.main[1].corners, box_corners(100, 50, 116, 58));
+    EXPECT_EQ(p.main[1].flag_a, 1) << "the wrap byte";
+    EXPECT_EQ(p.main[1].fine_uv, 1);
+    EXPECT_EQ(p.main[2].kind, uint64_t{3});
+    EXPECT_EQ(p.main[2].index, 2u) << "the picture's slot";
+    EXPECT_EQ(p.main[2].flag_a, 0);
+    EXPECT_EQ(p.main[2].colour, 0x80707070u);
+    ASSERT_EQ(p.passes[0].size(), 1u);
+    ASSERT_EQ(p.passes[1].size(), 1u);
+    ASSERT_EQ(p.passes[2].size(), 1u);
+    EXPECT_EQ(p.passes[0][0].kind, 1u) << "a frame of table A";
+    EXPECT_EQ(p.passes[0][0].index, 9u);
+    EXPECT_EQ(p.passes[0][0].corners, box_corners(104, 56, 134, 76));
+    EXPECT_EQ(p.passes[0][0].uvs, box_corners(0, 0, 62, 40));
+    EXPECT_EQ(p.passes[1][0].kind, 2u) << "a HUD texture of table B";
+    EXPECT_EQ(p.passes[1][0].index, 26u);
+    EXPECT_EQ(p.passes[1][0].uvs, box_corners(7, 8, 37, 28));
+    EXPECT_EQ(p.passes[1][0].colour, 0x40808080u);
+    EXPECT_EQ(p.passes[2][0].index, 28u);
+    EXPECT_EQ(p.passes[2][0].scissor, (Scissor{100, 299, 50, 149}));
+}
+
+// Mode 4 is judged by the freeze screen: none, or any kind but the card
+// dialog's, leaves the game's HUD and hides the menu layer.
+TEST(MenuPauseList, TheFreezeScreensTagAndKindDecideMode4) {
+    struct Case {
+        std::optional<int32_t> kind;
+        MenuMode4Values values;
+        bool hides;
+    };
+    const Case cases[] = {
+        {std::nullopt, {2, 0}, false},
+        {game::freeze_kind::kCardDialog, {1, 3}, true},
+        {game::freeze_kind::kQuit, {1, 1}, false},
+        {game::freeze_kind::kRaceQuit, {1, 0}, false},
+        {-1, {1, 0xFFFFFFFFu}, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<game::FreezeScreen> freeze;
+        if (c.kind) {
+            freeze.emplace();
+            freeze->kind = *c.kind;
+        }
+        const MenuMode4Values v = menu_mode4_values(freeze);
+        EXPECT_EQ(v, c.values) << c.kind.value_or(-99);
+        EXPECT_EQ(menu_hides_game_hud(4, v.state, v.page), c.hides) << c.kind.value_or(-99);
+        EXPECT_FALSE(menu_hides_game_hud(0, v.state, v.page));
     }
 }
 

@@ -6,7 +6,14 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "platform/src/renderer.hpp"
+#include "platform/src/visibility.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_images/hud_images.hpp"
+#include "qz-engine/src/hud_render/hud_prims.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -238,6 +245,7 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     menus.context = game::HudData{};  // without a start state the saves pages are the run's stand-in
     w.insert_resource(std::move(menus));
     w.insert_resource(SnapshotRequest{});
+    w.insert_resource(platform::PrimaryWindow{});
     LevelData level;
     level.hud = HudLevelData{};
     w.insert_resource(std::move(level));
@@ -301,6 +309,7 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         menus.snapshot_wanted = 1;
         w.insert_resource(std::move(menus));
         w.insert_resource(SnapshotRequest{});
+        w.insert_resource(platform::PrimaryWindow{});
         w.insert_resource(Hud2dHook{});
         LevelData level;
         if (hud) level.hud = HudLevelData{};
@@ -340,6 +349,225 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         menu_snapshot_system(w);
         EXPECT_EQ(w.resource<Hud2dHook>()->state, 0);
         EXPECT_EQ(w.resource<Hud2dHook>()->freeze, 1);
+    }
+}
+
+// The snapshot node shows only while the menu draws the snapshot and a
+// capture was taken; it is written every frame.
+TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
+    struct Case {
+        bool drawn;
+        uint8_t valid;
+        platform::Visibility want;
+    };
+    const Case cases[] = {{true, 1, platform::Visibility::Visible},
+                          {true, 0, platform::Visibility::Hidden},
+                          {false, 1, platform::Visibility::Hidden},
+                          {false, 0, platform::Visibility::Hidden}};
+    for (const Case& c : cases) {
+        platform::World w;
+        const platform::Entity node = w.spawn();
+        w.insert(node, c.want == platform::Visibility::Visible ? platform::Visibility::Hidden
+                                                                : platform::Visibility::Visible);
+        MenuRt menus;
+        menus.mode = 3;
+        menus.snapshot_valid = c.valid;
+        menus.snapshot_node = node;
+        if (c.drawn) menus.draw_list = {game::menu_item::Snapshot{}};
+        w.insert_resource(std::move(menus));
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(Hud2dHook{});
+        LevelData level;
+        level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        menu_snapshot_system(w);
+        EXPECT_EQ(*w.get<platform::Visibility>(node), c.want) << c.drawn << " " << int(c.valid);
+    }
+}
+
+// The menu's HUD pictures: each frame advances the use stamp; the map
+// page's picture is handed in under its cache key and placed in a slot,
+// a key naming no picture draws nothing, and a rebuilt picture (a new key)
+// takes a slot of its own.
+TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
+    platform::World w;
+    platform::Images assets;
+    platform::Image atlas;
+    atlas.width = kHudAtlasWidth;
+    atlas.height = 4 + 1024;
+    atlas.pixels.assign(size_t{atlas.width} * atlas.height * 4, 0);
+    HudImages images;
+    images.atlas = assets.add(std::move(atlas));
+    images.base_row = 4;
+    images.stamp = 5;
+    const platform::ImageHandle atlas_handle = images.atlas;
+    w.insert_resource(std::move(assets));
+    w.insert_resource(std::move(images));
+    w.insert_resource(SnapshotRequest{});
+    w.insert_resource(Hud2dHook{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    game::MapPageState& page = play.pause->menu->map_page;
+    page.generation = 7;
+    page.picture = std::make_shared<const formats::RgbaPicture>(
+        formats::RgbaPicture{std::vector<uint8_t>(4 * 2 * 4, 0xAB), 4, 2});
+    const uint64_t key = game::map_picture_key(page);
+    w.insert_resource(std::move(play));
+    const game::menu_item::Quad quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1};
+    game::menu_item::Quad stray = quad;
+    stray.cache_key = key + 1;
+    MenuRt menus;
+    menus.mode = 3;
+    menus.draw_list = {quad, stray};
+    w.insert_resource(std::move(menus));
+
+    menu_snapshot_system(w);
+    const HudImages& placed = *w.resource<HudImages>();
+    EXPECT_EQ(placed.stamp, 6u);
+    EXPECT_EQ(placed.slots[0], (HudImageSlot{true, {-1, key}, 4, 2, 6}));
+    EXPECT_FALSE(placed.slots[1].occupied) << "the stray key has no picture";
+    EXPECT_EQ(w.resource<platform::Images>()->get(atlas_handle)->pixels[size_t{4} * 4096], 0xAB);
+    const Hud2dHook& hook = *w.resource<Hud2dHook>();
+    ASSERT_EQ(hook.main.size(), 1u);
+    EXPECT_EQ(hook.main[0].kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
+    EXPECT_EQ(hook.main[0].index, 0u);
+
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<HudImages>()->stamp, 7u);
+    EXPECT_EQ(w.resource<HudImages>()->slots[0].last_used, 7u) << "kept, not uploaded again";
+    EXPECT_EQ(w.resource<HudImages>()->uploads, 1u);
+
+    game::MapPageState& next = w.res_mut<gameplay::Play>().pause->menu->map_page;
+    next.generation = 8;
+    w.res_mut<MenuRt>().draw_list = {game::menu_item::Quad{game::kMapPictureImage, game::map_picture_key(next), {},
+                                                           {}, 0x80808080, 0, 1}};
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<HudImages>()->slots[1].key, (HudImageKey{-1, game::map_picture_key(next)}));
+    EXPECT_EQ(w.resource<Hud2dHook>()->main.at(0).index, 1u);
+}
+
+// Each tick the frame driver keeps the open freeze screen's tag and kind
+// for mode 4, as the tick began.
+TEST(MenusFrame, TheFreezeScreenOfTheRunGivesTheMode4Values) {
+    for (const bool open : {false, true}) {
+        platform::World w;
+        MenuRt menus;
+        menus.mode = 4;
+        menus.mode4_state = 0;
+        menus.mode4_page = 9;
+        w.insert_resource(std::move(menus));
+        w.insert_resource(gameplay::MenuMode{4, 0, 0, 0, 4});
+        gameplay::Play play;
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        if (open) {
+            play.pause->freeze.emplace();
+            play.pause->freeze->kind = game::freeze_kind::kCardDialog;
+        }
+        w.insert_resource(std::move(play));
+        testing::internal::CaptureStdout();
+        menus_frame_system(w);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.resource<MenuRt>()->mode4_state, open ? 1 : 2);
+        EXPECT_EQ(w.resource<MenuRt>()->mode4_page, open ? 3u : 0u);
+    }
+}
+
+// The request step: the world camera's target (a window without one), the
+// snapshot image, the valid flag; with no window to name, a line and no
+// request. Last hands the request to the renderer as a darkened copy, and
+// the copies that failed are told after the frame.
+TEST(MenuSnapshot, TheRequestNamesTheWorldCamerasTargetAndBecomesADarkenedCopy) {
+    enum class Camera { FlyCamOnImage, FlyCamWithoutCamera, None };
+    struct Case {
+        Camera camera;
+        bool window;
+        bool requested;
+    };
+    const Case cases[] = {
+        {Camera::FlyCamOnImage, false, true},
+        {Camera::FlyCamOnImage, true, true},
+        {Camera::FlyCamWithoutCamera, true, true},
+        {Camera::None, true, true},
+        {Camera::None, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.camera) * 2 + int(c.window));
+        platform::World w;
+        const platform::ImageHandle frame{41}, snapshot{42};
+        MenuRt menus;
+        menus.snapshot_wanted = 1;
+        menus.snapshot_image = snapshot;
+        w.insert_resource(std::move(menus));
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(platform::FrameCopies{});
+        w.insert_resource(MenuSnapshotPending{});
+        if (c.window) w.insert_resource(platform::PrimaryWindow{});
+        LevelData level;
+        level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        if (c.camera != Camera::None) {
+            const platform::Entity other = w.spawn();
+            w.insert(other, platform::Camera{});  // a camera that is not the world's
+            const platform::Entity e = w.spawn();
+            w.insert(e, FlyCam{});
+            if (c.camera == Camera::FlyCamOnImage) {
+                platform::Camera cam;
+                cam.target = platform::RenderTarget::to_image(frame);
+                w.insert(e, cam);
+            }
+        }
+        testing::internal::CaptureStderr();
+        menu_snapshot_system(w);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(w.resource<MenuRt>()->snapshot_wanted, 0);
+        const SnapshotRequest& request = *w.resource<SnapshotRequest>();
+        EXPECT_EQ(request.wanted, c.requested);
+        EXPECT_EQ(w.resource<MenuRt>()->snapshot_valid, c.requested ? 1 : 0);
+        if (!c.requested) {
+            EXPECT_EQ(said, "menus: the main camera has no render target: no snapshot\n");
+            menu_snapshot_extract_system(w);
+            EXPECT_TRUE(w.resource<platform::FrameCopies>()->copies.empty());
+            continue;
+        }
+        EXPECT_EQ(said, "");
+        const platform::RenderTarget want = c.camera == Camera::FlyCamOnImage ? platform::RenderTarget::to_image(frame)
+                                                                              : platform::RenderTarget::window();
+        EXPECT_EQ(request.target, want);
+        EXPECT_EQ(request.image, snapshot);
+        menu_snapshot_extract_system(w);
+        const auto& copies = w.resource<platform::FrameCopies>()->copies;
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].source, want);
+        EXPECT_EQ(copies[0].destination, snapshot);
+        EXPECT_EQ(copies[0].shader, "menu_snapshot");
+        EXPECT_EQ(copies[0].defines, (std::vector<std::string>{"DARKEN=48"}));
+    }
+}
+
+TEST(MenuSnapshot, ACopyThatFailedIsToldAfterItsFrameOnly) {
+    using platform::FrameCopyOutcome;
+    const std::pair<FrameCopyOutcome, std::string> cases[] = {
+        {FrameCopyOutcome::Done, ""},
+        {FrameCopyOutcome::NoSource, "menus: the main target has no output attachment this frame: no snapshot\n"},
+        {FrameCopyOutcome::NoDestination, "menus: the snapshot texture is not on the GPU: no snapshot\n"},
+        {FrameCopyOutcome::NoProgram, "menus: the snapshot pipeline is not compiled yet: no snapshot\n"},
+    };
+    for (const auto& [outcome, line] : cases) {
+        for (const bool this_frame : {true, false}) {
+            platform::World w;
+            w.insert_resource(MenuSnapshotPending{true});
+            w.insert_resource(platform::RenderStats{7, 0, 0, 0, 0, 0});
+            w.insert_resource(platform::FrameCopyResults{this_frame ? 7u : 6u, {outcome}});
+            testing::internal::CaptureStderr();
+            menu_snapshot_report_system(w);
+            menu_snapshot_report_system(w);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), this_frame ? line : "") << int(outcome);
+            EXPECT_FALSE(w.resource<MenuSnapshotPending>()->pending);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -166,6 +167,39 @@ TEST_F(QuelmMenus, TheOpenMenusLayerDarkensTheGameUnderIt) {
     EXPECT_NEAR(ratios[ratios.size() / 2], 0.625, 0.01);
     EXPECT_GT(ratios[ratios.size() / 20], 0.59) << "the whole sky";
     EXPECT_LT(ratios[ratios.size() * 19 / 20], 0.66) << "the whole sky";
+}
+
+// The menu opened at frame 20 shows the game frame of that moment, captured
+// and darkened by 48/128, under its layer: nothing under the menu moves any
+// more (two frames of the open menu are the same picture, where the game
+// held under it still changes a corner of the frame from frame to frame),
+// and the sky is the closed run's frame 20 at 0.625, rounded.
+TEST_F(QuelmMenus, TheOpenMenuShowsTheDarkenedFrameItOpenedOn) {
+    std::vector<platform::PngPicture> pictures;
+    const std::pair<const char*, uint64_t> runs[] = {{"20:press start", 40}, {"20:press start", 70}, {"200:press start", 20}};
+    for (const auto& [script, frame] : runs) {
+        const ProgramRun run = play(frame, {{"QZ_LEVEL", "1"}, {"QZ_PLAY_SCRIPT", script}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("no snapshot"), std::string::npos) << run.err;
+        auto picture = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(picture) << picture.error().alternate();
+        pictures.push_back(std::move(*picture));
+    }
+    const platform::PngPicture& open = pictures[1];
+    const platform::PngPicture& captured = pictures[2];
+    EXPECT_TRUE(pictures[0].pixels == open.pixels) << "the snapshot, not the game under it";
+    ASSERT_EQ(open.width, captured.width);
+    ASSERT_EQ(open.height, captured.height);
+    size_t channels = 0, close = 0;
+    for (uint32_t y = 0; y < open.height / 4; ++y)
+        for (uint32_t x = 0; x < open.width; ++x)
+            for (uint32_t c = 0; c < 3; ++c) {
+                const size_t at = (size_t{y} * open.width + x) * open.channels + c;
+                const int want = static_cast<int>(std::lround(0.625 * captured.pixels[at]));
+                ++channels;
+                if (std::abs(int{open.pixels[at]} - want) <= 1) ++close;
+            }
+    EXPECT_GT(double(close) / double(channels), 0.97) << close << " of " << channels;
 }
 
 // With the panel frames' class on the level and their words in its program,

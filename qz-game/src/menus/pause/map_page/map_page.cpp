@@ -414,7 +414,7 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
     }
     // 2. The picture.
     if (page.picture)
-        list.emplace_back(map_page_quad(kMapPictureImage, page.generation | uint64_t{0x6d6170} << 40,
+        list.emplace_back(map_page_quad(kMapPictureImage, map_picture_key(page),
                                    ((x0 - 8) >> 4) + ox, ((y0 - 8) >> 4) + oy, ((x1 - 8) >> 4) + ox,
                                    ((y1 - 8) >> 4) + oy, 512, 512, 0));
 

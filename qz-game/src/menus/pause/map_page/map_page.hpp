@@ -67,5 +67,7 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
 // is drawn as kMapFrameImage + f.
 inline constexpr uint64_t kMapPictureImage = 1;
 inline constexpr uint64_t kMapFrameImage = uint64_t{1} << 32;
+// The cache key of the map picture's quad: a new one for every rebuilt picture.
+inline uint64_t map_picture_key(const MapPageState& page) { return page.generation | uint64_t{0x6d6170} << 40; }
 
 }  // namespace qz::game
