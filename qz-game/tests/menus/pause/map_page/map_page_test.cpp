@@ -8,6 +8,7 @@
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
 namespace {
@@ -41,11 +42,7 @@ PauseMenu map_page_test_menu() {
     const auto block = test::map_tables_block_for(3, {0, 1, 0, 1});
     MapState live = map_load(block, 3, 0, test::map_page_file(1), {});
     m.page_data.map_state = live;
-    WidgetRecord w;
-    w.box_width = 512;
-    w.box_height = 512;
-    w.position = {40, 50};
-    m.widgets[kMapPageWidget] = w;
+    m.widget_map[kMapPageWidget] = test::drawn_widget_from_overlay({.update = kMapPageUpdate, .draw = kDrawMap}, 40, 50, 512, 512);
     return m;
 }
 
@@ -378,7 +375,7 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     // origin, (300 - 512) / 2 = -106.
     {
         PauseMenu narrow = m;
-        narrow.widgets[kMapPageWidget].box_width = 300;
+        set_widget_word(narrow.widget_map.at(kMapPageWidget), kPayloadRect + 2, 300);
         MenuDrawList moved;
         draw_map(narrow, kMapPageWidget, source, map_page_test_progress(), moved);
         const auto nq = map_page_quads(moved);
@@ -409,14 +406,14 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     // in 32 bits); so does no widget.
     m.map_page.mirrored = 0;
     for (const auto& [w, key] : {std::pair{(1 << 30) + 1, kMapPageWidget}, std::pair{512, kMapPageWidget + 4}}) {
-        m.widgets[kMapPageWidget].box_width = w;
+        set_widget_word(m.widget_map.at(kMapPageWidget), kPayloadRect + 2, w);
         list.clear();
         EXPECT_EQ(draw_map(m, key, source, map_page_test_progress(), list), 8);
         EXPECT_TRUE(list.empty()) << w;
         EXPECT_EQ(draw_map_header(m, key, source, map_page_test_progress(), list), 8);
         EXPECT_TRUE(list.empty()) << w;
     }
-    m.widgets[kMapPageWidget].box_width = 1 << 30;
+    set_widget_word(m.widget_map.at(kMapPageWidget), kPayloadRect + 2, 1 << 30);
     list.clear();
     draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
     EXPECT_EQ(map_page_quads(list).at(1).corners[0].x, 255 + ((1 << 30) - (1 << 30)) / 2) << "a frame of 2^30 still draws";
