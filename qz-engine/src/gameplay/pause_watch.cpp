@@ -21,6 +21,7 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
@@ -407,7 +408,19 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
 
     game::PauseMenu& menu = *run.menu;
     game::MenuGameView view = menu_game_view(play);
-    const game::PauseMenuNeighbours neighbours{saves ? *saves : run.saves, run.cheats, run.map_view};
+    // The goal and map pages read the menus' texts, the goals' progress, the
+    // map page's progress and the map widget's step; the map files are not
+    // read from the menu yet.
+    game::PauseMenuNeighbours neighbours{saves ? *saves : run.saves, run.cheats, run.map_view};
+    const menu_render::MenuRt* rt = w.resource<menu_render::MenuRt>();
+    const StartState* start = w.resource<StartState>();
+    const std::optional<game::GoalProgress> goals =
+        start ? std::optional(game::goal_progress_from(start->progress)) : std::nullopt;
+    neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
+    neighbours.pages.goals = goals ? &*goals : nullptr;
+    neighbours.pages.map_progress = &run.map_view.progress;
+    neighbours.pages.map_step = &run.map_step;
+    neighbours.pages.menu_input.planet = game::wrapping_cast<int32_t>(menu.selection);
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
     if (trace && !out.sound_events.empty())
         pause_say(stdout, fmt::format("menus: frame {}: sounds [{}]\n", run.frame, fmt::join(out.sound_events, ", ")));
@@ -419,7 +432,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
                                       out.entered_page, menu.menu_state));
     if (!out.closed) {
         game::MenuDrawList layers;
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{}, {}, neighbours, draw ? *draw : layers);
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
+                              neighbours, draw ? *draw : layers);
     } else {
         run.mode = 0;
         if (mode) mode->hold_flags = mode->mode = 0;

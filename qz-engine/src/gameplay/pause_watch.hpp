@@ -116,7 +116,8 @@ struct PauseRun {
     bool opened_this_step = false;  // the menu starts in the next fixed step
     game::SavesPageStandIn saves;
     game::MenuCheatCodesStandIn cheats;
-    game::MenuMapViewStandIn map_view;
+    game::MapPageViewPrepare map_view;
+    game::MapWidgetStepStandIn map_step;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
     // The quick-select ring (a level with a pause menu has one) and its use
     // statistics.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -269,6 +270,43 @@ TEST(MapMarkers, CentringScrollsTheCurrentLevelOntoTheHero) {
     m.map_page.hero.x = 1e30f;
     update_map_markers(m, progress, 3, true);
     EXPECT_EQ(m.page_data.map_state.views[3].scroll_x, INT32_MAX);
+}
+
+TEST(MapPageViewPrepare, ShowsTheMapOfTheSelectionRebuiltWithItsMarkersAndCentred) {
+    struct Case {
+        uint32_t selection;
+        uint8_t second_map;
+        bool centred;      // the current level 3: its view onto the hero
+        size_t markers;    // planet 3 lists two markers, planet 5 one
+    };
+    const Case cases[] = {{3, 1, true, 2}, {5, 0, false, 1}, {19, 1, false, 0}, {0xFFFFFFFF, 0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection);
+        PauseMenu m = map_page_test_menu();
+        m.map_page.shown_planet = 3;
+        m.map_page.hero = {200.0f, 100.0f, 1.0f, 0.0f};
+        m.page_data.tables.map_markers[3] = {map_page_test_marker(-9, -1, 0), map_page_test_marker(-8, -1, 0)};
+        m.page_data.tables.map_markers[5] = {map_page_test_marker(-7, -1, 0)};
+        m.selection = c.selection;
+        const auto views = m.page_data.map_state.views;
+        MapPageViewPrepare prepare;
+        prepare.progress = map_page_test_progress();
+        prepare.progress.planets[3].has_map_data = 1;
+        prepare.progress.planets[5].has_map_data = 1;
+        prepare.progress.second_map = c.second_map;
+        MenuGameView game;
+        prepare.prepare(m, game);
+        EXPECT_EQ(m.map_page.map_visible, 1);
+        EXPECT_EQ(m.page_data.map_state.alternate_map, c.second_map);
+        EXPECT_EQ(m.map_page.shown_planet, kMapPageRebuild) << "the next refresh rebuilds the picture";
+        EXPECT_EQ(m.map_page.selected_planet, static_cast<int32_t>(c.selection));
+        EXPECT_EQ(m.page_data.current_map_markers.size(), c.markers);
+        if (c.markers > 0) {
+            EXPECT_EQ(m.page_data.current_map_markers[0].shown, 1);
+        }
+        EXPECT_EQ(m.page_data.map_state.views[3].scroll_x, c.centred ? 1600 * 65536 : views[3].scroll_x);
+        EXPECT_EQ(m.page_data.map_state.views[3].scroll_y, c.centred ? 800 * 65536 : views[3].scroll_y);
+    }
 }
 
 PauseMenu map_page_shown_menu() {
