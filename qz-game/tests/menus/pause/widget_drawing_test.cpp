@@ -152,9 +152,9 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
 // The blinking levels' three layers cover the whole frame, like the others'
 // first layer without inset: on a 51 x 64 box the origin (13, 0) at scale
 // 0.5 puts the left edge on -6.5, where a sixteenth of a pixel more would
-// round the other way.
+// round the other way; on a 64 x 51 box the top edge.
 TEST(PlanetGlobe, BlinkingLevelsLayersShareTheFramesCorners) {
-    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
+    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{64, 51}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
         for (int32_t planet : {6, 13, 17}) {
             PauseMenu m = widget_test_globe_menu(w, h, planet);
             MenuDrawList list;
@@ -400,6 +400,7 @@ TEST(WrapMenuText, SplitsAtWordsDropsColourCodesAndStopsAtTheLimit) {
         {"ab \x03" "c", 16, 1000, {"ab ", "c"}, 32},  // so does a code
         {"ab\x03" "c", 16, 1000, {"ab\x03", "c"}, 32},  // a code at the edge itself is kept
         {"a\x09" "b\x03" "c", 100, 1000, {"ab\x03" "c"}, 16},
+        {"a\x08" "b\x07" "c", 100, 1000, {"ab\x07" "c"}, 16},  // 8 is the lowest code dropped, 7 the highest kept
         {"a~b", 100, 1000, {"ab"}, 16},             // zero width: dropped
         {"\x10" "a\x0f", 100, 1000, {"\x10" "a"}, 16},  // 16 is the lowest byte of a word, 15 a code
         {std::string("ab\0cd", 5), 100, 1000, {"ab"}, 16},

@@ -277,9 +277,9 @@ TEST(MapPageViewPrepare, ShowsTheMapOfTheSelectionRebuiltWithItsMarkersAndCentre
         uint32_t selection;
         uint8_t second_map;
         bool centred;      // the current level 3: its view onto the hero
-        size_t markers;    // planet 3 lists two markers, planet 5 one
+        size_t markers;    // planet 3 lists two markers, planets 0 and 5 one
     };
-    const Case cases[] = {{3, 1, true, 2}, {5, 0, false, 1}, {19, 1, false, 0}, {0xFFFFFFFF, 0, false, 0}};
+    const Case cases[] = {{3, 1, true, 2}, {5, 0, false, 1}, {0, 0, false, 1}, {19, 1, false, 0}, {0xFFFFFFFF, 0, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selection);
         PauseMenu m = map_page_test_menu();
@@ -287,12 +287,14 @@ TEST(MapPageViewPrepare, ShowsTheMapOfTheSelectionRebuiltWithItsMarkersAndCentre
         m.map_page.hero = {200.0f, 100.0f, 1.0f, 0.0f};
         m.page_data.tables.map_markers[3] = {map_page_test_marker(-9, -1, 0), map_page_test_marker(-8, -1, 0)};
         m.page_data.tables.map_markers[5] = {map_page_test_marker(-7, -1, 0)};
+        m.page_data.tables.map_markers[0] = {map_page_test_marker(-5, -1, 0)};
         m.selection = c.selection;
         const auto views = m.page_data.map_state.views;
         MapPageViewPrepare prepare;
         prepare.progress = map_page_test_progress();
         prepare.progress.planets[3].has_map_data = 1;
         prepare.progress.planets[5].has_map_data = 1;
+        prepare.progress.planets[0].has_map_data = 1;
         prepare.progress.second_map = c.second_map;
         MenuGameView game;
         prepare.prepare(m, game);
@@ -545,6 +547,13 @@ TEST(DrawMap, OverlappingMarkersMoveApartAlongTheSmallestOverlap) {
     // Mirrored: u = 0.5 lies at x 0, the second marker 100 units right of it.
     EXPECT_EQ(q[0].corners[0].x, (-128 - 78) >> 4);
     EXPECT_EQ(q[1].corners[0].x, (-28 + 78) >> 4);
+    // Overlapping by one sixteenth of a pixel: the upper one moves up by it.
+    q = map_page_quads(map_page_drawn(map_page_marker_menu({map_page_drawn_marker(0.5f, 0.25f, 0x200),
+                                                            map_page_drawn_marker(0.5f, 0.25f + 127.0f / 8192.0f, 0x200)}),
+                                      source));
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].corners, map_page_box(-16, 379, 16, 387));
+    EXPECT_EQ(q[1].corners, map_page_box(-16, 387, 16, 395));
 }
 
 TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
@@ -599,6 +608,9 @@ TEST(DrawMap, LabelsFillTheirCounterAndNarrowTheirBox) {
         EXPECT_EQ(r.top, 384 - 8);
         const auto& t = std::get<hud_item::Text>(std::get<HudItem>(list[2]));
         EXPECT_EQ(std::string(t.text.begin(), t.text.end()), c.shown);
+        EXPECT_EQ(t.x, r.left);
+        EXPECT_EQ(t.font, 1);
+        EXPECT_EQ(t.colour, 0x80FFA888u);
     }
 }
 
