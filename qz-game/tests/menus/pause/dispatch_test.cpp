@@ -667,6 +667,10 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     EXPECT_FALSE(widget_update(alone, kDispatchWidget, bare.out, bare.context));
     EXPECT_FLOAT_EQ(alone.page_data.map_state.views[4].zoom, 0.98f);
     EXPECT_EQ(alone.map_page.shown_planet, 4);
+    bare.context.pages.map_progress = &progress;  // the progress alone rebuilds nothing either
+    PauseMenu no_files = map_menu();
+    EXPECT_FALSE(widget_update(no_files, kDispatchWidget, bare.out, bare.context));
+    EXPECT_EQ(no_files.map_page.shown_planet, 4);
 }
 
 }  // namespace
