@@ -20,10 +20,10 @@ GoalEntry open_goal(uint16_t text, uint16_t word_e) {
     return e;
 }
 
-std::vector<uint32_t> goal_texts(const PauseMenu& m) { return m.widget_map.at(kGoalText).text_ids.value_or(std::vector<uint32_t>{}); }
-int32_t goal_selection(const PauseMenu& m, size_t planet) { return widget_word(m.widget_map.at(kGoalSelector), planet); }
-int32_t goal_count(const PauseMenu& m) { return widget_word(m.widget_map.at(kGoalSelector), kSelectorCount); }
-void goal_choose(PauseMenu& m, size_t planet, int32_t v) { set_widget_word(m.widget_map.at(kGoalSelector), planet, v); }
+std::vector<uint32_t> goal_widget_test_texts(const PauseMenu& m) { return m.widget_map.at(kGoalText).text_ids.value_or(std::vector<uint32_t>{}); }
+int32_t goal_widget_test_selection(const PauseMenu& m, size_t planet) { return widget_word(m.widget_map.at(kGoalSelector), planet); }
+int32_t goal_widget_test_count(const PauseMenu& m) { return widget_word(m.widget_map.at(kGoalSelector), kSelectorCount); }
+void goal_widget_test_choose(PauseMenu& m, size_t planet, int32_t v) { set_widget_word(m.widget_map.at(kGoalSelector), planet, v); }
 
 PauseMenu goal_menu() {
     PauseMenu m;
@@ -48,7 +48,7 @@ TEST(GoalWidgets, TheWidgetsReadFromTheOverlayHaveTheirKinds) {
     EXPECT_EQ(m.widget_map.at(kGoalSelector).kind, 9);
     EXPECT_EQ(m.widget_map.at(kGoalText).kind, 1);
     EXPECT_EQ(m.widget_map.at(kGoalNumber).kind, 10);
-    EXPECT_EQ(goal_count(m), 0);
+    EXPECT_EQ(goal_widget_test_count(m), 0);
     EXPECT_FALSE(m.widget_map.at(kGoalText).text_ids);
 }
 
@@ -56,26 +56,26 @@ TEST(GoalWidgets, EnteringThePageCountsTheLinesAndShowsTheStoredChoice) {
     const GoalProgress progress;
     PauseMenu m = goal_menu();
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(goal_count(m), 3);
-    EXPECT_TRUE(goal_texts(m).empty()) << "no stored choice";
+    EXPECT_EQ(goal_widget_test_count(m), 3);
+    EXPECT_TRUE(goal_widget_test_texts(m).empty()) << "no stored choice";
     EXPECT_EQ(widget_word(m.widget_map.at(kGoalNumber), kPictureList), 0x20);
-    goal_choose(m, 2, 1);
+    goal_widget_test_choose(m, 2, 1);
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(goal_texts(m), (std::vector<uint32_t>{21}));
+    EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{21}));
     EXPECT_EQ(widget_word(m.widget_map.at(kGoalNumber), kPictureList), 2);
     EXPECT_EQ(m.widget_map.at(kGoalNumber).payload[1], 1u) << "only the number changes";
-    goal_choose(m, 2, 3);
+    goal_widget_test_choose(m, 2, 3);
     m.widget_map.at(kGoalText).text_ids.reset();
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_TRUE(goal_texts(m).empty()) << "a choice past the lines";
+    EXPECT_TRUE(goal_widget_test_texts(m).empty()) << "a choice past the lines";
     m.planet = 20;
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(goal_count(m), 0) << "planet 20 has no goals";
+    EXPECT_EQ(goal_widget_test_count(m), 0) << "planet 20 has no goals";
     m.planet = -3;
-    goal_choose(m, 0, 0);
+    goal_widget_test_choose(m, 0, 0);
     m.page_data.tables.goals[0] = {open_goal(70, 7)};
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(goal_texts(m), (std::vector<uint32_t>{71})) << "a negative planet reads planet 0's choice";
+    EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{71})) << "a negative planet reads planet 0's choice";
     // Entered on a text panel: the goals are loaded, nothing is counted.
     PauseMenu panel = goal_menu();
     enter_goals_page(panel, kGoalText, progress);
@@ -126,18 +126,18 @@ TEST(GoalWidgets, TheSelectorWrapsAndReportsChanges) {
         PauseMenu m = goal_menu();
         load_planet_goals(m.page_data, 2, progress);
         set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, c.count == 99 ? 99 : 3);
-        goal_choose(m, 2, c.start);
+        goal_widget_test_choose(m, 2, c.start);
         std::vector<uint32_t> events;
         planet_selector_input(m, kGoalSelector, c.input, c.changed, events, progress);
-        EXPECT_EQ(goal_selection(m, 2), c.want) << c.name;
+        EXPECT_EQ(goal_widget_test_selection(m, 2), c.want) << c.name;
         EXPECT_EQ(events, c.events) << c.name;
-        EXPECT_EQ(goal_count(m), c.count) << c.name;
+        EXPECT_EQ(goal_widget_test_count(m), c.count) << c.name;
         for (size_t p = 0; p < 20; ++p)
             if (p != 2) {
-                EXPECT_EQ(goal_selection(m, p), -1) << c.name << ": only planet 2's line moves";
+                EXPECT_EQ(goal_widget_test_selection(m, p), -1) << c.name << ": only planet 2's line moves";
             }
         if (c.input != 0 || c.changed) {
-            EXPECT_EQ(goal_texts(m), (std::vector<uint32_t>{uint32_t(10 * (c.want + 1) + 1)})) << c.name;
+            EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{uint32_t(10 * (c.want + 1) + 1)})) << c.name;
         }
     }
     // A count of 0: nothing but the planet's goals.
@@ -147,8 +147,8 @@ TEST(GoalWidgets, TheSelectorWrapsAndReportsChanges) {
     planet_selector_input(m, kGoalSelector, kGoalNext, true, events, progress);
     EXPECT_EQ(events, (std::vector<uint32_t>{1}));
     EXPECT_EQ(m.page_data.current_goals.size(), 1u);
-    EXPECT_EQ(goal_selection(m, 4), -1);
-    EXPECT_EQ(goal_count(m), 0);
+    EXPECT_EQ(goal_widget_test_selection(m, 4), -1);
+    EXPECT_EQ(goal_widget_test_count(m), 0);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ PageEntry port_test_page(uint32_t key, std::array<uint32_t, 14> slots) {
     return p;
 }
 
-using Entries = std::vector<formats::MenuTableEntry>;
+using PortTestEntries = std::vector<formats::MenuTableEntry>;
 
 // The Options page (A[27]) with its list (A[28]: three entries, the second
 // leading to A[30]) and description (A[29]); the template page A[33] whose
@@ -47,7 +47,7 @@ struct PortTestFixture {
         menu.page_map[port_test_addr(33)] = port_test_page(port_test_addr(33), {kPortTestList, kPortTestOther, 0, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9});
         menu.page_map[port_test_addr(31)] = port_test_page(port_test_addr(31), {});
         menu.page_map[kPortTestSub] = port_test_page(kPortTestSub, {kPortTestOther, kPortTestList, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        const Entries entries = {{0x11, 1, 3, 0, 0}, {port_test_addr(30), 2, 3, 0, 0}, {0x33, 3, 3, 0, 0}};
+        const PortTestEntries entries = {{0x11, 1, 3, 0, 0}, {port_test_addr(30), 2, 3, 0, 0}, {0x33, 3, 3, 0, 0}};
         menu.widget_map[port_test_addr(28)] = test::widget_from_overlay(
             {.update = 0x28E600, .p = {0, kPortTestTable}, .tables = {{kPortTestTable, test::menu_table_words(entries)}}});
         // Rows at 0, 4 (6 rounded down), 12.
@@ -64,15 +64,15 @@ struct PortTestFixture {
         s.u32(kPortTestTexts + 8, 20102);
         s.u32(kPortTestTexts + 12, 20103);
     }
-    Entries& links(size_t k) { return menu.saves_page.tables.at(k); }
-    Entries& list() { return menu.widget_map.at(port_test_addr(28)).table; }
+    PortTestEntries& links(size_t k) { return menu.saves_page.tables.at(k); }
+    PortTestEntries& list() { return menu.widget_map.at(port_test_addr(28)).table; }
     std::vector<uint32_t> description() const {
         return menu.widget_map.at(port_test_addr(29)).text_ids.value_or(std::vector<uint32_t>{});
     }
     bool install() { return install_port_options_page(menu, overlay.image()); }
 };
 
-constexpr uint32_t port_text(int32_t id) { return static_cast<uint32_t>(id); }
+constexpr uint32_t port_test_id(int32_t id) { return static_cast<uint32_t>(id); }
 
 TEST(PortOptions, TheWidgetsOfTheFixtureAreReadWithTheirKinds) {
     PortTestFixture fx;
@@ -87,11 +87,11 @@ TEST(PortOptions, InstallsThePageItsWidgetsAndTheEntryBeforeA30) {
     PortTestFixture fx;
     ASSERT_TRUE(fx.install());
     const auto& m = fx.menu;
-    EXPECT_EQ(fx.list(), (Entries{{0x11, 1, 3, 0, 0}, {kPortPage, -256, 3, 0, 0}, {port_test_addr(30), 2, 3, 0, 0}, {0x33, 3, 3, 0, 0}}));
-    EXPECT_EQ(fx.description(), (std::vector<uint32_t>{20100, port_text(-258), 20101, 20103}));
+    EXPECT_EQ(fx.list(), (PortTestEntries{{0x11, 1, 3, 0, 0}, {kPortPage, -256, 3, 0, 0}, {port_test_addr(30), 2, 3, 0, 0}, {0x33, 3, 3, 0, 0}}));
+    EXPECT_EQ(fx.description(), (std::vector<uint32_t>{20100, port_test_id(-258), 20101, 20103}));
     // The template's text panel with its id table the port's text -257.
     WidgetEntry list = m.widget_map.at(kPortTestList);
-    list.payload[kPanelIdTable] = port_text(-257);
+    list.payload[kPanelIdTable] = port_test_id(-257);
     list.address = kPortListWidget;
     EXPECT_EQ(m.widget_map.at(kPortListWidget), list);
     EXPECT_EQ(list.payload[0], 0x10u) << "the panel's flags and stride stay";
@@ -132,12 +132,12 @@ TEST(PortOptions, WithoutALinkToA30TheEntryGoesLast) {
     fx.list()[1].kind = 2;  // to A[30], but not a page link
     ASSERT_TRUE(fx.install());
     EXPECT_EQ(fx.list().back(), (formats::MenuTableEntry{kPortPage, -256, 3, 0, 0}));
-    EXPECT_EQ(fx.description(), (std::vector<uint32_t>{20100, 20101, 20103, port_text(-258)}));
+    EXPECT_EQ(fx.description(), (std::vector<uint32_t>{20100, 20101, 20103, port_test_id(-258)}));
     PortTestFixture empty;
     empty.list().clear();
     ASSERT_TRUE(empty.install());
-    EXPECT_EQ(empty.list(), (Entries{{kPortPage, -256, 3, 0, 0}}));
-    EXPECT_EQ(empty.description(), (std::vector<uint32_t>{port_text(-258)}));
+    EXPECT_EQ(empty.list(), (PortTestEntries{{kPortPage, -256, 3, 0, 0}}));
+    EXPECT_EQ(empty.description(), (std::vector<uint32_t>{port_test_id(-258)}));
 }
 
 TEST(PortOptions, MissingRecordsChangeNothing) {
@@ -174,7 +174,7 @@ TEST(PortOptions, OptionalPartsOfTheInstall) {
     PortTestFixture far;
     far.menu.widget_map[port_test_addr(29)].payload[kPanelIdStride] = 8;
     ASSERT_TRUE(far.install());
-    EXPECT_EQ(far.description(), (std::vector<uint32_t>{20100, port_text(-258), 20102, 0}));
+    EXPECT_EQ(far.description(), (std::vector<uint32_t>{20100, port_test_id(-258), 20102, 0}));
     // No page A[31]: no second copy; no 20258 link in the first list: the
     // second is searched; none at all: no copy.
     PortTestFixture no_parent;
@@ -246,11 +246,11 @@ TEST(PortOptions, FoundInAnOverlayThatHasTheOptionsPage) {
     ASSERT_TRUE(menu->page_map.contains(0x1B4DD0)) << "the walk reaches the Options page";
     ASSERT_TRUE(install_port_options_page(*menu, image));
     EXPECT_EQ(menu->widget_map.at(0x1B4F78).table,
-              (Entries{{kPortPage, -256, 3, 0, 0}, {0x1B6060, 5, 3, 0, 0}, {0x1B5EE0, 6, 3, 0, 0}}));
-    EXPECT_EQ(menu->widget_map.at(0x1B4FE8).text_ids, (std::vector<uint32_t>{port_text(-258), 20400, 20401}));
+              (PortTestEntries{{kPortPage, -256, 3, 0, 0}, {0x1B6060, 5, 3, 0, 0}, {0x1B5EE0, 6, 3, 0, 0}}));
+    EXPECT_EQ(menu->widget_map.at(0x1B4FE8).text_ids, (std::vector<uint32_t>{port_test_id(-258), 20400, 20401}));
     EXPECT_EQ(menu->page_map.at(kPortPage).slots[0], kPortListWidget);
     EXPECT_EQ(menu->page_map.at(kPortPage).link, 0x1B4DD0u);
-    EXPECT_EQ(menu->widget_map.at(kPortListWidget).payload[kPanelIdTable], port_text(-257));
+    EXPECT_EQ(menu->widget_map.at(kPortListWidget).payload[kPanelIdTable], port_test_id(-257));
     EXPECT_EQ(menu->widget_map.at(kPortChoicesWidget).kind, 12);
 
     // The same graph without the Options page: nothing is installed.
