@@ -22,6 +22,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/memcard/clock.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -416,13 +417,25 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     game::MenuGameView view = menu_game_view(play);
     std::optional<game::SavesPages> own_pages;
     game::SavesPageStandIn no_game;
+    StartState* start = w.resource_bypass_change<StartState>();
     if (!saves) {
         static const game::HudData kNoHudData{};
-        if (StartState* start = w.resource_bypass_change<StartState>()) own_pages.emplace(start->progress, kNoHudData);
+        if (start) own_pages.emplace(start->progress, kNoHudData);
     }
     game::SavesPageRoutines& pages = saves ? *saves : own_pages ? static_cast<game::SavesPageRoutines&>(*own_pages)
                                                                 : no_game;
-    const game::PauseMenuNeighbours neighbours{pages, run.cheats, run.map_view};
+    // The goal and map pages read the menus' texts, the goals' progress, the
+    // map page's progress and the map widget's step; the map files are not
+    // read from the menu yet.
+    game::PauseMenuNeighbours neighbours{pages, run.cheats, run.map_view};
+    const menu_render::MenuRt* rt = w.resource<menu_render::MenuRt>();
+    const std::optional<game::GoalProgress> goals =
+        start ? std::optional(game::goal_progress_from(start->progress)) : std::nullopt;
+    neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
+    neighbours.pages.goals = goals ? &*goals : nullptr;
+    neighbours.pages.map_progress = &run.map_view.progress;
+    neighbours.pages.map_step = &run.map_step;
+    neighbours.pages.menu_input.planet = game::wrapping_cast<int32_t>(menu.selection);
     const bool card_taken =
         saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
@@ -436,7 +449,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
                                       out.entered_page, menu.menu_state));
     if (!out.closed) {
         game::MenuDrawList layers;
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{}, {}, neighbours, draw ? *draw : layers);
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
+                              neighbours, draw ? *draw : layers);
     } else {
         run.mode = 0;
         if (mode) mode->hold_flags = mode->mode = 0;

@@ -115,7 +115,8 @@ struct PauseRun {
     uint64_t frame = 0;             // runs of the watch and of the menu's frames
     bool opened_this_step = false;  // the menu starts in the next fixed step
     game::MenuCheatCodesStandIn cheats;
-    game::MenuMapViewStandIn map_view;
+    game::MapPageViewPrepare map_view;
+    game::MapWidgetStepStandIn map_step;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
     // The quick-select ring (a level with a pause menu has one) and its use
     // statistics.

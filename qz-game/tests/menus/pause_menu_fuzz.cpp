@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& e : view.equipment) e = in.u8() % 40;
     game::SavesPageStandIn saves;
     game::MenuCheatCodesStandIn cheats;
-    game::MenuMapViewStandIn map_view;
+    game::MapPageViewPrepare map_view;
     const game::PauseMenuNeighbours neighbours{saves, cheats, map_view};
     game::pause_menu_open(*menu, kPauseFuzzWords[in.u8() % 7] % 50, view);
     for (int f = 1; f <= 40; ++f) {

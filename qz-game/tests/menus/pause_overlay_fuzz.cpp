@@ -49,17 +49,17 @@ formats::OverlayImage menu_fuzz_overlay(MenuFuzzBytes& in) {
     return image;
 }
 
-game::WidgetRecord menu_fuzz_widget(MenuFuzzBytes& in, const game::MenuAddressTable& a) {
-    game::WidgetRecord w;
+game::WidgetEntry menu_fuzz_widget(MenuFuzzBytes& in, const game::MenuAddressTable& a) {
+    game::WidgetEntry w;
     w.kind = in.u8() % 13;
-    w.text_table = static_cast<int32_t>(in.u32());
-    w.stride = in.u32();
+    for (auto& word : w.payload)
+        if (in.u8() % 4 == 0) word = in.u32();
     for (size_t k = 0, n = in.u8() % 6; k < n; ++k) {
         const uint8_t pick = in.u8();
         const uint32_t target = pick % 2 == 0 ? a.addresses[pick % a.addresses.size()] : in.u32();
-        w.entries.push_back({target, static_cast<int16_t>(in.u16()), static_cast<uint16_t>(in.u8() % 4), 0});
+        w.table.push_back({target, static_cast<int16_t>(in.u16()), static_cast<int16_t>(in.u8() % 4), 0, 0});
     }
-    for (size_t k = 0, n = in.u8() % 12; k < n; ++k) w.choice_masks.push_back(static_cast<int32_t>(in.u32()));
+    if (in.u8() % 2 == 0) w.text_ids = std::vector<uint32_t>(in.u8() % 8, 7);
     return w;
 }
 
@@ -82,22 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     menu.page_data = page_data;
     for (size_t n = 0; n < addresses.addresses.size(); ++n) {
         const uint8_t what = in.u8();
-        if ((what & 1) != 0) menu.widgets[addresses.addresses[n]] = menu_fuzz_widget(in, addresses);
+        if ((what & 1) != 0) menu.widget_map[addresses.addresses[n]] = menu_fuzz_widget(in, addresses);
         if ((what & 2) != 0) {
-            game::PageRecord p;
-            for (auto& slot : p.widgets) slot = in.u8() % 3 == 0 ? addresses.addresses[in.u8() % 39] : in.u32();
-            menu.pages[addresses.addresses[n]] = p;
+            game::PageEntry p;
+            for (auto& slot : p.slots) slot = in.u8() % 3 == 0 ? addresses.addresses[in.u8() % 39] : in.u32();
+            menu.page_map[addresses.addresses[n]] = p;
         }
     }
-    for (auto& links : menu.links)
+    for (auto& links : menu.saves_page.tables)
         for (size_t k = 0, n = in.u8() % 4; k < n; ++k)
             links.push_back({addresses.addresses[in.u8() % 39], static_cast<int16_t>(in.u8() % 2 == 0 ? 20258 : 1),
-                             static_cast<uint16_t>(in.u8() % 4), 0});
+                             static_cast<int16_t>(in.u8() % 4), 0, 0});
     const bool installed = game::install_port_options_page(menu, image);
     if (installed) {
-        const auto widgets = menu.widgets;
-        const auto pages = menu.pages;
-        if (!game::install_port_options_page(menu, image) || menu.widgets != widgets || menu.pages != pages)
+        const auto widgets = menu.widget_map;
+        const auto pages = menu.page_map;
+        if (!game::install_port_options_page(menu, image) || menu.widget_map != widgets || menu.page_map != pages)
             std::abort();
         for (uint32_t o = 0; o < game::kPortOptionCount; ++o) {
             game::port_option_set_mask(menu, o, static_cast<int32_t>(in.u32()));

@@ -6,6 +6,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 
 namespace qz::game {
 
@@ -114,8 +115,12 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             menu.spin_on = 1;
             menu.spin_angle = 0;
             return;
-        case 0x2936E8:
-            if (e->kind == 10) context.saves.widget_enter(menu, widget);
+        case kEnterGoalsPage:
+            if (context.pages.goals == nullptr) dispatch_unhandled(menu, kEventEnter);
+            else enter_goals_page(menu, widget, *context.pages.goals);
+            return;
+        case kResetListWidget:
+            if (e->kind == 10) reset_list_widget(menu, widget);
             else if (e->kind == 16 || e->kind == 17) dispatch_unhandled(menu, kEventEnter);  // the picture viewer
             return;
         case 0x295450: menu.saves_page.page_marks[menu.current_page != 0 ? menu.current_page : menu.pending_page] = 0; return;
@@ -279,6 +284,14 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
             }
             return false;
         }
+        case kMapPageUpdate: {
+            const MenuPageSources& pages = context.pages;
+            map_view_input(menu, pages.sticks, in.pressed);
+            const int32_t step = pages.map_step != nullptr ? pages.map_step->step(menu, widget, in, out) : 0;
+            if (pages.map_files != nullptr && pages.map_progress != nullptr)
+                map_page_refresh(menu, *pages.map_files, *pages.map_progress);
+            return step != 0;
+        }
         case 0x293398:
         case 0x296990:
         case 0x296CE0:
@@ -311,8 +324,25 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             std::vector<int32_t> none;
             return context.saves.draw(e->on_draw, menu, widget, none, list);
         }
-        default: dispatch_unhandled(menu, kEventDraw); return 1;
+        case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
+        case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
+        case kDrawCentredTextList:
+        case kDrawGoalList:
+        case kDrawMapHeader:
+        case kDrawMap: {
+            const MenuPageSources& pages = context.pages;
+            if (pages.text == nullptr) break;
+            if (e->on_draw == kDrawCentredTextList)
+                return draw_centred_text_list(menu, widget, *pages.text, pages.menu_input, list);
+            if (e->on_draw == kDrawGoalList) return draw_goal_list(menu, widget, *pages.text, list);
+            if (pages.map_progress == nullptr) break;
+            if (e->on_draw == kDrawMapHeader) return draw_map_header(menu, widget, *pages.text, *pages.map_progress, list);
+            return draw_map(menu, widget, *pages.text, *pages.map_progress, list);
+        }
+        default: break;
     }
+    dispatch_unhandled(menu, kEventDraw);
+    return 1;
 }
 
 }  // namespace qz::game

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_states.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/menus/pause/widget_drawing.hpp"
 
 namespace qz::game {
 
@@ -56,6 +60,38 @@ public:
     }
 };
 
+// The level map widget's own step, run between the view's input and the
+// picture's refresh: an answer other than 0 asks for a close.
+class MapWidgetStep {
+public:
+    virtual ~MapWidgetStep() = default;
+    virtual int32_t step(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, PauseMenuOutput& out) = 0;
+};
+// StandIn: the map widget's step (its buttons and the list of the level's
+// maps) is not built yet: the widgets asked are kept, the answer is 0.
+class MapWidgetStepStandIn final : public MapWidgetStep {
+public:
+    int32_t step(PauseMenu&, uint32_t widget, const MenuPadInput&, PauseMenuOutput&) override {
+        asked.push_back(widget);
+        return 0;
+    }
+    std::vector<uint32_t> asked;
+};
+
+// What the goal and map pages read besides the menu: the menus' text
+// source, the goal and map progress, the map files, the map widget's step,
+// the menu input and the sticks. A routine whose sources are missing is
+// counted as unhandled.
+struct MenuPageSources {
+    const HudData* text = nullptr;
+    const GoalProgress* goals = nullptr;
+    const MapPageProgress* map_progress = nullptr;
+    MapFileLoader* map_files = nullptr;
+    MapWidgetStep* map_step = nullptr;
+    MenuInput menu_input;
+    MapSticks sticks;
+};
+
 // What a frame hands the hubs.
 struct MenuFrameContext {
     MenuGameView& game;
@@ -64,6 +100,8 @@ struct MenuFrameContext {
     // The two step values of the frame's first repeat mask.
     uint32_t step_right_cross = 11;  // 1 with Right or Cross, else 11
     uint32_t step_cross = 29;        // 1 with Cross, else 29
+    MenuPageSources pages{};
+    uint32_t frame_count = 0;  // the engine's frame counter, for the drawings
 };
 
 void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFrameContext& context);

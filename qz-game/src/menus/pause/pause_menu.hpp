@@ -1,11 +1,11 @@
 // The pause menu of one level: the pages and widgets read out of the level
 // overlay into two ordered maps keyed by console address (page_map,
 // widget_map), the tables the widget routines read, and the state of the
-// menu between frames; beside them the earlier records that the map, goal
-// and Port Options pages still read (widgets, pages, links).
+// menu between frames.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,44 +23,6 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
 namespace qz::game {
-
-struct ListEntry {
-    uint32_t target = 0;
-    int16_t text_id = 0;
-    uint16_t kind = 0;
-    uint32_t zero = 0;
-    friend bool operator==(const ListEntry&, const ListEntry&) = default;
-};
-
-struct WidgetRecord {
-    uint8_t kind = 0;
-    uint32_t first_word = 0;
-    std::array<int32_t, 2> position{};  // a list's scroll pair
-    int32_t count = 0;
-    int32_t current = 0;
-    std::array<int32_t, 20> selections{};  // per planet (kind 9)
-    std::vector<int32_t> texts;            // text ids
-    int32_t text_table = 0;                // the rows' text ids' address, or a negative text id
-    uint32_t stride = 0;                   // a list's (kind 1)
-    std::vector<ListEntry> entries;      // kind 0
-    uint32_t key = 0;
-    std::array<uint32_t, 2> keys{};
-    int32_t box_width = 0;
-    int32_t box_height = 0;
-    std::vector<uint8_t> choice_values;  // kind 12
-    std::vector<int32_t> choice_masks;
-    friend bool operator==(const WidgetRecord&, const WidgetRecord&) = default;
-};
-
-struct PageRecord {
-    std::vector<uint32_t> leading;
-    std::array<uint32_t, 14> widgets{};
-    uint32_t key = 0;
-    uint32_t parent = 0;
-    std::array<uint32_t, 2> fields{};
-    uint32_t last = 0;
-    friend bool operator==(const PageRecord&, const PageRecord&) = default;
-};
 
 inline constexpr size_t kWidgetSlots = 14;
 inline constexpr size_t kPayloadWords = 33;
@@ -86,6 +48,27 @@ struct WidgetEntry {
     friend bool operator==(const WidgetEntry&, const WidgetEntry&) = default;
 };
 inline constexpr uint32_t kWidgetUnframed = 1, kWidgetFirstPass = 2, kWidgetHidden = 4;
+
+// The payload words the widget routines share, by kind.
+inline int32_t widget_word(const WidgetEntry& w, size_t n) { return std::bit_cast<int32_t>(w.payload.at(n)); }
+inline void set_widget_word(WidgetEntry& w, size_t n, int32_t v) { w.payload.at(n) = std::bit_cast<uint32_t>(v); }
+// The screen rectangle the draw pass leaves.
+inline int32_t widget_x(const WidgetEntry& w) { return widget_word(w, kPayloadRect); }
+inline int32_t widget_y(const WidgetEntry& w) { return widget_word(w, kPayloadRect + 1); }
+inline int32_t widget_width(const WidgetEntry& w) { return widget_word(w, kPayloadRect + 2); }
+inline int32_t widget_height(const WidgetEntry& w) { return widget_word(w, kPayloadRect + 3); }
+// A text panel (kind 1): flags, the address of its rows' text ids (or a
+// negative text id) and their stride.
+inline constexpr size_t kPanelIdTable = 1, kPanelIdStride = 2;
+// The planet selector (kind 9): the remembered line of each planet (-1
+// none) in words 0 to 19, the number of lines in word 20.
+inline constexpr size_t kSelectorCount = 20;
+// A picture widget (kind 10): the picture list (the number a goal line
+// shows), the phase, the picture shown and the one before it.
+inline constexpr size_t kPictureList = 0, kPicturePhase = 4, kPictureCurrent = 5, kPicturePrevious = 7;
+// The port's options widget (kind 12): nine value bytes in words 0 to 2,
+// nine masks in words 3 to 11, the selected row and the first row shown.
+inline constexpr size_t kPortValuesWord = 0, kPortMasksWord = 3, kPortSelectedRow = 12, kPortFirstRow = 13;
 
 // The 16-bit button masks of one frame, in the console pad's order.
 struct MenuPadInput {
@@ -240,10 +223,7 @@ struct PauseMenu {
     uint32_t active_widget = 0;
     uint8_t active_flag = 0;
 
-    // ---- the earlier records of the map, goal and Port Options pages
-    std::map<uint32_t, WidgetRecord> widgets;
-    std::map<uint32_t, PageRecord> pages;
-    std::array<std::vector<ListEntry>, 2> links;  // entries as in a kind-0 widget
+    // ---- the map, goal and Port Options pages
     MenuAddressTable addresses;
     PausePageData page_data;
     int32_t planet = 0;  // the selected planet

@@ -12,9 +12,9 @@ namespace {
 constexpr uint64_t kGlobeKeyTag = 0x676C6F62;  // "glob"
 constexpr int64_t kGlobeTexelLimit = 131072;
 
-const WidgetRecord* widget_draw_find(const PauseMenu& menu, uint32_t key) {
-    const auto w = menu.widgets.find(key);
-    return w == menu.widgets.end() ? nullptr : &w->second;
+const WidgetEntry* widget_draw_find(const PauseMenu& menu, uint32_t key) {
+    const auto w = menu.widget_map.find(key);
+    return w == menu.widget_map.end() ? nullptr : &w->second;
 }
 
 // The globe's picture fitted into the widget's power-of-two frame.
@@ -71,10 +71,10 @@ std::optional<WidgetFrame> widget_frame(int32_t box_width, int32_t box_height) {
 int32_t draw_planet_globe(const PauseMenu& menu, uint32_t key, uint32_t frame_counter, MenuDrawList& list) {
     const int32_t c = menu.page_data.globe_planet;
     if (c < 0) return 0;
-    const WidgetRecord* w = widget_draw_find(menu, key);
+    const WidgetEntry* w = widget_draw_find(menu, key);
     if (w == nullptr) return 0;
-    const int64_t bw = w->box_width, bh = w->box_height;
-    const std::optional<WidgetFrame> frame = widget_frame(w->box_width, w->box_height);
+    const int64_t bw = widget_width(*w), bh = widget_height(*w);
+    const std::optional<WidgetFrame> frame = widget_frame(widget_width(*w), widget_height(*w));
     if (!frame) return 0;
     const int64_t pw = frame->width, ph = frame->height;
     int64_t dw = 0, dh = 0;
@@ -113,7 +113,7 @@ int32_t draw_planet_globe(const PauseMenu& menu, uint32_t key, uint32_t frame_co
 
 int32_t draw_centred_text_list(const PauseMenu& menu, uint32_t key, const HudData& source, const MenuInput& input,
                                MenuDrawList& list) {
-    const WidgetRecord* w = widget_draw_find(menu, key);
+    const WidgetEntry* w = widget_draw_find(menu, key);
     if (w == nullptr) return 2;
     std::vector<int32_t> ids = {20206, 20207, 20218, 20219, 20220, 20192};
     if (input.planet == 0) ids.erase(ids.begin() + 1);
@@ -124,28 +124,30 @@ int32_t draw_centred_text_list(const PauseMenu& menu, uint32_t key, const HudDat
         texts.push_back(port_menu_text(source, id));
         m = std::max(m, widget_caption_width(source, texts.back()));
     }
-    const int64_t room = int64_t{w->box_width} - m;
+    const int64_t room = int64_t{widget_width(*w)} - m;
     const auto left = room > 5 ? narrow<int32_t>(room >> 1) : 2;
     for (int64_t k = 1; k <= n; ++k) {
-        const int64_t y = int64_t{w->box_height} / (n + 1) * k - 6;
+        const int64_t y = int64_t{widget_height(*w)} / (n + 1) * k - 6;
         push_menu_text(list, 1, left, narrow<int32_t>(y), kMenuTextColour, at(texts, static_cast<size_t>(k - 1)));
     }
     return 2;
 }
 
 int32_t draw_widget_preview(const PauseMenu& menu, uint32_t key, MenuDrawList& list) {
-    const WidgetRecord* w = widget_draw_find(menu, key);
-    if (w == nullptr || w->kind != 10 || w->count < 2 || w->current < 0) return 0;
-    list.emplace_back(menu_item::Widget3d{std::bit_cast<int32_t>(w->first_word), w->current, w->box_width,
-                                          w->box_height, w->position, kMenuPlainColour});
+    const WidgetEntry* w = widget_draw_find(menu, key);
+    if (w == nullptr || w->kind != 10) return 0;
+    const int32_t current = widget_word(*w, kPictureCurrent);
+    if (widget_word(*w, kPicturePhase) < 2 || current < 0) return 0;
+    list.emplace_back(menu_item::Widget3d{widget_word(*w, kPictureList), current, widget_width(*w), widget_height(*w),
+                                          {widget_x(*w), widget_y(*w)}, kMenuPlainColour});
     return 16;
 }
 
 int32_t draw_goal_list(const PauseMenu& menu, uint32_t key, const HudData& source, MenuDrawList& list) {
-    const WidgetRecord* w = widget_draw_find(menu, key);
+    const WidgetEntry* w = widget_draw_find(menu, key);
     if (w == nullptr) return 2;
     int32_t selected = -1;
-    if (w->kind == 9 && menu.planet <= 19) selected = at(w->selections, static_cast<size_t>(std::max(menu.planet, 0)));
+    if (w->kind == 9 && menu.planet <= 19) selected = widget_word(*w, static_cast<size_t>(std::max(menu.planet, 0)));
     struct Listed {
         uint16_t text_id;
         bool completed;
@@ -159,7 +161,7 @@ int32_t draw_goal_list(const PauseMenu& menu, uint32_t key, const HudData& sourc
     }
     push_menu_text(list, 2, 4, 4, kMenuTextColour, port_menu_text(source, 20313));
     int32_t y = 24;
-    const int32_t width = saturating_sub(w->box_width, 17);
+    const int32_t width = saturating_sub(widget_width(*w), 17);
     for (size_t j = 0; j < listed.size(); ++j) {
         const HudText text = port_menu_text(source, listed[j].text_id);
         const WrappedText wrapped = wrap_menu_text(source, 16, y, width, 1000, text);
@@ -173,10 +175,10 @@ int32_t draw_goal_list(const PauseMenu& menu, uint32_t key, const HudData& sourc
         hud_item::CaptionText caption;
         caption.text = port_menu_text(source, 21053);
         caption.layout = {0,
-                          wrapping_cast<int16_t>(w->box_height),
+                          wrapping_cast<int16_t>(widget_height(*w)),
                           0,
-                          wrapping_cast<int16_t>(w->box_width),
-                          wrapping_cast<int16_t>(w->box_height / 2),
+                          wrapping_cast<int16_t>(widget_width(*w)),
+                          wrapping_cast<int16_t>(widget_height(*w) / 2),
                           wrapping_cast<int16_t>(y + 8),
                           0,
                           0};

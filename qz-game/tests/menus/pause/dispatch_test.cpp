@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
+
 namespace qz::game {
 namespace {
 
@@ -99,9 +102,15 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
              EXPECT_EQ(a.spin_on, 1u);
              EXPECT_EQ(a.spin_angle, 0.0f);
          }},
-        {"saves widget", 10, 0x2936E8,
-         [](auto&, auto&, auto& rig) {
-             EXPECT_EQ(rig.saves.calls, (std::vector<SavesPageStandIn::Call>{{"enter", 0x2936E8, kDispatchWidget}}));
+        {"picture widget reset", 10, 0x2936E8,
+         [](auto&, auto& a, auto& rig) {
+             EXPECT_TRUE(rig.saves.calls.empty());
+             const auto& q = dispatch_widget(a).payload;
+             EXPECT_EQ(q[3], 0x103u);
+             EXPECT_EQ(q[4], 0u) << "phase 0";
+             EXPECT_EQ(q[5], 0xFFFFFFFFu) << "no picture";
+             EXPECT_EQ(q[6], 0x106u) << "the fixed picture stays";
+             EXPECT_EQ(q[7], 0xFFFFFFFFu) << "none before it";
          }},
         {"saves entry on a picture viewer", 16, 0x2936E8,
          [](auto&, auto& a, auto& rig) {
@@ -495,6 +504,173 @@ TEST(WidgetDispatch, BackOrClose) {
         EXPECT_EQ(m.pending_page, c.pending) << std::hex << c.pressed;
         EXPECT_EQ(m.selection, c.selection) << std::hex << c.pressed;
     }
+}
+
+// The goal and map pages' routines, each reached by its address: the hub's
+// result and items are those of the routine called on its own.
+PauseMenu dispatch_page_menu(uint32_t draw) {
+    PauseMenu m;
+    WidgetEntry e = test::drawn_widget_from_overlay({.update = 0x28FEC8, .draw = draw}, 12, 14, 300, 200);
+    for (size_t p = 0; p < 20; ++p) set_widget_word(e, p, -1);
+    m.widget_map[kDispatchWidget] = e;
+    m.page_data.globe_planet = 4;
+    m.page_data.globe_pictures = {101u, 102u, 103u};
+    m.page_data.current_goals.resize(2);
+    m.page_data.current_goals[0].state = 1;
+    m.page_data.current_goals[0].text_id = 20313;
+    m.map_page.selected_planet = 3;
+    return m;
+}
+
+TEST(WidgetDispatch, TheGoalAndMapPagesDrawingsByAddress) {
+    const HudData text = test::menu_fixture_data();
+    MapPageProgress progress;
+    progress.planets.resize(19);
+    progress.planets[3].special = {1, 0, 1, 0};
+    using Direct = std::function<int32_t(PauseMenu&, MenuDrawList&)>;
+    struct Case {
+        uint32_t address;
+        bool needs_text;
+        Direct direct;
+    };
+    const Case cases[] = {
+        {0x294258, false, [](PauseMenu& m, MenuDrawList& l) { return draw_planet_globe(m, kDispatchWidget, 77, l); }},
+        {0x293670, false, [](PauseMenu& m, MenuDrawList& l) { return draw_widget_preview(m, kDispatchWidget, l); }},
+        {0x292D70, true,
+         [&](PauseMenu& m, MenuDrawList& l) { return draw_centred_text_list(m, kDispatchWidget, text, MenuInput{5}, l); }},
+        {0x293090, true, [&](PauseMenu& m, MenuDrawList& l) { return draw_goal_list(m, kDispatchWidget, text, l); }},
+        {0x292980, true,
+         [&](PauseMenu& m, MenuDrawList& l) { return draw_map_header(m, kDispatchWidget, text, progress, l); }},
+        {0x292D38, true, [&](PauseMenu& m, MenuDrawList& l) { return draw_map(m, kDispatchWidget, text, progress, l); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        PauseMenu direct = dispatch_page_menu(c.address);
+        MenuDrawList want;
+        const int32_t result = c.direct(direct, want);
+        EXPECT_NE(result, 1);
+
+        PauseMenu m = dispatch_page_menu(c.address);
+        DispatchRig rig;
+        rig.context.frame_count = 77;
+        rig.context.pages.text = &text;
+        rig.context.pages.map_progress = &progress;
+        rig.context.pages.menu_input.planet = 5;
+        MenuDrawList list;
+        EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), result);
+        EXPECT_EQ(list, want);
+        EXPECT_TRUE(m.unhandled_events.empty());
+        if (c.address == 0x294258 || c.address == 0x292D70 || c.address == 0x293090 || c.address == 0x292980) {
+            EXPECT_FALSE(list.empty()) << "the fixture draws something";
+        }
+
+        // Without the menus' texts (and for the map, its progress) the
+        // routine is not called.
+        PauseMenu bare = dispatch_page_menu(c.address);
+        DispatchRig none;
+        none.context.frame_count = 77;
+        MenuDrawList nothing;
+        const int32_t got = widget_draw(bare, kDispatchWidget, none.context, nothing);
+        EXPECT_EQ(got, c.needs_text ? 1 : result);
+        EXPECT_EQ(bare.unhandled_events.contains(kEventDraw), c.needs_text);
+        if (c.address == 0x292980 || c.address == 0x292D38) {
+            PauseMenu no_map = dispatch_page_menu(c.address);
+            DispatchRig half;
+            half.context.pages.text = &text;
+            EXPECT_EQ(widget_draw(no_map, kDispatchWidget, half.context, nothing), 1);
+            EXPECT_EQ(no_map.unhandled_events.at(kEventDraw), 1u);
+        }
+    }
+    // The globe turns with the engine's frame counter.
+    PauseMenu a = dispatch_page_menu(0x294258), b = dispatch_page_menu(0x294258);
+    DispatchRig ra, rb;
+    ra.context.frame_count = 1;
+    rb.context.frame_count = 2;
+    MenuDrawList la, lb;
+    widget_draw(a, kDispatchWidget, ra.context, la);
+    widget_draw(b, kDispatchWidget, rb.context, lb);
+    EXPECT_NE(la, lb);
+}
+
+TEST(WidgetDispatch, EnteringTheGoalsPageLoadsThePlanetsGoals) {
+    PauseMenu m = dispatch_page_menu(0);
+    m.widget_map.at(kDispatchWidget).on_enter = 0x28FE28;
+    GoalEntry shown;
+    shown.text_id = 30;
+    shown.word_c = 9;  // shown, never completed
+    m.page_data.tables.goals[2] = {shown, shown};
+    m.planet = 2;
+    GoalProgress progress;
+    DispatchRig rig;
+    rig.context.pages.goals = &progress;
+    widget_enter(m, kDispatchWidget, 0, rig.context);
+    EXPECT_EQ(m.page_data.current_goals.size(), 2u);
+    EXPECT_EQ(widget_word(m.widget_map.at(kDispatchWidget), kSelectorCount), 2) << "the selector counts the lines";
+    EXPECT_TRUE(m.unhandled_events.empty());
+
+    PauseMenu bare = dispatch_page_menu(0);
+    bare.widget_map.at(kDispatchWidget).on_enter = 0x28FE28;
+    DispatchRig none;
+    widget_enter(bare, kDispatchWidget, 0, none.context);
+    EXPECT_EQ(bare.unhandled_events.at(kEventEnter), 1u) << "no progress to load the goals from";
+    EXPECT_EQ(bare.page_data.current_goals.size(), 2u);
+}
+
+// A map file loader that keeps the numbers asked for and has none.
+struct DispatchMapFiles final : MapFileLoader {
+    std::vector<uint32_t> asked;
+    std::optional<MapFileView> load(uint32_t number) override {
+        asked.push_back(number);
+        return std::nullopt;
+    }
+};
+
+TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
+    const auto map_menu = [] {
+        PauseMenu m = dispatch_page_menu(0);
+        m.widget_map.at(kDispatchWidget).on_update = 0x28F868;
+        m.map_page.shown_planet = 4;
+        m.map_page.map_visible = 1;
+        m.page_data.map_state.views[4].zoom = 1.0f;
+        return m;
+    };
+    MapPageProgress progress;
+    progress.planets.resize(19);
+    DispatchMapFiles files;
+    MapWidgetStepStandIn step;
+    DispatchRig rig;
+    rig.context.pages.map_progress = &progress;
+    rig.context.pages.map_files = &files;
+    rig.context.pages.map_step = &step;
+    rig.context.pages.sticks.zoom = 1.0f;  // 2 % nearer
+    PauseMenu m = map_menu();
+    EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_FLOAT_EQ(m.page_data.map_state.views[4].zoom, 0.98f);
+    EXPECT_EQ(step.asked, (std::vector<uint32_t>{kDispatchWidget}));
+    EXPECT_EQ(files.asked, (std::vector<uint32_t>{3})) << "planet 3 is selected, 4 shown: rebuilt";
+    EXPECT_TRUE(m.unhandled_events.empty());
+
+    // Select held keeps the view; the widget step's answer asks for a close.
+    struct Closing final : MapWidgetStep {
+        int32_t step(PauseMenu&, uint32_t, const MenuPadInput&, PauseMenuOutput&) override { return -1; }
+    } closing;
+    rig.context.pages.map_step = &closing;
+    rig.context.input.pressed = kPadSelect;
+    PauseMenu held = map_menu();
+    EXPECT_TRUE(widget_update(held, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(held.page_data.map_state.views[4].zoom, 1.0f);
+
+    // Without the map files nothing is rebuilt; the view still moves.
+    DispatchRig bare;
+    bare.context.pages.sticks.zoom = 1.0f;
+    PauseMenu alone = map_menu();
+    EXPECT_FALSE(widget_update(alone, kDispatchWidget, bare.out, bare.context));
+    EXPECT_FLOAT_EQ(alone.page_data.map_state.views[4].zoom, 0.98f);
+    EXPECT_EQ(alone.map_page.shown_planet, 4);
+    bare.context.pages.map_progress = &progress;  // the progress alone rebuilds nothing either
+    PauseMenu no_files = map_menu();
+    EXPECT_FALSE(widget_update(no_files, kDispatchWidget, bare.out, bare.context));
+    EXPECT_EQ(no_files.map_page.shown_planet, 4);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void BM_PauseMenuPageFrame(benchmark::State& bench) {
     MenuGameView game;
     SavesPageStandIn saves;
     MenuCheatCodesStandIn cheats;
-    MenuMapViewStandIn map_view;
+    MapPageViewPrepare map_view;
     const PauseMenuNeighbours neighbours{saves, cheats, map_view};
     MenuPadInput pad;
     pad.repeat = kPadRight;

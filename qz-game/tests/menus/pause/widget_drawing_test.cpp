@@ -1,4 +1,4 @@
-// The pause pages' widget routines on a menu state built in code: the globe's
+// The pause pages' widget routines on widgets read from overlay words: the globe's
 // frame and corners (against a plainly written model), the text column, the
 // 3D widget, the goal list and the text wrapping.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "qz-game/src/menus/pause/widget_drawing.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
 namespace {
@@ -22,10 +23,7 @@ std::string widget_test_str(const HudText& t) { return std::string(t.begin(), t.
 
 PauseMenu widget_test_globe_menu(int32_t w, int32_t h, int32_t planet) {
     PauseMenu m;
-    WidgetRecord r;
-    r.box_width = w;
-    r.box_height = h;
-    m.widgets[kDrawnWidget] = r;
+    m.widget_map[kDrawnWidget] = test::drawn_widget_from_overlay({.draw = kDrawPlanetGlobe}, 30, 40, w, h);
     m.page_data.globe_planet = planet;
     m.page_data.globe_pictures = {101u, 102u, 103u};
     m.page_data.globe_set = 5;
@@ -154,9 +152,9 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
 // The blinking levels' three layers cover the whole frame, like the others'
 // first layer without inset: on a 51 x 64 box the origin (13, 0) at scale
 // 0.5 puts the left edge on -6.5, where a sixteenth of a pixel more would
-// round the other way.
+// round the other way; on a 64 x 51 box the top edge.
 TEST(PlanetGlobe, BlinkingLevelsLayersShareTheFramesCorners) {
-    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
+    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{64, 51}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
         for (int32_t planet : {6, 13, 17}) {
             PauseMenu m = widget_test_globe_menu(w, h, planet);
             MenuDrawList list;
@@ -239,29 +237,29 @@ TEST(CentredTextList, SixTextsWithAPlanetFiveWithout) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST(WidgetPreview, OnlyAListWidgetWithTwoEntriesAndAChoice) {
-    WidgetRecord r;
-    r.kind = 10;
-    r.count = 2;
-    r.current = 0;
-    r.first_word = 0xFFFFFFF0;
-    r.box_width = 90;
-    r.box_height = 70;
-    r.position = {11, 12};
+TEST(WidgetPreview, OnlyAPictureWidgetWithASettledPhaseAndAPicture) {
+    // A picture widget of list -16 (P0 is kept less 0x137B80) at (11, 12),
+    // 90 x 70; a planet selector beside it.
+    const WidgetEntry picture =
+        test::drawn_widget_from_overlay({.update = 0x293398, .draw = kDrawWidgetPreview, .p = {0x137B70}}, 11, 12, 90, 70);
+    const WidgetEntry selector = test::drawn_widget_from_overlay({.update = 0x28FEC8, .draw = kDrawWidgetPreview}, 11, 12, 90, 70);
+    ASSERT_EQ(picture.kind, 10);
+    ASSERT_EQ(selector.kind, 9);
     struct Case {
-        uint8_t kind;
-        int32_t count, current;
+        bool picture;
+        int32_t phase, current;
         int32_t result;
     };
-    const Case cases[] = {{10, 2, 0, 16}, {10, 7, 6, 16}, {9, 2, 0, 0}, {10, 1, 0, 0}, {10, 2, -1, 0}};
+    const Case cases[] = {{true, 2, 0, 16}, {true, 3, 6, 16}, {false, 2, 0, 0}, {true, 1, 0, 0},
+                          {true, 2, -1, 0}, {true, -1, 3, 0}};
     for (const Case& c : cases) {
         PauseMenu m;
-        r.kind = c.kind;
-        r.count = c.count;
-        r.current = c.current;
-        m.widgets[kDrawnWidget] = r;
+        WidgetEntry e = c.picture ? picture : selector;
+        set_widget_word(e, kPicturePhase, c.phase);
+        set_widget_word(e, kPictureCurrent, c.current);
+        m.widget_map[kDrawnWidget] = e;
         MenuDrawList list;
-        EXPECT_EQ(draw_widget_preview(m, kDrawnWidget, list), c.result);
+        EXPECT_EQ(draw_widget_preview(m, kDrawnWidget, list), c.result) << c.phase << " " << c.current;
         if (c.result == 0) {
             EXPECT_TRUE(list.empty());
             continue;
@@ -270,7 +268,10 @@ TEST(WidgetPreview, OnlyAListWidgetWithTwoEntriesAndAChoice) {
         EXPECT_EQ(std::get<menu_item::Widget3d>(list[0]),
                   (menu_item::Widget3d{-16, c.current, 90, 70, {11, 12}, 0x80808080}));
     }
+    PauseMenu built;
+    built.widget_map[kDrawnWidget] = picture;  // phase and picture -1 as read
     MenuDrawList list;
+    EXPECT_EQ(draw_widget_preview(built, kDrawnWidget, list), 0);
     EXPECT_EQ(draw_widget_preview(PauseMenu{}, kDrawnWidget, list), 0);
 }
 
@@ -284,13 +285,14 @@ GoalEntry widget_test_goal(uint16_t text, uint16_t flags, uint16_t state) {
 
 PauseMenu widget_test_goal_menu(uint8_t kind) {
     PauseMenu m;
-    WidgetRecord r;
-    r.kind = kind;
-    r.box_width = 100;  // a line width of 83 from x 16
-    r.box_height = 150;
-    r.selections.fill(-1);
-    r.selections[2] = 1;
-    m.widgets[kDrawnWidget] = r;
+    // A planet selector (kind 9) or a text panel (kind 1); a line width of
+    // 83 from x 16.
+    const test::OverlayWidget layout = kind == 9 ? test::OverlayWidget{.update = 0x28FEC8, .draw = kDrawGoalList}
+                                               : test::OverlayWidget{.draw = 0x28DD30};
+    WidgetEntry e = test::drawn_widget_from_overlay(layout, 8, 8, 100, 150);
+    EXPECT_EQ(e.kind, kind);
+    for (size_t p = 0; p < 20; ++p) set_widget_word(e, p, p == 2 ? 1 : -1);
+    m.widget_map[kDrawnWidget] = e;
     m.planet = 2;
     m.check_box_colour = 0x80112233;
     m.page_data.current_goals = {widget_test_goal(30, 0, 1), widget_test_goal(31, 2, 1), widget_test_goal(32, 1, 2), widget_test_goal(33, 0, 2), widget_test_goal(34, 0, 0)};
@@ -350,10 +352,10 @@ TEST(GoalList, TheSelectionNeedsAPlanetSelectorAndAPlanetUpTo19) {
     for (const Case& c : cases) {
         PauseMenu m = widget_test_goal_menu(c.kind);
         m.planet = c.planet;
-        auto& sel = m.widgets[kDrawnWidget].selections;
-        sel.fill(-1);
-        if (c.selected_at >= 0) sel[size_t(c.selected_at)] = 0;
-        if (c.planet >= 0 && c.planet <= 19 && c.selected_at < 0) sel[size_t(c.planet)] = 0;
+        WidgetEntry& e = m.widget_map[kDrawnWidget];
+        for (size_t p = 0; p < 20; ++p) set_widget_word(e, p, -1);
+        if (c.selected_at >= 0) set_widget_word(e, size_t(c.selected_at), 0);
+        if (c.planet >= 0 && c.planet <= 19 && c.selected_at < 0) set_widget_word(e, size_t(c.planet), 0);
         MenuDrawList list;
         draw_goal_list(m, kDrawnWidget, source, list);
         const auto t = widget_test_texts(list);
@@ -398,6 +400,7 @@ TEST(WrapMenuText, SplitsAtWordsDropsColourCodesAndStopsAtTheLimit) {
         {"ab \x03" "c", 16, 1000, {"ab ", "c"}, 32},  // so does a code
         {"ab\x03" "c", 16, 1000, {"ab\x03", "c"}, 32},  // a code at the edge itself is kept
         {"a\x09" "b\x03" "c", 100, 1000, {"ab\x03" "c"}, 16},
+        {"a\x08" "b\x07" "c", 100, 1000, {"ab\x07" "c"}, 16},  // 8 is the lowest code dropped, 7 the highest kept
         {"a~b", 100, 1000, {"ab"}, 16},             // zero width: dropped
         {"\x10" "a\x0f", 100, 1000, {"\x10" "a"}, 16},  // 16 is the lowest byte of a word, 15 a code
         {std::string("ab\0cd", 5), 100, 1000, {"ab"}, 16},

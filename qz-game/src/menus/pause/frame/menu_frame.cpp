@@ -96,6 +96,15 @@ void menu_frame_close_output(PauseMenu& menu, PauseMenuOutput& out) {
 
 }  // namespace
 
+void MapPageViewPrepare::prepare(PauseMenu& menu, MenuGameView&) {
+    MapPageState& page = menu.map_page;
+    page.map_visible = 1;
+    menu.page_data.map_state.alternate_map = progress.second_map;
+    page.shown_planet = kMapPageRebuild;
+    page.selected_planet = wrapping_cast<int32_t>(menu.selection);  // 0 to 19, or none above 18
+    update_map_markers(menu, progress, page.selected_planet, true);
+}
+
 void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game) {
     MenuOpenRoutinesStandIn none;
     pause_menu_open(menu, opening_state, game, none);
@@ -124,6 +133,7 @@ PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, Me
                                   uint8_t engine_byte, const PauseMenuNeighbours& neighbours) {
     PauseMenuOutput out;
     MenuFrameContext context{game, neighbours.saves, input};
+    context.pages = neighbours.pages;
     context.step_right_cross = (input.repeat & 0x2040) != 0 ? 1 : 11;
     context.step_cross = (input.repeat & kPadCross) != 0 ? 1 : 29;
 
@@ -228,7 +238,7 @@ PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, Me
     return out;
 }
 
-void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&, std::span<const uint32_t>,
+void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame& engine, std::span<const uint32_t>,
                      const PauseMenuNeighbours& neighbours, MenuDrawList& list) {
     // 1.
     list.emplace_back(menu_item::Snapshot{});
@@ -236,6 +246,8 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
     menu.model_requests = {};
     if (menu.menu_state == 20) return;
     MenuFrameContext context{game, neighbours.saves, {}};
+    context.pages = neighbours.pages;
+    context.frame_count = engine.frame_count;
     // 2. The slots' panels.
     const auto page = menu.page_map.find(menu.current_page);
     menu.slot_rects = {};

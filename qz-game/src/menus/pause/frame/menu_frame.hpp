@@ -36,10 +36,13 @@ public:
     virtual ~MenuMapView() = default;
     virtual void prepare(PauseMenu& menu, MenuGameView& game) = 0;
 };
-// Until the map page runs on this record: nothing is prepared.
-class MenuMapViewStandIn final : public MenuMapView {
+// The map shown on the selected planet: the live map's second-map flag
+// taken from the progress, the picture rebuilt at the next refresh, the
+// markers placed and the current level's view centred on the hero.
+class MapPageViewPrepare final : public MenuMapView {
 public:
-    void prepare(PauseMenu&, MenuGameView&) override {}
+    MapPageProgress progress;
+    void prepare(PauseMenu& menu, MenuGameView& game) override;
 };
 
 // The two routines of the opening: the map page's, run once `selection` is
@@ -62,6 +65,7 @@ struct PauseMenuNeighbours {
     SavesPageRoutines& saves;
     MenuCheatCodes& cheats;
     MenuMapView& map_view;
+    MenuPageSources pages{};
 };
 
 // The engine's frame record handed to the draw pass.

@@ -89,18 +89,18 @@ struct MapPageFrame {
     int64_t ox = 0, oy = 0;
 };
 std::optional<MapPageFrame> map_widget_frame(const PauseMenu& menu, uint32_t key) {
-    const auto it = menu.widgets.find(key);
-    if (it == menu.widgets.end()) return std::nullopt;
-    const WidgetRecord& w = it->second;
-    const std::optional<WidgetFrame> f = widget_frame(w.box_width, w.box_height);
+    const auto it = menu.widget_map.find(key);
+    if (it == menu.widget_map.end()) return std::nullopt;
+    const WidgetEntry& w = it->second;
+    const std::optional<WidgetFrame> f = widget_frame(widget_width(w), widget_height(w));
     if (!f) return std::nullopt;
     MapPageFrame m;
-    m.w = w.box_width;
-    m.h = w.box_height;
+    m.w = widget_width(w);
+    m.h = widget_height(w);
     m.pw = f->width;
     m.ph = f->height;
-    m.ox = (int64_t{w.box_width} - f->width) / 2;
-    m.oy = (int64_t{w.box_height} - f->height) / 2;
+    m.ox = (int64_t{m.w} - f->width) / 2;
+    m.oy = (int64_t{m.h} - f->height) / 2;
     return m;
 }
 
@@ -350,9 +350,13 @@ int32_t draw_map_header(PauseMenu& menu, uint32_t key, const HudData& source, co
     const std::optional<MapPageFrame> frame = map_widget_frame(menu, key);
     if (!frame) return 8;
     if (menu.header_animation_flag == 1) {
-        const WidgetRecord& w = menu.widgets.at(key);
-        menu.header_animation = {w.position,           w.box_width, w.box_height, 1134,
-                                 {8.0f, 1.3f, -0.1f, menu.animation_value, -1.9f, 0.0f}, 0};
+        const WidgetEntry& w = menu.widget_map.at(key);
+        menu.header_animation = {{widget_x(w), widget_y(w)},
+                                 widget_width(w),
+                                 widget_height(w),
+                                 1134,
+                                 {8.0f, 1.3f, -0.1f, menu.animation_value, -1.9f, 0.0f},
+                                 0};
     }
     const int32_t p = menu.map_page.selected_planet;
     uint32_t specials = 0;

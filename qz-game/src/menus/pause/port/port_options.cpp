@@ -9,21 +9,24 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint16_t kPortLinkKind = 3;
+constexpr int16_t kPortLinkKind = 3;
 constexpr int16_t kPortEntryText = -256;
 constexpr int32_t kPortListText = -257;
 constexpr int32_t kPortDescriptionText = -258;
 constexpr int16_t kPortSubpageLinkText = 20258;
+constexpr uint32_t kPortPageShape = 127;
 
-WidgetRecord* port_widget(PauseMenu& menu, uint32_t key) {
-    const auto w = menu.widgets.find(key);
-    return w == menu.widgets.end() ? nullptr : &w->second;
+WidgetEntry* port_widget(PauseMenu& menu, uint32_t key) {
+    const auto w = menu.widget_map.find(key);
+    return w == menu.widget_map.end() ? nullptr : &w->second;
 }
 
-WidgetRecord* port_choices(PauseMenu& menu) {
-    WidgetRecord* w = port_widget(menu, kPortChoicesWidget);
+WidgetEntry* port_choices(PauseMenu& menu) {
+    WidgetEntry* w = port_widget(menu, kPortChoicesWidget);
     return w != nullptr && w->kind == 12 ? w : nullptr;
 }
+
+formats::MenuTableEntry port_link_entry(uint32_t target) { return {target, kPortEntryText, kPortLinkKind, 0, 0}; }
 
 }  // namespace
 
@@ -42,108 +45,117 @@ const std::array<PortOptionRow, kPortOptionCount>& port_option_rows() {
     return rows;
 }
 
-PageRecord port_page_from_template(const PauseMenu& menu, uint32_t key, const PageRecord& page, uint32_t parent) {
-    PageRecord p;
-    p.leading = page.leading;
-    p.widgets = page.widgets;
-    for (uint32_t& slot : p.widgets) {
-        const auto w = menu.widgets.find(slot);
-        if (w != menu.widgets.end() && w->second.kind == 1) {
+PageEntry port_page_from_template(const PauseMenu& menu, uint32_t key, const PageEntry& page, uint32_t parent) {
+    PageEntry p;
+    p.words = page.words;
+    p.slots = page.slots;
+    for (uint32_t& slot : p.slots) {
+        const auto w = menu.widget_map.find(slot);
+        if (w != menu.widget_map.end() && w->second.kind == 1) {
             slot = kPortListWidget;
             break;
         }
     }
-    p.widgets[3] = kPortChoicesWidget;
-    p.key = key;
-    p.parent = parent;
-    p.fields = {127, kPortChoicesWidget};
-    p.last = 0;
+    p.slots[3] = kPortChoicesWidget;
+    p.address = key;
+    p.link = parent;
+    p.shape = kPortPageShape;
+    p.focus = kPortChoicesWidget;
+    p.pending_focus = 0;
     return p;
 }
 
 bool install_port_options_page(PauseMenu& menu, const formats::OverlayImage& overlay) {
-    if (menu.pages.contains(kPortPage)) return true;
+    if (menu.page_map.contains(kPortPage)) return true;
     const auto& a = menu.addresses.addresses;
-    const auto template_page = menu.pages.find(a[kMenuPortTemplate]);
-    if (template_page == menu.pages.end() || !menu.pages.contains(a[kMenuOptionsPage])) return false;
-    const PageRecord page = template_page->second;
-    WidgetRecord* list = port_widget(menu, a[kMenuOptionsList]);
+    const auto template_page = menu.page_map.find(a[kMenuPortTemplate]);
+    if (template_page == menu.page_map.end() || !menu.page_map.contains(a[kMenuOptionsPage])) return false;
+    const PageEntry page = template_page->second;
+    WidgetEntry* list = port_widget(menu, a[kMenuOptionsList]);
     if (list == nullptr || list->kind != 0) return false;
-    const auto link = std::find_if(list->entries.begin(), list->entries.end(), [&](const ListEntry& e) {
+    const auto link = std::find_if(list->table.begin(), list->table.end(), [&](const formats::MenuTableEntry& e) {
         return e.kind == kPortLinkKind && e.target == a[kMenuOptionsInsertBefore];
     });
-    const auto pos = static_cast<size_t>(link - list->entries.begin());
-    const WidgetRecord* first = port_widget(menu, page.widgets[0]);
+    const auto pos = static_cast<size_t>(link - list->table.begin());
+    const WidgetEntry* first = port_widget(menu, page.slots[0]);
     if (first == nullptr || first->kind != 1) return false;
 
-    WidgetRecord port_list = *first;
-    port_list.text_table = kPortListText;
-    port_list.key = kPortListWidget;
-    WidgetRecord choices;
+    WidgetEntry port_list = *first;
+    set_widget_word(port_list, kPanelIdTable, kPortListText);
+    port_list.address = kPortListWidget;
+    WidgetEntry choices;
     choices.kind = 12;
-    choices.choice_values.assign(kPortOptionCount, 0);
-    choices.choice_masks.assign(kPortOptionCount, -1);
-    choices.key = kPortChoicesWidget;
-    choices.keys = {0x7F001000, 0x7F001004};
-    const PageRecord port_page = port_page_from_template(menu, kPortPage, page, a[kMenuOptionsPage]);
+    choices.payload = {};
+    for (size_t row = 0; row < kPortOptionCount; ++row) set_widget_word(choices, kPortMasksWord + row, -1);
+    choices.address = kPortChoicesWidget;
+    choices.on_update = kPortChoicesUpdate;
+    choices.on_draw = kPortChoicesDraw;
+    const PageEntry port_page = port_page_from_template(menu, kPortPage, page, a[kMenuOptionsPage]);
 
-    if (WidgetRecord* d = port_widget(menu, a[kMenuOptionsDescription]); d != nullptr && d->kind == 1) {
-        const auto base = std::bit_cast<uint32_t>(d->text_table);
-        std::vector<int32_t> texts;
-        for (size_t i = 0; i < list->entries.size(); ++i) {
-            const uint32_t step = wrapping_mul(static_cast<uint32_t>(i), d->stride) & ~3u;
-            const uint32_t at_address = wrapping_add(base, step);
-            texts.push_back(std::bit_cast<int32_t>(formats::overlay_u32(overlay, at_address).value_or(0)));
+    if (WidgetEntry* d = port_widget(menu, a[kMenuOptionsDescription]); d != nullptr && d->kind == 1) {
+        const uint32_t base = d->payload[kPanelIdTable], stride = d->payload[kPanelIdStride];
+        std::vector<uint32_t> texts;
+        for (size_t i = 0; i < list->table.size(); ++i) {
+            const uint32_t step = wrapping_mul(static_cast<uint32_t>(i), stride) & ~3u;
+            texts.push_back(formats::overlay_u32(overlay, wrapping_add(base, step)).value_or(0));
         }
-        texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(pos), kPortDescriptionText);
-        d->texts = std::move(texts);
+        texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(pos), std::bit_cast<uint32_t>(kPortDescriptionText));
+        d->text_ids = std::move(texts);
     }
-    list->entries.insert(list->entries.begin() + static_cast<std::ptrdiff_t>(pos),
-                         ListEntry{kPortPage, kPortEntryText, kPortLinkKind, 0});
-    menu.widgets.insert_or_assign(kPortListWidget, std::move(port_list));
-    menu.widgets.insert_or_assign(kPortChoicesWidget, std::move(choices));
-    menu.pages.insert_or_assign(kPortPage, port_page);
+    list->table.insert(list->table.begin() + static_cast<std::ptrdiff_t>(pos), port_link_entry(kPortPage));
+    menu.widget_map.insert_or_assign(kPortListWidget, std::move(port_list));
+    menu.widget_map.insert_or_assign(kPortChoicesWidget, std::move(choices));
+    menu.page_map.insert_or_assign(kPortPage, port_page);
     install_port_options_subpage(menu, a[kMenuSecondPortParent]);
     return true;
 }
 
 void install_port_options_subpage(PauseMenu& menu, uint32_t parent) {
-    if (!menu.pages.contains(parent)) return;
-    const ListEntry* found = nullptr;
-    for (const auto& links : menu.links) {
-        for (const ListEntry& e : links)
-            if (e.kind == kPortLinkKind && e.text_id == kPortSubpageLinkText) {
+    if (!menu.page_map.contains(parent)) return;
+    auto& links = menu.saves_page.tables;
+    const formats::MenuTableEntry* found = nullptr;
+    for (const auto& list : links) {
+        for (const formats::MenuTableEntry& e : list)
+            if (e.kind == kPortLinkKind && e.id == kPortSubpageLinkText) {
                 found = &e;
                 break;
             }
         if (found != nullptr) break;
     }
     if (found == nullptr) return;
-    const auto b = menu.pages.find(found->target);
-    if (b == menu.pages.end()) return;
-    const PageRecord sub = port_page_from_template(menu, kPortSubpage, b->second, parent);
-    menu.pages.insert_or_assign(kPortSubpage, sub);
-    for (auto& links : menu.links) {
-        const bool linked =
-            std::any_of(links.begin(), links.end(), [](const ListEntry& e) { return e.target == kPortSubpage; });
-        if (!linked) links.push_back(ListEntry{kPortSubpage, kPortEntryText, kPortLinkKind, 0});
+    const auto b = menu.page_map.find(found->target);
+    if (b == menu.page_map.end()) return;
+    const PageEntry sub = port_page_from_template(menu, kPortSubpage, b->second, parent);
+    menu.page_map.insert_or_assign(kPortSubpage, sub);
+    for (auto& list : links) {
+        const bool linked = std::any_of(list.begin(), list.end(),
+                                        [](const formats::MenuTableEntry& e) { return e.target == kPortSubpage; });
+        if (!linked) list.push_back(port_link_entry(kPortSubpage));
     }
 }
 
 void port_option_set_mask(PauseMenu& menu, uint32_t option, int32_t mask) {
-    WidgetRecord* w = port_choices(menu);
+    WidgetEntry* w = port_choices(menu);
     if (w == nullptr) return;
-    if (w->choice_masks.size() <= 8) w->choice_masks.resize(kPortOptionCount, -1);
-    at(w->choice_masks, at(kPortOptionRow, option)) = mask | 1;
+    set_widget_word(*w, kPortMasksWord + at(kPortOptionRow, option), mask | 1);
+}
+
+std::optional<uint8_t> port_option_value(const PauseMenu& menu, uint32_t option) {
+    const auto w = menu.widget_map.find(kPortChoicesWidget);
+    if (w == menu.widget_map.end() || w->second.kind != 12) return std::nullopt;
+    const size_t row = at(kPortOptionRow, option);
+    return static_cast<uint8_t>(w->second.payload[kPortValuesWord + row / 4] >> (8 * (row % 4)));
 }
 
 void port_option_choice_set(PauseMenu& menu, uint32_t option, uint32_t choice) {
-    WidgetRecord* w = port_choices(menu);
+    WidgetEntry* w = port_choices(menu);
     if (w == nullptr) return;
     const size_t row = at(kPortOptionRow, option);
-    if (w->choice_values.size() <= row) return;
     const auto count = static_cast<uint32_t>(port_option_rows()[row].choices.size());
-    w->choice_values[row] = narrow<uint8_t>(std::min(choice, count - 1));
+    const uint32_t value = std::min(choice, count - 1);
+    uint32_t& word = w->payload[kPortValuesWord + row / 4];
+    const uint32_t shift = 8 * static_cast<uint32_t>(row % 4);
+    word = (word & ~(0xFFu << shift)) | value << shift;
 }
 
 uint32_t port_resolution_choice(std::optional<uint32_t> height) {

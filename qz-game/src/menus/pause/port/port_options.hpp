@@ -19,6 +19,7 @@ inline constexpr uint32_t kPortPage = 0x7F000000;
 inline constexpr uint32_t kPortSubpage = 0x7F000010;
 inline constexpr uint32_t kPortListWidget = 0x7F000100;
 inline constexpr uint32_t kPortChoicesWidget = 0x7F000200;
+inline constexpr uint32_t kPortChoicesUpdate = 0x7F001000, kPortChoicesDraw = 0x7F001004;
 inline constexpr size_t kPortOptionCount = 9;
 
 struct PortOptionRow {
@@ -35,12 +36,14 @@ inline constexpr std::array<size_t, kPortOptionCount> kPortOptionRow = {0, 1, 5,
 // the Options page's records are missing.
 bool install_port_options_page(PauseMenu& menu, const formats::OverlayImage& overlay);
 void install_port_options_subpage(PauseMenu& menu, uint32_t parent);
-PageRecord port_page_from_template(const PauseMenu& menu, uint32_t key, const PageRecord& page, uint32_t parent);
+PageEntry port_page_from_template(const PauseMenu& menu, uint32_t key, const PageEntry& page, uint32_t parent);
 
 // The allowed choices of an option's row (bit 0 always allowed).
 void port_option_set_mask(PauseMenu& menu, uint32_t option, int32_t mask);
 // The current choice of an option's row, at most its last choice.
 void port_option_choice_set(PauseMenu& menu, uint32_t option, uint32_t choice);
+// The current choice of an option's row; none without the options widget.
+std::optional<uint8_t> port_option_value(const PauseMenu& menu, uint32_t option);
 
 // What the settings synchronisation reads of the port's settings.
 struct PortOptionSettings {

@@ -12,8 +12,8 @@ namespace {
 using testing::PauseGraph;
 using Call = SavesPageStandIn::Call;
 
-// A widget of the saves page on slot 5 of the main page: its entry, leave
-// and step reach the stand-in, which keeps them in order.
+// A widget of the saves page on slot 5 of the main page: its leave and step
+// reach the stand-in, which keeps them in order; its entry resets it.
 constexpr uint32_t kFrameSavesWidget = 0x1B5000;
 
 struct FrameRig {
@@ -81,8 +81,9 @@ TEST(PauseMenuFrame, OpeningIsAPageChangeToTheStartPageThatLastsTwelveFrames) {
     EXPECT_EQ(entered.entered_page, PauseGraph::kMainPage);
     EXPECT_EQ(r.menu.menu_state, PauseGraph::kPageShape);
     EXPECT_EQ(r.saves.calls, (std::vector<Call>{{"leave", 0x293780, kFrameSavesWidget},
-                                                {"enter", 0x2936E8, kFrameSavesWidget},
                                                 {"step", 0x293398, kFrameSavesWidget}}));
+    EXPECT_EQ(r.menu.widget_map.at(kFrameSavesWidget).payload[kPictureCurrent], 0xFFFFFFFFu)
+        << "the entry reset the picture widget";
     EXPECT_EQ(r.menu.frame_counter, 13);
     // The list's and the grid's routines are not built: they are counted.
     EXPECT_EQ(r.menu.unhandled_events.at("widget update"), 2u);
@@ -414,7 +415,7 @@ struct DrawRig {
     MenuGameView game;
     DrawFake fake;
     MenuCheatCodesStandIn cheats;
-    MenuMapViewStandIn map_view;
+    MapPageViewPrepare map_view;
     PauseMenuNeighbours neighbours{fake, cheats, map_view};
     explicit DrawRig(bool saves_widgets = true) : menu(*pause_menu_new(testing::pause_fixture_image())) {
         menu.frame = pause_frame_new(FrameModel{}, false);

@@ -1,7 +1,10 @@
-// The goal pages' widget routines on a menu state built in code.
+// The goal pages' widget routines on widgets read from overlay words: the
+// planet selector (kind 9), the goal text panel (kind 1) and the picture
+// widget (kind 10) that shows a goal's number.
 #include <gtest/gtest.h>
 
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
 namespace {
@@ -17,59 +20,87 @@ GoalEntry open_goal(uint16_t text, uint16_t word_e) {
     return e;
 }
 
+std::vector<uint32_t> goal_widget_test_texts(const PauseMenu& m) { return m.widget_map.at(kGoalText).text_ids.value_or(std::vector<uint32_t>{}); }
+int32_t goal_widget_test_selection(const PauseMenu& m, size_t planet) { return widget_word(m.widget_map.at(kGoalSelector), planet); }
+int32_t goal_widget_test_count(const PauseMenu& m) { return widget_word(m.widget_map.at(kGoalSelector), kSelectorCount); }
+void goal_widget_test_choose(PauseMenu& m, size_t planet, int32_t v) { set_widget_word(m.widget_map.at(kGoalSelector), planet, v); }
+
 PauseMenu goal_menu() {
     PauseMenu m;
     m.page_data.tables.goals[2] = {open_goal(10, 1), open_goal(20, 2), open_goal(30, 3)};
     m.page_data.tables.goals[4] = {open_goal(40, 4)};
-    WidgetRecord selector;
-    selector.kind = 9;
-    selector.selections.fill(-1);
-    m.widgets[kGoalSelector] = selector;
-    WidgetRecord text;
-    text.kind = 1;
-    m.widgets[kGoalText] = text;
-    WidgetRecord number;
-    number.kind = 10;
-    number.position = {5, 6};
-    number.current = 3;
-    m.widgets[kGoalNumber] = number;
-    m.widgets[kGoalList] = number;
+    WidgetEntry selector = test::widget_from_overlay({.update = 0x28FEC8, .enter = kEnterGoalsPage});
+    for (size_t p = 0; p < 20; ++p) set_widget_word(selector, p, -1);
+    m.widget_map[kGoalSelector] = selector;
+    m.widget_map[kGoalText] = test::widget_from_overlay({.draw = 0x28DD30, .p = {0, 0x2A0000, 4}});
+    // Picture list 0x20 at (5, 6).
+    const WidgetEntry number =
+        test::drawn_widget_from_overlay({.update = 0x293398, .enter = kResetListWidget, .p = {0x137BA0, 1, 7, 8}}, 5, 6, 40, 20);
+    m.widget_map[kGoalNumber] = number;
+    m.widget_map[kGoalList] = number;
     m.display_keys = {kGoalText, kGoalNumber};
     m.planet = 2;
     return m;
+}
+
+TEST(GoalWidgets, TheWidgetsReadFromTheOverlayHaveTheirKinds) {
+    const PauseMenu m = goal_menu();
+    EXPECT_EQ(m.widget_map.at(kGoalSelector).kind, 9);
+    EXPECT_EQ(m.widget_map.at(kGoalText).kind, 1);
+    EXPECT_EQ(m.widget_map.at(kGoalNumber).kind, 10);
+    EXPECT_EQ(goal_widget_test_count(m), 0);
+    EXPECT_FALSE(m.widget_map.at(kGoalText).text_ids);
 }
 
 TEST(GoalWidgets, EnteringThePageCountsTheLinesAndShowsTheStoredChoice) {
     const GoalProgress progress;
     PauseMenu m = goal_menu();
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(m.widgets[kGoalSelector].count, 3);
-    EXPECT_TRUE(m.widgets[kGoalText].texts.empty()) << "no stored choice";
-    m.widgets[kGoalSelector].selections[2] = 1;
+    EXPECT_EQ(goal_widget_test_count(m), 3);
+    EXPECT_TRUE(goal_widget_test_texts(m).empty()) << "no stored choice";
+    EXPECT_EQ(widget_word(m.widget_map.at(kGoalNumber), kPictureList), 0x20);
+    goal_widget_test_choose(m, 2, 1);
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(m.widgets[kGoalText].texts, (std::vector<int32_t>{21}));
-    EXPECT_EQ(m.widgets[kGoalNumber].first_word, 2u);
-    m.widgets[kGoalSelector].selections[2] = 3;
-    m.widgets[kGoalText].texts.clear();
+    EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{21}));
+    EXPECT_EQ(widget_word(m.widget_map.at(kGoalNumber), kPictureList), 2);
+    EXPECT_EQ(m.widget_map.at(kGoalNumber).payload[1], 1u) << "only the number changes";
+    goal_widget_test_choose(m, 2, 3);
+    m.widget_map.at(kGoalText).text_ids.reset();
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_TRUE(m.widgets[kGoalText].texts.empty()) << "a choice past the lines";
+    EXPECT_TRUE(goal_widget_test_texts(m).empty()) << "a choice past the lines";
     m.planet = 20;
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(m.widgets[kGoalSelector].count, 0) << "planet 20 has no goals";
+    EXPECT_EQ(goal_widget_test_count(m), 0) << "planet 20 has no goals";
     m.planet = -3;
-    m.widgets[kGoalSelector].selections[0] = 0;
+    goal_widget_test_choose(m, 0, 0);
     m.page_data.tables.goals[0] = {open_goal(70, 7)};
     enter_goals_page(m, kGoalSelector, progress);
-    EXPECT_EQ(m.widgets[kGoalText].texts, (std::vector<int32_t>{71})) << "a negative planet reads planet 0's choice";
+    EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{71})) << "a negative planet reads planet 0's choice";
+    // Entered on a text panel: the goals are loaded, nothing is counted.
+    PauseMenu panel = goal_menu();
+    enter_goals_page(panel, kGoalText, progress);
+    EXPECT_EQ(panel.page_data.current_goals.size(), 3u);
+    EXPECT_EQ(panel.widget_map.at(kGoalText).payload, goal_menu().widget_map.at(kGoalText).payload);
 }
 
-TEST(GoalWidgets, ResettingAListWidget) {
+TEST(GoalWidgets, ResettingAPictureWidget) {
     PauseMenu m = goal_menu();
+    WidgetEntry& list = m.widget_map.at(kGoalList);
+    for (size_t k = 4; k < 8; ++k) set_widget_word(list, k, 9);
     reset_list_widget(m, kGoalList);
-    EXPECT_EQ(m.widgets[kGoalList].position, (std::array<int32_t, 2>{0, -1}));
-    EXPECT_EQ(m.widgets[kGoalList].current, -1);
+    // Phase 0, no picture, none before it; the list, its options, the
+    // fixed picture and the rectangle stay.
+    std::array<uint32_t, kPayloadWords> want = list.payload;
+    want[kPicturePhase] = 0;
+    want[kPictureCurrent] = 0xFFFFFFFF;
+    want[kPicturePrevious] = 0xFFFFFFFF;
+    EXPECT_EQ(want[6], 9u);
+    const WidgetEntry before = goal_menu().widget_map.at(kGoalList);
+    EXPECT_EQ(m.widget_map.at(kGoalList).payload[0], before.payload[0]);
+    EXPECT_EQ(m.widget_map.at(kGoalList).payload, want);
+    const auto selector = m.widget_map.at(kGoalSelector).payload;
     reset_list_widget(m, kGoalSelector);
-    EXPECT_EQ(m.widgets[kGoalSelector].position, (std::array<int32_t, 2>{0, 0})) << "kind 9 is left alone";
+    EXPECT_EQ(m.widget_map.at(kGoalSelector).payload, selector) << "kind 9 is left alone";
     reset_list_widget(m, 0x123);  // no such widget
 }
 
@@ -94,15 +125,19 @@ TEST(GoalWidgets, TheSelectorWrapsAndReportsChanges) {
     for (const Case& c : cases) {
         PauseMenu m = goal_menu();
         load_planet_goals(m.page_data, 2, progress);
-        m.widgets[kGoalSelector].count = c.count == 99 ? 99 : 3;
-        m.widgets[kGoalSelector].selections[2] = c.start;
+        set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, c.count == 99 ? 99 : 3);
+        goal_widget_test_choose(m, 2, c.start);
         std::vector<uint32_t> events;
         planet_selector_input(m, kGoalSelector, c.input, c.changed, events, progress);
-        EXPECT_EQ(m.widgets[kGoalSelector].selections[2], c.want) << c.name;
+        EXPECT_EQ(goal_widget_test_selection(m, 2), c.want) << c.name;
         EXPECT_EQ(events, c.events) << c.name;
-        EXPECT_EQ(m.widgets[kGoalSelector].count, c.count) << c.name;
+        EXPECT_EQ(goal_widget_test_count(m), c.count) << c.name;
+        for (size_t p = 0; p < 20; ++p)
+            if (p != 2) {
+                EXPECT_EQ(goal_widget_test_selection(m, p), -1) << c.name << ": only planet 2's line moves";
+            }
         if (c.input != 0 || c.changed) {
-            EXPECT_EQ(m.widgets[kGoalText].texts, (std::vector<int32_t>{10 * (c.want + 1) + 1})) << c.name;
+            EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{uint32_t(10 * (c.want + 1) + 1)})) << c.name;
         }
     }
     // A count of 0: nothing but the planet's goals.
@@ -112,8 +147,8 @@ TEST(GoalWidgets, TheSelectorWrapsAndReportsChanges) {
     planet_selector_input(m, kGoalSelector, kGoalNext, true, events, progress);
     EXPECT_EQ(events, (std::vector<uint32_t>{1}));
     EXPECT_EQ(m.page_data.current_goals.size(), 1u);
-    EXPECT_EQ(m.widgets[kGoalSelector].selections[4], -1);
-    EXPECT_EQ(m.widgets[kGoalSelector].count, 0);
+    EXPECT_EQ(goal_widget_test_selection(m, 4), -1);
+    EXPECT_EQ(goal_widget_test_count(m), 0);
 }
 
 }  // namespace

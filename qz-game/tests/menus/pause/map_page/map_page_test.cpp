@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
 namespace {
@@ -41,11 +43,7 @@ PauseMenu map_page_test_menu() {
     const auto block = test::map_tables_block_for(3, {0, 1, 0, 1});
     MapState live = map_load(block, 3, 0, test::map_page_file(1), {});
     m.page_data.map_state = live;
-    WidgetRecord w;
-    w.box_width = 512;
-    w.box_height = 512;
-    w.position = {40, 50};
-    m.widgets[kMapPageWidget] = w;
+    m.widget_map[kMapPageWidget] = test::drawn_widget_from_overlay({.update = kMapPageUpdate, .draw = kDrawMap}, 40, 50, 512, 512);
     return m;
 }
 
@@ -274,6 +272,45 @@ TEST(MapMarkers, CentringScrollsTheCurrentLevelOntoTheHero) {
     EXPECT_EQ(m.page_data.map_state.views[3].scroll_x, INT32_MAX);
 }
 
+TEST(MapPageViewPrepare, ShowsTheMapOfTheSelectionRebuiltWithItsMarkersAndCentred) {
+    struct Case {
+        uint32_t selection;
+        uint8_t second_map;
+        bool centred;      // the current level 3: its view onto the hero
+        size_t markers;    // planet 3 lists two markers, planets 0 and 5 one
+    };
+    const Case cases[] = {{3, 1, true, 2}, {5, 0, false, 1}, {0, 0, false, 1}, {19, 1, false, 0}, {0xFFFFFFFF, 0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection);
+        PauseMenu m = map_page_test_menu();
+        m.map_page.shown_planet = 3;
+        m.map_page.hero = {200.0f, 100.0f, 1.0f, 0.0f};
+        m.page_data.tables.map_markers[3] = {map_page_test_marker(-9, -1, 0), map_page_test_marker(-8, -1, 0)};
+        m.page_data.tables.map_markers[5] = {map_page_test_marker(-7, -1, 0)};
+        m.page_data.tables.map_markers[0] = {map_page_test_marker(-5, -1, 0)};
+        m.selection = c.selection;
+        const auto views = m.page_data.map_state.views;
+        MapPageViewPrepare prepare;
+        prepare.progress = map_page_test_progress();
+        prepare.progress.planets[3].has_map_data = 1;
+        prepare.progress.planets[5].has_map_data = 1;
+        prepare.progress.planets[0].has_map_data = 1;
+        prepare.progress.second_map = c.second_map;
+        MenuGameView game;
+        prepare.prepare(m, game);
+        EXPECT_EQ(m.map_page.map_visible, 1);
+        EXPECT_EQ(m.page_data.map_state.alternate_map, c.second_map);
+        EXPECT_EQ(m.map_page.shown_planet, kMapPageRebuild) << "the next refresh rebuilds the picture";
+        EXPECT_EQ(m.map_page.selected_planet, static_cast<int32_t>(c.selection));
+        EXPECT_EQ(m.page_data.current_map_markers.size(), c.markers);
+        if (c.markers > 0) {
+            EXPECT_EQ(m.page_data.current_map_markers[0].shown, 1);
+        }
+        EXPECT_EQ(m.page_data.map_state.views[3].scroll_x, c.centred ? 1600 * 65536 : views[3].scroll_x);
+        EXPECT_EQ(m.page_data.map_state.views[3].scroll_y, c.centred ? 800 * 65536 : views[3].scroll_y);
+    }
+}
+
 PauseMenu map_page_shown_menu() {
     PauseMenu m = map_page_test_menu();
     m.map_page.shown_planet = 3;
@@ -378,7 +415,7 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     // origin, (300 - 512) / 2 = -106.
     {
         PauseMenu narrow = m;
-        narrow.widgets[kMapPageWidget].box_width = 300;
+        set_widget_word(narrow.widget_map.at(kMapPageWidget), kPayloadRect + 2, 300);
         MenuDrawList moved;
         draw_map(narrow, kMapPageWidget, source, map_page_test_progress(), moved);
         const auto nq = map_page_quads(moved);
@@ -409,14 +446,14 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     // in 32 bits); so does no widget.
     m.map_page.mirrored = 0;
     for (const auto& [w, key] : {std::pair{(1 << 30) + 1, kMapPageWidget}, std::pair{512, kMapPageWidget + 4}}) {
-        m.widgets[kMapPageWidget].box_width = w;
+        set_widget_word(m.widget_map.at(kMapPageWidget), kPayloadRect + 2, w);
         list.clear();
         EXPECT_EQ(draw_map(m, key, source, map_page_test_progress(), list), 8);
         EXPECT_TRUE(list.empty()) << w;
         EXPECT_EQ(draw_map_header(m, key, source, map_page_test_progress(), list), 8);
         EXPECT_TRUE(list.empty()) << w;
     }
-    m.widgets[kMapPageWidget].box_width = 1 << 30;
+    set_widget_word(m.widget_map.at(kMapPageWidget), kPayloadRect + 2, 1 << 30);
     list.clear();
     draw_map(m, kMapPageWidget, source, map_page_test_progress(), list);
     EXPECT_EQ(map_page_quads(list).at(1).corners[0].x, 255 + ((1 << 30) - (1 << 30)) / 2) << "a frame of 2^30 still draws";
@@ -510,6 +547,13 @@ TEST(DrawMap, OverlappingMarkersMoveApartAlongTheSmallestOverlap) {
     // Mirrored: u = 0.5 lies at x 0, the second marker 100 units right of it.
     EXPECT_EQ(q[0].corners[0].x, (-128 - 78) >> 4);
     EXPECT_EQ(q[1].corners[0].x, (-28 + 78) >> 4);
+    // Overlapping by one sixteenth of a pixel: the upper one moves up by it.
+    q = map_page_quads(map_page_drawn(map_page_marker_menu({map_page_drawn_marker(0.5f, 0.25f, 0x200),
+                                                            map_page_drawn_marker(0.5f, 0.25f + 127.0f / 8192.0f, 0x200)}),
+                                      source));
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].corners, map_page_box(-16, 379, 16, 387));
+    EXPECT_EQ(q[1].corners, map_page_box(-16, 387, 16, 395));
 }
 
 TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
@@ -564,6 +608,9 @@ TEST(DrawMap, LabelsFillTheirCounterAndNarrowTheirBox) {
         EXPECT_EQ(r.top, 384 - 8);
         const auto& t = std::get<hud_item::Text>(std::get<HudItem>(list[2]));
         EXPECT_EQ(std::string(t.text.begin(), t.text.end()), c.shown);
+        EXPECT_EQ(t.x, r.left);
+        EXPECT_EQ(t.font, 1);
+        EXPECT_EQ(t.colour, 0x80FFA888u);
     }
 }
 

@@ -1,0 +1,90 @@
+// The menu frame of the pause run hands the goal and map pages what they
+// read: the menus' texts, the goals' progress from the start state and the
+// engine's frame counter. A goal list on the open page is drawn with the
+// level's texts, and not without them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-game/src/menus/pause/dispatch.hpp"
+#include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/widget_overlay.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+constexpr uint32_t kPagesTestPage = 0x1B0000, kPagesTestGoals = 0x1B1000;
+
+// A pause run in the menu mode on one page: a goal list (a planet selector
+// drawn by the goal list routine) in slot 0 under an open frame box.
+std::shared_ptr<PauseRun> pause_pages_run() {
+    auto run = std::make_shared<PauseRun>();
+    run->mode = 3;
+    game::PauseMenu menu;
+    game::PageEntry page;
+    page.address = kPagesTestPage;
+    page.slots[0] = kPagesTestGoals;
+    menu.page_map[kPagesTestPage] = page;
+    menu.widget_map[kPagesTestGoals] = game::test::widget_from_overlay({.update = 0x28FEC8, .draw = 0x293090});
+    menu.current_page = kPagesTestPage;
+    menu.menu_state = 2;
+    menu.menu_open = 1;
+    menu.frame = game::pause_frame_new(game::FrameModel{}, false);
+    menu.frame->boxes.emplace();
+    game::FrameBox& box = (*menu.frame->boxes)[0];
+    box.anim.hold = 1;
+    const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
+    box.corners[0] = {f(288), f(200), f(60), f(1)};
+    box.corners[3] = {f(288), f(220), f(80), f(1)};
+    run->menu = std::move(menu);
+    return run;
+}
+
+std::vector<std::string> pause_pages_texts(const game::MenuDrawList& list) {
+    std::vector<std::string> out;
+    for (const game::MenuDrawItem& item : list)
+        if (const auto* h = std::get_if<game::HudItem>(&item))
+            if (const auto* t = std::get_if<game::hud_item::Text>(h)) out.emplace_back(t->text.begin(), t->text.end());
+    return out;
+}
+
+TEST(PausePages, TheGoalListIsDrawnWithTheMenusTexts) {
+    for (const bool texts : {true, false}) {
+        SCOPED_TRACE(texts);
+        platform::World w;
+        w.insert_resource(StartState{});
+        if (texts) {
+            menu_render::MenuRt rt;
+            rt.context = game::test::menu_fixture_data();
+            w.insert_resource(std::move(rt));
+        }
+        Play play;
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        game::MenuDrawList list;
+        pause_menu_frame(w, &list, nullptr, false);
+        const game::PauseMenu& menu = *run->menu;
+        // The goal list's heading (message 20313) is its first text.
+        const std::vector<std::string> shown = pause_pages_texts(list);
+        const game::HudText heading = game::port_menu_text(game::test::menu_fixture_data(), 20313);
+        if (texts) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown[0], std::string(heading.begin(), heading.end()));
+            EXPECT_FALSE(menu.unhandled_events.contains(game::kEventDraw));
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(menu.unhandled_events.at(game::kEventDraw), 1u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
