@@ -2685,6 +2685,95 @@ TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
         << unmatched[0].line;
 }
 
+// The ring lock's rings of a trace line: the three rotations, the selected
+// ring, the turn angle and the lamps reached (none: no lock, or no rings).
+struct LockRingsTick {
+    std::array<int, 3> rotation{};
+    int selected = 0;
+    float turn = 0;
+    unsigned lit = 0;
+};
+
+std::optional<LockRingsTick> lock_rings_of(const TraceTick& t) {
+    const size_t at = t.line.find(" rings ");
+    if (at == std::string::npos) return std::nullopt;
+    LockRingsTick r;
+    if (std::sscanf(t.line.c_str() + at, " rings %d/%d/%d sel %d turn %f lit %u", &r.rotation[0], &r.rotation[1],
+                    &r.rotation[2], &r.selected, &r.turn, &r.lit) != 6)
+        return std::nullopt;
+    return r;
+}
+
+// Given the Reruzurave (whose definition names a model, so that he holds
+// it), the hero walks east onto the ring lock's pad, which turns green
+// (ready). Circle takes the lock: from the next tick he is in state 114
+// and the view moves to the lock's camera over kLockCameraCentre; once it
+// is there the lock draws its rings as HUD quads. Right turns the outer
+// ring by 6 degrees a tick, and after five ticks it has moved one cell
+// (rotation 11); its piece's beam then reaches the lamp. When the lock
+// timer has run out (60 ticks after the turn) the lock is solved, and R2
+// opens it for good: the hero is let go and the lock stays open.
+TEST_F(QuelmDemo, APadScriptSolvesAndOpensTheRingLock) {
+    write_demo_folder(data, {.lock_item_model = true});
+    constexpr uint64_t kFrames = 380, kTake = 90, kRight = 220, kOpen = 330;
+    const std::map<std::string, std::string> env = {
+        {"QZ_GIVE_ITEMS", std::to_string(D::kLockItem)},
+        {"QZ_HERO_AT", at_text({D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight})},
+        {"QZ_PLAY_SCRIPT", fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake,
+                                       kTake + 2, kRight, kOpen)}};
+    const std::vector<TraceTick> ticks = trace(kFrames, env);
+    ASSERT_GT(ticks.size(), kOpen + 20);
+    std::vector<LockTick> lock;
+    std::vector<LockRingsTick> rings;
+    for (const TraceTick& t : ticks) {
+        const auto l = lock_of(t);
+        const auto r = lock_rings_of(t);
+        ASSERT_TRUE(l && r) << t.line;
+        lock.push_back(*l);
+        rings.push_back(*r);
+    }
+    constexpr uint32_t kReady = 0x8040c040u, kWorked = 114;
+    // On the pad, ready, before the take.
+    EXPECT_LE(std::abs(ticks[kTake - 1].pos[0] - D::kLockSpot[0]), 1.0f) << ticks[kTake - 1].line;
+    EXPECT_EQ(ticks[kTake - 1].pos[2], D::kFloorHeight + D::kLockPadHeight) << ticks[kTake - 1].line;
+    for (size_t k = 0; k <= kTake; ++k) EXPECT_EQ(lock[k].state, 1u) << ticks[k].line;
+    EXPECT_EQ(lock[kTake].tint, kReady) << ticks[kTake].line;
+    // Taken on the press, worked until solved.
+    const auto solved = std::find_if(lock.begin(), lock.end(), [](const LockTick& l) { return l.state == 3; });
+    ASSERT_NE(solved, lock.end()) << "never solved: " << ticks.back().line;
+    const size_t s = size_t(solved - lock.begin());
+    for (size_t k = kTake + 1; k < s; ++k) {
+        EXPECT_EQ(lock[k].state, 2u) << ticks[k].line;
+        EXPECT_EQ(ticks[k].state, kWorked) << ticks[k].line;
+    }
+    // The view at the lock's camera and the rings drawn before the turn.
+    EXPECT_EQ(ticks[kRight - 1].cam, D::kLockCameraCentre) << ticks[kRight - 1].line;
+    EXPECT_GT(lock[kRight - 1].quads, 0u) << ticks[kRight - 1].line;
+    EXPECT_EQ(lock[kTake + 1].quads, 0u) << "not while the camera moves: " << ticks[kTake + 1].line;
+    // The outer ring turns one cell to the right in five ticks.
+    for (size_t k = kTake; k < kRight; ++k) {
+        EXPECT_EQ(rings[k].rotation, (std::array<int, 3>{0, 0, 0})) << ticks[k].line;
+        EXPECT_EQ(rings[k].turn, 0.0f) << ticks[k].line;
+        EXPECT_EQ(rings[k].lit, 0u) << ticks[k].line;
+    }
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(rings[kRight + k].turn, 0.104719765f * float(k + 1), 1e-4f) << ticks[kRight + k].line;
+    for (size_t k = kRight + 4; k < ticks.size(); ++k) {
+        EXPECT_EQ(rings[k].rotation, (std::array<int, 3>{11, 0, 0})) << ticks[k].line;
+        EXPECT_EQ(rings[k].turn, 0.0f) << ticks[k].line;
+        EXPECT_EQ(rings[k].lit, 1u) << "the lamp reached: " << ticks[k].line;
+        EXPECT_EQ(rings[k].selected, 1) << ticks[k].line;
+    }
+    // Solved once the lock timer ran out, opened on R2.
+    EXPECT_EQ(s, kRight + 4 + 60) << "the lock timer runs out 60 ticks after the turn: " << ticks[s].line;
+    for (size_t k = s; k < kOpen; ++k) EXPECT_EQ(lock[k].state, 3u) << ticks[k].line;
+    for (size_t k = kOpen; k < ticks.size(); ++k) {
+        EXPECT_EQ(lock[k].state, 4u) << ticks[k].line;
+        EXPECT_NE(ticks[k].state, kWorked) << "let go: " << ticks[k].line;
+        EXPECT_EQ(lock[k].quads, 0u) << ticks[k].line;
+    }
+}
+
 // The level-2 lift field of a trace line: its height, its state and whether
 // the hero stands on it (none: no such lift running).
 struct VazeraLiftTick {

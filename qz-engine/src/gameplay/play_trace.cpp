@@ -5,6 +5,7 @@
 #include "qz-engine/src/gameplay/level_map.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include <fmt/format.h>
 
@@ -44,6 +45,30 @@ std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host()
 
 std::string trace_place(const std::optional<std::array<float, 3>>& p) { return p ? trace_list(*p, 3) : "-"; }
 
+// The rings of a lock's block (none: a block shorter than the lock's): the
+// rotations at 20, 24 and 28, the selection at 224, the turn angle at 228
+// and the lamps at 176 + 4k marked reached (2).
+std::optional<PlayTraceValues::LockRings> lock_rings_of(const game::MobyRecord& m) {
+    if (m.pvars.size() < 288) return std::nullopt;
+    const auto word = [&m](size_t at) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+        return w;
+    };
+    PlayTraceValues::LockRings r;
+    for (size_t i = 0; i < 3; ++i) r.rotation[i] = std::bit_cast<int32_t>(word(20 + 4 * i));
+    r.selected = std::bit_cast<int32_t>(word(224));
+    r.turn = std::bit_cast<float>(word(228));
+    for (size_t k = 0; k < 12; ++k) r.lamps_reached += word(176 + 4 * k) == 2 ? 1 : 0;
+    return r;
+}
+
+std::string lock_rings_text(const std::optional<PlayTraceValues::LockRings>& r) {
+    if (!r) return "";
+    return fmt::format(" rings {}/{}/{} sel {} turn {:.4f} lit {}", r->rotation[0], r->rotation[1], r->rotation[2],
+                       r->selected, finite_or_largest(r->turn), r->lamps_reached);
+}
+
 }  // namespace
 
 std::string play_trace_line(const PlayTraceValues& v) {
@@ -71,7 +96,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.map_fogged ? fmt::format("fog {}", *v.map_fogged) : "-", trace_place(v.restart_point),
         v.spinner_yaw ? fmt::format("{:.4f}", finite_or_largest(*v.spinner_yaw)) : std::string("-"),
         v.shootables_running, v.ammo_pickups_running, v.pickups_collected, v.pickup_rounds,
-        v.lock ? fmt::format("{} tint {:#010x} quads {}", v.lock->state, v.lock->tint, v.lock->quads) : "-",
+        v.lock ? fmt::format("{} tint {:#010x} quads {}{}", v.lock->state, v.lock->tint, v.lock->quads,
+                             lock_rings_text(v.lock->rings))
+               : "-",
         trace_place(v.wreck),
         v.vazera_lift ? fmt::format("{:.4f} st {} on {}", finite_or_largest(v.vazera_lift->height), v.vazera_lift->state,
                                     v.vazera_lift->ridden ? 1 : 0)
@@ -117,7 +144,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.lock && m.class_id == 615) {
             uint32_t tint = 0;
             for (size_t i = 0; i < 4; ++i) tint |= uint32_t{m.colour[i]} << (8 * i);
-            v.lock = PlayTraceValues::LockShown{m.state, tint, play.game.game.hud_quads.size()};
+            v.lock = PlayTraceValues::LockShown{m.state, tint, play.game.game.hud_quads.size(), lock_rings_of(m)};
         }
         if (slot >= t.mobys.first_dynamic && m.state < game::moby_state::kRemovedStatic) ++v.dynamic_used;
     }

@@ -87,11 +87,20 @@ struct PlayTraceValues {
     uint32_t pickup_rounds = 0;
     // The first running ring lock (class 615): its state, its tint word (the
     // colour bytes R, G, B, A from the low byte up) and the HUD quads the
-    // game state holds after the tick (none: the level has no lock).
+    // game state holds after the tick (none: the level has no lock); with
+    // a lock's whole block, its three rings' cell rotations, the selected
+    // ring, the turning ring's angle and the lamps its beams reach.
+    struct LockRings {
+        std::array<int32_t, 3> rotation{};
+        int32_t selected = 0;
+        float turn = 0;
+        uint32_t lamps_reached = 0;
+    };
     struct LockShown {
         uint32_t state = 0;
         uint32_t tint = 0;
         uint64_t quads = 0;
+        std::optional<LockRings> rings;
     };
     std::optional<LockShown> lock;
     // The first running burning wreck's place (class 457; none: no wreck).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <limits>
 #include <tuple>
@@ -92,6 +93,12 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"the ring lock's state, tint and the HUD quads",
          [](PlayTraceValues& v) { v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300}; },
          " +0 lock 2 tint 0x8040c040 quads 300 wreck - vlift - | menu"},
+        {"the ring lock's rings, selection, turn and reached lamps",
+         [](PlayTraceValues& v) {
+             v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300,
+                                                 PlayTraceValues::LockRings{{11, 0, -3}, 2, -0.20944f, 1}};
+         },
+         " lock 2 tint 0x8040c040 quads 300 rings 11/0/-3 sel 2 turn -0.2094 lit 1 wreck - vlift"},
         {"the burning wreck's place", [](PlayTraceValues& v) { v.wreck = {{44.0f, 82.5f, 22.9f}}; },
          " lock - wreck [44.000, 82.500, 22.900] vlift - | menu"},
         {"the level-2 lift's height, state and rider",
@@ -214,6 +221,32 @@ TEST(PlayTrace, TheFirstRunningLock) {
     EXPECT_EQ(v->state, 2u);
     EXPECT_EQ(v->tint, 0x8040c040u);
     EXPECT_EQ(v->quads, 7u);
+    EXPECT_FALSE(v->rings) << "no block";
+
+    // With the lock's 288 bytes: the rotations, the selection, the turn and
+    // the lamps marked 2 (reached), not those marked 1 (lit but unreached)
+    // or any other value; one byte short gives no rings.
+    std::vector<uint8_t>& block = t.mobys.records[1].pvars;
+    block.assign(288, 0);
+    const auto put = [&block](size_t at, uint32_t w) {
+        for (size_t k = 0; k < 4; ++k) block[at + k] = uint8_t(w >> (8 * k));
+    };
+    put(20, 11);
+    put(24, 0xFFFFFFFEu);
+    put(28, 7);
+    put(224, 3);
+    put(228, std::bit_cast<uint32_t>(0.31415927f));
+    for (size_t k : {0, 5, 11}) put(176 + 4 * k, 2);
+    put(176 + 4 * 6, 1);
+    put(176 + 4 * 7, 3);
+    const auto r = play_trace_values(platform::World{}, play).lock;
+    ASSERT_TRUE(r && r->rings);
+    EXPECT_EQ(r->rings->rotation, (std::array<int32_t, 3>{11, -2, 7}));
+    EXPECT_EQ(r->rings->selected, 3);
+    EXPECT_EQ(r->rings->turn, 0.31415927f);
+    EXPECT_EQ(r->rings->lamps_reached, 3u);
+    block.resize(287);
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).lock->rings) << "a short block";
 }
 
 // The level-2 lift field is the first running class-651 moby's, and "on"

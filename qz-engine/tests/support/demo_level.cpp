@@ -2218,6 +2218,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     StartStateFiles start;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
+    if (variant.lock_item_model) start.model_classes[D::kLockItem] = D::kRoridevModelClass;
     // The Roridev's hold pose lies on one item layer, so that a short hold is
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};

@@ -386,6 +386,7 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kLockCameraCentre = {84.0f, 80.0f, 23.0f};
     static constexpr int32_t kLockCameraCuboid = 3;
     static constexpr uint32_t kLockLamp = 7;
+    static constexpr uint32_t kLockItem = 26;  // the Reruzurave
     // A burning wreck (class 457, no model) east of the level, flying west
     // at a third of a unit a tick, high over the floor and north of
     // everything on it. With a life of kWreckLife it flies straight (it
@@ -545,6 +546,10 @@ struct DemoVariant {
     // the point light: kVazeraLiftClass), its cylinder and its routine in
     // both programs.
     bool vazera_lift = false;
+    // The Reruzurave's definition (item kLockItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand and its
+    // button works the ring lock.
+    bool lock_item_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
