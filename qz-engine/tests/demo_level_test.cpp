@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -450,6 +451,24 @@ TEST_F(DemoLevelData, EveryMobyTextureIsItsOwnColour) {
                 << "texture " << t.index << " texel " << p / 4;
     }
     EXPECT_EQ(seen, colours.size());
+}
+
+// In the folder with the toad its class is bound, through the level-0
+// program, to the toad unit "U25" (row 38) at the unit's own address; the
+// plain folder's class table has no toad class.
+TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
+    const fs::path dir = fresh_dir("demo-toad-folder");
+    write_demo_folder(dir, {.toad = true});
+    game::RegistryMapsCache cache;
+    const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+    const auto hit = maps.class_codes.find(D::kToadClass);
+    ASSERT_NE(hit, maps.class_codes.end());
+    EXPECT_EQ(hit->second.first, game::unit_code(38));
+    EXPECT_EQ(hit->second.second, 0x2D4610u);
+
+    write_demo_folder(dir);
+    game::RegistryMapsCache plain;
+    EXPECT_FALSE(gameplay::class_routine_maps_in(plain, dir, 1, {}).class_codes.contains(D::kToadClass));
 }
 
 // The tool writes the folder; it writes over an earlier data folder and

@@ -2847,6 +2847,105 @@ TEST_F(QuelmDemo, TheLevelTwoLiftCarriesTheHeroFromEndAToEndB) {
     }
 }
 
+// The toad field of a trace line: its place and state (none: no toad
+// running).
+struct ToadTick {
+    std::array<float, 3> place{};
+    unsigned state = 0;
+};
+
+std::optional<ToadTick> toad_of(const TraceTick& t) {
+    const size_t at = t.line.find(" toad [");
+    if (at == std::string::npos) return std::nullopt;
+    ToadTick d;
+    if (std::sscanf(t.line.c_str() + at, " toad [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2], &d.state) !=
+        4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the toad, the hero placed in its territory is its
+// target at once: it hops after him (state 6), comes within two units and
+// bites (state 7). The bite hurts him once: he loses one point of health
+// and is thrown back out of the territory, so the toad loses him, hops home
+// (state 8) and wanders there again (state 5), never leaving its
+// territory. The toad's routine is found through the level-0 program.
+TEST_F(QuelmDemo, TheToadHopsAfterTheHeroAndBitesHim) {
+    write_demo_folder(data, {.toad = true});
+    const std::array<float, 3> start = {76.0f, 52.0f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks = trace(420, {{"QZ_HERO_AT", at_text(start)}});
+    ASSERT_GT(ticks.size(), 410u);
+    std::vector<ToadTick> toad;
+    for (const TraceTick& t : ticks) {
+        const auto d = toad_of(t);
+        ASSERT_TRUE(d) << t.line;
+        toad.push_back(*d);
+        EXPECT_GT(d->place[0], D::kToadTerritoryMin[0]) << "within its territory: " << t.line;
+        EXPECT_LT(d->place[0], D::kToadTerritoryMax[0]) << t.line;
+        EXPECT_GT(d->place[1], D::kToadTerritoryMin[1]) << t.line;
+        EXPECT_LT(d->place[1], D::kToadTerritoryMax[1]) << t.line;
+    }
+    EXPECT_EQ(toad[0].state, 6u) << "after the hero from the start: " << ticks[0].line;
+    const auto biting = std::find_if(toad.begin(), toad.end(), [](const ToadTick& d) { return d.state == 7; });
+    ASSERT_NE(biting, toad.end()) << "it never bites: " << ticks.back().line;
+    const size_t b = size_t(biting - toad.begin());
+    EXPECT_LT(horizontal_distance(toad[b].place, ticks[b].pos), 2.0f) << ticks[b].line;
+    EXPECT_GT(horizontal_distance(toad[0].place, ticks[0].pos), horizontal_distance(toad[b].place, ticks[b].pos) + 1.5f)
+        << "it came to him: " << ticks[b].line;
+    const int32_t health = health_of(ticks[0]);
+    ASSERT_GT(health, 1) << ticks[0].line;
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the bite never hurts him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GT(h, b) << hurt->line;
+    EXPECT_EQ(toad[h].state, 7u) << "by the bite: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    EXPECT_LT(ticks.back().pos[0], D::kToadTerritoryMin[0]) << "thrown out of the territory: " << ticks.back().line;
+    const auto home = std::find_if(toad.begin() + long(h), toad.end(), [](const ToadTick& d) { return d.state == 8; });
+    ASSERT_NE(home, toad.end()) << "it never goes home: " << ticks.back().line;
+    const auto wander = std::find_if(home, toad.end(), [](const ToadTick& d) { return d.state == 5; });
+    ASSERT_NE(wander, toad.end()) << "it never wanders: " << ticks.back().line;
+    const size_t w = size_t(wander - toad.begin());
+    ASSERT_LT(w + 40, toad.size());
+    for (size_t k = w; k < toad.size(); ++k) EXPECT_EQ(toad[k].state, 5u) << ticks[k].line;
+    EXPECT_GT(horizontal_distance(toad[w].place, toad.back().place), 0.3f) << "it wanders: " << ticks.back().line;
+}
+
+// One wrench strike kills the toad: square swung as it closes in on the
+// hero strikes it (the hand's hit count goes to 1), and from the next tick
+// on it flies off (state 12) and bursts where it lands within a few ticks: no
+// toad runs after that, and it never bit him.
+TEST_F(QuelmDemo, OneWrenchStrikeKillsTheToad) {
+    write_demo_folder(data, {.toad = true});
+    const std::array<float, 3> start = {76.0f, 52.0f, D::kFloorHeight};
+    constexpr uint64_t kSwing = 185;
+    const std::vector<TraceTick> ticks =
+        trace(300, {{"QZ_HERO_AT", at_text(start)}, {"QZ_PLAY_SCRIPT", fmt::format("{}:press square", kSwing)}});
+    ASSERT_GT(ticks.size(), 290u);
+    const auto struck = std::find_if(ticks.begin(), ticks.end(), [](const TraceTick& t) {
+        const auto hand = hand_of(t);
+        return hand && hand->hit == 1;
+    });
+    ASSERT_NE(struck, ticks.end()) << "the swing never strikes: " << ticks.back().line;
+    const size_t s = size_t(struck - ticks.begin());
+    EXPECT_GE(s, kSwing) << struck->line;
+    EXPECT_LT(s, kSwing + 30) << struck->line;
+    for (size_t k = 0; k <= s; ++k) {
+        const auto d = toad_of(ticks[k]);
+        ASSERT_TRUE(d) << ticks[k].line;
+        EXPECT_NE(d->state, 12u) << ticks[k].line;
+    }
+    const auto flying = toad_of(ticks[s + 1]);
+    ASSERT_TRUE(flying) << ticks[s + 1].line;
+    EXPECT_EQ(flying->state, 12u) << "flung away by the strike: " << ticks[s + 1].line;
+    const auto gone = std::find_if(struck, ticks.end(), [](const TraceTick& t) { return !toad_of(t); });
+    ASSERT_NE(gone, ticks.end()) << "it never bursts: " << ticks.back().line;
+    EXPECT_LT(gone - struck, 40) << gone->line;
+    for (auto t = gone; t != ticks.end(); ++t) EXPECT_FALSE(toad_of(*t)) << t->line;
+    for (const TraceTick& t : ticks) EXPECT_EQ(health_of(t), health_of(ticks[0])) << "never bitten: " << t.line;
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

@@ -436,6 +436,7 @@ struct ClassOfBoxes {
     std::vector<BoxSpec> boxes;
     uint8_t joints = 1;
     std::vector<std::pair<int, float>> swing;  // per joint: axis and amplitude (radians)
+    std::vector<std::array<float, 3>> joint_rest;  // per joint: its rest place from its parent (class units)
     size_t sequences = 1, frames = 16;
     std::map<size_t, size_t> long_sequences;  // sequence -> its frames, in place of `frames`
     float scale = 1.0f;
@@ -460,7 +461,8 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
     spec.joint_count = c.joints;
     for (uint8_t j = 0; j < c.joints; ++j) {
         spec.skeleton.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        spec.common.push_back({0, 0, 0, j == 0 ? 0u : enc::parent_word(j == 1 ? 0 : 1)});
+        const std::array<float, 3> rest = j < c.joint_rest.size() ? c.joint_rest[j] : std::array<float, 3>{};
+        spec.common.push_back({rest[0], rest[1], rest[2], j == 0 ? 0u : enc::parent_word(j == 1 ? 0 : 1)});
     }
     for (size_t s = 0; s < c.sequences; ++s) {
         enc::SequenceSpec q;
@@ -1090,6 +1092,53 @@ std::vector<uint32_t> demo_lift_routine() {
     return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
 }
 
+// ---- The toad -----------------------------------------------------------------
+//
+// The level-0 program is the level's own but for its fire-field tables, so
+// the toad's routine lies at the toad unit's own address, in this code as
+// in that program, where the level start finds it.
+constexpr uint32_t kDemoToadRoutine = 0x2D4610;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (a2 and a3).
+std::vector<uint32_t> demo_toad_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34060749u, 0x34072D46u, kJrRa, kStackUp};
+}
+
+// The toad's body: a box a unit across and half a unit high on joint 0, and
+// its head on joint 1, 0.8 ahead of it and 0.3 up, where its joint list 0 (its
+// bite's point) ends; sequences 0 to 7 of 16 frames but the bite's
+// (sequence 5) of kToadBiteFrames; solid to the moby collision, it takes
+// hits and can be hurt.
+std::vector<uint8_t> toad_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 512}, 0, 0}, {{-192, -192, -192}, {192, 192, 192}, 1, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 0}, {820, 0, 300}};
+    c.joint_lists = {{{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {1, 0.3f}};
+    c.sequences = 8;
+    c.frames = 16;
+    c.long_sequences = {{5, D::kToadBiteFrames}};
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1024};
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 512}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 640-byte block: territory path kToadPath; no watch region, entry
+// path, linked moby or floor switch.
+std::vector<uint8_t> demo_toad_block() {
+    std::vector<uint8_t> b(640, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(480, D::kToadPath);
+    for (size_t at : {484, 488, 492, 496}) word(at, -1);
+    return b;
+}
+
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
@@ -1354,6 +1403,13 @@ void append_vazera_lift(std::vector<PlacedMoby>& out, bool point_light) {
     out.push_back(demo_object(D::kVazeraLiftClass, D::kVazeraLiftSpot, kDemoLiftSpawnId, demo_lift_pvar(point_light)));
 }
 
+// The toad, after everything else: its spawn id after the lift's, its
+// block the last.
+constexpr int32_t kDemoToadSpawnId = kDemoLiftSpawnId + 1;
+int32_t demo_toad_pvar(bool point_light, bool vazera_lift) {
+    return demo_lift_pvar(point_light) + (vazera_lift ? 1 : 0);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1366,7 +1422,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1397,6 +1453,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
         size_t lift = (kDemoLiftRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_lift_routine()) words.at(lift++) = w;
     }
+    if (toad) {
+        size_t at = (kDemoToadRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_toad_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1404,7 +1464,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift) {
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1414,6 +1474,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
+    if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1543,21 +1604,22 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift) {
+                             bool vazera_lift, bool toad) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift));
-    place(6, demo_water_code(kind, vazera_lift));
+    place(3, demo_water_class_table(kind, vazera_lift, toad));
+    place(6, demo_water_code(kind, vazera_lift, toad));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift) {
+std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
+                                     bool toad) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1660,6 +1722,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     append_wreck(out);
     if (point_light) append_point_light(out);
     if (vazera_lift) append_vazera_lift(out, point_light);
+    if (toad) out.push_back(demo_object(D::kToadClass, D::kToadSpot, kDemoToadSpawnId, demo_toad_pvar(point_light, vazera_lift)));
     return out;
 }
 
@@ -1694,12 +1757,23 @@ formats::Ps2Vec point(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
 }
 
-// Path 0 circles the platform's place; path 1 runs along the east edge.
-std::vector<formats::PathPoints> paths() {
+// Path 0 circles the platform's place; path 1 runs along the east edge;
+// with the toad, path 2 rounds its territory.
+std::vector<formats::PathPoints> paths(bool toad) {
     const auto& p = D::kMobyPlaces[8];
-    return {{point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
-             point(p[0] - 2, p[1] + 2, p[2]), point(p[0] - 2, p[1] - 2, p[2])},
-            {point(90, 36, 21), point(90, 52, 21), point(90, 56, 23)}};
+    std::vector<formats::PathPoints> out = {
+        {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
+         point(p[0] - 2, p[1] + 2, p[2]), point(p[0] - 2, p[1] - 2, p[2])},
+        {point(90, 36, 21), point(90, 52, 21), point(90, 56, 23)}};
+    if (toad) {
+        const auto& lo = D::kToadTerritoryMin;
+        const auto& hi = D::kToadTerritoryMax;
+        const float z = D::kFloorHeight;
+        out.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z),
+                       point(lo[0], lo[1], z)});
+    }
+    if (out.size() != (toad ? size_t(D::kToadPath) + 1 : 2u)) throw std::logic_error("demo level: paths moved");
+    return out;
 }
 
 // A tie standing upright (its square turned into the x-z plane), and a shrub.
@@ -1789,7 +1863,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, variant.toad));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1833,6 +1907,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_lift_block());
         g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
     }
+    if (variant.toad) {
+        if (blocks.size() != size_t(demo_toad_pvar(point_light, vazera_lift))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_toad_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     const int32_t reverb_pvar = int32_t(blocks.size());
@@ -1848,7 +1926,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         zone.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
         g.set_section("sound_instances", ft::sound_instances_section({zone}));
     }
-    g.set_section("paths", ft::paths_section(paths()));
+    g.set_section("paths", ft::paths_section(paths(variant.toad)));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -2032,6 +2110,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         if (id == D::kLockClass) record.bytes[16] = uint8_t(4 + 8);
         // The level-2 lift's plate, class 153's grey.
         if (id == D::kVazeraLiftClass) record.bytes[16] = uint8_t(4 + 6);
+        // The toad, the green of class 724.
+        if (id == D::kToadClass) record.bytes[16] = uint8_t(4 + 3);
     }
 }
 
@@ -2149,6 +2229,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
     }
+    if (variant.toad) {
+        spec.placed_mobys.push_back({int32_t(D::kToadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kToadClass)] = toad_class();
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -2227,7 +2311,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift);  // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -100,6 +100,11 @@
 //   on the floor until the hero stands on it and then carries him up to the
 //   top of its cylinder; its routine is in the level's program and in the
 //   level-2 program beside it.
+// - only in the folder written with the toad: a toad (DemoLevel::kToadClass)
+//   south of the step that wanders its territory, hops after the hero there
+//   and bites him, and dies in one wrench strike.
+// - only in the folder written with the Reruzurave's model: given it, the
+//   hero holds it and works the ring lock with it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -474,6 +479,19 @@ struct DemoLevel {
     static constexpr float kVazeraLiftEndA = kVazeraLiftRowZ + kVazeraLiftCentreZ + 0.5f;   // 20
     static constexpr float kVazeraLiftEndB = kVazeraLiftCentreZ - kVazeraLiftRowZ + 0.5f;   // 23
     static constexpr std::array<float, 3> kVazeraLiftWalkStart = {87.0f, 78.0f, 20.0f};
+    // In the folder written with the toad: a toad (class 749, unit "U25"
+    // of level 0, whose routine the level's class table names at the unit's
+    // address in the level's program and the level-0 program) at kToadSpot
+    // south of the step, a box a unit across that wrench strikes hurt. Its territory is path
+    // kToadPath, the rectangle kToadTerritoryMin .. kToadTerritoryMax; it
+    // wanders there, hops after the hero while he is within it, bites him
+    // (sequence 5, its bite at frame 34, so kToadBiteFrames long), and dies
+    // in one hit.
+    static constexpr uint16_t kToadClass = 749;
+    static constexpr std::array<float, 3> kToadSpot = {80.0f, 52.0f, 20.0f};
+    static constexpr int32_t kToadPath = 2;
+    static constexpr std::array<float, 2> kToadTerritoryMin = {74.0f, 49.0f}, kToadTerritoryMax = {84.0f, 55.0f};
+    static constexpr size_t kToadBiteFrames = 48;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -550,6 +568,9 @@ struct DemoVariant {
     // Roridev's, so that given it the hero draws it into his hand and its
     // button works the ring lock.
     bool lock_item_model = false;
+    // The level also holds a toad (its last placed moby: kToadClass), its
+    // territory (the level's third path) and its routine in both programs.
+    bool toad = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
