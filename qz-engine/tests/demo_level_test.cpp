@@ -471,6 +471,41 @@ TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
     EXPECT_FALSE(gameplay::class_routine_maps_in(plain, dir, 1, {}).class_codes.contains(D::kToadClass));
 }
 
+// The level-2 classes find their units through the level-2 program in every
+// folder that holds them, whichever of them it holds: the ring lock (unit
+// "U96", row 29), the lift ("U97 651", row 222) and the flame guard ("U96
+// 612", row 112), each at its routine's place in the level's program. (A
+// routine followed by zeros up to the next one matched nothing: with the
+// lift the lock never ran.)
+TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
+    struct Case {
+        bool lift, guard;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}", c.lift, c.guard));
+        write_demo_folder(dir, {.vazera_lift = c.lift, .fire_guard = c.guard});
+        game::RegistryMapsCache cache;
+        const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+        const auto unit_of = [&maps](uint16_t class_id) {
+            const auto hit = maps.class_codes.find(class_id);
+            return hit == maps.class_codes.end() ? std::pair<uint32_t, uint32_t>{0, 0} : hit->second;
+        };
+        const std::string label = fmt::format("lift {} guard {}", c.lift, c.guard);
+        EXPECT_EQ(unit_of(D::kLockClass), (std::pair<uint32_t, uint32_t>{game::unit_code(29), 0x2BD140u})) << label;
+        if (c.lift) {
+            EXPECT_EQ(unit_of(D::kVazeraLiftClass), (std::pair<uint32_t, uint32_t>{game::unit_code(222), 0x2BD210u}))
+                << label;
+        }
+        if (c.guard) {
+            EXPECT_EQ(unit_of(D::kFireGuardClass), (std::pair<uint32_t, uint32_t>{game::unit_code(112), 0x2BD300u}))
+                << label;
+        }
+        EXPECT_EQ(maps.class_codes.contains(D::kVazeraLiftClass), c.lift) << label;
+        EXPECT_EQ(maps.class_codes.contains(D::kFireGuardClass), c.guard) << label;
+    }
+}
+
 // The tool writes the folder; it writes over an earlier data folder and
 // refuses a folder that holds anything else, leaving it as it was.
 TEST(DemoFolderTool, WritesTheFolderAndRefusesOneThatHoldsSomethingElse) {

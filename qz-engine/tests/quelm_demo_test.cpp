@@ -2847,17 +2847,17 @@ TEST_F(QuelmDemo, TheLevelTwoLiftCarriesTheHeroFromEndAToEndB) {
     }
 }
 
-// The toad field of a trace line: its place and state (none: no toad
-// running).
-struct ToadTick {
+// A creature field of a trace line: its place and state.
+struct CreatureTick {
     std::array<float, 3> place{};
     unsigned state = 0;
 };
 
-std::optional<ToadTick> toad_of(const TraceTick& t) {
+// The toad's (none: no toad running).
+std::optional<CreatureTick> toad_of(const TraceTick& t) {
     const size_t at = t.line.find(" toad [");
     if (at == std::string::npos) return std::nullopt;
-    ToadTick d;
+    CreatureTick d;
     if (std::sscanf(t.line.c_str() + at, " toad [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2], &d.state) !=
         4)
         return std::nullopt;
@@ -2875,7 +2875,7 @@ TEST_F(QuelmDemo, TheToadHopsAfterTheHeroAndBitesHim) {
     const std::array<float, 3> start = {76.0f, 52.0f, D::kFloorHeight};
     const std::vector<TraceTick> ticks = trace(420, {{"QZ_HERO_AT", at_text(start)}});
     ASSERT_GT(ticks.size(), 410u);
-    std::vector<ToadTick> toad;
+    std::vector<CreatureTick> toad;
     for (const TraceTick& t : ticks) {
         const auto d = toad_of(t);
         ASSERT_TRUE(d) << t.line;
@@ -2886,7 +2886,7 @@ TEST_F(QuelmDemo, TheToadHopsAfterTheHeroAndBitesHim) {
         EXPECT_LT(d->place[1], D::kToadTerritoryMax[1]) << t.line;
     }
     EXPECT_EQ(toad[0].state, 6u) << "after the hero from the start: " << ticks[0].line;
-    const auto biting = std::find_if(toad.begin(), toad.end(), [](const ToadTick& d) { return d.state == 7; });
+    const auto biting = std::find_if(toad.begin(), toad.end(), [](const CreatureTick& d) { return d.state == 7; });
     ASSERT_NE(biting, toad.end()) << "it never bites: " << ticks.back().line;
     const size_t b = size_t(biting - toad.begin());
     EXPECT_LT(horizontal_distance(toad[b].place, ticks[b].pos), 2.0f) << ticks[b].line;
@@ -2902,9 +2902,9 @@ TEST_F(QuelmDemo, TheToadHopsAfterTheHeroAndBitesHim) {
     EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
     for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
     EXPECT_LT(ticks.back().pos[0], D::kToadTerritoryMin[0]) << "thrown out of the territory: " << ticks.back().line;
-    const auto home = std::find_if(toad.begin() + long(h), toad.end(), [](const ToadTick& d) { return d.state == 8; });
+    const auto home = std::find_if(toad.begin() + long(h), toad.end(), [](const CreatureTick& d) { return d.state == 8; });
     ASSERT_NE(home, toad.end()) << "it never goes home: " << ticks.back().line;
-    const auto wander = std::find_if(home, toad.end(), [](const ToadTick& d) { return d.state == 5; });
+    const auto wander = std::find_if(home, toad.end(), [](const CreatureTick& d) { return d.state == 5; });
     ASSERT_NE(wander, toad.end()) << "it never wanders: " << ticks.back().line;
     const size_t w = size_t(wander - toad.begin());
     ASSERT_LT(w + 40, toad.size());
@@ -2944,6 +2944,75 @@ TEST_F(QuelmDemo, OneWrenchStrikeKillsTheToad) {
     EXPECT_LT(gone - struck, 40) << gone->line;
     for (auto t = gone; t != ticks.end(); ++t) EXPECT_FALSE(toad_of(*t)) << t->line;
     for (const TraceTick& t : ticks) EXPECT_EQ(health_of(t), health_of(ticks[0])) << "never bitten: " << t.line;
+}
+
+// The flame guard field of a trace line: its place and state (none: no
+// guard running).
+std::optional<CreatureTick> fire_guard_of(const TraceTick& t) {
+    const size_t at = t.line.find(" guard [");
+    if (at == std::string::npos) return std::nullopt;
+    CreatureTick d;
+    if (std::sscanf(t.line.c_str() + at, " guard [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
+                    &d.state) != 4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the flame guard, the guard stands at its post. With
+// the hero placed within its reach it turns to him, winds up (state 11) and
+// breathes fire (state 12): the jet's flames fill the particle pool, and
+// the jet hurts him once (one point of health) and pushes him back; it
+// breathes again and again, never leaving its post. With the hero at his
+// start, out of its reach, it never winds up or breathes and he is not hurt.
+TEST_F(QuelmDemo, TheFlameGuardBreathesFireAtTheHeroWithinItsReach) {
+    write_demo_folder(data, {.fire_guard = true});
+    const std::array<float, 3> near = {D::kFireGuardSpot[0] + 4.0f, D::kFireGuardSpot[1], D::kFloorHeight};
+    ASSERT_GT(horizontal_distance(D::kHeroStart, D::kFireGuardSpot), D::kFireGuardReach + 1.0f);
+    const std::vector<TraceTick> ticks = trace(240, {{"QZ_HERO_AT", at_text(near)}});
+    ASSERT_GT(ticks.size(), 230u);
+    std::vector<CreatureTick> guard;
+    for (const TraceTick& t : ticks) {
+        const auto g = fire_guard_of(t);
+        ASSERT_TRUE(g) << t.line;
+        guard.push_back(*g);
+        EXPECT_EQ(horizontal_distance(g->place, D::kFireGuardSpot), 0.0f) << "at its post: " << t.line;
+    }
+    const auto wind = std::find_if(guard.begin(), guard.end(), [](const CreatureTick& g) { return g.state == 11; });
+    ASSERT_NE(wind, guard.end()) << "it never winds up: " << ticks.back().line;
+    const auto breath = std::find_if(wind, guard.end(), [](const CreatureTick& g) { return g.state == 12; });
+    ASSERT_NE(breath, guard.end()) << "it never breathes: " << ticks.back().line;
+    const size_t b = size_t(breath - guard.begin());
+    EXPECT_LT(b, 30u) << ticks[b].line;
+    size_t e = b;
+    while (e < guard.size() && guard[e].state == 12) ++e;
+    ASSERT_LT(e, guard.size());
+    EXPECT_GT(e - b, 20u) << "a long breath: " << ticks[e].line;
+    EXPECT_GE(parts_of(ticks[e - 1]), parts_of(ticks[b - 1]) + 60) << "its flames: " << ticks[e - 1].line;
+    size_t breaths = 0;
+    for (size_t k = 1; k < guard.size(); ++k) breaths += guard[k].state == 12 && guard[k - 1].state != 12 ? 1 : 0;
+    EXPECT_GE(breaths, 3u) << "again and again: " << ticks.back().line;
+    const int32_t health = health_of(ticks[0]);
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the flames never hurt him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GE(h, b) << hurt->line;
+    EXPECT_LT(h, e) << "by the first breath: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    EXPECT_GT(ticks.back().pos[0], near[0] + 1.0f) << "pushed back: " << ticks.back().line;
+
+    const std::vector<TraceTick> away = trace(150, {});
+    ASSERT_GT(away.size(), 140u);
+    int64_t most = 0;
+    for (const TraceTick& t : away) {
+        const auto g = fire_guard_of(t);
+        ASSERT_TRUE(g) << t.line;
+        EXPECT_NE(g->state, 11u) << t.line;
+        EXPECT_NE(g->state, 12u) << t.line;
+        EXPECT_EQ(health_of(t), health) << t.line;
+        most = std::max<int64_t>(most, parts_of(t));
+    }
+    EXPECT_LT(most + 40, parts_of(ticks[e - 1])) << "no flames";
 }
 
 // The burning wreck's place in a trace line (none: no wreck running).

@@ -114,13 +114,14 @@ struct PlayTraceValues {
         bool ridden = false;
     };
     std::optional<RiddenLift> vazera_lift;
-    // The first running toad (class 749): its place and its state (none:
-    // no toad running).
-    struct ToadShown {
+    // A creature's place and state: the first running toad (class 749) and
+    // the first running flame guard (class 612); none when none runs.
+    struct CreatureShown {
         std::array<float, 3> place{};
         uint32_t state = 0;
     };
-    std::optional<ToadShown> toad;
+    std::optional<CreatureShown> toad;
+    std::optional<CreatureShown> fire_guard;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -1129,6 +1129,57 @@ std::vector<uint8_t> toad_class() {
     return class_of_boxes(c);
 }
 
+// ---- The flame guard ------------------------------------------------------------
+//
+// Like the lift's, the guard's routine lies at kDemoFireGuardRoutine here
+// and at the guard unit's own address in the level-2 program.
+constexpr uint32_t kDemoFireGuardRoutine = 0x2BD300;
+constexpr uint32_t kDemoFireGuardReference = 0x2D7748;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t0 and t1).
+std::vector<uint32_t> demo_fire_guard_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34080612u, 0x34092D77u, kJrRa, kStackUp};
+}
+
+// The guard: a box a unit across and 1.5 high on joint 0, and its head on
+// joint 1, 0.8 ahead and 1.2 up, where its joint list 0 (the nozzle) ends;
+// sequences 0 to 16 of 16 frames; solid to the moby collision, it takes
+// hits and can be hurt.
+std::vector<uint8_t> fire_guard_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1536}, 0, 0}, {{-192, -192, -192}, {192, 192, 192}, 1, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 0}, {820, 0, 1228}};
+    c.joint_lists = {{{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {1, 0.2f}};
+    c.sequences = 17;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 768, 1536};
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1536}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 548-byte block: reach kFireGuardReach, wake range 10, post cuboid
+// kFireGuardPostCuboid, no wake cuboid, start mode 0 (awake at its post),
+// stroll height the floor's.
+std::vector<uint8_t> demo_fire_guard_block() {
+    std::vector<uint8_t> b(548, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(384, D::kFireGuardReach);
+    f(388, 10.0f);
+    word(392, D::kFireGuardPostCuboid);
+    word(396, -1);
+    word(404, 0);
+    f(492, D::kFloorHeight);
+    return b;
+}
+
 // Its 640-byte block: territory path kToadPath; no watch region, entry
 // path, linked moby or floor switch.
 std::vector<uint8_t> demo_toad_block() {
@@ -1142,17 +1193,31 @@ std::vector<uint8_t> demo_toad_block() {
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift) {
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard) {
     std::vector<ft::OverlaySectionSpec> sections(7);
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     std::vector<uint32_t> code = demo_lock_routine();
+    uint32_t base = kDemoLockReference;
+    if (fire_guard) {
+        // The guard's routine lies before the lock's: the code starts there.
+        // A stack-down word after its return opens the next routine, so that
+        // its body ends there (not on the zeros up to the lock's).
+        table.insert(table.end(), {D::kFireGuardClass, kDemoFireGuardReference, 0});
+        std::vector<uint32_t> before = demo_fire_guard_routine();
+        before.push_back(before.front());
+        before.resize((kDemoLockReference - kDemoFireGuardReference) / 4, 0);
+        code.insert(code.begin(), before.begin(), before.end());
+        base = kDemoFireGuardReference;
+    }
     if (vazera_lift) {
         table.insert(table.end(), {D::kVazeraLiftClass, kDemoLiftReference, 0});
-        code.resize((kDemoLiftReference - kDemoLockReference) / 4, 0);
+        // As after the guard's: a stack-down word ends the lock's body.
+        code.push_back(code[(kDemoLockReference - base) / 4]);
+        code.resize((kDemoLiftReference - base) / 4, 0);
         for (uint32_t w : demo_lift_routine()) code.push_back(w);
     }
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoLockReference, ft::word_bytes(code), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
 }
 
@@ -1410,6 +1475,13 @@ int32_t demo_toad_pvar(bool point_light, bool vazera_lift) {
     return demo_lift_pvar(point_light) + (vazera_lift ? 1 : 0);
 }
 
+// The flame guard, after the toad: its spawn id after the toad's, its
+// block the last.
+constexpr int32_t kDemoFireGuardSpawnId = kDemoToadSpawnId + 1;
+int32_t demo_fire_guard_pvar(bool point_light, bool vazera_lift, bool toad) {
+    return demo_toad_pvar(point_light, vazera_lift) + (toad ? 1 : 0);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1422,7 +1494,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1457,6 +1529,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoToadRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_toad_routine()) words.at(at++) = w;
     }
+    if (fire_guard) {
+        size_t at = (kDemoFireGuardRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_fire_guard_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1464,7 +1540,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad) {
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1475,6 +1551,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
     if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
+    if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1604,14 +1681,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift, bool toad) {
+                             bool vazera_lift, bool toad, bool fire_guard) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad));
-    place(6, demo_water_code(kind, vazera_lift, toad));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -1619,7 +1696,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
 }
 
 std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool toad) {
+                                     bool toad, bool fire_guard) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1723,6 +1800,9 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (point_light) append_point_light(out);
     if (vazera_lift) append_vazera_lift(out, point_light);
     if (toad) out.push_back(demo_object(D::kToadClass, D::kToadSpot, kDemoToadSpawnId, demo_toad_pvar(point_light, vazera_lift)));
+    if (fire_guard)
+        out.push_back(demo_object(D::kFireGuardClass, D::kFireGuardSpot, kDemoFireGuardSpawnId,
+                                  demo_fire_guard_pvar(point_light, vazera_lift, toad)));
     return out;
 }
 
@@ -1863,7 +1943,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, variant.toad));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, variant.toad, variant.fire_guard));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1886,6 +1966,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     append_common_object_cuboids(cuboids);
     if (cuboids.size() != size_t(D::kLockCameraCuboid)) throw std::logic_error("demo level: cuboids moved");
     cuboids.push_back(game::test::cuboid_at(D::kLockCameraCentre[0], D::kLockCameraCentre[1], D::kLockCameraCentre[2]));
+    if (variant.fire_guard) {
+        if (cuboids.size() != size_t(D::kFireGuardPostCuboid)) throw std::logic_error("demo level: cuboids moved");
+        cuboids.push_back(game::test::cuboid_at(D::kFireGuardSpot[0], D::kFireGuardSpot[1], D::kFireGuardSpot[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -1910,6 +1994,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.toad) {
         if (blocks.size() != size_t(demo_toad_pvar(point_light, vazera_lift))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_toad_block());
+    }
+    if (variant.fire_guard) {
+        if (blocks.size() != size_t(demo_fire_guard_pvar(point_light, vazera_lift, variant.toad)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_fire_guard_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2112,6 +2201,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         if (id == D::kVazeraLiftClass) record.bytes[16] = uint8_t(4 + 6);
         // The toad, the green of class 724.
         if (id == D::kToadClass) record.bytes[16] = uint8_t(4 + 3);
+        // The flame guard, the red of class 774.
+        if (id == D::kFireGuardClass) record.bytes[16] = uint8_t(4 + 9);
     }
 }
 
@@ -2233,6 +2324,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kToadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kToadClass)] = toad_class();
     }
+    if (variant.fire_guard) {
+        spec.placed_mobys.push_back({int32_t(D::kFireGuardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kFireGuardClass)] = fire_guard_class();
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -2307,11 +2402,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift));  // the lock's (and the lift's)
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad);  // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
+                            variant.fire_guard);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -103,6 +103,9 @@
 // - only in the folder written with the toad: a toad (DemoLevel::kToadClass)
 //   south of the step that wanders its territory, hops after the hero there
 //   and bites him, and dies in one wrench strike.
+// - only in the folder written with the flame guard: a guard
+//   (DemoLevel::kFireGuardClass) at its post west of the start that
+//   breathes fire at the hero when he comes within its reach.
 // - only in the folder written with the Reruzurave's model: given it, the
 //   hero holds it and works the ring lock with it.
 //
@@ -492,6 +495,17 @@ struct DemoLevel {
     static constexpr int32_t kToadPath = 2;
     static constexpr std::array<float, 2> kToadTerritoryMin = {74.0f, 49.0f}, kToadTerritoryMax = {84.0f, 55.0f};
     static constexpr size_t kToadBiteFrames = 48;
+    // In the folder written with the flame guard: a guard (class 612, unit
+    // "U96 612" of level 2, whose routine the level's class table names
+    // and the level-2 program holds at the unit's address) awake at its
+    // post, cuboid kFireGuardPostCuboid round kFireGuardSpot, west of the
+    // start; its nozzle (joint list 0) 0.8 ahead of it. When the hero is
+    // within kFireGuardReach of the post it turns to him, winds up and
+    // breathes a jet of flame at him that hurts him.
+    static constexpr uint16_t kFireGuardClass = 612;
+    static constexpr std::array<float, 3> kFireGuardSpot = {48.0f, 50.0f, 20.0f};
+    static constexpr int32_t kFireGuardPostCuboid = 4;
+    static constexpr float kFireGuardReach = 6.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -571,6 +585,10 @@ struct DemoVariant {
     // The level also holds a toad (its last placed moby: kToadClass), its
     // territory (the level's third path) and its routine in both programs.
     bool toad = false;
+    // The level also holds a flame guard (placed after everything else, the
+    // toad too: kFireGuardClass), its post (the level's fifth cuboid) and
+    // its routine in the level's program and the level-2 program.
+    bool fire_guard = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
