@@ -1660,6 +1660,62 @@ int64_t stats_type_count(const std::string& line, const std::string& list, int t
     return 0;
 }
 
+// The fire cells and their scroll of a trace line (none: no such field).
+std::optional<std::pair<uint64_t, float>> fire_of(const TraceTick& t) {
+    const size_t at = t.line.find(" fire ");
+    if (at == std::string::npos) return std::nullopt;
+    unsigned long long cells = 0;
+    float scroll = 0;
+    if (std::sscanf(t.line.c_str() + at, " fire %llu scroll %f", &cells, &scroll) != 2) return std::nullopt;
+    return std::pair<uint64_t, float>{cells, scroll};
+}
+
+// In the folder with the fire field, the field places its flame and ember
+// cells in the game state's fire cells on the first tick and the manager
+// scrolls their shared texture by 0.0025 a tick; with a camera that takes
+// the field in, every statistics line counts its rising flames (type 23).
+// The plain folder has no fire cells and no such flames.
+TEST_F(QuelmDemo, TheFireFieldBurnsWithItsManager) {
+    constexpr const char* kFieldCamera = "62,40,26,62,54,20";
+    const auto run_of = [&](bool field) {
+        write_demo_folder(data, {.fire_field = field});
+        const ProgramRun run = play(121, {{"QZ_CAM", kFieldCamera}, {"QZ_PART_STATS", "1"}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run;
+    };
+    const ProgramRun burning = run_of(true);
+    const std::vector<TraceTick> ticks = trace_of(burning.out);
+    ASSERT_GT(ticks.size(), 110u) << burning.err;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const auto fire = fire_of(ticks[k]);
+        ASSERT_TRUE(fire) << ticks[k].line;
+        EXPECT_EQ(fire->first, uint64_t(D::kFireFieldFlames + D::kFireFieldEmbers)) << ticks[k].line;
+        if (k > 0) {
+            EXPECT_NEAR(fire->second - fire_of(ticks[k - 1])->second, -0.0025f, 2e-4f) << ticks[k].line;
+        }
+    }
+    const auto lines_of = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("particles: tick ")) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> stats = lines_of(burning.out);
+    ASSERT_EQ(stats.size(), 2u) << burning.out;
+    for (const std::string& line : stats) EXPECT_GE(stats_type_count(line, "by type", 23), 20) << line;
+
+    const ProgramRun plain = run_of(false);
+    for (const TraceTick& t : trace_of(plain.out)) {
+        const auto fire = fire_of(t);
+        ASSERT_TRUE(fire) << t.line;
+        EXPECT_EQ(fire->first, 0u) << t.line;
+    }
+    const std::vector<std::string> none = lines_of(plain.out);
+    ASSERT_EQ(none.size(), 2u) << plain.out;
+    for (const std::string& line : none) EXPECT_EQ(stats_type_count(line, "by type", 23), 0) << line;
+}
+
 // The level's particle emitter east of the pit throws its sparks while the
 // view takes it in (a camera a few units south of it, looking at it): the
 // level start names it among the

@@ -88,7 +88,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} fire {} scroll {:.4f} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -105,6 +105,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
                       : std::string("-"),
         v.toad ? fmt::format("{} st {}", trace_list(v.toad->place, 3), v.toad->state) : std::string("-"),
         v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
+        v.fire_cells, finite_or_largest(v.fire_scroll),
         v.menu, v.digest);
     return line;
 }
@@ -158,6 +159,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         v.restart_point = std::array<float, 3>{r.position[0].to_host(), r.position[1].to_host(), r.position[2].to_host()};
     v.bolts = play.game.game.bolts;
     v.pickups_collected = play.game.game.pickup_block.words[0];
+    v.fire_cells = play.game.game.fire_cells.cells.size();
+    v.fire_scroll = play.game.game.fire_cells.fire_scroll;
     v.pickup_rounds = play.game.game.pickup_block.words[2];
     v.gold_bolts = play.game.game.gold_bolt_count;
     v.free_slots = t.mobys.free_count;

@@ -122,6 +122,10 @@ struct PlayTraceValues {
     };
     std::optional<CreatureShown> toad;
     std::optional<CreatureShown> fire_guard;
+    // The game state's fire cells: how many are stored and the shared
+    // texture scroll.
+    uint64_t fire_cells = 0;
+    float fire_scroll = 0;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -1180,6 +1180,32 @@ std::vector<uint8_t> demo_fire_guard_block() {
     return b;
 }
 
+// ---- The fire field -------------------------------------------------------------
+
+// The field's 96-byte block: kFireFieldFlames flames and kFireFieldEmbers
+// embers over cuboid `cuboid`; scroll speeds 0.01 .. 0.02, sizes 0.6 .. 1.0
+// and 1.2 .. 1.8, particles on, rising 1.5 a second, 0.3 .. 0.5 across,
+// alpha 60 .. 120, living 30 .. 60 frames, orange.
+std::vector<uint8_t> demo_fire_field_block(int32_t cuboid) {
+    std::vector<uint8_t> b(96, 0);
+    const auto i16 = [&b](size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    const auto i32 = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    i16(2, D::kFireFieldFlames);
+    i32(4, cuboid);
+    f(8, 0.01f), f(12, 0.02f);
+    f(16, 0.6f), f(20, 1.0f);
+    f(24, 1.2f), f(28, 1.8f);
+    f(32, 1.5f);
+    f(36, 0.3f), f(40, 0.5f);
+    i16(44, 60), i16(46, 120);
+    i32(48, 30), i32(52, 60);
+    b[60] = 0xff, b[61] = 0x80, b[62] = 0x20;
+    i16(64, D::kFireFieldEmbers);
+    i16(66, 1);
+    return b;
+}
+
 // Its 640-byte block: territory path kToadPath; no watch region, entry
 // path, linked moby or floor switch.
 std::vector<uint8_t> demo_toad_block() {
@@ -1482,6 +1508,13 @@ int32_t demo_fire_guard_pvar(bool point_light, bool vazera_lift, bool toad) {
     return demo_toad_pvar(point_light, vazera_lift) + (toad ? 1 : 0);
 }
 
+// The fire field and its manager, after the guard: their spawn ids after
+// the guard's; the field's block the last, the manager without one.
+constexpr int32_t kDemoFireFieldSpawnId = kDemoFireGuardSpawnId + 1;
+int32_t demo_fire_field_pvar(const DemoVariant& v) {
+    return demo_fire_guard_pvar(v.point_light, v.vazera_lift, v.toad) + (v.fire_guard ? 1 : 0);
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1695,8 +1728,11 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool toad, bool fire_guard) {
+std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
+    const bool point_light = variant.point_light, vazera_lift = variant.vazera_lift, toad = variant.toad,
+               fire_guard = variant.fire_guard;
+    const DemoSeaKind kind = variant.sea;
+    const DemoTarget target = variant.target;
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1803,6 +1839,10 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (fire_guard)
         out.push_back(demo_object(D::kFireGuardClass, D::kFireGuardSpot, kDemoFireGuardSpawnId,
                                   demo_fire_guard_pvar(point_light, vazera_lift, toad)));
+    if (variant.fire_field) {
+        out.push_back(demo_object(D::kFireFieldClass, D::kFireFieldSpot, kDemoFireFieldSpawnId, demo_fire_field_pvar(variant)));
+        out.push_back(demo_object(D::kFireManagerClass, D::kFireFieldSpot, kDemoFireFieldSpawnId + 1));
+    }
     return out;
 }
 
@@ -1936,14 +1976,12 @@ std::vector<uint8_t> demo_reverb_zone_block() {
 
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
-    const DemoSeaKind kind = variant.sea;
-    const DemoTarget target = variant.target;
     const DemoEmitterFlags emitter = variant.emitter;
     const bool sound = variant.sound;
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
-    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, variant.toad, variant.fire_guard));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1970,6 +2008,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (cuboids.size() != size_t(D::kFireGuardPostCuboid)) throw std::logic_error("demo level: cuboids moved");
         cuboids.push_back(game::test::cuboid_at(D::kFireGuardSpot[0], D::kFireGuardSpot[1], D::kFireGuardSpot[2]));
     }
+    const int32_t fire_field_cuboid = int32_t(cuboids.size());
+    if (variant.fire_field)
+        cuboids.push_back(game::test::cuboid_at(D::kFireFieldSpot[0], D::kFireFieldSpot[1], D::kFireFieldSpot[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -1999,6 +2040,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_fire_guard_pvar(point_light, vazera_lift, variant.toad)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_fire_guard_block());
+    }
+    if (variant.fire_field) {
+        if (blocks.size() != size_t(demo_fire_field_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_fire_field_block(fire_field_cuboid));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2327,6 +2372,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.fire_guard) {
         spec.placed_mobys.push_back({int32_t(D::kFireGuardClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kFireGuardClass)] = fire_guard_class();
+    }
+    // The fire field and its manager, with no model.
+    if (variant.fire_field) {
+        spec.placed_mobys.push_back({int32_t(D::kFireFieldClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.placed_mobys.push_back({int32_t(D::kFireManagerClass), 0, 0, 0, 0, 0, -1, -1});
     }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;

@@ -106,6 +106,8 @@
 // - only in the folder written with the flame guard: a guard
 //   (DemoLevel::kFireGuardClass) at its post west of the start that
 //   breathes fire at the hero when he comes within its reach.
+// - only in the folder written with the fire field: a fire field
+//   (DemoLevel::kFireFieldClass) south of the crate and the fire manager.
 // - only in the folder written with the Reruzurave's model: given it, the
 //   hero holds it and works the ring lock with it.
 //
@@ -506,6 +508,13 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kFireGuardSpot = {48.0f, 50.0f, 20.0f};
     static constexpr int32_t kFireGuardPostCuboid = 4;
     static constexpr float kFireGuardReach = 6.0f;
+    // In the folder written with the fire field: a field of kFireFieldFlames
+    // flames and kFireFieldEmbers embers at kFireFieldSpot, south of the
+    // crate, over its cuboid there, throwing up rising flame particles; the
+    // fire manager sets the cells' timings and scrolls their texture.
+    static constexpr uint16_t kFireFieldClass = 760, kFireManagerClass = 809;
+    static constexpr std::array<float, 3> kFireFieldSpot = {62.0f, 54.0f, 20.0f};
+    static constexpr int16_t kFireFieldFlames = 8, kFireFieldEmbers = 4;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -589,6 +598,10 @@ struct DemoVariant {
     // toad too: kFireGuardClass), its post (the level's fifth cuboid) and
     // its routine in the level's program and the level-2 program.
     bool fire_guard = false;
+    // The level also holds a fire field (class 760, placed after everything
+    // else) over its cuboid (the level's cuboid after the others) and the
+    // fire manager (class 809) after it.
+    bool fire_field = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
