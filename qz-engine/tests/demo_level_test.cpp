@@ -473,25 +473,26 @@ TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
 
 // The level-2 classes find their units through the level-2 program in every
 // folder that holds them, whichever of them it holds: the ring lock (unit
-// "U96", row 29), the lift ("U97 651", row 222) and the flame guard ("U96
-// 612", row 112), each at its routine's place in the level's program. (A
-// routine followed by zeros up to the next one matched nothing: with the
-// lift the lock never ran.)
+// "U96", row 29), the lift ("U97 651", row 222), the flame guard ("U96
+// 612", row 112) and the sand shark ("U95 580", row 110), each at its
+// routine's place in the level's program. (A routine followed by zeros up
+// to the next one matched nothing: with the lift the lock never ran.)
 TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
     struct Case {
-        bool lift, guard;
+        bool lift, guard, shark;
     };
-    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                          {true, true, false},   {false, false, true}, {true, true, true}};
     for (const Case& c : cases) {
-        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}", c.lift, c.guard));
-        write_demo_folder(dir, {.vazera_lift = c.lift, .fire_guard = c.guard});
+        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}-{}", c.lift, c.guard, c.shark));
+        write_demo_folder(dir, {.vazera_lift = c.lift, .fire_guard = c.guard, .sand_shark = c.shark});
         game::RegistryMapsCache cache;
         const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
         const auto unit_of = [&maps](uint16_t class_id) {
             const auto hit = maps.class_codes.find(class_id);
             return hit == maps.class_codes.end() ? std::pair<uint32_t, uint32_t>{0, 0} : hit->second;
         };
-        const std::string label = fmt::format("lift {} guard {}", c.lift, c.guard);
+        const std::string label = fmt::format("lift {} guard {} shark {}", c.lift, c.guard, c.shark);
         EXPECT_EQ(unit_of(D::kLockClass), (std::pair<uint32_t, uint32_t>{game::unit_code(29), 0x2BD140u})) << label;
         if (c.lift) {
             EXPECT_EQ(unit_of(D::kVazeraLiftClass), (std::pair<uint32_t, uint32_t>{game::unit_code(222), 0x2BD210u}))
@@ -502,7 +503,12 @@ TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
                 << label;
         }
         EXPECT_EQ(maps.class_codes.contains(D::kVazeraLiftClass), c.lift) << label;
+        if (c.shark) {
+            EXPECT_EQ(unit_of(D::kSandSharkClass), (std::pair<uint32_t, uint32_t>{game::unit_code(110), 0x2BD320u}))
+                << label;
+        }
         EXPECT_EQ(maps.class_codes.contains(D::kFireGuardClass), c.guard) << label;
+        EXPECT_EQ(maps.class_codes.contains(D::kSandSharkClass), c.shark) << label;
     }
 }
 

@@ -3071,6 +3071,70 @@ TEST_F(QuelmDemo, TheFlameGuardBreathesFireAtTheHeroWithinItsReach) {
     EXPECT_LT(most + 40, parts_of(ticks[e - 1])) << "no flames";
 }
 
+// The sand shark's (none: no shark running).
+std::optional<CreatureTick> sand_shark_of(const TraceTick& t) {
+    const size_t at = t.line.find(" shark [");
+    if (at == std::string::npos) return std::nullopt;
+    CreatureTick d;
+    if (std::sscanf(t.line.c_str() + at, " shark [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
+                    &d.state) != 4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the sand shark, the hero placed in its territory is
+// hunted: the shark sinks a unit under the floor (state 18), comes up again
+// (state 19) and hunts him on the surface (state 5) until it bites (state
+// 6); the bite hurts him once and throws him back, and afterwards the shark
+// burrows again, goes home under the floor (state 23) and wanders there
+// (state 2). It never leaves its territory.
+TEST_F(QuelmDemo, TheSandSharkBurrowsSurfacesAndBitesTheHero) {
+    write_demo_folder(data, {.sand_shark = true});
+    const std::array<float, 3> start = {D::kSandSharkSpot[0], D::kSandSharkSpot[1] - 10.0f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks = trace(560, {{"QZ_HERO_AT", at_text(start)}});
+    ASSERT_GT(ticks.size(), 550u);
+    std::vector<CreatureTick> shark;
+    for (const TraceTick& t : ticks) {
+        const auto d = sand_shark_of(t);
+        ASSERT_TRUE(d) << t.line;
+        shark.push_back(*d);
+        EXPECT_GT(d->place[0], D::kSandSharkTerritoryMin[0]) << "within its territory: " << t.line;
+        EXPECT_LT(d->place[0], D::kSandSharkTerritoryMax[0]) << t.line;
+        EXPECT_GT(d->place[1], D::kSandSharkTerritoryMin[1]) << t.line;
+        EXPECT_LT(d->place[1], D::kSandSharkTerritoryMax[1]) << t.line;
+        EXPECT_LE(d->place[2], D::kFloorHeight) << "never above the floor: " << t.line;
+        EXPECT_GE(d->place[2], D::kFloorHeight - 1.0f) << "a unit under it at most: " << t.line;
+    }
+    const auto first = [&](size_t from, unsigned state) {
+        size_t k = from;
+        while (k < shark.size() && shark[k].state != state) ++k;
+        return k;
+    };
+    const size_t sink = first(0, 18), rise = first(sink, 19), hunt = first(rise, 5), bite = first(hunt, 6);
+    ASSERT_LT(bite, shark.size()) << "it never bites: " << ticks.back().line;
+    float deepest = D::kFloorHeight;
+    for (size_t k = sink; k < rise; ++k) deepest = std::min(deepest, shark[k].place[2]);
+    EXPECT_LT(deepest, D::kFloorHeight - 0.5f) << "burrowed: " << ticks[rise].line;
+    EXPECT_EQ(shark[hunt].place[2], D::kFloorHeight) << "surfaced: " << ticks[hunt].line;
+    EXPECT_GT(horizontal_distance(shark[hunt].place, ticks[hunt].pos),
+              horizontal_distance(shark[bite].place, ticks[bite].pos) + 5.0f)
+        << "it hunted him down: " << ticks[bite].line;
+    const int32_t health = health_of(ticks[0]);
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the bite never hurts him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GT(h, bite) << hurt->line;
+    EXPECT_EQ(shark[h].state, 6u) << "by the bite: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    const size_t home = first(h, 23), wander = first(home, 2);
+    ASSERT_LT(wander + 20, shark.size()) << "it never wanders at home: " << ticks.back().line;
+    EXPECT_GT(horizontal_distance(shark[home].place, D::kSandSharkSpot), 5.0f) << ticks[home].line;
+    EXPECT_LT(horizontal_distance(shark[wander].place, D::kSandSharkSpot), 1.0f) << "home: " << ticks[wander].line;
+    for (size_t k = home; k < shark.size(); ++k)
+        EXPECT_LT(shark[k].place[2], D::kFloorHeight - 0.5f) << "under the floor: " << ticks[k].line;
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

@@ -88,7 +88,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} fire {} scroll {:.4f} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -105,6 +105,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
                       : std::string("-"),
         v.toad ? fmt::format("{} st {}", trace_list(v.toad->place, 3), v.toad->state) : std::string("-"),
         v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
+        v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-"),
         v.fire_cells, finite_or_largest(v.fire_scroll),
         v.menu, v.digest);
     return line;
@@ -142,6 +143,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == 204) ++v.ammo_pickups_running;
         if (running && !v.wreck && m.class_id == 457) v.wreck = trace_xyz(m.position);
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.sand_shark && m.class_id == 580)
+            v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.fire_guard && m.class_id == 612)
             v.fire_guard = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.vazera_lift && m.class_id == 651)

@@ -114,14 +114,16 @@ struct PlayTraceValues {
         bool ridden = false;
     };
     std::optional<RiddenLift> vazera_lift;
-    // A creature's place and state: the first running toad (class 749) and
-    // the first running flame guard (class 612); none when none runs.
+    // A creature's place and state: the first running toad (class 749),
+    // flame guard (class 612) and sand shark (class 580); none when none
+    // runs.
     struct CreatureShown {
         std::array<float, 3> place{};
         uint32_t state = 0;
     };
     std::optional<CreatureShown> toad;
     std::optional<CreatureShown> fire_guard;
+    std::optional<CreatureShown> sand_shark;
     // The game state's fire cells: how many are stored and the shared
     // texture scroll.
     uint64_t fire_cells = 0;

@@ -1180,6 +1180,53 @@ std::vector<uint8_t> demo_fire_guard_block() {
     return b;
 }
 
+// ---- The sand shark -------------------------------------------------------------
+//
+// Like the guard's, the shark's routine lies at kDemoSandSharkRoutine here
+// and at the shark unit's own address in the level-2 program.
+constexpr uint32_t kDemoSandSharkRoutine = 0x2BD320;
+constexpr uint32_t kDemoSandSharkReference = 0x2D3E50;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t2 and t3).
+std::vector<uint32_t> demo_sand_shark_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x340A0580u, 0x340B2D3Eu, kJrRa, kStackUp};
+}
+
+// The shark: a body 1.5 units long and half a unit high on joint 0 and a fin
+// on joint 1; sequences 0 to 15 of 16 frames; solid to the moby collision,
+// it takes hits and can be hurt.
+std::vector<uint8_t> sand_shark_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-768, -384, 0}, {768, 384, 512}, 0, 0}, {{-128, -64, 512}, {256, 64, 900}, 1, 0}};
+    c.joints = 2;
+    c.swing = {{2, 0.0f}, {2, 0.3f}};
+    c.sequences = 16;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1024};
+    c.collision = box_collision_blob({-768, -384, 0}, {768, 384, 512}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 720-byte block: wander angle 30, sight range 12, chase speed 3, no
+// wake moby, launch, wander or hunt cuboids, counter or launch moby; its
+// territory path `path`.
+std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
+    std::vector<uint8_t> b(720, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(584, 30.0f);
+    f(588, 12.0f);
+    f(596, 3.0f);
+    for (size_t at : {600, 620, 624, 628, 632, 648, 652}) word(at, -1);
+    word(656, path);
+    return b;
+}
+
 // ---- The fire field -------------------------------------------------------------
 
 // The field's 96-byte block: kFireFieldFlames flames and kFireFieldEmbers
@@ -1219,29 +1266,26 @@ std::vector<uint8_t> demo_toad_block() {
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard) {
-    std::vector<ft::OverlaySectionSpec> sections(7);
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark) {
+    // The routines in address order; a stack-down word after each one that
+    // another follows opens the next routine, so that its body ends there
+    // (not on the zeros up to the next one's).
+    std::map<uint32_t, std::pair<uint16_t, std::vector<uint32_t>>> routines;
+    routines[kDemoLockReference] = {D::kLockClass, demo_lock_routine()};
+    if (vazera_lift) routines[kDemoLiftReference] = {D::kVazeraLiftClass, demo_lift_routine()};
+    if (fire_guard) routines[kDemoFireGuardReference] = {D::kFireGuardClass, demo_fire_guard_routine()};
+    if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
-    std::vector<uint32_t> code = demo_lock_routine();
-    uint32_t base = kDemoLockReference;
-    if (fire_guard) {
-        // The guard's routine lies before the lock's: the code starts there.
-        // A stack-down word after its return opens the next routine, so that
-        // its body ends there (not on the zeros up to the lock's).
-        table.insert(table.end(), {D::kFireGuardClass, kDemoFireGuardReference, 0});
-        std::vector<uint32_t> before = demo_fire_guard_routine();
-        before.push_back(before.front());
-        before.resize((kDemoLockReference - kDemoFireGuardReference) / 4, 0);
-        code.insert(code.begin(), before.begin(), before.end());
-        base = kDemoFireGuardReference;
+    for (const auto& [address, routine] : routines)
+        if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
+    const uint32_t base = routines.begin()->first;
+    std::vector<uint32_t> code;
+    for (auto it = routines.begin(); it != routines.end(); ++it) {
+        code.resize((it->first - base) / 4, 0);
+        code.insert(code.end(), it->second.second.begin(), it->second.second.end());
+        if (std::next(it) != routines.end()) code.push_back(it->second.second.front());
     }
-    if (vazera_lift) {
-        table.insert(table.end(), {D::kVazeraLiftClass, kDemoLiftReference, 0});
-        // As after the guard's: a stack-down word ends the lock's body.
-        code.push_back(code[(kDemoLockReference - base) / 4]);
-        code.resize((kDemoLiftReference - base) / 4, 0);
-        for (uint32_t w : demo_lift_routine()) code.push_back(w);
-    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {base, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
@@ -1515,6 +1559,11 @@ int32_t demo_fire_field_pvar(const DemoVariant& v) {
     return demo_fire_guard_pvar(v.point_light, v.vazera_lift, v.toad) + (v.fire_guard ? 1 : 0);
 }
 
+// The sand shark, after the fire field and its manager: its spawn id after
+// theirs, its block the last.
+constexpr int32_t kDemoSandSharkSpawnId = kDemoFireFieldSpawnId + 2;
+int32_t demo_sand_shark_pvar(const DemoVariant& v) { return demo_fire_field_pvar(v) + (v.fire_field ? 1 : 0); }
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1527,7 +1576,8 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
+                                       bool sand_shark) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1566,6 +1616,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoFireGuardRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_fire_guard_routine()) words.at(at++) = w;
     }
+    if (sand_shark) {
+        size_t at = (kDemoSandSharkRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_sand_shark_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1573,7 +1627,8 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard) {
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
+                                              bool sand_shark) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1585,6 +1640,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
     if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
     if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
+    if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1714,14 +1770,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift, bool toad, bool fire_guard) {
+                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -1843,6 +1899,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kFireFieldClass, D::kFireFieldSpot, kDemoFireFieldSpawnId, demo_fire_field_pvar(variant)));
         out.push_back(demo_object(D::kFireManagerClass, D::kFireFieldSpot, kDemoFireFieldSpawnId + 1));
     }
+    if (variant.sand_shark)
+        out.push_back(demo_object(D::kSandSharkClass, D::kSandSharkSpot, kDemoSandSharkSpawnId, demo_sand_shark_pvar(variant)));
     return out;
 }
 
@@ -1877,9 +1935,13 @@ formats::Ps2Vec point(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
 }
 
+// The sand shark's territory: the level's path after the toad's.
+int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kToadPath; }
+
 // Path 0 circles the platform's place; path 1 runs along the east edge;
-// with the toad, path 2 rounds its territory.
-std::vector<formats::PathPoints> paths(bool toad) {
+// with the toad, path 2 rounds its territory; with the sand shark, the next
+// rounds the shark's.
+std::vector<formats::PathPoints> paths(bool toad, bool sand_shark) {
     const auto& p = D::kMobyPlaces[8];
     std::vector<formats::PathPoints> out = {
         {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
@@ -1893,6 +1955,13 @@ std::vector<formats::PathPoints> paths(bool toad) {
                        point(lo[0], lo[1], z)});
     }
     if (out.size() != (toad ? size_t(D::kToadPath) + 1 : 2u)) throw std::logic_error("demo level: paths moved");
+    if (sand_shark) {
+        const auto& lo = D::kSandSharkTerritoryMin;
+        const auto& hi = D::kSandSharkTerritoryMax;
+        const float z = D::kFloorHeight;
+        out.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z),
+                       point(lo[0], lo[1], z)});
+    }
     return out;
 }
 
@@ -2045,6 +2114,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_fire_field_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_fire_field_block(fire_field_cuboid));
     }
+    if (variant.sand_shark) {
+        if (blocks.size() != size_t(demo_sand_shark_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     const int32_t reverb_pvar = int32_t(blocks.size());
@@ -2060,7 +2133,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         zone.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
         g.set_section("sound_instances", ft::sound_instances_section({zone}));
     }
-    g.set_section("paths", ft::paths_section(paths(variant.toad)));
+    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -2248,6 +2321,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         if (id == D::kToadClass) record.bytes[16] = uint8_t(4 + 3);
         // The flame guard, the red of class 774.
         if (id == D::kFireGuardClass) record.bytes[16] = uint8_t(4 + 9);
+        // The sand shark, class 726's blue.
+        if (id == D::kSandSharkClass) record.bytes[16] = uint8_t(4 + 8);
     }
 }
 
@@ -2373,6 +2448,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kFireGuardClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kFireGuardClass)] = fire_guard_class();
     }
+    if (variant.sand_shark) {
+        spec.placed_mobys.push_back({int32_t(D::kSandSharkClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSandSharkClass)] = sand_shark_class();
+    }
     // The fire field and its manager, with no model.
     if (variant.fire_field) {
         spec.placed_mobys.push_back({int32_t(D::kFireFieldClass), 0, 0, 0, 0, 0, -1, -1});
@@ -2452,12 +2531,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard));  // the lock's (the lift's, the guard's)
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
+                                                                                   variant.sand_shark));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
-                            variant.fire_guard);  // the pool's water
+                            variant.fire_guard, variant.sand_shark);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

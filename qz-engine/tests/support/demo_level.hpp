@@ -108,6 +108,8 @@
 //   breathes fire at the hero when he comes within its reach.
 // - only in the folder written with the fire field: a fire field
 //   (DemoLevel::kFireFieldClass) south of the crate and the fire manager.
+// - only in the folder written with the sand shark: a shark
+//   (DemoLevel::kSandSharkClass) west of the wall block that hunts the hero.
 // - only in the folder written with the Reruzurave's model: given it, the
 //   hero holds it and works the ring lock with it.
 //
@@ -515,6 +517,17 @@ struct DemoLevel {
     static constexpr uint16_t kFireFieldClass = 760, kFireManagerClass = 809;
     static constexpr std::array<float, 3> kFireFieldSpot = {62.0f, 54.0f, 20.0f};
     static constexpr int16_t kFireFieldFlames = 8, kFireFieldEmbers = 4;
+    // In the folder written with the sand shark: a shark (class 580, unit
+    // "U95 580" of level 2, whose routine the level's class table names and
+    // the level-2 program holds at the unit's address) at kSandSharkSpot
+    // between the wall block and the floor's west edge, its territory the
+    // rectangle kSandSharkTerritoryMin .. kSandSharkTerritoryMax; it waits
+    // burrowed, and hunts the hero within its sight range there, surfacing
+    // to bite him.
+    static constexpr uint16_t kSandSharkClass = 580;
+    static constexpr std::array<float, 3> kSandSharkSpot = {36.0f, 78.0f, 20.0f};
+    static constexpr std::array<float, 2> kSandSharkTerritoryMin = {33.0f, 62.0f},
+                                          kSandSharkTerritoryMax = {39.5f, 87.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -602,6 +615,11 @@ struct DemoVariant {
     // else) over its cuboid (the level's cuboid after the others) and the
     // fire manager (class 809) after it.
     bool fire_field = false;
+    // The level also holds a sand shark (placed after everything else, the
+    // fire field and its manager too: kSandSharkClass), its territory (the
+    // level's path after the others) and its routine in the level's
+    // program and the level-2 program.
+    bool sand_shark = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
