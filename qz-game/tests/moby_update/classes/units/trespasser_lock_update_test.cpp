@@ -167,6 +167,9 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     for (const HeroOverride& o : snap.overrides)
         anim = anim || (o.kind == 2 && o.byte_arg == 87 && o.word_arg == lch::w(6.0f).bits && o.word2_arg == 0);
     EXPECT_TRUE(anim) << "the take animation: sequence 87 for 6 frames";
+    bool sent = false;
+    for (const HeroOverride& o : snap.overrides) sent = sent || (o.kind == 0 && o.byte_arg == 0 && o.word_arg == 114);
+    EXPECT_TRUE(sent) << "the hero sent to state 114 (flag 0)";
     // The camera moves for a while before the rings answer; the hero turns
     // at most 6 degrees a tick toward the lock.
     const float before = r.ctx.hero.rotation.z.to_host();
