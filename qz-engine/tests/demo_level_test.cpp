@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -450,6 +451,65 @@ TEST_F(DemoLevelData, EveryMobyTextureIsItsOwnColour) {
                 << "texture " << t.index << " texel " << p / 4;
     }
     EXPECT_EQ(seen, colours.size());
+}
+
+// In the folder with the toad its class is bound, through the level-0
+// program, to the toad unit "U25" (row 38) at the unit's own address; the
+// plain folder's class table has no toad class.
+TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
+    const fs::path dir = fresh_dir("demo-toad-folder");
+    write_demo_folder(dir, {.toad = true});
+    game::RegistryMapsCache cache;
+    const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+    const auto hit = maps.class_codes.find(D::kToadClass);
+    ASSERT_NE(hit, maps.class_codes.end());
+    EXPECT_EQ(hit->second.first, game::unit_code(38));
+    EXPECT_EQ(hit->second.second, 0x2D4610u);
+
+    write_demo_folder(dir);
+    game::RegistryMapsCache plain;
+    EXPECT_FALSE(gameplay::class_routine_maps_in(plain, dir, 1, {}).class_codes.contains(D::kToadClass));
+}
+
+// The level-2 classes find their units through the level-2 program in every
+// folder that holds them, whichever of them it holds: the ring lock (unit
+// "U96", row 29), the lift ("U97 651", row 222), the flame guard ("U96
+// 612", row 112) and the sand shark ("U95 580", row 110), each at its
+// routine's place in the level's program. (A routine followed by zeros up
+// to the next one matched nothing: with the lift the lock never ran.)
+TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
+    struct Case {
+        bool lift, guard, shark;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                          {true, true, false},   {false, false, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}-{}", c.lift, c.guard, c.shark));
+        write_demo_folder(dir, {.vazera_lift = c.lift, .fire_guard = c.guard, .sand_shark = c.shark});
+        game::RegistryMapsCache cache;
+        const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+        const auto unit_of = [&maps](uint16_t class_id) {
+            const auto hit = maps.class_codes.find(class_id);
+            return hit == maps.class_codes.end() ? std::pair<uint32_t, uint32_t>{0, 0} : hit->second;
+        };
+        const std::string label = fmt::format("lift {} guard {} shark {}", c.lift, c.guard, c.shark);
+        EXPECT_EQ(unit_of(D::kLockClass), (std::pair<uint32_t, uint32_t>{game::unit_code(29), 0x2BD140u})) << label;
+        if (c.lift) {
+            EXPECT_EQ(unit_of(D::kVazeraLiftClass), (std::pair<uint32_t, uint32_t>{game::unit_code(222), 0x2BD210u}))
+                << label;
+        }
+        if (c.guard) {
+            EXPECT_EQ(unit_of(D::kFireGuardClass), (std::pair<uint32_t, uint32_t>{game::unit_code(112), 0x2BD300u}))
+                << label;
+        }
+        EXPECT_EQ(maps.class_codes.contains(D::kVazeraLiftClass), c.lift) << label;
+        if (c.shark) {
+            EXPECT_EQ(unit_of(D::kSandSharkClass), (std::pair<uint32_t, uint32_t>{game::unit_code(110), 0x2BD320u}))
+                << label;
+        }
+        EXPECT_EQ(maps.class_codes.contains(D::kFireGuardClass), c.guard) << label;
+        EXPECT_EQ(maps.class_codes.contains(D::kSandSharkClass), c.shark) << label;
+    }
 }
 
 // The tool writes the folder; it writes over an earlier data folder and

@@ -1660,6 +1660,62 @@ int64_t stats_type_count(const std::string& line, const std::string& list, int t
     return 0;
 }
 
+// The fire cells and their scroll of a trace line (none: no such field).
+std::optional<std::pair<uint64_t, float>> fire_of(const TraceTick& t) {
+    const size_t at = t.line.find(" fire ");
+    if (at == std::string::npos) return std::nullopt;
+    unsigned long long cells = 0;
+    float scroll = 0;
+    if (std::sscanf(t.line.c_str() + at, " fire %llu scroll %f", &cells, &scroll) != 2) return std::nullopt;
+    return std::pair<uint64_t, float>{cells, scroll};
+}
+
+// In the folder with the fire field, the field places its flame and ember
+// cells in the game state's fire cells on the first tick and the manager
+// scrolls their shared texture by 0.0025 a tick; with a camera that takes
+// the field in, every statistics line counts its rising flames (type 23).
+// The plain folder has no fire cells and no such flames.
+TEST_F(QuelmDemo, TheFireFieldBurnsWithItsManager) {
+    constexpr const char* kFieldCamera = "62,40,26,62,54,20";
+    const auto run_of = [&](bool field) {
+        write_demo_folder(data, {.fire_field = field});
+        const ProgramRun run = play(121, {{"QZ_CAM", kFieldCamera}, {"QZ_PART_STATS", "1"}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run;
+    };
+    const ProgramRun burning = run_of(true);
+    const std::vector<TraceTick> ticks = trace_of(burning.out);
+    ASSERT_GT(ticks.size(), 110u) << burning.err;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const auto fire = fire_of(ticks[k]);
+        ASSERT_TRUE(fire) << ticks[k].line;
+        EXPECT_EQ(fire->first, uint64_t(D::kFireFieldFlames + D::kFireFieldEmbers)) << ticks[k].line;
+        if (k > 0) {
+            EXPECT_NEAR(fire->second - fire_of(ticks[k - 1])->second, -0.0025f, 2e-4f) << ticks[k].line;
+        }
+    }
+    const auto lines_of = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("particles: tick ")) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> stats = lines_of(burning.out);
+    ASSERT_EQ(stats.size(), 2u) << burning.out;
+    for (const std::string& line : stats) EXPECT_GE(stats_type_count(line, "by type", 23), 20) << line;
+
+    const ProgramRun plain = run_of(false);
+    for (const TraceTick& t : trace_of(plain.out)) {
+        const auto fire = fire_of(t);
+        ASSERT_TRUE(fire) << t.line;
+        EXPECT_EQ(fire->first, 0u) << t.line;
+    }
+    const std::vector<std::string> none = lines_of(plain.out);
+    ASSERT_EQ(none.size(), 2u) << plain.out;
+    for (const std::string& line : none) EXPECT_EQ(stats_type_count(line, "by type", 23), 0) << line;
+}
+
 // The level's particle emitter east of the pit throws its sparks while the
 // view takes it in (a camera a few units south of it, looking at it): the
 // level start names it among the
@@ -2749,6 +2805,95 @@ TEST_F(QuelmDemo, TheRingLockFindsItsRoutineThroughTheLevelTwoProgram) {
         << unmatched[0].line;
 }
 
+// The ring lock's rings of a trace line: the three rotations, the selected
+// ring, the turn angle and the lamps reached (none: no lock, or no rings).
+struct LockRingsTick {
+    std::array<int, 3> rotation{};
+    int selected = 0;
+    float turn = 0;
+    unsigned lit = 0;
+};
+
+std::optional<LockRingsTick> lock_rings_of(const TraceTick& t) {
+    const size_t at = t.line.find(" rings ");
+    if (at == std::string::npos) return std::nullopt;
+    LockRingsTick r;
+    if (std::sscanf(t.line.c_str() + at, " rings %d/%d/%d sel %d turn %f lit %u", &r.rotation[0], &r.rotation[1],
+                    &r.rotation[2], &r.selected, &r.turn, &r.lit) != 6)
+        return std::nullopt;
+    return r;
+}
+
+// Given the Reruzurave (whose definition names a model, so that he holds
+// it), the hero walks east onto the ring lock's pad, which turns green
+// (ready). Circle takes the lock: from the next tick he is in state 114
+// and the view moves to the lock's camera over kLockCameraCentre; once it
+// is there the lock draws its rings as HUD quads. Right turns the outer
+// ring by 6 degrees a tick, and after five ticks it has moved one cell
+// (rotation 11); its piece's beam then reaches the lamp. When the lock
+// timer has run out (60 ticks after the turn) the lock is solved, and R2
+// opens it for good: the hero is let go and the lock stays open.
+TEST_F(QuelmDemo, APadScriptSolvesAndOpensTheRingLock) {
+    write_demo_folder(data, {.lock_item_model = true});
+    constexpr uint64_t kFrames = 380, kTake = 90, kRight = 220, kOpen = 330;
+    const std::map<std::string, std::string> env = {
+        {"QZ_GIVE_ITEMS", std::to_string(D::kLockItem)},
+        {"QZ_HERO_AT", at_text({D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight})},
+        {"QZ_PLAY_SCRIPT", fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake,
+                                       kTake + 2, kRight, kOpen)}};
+    const std::vector<TraceTick> ticks = trace(kFrames, env);
+    ASSERT_GT(ticks.size(), kOpen + 20);
+    std::vector<LockTick> lock;
+    std::vector<LockRingsTick> rings;
+    for (const TraceTick& t : ticks) {
+        const auto l = lock_of(t);
+        const auto r = lock_rings_of(t);
+        ASSERT_TRUE(l && r) << t.line;
+        lock.push_back(*l);
+        rings.push_back(*r);
+    }
+    constexpr uint32_t kReady = 0x8040c040u, kWorked = 114;
+    // On the pad, ready, before the take.
+    EXPECT_LE(std::abs(ticks[kTake - 1].pos[0] - D::kLockSpot[0]), 1.0f) << ticks[kTake - 1].line;
+    EXPECT_EQ(ticks[kTake - 1].pos[2], D::kFloorHeight + D::kLockPadHeight) << ticks[kTake - 1].line;
+    for (size_t k = 0; k <= kTake; ++k) EXPECT_EQ(lock[k].state, 1u) << ticks[k].line;
+    EXPECT_EQ(lock[kTake].tint, kReady) << ticks[kTake].line;
+    // Taken on the press, worked until solved.
+    const auto solved = std::find_if(lock.begin(), lock.end(), [](const LockTick& l) { return l.state == 3; });
+    ASSERT_NE(solved, lock.end()) << "never solved: " << ticks.back().line;
+    const size_t s = size_t(solved - lock.begin());
+    for (size_t k = kTake + 1; k < s; ++k) {
+        EXPECT_EQ(lock[k].state, 2u) << ticks[k].line;
+        EXPECT_EQ(ticks[k].state, kWorked) << ticks[k].line;
+    }
+    // The view at the lock's camera and the rings drawn before the turn.
+    EXPECT_EQ(ticks[kRight - 1].cam, D::kLockCameraCentre) << ticks[kRight - 1].line;
+    EXPECT_GT(lock[kRight - 1].quads, 0u) << ticks[kRight - 1].line;
+    EXPECT_EQ(lock[kTake + 1].quads, 0u) << "not while the camera moves: " << ticks[kTake + 1].line;
+    // The outer ring turns one cell to the right in five ticks.
+    for (size_t k = kTake; k < kRight; ++k) {
+        EXPECT_EQ(rings[k].rotation, (std::array<int, 3>{0, 0, 0})) << ticks[k].line;
+        EXPECT_EQ(rings[k].turn, 0.0f) << ticks[k].line;
+        EXPECT_EQ(rings[k].lit, 0u) << ticks[k].line;
+    }
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(rings[kRight + k].turn, 0.104719765f * float(k + 1), 1e-4f) << ticks[kRight + k].line;
+    for (size_t k = kRight + 4; k < ticks.size(); ++k) {
+        EXPECT_EQ(rings[k].rotation, (std::array<int, 3>{11, 0, 0})) << ticks[k].line;
+        EXPECT_EQ(rings[k].turn, 0.0f) << ticks[k].line;
+        EXPECT_EQ(rings[k].lit, 1u) << "the lamp reached: " << ticks[k].line;
+        EXPECT_EQ(rings[k].selected, 1) << ticks[k].line;
+    }
+    // Solved once the lock timer ran out, opened on R2.
+    EXPECT_EQ(s, kRight + 4 + 60) << "the lock timer runs out 60 ticks after the turn: " << ticks[s].line;
+    for (size_t k = s; k < kOpen; ++k) EXPECT_EQ(lock[k].state, 3u) << ticks[k].line;
+    for (size_t k = kOpen; k < ticks.size(); ++k) {
+        EXPECT_EQ(lock[k].state, 4u) << ticks[k].line;
+        EXPECT_NE(ticks[k].state, kWorked) << "let go: " << ticks[k].line;
+        EXPECT_EQ(lock[k].quads, 0u) << ticks[k].line;
+    }
+}
+
 // The level-2 lift field of a trace line: its height, its state and whether
 // the hero stands on it (none: no such lift running).
 struct VazeraLiftTick {
@@ -2920,6 +3065,236 @@ TEST_F(QuelmDemo, TheDripFallsOntoThePoolSinksAndIsGoneAtItsFloor) {
         EXPECT_LE(*z, c.hi) << c.what;
     }
     static_assert(D::kDripLife > 200);
+// A creature field of a trace line: its place and state.
+struct CreatureTick {
+    std::array<float, 3> place{};
+    unsigned state = 0;
+};
+
+// The toad's (none: no toad running).
+std::optional<CreatureTick> toad_of(const TraceTick& t) {
+    const size_t at = t.line.find(" toad [");
+    if (at == std::string::npos) return std::nullopt;
+    CreatureTick d;
+    if (std::sscanf(t.line.c_str() + at, " toad [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2], &d.state) !=
+        4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the toad, the hero placed in its territory is its
+// target at once: it hops after him (state 6), comes within two units and
+// bites (state 7). The bite hurts him once: he loses one point of health
+// and is thrown back out of the territory, so the toad loses him, hops home
+// (state 8) and wanders there again (state 5), never leaving its
+// territory. The toad's routine is found through the level-0 program.
+TEST_F(QuelmDemo, TheToadHopsAfterTheHeroAndBitesHim) {
+    write_demo_folder(data, {.toad = true});
+    const std::array<float, 3> start = {76.0f, 52.0f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks = trace(420, {{"QZ_HERO_AT", at_text(start)}});
+    ASSERT_GT(ticks.size(), 410u);
+    std::vector<CreatureTick> toad;
+    for (const TraceTick& t : ticks) {
+        const auto d = toad_of(t);
+        ASSERT_TRUE(d) << t.line;
+        toad.push_back(*d);
+        EXPECT_GT(d->place[0], D::kToadTerritoryMin[0]) << "within its territory: " << t.line;
+        EXPECT_LT(d->place[0], D::kToadTerritoryMax[0]) << t.line;
+        EXPECT_GT(d->place[1], D::kToadTerritoryMin[1]) << t.line;
+        EXPECT_LT(d->place[1], D::kToadTerritoryMax[1]) << t.line;
+    }
+    EXPECT_EQ(toad[0].state, 6u) << "after the hero from the start: " << ticks[0].line;
+    const auto biting = std::find_if(toad.begin(), toad.end(), [](const CreatureTick& d) { return d.state == 7; });
+    ASSERT_NE(biting, toad.end()) << "it never bites: " << ticks.back().line;
+    const size_t b = size_t(biting - toad.begin());
+    EXPECT_LT(horizontal_distance(toad[b].place, ticks[b].pos), 2.0f) << ticks[b].line;
+    EXPECT_GT(horizontal_distance(toad[0].place, ticks[0].pos), horizontal_distance(toad[b].place, ticks[b].pos) + 1.5f)
+        << "it came to him: " << ticks[b].line;
+    const int32_t health = health_of(ticks[0]);
+    ASSERT_GT(health, 1) << ticks[0].line;
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the bite never hurts him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GT(h, b) << hurt->line;
+    EXPECT_EQ(toad[h].state, 7u) << "by the bite: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    EXPECT_LT(ticks.back().pos[0], D::kToadTerritoryMin[0]) << "thrown out of the territory: " << ticks.back().line;
+    const auto home = std::find_if(toad.begin() + long(h), toad.end(), [](const CreatureTick& d) { return d.state == 8; });
+    ASSERT_NE(home, toad.end()) << "it never goes home: " << ticks.back().line;
+    const auto wander = std::find_if(home, toad.end(), [](const CreatureTick& d) { return d.state == 5; });
+    ASSERT_NE(wander, toad.end()) << "it never wanders: " << ticks.back().line;
+    const size_t w = size_t(wander - toad.begin());
+    ASSERT_LT(w + 40, toad.size());
+    for (size_t k = w; k < toad.size(); ++k) EXPECT_EQ(toad[k].state, 5u) << ticks[k].line;
+    EXPECT_GT(horizontal_distance(toad[w].place, toad.back().place), 0.3f) << "it wanders: " << ticks.back().line;
+}
+
+// One wrench strike kills the toad: square swung as it closes in on the
+// hero strikes it (the hand's hit count goes to 1), and from the next tick
+// on it flies off (state 12) and bursts where it lands within a few ticks: no
+// toad runs after that, and it never bit him.
+TEST_F(QuelmDemo, OneWrenchStrikeKillsTheToad) {
+    write_demo_folder(data, {.toad = true});
+    const std::array<float, 3> start = {76.0f, 52.0f, D::kFloorHeight};
+    constexpr uint64_t kSwing = 185;
+    const std::vector<TraceTick> ticks =
+        trace(300, {{"QZ_HERO_AT", at_text(start)}, {"QZ_PLAY_SCRIPT", fmt::format("{}:press square", kSwing)}});
+    ASSERT_GT(ticks.size(), 290u);
+    const auto struck = std::find_if(ticks.begin(), ticks.end(), [](const TraceTick& t) {
+        const auto hand = hand_of(t);
+        return hand && hand->hit == 1;
+    });
+    ASSERT_NE(struck, ticks.end()) << "the swing never strikes: " << ticks.back().line;
+    const size_t s = size_t(struck - ticks.begin());
+    EXPECT_GE(s, kSwing) << struck->line;
+    EXPECT_LT(s, kSwing + 30) << struck->line;
+    for (size_t k = 0; k <= s; ++k) {
+        const auto d = toad_of(ticks[k]);
+        ASSERT_TRUE(d) << ticks[k].line;
+        EXPECT_NE(d->state, 12u) << ticks[k].line;
+    }
+    const auto flying = toad_of(ticks[s + 1]);
+    ASSERT_TRUE(flying) << ticks[s + 1].line;
+    EXPECT_EQ(flying->state, 12u) << "flung away by the strike: " << ticks[s + 1].line;
+    const auto gone = std::find_if(struck, ticks.end(), [](const TraceTick& t) { return !toad_of(t); });
+    ASSERT_NE(gone, ticks.end()) << "it never bursts: " << ticks.back().line;
+    EXPECT_LT(gone - struck, 40) << gone->line;
+    for (auto t = gone; t != ticks.end(); ++t) EXPECT_FALSE(toad_of(*t)) << t->line;
+    for (const TraceTick& t : ticks) EXPECT_EQ(health_of(t), health_of(ticks[0])) << "never bitten: " << t.line;
+}
+
+// The flame guard field of a trace line: its place and state (none: no
+// guard running).
+std::optional<CreatureTick> fire_guard_of(const TraceTick& t) {
+    const size_t at = t.line.find(" guard [");
+    if (at == std::string::npos) return std::nullopt;
+    CreatureTick d;
+    if (std::sscanf(t.line.c_str() + at, " guard [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
+                    &d.state) != 4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the flame guard, the guard stands at its post. With
+// the hero placed within its reach it turns to him, winds up (state 11) and
+// breathes fire (state 12): the jet's flames fill the particle pool, and
+// the jet hurts him once (one point of health) and pushes him back; it
+// breathes again and again, never leaving its post. With the hero at his
+// start, out of its reach, it never winds up or breathes and he is not hurt.
+TEST_F(QuelmDemo, TheFlameGuardBreathesFireAtTheHeroWithinItsReach) {
+    write_demo_folder(data, {.fire_guard = true});
+    const std::array<float, 3> near = {D::kFireGuardSpot[0] + 4.0f, D::kFireGuardSpot[1], D::kFloorHeight};
+    ASSERT_GT(horizontal_distance(D::kHeroStart, D::kFireGuardSpot), D::kFireGuardReach + 1.0f);
+    const std::vector<TraceTick> ticks = trace(240, {{"QZ_HERO_AT", at_text(near)}});
+    ASSERT_GT(ticks.size(), 230u);
+    std::vector<CreatureTick> guard;
+    for (const TraceTick& t : ticks) {
+        const auto g = fire_guard_of(t);
+        ASSERT_TRUE(g) << t.line;
+        guard.push_back(*g);
+        EXPECT_EQ(horizontal_distance(g->place, D::kFireGuardSpot), 0.0f) << "at its post: " << t.line;
+    }
+    const auto wind = std::find_if(guard.begin(), guard.end(), [](const CreatureTick& g) { return g.state == 11; });
+    ASSERT_NE(wind, guard.end()) << "it never winds up: " << ticks.back().line;
+    const auto breath = std::find_if(wind, guard.end(), [](const CreatureTick& g) { return g.state == 12; });
+    ASSERT_NE(breath, guard.end()) << "it never breathes: " << ticks.back().line;
+    const size_t b = size_t(breath - guard.begin());
+    EXPECT_LT(b, 30u) << ticks[b].line;
+    size_t e = b;
+    while (e < guard.size() && guard[e].state == 12) ++e;
+    ASSERT_LT(e, guard.size());
+    EXPECT_GT(e - b, 20u) << "a long breath: " << ticks[e].line;
+    EXPECT_GE(parts_of(ticks[e - 1]), parts_of(ticks[b - 1]) + 60) << "its flames: " << ticks[e - 1].line;
+    size_t breaths = 0;
+    for (size_t k = 1; k < guard.size(); ++k) breaths += guard[k].state == 12 && guard[k - 1].state != 12 ? 1 : 0;
+    EXPECT_GE(breaths, 3u) << "again and again: " << ticks.back().line;
+    const int32_t health = health_of(ticks[0]);
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the flames never hurt him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GE(h, b) << hurt->line;
+    EXPECT_LT(h, e) << "by the first breath: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    EXPECT_GT(ticks.back().pos[0], near[0] + 1.0f) << "pushed back: " << ticks.back().line;
+
+    const std::vector<TraceTick> away = trace(150, {});
+    ASSERT_GT(away.size(), 140u);
+    int64_t most = 0;
+    for (const TraceTick& t : away) {
+        const auto g = fire_guard_of(t);
+        ASSERT_TRUE(g) << t.line;
+        EXPECT_NE(g->state, 11u) << t.line;
+        EXPECT_NE(g->state, 12u) << t.line;
+        EXPECT_EQ(health_of(t), health) << t.line;
+        most = std::max<int64_t>(most, parts_of(t));
+    }
+    EXPECT_LT(most + 40, parts_of(ticks[e - 1])) << "no flames";
+}
+
+// The sand shark's (none: no shark running).
+std::optional<CreatureTick> sand_shark_of(const TraceTick& t) {
+    const size_t at = t.line.find(" shark [");
+    if (at == std::string::npos) return std::nullopt;
+    CreatureTick d;
+    if (std::sscanf(t.line.c_str() + at, " shark [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
+                    &d.state) != 4)
+        return std::nullopt;
+    return d;
+}
+
+// In the folder with the sand shark, the hero placed in its territory is
+// hunted: the shark sinks a unit under the floor (state 18), comes up again
+// (state 19) and hunts him on the surface (state 5) until it bites (state
+// 6); the bite hurts him once and throws him back, and afterwards the shark
+// burrows again, goes home under the floor (state 23) and wanders there
+// (state 2). It never leaves its territory.
+TEST_F(QuelmDemo, TheSandSharkBurrowsSurfacesAndBitesTheHero) {
+    write_demo_folder(data, {.sand_shark = true});
+    const std::array<float, 3> start = {D::kSandSharkSpot[0], D::kSandSharkSpot[1] - 10.0f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks = trace(560, {{"QZ_HERO_AT", at_text(start)}});
+    ASSERT_GT(ticks.size(), 550u);
+    std::vector<CreatureTick> shark;
+    for (const TraceTick& t : ticks) {
+        const auto d = sand_shark_of(t);
+        ASSERT_TRUE(d) << t.line;
+        shark.push_back(*d);
+        EXPECT_GT(d->place[0], D::kSandSharkTerritoryMin[0]) << "within its territory: " << t.line;
+        EXPECT_LT(d->place[0], D::kSandSharkTerritoryMax[0]) << t.line;
+        EXPECT_GT(d->place[1], D::kSandSharkTerritoryMin[1]) << t.line;
+        EXPECT_LT(d->place[1], D::kSandSharkTerritoryMax[1]) << t.line;
+        EXPECT_LE(d->place[2], D::kFloorHeight) << "never above the floor: " << t.line;
+        EXPECT_GE(d->place[2], D::kFloorHeight - 1.0f) << "a unit under it at most: " << t.line;
+    }
+    const auto first = [&](size_t from, unsigned state) {
+        size_t k = from;
+        while (k < shark.size() && shark[k].state != state) ++k;
+        return k;
+    };
+    const size_t sink = first(0, 18), rise = first(sink, 19), hunt = first(rise, 5), bite = first(hunt, 6);
+    ASSERT_LT(bite, shark.size()) << "it never bites: " << ticks.back().line;
+    float deepest = D::kFloorHeight;
+    for (size_t k = sink; k < rise; ++k) deepest = std::min(deepest, shark[k].place[2]);
+    EXPECT_LT(deepest, D::kFloorHeight - 0.5f) << "burrowed: " << ticks[rise].line;
+    EXPECT_EQ(shark[hunt].place[2], D::kFloorHeight) << "surfaced: " << ticks[hunt].line;
+    EXPECT_GT(horizontal_distance(shark[hunt].place, ticks[hunt].pos),
+              horizontal_distance(shark[bite].place, ticks[bite].pos) + 5.0f)
+        << "it hunted him down: " << ticks[bite].line;
+    const int32_t health = health_of(ticks[0]);
+    const auto hurt = std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return health_of(t) != health; });
+    ASSERT_NE(hurt, ticks.end()) << "the bite never hurts him: " << ticks.back().line;
+    const size_t h = size_t(hurt - ticks.begin());
+    EXPECT_GT(h, bite) << hurt->line;
+    EXPECT_EQ(shark[h].state, 6u) << "by the bite: " << hurt->line;
+    EXPECT_EQ(kind_of(hurt->state), game::hero_kind::kHurt) << hurt->line;
+    for (size_t k = h; k < ticks.size(); ++k) EXPECT_EQ(health_of(ticks[k]), health - 1) << "once: " << ticks[k].line;
+    const size_t home = first(h, 23), wander = first(home, 2);
+    ASSERT_LT(wander + 20, shark.size()) << "it never wanders at home: " << ticks.back().line;
+    EXPECT_GT(horizontal_distance(shark[home].place, D::kSandSharkSpot), 5.0f) << ticks[home].line;
+    EXPECT_LT(horizontal_distance(shark[wander].place, D::kSandSharkSpot), 1.0f) << "home: " << ticks[wander].line;
+    for (size_t k = home; k < shark.size(); ++k)
+        EXPECT_LT(shark[k].place[2], D::kFloorHeight - 0.5f) << "under the floor: " << ticks[k].line;
 }
 
 // The burning wreck's place in a trace line (none: no wreck running).

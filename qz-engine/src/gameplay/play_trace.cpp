@@ -5,6 +5,7 @@
 #include "qz-engine/src/gameplay/level_map.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include <fmt/format.h>
 
@@ -44,6 +45,30 @@ std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host()
 
 std::string trace_place(const std::optional<std::array<float, 3>>& p) { return p ? trace_list(*p, 3) : "-"; }
 
+// The rings of a lock's block (none: a block shorter than the lock's): the
+// rotations at 20, 24 and 28, the selection at 224, the turn angle at 228
+// and the lamps at 176 + 4k marked reached (2).
+std::optional<PlayTraceValues::LockRings> lock_rings_of(const game::MobyRecord& m) {
+    if (m.pvars.size() < 288) return std::nullopt;
+    const auto word = [&m](size_t at) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+        return w;
+    };
+    PlayTraceValues::LockRings r;
+    for (size_t i = 0; i < 3; ++i) r.rotation[i] = std::bit_cast<int32_t>(word(20 + 4 * i));
+    r.selected = std::bit_cast<int32_t>(word(224));
+    r.turn = std::bit_cast<float>(word(228));
+    for (size_t k = 0; k < 12; ++k) r.lamps_reached += word(176 + 4 * k) == 2 ? 1 : 0;
+    return r;
+}
+
+std::string lock_rings_text(const std::optional<PlayTraceValues::LockRings>& r) {
+    if (!r) return "";
+    return fmt::format(" rings {}/{}/{} sel {} turn {:.4f} lit {}", r->rotation[0], r->rotation[1], r->rotation[2],
+                       r->selected, finite_or_largest(r->turn), r->lamps_reached);
+}
+
 }  // namespace
 
 std::string play_trace_line(const PlayTraceValues& v) {
@@ -63,7 +88,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -71,11 +96,17 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.map_fogged ? fmt::format("fog {}", *v.map_fogged) : "-", trace_place(v.restart_point),
         v.spinner_yaw ? fmt::format("{:.4f}", finite_or_largest(*v.spinner_yaw)) : std::string("-"),
         v.shootables_running, v.ammo_pickups_running, v.pickups_collected, v.pickup_rounds,
-        v.lock ? fmt::format("{} tint {:#010x} quads {}", v.lock->state, v.lock->tint, v.lock->quads) : "-",
+        v.lock ? fmt::format("{} tint {:#010x} quads {}{}", v.lock->state, v.lock->tint, v.lock->quads,
+                             lock_rings_text(v.lock->rings))
+               : "-",
         trace_place(v.wreck),
         v.vazera_lift ? fmt::format("{:.4f} st {} on {}", finite_or_largest(v.vazera_lift->height), v.vazera_lift->state,
                                     v.vazera_lift->ridden ? 1 : 0)
                       : std::string("-"),
+        v.toad ? fmt::format("{} st {}", trace_list(v.toad->place, 3), v.toad->state) : std::string("-"),
+        v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
+        v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-"),
+        v.fire_cells, finite_or_largest(v.fire_scroll),
         v.menu, v.digest);
     return line;
 }
@@ -111,13 +142,18 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == 1042) ++v.shootables_running;
         if (running && m.class_id == 204) ++v.ammo_pickups_running;
         if (running && !v.wreck && m.class_id == 457) v.wreck = trace_xyz(m.position);
+        if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.sand_shark && m.class_id == 580)
+            v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.fire_guard && m.class_id == 612)
+            v.fire_guard = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.vazera_lift && m.class_id == 651)
             v.vazera_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
         if (running && !v.lock && m.class_id == 615) {
             uint32_t tint = 0;
             for (size_t i = 0; i < 4; ++i) tint |= uint32_t{m.colour[i]} << (8 * i);
-            v.lock = PlayTraceValues::LockShown{m.state, tint, play.game.game.hud_quads.size()};
+            v.lock = PlayTraceValues::LockShown{m.state, tint, play.game.game.hud_quads.size(), lock_rings_of(m)};
         }
         if (slot >= t.mobys.first_dynamic && m.state < game::moby_state::kRemovedStatic) ++v.dynamic_used;
     }
@@ -126,6 +162,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         v.restart_point = std::array<float, 3>{r.position[0].to_host(), r.position[1].to_host(), r.position[2].to_host()};
     v.bolts = play.game.game.bolts;
     v.pickups_collected = play.game.game.pickup_block.words[0];
+    v.fire_cells = play.game.game.fire_cells.cells.size();
+    v.fire_scroll = play.game.game.fire_cells.fire_scroll;
     v.pickup_rounds = play.game.game.pickup_block.words[2];
     v.gold_bolts = play.game.game.gold_bolt_count;
     v.free_slots = t.mobys.free_count;

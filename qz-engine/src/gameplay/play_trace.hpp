@@ -87,11 +87,20 @@ struct PlayTraceValues {
     uint32_t pickup_rounds = 0;
     // The first running ring lock (class 615): its state, its tint word (the
     // colour bytes R, G, B, A from the low byte up) and the HUD quads the
-    // game state holds after the tick (none: the level has no lock).
+    // game state holds after the tick (none: the level has no lock); with
+    // a lock's whole block, its three rings' cell rotations, the selected
+    // ring, the turning ring's angle and the lamps its beams reach.
+    struct LockRings {
+        std::array<int32_t, 3> rotation{};
+        int32_t selected = 0;
+        float turn = 0;
+        uint32_t lamps_reached = 0;
+    };
     struct LockShown {
         uint32_t state = 0;
         uint32_t tint = 0;
         uint64_t quads = 0;
+        std::optional<LockRings> rings;
     };
     std::optional<LockShown> lock;
     // The first running burning wreck's place (class 457; none: no wreck).
@@ -105,6 +114,20 @@ struct PlayTraceValues {
         bool ridden = false;
     };
     std::optional<RiddenLift> vazera_lift;
+    // A creature's place and state: the first running toad (class 749),
+    // flame guard (class 612) and sand shark (class 580); none when none
+    // runs.
+    struct CreatureShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+    };
+    std::optional<CreatureShown> toad;
+    std::optional<CreatureShown> fire_guard;
+    std::optional<CreatureShown> sand_shark;
+    // The game state's fire cells: how many are stored and the shared
+    // texture scroll.
+    uint64_t fire_cells = 0;
+    float fire_scroll = 0;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -436,6 +436,7 @@ struct ClassOfBoxes {
     std::vector<BoxSpec> boxes;
     uint8_t joints = 1;
     std::vector<std::pair<int, float>> swing;  // per joint: axis and amplitude (radians)
+    std::vector<std::array<float, 3>> joint_rest;  // per joint: its rest place from its parent (class units)
     size_t sequences = 1, frames = 16;
     std::map<size_t, size_t> long_sequences;  // sequence -> its frames, in place of `frames`
     float scale = 1.0f;
@@ -460,7 +461,8 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
     spec.joint_count = c.joints;
     for (uint8_t j = 0; j < c.joints; ++j) {
         spec.skeleton.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        spec.common.push_back({0, 0, 0, j == 0 ? 0u : enc::parent_word(j == 1 ? 0 : 1)});
+        const std::array<float, 3> rest = j < c.joint_rest.size() ? c.joint_rest[j] : std::array<float, 3>{};
+        spec.common.push_back({rest[0], rest[1], rest[2], j == 0 ? 0u : enc::parent_word(j == 1 ? 0 : 1)});
     }
     for (size_t s = 0; s < c.sequences; ++s) {
         enc::SequenceSpec q;
@@ -1090,20 +1092,202 @@ std::vector<uint32_t> demo_lift_routine() {
     return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
 }
 
+// ---- The toad -----------------------------------------------------------------
+//
+// The level-0 program is the level's own but for its fire-field tables, so
+// the toad's routine lies at the toad unit's own address, in this code as
+// in that program, where the level start finds it.
+constexpr uint32_t kDemoToadRoutine = 0x2D4610;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (a2 and a3).
+std::vector<uint32_t> demo_toad_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34060749u, 0x34072D46u, kJrRa, kStackUp};
+}
+
+// The toad's body: a box a unit across and half a unit high on joint 0, and
+// its head on joint 1, 0.8 ahead of it and 0.3 up, where its joint list 0 (its
+// bite's point) ends; sequences 0 to 7 of 16 frames but the bite's
+// (sequence 5) of kToadBiteFrames; solid to the moby collision, it takes
+// hits and can be hurt.
+std::vector<uint8_t> toad_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 512}, 0, 0}, {{-192, -192, -192}, {192, 192, 192}, 1, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 0}, {820, 0, 300}};
+    c.joint_lists = {{{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {1, 0.3f}};
+    c.sequences = 8;
+    c.frames = 16;
+    c.long_sequences = {{5, D::kToadBiteFrames}};
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1024};
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 512}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// ---- The flame guard ------------------------------------------------------------
+//
+// Like the lift's, the guard's routine lies at kDemoFireGuardRoutine here
+// and at the guard unit's own address in the level-2 program.
+constexpr uint32_t kDemoFireGuardRoutine = 0x2BD300;
+constexpr uint32_t kDemoFireGuardReference = 0x2D7748;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t0 and t1).
+std::vector<uint32_t> demo_fire_guard_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34080612u, 0x34092D77u, kJrRa, kStackUp};
+}
+
+// The guard: a box a unit across and 1.5 high on joint 0, and its head on
+// joint 1, 0.8 ahead and 1.2 up, where its joint list 0 (the nozzle) ends;
+// sequences 0 to 16 of 16 frames; solid to the moby collision, it takes
+// hits and can be hurt.
+std::vector<uint8_t> fire_guard_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1536}, 0, 0}, {{-192, -192, -192}, {192, 192, 192}, 1, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 0}, {820, 0, 1228}};
+    c.joint_lists = {{{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {1, 0.2f}};
+    c.sequences = 17;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 768, 1536};
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1536}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 548-byte block: reach kFireGuardReach, wake range 10, post cuboid
+// kFireGuardPostCuboid, no wake cuboid, start mode 0 (awake at its post),
+// stroll height the floor's.
+std::vector<uint8_t> demo_fire_guard_block() {
+    std::vector<uint8_t> b(548, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(384, D::kFireGuardReach);
+    f(388, 10.0f);
+    word(392, D::kFireGuardPostCuboid);
+    word(396, -1);
+    word(404, 0);
+    f(492, D::kFloorHeight);
+    return b;
+}
+
+// ---- The sand shark -------------------------------------------------------------
+//
+// Like the guard's, the shark's routine lies at kDemoSandSharkRoutine here
+// and at the shark unit's own address in the level-2 program.
+constexpr uint32_t kDemoSandSharkRoutine = 0x2BD320;
+constexpr uint32_t kDemoSandSharkReference = 0x2D3E50;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t2 and t3).
+std::vector<uint32_t> demo_sand_shark_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x340A0580u, 0x340B2D3Eu, kJrRa, kStackUp};
+}
+
+// The shark: a body 1.5 units long and half a unit high on joint 0 and a fin
+// on joint 1; sequences 0 to 15 of 16 frames; solid to the moby collision,
+// it takes hits and can be hurt.
+std::vector<uint8_t> sand_shark_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-768, -384, 0}, {768, 384, 512}, 0, 0}, {{-128, -64, 512}, {256, 64, 900}, 1, 0}};
+    c.joints = 2;
+    c.swing = {{2, 0.0f}, {2, 0.3f}};
+    c.sequences = 16;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1024};
+    c.collision = box_collision_blob({-768, -384, 0}, {768, 384, 512}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 720-byte block: wander angle 30, sight range 12, chase speed 3, no
+// wake moby, launch, wander or hunt cuboids, counter or launch moby; its
+// territory path `path`.
+std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
+    std::vector<uint8_t> b(720, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    f(584, 30.0f);
+    f(588, 12.0f);
+    f(596, 3.0f);
+    for (size_t at : {600, 620, 624, 628, 632, 648, 652}) word(at, -1);
+    word(656, path);
+    return b;
+}
+
+// ---- The fire field -------------------------------------------------------------
+
+// The field's 96-byte block: kFireFieldFlames flames and kFireFieldEmbers
+// embers over cuboid `cuboid`; scroll speeds 0.01 .. 0.02, sizes 0.6 .. 1.0
+// and 1.2 .. 1.8, particles on, rising 1.5 a second, 0.3 .. 0.5 across,
+// alpha 60 .. 120, living 30 .. 60 frames, orange.
+std::vector<uint8_t> demo_fire_field_block(int32_t cuboid) {
+    std::vector<uint8_t> b(96, 0);
+    const auto i16 = [&b](size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    const auto i32 = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    i16(2, D::kFireFieldFlames);
+    i32(4, cuboid);
+    f(8, 0.01f), f(12, 0.02f);
+    f(16, 0.6f), f(20, 1.0f);
+    f(24, 1.2f), f(28, 1.8f);
+    f(32, 1.5f);
+    f(36, 0.3f), f(40, 0.5f);
+    i16(44, 60), i16(46, 120);
+    i32(48, 30), i32(52, 60);
+    b[60] = 0xff, b[61] = 0x80, b[62] = 0x20;
+    i16(64, D::kFireFieldEmbers);
+    i16(66, 1);
+    return b;
+}
+
+// Its 640-byte block: territory path kToadPath; no watch region, entry
+// path, linked moby or floor switch.
+std::vector<uint8_t> demo_toad_block() {
+    std::vector<uint8_t> b(640, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(480, D::kToadPath);
+    for (size_t at : {484, 488, 492, 496}) word(at, -1);
+    return b;
+}
+
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift) {
-    std::vector<ft::OverlaySectionSpec> sections(7);
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark) {
+    // The routines in address order; a stack-down word after each one that
+    // another follows opens the next routine, so that its body ends there
+    // (not on the zeros up to the next one's).
+    std::map<uint32_t, std::pair<uint16_t, std::vector<uint32_t>>> routines;
+    routines[kDemoLockReference] = {D::kLockClass, demo_lock_routine()};
+    if (vazera_lift) routines[kDemoLiftReference] = {D::kVazeraLiftClass, demo_lift_routine()};
+    if (fire_guard) routines[kDemoFireGuardReference] = {D::kFireGuardClass, demo_fire_guard_routine()};
+    if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
-    std::vector<uint32_t> code = demo_lock_routine();
-    if (vazera_lift) {
-        table.insert(table.end(), {D::kVazeraLiftClass, kDemoLiftReference, 0});
-        code.resize((kDemoLiftReference - kDemoLockReference) / 4, 0);
-        for (uint32_t w : demo_lift_routine()) code.push_back(w);
+    for (const auto& [address, routine] : routines)
+        if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
+    const uint32_t base = routines.begin()->first;
+    std::vector<uint32_t> code;
+    for (auto it = routines.begin(); it != routines.end(); ++it) {
+        code.resize((it->first - base) / 4, 0);
+        code.insert(code.end(), it->second.second.begin(), it->second.second.end());
+        if (std::next(it) != routines.end()) code.push_back(it->second.second.front());
     }
+    std::vector<ft::OverlaySectionSpec> sections(7);
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoLockReference, ft::word_bytes(code), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
 }
 
@@ -1442,6 +1626,29 @@ std::vector<uint8_t> small_box_class(float side) {
     c.sequence_spheres = true;
     return class_of_boxes(c);
 }
+// The toad, after everything else: its spawn id after the wandering light's, its
+// block the last.
+constexpr int32_t kDemoToadSpawnId = kDemoWanderingLightSpawnId + 1;
+int32_t demo_toad_pvar(const DemoVariant& v) {
+    return demo_wandering_light_pvar(v.point_light, v.vazera_lift, v.helmet, v.drip) + (v.wandering_light ? 1 : 0);
+}
+
+// The flame guard, after the toad: its spawn id after the toad's, its
+// block the last.
+constexpr int32_t kDemoFireGuardSpawnId = kDemoToadSpawnId + 1;
+int32_t demo_fire_guard_pvar(const DemoVariant& v) { return demo_toad_pvar(v) + (v.toad ? 1 : 0); }
+
+// The fire field and its manager, after the guard: their spawn ids after
+// the guard's; the field's block the last, the manager without one.
+constexpr int32_t kDemoFireFieldSpawnId = kDemoFireGuardSpawnId + 1;
+int32_t demo_fire_field_pvar(const DemoVariant& v) {
+    return demo_fire_guard_pvar(v) + (v.fire_guard ? 1 : 0);
+}
+
+// The sand shark, after the fire field and its manager: its spawn id after
+// theirs, its block the last.
+constexpr int32_t kDemoSandSharkSpawnId = kDemoFireFieldSpawnId + 2;
+int32_t demo_sand_shark_pvar(const DemoVariant& v) { return demo_fire_field_pvar(v) + (v.fire_field ? 1 : 0); }
 
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
@@ -1455,7 +1662,8 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
+                                       bool sand_shark) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1486,6 +1694,18 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
         size_t lift = (kDemoLiftRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_lift_routine()) words.at(lift++) = w;
     }
+    if (toad) {
+        size_t at = (kDemoToadRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_toad_routine()) words.at(at++) = w;
+    }
+    if (fire_guard) {
+        size_t at = (kDemoFireGuardRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_fire_guard_routine()) words.at(at++) = w;
+    }
+    if (sand_shark) {
+        size_t at = (kDemoSandSharkRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_sand_shark_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1493,7 +1713,8 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift) {
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
+                                              bool sand_shark) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1503,6 +1724,9 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
+    if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
+    if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
+    if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1632,22 +1856,26 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift) {
+                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift));
-    place(6, demo_water_code(kind, vazera_lift));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
 }
 
-std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool helmet, bool drip, bool wandering_light) {
+std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
+    const bool point_light = variant.point_light, vazera_lift = variant.vazera_lift, toad = variant.toad,
+               fire_guard = variant.fire_guard;
+    const DemoSeaKind kind = variant.sea;
+    const DemoTarget target = variant.target;
+    const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1754,6 +1982,16 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (drip) append_drip(out, point_light, vazera_lift, helmet);
     if (wandering_light)
         append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
+    if (toad) out.push_back(demo_object(D::kToadClass, D::kToadSpot, kDemoToadSpawnId, demo_toad_pvar(variant)));
+    if (fire_guard)
+        out.push_back(demo_object(D::kFireGuardClass, D::kFireGuardSpot, kDemoFireGuardSpawnId,
+                                  demo_fire_guard_pvar(variant)));
+    if (variant.fire_field) {
+        out.push_back(demo_object(D::kFireFieldClass, D::kFireFieldSpot, kDemoFireFieldSpawnId, demo_fire_field_pvar(variant)));
+        out.push_back(demo_object(D::kFireManagerClass, D::kFireFieldSpot, kDemoFireFieldSpawnId + 1));
+    }
+    if (variant.sand_shark)
+        out.push_back(demo_object(D::kSandSharkClass, D::kSandSharkSpot, kDemoSandSharkSpawnId, demo_sand_shark_pvar(variant)));
     return out;
 }
 
@@ -1788,12 +2026,34 @@ formats::Ps2Vec point(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
 }
 
-// Path 0 circles the platform's place; path 1 runs along the east edge.
-std::vector<formats::PathPoints> paths() {
+// The sand shark's territory: the level's path after the toad's.
+int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kToadPath; }
+
+// Path 0 circles the platform's place; path 1 runs along the east edge;
+// with the toad, path 2 rounds its territory; with the sand shark, the next
+// rounds the shark's.
+std::vector<formats::PathPoints> paths(bool toad, bool sand_shark) {
     const auto& p = D::kMobyPlaces[8];
-    return {{point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
-             point(p[0] - 2, p[1] + 2, p[2]), point(p[0] - 2, p[1] - 2, p[2])},
-            {point(90, 36, 21), point(90, 52, 21), point(90, 56, 23)}};
+    std::vector<formats::PathPoints> out = {
+        {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
+         point(p[0] - 2, p[1] + 2, p[2]), point(p[0] - 2, p[1] - 2, p[2])},
+        {point(90, 36, 21), point(90, 52, 21), point(90, 56, 23)}};
+    if (toad) {
+        const auto& lo = D::kToadTerritoryMin;
+        const auto& hi = D::kToadTerritoryMax;
+        const float z = D::kFloorHeight;
+        out.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z),
+                       point(lo[0], lo[1], z)});
+    }
+    if (out.size() != (toad ? size_t(D::kToadPath) + 1 : 2u)) throw std::logic_error("demo level: paths moved");
+    if (sand_shark) {
+        const auto& lo = D::kSandSharkTerritoryMin;
+        const auto& hi = D::kSandSharkTerritoryMax;
+        const float z = D::kFloorHeight;
+        out.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z),
+                       point(lo[0], lo[1], z)});
+    }
+    return out;
 }
 
 // A tie standing upright (its square turned into the x-z plane), and a shrub.
@@ -1876,16 +2136,13 @@ std::vector<uint8_t> demo_reverb_zone_block() {
 
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
-    const DemoSeaKind kind = variant.sea;
-    const DemoTarget target = variant.target;
     const DemoEmitterFlags emitter = variant.emitter;
     const bool sound = variant.sound;
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
     const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
-    std::vector<uint8_t> instances =
-        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip, wandering_light));
+    std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1908,6 +2165,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     append_common_object_cuboids(cuboids);
     if (cuboids.size() != size_t(D::kLockCameraCuboid)) throw std::logic_error("demo level: cuboids moved");
     cuboids.push_back(game::test::cuboid_at(D::kLockCameraCentre[0], D::kLockCameraCentre[1], D::kLockCameraCentre[2]));
+    if (variant.fire_guard) {
+        if (cuboids.size() != size_t(D::kFireGuardPostCuboid)) throw std::logic_error("demo level: cuboids moved");
+        cuboids.push_back(game::test::cuboid_at(D::kFireGuardSpot[0], D::kFireGuardSpot[1], D::kFireGuardSpot[2]));
+    }
+    const int32_t fire_field_cuboid = int32_t(cuboids.size());
+    if (variant.fire_field)
+        cuboids.push_back(game::test::cuboid_at(D::kFireFieldSpot[0], D::kFireFieldSpot[1], D::kFireFieldSpot[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -1944,6 +2208,23 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_wandering_light_block());
     }
+    if (variant.toad) {
+        if (blocks.size() != size_t(demo_toad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_toad_block());
+    }
+    if (variant.fire_guard) {
+        if (blocks.size() != size_t(demo_fire_guard_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_fire_guard_block());
+    }
+    if (variant.fire_field) {
+        if (blocks.size() != size_t(demo_fire_field_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_fire_field_block(fire_field_cuboid));
+    }
+    if (variant.sand_shark) {
+        if (blocks.size() != size_t(demo_sand_shark_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     const int32_t reverb_pvar = int32_t(blocks.size());
@@ -1959,7 +2240,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         zone.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
         g.set_section("sound_instances", ft::sound_instances_section({zone}));
     }
-    g.set_section("paths", ft::paths_section(paths()));
+    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -2143,6 +2424,12 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
         if (id == D::kLockClass) record.bytes[16] = uint8_t(4 + 8);
         // The level-2 lift's plate, class 153's grey.
         if (id == D::kVazeraLiftClass) record.bytes[16] = uint8_t(4 + 6);
+        // The toad, the green of class 724.
+        if (id == D::kToadClass) record.bytes[16] = uint8_t(4 + 3);
+        // The flame guard, the red of class 774.
+        if (id == D::kFireGuardClass) record.bytes[16] = uint8_t(4 + 9);
+        // The sand shark, class 726's blue.
+        if (id == D::kSandSharkClass) record.bytes[16] = uint8_t(4 + 8);
     }
 }
 
@@ -2272,6 +2559,23 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The wandering light's class, with no model.
     if (variant.wandering_light)
         spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
+    if (variant.toad) {
+        spec.placed_mobys.push_back({int32_t(D::kToadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kToadClass)] = toad_class();
+    }
+    if (variant.fire_guard) {
+        spec.placed_mobys.push_back({int32_t(D::kFireGuardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kFireGuardClass)] = fire_guard_class();
+    }
+    if (variant.sand_shark) {
+        spec.placed_mobys.push_back({int32_t(D::kSandSharkClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSandSharkClass)] = sand_shark_class();
+    }
+    // The fire field and its manager, with no model.
+    if (variant.fire_field) {
+        spec.placed_mobys.push_back({int32_t(D::kFireFieldClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.placed_mobys.push_back({int32_t(D::kFireManagerClass), 0, 0, 0, 0, 0, -1, -1});
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -2341,15 +2645,18 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     StartStateFiles start;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
+    if (variant.lock_item_model) start.model_classes[D::kLockItem] = D::kRoridevModelClass;
     // The Roridev's hold pose lies on one item layer, so that a short hold is
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift));  // the lock's (and the lift's)
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
+                                                                                   variant.sand_shark));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift);  // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
+                            variant.fire_guard, variant.sand_shark);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -100,6 +100,18 @@
 //   on the floor until the hero stands on it and then carries him up to the
 //   top of its cylinder; its routine is in the level's program and in the
 //   level-2 program beside it.
+// - only in the folder written with the toad: a toad (DemoLevel::kToadClass)
+//   south of the step that wanders its territory, hops after the hero there
+//   and bites him, and dies in one wrench strike.
+// - only in the folder written with the flame guard: a guard
+//   (DemoLevel::kFireGuardClass) at its post west of the start that
+//   breathes fire at the hero when he comes within its reach.
+// - only in the folder written with the fire field: a fire field
+//   (DemoLevel::kFireFieldClass) south of the crate and the fire manager.
+// - only in the folder written with the sand shark: a shark
+//   (DemoLevel::kSandSharkClass) west of the wall block that hunts the hero.
+// - only in the folder written with the Reruzurave's model: given it, the
+//   hero holds it and works the ring lock with it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -386,6 +398,7 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kLockCameraCentre = {84.0f, 80.0f, 23.0f};
     static constexpr int32_t kLockCameraCuboid = 3;
     static constexpr uint32_t kLockLamp = 7;
+    static constexpr uint32_t kLockItem = 26;  // the Reruzurave
     // A burning wreck (class 457, no model) east of the level, flying west
     // at a third of a unit a tick, high over the floor and north of
     // everything on it. With a life of kWreckLife it flies straight (it
@@ -507,6 +520,48 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 4>, 2> kWanderingLightColours = {
         {{128.0f, 32.0f, 32.0f, 128.0f}, {32.0f, 32.0f, 128.0f, 128.0f}}};
     static constexpr std::array<int32_t, 2> kWanderingLightTicks = {30, 60};
+    // In the folder written with the toad: a toad (class 749, unit "U25"
+    // of level 0, whose routine the level's class table names at the unit's
+    // address in the level's program and the level-0 program) at kToadSpot
+    // south of the step, a box a unit across that wrench strikes hurt. Its territory is path
+    // kToadPath, the rectangle kToadTerritoryMin .. kToadTerritoryMax; it
+    // wanders there, hops after the hero while he is within it, bites him
+    // (sequence 5, its bite at frame 34, so kToadBiteFrames long), and dies
+    // in one hit.
+    static constexpr uint16_t kToadClass = 749;
+    static constexpr std::array<float, 3> kToadSpot = {80.0f, 52.0f, 20.0f};
+    static constexpr int32_t kToadPath = 2;
+    static constexpr std::array<float, 2> kToadTerritoryMin = {74.0f, 49.0f}, kToadTerritoryMax = {84.0f, 55.0f};
+    static constexpr size_t kToadBiteFrames = 48;
+    // In the folder written with the flame guard: a guard (class 612, unit
+    // "U96 612" of level 2, whose routine the level's class table names
+    // and the level-2 program holds at the unit's address) awake at its
+    // post, cuboid kFireGuardPostCuboid round kFireGuardSpot, west of the
+    // start; its nozzle (joint list 0) 0.8 ahead of it. When the hero is
+    // within kFireGuardReach of the post it turns to him, winds up and
+    // breathes a jet of flame at him that hurts him.
+    static constexpr uint16_t kFireGuardClass = 612;
+    static constexpr std::array<float, 3> kFireGuardSpot = {48.0f, 50.0f, 20.0f};
+    static constexpr int32_t kFireGuardPostCuboid = 4;
+    static constexpr float kFireGuardReach = 6.0f;
+    // In the folder written with the fire field: a field of kFireFieldFlames
+    // flames and kFireFieldEmbers embers at kFireFieldSpot, south of the
+    // crate, over its cuboid there, throwing up rising flame particles; the
+    // fire manager sets the cells' timings and scrolls their texture.
+    static constexpr uint16_t kFireFieldClass = 760, kFireManagerClass = 809;
+    static constexpr std::array<float, 3> kFireFieldSpot = {62.0f, 54.0f, 20.0f};
+    static constexpr int16_t kFireFieldFlames = 8, kFireFieldEmbers = 4;
+    // In the folder written with the sand shark: a shark (class 580, unit
+    // "U95 580" of level 2, whose routine the level's class table names and
+    // the level-2 program holds at the unit's address) at kSandSharkSpot
+    // between the wall block and the floor's west edge, its territory the
+    // rectangle kSandSharkTerritoryMin .. kSandSharkTerritoryMax; it waits
+    // burrowed, and hunts the hero within its sight range there, surfacing
+    // to bite him.
+    static constexpr uint16_t kSandSharkClass = 580;
+    static constexpr std::array<float, 3> kSandSharkSpot = {36.0f, 78.0f, 20.0f};
+    static constexpr std::array<float, 2> kSandSharkTerritoryMin = {33.0f, 62.0f},
+                                          kSandSharkTerritoryMax = {39.5f, 87.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -587,6 +642,26 @@ struct DemoVariant {
     // The level also holds the wandering light (placed after the drip:
     // kWanderingLightClass).
     bool wandering_light = false;
+    // The Reruzurave's definition (item kLockItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand and its
+    // button works the ring lock.
+    bool lock_item_model = false;
+    // The level also holds a toad (its last placed moby: kToadClass), its
+    // territory (the level's third path) and its routine in both programs.
+    bool toad = false;
+    // The level also holds a flame guard (placed after everything else, the
+    // toad too: kFireGuardClass), its post (the level's fifth cuboid) and
+    // its routine in the level's program and the level-2 program.
+    bool fire_guard = false;
+    // The level also holds a fire field (class 760, placed after everything
+    // else) over its cuboid (the level's cuboid after the others) and the
+    // fire manager (class 809) after it.
+    bool fire_field = false;
+    // The level also holds a sand shark (placed after everything else, the
+    // fire field and its manager too: kSandSharkClass), its territory (the
+    // level's path after the others) and its routine in the level's
+    // program and the level-2 program.
+    bool sand_shark = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -117,7 +117,8 @@ void lock_pad(ServicesContext& ctx, uint64_t lock) {
         pvar_write_u16(t, lock, 18, 1);
         push_moby_event(ctx, 3, 0, lock);
     }
-    if (ctx.hero.item_target == -2) {
+    // No held model in the hero's hand: no item to work the lock with.
+    if (!ctx.hero.held_item) {
         lock_tint(t[lock], kTintNoItem);
         return;
     }

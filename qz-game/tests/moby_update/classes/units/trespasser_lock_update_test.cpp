@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -39,7 +40,7 @@ struct LockPad : test::UnitArena {
         lock(kLockSlot, 112, 128);
         hero_at(112.5f, 128);
         ctx.hero.rotation.z = lch::w(2.0f);
-        ctx.hero.item_target = 0;
+        ctx.hero.held_item = HeldItem{};  // a model in his hand
         game().current_level = kLevel;
     }
     MobyRecord& me() { return moby(kLockSlot); }
@@ -99,28 +100,30 @@ TEST(TrespasserLock, ThePadTintsAndTheStepSound) {
         const char* name;
         bool on;
         uint32_t item;
-        int32_t held;
+        bool held;  // a model in the hero's hand
         uint32_t tint;
+        bool taken;  // with the Reruzurave's trigger held
     };
     const Case cases[] = {
-        {"off the pad", false, kLockItem, 0, 0x80808080u},
-        {"no item", true, 0, 0, 0x804040c0u},
-        {"another item", true, 25, 0, 0x804040c0u},
-        {"the Reruzurave", true, kLockItem, 0, 0x8040c040u},
-        {"the Reruzurave, no held slot", true, kLockItem, -2, 0x804040c0u},
+        {"off the pad", false, kLockItem, true, 0x80808080u, false},
+        {"no item", true, 0, true, 0x804040c0u, false},
+        {"another item", true, 25, true, 0x804040c0u, false},
+        {"the Reruzurave", true, kLockItem, true, 0x8040c040u, true},
+        {"the Reruzurave, no held model", true, kLockItem, false, 0x804040c0u, false},
     };
     for (const Case& c : cases) {
         LockPad r;
         r.step();
         r.stand(c.on);
         r.ctx.hero.current_item_id = c.item;
-        r.ctx.hero.item_target = c.held;
+        if (!c.held) r.ctx.hero.held_item.reset();
+        r.ctx.hero.equipment.trespasser = 1;
         r.step();
         const uint32_t tint = uint32_t{r.me().colour[0]} | uint32_t{r.me().colour[1]} << 8 |
                               uint32_t{r.me().colour[2]} << 16 | uint32_t{r.me().colour[3]} << 24;
         EXPECT_EQ(tint, c.tint) << c.name;
         EXPECT_EQ(r.sounds(3), c.on ? 1u : 0u) << c.name;
-        EXPECT_EQ(r.me().state, 1) << c.name;
+        EXPECT_EQ(r.me().state, c.taken ? 2 : 1) << c.name;
     }
     LockPad r;
     r.step();
@@ -164,6 +167,9 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     for (const HeroOverride& o : snap.overrides)
         anim = anim || (o.kind == 2 && o.byte_arg == 87 && o.word_arg == lch::w(6.0f).bits && o.word2_arg == 0);
     EXPECT_TRUE(anim) << "the take animation: sequence 87 for 6 frames";
+    bool sent = false;
+    for (const HeroOverride& o : snap.overrides) sent = sent || (o.kind == 0 && o.byte_arg == 0 && o.word_arg == 114);
+    EXPECT_TRUE(sent) << "the hero sent to state 114 (flag 0)";
     // The camera moves for a while before the rings answer; the hero turns
     // at most 6 degrees a tick toward the lock.
     const float before = r.ctx.hero.rotation.z.to_host();
@@ -186,6 +192,30 @@ TEST(TrespasserLock, TheReruzuraveTakesTheHeroAndTheCamera) {
     EXPECT_LT(ticks, 300);
     EXPECT_GE(lch::pvar_f32(r.ctx.table, kLockSlot, 272), 0.99f);
     EXPECT_EQ(r.game().deferred.calls[0], deferred_call_of(deferred_kind::kTrespasserLock, kLockSlot));
+}
+
+// While the lock is worked the hero is drawn toward its joint 0 by at most
+// 0.06666667 a tick along the whole 3-D offset (here 0.3, 0.2, 0.4 from
+// it), and stands on it once nearer than that.
+TEST(TrespasserLock, TheHeroIsDrawnToTheLocksJointInAllThreeAxes) {
+    LockPad r;
+    r.step();
+    r.stand(true);
+    r.ctx.hero.current_item_id = kLockItem;
+    r.ctx.hero.equipment.trespasser = 1;
+    r.step();
+    ASSERT_EQ(r.me().state, 2);
+    r.ctx.hero.equipment.trespasser = 0;
+    const HostVec4 j = moby_joint_world(r.ctx, kLockSlot, 0);
+    const std::array<float, 3> off = {0.3f, 0.2f, 0.4f};
+    r.hero_at(j[0] + off[0], j[1] + off[1], j[2] + off[2]);
+    r.step();
+    const float len = std::sqrt(0.29f), keep = 1.0f - 0.06666667f / len;
+    const auto at = [&r] { return lch::vec(r.ctx.hero.position); };
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(at()[k], j[k] + off[k] * keep, 5e-5f) << "axis " << k;
+    r.hero_at(j[0] + 0.03f, j[1] - 0.02f, j[2] + 0.04f);
+    r.step();
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(at()[k], j[k], 5e-5f) << "axis " << k;
 }
 
 // The kind-1 request's record as four floats (the first word is 1).
