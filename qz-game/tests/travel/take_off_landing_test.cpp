@@ -50,7 +50,7 @@ struct ToLShadows final : ShipShadows {
 // A scene of `end` ticks in chunks of 96 keys; actors of classes 0, 10 and
 // 533 (the ship of the current variant), each animated by the small class's
 // sequence.
-SharedScene tol_scene(int16_t end) {
+SharedScene tol_scene(int16_t end, std::vector<uint32_t> classes = {0, 10, 533}) {
     auto scene = std::make_shared<formats::CutScene>();
     const formats::MobyBindPose animated = test::encoded_class_data();
     const int chunks = end / 96 + 1;
@@ -65,7 +65,7 @@ SharedScene tol_scene(int16_t end) {
             key.value = f(0.7f).bits;
             chunk.cameras.push_back(key);
         }
-        for (uint32_t cls : {0u, 10u, 533u}) {
+        for (uint32_t cls : classes) {
             formats::SceneActor a;
             a.class_id = cls;
             a.sequence = *animated.sequences.at(0);
@@ -426,8 +426,15 @@ TEST(TakeOffLanding, TheHeroPropFollowsTheHerosHandOnLevelThirteen) {
     EXPECT_EQ(other.travel.hero_prop_present, 0u);
 }
 
+// Only the ship (531 to 533) has them: not its neighbours 530 and 534.
 TEST(TakeOffLanding, TheShipPoseShadowAndDeferredCalls) {
     ToLRig rig(space_kind::kTakeOff, 600, 0, 1);
+    rig.travel.scene = tol_scene(600, {0, 10, 533, 530, 534});
+    rig.travel.actor_slots.clear();
+    {
+        ServicesContext load = rig.context(0);
+        load_space_chunk(rig.travel, load, 0);
+    }
     ServicesContext ctx = rig.context(1);
     SpaceTravelFrame frame;
     take_off_landing_step(rig.travel, ctx, 0, frame, rig.manips, rig.shadows);
@@ -499,7 +506,10 @@ TEST(TakeOffLanding, TheHeroIsPlacedAfterALandingFromTheSceneReader) {
 
 // The puffs against a plain model of their draws and points.
 TEST(TakeOffLanding, ExhaustPuffsDrawThreeFloatsAndAWordPerPoint) {
-    const std::array<std::array<float, 3>, 3> first_points = {{{1.1f, 0.0f, 0.7f}, {2.25f, 0.0f, 1.0f}, {2.66f, 0.0f, 0.8f}}};
+    const float points[3][6][3] = {
+        {{1.1f, 0, 0.7f}, {2.1f, 0, 0.7f}, {-0.6f, -0.9f, 0.7f}, {-1.6f, -0.9f, 0.7f}, {-0.6f, 0.9f, 0.7f}, {-1.6f, 0.9f, 0.7f}},
+        {{2.25f, 0, 1}, {3.5f, 0, 1}, {-0.25f, -1.25f, 1}, {-1.25f, -1.25f, 1}, {-0.25f, 1.25f, 1}, {-1.25f, 1.25f, 1}},
+        {{2.66f, 0, 0.8f}, {4.33f, 0, 0.8f}, {-2, -3.2f, 0.8f}, {-2, -1.5f, 0.8f}, {-2, 3.2f, 0.8f}, {-2, 1.5f, 0.8f}}};
     for (uint32_t variant : {0u, 1u, 2u, 7u}) {
         SCOPED_TRACE(variant);
         ToLRig rig(space_kind::kLanding, 600, variant);
@@ -534,12 +544,13 @@ TEST(TakeOffLanding, ExhaustPuffsDrawThreeFloatsAndAWordPerPoint) {
             EXPECT_EQ(got[k].time_c, 4 + d);
             EXPECT_EQ(got[k].options, -1);
             EXPECT_EQ(got[k].position.w, f(1));
+            // Row 0 along +y, row 1 along -x, row 2 along +z.
+            const float(&point)[3] = points[std::min(variant, 2u)][k];
+            EXPECT_EQ(got[k].position.x, f(5) - f(point[1])) << k;
+            EXPECT_EQ(got[k].position.y, f(6) + f(point[0])) << k;
+            EXPECT_EQ(got[k].position.z, f(7) + f(point[2])) << k;
         }
         EXPECT_EQ(rig.level.play->tick.seed, seed);
-        const auto& point = first_points[std::min(variant, 2u)];
-        EXPECT_EQ(got[0].position.x, f(5) - f(point[1]));
-        EXPECT_EQ(got[0].position.y, f(6) + f(point[0]));
-        EXPECT_EQ(got[0].position.z, f(7) + f(point[2]));
     }
 }
 
