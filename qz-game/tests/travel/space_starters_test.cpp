@@ -16,6 +16,8 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -51,7 +53,7 @@ struct StarterRig {
         GameState& g = level.play->game;
         g.scene_origin_flag = 1;
         g.scene_origin = 1;
-        level.play->tick.mobys[3].state = 200;  // not running
+        level.play->tick.mobys[3].state = 128;  // not running
     }
     ServicesContext context(uint64_t frame = 5) {
         return services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
@@ -111,8 +113,12 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
     t.actor_draws.resize(2);
     t.camera.cut = 0;
     t.glow = f(0.5f);
+    t.after_fade = 2;
+    t.fade_step = 3;
     ServicesContext ctx = rig.context();
     start_take_off_or_landing(t, ctx, space_kind::kLanding, starter_scene(), 9);
+    EXPECT_EQ(t.after_fade, 0);
+    EXPECT_EQ(t.fade_step, 0u);
     EXPECT_EQ(t.elapsed, -1);
     EXPECT_EQ(t.hero_prop_present, 0u);
     EXPECT_TRUE(t.pose_cache.empty());
@@ -152,7 +158,7 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
 }
 
 TEST(SpaceStarters, TheTakeOffRequestsAndADeadHero) {
-    for (int32_t health : {3, 0}) {
+    for (int32_t health : {3, 1, 0, -2}) {
         SCOPED_TRACE(health);
         StarterRig rig;
         rig.level.play->tick.hero.health = health;
@@ -173,6 +179,7 @@ TEST(SpaceStarters, AnotherLevelFliesAwayTheSameOneLandsAtTick240) {
     rig.level.play->game.current_level = 4;
     SpaceTravel& t = rig.travel;
     t.scene = starter_scene();
+    t.elapsed = 12;
     t.path.resize(3);
     t.path_speed = f(2);
     t.first_point_bank = 1;
@@ -182,6 +189,7 @@ TEST(SpaceStarters, AnotherLevelFliesAwayTheSameOneLandsAtTick240) {
     ServicesContext ctx = rig.context();
     EXPECT_FALSE(start_fly_away_or_revisit(t, ctx, 7, starter_scene(), 1));
     EXPECT_EQ(t.kind, space_kind::kFlyAway);
+    EXPECT_EQ(t.elapsed, -1);
     EXPECT_EQ(t.destination_level, 7);
     EXPECT_TRUE(t.path.empty());
     EXPECT_EQ(t.path_speed, ps2::kZero);
@@ -255,9 +263,12 @@ TEST(SpaceStarters, TheSceneReadersLandingWhereTheLevelAllowsIt) {
 }
 
 TEST(SpaceStarters, TheFlightDrawsItsVariantAndColoursTheTrails) {
+    std::vector<bool> drawn(4);
+    for (uint32_t start : {1234u, 1u, 2u, 3u, 4u, 5u, 6u, 7u})
     for (bool final : {false, true}) {
-        SCOPED_TRACE(final);
+        SCOPED_TRACE(testing::Message() << "seed " << start << (final ? ", final" : ""));
         StarterRig rig;
+        rig.level.play->tick.seed = start;
         uint32_t seed = rig.level.play->tick.seed;
         const uint64_t variant = (rand_next(seed) >> 16) & 3;
         std::vector<std::optional<SharedScene>> scenes(5);
@@ -275,7 +286,8 @@ TEST(SpaceStarters, TheFlightDrawsItsVariantAndColoursTheTrails) {
         EXPECT_EQ(t.kind, space_kind::kFlight);
         EXPECT_EQ(t.variant, final ? 4u : variant);
         EXPECT_EQ(t.scenes_played, final ? 2u : 0u);
-        EXPECT_EQ(t.variant_weight, f(variant == 4 ? 3.0f : 0.0f)) << "the drawn variant's weight";
+        drawn[variant] = true;
+        EXPECT_EQ(t.variant_weight, ps2::kZero) << "the drawn variant's weight, also for the arrival";
         EXPECT_EQ(t.final_flight, final ? 1 : 0);
         EXPECT_EQ(t.destination_planet, 11u);
         EXPECT_EQ(t.planet_position, (Ps2Vec{f(-370), f(-280), f(280), f(0)}));
@@ -292,11 +304,12 @@ TEST(SpaceStarters, TheFlightDrawsItsVariantAndColoursTheTrails) {
         EXPECT_EQ(*t.scene, scenes[final ? 4 : variant].value());
         EXPECT_EQ(t.actor_slots.size(), 1u) << "emptied, then the scene's chunk 0";
     }
+    EXPECT_EQ(drawn, std::vector<bool>(4, true)) << "every variant drawn by some seed";
     // A variant the list lacks plays no scene.
     StarterRig rig;
     std::vector<SpaceRequest> requests;
     ServicesContext ctx = rig.context();
-    start_flight(rig.travel, ctx, {}, true, 0, {}, requests);
+    start_flight(rig.travel, ctx, std::vector<std::optional<SharedScene>>(4, starter_scene()), true, 0, {}, requests);
     EXPECT_FALSE(rig.travel.scene.has_value());
 }
 
@@ -326,6 +339,29 @@ TEST(SpaceStarters, TheWeaponDemoStartsAfterAFourTickFade) {
     for (uint64_t k = 0; k < 5; ++k) frames.push_back(space_travel_step(t, ctx, 0, 0, steps));
     EXPECT_EQ(frames[4].requests, (std::vector<SpaceRequest>{{4, 36}})) << "the stream after four fading ticks";
     EXPECT_TRUE(frames[3].requests.empty());
+}
+
+// The probe starts 2.5 above the point (the offset's z along row 2 taken
+// in), over a floor at 5 under a ledge at 5.75.
+TEST(SpaceStarters, TheWeaponDemoPlacementStandsOnTheGroundBelowItsPoint) {
+    CollisionWorld world;
+    world.level = test::LevelBuilder().floor(8, 17, 8, 17, 5.0, 3).floor(8, 17, 8, 17, 5.75, 3).build();
+    const struct {
+        float z, ground;
+    } cases[] = {{2.2f, 5.0f}, {3.0f, 5.75f}, {1.9f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        StarterRig rig;
+        MobyRecord& vendor = rig.level.play->tick.mobys[2];
+        vendor.position = {f(50), f(50), f(c.z), f(1)};
+        vendor.matrix = {};
+        for (size_t r = 0; r < 3; ++r) vendor.matrix[5 * r] = f(1);
+        ServicesContext ctx = rig.context();
+        ctx.collision_world = &world;
+        const DemoPlacement p = weapon_demo_placement(ctx, 2, {f(1), f(0), f(0.5f)}, f(0));
+        EXPECT_EQ(p.position.x, f(51));
+        EXPECT_NEAR(p.position.z.to_host(), c.ground, 1e-5f);
+    }
 }
 
 TEST(SpaceStarters, TheWeaponDemoPlacement) {

@@ -58,9 +58,7 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
     travel.words.manips_done = 0;
     travel.kind = kind;
     travel.tick = 0;
-    travel.chunk_frame = 0;
-    travel.chunk = 0;
-    travel.actor_slots.clear();
+    travel.actor_slots.clear();  // the chunk and its frame: chunk 0 is loaded below
     travel.actor_draws.clear();
     travel.camera.cut = 2;
     travel.fade = ps2::kOne;
@@ -189,10 +187,8 @@ void select_flight_scene(SpaceTravel& travel, ServicesContext& ctx) {
     travel.scene = m < travel.flight_scenes.size() ? qz::at(travel.flight_scenes, m) : std::nullopt;
     travel.scene_value = m;
     travel.tick = 0;
-    travel.chunk_frame = 0;
-    travel.chunk = 0;
     travel.pose_cache.clear();
-    load_space_chunk(travel, ctx, 0);
+    load_space_chunk(travel, ctx, 0);  // chunk 0 at frame 0
 }
 
 int32_t start_flight(SpaceTravel& travel, ServicesContext& ctx, std::vector<std::optional<SharedScene>> scenes,
@@ -236,9 +232,7 @@ void start_weapon_demo(SpaceTravel& travel, ServicesContext& ctx, std::optional<
     travel.tick = 0;
     travel.elapsed = -1;
     travel.hero_prop_present = 0;
-    travel.chunk = 0;
-    travel.chunk_frame = 0;
-    travel.actor_slots.clear();
+    travel.actor_slots.clear();  // the chunk and its frame: chunk 0 is loaded below
     travel.pose_cache.clear();
     travel.actor_draws.clear();
     travel.camera.cut = 2;
