@@ -94,7 +94,8 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
         }
         std::vector<formats::JointManipulator> manips;
         if (manipulators && state->in_table && state->moby < manipulators->size())
-            for (const JointManipulatorRecord& r : (*manipulators)[state->moby]) manips.push_back(decode_joint_manipulator(r));
+            for (const JointManipulatorRecord& r : qz::at(*manipulators, state->moby))
+                manips.push_back(decode_joint_manipulator(r));
         if (entry.anim) {
             const std::vector<formats::Ps2Mat4> pose =
                 formats::evaluate_pose(*entry.anim, anim, nullptr, {}, manips);

@@ -139,9 +139,9 @@ TEST(SceneMobys, TheMatrixFollowsHeadingAndScale) {
         a.own_scale = c.own;
         a.scale = c.scale;
         const std::array<float, 16> m = scene_actor_matrix(a, c.own ? c.scale : 512.0f);
-        EXPECT_EQ(m[12], 1.0f);
-        EXPECT_EQ(m[13], 3.0f);
-        EXPECT_EQ(m[14], -2.0f);
+        const float k = (c.own ? c.scale : 512.0f) / 1024.0f, co = std::cos(c.heading), si = std::sin(c.heading);
+        const std::array<float, 16> want = {co * k, 0, -si * k, 0, 0, k, 0, 0, si * k, 0, co * k, 0, 1, 3, -2, 1};
+        EXPECT_EQ(m, want);
         SceneRig rig(1);
         const SceneActorState actors[] = {a};
         rig.run(actors);
@@ -265,6 +265,27 @@ TEST(SceneMobys, StartModeOneShowsTheKeyAfterTheBlendByteInTheEntrysOwnSlot) {
         animate_scene_mobys(rig.w, rig.set, rig.classes, again, nullptr, poses);
         EXPECT_EQ(rig.set.entries[0].anim, kept);
     }
+}
+
+// The manipulators of an actor's moby-table row; a row past the table gives
+// none.
+TEST(SceneMobys, TheManipulatorsOfTheActorsRowOnly) {
+    SceneRig rig(1);
+    rig.classes[1] = test_support::turned_two_joint_class();
+    rig.set.entries[0].joint_count = 2;
+    rig.set.palette_size = 2;
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.palette_buffer)->bytes.assign(2 * 64, 0);
+    const std::vector<std::vector<JointManipulatorRecord>> rows(1);
+    SceneActorState a = scene_actor(0, 1);
+    a.in_table = true;
+    a.moby = 1;  // past the one row
+    const SceneActorState actors[] = {a};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, actors, &rows, rig.poses);
+    a.moby = 0;
+    const std::vector<uint8_t> past = rig.bytes(rig.set.palette_buffer);
+    const SceneActorState first[] = {a};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, first, &rows, rig.poses);
+    EXPECT_EQ(rig.bytes(rig.set.palette_buffer), past) << "an empty row manipulates nothing";
 }
 
 TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {
