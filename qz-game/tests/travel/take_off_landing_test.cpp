@@ -19,6 +19,8 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
+#include "qz-game/src/travel/space/space_starters.hpp"
+#include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -561,21 +563,27 @@ TEST(TakeOffLandingDeathTest, ExhaustPuffsStopOnAZeroFourTickCount) {
     EXPECT_DEATH(ship_exhaust_puffs(ctx, f(0.0f), rig.actor_moby(2)), "randi\\(0\\): division by zero");
 }
 
-// Headless: a take-off from its starting fade to past its end and a landing,
-// each tick's state, frame, seed and cast digested; two runs identical.
+// Headless: a take-off started as the player leaves the planet and a landing
+// started by the scene reader, each tick's state, frame, seed and cast
+// digested; two runs identical.
 std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64_t press) {
     ToLRig rig(kind, end, 1, 13);
     rig.level.play->game.class_joints[0] = {{0}, {0}, {0}, {0}, {0}};
     rig.level.classes->data[1289] = test::encoded_class_data();
-    rig.travel.mode = space_mode::kFading;
-    rig.travel.fade = ps2::kOne;
-    rig.travel.fade_length = 6;
-    rig.travel.audio_pending = 1;
-    rig.travel.audio_id = 7;
-    rig.travel.elapsed = -1;
+    rig.level.play->tick.hero.position = {f(31), f(40), f(0.2f), f(1)};
+    rig.level.play->tick.hero.rotation_matrix[0] = {f(1), f(0), f(0), f(0)};
+    rig.travel = SpaceTravel{};
+    {
+        ServicesContext ctx = rig.context(0);
+        std::vector<SpaceRequest> requests;
+        if (kind == space_kind::kTakeOff)
+            start_take_off(rig.travel, ctx, tol_scene(end), 0, requests);
+        else
+            EXPECT_TRUE(start_landing_from_scene(rig.travel, ctx, tol_scene(end), 0, false));
+    }
     SpaceScenes scenes(rig.manips, rig.shadows);
     std::vector<uint64_t> digests;
-    for (uint64_t t = 0; t < ticks; ++t) {
+    for (uint64_t t = 1; t <= ticks; ++t) {
         ServicesContext ctx = rig.context(t);
         const SpaceTravelFrame frame = space_travel_step(rig.travel, ctx, t == press ? 0x10 : 0, 0, scenes);
         Digest d;
@@ -585,8 +593,15 @@ std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64
             if (s.state == actor_slot::kSpawned) d.add(rig.level.play->tick.mobys[s.moby]);
         if (rig.travel.hero_prop_present) d.add(rig.level.play->tick.mobys[rig.travel.hero_prop]);
         d.add(rig.level.play->tick.mobys[kOriginSlot]);
+        for (const HeroOverride& o : hero_snapshot(ctx).overrides) d.add(o.kind, o.byte_arg, o.word_arg, o.block);
         digests.push_back(d.finish());
         rig.level.play->game.deferred.calls.clear();
+        if (t == ticks) {
+            EXPECT_FALSE(is_space_travel_active(rig.travel)) << "played to its end";
+            if (kind == space_kind::kLanding) {
+                EXPECT_EQ(rig.travel.words.hero_placement.flag, 1u) << "placed on the floorless level's 0";
+            }
+        }
     }
     return digests;
 }
@@ -603,17 +618,17 @@ TEST(TakeOffLandingRun, ATakeOffAndALandingTheSameEveryRunAndPinned) {
     const struct {
         uint32_t tick;
         uint64_t digest;
-    } take_off_pins[] = {{0, 4560546231235390516u},   {6, 16188633530350601738u},
-                         {300, 12985160768215308513u}, {500, 1008262924426371407u},
-                         {606, 640880917993571979u},   {639, 14004482501994580842u}},
-      landing_pins[] = {{0, 3968162188856574090u},
-                        {150, 14692942600696868233u},
-                        {300, 4839302818626945746u},
-                        {399, 7418905557465521254u}};
+    } take_off_pins[] = {{0, 10758040444277584997u},   {6, 4741169569672890596u},
+                         {300, 12322445384095473457u}, {500, 6423395281412743409u},
+                         {606, 16583100636843404832u}, {639, 14023826044183708540u}},
+      landing_pins[] = {{0, 14597798410558659689u},
+                        {150, 1162615913822009719u},
+                        {300, 8677201810525780934u},
+                        {399, 8677201810525780934u}};
     for (const auto& p : take_off_pins) EXPECT_EQ(take_off[p.tick], p.digest) << "take-off tick " << p.tick;
     for (const auto& p : landing_pins) EXPECT_EQ(landing[p.tick], p.digest) << "landing tick " << p.tick;
-    EXPECT_EQ(a.finish(), 9016350233974349178u);
-    EXPECT_EQ(b.finish(), 5708385084662548690u);
+    EXPECT_EQ(a.finish(), 10304847229856145762u);
+    EXPECT_EQ(b.finish(), 17793470699101237998u);
 }
 
 }  // namespace
