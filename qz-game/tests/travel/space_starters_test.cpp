@@ -174,6 +174,35 @@ TEST(SpaceStarters, TheTakeOffRequestsAndADeadHero) {
     }
 }
 
+// An open help message closes, its voice told to stop unless it is in
+// state 6 or 7.
+TEST(SpaceStarters, TheTakeOffClosesAnOpenHelpMessage) {
+    struct Case {
+        uint8_t open;
+        uint32_t talk_state, want_state;
+    };
+    const Case cases[] = {{1, 2, 5}, {1, 6, 6}, {1, 7, 7}, {0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "open " << int(c.open) << ", state " << c.talk_state);
+        StarterRig rig;
+        HelpState& help = rig.level.play->game.help_state;
+        help.open = c.open;
+        help.kind = 1;
+        help.entry_index = 0;
+        help.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{12, 0});
+        help.talk_value = 30012;
+        help.talk_state = c.talk_state;
+        help.reset_word = 4;
+        std::vector<SpaceRequest> requests;
+        ServicesContext ctx = rig.context();
+        start_take_off(rig.travel, ctx, starter_scene(), 0, requests);
+        EXPECT_EQ(help.open, 0);
+        EXPECT_EQ(help.talk_state, c.want_state);
+        EXPECT_EQ(help.kind, c.open ? 0u : 1u);
+        EXPECT_EQ(help.reset_word, c.open ? -1 : 4);
+    }
+}
+
 TEST(SpaceStarters, AnotherLevelFliesAwayTheSameOneLandsAtTick240) {
     StarterRig rig;
     rig.level.play->game.current_level = 4;

@@ -109,6 +109,7 @@ void start_take_off(SpaceTravel& travel, ServicesContext& ctx, std::optional<Sha
     }
     requests.push_back({0, 0});
     requests.push_back({3, 0});
+    flow_close_help(ctx.game.help_state);
     start_take_off_or_landing(travel, ctx, space_kind::kTakeOff, std::move(scene), value);
     travel.landing_from_scene = 0;
 }

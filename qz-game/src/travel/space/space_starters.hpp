@@ -33,7 +33,7 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
                                std::optional<SharedScene> scene, uint64_t value);
 
 // The player leaves the planet: requests 0 and 3, a dead hero's snapshot
-// marked, then the take-off.
+// marked, an open help message closed, then the take-off.
 void start_take_off(SpaceTravel& travel, ServicesContext& ctx, std::optional<SharedScene> scene, uint64_t value,
                     std::vector<SpaceRequest>& requests);
 
