@@ -65,7 +65,7 @@ Ps2Float finite_or_largest(Ps2Float x) {
 }
 
 void queue_ship_glow(SpaceTravel& travel, ServicesContext& ctx, uint64_t moby, int32_t level, int16_t spread) {
-    (void)ctx.table[moby];
+    (void)ctx.table[moby];  // a moby past the table stops the program
     MobySceneWords& m = travel.words.mobys[moby];
     m.ship_effect_level = wrapping_cast<uint8_t>(level);
     m.ship_effect_spread = spread;
