@@ -11,6 +11,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine {
 
@@ -33,6 +34,11 @@ std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float sca
     const float k = scale / 1024.0f;
     const float c = std::cos(state.heading), s = std::sin(state.heading);
     return {c * k, 0, -s * k, 0, 0, k, 0, 0, s * k, 0, c * k, 0, state.position[0], state.position[2], -state.position[1], 1};
+}
+
+std::optional<formats::MobySequence> ScenePoseFrameBuilder::start_pose(const MobyClassAnim& cls,
+                                                                      const SceneActorState& state) {
+    return game::scene_actor_frame_pose(cls, state.key_frames, state.blend);
 }
 
 uint32_t scene_glow_word(uint32_t rgba, bool glow_on) { return glow_on ? (rgba & 0xffffffu) | 0x1000000u : 0; }
@@ -75,17 +81,24 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
         anim.current_frame = state->frame;
         anim.target_sequence = state->sequence;
         anim.next_frame = state->frame;
-        std::optional<formats::MobyFrame> snapshot;
         if (state->start_mode == 1 && entry.anim) {
-            snapshot = poses.start_pose(*entry.anim, *state);
-            if (snapshot) anim.current_sequence = formats::kSnapshotSequence;
+            std::optional<formats::MobySequence> start = poses.start_pose(*entry.anim, *state);
+            if (start) {
+                // The entry's own copy: the class list's data stays as loaded.
+                auto own = std::make_shared<MobyClassAnim>(*entry.anim);
+                qz::at(own->sequences, state->sequence) = std::move(start);
+                entry.anim = std::move(own);
+                anim.current_frame = 0;
+                anim.next_frame = 0;
+            }
         }
         std::vector<formats::JointManipulator> manips;
         if (manipulators && state->in_table && state->moby < manipulators->size())
-            for (const JointManipulatorRecord& r : (*manipulators)[state->moby]) manips.push_back(decode_joint_manipulator(r));
+            for (const JointManipulatorRecord& r : qz::at(*manipulators, state->moby))
+                manips.push_back(decode_joint_manipulator(r));
         if (entry.anim) {
             const std::vector<formats::Ps2Mat4> pose =
-                formats::evaluate_pose(*entry.anim, anim, snapshot ? &*snapshot : nullptr, {}, manips);
+                formats::evaluate_pose(*entry.anim, anim, nullptr, {}, manips);
             const size_t copy = std::min<size_t>(entry.joint_count, pose.size());
             for (size_t m = 0; m < copy; ++m) {
                 const size_t at = (size_t{entry.joint_offset} + m) * 64;

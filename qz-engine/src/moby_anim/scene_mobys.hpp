@@ -48,21 +48,23 @@ struct SceneActorState {
     float heading = 0;                // radians
     uint8_t start_mode = 0;           // 1: start a sequence of the class's list
     uint8_t sequence = 0, frame = 0, blend = 0;
+    // The actor's pose key frames (the caller keeps them for the call); with
+    // start mode 1 the blend byte names the key shown.
+    std::span<const formats::MobyFrame> key_frames;
 };
 
-// The pose snapshot that starts an actor's sequence; none: the slot plays
-// the state's bytes.
+// The one-frame sequence that refills an actor's sequence slot when its
+// start mode is 1; none: the slot keeps what it holds.
 class ScenePoseBuilder {
 public:
     virtual ~ScenePoseBuilder() = default;
-    virtual std::optional<formats::MobyFrame> start_pose(const MobyClassAnim& cls, const SceneActorState& state) = 0;
+    virtual std::optional<formats::MobySequence> start_pose(const MobyClassAnim& cls, const SceneActorState& state) = 0;
 };
-// Builds none until the scenes' pose builder is ported.
-class ScenePoseBuilderStandIn final : public ScenePoseBuilder {
+// The game's builder: the class's sequence 2 with the key frame after the
+// state's blend byte laid over its first frame (scene_actor_frame_pose).
+class ScenePoseFrameBuilder final : public ScenePoseBuilder {
 public:
-    std::optional<formats::MobyFrame> start_pose(const MobyClassAnim&, const SceneActorState&) override {
-        return std::nullopt;
-    }
+    std::optional<formats::MobySequence> start_pose(const MobyClassAnim& cls, const SceneActorState& state) override;
 };
 
 // The render matrix of an actor (column-major, render axes): turned by its
@@ -74,7 +76,9 @@ std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float sca
 uint32_t scene_glow_word(uint32_t rgba, bool glow_on);
 
 // Poses every entry from the first actor state naming it (an entry without
-// one is drawn hidden in the identity pose), writes the set's palette and
+// one is drawn hidden in the identity pose; with start mode 1 the entry's own
+// copy of its class data first gets the built sequence in the state's
+// sequence slot, kept until the entry is set up for another class), writes the set's palette and
 // instance buffers when their bytes changed, the glow words that changed,
 // and the entities' transforms and visibility. `manipulators` gives the
 // manipulator records of a moby-table row (none: no table).

@@ -25,7 +25,7 @@ struct SceneRig {
     SceneMobySet set;
     std::vector<std::shared_ptr<const MobyClassAnim>> classes = {std::make_shared<const MobyClassAnim>(),
                                                                  std::make_shared<const MobyClassAnim>()};
-    ScenePoseBuilderStandIn poses;
+    ScenePoseFrameBuilder poses;
     std::vector<platform::Entity> entities;
 
     explicit SceneRig(size_t entries) {
@@ -139,9 +139,9 @@ TEST(SceneMobys, TheMatrixFollowsHeadingAndScale) {
         a.own_scale = c.own;
         a.scale = c.scale;
         const std::array<float, 16> m = scene_actor_matrix(a, c.own ? c.scale : 512.0f);
-        EXPECT_EQ(m[12], 1.0f);
-        EXPECT_EQ(m[13], 3.0f);
-        EXPECT_EQ(m[14], -2.0f);
+        const float k = (c.own ? c.scale : 512.0f) / 1024.0f, co = std::cos(c.heading), si = std::sin(c.heading);
+        const std::array<float, 16> want = {co * k, 0, -si * k, 0, 0, k, 0, 0, si * k, 0, co * k, 0, 1, 3, -2, 1};
+        EXPECT_EQ(m, want);
         SceneRig rig(1);
         const SceneActorState actors[] = {a};
         rig.run(actors);
@@ -180,16 +180,16 @@ TEST(SceneMobys, GlowWordsAreWrittenWhenTheyChange) {
     EXPECT_FALSE(rig.set.entries[0].glow_on);
 }
 
-// Records which actors ask for the pose that starts their sequence.
+// Records which actors ask for the sequence that starts their slot.
 struct RecordingScenePoses final : ScenePoseBuilder {
     std::vector<uint8_t> asked;
-    std::optional<formats::MobyFrame> start_pose(const MobyClassAnim&, const SceneActorState& state) override {
+    std::optional<formats::MobySequence> start_pose(const MobyClassAnim&, const SceneActorState& state) override {
         asked.push_back(state.sequence);
-        return formats::MobyFrame{};
+        return std::nullopt;
     }
 };
 
-TEST(SceneMobys, StartModeOneStartsFromAPose) {
+TEST(SceneMobys, OnlyStartModeOneAsksForAStartSequence) {
     SceneRig rig(3);
     RecordingScenePoses poses;
     SceneActorState a = scene_actor(0, 0), b = scene_actor(1, 0), c = scene_actor(2, 0);
@@ -202,6 +202,90 @@ TEST(SceneMobys, StartModeOneStartsFromAPose) {
     animate_scene_mobys(rig.w, rig.set, rig.classes, actors, nullptr, poses);
     EXPECT_EQ(poses.asked, std::vector<uint8_t>{5});
     EXPECT_EQ(rig.set.entries[2].sequence, 7);
+    EXPECT_EQ(rig.set.entries[0].anim, rig.classes[0]) << "no sequence built: the class list's data is played";
+}
+
+// With start mode 1 the game's builder lays the key frame after the blend
+// byte over sequence 2's first frame and the entry plays it from its own
+// copy in the state's sequence slot, also on later calls, while the class
+// list keeps its data.
+TEST(SceneMobys, StartModeOneShowsTheKeyAfterTheBlendByteInTheEntrysOwnSlot) {
+    auto turned = std::make_shared<MobyClassAnim>(*test_support::turned_two_joint_class());
+    turned->sequences.resize(3);
+    turned->sequences[1] = turned->sequences[0];
+    turned->sequences[2] = turned->sequences[0];
+    const formats::MobyFrame turned_key = turned->sequences[0]->frames[0];
+    formats::MobyFrame still_key = turned_key;
+    for (size_t j = 0; j < 2; ++j)
+        for (size_t b = 0; b < 8; ++b) still_key.payload[8 * j + b] = b == 6 ? 0xff : b == 7 ? 0x7f : 0;
+    formats::MobyAnimState at;
+    at.phase = formats::Ps2Float::from_host(1.0f);
+    const formats::Ps2Mat4 turned_root = formats::evaluate_pose(*turned, at, nullptr, {}, {}).at(0);
+    ASSERT_NE(turned_root, formats::identity_matrix());
+
+    struct Case {
+        const char* what;
+        std::vector<formats::MobyFrame> keys;
+        uint8_t blend;
+        bool still;
+    };
+    const Case cases[] = {
+        {"key 1 after blend 0", {turned_key, still_key}, 0, true},
+        {"key 1 after blend 0, turned", {still_key, turned_key}, 0, false},
+        {"past the last key: the last", {turned_key, still_key}, 9, true},
+        {"no key frames: sequence 2 as it is", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneRig rig(1);
+        rig.classes[0] = turned;
+        rig.set.entries[0].joint_count = 1;
+        SceneActorState a = scene_actor(0, 0);
+        a.start_mode = 1;
+        a.sequence = 1;
+        a.frame = 3;  // not played: the built sequence has one frame
+        a.key_frames = c.keys;
+        ScenePoseFrameBuilder poses;
+        const SceneActorState actors[] = {a};
+        animate_scene_mobys(rig.w, rig.set, rig.classes, actors, nullptr, poses);
+        ASSERT_NE(rig.set.entries[0].anim, rig.classes[0]);
+        const formats::MobyFrame& shown = rig.set.entries[0].anim->sequences[1]->frames.at(0);
+        EXPECT_EQ(shown.payload[6], c.still ? 0xff : turned_key.payload[6]);
+        EXPECT_EQ(rig.classes[0]->sequences[1]->frames[0].payload, turned_key.payload) << "the class list is untouched";
+        std::array<uint32_t, 16> root{};
+        std::memcpy(root.data(), rig.bytes(rig.set.palette_buffer).data(), 64);
+        const formats::Ps2Mat4 want = c.still ? formats::identity_matrix() : turned_root;
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t k = 0; k < 4; ++k) EXPECT_EQ(root[4 * r + k], want[r][int(k)].bits) << r << " " << k;
+        // Start mode 0 next: the slot keeps the built sequence.
+        a.start_mode = 0;
+        a.frame = 0;
+        const SceneActorState again[] = {a};
+        const auto kept = rig.set.entries[0].anim;
+        animate_scene_mobys(rig.w, rig.set, rig.classes, again, nullptr, poses);
+        EXPECT_EQ(rig.set.entries[0].anim, kept);
+    }
+}
+
+// The manipulators of an actor's moby-table row; a row past the table gives
+// none.
+TEST(SceneMobys, TheManipulatorsOfTheActorsRowOnly) {
+    SceneRig rig(1);
+    rig.classes[1] = test_support::turned_two_joint_class();
+    rig.set.entries[0].joint_count = 2;
+    rig.set.palette_size = 2;
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.palette_buffer)->bytes.assign(2 * 64, 0);
+    const std::vector<std::vector<JointManipulatorRecord>> rows(1);
+    SceneActorState a = scene_actor(0, 1);
+    a.in_table = true;
+    a.moby = 1;  // past the one row
+    const SceneActorState actors[] = {a};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, actors, &rows, rig.poses);
+    a.moby = 0;
+    const std::vector<uint8_t> past = rig.bytes(rig.set.palette_buffer);
+    const SceneActorState first[] = {a};
+    animate_scene_mobys(rig.w, rig.set, rig.classes, first, &rows, rig.poses);
+    EXPECT_EQ(rig.bytes(rig.set.palette_buffer), past) << "an empty row manipulates nothing";
 }
 
 TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {

@@ -17,6 +17,7 @@
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
+#include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -80,6 +81,15 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     FuzzSceneSteps steps;
     steps.demo = in.u8() & 1;
     steps.length = (*travel.scene)->chunks.front().end_tick;
+    // Or the scenes' own steps: the take-off and landing with their class
+    // effects, the weapon demonstration at its placement.
+    game::SceneActorManipsStandIn manips;
+    game::ShipShadowsStandIn shadows;
+    game::SpaceScenes scenes(manips, shadows);
+    const bool real = (in.u8() & 1) != 0;
+    game::SpaceKindSteps& chosen = real ? static_cast<game::SpaceKindSteps&>(scenes) : steps;
+    if (real) travel.demo_placement_present = 1;
+    game.current_level = in.u8() % 16;
     {
         game::ServicesContext ctx =
             game::services_context_new(table, level.play->tick.hero, level.play->tick.seed, *level.classes, game, 0);
@@ -88,7 +98,7 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     for (uint32_t tick = 0; tick < 40000 && game::is_space_travel_active(travel); ++tick) {
         game::ServicesContext ctx =
             game::services_context_new(table, level.play->tick.hero, level.play->tick.seed, *level.classes, game, tick);
-        (void)game::space_travel_step(travel, ctx, in.u8(), 0, steps);
+        (void)game::space_travel_step(travel, ctx, in.u8(), 0, chosen);
     }
     if (game::is_space_travel_active(travel)) std::abort();
 }

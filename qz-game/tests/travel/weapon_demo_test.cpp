@@ -22,6 +22,7 @@ struct RecordingManips final : SceneActorManips {
         mobys.push_back(moby);
         pairs = p.size();
     }
+    void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
 };
 
 // A demo scene of `end` ticks, chunks of 96 keys, actors of classes 0 and 10.
@@ -137,7 +138,8 @@ TEST(WeaponDemo, TheNextChunkAfterFrame95AndThroughTheStep) {
     rig.travel.mode = space_mode::kStarting;
     rig.travel.audio_pending = 1;
     rig.travel.audio_id = 10036;
-    SpaceScenes scenes(rig.manips);
+    ShipShadowsStandIn shadows;
+    SpaceScenes scenes(rig.manips, shadows);
     std::vector<SpaceTravelFrame> frames;
     for (uint64_t t = 0; t < 200; ++t) {
         ServicesContext ctx = rig.context(t);
@@ -164,7 +166,8 @@ std::vector<uint64_t> weapon_demo_run() {
     rig.travel.audio_pending = 1;
     rig.travel.audio_id = 10036;
     rig.level.classes->data[10] = test::encoded_class_data();
-    SpaceScenes scenes(rig.manips);
+    ShipShadowsStandIn shadows;
+    SpaceScenes scenes(rig.manips, shadows);
     std::vector<uint64_t> digests;
     for (uint64_t t = 0; t < 400; ++t) {
         ServicesContext ctx = rig.context(t);

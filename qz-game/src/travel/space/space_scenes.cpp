@@ -62,8 +62,10 @@ void weapon_demo_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFram
     travel.mode = space_mode::kIdle;
 }
 
-void SpaceScenes::scene_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t, SpaceTravelFrame& frame) {
+void SpaceScenes::scene_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, SpaceTravelFrame& frame) {
     if (travel.kind == space_kind::kWeaponDemo) weapon_demo_step(travel, ctx, frame, manips_);
+    if (travel.kind == space_kind::kTakeOff || travel.kind == space_kind::kLanding)
+        take_off_landing_step(travel, ctx, pad, frame, manips_, shadows_);
 }
 
 }  // namespace qz::game

@@ -17,7 +17,20 @@ namespace {
 constexpr uint8_t kNoGroup = 255;
 constexpr uint32_t kHelpVoiceBase = 30000;
 
-// Closes an open help message; a help voice still speaking is told to stop.
+void flow_write_override(ServicesContext& ctx, uint8_t kind, uint8_t value, uint32_t argument) {
+    HeroOverride o;
+    o.kind = kind;
+    o.byte_arg = value;
+    o.word_arg = argument;
+    hero_snapshot_add_override(hero_snapshot_refresh(ctx), o);
+}
+
+void flow_push(ServicesContext& ctx, uint32_t kind, int32_t value, uint64_t extra = 0) {
+    ctx.game.flow_requests.push_back({kind, value, extra});
+}
+
+}  // namespace
+
 void flow_close_help(HelpState& help) {
     if (help.open == 0) return;
     // The table's words are signed: 0xffff is -1, an empty line.
@@ -32,20 +45,6 @@ void flow_close_help(HelpState& help) {
     help.after_kind = 0;
     help.reset_word = -1;
 }
-
-void flow_write_override(ServicesContext& ctx, uint8_t kind, uint8_t value, uint32_t argument) {
-    HeroOverride o;
-    o.kind = kind;
-    o.byte_arg = value;
-    o.word_arg = argument;
-    hero_snapshot_add_override(hero_snapshot_refresh(ctx), o);
-}
-
-void flow_push(ServicesContext& ctx, uint32_t kind, int32_t value, uint64_t extra = 0) {
-    ctx.game.flow_requests.push_back({kind, value, extra});
-}
-
-}  // namespace
 
 void level_request_0(ServicesContext& ctx, uint64_t code, uint8_t value) {
     if (ctx.hero.health == 0) {

@@ -28,6 +28,11 @@ inline constexpr uint8_t kPlacement = 1;  // argument
 inline constexpr uint8_t kNoHealth = 3;
 }  // namespace flow_override
 
+// Closes an open help message (nothing when none is open): its kind words
+// cleared and its entry -1; a help voice of the message still speaking
+// (state neither 6 nor 7) is told to stop (state 5).
+void flow_close_help(HelpState& help);
+
 void level_request_0(ServicesContext& ctx, uint64_t code, uint8_t value);
 void level_request_1(ServicesContext& ctx, uint32_t argument);
 void level_request_2(ServicesContext& ctx, uint8_t group);
