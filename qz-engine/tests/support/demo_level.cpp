@@ -1429,6 +1429,39 @@ std::vector<uint8_t> demo_wandering_light_block() {
     return b;
 }
 
+// The swing arm, after the wandering light, and the two dispensers after
+// it: their spawn ids after the light's, their blocks the last.
+constexpr int32_t kDemoSwingArmSpawnId = kDemoWanderingLightSpawnId + 1;
+constexpr int32_t kDemoDispenserSpawnId = kDemoSwingArmSpawnId + 1;  // and the next
+int32_t demo_swing_arm_pvar(const DemoVariant& v) {
+    return demo_wandering_light_pvar(v.point_light, v.vazera_lift, v.helmet, v.drip) + (v.wandering_light ? 1 : 0);
+}
+int32_t demo_dispenser_pvar(const DemoVariant& v) { return demo_swing_arm_pvar(v) + (v.swing_arm ? 1 : 0); }
+
+void append_swing_arm_and_dispensers(std::vector<PlacedMoby>& out, const DemoVariant& v) {
+    if (v.swing_arm) out.push_back(demo_object(D::kSwingArmClass, D::kSwingArmSpot, kDemoSwingArmSpawnId,
+                                               demo_swing_arm_pvar(v)));
+    if (v.dispensers)
+        for (size_t k = 0; k < D::kDispenserSpots.size(); ++k)
+            out.push_back(demo_object(D::kDispenserClass, D::kDispenserSpots[k], kDemoDispenserSpawnId + int32_t(k),
+                                      demo_dispenser_pvar(v) + int32_t(k)));
+}
+
+// The swing arm's 120-byte block: all its words are its own, set when it
+// arms.
+std::vector<uint8_t> demo_swing_arm_block() { return std::vector<uint8_t>(120, 0); }
+
+// A dispenser's 28-byte block: no area (word 16 -1), no cuboid (word 20
+// -1), `amount` units.
+std::vector<uint8_t> demo_dispenser_block(int32_t amount) {
+    std::vector<uint8_t> b(28, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + 16, &none, 4);
+    std::memcpy(b.data() + 20, &none, 4);
+    std::memcpy(b.data() + 24, &amount, 4);
+    return b;
+}
+
 // The helmet's and the drip's model: a box `side` units across, not solid.
 std::vector<uint8_t> small_box_class(float side) {
     const int16_t half = int16_t(side * 512.0f);
@@ -1647,7 +1680,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
 }
 
 std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTarget target, bool vazera_lift,
-                                     bool helmet, bool drip, bool wandering_light) {
+                                     bool helmet, bool drip, bool wandering_light, const DemoVariant& variant) {
     std::vector<PlacedMoby> out;
     PlacedMoby hero;
     hero.class_id = 0;
@@ -1754,6 +1787,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (drip) append_drip(out, point_light, vazera_lift, helmet);
     if (wandering_light)
         append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
+    append_swing_arm_and_dispensers(out, variant);
     return out;
 }
 
@@ -1885,7 +1919,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // beside the placed mobys (the crate's bolts and pieces take them).
     const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<uint8_t> instances =
-        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip, wandering_light));
+        moby_instance_section(placed_mobys(point_light, kind, target, vazera_lift, helmet, drip, wandering_light,
+                                           variant));
     std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -1943,6 +1978,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_wandering_light_block());
+    }
+    if (variant.swing_arm) {
+        if (blocks.size() != size_t(demo_swing_arm_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_swing_arm_block());
+    }
+    if (variant.dispensers) {
+        if (blocks.size() != size_t(demo_dispenser_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        for (const int32_t amount : D::kDispenserAmounts) blocks.push_back(demo_dispenser_block(amount));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2272,6 +2317,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The wandering light's class, with no model.
     if (variant.wandering_light)
         spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
+    // The swing arm's box and the dispensers'.
+    if (variant.swing_arm) {
+        spec.placed_mobys.push_back({int32_t(D::kSwingArmClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSwingArmClass)] = small_box_class(1.0f);
+    }
+    if (variant.dispensers) {
+        spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk

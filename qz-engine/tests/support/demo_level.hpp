@@ -507,6 +507,25 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 4>, 2> kWanderingLightColours = {
         {{128.0f, 32.0f, 32.0f, 128.0f}, {32.0f, 32.0f, 128.0f, 128.0f}}};
     static constexpr std::array<int32_t, 2> kWanderingLightTicks = {30, 60};
+    // In the folder written with the swing arm: an arm (class 746) hung
+    // kSwingArmLength units under its pivot north of the checkpoint, its
+    // heading 0 (east). It waits swung out by kSwingArmAngle (its end
+    // 11 sin 36 degrees east of kSwingArmSpot and 11 (1 - cos 36 degrees)
+    // below it) until its mission (respawn group 0, the one the checkpoint
+    // volume opens when the hero steps into it) opens; then it swings back
+    // to kSwingArmSpot over kSwingArmTicks ticks and stays there.
+    static constexpr uint16_t kSwingArmClass = 746;
+    static constexpr std::array<float, 3> kSwingArmSpot = {80.0f, 58.0f, 26.0f};
+    static constexpr float kSwingArmLength = 11.0f, kSwingArmAngle = 0.62831855f;
+    static constexpr int32_t kSwingArmTicks = 120;
+    // In the folder written with the dispensers: two hidden dispensers
+    // (class 605) with no area and no cuboid, so that the hero anywhere is
+    // in their reach: the first holds kDispenserAmounts[0] units and stays,
+    // armed and hidden; the second holds none and is removed when it arms.
+    static constexpr uint16_t kDispenserClass = 605;
+    static constexpr std::array<std::array<float, 3>, 2> kDispenserSpots = {{{62.0f, 52.0f, 20.0f},
+                                                                              {64.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<int32_t, 2> kDispenserAmounts = {20, 0};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -587,6 +606,12 @@ struct DemoVariant {
     // The level also holds the wandering light (placed after the drip:
     // kWanderingLightClass).
     bool wandering_light = false;
+    // The level also holds the swing arm (placed after the wandering light:
+    // kSwingArmClass).
+    bool swing_arm = false;
+    // The level also holds the two dispensers (placed after the swing arm:
+    // kDispenserClass).
+    bool dispensers = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
