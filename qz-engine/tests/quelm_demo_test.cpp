@@ -3027,6 +3027,80 @@ TEST_F(QuelmDemo, TheDispensersArmHiddenAndTheEmptyOneIsRemoved) {
     EXPECT_EQ(rows[0].mode & 0x41u, 0x41u) << "hidden: " << rows[0].line;
 }
 
+// The pose field of a trace line: the cycler's sequence and hold countdown
+// (none: no cycler running).
+std::optional<std::pair<uint32_t, uint32_t>> pose_of(const TraceTick& t) {
+    const size_t at = t.line.find(" pose ");
+    unsigned sequence = 0, hold = 0;
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, " pose %u hold %u", &sequence, &hold) != 2)
+        return std::nullopt;
+    return std::make_pair(sequence, hold);
+}
+
+// In the folder with the pose cycler, the level start finds its routine
+// through the level-2 program: it plays sequence 0 through, then holds
+// sequence 1 for a drawn 180 to 240 ticks (its countdown falling by one a
+// tick), plays sequence 2 through and holds sequence 3 as long, in that
+// order. Without the level-2 program it finds no routine and stays in
+// sequence 0.
+TEST_F(QuelmDemo, TheLevelTwoPoseCyclerHoldsItsPosesInTurn) {
+    write_demo_folder(data, {.pose_cycler = true});
+    constexpr uint64_t kFrames = 600;
+    const std::vector<TraceTick> ticks = trace(kFrames, {});
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    // The runs of one sequence: (sequence, first tick, ticks). Between two
+    // sequences the moby shows for one tick the pose it blends from
+    // (sequence 255), in no run.
+    constexpr uint32_t kBlending = 255;
+    std::vector<std::array<size_t, 3>> runs;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const auto p = pose_of(ticks[k]);
+        ASSERT_TRUE(p) << ticks[k].line;
+        if (p->first == kBlending) {
+            ASSERT_GT(k, 0u);
+            EXPECT_NE(pose_of(ticks[k - 1])->first, kBlending) << "one tick: " << ticks[k].line;
+            continue;
+        }
+        const bool starts = runs.empty() || runs.back()[0] != p->first;
+        if (starts) runs.push_back({p->first, k, 0});
+        ++runs.back()[2];
+        const bool holding = p->first == 1 || p->first == 3;
+        if (holding && starts) {
+            EXPECT_GE(p->second, uint32_t(D::kPoseCyclerHold[0]) - 1) << "drawn: " << ticks[k].line;
+            EXPECT_LE(p->second, uint32_t(D::kPoseCyclerHold[1])) << "drawn: " << ticks[k].line;
+        } else if (holding) {
+            EXPECT_EQ(p->second + 1, pose_of(ticks[k - 1])->second) << "counting down: " << ticks[k].line;
+        } else if (k + 1 < ticks.size() && pose_of(ticks[k + 1])->first == p->first) {
+            // Playing through; on its last tick the next hold is drawn.
+            EXPECT_EQ(p->second, 0u) << ticks[k].line;
+        }
+    }
+    std::string seen;
+    for (const auto& r : runs) seen += fmt::format(" {}@{}x{}", r[0], r[1], r[2]);
+    ASSERT_GE(runs.size(), 4u) << seen;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i][0], i % 4) << "in turn:" << seen;
+        const bool last = i + 1 == runs.size();
+        if (runs[i][0] % 2 == 1 && !last) {
+            EXPECT_GE(runs[i][2], size_t(D::kPoseCyclerHold[0]) - 1) << seen;
+            EXPECT_LE(runs[i][2], size_t(D::kPoseCyclerHold[1]) + 2) << seen;
+        }
+        if (runs[i][0] % 2 == 0 && !last) {
+            EXPECT_LT(runs[i][2], 60u) << "played through:" << seen;
+        }
+    }
+
+    fs::remove_all(data / "levels/02");
+    const std::vector<TraceTick> unmatched = trace(60, {});
+    ASSERT_GT(unmatched.size(), 55u);
+    for (const TraceTick& t : unmatched) {
+        const auto p = pose_of(t);
+        ASSERT_TRUE(p) << t.line;
+        EXPECT_EQ(p->first, 0u) << t.line;
+        EXPECT_EQ(p->second, 0u) << t.line;
+    }
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

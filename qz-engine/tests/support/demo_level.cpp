@@ -1090,10 +1090,26 @@ std::vector<uint32_t> demo_lift_routine() {
     return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
 }
 
+// ---- The level-2 pose cycler ------------------------------------------------------
+//
+// Its routine lies at kDemoPoseCyclerRoutine here (after the lift's) and at
+// the cycler unit's own address in the level-2 program, after the lift's.
+constexpr uint32_t kDemoPoseCyclerRoutine = 0x2BD300;
+constexpr uint32_t kDemoPoseCyclerReference = 0x2DCA10;
+static_assert(kDemoPoseCyclerReference > kDemoLiftReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (a2 and a3).
+std::vector<uint32_t> demo_pose_cycler_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34060656u, 0x34072DCAu, kJrRa, kStackUp};
+}
+
 // The level-2 program: its class table names the lock's routine (and with
-// the lift, the lift's), its code is those routines alone; between them
-// lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift) {
+// the lift or the pose cycler, theirs), its code is those routines alone;
+// between them lie zero words, which match no code of the level's own
+// program.
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool pose_cycler) {
     std::vector<ft::OverlaySectionSpec> sections(7);
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     std::vector<uint32_t> code = demo_lock_routine();
@@ -1101,6 +1117,11 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift) {
         table.insert(table.end(), {D::kVazeraLiftClass, kDemoLiftReference, 0});
         code.resize((kDemoLiftReference - kDemoLockReference) / 4, 0);
         for (uint32_t w : demo_lift_routine()) code.push_back(w);
+    }
+    if (pose_cycler) {
+        table.insert(table.end(), {D::kPoseCyclerClass, kDemoPoseCyclerReference, 0});
+        code.resize((kDemoPoseCyclerReference - kDemoLockReference) / 4, 0);
+        for (uint32_t w : demo_pose_cycler_routine()) code.push_back(w);
     }
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {kDemoLockReference, ft::word_bytes(code), 1};
@@ -1438,13 +1459,17 @@ int32_t demo_swing_arm_pvar(const DemoVariant& v) {
 }
 int32_t demo_dispenser_pvar(const DemoVariant& v) { return demo_swing_arm_pvar(v) + (v.swing_arm ? 1 : 0); }
 
-void append_swing_arm_and_dispensers(std::vector<PlacedMoby>& out, const DemoVariant& v) {
+void append_arm_dispensers_and_cycler(std::vector<PlacedMoby>& out, const DemoVariant& v) {
     if (v.swing_arm) out.push_back(demo_object(D::kSwingArmClass, D::kSwingArmSpot, kDemoSwingArmSpawnId,
                                                demo_swing_arm_pvar(v)));
     if (v.dispensers)
         for (size_t k = 0; k < D::kDispenserSpots.size(); ++k)
             out.push_back(demo_object(D::kDispenserClass, D::kDispenserSpots[k], kDemoDispenserSpawnId + int32_t(k),
                                       demo_dispenser_pvar(v) + int32_t(k)));
+    // The pose cycler, after the dispensers, with no block.
+    if (v.pose_cycler)
+        out.push_back(demo_object(D::kPoseCyclerClass, D::kPoseCyclerSpot,
+                                  kDemoDispenserSpawnId + int32_t(D::kDispenserSpots.size())));
 }
 
 // The swing arm's 120-byte block: all its words are its own, set when it
@@ -1460,6 +1485,20 @@ std::vector<uint8_t> demo_dispenser_block(int32_t amount) {
     std::memcpy(b.data() + 20, &none, 4);
     std::memcpy(b.data() + 24, &amount, 4);
     return b;
+}
+
+// The pose cycler's model: a box a unit across, not solid, with four
+// sequences of kPoseCyclerFrames frames.
+std::vector<uint8_t> pose_cycler_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 4;
+    c.frames = D::kPoseCyclerFrames;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512.0f, 1024.0f};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
 }
 
 // The helmet's and the drip's model: a box `side` units across, not solid.
@@ -1488,7 +1527,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // the zero register of its own immediate and source): a run of no-ops
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
-ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
+ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool pose_cycler) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1519,14 +1558,19 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift) {
         size_t lift = (kDemoLiftRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_lift_routine()) words.at(lift++) = w;
     }
+    if (pose_cycler) {
+        size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
 // The class table: the strip class's handler, the manager's class, the
 // particle emitter's class, whose routine is the level emitters' own, the
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
-// pool's folder the pool's, with the level-2 lift the lift's).
-ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift) {
+// pool's folder the pool's, with the level-2 lift the lift's, with the pose
+// cycler the cycler's).
+ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool pose_cycler) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1536,6 +1580,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
+    if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1665,14 +1710,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift) {
+                             bool vazera_lift, bool pose_cycler) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift));
-    place(6, demo_water_code(kind, vazera_lift));
+    place(3, demo_water_class_table(kind, vazera_lift, pose_cycler));
+    place(6, demo_water_code(kind, vazera_lift, pose_cycler));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -1787,7 +1832,7 @@ std::vector<PlacedMoby> placed_mobys(bool point_light, DemoSeaKind kind, DemoTar
     if (drip) append_drip(out, point_light, vazera_lift, helmet);
     if (wandering_light)
         append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
-    append_swing_arm_and_dispensers(out, variant);
+    append_arm_dispensers_and_cycler(out, variant);
     return out;
 }
 
@@ -2326,6 +2371,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The pose cycler's box, with its four sequences.
+    if (variant.pose_cycler) {
+        spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kPoseCyclerClass)] = pose_cycler_class();
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -2399,11 +2449,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
-    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift));  // the lock's (and the lift's)
+    put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.pose_cycler));  // the lock's (and the lift's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
-    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift);  // the pool's water
+    add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.pose_cycler);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -526,6 +526,17 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 2> kDispenserSpots = {{{62.0f, 52.0f, 20.0f},
                                                                               {64.0f, 52.0f, 20.0f}}};
     static constexpr std::array<int32_t, 2> kDispenserAmounts = {20, 0};
+    // In the folder written with the pose cycler: a pose cycler of level 2
+    // (class 656, unit "U99 656", whose routine the level's class table
+    // names and the level-2 program in the folder holds at the unit's
+    // address), a box with four sequences of kPoseCyclerFrames frames. It
+    // plays sequence 0 through, holds sequence 1 for kPoseCyclerHold[0] to
+    // [1] ticks, plays sequence 2 through, holds sequence 3 as long, and
+    // starts again.
+    static constexpr uint16_t kPoseCyclerClass = 656;
+    static constexpr std::array<float, 3> kPoseCyclerSpot = {72.0f, 56.0f, 20.0f};
+    static constexpr size_t kPoseCyclerFrames = 16;
+    static constexpr std::array<int32_t, 2> kPoseCyclerHold = {180, 240};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -612,6 +623,9 @@ struct DemoVariant {
     // The level also holds the two dispensers (placed after the swing arm:
     // kDispenserClass).
     bool dispensers = false;
+    // The level also holds the level-2 pose cycler (placed after the
+    // dispensers: kPoseCyclerClass), its routine in both programs.
+    bool pose_cycler = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
