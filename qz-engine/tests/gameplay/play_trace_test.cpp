@@ -382,6 +382,10 @@ TEST(PlayTrace, TheSpinnerPickupsRestartPointAndDynamicSlots) {
     v = play_trace_values(platform::World{}, play);
     EXPECT_EQ(v.restart_point, (std::array<float, 3>{86.0f, 52.0f, 20.0f}));
     EXPECT_EQ(v.dynamic_slots, 2u);
+    // The shootables count only running mobys of class 1042.
+    t.mobys.records.push_back(moby(1042, 1, 0.0f));
+    t.mobys.records.push_back(moby(1042, game::moby_state::kDormant, 0.0f));
+    EXPECT_EQ(play_trace_values(platform::World{}, play).shootables_running, 1u) << "the running one alone";
 }
 
 }  // namespace
