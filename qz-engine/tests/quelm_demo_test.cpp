@@ -3297,6 +3297,185 @@ TEST_F(QuelmDemo, TheSandSharkBurrowsSurfacesAndBitesTheHero) {
         EXPECT_LT(shark[k].place[2], D::kFloorHeight - 0.5f) << "under the floor: " << ticks[k].line;
 }
 
+// The dump's moby rows of class `cls` (none when the run dumped nothing).
+struct DumpedMoby {
+    uint32_t state = 0, mode = 0;
+    std::array<float, 3> pos{};
+    std::string line;
+};
+std::vector<DumpedMoby> dumped_of_class(const std::string& out, uint16_t cls) {
+    std::vector<DumpedMoby> rows;
+    const size_t dump = out.find("dump: tick ");
+    if (dump == std::string::npos) return rows;
+    std::istringstream in(out.substr(dump));
+    const std::string key = fmt::format(" class {:5} ", cls);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(key);
+        if (at == std::string::npos) continue;
+        DumpedMoby m;
+        m.line = line;
+        if (std::sscanf(line.c_str() + at + key.size(), "state %x mode %x", &m.state, &m.mode) != 2) continue;
+        const size_t pos = line.find(" pos (", at);
+        if (pos == std::string::npos ||
+            std::sscanf(line.c_str() + pos, " pos (%f, %f, %f)", &m.pos[0], &m.pos[1], &m.pos[2]) != 3)
+            continue;
+        rows.push_back(m);
+    }
+    return rows;
+}
+
+// In the folder with the swing arm, it waits swung out by 36 degrees (its
+// end 11 sin 36 degrees east of its rest spot, 11 (1 - cos 36 degrees)
+// below it) while its mission is closed. Walked east into the checkpoint
+// volume, the hero opens the mission the arm belongs to (group 0): from then
+// on the arm swings back, a 120th of its swing a tick, its end on the arc
+// round its pivot, and once at rest it stays there, waiting again.
+TEST_F(QuelmDemo, TheSwingArmSwingsBackToRestOnceTheHeroOpensItsMission) {
+    write_demo_folder(data, {.swing_arm = true});
+    const auto& spot = D::kSwingArmSpot;
+    const float len = D::kSwingArmLength;
+    // The arm's end for a swing s (1: swung out, 0: at rest).
+    const auto end_at = [&](float s) {
+        const float theta = s * D::kSwingArmAngle;
+        return std::array<float, 3>{spot[0] + len * std::sin(theta), spot[1], len * std::cos(theta) + spot[2] - len};
+    };
+    const std::map<std::string, std::string> walk = {{"QZ_HERO_AT", at_text(D::kCheckpointWalkStart)},
+                                                     {"QZ_PLAY_SCRIPT", "10-150:stick 0 -127"},
+                                                     {"QZ_MOBY_DUMP_RADIUS", "100"}};
+    struct Case {
+        bool walks;
+        uint64_t tick;
+        uint32_t state;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 60, 0x01, "waiting swung out"},
+        {true, 140, 0x02, "swinging back"},
+        {true, 260, 0x01, "at rest"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = c.walks ? walk : std::map<std::string, std::string>{
+                                                                      {"QZ_MOBY_DUMP_RADIUS", "100"}};
+        env["QZ_MOBY_DUMP_AT"] = std::to_string(c.tick);
+        const ProgramRun run = play(c.tick + 2, env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<DumpedMoby> arm = dumped_of_class(run.out, D::kSwingArmClass);
+        ASSERT_EQ(arm.size(), 1u) << c.what << ": " << run.out.substr(run.out.find("dump: tick "));
+        EXPECT_EQ(arm[0].state, c.state) << c.what << ": " << arm[0].line;
+        // The swing the arm should have at the dump: 1 until the tick the
+        // restart point is taken, then a 120th less a tick (a tick either
+        // way for the dump's place in the tick).
+        float lo = 1.0f, hi = 1.0f;
+        if (c.walks) {
+            const std::vector<TraceTick> ticks = trace_of(run.out);
+            const std::array<float, 3> ckpt = {D::kCheckpointSpot[0], D::kCheckpointSpot[1], D::kFloorHeight};
+            const auto taken =
+                std::find_if(ticks.begin(), ticks.end(), [&](const TraceTick& t) { return restart_of(t) == ckpt; });
+            ASSERT_NE(taken, ticks.end()) << c.what << ": the checkpoint never fired";
+            const float since = float(c.tick) - float(taken->tick);
+            ASSERT_GT(since, 10.0f) << c.what;
+            lo = std::max(1.0f - (since + 2.0f) / float(D::kSwingArmTicks), 0.0f);
+            hi = std::max(1.0f - (since - 2.0f) / float(D::kSwingArmTicks), 0.0f);
+        }
+        const std::array<float, 3> a = end_at(lo), b = end_at(hi);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_GE(arm[0].pos[k], std::min(a[k], b[k]) - 0.006f) << c.what << " axis " << k << ": " << arm[0].line;
+            EXPECT_LE(arm[0].pos[k], std::max(a[k], b[k]) + 0.006f) << c.what << " axis " << k << ": " << arm[0].line;
+        }
+    }
+}
+
+// In the folder with the dispensers, both arm on their first update: the
+// one that holds units stays, hidden, waiting for the hero; the one that
+// holds none is removed there and then.
+TEST_F(QuelmDemo, TheDispensersArmHiddenAndTheEmptyOneIsRemoved) {
+    write_demo_folder(data, {.dispensers = true});
+    const ProgramRun run = play(8, {{"QZ_MOBY_DUMP_AT", "4"}, {"QZ_MOBY_DUMP_RADIUS", "100"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t dump = run.out.find("dump: tick ");
+    ASSERT_NE(dump, std::string::npos) << run.out;
+    const std::vector<DumpedMoby> rows = dumped_of_class(run.out, D::kDispenserClass);
+    ASSERT_EQ(rows.size(), 1u) << run.out.substr(dump);
+    static_assert(D::kDispenserAmounts[0] > 0 && D::kDispenserAmounts[1] == 0);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(rows[0].pos[k], D::kDispenserSpots[0][k]) << rows[0].line;
+    EXPECT_EQ(rows[0].state, 0x01u) << rows[0].line;
+    EXPECT_EQ(rows[0].mode & 0x41u, 0x41u) << "hidden: " << rows[0].line;
+}
+
+// The pose field of a trace line: the cycler's sequence and hold countdown
+// (none: no cycler running).
+std::optional<std::pair<uint32_t, uint32_t>> pose_of(const TraceTick& t) {
+    const size_t at = t.line.find(" pose ");
+    unsigned sequence = 0, hold = 0;
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, " pose %u hold %u", &sequence, &hold) != 2)
+        return std::nullopt;
+    return std::make_pair(sequence, hold);
+}
+
+// In the folder with the pose cycler, the level start finds its routine
+// through the level-2 program: it plays sequence 0 through, then holds
+// sequence 1 for a drawn 180 to 240 ticks (its countdown falling by one a
+// tick), plays sequence 2 through and holds sequence 3 as long, in that
+// order. Without the level-2 program it finds no routine and stays in
+// sequence 0.
+TEST_F(QuelmDemo, TheLevelTwoPoseCyclerHoldsItsPosesInTurn) {
+    write_demo_folder(data, {.pose_cycler = true});
+    constexpr uint64_t kFrames = 600;
+    const std::vector<TraceTick> ticks = trace(kFrames, {});
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    // The runs of one sequence: (sequence, first tick, ticks). Between two
+    // sequences the moby shows for one tick the pose it blends from
+    // (sequence 255), in no run.
+    constexpr uint32_t kBlending = 255;
+    std::vector<std::array<size_t, 3>> runs;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const auto p = pose_of(ticks[k]);
+        ASSERT_TRUE(p) << ticks[k].line;
+        if (p->first == kBlending) {
+            ASSERT_GT(k, 0u);
+            EXPECT_NE(pose_of(ticks[k - 1])->first, kBlending) << "one tick: " << ticks[k].line;
+            continue;
+        }
+        const bool starts = runs.empty() || runs.back()[0] != p->first;
+        if (starts) runs.push_back({p->first, k, 0});
+        ++runs.back()[2];
+        const bool holding = p->first == 1 || p->first == 3;
+        if (holding && starts) {
+            EXPECT_GE(p->second, uint32_t(D::kPoseCyclerHold[0]) - 1) << "drawn: " << ticks[k].line;
+            EXPECT_LE(p->second, uint32_t(D::kPoseCyclerHold[1])) << "drawn: " << ticks[k].line;
+        } else if (holding) {
+            EXPECT_EQ(p->second + 1, pose_of(ticks[k - 1])->second) << "counting down: " << ticks[k].line;
+        } else if (k + 1 < ticks.size() && pose_of(ticks[k + 1])->first == p->first) {
+            // Playing through; on its last tick the next hold is drawn.
+            EXPECT_EQ(p->second, 0u) << ticks[k].line;
+        }
+    }
+    std::string seen;
+    for (const auto& r : runs) seen += fmt::format(" {}@{}x{}", r[0], r[1], r[2]);
+    ASSERT_GE(runs.size(), 4u) << seen;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i][0], i % 4) << "in turn:" << seen;
+        const bool last = i + 1 == runs.size();
+        if (runs[i][0] % 2 == 1 && !last) {
+            EXPECT_GE(runs[i][2], size_t(D::kPoseCyclerHold[0]) - 1) << seen;
+            EXPECT_LE(runs[i][2], size_t(D::kPoseCyclerHold[1]) + 2) << seen;
+        }
+        if (runs[i][0] % 2 == 0 && !last) {
+            EXPECT_LT(runs[i][2], 60u) << "played through:" << seen;
+        }
+    }
+
+    fs::remove_all(data / "levels/02");
+    const std::vector<TraceTick> unmatched = trace(60, {});
+    ASSERT_GT(unmatched.size(), 55u);
+    for (const TraceTick& t : unmatched) {
+        const auto p = pose_of(t);
+        ASSERT_TRUE(p) << t.line;
+        EXPECT_EQ(p->first, 0u) << t.line;
+        EXPECT_EQ(p->second, 0u) << t.line;
+    }
+}
+
 // The burning wreck's place in a trace line (none: no wreck running).
 std::optional<std::array<float, 3>> wreck_of(const TraceTick& t) {
     const size_t at = t.line.find(" wreck [");

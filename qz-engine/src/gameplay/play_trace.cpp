@@ -88,7 +88,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} pose {} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -107,7 +107,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
         v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-"),
         v.fire_cells, finite_or_largest(v.fire_scroll),
-        v.menu, v.digest);
+        v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"), v.menu, v.digest);
     return line;
 }
 
@@ -150,6 +150,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.vazera_lift && m.class_id == 651)
             v.vazera_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && !v.pose && (m.class_id == 656 || m.class_id == 675 || m.class_id == 732))
+            v.pose = PlayTraceValues::PoseShown{m.anim.current_sequence, m.scene_state};
         if (running && !v.lock && m.class_id == 615) {
             uint32_t tint = 0;
             for (size_t i = 0; i < 4; ++i) tint |= uint32_t{m.colour[i]} << (8 * i);

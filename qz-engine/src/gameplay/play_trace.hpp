@@ -128,6 +128,14 @@ struct PlayTraceValues {
     // texture scroll.
     uint64_t fire_cells = 0;
     float fire_scroll = 0;
+    // The first running pose cycler (classes 656, 675 and 732): its current
+    // sequence and its hold countdown (its group signal byte); none: the
+    // level has none.
+    struct PoseShown {
+        uint32_t sequence = 0;
+        uint32_t hold = 0;
+    };
+    std::optional<PoseShown> pose;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

@@ -1092,6 +1092,21 @@ std::vector<uint32_t> demo_lift_routine() {
     return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
 }
 
+// ---- The level-2 pose cycler ------------------------------------------------------
+//
+// Its routine lies at kDemoPoseCyclerRoutine here (after the lift's) and at
+// the cycler unit's own address in the level-2 program, after the lift's.
+constexpr uint32_t kDemoPoseCyclerRoutine = 0x2BD340;
+constexpr uint32_t kDemoPoseCyclerReference = 0x2DCA10;
+static_assert(kDemoPoseCyclerReference > kDemoLiftReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (a2 and a3).
+std::vector<uint32_t> demo_pose_cycler_routine() {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, 0x34060656u, 0x34072DCAu, kJrRa, kStackUp};
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -1266,7 +1281,7 @@ std::vector<uint8_t> demo_toad_block() {
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark) {
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool pose_cycler) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1275,6 +1290,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (vazera_lift) routines[kDemoLiftReference] = {D::kVazeraLiftClass, demo_lift_routine()};
     if (fire_guard) routines[kDemoFireGuardReference] = {D::kFireGuardClass, demo_fire_guard_routine()};
     if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
+    if (pose_cycler) routines[kDemoPoseCyclerReference] = {D::kPoseCyclerClass, demo_pose_cycler_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -1613,6 +1629,57 @@ std::vector<uint8_t> demo_wandering_light_block() {
     return b;
 }
 
+// The swing arm, after the wandering light, and the two dispensers after
+// it: their spawn ids after the light's, their blocks the last.
+constexpr int32_t kDemoSwingArmSpawnId = kDemoWanderingLightSpawnId + 1;
+constexpr int32_t kDemoDispenserSpawnId = kDemoSwingArmSpawnId + 1;  // and the next
+int32_t demo_swing_arm_pvar(const DemoVariant& v) {
+    return demo_wandering_light_pvar(v.point_light, v.vazera_lift, v.helmet, v.drip) + (v.wandering_light ? 1 : 0);
+}
+int32_t demo_dispenser_pvar(const DemoVariant& v) { return demo_swing_arm_pvar(v) + (v.swing_arm ? 1 : 0); }
+
+void append_arm_dispensers_and_cycler(std::vector<PlacedMoby>& out, const DemoVariant& v) {
+    if (v.swing_arm) out.push_back(demo_object(D::kSwingArmClass, D::kSwingArmSpot, kDemoSwingArmSpawnId,
+                                               demo_swing_arm_pvar(v)));
+    if (v.dispensers)
+        for (size_t k = 0; k < D::kDispenserSpots.size(); ++k)
+            out.push_back(demo_object(D::kDispenserClass, D::kDispenserSpots[k], kDemoDispenserSpawnId + int32_t(k),
+                                      demo_dispenser_pvar(v) + int32_t(k)));
+    // The pose cycler, after the dispensers, with no block.
+    if (v.pose_cycler)
+        out.push_back(demo_object(D::kPoseCyclerClass, D::kPoseCyclerSpot,
+                                  kDemoDispenserSpawnId + int32_t(D::kDispenserSpots.size())));
+}
+
+// The swing arm's 120-byte block: all its words are its own, set when it
+// arms.
+std::vector<uint8_t> demo_swing_arm_block() { return std::vector<uint8_t>(120, 0); }
+
+// A dispenser's 28-byte block: no area (word 16 -1), no cuboid (word 20
+// -1), `amount` units.
+std::vector<uint8_t> demo_dispenser_block(int32_t amount) {
+    std::vector<uint8_t> b(28, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + 16, &none, 4);
+    std::memcpy(b.data() + 20, &none, 4);
+    std::memcpy(b.data() + 24, &amount, 4);
+    return b;
+}
+
+// The pose cycler's model: a box a unit across, not solid, with four
+// sequences of kPoseCyclerFrames frames.
+std::vector<uint8_t> pose_cycler_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 4;
+    c.frames = D::kPoseCyclerFrames;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512.0f, 1024.0f};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // The helmet's and the drip's model: a box `side` units across, not solid.
 std::vector<uint8_t> small_box_class(float side) {
     const int16_t half = int16_t(side * 512.0f);
@@ -1626,11 +1693,12 @@ std::vector<uint8_t> small_box_class(float side) {
     c.sequence_spheres = true;
     return class_of_boxes(c);
 }
-// The toad, after everything else: its spawn id after the wandering light's, its
-// block the last.
-constexpr int32_t kDemoToadSpawnId = kDemoWanderingLightSpawnId + 1;
+
+// The toad, after everything else: its spawn id after the pose cycler's,
+// its block the last (the cycler has none).
+constexpr int32_t kDemoToadSpawnId = kDemoDispenserSpawnId + int32_t(D::kDispenserSpots.size()) + 1;
 int32_t demo_toad_pvar(const DemoVariant& v) {
-    return demo_wandering_light_pvar(v.point_light, v.vazera_lift, v.helmet, v.drip) + (v.wandering_light ? 1 : 0);
+    return demo_dispenser_pvar(v) + (v.dispensers ? int32_t(D::kDispenserAmounts.size()) : 0);
 }
 
 // The flame guard, after the toad: its spawn id after the toad's, its
@@ -1663,7 +1731,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark) {
+                                       bool sand_shark, bool pose_cycler) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1706,6 +1774,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoSandSharkRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_sand_shark_routine()) words.at(at++) = w;
     }
+    if (pose_cycler) {
+        size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1714,7 +1786,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                              bool sand_shark) {
+                                              bool sand_shark, bool pose_cycler) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1727,6 +1799,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
     if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
     if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
+    if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -1856,14 +1929,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark) {
+                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool pose_cycler) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, pose_cycler));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, pose_cycler));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -1982,6 +2055,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (drip) append_drip(out, point_light, vazera_lift, helmet);
     if (wandering_light)
         append_wandering_light(out, demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip));
+    append_arm_dispensers_and_cycler(out, variant);
     if (toad) out.push_back(demo_object(D::kToadClass, D::kToadSpot, kDemoToadSpawnId, demo_toad_pvar(variant)));
     if (fire_guard)
         out.push_back(demo_object(D::kFireGuardClass, D::kFireGuardSpot, kDemoFireGuardSpawnId,
@@ -2207,6 +2281,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_wandering_light_pvar(point_light, vazera_lift, helmet, drip)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_wandering_light_block());
+    }
+    if (variant.swing_arm) {
+        if (blocks.size() != size_t(demo_swing_arm_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_swing_arm_block());
+    }
+    if (variant.dispensers) {
+        if (blocks.size() != size_t(demo_dispenser_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        for (const int32_t amount : D::kDispenserAmounts) blocks.push_back(demo_dispenser_block(amount));
     }
     if (variant.toad) {
         if (blocks.size() != size_t(demo_toad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -2559,6 +2643,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The wandering light's class, with no model.
     if (variant.wandering_light)
         spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
+    // The swing arm's box and the dispensers'.
+    if (variant.swing_arm) {
+        spec.placed_mobys.push_back({int32_t(D::kSwingArmClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSwingArmClass)] = small_box_class(1.0f);
+    }
+    if (variant.dispensers) {
+        spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
+    }
+    // The pose cycler's box, with its four sequences.
+    if (variant.pose_cycler) {
+        spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kPoseCyclerClass)] = pose_cycler_class();
+    }
     if (variant.toad) {
         spec.placed_mobys.push_back({int32_t(D::kToadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kToadClass)] = toad_class();
@@ -2651,12 +2749,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
-                                                                                   variant.sand_shark));  // the lock's (the lift's, the guard's)
+                                                                                   variant.sand_shark, variant.pose_cycler));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
-                            variant.fire_guard, variant.sand_shark);  // the pool's water
+                            variant.fire_guard, variant.sand_shark, variant.pose_cycler);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -562,6 +562,36 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kSandSharkSpot = {36.0f, 78.0f, 20.0f};
     static constexpr std::array<float, 2> kSandSharkTerritoryMin = {33.0f, 62.0f},
                                           kSandSharkTerritoryMax = {39.5f, 87.0f};
+    // In the folder written with the swing arm: an arm (class 746) hung
+    // kSwingArmLength units under its pivot north of the checkpoint, its
+    // heading 0 (east). It waits swung out by kSwingArmAngle (its end
+    // 11 sin 36 degrees east of kSwingArmSpot and 11 (1 - cos 36 degrees)
+    // below it) until its mission (respawn group 0, the one the checkpoint
+    // volume opens when the hero steps into it) opens; then it swings back
+    // to kSwingArmSpot over kSwingArmTicks ticks and stays there.
+    static constexpr uint16_t kSwingArmClass = 746;
+    static constexpr std::array<float, 3> kSwingArmSpot = {80.0f, 58.0f, 26.0f};
+    static constexpr float kSwingArmLength = 11.0f, kSwingArmAngle = 0.62831855f;
+    static constexpr int32_t kSwingArmTicks = 120;
+    // In the folder written with the dispensers: two hidden dispensers
+    // (class 605) with no area and no cuboid, so that the hero anywhere is
+    // in their reach: the first holds kDispenserAmounts[0] units and stays,
+    // armed and hidden; the second holds none and is removed when it arms.
+    static constexpr uint16_t kDispenserClass = 605;
+    static constexpr std::array<std::array<float, 3>, 2> kDispenserSpots = {{{62.0f, 52.0f, 20.0f},
+                                                                              {64.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<int32_t, 2> kDispenserAmounts = {20, 0};
+    // In the folder written with the pose cycler: a pose cycler of level 2
+    // (class 656, unit "U99 656", whose routine the level's class table
+    // names and the level-2 program in the folder holds at the unit's
+    // address), a box with four sequences of kPoseCyclerFrames frames. It
+    // plays sequence 0 through, holds sequence 1 for kPoseCyclerHold[0] to
+    // [1] ticks, plays sequence 2 through, holds sequence 3 as long, and
+    // starts again.
+    static constexpr uint16_t kPoseCyclerClass = 656;
+    static constexpr std::array<float, 3> kPoseCyclerSpot = {72.0f, 56.0f, 20.0f};
+    static constexpr size_t kPoseCyclerFrames = 16;
+    static constexpr std::array<int32_t, 2> kPoseCyclerHold = {180, 240};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -662,6 +692,15 @@ struct DemoVariant {
     // level's path after the others) and its routine in the level's
     // program and the level-2 program.
     bool sand_shark = false;
+    // The level also holds the swing arm (placed after the wandering light:
+    // kSwingArmClass).
+    bool swing_arm = false;
+    // The level also holds the two dispensers (placed after the swing arm:
+    // kDispenserClass).
+    bool dispensers = false;
+    // The level also holds the level-2 pose cycler (placed after the
+    // dispensers: kPoseCyclerClass), its routine in both programs.
+    bool pose_cycler = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
