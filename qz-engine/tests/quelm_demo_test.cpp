@@ -3065,6 +3065,8 @@ TEST_F(QuelmDemo, TheDripFallsOntoThePoolSinksAndIsGoneAtItsFloor) {
         EXPECT_LE(*z, c.hi) << c.what;
     }
     static_assert(D::kDripLife > 200);
+}
+
 // A creature field of a trace line: its place and state.
 struct CreatureTick {
     std::array<float, 3> place{};
