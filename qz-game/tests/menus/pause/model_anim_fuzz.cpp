@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qz::game;
     if (size < 2) return 0;
-    const size_t cut = 1 + (size - 1) * data[1] / 255;
+    const size_t cut = 2 + (size - 2) * data[1] / 255;
     qz::formats::OverlayImage image;
     const uint32_t a = (data[0] & 1) != 0 ? 0x2A0000u : kMenuModelAnimTable;
     const uint32_t b = (data[0] & 2) != 0 ? 0x2B0000u : kMenuSeqAssignTable;
