@@ -278,8 +278,8 @@ int32_t quelm_wav_peak(const std::vector<uint8_t>& wav, uint64_t from, uint64_t 
 }
 
 // The demo level with its own sound data: walked east from the crate's
-// walk start the hero's footfall sounds (the level's step definition for
-// his ground: surface 10, sound class 1, foot 0), his swing breaks the
+// walk start the hero's footfalls sound (the level's step definitions for
+// level 1, his ground's sound class 1 and the foot), his swing breaks the
 // crate, whose break plays the crate class's sound 0 (the crash), and
 // standing in the reverb zone round the crate sets its reverb. The trace
 // names each start; in the dump (whose block k of 800 frames is the audio
@@ -314,7 +314,8 @@ TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
     // hero's, the wrench's, the bolts') find no definition and take no slot.
     std::vector<QuelmSoundStart> steps, crashes;
     for (const QuelmSoundStart& s : quelm_sound_starts(run.out)) {
-        const bool step = s.what == "footstep, level def 7, flags 0x0";
+        // Level 1, sound class 1: foot 0 is level definition 8, foot 1 is 10.
+        const bool step = s.what == "footstep, level def 8, flags 0x0" || s.what == "footstep, level def 10, flags 0x0";
         const bool crash = s.what.starts_with(fmt::format("class sound 0 of class {} ", DemoLevel::kCrateClass));
         if (step) steps.push_back(s);
         if (crash) crashes.push_back(s);
@@ -323,17 +324,21 @@ TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
         else
             EXPECT_EQ(s.slot, -1) << "tick " << s.tick << ": " << s.what;
     }
-    ASSERT_EQ(steps.size(), 1u) << run.out;
+    // The walk's 22nd tick steps, and so does the walk's mark of foot 0
+    // two ticks later.
+    ASSERT_EQ(steps.size(), 2u) << run.out;
+    EXPECT_EQ(steps[0].what, "footstep, level def 8, flags 0x0");
+    EXPECT_EQ(steps[1].tick, steps[0].tick + 2) << run.out;
     ASSERT_EQ(crashes.size(), 1u) << "the crate breaks once: " << run.out;
-    const uint64_t step = steps.front().tick, crash = crashes.front().tick;
+    const uint64_t step = steps.front().tick, last_step = steps.back().tick, crash = crashes.front().tick;
     EXPECT_GT(step, 10u) << "no step before he walks";
-    EXPECT_LT(step, 40u);
+    EXPECT_LT(last_step, 40u);
     EXPECT_GT(crash, 70u) << "the crate breaks after the swing";
     EXPECT_LT(crash, 130u);
 
     EXPECT_EQ(quelm_wav_peak(bytes, 0, step - 1), 0) << "silent before the step";
     EXPECT_GT(quelm_wav_peak(bytes, step - 1, step), 0) << "the step sounds at its tick";
-    EXPECT_EQ(quelm_wav_peak(bytes, step + 2, crash - 1), 0) << "the step is short; silent up to the crash";
+    EXPECT_EQ(quelm_wav_peak(bytes, last_step + 2, crash - 1), 0) << "the step is short; silent up to the crash";
     EXPECT_GT(quelm_wav_peak(bytes, crash - 1, crash), 0) << "the crash sounds at its tick";
     EXPECT_GT(quelm_wav_peak(bytes, crash + 6, crash + 7), 0) << "the crash's sample is the longer one";
     EXPECT_EQ(quelm_wav_peak(bytes, crash + 12, crash + 30), 0) << "and ends";
