@@ -278,8 +278,8 @@ int32_t quelm_wav_peak(const std::vector<uint8_t>& wav, uint64_t from, uint64_t 
 }
 
 // The demo level with its own sound data: walked east from the crate's
-// walk start the hero's footfall sounds (the level's step definition for
-// his ground: surface 10, sound class 1, foot 0), his swing breaks the
+// walk start the hero's footfalls sound (the level's step definitions for
+// level 1, his ground's sound class 1 and the foot), his swing breaks the
 // crate, whose break plays the crate class's sound 0 (the crash), and
 // standing in the reverb zone round the crate sets its reverb. The trace
 // names each start; in the dump (whose block k of 800 frames is the audio
@@ -314,7 +314,8 @@ TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
     // hero's, the wrench's, the bolts') find no definition and take no slot.
     std::vector<QuelmSoundStart> steps, crashes;
     for (const QuelmSoundStart& s : quelm_sound_starts(run.out)) {
-        const bool step = s.what == "footstep, level def 7, flags 0x0";
+        // Level 1, sound class 1: foot 0 is level definition 8, foot 1 is 10.
+        const bool step = s.what == "footstep, level def 8, flags 0x0" || s.what == "footstep, level def 10, flags 0x0";
         const bool crash = s.what.starts_with(fmt::format("class sound 0 of class {} ", DemoLevel::kCrateClass));
         if (step) steps.push_back(s);
         if (crash) crashes.push_back(s);
@@ -323,17 +324,21 @@ TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
         else
             EXPECT_EQ(s.slot, -1) << "tick " << s.tick << ": " << s.what;
     }
-    ASSERT_EQ(steps.size(), 1u) << run.out;
+    // The walk's 22nd tick steps, and so does the walk's mark of foot 0
+    // two ticks later.
+    ASSERT_EQ(steps.size(), 2u) << run.out;
+    EXPECT_EQ(steps[0].what, "footstep, level def 8, flags 0x0");
+    EXPECT_EQ(steps[1].tick, steps[0].tick + 2) << run.out;
     ASSERT_EQ(crashes.size(), 1u) << "the crate breaks once: " << run.out;
-    const uint64_t step = steps.front().tick, crash = crashes.front().tick;
+    const uint64_t step = steps.front().tick, last_step = steps.back().tick, crash = crashes.front().tick;
     EXPECT_GT(step, 10u) << "no step before he walks";
-    EXPECT_LT(step, 40u);
+    EXPECT_LT(last_step, 40u);
     EXPECT_GT(crash, 70u) << "the crate breaks after the swing";
     EXPECT_LT(crash, 130u);
 
     EXPECT_EQ(quelm_wav_peak(bytes, 0, step - 1), 0) << "silent before the step";
     EXPECT_GT(quelm_wav_peak(bytes, step - 1, step), 0) << "the step sounds at its tick";
-    EXPECT_EQ(quelm_wav_peak(bytes, step + 2, crash - 1), 0) << "the step is short; silent up to the crash";
+    EXPECT_EQ(quelm_wav_peak(bytes, last_step + 2, crash - 1), 0) << "the step is short; silent up to the crash";
     EXPECT_GT(quelm_wav_peak(bytes, crash - 1, crash), 0) << "the crash sounds at its tick";
     EXPECT_GT(quelm_wav_peak(bytes, crash + 6, crash + 7), 0) << "the crash's sample is the longer one";
     EXPECT_EQ(quelm_wav_peak(bytes, crash + 12, crash + 30), 0) << "and ends";
@@ -346,6 +351,170 @@ TEST(QuelmAudio, TheDemoLevelsOwnSoundsAreHeard) {
                                        DemoLevel::kReverbZoneFeedback)),
               std::string::npos)
         << run.out;
+}
+
+// The demo folder with its ambience (see DemoLevel::kHumBankSound), and a
+// run of it with the environment given for a dump of `seconds`: its trace
+// and its dump.
+fs::path quelm_ambience_folder(const std::string& name) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / ("quelm-audio-ambience-" + name);
+    fs::remove_all(root);
+    write_demo_folder(root, {.sound = true, .ambience = true});
+    return root;
+}
+
+struct QuelmAmbienceRun {
+    std::string out;
+    std::vector<uint8_t> wav;
+};
+
+QuelmAmbienceRun quelm_ambience_run(const fs::path& root, const std::string& name, uint32_t seconds,
+                                    std::map<std::string, std::string> env) {
+    const fs::path wav = fresh_audio_out_dir("quelm-audio-ambience-out-" + name) / "a.wav";
+    env.emplace("QZ_AUDIO_WAV", wav.string());
+    env.emplace("QZ_AUDIO_WAV_SECONDS", std::to_string(seconds));
+    env.emplace("QZ_AUDIO_TRACE", "1");
+    env.emplace("QZ_DETERMINISTIC", "1");
+    env.emplace("QZ_SETTINGS_FILE", "0");
+    env.emplace("QZ_LEVEL", "1");
+    const ProgramRun run = run_program_until(quelm_binary(), {"--data-dir", root.string()}, env, "audio: wrote", 120);
+    EXPECT_NE(run.out.find("audio: wrote"), std::string::npos) << name << ": " << run.out << run.err;
+    std::ifstream in(wav, std::ios::binary);
+    return {run.out, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+}
+
+std::string quelm_hero_at(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
+
+// How many of the dump's blocks [from, to) of 800 frames are not silent.
+uint64_t quelm_sounding_blocks(const std::vector<uint8_t>& wav, uint64_t from, uint64_t to) {
+    uint64_t n = 0;
+    for (uint64_t k = from; k < to; ++k) n += quelm_wav_peak(wav, k, k + 1) > 0 ? 1 : 0;
+    return n;
+}
+
+// The level's ambient sounds, heard from where the hero stands (the
+// listener is the camera behind him, 4.64 units back and 2 up) over two
+// seconds, without the music: the point while he is within its range, the
+// box in full inside it and fainter beside it, the random box one hum
+// (19 ticks) and then its rest of a second, the under-water ambience
+// wherever the view is under water; from the crate, far from all of them
+// and above water, nothing.
+TEST(QuelmAudio, TheDemoLevelsAmbientSoundsAreHeardNearAndFar) {
+    using D = DemoLevel;
+    struct Case {
+        const char* name;
+        std::array<float, 3> hero;
+        bool underwater;
+        int32_t peak;
+        uint64_t sounding;  // of the 120 blocks
+    };
+    const auto& point = D::kAmbientPointSpot;
+    const auto& box = D::kAmbientBoxCentre;
+    const auto& random = D::kRandomBoxCentre;
+    const std::vector<Case> cases{
+        {"far", D::kCrateWalkStart, false, 0, 0},
+        {"point", {point[0] + 4.0f, point[1], 20.0f}, false, 22, 110},  // hums of 19 ticks, 2 apart
+        {"box inside", {box[0] + 2.0f, box[1], 20.0f}, false, 22, 110},
+        {"box beside", {box[0] - 6.0f, box[1], 20.0f}, false, 2, 110},
+        {"random box", {random[0] + 3.0f, random[1], 20.0f}, false, 22, 38},
+        {"under water", D::kCrateWalkStart, true, 4, 113},  // pitched down: 37 ticks, 2 apart
+    };
+    const fs::path root = quelm_ambience_folder("near-far");
+    std::map<std::string, std::vector<uint8_t>> dumps;
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = {{"QZ_HERO_AT", quelm_hero_at(c.hero)}, {"QZ_AUDIO_MUSIC", "0"}};
+        if (c.underwater) env["QZ_UNDERWATER"] = "1";
+        const QuelmAmbienceRun run = quelm_ambience_run(root, c.name, 2, env);
+        ASSERT_EQ(run.wav.size(), 44u + 2u * 48000u * 4u) << c.name;
+        EXPECT_EQ(quelm_wav_peak(run.wav, 0, 120), c.peak) << c.name;
+        EXPECT_EQ(quelm_sounding_blocks(run.wav, 0, 120), c.sounding) << c.name;
+        // The ambience starts its voices itself, not through the play
+        // operations: no trace line of its own; the only start traced in
+        // these ticks is the lift's, out of reach.
+        for (const QuelmSoundStart& start : quelm_sound_starts(run.out)) {
+            if (start.tick > 120) continue;
+            EXPECT_EQ(start.what, "class sound 1 of class 703 (moby), flags 0x0") << c.name;
+            EXPECT_EQ(start.slot, -1) << c.name;
+        }
+        dumps[c.name] = run.wav;
+    }
+    // The random box plays, rests a second and plays again.
+    const std::vector<uint8_t>& random_box = dumps["random box"];
+    EXPECT_EQ(quelm_sounding_blocks(random_box, 0, 19), 19u);
+    EXPECT_EQ(quelm_sounding_blocks(random_box, 19, 80), 0u) << "the rest";
+    EXPECT_EQ(quelm_sounding_blocks(random_box, 80, 99), 19u) << "the next play";
+}
+
+// The music trigger round the hero's start: while he stays inside the level
+// music (track 0) plays to its end; walking out of it east he switches the
+// music to the trigger's track through its transition piece. Heard without
+// the sound effects.
+TEST(QuelmAudio, TheDemoLevelsMusicTriggerSwitchesTheTrack) {
+    const auto track_at = [](const std::string& out, uint64_t frame) {
+        const std::regex line(fmt::format("audio trace: frame {} \\([^)]*\\): .* track ([0-9]+) handle", frame));
+        std::smatch m;
+        return std::regex_search(out, m, line) ? std::stoi(m[1].str()) : -1;
+    };
+    const fs::path root = quelm_ambience_folder("music");
+    const QuelmAmbienceRun stay = quelm_ambience_run(root, "music-stay", 4, {{"QZ_AUDIO_SFX", "0"}});
+    const QuelmAmbienceRun leave =
+        quelm_ambience_run(root, "music-leave", 4, {{"QZ_AUDIO_SFX", "0"}, {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127"}});
+    for (const uint64_t frame : {60u, 120u, 240u}) EXPECT_EQ(track_at(stay.out, frame), 0) << frame << stay.out;
+    EXPECT_EQ(track_at(leave.out, 60), 0) << leave.out;
+    EXPECT_EQ(track_at(leave.out, 120), int32_t{DemoLevel::kTriggerTrack}) << leave.out;
+    EXPECT_EQ(track_at(leave.out, 240), int32_t{DemoLevel::kTriggerTrack}) << leave.out;
+
+    // Track 0 is heard from the first tick in both; alone it ends after 76
+    // ticks; the transition piece sounds over its fade, and the trigger's
+    // longer track plays on to tick 189.
+    EXPECT_EQ(quelm_sounding_blocks(stay.wav, 0, 76), 76u);
+    EXPECT_EQ(quelm_sounding_blocks(stay.wav, 77, 240), 0u);
+    EXPECT_EQ(quelm_sounding_blocks(leave.wav, 0, 189), 189u);
+    EXPECT_EQ(quelm_sounding_blocks(leave.wav, 189, 240), 0u);
+    EXPECT_GT(quelm_wav_peak(leave.wav, 50, 65), quelm_wav_peak(stay.wav, 50, 65)) << "the piece over the fade";
+}
+
+// The level's class sounds: walked into the crate and swinging, the hero's
+// run, the wrench's hit, the crate's crash and the loops of the bolts
+// flying to him each take a voice slot; the bolts' pick-up, whose sound 0
+// is their flight loop, and the lift's start out of reach take none. Beside
+// the lift, its start is heard when it sets off.
+TEST(QuelmAudio, TheDemoLevelsClassSoundsTakeVoiceSlots) {
+    const fs::path root = quelm_ambience_folder("classes");
+    const QuelmAmbienceRun crate = quelm_ambience_run(
+        root, "classes-crate", 3,
+        {{"QZ_HERO_AT", quelm_hero_at(DemoLevel::kCrateWalkStart)}, {"QZ_PLAY_SCRIPT", "10-60:stick 0 -127, 70:press square"}});
+    std::map<std::string, std::pair<size_t, size_t>> seen;  // what -> (starts, slots taken)
+    for (const QuelmSoundStart& s : quelm_sound_starts(crate.out)) {
+        auto& [starts, slots] = seen[s.what];
+        starts += 1;
+        slots += s.slot >= 0 ? 1 : 0;
+    }
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"class sound 0 of class 0 (Brannik), flags 0x4", true},
+        {"class sound 0 of class 71 (wrench), flags 0x0", true},
+        {"class sound 0 of class 500 (moby), flags 0x0", true},
+        {"class sound 0 of class 14 (moby), flags 0x4", true},
+        {"class sound 0 of class 14 (moby), flags 0x20", false},
+        {"class sound 1 of class 703 (moby), flags 0x0", false},
+        {"footstep, level def 8, flags 0x0", true},
+        {"footstep, level def 10, flags 0x0", true},
+    };
+    for (const auto& [what, takes] : expected) {
+        ASSERT_TRUE(seen.contains(what)) << what << "\n" << crate.out;
+        EXPECT_EQ(seen[what].second, takes ? seen[what].first : 0u) << what;
+    }
+
+    const QuelmAmbienceRun lift = quelm_ambience_run(
+        root, "classes-lift", 3,
+        {{"QZ_HERO_AT", quelm_hero_at({DemoLevel::kLiftSpot[0] - 6.0f, DemoLevel::kLiftSpot[1], 20.0f})},
+         {"QZ_AUDIO_MUSIC", "0"}});
+    const std::vector<QuelmSoundStart> starts = quelm_sound_starts(lift.out);
+    ASSERT_EQ(starts.size(), 1u) << lift.out;
+    EXPECT_EQ(starts[0].what, "class sound 1 of class 703 (moby), flags 0x0");
+    EXPECT_GE(starts[0].slot, 0);
+    EXPECT_EQ(quelm_wav_peak(lift.wav, 0, starts[0].tick - 1), 0);
+    EXPECT_GT(quelm_wav_peak(lift.wav, starts[0].tick - 1, starts[0].tick + 1), 0) << "the lift sets off";
 }
 
 }  // namespace

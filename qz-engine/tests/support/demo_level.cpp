@@ -12,6 +12,8 @@
 #include <string>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "qz-engine/tests/support/fog_fixture.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
@@ -452,6 +454,9 @@ struct ClassOfBoxes {
     std::array<uint8_t, 4> worn_item_joints{};
     // The class's shadow block (its records, a multiple of 16 bytes).
     std::optional<std::vector<uint8_t>> shadow;
+    // When given, the looping sound of each sequence (the byte after its
+    // frame count): 255 (none) but for the sequences listed.
+    std::optional<std::map<size_t, uint8_t>> sequence_sounds;
 };
 
 std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
@@ -480,6 +485,10 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
             q.frames.push_back(f);
         }
         if (c.sequence_spheres) std::memcpy(q.head.data(), c.sphere.data(), sizeof(c.sphere));
+        if (c.sequence_sounds) {
+            const auto sound = c.sequence_sounds->find(s);
+            q.flags = sound != c.sequence_sounds->end() ? sound->second : uint8_t{255};
+        }
         spec.sequences.push_back(q);
     }
     if (c.hand_item_lists) {
@@ -559,9 +568,11 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // attacks find him; his own collision queries, which see the mobys, pass
 // through it (its set is that of the queries without flag bit 2).
 // With `long_walk` his walk (sequence 3) has kHeroLongWalkFrames frames, so
-// that the walk's footfall frames (17 and 49.5) lie within it.
+// that the walk's footfall frames (17 and 49.5) lie within it. With
+// `run_sound` only his run (sequence 4) has a looping sound, his class
+// sound 0.
 constexpr size_t kHeroLongWalkFrames = 64;
-std::vector<uint8_t> hero_class(bool long_walk = false) {
+std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
                hero_box({-0.2f, -0.3f, 0.7f}, {0.2f, 0.3f, 1.3f}, 1, 1),
@@ -582,6 +593,7 @@ std::vector<uint8_t> hero_class(bool long_walk = false) {
     c.collision = hit_cylinder_blob(float(hero_units(0.3f)), float(hero_units(1.65f)));
     c.sequence_spheres = true;
     c.mode_bits = 0x4000;  // takes hits
+    if (run_sound) c.sequence_sounds = std::map<size_t, uint8_t>{{4, 0}};
     return class_of_boxes(c);
 }
 
@@ -2136,19 +2148,24 @@ std::array<float, 16> placed_at(float x, float y, float z) { return {1, 0, 0, 0,
 
 // ---- The level's sound data ---------------------------------------------------
 
-// The bank: the crash (sound 0) and the step (sound 1), each one tone of
-// kind 1 on its own sample, whose last block ends it.
-std::vector<uint8_t> demo_sound_bank() {
-    std::vector<uint8_t> crash_flags(D::kCrashBlocks, 0), step_flags(D::kStepBlocks, 0);
-    crash_flags.back() = 1;
-    step_flags.back() = 1;
-    std::vector<uint8_t> samples = ft::adpcm_sample(crash_flags);
-    const uint32_t step_at = uint32_t(samples.size());
-    const std::vector<uint8_t> step = ft::adpcm_sample(step_flags);
-    samples.insert(samples.end(), step.begin(), step.end());
-    std::vector<ft::SoundSpec> sounds(2);
-    sounds[size_t(D::kCrashBankSound)].grains = {ft::tone_grain(1, 0)};
-    sounds[size_t(D::kStepBankSound)].grains = {ft::tone_grain(1, step_at)};
+// The bank: the crash (sound 0) and the step (sound 1), and with the
+// ambience the hum (2) and the chirp (3), each one tone of kind 1 on its
+// own sample, whose last block ends it.
+std::vector<uint8_t> demo_sound_bank(bool ambience) {
+    std::vector<size_t> blocks = {D::kCrashBlocks, D::kStepBlocks};
+    if (ambience) {
+        blocks.push_back(D::kHumBlocks);
+        blocks.push_back(D::kChirpBlocks);
+    }
+    std::vector<uint8_t> samples;
+    std::vector<ft::SoundSpec> sounds(blocks.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        std::vector<uint8_t> flags(blocks[k], 0);
+        flags.back() = 1;
+        const std::vector<uint8_t> sample = ft::adpcm_sample(flags);
+        sounds[k].grains = {ft::tone_grain(1, uint32_t(samples.size()))};
+        samples.insert(samples.end(), sample.begin(), sample.end());
+    }
     return ft::sound_bank_bytes(sounds, samples);
 }
 
@@ -2167,32 +2184,76 @@ formats::SoundDef demo_sound_def(int16_t bank_sound) {
 // the level block's remap entry).
 formats::SoundDef demo_crash_def() { return demo_sound_def(-1); }
 
-// A class block with one sound definition after it: header byte 13 counts
+// A class block with its sound definitions after it: header byte 13 counts
 // them, the word at 40 is where they lie.
-std::vector<uint8_t> with_class_sound(std::vector<uint8_t> block, const formats::SoundDef& def) {
+std::vector<uint8_t> with_class_sounds(std::vector<uint8_t> block, const std::vector<formats::SoundDef>& defs) {
     block.resize((block.size() + 15) / 16 * 16, 0);
     const int32_t at = int32_t(block.size());
-    const auto bytes = formats::sound_def_bytes(def);
-    block.insert(block.end(), bytes.begin(), bytes.end());
-    block[13] = 1;
+    for (const formats::SoundDef& def : defs) {
+        const auto bytes = formats::sound_def_bytes(def);
+        block.insert(block.end(), bytes.begin(), bytes.end());
+    }
+    block[13] = uint8_t(defs.size());
     std::memcpy(block.data() + 40, &at, 4);
     return block;
 }
+std::vector<uint8_t> with_class_sound(std::vector<uint8_t> block, const formats::SoundDef& def) {
+    return with_class_sounds(std::move(block), {def});
+}
 
-// The level sound block: the level definitions (all the step), and for
-// the crate's class entry its one definition's bank sound, the crash.
-void add_demo_sound_block(ft::CoreWriter& core) {
+// With the ambience, the class sounds of the hero, the wrench, the bolts
+// and the lift: each the chirp (their bank sound is the level block's remap
+// entry), heard within kClassSoundFar units. The hero's run and the bolts'
+// flight ask for their sound 0 as a loop: theirs follow their owner.
+formats::SoundDef demo_chirp_def(bool loop) {
+    formats::SoundDef d = demo_sound_def(-1);
+    d.near_distance = 2.0f;
+    d.far_distance = D::kClassSoundFar;
+    d.follows_owner = loop ? 1 : 0;
+    return d;
+}
+// class id -> its definitions' loop marks, one per definition.
+std::map<int32_t, std::vector<bool>> demo_class_sound_loops() {
+    std::map<int32_t, std::vector<bool>> loops = {
+        {0, {true}}, {int32_t(D::kWrenchClass), {false}}, {int32_t(D::kLiftClass), {false, false}}};
+    for (const uint16_t c : D::kBoltClasses) loops[int32_t(c)] = {true};
+    return loops;
+}
+std::vector<uint8_t> with_demo_class_sounds(int32_t class_id, std::vector<uint8_t> block) {
+    const std::map<int32_t, std::vector<bool>> loops = demo_class_sound_loops();
+    std::vector<formats::SoundDef> defs;
+    for (const bool loop : loops.at(class_id)) defs.push_back(demo_chirp_def(loop));
+    return with_class_sounds(std::move(block), defs);
+}
+
+// The level sound block: the level definitions (all the step, and with the
+// ambience the hum after them), and for the crate's class entry its one
+// definition's bank sound, the crash (with the ambience, every class with
+// definitions of demo_class_sound_loops the chirp for each).
+void add_demo_sound_block(ft::CoreWriter& core, bool ambience) {
     ft::LevelSoundBlockSpec block;
     block.level_remap = {uint16_t(D::kCrashBankSound), uint16_t(D::kStepBankSound)};
     block.level_defs.assign(D::kStepDefs, demo_sound_def(1));  // remap entry 1: the step
+    if (ambience) {
+        block.level_remap.push_back(uint16_t(D::kHumBankSound));
+        block.level_defs.push_back(demo_sound_def(2));  // remap entry 2: the hum
+        formats::SoundDef own = demo_sound_def(2);      // and the hum that follows its owner
+        own.follows_owner = 1;
+        block.level_defs.push_back(own);
+        if (block.level_defs.size() != size_t(D::kUnderWaterDef) + 1) throw std::logic_error("demo level: sound defs");
+    }
+    const std::map<int32_t, std::vector<bool>> loops = demo_class_sound_loops();
     block.class_remaps.resize(core.moby_classes.size());
     bool crate = false;
     for (size_t i = 0; i < core.moby_classes.size(); ++i) {
         int32_t id = 0;
         std::memcpy(&id, core.moby_classes[i].bytes.data() + 4, 4);
-        if (id != D::kCrateClass) continue;
-        block.class_remaps[i] = {uint16_t(D::kCrashBankSound)};
-        crate = true;
+        if (id == D::kCrateClass) {
+            block.class_remaps[i] = {uint16_t(D::kCrashBankSound)};
+            crate = true;
+        } else if (ambience && loops.contains(id)) {
+            block.class_remaps[i].assign(loops.at(id).size(), uint16_t(D::kChirpBankSound));
+        }
     }
     if (!crate) throw std::logic_error("demo level: the crate's class is missing");
     core.set_word(formats::kCoreSoundBlockWord, core.add_data(ft::level_sound_block(block)));
@@ -2208,10 +2269,45 @@ std::vector<uint8_t> demo_reverb_zone_block() {
     return b;
 }
 
+// An ambient instance's block: its five heads (the level definition, the
+// least and most seconds between plays, the countdown, no slot yet).
+std::vector<uint8_t> demo_ambient_block(int32_t def, int32_t delay_min, int32_t delay_max) {
+    const std::array<int32_t, 5> heads = {def, delay_min, delay_max, 0, -1};
+    std::vector<uint8_t> b(20, 0);
+    std::memcpy(b.data(), heads.data(), 20);
+    return b;
+}
+
+// The music trigger's block: the tracks of its two sides, armed, and the
+// transition pieces of its two sides.
+std::vector<uint8_t> demo_music_trigger_block() {
+    std::vector<uint8_t> b(16, 0);
+    const std::array<int32_t, 2> tracks = {D::kTriggerTrack, D::kTriggerTrack};
+    const std::array<uint16_t, 2> pieces = {D::kTriggerPiece, D::kTriggerPiece};
+    std::memcpy(b.data(), tracks.data(), 8);
+    std::memcpy(b.data() + 12, pieces.data(), 4);
+    return b;
+}
+
+// A box instance of half side `half` round `centre`.
+ft::SoundInstanceSpec demo_box_instance(int16_t o_class, int32_t pvar, const std::array<float, 3>& centre,
+                                        float half, float range) {
+    const float inv = 1.0f / half;
+    ft::SoundInstanceSpec s;
+    s.o_class = o_class;
+    s.pvar_index = pvar;
+    s.range = range;
+    s.position = centre;
+    s.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
+    s.rows = {half, 0, 0, 0, 0, half, 0, 0, 0, 0, half, 0};
+    return s;
+}
+
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
     const DemoEmitterFlags emitter = variant.emitter;
     const bool sound = variant.sound;
+    const bool ambience = sound && variant.ambience;
     const bool vazera_lift = variant.vazera_lift;
     // The section's second word: the dynamic slots the moby table gets
     // beside the placed mobys (the crate's bolts and pieces take them).
@@ -2311,19 +2407,45 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
-    const int32_t reverb_pvar = int32_t(blocks.size());
-    if (sound) blocks.push_back(demo_reverb_zone_block());
-    ft::set_pvar_sections(g, blocks);
+    // With the ambience, the ambient sounds and the music trigger after it.
+    std::vector<ft::SoundInstanceSpec> sound_instances;
     if (sound) {
         const float inv = 1.0f / D::kReverbZoneHalf;
         ft::SoundInstanceSpec zone;
         zone.o_class = 3;
-        zone.pvar_index = reverb_pvar;
+        zone.pvar_index = int32_t(blocks.size());
         zone.range = D::kReverbZoneHalf;
         zone.position = D::kReverbZoneCentre;
         zone.inverse = {inv, 0, 0, 0, 0, inv, 0, 0, 0, 0, inv, 0};
-        g.set_section("sound_instances", ft::sound_instances_section({zone}));
+        sound_instances.push_back(zone);
+        blocks.push_back(demo_reverb_zone_block());
     }
+    if (ambience) {
+        ft::SoundInstanceSpec point;
+        point.o_class = 0;
+        point.pvar_index = int32_t(blocks.size());
+        point.range = D::kAmbientPointRange;
+        point.position = D::kAmbientPointSpot;
+        sound_instances.push_back(point);
+        blocks.push_back(demo_ambient_block(D::kAmbienceDef, 0, 0));
+        sound_instances.push_back(demo_box_instance(1, int32_t(blocks.size()), D::kAmbientBoxCentre,
+                                                    D::kAmbientBoxHalf, 2.0f * D::kAmbientBoxHalf));
+        blocks.push_back(demo_ambient_block(D::kAmbienceDef, 0, 0));
+        sound_instances.push_back(
+            demo_box_instance(2, int32_t(blocks.size()), D::kRandomBoxCentre, D::kRandomBoxHalf, D::kRandomBoxHalf));
+        blocks.push_back(demo_ambient_block(D::kAmbienceDef, D::kRandomBoxRest, D::kRandomBoxRest + 1));
+        ft::SoundInstanceSpec water;
+        water.o_class = 5;
+        water.pvar_index = int32_t(blocks.size());
+        water.position = {86.0f, 66.0f, D::kWaterHeight};
+        sound_instances.push_back(water);
+        blocks.push_back(demo_ambient_block(D::kUnderWaterDef, 0, 0));
+        sound_instances.push_back(
+            demo_box_instance(6, int32_t(blocks.size()), D::kMusicTriggerCentre, D::kMusicTriggerHalf, 0.0f));
+        blocks.push_back(demo_music_trigger_block());
+    }
+    ft::set_pvar_sections(g, blocks);
+    if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
     g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -2548,6 +2670,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoTarget target = variant.target;
     const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
     const bool sound = variant.sound;
+    const bool ambience = sound && variant.ambience;
     const bool vazera_lift = variant.vazera_lift;
     SyntheticLevelSpec spec;
     const std::vector<DemoFace> faces = demo_level_faces();
@@ -2584,8 +2707,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
-    spec.class_blocks[0] = hero_class(sound);  // his footfalls sound with the level's sounds
+    spec.class_blocks[0] = hero_class(sound, ambience);  // his footfalls sound with the level's sounds
     spec.class_blocks[D::kWrenchClass] = wrench_class();
+    if (ambience) {
+        spec.class_blocks[0] = with_demo_class_sounds(0, spec.class_blocks[0]);
+        spec.class_blocks[D::kWrenchClass] = with_demo_class_sounds(D::kWrenchClass, spec.class_blocks[D::kWrenchClass]);
+    }
     for (size_t k = 0; k < D::kMobyCount; ++k) spec.class_blocks[int32_t(D::kMobyClasses[k])] = moby_class(k);
     // Classes 14 to 16 are shaped like class 13 (placed moby 2).
     for (const uint16_t c : D::kBoltClasses) {
@@ -2593,12 +2720,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(c)] = moby_class(kBoltModel);
     }
+    if (ambience)
+        for (const uint16_t c : D::kBoltClasses)
+            spec.class_blocks[int32_t(c)] = with_demo_class_sounds(int32_t(c), spec.class_blocks[int32_t(c)]);
     spec.placed_mobys.push_back({int32_t(D::kCrateClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kCrateClass)] = sound ? with_class_sound(crate_class(), demo_crash_def()) : crate_class();
     spec.placed_mobys.push_back({int32_t(D::kGoldBoltClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kGoldBoltClass)] = moby_class(kBoltModel);
     spec.placed_mobys.push_back({int32_t(D::kLiftClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kLiftClass)] = moby_class(6);
+    spec.class_blocks[int32_t(D::kLiftClass)] =
+        ambience ? with_demo_class_sounds(D::kLiftClass, moby_class(6)) : moby_class(6);
     spec.placed_mobys.push_back({int32_t(D::kDoorClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
     spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
@@ -2679,13 +2810,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // With the menu frames, the pause menu's panel frames and the Helpdesk
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
-    spec.edit_core = [kind, frames, sound](ft::CoreWriter& core) {
+    spec.edit_core = [kind, frames, sound, ambience](ft::CoreWriter& core) {
         edit_core(core, kind);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
         }
-        if (sound) add_demo_sound_block(core);
+        if (sound) add_demo_sound_block(core, ambience);
     };
     spec.edit_gameplay = [variant](ft::GameplayWriter& g) {
         edit_gameplay(g, variant);
@@ -2737,7 +2868,20 @@ std::vector<uint8_t> demo_map_picture() {
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
     write_first_game_folder(dir, {{1, demo_spec(variant)}});
-    if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank());
+    if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
+    if (variant.sound && variant.ambience) {
+        // The level music (track 0, which loops), the trigger's transition
+        // piece and its track, each of its own length.
+        std::array<uint32_t, 15> words{};
+        for (const uint16_t track : {uint16_t{0}, D::kTriggerPiece, uint16_t(D::kTriggerTrack)}) {
+            words[track] = 1;
+            std::vector<uint8_t> flags(D::kMusicBlocks[track == 0 ? 0 : track == D::kTriggerPiece ? 1 : 2], 0);
+            flags.back() = 1;
+            put_file(dir / fmt::format("levels/01/music/{:03}.bin", track),
+                     ft::vagp_bytes(fmt::format("demo-track-{}", track), 44100, ft::adpcm_sample(flags)));
+        }
+        put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
+    }
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;

@@ -469,6 +469,40 @@ struct DemoLevel {
     static constexpr float kReverbZoneHalf = 6.0f;
     static constexpr uint8_t kReverbZoneType = 6, kReverbZoneDelay = 40, kReverbZoneFeedback = 50;
     static constexpr int32_t kReverbZoneDepth = 3000;
+    // With the ambience as well: two more bank sounds, the hum (kHumBlocks)
+    // and the chirp (kChirpBlocks); level definition kAmbienceDef, after
+    // the steps, the hum, and kUnderWaterDef the hum following its owner
+    // (as the under-water ambience asks); the level's ambient sounds, each
+    // the hum: a
+    // point (kind 0) at kAmbientPointSpot, heard while the listener is within
+    // kAmbientPointRange of it; a box (kind 1, half side kAmbientBoxHalf
+    // round kAmbientBoxCentre) heard at its point nearest the listener, in
+    // full inside it and fading out to twice its half side; a box (kind 2,
+    // half side kRandomBoxHalf round kRandomBoxCentre) that, while the
+    // listener is inside it, plays at a random point inside and then rests
+    // kRandomBoxRest seconds; and an under-water ambience (kind 5), heard
+    // while the view is under water. A music trigger (kind 6, half side
+    // kMusicTriggerHalf round kMusicTriggerCentre, round the hero's start)
+    // switches the level music, track 0, to kTriggerTrack through the
+    // transition piece kTriggerPiece when he leaves it (kMusicBlocks: their
+    // lengths). The hero's run, the wrench's swing, the bolts' flight and
+    // the lift's two sounds are class sounds, each the chirp, heard within
+    // kClassSoundFar units.
+    static constexpr int16_t kHumBankSound = 2, kChirpBankSound = 3;
+    static constexpr size_t kHumBlocks = 480, kChirpBlocks = 48;
+    static constexpr int32_t kAmbienceDef = 32, kUnderWaterDef = 33;
+    static constexpr std::array<float, 3> kAmbientPointSpot = {36.0f, 90.0f, 21.0f};
+    static constexpr float kAmbientPointRange = 6.0f;
+    static constexpr std::array<float, 3> kAmbientBoxCentre = {92.0f, 92.0f, 21.0f};
+    static constexpr float kAmbientBoxHalf = 4.0f;
+    static constexpr std::array<float, 3> kRandomBoxCentre = {35.0f, 34.0f, 23.0f};  // above the floor
+    static constexpr float kRandomBoxHalf = 3.0f;
+    static constexpr int32_t kRandomBoxRest = 1;
+    static constexpr std::array<float, 3> kMusicTriggerCentre = {56.0f, 48.0f, 21.0f};
+    static constexpr float kMusicTriggerHalf = 2.0f;
+    static constexpr uint16_t kTriggerTrack = 8, kTriggerPiece = 4;
+    static constexpr std::array<size_t, 3> kMusicBlocks = {2000, 600, 3000};  // track 0, the piece, the track
+    static constexpr float kClassSoundFar = 20.0f;
     // In the folder written with the level-2 lift: the lift (class 651, unit
     // "U97 651" of level 2, whose routine the level's class table names and
     // the level-2 program holds at the unit's address) north-east of the
@@ -660,6 +694,10 @@ struct DemoVariant {
     // hero's walk is a sequence of 64 frames whose footfalls sound; its
     // objects and their places are the same.
     bool sound = false;
+    // With `sound`, the level also holds its ambient sounds, the level music
+    // and a music trigger, and the class sounds of the hero's run, the
+    // wrench, the bolts and the lift (see kHumBankSound).
+    bool ambience = false;
     // The level also holds the level-2 lift (its last placed moby, after
     // the point light: kVazeraLiftClass), its cylinder and its routine in
     // both programs.

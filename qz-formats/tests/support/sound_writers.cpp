@@ -170,8 +170,9 @@ std::vector<uint8_t> sound_instances_section(const std::vector<SoundInstanceSpec
         const size_t at = 16 + 144 * i;
         b.put_i16(at, s.o_class).put_i16(at + 2, s.m_class).put_u32(at + 4, 0x55555555).put_i32(at + 8, s.pvar_index);
         b.put_f32(at + 12, s.range);
-        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, s.position[0], s.position[1], s.position[2], 1};
-        for (size_t k = 0; k < 16; ++k) b.put_f32(at + 16 + 4 * k, matrix[k]);
+        for (size_t k = 0; k < 12; ++k) b.put_f32(at + 16 + 4 * k, s.rows[k]);
+        const float row3[4] = {s.position[0], s.position[1], s.position[2], 1};
+        for (size_t k = 0; k < 4; ++k) b.put_f32(at + 64 + 4 * k, row3[k]);
         for (size_t k = 0; k < 12; ++k) b.put_f32(at + 80 + 4 * k, s.inverse[k]);
         for (size_t k = 0; k < 3; ++k) b.put_f32(at + 128 + 4 * k, 0.5f * static_cast<float>(k + i));
         b.put_u32(at + 140, 0x66666666);

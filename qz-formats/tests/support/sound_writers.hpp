@@ -86,6 +86,8 @@ struct SoundInstanceSpec {
     float range = 10.0f;
     std::array<float, 3> position{};
     std::array<float, 12> inverse{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // The matrix's rows 0 to 2 (a box's axes, each as long as its half side).
+    std::array<float, 12> rows{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 };
 std::vector<uint8_t> sound_instances_section(const std::vector<SoundInstanceSpec>& instances);
 std::vector<uint8_t> env_sample_points_section(const std::vector<EnvSamplePoint>& points);

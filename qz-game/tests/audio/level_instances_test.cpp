@@ -276,17 +276,17 @@ TEST(LevelInstances, RandomPointBoxReArmsEvenWhenRefused) {
     wait.step(1);
     EXPECT_EQ(li_head(wait.audio, 0, 4), -1);
     EXPECT_EQ(li_head(wait.audio, 0, 3), 2);
-    // Off the axes: inside within the extent (2.5 local) + 1 on each axis,
-    // that is 14 world units, outside past it.
-    for (const SlotPoint at : {SlotPoint{0, 13.9f, 0}, SlotPoint{0, 0, -13.9f}}) {
+    // Along each axis: inside within the extent (2.5 local) + 1, that is
+    // 14 world units, outside past it.
+    for (const SlotPoint at : {SlotPoint{13.9f, 0, 0}, SlotPoint{0, 13.9f, 0}, SlotPoint{0, 0, -13.9f}}) {
         LiRig in;
         in.add(li_instance(2, 20, 10, 4.0f), li_heads(0, 0, 0));
         in.step_at({at[0] + 20, at[1], at[2]});
-        EXPECT_EQ(li_head(in.audio, 0, 4), 0);
+        EXPECT_EQ(li_head(in.audio, 0, 4), 0) << at[0] << " " << at[1] << " " << at[2];
         LiRig out2;
         out2.add(li_instance(2, 20, 10, 4.0f), li_heads(0, 0, 0));
-        out2.step_at({20, at[1] * 1.05f, at[2] * 1.05f});
-        EXPECT_EQ(li_head(out2.audio, 0, 4), -1);
+        out2.step_at({20 + at[0] * 1.05f, at[1] * 1.05f, at[2] * 1.05f});
+        EXPECT_EQ(li_head(out2.audio, 0, 4), -1) << at[0] << " " << at[1] << " " << at[2];
     }
     // Far outside: nothing at all, not even a release.
     LiRig out;

@@ -25,8 +25,12 @@ constexpr int32_t kFootstepsFirstStepTick = 22;
 void fs_step(HeroRecord& hero, const MobyRecord& hero_moby, HeroAnimServices& anim, const CollisionWorld* world,
              TickSoundServices& sound, uint32_t& seed, uint32_t foot) {
     const bool magnetic = hero.boots_channel_state != 0 && hero.boots_item == item_id::kReradazozi;
-    sound.sound_play_level_class(hero_moby, wrapping_cast<uint32_t>(int32_t{hero.ground_surface}),
-                                 hero.ground_sound_class, narrow<uint8_t>(foot), magnetic, seed);
+    // The footstep sounds are chosen by the level (as the landing's two steps
+    // are, through the same operation), the ground's sound class and the
+    // foot: by now the surface reaction has taken `ground_surface` (it reads
+    // -1 on every tick but the deep-water probe's), which would silence them.
+    sound.sound_play_level_class(hero_moby, hero.level, hero.ground_sound_class, narrow<uint8_t>(foot), magnetic,
+                                 seed);
     const EffectRequest print = footprint_for(hero, &anim, world, foot);
     if (print.kind != 255) hero.effect_requests.push_back(print);
 }

@@ -76,9 +76,10 @@ HeroAnimQuery foot_query(uint8_t seq, float time, float delta, uint8_t target) {
     return q;
 }
 
-// A hero walking on surface 5 (no prints) in state 1.
+// A hero of level 7 walking on surface 5 (no prints) in state 1.
 HeroRecord foot_hero() {
     HeroRecord h;
+    h.level = 7;
     h.state = 1;
     h.state_frames = 40;
     h.ground_surface = 5;
@@ -114,10 +115,10 @@ TEST(Footsteps, StateTwoIsSilentForFourteenTicksAndStepsOnTheTwentySecond) {
     const std::vector<Case> cases{
         {1, true, {}},
         {14, true, {}},
-        {15, true, {"step(0, 5, 2, 1, false)"}},
+        {15, true, {"step(0, 7, 2, 1, false)"}},
         {21, false, {}},
-        {22, false, {"step(0, 5, 2, 0, false)"}},
-        {22, true, {"step(0, 5, 2, 0, false)", "step(0, 5, 2, 1, false)"}},
+        {22, false, {"step(0, 7, 2, 0, false)"}},
+        {22, true, {"step(0, 7, 2, 0, false)", "step(0, 7, 2, 1, false)"}},
         {23, false, {}},
     };
     for (const Case& c : cases) {
@@ -129,7 +130,7 @@ TEST(Footsteps, StateTwoIsSilentForFourteenTicksAndStepsOnTheTwentySecond) {
     // Another state is never held back, and has no 22nd-tick step.
     HeroRecord h = foot_hero();
     h.state_frames = 3;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 5, 2, 1, false)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 1, false)"));
     h.state_frames = 22;
     EXPECT_THAT(foot_run(h, idle).calls, IsEmpty());
 }
@@ -141,15 +142,15 @@ TEST(Footsteps, MarksOfWalkAndRun) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases{
-        {3, 3, 50.0f, 1.0f, {"step(0, 5, 2, 0, false)"}},  // passed 49.5
-        {3, 3, 50.0f, 0.5f, {"step(0, 5, 2, 0, false)"}},  // the step reaches the mark exactly
+        {3, 3, 50.0f, 1.0f, {"step(0, 7, 2, 0, false)"}},  // passed 49.5
+        {3, 3, 50.0f, 0.5f, {"step(0, 7, 2, 0, false)"}},  // the step reaches the mark exactly
         {3, 3, 50.0f, 0.4f, {}},                           // came from past the mark
         {3, 3, 49.5f, 1.0f, {}},                           // on the mark: not past it
-        {3, 3, 17.25f, 1.0f, {"step(0, 5, 2, 1, false)"}},
+        {3, 3, 17.25f, 1.0f, {"step(0, 7, 2, 1, false)"}},
         {3, 3, 13.0f, 1.0f, {}},  // the run's mark is not the walk's
-        {4, 4, 13.0f, 1.0f, {"step(0, 5, 2, 0, false)"}},
-        {4, 4, 1.5f, 0.5f, {"step(0, 5, 2, 1, false)"}},
-        {4, 4, 18.0f, 17.5f, {"step(0, 5, 2, 0, false)", "step(0, 5, 2, 1, false)"}},  // both, foot 0 first
+        {4, 4, 13.0f, 1.0f, {"step(0, 7, 2, 0, false)"}},
+        {4, 4, 1.5f, 0.5f, {"step(0, 7, 2, 1, false)"}},
+        {4, 4, 18.0f, 17.5f, {"step(0, 7, 2, 0, false)", "step(0, 7, 2, 1, false)"}},  // both, foot 0 first
         {4, 3, 13.0f, 1.0f, {}},  // current and target differ
         {5, 5, 50.0f, 49.0f, {}},  // no marks
         {4, 4, 0.5f, 0.5f, {}},    // the start of the sequence is no mark
@@ -170,9 +171,23 @@ TEST(Footsteps, NoneWithABodyAndTheMagneticFlagWithReradazozi) {
     h = foot_hero();
     h.boots_channel_state = 2;
     h.boots_item = item_id::kReradazozi;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 5, 2, 0, true)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, true)"));
     h.boots_item = 27;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 5, 2, 0, false)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, false)"));
+}
+
+// The step names the hero's level, never the ground surface: the surface
+// reaction has left that at -1 by the time the footsteps run, and a level
+// of its own keeps every mark of the run heard.
+TEST(Footsteps, TheStepNamesTheLevelNotTheSurface) {
+    const HeroAnimQuery passing = foot_query(4, 13.0f, 1.0f, 4);
+    for (const int16_t surface : {int16_t{-1}, int16_t{5}, int16_t{12}}) {
+        HeroRecord h = foot_hero();
+        h.ground_surface = surface;
+        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, false)")) << surface;
+        h.level = 1;
+        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 1, 2, 0, false)")) << surface;
+    }
 }
 
 // A hero on the room floor (height 10) facing +y on surface 12, his joints
@@ -246,6 +261,7 @@ TEST(Footprint, PointAheadOfTheJointOnTheGround) {
 
 TEST(Footprint, FootstepOnSurfaceTwelveQueuesItsPrint) {
     HeroRecord h = print_hero();
+    h.level = 3;
     h.state = 1;
     FootAnim anim;
     anim.query = foot_query(4, 13.0f, 1.0f, 4);
@@ -253,7 +269,7 @@ TEST(Footprint, FootstepOnSurfaceTwelveQueuesItsPrint) {
     MobyRecord moby;
     uint32_t seed = 0;
     footsteps_step(h, moby, anim, nullptr, sound, seed);
-    EXPECT_THAT(sound.log.calls(), ElementsAre("step(0, 12, 0, 0, false)"));
+    EXPECT_THAT(sound.log.calls(), ElementsAre("step(0, 3, 0, 0, false)"));
     ASSERT_EQ(h.effect_requests.size(), 1u);
     EXPECT_EQ(h.effect_requests[0].as<FootprintRequest>()->other_foot, 1u);
     EXPECT_EQ(seed, 1u);
