@@ -86,8 +86,8 @@ std::array<float, 4> missile_view_rect(const platform::World& world, const platf
 
 void update_missile_view_overlay(platform::World& world) {
     const gameplay::Play* play = world.resource<gameplay::Play>();
+    // Without a play state the overlay is off, so its level is never read.
     const bool on = play != nullptr && play->zadazeru_view.overlay != 0;
-    const uint32_t level = play != nullptr ? play->level : 1;
     std::vector<platform::Entity> cameras;
     for (platform::Entity e : world.entities_with<WorldCamera>()) cameras.push_back(e);
     for (platform::Entity e : cameras) {
@@ -99,7 +99,7 @@ void update_missile_view_overlay(platform::World& world) {
         const platform::Camera* camera = world.get<platform::Camera>(e);
         const MissileViewOverlay wanted{camera ? missile_view_rect(world, *camera)
                                                : std::array<float, 4>{0.0f, 0.0f, 1024.0f, 832.0f},
-                                        missile_view_mode(level), 416, 5, 2};
+                                        missile_view_mode(play->level), 416, 5, 2};
         if (shown == nullptr || !(*shown == wanted)) world.commands().insert(e, wanted);
     }
 }

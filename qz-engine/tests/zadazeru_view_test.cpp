@@ -143,7 +143,7 @@ TEST(MissileHudSprites, GoToTheirLayersInElementOrderOnlyTheFrameAfterTheWrite) 
 
 struct OverlayRig {
     platform::World w;
-    platform::Entity framed, window, image, other;
+    platform::Entity framed, window, image, bare, other;
     platform::ImageHandle target;
     OverlayRig() {
         platform::Images images;
@@ -155,6 +155,8 @@ struct OverlayRig {
         framed = world_camera(platform::Camera{.viewport = platform::Viewport{10, 20, 300, 200}});
         window = world_camera(platform::Camera{});
         image = world_camera(platform::Camera{.target = platform::RenderTarget::to_image(target)});
+        bare = w.spawn();  // a world camera without its camera record
+        w.insert(bare, WorldCamera{});
         other = w.spawn();  // a camera that is not a world camera
         w.insert(other, platform::Camera{});
     }
@@ -166,13 +168,13 @@ struct OverlayRig {
     }
     // The overlay of each camera after one frame, and whether the frame
     // queued any edit.
-    std::array<std::optional<MissileViewOverlay>, 4> frame(bool* edited = nullptr) {
+    std::array<std::optional<MissileViewOverlay>, 5> frame(bool* edited = nullptr) {
         update_missile_view_overlay(w);
         if (edited) *edited = !w.commands().empty();
         w.apply_commands();
-        std::array<std::optional<MissileViewOverlay>, 4> out;
-        const platform::Entity all[] = {framed, window, image, other};
-        for (size_t k = 0; k < 4; ++k)
+        std::array<std::optional<MissileViewOverlay>, 5> out;
+        const platform::Entity all[] = {framed, window, image, bare, other};
+        for (size_t k = 0; k < 5; ++k)
             if (const MissileViewOverlay* o = w.get<MissileViewOverlay>(all[k])) out[k] = *o;
         return out;
     }
@@ -187,7 +189,7 @@ TEST(MissileViewOverlay, ModeByLevel) {
 
 TEST(MissileViewOverlay, FollowsTheOverlayByteWithEachCamerasRectangle) {
     OverlayRig rig;
-    using Shown = std::array<std::optional<MissileViewOverlay>, 4>;
+    using Shown = std::array<std::optional<MissileViewOverlay>, 5>;
     EXPECT_EQ(rig.frame(), Shown{}) << "no play state: off";
     gameplay::Play play;
     play.level = 6;
@@ -195,7 +197,8 @@ TEST(MissileViewOverlay, FollowsTheOverlayByteWithEachCamerasRectangle) {
     rig.w.insert_resource(std::move(play));
     const Shown on_6{MissileViewOverlay{{10, 20, 300, 200}, 15, 416, 5, 2},
                      MissileViewOverlay{{0, 0, 1024, 832}, 15, 416, 5, 2},
-                     MissileViewOverlay{{0, 0, 640, 480}, 15, 416, 5, 2}, std::nullopt};
+                     MissileViewOverlay{{0, 0, 640, 480}, 15, 416, 5, 2},
+                     MissileViewOverlay{{0, 0, 1024, 832}, 15, 416, 5, 2}, std::nullopt};
     EXPECT_EQ(rig.frame(), on_6) << "the window's size not known yet: the console frame";
     bool edited = true;
     EXPECT_EQ(rig.frame(&edited), on_6);
@@ -209,7 +212,7 @@ TEST(MissileViewOverlay, FollowsTheOverlayByteWithEachCamerasRectangle) {
 
     rig.w.res_mut<gameplay::Play>().level = 3;
     Shown level_3 = resized;
-    for (size_t k = 0; k < 3; ++k) level_3[k]->mode = 23;
+    for (size_t k = 0; k < 4; ++k) level_3[k]->mode = 23;
     EXPECT_EQ(rig.frame(), level_3);
 
     rig.w.res_mut<gameplay::Play>().zadazeru_view.overlay = 0;
