@@ -49,7 +49,7 @@ TEST(MissileViewFlag, FollowsTheDistanceCapByteAndReachesTheMobyLimit) {
     missile_view_active.store(0);
 }
 
-MissileHudElement element(uint64_t kind, uint8_t layer, int32_t x) {
+MissileHudElement missile_element(uint64_t kind, uint8_t layer, int32_t x) {
     MissileHudElement e;
     e.kind = kind;
     e.image = 40 + x;
@@ -68,7 +68,7 @@ MissileHudElement element(uint64_t kind, uint8_t layer, int32_t x) {
 }
 
 TEST(MissileHudSprites, OnePrimitivePerElementWithTheElementsFigures) {
-    const HudPrim p = missile_hud_prim(element(0, 1, 100));
+    const HudPrim p = missile_hud_prim(missile_element(0, 1, 100));
     EXPECT_EQ(p.kind, 2u) << "kind 2 - element kind";
     EXPECT_EQ(p.index, 140u);
     EXPECT_EQ(p.corners, (HudCorners{{{100, 20}, {130, 20}, {100, 32}, {130, 32}}}));
@@ -79,7 +79,7 @@ TEST(MissileHudSprites, OnePrimitivePerElementWithTheElementsFigures) {
     EXPECT_EQ(p.flag_a, 0);
     EXPECT_EQ(p.flag_b, 0);
     EXPECT_EQ(p.fine_uv, 0);
-    EXPECT_EQ(missile_hud_prim(element(1, 0, 0)).kind, 1u);
+    EXPECT_EQ(missile_hud_prim(missile_element(1, 0, 0)).kind, 1u);
 }
 
 struct SpriteRig {
@@ -89,8 +89,8 @@ struct SpriteRig {
         play().game.tick.frame = 500;
         play().zadazeru_view.active = 1;
         play().zadazeru_view.stamp = 499;
-        play().zadazeru_view.hud = {element(0, 0, 1), element(1, 3, 2), element(0, 1, 3), element(1, 2, 4),
-                                    element(0, 255, 5), element(1, 0, 6)};
+        play().zadazeru_view.hud = {missile_element(0, 0, 1), missile_element(1, 3, 2), missile_element(0, 1, 3), missile_element(1, 2, 4),
+                                    missile_element(0, 255, 5), missile_element(1, 0, 6)};
     }
     gameplay::Play& play() { return w.res_mut<gameplay::Play>(); }
     // The x of each layer's primitives after one frame.
