@@ -20,6 +20,7 @@
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/src/screen_tint.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
@@ -183,7 +184,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<FogStatePlugin>();
     app.add_plugin<ScreenTintPlugin>();
     app.add_plugin<DebugHudPlugin>(env_raw("QZ_DEBUG_HUD"));
-    named("ZadazeruViewPlugin");
+    app.add_plugin<ZadazeruViewPlugin>();
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();

@@ -2,7 +2,8 @@
 // the program's own frame set-up (the game frame shown in the window):
 // two test-only pass types put on the world camera and taken off again by
 // frame run in the fixed table's order, each exactly in its frames; the
-// fog state's underwater tint over a grey frame, on and off. Each run
+// fog state's underwater tint over a grey frame, on and off; the missile
+// view's overlay banding the grey frame by the level's mode. Each run
 // happens in a child process, which ends with the status the application
 // ended with; every frame of the run is saved.
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fog_fixture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
@@ -96,6 +99,22 @@ std::optional<Entity> capture_camera(World& w) {
     run_capture_app(app);
 }
 
+// The missile view over the grey frame, its play state's overlay byte and
+// level as given.
+[[noreturn]] void run_missile_view_app(uint8_t overlay, uint32_t level) {
+    App app;
+    add_grey_camera_app(app);
+    app.add_plugin<ZadazeruViewPlugin>();
+    gameplay::Play play;
+    play.level = level;
+    play.zadazeru_view.overlay = overlay;
+    app.insert_resource(std::move(play));
+    app.add_system(schedule::Startup, make_system("mark_world_camera", [](World& w) {
+                       if (const std::optional<Entity> cam = capture_camera(w)) w.commands().insert(*cam, WorldCamera{});
+                   }));
+    run_capture_app(app);
+}
+
 // Mean and spread of each channel.
 struct ChannelStats {
     std::array<double, 3> mean{};
@@ -161,6 +180,40 @@ TEST_F(GsPostCapture, TheUnderwaterTintOnAndOff) {
         EXPECT_EXIT(run_underwater_app(), ::testing::ExitedWithCode(0), "");
         for (uint64_t f = 2; f <= 3; ++f)
             expect_flat(channel_stats(frames / fmt::format("frame_{:05}.png", f)), c.want, fmt::format("frame {}", f));
+    }
+}
+
+// Off, the grey frame as it is; on, the first two lines of every five of
+// the 416-line frame darkened by mode / 128 (23 on level 3, 15 on level 6).
+TEST_F(GsPostCapture, TheMissileViewBandsTheFrameByTheLevelsMode) {
+    struct Case {
+        uint8_t overlay;
+        uint32_t level;
+        int dark;  // the value of a darkened line
+    };
+    const Case cases[] = {{0, 3, 100}, {1, 3, 82}, {1, 6, 88}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("overlay {}, level {}", c.overlay, c.level));
+        const fs::path frames = dir / fmt::format("frames-{}-{}", c.overlay, c.level);
+        ScopedEnv env({{"QZ_DUMP_FRAMES", "2..=3"}, {"QZ_DUMP_DIR", frames.string()}});
+        EXPECT_EXIT(run_missile_view_app(c.overlay, c.level), ::testing::ExitedWithCode(0), "");
+        for (uint64_t f = 2; f <= 3; ++f) {
+            auto picture = read_png(frames / fmt::format("frame_{:05}.png", f));
+            // Not fatal: the re-run of this test in a run's child reads the
+            // frames of the runs before it, which that child never made.
+            EXPECT_TRUE(picture.ok()) << f;
+            if (!picture.ok()) continue;
+            EXPECT_EQ(picture->height, 416u);
+            size_t wrong = 0;
+            for (uint32_t y = 0; y < picture->height; ++y) {
+                const int want = y % 5 < 2 ? c.dark : 100;
+                for (uint32_t x = 0; x < picture->width; ++x)
+                    for (size_t k = 0; k < 3; ++k)
+                        wrong += std::abs(int(picture->pixels[(size_t(y) * picture->width + x) * picture->channels + k]) -
+                                          want) > 1;
+            }
+            EXPECT_EQ(wrong, 0u) << "frame " << f;
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "qz-engine/src/gameplay/hero_sequences.hpp"
 #include "qz-engine/src/gameplay/progress_copies.hpp"
 #include "qz-engine/src/gameplay/reload_lists.hpp"
+#include "qz-engine/src/gameplay/zadazeru_view_state.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
@@ -275,10 +276,9 @@ struct Play {
     // not hold it yet, so it waits here, beside it. (The hero's death flag is
     // the hero record's `position_invalid`.)
     uint32_t hero_tick = 0;
-    // The game's short-draw-distance byte: while it is non-zero, moby and tie
-    // draw distances are capped at 144. Copied out once a frame; the tick
-    // does not write it yet, so it stays 0.
-    uint8_t draw_distance_cap_flag = 0;
+    // The Zadazeru missile's view, written by the missile's own update (none
+    // runs yet: it stays off).
+    ZadazeruViewState zadazeru_view;
     // The consumer of the hero's effect requests, handed them after every tick.
     EffectRequestCount effect_requests;
     // Read by the occlusion each frame; nothing in the game logic sets it yet.

@@ -11,6 +11,7 @@
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
+#include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -443,9 +444,23 @@ void hud_build_system(World& w) {
     static const std::vector<HudOverride> kNoOverrides;
     static const std::vector<uint64_t> kNoAdditive;
     static const std::vector<HudPrim> kNoPrims;
+    const HudDrawLists* lists = w.resource<HudDrawLists>();
+    std::vector<HudPrim> joined;
     for (size_t m = 0; m < scene->meshes.size(); ++m) {
-        // Meshes 1 to 3: the 2D layer's static passes 0 to 2.
-        const std::vector<HudPrim>& prims = m == 0 ? list.prims : hook != nullptr ? qz::at(hook->passes, m - 1) : kNoPrims;
+        // Meshes 1 to 3: the 2D layer's static passes 0 to 2, each followed
+        // by the frame's draw list of the same layer.
+        const std::vector<HudPrim>* layer = &kNoPrims;
+        if (m == 0)
+            layer = &list.prims;
+        else if (hook != nullptr)
+            layer = &qz::at(hook->passes, m - 1);
+        if (m != 0 && lists != nullptr && !qz::at(lists->layers, m - 1).empty()) {
+            const std::vector<HudPrim>& extra = qz::at(lists->layers, m - 1);
+            joined.assign(layer->begin(), layer->end());
+            joined.insert(joined.end(), extra.begin(), extra.end());
+            layer = &joined;
+        }
+        const std::vector<HudPrim>& prims = *layer;
         const std::vector<HudOverride>& overrides = m == 0 ? list.overrides : kNoOverrides;
         const std::vector<uint64_t>& additive = m == 0 ? list.additive : kNoAdditive;
         if (!hud_mesh_inputs_changed(scene->caches[m], prims, overrides, additive, table_c, pad)) continue;

@@ -17,6 +17,7 @@
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 
 namespace qz::engine {
 
@@ -257,7 +258,7 @@ std::optional<MobyLodCamera> moby_lod_camera(platform::World& world) { return fi
 
 MobyLodScale moby_lod_scale_now(const platform::World& world) {
     const GraphicsSettings* g = world.resource<GraphicsSettings>();
-    return {draw_distance_cap_flag.load(std::memory_order_relaxed),
+    return {missile_view_active.load(std::memory_order_relaxed) != 0,
             draw_distance_factor(g ? g->detail : DetailLevel::Original)};
 }
 

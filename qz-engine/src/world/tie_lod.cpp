@@ -20,6 +20,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
 
@@ -27,13 +28,6 @@ namespace qz::engine {
 
 using namespace qz::platform;
 using formats::Ps2Float;
-
-std::atomic<bool> draw_distance_cap_flag{false};
-
-void draw_distance_cap_copy_system(World& world) {
-    const gameplay::Play* play = world.resource<gameplay::Play>();
-    draw_distance_cap_flag.store(play && play->draw_distance_cap_flag != 0, std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -230,7 +224,7 @@ System update_tie_lods() {
         if (occlusion) frame.mask = &occlusion->mask;
         const GraphicsSettings* g = world.resource<GraphicsSettings>();
         frame.detail_factor = draw_distance_factor(g ? g->detail : DetailLevel::Original);
-        frame.cap = draw_distance_cap_flag.load(std::memory_order_relaxed);
+        frame.cap = missile_view_active.load(std::memory_order_relaxed) != 0;
         if (const FixedTime* ft = world.resource<FixedTime>(); ft && ft->step.count() > 0)
             frame.tick = static_cast<uint32_t>(static_cast<uint64_t>(ft->elapsed.count() / ft->step.count()));
         frame.fog = state->fog;

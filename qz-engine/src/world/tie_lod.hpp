@@ -76,12 +76,6 @@ uint32_t tie_fog_value(const formats::LevelFog& fog, float e);
 // "tie LODs: occluded {}, culled {}, LOD0 {} + {} morphing, LOD1 {} (morphing), LOD2 {}"
 std::string tie_lods_line(const TieLodCounts& c);
 
-// The engine copies the game's short-draw-distance byte here once a frame.
-extern std::atomic<bool> draw_distance_cap_flag;
-// Update: copies the play state's short-draw-distance byte into
-// draw_distance_cap_flag (false without a play state).
-void draw_distance_cap_copy_system(platform::World& world);
-
 struct TieLodState {
     std::vector<TieInstanceInfo> infos;
     std::vector<uint16_t> occlusion_words;

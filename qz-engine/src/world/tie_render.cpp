@@ -305,7 +305,6 @@ void TieRenderPlugin::build(App& app) {
                    }));
     app.add_system(schedule::PostUpdate,
                    update_tie_lods().after(OcclusionSet).before(visibility_set::Propagate));
-    app.add_system(schedule::Update, make_system("draw_distance_cap_copy_system", draw_distance_cap_copy_system));
 }
 
 }  // namespace qz::engine

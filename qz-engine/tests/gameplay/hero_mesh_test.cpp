@@ -21,6 +21,7 @@
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"
@@ -229,7 +230,7 @@ TEST(HeroMesh, HisLevelOfDetailFollowsTheDetailSettingAndTheCap) {
         SCOPED_TRACE(c.what);
         HeroRig rig;
         if (c.detail) rig.app.world().insert_resource(GraphicsSettings{.detail = *c.detail});
-        draw_distance_cap_flag.store(c.cap);
+        missile_view_active.store(c.cap ? 1 : 0);
         MobyOcclusion occlusion;
         occlusion.slots.resize(1);
         occlusion.slots[0].lod.lod_distance = 30;
@@ -241,7 +242,7 @@ TEST(HeroMesh, HisLevelOfDetailFollowsTheDetailSettingAndTheCap) {
         rig.app.world().insert(camera, platform::Camera3d{});
         rig.app.world().insert(camera, platform::Transform{});
         rig.app.update();
-        draw_distance_cap_flag.store(false);
+        missile_view_active.store(0);
         EXPECT_EQ(rig.play().hero_mesh.level, c.level);
     }
 }

@@ -21,6 +21,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -416,6 +417,46 @@ TEST_F(HudRendererTest, TheHooksListsAreDrawnAfterTheHudAndAsTheStaticPasses) {
     for (size_t m = 1; m < 4; ++m)
         EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[m])->positions.size(), 3u) << m;
     EXPECT_EQ(quads(0), 7u);
+}
+
+// The frame's draw lists follow the static pass of their layer in the same
+// mesh, with or without the hook.
+TEST_F(HudRendererTest, TheDrawListsJoinTheStaticPassOfTheirLayer) {
+    ::testing::internal::CaptureStdout();
+    hud_render_system(w);
+    ::testing::internal::GetCapturedStdout();
+    auto prim = [](int32_t x) {
+        HudPrim p;
+        p.corners = {{{x, 10}, {x + 8, 10}, {x, 18}, {x + 8, 18}}};
+        p.colour = 0x80000000u;
+        return p;
+    };
+    auto first_x = [&](size_t m, size_t quad) {
+        return w.res<platform::Meshes>().get(scene().meshes[m])->positions.at(4 * quad).x;
+    };
+    auto quads = [&](size_t m) { return w.res<platform::Meshes>().get(scene().meshes[m])->positions.size() / 4; };
+    HudDrawLists lists;
+    lists.layers[0] = {prim(40), prim(50)};
+    lists.layers[2] = {prim(60)};
+    w.insert_resource(lists);
+    hud_build_system(w);
+    EXPECT_EQ(quads(1), 2u) << "no hook: the lists alone";
+    EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[2])->positions.size(), 3u) << "layer 1: the empty mesh";
+    EXPECT_EQ(quads(3), 1u);
+    Hud2dHook hook;
+    hook.passes[0] = {prim(1)};
+    hook.passes[1] = {prim(2)};
+    w.insert_resource(hook);
+    hud_build_system(w);
+    ASSERT_EQ(quads(1), 3u);
+    EXPECT_LT(first_x(1, 0), first_x(1, 1)) << "the pass's own primitive first";
+    EXPECT_LT(first_x(1, 1), first_x(1, 2));
+    EXPECT_EQ(quads(2), 1u);
+    EXPECT_EQ(quads(3), 1u);
+    clear_hud_draw_lists(w);
+    hud_build_system(w);
+    EXPECT_EQ(quads(1), 1u) << "lists emptied: the passes alone";
+    EXPECT_EQ(w.res<platform::Meshes>().get(scene().meshes[3])->positions.size(), 3u);
 }
 
 TEST_F(HudRendererTest, TheSharpLookSetsEveryCompositesParamsInTheSameFrame) {

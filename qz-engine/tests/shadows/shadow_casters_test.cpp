@@ -16,6 +16,7 @@
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 
 namespace qz::engine {
 namespace {
@@ -211,7 +212,7 @@ TEST(ShadowCasters, SelectionEdgeCases) {
          [](CasterRig& r) {
              r.play().game.tick.mobys[1] = caster_moby(0.0f, 170.0f);
              r.play().game.tick.mobys[1].spawn_mark = 200;
-             draw_distance_cap_flag.store(true);
+             missile_view_active.store(1);
          },
          {0, 2}},
         {"behind the camera",
@@ -252,7 +253,7 @@ TEST(ShadowCasters, SelectionEdgeCases) {
         rig.run();  // a frame with volumes first, so that the empty cases must clear them
         c.edit(rig);
         EXPECT_EQ(rig.run(), c.casters) << c.what;
-        draw_distance_cap_flag.store(false);
+        missile_view_active.store(0);
         EXPECT_EQ(rig.volumes().vertex_count(), c.casters.size() * 28 * 3) << c.what;
     }
 }

@@ -366,25 +366,6 @@ TEST(TieLod, BufferDigestsOfAMovingCameraRepeat) {
     EXPECT_GT(changed, 100u) << "the moving camera and the sway change the buffer nearly every frame";
 }
 
-TEST(TieLod, CapFlagFollowsThePlayStateEachFrame) {
-    platform::World w;
-    draw_distance_cap_flag.store(true);
-    draw_distance_cap_copy_system(w);
-    EXPECT_FALSE(draw_distance_cap_flag.load()) << "no play state: no cap";
-    w.insert_resource(gameplay::Play{});
-    for (uint8_t byte : {uint8_t{1}, uint8_t{0}, uint8_t{0x80}, uint8_t{0}}) {
-        w.res_mut<gameplay::Play>().draw_distance_cap_flag = byte;
-        draw_distance_cap_copy_system(w);
-        EXPECT_EQ(draw_distance_cap_flag.load(), byte != 0) << int(byte);
-    }
-    w.res_mut<gameplay::Play>().draw_distance_cap_flag = 1;
-    draw_distance_cap_copy_system(w);
-    ASSERT_TRUE(draw_distance_cap_flag.load());
-    w.remove_resource<gameplay::Play>();
-    draw_distance_cap_copy_system(w);
-    EXPECT_FALSE(draw_distance_cap_flag.load()) << "the play state removed: the cap ends";
-}
-
 TEST(TieLod, Line) {
     EXPECT_EQ(tie_lods_line({1, 2, 3, 4, 5, 6}),
               "tie LODs: occluded 1, culled 2, LOD0 3 + 4 morphing, LOD1 5 (morphing), LOD2 6");

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -393,13 +394,33 @@ TEST_F(DeferredCallbacks, EachQueuesItsCodeUnlessTheQueueIsFull) {
         EXPECT_EQ(level.game.deferred.pending_record, record) << before;
         EXPECT_EQ(level.game.deferred.pending_word, 77u) << before;
 
-        // The joint call: the joint's world point in every case.
+        // The joint call: the joint's world point in every case. Moby 2's
+        // class has an empty list 0, a moved joint in list 1 and no list 2,
+        // so only list 1 is off the moby's position.
         fill(before);
+        level.classes->data[104] = test::moved_joint_class();
+        level.game.class_joints[104] = {{}, {0}};
+        MobyRecord& posed = level.table.records[2];
+        posed.class_id = 104;
+        posed.scale = formats::test::f(1024.0f);
+        posed.position = {formats::test::f(5.0f), formats::test::f(6.0f), formats::test::f(7.0f),
+                          formats::test::f(1.0f)};
+        posed.matrix = {};
+        for (size_t r = 0; r < 3; ++r) posed.matrix[5 * r] = formats::test::f(1.0f);
+        posed.anim.current_sequence = posed.anim.target_sequence = 0;
+        ServicesContext joint_ctx = level.context(5);
+        const std::array<float, 4> at_moby = moby_joint_world(joint_ctx, 2, 0);
+        const std::array<float, 4> moved = moby_joint_world(joint_ctx, 2, 1);
+        ASSERT_EQ(moby_joint_world(joint_ctx, 2, 2), at_moby);
+        ASSERT_NE((std::array<float, 3>{moved[0], moved[1], moved[2]}),
+                  (std::array<float, 3>{at_moby[0], at_moby[1], at_moby[2]}))
+            << "the moved joint is off the moby's position";
         std::optional<std::array<float, 4>> point;
         const DeferredJointCall joint_call = queue_joint_call(point, 2, 1);
-        joint_call(ctx);
+        joint_call(joint_ctx);
         ASSERT_TRUE(point.has_value()) << before;
-        EXPECT_EQ(*point, moby_joint_world(ctx, 2, 1)) << before;
+        EXPECT_EQ(*point, moved) << before;
+        EXPECT_EQ((*point)[0], 5.0f + 40.0f) << "the joint's x offset from the moby (unit scale, unturned)";
         ASSERT_EQ(level.game.deferred.calls.size(), room ? before + 1 : 64u) << before;
         if (room) {
             EXPECT_EQ(level.game.deferred.calls.back(), (DeferredCall{19, 0, 0, 0, 2}));
