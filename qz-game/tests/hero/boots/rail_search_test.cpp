@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/boots/rail_search.hpp"
@@ -259,6 +260,40 @@ TEST(RailProbe, TheCatchSearchLooksAtTheGripPoint) {
     r.hero.position = {f(99.7f), f(100.0f), f(10.0f), {}};
     rail_probe(r.hero, r.ctx);
     EXPECT_EQ(r.hero.cable_request, 0) << "no catch search on level 1";
+}
+
+// Which levels search at all: the feet on twelve, the grip point on eight.
+TEST(RailProbe, TheLevelsOfEachSearch) {
+    const std::set<uint32_t> feet = {0, 4, 6, 7, 8, 9, 10, 13, 14, 16, 17, 18}, grip = {0, 3, 4, 7, 9, 10, 13, 17};
+    for (uint32_t level = 0; level < 21; ++level) {
+        RailProbeRig r(0.3f, level);
+        // Level 6's, 14's and 16's places hold the rail; the grip point's
+        // cable is rail 1.
+        const SplineVec at = level == 6 ? SplineVec{177, 304, 143} : level == 14 ? SplineVec{157, 265, 51}
+                             : level == 16 ? SplineVec{115, 264, 133} : SplineVec{100, 100, 10};
+        r.rails = {rst_rail({at.x - 10, at.y, at.z}, {at.x + 10, at.y, at.z}),
+                   rst_rail({at.x - 10, at.y, at.z + 0.3f + 1.34f}, {at.x + 10, at.y, at.z + 0.3f + 1.34f})};
+        r.hero.position = {f(at.x), f(at.y), f(at.z + 0.3f), {}};
+        r.hero.state_kind = 2;
+        rail_probe(r.hero, r.ctx);
+        EXPECT_EQ(r.hero.grind_request != 0, feet.count(level) != 0) << level;
+        EXPECT_EQ(r.hero.cable_request != 0, grip.count(level) != 0) << level;
+        if (r.hero.cable_request != 0) {
+            EXPECT_EQ(r.hero.cable_path, 1u) << level;
+        }
+    }
+}
+
+TEST(RailProbe, TheGripPointLiesAlongTheWorldRows) {
+    HeroRecord h;
+    h.position = {f(10.0f), f(20.0f), f(30.0f), {}};
+    h.rotation_matrix[0] = {f(0.6f), f(0.8f), f(0.0f), {}};
+    h.rotation_matrix[1] = {f(-0.8f), f(0.6f), f(0.0f), {}};
+    h.rotation_matrix[2] = {f(0.0f), f(-0.6f), f(0.8f), {}};
+    const SplineVec g = hero_grip_point(h);
+    EXPECT_FLOAT_EQ(g.x, 10.0f + 0.3f * 0.6f);
+    EXPECT_FLOAT_EQ(g.y, 20.0f + 0.3f * 0.8f - 1.34f * 0.6f);
+    EXPECT_FLOAT_EQ(g.z, 30.0f + 1.34f * 0.8f);
 }
 
 TEST(RailProbe, TheReradazoziMarkerRisesOnTheGroundWithTheBootsWorn) {
