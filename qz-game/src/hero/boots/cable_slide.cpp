@@ -140,6 +140,7 @@ void cable_slide_move(HeroRecord& hero, const HeroFrameArgs& args) {
         hero.cable_path_position = {n->index, n->distance};
     }
     if (hero.cable_end_frames != 0) {
+        hero.velocity = hero.effective_velocity;
         hero.velocity.z = out(in(hero.velocity.z) - 0.006666667f);
         hero.cable_end_frames = strict_add(hero.cable_end_frames, 1);
         return;

@@ -1,7 +1,8 @@
 // The grind: the stall and its bounce, landing from the jumps, the jumps,
 // the swing and the fall off the rail's end; the ride along the rail with
 // its speed from the slope, the lean from the stick and the pull onto the
-// rail point; the rail switch. Host single precision with sanitised reads
+// rail point; the rail switch. The jump vector is the hero's effective
+// velocity (what the knockback state starts from). Host single precision with sanitised reads
 // and flushed stores; the generator and the yaw turn are the console's.
 #include <algorithm>
 #include <cmath>
@@ -79,9 +80,9 @@ void gs_stall(HeroRecord& hero, const HeroFrameArgs& args) {
     const float a = host::atan2_f32(in(hero.velocity.y), in(hero.velocity.x)) + kGsPi +
                     ps2_rand_signed(args.rng(), gs_f(0.5235988f), gs_f(0.6108652f)).to_host();
     const float s = 0.7f * in(hero.grind_speed);
-    hero.velocity.x = out(s * host::cos_f32(a));
-    hero.velocity.y = out(s * host::sin_f32(a));
-    hero.velocity.z = gs_f(0.075f);
+    hero.effective_velocity.x = out(s * host::cos_f32(a));
+    hero.effective_velocity.y = out(s * host::sin_f32(a));
+    hero.effective_velocity.z = gs_f(0.075f);
     if (hero.grind_rail_frames >= 16 && b.history < 2) b.history = 2;
     hero_set_state(hero, args, 22, true);
     hero.grind_countdown_a = 70;
@@ -402,6 +403,7 @@ void grind_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
         if (state == 41 || state == 42) {
             hero_jump_vertical(hero, args.ctx());
         } else {
+            hero.velocity = hero.effective_velocity;
             hero.velocity.z = out(in(hero.velocity.z) - 0.006666667f);
         }
         hero.grind_rail_frames = strict_add(hero.grind_rail_frames, 1);

@@ -87,9 +87,9 @@ size_t grt_first(const std::vector<uint32_t>& states, uint32_t state, size_t fro
 }
 
 const test::GoldenDigests kGrindRunGoldens[] = {
-    {"GrindRun.Ride", 120, 0xa6d78f2579bf5dbf, {0x090c825fea7022de, 0x70a43986fdd6fbfc, 0x9b0bbb6127a4a5a7}},
-    {"GrindRun.Switch", 120, 0xcc68ea3d91439035, {0x090c825fea7022de, 0xae49fd8927fb45ab, 0x1ad896d8d920873c}},
-    {"GrindRun.Stall", 60, 0xa9c60f938d9d380b, {0x18ee796c7986a4af, 0x36320a6b65b43138}},
+    {"GrindRun.Ride", 120, 0xaee7dbda3bfc6a9e, {0x090c825fea7022de, 0x98b0ce15d097c7f4, 0x825b9da1188b3a91}},
+    {"GrindRun.Switch", 120, 0x21c6716fb85e4c1f, {0x090c825fea7022de, 0xae49fd8927fb45ab, 0xb51019db87353a6d}},
+    {"GrindRun.Stall", 60, 0x76431952024d2249, {0x18ee796c7986a4af, 0xd7e21790ed555001}},
 };
 
 TEST(GrindRun, ARideToTheOpenRailsEndFallsSixTicksAfterTheLastPoint) {
@@ -137,6 +137,7 @@ TEST(GrindRun, AStallAtAWallBouncesHimOff) {
     const size_t hurt = grt_first(a.states, 22, on);
     ASSERT_LT(hurt, a.states.size()) << "the bounce";
     EXPECT_LT(a.x[hurt], 120.0f);
+    EXPECT_LT(a.x.back(), a.x[hurt]) << "thrown back from the wall";
 }
 
 // A switch of 48 ticks: the hero, moved by his velocity each tick, goes

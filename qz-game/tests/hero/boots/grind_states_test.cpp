@@ -1,0 +1,128 @@
+// The grind's state check and move in the hero rig, case by case: the
+// stall's bounce, the jump from the pad's last seven presses, the swing's
+// end, the pull's dead zone and the held rail tracked from afar.
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/boots/boots_states.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+formats::GrindPath gst_rail(float y, float z) {
+    formats::GrindPath p;
+    p.points = {Ps2Vec{f(0.0f), f(y), f(z), {}}, Ps2Vec{f(200.0f), f(y), f(z), {}}};
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    p.header = {bits(100.0f), bits(y), bits(z), bits(500.0f), 0};
+    return p;
+}
+
+// The hero grinding rail 0 (along +x at y 102, z 10) at x 100.5.
+struct GstRig {
+    HeroRig rig;
+    GstRig() {
+        rig.rails = {gst_rail(102.0f, 10.0f)};
+        HeroRecord& h = rig.hero;
+        h.state = 40;
+        h.state_kind = 15;
+        h.grind_path = 0;
+        h.grind_path_position = {0, 100.5f};
+        h.grind_direction = 1;
+        h.position = {f(100.5f), f(102.0f), f(10.0f), {}};
+        h.boots.rail_point = {f(100.5f), f(102.0f), f(10.0f)};
+        h.velocity = {f(0.1f), {}, {}, {}};
+        h.grind_speed = f(0.2f);
+        h.frame_displacement = {f(0.1f), {}, {}, {}};
+    }
+};
+
+TEST(GrindCheck, AStallBouncesHimOffAndALongRideMarksTheHistory) {
+    struct Case {
+        const char* what;
+        float moved;
+        uint8_t flag;
+        int32_t off_rail;
+        uint32_t state, history;
+    };
+    const Case cases[] = {
+        {"moving on", 0.1f, 0, 0, 40, 0},
+        {"moved under half his speed", 0.049f, 0, 0, 22, 0},
+        {"the stall flag", 0.1f, 1, 0, 22, 0},
+        {"stalled 15 ticks off the rail", 0.0f, 0, 15, 22, 0},
+        {"stalled 16 ticks off the rail", 0.0f, 0, 16, 22, 2},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.frame_displacement.x = f(c.moved);
+        h.boots.stall_flag = c.flag;
+        h.grind_rail_frames = c.off_rail;
+        grind_state_check(h, r.rig.args());
+        EXPECT_EQ(h.state, c.state) << c.what;
+        EXPECT_EQ(h.boots.stall_flag, 0) << c.what;
+        EXPECT_EQ(h.boots.history, c.history) << c.what;
+        if (c.state == 22) {
+            EXPECT_EQ(h.grind_countdown_a, 70) << c.what;
+            EXPECT_EQ(h.effective_velocity.z, f(0.0375f)) << c.what << ": 0.075, halved by the knockback";
+            EXPECT_LT(h.velocity.x.to_host(), -0.05f) << c.what << ": thrown back";
+        }
+    }
+    // With the history marked and the way clear, the stall hurts.
+    GstRig r;
+    r.rig.hero.boots.history = 2;
+    r.rig.hero.boots.stall_flag = 1;
+    grind_state_check(r.rig.hero, r.rig.args());
+    EXPECT_EQ(r.rig.hero.state, 66u);
+}
+
+TEST(GrindCheck, CrossInTheLastSevenPressesJumpsAndTheSwingEndsAtItsLastFrame) {
+    for (const int32_t age : {0, 6, 7}) {
+        GstRig r;
+        press_in_history(r.rig.pad, pad::kCross, age);
+        grind_state_check(r.rig.hero, r.rig.args());
+        EXPECT_EQ(r.rig.hero.state, age < 7 ? 41u : 40u) << age;
+    }
+    GstRig queued;
+    queued.rig.hero.grind_requests = {1, 0};
+    press_in_history(queued.rig.pad, pad::kCross, 0);
+    grind_state_check(queued.rig.hero, queued.rig.args());
+    EXPECT_EQ(queued.rig.hero.state, 40u);
+    EXPECT_EQ(queued.rig.hero.grind_requests[1], 1u);
+    // The swing of combo step 0 ends after frame 31.
+    for (const float frame : {31.0f, 31.5f}) {
+        GstRig r;
+        r.rig.hero.state = 43;
+        r.rig.hero.wrench_combo_step = 0;
+        r.rig.anim.state.time = f(frame);
+        grind_state_check(r.rig.hero, r.rig.args());
+        EXPECT_EQ(r.rig.hero.state, frame > 31.0f ? 40u : 43u) << frame;
+    }
+}
+
+TEST(GrindMove, ThePullHasADeadZoneAndTheHeldRailIsTrackedFromAfar) {
+    // 0.0011 beside the rail point with a pull rate of 0.0011: the pull,
+    // within 0.0011666667 of the distance, is 0 and he stays.
+    GstRig r;
+    HeroRecord& h = r.rig.hero;
+    h.position.y = f(102.0011f);
+    h.boots.pull_rate = f(0.0011f);
+    h.ground_distance = f(0.5f);
+    grind_state_move(h, r.rig.args());
+    EXPECT_EQ(h.boots.pull_rate, ps2::kZero);
+    EXPECT_EQ(h.position.y, f(102.0011f));
+    // 150 away (off the rail): the held rail's point is still found.
+    GstRig far;
+    far.rig.hero.position.y = f(252.0f);
+    far.rig.hero.grind_rail_frames = 3;
+    far.rig.hero.boots.rail_point = {};
+    grind_state_move(far.rig.hero, far.rig.args());
+    EXPECT_EQ(far.rig.hero.boots.rail_point, (std::array<Ps2Float, 3>{f(100.5f), f(102.0f), f(10.0f)}));
+    EXPECT_EQ(far.rig.hero.grind_rail_frames, 4);
+}
+
+}  // namespace
+}  // namespace qz::game::test
