@@ -3,6 +3,9 @@
 // end, the pull's dead zone and the held rail tracked from afar.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/boots/boots_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -122,6 +125,103 @@ TEST(GrindMove, ThePullHasADeadZoneAndTheHeldRailIsTrackedFromAfar) {
     grind_state_move(far.rig.hero, far.rig.args());
     EXPECT_EQ(far.rig.hero.boots.rail_point, (std::array<Ps2Float, 3>{f(100.5f), f(102.0f), f(10.0f)}));
     EXPECT_EQ(far.rig.hero.grind_rail_frames, 4);
+}
+
+TEST(GrindMove, TheGrindSoundStartsOnTheRailAndStopsInTheAir) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t voice;
+        uint64_t mode;
+        std::vector<HeroSoundCommand> queued;
+        int32_t kind;  // of the command added (-1 none)
+    };
+    HeroSoundCommand slot0, slot1;
+    slot0.kind = 0;
+    slot0.slot = 0;
+    slot1.kind = 0;
+    slot1.slot = 1;
+    const Case cases[] = {
+        {"riding, silent", 40, -1, 0, {}, 0},
+        {"riding, the hum queued", 40, -1, 0, {slot0}, -1},
+        {"riding, another slot queued", 40, -1, 0, {slot1}, 0},
+        {"riding, humming", 40, 5, 0, {}, -1},
+        {"jumping, humming", 41, 5, 0, {}, 2},
+        {"jumping, humming, other stop", 41, 5, 1, {}, 4},
+        {"jumping, mode 2", 41, 5, 2, {}, 2},
+        {"jumping, silent", 41, -1, 1, {}, -1},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = c.state;
+        h.loop_voices[0] = c.voice;
+        h.boots.sound_mode = c.mode;
+        h.boots.sound_arg = 77;
+        h.sound_commands = c.queued;
+        grind_state_move(h, r.rig.args());
+        ASSERT_EQ(h.sound_commands.size(), c.queued.size() + (c.kind >= 0 ? 1 : 0)) << c.what;
+        if (c.kind < 0) continue;
+        const HeroSoundCommand& added = h.sound_commands.back();
+        EXPECT_EQ(added.kind, c.kind) << c.what;
+        EXPECT_EQ(added.slot, 0u) << c.what;
+        EXPECT_EQ(added.voice, c.kind == 0 ? -1 : 5) << c.what;
+        EXPECT_EQ(added.owner, c.kind == 4 ? 77u : 0u) << c.what;
+        EXPECT_EQ(h.loop_voices[0], c.state == 41 ? -1 : c.voice) << c.what;
+    }
+}
+
+// The lean from the slope: steep uphill leans 0, a gentle one ends it,
+// steep downhill leans 1; a downhill lean survives a gentle uphill.
+TEST(GrindMove, TheSlopeSetsAndEndsTheLean) {
+    struct Case {
+        float slope;  // radians
+        int32_t before, after;
+    };
+    const Case cases[] = {{0.3f, -1, 0}, {0.2f, 0, 0}, {0.1f, 0, -1}, {0.1f, 1, 1},
+                          {-0.25f, -1, 1}, {-0.15f, 1, 1}, {-0.1f, 1, -1}, {-0.1f, 0, 0}};
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        const float rise = 200.0f * std::tan(c.slope);
+        r.rig.rails = {gst_rail(102.0f, 10.0f)};
+        r.rig.rails[0].points[1].z = f(10.0f + rise);
+        const float z = 10.0f + rise * 100.5f / 200.0f;
+        h.position.z = f(z);
+        h.boots.rail_point = {f(100.5f), f(102.0f), f(z)};
+        h.grind_switch_side = c.before;
+        h.ground_distance = f(0.5f);
+        grind_state_move(h, r.rig.args());
+        EXPECT_EQ(h.grind_switch_side, c.after) << c.slope << " from " << c.before;
+    }
+}
+
+TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
+    HeroRig rig(Ps2Vec{f(20.0f), f(100.0f), f(10.0f), {}});
+    rig.rails = {gst_rail(100.0f, 11.44f)};
+    HeroRecord& h = rig.hero;
+    h.state = 116;
+    rig.anim.state.target_seq = 115;
+    for (const float frame : {11.0f, 11.5f}) {
+        h.sound_commands.clear();
+        rig.anim.state.time = f(frame);
+        rig.anim.state.time_delta = f(1.0f);
+        const uint32_t seed = rig.seed;
+        cable_slide_check(h, rig.args());
+        ASSERT_EQ(h.sound_commands.size(), frame > 11.0f ? 1u : 0u) << frame;
+        EXPECT_EQ(rig.seed != seed, frame > 11.0f) << frame << ": the sparks' draws";
+        if (frame > 11.0f) {
+            EXPECT_EQ(h.sound_commands[0].kind, 1);
+            EXPECT_EQ(h.sound_commands[0].sound, 13u);
+        }
+    }
+    // The grip point 0.1 under the cable: drawn up by 0.05 of it.
+    h.cable_path = 0;
+    h.cable_path_position = {0, 20.3f};
+    h.boots.catch_point = {f(20.3f), f(100.0f), f(11.44f)};
+    cable_slide_move(h, rig.args());
+    EXPECT_NEAR(h.position.z.to_host(), 10.005f, 1e-5f);
+    EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.005f, 1e-6f);
 }
 
 }  // namespace
