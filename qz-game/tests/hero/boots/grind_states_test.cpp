@@ -215,13 +215,16 @@ TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
             EXPECT_EQ(h.sound_commands[0].sound, 13u);
         }
     }
-    // The grip point 0.1 under the cable: drawn up by 0.05 of it.
+    // The grip point 0.1 under the cable and 0.05 beside it: drawn toward
+    // it by 0.05 of the distance.
+    rig.rails = {gst_rail(100.05f, 11.44f)};
     h.cable_path = 0;
     h.cable_path_position = {0, 20.3f};
-    h.boots.catch_point = {f(20.3f), f(100.0f), f(11.44f)};
+    h.boots.catch_point = {f(20.3f), f(100.05f), f(11.44f)};
     cable_slide_move(h, rig.args());
+    EXPECT_NEAR(h.position.y.to_host(), 100.0025f, 1e-5f);
     EXPECT_NEAR(h.position.z.to_host(), 10.005f, 1e-5f);
-    EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.005f, 1e-6f);
+    EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.05f * std::sqrt(0.0125f), 1e-6f);
 }
 
 }  // namespace
