@@ -16,6 +16,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
+#include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -151,8 +152,17 @@ void cable_slide_move(HeroRecord& hero, const HeroFrameArgs& args) {
 
 void boots_state_check(HeroRecord& hero, const HeroFrameArgs& args) {
     const uint32_t s = hero.state;
-    if ((s >= 40 && s <= 43) || s == 66) grind_state_check(hero, args);
-    else if (s == 116) cable_slide_check(hero, args);
+    if ((s >= 40 && s <= 43) || s == 66) {
+        grind_state_check(hero, args);
+    } else if (s == 116) {
+        cable_slide_check(hero, args);
+    } else if (s == 112 || s == 113) {
+        // The Reradazozi wrench swing ends after its row's last frame, the
+        // hop after frame 25.
+        const float frame = in(args.anim().anim_query().time);
+        const float last = s == 112 ? static_cast<float>(wrench_swing_row(hero.wrench_combo_step).end) : 25.0f;
+        if (frame > last) hero_set_state(hero, args, 0, true);
+    }
 }
 
 bool boots_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
@@ -163,6 +173,10 @@ bool boots_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
     }
     if (s == 116) {
         cable_slide_move(hero, args);
+        return true;
+    }
+    if (s == 112 || s == 113) {
+        hero_ground_move_step(hero, args);
         return true;
     }
     return false;

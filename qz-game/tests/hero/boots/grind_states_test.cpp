@@ -227,5 +227,26 @@ TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
     EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.05f * std::sqrt(0.0125f), 1e-6f);
 }
 
+// The Reradazozi wrench swing and hop return to standing at fixed frames.
+TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
+    struct Case {
+        uint32_t state;
+        int32_t combo;
+        float frame;
+        uint32_t after;
+    };
+    const Case cases[] = {{112, 0, 31.0f, 112}, {112, 0, 31.5f, 0}, {112, 3, 91.0f, 112}, {112, 3, 91.5f, 0},
+                          {112, 9, 23.0f, 112}, {112, 9, 23.5f, 0}, {113, 0, 25.0f, 113}, {113, 0, 25.5f, 0}};
+    for (const Case& c : cases) {
+        HeroRig rig;
+        rig.hero.state = c.state;
+        rig.hero.wrench_combo_step = c.combo;
+        rig.anim.state.time = f(c.frame);
+        EXPECT_TRUE(boots_state_move(rig.hero, rig.args())) << c.state << ": the ground move";
+        boots_state_check(rig.hero, rig.args());
+        EXPECT_EQ(rig.hero.state, c.after) << c.state << " combo " << c.combo << " frame " << c.frame;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test
