@@ -284,16 +284,40 @@ TEST(RailProbe, TheLevelsOfEachSearch) {
     }
 }
 
+// The places of levels 6, 14 and 16 where the feet search runs: just
+// inside and just outside each one's reach, along each axis.
+TEST(RailProbe, TheFeetSearchPlacesOfLevelsSixFourteenAndSixteen) {
+    struct Place {
+        uint32_t level;
+        SplineVec centre;
+        float reach;
+    };
+    const Place places[] = {{6, {177, 304, 143}, 14.0f},  {14, {157, 265, 51}, 12.0f}, {14, {162, 341, 48}, 12.0f},
+                            {14, {308, 104, 69}, 12.0f}, {16, {115, 264, 133}, 12.0f}, {16, {257, 301, 128}, 12.0f}};
+    for (const Place& p : places)
+        for (int axis = 0; axis < 3; ++axis)
+            for (const float by : {-0.1f, 0.1f}) {
+                SplineVec at = p.centre;
+                float& c = axis == 0 ? at.x : axis == 1 ? at.y : at.z;
+                c += p.reach + by;
+                RailProbeRig r(0.3f, p.level);
+                r.rails = {rst_rail({at.x - 5, at.y, at.z - 0.3f}, {at.x + 5, at.y, at.z - 0.3f})};
+                r.hero.position = {f(at.x), f(at.y), f(at.z), {}};
+                rail_probe(r.hero, r.ctx);
+                EXPECT_EQ(r.hero.grind_request != 0, by < 0) << p.level << " axis " << axis << " by " << by;
+            }
+}
+
 TEST(RailProbe, TheGripPointLiesAlongTheWorldRows) {
     HeroRecord h;
     h.position = {f(10.0f), f(20.0f), f(30.0f), {}};
-    h.rotation_matrix[0] = {f(0.6f), f(0.8f), f(0.0f), {}};
+    h.rotation_matrix[0] = {f(0.6f), f(0.8f), f(0.25f), {}};
     h.rotation_matrix[1] = {f(-0.8f), f(0.6f), f(0.0f), {}};
-    h.rotation_matrix[2] = {f(0.0f), f(-0.6f), f(0.8f), {}};
+    h.rotation_matrix[2] = {f(0.5f), f(-0.6f), f(0.8f), {}};
     const SplineVec g = hero_grip_point(h);
-    EXPECT_FLOAT_EQ(g.x, 10.0f + 0.3f * 0.6f);
+    EXPECT_FLOAT_EQ(g.x, 10.0f + 0.3f * 0.6f + 1.34f * 0.5f);
     EXPECT_FLOAT_EQ(g.y, 20.0f + 0.3f * 0.8f - 1.34f * 0.6f);
-    EXPECT_FLOAT_EQ(g.z, 30.0f + 1.34f * 0.8f);
+    EXPECT_FLOAT_EQ(g.z, 30.0f + 0.3f * 0.25f + 1.34f * 0.8f);
 }
 
 TEST(RailProbe, TheReradazoziMarkerRisesOnTheGroundWithTheBootsWorn) {
