@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/boots/boots_states.hpp"
@@ -63,7 +64,7 @@ bool cs_slide(HeroRecord& hero, const std::vector<SplinePoint>& path, bool close
         spline_point_at(path, path.size(), closed, in(hero.cable_speed), hero.cable_path_position).point;
     const int32_t seg = hero.cable_path_position.index;
     const int32_t end = spline_index_step(static_cast<int32_t>(path.size()), seg, 1, closed);
-    const SplinePoint& e = path[static_cast<size_t>(std::clamp<int32_t>(end, 0, static_cast<int32_t>(path.size()) - 1))];
+    const SplinePoint& e = at(path, static_cast<size_t>(std::max<int32_t>(end, 0)));
     if (cs_len3(e.x - p.x, e.y - p.y, e.z - p.z) < 0.001f) {
         if (end == seg) {
             hero.cable_end_frames = 1;

@@ -11,6 +11,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
@@ -419,7 +420,7 @@ void grind_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
     // The direction ahead.
     const int32_t seg = hero.grind_path_position.index;
     const int32_t n = spline_index_step(static_cast<int32_t>(rail->size()), seg, hero.grind_direction, closed);
-    const SplinePoint& np = (*rail)[static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(rail->size()) - 1))];
+    const SplinePoint& np = at(*rail, static_cast<size_t>(std::max<int32_t>(n, 0)));
     if (gs_len3(np.x - p.x, np.y - p.y, np.z - p.z) < 0.001f) {
         if (!closed && n == seg) {
             hero.grind_rail_frames = 1;

@@ -248,5 +248,52 @@ TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
     }
 }
 
+// The jumps land back on a rail, the hurt returns to the ride, a second
+// swing chains from frame 24, and the hurt slides on under gravity.
+TEST(GrindCheck, LandingsReturnsAndChains) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t found;
+        int32_t off_rail;
+        float above, vz;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"jump over a found rail, long off it", 41, 1, 6, 0.3f, 0.0f, 40},
+        {"switch jump over a found rail", 42, 1, 6, 0.3f, 0.0f, 40},
+        {"jump, too high over it", 41, 1, 6, 0.4f, 0.0f, 41},
+        {"hurt, rising at the rail", 66, 0, 0, 0.0f, 0.1f, 66},
+        {"hurt, falling at the rail", 66, 0, 0, 0.2f, -0.1f, 40},
+        {"hurt, falling far above it", 66, 0, 0, 0.5f, -0.1f, 66},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = c.state;
+        h.grind_request = c.found;
+        h.grind_rail_frames = c.off_rail;
+        h.position.z = f(10.0f + c.above);
+        h.velocity = {f(0.1f), {}, f(c.vz), {}};
+        h.jump_block = 1;
+        grind_state_check(h, r.rig.args());
+        EXPECT_EQ(h.state, c.after) << c.what;
+    }
+    GstRig chain;
+    chain.rig.hero.state = 43;
+    chain.rig.hero.state_frames = 10;
+    chain.rig.anim.state.time = f(24.0f);
+    press_in_history(chain.rig.pad, pad::kSquare, 0);
+    grind_state_check(chain.rig.hero, chain.rig.args());
+    EXPECT_EQ(chain.rig.hero.state, 43u);
+    EXPECT_EQ(chain.rig.hero.state_frames, 0) << "the next swing began";
+    GstRig hurt;
+    hurt.rig.hero.state = 66;
+    hurt.rig.hero.velocity.z = f(0.1f);
+    hurt.rig.hero.ground_distance = f(0.5f);
+    grind_state_move(hurt.rig.hero, hurt.rig.args());
+    EXPECT_FLOAT_EQ(hurt.rig.hero.velocity.z.to_host(), 0.1f - 0.006388889f);
+}
+
 }  // namespace
 }  // namespace qz::game::test
