@@ -8,6 +8,7 @@
 #include "core/src/log.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/boots/rail_search.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/back_item_poses.hpp"
@@ -538,6 +539,7 @@ HeroFrameResult hero_frame_update(HeroRecord& hero, MobyRecord& moby, const Hero
     const HeroAnimQuery d = anim.anim_query();
     hero_ledge_wall_probes(hero, args, d);
     equipment_pre_step(hero, args);
+    rail_probe(hero, args.ctx());
     // 14-17.
     state_step_and_drains(hero, moby, args, sound);
     // 18-20.

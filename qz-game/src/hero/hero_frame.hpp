@@ -6,9 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
+
+namespace qz::formats {
+struct GrindPath;
+}
 
 namespace qz::game {
 
@@ -42,6 +47,11 @@ struct HeroTickContext {
                                                     // a record for the body's model
     HeroPoseNeighbours* pose_neighbours = nullptr;  // the feet, look-at and gravity lean of the pose
                                                     // step (none: they write no targets)
+
+    // The level's rails and cables (the grind path list, none without one)
+    // and the index of the current level.
+    const std::vector<formats::GrindPath>* rails = nullptr;
+    uint32_t level_index = 0;
 
     Ps2Float camera_yaw() const { return Ps2Float::from_bits(camera_z_bits); }
 };

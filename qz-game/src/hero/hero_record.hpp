@@ -375,6 +375,38 @@ struct HeroRecord {
     uint8_t grind_request = 0;
     uint8_t cable_request = 0;
     uint8_t cable_path_mode = 0;
+    // The boots' own words beside those above: the rail and cable points
+    // the searches found, the rail a switch left, the ride's direction and
+    // lean, the pulls onto the path and the slide's direction.
+    struct Boots {
+        std::array<Ps2Float, 3> rail_point{};
+        std::array<Ps2Float, 3> catch_point{};
+        std::optional<uint64_t> prev_path;
+        SplineCursor prev_position{};
+        std::array<Ps2Float, 3> prev_point{};
+        Ps2Float grind_yaw{};
+        Ps2Float grind_pitch{};
+        Ps2Float lean_angle{};
+        Ps2Float lean_rate{};
+        Ps2Float pull_rate{};
+        Ps2Float slide_yaw{};
+        Ps2Float slide_pitch{};
+        uint64_t sound_mode = 0;
+        uint64_t sound_arg = 0;
+        int32_t switch_ticks = 0;
+        uint32_t swing_flags = 0;
+        uint32_t landing_phase = 0;
+        uint32_t history = 0;       // 2 or more: a stall with the way clear hurts
+        uint16_t landing_ticks = 0;  // ticks on the rail since the grind began
+        int16_t fall_timer = 0;     // 70 when a grind ends in a fall
+        int16_t stop_timer = 0;     // 100 at the level-8 stop
+        int16_t descending = 0;
+        uint8_t prev_kind = 0;
+        uint8_t grind_side = 0;
+        uint8_t switching = 0;
+        uint8_t stall_flag = 0;
+        friend bool operator==(const Boots&, const Boots&) = default;
+    } boots;
 
     // Vivavezev.
     uint64_t pull_target_kind = 0;

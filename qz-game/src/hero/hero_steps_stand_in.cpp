@@ -10,8 +10,6 @@ namespace qz::game {
 
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 
-void grind_logic(HeroRecord&, const HeroFrameArgs&) {}
-bool grind_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 

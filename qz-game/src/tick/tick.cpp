@@ -176,6 +176,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         env.level_value = t.level_value;
         env.mirror = t.options.mirror;
         env.mobys = &table;
+        env.rails = t.level_tables.shapes ? &t.level_tables.shapes->grind_paths : nullptr;
+        env.level_index = play.game.current_level;
         attach_mobys(env);
         return env;
     };

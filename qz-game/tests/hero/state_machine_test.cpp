@@ -428,10 +428,16 @@ TEST(HeroMotionStep, TheDrownedBubbleTimerIsReArmedFromTheNewSeed) {
 }
 
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    for (uint32_t s : {40u, 107u}) {
+    for (uint32_t s : {63u, 107u}) {
         Machine m;
         m.hero.state = s;
         EXPECT_FALSE(hero_motion_step(m.hero, m.args())) << s;
+    }
+    // The grind and the cable slide move; without a rail the grind falls.
+    for (uint32_t s : {40u, 116u}) {
+        Machine m;
+        m.hero.state = s;
+        EXPECT_TRUE(hero_motion_step(m.hero, m.args())) << s;
     }
     // The bodies' motions are built: Zinko's idle answers true.
     Machine zinko;

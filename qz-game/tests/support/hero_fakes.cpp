@@ -230,6 +230,7 @@ HeroRig::HeroRig(formats::LevelCollision level, Ps2Vec start, uint32_t s) : seed
     ctx_.view = &view_;
     ctx_.level_value = fl(5.0f);
     ctx_.mobys = &mobys;
+    ctx_.rails = &rails;
     ctx_.query = query_.get();
 }
 

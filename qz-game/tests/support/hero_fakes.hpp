@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -185,12 +186,15 @@ public:
     HeroFrameArgs args() { return {&ctx_, &anim, &seed, nullptr}; }
     // The feet, look-at and gravity lean of the pose step (none: neutral).
     void set_pose_neighbours(HeroPoseNeighbours* neighbours) { ctx_.pose_neighbours = neighbours; }
+    // The level the hero is in (0 at first).
+    void set_level_index(uint32_t level) { ctx_.level_index = level; }
 
     HeroRecord hero;
     MobyArray mobys;
     CollisionWorld world;
     PadState pad;
     TickContext tick;
+    std::vector<formats::GrindPath> rails;  // the level's grind path list
     HeroAnimFake anim;
     QuietTickSound sound;
     FlatWater water;

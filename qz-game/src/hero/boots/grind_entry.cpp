@@ -10,6 +10,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/hero/boots/rail_search.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
@@ -33,13 +34,10 @@ using step_helpers::start;
 std::optional<float> grind_speed_toward(const HeroRecord& hero, const HeroFrameArgs& args,
                                         const std::optional<uint64_t>& path, const SplineCursor& position,
                                         uint8_t mode) {
-    if (!args.ctx().view || !path) return std::nullopt;
-    const std::span<const std::vector<Ps2Vec>> paths = args.ctx().view->grind_paths();
+    if (!args.ctx().rails || !path) return std::nullopt;
+    const std::vector<formats::GrindPath>& paths = *args.ctx().rails;
     if (*path >= paths.size()) return std::nullopt;
-    std::vector<SplineVec> points;
-    points.reserve(paths[*path].size());
-    for (const Ps2Vec& p : paths[*path]) points.push_back({in(p.x), in(p.y), in(p.z)});
-    const std::vector<SplinePoint> spline = spline_segment_lengths(points);
+    const std::vector<SplinePoint> spline = rail_points(paths[*path]);
     SplineCursor cursor = position;
     const SplineSample ahead = spline_point_at(spline, spline.size(), mode != 0, 1.0f, cursor);
     const native::V3 d{ahead.point.x - in(hero.position.x), ahead.point.y - in(hero.position.y),

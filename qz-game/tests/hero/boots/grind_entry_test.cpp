@@ -27,8 +27,8 @@ struct GrindRail {
         HeroRecord& hero = rig.hero;
         const float x = grind_value(hero.position.x), y = grind_value(hero.position.y),
                     z = grind_value(hero.position.z);
-        rig.tick.grind_paths = {{Ps2Vec{f(0.0f), f(0.0f), f(0.0f), f(0.0f)}, Ps2Vec{f(1.0f), f(0.0f), f(0.0f), {}}},
-                                {Ps2Vec{f(x), f(y), f(z), {}}, Ps2Vec{f(x + 10.0f), f(y), f(z), {}}}};
+        rig.rails = {{{Ps2Vec{f(0.0f), f(0.0f), f(0.0f), f(0.0f)}, Ps2Vec{f(1.0f), f(0.0f), f(0.0f), {}}}, {}},
+                     {{Ps2Vec{f(x), f(y), f(z), {}}, Ps2Vec{f(x + 10.0f), f(y), f(z), {}}}, {}}};
         hero.grind_path = 1;
         hero.cable_path = 1;
     }
@@ -87,7 +87,7 @@ TEST(GrindEntry, APointAheadWithinAThousandthGivesNoSpeed) {
         const float x = grind_value(hero.position.x), y = grind_value(hero.position.y),
                     z = grind_value(hero.position.z);
         const float start = x + c.ahead - 1.0f;
-        r.rig.tick.grind_paths[1] = {Ps2Vec{f(start), f(y), f(z), {}}, Ps2Vec{f(start + 10.0f), f(y), f(z), {}}};
+        r.rig.rails[1].points = {Ps2Vec{f(start), f(y), f(z), {}}, Ps2Vec{f(start + 10.0f), f(y), f(z), {}}};
         hero.frame_displacement = {f(0.1f), f(0.0f), f(0.0f), f(0.0f)};
         ASSERT_TRUE(r.enter(40));
         EXPECT_FLOAT_EQ(grind_value(hero.grind_entry_speed), c.speed) << c.ahead;
@@ -110,7 +110,7 @@ TEST(GrindEntry, TheEntrySpeedAgainstAPlainModel) {
         const float ox = x + step(gen), oy = y + step(gen), oz = z + step(gen);
         const float l = along(gen);
         const SplineVec a{ox, oy, oz}, b{ox + l * unit(gen), oy + l * unit(gen), oz + 0.3f * l * unit(gen)};
-        r.rig.tick.grind_paths[1] = {Ps2Vec{f(a.x), f(a.y), f(a.z), {}}, Ps2Vec{f(b.x), f(b.y), f(b.z), {}}};
+        r.rig.rails[1].points = {Ps2Vec{f(a.x), f(a.y), f(a.z), {}}, Ps2Vec{f(b.x), f(b.y), f(b.z), {}}};
         hero.frame_displacement = {f(step(gen)), f(step(gen)), f(step(gen)), f(0.0f)};
         hero.grind_entry_speed = f(0.75f);
         ASSERT_TRUE(r.enter(40));

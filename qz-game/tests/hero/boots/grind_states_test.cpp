@@ -1,0 +1,299 @@
+// The grind's state check and move in the hero rig, case by case: the
+// stall's bounce, the jump from the pad's last seven presses, the swing's
+// end, the pull's dead zone and the held rail tracked from afar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/boots/boots_states.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+formats::GrindPath gst_rail(float y, float z) {
+    formats::GrindPath p;
+    p.points = {Ps2Vec{f(0.0f), f(y), f(z), {}}, Ps2Vec{f(200.0f), f(y), f(z), {}}};
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    p.header = {bits(100.0f), bits(y), bits(z), bits(500.0f), 0};
+    return p;
+}
+
+// The hero grinding rail 0 (along +x at y 102, z 10) at x 100.5.
+struct GstRig {
+    HeroRig rig;
+    GstRig() {
+        rig.rails = {gst_rail(102.0f, 10.0f)};
+        HeroRecord& h = rig.hero;
+        h.state = 40;
+        h.state_kind = 15;
+        h.grind_path = 0;
+        h.grind_path_position = {0, 100.5f};
+        h.grind_direction = 1;
+        h.position = {f(100.5f), f(102.0f), f(10.0f), {}};
+        h.boots.rail_point = {f(100.5f), f(102.0f), f(10.0f)};
+        h.velocity = {f(0.1f), {}, {}, {}};
+        h.grind_speed = f(0.2f);
+        h.frame_displacement = {f(0.1f), {}, {}, {}};
+    }
+};
+
+TEST(GrindCheck, AStallBouncesHimOffAndALongRideMarksTheHistory) {
+    struct Case {
+        const char* what;
+        float moved;
+        uint8_t flag;
+        int32_t off_rail;
+        uint32_t state, history;
+    };
+    const Case cases[] = {
+        {"moving on", 0.1f, 0, 0, 40, 0},
+        {"moved under half his speed", 0.049f, 0, 0, 22, 0},
+        {"the stall flag", 0.1f, 1, 0, 22, 0},
+        {"stalled 15 ticks off the rail", 0.0f, 0, 15, 22, 0},
+        {"stalled 16 ticks off the rail", 0.0f, 0, 16, 22, 2},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.frame_displacement.x = f(c.moved);
+        h.boots.stall_flag = c.flag;
+        h.grind_rail_frames = c.off_rail;
+        grind_state_check(h, r.rig.args());
+        EXPECT_EQ(h.state, c.state) << c.what;
+        EXPECT_EQ(h.boots.stall_flag, 0) << c.what;
+        EXPECT_EQ(h.boots.history, c.history) << c.what;
+        if (c.state == 22) {
+            EXPECT_EQ(h.grind_countdown_a, 70) << c.what;
+            EXPECT_EQ(h.effective_velocity.z, f(0.0375f)) << c.what << ": 0.075, halved by the knockback";
+            EXPECT_LT(h.velocity.x.to_host(), -0.05f) << c.what << ": thrown back";
+        }
+    }
+    // With the history marked and the way clear, the stall hurts.
+    GstRig r;
+    r.rig.hero.boots.history = 2;
+    r.rig.hero.boots.stall_flag = 1;
+    grind_state_check(r.rig.hero, r.rig.args());
+    EXPECT_EQ(r.rig.hero.state, 66u);
+}
+
+TEST(GrindCheck, CrossInTheLastSevenPressesJumpsAndTheSwingEndsAtItsLastFrame) {
+    for (const int32_t age : {0, 6, 7}) {
+        GstRig r;
+        press_in_history(r.rig.pad, pad::kCross, age);
+        grind_state_check(r.rig.hero, r.rig.args());
+        EXPECT_EQ(r.rig.hero.state, age < 7 ? 41u : 40u) << age;
+    }
+    GstRig queued;
+    queued.rig.hero.grind_requests = {1, 0};
+    press_in_history(queued.rig.pad, pad::kCross, 0);
+    grind_state_check(queued.rig.hero, queued.rig.args());
+    EXPECT_EQ(queued.rig.hero.state, 40u);
+    EXPECT_EQ(queued.rig.hero.grind_requests[1], 1u);
+    // The swing of combo step 0 ends after frame 31.
+    for (const float frame : {31.0f, 31.5f}) {
+        GstRig r;
+        r.rig.hero.state = 43;
+        r.rig.hero.wrench_combo_step = 0;
+        r.rig.anim.state.time = f(frame);
+        grind_state_check(r.rig.hero, r.rig.args());
+        EXPECT_EQ(r.rig.hero.state, frame > 31.0f ? 40u : 43u) << frame;
+    }
+}
+
+TEST(GrindMove, ThePullHasADeadZoneAndTheHeldRailIsTrackedFromAfar) {
+    // 0.0011 beside the rail point with a pull rate of 0.0011: the pull,
+    // within 0.0011666667 of the distance, is 0 and he stays.
+    GstRig r;
+    HeroRecord& h = r.rig.hero;
+    h.position.y = f(102.0011f);
+    h.boots.pull_rate = f(0.0011f);
+    h.ground_distance = f(0.5f);
+    grind_state_move(h, r.rig.args());
+    EXPECT_EQ(h.boots.pull_rate, ps2::kZero);
+    EXPECT_EQ(h.position.y, f(102.0011f));
+    // 150 away (off the rail): the held rail's point is still found.
+    GstRig far;
+    far.rig.hero.position.y = f(252.0f);
+    far.rig.hero.grind_rail_frames = 3;
+    far.rig.hero.boots.rail_point = {};
+    grind_state_move(far.rig.hero, far.rig.args());
+    EXPECT_EQ(far.rig.hero.boots.rail_point, (std::array<Ps2Float, 3>{f(100.5f), f(102.0f), f(10.0f)}));
+    EXPECT_EQ(far.rig.hero.grind_rail_frames, 4);
+}
+
+TEST(GrindMove, TheGrindSoundStartsOnTheRailAndStopsInTheAir) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t voice;
+        uint64_t mode;
+        std::vector<HeroSoundCommand> queued;
+        int32_t kind;  // of the command added (-1 none)
+    };
+    HeroSoundCommand slot0, slot1;
+    slot0.kind = 0;
+    slot0.slot = 0;
+    slot1.kind = 0;
+    slot1.slot = 1;
+    const Case cases[] = {
+        {"riding, silent", 40, -1, 0, {}, 0},
+        {"riding, the hum queued", 40, -1, 0, {slot0}, -1},
+        {"riding, another slot queued", 40, -1, 0, {slot1}, 0},
+        {"riding, humming", 40, 5, 0, {}, -1},
+        {"jumping, humming", 41, 5, 0, {}, 2},
+        {"jumping, humming, other stop", 41, 5, 1, {}, 4},
+        {"jumping, mode 2", 41, 5, 2, {}, 2},
+        {"jumping, silent", 41, -1, 1, {}, -1},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = c.state;
+        h.loop_voices[0] = c.voice;
+        h.boots.sound_mode = c.mode;
+        h.boots.sound_arg = 77;
+        h.sound_commands = c.queued;
+        grind_state_move(h, r.rig.args());
+        ASSERT_EQ(h.sound_commands.size(), c.queued.size() + (c.kind >= 0 ? 1 : 0)) << c.what;
+        if (c.kind < 0) continue;
+        const HeroSoundCommand& added = h.sound_commands.back();
+        EXPECT_EQ(added.kind, c.kind) << c.what;
+        EXPECT_EQ(added.slot, 0u) << c.what;
+        EXPECT_EQ(added.voice, c.kind == 0 ? -1 : 5) << c.what;
+        EXPECT_EQ(added.owner, c.kind == 4 ? 77u : 0u) << c.what;
+        EXPECT_EQ(h.loop_voices[0], c.state == 41 ? -1 : c.voice) << c.what;
+    }
+}
+
+// The lean from the slope: steep uphill leans 0, a gentle one ends it,
+// steep downhill leans 1; a downhill lean survives a gentle uphill.
+TEST(GrindMove, TheSlopeSetsAndEndsTheLean) {
+    struct Case {
+        float slope;  // radians
+        int32_t before, after;
+    };
+    const Case cases[] = {{0.3f, -1, 0}, {0.2f, 0, 0}, {0.1f, 0, -1}, {0.1f, 1, 1},
+                          {-0.25f, -1, 1}, {-0.15f, 1, 1}, {-0.1f, 1, -1}, {-0.1f, 0, 0}};
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        const float rise = 200.0f * std::tan(c.slope);
+        r.rig.rails = {gst_rail(102.0f, 10.0f)};
+        r.rig.rails[0].points[1].z = f(10.0f + rise);
+        const float z = 10.0f + rise * 100.5f / 200.0f;
+        h.position.z = f(z);
+        h.boots.rail_point = {f(100.5f), f(102.0f), f(z)};
+        h.grind_switch_side = c.before;
+        h.ground_distance = f(0.5f);
+        grind_state_move(h, r.rig.args());
+        EXPECT_EQ(h.grind_switch_side, c.after) << c.slope << " from " << c.before;
+    }
+}
+
+TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
+    HeroRig rig(Ps2Vec{f(20.0f), f(100.0f), f(10.0f), {}});
+    rig.rails = {gst_rail(100.0f, 11.44f)};
+    HeroRecord& h = rig.hero;
+    h.state = 116;
+    rig.anim.state.target_seq = 115;
+    for (const float frame : {11.0f, 11.5f}) {
+        h.sound_commands.clear();
+        rig.anim.state.time = f(frame);
+        rig.anim.state.time_delta = f(1.0f);
+        const uint32_t seed = rig.seed;
+        cable_slide_check(h, rig.args());
+        ASSERT_EQ(h.sound_commands.size(), frame > 11.0f ? 1u : 0u) << frame;
+        EXPECT_EQ(rig.seed != seed, frame > 11.0f) << frame << ": the sparks' draws";
+        if (frame > 11.0f) {
+            EXPECT_EQ(h.sound_commands[0].kind, 1);
+            EXPECT_EQ(h.sound_commands[0].sound, 13u);
+        }
+    }
+    // The grip point 0.1 under the cable and 0.05 beside it: drawn toward
+    // it by 0.05 of the distance.
+    rig.rails = {gst_rail(100.05f, 11.44f)};
+    h.cable_path = 0;
+    h.cable_path_position = {0, 20.3f};
+    h.boots.catch_point = {f(20.3f), f(100.05f), f(11.44f)};
+    cable_slide_move(h, rig.args());
+    EXPECT_NEAR(h.position.y.to_host(), 100.0025f, 1e-5f);
+    EXPECT_NEAR(h.position.z.to_host(), 10.005f, 1e-5f);
+    EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.05f * std::sqrt(0.0125f), 1e-6f);
+}
+
+// The Reradazozi wrench swing and hop return to standing at fixed frames.
+TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
+    struct Case {
+        uint32_t state;
+        int32_t combo;
+        float frame;
+        uint32_t after;
+    };
+    const Case cases[] = {{112, 0, 31.0f, 112}, {112, 0, 31.5f, 0}, {112, 3, 91.0f, 112}, {112, 3, 91.5f, 0},
+                          {112, 9, 23.0f, 112}, {112, 9, 23.5f, 0}, {113, 0, 25.0f, 113}, {113, 0, 25.5f, 0}};
+    for (const Case& c : cases) {
+        HeroRig rig;
+        rig.hero.state = c.state;
+        rig.hero.wrench_combo_step = c.combo;
+        rig.anim.state.time = f(c.frame);
+        EXPECT_TRUE(boots_state_move(rig.hero, rig.args())) << c.state << ": the ground move";
+        boots_state_check(rig.hero, rig.args());
+        EXPECT_EQ(rig.hero.state, c.after) << c.state << " combo " << c.combo << " frame " << c.frame;
+    }
+}
+
+// The jumps land back on a rail, the hurt returns to the ride, a second
+// swing chains from frame 24, and the hurt slides on under gravity.
+TEST(GrindCheck, LandingsReturnsAndChains) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t found;
+        int32_t off_rail;
+        float above, vz;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"jump over a found rail, long off it", 41, 1, 6, 0.3f, 0.0f, 40},
+        {"switch jump over a found rail", 42, 1, 6, 0.3f, 0.0f, 40},
+        {"jump, too high over it", 41, 1, 6, 0.4f, 0.0f, 41},
+        {"hurt, rising at the rail", 66, 0, 0, 0.0f, 0.1f, 66},
+        {"hurt, falling at the rail", 66, 0, 0, 0.2f, -0.1f, 40},
+        {"hurt, falling far above it", 66, 0, 0, 0.5f, -0.1f, 66},
+    };
+    for (const Case& c : cases) {
+        GstRig r;
+        HeroRecord& h = r.rig.hero;
+        h.state = c.state;
+        h.grind_request = c.found;
+        h.grind_rail_frames = c.off_rail;
+        h.position.z = f(10.0f + c.above);
+        h.velocity = {f(0.1f), {}, f(c.vz), {}};
+        h.jump_block = 1;
+        grind_state_check(h, r.rig.args());
+        EXPECT_EQ(h.state, c.after) << c.what;
+    }
+    GstRig chain;
+    chain.rig.hero.state = 43;
+    chain.rig.hero.state_frames = 10;
+    chain.rig.anim.state.time = f(24.0f);
+    press_in_history(chain.rig.pad, pad::kSquare, 0);
+    grind_state_check(chain.rig.hero, chain.rig.args());
+    EXPECT_EQ(chain.rig.hero.state, 43u);
+    EXPECT_EQ(chain.rig.hero.state_frames, 0) << "the next swing began";
+    GstRig hurt;
+    hurt.rig.hero.state = 66;
+    hurt.rig.hero.velocity.z = f(0.1f);
+    hurt.rig.hero.ground_distance = f(0.5f);
+    grind_state_move(hurt.rig.hero, hurt.rig.args());
+    EXPECT_FLOAT_EQ(hurt.rig.hero.velocity.z.to_host(), 0.1f - 0.006388889f);
+}
+
+}  // namespace
+}  // namespace qz::game::test
