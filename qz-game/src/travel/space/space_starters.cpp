@@ -18,8 +18,8 @@ namespace qz::game {
 namespace {
 
 constexpr uint32_t kSceneLevelState = 6;
-constexpr uint16_t kHiddenFlag = 0x0001;
-constexpr uint16_t kSceneFlag = 0x0080;
+constexpr uint16_t kStarterHiddenFlag = 0x0001;
+constexpr uint16_t kStarterSceneFlag = 0x0080;
 constexpr std::array<uint64_t, 3> kTrailColours = {0x2058b03880a0c0ull, 0x2058b03880a0c0ull, 0x3080303880c080ull};
 constexpr std::array<float, 5> kVariantWeights = {0.0f, 0.0f, 0.0f, 0.0f, 3.0f};
 
@@ -69,9 +69,9 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
     hero_snapshot_refresh(ctx);
     travel.words.snapshot_hold = {1, 1};
 
-    if (ctx.game.scene_origin_flag != 0) ctx.table[ctx.game.scene_origin].flags |= kHiddenFlag;
+    if (ctx.game.scene_origin_flag != 0) ctx.table[ctx.game.scene_origin].flags |= kStarterHiddenFlag;
     for (MobyRecord& m : ctx.table.records)
-        if (m.state < 128 && (m.class_id == 203 || m.class_id == 74)) m.flags |= kSceneFlag;
+        if (m.state < 128 && (m.class_id == 203 || m.class_id == 74)) m.flags |= kStarterSceneFlag;
 
     const int64_t v = static_cast<int16_t>(wrapping_cast<uint16_t>(ctx.game.ship.ship_number));
     const uint32_t level = ctx.game.current_level;

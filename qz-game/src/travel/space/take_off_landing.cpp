@@ -29,8 +29,8 @@ namespace qz::game {
 namespace {
 
 constexpr uint16_t kHeroPropClass = 1289;
-constexpr uint16_t kHiddenFlag = 0x0001;
-constexpr uint16_t kSceneFlag = 0x0080;
+constexpr uint16_t kTakeOffHiddenFlag = 0x0001;
+constexpr uint16_t kTakeOffSceneFlag = 0x0080;
 constexpr uint16_t kHeroPropFlags = 0x0806;
 constexpr uint8_t kSceneLayer = 24;
 constexpr uint32_t kSkipButtons = 0x10 | 0x40;
@@ -227,9 +227,9 @@ void end_take_off_landing(SpaceTravel& travel, ServicesContext& ctx, SpaceTravel
         travel.hero_prop_present = 0;
         despawn_moby(ctx, travel.hero_prop);
     }
-    if (ctx.game.scene_origin_flag == 1) ctx.table[ctx.game.scene_origin].flags &= static_cast<uint16_t>(~kHiddenFlag);
+    if (ctx.game.scene_origin_flag == 1) ctx.table[ctx.game.scene_origin].flags &= static_cast<uint16_t>(~kTakeOffHiddenFlag);
     for (MobyRecord& m : ctx.table.records)
-        if (m.class_id == 203 || m.class_id == 74) m.flags &= static_cast<uint16_t>(~kSceneFlag);
+        if (m.class_id == 203 || m.class_id == 74) m.flags &= static_cast<uint16_t>(~kTakeOffSceneFlag);
     travel.actor_draws.clear();
     travel.camera.cut = 2;
     frame.camera.cut = 2;
