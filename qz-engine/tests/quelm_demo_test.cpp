@@ -3074,15 +3074,20 @@ struct CreatureTick {
 };
 
 // The toad's (none: no toad running).
-std::optional<CreatureTick> toad_of(const TraceTick& t) {
-    const size_t at = t.line.find(" toad [");
+// The creature field named `key` of a trace line (none: no such creature
+// running).
+std::optional<CreatureTick> creature_of(const TraceTick& t, const char* key) {
+    const std::string field = fmt::format(" {} [", key);
+    const size_t at = t.line.find(field);
     if (at == std::string::npos) return std::nullopt;
     CreatureTick d;
-    if (std::sscanf(t.line.c_str() + at, " toad [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2], &d.state) !=
-        4)
+    if (std::sscanf(t.line.c_str() + at + field.size(), "%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
+                    &d.state) != 4)
         return std::nullopt;
     return d;
 }
+
+std::optional<CreatureTick> toad_of(const TraceTick& t) { return creature_of(t, "toad"); }
 
 // In the folder with the toad, the hero placed in its territory is its
 // target at once: it hops after him (state 6), comes within two units and
@@ -3168,15 +3173,7 @@ TEST_F(QuelmDemo, OneWrenchStrikeKillsTheToad) {
 
 // The flame guard field of a trace line: its place and state (none: no
 // guard running).
-std::optional<CreatureTick> fire_guard_of(const TraceTick& t) {
-    const size_t at = t.line.find(" guard [");
-    if (at == std::string::npos) return std::nullopt;
-    CreatureTick d;
-    if (std::sscanf(t.line.c_str() + at, " guard [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
-                    &d.state) != 4)
-        return std::nullopt;
-    return d;
-}
+std::optional<CreatureTick> fire_guard_of(const TraceTick& t) { return creature_of(t, "guard"); }
 
 // In the folder with the flame guard, the guard stands at its post. With
 // the hero placed within its reach it turns to him, winds up (state 11) and
@@ -3236,15 +3233,7 @@ TEST_F(QuelmDemo, TheFlameGuardBreathesFireAtTheHeroWithinItsReach) {
 }
 
 // The sand shark's (none: no shark running).
-std::optional<CreatureTick> sand_shark_of(const TraceTick& t) {
-    const size_t at = t.line.find(" shark [");
-    if (at == std::string::npos) return std::nullopt;
-    CreatureTick d;
-    if (std::sscanf(t.line.c_str() + at, " shark [%f, %f, %f] st %u", &d.place[0], &d.place[1], &d.place[2],
-                    &d.state) != 4)
-        return std::nullopt;
-    return d;
-}
+std::optional<CreatureTick> sand_shark_of(const TraceTick& t) { return creature_of(t, "shark"); }
 
 // In the folder with the sand shark, the hero placed in its territory is
 // hunted: the shark sinks a unit under the floor (state 18), comes up again

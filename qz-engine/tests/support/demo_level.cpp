@@ -1082,11 +1082,18 @@ ft::OverlaySectionSpec demo_sea_tables() {
 constexpr uint32_t kDemoLockRoutine = 0x2BD140;
 constexpr uint32_t kDemoLockReference = 0x2D8AD0;
 
+// A unit routine's body as these variants write it: the stack moved down,
+// two loads of constants (`first`, `second`), the return, the stack moved
+// back up.
+std::vector<uint32_t> demo_two_load_routine(uint32_t first, uint32_t second) {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    return {kStackDown, first, second, kJrRa, kStackUp};
+}
+
 // Its body: two loads of constants into registers of their own (so that no
 // other routine of the code and none of the filler looks like it).
 std::vector<uint32_t> demo_lock_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x34020267u, 0x34032D8Au, kJrRa, kStackUp};
+    return demo_two_load_routine(0x34020267u, 0x34032D8Au);
 }
 
 // ---- The level-2 lift -------------------------------------------------------------
@@ -1100,8 +1107,7 @@ constexpr uint32_t kDemoLiftReference = 0x2DBD38;
 // Its body: two loads of constants into registers no other routine here
 // loads (a0 and a1).
 std::vector<uint32_t> demo_lift_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x34040651u, 0x34052DBDu, kJrRa, kStackUp};
+    return demo_two_load_routine(0x34040651u, 0x34052DBDu);
 }
 
 // ---- The level-2 pose cycler ------------------------------------------------------
@@ -1115,8 +1121,7 @@ static_assert(kDemoPoseCyclerReference > kDemoLiftReference + 20);
 // Its body: two loads of constants into registers no other routine here
 // loads (a2 and a3).
 std::vector<uint32_t> demo_pose_cycler_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x34060656u, 0x34072DCAu, kJrRa, kStackUp};
+    return demo_two_load_routine(0x34060656u, 0x34072DCAu);
 }
 
 // ---- The toad -----------------------------------------------------------------
@@ -1129,8 +1134,7 @@ constexpr uint32_t kDemoToadRoutine = 0x2D4610;
 // Its body: two loads of constants into registers no other routine here
 // loads (a2 and a3).
 std::vector<uint32_t> demo_toad_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x34060749u, 0x34072D46u, kJrRa, kStackUp};
+    return demo_two_load_routine(0x34060749u, 0x34072D46u);
 }
 
 // The toad's body: a box a unit across and half a unit high on joint 0, and
@@ -1166,8 +1170,7 @@ constexpr uint32_t kDemoFireGuardReference = 0x2D7748;
 // Its body: two loads of constants into registers no other routine here
 // loads (t0 and t1).
 std::vector<uint32_t> demo_fire_guard_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x34080612u, 0x34092D77u, kJrRa, kStackUp};
+    return demo_two_load_routine(0x34080612u, 0x34092D77u);
 }
 
 // The guard: a box a unit across and 1.5 high on joint 0, and its head on
@@ -1217,8 +1220,7 @@ constexpr uint32_t kDemoSandSharkReference = 0x2D3E50;
 // Its body: two loads of constants into registers no other routine here
 // loads (t2 and t3).
 std::vector<uint32_t> demo_sand_shark_routine() {
-    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
-    return {kStackDown, 0x340A0580u, 0x340B2D3Eu, kJrRa, kStackUp};
+    return demo_two_load_routine(0x340A0580u, 0x340B2D3Eu);
 }
 
 // The shark: a body 1.5 units long and half a unit high on joint 0 and a fin
