@@ -69,6 +69,47 @@ TEST(ItemSpine, WhatIsDrawn) {
     }
 }
 
+// The drawn model's player: a class whose one sequence is a single still
+// frame is not advanced and takes its hold from the top bit of that
+// sequence's flag byte (no other header byte); the first sequence's trigger
+// count is copied whenever the class has sequences.
+TEST(ItemSpine, TheDrawnModelsPlayerReadsTheFirstSequence) {
+    struct Case {
+        const char* what;
+        size_t sequences, frames;
+        uint8_t byte49, flags, triggers;
+        bool still;
+        uint8_t hold;
+    };
+    const Case cases[] = {
+        {"one still frame, the flag's top bit set", 1, 1, 0x00, 0x80, 3, true, 1},
+        {"one still frame, only byte 49's top bit set", 1, 1, 0x80, 0x7F, 0, true, 0},
+        {"one sequence of two frames moves and is not held", 1, 2, 0x00, 0x80, 5, false, 0},
+        {"two still sequences move and are not held", 2, 1, 0x00, 0x80, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+        for (ItemClassRecord& k : *classes)
+            if (k.class_id == 200) {
+                k.pose = item_class_pose(c.sequences, c.frames);
+                for (auto& seq : k.pose.sequences) {
+                    seq->header[1] = c.byte49;
+                    seq->header[17] = c.flags;
+                    seq->header[18] = c.triggers;
+                }
+            }
+        r.model.classes = classes;
+        r.selection.selected = 15;
+        r.update();
+        ASSERT_TRUE(r.hero.held_item) << c.what;
+        const formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        EXPECT_EQ(a.speed, c.still ? ps2::kZero : ps2::kOne) << c.what;
+        EXPECT_EQ(a.hold, c.hold) << c.what;
+        EXPECT_EQ(a.trigger_count, c.triggers) << c.what;
+    }
+}
+
 // Square while a gun is in hand: the switch is decided on one tick (the put-
 // away sequence starts, the head-look delay is drawn once), completed on the
 // next, and the wrench is drawn two ticks after that.
