@@ -491,9 +491,12 @@ void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys,
     HeroEquipment& e = hero.equipment;
     // 1.
     handlers.stop_items_not_held(hero, game);
-    // 3, 4.
+    // 3, 4. With nothing in hand the held model's sound loop is stopped.
     if (!hero.held_item) {
-        e.loop2_sound_playing = 0;
+        if (e.gadget_loops[2].active != 0) {
+            e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 2, 0, 0, 0});
+            e.loop2_sound_playing = 0;
+        }
         item_select(hero, selection, seed, tick);
         drone_launch_step(hero, game, handlers);
         return;

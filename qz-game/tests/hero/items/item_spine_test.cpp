@@ -155,11 +155,12 @@ TEST(ItemSpine, TheDrawGivesTheLayerModeAndTheSwitchTheHoldPose) {
 // The held model's sequence sound on gadget loop 2: started on a tick whose
 // counter is a multiple of 4 when the loop is off; asked for again on such
 // ticks while it plays the sequence's sound; stopped once the loop's sound
-// is not the sequence's (another sound, none, or not marked playing).
+// is not the sequence's (another sound, none, or not marked playing), and
+// stopped by the dispatch while nothing is in hand.
 TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
     struct Case {
         const char* what;
-        bool active, playing;
+        bool held, active, playing;
         int32_t stored;
         uint8_t sound;
         int32_t frame;
@@ -168,14 +169,16 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
         int32_t stored_after;
     };
     const Case cases[] = {
-        {"off, no sound", false, false, 0, 255, 12, -1, 0, 0},
-        {"off, a sound on a fourth tick", false, false, 0, 7, 12, 5, 1, 7},
-        {"off, a sound between", false, false, 0, 7, 13, -1, 0, 0},
-        {"playing it, a fourth tick", true, true, 7, 7, 16, 5, 1, 7},
-        {"playing it, between", true, true, 7, 7, 15, -1, 1, 7},
-        {"playing another sound", true, true, 5, 7, 16, 6, 0, 5},
-        {"not marked playing", true, false, 7, 7, 16, 6, 0, 7},
-        {"the sequence has none", true, true, 255, 255, 16, 6, 0, 255},
+        {"off, no sound", true, false, false, 0, 255, 12, -1, 0, 0},
+        {"off, a sound on a fourth tick", true, false, false, 0, 7, 12, 5, 1, 7},
+        {"off, a sound between", true, false, false, 0, 7, 13, -1, 0, 0},
+        {"playing it, a fourth tick", true, true, true, 7, 7, 16, 5, 1, 7},
+        {"playing it, between", true, true, true, 7, 7, 15, -1, 1, 7},
+        {"playing another sound", true, true, true, 5, 7, 16, 6, 0, 5},
+        {"not marked playing", true, true, false, 7, 7, 16, 6, 0, 7},
+        {"the sequence has none", true, true, true, 255, 255, 16, 6, 0, 255},
+        {"nothing in hand, the loop on", false, true, true, 7, 7, 15, 6, 0, 7},
+        {"nothing in hand, the loop off", false, false, true, 7, 7, 16, -1, 1, 7},
     };
     for (const Case& c : cases) {
         ItemRig r;
@@ -185,9 +188,13 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
                 for (auto& seq : k.pose.sequences) seq->header[17] = c.sound;
         r.model.classes = classes;
         r.frame = 1;
-        r.update();  // the wrench drawn, its sequence blending in
-        r.update();  // the blend done
-        ASSERT_TRUE(r.hero.held_item) << c.what;
+        if (c.held) {
+            r.update();  // the wrench drawn, its sequence blending in
+            r.update();  // the blend done
+            ASSERT_TRUE(r.hero.held_item) << c.what;
+        } else {
+            r.hero.equipment.draw_not_before = 100;  // nothing is drawn this tick
+        }
         HeroEquipment& e = r.hero.equipment;
         e.gadget_loops[2].active = c.active ? 1 : 0;
         e.loop2_sound_playing = c.playing ? 1 : 0;
@@ -195,6 +202,7 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
         e.gadget_sound_queue.clear();
         r.frame = c.frame;
         r.update();
+        ASSERT_EQ(r.hero.held_item.has_value(), c.held) << c.what;
         if (c.queued < 0) {
             EXPECT_TRUE(e.gadget_sound_queue.empty()) << c.what;
         } else if (c.queued == 5) {
