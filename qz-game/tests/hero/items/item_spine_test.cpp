@@ -433,6 +433,28 @@ TEST(ItemSpine, WetOrOnTheBoardOnlyTheWrench) {
     }
 }
 
+// With the weapons blocked and the wrench in hand only a request for the
+// drones or the board weapon goes on to a switch; the disguise request is
+// dropped and any other waits.
+TEST(ItemSpine, BlockedWeaponsLetTheWrenchTakeOnlyTwoRequests) {
+    struct Case {
+        uint32_t requested;
+        uint32_t tag, requested_after, next;
+    };
+    const Case cases[] = {{24, 3, 0, 24}, {36, 3, 0, 36}, {31, 2, 0, 0}, {15, 2, 15, 0}};
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_EQ(r.hero.held_item_id, 8u);
+        r.hero.item_stowed = 1;
+        r.selection.requested = c.requested;
+        r.select();
+        EXPECT_EQ(r.hero.held_item_tag, c.tag) << c.requested;
+        EXPECT_EQ(r.selection.requested, c.requested_after) << c.requested;
+        EXPECT_EQ(r.hero.equipment.next_item, c.next) << c.requested;
+    }
+}
+
 TEST(ItemSpine, TheHandlerRunsByTheRowsKind) {
     {
         ItemRig r;
