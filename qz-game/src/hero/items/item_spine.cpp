@@ -63,10 +63,14 @@ HeldItem held_model_new(const ItemClassRecord& cls) {
     a.step = ps2::kOne;
     const std::vector<std::optional<formats::MobySequence>>& seqs = cls.pose.sequences;
     if (!seqs.empty()) {
+        // The player keeps the first sequence's trigger count; a class with a
+        // single still pose is not advanced, and held when that pose's flag
+        // byte has its top bit set.
         const formats::MobySequence* first = cls.pose.sequence(0);
+        if (first) a.trigger_count = first->trigger_count();
         if (seqs.size() == 1 && first && first->frames.size() < 2) {
             a.speed = ps2::kZero;
-            a.hold = static_cast<uint8_t>(first->header[1] >> 7 & 1);
+            a.hold = static_cast<uint8_t>(first->flags() >> 7 & 1);
         }
     }
     m.held_item_class = cls.class_id;
@@ -487,9 +491,12 @@ void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys,
     HeroEquipment& e = hero.equipment;
     // 1.
     handlers.stop_items_not_held(hero, game);
-    // 3, 4.
+    // 3, 4. With nothing in hand the held model's sound loop is stopped.
     if (!hero.held_item) {
-        e.loop2_sound_playing = 0;
+        if (e.gadget_loops[2].active != 0) {
+            e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 2, 0, 0, 0});
+            e.loop2_sound_playing = 0;
+        }
         item_select(hero, selection, seed, tick);
         drone_launch_step(hero, game, handlers);
         return;

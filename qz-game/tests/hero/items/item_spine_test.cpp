@@ -69,6 +69,47 @@ TEST(ItemSpine, WhatIsDrawn) {
     }
 }
 
+// The drawn model's player: a class whose one sequence is a single still
+// frame is not advanced and takes its hold from the top bit of that
+// sequence's flag byte (no other header byte); the first sequence's trigger
+// count is copied whenever the class has sequences.
+TEST(ItemSpine, TheDrawnModelsPlayerReadsTheFirstSequence) {
+    struct Case {
+        const char* what;
+        size_t sequences, frames;
+        uint8_t byte49, flags, triggers;
+        bool still;
+        uint8_t hold;
+    };
+    const Case cases[] = {
+        {"one still frame, the flag's top bit set", 1, 1, 0x00, 0x80, 3, true, 1},
+        {"one still frame, only byte 49's top bit set", 1, 1, 0x80, 0x7F, 0, true, 0},
+        {"one sequence of two frames moves and is not held", 1, 2, 0x00, 0x80, 5, false, 0},
+        {"two still sequences move and are not held", 2, 1, 0x00, 0x80, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+        for (ItemClassRecord& k : *classes)
+            if (k.class_id == 200) {
+                k.pose = item_class_pose(c.sequences, c.frames);
+                for (auto& seq : k.pose.sequences) {
+                    seq->header[1] = c.byte49;
+                    seq->header[17] = c.flags;
+                    seq->header[18] = c.triggers;
+                }
+            }
+        r.model.classes = classes;
+        r.selection.selected = 15;
+        r.update();
+        ASSERT_TRUE(r.hero.held_item) << c.what;
+        const formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        EXPECT_EQ(a.speed, c.still ? ps2::kZero : ps2::kOne) << c.what;
+        EXPECT_EQ(a.hold, c.hold) << c.what;
+        EXPECT_EQ(a.trigger_count, c.triggers) << c.what;
+    }
+}
+
 // Square while a gun is in hand: the switch is decided on one tick (the put-
 // away sequence starts, the head-look delay is drawn once), completed on the
 // next, and the wrench is drawn two ticks after that.
@@ -114,11 +155,12 @@ TEST(ItemSpine, TheDrawGivesTheLayerModeAndTheSwitchTheHoldPose) {
 // The held model's sequence sound on gadget loop 2: started on a tick whose
 // counter is a multiple of 4 when the loop is off; asked for again on such
 // ticks while it plays the sequence's sound; stopped once the loop's sound
-// is not the sequence's (another sound, none, or not marked playing).
+// is not the sequence's (another sound, none, or not marked playing), and
+// stopped by the dispatch while nothing is in hand.
 TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
     struct Case {
         const char* what;
-        bool active, playing;
+        bool held, active, playing;
         int32_t stored;
         uint8_t sound;
         int32_t frame;
@@ -127,14 +169,16 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
         int32_t stored_after;
     };
     const Case cases[] = {
-        {"off, no sound", false, false, 0, 255, 12, -1, 0, 0},
-        {"off, a sound on a fourth tick", false, false, 0, 7, 12, 5, 1, 7},
-        {"off, a sound between", false, false, 0, 7, 13, -1, 0, 0},
-        {"playing it, a fourth tick", true, true, 7, 7, 16, 5, 1, 7},
-        {"playing it, between", true, true, 7, 7, 15, -1, 1, 7},
-        {"playing another sound", true, true, 5, 7, 16, 6, 0, 5},
-        {"not marked playing", true, false, 7, 7, 16, 6, 0, 7},
-        {"the sequence has none", true, true, 255, 255, 16, 6, 0, 255},
+        {"off, no sound", true, false, false, 0, 255, 12, -1, 0, 0},
+        {"off, a sound on a fourth tick", true, false, false, 0, 7, 12, 5, 1, 7},
+        {"off, a sound between", true, false, false, 0, 7, 13, -1, 0, 0},
+        {"playing it, a fourth tick", true, true, true, 7, 7, 16, 5, 1, 7},
+        {"playing it, between", true, true, true, 7, 7, 15, -1, 1, 7},
+        {"playing another sound", true, true, true, 5, 7, 16, 6, 0, 5},
+        {"not marked playing", true, true, false, 7, 7, 16, 6, 0, 7},
+        {"the sequence has none", true, true, true, 255, 255, 16, 6, 0, 255},
+        {"nothing in hand, the loop on", false, true, true, 7, 7, 15, 6, 0, 7},
+        {"nothing in hand, the loop off", false, false, true, 7, 7, 16, -1, 1, 7},
     };
     for (const Case& c : cases) {
         ItemRig r;
@@ -144,9 +188,13 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
                 for (auto& seq : k.pose.sequences) seq->header[17] = c.sound;
         r.model.classes = classes;
         r.frame = 1;
-        r.update();  // the wrench drawn, its sequence blending in
-        r.update();  // the blend done
-        ASSERT_TRUE(r.hero.held_item) << c.what;
+        if (c.held) {
+            r.update();  // the wrench drawn, its sequence blending in
+            r.update();  // the blend done
+            ASSERT_TRUE(r.hero.held_item) << c.what;
+        } else {
+            r.hero.equipment.draw_not_before = 100;  // nothing is drawn this tick
+        }
         HeroEquipment& e = r.hero.equipment;
         e.gadget_loops[2].active = c.active ? 1 : 0;
         e.loop2_sound_playing = c.playing ? 1 : 0;
@@ -154,6 +202,7 @@ TEST(ItemSpine, TheSequenceSoundOnLoopTwo) {
         e.gadget_sound_queue.clear();
         r.frame = c.frame;
         r.update();
+        ASSERT_EQ(r.hero.held_item.has_value(), c.held) << c.what;
         if (c.queued < 0) {
             EXPECT_TRUE(e.gadget_sound_queue.empty()) << c.what;
         } else if (c.queued == 5) {
@@ -381,6 +430,28 @@ TEST(ItemSpine, WetOrOnTheBoardOnlyTheWrench) {
         if (c.blocked && c.kind != 22) {
             EXPECT_EQ(r.hero.equipment.next_item, 8u) << c.state << ": the latch";
         }
+    }
+}
+
+// With the weapons blocked and the wrench in hand only a request for the
+// drones or the board weapon goes on to a switch; the disguise request is
+// dropped and any other waits.
+TEST(ItemSpine, BlockedWeaponsLetTheWrenchTakeOnlyTwoRequests) {
+    struct Case {
+        uint32_t requested;
+        uint32_t tag, requested_after, next;
+    };
+    const Case cases[] = {{24, 3, 0, 24}, {36, 3, 0, 36}, {31, 2, 0, 0}, {15, 2, 15, 0}};
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_EQ(r.hero.held_item_id, 8u);
+        r.hero.item_stowed = 1;
+        r.selection.requested = c.requested;
+        r.select();
+        EXPECT_EQ(r.hero.held_item_tag, c.tag) << c.requested;
+        EXPECT_EQ(r.selection.requested, c.requested_after) << c.requested;
+        EXPECT_EQ(r.hero.equipment.next_item, c.next) << c.requested;
     }
 }
 

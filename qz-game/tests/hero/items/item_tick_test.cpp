@@ -58,7 +58,7 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x1ad8ae61a7a536bb,
+    {"ItemTick.TheWrenchAndTheGun", 300, 0x08a266357f381d7e,
      {0x16db3ea12c02cc96, 0xcfe6911769087e28, 0x9552b88123bfc3f0, 0x00ffdee25590b446, 0x89f64f122eb0a314,
       0x8474ed10b0a96332}},
 };
