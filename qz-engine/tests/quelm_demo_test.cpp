@@ -332,6 +332,32 @@ TEST_F(QuelmDemo, TheHeroWearsHisItemsOnHisJoints) {
     EXPECT_GT(walked, 3.0f) << "the pack went with him";
 }
 
+// With the animation switched off (QZ_ANIM=0, blanks allowed) the mobys
+// stay in their bind pose and the hero wears nothing: the start says so in
+// one line, names no item, and no tick has an item on him. QZ_ANIM=00 is
+// not the switch's 0: he wears his items as usual.
+TEST_F(QuelmDemo, WithTheAnimationOffTheHeroWearsNoItems) {
+    const std::string disabled =
+        "moby attach: animation disabled (QZ_ANIM=0 / QZ_MOBY_CPU_LIGHT=1): no items on Brannik\n";
+    for (const char* off : {"0", " 0 "}) {
+        const ProgramRun run = play(20, {{"QZ_ANIM", off}});
+        ASSERT_EQ(run.status, 0) << off << run.err;
+        const size_t at = run.out.find("moby attach: ");
+        ASSERT_NE(at, std::string::npos) << off << run.out.substr(0, 4000);
+        EXPECT_EQ(run.out.substr(at, run.out.find('\n', at) + 1 - at), disabled) << off;
+        EXPECT_EQ(run.out.find("moby attach: on Brannik"), std::string::npos) << off;
+        EXPECT_EQ(run.err.find("moby attach"), std::string::npos) << off << run.err;
+        const std::vector<TraceTick> ticks = trace_of(run.out);
+        ASSERT_GE(ticks.size(), 19u) << off << run.out << run.err;
+        for (const TraceTick& t : ticks)
+            EXPECT_NE(t.line.find("| worn 0/0 wrench - pack - "), std::string::npos) << off << t.line;
+    }
+    const ProgramRun worn = play(20, {{"QZ_ANIM", "00"}});
+    ASSERT_EQ(worn.status, 0) << worn.err;
+    EXPECT_EQ(worn.out.find(disabled), std::string::npos) << worn.out.substr(0, 4000);
+    EXPECT_NE(worn.out.find("moby attach: on Brannik "), std::string::npos) << worn.out.substr(0, 4000);
+}
+
 // The jump button: he leaves the floor, rises half a unit at least, comes
 // down onto the floor again and stands.
 TEST_F(QuelmDemo, TheJumpButtonLiftsHimAndHeLandsAgain) {

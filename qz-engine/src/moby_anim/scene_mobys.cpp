@@ -1,7 +1,6 @@
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/src/checked.hpp"
@@ -11,6 +10,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine {
@@ -32,7 +32,7 @@ std::array<uint8_t, kMobyInstanceBytes> scene_record(const std::array<float, 16>
 
 std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float scale) {
     const float k = scale / 1024.0f;
-    const float c = std::cos(state.heading), s = std::sin(state.heading);
+    const float c = game::host::cos_f32(state.heading), s = game::host::sin_f32(state.heading);
     return {c * k, 0, -s * k, 0, 0, k, 0, 0, s * k, 0, c * k, 0, state.position[0], state.position[2], -state.position[1], 1};
 }
 

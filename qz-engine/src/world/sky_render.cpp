@@ -21,6 +21,7 @@
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {
 
@@ -81,8 +82,9 @@ Quat sky_shell_rotation(const SkyRotation& r, uint64_t t) {
     const float phi = static_cast<float>((2.0 * std::numbers::pi / static_cast<double>(r.period)) *
                                          static_cast<double>(c)) -
                       std::numbers::pi_v<float>;
-    const Quat ry{0.0f, std::sin(phi / 2.0f), 0.0f, std::cos(phi / 2.0f)};
-    const Quat rz{0.0f, 0.0f, std::sin(-r.tilt / 2.0f), std::cos(-r.tilt / 2.0f)};
+    namespace host = game::host;
+    const Quat ry{0.0f, host::sin_f32(phi / 2.0f), 0.0f, host::cos_f32(phi / 2.0f)};
+    const Quat rz{0.0f, 0.0f, host::sin_f32(-r.tilt / 2.0f), host::cos_f32(-r.tilt / 2.0f)};
     return rz * ry;
 }
 
