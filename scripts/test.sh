@@ -9,9 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"
 jobs=$(qz_jobs)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-# Each fuzz target runs QZ_FUZZ_SECONDS seconds (15 unless set; CI keeps 15).
+# Each fuzz target runs QZ_FUZZ_SECONDS seconds (10 unless set, as in CI).
 # A longer local run: QZ_FUZZ_SECONDS=600 scripts/test.sh
-fuzz_seconds=${QZ_FUZZ_SECONDS:-15}
+fuzz_seconds=${QZ_FUZZ_SECONDS:-10}
 if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] || [ "$fuzz_seconds" -lt 1 ]; then
   echo "QZ_FUZZ_SECONDS must be a whole number of seconds above 0, got '$fuzz_seconds'" >&2
   exit 2

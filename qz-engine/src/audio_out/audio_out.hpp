@@ -63,13 +63,6 @@ public:
     virtual ~FrameMixer() = default;
     virtual void mix_audio_frame(game::AudioState& state, uint64_t frames, std::vector<StereoFrame>& out) = 0;
 };
-// Until the mixer exists: the frames are silence.
-class FrameMixerStandIn final : public FrameMixer {
-public:
-    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<StereoFrame>& out) override {
-        out.resize(out.size() + frames);
-    }
-};
 // The sound driver's mixer, with the scene audio's hold on the music voices.
 class DriverFrameMixer final : public FrameMixer {
 public:

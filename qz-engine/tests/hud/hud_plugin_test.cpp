@@ -3,6 +3,7 @@
 // game's values, counters and messages, steps it once per game tick (at
 // most 60), routes its sounds and hands its draw list on.
 #include "qz-engine/src/hud/hud_plugin.hpp"
+#include "qz-engine/tests/support/silent_sound_starts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -515,7 +516,7 @@ TEST(HudBuild, SoundsGoToTheHerosMobyOrHisBodys) {
 }
 
 // A sound start fake: each request it is handed.
-struct RecordingStarts : gameplay::SoundStartsStandIn {
+struct RecordingStarts : gameplay::SilentSoundStarts {
     std::vector<gameplay::SoundRequest> requests;
     int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&,
                          const gameplay::SoundRequest& request, uint32_t& seed) override {

@@ -59,30 +59,6 @@ public:
     virtual void ambience_at(AudioState& audio, const std::array<formats::Ps2Float, 3>& position) = 0;
 };
 
-// Until the audio state's routines exist: nothing starts, no ambience applies.
-class SoundStartsStandIn : public SoundStarts {
-public:
-    int32_t play_request(AudioState&, const SoundStartContext&, const SoundRequest&, uint32_t&) override {
-        return -1;
-    }
-    int32_t play_request4(AudioState&, const SoundStartContext&, uint64_t, uint64_t,
-                          const std::array<formats::Ps2Float, 3>&, const std::array<uint32_t, 4>&,
-                          uint32_t&) override {
-        return -1;
-    }
-    int32_t play_class_sound(AudioState&, const SoundStartContext&, const game::MobyEvent&, uint32_t&) override {
-        return -1;
-    }
-    int32_t play_indexed_sound(AudioState&, const SoundStartContext&, uint32_t, uint32_t, uint32_t&) override {
-        return -1;
-    }
-    int32_t play_listed_sound(AudioState&, const SoundStartContext&, uint32_t, uint32_t, const game::SoundSource&,
-                              uint64_t, uint32_t&) override {
-        return -1;
-    }
-    void ambience_at(AudioState&, const std::array<formats::Ps2Float, 3>&) override {}
-};
-
 // A voice in use: a mode other than idle on a voice that is not free.
 bool voice_in_use(const AudioVoice& v);
 // The stop of a voice already known to match its owner: mode 0 and 6 stay,

@@ -51,15 +51,6 @@ public:
     virtual void audio_submit_frame(AudioState& audio) = 0;
 };
 
-// Until the audio state's driver exists: no step changes anything.
-class AudioTickStepsStandIn final : public AudioTickSteps {
-public:
-    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t, const game::MobyArray&,
-                            const std::vector<game::SceneEvent>&) override {}
-    void mix_audio_frame(AudioState&, uint32_t) override {}
-    void audio_submit_frame(AudioState&) override {}
-};
-
 // The hook over the audio cell: borrows it for the length of the call,
 // drains the scene event queue and runs the three steps.
 class EngineTickAudioHook final : public game::TickAudioHook {

@@ -1,4 +1,5 @@
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
+#include "qz-engine/tests/support/silent_sound_starts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ namespace {
 using formats::Ps2Float;
 
 // Logs every request that reaches the audio state's starts; answers voice 4.
-// The other starts are the stand-in's: nothing starts.
-struct RecordingRequestStarts final : SoundStartsStandIn {
+// The other starts answer that nothing started.
+struct RecordingRequestStarts final : SilentSoundStarts {
     std::vector<std::string> log;
     int32_t play_request(AudioState&, const SoundStartContext& ctx, const SoundRequest& r, uint32_t& seed) override {
         log.push_back(fmt::format("owner {} tick {} sound {} variant {} class {}/{} at {} active {} seed {}", r.owner,
