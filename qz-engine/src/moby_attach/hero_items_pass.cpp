@@ -218,7 +218,7 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
                 item.variant = variant;
             }
             const bool shown = hand && item.class_id == hand->class_id && base &&
-                               (!hero_hidden || (hand->flag != 0 && game->hand_state == 8));
+                               (!hero_hidden || (hand->flag != 0 && game->hand_state == 8 && game->scene_state == 0));
             item.shown = shown ? 1 : 0;
             if (!shown) continue;
             pass_take_block(item, *hand);

@@ -215,6 +215,20 @@ TEST(HeroItemsPass, WhatIsShown) {
     off.owned[33] = 0;
     off.hand->class_id = 72;
     off.hook.reset();
+    // Another body with the hand model out for hand state 8 keeps the wrench,
+    // but not in a cut-scene, for another hand state, or with the flag clear.
+    HeroItemInputs riding_out = riding;
+    riding_out.hand->flag = 1;
+    riding_out.hand_state = 8;
+    HeroItemInputs riding_scene = riding_out;
+    riding_scene.scene_state = 2;
+    HeroItemInputs riding_state = riding_out;
+    riding_state.hand_state = 27;
+    HeroItemInputs riding_flag = riding_out;
+    riding_flag.hand->flag = 0;
+    HeroItemInputs hidden_out = riding_out;
+    hidden_out.active_body = 0;
+    hidden_out.hidden = 1;
     const std::vector<Case> cases = {
         {"outside play", std::nullopt, "000000000"},
         {"everything worn", worn, "111111111"},
@@ -222,6 +236,11 @@ TEST(HeroItemsPass, WhatIsShown) {
         {"another body", riding, "000000000"},
         {"the back items locked", locked, "100011111"},
         {"nothing of it worn", off, "001100000"},
+        {"another body, the hand model out in hand state 8", riding_out, "100000000"},
+        {"the same in a cut-scene", riding_scene, "000000000"},
+        {"the same in another hand state", riding_state, "000000000"},
+        {"the same with the hand's flag clear", riding_flag, "000000000"},
+        {"hidden, the hand model out in hand state 8", hidden_out, "100000000"},
     };
     for (const Case& c : cases) {
         MobyAttach a = pass_attach();
