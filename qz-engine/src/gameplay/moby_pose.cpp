@@ -8,11 +8,12 @@
 namespace qz::engine::gameplay {
 
 formats::JointManipulator pose_manipulator(const game::JointManipulator& m) {
+    const auto word = [](formats::Ps2Float v) { return std::bit_cast<float>(v.bits); };
     formats::JointManipulator out;
-    for (size_t k = 0; k < 4; ++k) out.quaternion[k] = std::bit_cast<float>(m.rotation[k].bits);
+    out.quaternion = {word(m.rotation[0]), word(m.rotation[1]), word(m.rotation[2]), word(m.rotation[3])};
     out.h = std::bit_cast<float>(m.mode);
-    for (size_t k = 0; k < 3; ++k) out.scale[k] = std::bit_cast<float>(m.scale[k].bits);
-    for (size_t k = 0; k < 3; ++k) out.translation[k] = std::bit_cast<float>(m.offset[k].bits);
+    out.scale = {word(m.scale[0]), word(m.scale[1]), word(m.scale[2])};
+    out.translation = {word(m.offset[0]), word(m.offset[1]), word(m.offset[2])};
     out.joint = m.joint;
     out.mode = m.extra;
     return out;

@@ -382,6 +382,7 @@ TEST(InstanceRefresh, TheAnimatedMobysPosesReachTheirInstances) {
     game::JointManipulator m;
     m.rotation = {Ps2Float::from_host(0.5f), Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(0.5f)};
     m.mode = Ps2Float::from_host(0.75f).bits;
+    m.scale = {Ps2Float::from_host(1.5f), Ps2Float::from_host(0.5f), Ps2Float::from_host(2)};
     m.offset = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
     m.joint = 4;
     m.extra = 1;
@@ -404,7 +405,7 @@ TEST(InstanceRefresh, TheAnimatedMobysPosesReachTheirInstances) {
     const formats::JointManipulator got = decode_joint_manipulator(anim.manipulators[2][0]);
     EXPECT_EQ(got.quaternion, (std::array<float, 4>{0.5f, 0, 0, 0.5f}));
     EXPECT_EQ(got.h, 0.75f);
-    EXPECT_EQ(got.scale, (std::array<float, 3>{1, 1, 1}));
+    EXPECT_EQ(got.scale, (std::array<float, 3>{1.5f, 0.5f, 2}));
     EXPECT_EQ(got.translation, (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(got.joint, 4);
     EXPECT_EQ(got.mode, 1);
@@ -423,6 +424,12 @@ TEST(InstanceRefresh, TheAnimatedMobysPosesReachTheirInstances) {
     posed.manipulators.clear();
     store_refreshed_poses(play, anim);
     EXPECT_TRUE(anim.manipulators[2].empty());
+    // A moby playing from a snapshot whose slot lies past the game's list has none.
+    plain.anim.current_sequence = formats::kSnapshotSequence;
+    play.game.game.class_anim_slots.resize(2);
+    store_refreshed_poses(play, anim);
+    EXPECT_FALSE(anim.snapshots[0]);
+    EXPECT_TRUE(anim.snapshots[2]);
 }
 
 }  // namespace

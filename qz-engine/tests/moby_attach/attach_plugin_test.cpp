@@ -218,6 +218,13 @@ TEST(MobyAttachPlugin, AnimationRunsOncePerPass) {
     w.apply_commands();
     EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
     EXPECT_EQ(w.get<platform::Transform>(e)->translation, (platform::Vec3{4, 6, -5}));
+    // A new pass with another shown byte passes it on.
+    *w.get_mut<platform::Visibility>(e) = platform::Visibility::Inherited;
+    w.res_mut<MobyAttach>().items[0].shown = 0;
+    w.res_mut<MobyAttach>().pass = 2;
+    animate_hero_items(w);
+    w.apply_commands();
+    EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
 }
 
 const game::test::GoldenDigests kAttachGoldens[] = {
