@@ -424,12 +424,16 @@ TEST(InstanceRefresh, TheAnimatedMobysPosesReachTheirInstances) {
     posed.manipulators.clear();
     store_refreshed_poses(play, anim);
     EXPECT_TRUE(anim.manipulators[2].empty());
-    // A moby playing from a snapshot whose slot lies past the game's list has none.
+    // A moby playing from a snapshot whose slot is empty, or lies past the
+    // game's list, has none.
     plain.anim.current_sequence = formats::kSnapshotSequence;
-    play.game.game.class_anim_slots.resize(2);
+    play.game.game.class_anim_slots[2].reset();
     store_refreshed_poses(play, anim);
     EXPECT_FALSE(anim.snapshots[0]);
     EXPECT_TRUE(anim.snapshots[2]);
+    play.game.game.class_anim_slots.resize(2);
+    store_refreshed_poses(play, anim);
+    EXPECT_FALSE(anim.snapshots[0]);
 }
 
 }  // namespace
