@@ -31,6 +31,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 
@@ -1601,6 +1602,65 @@ TEST_F(QuelmDemoCapture, TheHealthOrbsGlowsAreDrawn) {
         }
     EXPECT_GE(blue, 100u) << "the orb's glows";
     EXPECT_LT(blue_elsewhere, blue / 4) << "the glows are the orb's";
+}
+
+// Close up from north-east of his start, with the wrench given a model: at
+// ticks 0 and 30 the wrench shows its colour in his hand, and the two
+// pictures are as recorded. What changed between them lies on him and the
+// wrench he holds, which is no longer where it was, and on the mobys beyond
+// him (their turning joints).
+TEST_F(QuelmDemoCapture, TheWrenchInHisHandAndTheMobysMoveBetweenTicksZeroAndThirty) {
+    write_demo_folder(data, DemoVariant{.wrench_model = true});
+    const View close = {{59.0f, 51.0f, 22.2f}, {55.5f, 46.5f, 20.7f}};
+    // The first frame is drawn once the pipelines are ready, at the second:
+    // a tick every second frame puts tick 0 there and tick 30 at frame 62.
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_DUMP_TICKS", "0,1"}};
+    std::vector<TraceTick> first_ticks, later_ticks;
+    const platform::PngPicture first = capture("tick0.png", 2, close, env, &first_ticks);
+    const platform::PngPicture later = capture("tick30.png", 62, close, env, &later_ticks);
+    ASSERT_FALSE(first.pixels.empty());
+    ASSERT_FALSE(later.pixels.empty());
+    ASSERT_FALSE(first_ticks.empty());
+    ASSERT_FALSE(later_ticks.empty());
+    EXPECT_EQ(first_ticks.back().tick, 0u);
+    EXPECT_EQ(later_ticks.back().tick, 30u);
+    const auto first_digest = png_pixel_digest(dir / "tick0.png");
+    const auto later_digest = png_pixel_digest(dir / "tick30.png");
+    ASSERT_TRUE(first_digest && later_digest);
+    // The pictures as recorded: a change in how the items or the mobys are
+    // placed, posed or drawn moves them.
+    EXPECT_EQ(*first_digest, 0x2a70f255ab5a9861u) << fmt::format("digest {:#018x}", *first_digest);
+    EXPECT_EQ(*later_digest, 0x6179a244e10150dcu) << fmt::format("digest {:#018x}", *later_digest);
+    const PixelBox hero = close.box(D::kHeroStart, 0.9f, D::kHeroStart[2], D::kHeroStart[2] + 1.9f);
+    for (const platform::PngPicture* p : {&first, &later}) {
+        size_t wrench = 0, wrench_elsewhere = 0;
+        for (int y = 0; y < int(kHeight); ++y)
+            for (int x = 0; x < int(kWidth); ++x)
+                if (of_colour(pixel_at(*p, x, y), D::kWrenchColour)) (hero.holds(x, y) ? wrench : wrench_elsewhere) += 1;
+        EXPECT_GE(wrench, 30u) << "the wrench in his hand";
+        EXPECT_EQ(wrench_elsewhere, 0u);
+    }
+    // His volume shadow on the floor, not drawn yet at tick 0, counts as his.
+    const PixelBox shadow = hero_shadow_box(close, D::kHeroStart);
+    std::vector<PixelBox> mobys;
+    for (const Point& m : D::kMobyPlaces) mobys.push_back(close.box(m, 1.5f, m[2], m[2] + 2.5f));
+    size_t on_hero = 0, on_mobys = 0, elsewhere = 0, wrench_moved = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            if (pixel_at(first, x, y) == pixel_at(later, x, y)) continue;
+            wrench_moved += of_colour(pixel_at(first, x, y), D::kWrenchColour) !=
+                            of_colour(pixel_at(later, x, y), D::kWrenchColour);
+            if (hero.holds(x, y) || shadow.holds(x, y))
+                ++on_hero;
+            else if (std::any_of(mobys.begin(), mobys.end(), [&](const PixelBox& b) { return b.holds(x, y); }))
+                ++on_mobys;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GE(on_hero, 30u);
+    EXPECT_GE(wrench_moved, 30u) << "the wrench is not where it was";
+    EXPECT_GE(on_mobys, 30u);
+    EXPECT_EQ(elsewhere, 0u);
 }
 
 // The statistics line after the first 60 ticks counts visible particles:

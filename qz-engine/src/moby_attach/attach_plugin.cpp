@@ -7,6 +7,8 @@
 #include "core/src/checked.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/hero_layers.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -76,11 +78,21 @@ HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
         const std::optional<uint32_t> head = worn_item_class(hero.head_anim_layer->item_id, in.item_classes);
         in.head = worn_layer_block(hero.head_anim_layer->layer, head ? game::wrapping_cast<int16_t>(*head) : int16_t{0});
     }
+    // The hero's row: his light, and the manipulators on his joints that the
+    // items placed on those joints follow.
     if (play.hero_moby < play.game.tick.mobys.size()) {
         const game::MobyRecord& row = play.game.tick.mobys[play.hero_moby];
         in.light_word = row.render_word;
         in.colour = {row.colour[0], row.colour[1], row.colour[2]};
+        for (const game::JointManipulator& m : row.manipulators) in.manipulators.push_back(gameplay::pose_manipulator(m));
     }
+    // The layers laid over his pose: the five layer slots of his record over
+    // the level's joint lists and holding classes.
+    std::array<game::HeroLayerOverride, 2> holding;
+    in.layers = game::collect_render_entries(game::hero_layer_slots(hero), gameplay::hero_layer_tables(play, holding));
+    // The poses the held model's attachment slots put on its own joints.
+    for (const game::JointManipulator& m : hero.equipment.attachments)
+        in.manipulator_records.push_back(gameplay::pose_manipulator_record(m));
     if (hero.held_item) {
         const game::HeldItem& h = *hero.held_item;
         ItemBlock b;
@@ -92,8 +104,21 @@ HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
         b.flag = h.held_item_mode;
         in.hand = b;
     }
+    // The Vivavezev's hook, out while its model layer is: the layer's pose,
+    // the hook's own rows and position.
+    if (hero.vivavezev_state.rope_pose) {
+        const game::VivavezevHook& hook = hero.equipment.vivavezev.hook;
+        ItemBlock b = worn_layer_block(*hero.vivavezev_state.rope_pose, 0);
+        b.world = hook.rows;
+        b.position = {hook.position[0], hook.position[1], hook.position[2], formats::Ps2Float{}};
+        in.hook = b;
+    }
+    in.owned = hero.owned_items;
+    in.variants = hero.equipment.aim.item_upgrade;
     in.hide_held = hero.held_item_hidden;
     in.active_body = hero.active_body;
+    in.scene_state = play.game.game.scene_state;
+    in.frame_counter = game::wrapping_cast<uint32_t>(play.game.tick.frame);
     return in;
 }
 

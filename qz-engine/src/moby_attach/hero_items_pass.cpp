@@ -112,13 +112,13 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
         }
         item.shown = (!hero_hidden && game->back_lock == 0) ? 1 : 0;
         pass_take_block(item, *follows);
-        if (item.class_id == kZinkoClass) {
-            item.colour_on = 1;
-            item.colour = game->back->colour;
-        }
     }
-    for (AttachedItem& item : attach.items)
-        if (item.class_id == kZinkoClass && !back_present) item.colour_on = 0;
+    // 4: Zinko wears the back colour while the back is worn, followed or not.
+    for (AttachedItem& item : attach.items) {
+        if (item.class_id != kZinkoClass) continue;
+        item.colour_on = back_present ? 1 : 0;
+        if (back_present) item.colour = game->back->colour;
+    }
 
     // 5: the hero's pose.
     ItemSquash squash;
@@ -218,7 +218,7 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
                 item.variant = variant;
             }
             const bool shown = hand && item.class_id == hand->class_id && base &&
-                               (!hero_hidden || (hand->flag != 0 && game->hand_state == 8));
+                               (!hero_hidden || (hand->flag != 0 && game->hand_state == 8 && game->scene_state == 0));
             item.shown = shown ? 1 : 0;
             if (!shown) continue;
             pass_take_block(item, *hand);

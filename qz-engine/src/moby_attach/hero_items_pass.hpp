@@ -50,13 +50,14 @@ struct HeroItemInputs {
     std::optional<std::vector<int32_t>> item_classes;
     std::array<uint8_t, 37> owned{}, variants{};
     uint8_t hide_held = 0, active_body = 0, hidden = 0;
+    uint32_t scene_state = 0;  // the scene role of the frame (0 outside cut-scenes)
     int16_t back_lock = 0;
     uint32_t hand_state = 0, state27_colour = 0, hand_colour_state = 0, hand_colour_on = 0, hand_colour = 0;
     uint32_t frame_counter = 0;
     SquashState squash;
     std::vector<formats::AnimLayer> layers;  // laid over the hero's pose
-    std::vector<formats::JointManipulator> manipulators;
-    std::vector<JointManipulatorRecord> manipulator_records;  // the same, as copied to hand items
+    std::vector<formats::JointManipulator> manipulators;  // of the hero's row, on his joints
+    std::vector<JointManipulatorRecord> manipulator_records;  // of his record, copied to hand items
 };
 
 // The class worn for an item id: the game's list when it has a class of 1

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -369,6 +370,70 @@ TEST(InstanceRefresh, HeadlessMaterialsAndSettingsRepeat) {
     EXPECT_TRUE(game::test::matches_golden(kRefreshGoldens, "InstanceRefresh.MaterialsAndSettings", a));
     // The moby fades and moves every tick: every tick's digest is new.
     EXPECT_EQ(std::set<uint64_t>(a.begin(), a.end()).size(), a.size());
+}
+
+// After the refresh each animated moby's instance takes its row's state,
+// its manipulators (the record's words as the game wrote them) and, while it
+// plays from one, its blend snapshot; a moby that is not animated, or whose
+// entry or row lies past its list, is left alone.
+TEST(InstanceRefresh, TheAnimatedMobysPosesReachTheirInstances) {
+    Play play;
+    play.game.tick.mobys = three_mobys();
+    game::JointManipulator m;
+    m.rotation = {Ps2Float::from_host(0.5f), Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(0.5f)};
+    m.mode = Ps2Float::from_host(0.75f).bits;
+    m.scale = {Ps2Float::from_host(1.5f), Ps2Float::from_host(0.5f), Ps2Float::from_host(2)};
+    m.offset = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
+    m.joint = 4;
+    m.extra = 1;
+    game::MobyRecord& posed = play.game.tick.mobys[0];
+    posed.manipulators = {m};
+    posed.anim.current_sequence = formats::kSnapshotSequence;
+    posed.anim.current_frame = 6;
+    game::MobyRecord& plain = play.game.tick.mobys[2];
+    plain.anim.current_sequence = 3;
+    formats::MobyFrame frame;
+    frame.quaternions = {{1, 2, 3, 4}};
+    play.game.game.class_anim_slots = {frame, std::nullopt, frame};
+    play.game.tick.mobys[1].manipulators = {m};
+    play.refresh.dynamic = {{0, 0, 1, 2}, {1, 1, 0, 1}, {2, 2, 1, 0}, {9, 3, 1, 1}, {1, 4, 1, 7}};
+
+    MobyAnim anim = anim_of(3);
+    store_refreshed_poses(play, anim);
+    // Moby 0 into entry 2: its manipulator and, playing from a snapshot, its slot's frame.
+    ASSERT_EQ(anim.manipulators[2].size(), 1u);
+    const formats::JointManipulator got = decode_joint_manipulator(anim.manipulators[2][0]);
+    EXPECT_EQ(got.quaternion, (std::array<float, 4>{0.5f, 0, 0, 0.5f}));
+    EXPECT_EQ(got.h, 0.75f);
+    EXPECT_EQ(got.scale, (std::array<float, 3>{1.5f, 0.5f, 2}));
+    EXPECT_EQ(got.translation, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(got.joint, 4);
+    EXPECT_EQ(got.mode, 1);
+    EXPECT_EQ(anim.instances[2].state.current_frame, 6);
+    ASSERT_TRUE(anim.snapshots[2]);
+    EXPECT_EQ(anim.snapshots[2]->quaternions, frame.quaternions);
+    // Moby 2 into entry 0: no manipulators, and a snapshot it does not play from is dropped.
+    EXPECT_TRUE(anim.manipulators[0].empty());
+    EXPECT_EQ(anim.instances[0].state.current_sequence, 3);
+    EXPECT_FALSE(anim.snapshots[0]);
+    // Moby 1 is not animated; the rows past the table and the entry past the list are skipped.
+    EXPECT_TRUE(anim.manipulators[1].empty());
+    EXPECT_EQ(anim.instances[1].state.hold, 0);
+
+    // Its manipulators gone, the instance's go too.
+    posed.manipulators.clear();
+    store_refreshed_poses(play, anim);
+    EXPECT_TRUE(anim.manipulators[2].empty());
+    // A moby playing from a snapshot whose slot is empty, or lies past the
+    // game's list, has none.
+    plain.anim.current_sequence = formats::kSnapshotSequence;
+    play.game.game.class_anim_slots[2].reset();
+    store_refreshed_poses(play, anim);
+    EXPECT_FALSE(anim.snapshots[0]);
+    EXPECT_TRUE(anim.snapshots[2]);
+    play.game.game.class_anim_slots.resize(2);
+    store_refreshed_poses(play, anim);
+    EXPECT_FALSE(anim.snapshots[0]);
 }
 
 }  // namespace

@@ -261,6 +261,97 @@ TEST(HeroItemInputs, TheBackItemTheHeadLayerAndTheSlots) {
     EXPECT_EQ(hero_item_inputs(play).head->class_id, 0) << "an id past the list and the table";
 }
 
+// The rest of what the pass reads: the hook while the Vivavezev's model
+// layer is out (its pose, the hook's rows and place), the owned and variant
+// tables, the frame's scene role, the tick counter's low word, the layers
+// of the hero's slots, the manipulators of his row (for his joints) and of
+// his held model's attachment slots (for the hand items), each word of a
+// record as the game wrote it.
+TEST(HeroItemInputs, TheHookTheTablesTheLayersAndTheManipulators) {
+    gameplay::Play play;
+    play.game.tick.mobys.records.resize(2);
+    play.hero_moby = 1;
+    HeroItemInputs in = hero_item_inputs(play);
+    EXPECT_FALSE(in.hook) << "the rope's layer is in";
+    EXPECT_TRUE(in.layers.empty());
+    EXPECT_TRUE(in.manipulators.empty());
+    EXPECT_TRUE(in.manipulator_records.empty());
+    EXPECT_EQ(in.scene_state, 0u);
+
+    game::HeroRecord& hero = play.game.tick.hero;
+    game::ModelLayer rope;
+    rope.anim.current_sequence = 4;
+    rope.snapshot = formats::MobyFrame{};
+    hero.vivavezev_state.rope_pose = rope;
+    hero.equipment.vivavezev.hook.rows = {lit_vec(0, 1, 0), lit_vec(-1, 0, 0), lit_vec(0, 0, 1)};
+    hero.equipment.vivavezev.hook.position = {Ps2Float::from_host(4), Ps2Float::from_host(-5), Ps2Float::from_host(6)};
+    hero.owned_items[33] = 1;
+    hero.equipment.aim.item_upgrade[2] = 1;
+    play.game.game.scene_state = 6;
+    play.game.tick.frame = (uint64_t{1} << 32) + 0xFFFFFFFFu;
+    // A hand-pose layer on list 24, and one of list 12 that has finished.
+    play.item_classes = gameplay::ItemClassTable{};
+    play.hero_anim.kept_sequences[2] = {3, 4, 5};
+    hero.hand_pose_layer.joint_list = 24;
+    hero.hand_pose_layer.state = 1;
+    hero.hand_pose_layer.from_seq = 7;
+    hero.hand_pose_layer.weight = Ps2Float::from_host(0.5f);
+    hero.item_layers[0].joint_list = 12;
+    hero.item_layers[0].state = 2;
+    game::JointManipulator m;
+    m.rotation = {Ps2Float::from_host(0.1f), Ps2Float::from_host(0.2f), Ps2Float::from_host(0.3f),
+                  Ps2Float::from_host(0.9f)};
+    m.mode = Ps2Float::from_host(0.25f).bits;
+    m.scale = {Ps2Float::from_host(1.5f), Ps2Float::from_host(2), Ps2Float::from_host(3)};
+    m.offset = {Ps2Float::from_host(-7), Ps2Float::from_host(8), Ps2Float::from_host(9)};
+    m.joint = 11;
+    m.extra = 1;
+    play.game.tick.mobys.records[1].manipulators = {m};
+    play.game.tick.mobys.records[0].manipulators = {m, m};
+    game::JointManipulator slot = m;
+    slot.joint = 2;
+    slot.extra = 0;
+    hero.equipment.attachments = {slot, m};
+
+    in = hero_item_inputs(play);
+    ASSERT_TRUE(in.hook);
+    EXPECT_EQ(in.hook->state.current_sequence, 4);
+    EXPECT_EQ(in.hook->snapshot, &*hero.vivavezev_state.rope_pose->snapshot);
+    EXPECT_EQ(in.hook->world[1].x.to_host(), -1.0f);
+    EXPECT_EQ(in.hook->world[0].y.to_host(), 1.0f);
+    EXPECT_EQ(in.hook->position.x.to_host(), 4.0f);
+    EXPECT_EQ(in.hook->position.y.to_host(), -5.0f);
+    EXPECT_EQ(in.hook->position.z.to_host(), 6.0f);
+    EXPECT_EQ(in.owned[33], 1);
+    EXPECT_EQ(in.owned[32], 0);
+    EXPECT_EQ(in.variants[2], 1);
+    EXPECT_EQ(in.variants[33], 0);
+    EXPECT_EQ(in.scene_state, 6u);
+    EXPECT_EQ(in.frame_counter, 0xFFFFFFFFu) << "the low word, which the pulse reads as -1";
+    ASSERT_EQ(in.layers.size(), 1u) << "the finished layer is left out";
+    EXPECT_EQ(in.layers[0].joint_list, (std::vector<uint8_t>{3, 4, 5}));
+    EXPECT_EQ(in.layers[0].sequence_a, 7);
+    EXPECT_EQ(in.layers[0].k.to_host(), 0.5f);
+    ASSERT_EQ(in.manipulators.size(), 1u) << "the hero's own row, not row 0";
+    const formats::JointManipulator& got = in.manipulators[0];
+    EXPECT_EQ(got.quaternion, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.9f}));
+    EXPECT_EQ(got.h, 0.25f);
+    EXPECT_EQ(got.scale, (std::array<float, 3>{1.5f, 2, 3}));
+    EXPECT_EQ(got.translation, (std::array<float, 3>{-7, 8, 9}));
+    EXPECT_EQ(got.joint, 11);
+    EXPECT_EQ(got.mode, 1);
+    ASSERT_EQ(in.manipulator_records.size(), 2u);
+    const formats::JointManipulator first = decode_joint_manipulator(in.manipulator_records[0]);
+    EXPECT_EQ(first.joint, 2);
+    EXPECT_EQ(first.mode, 0);
+    EXPECT_EQ(first.h, 0.25f);
+    EXPECT_EQ(first.translation, (std::array<float, 3>{-7, 8, 9}));
+    EXPECT_EQ(decode_joint_manipulator(in.manipulator_records[1]).joint, 11);
+
+    hero.vivavezev_state.rope_pose.reset();
+    EXPECT_FALSE(hero_item_inputs(play).hook) << "the hook's rows alone are no hook";
+}
+
 TEST(AttachedItemRecord, TheColourWordOfAnOverride) {
     EXPECT_EQ(attached_item_colour_word(0xAABBCCDDu, true), 0x01BBCCDDu) << "red low, the glow bit, no alpha";
     EXPECT_EQ(attached_item_colour_word(0x00000000u, true), 0x01000000u);

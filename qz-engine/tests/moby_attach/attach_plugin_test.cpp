@@ -28,8 +28,9 @@ using test_support::attach_class_block;
 using test_support::AttachLevel;
 
 // The game side of the pass, step by step: the hand block plays frame after
-// frame, the squash comes and goes, the boots are put on at step 40; every
-// call is recorded.
+// frame, the squash comes and goes, the boots are put on at step 40, the
+// Vivavezev's hook is out from step 60 to 89, flying on; every call is
+// recorded.
 struct RecordingGame final : HeroItemSource {
     uint64_t calls = 0;
     bool in_play = true;
@@ -48,6 +49,14 @@ struct RecordingGame final : HeroItemSource {
         in.back = BackBlock{1, 0x10203040, 607, ItemBlock{}};
         in.zinko = ItemBlock{};
         in.boots_item = step >= 40 ? 28 : 0;
+        if (step >= 60 && step < 90) {
+            ItemBlock hook;
+            hook.state.current_frame = static_cast<uint8_t>(step % 5);
+            hook.position = {Ps2Float::from_host(5.0f + 0.5f * static_cast<float>(step)), Ps2Float::from_host(-1.0f),
+                             Ps2Float::from_host(2.0f), {}};
+            hook.world = hand.world;
+            in.hook = hook;
+        }
         in.frame_counter = static_cast<uint32_t>(step);
         in.squash = SquashState{(step / 30) % 2 == 1 ? 1u : 0u, 0.5f, 10.0f, 20.0f};
         in.light_word = 0x51;
@@ -60,8 +69,9 @@ struct AttachApp {
     platform::App app;
     std::shared_ptr<RecordingGame> game = std::make_shared<RecordingGame>();
 
-    AttachApp() {
+    explicit AttachApp(bool hook = false) {
         level.add_worn_classes();
+        if (hook) level.add_gadget(209, attach_class_block(1));
         app.insert_resource(platform::TimeUpdateStrategy{platform::TimeUpdateStrategy::Mode::FixedSteps, 1});
         MobyAttachParts parts;
         parts.setup = level.setup_run();
@@ -208,15 +218,22 @@ TEST(MobyAttachPlugin, AnimationRunsOncePerPass) {
     w.apply_commands();
     EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
     EXPECT_EQ(w.get<platform::Transform>(e)->translation, (platform::Vec3{4, 6, -5}));
+    // A new pass with another shown byte passes it on.
+    *w.get_mut<platform::Visibility>(e) = platform::Visibility::Inherited;
+    w.res_mut<MobyAttach>().items[0].shown = 0;
+    w.res_mut<MobyAttach>().pass = 2;
+    animate_hero_items(w);
+    w.apply_commands();
+    EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
 }
 
 const game::test::GoldenDigests kAttachGoldens[] = {
-    {"MobyAttach.FixedSteps", 120, 0x4005c9b06e15ebb2,
-     {0x0489cf3bbc6a05d5, 0x2bcb8b3fa17d8d75, 0x831e16c2d2e1e4fa}},
+    {"MobyAttach.FixedSteps", 120, 0x1bcdaa4a6921f1e8,
+     {0x40b9e72bb13d2f60, 0xa4c94ce241f07e6a, 0x5228fa9a50d188f4}},
 };
 
 std::vector<uint64_t> attach_fixed_step_run() {
-    AttachApp a;
+    AttachApp a(true);
     a.app.add_plugin<MobyAnimPlugin>();
     a.insert_anim();
     std::vector<uint64_t> out;
@@ -224,6 +241,10 @@ std::vector<uint64_t> attach_fixed_step_run() {
         a.update();
         const MobyAnim& anim = a.app.world().res<MobyAnim>();
         const MobyAttach& attach = a.app.world().res<MobyAttach>();
+        if (frame == 70) {
+            EXPECT_EQ(attach.items.back().shown, 1) << "the hook is out";
+            EXPECT_EQ(attach.items.back().position.x.to_host(), 5.0f + 0.5f * 70.0f);
+        }
         game::Digest d;
         d.add(anim.tick);
         for (const MobyAnimInstance& i : anim.instances)
@@ -240,6 +261,9 @@ std::vector<uint64_t> attach_fixed_step_run() {
         out.push_back(d.finish());
     }
     EXPECT_EQ(a.game->calls, 120u) << "one pass a fixed step";
+    const AttachedItem& hook = a.app.world().res<MobyAttach>().items.back();
+    EXPECT_EQ(hook.kind, ItemKind::Hook);
+    EXPECT_EQ(hook.shown, 0) << "the hook is in again";
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 
 namespace qz::engine {
 namespace {
@@ -215,6 +216,20 @@ TEST(HeroItemsPass, WhatIsShown) {
     off.owned[33] = 0;
     off.hand->class_id = 72;
     off.hook.reset();
+    // Another body with the hand model out for hand state 8 keeps the wrench,
+    // but not in a cut-scene, for another hand state, or with the flag clear.
+    HeroItemInputs riding_out = riding;
+    riding_out.hand->flag = 1;
+    riding_out.hand_state = 8;
+    HeroItemInputs riding_scene = riding_out;
+    riding_scene.scene_state = 2;
+    HeroItemInputs riding_state = riding_out;
+    riding_state.hand_state = 27;
+    HeroItemInputs riding_flag = riding_out;
+    riding_flag.hand->flag = 0;
+    HeroItemInputs hidden_out = riding_out;
+    hidden_out.active_body = 0;
+    hidden_out.hidden = 1;
     const std::vector<Case> cases = {
         {"outside play", std::nullopt, "000000000"},
         {"everything worn", worn, "111111111"},
@@ -222,6 +237,11 @@ TEST(HeroItemsPass, WhatIsShown) {
         {"another body", riding, "000000000"},
         {"the back items locked", locked, "100011111"},
         {"nothing of it worn", off, "001100000"},
+        {"another body, the hand model out in hand state 8", riding_out, "100000000"},
+        {"the same in a cut-scene", riding_scene, "000000000"},
+        {"the same in another hand state", riding_state, "000000000"},
+        {"the same with the hand's flag clear", riding_flag, "000000000"},
+        {"hidden, the hand model out in hand state 8", hidden_out, "100000000"},
     };
     for (const Case& c : cases) {
         MobyAttach a = pass_attach();
@@ -286,6 +306,110 @@ TEST(HeroItemsPass, TheVariantByte) {
         NoItemPose poses;
         hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
         EXPECT_EQ(a.items[0].variant, c.want) << c.name;
+    }
+}
+
+// The back items take their block's state and are not advanced over it;
+// without the back block, or outside play, they play on by themselves.
+TEST(HeroItemsPass, TheBackItemsAdvanceOnlyWithoutTheirBlock) {
+    formats::MobyAnimState playing;
+    playing.speed = Ps2Float::from_host(1.0f);
+    playing.phase = Ps2Float::from_host(0.25f);
+    playing.step = Ps2Float::from_host(0.125f);
+    BackBlock back;
+    back.on = 1;
+    back.class_id = 607;
+    back.block.state = playing;
+    HeroItemInputs worn;
+    worn.back = back;
+    HeroItemInputs bare;
+    struct Case {
+        const char* name;
+        const HeroItemInputs* game;
+        bool advanced;
+    };
+    const Case cases[] = {{"the back block", &worn, false}, {"no back block", &bare, true}, {"outside play", nullptr, true}};
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        a.items[1].state = playing;
+        NoItemPose poses;
+        hero_items_pass(a, MobyClassAnim{}, {}, nullptr, c.game, poses);
+        formats::MobyAnimState once = playing;
+        formats::anim_advance(once, *a.items[1].anim);
+        ASSERT_NE(once.phase.bits, playing.phase.bits) << "the class plays on";
+        EXPECT_EQ(a.items[1].state.phase.bits, (c.advanced ? once : playing).phase.bits) << c.name;
+    }
+}
+
+// A shown hand item's colour override: the state-27 colour in hand state
+// 27, then the hand colour in its own state while it is on, which takes
+// the first one's place.
+TEST(HeroItemsPass, TheHandItemsColour) {
+    struct Case {
+        const char* name;
+        uint32_t hand_state, colour_state, colour_on;
+        uint32_t on, colour;
+    };
+    const Case cases[] = {
+        {"hand state 27", 27, 5, 1, 1, 0x27},
+        {"the hand colour in its state", 5, 5, 1, 1, 0x55},
+        {"the hand colour over the state-27 one", 27, 27, 1, 1, 0x55},
+        {"the hand colour off", 5, 5, 0, 0, 0},
+        {"the hand colour of another state", 5, 6, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        HeroItemInputs in;
+        in.hand = ItemBlock{};
+        in.hand->class_id = 71;
+        in.hand_state = c.hand_state;
+        in.state27_colour = 0x27;
+        in.hand_colour_state = c.colour_state;
+        in.hand_colour_on = c.colour_on;
+        in.hand_colour = 0x55;
+        NoItemPose poses;
+        hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+        ASSERT_EQ(a.items[0].shown, 1) << c.name;
+        EXPECT_EQ(a.items[0].colour_on, c.on) << c.name;
+        EXPECT_EQ(a.items[0].colour, c.colour) << c.name;
+    }
+}
+
+// Zinko's colour override is the back colour while the back block is
+// there, also when his own block is not (he is hidden then), and off
+// without it.
+TEST(HeroItemsPass, ZinkoWearsTheBackColourWhileTheBackIsWorn) {
+    BackBlock back;
+    back.on = 1;
+    back.class_id = 607;
+    back.colour = 0x11223344;
+    HeroItemInputs riding;
+    riding.back = back;
+    riding.zinko = ItemBlock{};
+    HeroItemInputs off_him = riding;
+    off_him.zinko.reset();
+    HeroItemInputs bare;
+    struct Case {
+        const char* name;
+        const HeroItemInputs* game;
+        uint8_t shown;
+        uint32_t on;
+    };
+    const Case cases[] = {{"riding on the back", &riding, 1, 1},
+                          {"the back without his block", &off_him, 0, 1},
+                          {"no back", &bare, 0, 0},
+                          {"outside play", nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        MobyAttach a = pass_attach();
+        a.items[2].colour_on = 1;
+        a.items[2].colour = 0x99;
+        NoItemPose poses;
+        hero_items_pass(a, MobyClassAnim{}, {}, nullptr, c.game, poses);
+        EXPECT_EQ(a.items[2].shown, c.shown) << c.name;
+        EXPECT_EQ(a.items[2].colour_on, c.on) << c.name;
+        if (c.on) {
+            EXPECT_EQ(a.items[2].colour, 0x11223344u) << c.name;
+        }
     }
 }
 

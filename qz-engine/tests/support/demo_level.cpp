@@ -601,9 +601,16 @@ std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) 
 // on joint 1, 0.6 units ahead of the grip and 0.3 above it at class scale 1
 // (the hand's axes: x ahead, z up). Each of its 16 sequences of 16 frames
 // turns the grip to and fro about z, so the head sweeps through the swing.
-// Attach point 0 is the grip, attach point 1 the head.
-std::vector<uint8_t> wrench_class() {
+// Attach point 0 is the grip, attach point 1 the head. With `model` the
+// class carries boxes: a shaft from the grip to the head on joint 0 and the
+// head on joint 1, in its texture slot 0.
+std::vector<uint8_t> wrench_class(bool model) {
     enc::ClassSpec spec;
+    if (model) {
+        uint16_t id = 0;
+        spec.group0.push_back(box_packet({{0, -60, -60}, {614, 60, 60}, 0, 0}, id));
+        spec.group0.push_back(box_packet({{-120, -200, -120}, {120, 200, 120}, 1, 0}, id));
+    }
     spec.joint_count = 2;
     spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     spec.common = {{0, 0, 0, 0}, {614, 0, 307, enc::parent_word(0)}};
@@ -2592,7 +2599,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind) {
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
-void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
+void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -2607,6 +2614,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind) {
             for (uint8_t s = 0; s < 4; ++s) record.bytes[16 + s] = s;
             continue;
         }
+        // The wrench's model wears the texture after the placed classes'.
+        if (id == D::kWrenchClass && wrench_model) record.bytes[16] = uint8_t(4 + D::kMobyCount);
         const auto k = std::find(D::kMobyClasses.begin(), D::kMobyClasses.end(), id);
         if (k != D::kMobyClasses.end()) record.bytes[16] = uint8_t(4 + (k - D::kMobyClasses.begin()));
         // The bolt classes beyond 13 wear class 13's texture.
@@ -2710,7 +2719,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
     spec.class_blocks[0] = hero_class(sound, ambience);  // his footfalls sound with the level's sounds
-    spec.class_blocks[D::kWrenchClass] = wrench_class();
+    spec.class_blocks[D::kWrenchClass] = wrench_class(variant.wrench_model);
     if (ambience) {
         spec.class_blocks[0] = with_demo_class_sounds(0, spec.class_blocks[0]);
         spec.class_blocks[D::kWrenchClass] = with_demo_class_sounds(D::kWrenchClass, spec.class_blocks[D::kWrenchClass]);
@@ -2740,6 +2749,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
+    if (variant.wrench_model) spec.moby_texture_colours.push_back(D::kWrenchColour);
     // The water: the manager's and the strip class's mobys, and the FX
     // textures the water is drawn with.
     spec.placed_mobys.push_back({int32_t(D::kRippleZonesClass), 0, 0, 0, 0, 0, -1, -1});
@@ -2812,8 +2822,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // With the menu frames, the pause menu's panel frames and the Helpdesk
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
-    spec.edit_core = [kind, frames, sound, ambience](ft::CoreWriter& core) {
-        edit_core(core, kind);
+    spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model](ft::CoreWriter& core) {
+        edit_core(core, kind, wrench_model);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());

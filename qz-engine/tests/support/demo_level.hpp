@@ -237,6 +237,8 @@ struct DemoLevel {
     // The hero's colours: legs, body, head and arms.
     static constexpr std::array<std::array<uint8_t, 3>, 4> kHeroColours = {
         {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};
+    // The colour of the wrench's model, where the level gives it one.
+    static constexpr std::array<uint8_t, 3> kWrenchColour = {140, 20, 80};
     // The ties: upright panels of 6 x 6 units whose middle stands here
     // (facing south), and the shrubs (their feet), west of the wall.
     // Where the level settings park the ship (x, y, z, yaw); the ship is a
@@ -739,6 +741,10 @@ struct DemoVariant {
     // The level also holds the level-2 pose cycler (placed after the
     // dispensers: kPoseCyclerClass), its routine in both programs.
     bool pose_cycler = false;
+    // The wrench's class carries a model (a shaft on its grip and a head on
+    // its head joint) in its own texture, after the placed classes' ones
+    // (DemoLevel::kWrenchColour), so that the pictures show it in his hand.
+    bool wrench_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
