@@ -112,13 +112,14 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
         }
         item.shown = (!hero_hidden && game->back_lock == 0) ? 1 : 0;
         pass_take_block(item, *follows);
-        if (item.class_id == kZinkoClass) {
-            item.colour_on = 1;
-            item.colour = game->back->colour;
-        }
     }
-    for (AttachedItem& item : attach.items)
-        if (item.class_id == kZinkoClass && !back_present) item.colour_on = 0;
+    // 4: Zinko wears the back block's colour while that block is there,
+    // whether or not his own block is.
+    for (AttachedItem& item : attach.items) {
+        if (item.class_id != kZinkoClass) continue;
+        item.colour_on = back_present ? 1 : 0;
+        if (back_present) item.colour = game->back->colour;
+    }
 
     // 5: the hero's pose.
     ItemSquash squash;
