@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "platform/src/visibility.hpp"
@@ -394,6 +395,24 @@ TEST(SceneMobys, TheManipulatorsOfTheActorsRowOnly) {
     const SceneActorState first[] = {a};
     animate_scene_mobys(rig.w, rig.set, rig.classes, first, &rows, rig.poses);
     EXPECT_EQ(rig.bytes(rig.set.palette_buffer), past) << "an empty row manipulates nothing";
+}
+
+// A pose range past the palette's end and an actor's class past the class
+// list stop with the bounds message; a range that ends on the palette's last
+// byte does not.
+TEST(SceneMobys, APaletteRangeOrAClassPastItsListStops) {
+    auto rig_with = [](uint32_t offset) {
+        auto rig = std::make_unique<SceneRig>(3);
+        rig->classes[1] = test_support::turned_two_joint_class();
+        rig->set.entries[0].joint_offset = offset;
+        rig->set.entries[0].joint_count = 2;
+        return rig;
+    };
+    const SceneActorState actors[] = {scene_actor(0, 1)};
+    rig_with(1)->run(actors);  // matrices 1 and 2 of 3: the last byte is the palette's
+    EXPECT_DEATH(rig_with(2)->run(actors), "index out of bounds: the len is 192 but the index is 256");
+    const SceneActorState no_class[] = {scene_actor(0, 5)};
+    EXPECT_DEATH(rig_with(0)->run(no_class), "index out of bounds: the len is 2 but the index is 5");
 }
 
 TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {
