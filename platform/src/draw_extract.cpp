@@ -62,7 +62,9 @@ DrawCaches::DrawCaches() {
 bool DrawCaches::has_required(const MaterialEntry& m, const MeshEntry& g, Handle<Material> material,
                               Handle<Mesh> mesh) {
     for (uint32_t id : m.required) {
-        if (id == kPositionAttribute || std::binary_search(g.attributes.begin(), g.attributes.end(), id)) continue;
+        if (id == kPositionAttribute || (id == kUvAttribute && (g.layout & 1) != 0) ||
+            std::binary_search(g.attributes.begin(), g.attributes.end(), id))
+            continue;
         const std::pair<uint32_t, uint32_t> pair{material.id, mesh.id};
         if (std::find(warned_.begin(), warned_.end(), pair) == warned_.end()) {
             warned_.push_back(pair);

@@ -80,6 +80,8 @@ struct Mesh {
 using Meshes = Assets<Mesh>;
 // The position attribute's identifier, for materials that name the layout they need.
 inline constexpr uint32_t kPositionAttribute = 0;
+// The standard texture coordinates' identifier: a mesh has them when its uvs are filled.
+inline constexpr uint32_t kUvAttribute = 2;
 
 // Bytes a shader reads (and may write) as a std430 storage block.
 struct StorageBuffer {

@@ -84,6 +84,38 @@ TEST(DrawExtract, MaterialsAndPipelinesGetOneIdEachAndKeepIt) {
     (void)b;
 }
 
+// A material's required attributes: the standard texture coordinates count
+// as there when the mesh has uvs, own attributes when the mesh lists them.
+TEST(DrawExtract, AMaterialNeedingUvsSkipsAMeshWithout) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> required;
+        bool uvs;
+        bool own;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"uvs asked, there", {kUvAttribute}, true, false, true},
+        {"uvs asked, none", {kUvAttribute}, false, true, false},
+        {"uvs and an own attribute, both there", {kUvAttribute, 0x51}, true, true, true},
+        {"uvs there, the own one not", {kUvAttribute, 0x51}, true, false, false},
+        {"the position is always there", {kPositionAttribute}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        Mesh mesh;
+        mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        if (c.uvs) mesh.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        if (c.own) mesh.attributes.push_back({3, "Own", 0x51, VertexFormat::U32, 1, {1, 2, 3}});
+        const Handle<Mesh> shape = s.world.resource_mut<Meshes>()->add(mesh);
+        Material m;
+        m.shader = "flat";
+        m.required_attributes = c.required;
+        s.draw(shape, s.world.resource_mut<Materials>()->add(m));
+        EXPECT_EQ(s.extract().size(), c.drawn ? 1u : 0u) << c.what;
+    }
+}
+
 TEST(DrawExtract, AReplacedCollectionIsReadAgain) {
     Scene s;
     s.draw(s.mesh(false), s.material("first"));

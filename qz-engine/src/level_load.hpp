@@ -54,9 +54,6 @@ struct LevelData {
     std::vector<std::shared_ptr<const formats::MobyBindPose>> class_data;
     std::vector<formats::Tfrag> tfrags;  // first game: with baked vertex colours
     std::vector<formats::LevelTexture> textures;
-    // The level's texture bank, each entry optional (entry 15 the Vivavezev
-    // rope's); none until its reader is ported.
-    std::optional<std::vector<std::optional<formats::RgbaPicture>>> texture_bank;
     TfragMips tfrag_mips;
     TieLevelData ties;
     ShrubLevelData shrubs;

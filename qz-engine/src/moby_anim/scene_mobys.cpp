@@ -5,6 +5,7 @@
 
 #include "core/src/checked.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
@@ -17,14 +18,19 @@ namespace qz::engine {
 
 namespace {
 
-// A 208-byte instance record: the render matrix, no lighting (flag word 2),
-// the palette base.
-std::array<uint8_t, kMobyInstanceBytes> scene_record(const std::array<float, 16>& m, uint32_t joint_offset) {
+// A 208-byte instance record: the render matrix, the light block (none:
+// unlit, flag word 2), the palette base.
+std::array<uint8_t, kMobyInstanceBytes> scene_record(const std::array<float, 16>& m, uint32_t joint_offset,
+                                                     const formats::MobyLightMatrices* light) {
     std::array<uint8_t, kMobyInstanceBytes> r{};
+    if (light) {
+        const std::array<uint8_t, 192> head = encode_moby_instance({}, {}, 1024.0f, light);
+        std::copy(head.begin() + 64, head.end(), r.begin() + 64);
+    }
     std::memcpy(r.data(), m.data(), 64);
-    const uint32_t unlit = 2;
+    const uint32_t mode = light ? 0 : 2;
     std::memcpy(r.data() + 192, &joint_offset, 4);
-    std::memcpy(r.data() + 196, &unlit, 4);
+    std::memcpy(r.data() + 196, &mode, 4);
     return r;
 }
 
@@ -34,6 +40,27 @@ std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float sca
     const float k = scale / 1024.0f;
     const float c = game::host::cos_f32(state.heading), s = game::host::sin_f32(state.heading);
     return {c * k, 0, -s * k, 0, 0, k, 0, 0, s * k, 0, c * k, 0, state.position[0], state.position[2], -state.position[1], 1};
+}
+
+formats::MobyLightMatrix scene_actor_light_frame(float heading) {
+    // The render columns (c, 0, -s), (0, 1, 0), (s, 0, c) with render (x, y, z)
+    // read as game (x, -z, y).
+    const float c = game::host::cos_f32(heading), s = game::host::sin_f32(heading);
+    auto v = [](float x, float y, float z) {
+        return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
+                               formats::Ps2Float::from_host(z), formats::Ps2Float::from_host(0.0f)};
+    };
+    return {v(c, s, 0), v(0, 0, 1), v(s, -c, 0)};
+}
+
+std::optional<formats::MobyLightMatrices> scene_actor_light(const SceneMobySet& set, const SceneMobyEntry& entry,
+                                                            const SceneActorState& state, const SceneLighting& lighting) {
+    if (!lighting.lights) return std::nullopt;
+    const formats::MobyLightMatrix frame = scene_actor_light_frame(state.heading);
+    if (entry.lighting != 0 && lighting.override_on)
+        return formats::moby_light_setup(frame, lighting.lights->lights, lighting.override_word,
+                                         lighting.override_colour, 0x80);
+    return formats::light_matrices(frame, lighting.lights->lights, set.default_light_word, set.default_colour, 0x80);
 }
 
 std::optional<formats::MobySequence> ScenePoseFrameBuilder::start_pose(const MobyClassAnim& cls,
@@ -47,7 +74,7 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
                          std::span<const std::shared_ptr<const MobyClassAnim>> classes,
                          std::span<const SceneActorState> actors,
                          const std::vector<std::vector<JointManipulatorRecord>>* manipulators,
-                         ScenePoseBuilder& poses) {
+                         ScenePoseBuilder& poses, const SceneLighting& lighting) {
     const uint32_t matrices = std::max<uint32_t>(set.palette_size, 1);
     std::vector<uint8_t> palette(size_t{matrices} * 64);
     for (uint32_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + size_t{k} * 64, kIdentityMatrix.data(), 64);
@@ -66,7 +93,7 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
                 break;
             }
         if (!state) {
-            const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(kIdentityMatrix, entry.joint_offset);
+            const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(kIdentityMatrix, entry.joint_offset, nullptr);
             instances.insert(instances.end(), r.begin(), r.end());
             continue;
         }
@@ -112,7 +139,9 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
         }
         const std::array<float, 16> matrix =
             scene_actor_matrix(*state, state->own_scale != 0 ? state->scale : entry.default_scale);
-        const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(matrix, entry.joint_offset);
+        const std::optional<formats::MobyLightMatrices> light = scene_actor_light(set, entry, *state, lighting);
+        const std::array<uint8_t, kMobyInstanceBytes> r =
+            scene_record(matrix, entry.joint_offset, light ? &*light : nullptr);
         instances.insert(instances.end(), r.begin(), r.end());
         drawn[k] = moby_record_transform(std::span<const uint8_t>(r.data(), 64));
 

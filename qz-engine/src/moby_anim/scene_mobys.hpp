@@ -13,8 +13,11 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-formats/src/moby/moby_light.hpp"
 
 namespace qz::engine {
+
+struct LevelLights;
 
 // One drawn moby of a scene set.
 struct SceneMobyEntry {
@@ -23,7 +26,7 @@ struct SceneMobyEntry {
     std::vector<platform::Entity> entities;
     float default_scale = 1024.0f;  // 1024: unit size
     uint32_t joint_offset = 0, joint_count = 0;
-    uint8_t lighting = 0;
+    uint8_t lighting = 0;  // 1: takes the scene's override light when it is on
     uint8_t sequence = 0;  // the sequence slot it plays
     bool glow_on = false;  // the glow last written
     uint32_t glow_word = 0;
@@ -32,6 +35,11 @@ struct SceneMobyEntry {
 struct SceneMobySet {
     std::vector<SceneMobyEntry> entries;
     uint32_t palette_size = 0;
+    // The light every actor is lit with unless the override applies: the
+    // light word (byte 0 light A, byte 1 light B, byte 2 the blend) and the
+    // colour (red + green x 256 + blue x 65536).
+    uint32_t default_light_word = 0;
+    uint32_t default_colour = 0;
     platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer, colour_buffer;
 };
 
@@ -67,9 +75,26 @@ public:
     std::optional<formats::MobySequence> start_pose(const MobyClassAnim& cls, const SceneActorState& state) override;
 };
 
+// The level's lights and the scene's override light (the tinted two-light
+// form, for the entries whose lighting flag is set). Without the level's
+// lights every record is unlit.
+struct SceneLighting {
+    const LevelLights* lights = nullptr;
+    bool override_on = false;
+    uint32_t override_word = 0, override_colour = 0;
+};
+
 // The render matrix of an actor (column-major, render axes): turned by its
 // heading about the up axis, scaled by scale / 1024, at (x, z, -y).
 std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float scale);
+
+// The frame an actor is lit in: the axes of its render matrix taken back to
+// game axes, unscaled, as the light routines read them.
+formats::MobyLightMatrix scene_actor_light_frame(float heading);
+
+// The light block of an actor drawn by `entry` (none: unlit).
+std::optional<formats::MobyLightMatrices> scene_actor_light(const SceneMobySet& set, const SceneMobyEntry& entry,
+                                                            const SceneActorState& state, const SceneLighting& lighting);
 
 // The glow word the GPU reads: (rgba & 0xffffff) | 0x1000000 with the glow
 // switch on, else 0.
@@ -81,11 +106,12 @@ uint32_t scene_glow_word(uint32_t rgba, bool glow_on);
 // sequence slot, kept until the entry is set up for another class), writes the set's palette and
 // instance buffers when their bytes changed, the glow words that changed,
 // and the entities' transforms and visibility. `manipulators` gives the
-// manipulator records of a moby-table row (none: no table).
+// manipulator records of a moby-table row (none: no table). A posed entry's
+// record is lit as scene_actor_light says; one without an actor is unlit.
 void animate_scene_mobys(platform::World& world, SceneMobySet& set,
                          std::span<const std::shared_ptr<const MobyClassAnim>> classes,
                          std::span<const SceneActorState> actors,
                          const std::vector<std::vector<JointManipulatorRecord>>* manipulators,
-                         ScenePoseBuilder& poses);
+                         ScenePoseBuilder& poses, const SceneLighting& lighting = {});
 
 }  // namespace qz::engine

@@ -81,7 +81,7 @@ struct MobyAttachParts {
     AttachSetupRun setup;
     std::shared_ptr<HeroItemSource> game = std::make_shared<PlayHeroItemSource>();
     std::shared_ptr<ItemPoseBuilder> poses = std::make_shared<ItemPoseFrameBuilder>();
-    std::shared_ptr<VivavezevRopeSource> rope = std::make_shared<VivavezevRopeSourceStandIn>();
+    std::shared_ptr<VivavezevRopeSource> rope = std::make_shared<PlayVivavezevRopeSource>();
 };
 
 class MobyAttachPlugin : public platform::Plugin {

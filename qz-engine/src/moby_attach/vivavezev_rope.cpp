@@ -13,6 +13,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {
@@ -115,12 +116,27 @@ std::vector<uint8_t> rope_texture_texels(const formats::RgbaPicture& picture) {
     return out;
 }
 
-std::optional<VivavezevRopeFrame> VivavezevRopeSourceStandIn::frame(const platform::World& world) {
+std::optional<VivavezevRopeFrame> PlayVivavezevRopeSource::frame(const platform::World& world) {
     const gameplay::Play* play = world.resource<gameplay::Play>();
     if (!play) return std::nullopt;
+    return vivavezev_rope_frame(*play);
+}
+
+VivavezevRopeFrame vivavezev_rope_frame(const gameplay::Play& play) {
+    const game::HeroRecord& hero = play.game.tick.hero;
+    const game::VivavezevRope& rope = hero.equipment.vivavezev.rope;
+    auto host = [](const std::array<formats::Ps2Float, 3>& v) {
+        return std::array<float, 3>{v[0].to_host(), v[1].to_host(), v[2].to_host()};
+    };
     VivavezevRopeFrame f;
-    const auto& eye = play->game.tick.camera.view.eye;
-    f.input.camera = {eye[0].to_host(), eye[1].to_host(), eye[2].to_host()};
+    f.present = hero.vivavezev_state.flags[0];
+    f.rope = game::wrapping_cast<uint8_t>(rope.on);
+    f.input.start = host(rope.start);
+    f.input.end = host(rope.end);
+    f.input.wave_angle = rope.phase.to_host();
+    f.input.wave_length = rope.width.to_host();
+    f.input.wave_amplitude = rope.amplitude.to_host();
+    f.input.camera = host(play.game.tick.camera.view.eye);
     return f;
 }
 
@@ -165,10 +181,10 @@ void VivavezevRope::run(platform::World& world) {
     if (!entity) {
         const LevelData* level = world.resource<LevelData>();
         platform::Images* images = world.resource_mut<platform::Images>();
-        if (!level || !level->texture_bank || level->texture_bank->size() < 16 ||
-            !(*level->texture_bank)[15])
-            return;
-        const formats::RgbaPicture& picture = *(*level->texture_bank)[15];
+        const std::vector<std::optional<formats::RgbaPicture>>* bank =
+            level && level->particles.banks ? &level->particles.banks->fx_textures : nullptr;
+        if (!bank || bank->size() < 16 || !(*bank)[15]) return;
+        const formats::RgbaPicture& picture = *(*bank)[15];
         platform::Image image;
         image.width = picture.width;
         image.height = picture.height;

@@ -15,6 +15,10 @@
 
 namespace qz::engine {
 
+namespace gameplay {
+struct Play;
+}
+
 // The rope as the hero record's Vivavezev block holds it (game axes) and the
 // follow camera's position.
 struct VivavezevRopeInput {
@@ -71,9 +75,12 @@ public:
     virtual ~VivavezevRopeSource() = default;
     virtual std::optional<VivavezevRopeFrame> frame(const platform::World& world) = 0;
 };
-// The hero record holds no Vivavezev block until the Vivavezev itself is
-// ported: with the game's Play the rope is never out.
-class VivavezevRopeSourceStandIn final : public VivavezevRopeSource {
+// The game's rope: present while the hero's Vivavezev state is set up (its
+// first flag), out while the Vivavezev's rope block is on; the rope from its
+// start at the held model to its end at the hook, with its wave (phase,
+// width, amplitude); the camera the follow camera's eye.
+VivavezevRopeFrame vivavezev_rope_frame(const gameplay::Play& play);
+class PlayVivavezevRopeSource final : public VivavezevRopeSource {
 public:
     std::optional<VivavezevRopeFrame> frame(const platform::World& world) override;
 };
@@ -84,11 +91,11 @@ platform::Material vivavezev_rope_material(platform::ImageHandle texture);
 
 // The rope system: on the first frame with the rope out in a level, the
 // rope entity ("Vivavezev rope") with the level's rope texture (entry 15 of
-// its texture bank; none without it: tried again each frame); while the rope
+// its FX texture bank; none without it: tried again each frame); while the rope
 // is out its mesh rebuilt in place and the entity shown; hidden while it is
 // not. A change of level forgets the entity (the level's entities go with it).
 struct VivavezevRope {
-    std::shared_ptr<VivavezevRopeSource> source = std::make_shared<VivavezevRopeSourceStandIn>();
+    std::shared_ptr<VivavezevRopeSource> source = std::make_shared<PlayVivavezevRopeSource>();
     std::optional<uint64_t> generation;
     platform::Handle<platform::Material> material;
     std::optional<platform::Entity> entity;

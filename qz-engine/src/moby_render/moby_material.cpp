@@ -93,7 +93,8 @@ platform::Material moby_material(std::string shader, platform::ImageHandle image
 }  // namespace
 
 platform::Material MobyMaterial::as_material() const {
-    return moby_material("moby", texture, fog, buffers, slot, false, {kMobySkinAttribute, kMobyVidAttribute}, layer);
+    return moby_material("moby", texture, fog, buffers, slot, false, {platform::kUvAttribute, kMobySkinAttribute, kMobyVidAttribute},
+                         layer);
 }
 
 platform::Material MobyMetalMaterial::as_material() const {

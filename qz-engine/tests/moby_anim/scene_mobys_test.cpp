@@ -1,15 +1,18 @@
 // Scene mobys: entries without an actor are hidden in the identity pose, an
 // actor's class change sets its entry up again, the render matrix follows
-// heading and scale, glow words are written only when they change, and
+// heading and scale, each posed actor is lit with the set's light or the
+// scene's override, glow words are written only when they change, and
 // buffers of another size are left alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
@@ -48,7 +51,9 @@ struct SceneRig {
             set.entries.push_back(e);
         }
     }
-    void run(std::span<const SceneActorState> actors) { animate_scene_mobys(w, set, classes, actors, nullptr, poses); }
+    void run(std::span<const SceneActorState> actors, const SceneLighting& lighting = {}) {
+        animate_scene_mobys(w, set, classes, actors, nullptr, poses, lighting);
+    }
     const std::vector<uint8_t>& bytes(platform::Handle<platform::StorageBuffer> h) {
         return w.res<platform::StorageBuffers>().get(h)->bytes;
     }
@@ -153,6 +158,110 @@ TEST(SceneMobys, TheMatrixFollowsHeadingAndScale) {
         const platform::Vec3 x_axis = t.rotation.rotate({1, 0, 0});
         EXPECT_NEAR(x_axis.x, std::cos(c.heading), 1e-6f);
         EXPECT_NEAR(x_axis.z, -std::sin(c.heading), 1e-6f);
+    }
+}
+
+formats::Ps2Vec scene_lit_vec(float x, float y, float z, float w) {
+    return {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y), formats::Ps2Float::from_host(z),
+            formats::Ps2Float::from_host(w)};
+}
+
+// Four directional records, each its own direction and colour.
+LevelLights scene_lit_level() {
+    LevelLights l;
+    l.lights.count = 4;
+    for (size_t r = 0; r < 4; ++r) {
+        const float k = float(r + 1);
+        l.lights.records[r].rows = {scene_lit_vec(0.3f * k, -0.5f, 0.8f, 0), scene_lit_vec(0.6f, 0.2f * k, -0.4f, 0),
+                                    scene_lit_vec(40.0f * k, 90.0f, 20.0f + k, 128),
+                                    scene_lit_vec(10.0f, 12.0f * k, 30.0f, 1)};
+    }
+    return l;
+}
+
+// The light frame is the render matrix's own axes: laid out as an instance
+// record's rows it gives back the render matrix, for any heading.
+TEST(SceneMobys, TheLightFrameIsTheRenderMatrixInGameAxes) {
+    const formats::MobyLightMatrix quarter = scene_actor_light_frame(std::numbers::pi_v<float> / 2);
+    EXPECT_EQ(quarter[0].y.to_host(), 1.0f);
+    EXPECT_EQ(quarter[1].z.to_host(), 1.0f);
+    EXPECT_EQ(quarter[2].x.to_host(), 1.0f);
+    for (const float heading : {0.0f, 0.7f, std::numbers::pi_v<float> / 2, 3.0f, -2.0f}) {
+        SceneActorState a = scene_actor(0, 0);
+        a.heading = heading;
+        const formats::MobyLightMatrix frame = scene_actor_light_frame(heading);
+        std::array<float, 9> rows{};
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 3; ++c) rows[3 * r + c] = frame[r][int(c)].to_host();
+        EXPECT_EQ(frame[0].w.to_host(), 0.0f);
+        const std::array<uint8_t, 192> head = encode_moby_instance(a.position, rows, 1536.0f, nullptr);
+        const std::array<float, 16> want = scene_actor_matrix(a, 1536.0f);
+        std::array<float, 16> got{};
+        std::memcpy(got.data(), head.data(), 64);
+        for (size_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << heading << " word " << i;
+    }
+}
+
+// A posed entry is lit with the set's default light and colour, or with the
+// tinted form of the override light when the override is on and the entry
+// takes it; without the level's lights, or without an actor, it is unlit.
+TEST(SceneMobys, EachActorIsLitWithTheSetsLightOrTheOverride) {
+    const LevelLights lights = scene_lit_level();
+    const float heading = 0.7f;
+    const formats::MobyLightMatrix frame = scene_actor_light_frame(heading);
+    const uint32_t set_word = 0x400201, set_colour = 0x604020, over_word = 0x800103, over_colour = 0x051070;
+    auto block_bytes = [](const formats::MobyLightMatrices& b) {
+        const std::array<uint8_t, 192> head = encode_moby_instance({}, {}, 1024.0f, &b);
+        return std::vector<uint8_t>(head.begin() + 64, head.end());
+    };
+    const std::vector<uint8_t> plain = block_bytes(formats::light_matrices(frame, lights.lights, set_word, set_colour, 0x80));
+    const std::vector<uint8_t> tinted =
+        block_bytes(formats::moby_light_setup(frame, lights.lights, over_word, over_colour, 0x80));
+    const std::vector<uint8_t> none(128, 0);
+    ASSERT_NE(plain, tinted);
+    ASSERT_NE(plain, none);
+    ASSERT_NE(block_bytes(formats::light_matrices(frame, lights.lights, over_word, over_colour, 0x80)), tinted)
+        << "the fixture tells the two light routines apart";
+    ASSERT_NE(block_bytes(formats::moby_light_setup(frame, lights.lights, set_word, set_colour, 0x80)), tinted)
+        << "and the two words";
+
+    struct Case {
+        const char* what;
+        bool lit_level;
+        bool override_on;
+        uint8_t entry_lighting;
+        const std::vector<uint8_t>* want;
+    };
+    const Case cases[] = {
+        {"no level lights: unlit", false, true, 1, &none},
+        {"the set's light", true, false, 0, &plain},
+        {"override off: the set's light", true, false, 1, &plain},
+        {"the entry does not take the override", true, true, 0, &plain},
+        {"the override, tinted", true, true, 1, &tinted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneRig rig(2);
+        rig.set.default_light_word = set_word;
+        rig.set.default_colour = set_colour;
+        rig.set.entries[0].lighting = c.entry_lighting;
+        rig.set.entries[1].lighting = 1;
+        SceneActorState a = scene_actor(0, 0);
+        a.heading = heading;
+        const SceneActorState actors[] = {a};
+        rig.run(actors, {c.lit_level ? &lights : nullptr, c.override_on, over_word, over_colour});
+        const std::vector<uint8_t>& bytes = rig.bytes(rig.set.instance_buffer);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 64, bytes.begin() + 192), *c.want);
+        uint32_t mode = 0;
+        std::memcpy(&mode, bytes.data() + 196, 4);
+        EXPECT_EQ(mode, c.lit_level ? 0u : 2u);
+        std::memcpy(&mode, bytes.data() + kMobyInstanceBytes + 196, 4);
+        EXPECT_EQ(mode, 2u) << "an entry without an actor stays unlit";
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kMobyInstanceBytes + 64, bytes.begin() + kMobyInstanceBytes + 192),
+                  none);
+        std::array<float, 16> m{};
+        std::memcpy(m.data(), bytes.data(), 64);
+        EXPECT_EQ(m, scene_actor_matrix(a, 512.0f)) << "the render matrix stays in front of the light";
     }
 }
 
@@ -286,6 +395,24 @@ TEST(SceneMobys, TheManipulatorsOfTheActorsRowOnly) {
     const SceneActorState first[] = {a};
     animate_scene_mobys(rig.w, rig.set, rig.classes, first, &rows, rig.poses);
     EXPECT_EQ(rig.bytes(rig.set.palette_buffer), past) << "an empty row manipulates nothing";
+}
+
+// A pose range past the palette's end and an actor's class past the class
+// list stop with the bounds message; a range that ends on the palette's last
+// byte does not.
+TEST(SceneMobys, APaletteRangeOrAClassPastItsListStops) {
+    auto rig_with = [](uint32_t offset) {
+        auto rig = std::make_unique<SceneRig>(3);
+        rig->classes[1] = test_support::turned_two_joint_class();
+        rig->set.entries[0].joint_offset = offset;
+        rig->set.entries[0].joint_count = 2;
+        return rig;
+    };
+    const SceneActorState actors[] = {scene_actor(0, 1)};
+    rig_with(1)->run(actors);  // matrices 1 and 2 of 3: the last byte is the palette's
+    EXPECT_DEATH(rig_with(2)->run(actors), "index out of bounds: the len is 192 but the index is 256");
+    const SceneActorState no_class[] = {scene_actor(0, 5)};
+    EXPECT_DEATH(rig_with(0)->run(no_class), "index out of bounds: the len is 2 but the index is 5");
 }
 
 TEST(SceneMobys, BuffersOfAnotherSizeAreNotWritten) {

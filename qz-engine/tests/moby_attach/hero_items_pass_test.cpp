@@ -269,6 +269,26 @@ TEST(HeroItemsPass, WhatIsShown) {
                                                                   a.items[6].anim.get()}));
     EXPECT_EQ(a.items[5].state.current_sequence, 255);
     EXPECT_EQ(a.items[5].state.hold, 1);
+    // Zinko's colour follows the back block alone: on with its colour while
+    // it is there (Zinko's own block or not), off without it.
+    struct ZinkoCase {
+        const char* what;
+        bool back, zinko;
+        uint32_t colour_on;
+    };
+    for (const ZinkoCase& z : {ZinkoCase{"both blocks", true, true, 1}, ZinkoCase{"no Zinko block", true, false, 1},
+                               ZinkoCase{"no back block", false, true, 0}}) {
+        HeroItemInputs in = worn;
+        if (!z.back) in.back.reset();
+        if (!z.zinko) in.zinko.reset();
+        MobyAttach coloured = pass_attach();
+        coloured.items[2].colour = 0x55;
+        coloured.items[2].colour_on = 1;
+        hero_items_pass(coloured, hero, {}, nullptr, &in, poses);
+        EXPECT_EQ(coloured.items[2].colour_on, z.colour_on) << z.what;
+        EXPECT_EQ(coloured.items[2].colour, z.back ? 0x11223344u : 0x55u) << z.what;
+        EXPECT_EQ(coloured.items[2].shown, z.back && z.zinko ? 1 : 0) << z.what;
+    }
     // Without a pose the boot keeps its state.
     MobyAttach kept = pass_attach();
     kept.items[5].state.current_frame = 9;

@@ -50,7 +50,7 @@ struct CapturedRope final : VivavezevRopeSource {
     parts.rope = rope;
     app.add_plugin<MobyAttachPlugin>(std::move(parts));
     LevelData level;
-    level.texture_bank.emplace(16);
+    level.particles.banks.emplace().fx_textures.resize(16);
     formats::RgbaPicture texture{std::vector<uint8_t>(4 * 4 * 4), 4, 4};
     for (size_t i = 0; i < 16; ++i) {
         const uint8_t band = (i / 4) % 2 == 0 ? 230 : 150;  // rows of two shades along the ribbon's width
@@ -59,7 +59,7 @@ struct CapturedRope final : VivavezevRopeSource {
         texture.rgba[4 * i + 2] = 40;
         texture.rgba[4 * i + 3] = 128;
     }
-    (*level.texture_bank)[15] = texture;
+    level.particles.banks->fx_textures[15] = texture;
     app.insert_resource(std::move(level));
     app.insert_resource(ClearColor{kRopeClear[0] / 255.0f, kRopeClear[1] / 255.0f, kRopeClear[2] / 255.0f, 1.0f});
     add_capture_camera(app, 2.0f);

@@ -192,14 +192,14 @@ struct RopeFake final : VivavezevRopeSource {
     }
 };
 
-// A level whose texture bank holds `entries` pictures, entry 15 (when there)
-// of 4 x 1 texels with the alphas 200, 100, 128 and 127.
+// A level whose FX texture bank holds `entries` pictures (none: no bank),
+// entry 15 (when there) of 4 x 1 texels with the alphas 200, 100, 128 and 127.
 LevelData rope_level(size_t entries, uint8_t red) {
     LevelData level;
     if (entries == 0) return level;
-    level.texture_bank.emplace(entries);
+    level.particles.banks.emplace().fx_textures.resize(entries);
     if (entries > 15)
-        (*level.texture_bank)[15] =
+        level.particles.banks->fx_textures[15] =
             formats::RgbaPicture{{red, 2, 3, 200, red, 5, 6, 100, 7, 8, 9, 128, 1, 1, 1, 127}, 4, 1};
     return level;
 }
@@ -250,17 +250,69 @@ TEST(VivavezevRopeSystem, NothingOutsidePlayOrWhileTheRopeIsIn) {
         r.frame();
         EXPECT_TRUE(r.ropes().empty()) << int(present) << " " << int(flag);
     }
-    // The stand-in: no rope outside play, and with Play never out.
-    VivavezevRopeSourceStandIn stand_in;
-    EXPECT_FALSE(stand_in.frame(r.w));
+}
+
+std::array<formats::Ps2Float, 3> rope_ps2(float x, float y, float z) {
+    return {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y), formats::Ps2Float::from_host(z)};
+}
+
+// The game's source: nothing outside play; the rope is out while the hero's
+// Vivavezev state is set up and its rope block is on, from the block's start
+// to its end with its wave, seen from the follow camera. The system with
+// that source draws the rope the block holds.
+TEST(VivavezevRopeSystem, ThePlaySourceReadsTheHerosRopeBlock) {
+    PlayVivavezevRopeSource source;
+    platform::World empty;
+    EXPECT_FALSE(source.frame(empty)) << "no Play";
+
     gameplay::Play play;
-    play.game.tick.camera.view.eye = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(5.0f),
-                                      formats::Ps2Float::from_host(6.0f)};
-    r.w.insert_resource(std::move(play));
-    const std::optional<VivavezevRopeFrame> f = stand_in.frame(r.w);
-    ASSERT_TRUE(f);
-    EXPECT_FALSE(f->active());
-    EXPECT_EQ(f->input.camera, (std::array<float, 3>{4, 5, 6})) << "the follow camera's position";
+    play.game.tick.camera.view.eye = rope_ps2(4, 5, 6);
+    game::VivavezevRope& block = play.game.tick.hero.equipment.vivavezev.rope;
+    block.start = rope_ps2(10, 20, 3);
+    block.end = rope_ps2(10.5f, 20, 3.25f);
+    block.phase = formats::Ps2Float::from_host(0.25f);
+    block.width = formats::Ps2Float::from_host(0.4f);
+    block.amplitude = formats::Ps2Float::from_host(0.3f);
+    struct Case {
+        uint8_t set_up;
+        uint32_t on;
+        bool active;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{1, 0, false}, Case{1, 1, true}, Case{1, 0x101, true}}) {
+        play.game.tick.hero.vivavezev_state.flags[0] = c.set_up;
+        block.on = c.on;
+        const VivavezevRopeFrame f = vivavezev_rope_frame(play);
+        EXPECT_EQ(f.active(), c.active) << int(c.set_up) << " " << c.on;
+    }
+    const VivavezevRopeFrame f = vivavezev_rope_frame(play);
+    EXPECT_EQ(f.input.start, (std::array<float, 3>{10, 20, 3}));
+    EXPECT_EQ(f.input.end, (std::array<float, 3>{10.5f, 20, 3.25f}));
+    EXPECT_EQ(f.input.wave_angle, 0.25f);
+    EXPECT_EQ(f.input.wave_length, 0.4f);
+    EXPECT_EQ(f.input.wave_amplitude, 0.3f);
+    EXPECT_EQ(f.input.camera, (std::array<float, 3>{4, 5, 6})) << "the follow camera's position";
+
+    // The system as the plug-in builds it, over that Play.
+    platform::World w;
+    w.insert_resource(platform::Materials{});
+    w.insert_resource(platform::Meshes{});
+    w.insert_resource(platform::Images{});
+    w.insert_resource(LevelGeneration{1});
+    w.insert_resource(rope_level(16, 9));
+    w.insert_resource(std::move(play));
+    VivavezevRope rope;
+    rope.run(w);
+    w.apply_commands();
+    const platform::Mesh* mesh = w.res<platform::Meshes>().get(rope.mesh);
+    ASSERT_TRUE(mesh);
+    const RopeMeshData want = rope_mesh_data(*vivavezev_rope_quads(f.input));
+    ASSERT_EQ(mesh->positions.size(), want.positions.size());
+    EXPECT_EQ(want.positions.size(), 4u * 3) << "three quads of the wavy rope";
+    for (size_t i = 0; i < want.positions.size(); ++i)
+        EXPECT_EQ(mesh->positions[i], (platform::Vec3{want.positions[i][0], want.positions[i][1], want.positions[i][2]}))
+            << i;
+    ASSERT_TRUE(rope.entity);
+    EXPECT_EQ(*w.get<platform::Visibility>(*rope.entity), platform::Visibility::Inherited);
 }
 
 TEST(VivavezevRopeSystem, WithoutTheRopeTextureNoRopeIsMade) {
@@ -268,7 +320,7 @@ TEST(VivavezevRopeSystem, WithoutTheRopeTextureNoRopeIsMade) {
         SCOPED_TRACE(entries);
         RopeWorld r;
         LevelData level = rope_level(entries, 9);
-        if (entries == 16) (*level.texture_bank)[15].reset();
+        if (entries == 16) level.particles.banks->fx_textures[15].reset();
         r.w.insert_resource(std::move(level));
         r.out(true, 1);
         r.frame();

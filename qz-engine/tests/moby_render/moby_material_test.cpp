@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/src/draw_extract.hpp"
@@ -154,7 +155,55 @@ TEST(MobyMaterial, MaterialCacheKeys) {
     ASSERT_EQ(m.storage_buffers.size(), 6u);
     EXPECT_EQ(m.storage_buffers[0], std::make_pair(kMobyFogBinding, fog));
     EXPECT_EQ(m.storage_buffers[5], std::make_pair(7u, five[4]));
-    EXPECT_EQ(m.required_attributes, (std::vector<uint32_t>{kMobySkinAttribute, kMobyVidAttribute}));
+    EXPECT_EQ(m.required_attributes,
+              (std::vector<uint32_t>{platform::kUvAttribute, kMobySkinAttribute, kMobyVidAttribute}));
+}
+
+// The textured material needs the mesh's texture coordinates, the metal one
+// does not: a mesh without them is drawn only by the metal material, and a
+// textured material without its vertex ids draws nothing either.
+TEST(MobyMaterial, AMeshWithoutUvsDrawsOnlyAsMetal) {
+    struct Case {
+        const char* what;
+        bool uvs, vid;
+        bool textured_drawn, metal_drawn;
+    };
+    const Case cases[] = {
+        {"uvs, skin and vertex ids", true, true, true, true},
+        {"no uvs", false, true, false, true},
+        {"no vertex ids", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::World w;
+        platform::Mesh mesh;
+        mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        if (c.uvs) mesh.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        mesh.attributes.push_back({kMobySkinLocation, "MobySkin", kMobySkinAttribute, platform::VertexFormat::U32, 4,
+                                   std::vector<uint32_t>(12, 0)});
+        if (c.vid)
+            mesh.attributes.push_back({kMobyVidLocation, "MobyVid", kMobyVidAttribute, platform::VertexFormat::U32, 1,
+                                       std::vector<uint32_t>(3, 0)});
+        platform::Meshes meshes;
+        const auto handle = meshes.add(std::move(mesh));
+        platform::Materials materials;
+        const auto textured = materials.add(MobyMaterial{}.as_material());
+        const auto metal = materials.add(MobyMetalMaterial{}.as_material());
+        w.insert_resource(std::move(meshes));
+        w.insert_resource(std::move(materials));
+        w.insert_resource(platform::Images{});
+        const platform::Entity a = w.spawn(), b = w.spawn();
+        w.insert(a, platform::MeshDraw{handle, textured});
+        w.insert(b, platform::MeshDraw{handle, metal});
+        platform::DrawCaches caches;
+        std::vector<platform::DrawItem> items;
+        platform::extract_draws(w, caches, items);
+        auto drawn = [&](platform::Entity e) {
+            return std::any_of(items.begin(), items.end(), [&](const platform::DrawItem& i) { return i.entity == e; });
+        };
+        EXPECT_EQ(drawn(a), c.textured_drawn);
+        EXPECT_EQ(drawn(b), c.metal_drawn);
+    }
 }
 
 TEST(MobyMaterial, ImagesAndPlaceholders) {
