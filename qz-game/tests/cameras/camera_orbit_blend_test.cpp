@@ -303,5 +303,50 @@ TEST(OrbitBlend, WhereItStartsFrom) {
     }
 }
 
+// With the rotation faster than the position, the rotation reaches the
+// to rows and holds them while the position still moves.
+TEST(CameraBlendRates, TheRotationEndsBeforeThePosition) {
+    FollowCamera c{};
+    BlendState& b = c.blend;
+    b.blend_state = 1;
+    b.rate_a = ob_f(0.05);   // rotation: 20 ticks
+    b.rate_b = ob_f(0.018);  // position: 56 ticks
+    const std::array<Ps2Vec, 3> from = ob_rows_heading(0), to_rows = ob_rows_heading(90);
+    const std::array<Ps2Vec, 4> to{to_rows[0], to_rows[1], to_rows[2], ob_v(10, 0, 0, 1)};
+    camera_blend(c, CameraPoseRows{from, ob_v(0, 0, 0, 1)}, to, CameraHero{});
+    for (int n = 1; n < 24; ++n) camera_blend(c, std::nullopt, to, CameraHero{});
+    EXPECT_EQ(b.rotation_progress, ps2::kOne);
+    EXPECT_LT(b.position_progress, ps2::kOne);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(ob_h(c.view.rows[i].x), ob_h(to_rows[i].x), 1e-6) << i;
+        EXPECT_NEAR(ob_h(c.view.rows[i].y), ob_h(to_rows[i].y), 1e-6) << i;
+    }
+    EXPECT_GT(ob_h(c.view.eye[0]), 0.5);
+    EXPECT_LT(ob_h(c.view.eye[0]), 9.5);
+}
+
+// The output's roll angle comes from the side row, and a shake moves each
+// coordinate of the eye along its own row component.
+TEST(CameraOutputFigures, RollFromTheSideRowAndTheShakePerCoordinate) {
+    FollowCamera c{};
+    const double roll = 0.3;
+    c.view.rows = {ob_v(1, 0, 0), ob_v(0, std::cos(roll), std::sin(roll)), ob_v(0, -std::sin(roll), std::cos(roll))};
+    c.view.eye = {ob_f(1), ob_f(2), ob_f(3)};
+    camera_write_output(c);
+    EXPECT_NEAR(ob_h(c.view.second[0]), roll, 1e-3);
+
+    FollowCamera s{};
+    s.view.rows = {ob_v(0.6, 0.8, 0), ob_v(-0.8, 0.6, 0), ob_v(0, 0, 1)};
+    s.view.eye = {ob_f(1), ob_f(2), ob_f(3)};
+    s.params[1].value = ob_f(1);
+    s.params[1].word = 10;
+    camera_write_output(s);
+    const double offset = ob_h(s.shakes[1].offset);
+    ASSERT_NE(offset, 0.0);
+    EXPECT_NEAR(ob_h(s.view.eye[0]), 1 + 0.6 * offset, 1e-5);
+    EXPECT_NEAR(ob_h(s.view.eye[1]), 2 + 0.8 * offset, 1e-5);
+    EXPECT_NEAR(ob_h(s.view.eye[2]), 3, 1e-6);
+}
+
 }  // namespace
 }  // namespace qz::game
