@@ -26,6 +26,11 @@ void digest_fields(Digest& d, const BlendState& b) {
     d.add(b.from_quaternion, b.capture_quaternion, b.rotation_progress, b.rotation_rate, b.position_progress,
           b.position_rate, b.blend_from_position, b.rate_a, b.rate_b, b.blend_capture_position, b.blend_length,
           b.blend_state, b.blend_kind, b.blend_kind_running);
+    // Digested only once an orbit blend started, so the other runs keep their pins.
+    if (!b.blend_step.is_zero())
+        d.add(b.orbit_quaternion_previous, b.orbit_quaternion, b.blend_yaw, b.blend_pitch, b.blend_distance,
+              b.blend_ticks_left, b.blend_step, b.forward_reference, b.side_reference, b.up_reference,
+              b.orbit_position);
 }
 
 void digest_fields(Digest& d, const HeroAnchor& a) {

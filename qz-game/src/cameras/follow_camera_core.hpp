@@ -107,6 +107,15 @@ void camera_blend(FollowCamera& camera, const std::optional<CameraPoseRows>& cap
                   const std::array<Ps2Vec, 4>& to_pose, const CameraHero& hero);
 CameraOutput camera_write_output(FollowCamera& camera);
 
+// The yaw, pitch and distance of a position about a pivot in the orbit
+// blend's references (host single precision): the yaw from the forward
+// reference toward the side one, the pitch toward the up one.
+struct OrbitAngles {
+    Ps2Float yaw{}, pitch{}, distance{};
+    friend bool operator==(const OrbitAngles&, const OrbitAngles&) = default;
+};
+OrbitAngles orbit_angles(const BlendState& blend, const Ps2Vec& pivot, const Ps2Vec& position);
+
 // The rotation of a unit quaternion (x, y, z, w) and back (host single precision).
 Ps2Vec matrix_to_quaternion(const std::array<Ps2Vec, 3>& rows);
 std::array<Ps2Vec, 3> quaternion_to_rows(const Ps2Vec& q);

@@ -44,6 +44,8 @@ void digest_fields(Digest& d, const FollowCamera& c) {
     if (c.swing.started != 0)
         d.add(uint8_t{5}, c.swing_active, c.swing_exit, c.swing_blocked, c.swing_pose.rows, c.swing_pose.position,
               c.swing, c.swing_look_height, c.swing_distance, c.swing_height, c.swing_targets);
+    // The swing override's heading, once an override command set it.
+    if (c.swing_heading_override != 0) d.add(uint8_t{6}, c.swing_heading_override, c.swing_override_heading);
 }
 
 void digest_fields(Digest& d, const TickState& t) {

@@ -316,6 +316,15 @@ TEST(CameraCommands, TheSwingOverrideOnlyWhileSwinging) {
     EXPECT_EQ(swinging.camera.swing_look_height, ps2::kTwo);
     EXPECT_EQ(swinging.camera.swing_distance, f(7.0f));
     EXPECT_EQ(swinging.camera.swing_height, ps2::kTwo);
+    // The camera's digest carries the override and its heading.
+    auto digest_of = [](const FollowCamera& c) { return Digest{}.add(c).finish(); };
+    CctRig other;
+    other.camera.swing_active = 1;
+    other.apply({cct_command(26).put_f32(4, f(-0.5f))});
+    FollowCamera flag_only = swinging.camera;
+    flag_only.swing_heading_override = 0;
+    EXPECT_NE(digest_of(swinging.camera), digest_of(flag_only));
+    EXPECT_NE(digest_of(swinging.camera), digest_of(other.camera));
 }
 
 // The scripted and orbit kinds go to their cameras: 5 only while the

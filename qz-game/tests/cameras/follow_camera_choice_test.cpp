@@ -370,14 +370,14 @@ TEST(FollowCameraChoice, ClassCameraToTheSwingCameraBlends) {
         uint32_t level_class;
         uint8_t blend_after, blend_kind;
         float rate;  // 0: the rates stay
-        uint32_t length;
+        uint32_t length;  // after the blend stage: the asked 40, and one more of a started orbit blend
     };
     const Case cases[] = {
         {"exit 4: none", 4, 1, 0, 0, 9, 0, 0},
         {"exit 2", 2, 0, 0, 1, 9, 0, 0},
-        {"exit 2, byte 5", 2, 5, 0, 1, 2, 0, 40},
+        {"exit 2, byte 5", 2, 5, 0, 1, 2, 0, 41},
         {"byte 1", 0, 1, 0, 1, 0, 0.018f, 0},
-        {"byte 5", 0, 5, 0, 1, 2, 0, 40},
+        {"byte 5", 0, 5, 0, 1, 2, 0, 41},
         {"exit 5", 5, 0, 0, 1, 0, 0.018f, 0},
         {"exit 5, level class 1", 5, 0, 1, 1, 0, 0.01f, 0},
         {"byte 6", 0, 6, 0, 1, 0, 0.018f, 0},
