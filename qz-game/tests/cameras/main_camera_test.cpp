@@ -285,6 +285,47 @@ TEST(MainCameraEnter, TheCutOfAKeptCamera) {
     }
 }
 
+// The death fall (state 119) holds the focus at its height while the hero
+// falls away: vertical mode 11, the forward of the first tick kept for a
+// 90-tick blend (taken once, not again on the later ticks), after which the
+// camera looks straight at the hero.
+TEST(MainCameraStep, TheDeathFallHoldsTheHeightAndEndsLookingAtTheHero) {
+    MctRig rig;
+    rig.hero.position = mct_v(0.0f, 0.0f, 3.0f, 1.0f);
+    FollowCamera c = rig.make();
+    const FollowCamera before = c;
+    rig.hero.state = 119;
+    rig.hero.position = mct_v(0.0f, 0.0f, 1.0f, 1.0f);
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.vertical_mode, 11);
+    EXPECT_EQ(c.main.saved_forward, before.main.view_forward);
+    EXPECT_EQ(c.main.saved_forward_ticks, 89);
+    // The focus keeps its horizontal place and the height it had.
+    ASSERT_EQ(before.main.focus_smoothed.z, mct_f(3.0f));
+    EXPECT_EQ(c.main.vertical_target.x.to_host(), 0.0f);
+    EXPECT_EQ(c.main.vertical_target.y.to_host(), 0.0f);
+    EXPECT_EQ(c.main.vertical_target.z, mct_f(3.0f));
+    EXPECT_EQ(c.main.focus_target.x, before.main.focus_target.x);
+    EXPECT_EQ(c.main.focus_target.z, mct_f(3.0f));
+    const Ps2Vec first_forward = c.main.view_forward;
+    for (int tick = 2; tick <= 90; ++tick) {
+        rig.hero.position = mct_v(0.0f, 0.0f, 1.0f - 0.5f * static_cast<float>(tick), 1.0f);
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, 11) << tick;
+        ASSERT_EQ(c.main.saved_forward, before.main.view_forward) << tick;
+    }
+    EXPECT_EQ(c.main.saved_forward_ticks, 0);
+    EXPECT_NE(c.main.view_forward, first_forward);
+    EXPECT_NEAR(c.main.focus_smoothed.z.to_host(), before.main.focus_smoothed.z.to_host(), 1e-4f);
+    // Straight at the hero, who is now far below.
+    const float dx = -c.main.position.x.to_host(), dy = -c.main.position.y.to_host();
+    const float dz = rig.hero.position.z.to_host() - c.main.position.z.to_host();
+    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(c.main.view_forward.x.to_host(), dx / n, 1e-4f);
+    EXPECT_NEAR(c.main.view_forward.z.to_host(), dz / n, 1e-4f);
+    EXPECT_LT(c.main.view_forward.z.to_host(), -0.5f);
+}
+
 // Probes for the placement beside a wall right behind the hero: every
 // segment hits just behind the look-from point; the sphere probes answer
 // from a list (true: a hit that moves the point 0.1 along +y) and record
