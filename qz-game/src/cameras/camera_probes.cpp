@@ -33,9 +33,11 @@ private:
     std::span<const uint64_t> ignored_;
 };
 
-CameraProbeHit camera_hit_of(const CollisionResult& r, bool push_out) {
+// A sphere hit's second point is where the sphere is pushed out to; a
+// segment hit has none and gives its hit point twice.
+CameraProbeHit camera_hit_of(const CollisionResult& r) {
     if (r.kind == kHitNone) return {};
-    return {true, r.point, push_out && r.has_push_out == 1 ? r.push_out : r.point, r.moby_index, r.kind == 1};
+    return {true, r.point, r.has_push_out == 1 ? r.push_out : r.point, r.moby_index, r.kind == 1};
 }
 
 template <class Query>
@@ -56,24 +58,24 @@ CameraProbeHit camera_stored(CameraProbeHit h) {
 }  // namespace
 
 CameraProbeHit WorldCameraProbes::sphere(const Ps2Vec& point, Ps2Float radius, uint32_t mask) const {
-    return camera_hit_of(collision_query_sphere(world_.level, nullptr, point, radius, mask, 0, 0), true);
+    return camera_hit_of(collision_query_sphere(world_.level, nullptr, point, radius, mask, 0, 0));
 }
 
 CameraProbeHit WorldCameraProbes::segment(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask) const {
-    return camera_hit_of(collision_query_segment(world_.level, nullptr, from, to, mask, 0, 0), false);
+    return camera_hit_of(collision_query_segment(world_.level, nullptr, from, to, mask, 0, 0));
 }
 
 CameraProbeHit WorldCameraProbes::sphere_mobys(const Ps2Vec& point, Ps2Float radius, uint32_t mask,
                                                const CameraMobyFilter& mobys) const {
     return camera_filtered_query(mobys, [&](const MobyCollisionContext* ctx) {
-        return camera_hit_of(collision_query_sphere(world_.level, ctx, point, radius, mask, 0, 0), true);
+        return camera_hit_of(collision_query_sphere(world_.level, ctx, point, radius, mask, 0, 0));
     });
 }
 
 CameraProbeHit WorldCameraProbes::segment_mobys(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask,
                                                 const CameraMobyFilter& mobys) const {
     return camera_filtered_query(mobys, [&](const MobyCollisionContext* ctx) {
-        return camera_hit_of(collision_query_segment(world_.level, ctx, from, to, mask, 0, 0), false);
+        return camera_hit_of(collision_query_segment(world_.level, ctx, from, to, mask, 0, 0));
     });
 }
 

@@ -260,10 +260,14 @@ TEST(WorldCameraProbes, MeetTheMobysOfAFilter) {
     EXPECT_TRUE(s.hit);
     EXPECT_TRUE(s.is_moby);
     EXPECT_EQ(s.moby, 0u);
+    // Pushed out to touch the ball: 1.75 above its centre.
+    EXPECT_NEAR(s.point2.z.to_host(), 11.75f, 1e-3f);
+    EXPECT_NEAR(s.point2.x.to_host(), 100.0f, 1e-3f);
     const CameraProbeHit g = probes.segment_mobys(mcm_v(95, 100, 10), mcm_v(105, 100, 10), 0, open);
     EXPECT_TRUE(g.hit);
     EXPECT_TRUE(g.is_moby);
     EXPECT_NEAR(g.point.x.to_host(), 99.0f, 1e-3f);
+    EXPECT_EQ(g.point2, g.point);
     EXPECT_FALSE(probes.sphere_mobys(mcm_v(100, 100, 11.5f), mcm_f(0.75f), 0, ignoring).hit);
     EXPECT_FALSE(probes.segment_mobys(mcm_v(95, 100, 10), mcm_v(105, 100, 10), 0, ignoring).hit);
     EXPECT_FALSE(probes.sphere(mcm_v(100, 100, 11.5f), mcm_f(0.75f), 0).hit);
