@@ -10,6 +10,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 
@@ -119,6 +120,29 @@ TEST(MainCameraRequests, RunningPullBack) {
         }
         EXPECT_EQ(c.main.run_distance, want) << k.what;
     }
+    // The arm's length springs with the pull's stiffness 0.02 + 0.02 f and
+    // damping 0.2 + 0.1 f, f the speed x 14.285714 up to 1.
+    for (const float speed : {0.0f, 0.035f, 0.5f}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.track.hero_motion_horizontal = mct_v(-1, 0, 0);
+        c.track.hero_motion_horizontal_length = mct_f(speed);
+        c.main.arm_smoothed = ps2_vec_scale(c.main.arm_smoothed, mct_f(0.75f));
+        c.main.distance_speed = mct_f(0.05f);  // moving already: the damping tells
+        const FollowCamera before = c;
+        main_camera_step(c, rig.context());
+        Ps2Float stiffness = mct_f(0.02f), damping = mct_f(0.2f);
+        if (speed != 0.0f) {
+            const Ps2Float raw = mct_f(speed) * mct_f(14.285714f);
+            const Ps2Float f = raw < ps2::kOne ? raw : ps2::kOne;
+            stiffness = mct_f(0.02f) + (mct_f(0.04f) - mct_f(0.02f)) * f;
+            damping = mct_f(0.2f) + (mct_f(0.3f) - mct_f(0.2f)) * f;
+        }
+        Ps2Float want = before.main.distance_speed;
+        (void)camera_spring_step(vec3_length(before.main.arm_smoothed), before.main.distance - before.main.distance_cut,
+                                 stiffness, damping, ps2::kZero, want);
+        EXPECT_EQ(c.main.distance_speed, want) << speed;
+    }
 }
 
 // Under an airborne hero: near ground below 30 (as signed bit patterns, so
@@ -174,6 +198,18 @@ TEST(MainCameraRequests, StickIdleCountOfALookAtRequest) {
         rig.pad.sticks[1] = mct_f(k.stick_y);
         main_camera_step(c, rig.context());
         EXPECT_EQ(c.look_idle_ticks, k.after) << k.stored << " " << k.stick_y;
+    }
+    // The selection's moby focus (2 and up) holds the request: no count.
+    for (const uint32_t focus : {1u, 2u, 333u}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.watched_tag = 1;
+        c.watched_row = 7;
+        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        c.look_idle_ticks = 5;
+        c.moby_focus_state = focus;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.look_idle_ticks, focus < 2 ? 6u : 5u) << focus;
     }
     // The turn toward the point: from rest the arm turns this tick by the
     // turn fraction toward the point times count / 400 x 0.20943952.
@@ -282,6 +318,75 @@ TEST(MainCameraEnter, TheCutOfAKeptCamera) {
         const Ps2Float cut = mct_f(4.64f) - vec3_length(mct_v(away, 0, 0));
         EXPECT_EQ(c.main.distance_cut, cut) << away;
         EXPECT_EQ(c.main.cut_hold, cut.negative() && mct_abs_above(cut, 0.1f) ? 1 : 0) << away;
+    }
+}
+
+// Probes over a ceiling at a height: a sphere reaching it hits (the point
+// pushed down to touch it), segments never do.
+class MctCeilingProbes final : public CameraProbes {
+public:
+    Ps2Float height{};
+    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t) const override {
+        if (p.z + radius < height) return {};
+        Ps2Vec out = p;
+        out.z = height - radius;
+        return {true, p, out, 0, false};
+    }
+    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
+};
+
+// In a flip's apex the camera's probe of radius 0.2 freezes the apex under
+// a ceiling it reaches; a ceiling 0.25 above the camera is out of its reach.
+TEST(MainCameraStep, ACeilingWithinTheApexProbeFreezesTheApex) {
+    for (const float above : {0.15f, 0.25f}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.main.vertical_mode = 6;
+        c.main.apex_ticks = 20;
+        rig.hero.state = 11;
+        MctCeilingProbes probes;
+        probes.height = c.main.position.z + mct_f(above);
+        main_camera_step(c, rig.context(1, &probes));
+        EXPECT_EQ(c.main.apex_frozen, above < 0.2f ? 1 : 0) << above;
+    }
+}
+
+// The look smoothing count rises by one a tick while asked for, up to 90.
+TEST(MainCameraStep, TheLookSmoothingCountStopsAt90) {
+    MctRig rig;
+    FollowCamera c = rig.make();
+    rig.hero.item_pose_release = 1;
+    c.main.smooth_look_ticks = 89;
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.smooth_look_ticks, 90);
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.smooth_look_ticks, 90);
+}
+
+// During a blend into mode 1 the look anchor springs toward the hero with
+// the stiffness and damping of the blend's remaining fraction a: 0.06 +
+// (0.01 - 0.06) a and 0.4 + (0.2 - 0.4) a, lane by lane.
+TEST(MainCameraStep, TheLookAnchorSpringOfABlendIntoMode1) {
+    MctRig rig;
+    FollowCamera c = rig.make();
+    rig.hero.state_kind = 2;  // falling: mode 1 stays
+    rig.hero.airborne_frames = 3;
+    rig.hero.position = mct_v(1.0f, 0.5f, -0.25f, 1.0f);
+    c.main.vertical_mode = 1;
+    c.main.blend_ticks = 10;
+    c.main.blend_step = mct_f(0.1f);
+    const FollowCamera before = c;
+    main_camera_step(c, rig.context());
+    ASSERT_EQ(c.main.vertical_mode, 1);
+    const Ps2Float a = mct_f(9.0f) * mct_f(0.1f);
+    const Ps2Float k = mct_f(0.06f) + (mct_f(0.01f) - mct_f(0.06f)) * a;
+    const Ps2Float d = mct_f(0.4f) + (mct_f(0.2f) - mct_f(0.4f)) * a;
+    const Ps2Vec target = vec3_add(ps2_vec_scale(before.track.camera_up, before.main.focus_height), rig.hero.position);
+    for (int i = 0; i < 3; ++i) {
+        Ps2Float speed = before.main.anchor_speed[static_cast<size_t>(i)];
+        const Ps2Float want = camera_spring_step(before.main.look_anchor[i], target[i], k, d, ps2::kZero, speed);
+        EXPECT_EQ(c.main.look_anchor[i], want) << i;
+        EXPECT_EQ(c.main.anchor_speed[static_cast<size_t>(i)], speed) << i;
     }
 }
 
