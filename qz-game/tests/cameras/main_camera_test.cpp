@@ -321,6 +321,32 @@ TEST(MainCameraEnter, TheCutOfAKeptCamera) {
     }
 }
 
+// Probes for the placement beside a wall right behind the hero: every
+// segment hits just behind the look-from point; the sphere probes answer
+// from a list (true: a hit that moves the point 0.1 along +y) and record
+// their radii and masks.
+class MctWallProbes final : public CameraProbes {
+public:
+    std::vector<bool> answers;
+    mutable size_t next = 0;
+    mutable std::vector<float> radii;
+    mutable std::vector<uint32_t> masks;
+
+    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
+        radii.push_back(radius.to_host());
+        masks.push_back(mask);
+        if (next >= answers.size() || !answers[next++]) return {};
+        Ps2Vec out = p;
+        out.y = out.y + mct_f(0.1f);
+        return {true, p, out, 0, false};
+    }
+    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec&, uint32_t) const override {
+        Ps2Vec hit = a;
+        hit.x = hit.x - mct_f(0.0001f);
+        return {true, hit, hit, 0, false};
+    }
+};
+
 // Probes over a ceiling at a height: a sphere reaching it hits (the point
 // pushed down to touch it), segments never do.
 class MctCeilingProbes final : public CameraProbes {
@@ -332,7 +358,11 @@ public:
         out.z = height - radius;
         return {true, p, out, 0, false};
     }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
+    mutable std::vector<Ps2Vec> segment_ends;
+    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec& to, uint32_t) const override {
+        segment_ends.push_back(to);
+        return {};
+    }
 };
 
 // In a flip's apex the camera's probe of radius 0.2 freezes the apex under
@@ -348,6 +378,11 @@ TEST(MainCameraStep, ACeilingWithinTheApexProbeFreezesTheApex) {
         probes.height = c.main.position.z + mct_f(above);
         main_camera_step(c, rig.context(1, &probes));
         EXPECT_EQ(c.main.apex_frozen, above < 0.2f ? 1 : 0) << above;
+        // The eye base looks for ceiling and floor 20 above and below the
+        // head point (0.5 above the hero).
+        ASSERT_GE(probes.segment_ends.size(), 2u);
+        EXPECT_EQ(probes.segment_ends[0].z, mct_f(20.5f));
+        EXPECT_EQ(probes.segment_ends[1].z, mct_f(0.5f) - mct_f(20.0f));
     }
 }
 
@@ -363,30 +398,99 @@ TEST(MainCameraStep, TheLookSmoothingCountStopsAt90) {
     EXPECT_EQ(c.main.smooth_look_ticks, 90);
 }
 
-// During a blend into mode 1 the look anchor springs toward the hero with
-// the stiffness and damping of the blend's remaining fraction a: 0.06 +
-// (0.01 - 0.06) a and 0.4 + (0.2 - 0.4) a, lane by lane.
-TEST(MainCameraStep, TheLookAnchorSpringOfABlendIntoMode1) {
+// During a vertical-mode blend the look anchor springs lane by lane toward
+// the hero (mode 1) or the focus target (the others); in modes 1, 3, 5, 6
+// and 7 with the stiffness and damping of the blend's remaining fraction a,
+// 0.06 + (0.01 - 0.06) a and 0.4 + (0.2 - 0.4) a, else with 0.01 and 0.2.
+TEST(MainCameraStep, TheLookAnchorSpringOfAVerticalModeBlend) {
+    struct Case {
+        uint8_t mode;
+        uint32_t kind;
+        int16_t apex;
+        bool blended;
+    };
+    for (const Case& k : {Case{1, 2, 0, true}, Case{3, 4, 20, true}, Case{4, 4, 0, false}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.state_kind = k.kind;  // each mode stays under its kind
+        rig.hero.airborne_frames = 3;
+        rig.hero.position = mct_v(1.0f, 0.5f, -0.25f, 1.0f);
+        c.main.vertical_mode = k.mode;
+        c.main.apex_ticks = k.apex;
+        c.main.blend_ticks = 10;
+        c.main.blend_step = mct_f(0.1f);
+        const FollowCamera before = c;
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, k.mode);
+        const Ps2Float a = mct_f(9.0f) * mct_f(0.1f);
+        Ps2Float stiffness = mct_f(0.01f), damping = mct_f(0.2f);
+        if (k.blended) {
+            stiffness = mct_f(0.06f) + (mct_f(0.01f) - mct_f(0.06f)) * a;
+            damping = mct_f(0.4f) + (mct_f(0.2f) - mct_f(0.4f)) * a;
+        }
+        const Ps2Vec toward = k.mode == 1 ? rig.hero.position : c.main.focus_target;
+        const Ps2Vec target = vec3_add(ps2_vec_scale(before.track.camera_up, before.main.focus_height), toward);
+        for (int i = 0; i < 3; ++i) {
+            Ps2Float speed = before.main.anchor_speed[static_cast<size_t>(i)];
+            const Ps2Float want =
+                camera_spring_step(before.main.look_anchor[i], target[i], stiffness, damping, ps2::kZero, speed);
+            EXPECT_EQ(c.main.look_anchor[i], want) << int(k.mode) << " lane " << i;
+            EXPECT_EQ(c.main.anchor_speed[static_cast<size_t>(i)], speed) << int(k.mode) << " lane " << i;
+        }
+    }
+}
+
+// In a jump (mode 2) the hero back on the ground gives the focus his own
+// height at once; in the air, without the late-jump timing, the height
+// target is kept.
+TEST(MainCameraStep, AJumpLandingTakesTheGroundHeight) {
+    for (const int16_t airborne : {int16_t{0}, int16_t{3}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        const Ps2Vec kept = c.main.vertical_target;
+        c.main.vertical_mode = 2;
+        rig.hero.state_kind = 4;
+        rig.hero.airborne_frames = airborne;
+        rig.hero.ground_height = mct_f(50.0f);
+        rig.hero.position = mct_v(0.0f, 0.0f, 2.0f, 1.0f);
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, 2);
+        EXPECT_EQ(c.main.vertical_target.z, airborne == 0 ? mct_f(2.0f) : kept.z) << airborne;
+    }
+}
+
+// Without pitch input a negative pitch input relaxes toward 0 at 0.01 a
+// tick at most (the fast limit 0.02 is for input only); the arm raised to
+// 45 degrees, so that the target stays within its elevation.
+TEST(MainCameraStep, ThePitchInputRelaxesSlowly) {
     MctRig rig;
     FollowCamera c = rig.make();
-    rig.hero.state_kind = 2;  // falling: mode 1 stays
-    rig.hero.airborne_frames = 3;
-    rig.hero.position = mct_v(1.0f, 0.5f, -0.25f, 1.0f);
-    c.main.vertical_mode = 1;
-    c.main.blend_ticks = 10;
-    c.main.blend_step = mct_f(0.1f);
+    c.main.arm = mct_v(-3.0f, 0.0f, 3.0f);
+    c.main.arm_follow = 0;
+    c.main.pitch_input = mct_f(-0.1f);
     const FollowCamera before = c;
     main_camera_step(c, rig.context());
-    ASSERT_EQ(c.main.vertical_mode, 1);
-    const Ps2Float a = mct_f(9.0f) * mct_f(0.1f);
-    const Ps2Float k = mct_f(0.06f) + (mct_f(0.01f) - mct_f(0.06f)) * a;
-    const Ps2Float d = mct_f(0.4f) + (mct_f(0.2f) - mct_f(0.4f)) * a;
-    const Ps2Vec target = vec3_add(ps2_vec_scale(before.track.camera_up, before.main.focus_height), rig.hero.position);
-    for (int i = 0; i < 3; ++i) {
-        Ps2Float speed = before.main.anchor_speed[static_cast<size_t>(i)];
-        const Ps2Float want = camera_spring_step(before.main.look_anchor[i], target[i], k, d, ps2::kZero, speed);
-        EXPECT_EQ(c.main.look_anchor[i], want) << i;
-        EXPECT_EQ(c.main.anchor_speed[static_cast<size_t>(i)], speed) << i;
+    Ps2Float speed = before.main.pitch_input_speed;
+    EXPECT_EQ(c.main.pitch_input,
+              camera_spring_step(mct_f(-0.1f), ps2::kZero, ps2::kOne, ps2::kOne, mct_f(0.01f), speed));
+}
+
+// The obstruction and the blocked view are skipped in state 127 and, on a
+// class-13 level camera, in state 123: a view blocked all the same counts
+// no blocked tick there.
+TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
+    struct Case {
+        uint32_t state, level_class;
+        int32_t blocked;
+    };
+    for (const Case& k : {Case{127, 0, 0}, Case{123, 13, 0}, Case{123, 12, 1}, Case{126, 13, 1}, Case{0, 0, 1}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.level_camera_class = k.level_class;
+        rig.hero.state = k.state;
+        MctWallProbes probes;  // every segment hits
+        main_camera_step(c, rig.context(1, &probes));
+        EXPECT_EQ(c.main.blocked_ticks, k.blocked) << k.state << " " << k.level_class;
     }
 }
 
@@ -431,31 +535,6 @@ TEST(MainCameraStep, TheDeathFallHoldsTheHeightAndEndsLookingAtTheHero) {
     EXPECT_LT(c.main.view_forward.z.to_host(), -0.5f);
 }
 
-// Probes for the placement beside a wall right behind the hero: every
-// segment hits just behind the look-from point; the sphere probes answer
-// from a list (true: a hit that moves the point 0.1 along +y) and record
-// their radii and masks.
-class MctWallProbes final : public CameraProbes {
-public:
-    std::vector<bool> answers;
-    mutable size_t next = 0;
-    mutable std::vector<float> radii;
-    mutable std::vector<uint32_t> masks;
-
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
-        radii.push_back(radius.to_host());
-        masks.push_back(mask);
-        if (next >= answers.size() || !answers[next++]) return {};
-        Ps2Vec out = p;
-        out.y = out.y + mct_f(0.1f);
-        return {true, p, out, 0, false};
-    }
-    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec&, uint32_t) const override {
-        Ps2Vec hit = a;
-        hit.x = hit.x - mct_f(0.0001f);
-        return {true, hit, hit, 0, false};
-    }
-};
 
 // Right behind the hero the placement searches with sphere probes of
 // radius 0.5 (0.75 after a first miss), at most three, any later miss
