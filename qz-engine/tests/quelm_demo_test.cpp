@@ -980,7 +980,9 @@ TEST_F(QuelmDemo, TheStickTurnsTheCameraThenSquareSwingsTheWrenchFromThePlainSta
         EXPECT_GT(d, 3.0f) << t.line;
         EXPECT_LT(d, 6.0f) << t.line;
         EXPECT_GT(t.cam[2], t.pos[2] + 1.0f) << t.line;
-        if (i < 30) EXPECT_LT(t.cam[0] - t.pos[0], -3.0f) << "behind him before the stick: " << t.line;
+        if (i < 30) {
+            EXPECT_LT(t.cam[0] - t.pos[0], -3.0f) << "behind him before the stick: " << t.line;
+        }
     }
     EXPECT_GT(std::fabs(heading(ticks[92]) - heading(ticks[29])), 0.3f) << ticks[92].line;
     for (uint64_t k = 100; k < 120; ++k) {
@@ -1005,7 +1007,7 @@ TEST_F(QuelmDemo, TheStickTurnsTheCameraThenSquareSwingsTheWrenchFromThePlainSta
     EXPECT_GT(reach, 0.3f);
     EXPECT_LT(reach, 2.5f);
     EXPECT_EQ(combos, (std::set<int>{0})) << "one press, the combo's first swing";
-    EXPECT_EQ(hits, HITS_PLACEHOLDER);
+    EXPECT_EQ(hits, (std::set<int>{0})) << "out in the open the swing strikes nothing";
     EXPECT_EQ(hand.back().state, 0u) << "back at rest: " << ticks.back().line;
     EXPECT_EQ(hand.back().item, 8u);
 }
