@@ -961,6 +961,58 @@ TEST_F(QuelmDemo, TheFollowCameraStaysBehindTheHeroAndTurnsUnderTheRightStick) {
     EXPECT_GT(std::fabs(heading(ticks.back()) - heading(ticks[0])), 0.3f) << ticks.back().line;
 }
 
+// One script from the plain start: the right stick held from tick 30 to 90
+// turns the camera round the hero while it stays behind and above him; then
+// square at tick 120 swings the wrench he holds (item 8, in hand): the
+// combo's first swing runs, its tip sweeping within his reach, and the
+// hero comes back to rest holding it.
+TEST_F(QuelmDemo, TheStickTurnsTheCameraThenSquareSwingsTheWrenchFromThePlainStart) {
+    const std::vector<TraceTick> ticks = trace(200, {{"QZ_PLAY_SCRIPT", "30-90:rstick 1 0,120:press square"}});
+    ASSERT_GE(ticks.size(), 199u);
+    std::vector<HandTick> hand;
+    for (const TraceTick& t : ticks)
+        if (auto h = hand_of(t)) hand.push_back(*h);
+    ASSERT_EQ(hand.size(), ticks.size()) << ticks[0].line;
+    auto heading = [](const TraceTick& t) { return std::atan2(t.cam[1] - t.pos[1], t.cam[0] - t.pos[0]); };
+    for (size_t i = 0; i < 120; ++i) {
+        const TraceTick& t = ticks[i];
+        EXPECT_EQ(t.pos, D::kHeroStart) << t.line;
+        const float d = horizontal_distance(t.cam, t.pos);
+        EXPECT_GT(d, 3.0f) << t.line;
+        EXPECT_LT(d, 6.0f) << t.line;
+        EXPECT_GT(t.cam[2], t.pos[2] + 1.0f) << t.line;
+        if (i < 30) {
+            EXPECT_LT(t.cam[0] - t.pos[0], -3.0f) << "behind him before the stick: " << t.line;
+        }
+    }
+    EXPECT_GT(std::fabs(heading(ticks[92]) - heading(ticks[29])), 0.3f) << ticks[92].line;
+    for (uint64_t k = 100; k < 120; ++k) {
+        EXPECT_EQ(hand[k].item, 8u) << ticks[k].line;
+        EXPECT_EQ(hand[k].phase, 2u) << ticks[k].line;
+        EXPECT_EQ(hand[k].state, 0u) << ticks[k].line;
+    }
+    std::set<int> combos, hits;
+    size_t swinging = 0, moved = 0;
+    float reach = 0;
+    for (uint64_t k = 121; k < hand.size(); ++k) {
+        const HandTick& h = hand[k];
+        if (kind_of(h.state) != game::hero_kind::kAttack) continue;
+        ++swinging;
+        combos.insert(h.combo);
+        hits.insert(h.hit);
+        if (kind_of(hand[k - 1].state) == game::hero_kind::kAttack && h.tip != hand[k - 1].tip) ++moved;
+        reach = std::max(reach, std::hypot(h.tip[0] - ticks[k].pos[0], h.tip[1] - ticks[k].pos[1]));
+    }
+    EXPECT_GT(swinging, 10u) << "square swings the wrench";
+    EXPECT_GT(moved, swinging / 2) << "the tip sweeps through the swing";
+    EXPECT_GT(reach, 0.3f);
+    EXPECT_LT(reach, 2.5f);
+    EXPECT_EQ(combos, (std::set<int>{0})) << "one press, the combo's first swing";
+    EXPECT_EQ(hits, (std::set<int>{0})) << "out in the open the swing strikes nothing";
+    EXPECT_EQ(hand.back().state, 0u) << "back at rest: " << ticks.back().line;
+    EXPECT_EQ(hand.back().item, 8u);
+}
+
 // The first-person look: L1 held puts the hero in his look stance, and on
 // its seventh tick the camera blends into his eyes (above his feet, on his
 // own vertical); let go, it blends back behind him.

@@ -179,6 +179,31 @@ TEST(ProgressExchange, TheHerosCountersAreAddedIntoTheStartStateAndZeroedWhenAny
     EXPECT_DEATH(past_the_top(), "attempt to add with overflow");
 }
 
+// The combo count of a tick goes into the wrench's statistics record, entry
+// 8 of the item records: the count added, the play time in units of 600
+// ticks when it is later, the level's bit and the top bit; the hero's count
+// is cleared and the start state marked changed. A tick without one
+// changes nothing.
+TEST(ProgressExchange, TheCombosOfATickGoIntoTheWrenchsStatisticsRecord) {
+    StartState start;
+    start.tick_counter = 6300;  // 10.5 units of 600 ticks
+    start.progress.current_level = 3;
+    start.progress.records_18[8] = {0x10, 2, 4};
+    start.progress.records_18[9] = {0x20, 1, 1};
+    ExchangeRig rig(start);
+    rig.run([](game::Play& p) { p.tick.hero.wrench_swing_count = 3; });
+    EXPECT_TRUE(rig.world.resource_changed<StartState>());
+    const auto& records = rig.start().progress.records_18;
+    EXPECT_EQ(records[8], (game::ProgressRecord{static_cast<int32_t>(0x80000018u), 5, 10}));
+    EXPECT_EQ(records[7], game::ProgressRecord{});
+    EXPECT_EQ(records[9], (game::ProgressRecord{0x20, 1, 1}));
+    EXPECT_EQ(rig.play.game.tick.hero.wrench_swing_count, 0);
+
+    rig.run();
+    EXPECT_FALSE(rig.world.resource_changed<StartState>()) << "no combo: nothing to record";
+    EXPECT_EQ(rig.start().progress.records_18[8], (game::ProgressRecord{static_cast<int32_t>(0x80000018u), 5, 10}));
+}
+
 TEST(ProgressExchange, TheHeldWrenchIsSettledOnlyWhileTheHerosValueIsNotZeroAndAHeroStatusExists) {
     struct Case {
         const char* label;

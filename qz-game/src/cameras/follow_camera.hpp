@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ using formats::Ps2Vec;
 
 struct CollisionWorld;
 struct HeroRecord;
+struct MobyCollisionContext;
 struct MobyAnimSnapshot;
 struct PadState;
 struct Play;
@@ -326,11 +328,51 @@ struct CameraProbeHit {
     friend bool operator==(const CameraProbeHit&, const CameraProbeHit&) = default;
 };
 
+// One moby as the camera asks after it: its position, its class and its
+// flags byte (bit 0: solid for the camera; 2: no such moby).
+struct CameraMobyInfo {
+    Ps2Vec position{};
+    uint16_t class_id = 0;
+    uint8_t flags = 2;
+    friend bool operator==(const CameraMobyInfo&, const CameraMobyInfo&) = default;
+};
+
+// The camera's moby query object: the mobys near a point, one moby's entry,
+// an optional table by class id whose non-zero entries make the mobys of a
+// class absent for the camera, and the collision queries' view of the
+// mobys that the probes of a moby filter walk.
+class CameraMobyQuery {
+public:
+    virtual ~CameraMobyQuery() = default;
+    // The mobys whose collision lies within the radius of the point.
+    virtual std::vector<uint64_t> mobys_near(const Ps2Vec& point, Ps2Float radius, uint32_t flags) const = 0;
+    virtual CameraMobyInfo moby(uint64_t id) const = 0;
+    virtual const std::map<uint16_t, uint8_t>* absent_classes() const = 0;
+    // None: the probes meet no moby.
+    virtual const MobyCollisionContext* collision() const = 0;
+};
+
+// The mobys a probe meets: those of the query object but the ignored ones.
+struct CameraMobyFilter {
+    const CameraMobyQuery* query = nullptr;
+    std::span<const uint64_t> ignored;
+};
+
 class CameraProbes {
 public:
     virtual ~CameraProbes() = default;
     virtual CameraProbeHit sphere(const Ps2Vec& point, Ps2Float radius, uint32_t mask) const = 0;
     virtual CameraProbeHit segment(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask) const = 0;
+    // The same probes meeting the mobys of the filter too; a probe set that
+    // knows no mobys answers with the level alone.
+    virtual CameraProbeHit sphere_mobys(const Ps2Vec& point, Ps2Float radius, uint32_t mask,
+                                        const CameraMobyFilter&) const {
+        return sphere(point, radius, mask);
+    }
+    virtual CameraProbeHit segment_mobys(const Ps2Vec& from, const Ps2Vec& to, uint32_t mask,
+                                         const CameraMobyFilter&) const {
+        return segment(from, to, mask);
+    }
 };
 
 // What a camera call sees of the frame; built by each caller for one call.
@@ -345,6 +387,8 @@ struct CameraContext {
     const HeroRecord* hero = nullptr;
     // The camera's probes (the world's when absent; none without a world).
     const CameraProbes* probes = nullptr;
+    // The moby query object (absent: the camera's moby items are skipped).
+    const CameraMobyQuery* mobys = nullptr;
 };
 
 // The camera routines the tick calls.
@@ -359,6 +403,5 @@ public:
                                               const CameraContext& env) = 0;
     virtual CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) = 0;
 };
-
 
 }  // namespace qz::game

@@ -2,7 +2,11 @@
 // modes, the focus, the look point and the eye base; then the arm, the look
 // input, the obstruction, the running pull-back and the view; and last the
 // settling of its one-tick requests.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
@@ -314,8 +318,16 @@ void mc_requests(FollowCamera& c, const CameraContext& context, const CameraHero
             }
         }
     }
-    // No moby query object reaches the camera: no moby is focused.
+    // Moby focus: the hero near one of the focus mobys.
     c.moby_focus_state = 0;
+    if (context.mobys != nullptr) {
+        for (uint64_t id : context.mobys->mobys_near(camera_load(hero.position), camera_f(15.0f), 1)) {
+            if (std::find(c.focus_mobys.begin(), c.focus_mobys.end(), id) != c.focus_mobys.end()) {
+                c.moby_focus_state = 1;
+                break;
+            }
+        }
+    }
     const uint32_t buttons = context.pad ? context.pad->buttons : 0;
     if (hero.state == 129 && (buttons & 3u) != 0 && free) hold();
 }
@@ -402,8 +414,50 @@ void mc_look_input(FollowCamera& c, const CameraContext& context, bool& pitch_in
     m.arm = rotate_about_axis_ps2(m.arm, m.pitch_step, axis);
 }
 
+// The classes whose mobys the arm steers around; the camera sees through
+// every other solid moby near the arm.
+constexpr std::array<uint16_t, 8> kCameraSteerClasses{114, 11, 44, 154, 255, 914, 1106, 851};
+
+// Stage 13: steer the arm around the listed mobys near it; the other solid
+// mobys there go into the tick's ignore list.
+void mc_moby_steer(FollowCamera& c, const CameraContext& context, const CameraHero& hero,
+                   std::vector<uint64_t>& ignored) {
+    const CameraMobyQuery* query = context.mobys;
+    if (query == nullptr) return;
+    MainPose& m = c.main;
+    const Ps2Vec ut = c.track.up_target;
+    const Ps2Float reach = m.distance - m.distance_cut;
+    const Ps2Vec output{c.view.eye[0], c.view.eye[1], c.view.eye[2], ps2::kZero};
+    const Ps2Vec middle = mc_scale(vec3_add(m.eye_base, output), ps2::kHalf);
+    const std::map<uint16_t, uint8_t>* absent = query->absent_classes();
+    const bool giant_rail = c.level_camera_class == 15 && hero.body == 2;
+    for (uint64_t id : query->mobys_near(middle, (reach + camera_f(1.5f)) / ps2::kTwo, 1)) {
+        const CameraMobyInfo moby = query->moby(id);
+        if ((moby.flags & 1u) == 0) continue;
+        if (!giant_rail && absent != nullptr) {
+            const auto it = absent->find(moby.class_id);
+            if (it != absent->end() && it->second != 0) continue;
+        }
+        if (std::find(kCameraSteerClasses.begin(), kCameraSteerClasses.end(), moby.class_id) ==
+            kCameraSteerClasses.end()) {
+            ignored.push_back(id);
+            continue;
+        }
+        Ps2Vec d = vec3_sub(moby.position, m.eye_base);
+        d.w = ps2::kZero;
+        d = mc_without(d, ut);
+        const Ps2Float cosine = ps2_dot3(mc_unit(d), m.arm) / reach;
+        if (ps2_abs(camera_f(1.5707964f) - ps2_asin(cosine)) < camera_f(0.43633232f)) {
+            const Ps2Float side = ps2_dot3(mc_unit(formats::ps2_cross(ut, m.arm)), d);
+            const Ps2Float turn = !side.negative() && !side.is_zero() ? camera_f(-0.017453292f) : camera_f(0.017453292f);
+            m.arm = rotate_about_axis_ps2(m.arm, turn, ut);
+        }
+    }
+}
+
 // Stage 14: keep the arm out of walls. Returns whether any probe hit.
-bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraHero& hero) {
+bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraHero& hero,
+                    const CameraMobyFilter& mobys) {
     MainPose& m = c.main;
     const CameraProbes* probes = camera_context_probes(context);
     const Ps2Vec ut = c.track.up_target;
@@ -424,7 +478,7 @@ bool mc_obstruction(FollowCamera& c, const CameraContext& context, const CameraH
             Ps2Vec point = target;
             bool hit = false;
             for (int probe = 0; probe < 4; ++probe) {
-                const CameraProbeHit h = camera_probe_sphere(probes, point, radius, c.query_mask_ext);
+                const CameraProbeHit h = camera_probe_sphere(probes, point, radius, c.query_mask_ext, mobys);
                 if (!h.hit) break;
                 if (step == 1 && probe == 0 && ps2_dot3(vec3_sub(h.point, work), m.arm) < ps2::kZero) {
                     stopped = true;
@@ -518,17 +572,30 @@ void mc_recover(FollowCamera& c, const CameraContext& context, bool input) {
 }
 
 // Stage 15: a view blocked for 30 ticks resets the camera behind the hero.
-void mc_blocked(FollowCamera& c, const CameraContext& context, const CameraHero& hero, bool skipped) {
+void mc_blocked(FollowCamera& c, const CameraContext& context, const CameraHero& hero, bool skipped,
+                const CameraMobyFilter& mobys) {
     MainPose& m = c.main;
     if (skipped) {
         m.blocked_ticks = 0;
         return;
     }
     const CameraProbeHit h = camera_probe_segment(camera_context_probes(context), m.eye_base,
-                                                  vec3_add(m.eye_base, m.arm), c.zone_query_mask);
+                                                  vec3_add(m.eye_base, m.arm), c.zone_query_mask, mobys);
     if (!h.hit) {
         m.blocked_ticks = 0;
         return;
+    }
+    // A moby of classes 500 to 540 in the way is struck by the camera.
+    if (h.is_moby && mobys.query != nullptr) {
+        const CameraMobyInfo moby = mobys.query->moby(h.moby);
+        if (moby.class_id >= 500 && moby.class_id <= 540) {
+            Ps2Vec dir{moby.position.x - c.view.eye[0], moby.position.y - c.view.eye[1], ps2::kZero, ps2::kZero};
+            dir = mc_unit(dir);
+            dir.w = camera_f(5627.9248f);
+            c.hit_flag = 1;
+            c.hit_row = h.moby;
+            c.hit_vector = dir;
+        }
     }
     m.blocked_ticks += 1;
     if (m.blocked_ticks < 30) return;
@@ -793,16 +860,19 @@ void main_camera_step(FollowCamera& c, const CameraContext& context) {
     // 12. Look input.
     bool pitch_input = false;
     mc_look_input(c, context, pitch_input);
-    // 13. Moby steering needs a moby query object, which the camera has not.
+    // 13. Moby steering.
+    std::vector<uint64_t> ignored;
+    mc_moby_steer(c, context, hero, ignored);
+    const CameraMobyFilter mobys{context.mobys, ignored};
     // 14. Obstruction.
     const bool skipped = hero.state == 127 || (hero.state == 123 && c.level_camera_class == 13);
     bool obstructed = false;
     if (!skipped) {
-        obstructed = mc_obstruction(c, context, hero);
+        obstructed = mc_obstruction(c, context, hero, mobys);
         mc_recover(c, context, pitch_input || obstructed);
     }
     // 15. Blocked view.
-    mc_blocked(c, context, hero, skipped);
+    mc_blocked(c, context, hero, skipped, mobys);
     // 16. Running pull-back.
     const auto [stiffness, damping] = mc_run_pull(c, hero);
     // 17. Position and view.

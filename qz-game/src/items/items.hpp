@@ -124,18 +124,4 @@ public:
     virtual void item_resync(const ItemResyncData& data) = 0;
 };
 
-// StandIn: no item is ever held; every routine leaves the play state alone.
-class ItemRoutinesStandIn final : public ItemRoutines {
-public:
-    void hero_snapshot_apply(const HeroSnapshot&, Play&) override {}
-    void hoverboard_step(Play&) override {}
-    void item_select(Play&, ItemSelection&, uint32_t&, const ItemEnv&) override {}
-    void items_step(Play&, ItemSelection&, MobyArray&, HeroAnimServices&, uint32_t&, const ItemEnv&,
-                    GameServices&) override {}
-    void gadget_step(Play&, MobyRecord&, TickSoundServices&, uint32_t&) override {}
-    void item_step(Play&, MobyRecord&, HeroAnimServices&, const CollisionWorld&, const MobyAnimSnapshot*,
-                   TickSoundServices&, uint32_t&) override {}
-    void item_resync(const ItemResyncData&) override {}
-};
-
 }  // namespace qz::game

@@ -3,6 +3,8 @@
 
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/cameras/camera_probes.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -125,8 +127,15 @@ CameraStageResult camera_stage(CameraRoutines& cameras, Play& play, TickStateSer
         snapshot = services->anim_snapshot(table);
         camera.fade_pair = {services->fade_level(), services->hud_projection_factor()};
     }
-    const CameraOutput view =
-        cameras.follow_camera_step(camera, CameraContext{1, controlled_row, &play, &t.pad, &world, snapshot.get()});
+    // The moby query object over the state's moby collision, where the mobys
+    // stand after this tick's steps.
+    const std::shared_ptr<const HeldMobyQueryContext> held = services ? services->moby_collision(table) : nullptr;
+    const MobyCollisionContext* const moby_collision = held ? held->get() : nullptr;
+    std::optional<CollisionCameraMobyQuery> mobys;
+    if (moby_collision != nullptr) mobys.emplace(*moby_collision);
+    CameraContext context{1, controlled_row, &play, &t.pad, &world, snapshot.get()};
+    context.mobys = mobys ? &*mobys : nullptr;
+    const CameraOutput view = cameras.follow_camera_step(camera, context);
     camera.view = view;
 
     // 6. Camera requests.

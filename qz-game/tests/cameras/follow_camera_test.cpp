@@ -271,6 +271,11 @@ TEST(MainCameraStep, VerticalModeTable) {
         {9, 0, 0, 0, 10, 30, 0},     // 9 without state 20
         {2, 20, 4, 1, 9, 0, 29},     // state 20 from 2: apex 30 (counted once this tick... see below)
         {2, 17, 4, 1, 1, 10, 0},     // 2 -> 1 in the wall jump
+        {1, 0, 0, 0, 0, 0, 0},       // 1 back on the ground: no blend
+        {3, 12, 0, 0, 0, 20, 0},     // 3 does not take state 12
+        {5, 12, 0, 0, 8, 30, 0},     // 5 -> 8 in state 12
+        {3, 0, 4, 1, 4, 20, 0},      // 3 stays while jumping; its spent apex gives 4
+        {5, 16, 4, 1, 0, 20, 0},     // 5 in state 16 back to 0
     };
     for (const Case& k : cases) {
         FctRig rig;

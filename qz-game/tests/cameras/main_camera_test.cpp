@@ -10,6 +10,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 
@@ -119,6 +120,29 @@ TEST(MainCameraRequests, RunningPullBack) {
         }
         EXPECT_EQ(c.main.run_distance, want) << k.what;
     }
+    // The arm's length springs with the pull's stiffness 0.02 + 0.02 f and
+    // damping 0.2 + 0.1 f, f the speed x 14.285714 up to 1.
+    for (const float speed : {0.0f, 0.035f, 0.5f}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.track.hero_motion_horizontal = mct_v(-1, 0, 0);
+        c.track.hero_motion_horizontal_length = mct_f(speed);
+        c.main.arm_smoothed = ps2_vec_scale(c.main.arm_smoothed, mct_f(0.75f));
+        c.main.distance_speed = mct_f(0.05f);  // moving already: the damping tells
+        const FollowCamera before = c;
+        main_camera_step(c, rig.context());
+        Ps2Float stiffness = mct_f(0.02f), damping = mct_f(0.2f);
+        if (speed != 0.0f) {
+            const Ps2Float raw = mct_f(speed) * mct_f(14.285714f);
+            const Ps2Float f = raw < ps2::kOne ? raw : ps2::kOne;
+            stiffness = mct_f(0.02f) + (mct_f(0.04f) - mct_f(0.02f)) * f;
+            damping = mct_f(0.2f) + (mct_f(0.3f) - mct_f(0.2f)) * f;
+        }
+        Ps2Float want = before.main.distance_speed;
+        (void)camera_spring_step(vec3_length(before.main.arm_smoothed), before.main.distance - before.main.distance_cut,
+                                 stiffness, damping, ps2::kZero, want);
+        EXPECT_EQ(c.main.distance_speed, want) << speed;
+    }
 }
 
 // Under an airborne hero: near ground below 30 (as signed bit patterns, so
@@ -174,6 +198,18 @@ TEST(MainCameraRequests, StickIdleCountOfALookAtRequest) {
         rig.pad.sticks[1] = mct_f(k.stick_y);
         main_camera_step(c, rig.context());
         EXPECT_EQ(c.look_idle_ticks, k.after) << k.stored << " " << k.stick_y;
+    }
+    // The selection's moby focus (2 and up) holds the request: no count.
+    for (const uint32_t focus : {1u, 2u, 333u}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.watched_tag = 1;
+        c.watched_row = 7;
+        c.watch_positions[7] = {ps2::kZero, mct_f(5.0f), ps2::kZero};
+        c.look_idle_ticks = 5;
+        c.moby_focus_state = focus;
+        main_camera_step(c, rig.context());
+        EXPECT_EQ(c.look_idle_ticks, focus < 2 ? 6u : 5u) << focus;
     }
     // The turn toward the point: from rest the arm turns this tick by the
     // turn fraction toward the point times count / 400 x 0.20943952.
@@ -310,6 +346,195 @@ public:
         return {true, hit, hit, 0, false};
     }
 };
+
+// Probes over a ceiling at a height: a sphere reaching it hits (the point
+// pushed down to touch it), segments never do.
+class MctCeilingProbes final : public CameraProbes {
+public:
+    Ps2Float height{};
+    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t) const override {
+        if (p.z + radius < height) return {};
+        Ps2Vec out = p;
+        out.z = height - radius;
+        return {true, p, out, 0, false};
+    }
+    mutable std::vector<Ps2Vec> segment_ends;
+    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec& to, uint32_t) const override {
+        segment_ends.push_back(to);
+        return {};
+    }
+};
+
+// In a flip's apex the camera's probe of radius 0.2 freezes the apex under
+// a ceiling it reaches; a ceiling 0.25 above the camera is out of its reach.
+TEST(MainCameraStep, ACeilingWithinTheApexProbeFreezesTheApex) {
+    for (const float above : {0.15f, 0.25f}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.main.vertical_mode = 6;
+        c.main.apex_ticks = 20;
+        rig.hero.state = 11;
+        MctCeilingProbes probes;
+        probes.height = c.main.position.z + mct_f(above);
+        main_camera_step(c, rig.context(1, &probes));
+        EXPECT_EQ(c.main.apex_frozen, above < 0.2f ? 1 : 0) << above;
+        // The eye base looks for ceiling and floor 20 above and below the
+        // head point (0.5 above the hero).
+        ASSERT_GE(probes.segment_ends.size(), 2u);
+        EXPECT_EQ(probes.segment_ends[0].z, mct_f(20.5f));
+        EXPECT_EQ(probes.segment_ends[1].z, mct_f(0.5f) - mct_f(20.0f));
+    }
+}
+
+// The look smoothing count rises by one a tick while asked for, up to 90.
+TEST(MainCameraStep, TheLookSmoothingCountStopsAt90) {
+    MctRig rig;
+    FollowCamera c = rig.make();
+    rig.hero.item_pose_release = 1;
+    c.main.smooth_look_ticks = 89;
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.smooth_look_ticks, 90);
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.smooth_look_ticks, 90);
+}
+
+// During a vertical-mode blend the look anchor springs lane by lane toward
+// the hero (mode 1) or the focus target (the others); in modes 1, 3, 5, 6
+// and 7 with the stiffness and damping of the blend's remaining fraction a,
+// 0.06 + (0.01 - 0.06) a and 0.4 + (0.2 - 0.4) a, else with 0.01 and 0.2.
+TEST(MainCameraStep, TheLookAnchorSpringOfAVerticalModeBlend) {
+    struct Case {
+        uint8_t mode;
+        uint32_t kind;
+        int16_t apex;
+        bool blended;
+    };
+    for (const Case& k : {Case{1, 2, 0, true}, Case{3, 4, 20, true}, Case{4, 4, 0, false}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.state_kind = k.kind;  // each mode stays under its kind
+        rig.hero.airborne_frames = 3;
+        rig.hero.position = mct_v(1.0f, 0.5f, -0.25f, 1.0f);
+        c.main.vertical_mode = k.mode;
+        c.main.apex_ticks = k.apex;
+        c.main.blend_ticks = 10;
+        c.main.blend_step = mct_f(0.1f);
+        const FollowCamera before = c;
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, k.mode);
+        const Ps2Float a = mct_f(9.0f) * mct_f(0.1f);
+        Ps2Float stiffness = mct_f(0.01f), damping = mct_f(0.2f);
+        if (k.blended) {
+            stiffness = mct_f(0.06f) + (mct_f(0.01f) - mct_f(0.06f)) * a;
+            damping = mct_f(0.4f) + (mct_f(0.2f) - mct_f(0.4f)) * a;
+        }
+        const Ps2Vec toward = k.mode == 1 ? rig.hero.position : c.main.focus_target;
+        const Ps2Vec target = vec3_add(ps2_vec_scale(before.track.camera_up, before.main.focus_height), toward);
+        for (int i = 0; i < 3; ++i) {
+            Ps2Float speed = before.main.anchor_speed[static_cast<size_t>(i)];
+            const Ps2Float want =
+                camera_spring_step(before.main.look_anchor[i], target[i], stiffness, damping, ps2::kZero, speed);
+            EXPECT_EQ(c.main.look_anchor[i], want) << int(k.mode) << " lane " << i;
+            EXPECT_EQ(c.main.anchor_speed[static_cast<size_t>(i)], speed) << int(k.mode) << " lane " << i;
+        }
+    }
+}
+
+// In a jump (mode 2) the hero back on the ground gives the focus his own
+// height at once; in the air, without the late-jump timing, the height
+// target is kept.
+TEST(MainCameraStep, AJumpLandingTakesTheGroundHeight) {
+    for (const int16_t airborne : {int16_t{0}, int16_t{3}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        const Ps2Vec kept = c.main.vertical_target;
+        c.main.vertical_mode = 2;
+        rig.hero.state_kind = 4;
+        rig.hero.airborne_frames = airborne;
+        rig.hero.ground_height = mct_f(50.0f);
+        rig.hero.position = mct_v(0.0f, 0.0f, 2.0f, 1.0f);
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, 2);
+        EXPECT_EQ(c.main.vertical_target.z, airborne == 0 ? mct_f(2.0f) : kept.z) << airborne;
+    }
+}
+
+// Without pitch input a negative pitch input relaxes toward 0 at 0.01 a
+// tick at most (the fast limit 0.02 is for input only); the arm raised to
+// 45 degrees, so that the target stays within its elevation.
+TEST(MainCameraStep, ThePitchInputRelaxesSlowly) {
+    MctRig rig;
+    FollowCamera c = rig.make();
+    c.main.arm = mct_v(-3.0f, 0.0f, 3.0f);
+    c.main.arm_follow = 0;
+    c.main.pitch_input = mct_f(-0.1f);
+    const FollowCamera before = c;
+    main_camera_step(c, rig.context());
+    Ps2Float speed = before.main.pitch_input_speed;
+    EXPECT_EQ(c.main.pitch_input,
+              camera_spring_step(mct_f(-0.1f), ps2::kZero, ps2::kOne, ps2::kOne, mct_f(0.01f), speed));
+}
+
+// The obstruction and the blocked view are skipped in state 127 and, on a
+// class-13 level camera, in state 123: a view blocked all the same counts
+// no blocked tick there.
+TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
+    struct Case {
+        uint32_t state, level_class;
+        int32_t blocked;
+    };
+    for (const Case& k : {Case{127, 0, 0}, Case{123, 13, 0}, Case{123, 12, 1}, Case{126, 13, 1}, Case{0, 0, 1}}) {
+        MctRig rig;
+        FollowCamera c = rig.make();
+        c.level_camera_class = k.level_class;
+        rig.hero.state = k.state;
+        MctWallProbes probes;  // every segment hits
+        main_camera_step(c, rig.context(1, &probes));
+        EXPECT_EQ(c.main.blocked_ticks, k.blocked) << k.state << " " << k.level_class;
+    }
+}
+
+// The death fall (state 119) holds the focus at its height while the hero
+// falls away: vertical mode 11, the forward of the first tick kept for a
+// 90-tick blend (taken once, not again on the later ticks), after which the
+// camera looks straight at the hero.
+TEST(MainCameraStep, TheDeathFallHoldsTheHeightAndEndsLookingAtTheHero) {
+    MctRig rig;
+    rig.hero.position = mct_v(0.0f, 0.0f, 3.0f, 1.0f);
+    FollowCamera c = rig.make();
+    const FollowCamera before = c;
+    rig.hero.state = 119;
+    rig.hero.position = mct_v(0.0f, 0.0f, 1.0f, 1.0f);
+    main_camera_step(c, rig.context());
+    EXPECT_EQ(c.main.vertical_mode, 11);
+    EXPECT_EQ(c.main.saved_forward, before.main.view_forward);
+    EXPECT_EQ(c.main.saved_forward_ticks, 89);
+    // The focus keeps its horizontal place and the height it had.
+    ASSERT_EQ(before.main.focus_smoothed.z, mct_f(3.0f));
+    EXPECT_EQ(c.main.vertical_target.x.to_host(), 0.0f);
+    EXPECT_EQ(c.main.vertical_target.y.to_host(), 0.0f);
+    EXPECT_EQ(c.main.vertical_target.z, mct_f(3.0f));
+    EXPECT_EQ(c.main.focus_target.x, before.main.focus_target.x);
+    EXPECT_EQ(c.main.focus_target.z, mct_f(3.0f));
+    const Ps2Vec first_forward = c.main.view_forward;
+    for (int tick = 2; tick <= 90; ++tick) {
+        rig.hero.position = mct_v(0.0f, 0.0f, 1.0f - 0.5f * static_cast<float>(tick), 1.0f);
+        main_camera_step(c, rig.context());
+        ASSERT_EQ(c.main.vertical_mode, 11) << tick;
+        ASSERT_EQ(c.main.saved_forward, before.main.view_forward) << tick;
+    }
+    EXPECT_EQ(c.main.saved_forward_ticks, 0);
+    EXPECT_NE(c.main.view_forward, first_forward);
+    EXPECT_NEAR(c.main.focus_smoothed.z.to_host(), before.main.focus_smoothed.z.to_host(), 1e-4f);
+    // Straight at the hero, who is now far below.
+    const float dx = -c.main.position.x.to_host(), dy = -c.main.position.y.to_host();
+    const float dz = rig.hero.position.z.to_host() - c.main.position.z.to_host();
+    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(c.main.view_forward.x.to_host(), dx / n, 1e-4f);
+    EXPECT_NEAR(c.main.view_forward.z.to_host(), dz / n, 1e-4f);
+    EXPECT_LT(c.main.view_forward.z.to_host(), -0.5f);
+}
+
 
 // Right behind the hero the placement searches with sphere probes of
 // radius 0.5 (0.75 after a first miss), at most three, any later miss

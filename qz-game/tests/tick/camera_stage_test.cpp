@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -370,6 +371,34 @@ TEST(CameraStage, HitAndHold) {
     t.camera().hold_mode = 2;
     t.run();
     EXPECT_EQ(t.play().tick.hero.camera_flag, 0);
+}
+
+// The cameras' moby query object is the state's moby collision of the tick:
+// a moby's entry is its position and class, a row past the table no moby;
+// without services, or without a moby collision, there is none.
+TEST(CameraStage, TheMobyQueryObjectIsTheStatesMobyCollision) {
+    Stage s;
+    s.state.classes = s.level.classes;
+    std::optional<CameraMobyInfo> row3, past;
+    bool present = false;
+    s.cameras.on_step = [&](FollowCamera&) {
+        const CameraMobyQuery* q = s.cameras.step_env->mobys;
+        present = q != nullptr;
+        if (!q) return;
+        row3 = q->moby(3);
+        past = q->moby(s.play().tick.mobys.size());
+    };
+    s.run();
+    ASSERT_TRUE(present);
+    EXPECT_EQ(row3->class_id, 22);
+    EXPECT_EQ(row3->position.x, f(3.0f));
+    EXPECT_EQ(row3->position.z, f(2.0f));
+    EXPECT_EQ(past->flags, 2);
+    s.run(false);
+    EXPECT_FALSE(present) << "no services";
+    s.state.classes = nullptr;
+    s.run();
+    EXPECT_FALSE(present) << "no moby collision";
 }
 
 TEST(CameraStage, CutWordIsRemembered) {
