@@ -425,8 +425,9 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     game::SavesPageRoutines& pages = saves ? *saves : own_pages ? static_cast<game::SavesPageRoutines&>(*own_pages)
                                                                 : no_game;
     // The goal and map pages read the menus' texts, the goals' progress, the
-    // map page's progress and the map widget's step; the map files are not
-    // read from the menu yet.
+    // map page's progress (the start state's, taken afresh each frame so the
+    // opening's view reads it too), the map files and the map widget's step.
+    if (start) run.map_view.progress = game::map_page_progress_from(start->progress);
     game::PauseMenuNeighbours neighbours{pages, run.cheats, run.map_view};
     const menu_render::MenuRt* rt = w.resource<menu_render::MenuRt>();
     const std::optional<game::GoalProgress> goals =
@@ -434,6 +435,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
     neighbours.pages.goals = goals ? &*goals : nullptr;
     neighbours.pages.map_progress = &run.map_view.progress;
+    neighbours.pages.map_files = run.map_files.get();
     neighbours.pages.map_step = &run.map_step;
     neighbours.pages.menu_input.planet = game::wrapping_cast<int32_t>(menu.selection);
     const bool card_taken =
