@@ -18,6 +18,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -88,6 +89,26 @@ TEST(PausePages, TheGoalListIsDrawnWithTheMenusTexts) {
             EXPECT_TRUE(shown.empty());
             EXPECT_EQ(menu.unhandled_events.at(game::kEventDraw), 1u);
         }
+    }
+}
+
+TEST(PausePages, ThePlanetChoiceWalksTheGameStatesUnlockedPlanets) {
+    for (const bool unlocked : {true, false}) {
+        SCOPED_TRACE(unlocked);
+        platform::World w;
+        w.insert_resource(StartState{});
+        Play play;
+        play.level = 1;
+        if (unlocked) play.game.game.planet_flags = {0, 0, 0, 0, 0, 0, 1};
+        w.insert_resource(game::PadFrame{.buttons = game::kPadR1});
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        run->menu->page_map[kPagesTestPage].focus = kPagesTestGoals;
+        run->menu->selection = 1;
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        pause_menu_frame(w, nullptr, nullptr, false);
+        EXPECT_EQ(run->menu->selection, unlocked ? 6u : 1u);
+        EXPECT_EQ(run->menu->planet, unlocked ? 6 : 1);
     }
 }
 
