@@ -203,6 +203,15 @@ TEST(PlanetChoice, L1AndR1WalkTheReachablePlanets) {
         EXPECT_EQ(out.sound_events, moved ? std::vector<uint8_t>{1} : std::vector<uint8_t>{}) << c.name;
         EXPECT_EQ(m.pending_page, 0u) << c.name;
     }
+    // R1 looks no further than planet 19, even for a current level past it.
+    MenuGameView past;
+    past.current_level = 20;
+    PauseMenu last = planet_choice_menu(18);
+    PauseMenuOutput none;
+    planet_choice_update(last, kGoalSelector, {.pressed = kPadR1}, past, progress, none);
+    EXPECT_EQ(last.selection, 18u);
+    EXPECT_TRUE(none.sound_events.empty());
+
     // The new planet's goals are loaded and its line is shown.
     PauseMenu m = planet_choice_menu(0);
     goal_widget_test_choose(m, 2, 1);
