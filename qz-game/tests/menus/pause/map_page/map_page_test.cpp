@@ -3,6 +3,7 @@
 // flags, the view's zoom and scroll, and the draw items.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
