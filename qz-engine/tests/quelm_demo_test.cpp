@@ -33,6 +33,7 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 
 namespace qz::engine {
@@ -2753,6 +2754,29 @@ TEST_F(QuelmDemo, StartOpensThePauseMenuAndHoldsTheGameUntilStartClosesIt) {
     // 32 fixed steps ran the menu instead of the game.
     EXPECT_GE(ticks.size() + 32, kFrames - 1) << ticks.back().line;
     EXPECT_LE(ticks.size() + 32, kFrames) << ticks.back().line;
+}
+
+// In the folder whose main menu page holds a level map widget, the open
+// menu steps the widget every frame (its streaming count shows among the
+// menu's stub calls at the close) and the map page asks the data folder for
+// the map of its planet, planet 0: the folder has none, and the program says
+// so once, naming the file. Start on the open menu still closes it.
+TEST_F(QuelmDemo, TheMenusLevelMapWidgetAsksTheDataFolderForItsMap) {
+    static_assert(D::kPauseMapWidget == formats::testing::MenuGraphFixture::kMapWidget);
+    data = dir / "map-widget";
+    write_demo_folder(data, {.map_widget = true});
+    const ProgramRun run = play(90, {{"QZ_PLAY_SCRIPT", "30:press start, 60:press start"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string missing =
+        fmt::format("menus: map file {}: not read (", (data / "global" / "unknown_0820" / "000.bin").string());
+    const size_t said = run.err.find(missing);
+    ASSERT_NE(said, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(missing, said + 1), std::string::npos) << "a miss is asked once";
+    const size_t closed = run.out.find("menu closed, mode 0 (stub calls [");
+    ASSERT_NE(closed, std::string::npos) << run.out;
+    const std::string line = run.out.substr(closed, run.out.find('\n', closed) - closed);
+    // Once a frame after the page's entry (frame 43) until the close (frame 62).
+    EXPECT_NE(line.find("map stream/compose 0x28f868 x18, "), std::string::npos) << line;
 }
 
 // Triangle over the running game opens the quick-select ring with the

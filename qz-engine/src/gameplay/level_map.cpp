@@ -106,15 +106,39 @@ std::optional<MapPicture> parse_map_picture(std::span<const uint8_t> bytes) {
     return p;
 }
 
-std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number) {
-    auto bytes = read_file_bytes(data_dir / "global" / kMapPictureSection / fmt::format("{:03}.bin", file_number));
-    if (!bytes) return std::nullopt;
+Res<MapPicture> load_map_picture(const std::filesystem::path& data_dir, uint32_t file_number) {
+    const std::filesystem::path path = data_dir / "global" / kMapPictureSection / fmt::format("{:03}.bin", file_number);
+    const std::string name = fmt::format("map file {}", path.string());
+    auto bytes = read_file_bytes(path);
+    if (!bytes) {
+        const std::error_code& os = bytes.error().os_error();
+        return Err{Error(fmt::format("{}: not read ({})", name, os ? os.message() : bytes.error().message()))};
+    }
+    std::optional<MapPicture> picture;
     if (formats::is_wad(*bytes)) {
         auto plain = formats::wad_decompress(*bytes);
-        if (!plain) return std::nullopt;
-        return parse_map_picture(*plain);
+        if (!plain) return Err{Error(fmt::format("{}: not unpacked ({})", name, plain.error().message()))};
+        picture = parse_map_picture(*plain);
+    } else {
+        picture = parse_map_picture(*bytes);
     }
-    return parse_map_picture(*bytes);
+    if (!picture) return Err{Error(name + ": its eight section offsets do not fit the file")};
+    return std::move(*picture);
+}
+
+std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number) {
+    auto picture = load_map_picture(data_dir, file_number);
+    if (!picture) return std::nullopt;
+    return std::move(picture).value();
+}
+
+std::optional<game::MapFileView> DataFolderMapFiles::load(uint32_t number) {
+    auto picture = load_map_picture(data_dir_, number);
+    if (!picture) {
+        map_say_err(fmt::format("menus: {}\n", picture.error().message()).c_str());
+        return std::nullopt;
+    }
+    return std::move(picture).value();
 }
 
 uint64_t count_set_bits(std::span<const uint8_t> bytes) {

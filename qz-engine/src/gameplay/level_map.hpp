@@ -20,6 +20,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/map/map_reveal.hpp"
 #include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/containers/overlay_image.hpp"
@@ -71,6 +72,20 @@ std::optional<MapPicture> parse_map_picture(std::span<const uint8_t> bytes);
 // "global/unknown_0820/NNN.bin", unpacked when packed; none when missing,
 // unpackable or malformed.
 std::optional<MapPicture> read_map_picture(const std::filesystem::path& data_dir, uint32_t file_number);
+// The same, with the reason a file is refused; the error names the file.
+Res<MapPicture> load_map_picture(const std::filesystem::path& data_dir, uint32_t file_number);
+
+// The map page's map files, read from the data folder on demand. A file
+// that cannot be read is reported once on standard error ("menus: ...",
+// naming the file); the page keeps the miss.
+class DataFolderMapFiles final : public game::MapFileLoader {
+public:
+    explicit DataFolderMapFiles(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+    std::optional<game::MapFileView> load(uint32_t number) override;
+
+private:
+    std::filesystem::path data_dir_;
+};
 uint64_t count_set_bits(std::span<const uint8_t> bytes);
 
 // The map tables block of the map logic: the 19 levels' colour rules, then

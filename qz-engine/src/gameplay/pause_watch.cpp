@@ -153,6 +153,8 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 game::MenuGameView menu_game_view(const Play& play) {
     game::MenuGameView view;
     view.current_level = play.level;
+    const std::vector<uint8_t>& unlocked = play.game.game.planet_flags;
+    std::copy_n(unlocked.begin(), std::min(unlocked.size(), view.planet_unlocked.size()), view.planet_unlocked.begin());
     return view;
 }
 
@@ -425,8 +427,9 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     game::SavesPageRoutines& pages = saves ? *saves : own_pages ? static_cast<game::SavesPageRoutines&>(*own_pages)
                                                                 : no_game;
     // The goal and map pages read the menus' texts, the goals' progress, the
-    // map page's progress and the map widget's step; the map files are not
-    // read from the menu yet.
+    // map page's progress (the start state's, taken afresh each frame so the
+    // opening's view reads it too) and the map files.
+    if (start) run.map_view.progress = game::map_page_progress_from(start->progress);
     game::PauseMenuNeighbours neighbours{pages, run.cheats, run.map_view};
     const menu_render::MenuRt* rt = w.resource<menu_render::MenuRt>();
     const std::optional<game::GoalProgress> goals =
@@ -434,7 +437,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
     neighbours.pages.goals = goals ? &*goals : nullptr;
     neighbours.pages.map_progress = &run.map_view.progress;
-    neighbours.pages.map_step = &run.map_step;
+    neighbours.pages.map_files = run.map_files.get();
     neighbours.pages.menu_input.planet = game::wrapping_cast<int32_t>(menu.selection);
     const bool card_taken =
         saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());

@@ -116,7 +116,8 @@ struct PauseRun {
     bool opened_this_step = false;  // the menu starts in the next fixed step
     game::MenuCheatCodesStandIn cheats;
     game::MapPageViewPrepare map_view;
-    game::MapWidgetStepStandIn map_step;
+    // The map page's map files (none: the page rebuilds no picture).
+    std::shared_ptr<game::MapFileLoader> map_files;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
     // The quick-select ring (a level with a pause menu has one) and its use
     // statistics.

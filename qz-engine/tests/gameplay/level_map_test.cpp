@@ -75,6 +75,48 @@ TEST(MapPicture, ReadPlainOrPackedOrNotAtAll) {
     EXPECT_FALSE(read_map_picture(root, 7)) << "no file";
 }
 
+TEST(MapPicture, TheMapPagesLoaderNamesTheFileItCannotUse) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "level-map" / "page-files";
+    fs::remove_all(root);
+    const fs::path dir = root / "global" / "unknown_0820";
+    test_support::put_file(dir / "003.bin", test_support::synthetic_map_picture(3));
+    test_support::put_file(dir / "022.bin", formats::wad_pack(test_support::synthetic_map_picture(22)));
+    std::vector<uint8_t> packed = formats::wad_pack(test_support::synthetic_map_picture(6));
+    packed.resize(packed.size() / 2);
+    test_support::put_file(dir / "006.bin", packed);
+    test_support::put_file(dir / "008.bin", std::vector<uint8_t>(64, 0xFF));
+    struct Case {
+        uint32_t number;
+        const char* file;
+        const char* reason;  // empty: the file is read
+    };
+    const Case cases[] = {
+        {3, "003.bin", ""},
+        {22, "022.bin", ""},
+        {6, "006.bin", "not unpacked"},
+        {8, "008.bin", "its eight section offsets do not fit the file"},
+        {7, "007.bin", "not read"},
+    };
+    DataFolderMapFiles files(root);
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::optional<game::MapFileView> file = files.load(c.number);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const Res<MapPicture> direct = load_map_picture(root, c.number);
+        EXPECT_EQ(file.has_value(), direct.ok()) << c.file;
+        if (*c.reason == '\0') {
+            ASSERT_TRUE(file) << c.file;
+            EXPECT_EQ((*file->bytes)[40], c.number);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_FALSE(file) << c.file;
+        const std::string path = (dir / c.file).string();
+        EXPECT_EQ(said.rfind(fmt::format("menus: map file {}: {}", path, c.reason), 0), 0u) << said;
+        EXPECT_EQ(said.back(), '\n');
+    }
+}
+
 TEST(MapProjection, TheLineThroughTwoPointsPerAxis) {
     struct Case {
         const char* name;

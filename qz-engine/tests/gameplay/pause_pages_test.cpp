@@ -4,18 +4,24 @@
 // level's texts, and not without them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "qz_build_paths.hpp"
+
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -83,6 +89,98 @@ TEST(PausePages, TheGoalListIsDrawnWithTheMenusTexts) {
             EXPECT_TRUE(shown.empty());
             EXPECT_EQ(menu.unhandled_events.at(game::kEventDraw), 1u);
         }
+    }
+}
+
+TEST(PausePages, ThePlanetChoiceWalksTheGameStatesUnlockedPlanets) {
+    for (const bool unlocked : {true, false}) {
+        SCOPED_TRACE(unlocked);
+        platform::World w;
+        w.insert_resource(StartState{});
+        Play play;
+        play.level = 1;
+        if (unlocked) play.game.game.planet_flags = {0, 0, 0, 0, 0, 0, 1};
+        w.insert_resource(game::PadFrame{.buttons = game::kPadR1});
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        run->menu->page_map[kPagesTestPage].focus = kPagesTestGoals;
+        run->menu->selection = 1;
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        pause_menu_frame(w, nullptr, nullptr, false);
+        EXPECT_EQ(run->menu->selection, unlocked ? 6u : 1u);
+        EXPECT_EQ(run->menu->planet, unlocked ? 6 : 1);
+    }
+}
+
+// A loader of one map file held in memory.
+struct PagesOneMapFile final : game::MapFileLoader {
+    uint32_t number = 0;
+    game::MapFileView file;
+    std::optional<game::MapFileView> load(uint32_t n) override {
+        if (n != number) return std::nullopt;
+        return file;
+    }
+};
+
+TEST(PausePages, TheMapPageShowsTheStartStatesFogOfTheSelectedPlanetFromTheDataFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(QZ_TEST_TMP) / "pause-pages" / "map-files";
+    fs::remove_all(root);
+    const game::MapFileView file = game::test::map_page_file(2);
+    test_support::put_file(root / "global" / "unknown_0820" / "024.bin", *file.bytes);  // planet 5's second map
+
+    StartState start;
+    start.progress.levels[5].state = 1;
+    start.progress.levels[5].area_3002[0] = 0x02;  // the block form
+    start.progress.levels[5].area_3002[1] = 0x0F;
+    start.progress.levels[5].area_3002[700] = 0xF0;
+    start.progress.misc_bytes_4[2] = 1;
+    constexpr uint32_t kMapWidget = 0x1B2000;
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        platform::World w;
+        w.insert_resource(StartState(start));
+        Play play;
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        game::PauseMenu& menu = *run->menu;
+        menu.page_map[kPagesTestPage].slots[1] = kMapWidget;
+        menu.widget_map[kMapWidget] = game::test::widget_from_overlay({.update = game::kMapPageUpdate});
+        menu.page_data.map_state.level = 1;
+        menu.map_page.selected_planet = 5;
+        run->map_files = std::make_shared<DataFolderMapFiles>(root);
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        testing::internal::CaptureStderr();
+        if (!present) fs::remove(root / "global" / "unknown_0820" / "024.bin");
+        pause_menu_frame(w, nullptr, nullptr, false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!present) {
+            EXPECT_EQ(run->menu->map_page.shown_planet, game::kMapPageRebuild) << "no file: nothing shown";
+            EXPECT_NE(said.find("menus: map file " + (root / "global" / "unknown_0820" / "024.bin").string()),
+                      std::string::npos)
+                << said;
+            continue;
+        }
+        EXPECT_EQ(said, "");
+        // The same page rebuilt on the game side from the start state's progress.
+        game::PauseMenu model = *pause_pages_run()->menu;
+        model.page_data.map_state.level = 1;
+        model.map_page.selected_planet = 5;
+        PagesOneMapFile one;
+        one.number = 24;
+        one.file = file;
+        game::map_page_refresh(model, one, game::map_page_progress_from(start.progress));
+        ASSERT_EQ(run->menu->map_page.shown_planet, 5);
+        ASSERT_TRUE(run->menu->map_page.picture && model.map_page.picture);
+        EXPECT_EQ(*run->menu->map_page.picture, *model.map_page.picture);
+        // Without the planet's saved fog the class picture's fog shows instead.
+        game::PauseMenu unseen = *pause_pages_run()->menu;
+        unseen.map_page.selected_planet = 5;
+        game::MapPageProgress none;
+        none.second_map = 1;
+        game::map_page_refresh(unseen, one, none);
+        ASSERT_TRUE(unseen.map_page.picture);
+        EXPECT_NE(*unseen.map_page.picture, *model.map_page.picture);
     }
 }
 

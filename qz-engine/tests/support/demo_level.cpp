@@ -2922,7 +2922,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause menu's page graph, after everything else.
-    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({})) start.extra_overlay_sections.push_back(std::move(s));
+    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget}))
+        start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);
 }
 

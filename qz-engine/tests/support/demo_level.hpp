@@ -327,6 +327,8 @@ struct DemoLevel {
     // state of a page shown, is 2).
     static constexpr uint32_t kPauseMainPage = 0x1B2A08;
     static constexpr uint32_t kPausePageShape = 2;
+    // The level map widget of the main page, in the folder written with it.
+    static constexpr uint32_t kPauseMapWidget = 0x1B3200;
     // A level particle emitter (class 1230, a small grey post) on the floor
     // east of the pit, out of the hero's ways, that steps while it lies
     // in the view, up to 240 units ahead of the eye (its visibility mode on
@@ -745,6 +747,10 @@ struct DemoVariant {
     // its head joint) in its own texture, after the placed classes' ones
     // (DemoLevel::kWrenchColour), so that the pictures show it in his hand.
     bool wrench_model = false;
+    // The pause menu's main page also holds a level map widget
+    // (DemoLevel::kPauseMapWidget): while the menu is open it steps and
+    // asks the data folder for the map of the page's planet.
+    bool map_widget = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -51,8 +51,12 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
     pen.plain(0x160318, 11);
     pen.plain(0x160328, 12);
     pen.plain(0x15F650, 1);
-    if (o.with_main_page)
-        pen.page(G::kMainPage, G::kLinkedPage, G::kList, {G::kList, G::kTextPanel, G::kGrid, G::kBackClose});
+    if (o.with_main_page) {
+        std::vector<uint32_t> slots = {G::kList, G::kTextPanel, G::kGrid, G::kBackClose};
+        if (o.with_map_widget) slots.push_back(G::kMapWidget);
+        pen.page(G::kMainPage, G::kLinkedPage, G::kList, slots);
+    }
+    if (o.with_map_widget) pen.widget(G::kMapWidget, 0x28F868, 0, 0, 0, 0);
     pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
     pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});
     // The list: update 0x28E600, draw 0x28EBD0, its table at +52, neighbours

@@ -29,6 +29,7 @@ struct MenuGraphFixture {
     static constexpr uint32_t kGridRowsAt = 0x1B3100;
     static constexpr uint32_t kMenuColour = 0x80402010;
     static constexpr uint32_t kPageShape = 2;
+    static constexpr uint32_t kMapWidget = 0x1B3200;  // the main page's fifth slot, when written
 };
 
 struct MenuGraphOptions {
@@ -36,6 +37,7 @@ struct MenuGraphOptions {
     uint32_t routine_shift = 0;  // routine words stored in widgets
     bool with_main_page = true;
     int32_t grid_rows = MenuGraphFixture::kGridRows;
+    bool with_map_widget = false;  // a level map widget (update 0x28F868) on the main page
 };
 
 // Words by console address.

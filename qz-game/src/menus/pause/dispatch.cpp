@@ -7,6 +7,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/src/menus/pause/map_page/map_widget.hpp"
 
 namespace qz::game {
 
@@ -287,11 +288,17 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
         case kMapPageUpdate: {
             const MenuPageSources& pages = context.pages;
             map_view_input(menu, pages.sticks, in.pressed);
-            const int32_t step = pages.map_step != nullptr ? pages.map_step->step(menu, widget, in, out) : 0;
+            const int32_t step = map_widget_step(menu, widget, in, context.game, pages.goals, out);
             if (pages.map_files != nullptr && pages.map_progress != nullptr)
                 map_page_refresh(menu, *pages.map_files, *pages.map_progress);
             return step != 0;
         }
+        case kPlanetChoiceUpdate:
+            if (context.pages.goals == nullptr) {
+                dispatch_unhandled(menu, kEventUpdate);
+                return false;
+            }
+            return planet_choice_update(menu, widget, in, context.game, *context.pages.goals, out);
         case 0x293398:
         case 0x296990:
         case 0x296CE0:

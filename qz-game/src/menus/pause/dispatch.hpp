@@ -60,34 +60,15 @@ public:
     }
 };
 
-// The level map widget's own step, run between the view's input and the
-// picture's refresh: an answer other than 0 asks for a close.
-class MapWidgetStep {
-public:
-    virtual ~MapWidgetStep() = default;
-    virtual int32_t step(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, PauseMenuOutput& out) = 0;
-};
-// StandIn: the map widget's step (its buttons and the list of the level's
-// maps) is not built yet: the widgets asked are kept, the answer is 0.
-class MapWidgetStepStandIn final : public MapWidgetStep {
-public:
-    int32_t step(PauseMenu&, uint32_t widget, const MenuPadInput&, PauseMenuOutput&) override {
-        asked.push_back(widget);
-        return 0;
-    }
-    std::vector<uint32_t> asked;
-};
-
 // What the goal and map pages read besides the menu: the menus' text
-// source, the goal and map progress, the map files, the map widget's step,
-// the menu input and the sticks. A routine whose sources are missing is
+// source, the goal and map progress, the map files, the menu input and the
+// sticks. A routine whose sources are missing is
 // counted as unhandled.
 struct MenuPageSources {
     const HudData* text = nullptr;
     const GoalProgress* goals = nullptr;
     const MapPageProgress* map_progress = nullptr;
     MapFileLoader* map_files = nullptr;
-    MapWidgetStep* map_step = nullptr;
     MenuInput menu_input;
     MapSticks sticks;
 };

@@ -22,6 +22,8 @@ struct MenuGameView {
     uint8_t item_flag2 = 0;                // picks the text panel's id table
     std::array<uint8_t, 2> slot6_flags{};  // either shows header slot 6
     std::array<uint8_t, 3> model_flags{};  // the equipment model request's bytes
+    std::array<uint8_t, 20> planet_unlocked{};  // the planets open for travel
+    std::array<int32_t, 20> map_ids{};          // the map list's ids, ended by the first 0
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

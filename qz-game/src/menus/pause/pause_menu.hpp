@@ -79,6 +79,7 @@ struct MenuPadInput {
     uint16_t repeat2 = 0;
     friend bool operator==(const MenuPadInput&, const MenuPadInput&) = default;
 };
+inline constexpr uint16_t kPadL1 = 0x0004, kPadR1 = 0x0008;
 inline constexpr uint16_t kPadTriangle = 0x0010, kPadCircle = 0x0020, kPadCross = 0x0040, kPadSquare = 0x0080,
                           kPadSelect = 0x0100, kPadStart = 0x0800, kPadUp = 0x1000, kPadRight = 0x2000,
                           kPadDown = 0x4000, kPadLeft = 0x8000;

@@ -1,4 +1,5 @@
 #include "qz-game/src/menus/pause/dispatch.hpp"
+#include "qz-game/src/menus/pause/map_page/map_widget.hpp"
 
 #include <bit>
 #include <functional>
@@ -616,6 +617,36 @@ TEST(WidgetDispatch, EnteringTheGoalsPageLoadsThePlanetsGoals) {
     EXPECT_EQ(bare.page_data.current_goals.size(), 2u);
 }
 
+TEST(WidgetDispatch, ThePlanetChoiceNeedsTheGoalsProgress) {
+    const auto choice_menu = [] {
+        PauseMenu m = dispatch_page_menu(0);
+        PageEntry page;
+        page.address = 0x1B0000;
+        page.slots[0] = kDispatchWidget;
+        page.focus = kDispatchWidget;
+        m.page_map[page.address] = page;
+        m.current_page = page.address;
+        m.selection = 1;
+        return m;
+    };
+    DispatchRig rig;
+    rig.game.planet_unlocked[4] = 1;
+    rig.context.input.pressed = kPadR1;
+    PauseMenu bare = choice_menu();
+    EXPECT_FALSE(widget_update(bare, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(bare.unhandled_events.at(kEventUpdate), 1u);
+    EXPECT_EQ(bare.selection, 1u);
+
+    const GoalProgress progress;
+    rig.context.pages.goals = &progress;
+    PauseMenu m = choice_menu();
+    EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_TRUE(m.unhandled_events.empty());
+    EXPECT_EQ(m.selection, 4u);
+    rig.context.input.pressed = kPadStart;
+    EXPECT_TRUE(widget_update(m, kDispatchWidget, rig.out, rig.context)) << "Start closes";
+}
+
 // A map file loader that keeps the numbers asked for and has none.
 struct DispatchMapFiles final : MapFileLoader {
     std::vector<uint32_t> asked;
@@ -637,24 +668,18 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     MapPageProgress progress;
     progress.planets.resize(19);
     DispatchMapFiles files;
-    MapWidgetStepStandIn step;
     DispatchRig rig;
     rig.context.pages.map_progress = &progress;
     rig.context.pages.map_files = &files;
-    rig.context.pages.map_step = &step;
     rig.context.pages.sticks.zoom = 1.0f;  // 2 % nearer
     PauseMenu m = map_menu();
     EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
     EXPECT_FLOAT_EQ(m.page_data.map_state.views[4].zoom, 0.98f);
-    EXPECT_EQ(step.asked, (std::vector<uint32_t>{kDispatchWidget}));
     EXPECT_EQ(files.asked, (std::vector<uint32_t>{3})) << "planet 3 is selected, 4 shown: rebuilt";
-    EXPECT_TRUE(m.unhandled_events.empty());
+    EXPECT_EQ(m.unhandled_events, (std::map<std::string, uint64_t>{{kMapStreamEvent, 1}}))
+        << "the widget step ran once";
 
     // Select held keeps the view; the widget step's answer asks for a close.
-    struct Closing final : MapWidgetStep {
-        int32_t step(PauseMenu&, uint32_t, const MenuPadInput&, PauseMenuOutput&) override { return -1; }
-    } closing;
-    rig.context.pages.map_step = &closing;
     rig.context.input.pressed = kPadSelect;
     PauseMenu held = map_menu();
     EXPECT_TRUE(widget_update(held, kDispatchWidget, rig.out, rig.context));

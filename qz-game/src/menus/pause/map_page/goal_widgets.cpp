@@ -72,4 +72,52 @@ void planet_selector_input(PauseMenu& menu, uint32_t key, uint32_t input, bool p
     }
 }
 
+bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, const MenuGameView& game,
+                          const GoalProgress& progress, PauseMenuOutput& out) {
+    const auto page = menu.page_map.find(menu.current_page);
+    if (page == menu.page_map.end() || page->second.focus != widget) {
+        const auto w = menu.widget_map.find(widget);
+        if (w != menu.widget_map.end() && w->second.kind == 9 && menu.selection <= 19)
+            set_widget_word(w->second, menu.selection, -1);
+        return false;
+    }
+    const uint16_t pressed = input.pressed;
+    if ((pressed & kPadBackOrClose) != 0 && menu.open_from_quick_menu == 0) return true;
+    // A planet past the unlocked bytes is reachable only as the current level.
+    const auto reachable = [&](uint32_t p) {
+        return p == game.current_level || (p < game.planet_unlocked.size() && game.planet_unlocked[p] != 0);
+    };
+    const uint32_t f = menu.selection;
+    uint32_t q = f;
+    if ((pressed & kPadR1) != 0 && f < 19)
+        for (uint32_t p = f + 1; p <= 19; ++p)
+            if (reachable(p)) {
+                q = p;
+                break;
+            }
+    uint32_t r = q;
+    if ((pressed & kPadL1) != 0 && q >= 1)
+        for (uint32_t p = q; p-- > 0;)
+            if (reachable(p)) {
+                r = p;
+                break;
+            }
+    const bool changed = r != f;
+    menu.selection = r;
+    // The goal pages and the selector read the chosen planet; the selector
+    // loads its goals and plays the move's sound when it changed.
+    menu.planet = wrapping_cast<int32_t>(r);
+    std::vector<uint32_t> sounds;
+    planet_selector_input(menu, widget, pressed, changed, sounds, progress);
+    for (const uint32_t sound : sounds) out.sound_events.push_back(narrow<uint8_t>(sound));
+    if ((pressed & kPadTriangle) != 0) {
+        if (page->second.link != 0) {
+            menu.pending_page = page->second.link;
+        } else if (menu.open_from_quick_menu == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace qz::game

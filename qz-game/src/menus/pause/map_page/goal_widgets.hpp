@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::game {
@@ -14,11 +15,21 @@ inline constexpr uint32_t kEnterGoalsPage = 0x28fe28;
 inline constexpr uint32_t kResetListWidget = 0x2936e8;
 inline constexpr uint32_t kGoalPrevious = 0x1000;
 inline constexpr uint32_t kGoalNext = 0x4000;
+inline constexpr uint32_t kPlanetChoiceUpdate = 0x28fec8;
 
 void enter_goals_page(PauseMenu& menu, uint32_t key, const GoalProgress& progress);
 void reset_list_widget(PauseMenu& menu, uint32_t key);
 void planet_selector_input(PauseMenu& menu, uint32_t key, uint32_t input, bool planet_changed,
                            std::vector<uint32_t>& events, const GoalProgress& progress);
+// The planet selector's step (kind 9) on the pressed buttons; true asks for
+// a close. As the page's focus: Select, R3 or Start close (not when opened
+// from the quick menu); R1 and then L1 move the chosen planet to the next
+// and previous one that is the current level or unlocked; a new planet is
+// also the goal pages' planet, its goals are loaded and the selector steps
+// its line; Triangle goes to the page's link, or closes without one. Not
+// the focus: the chosen planet's remembered line is forgotten.
+bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, const MenuGameView& game,
+                          const GoalProgress& progress, PauseMenuOutput& out);
 // Line i of the current goals into the two display widgets.
 void apply_goal_choice(PauseMenu& menu, int32_t i);
 

@@ -202,6 +202,20 @@ void map_draw_label(const PauseMenu& menu, const HudData& source, const MapMarke
 
 }  // namespace
 
+MapPageProgress map_page_progress_from(const StartState& start) {
+    MapPageProgress p;
+    p.planets.reserve(start.levels.size());
+    for (const LevelProgress& l : start.levels)
+        p.planets.push_back(MapPagePlanet{l.area_3002, l.gold_bolts, uint8_t(l.state != 0)});
+    p.second_map = start.misc_bytes_4[2];
+    for (size_t i = 0; i < p.tracked.size(); ++i) {
+        const std::array<int32_t, 4>& r = at(start.interaction_records, i);
+        at(p.tracked, i) = MapTrackedObject{std::bit_cast<float>(r[0]), std::bit_cast<float>(r[1]),
+                                            std::bit_cast<float>(r[2]), r[3]};
+    }
+    return p;
+}
+
 std::optional<MapFileView> map_file_for(MapFileCache& cache, MapFileLoader& loader, uint32_t number) {
     if (const auto hit = cache.find(number); hit != cache.end()) return hit->second;
     std::optional<MapFileView> file = loader.load(number);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
@@ -39,6 +40,13 @@ struct MapPageProgress {
     uint8_t second_map = 0;
     std::array<MapTrackedObject, 121> tracked{};
 };
+
+// From the start state: each level's saved fog block, its gold bolts as the
+// special flags and whether it was ever entered as its map data; the second
+// map from the flag byte that the level start reads too; the 121 tracked
+// objects from the interaction records (x, y and heading as floats, then
+// the state word).
+MapPageProgress map_page_progress_from(const StartState& start);
 
 struct MapSticks {
     float zoom = 0;

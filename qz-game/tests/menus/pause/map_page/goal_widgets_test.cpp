@@ -151,5 +151,120 @@ TEST(GoalWidgets, TheSelectorWrapsAndReportsChanges) {
     EXPECT_EQ(goal_widget_test_count(m), 0);
 }
 
+// The planet selector as the focus of its page (link 0x1B0100); the current
+// level is 6, the planets 2, 4 and 9 are unlocked.
+PauseMenu planet_choice_menu(uint32_t selection) {
+    PauseMenu m = goal_menu();
+    PageEntry page;
+    page.address = 0x1B0000;
+    page.slots[0] = kGoalSelector;
+    page.focus = kGoalSelector;
+    page.link = 0x1B0100;
+    m.page_map[page.address] = page;
+    m.current_page = page.address;
+    m.selection = selection;
+    m.planet = int32_t(selection);
+    return m;
+}
+
+TEST(PlanetChoice, L1AndR1WalkTheReachablePlanets) {
+    MenuGameView game;
+    game.current_level = 6;
+    game.planet_unlocked[2] = game.planet_unlocked[4] = game.planet_unlocked[9] = 1;
+    game.planet_unlocked[19] = 0;
+    const GoalProgress progress;
+    struct Case {
+        const char* name;
+        uint32_t selection;
+        uint16_t pressed;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"R1 to the next unlocked", 2, kPadR1, 4},
+        {"R1 onto the current level, locked", 4, kPadR1, 6},
+        {"R1 from the last reachable keeps it", 9, kPadR1, 9},
+        {"R1 from 19 keeps it", 19, kPadR1, 19},
+        {"L1 to the previous reachable", 9, kPadL1, 6},
+        {"L1 from the first reachable keeps it", 2, kPadL1, 2},
+        {"L1 from planet 0 keeps it", 0, kPadL1, 0},
+        {"R1 then L1 from the moved planet", 4, kPadR1 | kPadL1, 4},
+        {"L1 from an unreachable planet", 3, kPadL1, 2},
+        {"R1 from past the planets keeps it", 25, kPadR1, 25},
+        {"L1 from past the planets", 25, kPadL1, 9},
+        {"nothing pressed", 4, 0, 4},
+    };
+    for (const Case& c : cases) {
+        PauseMenu m = planet_choice_menu(c.selection);
+        PauseMenuOutput out;
+        EXPECT_FALSE(planet_choice_update(m, kGoalSelector, {.pressed = c.pressed}, game, progress, out)) << c.name;
+        EXPECT_EQ(m.selection, c.want) << c.name;
+        EXPECT_EQ(m.planet, int32_t(c.want)) << c.name << ": the goal pages' planet follows";
+        const bool moved = c.want != c.selection;
+        EXPECT_EQ(out.sound_events, moved ? std::vector<uint8_t>{1} : std::vector<uint8_t>{}) << c.name;
+        EXPECT_EQ(m.pending_page, 0u) << c.name;
+    }
+    // R1 looks no further than planet 19, even for a current level past it.
+    MenuGameView past;
+    past.current_level = 20;
+    PauseMenu last = planet_choice_menu(18);
+    PauseMenuOutput none;
+    planet_choice_update(last, kGoalSelector, {.pressed = kPadR1}, past, progress, none);
+    EXPECT_EQ(last.selection, 18u);
+    EXPECT_TRUE(none.sound_events.empty());
+
+    // The new planet's goals are loaded and its line is shown.
+    PauseMenu m = planet_choice_menu(0);
+    goal_widget_test_choose(m, 2, 1);
+    set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, 3);
+    PauseMenuOutput out;
+    planet_choice_update(m, kGoalSelector, {.pressed = kPadR1}, game, progress, out);
+    EXPECT_EQ(m.selection, 2u);
+    EXPECT_EQ(m.page_data.current_goals.size(), 3u);
+    EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{21})) << "line 1 of planet 2";
+}
+
+TEST(PlanetChoice, CloseBackAndTheWidgetOffFocus) {
+    const MenuGameView game;
+    const GoalProgress progress;
+    struct Case {
+        const char* name;
+        uint16_t pressed;
+        bool quick;
+        bool linked;
+        bool close;
+        uint32_t pending;
+    };
+    const Case cases[] = {
+        {"Start closes", kPadStart, false, true, true, 0},
+        {"Select from the quick menu does not", kPadSelect, true, true, false, 0},
+        {"Triangle follows the link", kPadTriangle, false, true, false, 0x1B0100},
+        {"Triangle without a link closes", kPadTriangle, false, false, true, 0},
+        {"... but not from the quick menu", kPadTriangle, true, false, false, 0},
+        {"Cross does nothing", kPadCross, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        PauseMenu m = planet_choice_menu(4);
+        m.open_from_quick_menu = c.quick ? 1 : 0;
+        if (!c.linked) m.page_map.at(m.current_page).link = 0;
+        PauseMenuOutput out;
+        EXPECT_EQ(planet_choice_update(m, kGoalSelector, {.pressed = c.pressed}, game, progress, out), c.close)
+            << c.name;
+        EXPECT_EQ(m.pending_page, c.pending) << c.name;
+        EXPECT_EQ(m.selection, 4u) << c.name;
+    }
+    // Not the focus: the chosen planet's line is forgotten, nothing else.
+    for (const uint32_t selection : {4u, 19u, 20u}) {
+        PauseMenu m = planet_choice_menu(selection);
+        for (size_t p = 0; p < 20; ++p) goal_widget_test_choose(m, p, int32_t(p));
+        m.page_map.at(m.current_page).focus = kGoalText;
+        PauseMenuOutput out;
+        EXPECT_FALSE(planet_choice_update(m, kGoalSelector, {.pressed = kPadR1 | kPadStart}, game, progress, out));
+        for (size_t p = 0; p < 20; ++p)
+            EXPECT_EQ(goal_widget_test_selection(m, p), p == selection ? -1 : int32_t(p)) << selection << " " << p;
+        EXPECT_EQ(m.selection, selection);
+        EXPECT_TRUE(out.sound_events.empty());
+    }
+}
+
 }  // namespace
 }  // namespace qz::game

@@ -3,6 +3,7 @@
 // flags, the view's zoom and scroll, and the draw items.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
@@ -129,6 +130,48 @@ TEST(MapPageRefresh, OtherPlanetsTakeTheSavedFogOrTheClassPicture) {
         ASSERT_TRUE(m.map_page.picture) << c.what;
         EXPECT_EQ(*m.map_page.picture, map_page_model_picture(f, fog, map_page_first_palette(f))) << c.what;
     }
+}
+
+TEST(MapPageProgressFrom, EachPlanetsFogSpecialsAndMapDataTheSecondMapAndTheTrackedObjects) {
+    StartState start;
+    start.levels[5].area_3002[0] = 0x01;
+    start.levels[5].area_3002[2047] = 0xA5;
+    start.levels[5].gold_bolts = {1, 0, 1, 1};
+    start.levels[5].state = 2;  // left: it was entered
+    start.levels[6].area_3002[9] = 0x40;  // never entered: fog kept, no map data
+    start.levels[19].state = 1;
+    start.misc_bytes_4[2] = 1;
+    start.misc_bytes_4[1] = 7;  // not the second-map byte
+    start.interaction_records[0] = {std::bit_cast<int32_t>(12.5f), std::bit_cast<int32_t>(-3.0f),
+                                    std::bit_cast<int32_t>(1.25f), 3};
+    start.interaction_records[120] = {std::bit_cast<int32_t>(400.0f), 0, std::bit_cast<int32_t>(-0.5f), -1};
+    const MapPageProgress p = map_page_progress_from(start);
+    ASSERT_EQ(p.planets.size(), 20u);
+    EXPECT_EQ(p.planets[5].fog, start.levels[5].area_3002);
+    EXPECT_EQ(p.planets[5].special, (std::array<uint8_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(p.planets[5].has_map_data, 1);
+    EXPECT_EQ(p.planets[6].fog[9], 0x40);
+    EXPECT_EQ(p.planets[6].has_map_data, 0);
+    EXPECT_EQ(p.planets[19].has_map_data, 1) << "the last planet record";
+    EXPECT_EQ(p.second_map, 1);
+    const auto same = [](const MapTrackedObject& a, const MapTrackedObject& b) {
+        return a.x == b.x && a.y == b.y && a.heading == b.heading && a.state == b.state;
+    };
+    EXPECT_TRUE(same(p.tracked[0], {12.5f, -3.0f, 1.25f, 3}));
+    EXPECT_TRUE(same(p.tracked[120], {400.0f, 0.0f, -0.5f, -1}));
+    EXPECT_TRUE(same(p.tracked[60], {0, 0, 0, 0}));
+
+    // The planet's saved run-length fog is what the page then decodes, on
+    // the planet's second map.
+    PauseMenu m = map_page_test_menu();
+    MapPageScriptedLoader loader;
+    loader.files[24] = test::map_page_file(2);
+    m.map_page.selected_planet = 5;
+    map_page_refresh(m, loader, p);
+    ASSERT_TRUE(m.map_page.picture);
+    const MapFileView& f = loader.files[24];
+    EXPECT_EQ(*m.map_page.picture,
+              map_page_model_picture(f, map_fog_decode_runs(f, start.levels[5].area_3002), map_page_first_palette(f)));
 }
 
 TEST(MapPageRefresh, SecondMapsStoredPalettesAndMissingFiles) {
