@@ -2,9 +2,11 @@
 // buttons, cross in the last seven presses, the height over the ground, the
 // stick let go after 30 ticks) with the idle sequence it stands in, the two
 // hold timers, the animation rate; the walking speed against the stick's
-// angle from the facing, the turn's limit, and the three vertical cases.
+// angle from the facing, the turn's limit, and the three vertical cases; a
+// headless walk with its digests pinned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "qz-game/src/hero/boots/boots_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -235,6 +238,69 @@ TEST(MagnetWalkMove, CarriedInTheAirOrOnTheGround) {
         EXPECT_EQ(h.ground_distance.to_host(), c.carry != 0 ? 0.0f : 0.5f) << c.what;
         EXPECT_EQ(h.velocity.x, h.ground_speed) << c.what << ": the heading's, not the jump vector's";
     }
+}
+
+// The walk in the rig, tick by tick: the stick forward for 60 ticks, then
+// straight back for 30 (he stops at once and turns round), then let go (he
+// stands). Digests of the rig and the walk's words.
+struct MwtTrace {
+    std::vector<uint32_t> states;
+    std::vector<float> speeds, x;
+    std::vector<uint64_t> digests;
+};
+
+PadFrame mwt_pad(uint64_t t) {
+    if (t < 60) return pad_stick(0.0f, -1.0f, 0);
+    if (t < 90) return pad_stick(0.0f, 1.0f, 0);
+    return PadFrame{};
+}
+
+MwtTrace mwt_run(uint64_t ticks) {
+    MwtTrace out;
+    HeroRig rig;
+    HeroRecord& h = rig.hero;
+    EXPECT_TRUE(hero_set_state(h, rig.args(), 63, true));
+    for (uint64_t t = 0; t < ticks; ++t) {
+        rig.step(mwt_pad(t));
+        out.states.push_back(h.state);
+        out.speeds.push_back(h.ground_speed.to_host());
+        out.x.push_back(h.position.x.to_host());
+        Digest d;
+        d.add(rig);
+        d.add(h.magnet_timer, h.tilt_timer, h.carry_word, h.carried_position, h.landing_vector);
+        out.digests.push_back(d.finish());
+    }
+    return out;
+}
+
+const test::GoldenDigests kMagnetWalkGoldens[] = {
+    {"MagnetWalkRun.Walk", 150, 0x66b3ab740a680f72,
+     {0x9024c3592bb8e0f2, 0xfc0d09894e42c61e, 0xd7c6f2d3ebbebb1a, 0xf93461483d72b064}},
+};
+
+TEST(MagnetWalkRun, HeWalksStopsWhenTheStickTurnsBackAndStandsWhenLetGo) {
+    const MwtTrace a = mwt_run(150);
+    EXPECT_TRUE(same_digests(a.digests, mwt_run(150).digests));
+    EXPECT_TRUE(test::matches_golden(kMagnetWalkGoldens, "MagnetWalkRun.Walk", a.digests));
+    ASSERT_EQ(a.states.size(), 150u);
+    // Forward: 28 ticks of 0.0020833334 up to the top speed, then held.
+    for (size_t t = 0; t < 60; ++t) {
+        EXPECT_EQ(a.states[t], 63u) << t;
+        EXPECT_NEAR(a.speeds[t], std::min(0.0020833334f * float(t + 1), 0.058333337f), 1e-6f) << t;
+        if (t > 0) {
+            EXPECT_GT(a.x[t], a.x[t - 1]) << t;
+        }
+    }
+    // Back: the speed falls at once by 0.0023611111 a tick while he turns,
+    // and grows again once he faces the stick.
+    EXPECT_NEAR(a.speeds[60], 0.058333337f - 0.0023611111f, 1e-6f);
+    const auto low = std::min_element(a.speeds.begin() + 60, a.speeds.begin() + 90);
+    EXPECT_LT(*low, 0.03f);
+    EXPECT_GT(a.speeds[89], *low + 0.01f);
+    for (size_t t = 60; t < 90; ++t) EXPECT_EQ(a.states[t], 63u) << t;
+    EXPECT_LT(a.x[89], a.x[75]) << "walking back";
+    // Let go after more than 30 ticks: he stands.
+    for (size_t t = 90; t < 150; ++t) EXPECT_EQ(a.states[t], 0u) << t;
 }
 
 }  // namespace
