@@ -1,0 +1,50 @@
+// The Dodirudid (item 16), the flame thrower: its block of long-lived flame
+// slots and the tick of one slot. A slot drifts along its velocity, slows
+// to cover the distance it still has to travel, rises, grows from its first
+// size toward its last over its life and dies when it leaves the level's
+// box or its life runs out. Host single precision with sanitised reads and
+// flushed stores.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+inline constexpr uint32_t kDodirudidItem = 16;
+inline constexpr size_t kFlameSlots = 15;
+
+// One long-lived flame.
+struct FlameSlot {
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};  // units per tick
+    Ps2Float travel{};                   // distance still to cover
+    Ps2Float size{};
+    int16_t life = 0;  // ticks
+    uint8_t flags = 0;  // bit 0: one of the tick's first flames; bit 2 always set
+    uint8_t life_max = 0;
+    uint8_t state = 2;  // 0 burning, 1 new, 2 free
+    friend bool operator==(const FlameSlot&, const FlameSlot&) = default;
+};
+
+// The flame thrower's own words: the flame moby at the muzzle, the slots,
+// the point light (0xffffffff: none), the burn left after a press, the
+// smoke countdown and the ticks of the current use.
+struct DodirudidState {
+    uint64_t flame_moby_present = 0;
+    uint64_t flame_moby = 0;
+    std::array<FlameSlot, kFlameSlots> flame_slots{};
+    uint32_t light_slot = 0xffffffffu;
+    int16_t fire_hold = 0;
+    uint16_t smoke_timer = 0;
+    uint16_t use_ticks = 0;
+    friend bool operator==(const DodirudidState&, const DodirudidState&) = default;
+};
+
+// One tick of a flame slot; `gold` is 1 for the gold weapon. False when the
+// flame has died.
+bool flame_slot_step(FlameSlot& slot, uint8_t gold);
+
+}  // namespace qz::game
