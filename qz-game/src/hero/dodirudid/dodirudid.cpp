@@ -23,6 +23,19 @@ bool dd_outside(float v) { return v < 2.0f || v > 1021.0f; }
 
 }  // namespace
 
+FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float, 3>& body_centre,
+                                 const std::array<float, 3>& start, const std::array<float, 3>& along, float range) {
+    if (probe(body_centre, start)) return {};
+    const std::array<float, 3> end = {start[0] + along[0], start[1] + along[1], start[2] + along[2]};
+    float h = range;
+    if (const auto hit = probe(start, end)) {
+        const float dx = (*hit)[0] - start[0], dy = (*hit)[1] - start[1], dz = (*hit)[2] - start[2];
+        h = std::max(0.0f, host::sqrt_f32(dx * dx + dy * dy + dz * dz) - 0.75f);
+    }
+    if (h <= 0.0f) return {h, 0.0f};
+    return {h, std::min(h, std::min(host::sqrt_f32(0.02666667f * h), 0.26666668f))};
+}
+
 bool flame_slot_step(FlameSlot& slot, uint8_t gold) {
     const float vx = in(slot.velocity[0]), vy = in(slot.velocity[1]), vz = in(slot.velocity[2]);
     const float x = in(slot.position[0]) + vx, y = in(slot.position[1]) + vy;

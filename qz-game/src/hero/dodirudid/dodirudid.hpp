@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
 
@@ -42,6 +44,19 @@ struct DodirudidState {
     uint16_t use_ticks = 0;
     friend bool operator==(const DodirudidState&, const DodirudidState&) = default;
 };
+
+// How far the flame reaches this tick and how fast its flames leave: the
+// reach H (0 when the way from the body centre to the start point J is
+// blocked, else up to 0.75 short of the first hit along D, at most R) and
+// the speed G (0 without reach, else min(H, sqrt(0.02666667 H), 0.26666668)).
+struct FlameReach {
+    float reach = 0, speed = 0;
+};
+// `probe` answers the first hit point between two points, when any.
+using FlameProbe = std::function<std::optional<std::array<float, 3>>(const std::array<float, 3>& from,
+                                                                    const std::array<float, 3>& to)>;
+FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float, 3>& body_centre,
+                                 const std::array<float, 3>& start, const std::array<float, 3>& along, float range);
 
 // One tick of a flame slot; `gold` is 1 for the gold weapon. False when the
 // flame has died.

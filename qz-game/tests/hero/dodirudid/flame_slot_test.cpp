@@ -1,7 +1,8 @@
 // A flame slot's tick: the sizes from the first to the last (the gold
 // weapon's flames grow half as large again), the box and the life that end
 // it, the slowing to rest where its travel ends; and random slots tick by
-// tick against a plainly written model of the same steps.
+// tick against a plainly written model of the same steps. The flame's
+// reach before a wall, in the open and with the muzzle behind a wall.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,6 +203,48 @@ TEST(FlameSlotStep, RandomSlotsTickAsThePlainModel) {
         }
     }
     EXPECT_GT(ticks, 2000) << "the slots live long enough to matter";
+}
+
+// A wall across x = wall_x (none when 0), and one between the body centre
+// and the muzzle when `muzzle_blocked`; the flame starts at x 10 along +x.
+TEST(DodirudidReach, BeforeAWallInTheOpenAndBehindOne) {
+    struct Case {
+        const char* what;
+        float wall_x;
+        bool muzzle_blocked;
+        float range;
+        float reach, speed;
+    };
+    const Case cases[] = {
+        {"a wall 2 ahead", 12.0f, false, 12.0f, 1.25f, 0.18257419f},
+        {"the open", 0.0f, false, 12.0f, 12.0f, 0.26666668f},
+        {"the open, gold", 0.0f, false, 16.0f, 16.0f, 0.26666668f},
+        {"a wall 0.5 ahead", 10.5f, false, 12.0f, 0.0f, 0.0f},
+        {"a wall 0.75 ahead", 10.75f, false, 12.0f, 0.0f, 0.0f},
+        {"a wall 0.76 ahead: less than its reach", 10.76f, false, 12.0f, 0.01f, 0.01f},
+        {"the muzzle behind a wall", 0.0f, true, 12.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>> asked;
+        const FlameProbe probe = [&](const std::array<float, 3>& a, const std::array<float, 3>& b)
+            -> std::optional<std::array<float, 3>> {
+            asked.push_back({a, b});
+            if (a[0] < 10.0f) {
+                if (c.muzzle_blocked) return std::array<float, 3>{9.5f, a[1], a[2]};
+                return std::nullopt;
+            }
+            if (c.wall_x != 0.0f && b[0] >= c.wall_x) return std::array<float, 3>{c.wall_x, a[1], a[2]};
+            return std::nullopt;
+        };
+        const FlameReach r = dodirudid_flame_reach(probe, {9.0f, 0, 0}, {10.0f, 0, 0}, {c.range + 0.75f, 0, 0}, c.range);
+        EXPECT_NEAR(r.reach, c.reach, 1e-5f) << c.what;
+        EXPECT_NEAR(r.speed, c.speed, 1e-5f) << c.what;
+        ASSERT_EQ(asked.size(), c.muzzle_blocked ? 1u : 2u) << c.what;
+        EXPECT_EQ(asked[0].second[0], 10.0f) << c.what << ": body centre to the start first";
+        if (!c.muzzle_blocked) {
+            EXPECT_EQ(asked[1].second[0], 10.0f + c.range + 0.75f) << c.what;
+        }
+    }
 }
 
 }  // namespace
