@@ -76,11 +76,12 @@ TEST(FlameSlotStep, TheBoxAndTheLifeEndTheFlame) {
         {"the last tick of life", {500, 500, 500}, 0, 5.0f, 1, false, 0},
         {"the travel done costs a tick more", {500, 500, 500}, 0, 0.0f, 10, true, 8},
         {"travel just under 0.01", {500, 500, 500}, 0, 0.0099f, 10, true, 8},
+        {"travel of 0.01 is still travel", {500, 500, 500}, 0, 0.01f, 10, true, 9},
     };
     for (const Case& c : cases) {
         // Velocity 0.3 along x: x moves first, then the box is tested.
         FlameSlot s = fst_slot({c.p[0] - 0.3f, c.p[1], c.p[2]}, {0.3f, 0, c.vz}, c.travel, c.life, 40, 5);
-        if (c.travel < 0.01f) s.velocity = {f(0.0f), f(0.0f), f(0.0f)};
+        if (c.travel <= 0.01f) s.velocity = {f(0.0f), f(0.0f), f(0.0f)};
         EXPECT_EQ(flame_slot_step(s, 0), c.alive) << c.what;
         EXPECT_EQ(s.life, c.life_after) << c.what;
     }
@@ -104,6 +105,12 @@ TEST(FlameSlotStep, TheFlameSlowsToRestWhereItsTravelEnds) {
     EXPECT_EQ(speeds.back(), 0.0f) << "at rest";
     EXPECT_NEAR(speeds[52], 0.2f, 1e-6f);
     for (size_t t = 53; t < 66; ++t) EXPECT_NEAR(speeds[t - 1] - speeds[t], 0.013333335f, 1e-5f) << t;
+    // With the stop exactly as long as the travel left it keeps its speed.
+    const float stop = 0.2f * 0.2f / 0.013333335f * 0.5f;
+    FlameSlot edge = fst_slot({100, 100, 100}, {0.2f, 0, 0}, stop, 50, 50, 4);
+    ASSERT_TRUE(flame_slot_step(edge, 0));
+    EXPECT_EQ(edge.velocity[0], f(0.2f));
+    EXPECT_EQ(edge.travel.to_host(), stop - 0.2f);
     // At rest with no travel it creeps at most 0.013333335 a tick.
     FlameSlot rest = fst_slot({100, 100, 100}, {0.0f, 0.0f, 0.0f}, 0.0f, 50, 50, 4);
     ASSERT_TRUE(flame_slot_step(rest, 0));
@@ -216,12 +223,12 @@ TEST(DodirudidReach, BeforeAWallInTheOpenAndBehindOne) {
         float reach, speed;
     };
     const Case cases[] = {
-        {"a wall 2 ahead", 12.0f, false, 12.0f, 1.25f, 0.18257419f},
+        {"a wall 2 ahead", 12.0f, false, 12.0f, 1.25f, std::sqrt(0.02666667f * 1.25f)},
         {"the open", 0.0f, false, 12.0f, 12.0f, 0.26666668f},
         {"the open, gold", 0.0f, false, 16.0f, 16.0f, 0.26666668f},
         {"a wall 0.5 ahead", 10.5f, false, 12.0f, 0.0f, 0.0f},
         {"a wall 0.75 ahead", 10.75f, false, 12.0f, 0.0f, 0.0f},
-        {"a wall 0.76 ahead: less than its reach", 10.76f, false, 12.0f, 0.01f, 0.01f},
+        {"a wall 0.765625 ahead: the speed is the reach", 10.765625f, false, 12.0f, 0.015625f, 0.015625f},
         {"the muzzle behind a wall", 0.0f, true, 12.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -238,13 +245,28 @@ TEST(DodirudidReach, BeforeAWallInTheOpenAndBehindOne) {
         };
         const FlameReach r = dodirudid_flame_reach(probe, {9.0f, 0, 0}, {10.0f, 0, 0}, {c.range + 0.75f, 0, 0}, c.range);
         EXPECT_NEAR(r.reach, c.reach, 1e-5f) << c.what;
-        EXPECT_NEAR(r.speed, c.speed, 1e-5f) << c.what;
+        EXPECT_NEAR(r.speed, c.speed, 1e-7f) << c.what;
         ASSERT_EQ(asked.size(), c.muzzle_blocked ? 1u : 2u) << c.what;
         EXPECT_EQ(asked[0].second[0], 10.0f) << c.what << ": body centre to the start first";
         if (!c.muzzle_blocked) {
             EXPECT_EQ(asked[1].second[0], 10.0f + c.range + 0.75f) << c.what;
         }
     }
+}
+
+// The way ahead is asked from the start point to the start plus the whole
+// direction, each axis its own.
+TEST(DodirudidReach, TheWayAheadEndsAtTheStartPlusTheDirection) {
+    std::vector<std::array<float, 3>> ends;
+    const FlameProbe open = [&](const std::array<float, 3>&, const std::array<float, 3>& b)
+        -> std::optional<std::array<float, 3>> {
+        ends.push_back(b);
+        return std::nullopt;
+    };
+    const FlameReach r = dodirudid_flame_reach(open, {9.0f, 1.0f, 1.0f}, {10.0f, 1.0f, 2.0f}, {3.0f, 4.0f, 12.0f}, 12.0f);
+    EXPECT_EQ(r.reach, 12.0f);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1], (std::array<float, 3>{13.0f, 5.0f, 14.0f}));
 }
 
 }  // namespace
