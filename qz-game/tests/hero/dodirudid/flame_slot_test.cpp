@@ -245,7 +245,7 @@ TEST(DodirudidReach, BeforeAWallInTheOpenAndBehindOne) {
         };
         const FlameReach r = dodirudid_flame_reach(probe, {9.0f, 0, 0}, {10.0f, 0, 0}, {c.range + 0.75f, 0, 0}, c.range);
         EXPECT_NEAR(r.reach, c.reach, 1e-5f) << c.what;
-        EXPECT_NEAR(r.speed, c.speed, 1e-7f) << c.what;
+        EXPECT_EQ(r.speed, c.speed) << c.what;
         ASSERT_EQ(asked.size(), c.muzzle_blocked ? 1u : 2u) << c.what;
         EXPECT_EQ(asked[0].second[0], 10.0f) << c.what << ": body centre to the start first";
         if (!c.muzzle_blocked) {
