@@ -36,6 +36,26 @@ FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float
     return {h, std::min(h, std::min(host::sqrt_f32(0.02666667f * h), 0.26666668f))};
 }
 
+bool dodirudid_fill_slot(std::array<FlameSlot, kFlameSlots>& slots, uint64_t frame,
+                         const std::array<Ps2Float, 3>& position, const std::array<Ps2Float, 3>& velocity,
+                         float reach, uint8_t flags, Ps2Float flame_size, uint8_t gold) {
+    if (frame % 4 != 0) return false;
+    for (FlameSlot& slot : slots) {
+        if (slot.state != 2) continue;
+        slot.position = position;
+        slot.velocity = velocity;
+        slot.travel = out(reach);
+        slot.size = out((flags & 1) != 0 ? kDdFullSize : 52500.0f);
+        const int32_t whole = saturating_cast<int16_t>(in(flame_size));
+        slot.life = narrow<int16_t>(strict_mul(whole, int32_t{gold} + 2) / 2);
+        slot.flags = flags;
+        slot.life_max = wrapping_cast<uint8_t>(slot.life);
+        slot.state = 1;
+        return true;
+    }
+    return false;
+}
+
 bool flame_slot_step(FlameSlot& slot, uint8_t gold) {
     const float vx = in(slot.velocity[0]), vy = in(slot.velocity[1]), vz = in(slot.velocity[2]);
     const float x = in(slot.position[0]) + vx, y = in(slot.position[1]) + vy;

@@ -58,6 +58,15 @@ using FlameProbe = std::function<std::optional<std::array<float, 3>>(const std::
 FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float, 3>& body_centre,
                                  const std::array<float, 3>& start, const std::array<float, 3>& along, float range);
 
+// On a tick whose frame is a multiple of 4, the first free slot (state 2)
+// takes a flame: its place and velocity, `reach` as its travel, its first
+// size by flags bit 0, the flame size's whole part as its life (half as
+// long again for the gold weapon) and the life's low byte as its longest;
+// new (state 1). False when no slot was filled.
+bool dodirudid_fill_slot(std::array<FlameSlot, kFlameSlots>& slots, uint64_t frame,
+                         const std::array<Ps2Float, 3>& position, const std::array<Ps2Float, 3>& velocity,
+                         float reach, uint8_t flags, Ps2Float flame_size, uint8_t gold);
+
 // One tick of a flame slot; `gold` is 1 for the gold weapon. False when the
 // flame has died.
 bool flame_slot_step(FlameSlot& slot, uint8_t gold);

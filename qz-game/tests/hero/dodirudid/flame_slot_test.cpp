@@ -269,5 +269,50 @@ TEST(DodirudidReach, TheWayAheadEndsAtTheStartPlusTheDirection) {
     EXPECT_EQ(ends[1], (std::array<float, 3>{13.0f, 5.0f, 14.0f}));
 }
 
+TEST(DodirudidFill, OnEveryFourthFrameTheFirstFreeSlotTakesTheFlame) {
+    struct Case {
+        uint64_t frame;
+        uint8_t flags, gold;
+        float flame_size;
+        bool filled;
+        float size;
+        int16_t life;
+    };
+    const Case cases[] = {
+        {0, 5, 0, 25.7f, true, 210000.0f, 25}, {8, 4, 0, 25.7f, true, 52500.0f, 25},
+        {4, 5, 1, 25.7f, true, 210000.0f, 37}, {12, 4, 1, 34.9f, true, 52500.0f, 51},
+        {1, 5, 0, 25.7f, false, 0.0f, 0},      {2, 5, 0, 25.7f, false, 0.0f, 0},
+        {3, 5, 0, 25.7f, false, 0.0f, 0},      {10, 5, 0, 25.7f, false, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        std::array<FlameSlot, kFlameSlots> slots{};
+        slots[0].state = 0;  // burning: the next one is the first free
+        const std::array<Ps2Float, 3> p = {f(1.0f), f(2.0f), f(3.0f)}, v = {f(0.1f), f(0.2f), f(0.3f)};
+        EXPECT_EQ(dodirudid_fill_slot(slots, c.frame, p, v, 7.5f, c.flags, f(c.flame_size), c.gold), c.filled)
+            << c.frame;
+        EXPECT_EQ(slots[0].state, 0) << c.frame;
+        for (size_t k = 2; k < kFlameSlots; ++k) EXPECT_EQ(slots[k].state, 2) << c.frame << " slot " << k;
+        if (!c.filled) {
+            EXPECT_EQ(slots[1], FlameSlot{}) << c.frame;
+            continue;
+        }
+        const FlameSlot& s = slots[1];
+        EXPECT_EQ(s.state, 1) << c.frame;
+        EXPECT_EQ(s.position, p) << c.frame;
+        EXPECT_EQ(s.velocity, v) << c.frame;
+        EXPECT_EQ(s.travel, f(7.5f)) << c.frame;
+        EXPECT_EQ(s.size, f(c.size)) << c.frame;
+        EXPECT_EQ(s.life, c.life) << c.frame;
+        EXPECT_EQ(s.life_max, uint8_t(c.life)) << c.frame;
+        EXPECT_EQ(s.flags, c.flags) << c.frame;
+    }
+    // With every slot taken nothing is filled.
+    std::array<FlameSlot, kFlameSlots> full{};
+    for (FlameSlot& s : full) s.state = 0;
+    const std::array<FlameSlot, kFlameSlots> before = full;
+    EXPECT_FALSE(dodirudid_fill_slot(full, 0, {}, {}, 1.0f, 5, f(25.0f), 0));
+    EXPECT_EQ(full, before);
+}
+
 }  // namespace
 }  // namespace qz::game::test
