@@ -267,6 +267,14 @@ TEST(DodirudidReach, TheWayAheadEndsAtTheStartPlusTheDirection) {
     EXPECT_EQ(r.reach, 12.0f);
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[1], (std::array<float, 3>{13.0f, 5.0f, 14.0f}));
+    // A hit off the line's axes: its distance counts every axis (3, less 0.75).
+    const FlameProbe wall = [](const std::array<float, 3>& a, const std::array<float, 3>&)
+        -> std::optional<std::array<float, 3>> {
+        if (a[0] < 10.0f) return std::nullopt;
+        return std::array<float, 3>{12.0f, 3.0f, 3.0f};
+    };
+    EXPECT_EQ(dodirudid_flame_reach(wall, {9.0f, 1.0f, 1.0f}, {10.0f, 1.0f, 2.0f}, {3.0f, 4.0f, 12.0f}, 12.0f).reach,
+              2.25f);
 }
 
 TEST(DodirudidFill, OnEveryFourthFrameTheFirstFreeSlotTakesTheFlame) {
