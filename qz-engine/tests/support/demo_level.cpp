@@ -2312,6 +2312,22 @@ ft::SoundInstanceSpec demo_box_instance(int16_t o_class, int32_t pvar, const std
     return s;
 }
 
+// The grind rail: its two points, then its header (the bounding centre,
+// a radius that holds both ends, and 0 for an open rail).
+formats::GrindPath demo_grind_rail() {
+    const auto& a = D::kGrindRailStart;
+    const auto& b = D::kGrindRailEnd;
+    formats::GrindPath p;
+    const auto point = [](const std::array<float, 3>& v) {
+        return formats::Ps2Vec{formats::Ps2Float::from_host(v[0]), formats::Ps2Float::from_host(v[1]),
+                               formats::Ps2Float::from_host(v[2]), {}};
+    };
+    p.points = {point(a), point(b)};
+    const auto word = [](float v) { return std::bit_cast<uint32_t>(v); };
+    p.header = {word((a[0] + b[0]) / 2), word((a[1] + b[1]) / 2), word((a[2] + b[2]) / 2), word(8.0f), 0};
+    return p;
+}
+
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
     const DemoEmitterFlags emitter = variant.emitter;
@@ -2456,6 +2472,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
     g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
+    if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -2879,7 +2896,7 @@ std::vector<uint8_t> demo_map_picture() {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
-    write_first_game_folder(dir, {{1, demo_spec(variant)}});
+    write_first_game_folder(dir, {{variant.grind_rail ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition

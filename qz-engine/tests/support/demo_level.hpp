@@ -630,6 +630,15 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kPoseCyclerSpot = {72.0f, 56.0f, 20.0f};
     static constexpr size_t kPoseCyclerFrames = 16;
     static constexpr std::array<int32_t, 2> kPoseCyclerHold = {180, 240};
+    // The grind rail (with `grind_rail`): an open rail of two points running
+    // east, 0.3 over the floor south of the placed mobys, and a spot on the
+    // floor under it near its west end, from which the hero's feet reach it.
+    static constexpr std::array<float, 3> kGrindRailStart = {48.0f, 35.0f, 20.3f};
+    static constexpr std::array<float, 3> kGrindRailEnd = {56.0f, 35.0f, 20.3f};
+    static constexpr std::array<float, 3> kGrindRailDrop = {49.0f, 35.0f, 20.0f};
+    // The level index the rail variant is written as: one of the levels on
+    // which the boots look for a rail at the hero's feet (level 1 is not).
+    static constexpr uint32_t kGrindRailLevel = 0;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -751,6 +760,10 @@ struct DemoVariant {
     // (DemoLevel::kPauseMapWidget): while the menu is open it steps and
     // asks the data folder for the map of the page's planet.
     bool map_widget = false;
+    // The level is written as level kGrindRailLevel in place of level 1 and
+    // holds the grind rail (kGrindRailStart to kGrindRailEnd), its only grind
+    // path. Level 0's program is already the same as level 1's.
+    bool grind_rail = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

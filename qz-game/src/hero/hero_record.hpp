@@ -407,6 +407,15 @@ struct HeroRecord {
         uint8_t stall_flag = 0;
         friend bool operator==(const Boots&, const Boots&) = default;
     } boots;
+    // The magnetic walk's words: its two hold timers (40 while he walks, the
+    // second only while he is tilted past 45 degrees), the carry word and
+    // the position it carries him to, and the landing vector it clears when
+    // he stops.
+    uint16_t magnet_timer = 0;
+    uint16_t tilt_timer = 0;
+    uint32_t carry_word = 0;
+    Ps2Vec carried_position{};
+    Ps2Vec landing_vector{};
 
     // Vivavezev.
     uint64_t pull_target_kind = 0;

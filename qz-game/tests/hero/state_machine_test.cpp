@@ -428,13 +428,12 @@ TEST(HeroMotionStep, TheDrownedBubbleTimerIsReArmedFromTheNewSeed) {
 }
 
 TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    for (uint32_t s : {63u, 107u}) {
-        Machine m;
-        m.hero.state = s;
-        EXPECT_FALSE(hero_motion_step(m.hero, m.args())) << s;
-    }
-    // The grind and the cable slide move; without a rail the grind falls.
-    for (uint32_t s : {40u, 116u}) {
+    Machine board;
+    board.hero.state = 107;
+    EXPECT_FALSE(hero_motion_step(board.hero, board.args()));
+    // The grind, the cable slide and the magnetic walk move; without a rail
+    // the grind falls.
+    for (uint32_t s : {40u, 116u, 63u}) {
         Machine m;
         m.hero.state = s;
         EXPECT_TRUE(hero_motion_step(m.hero, m.args())) << s;

@@ -157,6 +157,8 @@ void boots_state_check(HeroRecord& hero, const HeroFrameArgs& args) {
         grind_state_check(hero, args);
     } else if (s == 116) {
         cable_slide_check(hero, args);
+    } else if (s == 63) {
+        magnet_walk_check(hero, args);
     } else if (s == 112 || s == 113) {
         // The Reradazozi wrench swing ends after its row's last frame, the
         // hop after frame 25.
@@ -174,6 +176,10 @@ bool boots_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
     }
     if (s == 116) {
         cable_slide_move(hero, args);
+        return true;
+    }
+    if (s == 63) {
+        magnet_walk_move(hero, args);
         return true;
     }
     if (s == 112 || s == 113) {

@@ -1,0 +1,141 @@
+// The grind in the program: quelm on the demo folder written with its grind
+// rail (as a level whose boots search for a rail at the hero's feet), the
+// hero given the grind boots and placed on the floor under the rail's west
+// end. The play trace shows him take the rail (state 0x28), ride it east to
+// its end and fall (state 0x06) six ticks after its last point; without the
+// boots he stands under it.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct GrindRailTick {
+    uint64_t tick = 0;
+    uint32_t state = 0;
+    std::array<float, 3> pos{};
+    uint64_t digest = 0;
+    std::string line;
+};
+
+std::vector<GrindRailTick> grind_rail_trace(const std::string& out) {
+    std::vector<GrindRailTick> ticks;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        GrindRailTick t;
+        unsigned long long tick = 0;
+        unsigned state = 0;
+        if (std::sscanf(line.c_str(), "tick %llu: state %x pos [%f, %f, %f]", &tick, &state, &t.pos[0], &t.pos[1],
+                        &t.pos[2]) != 5)
+            continue;
+        unsigned long long digest = 0;
+        const size_t dig = line.rfind("| dig ");
+        if (dig != std::string::npos) std::sscanf(line.c_str() + dig, "| dig %llx", &digest);
+        t.tick = tick;
+        t.state = state;
+        t.digest = digest;
+        t.line = line;
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+std::string grind_rail_at(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
+
+struct QuelmDemoGrindRail : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-rail-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.grind_rail = true}); }
+
+    std::vector<GrindRailTick> run(uint64_t frames, const std::string& items) {
+        std::map<std::string, std::string> env = {
+            {"QZ_SETTINGS_FILE", "0"},
+            {"QZ_LEVEL", std::to_string(D::kGrindRailLevel)},
+            {"QZ_HERO_AT", grind_rail_at(D::kGrindRailDrop)},
+            {"QZ_PLAY_TRACE", "1"},
+            // A camera on the sky alone: the cheapest picture.
+            {"QZ_CAM", "64,64,300,64,64.1,1000"},
+            {"QZ_PLAY_FLY", "1"},
+            {"QZ_RESOLUTION", "416p"},
+            {"QZ_SCREENSHOT_FRAME", std::to_string(frames)},
+            {"QZ_SCREENSHOT", (dir / "last.png").string()}};
+        if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<GrindRailTick> ticks = grind_rail_trace(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// Given the grind boots (item 29) he stands under the rail, his feet within
+// its reach: from the first tick he grinds (0x28), on the next he is on the
+// rail 0.3 over the floor, riding east along it tick by tick with his speed growing; past its last
+// point he keeps the state for five more ticks and on the sixth falls
+// (0x06), then lands on the floor beyond. The digests are pinned.
+TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
+    const std::vector<GrindRailTick> ticks = run(120, "29");
+    ASSERT_GT(ticks.size(), 110u);
+    const float end_x = D::kGrindRailEnd[0];
+    size_t last = 0;  // the last tick on the rail
+    while (last + 1 < ticks.size() && ticks[last + 1].pos[0] <= end_x) ++last;
+    ASSERT_GT(last, 10u);
+    ASSERT_LT(last + 7, ticks.size());
+    EXPECT_GT(ticks[last].pos[0], end_x - 0.3f) << "he rides to the rail's end: " << ticks[last].line;
+    for (size_t k = 0; k <= last + 5; ++k) EXPECT_EQ(ticks[k].state, 0x28u) << ticks[k].line;
+    for (size_t k = 1; k <= last; ++k) {
+        EXPECT_FLOAT_EQ(ticks[k].pos[1], D::kGrindRailStart[1]) << "on the rail: " << ticks[k].line;
+        EXPECT_NEAR(ticks[k].pos[2], D::kGrindRailStart[2], 0.001f) << ticks[k].line;
+        if (k >= 2) {
+            EXPECT_GT(ticks[k].pos[0], ticks[k - 1].pos[0]) << "eastward: " << ticks[k].line;
+        }
+    }
+    EXPECT_GT(ticks[last].pos[0] - ticks[last - 1].pos[0], ticks[3].pos[0] - ticks[2].pos[0]) << "faster at the end";
+    EXPECT_EQ(ticks[last + 6].state, 0x06u) << "the fall, six ticks after the last point: " << ticks[last + 6].line;
+    EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "on the floor again: " << ticks.back().line;
+    EXPECT_GT(ticks.back().pos[0], end_x) << ticks.back().line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xcf5b17fc168413df}, {30, 0x404131b910b8c48c}, {last + 6, 0xc763203acb0dd0ae}, {119, 0x816493bb2ef53e35}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+// Without the boots the same spot holds no grind: he stands on the floor
+// under the rail, idle, for every tick.
+TEST_F(QuelmDemoGrindRail, WithoutTheBootsHeStandsUnderTheRail) {
+    const std::vector<GrindRailTick> ticks = run(60, "");
+    ASSERT_GT(ticks.size(), 50u);
+    for (const GrindRailTick& t : ticks) {
+        EXPECT_EQ(t.state, 0x00u) << t.line;
+        EXPECT_EQ(t.pos, D::kGrindRailDrop) << t.line;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

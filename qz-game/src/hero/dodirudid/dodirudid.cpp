@@ -1,0 +1,108 @@
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero/physics/native.hpp"
+
+namespace qz::game {
+
+namespace {
+
+using native::in;
+using native::out;
+
+constexpr float kDdSlow = 0.013333335f;    // the slowing a tick
+constexpr float kDdBrake = 0.014666669f;   // the slowing when it must stop short
+constexpr float kDdRise = 0.016666668f;    // the rise a tick
+constexpr float kDdFullSize = 210000.0f;
+
+bool dd_outside(float v) { return v < 2.0f || v > 1021.0f; }
+
+}  // namespace
+
+FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float, 3>& body_centre,
+                                 const std::array<float, 3>& start, const std::array<float, 3>& along, float range) {
+    if (probe(body_centre, start)) return {};
+    const std::array<float, 3> end = {start[0] + along[0], start[1] + along[1], start[2] + along[2]};
+    float h = range;
+    if (const auto hit = probe(start, end)) {
+        const float dx = (*hit)[0] - start[0], dy = (*hit)[1] - start[1], dz = (*hit)[2] - start[2];
+        h = std::max(0.0f, host::sqrt_f32(dx * dx + dy * dy + dz * dz) - 0.75f);
+    }
+    if (h <= 0.0f) return {h, 0.0f};
+    return {h, std::min(h, std::min(host::sqrt_f32(0.02666667f * h), 0.26666668f))};
+}
+
+bool dodirudid_fill_slot(std::array<FlameSlot, kFlameSlots>& slots, uint64_t frame,
+                         const std::array<Ps2Float, 3>& position, const std::array<Ps2Float, 3>& velocity,
+                         float reach, uint8_t flags, Ps2Float flame_size, uint8_t gold) {
+    if (frame % 4 != 0) return false;
+    for (FlameSlot& slot : slots) {
+        if (slot.state != 2) continue;
+        slot.position = position;
+        slot.velocity = velocity;
+        slot.travel = out(reach);
+        slot.size = out((flags & 1) != 0 ? kDdFullSize : 52500.0f);
+        const int32_t whole = saturating_cast<int16_t>(in(flame_size));
+        slot.life = narrow<int16_t>(strict_mul(whole, int32_t{gold} + 2) / 2);
+        slot.flags = flags;
+        slot.life_max = wrapping_cast<uint8_t>(slot.life);
+        slot.state = 1;
+        return true;
+    }
+    return false;
+}
+
+bool flame_slot_step(FlameSlot& slot, uint8_t gold) {
+    const float vx = in(slot.velocity[0]), vy = in(slot.velocity[1]), vz = in(slot.velocity[2]);
+    const float x = in(slot.position[0]) + vx, y = in(slot.position[1]) + vy;
+    slot.position[0] = out(x);
+    slot.position[1] = out(y);
+    const float k = (slot.flags & 4) != 0 ? 1.0f + 0.5f * static_cast<float>(gold) : 1.0f;
+    const float s = host::sqrt_f32(vx * vx + vy * vy + vz * vz);
+    float t = in(slot.travel);
+    // The speed of this tick: slowing down to come to rest where the travel
+    // ends, or at once when it cannot.
+    float p = 0.0f;
+    if (t == 0.0f || s * t < 0.0f) {
+        const float d = std::min(kDdSlow, s) - s;
+        t += d;
+        p = -d;
+    } else {
+        const float stop = s * s / kDdSlow * 0.5f;
+        float d = -s;
+        if (stop > std::fabs(t)) {
+            const float a = std::fabs(s) + std::fabs(t) > stop ? kDdSlow : kDdBrake;
+            d = std::min(a, std::max(-a, s)) - s;
+        }
+        if (std::fabs(d) < std::fabs(t)) {
+            t += d;
+            p = -d;
+        } else {
+            p = t;
+            t = 0.0f;
+        }
+    }
+    const float z = in(slot.position[2]) + vz + kDdRise;
+    slot.position[2] = out(z);
+    if (s == 0.0f) {
+        slot.velocity = {};
+    } else {
+        slot.velocity = {out(vx / s * p), out(vy / s * p), out(vz / s * p)};
+    }
+    slot.travel = out(t);
+    const bool first = (slot.flags & 1) != 0;
+    const float e = first ? 1.0f : 0.25f, w = first ? 3.0f : 1.25f;
+    slot.size = out(((e - k * w) * static_cast<float>(slot.life) / static_cast<float>(slot.life_max) + k * w) *
+                    kDdFullSize);
+    if (dd_outside(x) || dd_outside(y) || dd_outside(z) || slot.life == 0) return false;
+    slot.life = strict_sub(slot.life, 1);
+    if (slot.life <= 0) return false;
+    if (t < 0.01f) slot.life = strict_sub(slot.life, 1);
+    return true;
+}
+
+}  // namespace qz::game

@@ -1,0 +1,74 @@
+// The Dodirudid (item 16), the flame thrower: its block of long-lived flame
+// slots and the tick of one slot. A slot drifts along its velocity, slows
+// to cover the distance it still has to travel, rises, grows from its first
+// size toward its last over its life and dies when it leaves the level's
+// box or its life runs out. Host single precision with sanitised reads and
+// flushed stores.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+inline constexpr uint32_t kDodirudidItem = 16;
+inline constexpr size_t kFlameSlots = 15;
+
+// One long-lived flame.
+struct FlameSlot {
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};  // units per tick
+    Ps2Float travel{};                   // distance still to cover
+    Ps2Float size{};
+    int16_t life = 0;  // ticks
+    uint8_t flags = 0;  // bit 0: one of the tick's first flames; bit 2 always set
+    uint8_t life_max = 0;
+    uint8_t state = 2;  // 0 burning, 1 new, 2 free
+    friend bool operator==(const FlameSlot&, const FlameSlot&) = default;
+};
+
+// The flame thrower's own words: the flame moby at the muzzle, the slots,
+// the point light (0xffffffff: none), the burn left after a press, the
+// smoke countdown and the ticks of the current use.
+struct DodirudidState {
+    uint64_t flame_moby_present = 0;
+    uint64_t flame_moby = 0;
+    std::array<FlameSlot, kFlameSlots> flame_slots{};
+    uint32_t light_slot = 0xffffffffu;
+    int16_t fire_hold = 0;
+    uint16_t smoke_timer = 0;
+    uint16_t use_ticks = 0;
+    friend bool operator==(const DodirudidState&, const DodirudidState&) = default;
+};
+
+// How far the flame reaches this tick and how fast its flames leave: the
+// reach H (0 when the way from the body centre to the start point J is
+// blocked, else up to 0.75 short of the first hit along D, at most R) and
+// the speed G (0 without reach, else min(H, sqrt(0.02666667 H), 0.26666668)).
+struct FlameReach {
+    float reach = 0, speed = 0;
+};
+// `probe` answers the first hit point between two points, when any.
+using FlameProbe = std::function<std::optional<std::array<float, 3>>(const std::array<float, 3>& from,
+                                                                    const std::array<float, 3>& to)>;
+FlameReach dodirudid_flame_reach(const FlameProbe& probe, const std::array<float, 3>& body_centre,
+                                 const std::array<float, 3>& start, const std::array<float, 3>& along, float range);
+
+// On a tick whose frame is a multiple of 4, the first free slot (state 2)
+// takes a flame: its place and velocity, `reach` as its travel, its first
+// size by flags bit 0, the flame size's whole part as its life (half as
+// long again for the gold weapon) and the life's low byte as its longest;
+// new (state 1). False when no slot was filled.
+bool dodirudid_fill_slot(std::array<FlameSlot, kFlameSlots>& slots, uint64_t frame,
+                         const std::array<Ps2Float, 3>& position, const std::array<Ps2Float, 3>& velocity,
+                         float reach, uint8_t flags, Ps2Float flame_size, uint8_t gold);
+
+// One tick of a flame slot; `gold` is 1 for the gold weapon. False when the
+// flame has died.
+bool flame_slot_step(FlameSlot& slot, uint8_t gold);
+
+}  // namespace qz::game
