@@ -22,6 +22,13 @@ struct MenuGameView {
     uint8_t item_flag2 = 0;                // picks the text panel's id table
     std::array<uint8_t, 2> slot6_flags{};  // either shows header slot 6
     std::array<uint8_t, 3> model_flags{};  // the equipment model request's bytes
+    // The game's item bytes the pages read: owned (one per item id), upgraded
+    // (ids 0 to 39), the skill-point flags and the level flags.
+    std::array<uint8_t, 37> owned{};
+    std::array<uint8_t, 40> upgraded{};
+    std::array<uint8_t, 32> skill_points{};
+    std::array<uint8_t, 128> level_flags{};
+    std::array<uint32_t, 20> menu_values{};  // a list's move stores entry i in `selection`
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 
