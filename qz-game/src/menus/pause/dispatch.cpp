@@ -6,7 +6,9 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/src/menus/pause/text_panel.hpp"
 
 namespace qz::game {
 
@@ -324,6 +326,12 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             std::vector<int32_t> none;
             return context.saves.draw(e->on_draw, menu, widget, none, list);
         }
+        case kTextPanelDraw:
+            if (context.pages.context == nullptr) break;
+            return text_panel_draw(menu, widget, context.game, *context.pages.context, context.pages.image, list);
+        case kListDraw:
+            if (context.pages.context == nullptr) break;
+            return list_widget_draw(menu, widget, *context.pages.context, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
         case kDrawCentredTextList:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/menus/pause/list.hpp"
+#include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
@@ -671,6 +673,48 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     PauseMenu no_files = map_menu();
     EXPECT_FALSE(widget_update(no_files, kDispatchWidget, bare.out, bare.context));
     EXPECT_EQ(no_files.map_page.shown_planet, 4);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The list's and the text panel's drawings need the menus' texts: without
+// them they count as unhandled; with them the hub draws what the routines do.
+TEST(WidgetDispatch, TheListAndTextPanelDrawingsNeedTheMenusTexts) {
+    menus::MenuContext texts;
+    texts.tables = test::menu_fixture_data({test::menu_message(1, "entry"), test::menu_message(0x55, "panel")});
+    for (const auto& [kind, draw] : {std::pair<uint8_t, uint32_t>{0, 0x28EBD0}, {1, 0x28DD30}}) {
+        SCOPED_TRACE(draw);
+        const auto menu_of = [&] {
+            PauseMenu m = dispatch_menu(kind, 0, 0, 0, draw);
+            auto& q = m.widget_map.at(kDispatchWidget).payload;
+            q = {};
+            q[kPayloadRect + 2] = 100, q[kPayloadRect + 3] = 60;
+            if (kind == 1) q[0] = 0x0004, q[1] = 0x55, q[4] = 0xFFFFFFFF;  // a fixed text
+            return m;
+        };
+        PauseMenu m = menu_of();
+        DispatchRig rig;
+        MenuDrawList list;
+        EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 1);
+        EXPECT_EQ(m.unhandled_events[kEventDraw], 1u);
+        EXPECT_TRUE(list.empty());
+
+        PauseMenu direct = menu_of();
+        MenuDrawList want;
+        const int32_t result = kind == 0 ? list_widget_draw(direct, kDispatchWidget, texts, want)
+                                         : text_panel_draw(direct, kDispatchWidget, rig.game, texts, nullptr, want);
+        EXPECT_EQ(result, 2);
+        rig.context.pages.context = &texts;
+        m = menu_of();
+        EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 2);
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(m.widget_map, direct.widget_map);
+        EXPECT_TRUE(m.unhandled_events.empty());
+    }
 }
 
 }  // namespace

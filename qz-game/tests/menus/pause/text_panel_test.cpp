@@ -72,6 +72,7 @@ formats::OverlayImage panel_image() {
         s.u32(kPanelTable + 8 * k, 100 + k);
         s.u32(kPanelTable + 8 * k + 4, 200 + k);
     }
+    s.u32(kPanelTable + 0x90, 104);  // s = 18
     s.u32(kPanelTable + 0x40, 110);
     s.u32(kPanelTable + 0x48, 111);
     // A word a 32-bit wrap of the address would reach.
@@ -85,14 +86,17 @@ struct PanelText {
     int32_t x, y, clip_top, clip_bottom;
     uint32_t colour;
     int16_t style;
+    uint8_t font = 0;
     friend bool operator==(const PanelText&, const PanelText&) = default;
 };
 std::vector<PanelText> panel_texts(const MenuDrawList& list) {
     std::vector<PanelText> out;
     for (const MenuDrawItem& item : list) {
         const auto& c = std::get<hud_item::CaptionText>(std::get<HudItem>(item));
+        EXPECT_EQ(c.zero, 0);
+        EXPECT_EQ(c.size, 10) << "the panel's line height";
         out.push_back({std::string(c.text.begin(), c.text.end()), c.layout[4], c.layout[5], c.layout[0], c.layout[1],
-                       c.colour, c.style});
+                       c.colour, c.style, c.font});
     }
     return out;
 }
@@ -122,6 +126,8 @@ TEST(TextPanel, EachSourceFlagFindsItsText) {
          [](PauseMenu& m, MenuGameView&) { panel_focus_on(m, kPanelGrid, 0); }, "Paradox! This message does not exist"},
         {"level 5", panel_flag::kLevel, kPanelTable, [](PauseMenu&, MenuGameView& g) { g.current_level = 5; },
          "fifth"},
+        {"level 19", panel_flag::kLevel, kPanelTable, [](PauseMenu&, MenuGameView& g) { g.current_level = 19; },
+         "Paradox! This message does not exist"},
         {"selection 4", panel_flag::kSelection, kPanelTable, [](PauseMenu& m, MenuGameView&) { m.selection = 4; },
          "fourth"},
         {"the fixed id", panel_flag::kFixed, 102, [](PauseMenu&, MenuGameView&) {}, "third"},
@@ -143,6 +149,16 @@ TEST(TextPanel, EachSourceFlagFindsItsText) {
          [](PauseMenu& m, MenuGameView& g) { panel_focus_on(m, kPanelGrid, 1); g.level_flags[7] = 1; }, ""},
         {"a row of the level flags", panel_flag::kOwnedRow, kPanelTable,
          [](PauseMenu& m, MenuGameView& g) { panel_focus_on(m, kPanelGrid, 2); g.level_flags[100] = 1; }, "third"},
+        {"the owned row of an icon column", panel_flag::kOwnedRow, kPanelTable,
+         [](PauseMenu& m, MenuGameView& g) {
+             WidgetEntry& column = m.widget_map[0x1B6300];
+             column.kind = kWidgetIconColumn;
+             column.cells = {{0, 0, 0, 9, 0}, {0, 0, 0, 5, 0}};
+             set_widget_word(column, 7, 1);
+             m.page_map[kPanelPage].focus = 0x1B6300;
+             g.owned[5] = 1;
+         },
+         "second"},
         {"a row past the cells", panel_flag::kOwnedRow, kPanelTable,
          [](PauseMenu& m, MenuGameView&) { panel_focus_on(m, kPanelGrid, 4); }, "-"},
         {"the help pair", panel_flag::kHelpPair, kPanelTable,
@@ -186,6 +202,13 @@ TEST(TextPanel, EachSourceFlagFindsItsText) {
         int32_t result = 0;
         EXPECT_EQ(panel_shown(m, game, image, &result), c.want) << c.what;
         EXPECT_EQ(result, c.want == "-" ? 1 : 2) << c.what;
+    }
+    // Without the level's program every table word reads 0.
+    {
+        PauseMenu m = panel_menu(panel_flag::kListCursor);
+        MenuDrawList list;
+        text_panel_draw(m, kPanelWidget, {}, panel_context(), nullptr, list);
+        EXPECT_EQ(panel_texts(list).at(1).text, "Paradox! This message does not exist");
     }
     // Neither another kind nor an absent widget draws.
     PauseMenu m = panel_menu(panel_flag::kFixed, 100);
@@ -249,6 +272,7 @@ TEST(TextPanel, TheFlagRulesPrefixReplaceAndCentreTheText) {
         std::string text;
         int32_t x, y;
         int16_t style;
+        uint8_t font = 0;
     };
     const Case cases[] = {
         {"plain", panel_flag::kListCursor, kPanelTable, 1, "second", 4, 4, 0x0C},
@@ -259,6 +283,9 @@ TEST(TextPanel, TheFlagRulesPrefixReplaceAndCentreTheText) {
         {"an earned one", panel_flag::kListCursor | panel_flag::kSkillPoint, kPanelTable, 1, "second", 4, 4, 0x0C},
         {"21054 centred", panel_flag::kFixed | panel_flag::kCentredFixed, 21054, 0, "Welcome", 60, 12, 0x0D},
         {"21054 without the flag", panel_flag::kFixed, 21054, 0, "Welcome", 4, 4, 0x0C},
+        {"font 1", panel_flag::kListCursor | panel_flag::kFont1 | panel_flag::kFont2, kPanelTable, 1, "second", 4, 4,
+         0x0C, 1},
+        {"font 2", panel_flag::kListCursor | panel_flag::kFont2, kPanelTable, 1, "second", 4, 4, 0x0C, 2},
         {"centring needs a fixed text", panel_flag::kListCursor | panel_flag::kCentredFixed, kPanelTable, 0, "first",
          4, 4, 0x0C},
     };
@@ -271,8 +298,8 @@ TEST(TextPanel, TheFlagRulesPrefixReplaceAndCentreTheText) {
         ASSERT_EQ(text_panel_draw(m, kPanelWidget, game, panel_context(), &image, list), 2) << c.what;
         const std::vector<PanelText> t = panel_texts(list);
         ASSERT_EQ(t.size(), 2u) << c.what;
-        EXPECT_EQ(t[1], (PanelText{c.text, c.x, c.y, 5, 55, kMenuTextColour, c.style})) << c.what;
-        EXPECT_EQ(t[0], (PanelText{c.text, c.x + 1, c.y + 2, 7, 57, 0x80000000u, c.style})) << c.what;
+        EXPECT_EQ(t[1], (PanelText{c.text, c.x, c.y, 5, 55, kMenuTextColour, c.style, c.font})) << c.what;
+        EXPECT_EQ(t[0], (PanelText{c.text, c.x + 1, c.y + 2, 7, 57, 0x80000000u, c.style, c.font})) << c.what;
     }
     // Sources of 32 and above are never replaced by the skill-point text.
     PauseMenu m = panel_menu(panel_flag::kSelection | panel_flag::kSkillPoint, 0);
