@@ -304,6 +304,22 @@ TEST(ItemGrid, TheCellsAreLaidOutInTheSlotsBox) {
                                                     menu_pulse_colour(32)}));
     EXPECT_EQ(list[4], MenuDrawItem(menu_item::Rect{(640 - 1) >> 4, (560 - 1) >> 4, (960 + 31) >> 4, (880 + 31) >> 4,
                                                     0x80102030}));
+    // The frame's edges on a cell 1/16 pixel past a whole pixel: 256
+    // sixteenths a unit, the first column at 1 + 1/256.
+    {
+        PauseMenu n = grid_draw_menu();
+        n.page_map[kGridPage].focus = kGridA;
+        WidgetEntry& g = n.widget_map.at(kGridA);
+        g.payload[kGridMarginX] = std::bit_cast<uint32_t>(1.00390625f);
+        set_widget_word(g, kPayloadRect + 2, 160);
+        MenuDrawList frame;
+        grid_draw(n, kGridA, source, game, 0, frame);
+        ASSERT_GE(frame.size(), 3u);
+        // X = 257, Y = 128, cells 512 across.
+        EXPECT_EQ(frame[0], MenuDrawItem(menu_item::Rect{14, 5, 52, 43, menu_pulse_colour(0)}));
+        EXPECT_EQ(frame[1], MenuDrawItem(menu_item::Rect{16, 7, 50, 41, 0x80102030}));
+        EXPECT_EQ(std::get<Sprite>(frame[2]).x0, 257);
+    }
     // The frame is drawn for a cursor cell that shows nothing too.
     set_widget_word(m.widget_map.at(kGridA), kGridCursor, 3);
     list.clear();
