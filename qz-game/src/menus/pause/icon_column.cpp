@@ -33,7 +33,7 @@ IconListing icon_listing(const PauseMenu& menu, const MenuGameView& game, const 
                          bool upgraded_icons) {
     IconListing l;
     for (size_t k = 0; k < source.size(); ++k) {
-        const int64_t c = source[k];
+        const int64_t c = at(source, k);
         if (!icon_owned(game, c)) continue;
         const bool upgraded = game.upgraded.at(static_cast<size_t>(c)) != 0;
         const uint16_t group = icon_item_half(menu, c, 24);

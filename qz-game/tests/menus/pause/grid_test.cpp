@@ -337,6 +337,13 @@ TEST(ItemGrid, TheCellsAreLaidOutInTheSlotsBox) {
     EXPECT_EQ(std::get<Sprite>(list[1]).image, 42);
     EXPECT_EQ(std::get<Sprite>(list[2]).image, 43);
     EXPECT_EQ(std::get<Sprite>(list[3]).image, 42);
+    // An item whose slot is not an equipment slot is never the equipped one.
+    m = grid_draw_menu();
+    m.item_table = grid_items({{3, 1}, {1, 4}});
+    list.clear();
+    grid_draw(m, kGridA, source, game, 0, list);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(std::get<Sprite>(list[0]).image, 40);
     // Never the equipped variant with bit 5; a fixed row pitch of 2.15.
     m = grid_draw_menu();
     m.widget_map.at(kGridA).payload[kGridFlags] = grid_flag::kNoEquipped | grid_flag::kFixedRowPitch;

@@ -112,6 +112,11 @@ TEST(IconColumn, IconsFramesAndArrows) {
     list.clear();
     icon_column_draw(m, kIconColumn, source, 0, list);
     EXPECT_EQ(list.size(), 4u);
+    // One sixteenth lower, the last one is cut off.
+    set_widget_word(m.widget_map.at(kIconColumn), kIconScrollY, 2561 - 4 * 608);
+    list.clear();
+    icon_column_draw(m, kIconColumn, source, 0, list);
+    EXPECT_EQ(list.size(), 6u);
     m.widget_map.at(kIconColumn).kind = 0;
     EXPECT_EQ(icon_column_draw(m, kIconColumn, source, 0, list), 1);
 }

@@ -126,6 +126,22 @@ TEST(ItemPreview, BothKindsTurnAndWrapAtPi) {
         }
         EXPECT_EQ(wraps, 2) << int{kind} << ": at once from pi, then once round";
     }
+    // An angle from before a turn below -pi comes back by one turn; -pi
+    // itself is kept.
+    for (const auto& [from, want] : {std::pair{-4.0f, -4.0f + 0.01f + 2 * kPi}, {-kPi - 0.01f, -kPi}}) {
+        PauseMenu m = preview_menu(20, 5);
+        set_widget_word(preview_of(m), kModelPreviewClass, 705);
+        preview_of(m).payload[kModelPreviewAngle] = std::bit_cast<uint32_t>(from);
+        model_preview_update(m, kPreviewWidget);
+        EXPECT_EQ(std::bit_cast<float>(preview_of(m).payload[kModelPreviewAngle]), want) << from;
+    }
+    // Either kind's update leaves a widget of the other kind as it is.
+    for (const uint8_t kind : {uint8_t{14}, uint8_t{20}}) {
+        PauseMenu m = preview_menu(kind, 5);
+        const WidgetEntry before = preview_of(m);
+        kind == 14 ? model_preview_update(m, kPreviewWidget) : item_preview_update(m, kPreviewWidget);
+        EXPECT_EQ(preview_of(m), before) << int{kind};
+    }
     // Kind 20: a new model keeps the angle; no model stops it.
     PauseMenu m = preview_menu(20, 5);
     for (int f = 0; f < 10; ++f) model_preview_update(m, kPreviewWidget);
@@ -222,6 +238,7 @@ TEST(ItemPreview, TheKind20RequestOrItsNoModelText) {
     EXPECT_EQ(std::string(c.text.begin(), c.text.end()), "No model");
     EXPECT_EQ(c.layout, (std::array<int16_t, 8>{0, 40, 0, 30, 15, 20, 0, 0}));
     EXPECT_EQ(c.style, 3);
+    EXPECT_EQ(c.zero, 0);
     EXPECT_EQ(c.colour, kMenuTextColour);
 
     m = preview_menu(20, 7);
