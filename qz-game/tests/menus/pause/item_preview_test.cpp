@@ -241,6 +241,12 @@ TEST(ItemPreview, TheKind20RequestOrItsNoModelText) {
     EXPECT_EQ(c.zero, 0);
     EXPECT_EQ(c.colour, kMenuTextColour);
 
+    // Item 36 is the last that can be owned.
+    game.owned[36] = 1;
+    m = preview_menu(20, 36);
+    set_widget_word(preview_of(m), kModelPreviewClass, 705);
+    EXPECT_EQ(model_preview_draw(m, kPreviewWidget, game, source, list), 8);
+
     m = preview_menu(20, 7);
     list.clear();
     EXPECT_EQ(model_preview_draw(m, kPreviewWidget, game, source, list), 0) << "not owned";
