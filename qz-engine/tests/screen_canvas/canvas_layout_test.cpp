@@ -60,6 +60,7 @@ TEST(CanvasLayout, TheNodeShowsTheRectsPartOfTheImage) {
         {{384, 104, -256, 208}, 25.0f, 50.0f, true},
         {{128, 104, 0.4f, 208}, 25.0f, ((128.0f + 0.4f) - 128.0f) * 100.0f / 512.0f, false},
         {{128, 104, 256, 0.4f}, 25.0f, 50.0f, false},
+        {{128, 104, 0.5f, 0.5f}, 25.0f, 0.5f * 100.0f / 512.0f, true},  // half a pixel shows
         {{128, 104, nan, 208}, 25.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
