@@ -435,6 +435,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     const std::optional<game::GoalProgress> goals =
         start ? std::optional(game::goal_progress_from(start->progress)) : std::nullopt;
     neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
+    neighbours.pages.context = rt && rt->menu_context ? &*rt->menu_context : nullptr;
+    neighbours.pages.image = rt && rt->overlay ? &*rt->overlay : nullptr;
     neighbours.pages.goals = goals ? &*goals : nullptr;
     neighbours.pages.map_progress = &run.map_view.progress;
     neighbours.pages.map_files = run.map_files.get();

@@ -276,6 +276,9 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
             out.push_back(md::Panel{p->rect[0], p->rect[1], p->rect[2], p->rect[3], p->colour});
         } else if (std::holds_alternative<game::menu_item::PanelReset>(item)) {
             out.push_back(md::ResetClip{});
+        } else if (const auto* f = std::get_if<game::menu_item::FineSprite>(&item)) {
+            out.push_back(md::FineSprite{game::wrapping_cast<uint64_t>(f->image), f->x0, f->y0, f->x1, f->y1, f->s0,
+                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});
         }
     }
     return out;

@@ -18,6 +18,7 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
@@ -30,6 +31,8 @@ struct MenuRt {
     std::optional<game::HudData> context;
     std::vector<std::array<uint32_t, 2>> icon_masks;  // per icon of the context
     std::vector<formats::TextMessage> global_text;
+    // Both together, as the pause pages' lists and text panels read them.
+    std::optional<game::menus::MenuContext> menu_context;
     std::optional<std::vector<gameplay::PadScriptStep>> play_script;
     // The frame mobys' drawing set-up: none when they could not be read.
     std::optional<FrameMobySetup> frame_mobys;

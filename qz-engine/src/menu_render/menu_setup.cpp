@@ -302,6 +302,7 @@ void menus_setup_system(platform::World& w) {
     rt.context = game::hud_data_new(hud.hud, hud.fonts, hud.messages);
     rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
+    rt.menu_context = game::menus::MenuContext{*rt.context, rt.global_text};
     spawn_menu_layer(w, rt);
     spawn_menu_snapshot_node(w, rt);
     w.insert_resource(std::move(rt));

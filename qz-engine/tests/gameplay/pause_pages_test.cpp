@@ -184,5 +184,49 @@ TEST(PausePages, TheMapPageShowsTheStartStatesFogOfTheSelectedPlanetFromTheDataF
     }
 }
 
+// A text panel in slot 0 instead: its fixed text is drawn with the menus'
+// texts and the global messages the set-up keeps beside them.
+TEST(PausePages, TheTextPanelIsDrawnWithTheMenusTextsAndGlobalMessages) {
+    for (const bool texts : {true, false}) {
+        SCOPED_TRACE(texts);
+        platform::World w;
+        w.insert_resource(StartState{});
+        if (texts) {
+            menu_render::MenuRt rt;
+            rt.context = game::test::menu_fixture_data();
+            rt.global_text = {game::test::menu_message(20313, "From the global table")};
+            rt.menu_context = game::menus::MenuContext{*rt.context, rt.global_text};
+            w.insert_resource(std::move(rt));
+        }
+        Play play;
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        game::WidgetEntry& panel = run->menu->widget_map[kPagesTestGoals];
+        panel = {};
+        panel.kind = 1;
+        panel.on_draw = 0x28DD30;
+        panel.payload[0] = 0x0004;  // a fixed text
+        panel.payload[1] = 20313;
+        panel.payload[4] = 0xFFFFFFFF;
+        run->menu->alt_text_state = 2;
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        game::MenuDrawList list;
+        pause_menu_frame(w, &list, nullptr, false);
+        std::vector<std::string> shown;
+        for (const game::MenuDrawItem& item : list)
+            if (const auto* h = std::get_if<game::HudItem>(&item))
+                if (const auto* c = std::get_if<game::hud_item::CaptionText>(h))
+                    shown.emplace_back(c->text.begin(), c->text.end());
+        if (texts) {
+            // The box is too low for a line: the text scrolls, drawn twice twice.
+            EXPECT_EQ(shown, std::vector<std::string>(4, "From the global table"));
+            EXPECT_FALSE(run->menu->unhandled_events.contains(game::kEventDraw));
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(run->menu->unhandled_events.at(game::kEventDraw), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

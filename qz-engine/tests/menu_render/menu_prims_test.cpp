@@ -264,6 +264,7 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
         game::MenuSprite{0, 26, {4, 6, 30, 20}, {7, 8}, {30, 20}, 0x40808080, 0x101},
         game::MenuSprite{0, 28, {4, 6, 30, 20}, {0, 0}, {30, 30}, 0x50606060, 0x200},
         game::menu_item::Widget3d{},
+        game::menu_item::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
         game::menu_item::PanelReset{},
     };
     const game::menus::MenuDrawList items = menu_items_of_pause_list(list);
@@ -276,6 +277,7 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
         md::LayerQuad{1, 9, 4, 6, 30, 20, 0, 0, 62, 40, 0x807F7F7F, 0},
         md::LayerQuad{0, 26, 4, 6, 30, 20, 7, 8, 30, 20, 0x40808080, 1},
         md::LayerQuad{0, 28, 4, 6, 30, 20, 0, 0, 30, 30, 0x50606060, 2},
+        md::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
         md::ResetClip{},
     };
     EXPECT_EQ(items, expected) << "the 3D widget is left out";
@@ -288,7 +290,10 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
     };
     const MenuPrims p = convert(items, inputs);
     EXPECT_EQ(asked, (std::vector<game::menus::MenuHudImage>{{-1, key}}));
-    ASSERT_EQ(p.main.size(), 3u);
+    ASSERT_EQ(p.main.size(), 4u);
+    EXPECT_EQ(p.main[3].index, 12u) << "a grid cell's sprite, in 1/16 pixel";
+    EXPECT_EQ(p.main[3].corners, box_corners(110, 55, 130, 75));
+    EXPECT_EQ(p.main[3].uvs, box_corners(0, 0, 16, 8));
     EXPECT_EQ(p.main[1].kind, uint64_t{1});
     EXPECT_EQ(p.main[1].index, 12u);
     EXPECT_EQ(p.main[1].corners, box_corners(100, 50, 116, 58));

@@ -6,8 +6,13 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/grid.hpp"
+#include "qz-game/src/menus/pause/icon_column.hpp"
+#include "qz-game/src/menus/pause/item_preview.hpp"
+#include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
+#include "qz-game/src/menus/pause/text_panel.hpp"
 
 namespace qz::game {
 
@@ -68,7 +73,6 @@ bool menu_back_or_close(PauseMenu& menu, const MenuPadInput& input, bool remembe
 }
 
 void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFrameContext& context) {
-    (void)entry_flag;  // read by the grid's entry, not built yet
     WidgetEntry* e = dispatch_entry(menu, widget);
     if (e == nullptr) return;
     auto& q = e->payload;
@@ -96,6 +100,9 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             q[1] = context.game.item_flag2 != 0 ? menu.id_tables[0] : menu.id_tables[1];
             q[4] = kDispatchMinusOne;
             return;
+        case kGridEnter: grid_enter(menu, widget, entry_flag); return;
+        case kEnterItemListA: enter_item_list_a(menu, context.game); return;
+        case kEnterItemListB: enter_item_list_b(menu, context.game); return;
         case 0x2904D0: menu.map_cursor = kDispatchMinusOne; return;
         case 0x290C00:
             menu.alt_text_state = 1;
@@ -285,6 +292,10 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
             }
             return false;
         }
+        case kGridUpdate: return grid_update(menu, widget, in, context.game, out);
+        case kIconColumnUpdate: return icon_column_update(menu, widget, in, out);
+        case kItemPreviewUpdate: item_preview_update(menu, widget); return false;
+        case kModelPreviewUpdate: model_preview_update(menu, widget); return false;
         case kMapPageUpdate: {
             const MenuPageSources& pages = context.pages;
             map_view_input(menu, pages.sticks, in.pressed);
@@ -331,6 +342,24 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             std::vector<int32_t> none;
             return context.saves.draw(e->on_draw, menu, widget, none, list);
         }
+        case kTextPanelDraw:
+            if (context.pages.context == nullptr) break;
+            return text_panel_draw(menu, widget, context.game, *context.pages.context, context.pages.image, list);
+        case kListDraw:
+            if (context.pages.context == nullptr) break;
+            return list_widget_draw(menu, widget, *context.pages.context, list);
+        case kGridDraw:
+            if (context.pages.text == nullptr) break;
+            return grid_draw(menu, widget, *context.pages.text, context.game,
+                             static_cast<uint8_t>(context.frame_count & 0xFFu), list);
+        case kIconColumnDraw:
+            if (context.pages.text == nullptr) break;
+            return icon_column_draw(menu, widget, *context.pages.text, static_cast<uint8_t>(context.frame_count & 0xFFu),
+                                    list);
+        case kItemPreviewDraw: return item_preview_draw(menu, widget, context.game, context.pages.image);
+        case kModelPreviewDraw:
+            if (context.pages.text == nullptr) break;
+            return model_preview_draw(menu, widget, context.game, *context.pages.text, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
         case kDrawCentredTextList:

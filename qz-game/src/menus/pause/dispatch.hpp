@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "qz-formats/src/containers/overlay_image.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -71,6 +73,11 @@ struct MenuPageSources {
     MapFileLoader* map_files = nullptr;
     MenuInput menu_input;
     MapSticks sticks;
+    // The menus' texts with the global message table, for the lists and text
+    // panels (their drawings count as unhandled without it), and the level's
+    // program their id tables are read from.
+    const menus::MenuContext* context = nullptr;
+    const formats::OverlayImage* image = nullptr;
 };
 
 // What a frame hands the hubs.

@@ -24,6 +24,13 @@ struct MenuGameView {
     std::array<uint8_t, 3> model_flags{};  // the equipment model request's bytes
     std::array<uint8_t, 20> planet_unlocked{};  // the planets open for travel
     std::array<int32_t, 20> map_ids{};          // the map list's ids, ended by the first 0
+    // The game's item bytes the pages read: owned (one per item id), upgraded
+    // (ids 0 to 39), the skill-point flags and the level flags.
+    std::array<uint8_t, 37> owned{};
+    std::array<uint8_t, 40> upgraded{};
+    std::array<uint8_t, 32> skill_points{};
+    std::array<uint8_t, 128> level_flags{};
+    std::array<uint32_t, 20> menu_values{};  // a list's move stores entry i in `selection`
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

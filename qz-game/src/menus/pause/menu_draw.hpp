@@ -86,11 +86,23 @@ struct PanelReset {
     friend bool operator==(const PanelReset&, const PanelReset&) = default;
 };
 
+// Kind 5: an image of the HUD frame table with corners in 1/16 pixel and
+// texture corners in 1/16 texel.
+struct FineSprite {
+    int64_t image = 0;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+    int32_t alpha = 0;
+    uint8_t wrap = 0;
+    friend bool operator==(const FineSprite&, const FineSprite&) = default;
+};
+
 }  // namespace menu_item
 
-// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9 and 10.
+// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9, 10 and 5.
 using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d,
-                                  menu_item::Snapshot, menu_item::Dim, menu_item::Panel, menu_item::PanelReset>;
+                                  menu_item::Snapshot, menu_item::Dim, menu_item::Panel, menu_item::PanelReset,
+                                  menu_item::FineSprite>;
 using MenuDrawList = std::vector<MenuDrawItem>;
 
 inline constexpr uint32_t kMenuTextColour = 0x80FFA888;

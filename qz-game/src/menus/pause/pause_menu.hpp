@@ -155,6 +155,55 @@ struct ModelRequest {
     friend bool operator==(const ModelRequest&, const ModelRequest&) = default;
 };
 
+// The turning item model a kind-14 preview asks for: its widget's
+// rectangle, the item and its model class, the placement on the circle, the
+// placement record's three words passed on, the angle, the sequence and
+// whether the item takes equipment slot 3. Written by each draw pass while
+// the focused item is owned.
+struct ItemPreviewRequest {
+    bool wanted = false;
+    std::array<int32_t, 4> rect{};
+    int32_t item = 0;
+    int32_t model_class = 0;
+    float x = 0, y = 0;
+    std::array<uint32_t, 3> words{};
+    float angle = 0;
+    uint8_t sequence = 0;
+    uint8_t flag = 0;
+    friend bool operator==(const ItemPreviewRequest&, const ItemPreviewRequest&) = default;
+};
+// The plain turning model of a kind-20 preview.
+struct ModelPreviewRequest {
+    bool wanted = false;
+    std::array<int32_t, 4> rect{};
+    int32_t item = 0;
+    int32_t model_class = 0;
+    float distance = 0;
+    uint32_t kept = 0;  // left as it was
+    float height = 0;
+    std::array<uint32_t, 2> zeros{};
+    float angle = 0;
+    uint16_t zero = 0;
+    friend bool operator==(const ModelPreviewRequest&, const ModelPreviewRequest&) = default;
+};
+
+// A 36-byte record of the menu's item table; the u32 at +8 is the item's
+// equipment slot (0 to 3; larger: not equippable).
+using MenuItemRecord = std::array<uint8_t, 36>;
+inline constexpr size_t kMenuItemSlot = 8;
+inline uint32_t menu_item_word(const MenuItemRecord& r, size_t offset) {
+    return uint32_t{r.at(offset)} | uint32_t{r.at(offset + 1)} << 8 | uint32_t{r.at(offset + 2)} << 16 |
+           uint32_t{r.at(offset + 3)} << 24;
+}
+
+// The boxes the page's 3D frame gives each widget slot: an origin, the end
+// of the width edge and the end of the height edge.
+struct ModelPreviewBoxes {
+    bool hidden = false;
+    std::array<std::array<std::array<float, 3>, 3>, kWidgetSlots> boxes{};
+    friend bool operator==(const ModelPreviewBoxes&, const ModelPreviewBoxes&) = default;
+};
+
 struct PauseMenu {
     // ---- the menu's record
     std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
@@ -183,12 +232,20 @@ struct PauseMenu {
     uint32_t spin_on = 0;
     float spin_angle = 0;
     std::array<ModelRequest, 4> model_requests{};
+    ItemPreviewRequest item_preview;
+    ModelPreviewRequest model_preview;
     PauseMenuStyle style;
     std::map<uint32_t, PageEntry> page_map;
     std::map<uint32_t, WidgetEntry> widget_map;
     std::map<std::string, uint64_t> unhandled_events;
     std::map<uint32_t, std::vector<uint32_t>> panel_texts;
+    // The keys the owned-item lists store their text ids under in
+    // panel_texts (the first list's, then the second list's two).
+    std::array<uint32_t, 3> item_text_keys{};
     std::array<uint32_t, 4> equipment{};
+    // The item records the grids read; none until the menus' set-up gives them.
+    std::shared_ptr<const std::vector<MenuItemRecord>> item_table;
+    std::optional<ModelPreviewBoxes> preview_boxes;
     std::array<uint32_t, 8> root_pages{};
     std::array<uint32_t, 6> kept_pages{};
     std::array<uint32_t, 2> id_tables{};  // 0x1B4C50, 0x1B4C88

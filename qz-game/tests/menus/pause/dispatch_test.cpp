@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/menus/pause/icon_column.hpp"
+#include "qz-game/src/menus/pause/item_preview.hpp"
+#include "qz-game/src/menus/pause/list.hpp"
+#include "qz-game/src/menus/pause/rules.hpp"
+#include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
@@ -696,6 +701,117 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     PauseMenu no_files = map_menu();
     EXPECT_FALSE(widget_update(no_files, kDispatchWidget, bare.out, bare.context));
     EXPECT_EQ(no_files.map_page.shown_planet, 4);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The list's and the text panel's drawings need the menus' texts: without
+// them they count as unhandled; with them the hub draws what the routines do.
+TEST(WidgetDispatch, TheListAndTextPanelDrawingsNeedTheMenusTexts) {
+    menus::MenuContext texts;
+    texts.tables = test::menu_fixture_data({test::menu_message(1, "entry"), test::menu_message(0x55, "panel")});
+    for (const auto& [kind, draw] : {std::pair<uint8_t, uint32_t>{0, 0x28EBD0}, {1, 0x28DD30}}) {
+        SCOPED_TRACE(draw);
+        const auto menu_of = [&] {
+            PauseMenu m = dispatch_menu(kind, 0, 0, 0, draw);
+            auto& q = m.widget_map.at(kDispatchWidget).payload;
+            q = {};
+            q[kPayloadRect + 2] = 100, q[kPayloadRect + 3] = 60;
+            if (kind == 1) q[0] = 0x0004, q[1] = 0x55, q[4] = 0xFFFFFFFF;  // a fixed text
+            return m;
+        };
+        PauseMenu m = menu_of();
+        DispatchRig rig;
+        MenuDrawList list;
+        EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 1);
+        EXPECT_EQ(m.unhandled_events[kEventDraw], 1u);
+        EXPECT_TRUE(list.empty());
+
+        PauseMenu direct = menu_of();
+        MenuDrawList want;
+        const int32_t result = kind == 0 ? list_widget_draw(direct, kDispatchWidget, texts, want)
+                                         : text_panel_draw(direct, kDispatchWidget, rig.game, texts, nullptr, want);
+        EXPECT_EQ(result, 2);
+        rig.context.pages.context = &texts;
+        m = menu_of();
+        EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 2);
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(m.widget_map, direct.widget_map);
+        EXPECT_TRUE(m.unhandled_events.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The icon column's and the previews' routines by address: the hub's result
+// and menu are those of the routine called directly; the drawings that read
+// the menus' texts count as unhandled without them.
+TEST(WidgetDispatch, TheIconColumnAndPreviewRoutinesByAddress) {
+    const HudData text = test::menu_fixture_data();
+    struct Case {
+        uint8_t kind;
+        uint32_t enter, update, draw;
+        bool needs_text;
+    };
+    const Case cases[] = {
+        {kWidgetIconColumn, kEnterItemListA, kIconColumnUpdate, kIconColumnDraw, true},
+        {kWidgetIconColumn, kEnterItemListB, 0, 0, false},
+        {14, 0, kItemPreviewUpdate, kItemPreviewDraw, false},
+        {20, 0, kModelPreviewUpdate, kModelPreviewDraw, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update + c.enter);
+        const auto menu_of = [&] {
+            PauseMenu m = dispatch_menu(c.kind, c.enter, 0, c.update, c.draw);
+            auto& q = m.widget_map.at(kDispatchWidget).payload;
+            q = {};
+            q[kPayloadRect + 2] = 80, q[kPayloadRect + 3] = 60;
+            m.column10 = {4, 6};
+            m.grouped_column10 = {6};
+            m.item_text_keys = {1, 2, 3};
+            m.page_map.at(kDispatchPage).focus = kDispatchWidget;
+            return m;
+        };
+        DispatchRig rig;
+        rig.game.owned[4] = rig.game.owned[6] = 1;
+        rig.context.input.pressed = kPadDown;
+        rig.context.pages.text = &text;
+        PauseMenu m = menu_of(), direct = menu_of();
+        widget_enter(m, kDispatchWidget, 0, rig.context);
+        if (c.enter == kEnterItemListA) enter_item_list_a(direct, rig.game);
+        if (c.enter == kEnterItemListB) enter_item_list_b(direct, rig.game);
+        PauseMenuOutput out, direct_out;
+        EXPECT_FALSE(widget_update(m, kDispatchWidget, out, rig.context));
+        if (c.update == kIconColumnUpdate) icon_column_update(direct, kDispatchWidget, rig.context.input, direct_out);
+        if (c.update == kItemPreviewUpdate) item_preview_update(direct, kDispatchWidget);
+        if (c.update == kModelPreviewUpdate) model_preview_update(direct, kDispatchWidget);
+        EXPECT_EQ(out, direct_out);
+        MenuDrawList list, want;
+        const int32_t result = widget_draw(m, kDispatchWidget, rig.context, list);
+        int32_t direct_result = 1;
+        if (c.draw == kIconColumnDraw) direct_result = icon_column_draw(direct, kDispatchWidget, text, 0, want);
+        if (c.draw == kItemPreviewDraw) direct_result = item_preview_draw(direct, kDispatchWidget, rig.game, nullptr);
+        if (c.draw == kModelPreviewDraw)
+            direct_result = model_preview_draw(direct, kDispatchWidget, rig.game, text, want);
+        EXPECT_EQ(result, direct_result);
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(m.widget_map, direct.widget_map);
+        EXPECT_EQ(m.panel_texts, direct.panel_texts);
+        EXPECT_TRUE(m.unhandled_events.empty());
+        if (c.needs_text) {
+            rig.context.pages.text = nullptr;
+            EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 1);
+            EXPECT_EQ(m.unhandled_events[kEventDraw], 1u);
+        }
+    }
 }
 
 }  // namespace

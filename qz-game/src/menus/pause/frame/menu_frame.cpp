@@ -244,6 +244,7 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
     list.emplace_back(menu_item::Snapshot{});
     list.emplace_back(menu_item::Dim{kMenuDimAlpha});
     menu.model_requests = {};
+    menu.item_preview.wanted = menu.model_preview.wanted = false;
     if (menu.menu_state == 20) return;
     MenuFrameContext context{game, neighbours.saves, {}};
     context.pages = neighbours.pages;

@@ -85,9 +85,10 @@ TEST(PauseMenuFrame, OpeningIsAPageChangeToTheStartPageThatLastsTwelveFrames) {
     EXPECT_EQ(r.menu.widget_map.at(kFrameSavesWidget).payload[kPictureCurrent], 0xFFFFFFFFu)
         << "the entry reset the picture widget";
     EXPECT_EQ(r.menu.frame_counter, 13);
-    // The list's and the grid's routines are not built: they are counted.
-    EXPECT_EQ(r.menu.unhandled_events.at("widget update"), 2u);
-    EXPECT_EQ(r.menu.unhandled_events.at("widget enter"), 1u) << "the grid's entry";
+    // The list's update is not in the hub yet: it is counted; the grid's
+    // entry and update are.
+    EXPECT_EQ(r.menu.unhandled_events.at("widget update"), 1u);
+    EXPECT_FALSE(r.menu.unhandled_events.contains("widget enter")) << "the grid's entry";
     EXPECT_EQ(r.frame().interactive, 1);
 }
 
@@ -609,7 +610,7 @@ TEST(PauseMenuHeadless, OneHundredTwentyScriptedFramesTwiceGiveThePinnedDigests)
     EXPECT_EQ(run.backs, (std::vector<int>{70}));
     ASSERT_FALSE(run.closes.empty());
     EXPECT_EQ(run.closes.front(), 92);
-    const std::pair<size_t, uint64_t> pins[] = {{0, 0xb0f51c305598e2e5}, {12, 0xcf7b597228b4dc46}, {19, 0x51a0c178e7736f62}, {20, 0x717b42a225caef32}, {32, 0x671c003ee8c74c36}, {44, 0x7bd75fe3fb2b30a5}, {45, 0xbab533ddf2645294}, {57, 0x4e3df92d2a78442}, {59, 0x667387c2fc5e9aee}, {69, 0xb9706bcb1010ff73}, {79, 0xda83ea37dcf787c8}, {89, 0x7e0e62d3bcfe66a2}, {90, 0x52932bd0a799b284}, {91, 0x76e1a6fa512878c2}, {92, 0x9ef0e3836bb80eeb}, {119, 0x80f1e1981e703196}};
+    const std::pair<size_t, uint64_t> pins[] = {{0, 0xb0f51c305598e2e5}, {12, 0x89a72d6ce7f979f}, {19, 0xe1b31505b4401c1c}, {20, 0xc38f638cac63ab19}, {32, 0xd05dd3b805c020e7}, {44, 0x75524cbf9f51a4f9}, {45, 0x63d2524dc75eb933}, {57, 0x5bdd2d5239669e55}, {59, 0xb9fe3b823e961e65}, {69, 0xfa262bb93d3b58ab}, {79, 0x3f6d12aa7b76a742}, {89, 0x628a425eacf7bc28}, {90, 0x9fd286a162d60e88}, {91, 0xd4b3afa0af7593eb}, {92, 0xf2edcf9b6642498a}, {119, 0x8a239f4819c92801}};
     for (const auto& [frame, pin] : pins) EXPECT_EQ(a[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << a[frame];
 }
 
