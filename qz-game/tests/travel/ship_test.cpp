@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/message_box.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -111,6 +113,16 @@ TEST(Ship, TheNearFlagSwitchesOnBelowFourAndOffAboveFourPointOne) {
         rig.update();
         EXPECT_EQ(rig.near_flag(), c.after);
         EXPECT_EQ(rig.game().message_box_owner, c.after ? 2u : 0u) << "the prompt only when near";
+    }
+    // A ship scaled five times along its length: its nose 5 ahead. The hero
+    // 3.5 beyond the nose is near it in three dimensions but 8.5 from the
+    // ship across the ground.
+    for (const float x : {18.5f, 15.5f}) {
+        ShipRig longer;
+        longer.ship().matrix[0] = f(5);
+        longer.hero_at({x, 20, 5});
+        longer.update();
+        EXPECT_EQ(longer.near_flag(), x < 16 ? 1 : 0) << x;
     }
     ShipRig hidden;
     hidden.ship().flags |= 0x1;
@@ -287,7 +299,8 @@ TEST(Ship, TheShadowsAlphaFallsWithDistanceAndFadesInTheFlyAway) {
     ShipRig rig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto quad = ship_shadow_quad(rig.ship(), 0, false, 0, {10 + c.distance, 20, 5}, nullptr, c.fading, c.tick);
+        const auto quad =
+            ship_shadow_quad(rig.ship(), 0, false, 0, {10 + c.distance, 20, 5}, nullptr, c.fading, c.tick);
         ASSERT_EQ(quad.has_value(), c.alpha >= 0);
         if (!quad) continue;
         ASSERT_EQ(quad->prims.size(), 1u);
@@ -297,6 +310,51 @@ TEST(Ship, TheShadowsAlphaFallsWithDistanceAndFadesInTheFlyAway) {
     const auto full = ship_shadow_quad(rig.ship(), 0, false, 0, {10, 20, 5}, nullptr, false, 0);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->prims[0].colours[0], 0x40808080u);
+}
+
+TEST(Ship, TheShadowUpdateProbesTheGroundInTravelAndFadesInTheFlyAway) {
+    // A floor at 3 under the ship, a ledge at 6 above the probe's start (5.5).
+    CollisionWorld world;
+    world.level = test::LevelBuilder().floor(0, 7, 0, 7, 3.0).floor(0, 7, 0, 7, 6.0).build();
+    CollisionWorld empty;
+    empty.level = test::LevelBuilder().build();
+    struct Case {
+        const char* what;
+        uint32_t mode, kind;
+        int16_t tick;
+        bool floor;
+        float z;
+        int32_t alpha;  // -1: no shadow
+    } const cases[] = {
+        {"out of travel: under the ship", 0, 0, 0, true, 5.1f, 128},
+        {"travel: on the floor", 6, 0, 0, true, 3.1f, 128},
+        {"travel without ground: at 0", 6, 0, 0, false, 0.1f, 128},
+        {"fly-away tick 160", 6, 3, 160, true, 3.1f, 88},
+        {"fly-away tick 182: gone", 6, 3, 182, true, 0, -1},
+        {"a flight does not fade", 6, 4, 182, true, 3.1f, 128},
+        {"out of travel: no fade", 0, 3, 182, true, 5.1f, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShipRig rig;
+        rig.game().flow_mode = c.mode;
+        rig.game().space_travel_kind = c.kind;
+        rig.game().space_travel_elapsed = c.tick;
+        rig.hero_at({10, 20, 5});
+        ServicesContext ctx = rig.context();
+        ctx.collision_world = c.floor ? &world : &empty;
+        ship_shadow_update(ctx, kShip);
+        if (c.alpha < 0) {
+            EXPECT_TRUE(rig.game().deferred.quad_groups_a.empty());
+            EXPECT_TRUE(rig.game().deferred.calls.empty());
+            continue;
+        }
+        EXPECT_EQ(rig.game().deferred.calls, (std::vector<DeferredCall>{deferred_call_of(13, kShip)}));
+        ASSERT_EQ(rig.game().deferred.quad_groups_a.count(kShip), 1u);
+        const FxPrim& p = rig.game().deferred.quad_groups_a[kShip].prims.at(0);
+        EXPECT_NEAR(p.corners[0][2], c.z, 1e-5f);
+        EXPECT_EQ(p.colours[0], 0x808080u | static_cast<uint32_t>(c.alpha) << 23);
+    }
 }
 
 TEST(Ship, TheShadowQuadsCornersFollowTheShipsRowsAtTheGroundOrBelowTheShip) {
@@ -410,6 +468,11 @@ TEST(Ship, TheGlowSquaresFaceAlongTheShipAroundEachEmitter) {
     const FxPrimBatch& placed = other.game().deferred.quad_groups_b[kOtherShip];
     ASSERT_EQ(placed.prims.size(), 8u);
     EXPECT_FLOAT_EQ(placed.prims[0].corners[0][0], 10.0f - 1.85f) << "row 1 along -x";
+    other.game().ship.present = 0;
+    ServicesContext own = other.context();
+    ship_glow_update(own, kOtherShip);
+    EXPECT_FLOAT_EQ(other.game().deferred.quad_groups_b[kOtherShip].prims[0].corners[0][0], 10.0f - 3.3f)
+        << "no registered ship: the moby's own rows";
 }
 
 TrailRing straight_trails(uint64_t newest, uint64_t count) {
@@ -426,7 +489,8 @@ TrailRing straight_trails(uint64_t newest, uint64_t count) {
 
 TEST(Ship, TheTrailsAreTwoBandsPerSegmentNarrowingAndBlending) {
     const std::array<uint64_t, 3> colours = {0x10203040'80808080ull, 0x00000000'ff000000ull, 0x80000000'00000080ull};
-    for (const uint64_t count : {0u, 1u}) EXPECT_TRUE(ship_trail_mesh(straight_trails(5, count), colours, 0, false).prims.empty());
+    for (const uint64_t count : {0u, 1u})
+        EXPECT_TRUE(ship_trail_mesh(straight_trails(5, count), colours, 0, false).prims.empty());
     EXPECT_EQ(ship_trail_mesh(straight_trails(5, 32), colours, 0, false).prims.size(), 31u * 4u);
 
     const FxPrimBatch b = ship_trail_mesh(straight_trails(2, 3), colours, 0, false);
@@ -462,6 +526,28 @@ TEST(Ship, TheTrailsAreTwoBandsPerSegmentNarrowingAndBlending) {
     EXPECT_EQ(b.prims[4].colours[0], rgba_lerp_ps2(f(2.0f / 32), 0x80808080u, 0x10203040u));
     EXPECT_EQ(ship_trail_mesh(straight_trails(2, 3), colours, 2, false).prims[0].colours[2], 0x00000080u)
         << "pair 2's start colour at the newest point";
+}
+
+TEST(Ship, AnOlderSegmentsCrossBandLeansOnTheNextNewerSegment) {
+    // The trails bend up after point 1: segment 1 (points 0 to 1) is flat,
+    // segment 0 (points 1 to 2) climbs; point 3 goes on in another direction.
+    TrailRing r = straight_trails(2, 3);
+    for (auto* points : {&r.left, &r.right}) {
+        (*points)[2][2] = f(1);
+        (*points)[3][2] = f(3);
+    }
+    const FxPrimBatch b = ship_trail_mesh(r, {}, 0, false);
+    ASSERT_EQ(b.prims.size(), 8u);
+    // At point 1 the newer corners of segment 1 lie across (0, -2, 0) and
+    // segment 0's direction (1, 0, 1).
+    const float wn = (1.0f - (1.0f / 32) * (1.0f / 32)) * 0.8f;
+    const float len = std::sqrt(8.0f);
+    const P3 across{wn * -2.0f / len, 0.0f, wn * 2.0f / len};
+    EXPECT_EQ(b.prims[4].corners[2], (P3{1.0f + across[0], 1.0f, across[2]}));
+    EXPECT_EQ(b.prims[4].corners[3], (P3{1.0f - across[0], 1.0f, -across[2]}));
+    // Its older corners lie across its own direction (1, 0, 0): straight up.
+    const float wo = (1.0f - (2.0f / 32) * (2.0f / 32)) * 0.8f;
+    EXPECT_EQ(b.prims[4].corners[0], (P3{0, 1, wo}));
 }
 
 TEST(Ship, TheTrailRingWrapsAndCoincidentTrailsLieOnTheirPoints) {

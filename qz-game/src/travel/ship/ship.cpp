@@ -88,7 +88,7 @@ std::span<const Emitter> ship_emitters(uint32_t variant) {
 
 uint32_t ship_variant(const GameState& g) {
     const int32_t v = wrapping_cast<int16_t>(wrapping_cast<uint16_t>(g.ship.ship_number));
-    return static_cast<uint32_t>(std::clamp(v, 0, 2));
+    return narrow<uint32_t>(std::clamp(v, 0, 2));
 }
 
 Point3 host3(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z)}; }
@@ -120,12 +120,12 @@ uint32_t tint_of(int32_t r, int32_t g, int32_t b) {
 
 uint16_t near_flag(MobyRecord& m) {
     if (m.pvars.size() < kNearFlagByte + 2) m.pvars.resize(kNearFlagByte + 2, 0);
-    return static_cast<uint16_t>(qz::at(m.pvars, kNearFlagByte) | qz::at(m.pvars, kNearFlagByte + 1) << 8);
+    return narrow<uint16_t>(qz::at(m.pvars, kNearFlagByte) | qz::at(m.pvars, kNearFlagByte + 1) << 8);
 }
 
 void set_near_flag(MobyRecord& m, uint16_t v) {
-    qz::at(m.pvars, kNearFlagByte) = static_cast<uint8_t>(v & 0xff);
-    qz::at(m.pvars, kNearFlagByte + 1) = static_cast<uint8_t>(v >> 8);
+    qz::at(m.pvars, kNearFlagByte) = narrow<uint8_t>(v & 0xff);
+    qz::at(m.pvars, kNearFlagByte + 1) = narrow<uint8_t>(v >> 8);
 }
 
 bool help_flag_clear(const std::vector<uint8_t>& s, uint64_t i) { return qz::at(s, i) == 0; }
@@ -323,7 +323,7 @@ std::optional<FxPrimBatch> ship_shadow_quad(const MobyRecord& ship, uint32_t var
         const auto& [a, b] = qz::at(qz::at(kShadowCorners, variant), k);
         qz::at(p.corners, k) = {c[0] + a * row0[0] + b * row1[0], c[1] + a * row0[1] + b * row1[1], z};
     }
-    const uint32_t colour = 0x808080u | static_cast<uint32_t>(alpha) << 23;
+    const uint32_t colour = 0x808080u | narrow<uint32_t>(alpha) << 23;
     p.colours = {colour, colour, colour, colour};
     FxPrimBatch batch;
     batch.prims.push_back(p);
@@ -339,7 +339,7 @@ void ship_glow_update(ServicesContext& ctx, uint64_t moby) {
     std::array<int32_t, 8> values{};
     for (size_t i = 0; i < n; ++i) {
         if (spread == 0) continue;
-        const int32_t r = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)));
+        const int32_t r = narrow<int32_t>(rand_field15(rand_next(ctx.seed)));
         qz::at(values, i) = spread == -1 ? 0 : r % spread;
     }
     const bool registered = g.ship.present != 0 && g.ship.slot < ctx.table.size();
@@ -363,7 +363,8 @@ FxPrimBatch ship_glow_quads(const MobyRecord& ship, const std::array<Ps2Float, 1
         p.uv = kQuadUv;
         p.corners = glow_quad_corners(kGlowTemplate, matrix, centre, half, e);
         // The level is the colour's top (alpha) byte.
-        const uint32_t colour = wrapping_cast<uint32_t>(strict_add(strict_mul(level, int64_t{0x1000000}), int64_t{base}));
+        const uint32_t colour =
+            wrapping_cast<uint32_t>(strict_add(strict_mul(level, int64_t{0x1000000}), int64_t{base}));
         p.colours = {colour, colour, colour, colour};
         batch.prims.push_back(p);
     }
@@ -386,7 +387,7 @@ std::array<std::array<float, 3>, 4> glow_quad_corners(const GlowTemplate& corner
 FxPrimBatch ship_trail_mesh(const TrailRing& ring, const std::array<uint64_t, 3>& colours, uint32_t colour_index,
                             bool flight) {
     const uint64_t pair = qz::at(colours, colour_index);
-    const auto start = static_cast<uint32_t>(pair & 0xffffffffu), end = static_cast<uint32_t>(pair >> 32);
+    const auto start = narrow<uint32_t>(pair & 0xffffffffu), end = narrow<uint32_t>(pair >> 32);
     FxPrimBatch batch;
     batch.texture = flight ? 0 : kTrailTexture;
     batch.flag_a = 1;
