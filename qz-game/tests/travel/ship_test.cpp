@@ -102,16 +102,23 @@ TEST(Ship, TheNearFlagSwitchesOnBelowFourAndOffAboveFourPointOne) {
         {"4.05 from the nose, stays near", 1, {15.05f, 20, 5}, 1},
         {"4.2 from the nose, leaves", 1, {15.2f, 20, 5}, 0},
         {"3.9 straight above the nose", 0, {11, 20, 8.9f}, 1},
+        {"3.9 beside the nose", 0, {11, 23.9f, 5}, 1},
+        {"beside and above the nose, 4.1 away", 0, {11, 23, 7.8f}, 0},
         {"behind the ship, 4.5 from the nose", 0, {6.5f, 20, 5}, 0},
+        {"any word but 0 counts as near", 0x100, {15.05f, 20, 5}, 1},
+        {"and is written back whole", 0x100, {15.2f, 20, 5}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShipRig rig;
         rig.ship().pvars.assign(14, 0);
-        rig.ship().pvars[12] = static_cast<uint8_t>(c.before);
+        rig.ship().pvars[11] = 0x5A;
+        rig.ship().pvars[12] = static_cast<uint8_t>(c.before & 0xff);
+        rig.ship().pvars[13] = static_cast<uint8_t>(c.before >> 8);
         rig.hero_at(c.hero);
         rig.update();
         EXPECT_EQ(rig.near_flag(), c.after);
+        EXPECT_EQ(rig.ship().pvars[11], 0x5A) << "only the flag's two bytes";
         EXPECT_EQ(rig.game().message_box_owner, c.after ? 2u : 0u) << "the prompt only when near";
     }
     // A ship scaled five times along its length: its nose 5 ahead. The hero
@@ -166,6 +173,7 @@ TEST(Ship, TrianglePressedAtThePromptAsksForTravel) {
             ASSERT_EQ(rig.game().flow_requests.size(), 1u);
             EXPECT_EQ(rig.game().flow_requests[0].kind, 0u);
             EXPECT_EQ(rig.game().flow_requests[0].value, 9);
+            EXPECT_EQ(rig.game().flow_requests[0].extra, 0u);
         } else {
             EXPECT_TRUE(rig.game().flow_requests.empty());
         }
@@ -226,6 +234,7 @@ TEST(Ship, BoardingPlaysEachHelpSceneOnceThenLeaves) {
             ASSERT_EQ(rig.game().flow_requests.size(), 1u);
             EXPECT_EQ(rig.game().flow_requests[0].kind, static_cast<uint32_t>(c.flow_kind));
             EXPECT_EQ(rig.game().flow_requests[0].value, c.flow_value);
+            EXPECT_EQ(rig.game().flow_requests[0].extra, 0u);
             EXPECT_EQ(rig.game().change_log.size(), 1u) << "one change record";
         }
         std::vector<uint8_t> expected(c.n, 0);
@@ -359,9 +368,10 @@ TEST(Ship, TheShadowUpdateProbesTheGroundInTravelAndFadesInTheFlyAway) {
 
 TEST(Ship, TheShadowQuadsCornersFollowTheShipsRowsAtTheGroundOrBelowTheShip) {
     ShipRig rig;
-    // Heading a quarter turn: row 0 along +y, row 1 along -x.
+    // Turned: row 0 along (0.6, 0.8), row 1 along (-0.8, 0.6).
     MobyRecord& m = rig.ship();
-    m.matrix = {f(0), f(1), f(0), f(0), f(-1), f(0), f(0), f(0), f(0), f(0), f(1), f(0), f(10), f(20), f(5), f(1)};
+    m.matrix = {f(0.6f), f(0.8f), f(0), f(0), f(-0.8f), f(0.6f), f(0), f(0),
+                f(0),    f(0),    f(1), f(0), f(10),    f(20),   f(5), f(1)};
     const float pairs[3][4][2] = {{{4.0f, 1.6f}, {4.0f, -1.6f}, {-4.0f, 1.6f}, {-4.0f, -1.6f}},
                                   {{4.0f, 2.0f}, {4.0f, -2.0f}, {-4.0f, 2.0f}, {-4.0f, -2.0f}},
                                   {{3.5f, 1.5f}, {3.5f, -1.5f}, {-3.5f, 2.0f}, {-3.5f, -2.0f}}};
@@ -372,7 +382,8 @@ TEST(Ship, TheShadowQuadsCornersFollowTheShipsRowsAtTheGroundOrBelowTheShip) {
             EXPECT_EQ(quad->prims[0].uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}));
             for (size_t k = 0; k < 4; ++k) {
                 const float a = pairs[v][k][0], b = pairs[v][k][1];
-                const P3 expected{10.0f - b, 20.0f + a, (ground ? 2.5f : 5.0f) + 0.1f};
+                const P3 expected{10.0f + a * 0.6f + b * -0.8f, 20.0f + a * 0.8f + b * 0.6f,
+                                  (ground ? 2.5f : 5.0f) + 0.1f};
                 EXPECT_EQ(quad->prims[0].corners[k], expected) << "variant " << v << " corner " << k;
             }
         }
@@ -396,6 +407,12 @@ TEST(Ship, TheShadowsAlphaFromTheCameraView) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(ship_shadow_alpha(view, f(32), {f(c.x), f(0), f(0), f(1)}), c.expected);
     }
+    // Looking along +y, left along -x.
+    const ViewRecord along_y = view_frustum_record({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0f, 1.0f);
+    EXPECT_EQ(ship_shadow_alpha(along_y, f(32), {f(0), f(20), f(0), f(1)}), (ShipShadowAlpha{true, 104}));
+    // Looking up, left along +y.
+    const ViewRecord up = view_frustum_record({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0f, 1.0f);
+    EXPECT_EQ(ship_shadow_alpha(up, f(32), {f(0), f(0), f(29), f(1)}), (ShipShadowAlpha{true, 32}));
     EXPECT_EQ(view_offset({f(10240), f(0), f(1024), f(7)}, view_frustum_record({1, 2, 3}, {1, 0, 0}, {0, 1, 0},
                                                                                {0, 0, 1}, 1.0f, 1.0f)),
               (Ps2Vec{f(9216), f(-2048), f(-2048), f(7)}));
@@ -473,6 +490,42 @@ TEST(Ship, TheGlowSquaresFaceAlongTheShipAroundEachEmitter) {
     ship_glow_update(own, kOtherShip);
     EXPECT_FLOAT_EQ(other.game().deferred.quad_groups_b[kOtherShip].prims[0].corners[0][0], 10.0f - 3.3f)
         << "no registered ship: the moby's own rows";
+}
+
+TEST(Ship, EveryVariantsEmittersAndSizes) {
+    // Identity rows about the origin, level 40 with no random value: each
+    // square's corners are the emitter point plus the size times the template.
+    const std::vector<std::array<float, 4>> emitters[3] = {
+        {{-3.3f, 1.85f, 0.13f, 0.7f},
+         {-3.3f, 1.42f, 0.42f, 0.7f},
+         {-3.3f, 1.42f, -0.15f, 0.7f},
+         {-3.3f, 0.8f, 1.6f, 0.7f},
+         {-3.3f, -1.85f, 0.13f, 0.7f},
+         {-3.3f, -1.42f, 0.42f, 0.7f},
+         {-3.3f, -1.42f, -0.15f, 0.7f},
+         {-3.3f, -0.8f, 1.6f, 0.7f}},
+        {{-4.75f, 1.75f, 0.5f, 1.2f}, {-4.75f, -1.75f, 0.5f, 1.2f}},
+        {{-5.7f, 0.9f, -0.4f, 1.15f}, {-5.7f, -0.9f, -0.4f, 1.15f}},
+    };
+    const float t[4][3] = {{0, -1, 1}, {0, 1, 1}, {0, -1, -1}, {0, 1, -1}};
+    MobyRecord m;
+    m.effect_byte = 40;
+    const std::array<Ps2Float, 16> identity = {f(1), f(0), f(0), f(0), f(0), f(1), f(0), f(0),
+                                               f(0), f(0), f(1), f(0), f(0), f(0), f(0), f(1)};
+    const std::array<int32_t, 8> values{};
+    for (uint32_t v = 0; v < 3; ++v) {
+        const FxPrimBatch b = ship_glow_quads(m, identity, v, values);
+        ASSERT_EQ(b.prims.size(), emitters[v].size());
+        for (size_t i = 0; i < emitters[v].size(); ++i) {
+            const auto& e = emitters[v][i];
+            const float half = e[3] / 40.0f * 40.0f;
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(b.prims[i].corners[k], (P3{e[0] + half * t[k][0], e[1] + half * t[k][1],
+                                                     e[2] + half * t[k][2]}))
+                    << "variant " << v << " emitter " << i << " corner " << k;
+            EXPECT_EQ(b.prims[i].uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}));
+        }
+    }
 }
 
 TrailRing straight_trails(uint64_t newest, uint64_t count) {
