@@ -424,7 +424,8 @@ TEST(Ship, TheGlowDrawsOneValuePerEmitterUnlessTheSpreadIsZero) {
         int16_t spread;
         size_t quads;
         uint32_t draws;
-    } const cases[] = {{0, 10, 8, 8}, {1, 10, 2, 2}, {2, 7, 2, 2}, {0, -1, 8, 8}, {0, 0, 8, 0}, {5, 3, 2, 2}};
+    } const cases[] = {{0, 10, 8, 8}, {1, 10, 2, 2}, {2, 7, 2, 2}, {0, -1, 8, 8},
+                       {0, -2, 8, 8}, {0, 0, 8, 0},  {5, 3, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant * 100 + c.spread);
         ShipRig rig;
@@ -601,6 +602,45 @@ TEST(Ship, AnOlderSegmentsCrossBandLeansOnTheNextNewerSegment) {
     // Its older corners lie across its own direction (1, 0, 0): straight up.
     const float wo = (1.0f - (2.0f / 32) * (2.0f / 32)) * 0.8f;
     EXPECT_EQ(b.prims[4].corners[0], (P3{0, 1, wo}));
+}
+
+// On twisted trails every cross band stands square to the trails' spacing
+// and to its segment (or the newer one), and every band is as wide as its
+// point's half width.
+TEST(Ship, TheCrossBandsStandSquareOnTwistedTrails) {
+    TrailRing r;
+    for (size_t i = 0; i < 32; ++i) {
+        const float x = static_cast<float>(i);
+        r.left[i] = {f(x), f(1.0f + 0.1f * x * x), f(0.3f * x)};
+        r.right[i] = {f(0.5f * x), f(-1.0f), f(-0.2f * x + 0.05f * x * x)};
+    }
+    r.newest = 9;
+    r.count = 6;
+    const FxPrimBatch b = ship_trail_mesh(r, {}, 0, false);
+    ASSERT_EQ(b.prims.size(), 20u);
+    const auto at = [](const std::array<std::array<Ps2Float, 3>, 32>& p, size_t i) {
+        return P3{p[i][0].to_host(), p[i][1].to_host(), p[i][2].to_host()};
+    };
+    const auto sub = [](const P3& a, const P3& c) { return P3{a[0] - c[0], a[1] - c[1], a[2] - c[2]}; };
+    const auto dot = [](const P3& a, const P3& c) { return a[0] * c[0] + a[1] * c[1] + a[2] * c[2]; };
+    for (size_t seg = 0; seg < 5; ++seg) {
+        const size_t n = 9 - seg, o = n - 1;
+        const float wo = (1.0f - std::pow((seg + 1) / 32.0f, 2.0f)) * 0.8f;
+        const P3 u = sub(at(r.right, o), at(r.left, o));
+        for (size_t side = 0; side < 2; ++side) {
+            SCOPED_TRACE(seg * 10 + side);
+            const auto& points = side == 0 ? r.left : r.right;
+            const P3 d = sub(at(points, n), at(points, o));
+            const FxPrim& cross = b.prims[seg * 4 + side * 2];
+            const P3 off = sub(cross.corners[0], at(points, o));
+            EXPECT_NEAR(dot(off, u), 0.0f, 1e-4f);
+            EXPECT_NEAR(dot(off, d), 0.0f, 1e-4f);
+            EXPECT_NEAR(std::sqrt(dot(off, off)), wo, 1e-5f);
+            const P3 flat = sub(b.prims[seg * 4 + side * 2 + 1].corners[0], at(points, o));
+            EXPECT_NEAR(std::sqrt(dot(flat, flat)), wo, 1e-5f);
+            EXPECT_NEAR(dot(flat, u), wo * std::sqrt(dot(u, u)), 1e-4f) << "along the spacing";
+        }
+    }
 }
 
 TEST(Ship, TheTrailRingWrapsAndCoincidentTrailsLieOnTheirPoints) {
