@@ -1,5 +1,6 @@
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/effects/moby_fx_frame.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 
 namespace qz::engine {
 
@@ -34,6 +36,7 @@ constexpr uint8_t kFxKindSprites = 8;
 constexpr uint8_t kFxKindBatches = 9;
 constexpr uint8_t kFxKindQuadsA = 13;
 constexpr uint8_t kFxKindQuadsB = 14;
+constexpr uint8_t kFxKindShipTrails = 15;
 constexpr uint8_t kFxKindColourQuads = 16;
 constexpr uint8_t kFxKindHologram = 18;
 constexpr uint8_t kFxKindAttachedGlows = 19;
@@ -200,6 +203,18 @@ void fx_list_attached_glows(const FxListContext& c, std::vector<FxPrimGroup>& gr
     groups.push_back(std::move(g));
 }
 
+// Kind 15: the ship's two trails from the trail ring, in the colours of the
+// ship variant; in the flight view's texture while a flight plays.
+void fx_list_ship_trails(const FxListContext& c, std::vector<FxPrimGroup>& groups) {
+    const game::GameState& g = c.game;
+    const int32_t variant = game::wrapping_cast<int16_t>(game::wrapping_cast<uint16_t>(g.ship.ship_number));
+    const bool flight = g.flow_mode == 6 && g.space_travel_kind == 4;
+    const game::FxPrimBatch trails =
+        game::ship_trail_mesh(g.space_scene.trail_ring, g.space_scene.trail_colours,
+                              game::narrow<uint32_t>(std::clamp(variant, 0, 2)), flight);
+    if (!trails.prims.empty()) groups.push_back(fx_batch_group(trails));
+}
+
 }  // namespace
 
 std::optional<NanotechGlowState> nanotech_glow_state(const game::MobyArray& mobys, uint64_t row) {
@@ -264,6 +279,9 @@ void append_fx_list_groups(const FxListContext& c, std::span<const game::Deferre
             break;
         case kFxKindQuadsB:
             fx_list_quad_map(c.game.deferred.quad_groups_b, row, groups);
+            break;
+        case kFxKindShipTrails:
+            fx_list_ship_trails(c, groups);
             break;
         case kFxKindColourQuads:
             fx_list_colour_quads(c, groups);

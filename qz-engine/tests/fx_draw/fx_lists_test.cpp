@@ -436,6 +436,39 @@ TEST_F(ListRig, KindsThirteenAndFourteenDrawTheirMapsEntryOfTheMoby) {
     EXPECT_EQ(out[1].buffers.positions[0], (platform::Vec3{0, 2, 0}));
 }
 
+TEST_F(ListRig, KindFifteenDrawsTheShipsTrailsInItsVariantsColours) {
+    game::TrailRing& ring = game.space_scene.trail_ring;
+    const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
+    for (size_t i = 0; i < 32; ++i) {
+        ring.left[i] = {f(static_cast<float>(i)), f(1), f(0)};
+        ring.right[i] = {f(static_cast<float>(i)), f(-1), f(0)};
+    }
+    ring.newest = 3;
+    ring.count = 1;
+    EXPECT_TRUE(walk({{15, 0, 0, 0, 2}}).empty()) << "one point: no segment";
+    ring.count = 3;
+    game.space_scene.trail_colours = {0x80808080'80808080ull, 0x40404040'40404040ull, 0x20202020'20202020ull};
+    struct Case {
+        uint32_t variant, mode, kind;
+        uint64_t texture;
+        float red;
+    } const cases[] = {
+        {0, 0, 0, 19, 1.0f}, {1, 0, 4, 19, 0.5f}, {2, 6, 4, 0, 0.25f}, {7, 6, 3, 19, 0.25f}, {0, 6, 4, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant * 100 + c.mode * 10 + c.kind);
+        game.ship.ship_number = c.variant;
+        game.flow_mode = c.mode;
+        game.space_travel_kind = c.kind;
+        const auto out = walk({{15, 0, 0, 0, 2}});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].texture, c.texture);
+        EXPECT_EQ(out[0].mode, 1);
+        EXPECT_EQ(out[0].buffers.vertex_count(), 2u * 4u * 4u) << "two segments of four bands";
+        EXPECT_FLOAT_EQ(out[0].buffers.colours[0].x, c.red);
+    }
+}
+
 TEST_F(ListRig, KindSixteenDrawsTheColouredQuads) {
     EXPECT_TRUE(walk({{16, 0, 0, 0, 0}}).empty()) << "no quads";
     game::FxColourQuad lit;

@@ -122,6 +122,23 @@ void digest_fields(Digest& d, const FrameRequest& r) {
           r.pose_value, r.actor_tag, r.actor_bytes, r.actor_word, r.snapshot_flag, r.snapshot_extra);
 }
 
+void digest_fields(Digest& d, const SpaceSceneWords& w) {
+    d.add(w.skip, w.level_state, w.manips_done, w.snapshot_hold, w.snapshot_dead,
+          static_cast<uint64_t>(w.pose_overrides.size()));
+    for (const std::optional<formats::MobyFrame>& f : w.pose_overrides) {
+        d.add(f.has_value());
+        if (f) d.add(f->header, f->payload);
+    }
+    d.add(static_cast<uint64_t>(w.ship_joint_poses.size()));
+    for (const auto& [moby, pose] : w.ship_joint_poses) {
+        d.add(moby);
+        for (const Ps2Vec& row : pose) d.add(row);
+    }
+    d.add(w.hero_placement.flag, w.hero_placement.point, w.hero_placement.yaw, w.pending_placement.flag,
+          w.pending_placement.point, w.pending_placement.rotation, w.trail_ring.left, w.trail_ring.right,
+          w.trail_ring.newest, w.trail_ring.count, w.trail_colours);
+}
+
 void digest_fields(Digest& d, const GameState& s) {
     d.add(s.current_level, s.flow_mode, s.level_value, s.frame_time_factor, s.load_factor, s.load_extra, s.run_frame,
           s.interaction_cooldown_until, s.fade_level, s.camera_word, s.pad_bits, s.prompt_shown, s.prompt_shown_after,
@@ -149,6 +166,13 @@ void digest_fields(Digest& d, const GameState& s) {
     if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || s.scene_origin_flag != 0 || s.scene_origin != 0 ||
         s.scene_mirror != 0)
         d.add(s.space_travel_kind, s.space_travel_elapsed, s.scene_origin_flag, s.scene_origin, s.scene_mirror);
+    // The space scenes', the ship's and the cinematics' words, each left out
+    // while untouched.
+    if (!(s.space_scene == SpaceSceneWords{})) digest_fields(d, s.space_scene);
+    if (!s.cinematic_seen.empty() || !(s.cinematic_request == CinematicRequest{}))
+        d.add(s.cinematic_seen, s.cinematic_request.counter, s.cinematic_request.code, s.cinematic_request.duration);
+    if (s.ship_bytes != std::array<uint8_t, 2>{} || !(s.dialog == DialogWords{}) || !s.kind_requests.empty())
+        d.add(s.ship_bytes, s.dialog.mode, s.dialog.hold, s.dialog.timer, s.dialog.counter, s.kind_requests);
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);

@@ -29,6 +29,7 @@
 #include "qz-game/src/game_state/progress_mirrors.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
+#include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -892,6 +893,16 @@ struct GameState {
     uint32_t scene_origin_flag = 0;
     uint64_t scene_origin = 0;
     uint8_t scene_mirror = 0;
+    SpaceSceneWords space_scene;
+    // The planets whose cinematic was asked for (one byte a planet, grown to
+    // 20 on first use) and the last request.
+    std::vector<uint8_t> cinematic_seen;
+    CinematicRequest cinematic_request;
+    // The ship's two bytes, the dialog words its boarding touches, and the
+    // requests it pushes (by kind) for the engine.
+    std::array<uint8_t, 2> ship_bytes{};
+    DialogWords dialog;
+    std::vector<uint32_t> kind_requests;
     // The dispensers: per level, the takes recorded for each, a nibble a
     // dispenser (the high one for an even serial), and the serial the next
     // one arming takes.
@@ -1108,6 +1119,7 @@ struct GameState {
 // The scalars, lists and maps of the record in field order, for the per-tick
 // digests (the level-specific and single-unit blocks are left out until
 // their units use them).
+void digest_fields(Digest& d, const SpaceSceneWords& words);
 void digest_fields(Digest& d, const GameState& state);
 
 // A fresh record with every initial value; level start fills the rest.

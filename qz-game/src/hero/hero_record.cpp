@@ -290,6 +290,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     // Left out while untouched, so that digests recorded before they existed stay valid.
     if (h.view_angles != std::array<Ps2Float, 3>{} || h.view_axis != std::array<Ps2Float, 3>{} || h.beam_tint != 0)
         d.add(h.view_angles, h.view_axis, h.beam_tint);
+    if (h.prop_flag != 0 || h.boarding_help != 0) d.add(h.prop_flag, h.boarding_help);
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,

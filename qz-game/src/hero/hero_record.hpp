@@ -1007,6 +1007,11 @@ struct HeroRecord {
     // that counts the hero as in water when it is 1.
     uint16_t map_field = 0;
     uint8_t map_flag = 0;
+    // The prop flag (the level-10 take-off and landing show the hero prop
+    // while it is set) and the byte that asks for the ship's first boarding
+    // help.
+    uint8_t prop_flag = 0;
+    uint8_t boarding_help = 0;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

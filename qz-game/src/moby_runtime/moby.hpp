@@ -123,6 +123,14 @@ struct MobyRecord {
     // The blob shadow's size and its byte, set by the creature units.
     Ps2Float shadow_size{};
     uint8_t shadow_byte = 0;
+    // The space scenes' and the ship's bytes: the scene layer a scene draws
+    // the moby in (0 or 24), the effect byte (on a ship its effect level),
+    // the effects-on byte that lets a ship pulse and draw its effects, and
+    // the ship-effect spread its glow draws over.
+    uint8_t scene_layer = 0;
+    uint8_t effect_byte = 0;
+    uint8_t effects_on = 0;
+    int16_t ship_effect_spread = 0;
     RotationRowsMemo rotation_rows{};
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;

@@ -165,6 +165,16 @@ TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
         {"the fire fade-out", [](GameState& s) { s.fire_cells.fire_fade_out = 1; }},
         {"the fire placements", [](GameState& s) { s.fire_cells.fire_placements = 1; }},
         {"a fire field", [](GameState& s) { s.fire_cells.fields.push_back(FireFieldEntry{0, 7}); }},
+        {"the space scene's skip", [](GameState& s) { s.space_scene.skip = 1; }},
+        {"the space scene's pose overrides", [](GameState& s) { s.space_scene.pose_overrides.resize(2); }},
+        {"a ship joint pose", [](GameState& s) { s.space_scene.ship_joint_poses[3] = {}; }},
+        {"the trail ring", [](GameState& s) { s.space_scene.trail_ring.count = 1; }},
+        {"the trail colours", [](GameState& s) { s.space_scene.trail_colours[2] = 1; }},
+        {"the cinematic seen flags", [](GameState& s) { s.cinematic_seen.assign(20, 0); }},
+        {"the cinematic request", [](GameState& s) { s.cinematic_request.duration = 1; }},
+        {"a ship byte", [](GameState& s) { s.ship_bytes[1] = 1; }},
+        {"the dialog timer", [](GameState& s) { s.dialog.timer = 1; }},
+        {"a kind request", [](GameState& s) { s.kind_requests.push_back(3); }},
     };
     const uint64_t fresh = digest_of(game_state_new());
     for (const auto& [name, edit] : edits) {

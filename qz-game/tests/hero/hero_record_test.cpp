@@ -133,6 +133,8 @@ TEST(HeroRecord, TheDigestPinned) {
              c.value = 9;
              h.board_commands.push_back(c);
          }, 0x1bcf2266496e6f60ull},
+        {"the prop flag", [](HeroRecord& h) { h.prop_flag = 1; }, 0x710ac3e667eeeb06ull},
+        {"the boarding help", [](HeroRecord& h) { h.boarding_help = 1; }, 0x661f6c4d75428eafull},
     };
     for (const Case& c : cases) {
         HeroRecord h;

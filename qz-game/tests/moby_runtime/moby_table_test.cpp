@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -463,6 +464,31 @@ TEST(SyntheticLevel, LaysOutSlotsTemplatesAndClassData) {
     ASSERT_TRUE(data->sequences[0].has_value());
     EXPECT_EQ(data->sequences[0]->frames.size(), 2u);
     EXPECT_EQ(level.classes->class_data(14), nullptr);
+}
+
+// The space scenes' and the ship's bytes count once one leaves 0, so that a
+// moby without them digests as before they existed.
+TEST(MobyDigest, TheSceneAndShipBytesCountOnceSet) {
+    const auto digest = [](void (*edit)(MobyRecord&)) {
+        MobyRecord m;
+        edit(m);
+        Digest d;
+        digest_fields(d, m);
+        return d.finish();
+    };
+    const uint64_t plain = digest([](MobyRecord&) {});
+    const std::pair<const char*, void (*)(MobyRecord&)> edits[] = {
+        {"scene layer", [](MobyRecord& m) { m.scene_layer = 24; }},
+        {"effect byte", [](MobyRecord& m) { m.effect_byte = 1; }},
+        {"effects on", [](MobyRecord& m) { m.effects_on = 1; }},
+        {"ship-effect spread", [](MobyRecord& m) { m.ship_effect_spread = -1; }},
+    };
+    std::vector<uint64_t> seen{plain};
+    for (const auto& [name, edit] : edits) {
+        const uint64_t d = digest(edit);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), d), 0) << name;
+        seen.push_back(d);
+    }
 }
 
 }  // namespace

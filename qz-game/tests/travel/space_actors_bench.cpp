@@ -11,6 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -118,7 +119,7 @@ void BM_TakeOffTickEightActors(benchmark::State& bench) {
     travel.scene = scene;
     travel.kind = space_kind::kTakeOff;
     SceneActorManipsStandIn manips;
-    ShipShadowsStandIn shadows;
+    GameShipShadows shadows;
     {
         ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero,
                                                    level.play->tick.seed, *level.classes, game, 0);

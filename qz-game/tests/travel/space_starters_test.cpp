@@ -59,6 +59,7 @@ struct StarterRig {
         return services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
                                     *level.classes, level.play->game, frame);
     }
+    SpaceSceneWords& words() { return level.play->game.space_scene; }
 };
 
 TEST(SpaceStarters, TheSoundStreamAndFadeOfATakeOffOrLanding) {
@@ -89,7 +90,7 @@ TEST(SpaceStarters, TheSoundStreamAndFadeOfATakeOffOrLanding) {
         StarterRig rig;
         rig.level.play->game.ship.ship_number = c.variant;
         rig.level.play->game.current_level = c.level;
-        rig.travel.words.hero_prop_flag = c.prop;
+        rig.level.play->tick.hero.prop_flag = c.prop;
         rig.travel.landing_from_scene = c.from_scene;
         ServicesContext ctx = rig.context();
         start_take_off_or_landing(rig.travel, ctx, c.kind, starter_scene(), 9);
@@ -106,7 +107,7 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
     t.elapsed = 40;
     t.hero_prop_present = 1;
     t.pose_cache.resize(3);
-    t.words.manips_done = 1;
+    rig.words().manips_done = 1;
     t.tick = 77;
     t.chunk = 2;
     t.actor_slots.resize(4);
@@ -122,7 +123,7 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
     EXPECT_EQ(t.elapsed, -1);
     EXPECT_EQ(t.hero_prop_present, 0u);
     EXPECT_TRUE(t.pose_cache.empty());
-    EXPECT_EQ(t.words.manips_done, 0);
+    EXPECT_EQ(rig.words().manips_done, 0);
     EXPECT_EQ(t.kind, space_kind::kLanding);
     EXPECT_EQ(t.tick, 0);
     EXPECT_EQ(t.chunk, 0u);
@@ -133,8 +134,8 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
     EXPECT_EQ(t.camera.cut, 2);
     EXPECT_EQ(t.fade, ps2::kOne);
     EXPECT_EQ(t.glow, ps2::kZero);
-    EXPECT_EQ(t.words.level_state, 6u);
-    EXPECT_EQ(t.words.snapshot_hold, (std::array<uint8_t, 2>{1, 1}));
+    EXPECT_EQ(rig.words().level_state, 6u);
+    EXPECT_EQ(rig.words().snapshot_hold, (std::array<uint8_t, 2>{1, 1}));
     EXPECT_EQ(t.scene_value, 9u);
     const HeroSnapshot s = hero_snapshot(ctx);
     EXPECT_EQ(s.overrides[0].kind, 0);
@@ -167,7 +168,7 @@ TEST(SpaceStarters, TheTakeOffRequestsAndADeadHero) {
         ServicesContext ctx = rig.context();
         start_take_off(rig.travel, ctx, starter_scene(), 0, requests);
         EXPECT_EQ(requests, (std::vector<SpaceRequest>{{0, 0}, {3, 0}}));
-        EXPECT_EQ(rig.travel.words.snapshot_dead, health <= 0 ? 1u : 0u);
+        EXPECT_EQ(rig.words().snapshot_dead, health <= 0 ? 1u : 0u);
         EXPECT_EQ(rig.travel.landing_from_scene, 0);
         EXPECT_EQ(rig.travel.kind, space_kind::kTakeOff);
         EXPECT_EQ(rig.travel.audio_id, 6u) << "variant 0 + 6, the reader's flag cleared only after";
@@ -229,7 +230,7 @@ TEST(SpaceStarters, AnotherLevelFliesAwayTheSameOneLandsAtTick240) {
     EXPECT_EQ(t.mode, space_mode::kRunning);
     EXPECT_FALSE(t.scene.has_value());
     EXPECT_EQ(t.fade, ps2::kOne);
-    EXPECT_EQ(t.words.level_state, 6u);
+    EXPECT_EQ(rig.words().level_state, 6u);
     EXPECT_EQ(rig.level.play->game.space_travel_kind, space_kind::kFlyAway);
     EXPECT_EQ(rig.level.play->game.space_travel_elapsed, -1);
 
@@ -274,13 +275,13 @@ TEST(SpaceStarters, TheSceneReadersLandingWhereTheLevelAllowsIt) {
         rig.level.play->game.current_level = c.level;
         rig.level.play->game.planet_flags.assign(c.flags, 0);
         if (c.flags > 3) rig.level.play->game.planet_flags[3] = c.byte3;
-        rig.travel.words.skip = 1;
+        rig.words().skip = 1;
         rig.travel.mode = space_mode::kRunning;
         ServicesContext ctx = rig.context();
         EXPECT_EQ(start_landing_from_scene(rig.travel, ctx, starter_scene(), 0, c.allow), c.landed);
         EXPECT_EQ(rig.travel.landing_from_scene, 1);
-        EXPECT_EQ(rig.travel.words.skip, 0);
-        EXPECT_EQ(rig.travel.words.level_state, c.landed ? 6u : 0u);
+        EXPECT_EQ(rig.words().skip, 0);
+        EXPECT_EQ(rig.words().level_state, c.landed ? 6u : 0u);
         EXPECT_EQ(rig.travel.mode, c.landed ? space_mode::kStarting : space_mode::kIdle) << "no fade";
         EXPECT_EQ(rig.travel.kind, c.landed ? space_kind::kLanding : space_kind::kTakeOff);
     }
@@ -305,7 +306,7 @@ TEST(SpaceStarters, TheFlightDrawsItsVariantAndColoursTheTrails) {
         scenes[4] = starter_scene();
         SceneClassTable classes;
         classes[600].scale = f(2);
-        rig.travel.words.trail_ring.count = 9;
+        rig.words().trail_ring.count = 9;
         rig.travel.actor_slots.resize(5);
         std::vector<SpaceRequest> requests;
         ServicesContext ctx = rig.context();
@@ -321,8 +322,8 @@ TEST(SpaceStarters, TheFlightDrawsItsVariantAndColoursTheTrails) {
         EXPECT_EQ(t.destination_planet, 11u);
         EXPECT_EQ(t.planet_position, (Ps2Vec{f(-370), f(-280), f(280), f(0)}));
         EXPECT_EQ(t.scene_classes.count(600), 1u);
-        EXPECT_EQ(t.words.trail_ring, TrailRing{});
-        EXPECT_EQ(t.words.trail_colours,
+        EXPECT_EQ(rig.words().trail_ring, TrailRing{});
+        EXPECT_EQ(rig.words().trail_colours,
                   (std::array<uint64_t, 3>{0x2058b03880a0c0ull, 0x2058b03880a0c0ull, 0x3080303880c080ull}));
         EXPECT_EQ(requests, (std::vector<SpaceRequest>{{5, 0}}));
         EXPECT_EQ(t.mode, space_mode::kFading);

@@ -19,6 +19,7 @@
 #include "qz-game/src/travel/space/space_actors.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace {
@@ -84,7 +85,7 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     // Or the scenes' own steps: the take-off and landing with their class
     // effects, the weapon demonstration at its placement.
     game::SceneActorManipsStandIn manips;
-    game::ShipShadowsStandIn shadows;
+    game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows);
     const bool real = (in.u8() & 1) != 0;
     game::SpaceKindSteps& chosen = real ? static_cast<game::SpaceKindSteps&>(scenes) : steps;

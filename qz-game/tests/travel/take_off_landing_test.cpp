@@ -21,6 +21,7 @@
 #include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -126,9 +127,9 @@ struct ToLRig {
     }
     uint64_t actor_moby(size_t i) const { return travel.actor_slots.at(i).moby; }
     const MobyRecord& moby(uint64_t slot) const { return level.play->tick.mobys[slot]; }
+    SpaceSceneWords& words() { return level.play->game.space_scene; }
     uint8_t layer(uint64_t slot) const {
-        const auto found = travel.words.mobys.find(slot);
-        return found == travel.words.mobys.end() ? 0 : found->second.scene_layer;
+        return level.play->tick.mobys[slot].scene_layer;
     }
 };
 
@@ -162,7 +163,7 @@ TEST(TakeOffLanding, TheSkipRule) {
         rig.travel.tick = c.tick;
         rig.travel.chunk_frame = c.tick % 96;
         rig.travel.fade = f(c.fade);
-        rig.travel.words.skip = c.byte;
+        rig.words().skip = c.byte;
         const SpaceTravelFrame frame = rig.step(1, c.pad);
         const bool saw_skip = !frame.requests.empty() && frame.requests.front() == SpaceRequest{3, 0};
         EXPECT_EQ(saw_skip, c.skipped);
@@ -193,7 +194,7 @@ TEST(TakeOffLanding, APadSkipOfATakeOffFadesFourTicksAndResumesAtTick558) {
     EXPECT_EQ(rig.travel.fade_step, 1u);
     EXPECT_EQ(rig.travel.after_fade, 1);
 
-    ShipShadowsStandIn shadows;
+    GameShipShadows shadows;
     SpaceScenes scenes(rig.manips, shadows);
     std::vector<SpaceTravelFrame> frames;
     for (uint64_t t = 2; t <= 6; ++t) {
@@ -209,9 +210,9 @@ TEST(TakeOffLanding, APadSkipOfATakeOffFadesFourTicksAndResumesAtTick558) {
 
 TEST(TakeOffLanding, AByteSkipOfATakeOffPlaysOnInTheSameTick) {
     ToLRig rig(space_kind::kTakeOff, 600);
-    rig.travel.words.skip = 1;
+    rig.words().skip = 1;
     const SpaceTravelFrame frame = rig.step(1);
-    EXPECT_EQ(rig.travel.words.skip, 0);
+    EXPECT_EQ(rig.words().skip, 0);
     EXPECT_EQ(rig.travel.mode, space_mode::kRunning);
     EXPECT_EQ(frame.requests, (std::vector<SpaceRequest>{{3, 0}}));
     ASSERT_EQ(frame.actor_draws.size(), 3u);
@@ -221,7 +222,7 @@ TEST(TakeOffLanding, AByteSkipOfATakeOffPlaysOnInTheSameTick) {
 
 TEST(TakeOffLanding, ALandingSkippedByThePadEndsInTheSameTick) {
     ToLRig rig(space_kind::kLanding, 600);
-    rig.travel.words.level_state = 6;
+    rig.words().level_state = 6;
     rig.travel.tick = 100;
     rig.travel.chunk_frame = 100 - 96;
     rig.travel.chunk = 1;
@@ -229,7 +230,7 @@ TEST(TakeOffLanding, ALandingSkippedByThePadEndsInTheSameTick) {
     EXPECT_EQ(frame.requests, (std::vector<SpaceRequest>{{3, 0}, {3, 0}, {1, 0}}));
     EXPECT_EQ(frame.outcome, space_outcome::kLandingEnded);
     EXPECT_EQ(rig.travel.mode, space_mode::kIdle);
-    EXPECT_EQ(rig.travel.words.level_state, 0u);
+    EXPECT_EQ(rig.words().level_state, 0u);
     EXPECT_EQ(rig.travel.tick, 600);
 }
 
@@ -238,7 +239,7 @@ TEST(TakeOffLanding, TheEndRemovesTheCastAndClearsTheSceneFlags) {
     for (uint32_t kind : {space_kind::kTakeOff, space_kind::kLanding}) {
         SCOPED_TRACE(kind);
         ToLRig rig(kind, 40, 2, 13);
-        rig.travel.words.level_state = 6;
+        rig.words().level_state = 6;
         rig.level.play->game.class_joints[0] = {{0}, {0}, {0}, {0}, {0}};
         std::vector<uint64_t> cast;
         SpaceTravelFrame frame;
@@ -263,7 +264,7 @@ TEST(TakeOffLanding, TheEndRemovesTheCastAndClearsTheSceneFlags) {
         EXPECT_EQ(rig.moby(kFlaggedSlot).flags & 0x80, 0);
         EXPECT_EQ(rig.travel.fade, ps2::kZero);
         EXPECT_EQ(rig.travel.mode, space_mode::kIdle);
-        EXPECT_EQ(rig.travel.words.level_state, kind == space_kind::kLanding ? 0u : 6u);
+        EXPECT_EQ(rig.words().level_state, kind == space_kind::kLanding ? 0u : 6u);
     }
 }
 
@@ -292,7 +293,7 @@ struct ToLTrace {
 // One scene of 600 ticks, the per-tick effects recorded from tick 1 on.
 ToLTrace tol_trace(uint32_t kind, uint32_t ship_number, uint32_t level_number, uint8_t prop_flag) {
     ToLRig rig(kind, 600, ship_number, level_number);
-    rig.travel.words.hero_prop_flag = prop_flag;
+    rig.level.play->tick.hero.prop_flag = prop_flag;
     ToLTrace t;
     t.ship_tint.push_back(0);
     t.hero_layer.push_back(0);
@@ -309,9 +310,9 @@ ToLTrace tol_trace(uint32_t kind, uint32_t ship_number, uint32_t level_number, u
         t.ship_tint.push_back(rig.moby(ship).colour_override);
         t.hero_layer.push_back(rig.layer(rig.actor_moby(0)));
         t.ten_layer.push_back(rig.layer(rig.actor_moby(1)));
-        t.ship_level.push_back(rig.travel.words.mobys[ship].ship_effect_level);
-        t.ship_spread.push_back(rig.travel.words.mobys[ship].ship_effect_spread);
-        t.origin_level.push_back(rig.travel.words.mobys[kOriginSlot].ship_effect_level);
+        t.ship_level.push_back(rig.moby(ship).effect_byte);
+        t.ship_spread.push_back(rig.moby(ship).ship_effect_spread);
+        t.origin_level.push_back(rig.moby(kOriginSlot).effect_byte);
         t.glow.push_back(rig.travel.glow.to_host());
         t.puffs.push_back(rig.fakes.particles.type02.size() - before);
     }
@@ -406,8 +407,8 @@ TEST(TakeOffLanding, TheHeroPropFollowsTheHerosHandOnLevelThirteen) {
     EXPECT_EQ(p.colour, hero.colour);
     EXPECT_EQ(p.anim.current_sequence, 255);
     EXPECT_EQ(p.anim.target_sequence, 255);
-    ASSERT_GT(rig.travel.words.pose_overrides.size(), prop);
-    EXPECT_TRUE(rig.travel.words.pose_overrides[prop].has_value());
+    ASSERT_GT(rig.words().pose_overrides.size(), prop);
+    EXPECT_TRUE(rig.words().pose_overrides[prop].has_value());
     // The hand list's joint 0 sits at the hero actor's position.
     EXPECT_EQ(p.position.x, hero.position.x);
     EXPECT_EQ(p.position.y, hero.position.y);
@@ -420,8 +421,8 @@ TEST(TakeOffLanding, TheHeroPropFollowsTheHerosHandOnLevelThirteen) {
     bare.level.play->game.class_joints[0] = {{0}, {0}, {0}, {0}, {0}};
     bare.step(1);
     ASSERT_EQ(bare.travel.hero_prop_present, 1u);
-    ASSERT_GT(bare.travel.words.pose_overrides.size(), bare.travel.hero_prop);
-    EXPECT_FALSE(bare.travel.words.pose_overrides[bare.travel.hero_prop].has_value());
+    ASSERT_GT(bare.words().pose_overrides.size(), bare.travel.hero_prop);
+    EXPECT_FALSE(bare.words().pose_overrides[bare.travel.hero_prop].has_value());
     // No prop on other levels.
     ToLRig other(space_kind::kTakeOff, 600, 2, 12);
     other.step(1);
@@ -448,8 +449,8 @@ TEST(TakeOffLanding, TheShipPoseShadowAndDeferredCalls) {
     EXPECT_EQ(rig.manips.pulse_had_class, std::vector<bool>{true});
     ASSERT_EQ(rig.level.play->game.deferred.calls.size(), 1u);
     EXPECT_EQ(rig.level.play->game.deferred.calls[0], deferred_call_of(2, ship));
-    ASSERT_EQ(rig.travel.words.ship_joint_poses.count(ship), 1u);
-    EXPECT_EQ(rig.travel.words.ship_joint_poses[ship][3][0], rig.moby(ship).position.x);
+    ASSERT_EQ(rig.words().ship_joint_poses.count(ship), 1u);
+    EXPECT_EQ(rig.words().ship_joint_poses[ship][3][0], rig.moby(ship).position.x);
 }
 
 TEST(TakeOffLanding, TheHeroIsPlacedAfterALandingFromTheSceneReader) {
@@ -476,13 +477,13 @@ TEST(TakeOffLanding, TheHeroIsPlacedAfterALandingFromTheSceneReader) {
         hero.rotation.z = f(0.75f);
         hero.rotation_matrix[0] = {f(1), f(0), f(0), f(0)};
         rig.travel.landing_from_scene = c.from_scene;
-        rig.travel.words.pending_placement = {c.pending, {f(1), f(2), f(3)}, {f(0), f(0), f(0.5f), f(0)}};
+        rig.words().pending_placement = {c.pending, {f(1), f(2), f(3)}, {f(0), f(0), f(0.5f), f(0)}};
         ServicesContext ctx = rig.context(7);
         HeroSnapshot& s = hero_snapshot_refresh(ctx);
         for (int k = 0; k < c.taken; ++k) s.overrides[static_cast<size_t>(k)].kind = 9;
         place_hero_after_landing(rig.travel, ctx);
         const HeroSnapshot after = hero_snapshot(ctx);
-        const HeroPlacementWords& words = rig.travel.words.hero_placement;
+        const HeroPlacementWords& words = rig.words().hero_placement;
         EXPECT_EQ(words.flag, c.placed ? 1u : 0u);
         if (c.placed) {
             // Stepped back 0.75 along the first row onto the floorless level's 0.
@@ -587,7 +588,8 @@ std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64
         ServicesContext ctx = rig.context(t);
         const SpaceTravelFrame frame = space_travel_step(rig.travel, ctx, t == press ? 0x10 : 0, 0, scenes);
         Digest d;
-        d.add(rig.travel, frame, rig.level.play->tick.seed, static_cast<uint64_t>(rig.fakes.particles.type02.size()),
+        d.add(rig.travel, frame, rig.words(), rig.level.play->tick.seed,
+              static_cast<uint64_t>(rig.fakes.particles.type02.size()),
               static_cast<uint64_t>(rig.level.play->game.deferred.calls.size()));
         for (const SpaceActorSlot& s : rig.travel.actor_slots)
             if (s.state == actor_slot::kSpawned) d.add(rig.level.play->tick.mobys[s.moby]);
@@ -599,7 +601,7 @@ std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64
         if (t == ticks) {
             EXPECT_FALSE(is_space_travel_active(rig.travel)) << "played to its end";
             if (kind == space_kind::kLanding) {
-                EXPECT_EQ(rig.travel.words.hero_placement.flag, 1u) << "placed on the floorless level's 0";
+                EXPECT_EQ(rig.words().hero_placement.flag, 1u) << "placed on the floorless level's 0";
             }
         }
     }
@@ -618,17 +620,17 @@ TEST(TakeOffLandingRun, ATakeOffAndALandingTheSameEveryRunAndPinned) {
     const struct {
         uint32_t tick;
         uint64_t digest;
-    } take_off_pins[] = {{0, 10758040444277584997u},   {6, 4741169569672890596u},
-                         {300, 12322445384095473457u}, {500, 6423395281412743409u},
-                         {606, 16583100636843404832u}, {639, 14023826044183708540u}},
-      landing_pins[] = {{0, 14597798410558659689u},
-                        {150, 1162615913822009719u},
-                        {300, 8677201810525780934u},
-                        {399, 8677201810525780934u}};
+    } take_off_pins[] = {{0, 15005587650447018347u},   {6, 9309582872936344605u},
+                         {300, 1830168850311341256u}, {500, 12615882743447169579u},
+                         {606, 6526939788514291809u}, {639, 7830506134081384590u}},
+      landing_pins[] = {{0, 10156045198779819034u},
+                        {150, 12456433092051268700u},
+                        {300, 15153794749381950219u},
+                        {399, 15153794749381950219u}};
     for (const auto& p : take_off_pins) EXPECT_EQ(take_off[p.tick], p.digest) << "take-off tick " << p.tick;
     for (const auto& p : landing_pins) EXPECT_EQ(landing[p.tick], p.digest) << "landing tick " << p.tick;
-    EXPECT_EQ(a.finish(), 10304847229856145762u);
-    EXPECT_EQ(b.finish(), 17793470699101237998u);
+    EXPECT_EQ(a.finish(), 942264271008809382u);
+    EXPECT_EQ(b.finish(), 4562445256689547853u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -138,7 +139,7 @@ TEST(WeaponDemo, TheNextChunkAfterFrame95AndThroughTheStep) {
     rig.travel.mode = space_mode::kStarting;
     rig.travel.audio_pending = 1;
     rig.travel.audio_id = 10036;
-    ShipShadowsStandIn shadows;
+    GameShipShadows shadows;
     SpaceScenes scenes(rig.manips, shadows);
     std::vector<SpaceTravelFrame> frames;
     for (uint64_t t = 0; t < 200; ++t) {
@@ -166,7 +167,7 @@ std::vector<uint64_t> weapon_demo_run() {
     rig.travel.audio_pending = 1;
     rig.travel.audio_id = 10036;
     rig.level.classes->data[10] = test::encoded_class_data();
-    ShipShadowsStandIn shadows;
+    GameShipShadows shadows;
     SpaceScenes scenes(rig.manips, shadows);
     std::vector<uint64_t> digests;
     for (uint64_t t = 0; t < 400; ++t) {

@@ -45,6 +45,5 @@ void drone_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
 void sky_stars_update(ServicesContext&, uint64_t) {}
-void ship_update(ServicesContext&, uint64_t) {}
 
 }  // namespace qz::game

@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 
 namespace qz::game {
 
@@ -26,6 +27,8 @@ void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game
 void MobyRunNeighboursStandIn::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
     fire_field_cells_step(ctx, slot);
 }
+
+void MobyRunNeighboursStandIn::ship_deferred(ServicesContext& ctx, uint64_t slot) { ship_glow_update(ctx, slot); }
 
 void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
 

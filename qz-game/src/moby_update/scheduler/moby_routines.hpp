@@ -62,8 +62,8 @@ public:
 
 // StandIn: none of these routines but the sphere query, the scene actor
 // step, the bolt drop, the moby command drain, the floor switch's path
-// marks, the trespasser lock's drawing and the fire field's cell step is
-// built yet; each other does nothing and the weapon has no attach point.
+// marks, the trespasser lock's drawing, the fire field's cell step and the
+// ship's engine glow is built yet; each other does nothing and the weapon has no attach point.
 // The sphere query is the moby sphere query of the collision queries, the
 // scene actor step the creature effects' own, the bolt drop the bolt
 // class's, and the drain applies the engine's game commands.
@@ -74,7 +74,7 @@ public:
     void scene_actor_step(ServicesContext& ctx) override;
     void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
     void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
-    void ship_deferred(ServicesContext&, uint64_t) override {}
+    void ship_deferred(ServicesContext& ctx, uint64_t slot) override;
     std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord&, uint32_t) override {
         return std::nullopt;
     }

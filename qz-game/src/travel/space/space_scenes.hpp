@@ -28,16 +28,12 @@ public:
     void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
 };
 
-// The shadow a ship actor casts, updated each tick of a take-off or landing.
+// The shadow a ship actor casts, updated each tick of a take-off or landing
+// (GameShipShadows in travel/ship).
 class ShipShadows {
 public:
     virtual ~ShipShadows() = default;
     virtual void update(ServicesContext& ctx, uint64_t moby) = 0;
-};
-// Updates none until the player ship's effects are ported.
-class ShipShadowsStandIn final : public ShipShadows {
-public:
-    void update(ServicesContext&, uint64_t) override {}
 };
 
 // The ship's tint pulse at tick `tick`: 120 + int(80 cos(((tick & 63) - 32)

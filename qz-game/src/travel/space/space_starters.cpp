@@ -55,7 +55,7 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
     travel.elapsed = -1;
     travel.hero_prop_present = 0;
     travel.pose_cache.clear();
-    travel.words.manips_done = 0;
+    ctx.game.space_scene.manips_done = 0;
     travel.kind = kind;
     travel.tick = 0;
     travel.actor_slots.clear();  // the chunk and its frame: chunk 0 is loaded below
@@ -63,11 +63,11 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
     travel.camera.cut = 2;
     travel.fade = ps2::kOne;
     travel.glow = ps2::kZero;
-    travel.words.level_state = kSceneLevelState;
+    ctx.game.space_scene.level_state = kSceneLevelState;
 
     hero_snapshot_set_slot0(ctx, 100, 1);
     hero_snapshot_refresh(ctx);
-    travel.words.snapshot_hold = {1, 1};
+    ctx.game.space_scene.snapshot_hold = {1, 1};
 
     if (ctx.game.scene_origin_flag != 0) ctx.table[ctx.game.scene_origin].flags |= kStarterHiddenFlag;
     for (MobyRecord& m : ctx.table.records)
@@ -75,7 +75,7 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
 
     const int64_t v = static_cast<int16_t>(wrapping_cast<uint16_t>(ctx.game.ship.ship_number));
     const uint32_t level = ctx.game.current_level;
-    const bool prop = travel.words.hero_prop_flag != 0;
+    const bool prop = ctx.hero.prop_flag != 0;
     const uint32_t from_scene = travel.landing_from_scene != 0 ? 1 : 0;
     const bool x = v == 1 && level == 10 && !prop;
     const bool y = v == 2 && level == 14;
@@ -105,7 +105,7 @@ void start_take_off(SpaceTravel& travel, ServicesContext& ctx, std::optional<Sha
                     std::vector<SpaceRequest>& requests) {
     if (ctx.hero.health <= 0) {
         hero_snapshot_refresh(ctx);
-        travel.words.snapshot_dead = 1;
+        ctx.game.space_scene.snapshot_dead = 1;
     }
     requests.push_back({0, 0});
     requests.push_back({3, 0});
@@ -116,7 +116,7 @@ void start_take_off(SpaceTravel& travel, ServicesContext& ctx, std::optional<Sha
 
 bool start_fly_away_or_revisit(SpaceTravel& travel, ServicesContext& ctx, int32_t level,
                                std::optional<SharedScene> scene, uint64_t value) {
-    travel.words.level_state = kSceneLevelState;
+    ctx.game.space_scene.level_state = kSceneLevelState;
     travel.fade = ps2::kOne;
     travel.kind = space_kind::kTakeOff;
     travel.elapsed = -1;
@@ -156,7 +156,7 @@ bool start_fly_away_or_revisit(SpaceTravel& travel, ServicesContext& ctx, int32_
 bool start_landing_from_scene(SpaceTravel& travel, ServicesContext& ctx, std::optional<SharedScene> scene,
                               uint64_t value, bool allow) {
     travel.landing_from_scene = 1;
-    travel.words.skip = 0;
+    ctx.game.space_scene.skip = 0;
     const uint32_t level = ctx.game.current_level;
     const std::vector<uint8_t>& flags = ctx.game.planet_flags;
     bool allowed = false;
@@ -171,12 +171,12 @@ bool start_landing_from_scene(SpaceTravel& travel, ServicesContext& ctx, std::op
         else allowed = level <= 19;
     }
     if (!allowed || !scene) {
-        travel.words.level_state = 0;
+        ctx.game.space_scene.level_state = 0;
         travel.mode = space_mode::kIdle;
         return false;
     }
     travel.elapsed = -1;
-    travel.words.level_state = kSceneLevelState;
+    ctx.game.space_scene.level_state = kSceneLevelState;
     travel.fade = ps2::kOne;
     travel.kind = space_kind::kTakeOff;
     start_take_off_or_landing(travel, ctx, space_kind::kLanding, std::move(scene), value);
@@ -214,8 +214,8 @@ int32_t start_flight(SpaceTravel& travel, ServicesContext& ctx, std::vector<std:
         travel.scenes_played = 2;
         travel.variant = 4;
     }
-    travel.words.trail_ring = {};
-    travel.words.trail_colours = kTrailColours;
+    ctx.game.space_scene.trail_ring = {};
+    ctx.game.space_scene.trail_colours = kTrailColours;
     travel.actor_slots.clear();
     select_flight_scene(travel, ctx);
     requests.push_back({5, 0});
@@ -237,7 +237,7 @@ void start_weapon_demo(SpaceTravel& travel, ServicesContext& ctx, std::optional<
     travel.pose_cache.clear();
     travel.actor_draws.clear();
     travel.camera.cut = 2;
-    travel.words.manips_done = 0;
+    ctx.game.space_scene.manips_done = 0;
     travel.fade = ps2::kZero;
     travel.glow = ps2::kZero;
     travel.demo_placement_present = 1;

@@ -40,25 +40,6 @@ void digest_fields(Digest& d, const SpaceTravel& s) {
     d.add(s.audio_pending, s.audio_id, s.demo_placement_present, s.demo_rotation, s.demo_position, s.demo_heading,
           s.camera, s.scene.has_value(), s.scene_value, s.chunk, s.mode, s.after_fade, s.fade_length, s.fade_step,
           s.kind, s.tick, s.chunk_frame, s.fade, s.glow, s.destination_level, s.elapsed, s.landing_from_scene);
-    // Left out while untouched, so that digests recorded before they existed stay valid.
-    const SpaceSceneWords& w = s.words;
-    if (w == SpaceSceneWords{}) return;
-    d.add(w.skip, w.level_state, w.hero_prop_flag, w.manips_done, w.snapshot_hold, w.snapshot_dead,
-          static_cast<uint64_t>(w.pose_overrides.size()));
-    for (const std::optional<formats::MobyFrame>& f : w.pose_overrides) {
-        d.add(f.has_value());
-        if (f) d.add(f->header, f->payload);
-    }
-    d.add(static_cast<uint64_t>(w.ship_joint_poses.size()));
-    for (const auto& [moby, pose] : w.ship_joint_poses) {
-        d.add(moby);
-        for (const Ps2Vec& row : pose) d.add(row);
-    }
-    d.add(static_cast<uint64_t>(w.mobys.size()));
-    for (const auto& [moby, m] : w.mobys) d.add(moby, m.scene_layer, m.ship_effect_level, m.ship_effect_spread);
-    d.add(w.hero_placement.flag, w.hero_placement.point, w.hero_placement.yaw, w.pending_placement.flag,
-          w.pending_placement.point, w.pending_placement.rotation, w.trail_ring.left, w.trail_ring.right,
-          w.trail_ring.newest, w.trail_ring.count, w.trail_colours);
 }
 
 }  // namespace qz::game

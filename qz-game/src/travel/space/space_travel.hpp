@@ -13,6 +13,7 @@
 #include "qz-formats/src/level/scene.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/scene_player/camera.hpp"
 
 namespace qz::game {
@@ -119,68 +120,6 @@ struct FlyAwayPoint {
     Ps2Float x{}, y{}, z{}, bank{};
 };
 
-// What a space scene writes on one moby: its scene-layer byte (0 or 24), and
-// on a ship the effect level and spread its glow reads.
-struct MobySceneWords {
-    uint8_t scene_layer = 0;
-    uint8_t ship_effect_level = 0;
-    int16_t ship_effect_spread = 0;
-    friend bool operator==(const MobySceneWords&, const MobySceneWords&) = default;
-};
-
-// Where a landing left the hero (flag 1 once written: x, y, z and the yaw
-// twice).
-struct HeroPlacementWords {
-    uint32_t flag = 0;
-    std::array<Ps2Float, 3> point{};
-    std::array<Ps2Float, 2> yaw{};
-    friend bool operator==(const HeroPlacementWords&, const HeroPlacementWords&) = default;
-};
-
-// The placement a landing after a flight gives the hero.
-struct PendingHeroPlacement {
-    uint8_t flag = 0;
-    std::array<Ps2Float, 3> point{};
-    Ps2Vec rotation{};
-    friend bool operator==(const PendingHeroPlacement&, const PendingHeroPlacement&) = default;
-};
-
-// The ship's engine trails: 32 left and 32 right points, the newest index
-// and the count (at most 32).
-struct TrailRing {
-    std::array<std::array<Ps2Float, 3>, 32> left{}, right{};
-    uint64_t newest = 0;
-    uint64_t count = 0;
-    friend bool operator==(const TrailRing&, const TrailRing&) = default;
-};
-
-// The words the space scenes share with the rest of the game: the player's
-// skip request, the level's travel state (6 while a take-off or landing
-// plays, 0 after), the hero's prop flag (level 10 shows the prop while it is
-// set), the scene-manipulator-done flag, the two snapshot-hold bytes and the
-// snapshot-dead word of a start, the pose overrides (one optional frame per
-// moby index: the hero prop's), the ship actors' joint-0 poses by moby, the
-// words written on mobys, the hero's placement after a landing and the one
-// pending for it, and the trail ring with its three colour words (the low
-// half the start colour, the high half the end; a colour's top byte its
-// alpha).
-struct SpaceSceneWords {
-    uint8_t skip = 0;
-    uint32_t level_state = 0;
-    uint8_t hero_prop_flag = 0;
-    uint8_t manips_done = 0;
-    std::array<uint8_t, 2> snapshot_hold{};
-    uint32_t snapshot_dead = 0;
-    std::vector<std::optional<formats::MobyFrame>> pose_overrides;
-    std::map<uint64_t, Ps2Mat4> ship_joint_poses;
-    std::map<uint64_t, MobySceneWords> mobys;
-    HeroPlacementWords hero_placement;
-    PendingHeroPlacement pending_placement;
-    TrailRing trail_ring;
-    std::array<uint64_t, 3> trail_colours{};
-    friend bool operator==(const SpaceSceneWords&, const SpaceSceneWords&) = default;
-};
-
 struct SpaceTravel {
     uint32_t hero_prop_present = 0;
     uint64_t hero_prop = 0;
@@ -242,7 +181,6 @@ struct SpaceTravel {
     int16_t elapsed = -1;
     uint8_t landing_from_scene = 0;
 
-    SpaceSceneWords words;
 };
 
 struct ActorPoseOut {

@@ -64,15 +64,14 @@ Ps2Float finite_or_largest(Ps2Float x) {
     return Ps2Float::from_host(v < 0.0f ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max());
 }
 
-void queue_ship_glow(SpaceTravel& travel, ServicesContext& ctx, uint64_t moby, int32_t level, int16_t spread) {
-    (void)ctx.table[moby];  // a moby past the table stops the program
-    MobySceneWords& m = travel.words.mobys[moby];
-    m.ship_effect_level = wrapping_cast<uint8_t>(level);
+void queue_ship_glow(ServicesContext& ctx, uint64_t moby, int32_t level, int16_t spread) {
+    MobyRecord& m = ctx.table[moby];
+    m.effect_byte = wrapping_cast<uint8_t>(level);
     m.ship_effect_spread = spread;
     deferred_push(ctx.game.deferred, deferred_call_of(14, moby));
 }
 
-void set_scene_layer(SpaceTravel& travel, uint64_t moby, uint8_t layer) { travel.words.mobys[moby].scene_layer = layer; }
+void set_scene_layer(ServicesContext& ctx, uint64_t moby, uint8_t layer) { ctx.table[moby].scene_layer = layer; }
 
 MobyTransform flat_pose(const Ps2Mat4& m) {
     MobyTransform t{};
@@ -124,8 +123,9 @@ void follow_with_hero_prop(SpaceTravel& travel, ServicesContext& ctx, uint64_t a
         static constexpr uint8_t kHandJoints[] = {8, 10};
         pose = build_moby_pose(*qz::at(travel.pose_cache, actor).pose, at, nullptr, {}, {}, target, kHandJoints, 0);
     }
-    if (travel.words.pose_overrides.size() <= slot) travel.words.pose_overrides.resize(strict_add(slot, uint64_t{1}));
-    qz::at(travel.words.pose_overrides, slot) = std::move(pose);
+    std::vector<std::optional<formats::MobyFrame>>& overrides = ctx.game.space_scene.pose_overrides;
+    if (overrides.size() <= slot) overrides.resize(strict_add(slot, uint64_t{1}));
+    qz::at(overrides, slot) = std::move(pose);
 
     MobyRecord& prop = ctx.table[slot];
     prop.anim.phase = ps2::kZero;
@@ -151,16 +151,16 @@ struct TakeOffLandingWork final : SpaceActorWork {
         const formats::SceneChunk& chunk = qz::at((**travel.scene).chunks, travel.chunk);
         const formats::MobySequence* scene_animation = &qz::at(chunk.actors, actor).sequence;
         const uint32_t level = ctx.game.current_level;
-        const bool prop_flag = travel.words.hero_prop_flag != 0;
+        const bool prop_flag = ctx.hero.prop_flag != 0;
         if (class_id == 0) {
             uint8_t layer = landing ? (a <= frames_of(ctx, 360) ? 0 : kSceneLayer)
                                     : (a <= frames_of(ctx, 62) ? kSceneLayer : 0);
             if (level == 10 && !prop_flag) layer = 0;
-            set_scene_layer(travel, moby, layer);
+            set_scene_layer(ctx, moby, layer);
             manips.apply(ctx, moby, space_actor_pairs(travel));
             if (level == 13 || (level == 10 && prop_flag)) follow_with_hero_prop(travel, ctx, actor, moby, scene_animation);
         } else if (class_id == 10) {
-            set_scene_layer(travel, moby,
+            set_scene_layer(ctx, moby,
                             landing ? (a <= frames_of(ctx, 524) ? 0 : kSceneLayer)
                                     : (a <= frames_of(ctx, 350) ? kSceneLayer : 0));
             const std::optional<ActorPose> pose = actor_pose(travel, ctx.classes, actor, class_id, scene_animation);
@@ -177,7 +177,7 @@ struct TakeOffLandingWork final : SpaceActorWork {
             cached = qz::at(travel.pose_cache, actor).pose.get();
         const Ps2Mat4 pose = moby_class_joint_pose(ctx, moby, 0, cached);
         push_deferred_raw(ctx.game.deferred, 2, moby, flat_pose(pose));
-        travel.words.ship_joint_poses[moby] = pose;
+        ctx.game.space_scene.ship_joint_poses[moby] = pose;
         shadows.update(ctx, moby);
 
         const bool half_red = class_id == 533;
@@ -193,7 +193,7 @@ struct TakeOffLandingWork final : SpaceActorWork {
             } else if (a < frames_of(ctx, 504)) {
                 ramp(std::min(255, scaled_count(strict_sub(a, 360), kRampRate)));
                 if (origin && a > frames_of(ctx, 420))
-                    queue_ship_glow(travel, ctx, ctx.game.scene_origin,
+                    queue_ship_glow(ctx, ctx.game.scene_origin,
                                     scaled_count(strict_sub(a, 420), Ps2Float::from_host(1.2f)), 0);
                 if (a > frames_of(ctx, 464)) travel.glow = std::min(travel.glow + kGlowStep, ps2::kOne);
             } else {
@@ -208,12 +208,12 @@ struct TakeOffLandingWork final : SpaceActorWork {
                 ship_exhaust_puffs(ctx, Ps2Float::from_host(-0.05f), moby);
             }
             pulse();
-            queue_ship_glow(travel, ctx, moby, 50, 10);
+            queue_ship_glow(ctx, moby, 50, 10);
         } else if (a > frames_of(ctx, 360)) {
             pulse();
         } else {
             if (origin && a < frames_of(ctx, 300))
-                queue_ship_glow(travel, ctx, ctx.game.scene_origin, scaled_count(strict_sub(300, a), Ps2Float::from_host(1.5f)),
+                queue_ship_glow(ctx, ctx.game.scene_origin, scaled_count(strict_sub(300, a), Ps2Float::from_host(1.5f)),
                                 0);
             ramp(scaled_count(strict_sub(360, a), kRampRate));
         }
@@ -234,7 +234,7 @@ void end_take_off_landing(SpaceTravel& travel, ServicesContext& ctx, SpaceTravel
     travel.camera.cut = 2;
     frame.camera.cut = 2;
     if (landing) {
-        travel.words.level_state = 0;
+        ctx.game.space_scene.level_state = 0;
         frame.requests.push_back({1, 0});
         place_hero_after_landing(travel, ctx);
     }
@@ -290,7 +290,7 @@ void ship_exhaust_puffs(ServicesContext& ctx, Ps2Float size_offset, uint64_t mob
 
 void place_hero_after_landing(SpaceTravel& travel, ServicesContext& ctx) {
     if (travel.landing_from_scene == 0) {
-        const PendingHeroPlacement& pending = travel.words.pending_placement;
+        const PendingHeroPlacement& pending = ctx.game.space_scene.pending_placement;
         if (pending.flag != 0) hero_snapshot_place(ctx, pending.point, pending.rotation, 0, false);
         return;
     }
@@ -312,7 +312,7 @@ void place_hero_after_landing(SpaceTravel& travel, ServicesContext& ctx) {
     std::memcpy(o.block.data(), words, sizeof(words));
     o.word_arg = 1;
     hero_snapshot_add_override(snapshot, o);
-    travel.words.hero_placement = {1, {px, py, ground}, {yaw, yaw}};
+    ctx.game.space_scene.hero_placement = {1, {px, py, ground}, {yaw, yaw}};
 }
 
 void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, SpaceTravelFrame& frame,
@@ -326,7 +326,7 @@ void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t p
     travel.chunk_frame = strict_add(travel.chunk_frame, 1);
     const int32_t end = qz::at(scene.chunks, 0).end_tick;
 
-    const bool byte_skip = travel.words.skip != 0;
+    const bool byte_skip = ctx.game.space_scene.skip != 0;
     const bool pad_skip = (pad & kSkipButtons) != 0 && travel.tick > frames_of(ctx, 30) && travel.fade == ps2::kZero &&
                           (landing ? travel.tick < strict_sub(end, frames_of(ctx, 30)) : travel.tick < frames_of(ctx, 528));
     if (byte_skip || pad_skip) {
@@ -337,7 +337,7 @@ void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t p
             travel.tick = frames_of(ctx, 558);
             load_space_chunk(travel, ctx, narrow<uint64_t>(travel.tick / kSpaceChunkFrames));
             travel.chunk_frame = travel.tick % kSpaceChunkFrames;
-            travel.words.skip = 0;
+            ctx.game.space_scene.skip = 0;
             travel.fade = ps2::kOne;
             if (!byte_skip) {
                 travel.mode = space_mode::kFading;
