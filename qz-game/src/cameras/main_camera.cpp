@@ -11,6 +11,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/cameras/main_camera_pitch.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
@@ -397,19 +398,8 @@ void mc_look_input(FollowCamera& c, const CameraContext& context, bool& pitch_in
     m.arm = rotate_about_axis_ps2(m.arm, !y.is_zero() ? m.yaw_step : m.platform_yaw, up);
     const Ps2Vec axis = mc_unit(formats::ps2_cross(m.arm, up));
     const Ps2Float e = ps2_atan2(vec3_length(m.arm), ps2_dot3(m.arm, up));
-    const Ps2Float rate = camera_f(0.030543262f);
     if (!fast && ps2_abs(t) > ps2_abs(e)) m.pitch_input = e / camera_f(1.3962634f);
-    // The elevation moves toward the target by at most the rate per tick and
-    // never past it, on either side of the horizontal; while the camera
-    // slides down a wall it is not brought back toward the target.
-    const Ps2Float diff = camera_angle_wrap(t - e);
-    if (diff.is_zero() || (m.slide_state < 0 && ps2_abs(t) < ps2_abs(e))) {
-        m.pitch_step = ps2::kZero;
-    } else if (ps2_abs(diff) <= rate) {
-        m.pitch_step = diff;
-    } else {
-        m.pitch_step = diff.negative() ? -rate : rate;
-    }
+    m.pitch_step = main_camera_pitch_step(t, e, m.slide_state);
     if (t.negative() && !t.is_zero()) m.pitched_up = 1;
     m.arm = rotate_about_axis_ps2(m.arm, m.pitch_step, axis);
 }
@@ -739,6 +729,20 @@ void mc_settle(FollowCamera& c) {
 }
 
 }  // namespace
+
+// The elevation moves toward the target by at most the rate per tick and
+// never past it, on either side of the horizontal. It holds when the target
+// is as far from the horizontal as the elevation (also with the two on
+// opposite sides), and while the camera slides down a wall it is not brought
+// back toward a target nearer the horizontal.
+Ps2Float main_camera_pitch_step(Ps2Float target, Ps2Float elevation, int16_t slide_state) {
+    const Ps2Float rate = camera_f(0.030543262f);
+    const Ps2Float diff = camera_angle_wrap(target - elevation);
+    const Ps2Float t = ps2_abs(target), e = ps2_abs(elevation);
+    if (diff.is_zero() || (t <= e && (e <= t || slide_state < 0))) return ps2::kZero;
+    if (ps2_abs(diff) <= rate) return diff;
+    return diff.negative() ? -rate : rate;
+}
 
 GroundPoint hero_ground_point(const FollowCamera& c, const CameraContext& context, const CameraHero& hero, bool near) {
     if (hero.airborne == 0) return {hero.position, 1};

@@ -9,6 +9,7 @@
 
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/cameras/main_camera_pitch.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -473,6 +474,28 @@ TEST(MainCameraStep, ThePitchInputRelaxesSlowly) {
     Ps2Float speed = before.main.pitch_input_speed;
     EXPECT_EQ(c.main.pitch_input,
               camera_spring_step(mct_f(-0.1f), ps2::kZero, ps2::kOne, ps2::kOne, mct_f(0.01f), speed));
+}
+
+// The elevation e steps toward the target t by 0.030543262 at most and
+// lands on it when nearer; it holds when |t| equals |e|, also with the two on
+// opposite sides of the horizontal, and while sliding down a wall when |t| is
+// below |e|.
+TEST(MainCameraStep, ThePitchStepTowardTheTarget) {
+    struct Case {
+        float target, elevation;
+        int16_t slide;
+        float step;  // 9 for the exact difference t - e
+    };
+    const float rate = 0.030543262f;
+    for (const Case& k : {Case{-0.3f, 0.3f, 0, 0.0f}, Case{0.3f, -0.3f, 0, 0.0f}, Case{0.2f, 0.2f, 0, 0.0f},
+                          Case{0.0f, 0.0f, -1, 0.0f}, Case{0.21f, 0.2f, 0, 9.0f}, Case{0.5f, 0.2f, 0, rate},
+                          Case{0.5f, 0.2f, -1, rate}, Case{-0.5f, 0.2f, 0, -rate}, Case{0.1f, 0.5f, 0, -rate},
+                          Case{0.1f, 0.5f, 1, -rate}, Case{0.1f, 0.5f, -1, 0.0f}, Case{-0.3f, -0.31f, -1, 0.0f},
+                          Case{-0.3f, -0.31f, 0, 9.0f}, Case{0.0f, -0.5f, 0, rate}}) {
+        const Ps2Float t = mct_f(k.target), e = mct_f(k.elevation);
+        const Ps2Float want = k.step == 9.0f ? t - e : mct_f(k.step);
+        EXPECT_EQ(main_camera_pitch_step(t, e, k.slide), want) << k.target << " " << k.elevation << " " << k.slide;
+    }
 }
 
 // The obstruction and the blocked view are skipped in state 127 and, on a

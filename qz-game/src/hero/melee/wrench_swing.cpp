@@ -35,6 +35,14 @@ constexpr uint64_t kKindMoby = 1;
 
 Ps2Float wf(float v) { return Ps2Float::from_host(v); }
 
+// An unsigned word as a console float, truncated toward zero like the signed
+// conversion: from 2^31 up, half the word (its low bit falls below the 24
+// significant bits either way) doubled exactly.
+Ps2Float wrench_u32_to_float(uint32_t n) {
+    if (n <= uint32_t{INT32_MAX}) return formats::ps2_int_to_float(narrow<int32_t>(n));
+    return ps2_mul(formats::ps2_int_to_float(narrow<int32_t>(n >> 1)), wf(2.0f));
+}
+
 Ps2Vec v3_add(const Ps2Vec& a, const Ps2Vec& b) { return {ps2_add(a.x, b.x), ps2_add(a.y, b.y), ps2_add(a.z, b.z), a.w}; }
 Ps2Vec v3_sub(const Ps2Vec& a, const Ps2Vec& b) { return {ps2_sub(a.x, b.x), ps2_sub(a.y, b.y), ps2_sub(a.z, b.z), a.w}; }
 Ps2Vec v3_scale(const Ps2Vec& a, Ps2Float s) { return {ps2_mul(a.x, s), ps2_mul(a.y, s), ps2_mul(a.z, s), a.w}; }
@@ -328,10 +336,7 @@ void melee_stats_flush(HeroRecord& hero, const MeleeStatsTarget& target) {
     const uint16_t comets = hero.comet_strike_count;
     if (combos == 0 && jumps == 0 && comets == 0) return;
     // The play time in units of 600 ticks.
-    const Ps2Float scaled = ps2_add(ps2_mul(formats::ps2_int_to_float(saturating_cast<int32_t>(
-                                                static_cast<double>(target.play_time))),
-                                            target.time_factor),
-                                    wf(0.5f));
+    const Ps2Float scaled = ps2_add(ps2_mul(wrench_u32_to_float(target.play_time), target.time_factor), wf(0.5f));
     int32_t d = 0;
     if (!(scaled < ps2::kOne)) d = formats::ps2_float_to_int(scaled);
     const int32_t e = d / 600;

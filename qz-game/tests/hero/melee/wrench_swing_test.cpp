@@ -559,7 +559,10 @@ TEST(MeleeStats, ThePlayTimeConversion) {
         float factor;
         int16_t time;
     };
-    for (const Case& c : {Case{600, 1.0f, 1}, Case{599, 1.0f, 0}, Case{1199, 0.5f, 1}, Case{0, 1.0f, 0}}) {
+    // The play time is unsigned: past 2^31 ticks it is not held at the i32
+    // limit (0xC0000000 would give 873, 0xFFFFFFFF 54).
+    for (const Case& c : {Case{600, 1.0f, 1}, Case{599, 1.0f, 0}, Case{1199, 0.5f, 1}, Case{0, 1.0f, 0},
+                          Case{0xC0000000u, 1.0f / 4096, 1310}, Case{0xFFFFFFFFu, 1.0f / 65536, 109}}) {
         std::vector<ProgressRecord> list(9);
         HeroRecord h = hero_record_default();
         h.wrench_swing_count = 1;
