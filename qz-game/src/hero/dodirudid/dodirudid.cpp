@@ -5,7 +5,9 @@
 
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -103,6 +105,73 @@ bool flame_slot_step(FlameSlot& slot, uint8_t gold) {
     if (slot.life <= 0) return false;
     if (t < 0.01f) slot.life = strict_sub(slot.life, 1);
     return true;
+}
+
+void dodirudid_step_slots(std::array<FlameSlot, kFlameSlots>& slots, uint8_t gold) {
+    for (FlameSlot& slot : slots) {
+        if (slot.state == 0) {
+            if (!flame_slot_step(slot, gold)) slot.state = 2;
+        } else if (slot.state != 2) {
+            slot.state = 0;
+        }
+    }
+}
+
+void dodirudid_tally_use(DodirudidState& state, uint8_t item_mode, uint8_t& bursts,
+                         std::vector<HeroRequest>& requests) {
+    if (item_mode == 3) {
+        state.use_ticks = strict_add(state.use_ticks, uint16_t{1});
+        return;
+    }
+    if (state.use_ticks == 0) return;
+    if (state.use_ticks > 120)
+        requests.push_back({1, 0, 10});
+    else if (state.use_ticks < 30)
+        bursts = strict_add(bursts, uint8_t{1});
+    state.use_ticks = 0;
+    if (bursts >= 3) requests.push_back({0, 20004, 78});
+}
+
+void dodirudid_send_flames(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed, uint64_t frame,
+                           const std::array<float, 3>& start, const std::array<float, 3>& along,
+                           const FlameReach& reach, float range, bool first_person, uint8_t gold,
+                           std::vector<DodirudidFlame>& flames) {
+    const float length = host::sqrt_f32(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+    std::array<float, 3> v{};
+    if (length != 0.0f)
+        for (size_t k = 0; k < 3; ++k) v[k] = along[k] / length * reach.speed;
+    const int f = first_person || reach.reach < 4.0f ? 1 : 0;
+    const int n = 2 - f;
+    const float jitter = (3.0f - 2.0f * reach.reach / range) * kDdRise;
+    for (int i = 0; i <= 3 - f; ++i) {
+        Ps2Vec r{};
+        ps2_rand_direction(seed, ps2::kZero, out(jitter), r);
+        const std::array<Ps2Float, 3> velocity = {out(v[0] + in(r.x)), out(v[1] + in(r.y)), out(v[2] + in(r.z))};
+        const float t = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+        DodirudidFlame flame;
+        flame.flags = i < n ? 5 : 4;
+        random_flame_params(flame.params, seed, flame.flags);
+        flame.reach = reach.reach;
+        flame.position = {out(start[0] + v[0] * t), out(start[1] + v[1] * t), out(start[2] + v[2] * t)};
+        flame.velocity = velocity;
+        if (i == 2)
+            dodirudid_fill_slot(slots, frame, flame.position, flame.velocity, reach.reach, flame.flags,
+                                flame.params.size, gold);
+        flames.push_back(flame);
+    }
+}
+
+bool dodirudid_empty(const HeroRecord& hero, uint32_t item) {
+    return item <= 36 && qz::at(hero.equipment.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
+}
+
+bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame) {
+    if (frame % 10 == 0 && item <= 36 && qz::at(hero.equipment.ammo_limited, item) == 1 &&
+        qz::at(hero.item_counts, item) > 0) {
+        hero.item_counts[item] = strict_sub(hero.item_counts[item], 1);
+        hero.equipment.shots[item] = strict_add(hero.equipment.shots[item], 1);
+    }
+    return dodirudid_empty(hero, item);
 }
 
 }  // namespace qz::game

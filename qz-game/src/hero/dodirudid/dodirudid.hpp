@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
 
 namespace qz::game {
 
@@ -70,5 +73,45 @@ bool dodirudid_fill_slot(std::array<FlameSlot, kFlameSlots>& slots, uint64_t fra
 // One tick of a flame slot; `gold` is 1 for the gold weapon. False when the
 // flame has died.
 bool flame_slot_step(FlameSlot& slot, uint8_t gold);
+
+// The slots' tick at the start of the handler: burning ones step and are
+// freed when they die, new ones start burning, free ones stay free.
+void dodirudid_step_slots(std::array<FlameSlot, kFlameSlots>& slots, uint8_t gold);
+
+// The tally of a use once it ends (the use mode is not 3, firing): a use
+// over 120 ticks asks the hero core for {1, -, 10}, one under 30 ticks
+// counts as a burst; from the third burst on every ended use also asks for
+// {0, 20004, 78}. While firing the use's ticks are counted.
+void dodirudid_tally_use(DodirudidState& state, uint8_t item_mode, uint8_t& bursts,
+                         std::vector<HeroRequest>& requests);
+
+// One flame sent out this tick: flags 5 for the first ones, else 4; the
+// reach it was sent with, its drawn parameters, its start and velocity.
+struct DodirudidFlame {
+    uint8_t flags = 0;
+    float reach = 0;
+    FlameParams params{};
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};
+    friend bool operator==(const DodirudidFlame&, const DodirudidFlame&) = default;
+};
+
+// The flames of a firing tick from start point J along D (its length only
+// gives the direction): four in the open, three when the view is first
+// person or the reach is under 4; each with a jitter that shrinks as the
+// reach grows, a start drawn along the flame's velocity and its own
+// parameters. The third fills a slot on ticks that are multiples of 4.
+void dodirudid_send_flames(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed, uint64_t frame,
+                           const std::array<float, 3>& start, const std::array<float, 3>& along,
+                           const FlameReach& reach, float range, bool first_person, uint8_t gold,
+                           std::vector<DodirudidFlame>& flames);
+
+// Whether the item is out of ammunition: limited, with none left.
+bool dodirudid_empty(const HeroRecord& hero, uint32_t item);
+
+// On ticks that are multiples of 10 a limited item with ammunition left
+// spends one unit and counts a shot. The answer is whether it is empty
+// afterwards.
+bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame);
 
 }  // namespace qz::game

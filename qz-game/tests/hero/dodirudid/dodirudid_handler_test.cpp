@@ -1,0 +1,214 @@
+// The flame thrower's handler pieces: the slots' tick at the start of a
+// tick, the tally of ended uses into hero requests, the flames of a firing
+// tick (how many, their flags, their jitter and start, the slot they fill)
+// and the ammunition spent every 10 ticks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+float dht_in(Ps2Float v) { return v.to_host(); }
+
+TEST(DodirudidHandler, TheSlotsTickByTheirState) {
+    std::array<FlameSlot, kFlameSlots> slots{};
+    // 0: burning with life left; 1: burning on its last tick; 2: new; 3: free; 4: any other state.
+    slots[0].state = 0;
+    slots[0].position = {f(100), f(100), f(100)};
+    slots[0].life = 20;
+    slots[0].life_max = 20;
+    slots[0].flags = 4;
+    slots[1] = slots[0];
+    slots[1].life = 1;
+    slots[2] = slots[0];
+    slots[2].state = 1;
+    slots[3] = slots[0];
+    slots[3].state = 2;
+    slots[4] = slots[0];
+    slots[4].state = 9;
+    const std::array<FlameSlot, kFlameSlots> before = slots;
+    dodirudid_step_slots(slots, 0);
+    EXPECT_EQ(slots[0].state, 0);
+    EXPECT_EQ(slots[0].life, 18);  // no travel left: one more
+    EXPECT_EQ(slots[1].state, 2);
+    EXPECT_EQ(slots[2].state, 0);
+    EXPECT_EQ(slots[2].life, 20);  // new slots do not step
+    EXPECT_EQ(slots[3], before[3]);
+    EXPECT_EQ(slots[4].state, 0);
+    EXPECT_EQ(slots[4].position, before[4].position);
+}
+
+TEST(DodirudidHandler, EndedUsesAreTalliedIntoHeroRequests) {
+    struct Row {
+        uint8_t mode;
+        uint16_t ticks;
+        uint8_t bursts;
+        uint16_t ticks_after;
+        uint8_t bursts_after;
+        std::vector<HeroRequest> requests;
+    };
+    const std::vector<Row> rows = {
+        {3, 5, 0, 6, 0, {}},                                 // firing: counted
+        {3, 0, 4, 1, 4, {}},                                 // firing never asks
+        {2, 0, 5, 0, 5, {}},                                 // no use to end
+        {2, 121, 0, 0, 0, {{1, 0, 10}}},                     // a long use
+        {2, 120, 0, 0, 0, {}},                               // neither long nor short
+        {2, 30, 0, 0, 0, {}},
+        {2, 29, 0, 0, 1, {}},                                // a burst
+        {1, 29, 1, 0, 2, {}},
+        {2, 29, 2, 0, 3, {{0, 20004, 78}}},                  // the third burst
+        {2, 60, 3, 0, 3, {{0, 20004, 78}}},                  // and every use after it
+        {4, 121, 3, 0, 3, {{1, 0, 10}, {0, 20004, 78}}},
+    };
+    for (const Row& r : rows) {
+        DodirudidState s;
+        s.use_ticks = r.ticks;
+        uint8_t bursts = r.bursts;
+        std::vector<HeroRequest> requests;
+        dodirudid_tally_use(s, r.mode, bursts, requests);
+        SCOPED_TRACE(testing::Message() << "mode " << int{r.mode} << " ticks " << r.ticks << " bursts " << int{r.bursts});
+        EXPECT_EQ(s.use_ticks, r.ticks_after);
+        EXPECT_EQ(bursts, r.bursts_after);
+        EXPECT_EQ(requests, r.requests);
+    }
+}
+
+// The same draws written out plainly: per flame a direction, a start
+// fraction, then the flame's parameters.
+std::vector<DodirudidFlame> dht_model(uint32_t seed, const std::array<float, 3>& start, const std::array<float, 3>& dir,
+                                      float reach, float speed, float range, bool first_person) {
+    const size_t count = first_person || reach < 4.0f ? 3 : 4;
+    const size_t strong = count - 2;
+    const float j = (3.0f - 2.0f * reach / range) * 0.016666668f;
+    std::vector<DodirudidFlame> out;
+    for (size_t i = 0; i < count; ++i) {
+        Ps2Vec r{};
+        ps2_rand_direction(seed, f(0), f(j), r);
+        const float t = ps2_rand_float(seed, f(0), f(1)).to_host();
+        DodirudidFlame fl;
+        fl.flags = i < strong ? 5 : 4;
+        random_flame_params(fl.params, seed, fl.flags);
+        fl.reach = reach;
+        const std::array<float, 3> v = {dir[0] * speed, dir[1] * speed, dir[2] * speed};
+        fl.velocity = {f(v[0] + r.x.to_host()), f(v[1] + r.y.to_host()), f(v[2] + r.z.to_host())};
+        fl.position = {f(start[0] + v[0] * t), f(start[1] + v[1] * t), f(start[2] + v[2] * t)};
+        out.push_back(fl);
+    }
+    return out;
+}
+
+TEST(DodirudidHandler, AFiringTickSendsThreeOrFourFlamesWithTheirJitter) {
+    struct Row {
+        float reach, speed;
+        bool first_person;
+        std::vector<uint8_t> flags;
+    };
+    // Speeds as the reach gives them: sqrt(0.02666667 H) up to 0.26666668.
+    const std::vector<Row> rows = {
+        {12.0f, 0.26666668f, false, {5, 5, 4, 4}},  // the open
+        {4.0f, 0.26666668f, false, {5, 5, 4, 4}},
+        {3.99f, 0.26666668f, false, {5, 4, 4}},
+        {1.25f, 0.18257420f, false, {5, 4, 4}},    // a wall 2 ahead
+        {0.0f, 0.0f, false, {5, 4, 4}},            // the muzzle behind a wall
+        {12.0f, 0.26666668f, true, {5, 4, 4}},     // first person
+    };
+    const std::array<float, 3> start{50.0f, 40.0f, 21.0f};
+    const std::array<float, 3> along{0.0f, 12.75f, 0.0f};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "reach " << r.reach << " first person " << r.first_person);
+        for (uint32_t s0 : {1u, 0x1234567u, 0xdeadbeefu}) {
+            std::array<FlameSlot, kFlameSlots> slots{};
+            uint32_t seed = s0;
+            std::vector<DodirudidFlame> flames;
+            dodirudid_send_flames(slots, seed, 7, start, along, {r.reach, r.speed}, 12.0f, r.first_person, 0, flames);
+            ASSERT_EQ(flames.size(), r.flags.size());
+            const std::vector<DodirudidFlame> model =
+                dht_model(s0, start, {0.0f, 1.0f, 0.0f}, r.reach, r.speed, 12.0f, r.first_person);
+            EXPECT_EQ(flames, model);
+            uint32_t end = s0;
+            for (size_t i = 0; i < model.size(); ++i) {
+                Ps2Vec ignored{};
+                ps2_rand_direction(end, f(0), f(1), ignored);
+                rand_next(end);
+                FlameParams p;
+                random_flame_params(p, end, model[i].flags);
+            }
+            EXPECT_EQ(seed, end);
+            const float j = (3.0f - 2.0f * r.reach / 12.0f) * 0.016666668f;
+            for (size_t i = 0; i < flames.size(); ++i) {
+                EXPECT_EQ(flames[i].flags, r.flags[i]);
+                const float dx = dht_in(flames[i].velocity[0]), dy = dht_in(flames[i].velocity[1]) - r.speed,
+                            dz = dht_in(flames[i].velocity[2]);
+                EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), j * 1.0001f);
+                EXPECT_EQ(flames[i].position[0], f(50.0f));
+                EXPECT_GE(dht_in(flames[i].position[1]), 40.0f);
+                EXPECT_LE(dht_in(flames[i].position[1]), 40.0f + r.speed);
+            }
+        }
+    }
+}
+
+TEST(DodirudidHandler, TheThirdFlameFillsASlotOnlyOnTicksThatAreMultiplesOfFour) {
+    for (uint64_t frame : {8u, 9u, 10u, 12u}) {
+        std::array<FlameSlot, kFlameSlots> slots{};
+        slots[0].state = 0;
+        uint32_t seed = 99;
+        std::vector<DodirudidFlame> flames;
+        dodirudid_send_flames(slots, seed, frame, {50, 40, 21}, {12.75f, 0, 0}, {12.0f, 0.26666668f}, 12.0f,
+                              false, 1, flames);
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(flames.size(), 4u);
+        EXPECT_EQ(slots[0].state, 0);
+        for (size_t i = 2; i < kFlameSlots; ++i) EXPECT_EQ(slots[i].state, 2);
+        if (frame % 4 != 0) {
+            EXPECT_EQ(slots[1].state, 2);
+            continue;
+        }
+        EXPECT_EQ(slots[1].state, 1);
+        EXPECT_EQ(slots[1].position, flames[2].position);
+        EXPECT_EQ(slots[1].velocity, flames[2].velocity);
+        EXPECT_EQ(slots[1].flags, 4);
+        EXPECT_EQ(slots[1].travel, f(12.0f));
+        EXPECT_EQ(slots[1].size, f(52500.0f));
+        EXPECT_EQ(slots[1].life, static_cast<int16_t>(std::trunc(flames[2].params.size.to_host())) * 3 / 2);
+    }
+}
+
+TEST(DodirudidHandler, AmmunitionIsSpentOnlyOnEveryTenthTick) {
+    struct Row {
+        uint32_t item;
+        uint8_t limited;
+        int32_t count;
+        uint64_t frame;
+        int32_t count_after, shots_after;
+        bool empty;
+    };
+    const std::vector<Row> rows = {
+        {16, 1, 5, 10, 4, 1, false}, {16, 1, 5, 9, 5, 0, false}, {16, 1, 1, 20, 0, 1, true},
+        {16, 1, 1, 0, 0, 1, true},   {16, 1, 0, 30, 0, 0, true}, {16, 0, 0, 30, 0, 0, false},
+        {16, 1, 1, 11, 1, 0, false}, {36, 1, 1, 40, 0, 1, true},
+    };
+    for (const Row& r : rows) {
+        HeroRecord hero;
+        hero.equipment.ammo_limited[r.item] = r.limited;
+        hero.item_counts[r.item] = r.count;
+        SCOPED_TRACE(testing::Message() << "item " << r.item << " count " << r.count << " frame " << r.frame);
+        EXPECT_EQ(dodirudid_spend_ammo(hero, r.item, r.frame), r.empty);
+        EXPECT_EQ(hero.item_counts[r.item], r.count_after);
+        EXPECT_EQ(hero.equipment.shots[r.item], r.shots_after);
+        EXPECT_EQ(dodirudid_empty(hero, r.item), r.empty);
+    }
+    HeroRecord hero;  // past the item table: never limited
+    EXPECT_FALSE(dodirudid_spend_ammo(hero, 37, 10));
+}
+
+}  // namespace
+}  // namespace qz::game::test
