@@ -7,6 +7,8 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/tick/engine_services.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -172,6 +174,25 @@ bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame) {
         hero.equipment.shots[item] = strict_add(hero.equipment.shots[item], 1);
     }
     return dodirudid_empty(hero, item);
+}
+
+void dodirudid_stop(DodirudidState& state, HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
+                    GameServices& game) {
+    if (state.flame_moby_present == 1) {
+        state.flame_moby_present = 0;
+        if (state.flame_moby < mobys.size()) {
+            const MobyRecord& m = mobys[state.flame_moby];
+            if (m.state <= 252 && m.class_id == kDodirudidFlameClass)
+                game.despawn_moby_at(mobys, state.flame_moby, narrow<uint64_t>(std::max(tick.frame, 0)));
+        }
+    }
+    if (state.light_slot != 0xffffffffu) {
+        game.clear_effect_request(state.light_slot);
+        state.light_slot = 0xffffffffu;
+    }
+    if (qz::at(hero.equipment.gadget_loops, 0).active != 0)
+        hero.equipment.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0});
+    for (FlameSlot& slot : state.flame_slots) slot.state = 2;
 }
 
 }  // namespace qz::game

@@ -14,12 +14,14 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 
 namespace qz::game {
 
 inline constexpr uint32_t kDodirudidItem = 16;
 inline constexpr size_t kFlameSlots = 15;
+inline constexpr uint16_t kDodirudidFlameClass = 179;  // the flame moby at the muzzle
 
 // One long-lived flame.
 struct FlameSlot {
@@ -113,5 +115,11 @@ bool dodirudid_empty(const HeroRecord& hero, uint32_t item);
 // spends one unit and counts a shot. The answer is whether it is empty
 // afterwards.
 bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame);
+
+// Puts the flame thrower out: the flame moby at the muzzle goes (when its
+// row still holds a live class-179 moby), the point light is freed, the
+// loop sound of slot 0 is stopped while it plays and every slot is freed.
+void dodirudid_stop(DodirudidState& state, HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
+                    GameServices& game);
 
 }  // namespace qz::game

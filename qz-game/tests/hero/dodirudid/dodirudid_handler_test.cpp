@@ -9,7 +9,9 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -208,6 +210,63 @@ TEST(DodirudidHandler, AmmunitionIsSpentOnlyOnEveryTenthTick) {
     }
     HeroRecord hero;  // past the item table: never limited
     EXPECT_FALSE(dodirudid_spend_ammo(hero, 37, 10));
+}
+
+// Records the despawns and the freed effect slots.
+struct DhtStopServices final : QuietGameServices {
+    std::vector<std::pair<uint64_t, uint64_t>> despawns;  // row, frame
+    std::vector<uint32_t> freed;
+    void despawn_moby_at(MobyArray&, uint64_t row, uint64_t frame) override { despawns.push_back({row, frame}); }
+    void clear_effect_request(uint32_t slot) override { freed.push_back(slot); }
+};
+
+TEST(DodirudidHandler, StoppingPutsOutTheFlameMobyTheLightTheLoopAndTheSlots) {
+    struct Row {
+        const char* name;
+        uint64_t present, row;
+        uint16_t class_id;
+        uint8_t moby_state;
+        uint32_t light;
+        uint8_t loop_active;
+        bool despawned;
+    };
+    const std::vector<Row> rows = {
+        {"all lit", 1, 2, 179, 1, 3, 1, true},
+        {"moby of another class", 1, 2, 180, 1, 3, 1, false},
+        {"moby state 252", 1, 2, 179, 252, 3, 0, true},
+        {"moby state 253", 1, 2, 179, 253, 0xffffffffu, 0, false},
+        {"row past the table", 1, 4, 179, 1, 0xffffffffu, 1, false},
+        {"no flame moby", 0, 2, 179, 1, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MobyArray mobys;
+        mobys.records.resize(4);
+        mobys.records[2].class_id = r.class_id;
+        mobys.records[2].state = r.moby_state;
+        DodirudidState s;
+        s.flame_moby_present = r.present;
+        s.flame_moby = r.row;
+        s.light_slot = r.light;
+        for (FlameSlot& slot : s.flame_slots) slot.state = 0;
+        s.flame_slots[3].state = 1;
+        HeroRecord hero;
+        hero.equipment.gadget_loops[0].active = r.loop_active;
+        hero.equipment.gadget_loops[1].active = 1;  // another weapon's loop is left alone
+        ItemTickInfo tick;
+        tick.frame = 77;
+        DhtStopServices game;
+        dodirudid_stop(s, hero, mobys, tick, game);
+        EXPECT_EQ(s.flame_moby_present, 0u);
+        using DhtDespawns = std::vector<std::pair<uint64_t, uint64_t>>;
+        const DhtDespawns despawned = r.despawned ? DhtDespawns{{2, 77}} : DhtDespawns{};
+        EXPECT_EQ(game.despawns, despawned);
+        EXPECT_EQ(game.freed, r.light != 0xffffffffu ? std::vector<uint32_t>{r.light} : std::vector<uint32_t>{});
+        EXPECT_EQ(s.light_slot, 0xffffffffu);
+        const std::vector<GadgetSoundCommand> stop = {GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0}};
+        EXPECT_EQ(hero.equipment.gadget_sound_queue, r.loop_active ? stop : std::vector<GadgetSoundCommand>{});
+        for (const FlameSlot& slot : s.flame_slots) EXPECT_EQ(slot.state, 2);
+    }
 }
 
 }  // namespace
