@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -193,6 +194,75 @@ void dodirudid_stop(DodirudidState& state, HeroRecord& hero, MobyArray& mobys, c
     if (qz::at(hero.equipment.gadget_loops, 0).active != 0)
         hero.equipment.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0});
     for (FlameSlot& slot : state.flame_slots) slot.state = 2;
+}
+
+namespace {
+
+constexpr uint32_t kDdNoLight = 0xffffffffu;
+
+EffectPayload dd_light(const std::array<float, 4>& colour, const std::array<float, 3>& at) {
+    const auto w = [](float v) { return Ps2Float::from_host(v).bits; };
+    return {w(colour[0]), w(colour[1]), w(colour[2]), w(colour[3]), w(at[0]), w(at[1]), w(at[2]), w(7.5f)};
+}
+
+std::array<float, 4> dd_colour(const EffectPayload& p) {
+    return {in(Ps2Float::from_bits(p[0])), in(Ps2Float::from_bits(p[1])), in(Ps2Float::from_bits(p[2])),
+            in(Ps2Float::from_bits(p[3]))};
+}
+
+}  // namespace
+
+void dodirudid_fade_light(uint32_t& light_slot, GameServices& game) {
+    if (light_slot == kDdNoLight) return;
+    const EffectSlot slot = game.effect_request(light_slot);
+    if (slot.in_use == 0) {
+        light_slot = kDdNoLight;
+        return;
+    }
+    std::array<float, 4> c = dd_colour(slot.payload);
+    for (float& v : c) v = v + (0.0f - v) * 0.1f;
+    EffectPayload p = slot.payload;
+    for (size_t k = 0; k < 4; ++k) p[k] = out(c[k]).bits;
+    game.set_effect_request(light_slot, p);
+    if (host::sqrt_f32(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3]) < 0.001f) {
+        game.clear_effect_request(light_slot);
+        light_slot = kDdNoLight;
+    }
+}
+
+void dodirudid_take_light(uint32_t& light_slot, const std::array<Ps2Float, 3>& at, GameServices& game) {
+    if (light_slot != kDdNoLight) return;
+    const int32_t slot = game.add_effect_request(dd_light({}, {in(at[0]), in(at[1]), in(at[2])}));
+    light_slot = slot < 0 ? kDdNoLight : narrow<uint32_t>(slot);
+}
+
+void dodirudid_glow_light(uint32_t light_slot, int32_t frame, const std::array<float, 3>& at, GameServices& game) {
+    if (light_slot == kDdNoLight) return;
+    const EffectSlot slot = game.effect_request(light_slot);
+    if (slot.in_use == 0) return;
+    const float phase = static_cast<float>(frame % 120) / 120.0f;
+    const float c = host::sin_f32(phase * 6.28318f - 3.14159f) * 0.5f + 0.5f;
+    const std::array<float, 4> target = {1.0f, 0.45f + 0.1000000238f * c, 0.0f, 0.25f};
+    std::array<float, 4> colour = dd_colour(slot.payload);
+    for (size_t k = 0; k < 4; ++k) colour[k] = colour[k] + (target[k] - colour[k]) * 0.1f;
+    game.set_effect_request(light_slot, dd_light(colour, at));
+}
+
+void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<float, 3>& start,
+                     const std::array<float, 3>& flame_velocity, uint8_t gold, std::vector<DodirudidSmoke>& smoke) {
+    if (state.smoke_timer > 0) --state.smoke_timer;
+    if (state.smoke_timer != 0) return;
+    state.smoke_timer = saturating_cast<uint16_t>(in(ps2_rand_float(seed, out(10.0f), out(30.0f))));
+    Ps2Vec s{};
+    ps2_rand_direction(seed, ps2::kZero, out(0.033333335f), s);
+    const float k = in(ps2_rand_float(seed, out(0.5f), out(0.1f)));
+    DodirudidSmoke puff;
+    puff.size = ps2_rand_float(seed, out(5000.0f), out(30000.0f));
+    puff.gold_flag = gold;
+    puff.position = {out(start[0]), out(start[1]), out(start[2])};
+    puff.velocity = {out(in(s.x) + k * flame_velocity[0]), out(in(s.y) + k * flame_velocity[1]),
+                     out(in(s.z) + k * flame_velocity[2])};
+    smoke.push_back(puff);
 }
 
 }  // namespace qz::game

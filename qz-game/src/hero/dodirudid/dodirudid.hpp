@@ -122,4 +122,30 @@ bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame);
 void dodirudid_stop(DodirudidState& state, HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
                     GameServices& game);
 
+// The point light of the muzzle. While ready it fades 10% toward black a
+// tick and is freed once its colour is below 0.001 long, or forgotten when
+// its slot is no longer in use. Firing starts it black at the held model
+// with radius 7.5 (none when no slot is free); while firing its colour
+// moves 10% a tick toward an orange that flickers with the tick counter
+// over 120 ticks, at `at` with radius 7.5.
+void dodirudid_fade_light(uint32_t& light_slot, GameServices& game);
+void dodirudid_take_light(uint32_t& light_slot, const std::array<Ps2Float, 3>& at, GameServices& game);
+void dodirudid_glow_light(uint32_t light_slot, int32_t frame, const std::array<float, 3>& at, GameServices& game);
+
+// A puff of smoke at the start of the flame: the gold weapon's flag, its
+// place, velocity and size.
+struct DodirudidSmoke {
+    uint8_t gold_flag = 0;
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};
+    Ps2Float size{};
+    friend bool operator==(const DodirudidSmoke&, const DodirudidSmoke&) = default;
+};
+
+// The smoke countdown of a firing tick: when it runs out (or was out) a
+// puff leaves the start point J, carried by a fraction of the flame's
+// velocity V plus a small drift, and the next comes in 10 to 29 ticks.
+void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<float, 3>& start,
+                     const std::array<float, 3>& flame_velocity, uint8_t gold, std::vector<DodirudidSmoke>& smoke);
+
 }  // namespace qz::game

@@ -269,5 +269,129 @@ TEST(DodirudidHandler, StoppingPutsOutTheFlameMobyTheLightTheLoopAndTheSlots) {
     }
 }
 
+// Eight effect slots, as the game state keeps them.
+struct DhtLightServices final : QuietGameServices {
+    std::array<EffectSlot, 8> slots{};
+    std::vector<uint32_t> freed;
+    int32_t add_effect_request(const EffectPayload& payload) override {
+        for (uint32_t i = 0; i < slots.size(); ++i)
+            if (slots[i].in_use == 0) {
+                slots[i] = {1, payload};
+                return static_cast<int32_t>(i);
+            }
+        return -1;
+    }
+    EffectSlot effect_request(uint32_t slot) override { return slot < 8 ? slots[slot] : EffectSlot{}; }
+    void set_effect_request(uint32_t slot, const EffectPayload& payload) override { slots.at(slot) = {1, payload}; }
+    void clear_effect_request(uint32_t slot) override {
+        slots.at(slot).in_use = 0;
+        freed.push_back(slot);
+    }
+};
+
+float dht_word(uint32_t bits) { return Ps2Float::from_bits(bits).to_host(); }
+
+TEST(DodirudidHandler, TheLightStartsBlackGlowsOrangeWhileFiringAndFadesOutAfter) {
+    DhtLightServices game;
+    game.slots[0].in_use = 1;  // taken by someone else
+    uint32_t light = 0xffffffffu;
+    dodirudid_take_light(light, {f(10), f(20), f(30)}, game);
+    ASSERT_EQ(light, 1u);
+    const EffectPayload black = {0, 0, 0, 0, f(10).bits, f(20).bits, f(30).bits, f(7.5f).bits};
+    EXPECT_EQ(game.slots[1].payload, black);
+    dodirudid_take_light(light, {f(1), f(1), f(1)}, game);  // one is held already
+    EXPECT_EQ(light, 1u);
+    EXPECT_EQ(game.slots[2].in_use, 0u);
+
+    // The flicker: c = sin(2 pi t / 120 - pi) / 2 + 1/2 is 0 at tick 30, 1 at
+    // tick 90 and 1/2 at 0, 60 and 120; the green target is 0.45 + 0.1 c.
+    const struct {
+        int32_t frame;
+        float green_target;
+    } ticks[] = {{0, 0.5f}, {30, 0.45f}, {60, 0.5f}, {90, 0.55f}, {120, 0.5f}, {210, 0.55f}};
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.frame);
+        game.slots[1].payload = black;
+        dodirudid_glow_light(light, t.frame, {4, 5, 6}, game);
+        const EffectPayload& p = game.slots[1].payload;
+        EXPECT_FLOAT_EQ(dht_word(p[0]), 0.1f);
+        EXPECT_NEAR(dht_word(p[1]), 0.1f * t.green_target, 3e-7f);
+        EXPECT_EQ(dht_word(p[2]), 0.0f);
+        EXPECT_FLOAT_EQ(dht_word(p[3]), 0.025f);
+        EXPECT_EQ(dht_word(p[4]), 4.0f);
+        EXPECT_EQ(dht_word(p[6]), 6.0f);
+        EXPECT_EQ(dht_word(p[7]), 7.5f);
+    }
+    for (int i = 0; i < 200; ++i) dodirudid_glow_light(light, 90, {4, 5, 6}, game);
+    EXPECT_NEAR(dht_word(game.slots[1].payload[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(dht_word(game.slots[1].payload[1]), 0.55f, 1e-5f);
+
+    // Fading: 10% a tick toward black, freed once below 0.001 long.
+    int ticks_lit = 0;
+    while (light != 0xffffffffu && ticks_lit < 1000) {
+        dodirudid_fade_light(light, game);
+        ++ticks_lit;
+    }
+    // |c| = 1.1683 (1, 0.55, 0, 0.25): 1.1683 * 0.9^n < 0.001 first at n = 68.
+    EXPECT_EQ(ticks_lit, 68);
+    EXPECT_EQ(game.freed, std::vector<uint32_t>{1});
+    EXPECT_EQ(game.slots[0].in_use, 1u);
+
+    // A slot no longer in use is forgotten, not freed; none taken stays none.
+    light = 3;
+    dodirudid_fade_light(light, game);
+    dodirudid_glow_light(light, 0, {}, game);
+    EXPECT_EQ(game.slots[3].in_use, 0u);
+    EXPECT_EQ(light, 0xffffffffu);
+    EXPECT_EQ(game.freed, std::vector<uint32_t>{1});
+    for (EffectSlot& s : game.slots) s.in_use = 1;
+    dodirudid_take_light(light, {}, game);
+    EXPECT_EQ(light, 0xffffffffu);
+}
+
+TEST(DodirudidHandler, SmokeLeavesWhenItsCountdownRunsOut) {
+    DodirudidState s;
+    uint32_t seed = 4321;
+    std::vector<DodirudidSmoke> smoke;
+    const std::array<float, 3> start{50, 40, 21}, v{0, 0.26666668f, 0};
+    std::vector<int> puff_ticks;
+    for (int tick = 0; tick < 200; ++tick) {
+        const size_t before = smoke.size();
+        dodirudid_smoke(s, seed, start, v, 1, smoke);
+        if (smoke.size() != before) {
+            puff_ticks.push_back(tick);
+            EXPECT_GE(s.smoke_timer, 10);
+            EXPECT_LE(s.smoke_timer, 29);
+        }
+    }
+    ASSERT_GE(puff_ticks.size(), 7u);
+    EXPECT_EQ(puff_ticks[0], 0);  // an empty countdown puffs at once
+    for (size_t i = 1; i < puff_ticks.size(); ++i) {
+        EXPECT_GE(puff_ticks[i] - puff_ticks[i - 1], 10);
+        EXPECT_LE(puff_ticks[i] - puff_ticks[i - 1], 29);
+    }
+    for (const DodirudidSmoke& p : smoke) {
+        EXPECT_EQ(p.gold_flag, 1);
+        EXPECT_EQ(p.position, (std::array<Ps2Float, 3>{f(50), f(40), f(21)}));
+        EXPECT_GE(p.size.to_host(), 5000.0f);
+        EXPECT_LT(p.size.to_host(), 30000.0f);
+        // The flame's share is 0.1 to 0.5 of V, the drift at most 1/30.
+        const float vy = p.velocity[1].to_host();
+        EXPECT_GE(vy, 0.1f * 0.26666668f - 0.033333335f);
+        EXPECT_LE(vy, 0.5f * 0.26666668f + 0.033333335f);
+    }
+    // The draws, written out plainly for the first puff.
+    uint32_t model = 4321;
+    const float timer = ps2_rand_float(model, f(10), f(30)).to_host();
+    Ps2Vec d{};
+    ps2_rand_direction(model, f(0), f(0.033333335f), d);
+    const float k = ps2_rand_float(model, f(0.5f), f(0.1f)).to_host();
+    const Ps2Float size = ps2_rand_float(model, f(5000), f(30000));
+    EXPECT_EQ(smoke[0].size, size);
+    EXPECT_EQ(smoke[0].velocity, (std::array<Ps2Float, 3>{f(d.x.to_host()), f(d.y.to_host() + k * 0.26666668f),
+                                                          f(d.z.to_host())}));
+    EXPECT_EQ(puff_ticks[1], static_cast<int>(timer));
+}
+
 }  // namespace
 }  // namespace qz::game::test
