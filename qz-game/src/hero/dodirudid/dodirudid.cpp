@@ -265,4 +265,47 @@ void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<flo
     smoke.push_back(puff);
 }
 
+namespace {
+
+// The colour byte between A (w = 0) and B (w = 1).
+uint32_t dd_glow_byte(float w, float a, float b) { return saturating_cast<uint8_t>((1.0f - w) * a + w * b); }
+
+DodirudidGlow dd_glow(const FlameSlot& slot, uint32_t& seed) {
+    DodirudidGlow g;
+    Ps2Vec d1{};
+    ps2_rand_direction(seed, ps2::kZero, out(kDdRise), d1);
+    const float u = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+    const float v = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+    g.life_a = saturating_cast<int32_t>(in(ps2_rand_float(seed, out(10.0f), out(20.0f))));
+    g.life_b = saturating_cast<int32_t>(in(ps2_rand_float(seed, out(10.0f), out(20.0f))));
+    Ps2Vec d2{};
+    ps2_rand_direction(seed, ps2::kZero, out(in(slot.size) / kDdFullSize), d2);
+    g.seed_word = seed;
+    (void)ps2_rand_float(seed, ps2::kZero, out(255.0f));
+    g.position = {out(in(slot.position[0]) + in(d2.x)), out(in(slot.position[1]) + in(d2.y)),
+                  out(in(slot.position[2]) + in(d2.z))};
+    g.velocity = slot.velocity;
+    g.drift = {d1.x, d1.y};
+    g.colour_a = dd_glow_byte(u, 64, 64) | dd_glow_byte(u, 32, 64) << 8 | dd_glow_byte(u, 0, 0) << 16 |
+                 dd_glow_byte(u, 48, 48) << 24;
+    g.colour_b = dd_glow_byte(v, 64, 64) | dd_glow_byte(v, 32, 64) << 8 | dd_glow_byte(v, 0, 0) << 16 |
+                 dd_glow_byte(v, 16, 16) << 24;
+    return g;
+}
+
+}  // namespace
+
+void dodirudid_slot_glows(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed,
+                          std::vector<DodirudidGlow>& glows) {
+    for (FlameSlot& slot : slots) {
+        if (slot.state == 2) continue;
+        if (slot.life == 10) {
+            glows.push_back(dd_glow(slot, seed));
+            glows.push_back(dd_glow(slot, seed));
+        } else if (slot.life < 2) {
+            slot.state = 2;
+        }
+    }
+}
+
 }  // namespace qz::game

@@ -148,4 +148,21 @@ struct DodirudidSmoke {
 void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<float, 3>& start,
                      const std::array<float, 3>& flame_velocity, uint8_t gold, std::vector<DodirudidSmoke>& smoke);
 
+// A glow of a flame slot about to die: the seed word it was given, its
+// place and velocity, its drift, its two colours (0xAABBGGRR) and lives.
+struct DodirudidGlow {
+    uint32_t seed_word = 0;
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};
+    std::array<Ps2Float, 2> drift{};
+    uint32_t colour_a = 0, colour_b = 0;
+    int32_t life_a = 0, life_b = 0;
+    friend bool operator==(const DodirudidGlow&, const DodirudidGlow&) = default;
+};
+
+// The slots' effects after the flames: a slot with 10 ticks of life left
+// leaves two glows about it; otherwise one with less than 2 is freed.
+void dodirudid_slot_glows(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed,
+                          std::vector<DodirudidGlow>& glows);
+
 }  // namespace qz::game

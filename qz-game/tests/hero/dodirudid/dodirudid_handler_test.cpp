@@ -123,7 +123,8 @@ TEST(DodirudidHandler, AFiringTickSendsThreeOrFourFlamesWithTheirJitter) {
         {12.0f, 0.26666668f, true, {5, 4, 4}},     // first person
     };
     const std::array<float, 3> start{50.0f, 40.0f, 21.0f};
-    const std::array<float, 3> along{0.0f, 12.75f, 0.0f};
+    const std::array<float, 3> along{3.0f, 12.0f, 4.0f};  // 13 long
+    const std::array<float, 3> unit{3.0f / 13.0f, 12.0f / 13.0f, 4.0f / 13.0f};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "reach " << r.reach << " first person " << r.first_person);
         for (uint32_t s0 : {1u, 0x1234567u, 0xdeadbeefu}) {
@@ -133,7 +134,7 @@ TEST(DodirudidHandler, AFiringTickSendsThreeOrFourFlamesWithTheirJitter) {
             dodirudid_send_flames(slots, seed, 7, start, along, {r.reach, r.speed}, 12.0f, r.first_person, 0, flames);
             ASSERT_EQ(flames.size(), r.flags.size());
             const std::vector<DodirudidFlame> model =
-                dht_model(s0, start, {0.0f, 1.0f, 0.0f}, r.reach, r.speed, 12.0f, r.first_person);
+                dht_model(s0, start, unit, r.reach, r.speed, 12.0f, r.first_person);
             EXPECT_EQ(flames, model);
             uint32_t end = s0;
             for (size_t i = 0; i < model.size(); ++i) {
@@ -147,12 +148,15 @@ TEST(DodirudidHandler, AFiringTickSendsThreeOrFourFlamesWithTheirJitter) {
             const float j = (3.0f - 2.0f * r.reach / 12.0f) * 0.016666668f;
             for (size_t i = 0; i < flames.size(); ++i) {
                 EXPECT_EQ(flames[i].flags, r.flags[i]);
-                const float dx = dht_in(flames[i].velocity[0]), dy = dht_in(flames[i].velocity[1]) - r.speed,
-                            dz = dht_in(flames[i].velocity[2]);
+                const float dx = dht_in(flames[i].velocity[0]) - unit[0] * r.speed,
+                            dy = dht_in(flames[i].velocity[1]) - unit[1] * r.speed,
+                            dz = dht_in(flames[i].velocity[2]) - unit[2] * r.speed;
                 EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), j * 1.0001f);
-                EXPECT_EQ(flames[i].position[0], f(50.0f));
-                EXPECT_GE(dht_in(flames[i].position[1]), 40.0f);
-                EXPECT_LE(dht_in(flames[i].position[1]), 40.0f + r.speed);
+                // The start lies along V from J, less than one tick's travel.
+                for (size_t k = 0; k < 3; ++k) {
+                    EXPECT_GE(dht_in(flames[i].position[k]), start[k]);
+                    EXPECT_LE(dht_in(flames[i].position[k]), start[k] + unit[k] * r.speed + 1e-5f);
+                }
             }
         }
     }
@@ -391,6 +395,62 @@ TEST(DodirudidHandler, SmokeLeavesWhenItsCountdownRunsOut) {
     EXPECT_EQ(smoke[0].velocity, (std::array<Ps2Float, 3>{f(d.x.to_host()), f(d.y.to_host() + k * 0.26666668f),
                                                           f(d.z.to_host())}));
     EXPECT_EQ(puff_ticks[1], static_cast<int>(timer));
+}
+
+TEST(DodirudidHandler, ASlotWithTenTicksLeftLeavesTwoGlowsAndOneUnderTwoIsFreed) {
+    std::array<FlameSlot, kFlameSlots> slots{};
+    const struct {
+        int16_t life;
+        uint8_t state;
+        uint8_t state_after;
+    } rows[] = {{10, 0, 0}, {10, 1, 1}, {10, 2, 2}, {11, 0, 0}, {2, 0, 0}, {1, 0, 2}, {0, 1, 2}, {-3, 0, 2}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        slots[i].life = rows[i].life;
+        slots[i].state = rows[i].state;
+        slots[i].position = {f(100), f(200), f(30)};
+        slots[i].velocity = {f(0.1f), f(0), f(0)};
+        slots[i].size = f(105000.0f);
+    }
+    uint32_t seed = 777;
+    std::vector<DodirudidGlow> glows;
+    dodirudid_slot_glows(slots, seed, glows);
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(slots[i].state, rows[i].state_after) << i;
+    ASSERT_EQ(glows.size(), 4u);  // the burning and the new slot with 10 left
+    // The draws of the first glow written out plainly.
+    uint32_t model = 777;
+    Ps2Vec d1{}, d2{};
+    ps2_rand_direction(model, f(0), f(0.016666668f), d1);
+    const float u = ps2_rand_float(model, f(0), f(1)).to_host();
+    const float v = ps2_rand_float(model, f(0), f(1)).to_host();
+    const int32_t la = static_cast<int32_t>(ps2_rand_float(model, f(10), f(20)).to_host());
+    const int32_t lb = static_cast<int32_t>(ps2_rand_float(model, f(10), f(20)).to_host());
+    ps2_rand_direction(model, f(0), f(0.5f), d2);
+    DodirudidGlow g;
+    g.seed_word = model;
+    rand_next(model);
+    g.position = {f(100 + d2.x.to_host()), f(200 + d2.y.to_host()), f(30 + d2.z.to_host())};
+    g.velocity = slots[0].velocity;
+    g.drift = {d1.x, d1.y};
+    const auto byte = [](float w, float a, float b) { return static_cast<uint32_t>((1 - w) * a + w * b); };
+    g.colour_a = 64u | byte(u, 32, 64) << 8 | 48u << 24;
+    g.colour_b = 64u | byte(v, 32, 64) << 8 | 16u << 24;
+    g.life_a = la;
+    g.life_b = lb;
+    EXPECT_EQ(glows[0], g);
+    for (const DodirudidGlow& x : glows) {
+        EXPECT_GE(x.life_a, 10);
+        EXPECT_LE(x.life_a, 19);
+        EXPECT_EQ(x.colour_a & 0xffff00ffu, 0x30000040u);  // red 64, blue 0, alpha 48
+        EXPECT_GE((x.colour_a >> 8) & 0xffu, 32u);
+        EXPECT_LT((x.colour_a >> 8) & 0xffu, 64u);
+        EXPECT_EQ(x.colour_b & 0xffff00ffu, 0x10000040u);
+        const float dx = x.position[0].to_host() - 100, dy = x.position[1].to_host() - 200,
+                    dz = x.position[2].to_host() - 30;
+        EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.5f * 1.0001f);
+    }
+    uint32_t end = 777;  // two directions of three draws, four floats and the unused one: 11 a glow
+    for (int i = 0; i < 4 * 11; ++i) rand_next(end);
+    EXPECT_EQ(seed, end);
 }
 
 }  // namespace
