@@ -357,7 +357,7 @@ TEST(DodirudidHandler, SmokeLeavesWhenItsCountdownRunsOut) {
     DodirudidState s;
     uint32_t seed = 4321;
     std::vector<DodirudidSmoke> smoke;
-    const std::array<float, 3> start{50, 40, 21}, v{0, 0.26666668f, 0};
+    const std::array<float, 3> start{50, 40, 21}, v{0.1f, 0.2f, -0.05f};
     std::vector<int> puff_ticks;
     for (int tick = 0; tick < 200; ++tick) {
         const size_t before = smoke.size();
@@ -381,8 +381,8 @@ TEST(DodirudidHandler, SmokeLeavesWhenItsCountdownRunsOut) {
         EXPECT_LT(p.size.to_host(), 30000.0f);
         // The flame's share is 0.1 to 0.5 of V, the drift at most 1/30.
         const float vy = p.velocity[1].to_host();
-        EXPECT_GE(vy, 0.1f * 0.26666668f - 0.033333335f);
-        EXPECT_LE(vy, 0.5f * 0.26666668f + 0.033333335f);
+        EXPECT_GE(vy, 0.1f * 0.2f - 0.033333335f);
+        EXPECT_LE(vy, 0.5f * 0.2f + 0.033333335f);
     }
     // The draws, written out plainly for the first puff.
     uint32_t model = 4321;
@@ -392,8 +392,8 @@ TEST(DodirudidHandler, SmokeLeavesWhenItsCountdownRunsOut) {
     const float k = ps2_rand_float(model, f(0.5f), f(0.1f)).to_host();
     const Ps2Float size = ps2_rand_float(model, f(5000), f(30000));
     EXPECT_EQ(smoke[0].size, size);
-    EXPECT_EQ(smoke[0].velocity, (std::array<Ps2Float, 3>{f(d.x.to_host()), f(d.y.to_host() + k * 0.26666668f),
-                                                          f(d.z.to_host())}));
+    EXPECT_EQ(smoke[0].velocity, (std::array<Ps2Float, 3>{f(d.x.to_host() + k * 0.1f), f(d.y.to_host() + k * 0.2f),
+                                                          f(d.z.to_host() + k * -0.05f)}));
     EXPECT_EQ(puff_ticks[1], static_cast<int>(timer));
 }
 
