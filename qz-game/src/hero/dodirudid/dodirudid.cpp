@@ -308,4 +308,58 @@ void dodirudid_slot_glows(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& s
     }
 }
 
+namespace {
+
+// A point as the queries take it: no infinities, no denormals.
+Ps2Vec dd_query_point(const std::array<float, 3>& p) {
+    const auto sane = [](float v) { return out(in(out(v))); };
+    return {sane(p[0]), sane(p[1]), sane(p[2]), ps2::kZero};
+}
+
+std::array<float, 2> dd_unit_xy(const std::array<float, 3>& v) {
+    const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l == 0.0f) return {0.0f, 0.0f};
+    return {v[0] / l, v[1] / l};
+}
+
+}  // namespace
+
+HitTemplate dodirudid_hit(uint64_t hero_row, float dx, float dy, uint8_t gold, bool from_slot) {
+    HitTemplate h;
+    h.source_kind = 1;
+    h.source = hero_row;
+    h.direction = {out(dx), out(dy), out(1.0f), Ps2Float::from_bits(0x45afdf66u)};
+    h.hit_kind = 0x10000;
+    h.strength = out(1.0f + static_cast<float>(gold));
+    h.direction_present = 1;
+    h.hit_value = from_slot ? 176 : 0;
+    h.byte_a = 5;
+    h.byte_b = from_slot ? 1 : 0;
+    return h;
+}
+
+void dodirudid_muzzle_damage(MobyArray& mobys, GameServices& game, uint64_t hero_row, const std::array<float, 3>& muzzle,
+                             const std::array<float, 3>& aim_row, const std::array<float, 3>& along, uint8_t gold) {
+    const std::array<float, 2> d = dd_unit_xy(along);
+    const HitParameters hit{0, dodirudid_hit(hero_row, d[0], d[1], gold, false)};
+    for (const float back : {0.3f, 0.8f}) {
+        const std::array<float, 3> at = {muzzle[0] - back * aim_row[0], muzzle[1] - back * aim_row[1],
+                                         muzzle[2] - back * aim_row[2]};
+        game.query_objects(mobys, out(0.42f), dd_query_point(at), 5, 1, hero_row, &hit);
+    }
+}
+
+void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, MobyArray& mobys, GameServices& game,
+                           uint64_t hero_row, uint8_t gold) {
+    for (const FlameSlot& slot : slots) {
+        if (slot.state == 2) continue;
+        const std::array<float, 2> d =
+            dd_unit_xy({in(slot.velocity[0]), in(slot.velocity[1]), in(slot.velocity[2])});
+        const HitParameters hit{0, dodirudid_hit(hero_row, d[0], d[1], gold, true)};
+        game.query_objects(mobys, out(in(slot.size) / kDdFullSize * 0.5f),
+                           dd_query_point({in(slot.position[0]), in(slot.position[1]), in(slot.position[2])}), 0, 1,
+                           hero_row, &hit);
+    }
+}
+
 }  // namespace qz::game

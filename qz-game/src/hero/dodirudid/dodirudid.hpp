@@ -16,6 +16,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 
 namespace qz::game {
 
@@ -164,5 +165,20 @@ struct DodirudidGlow {
 // leaves two glows about it; otherwise one with less than 2 is freed.
 void dodirudid_slot_glows(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed,
                           std::vector<DodirudidGlow>& glows);
+
+// The hit the flame deals (the source the hero's moby): direction x and y
+// as given, damage 1, 2 for the gold weapon; a slot's hit carries the class
+// value 176 and last byte 1, the muzzle's 0 and 0.
+HitTemplate dodirudid_hit(uint64_t hero_row, float dx, float dy, uint8_t gold, bool from_slot);
+
+// The muzzle's burn: two spheres of radius 0.42 behind the muzzle M along
+// the aim row a0 (0.3 and 0.8 back), hitting along D.
+void dodirudid_muzzle_damage(MobyArray& mobys, GameServices& game, uint64_t hero_row, const std::array<float, 3>& muzzle,
+                             const std::array<float, 3>& aim_row, const std::array<float, 3>& along, uint8_t gold);
+
+// Every slot not free burns what it touches: a sphere of half its size's
+// share of 210000 about it, hitting along its velocity.
+void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, MobyArray& mobys, GameServices& game,
+                           uint64_t hero_row, uint8_t gold);
 
 }  // namespace qz::game

@@ -453,5 +453,82 @@ TEST(DodirudidHandler, ASlotWithTenTicksLeftLeavesTwoGlowsAndOneUnderTwoIsFreed)
     EXPECT_EQ(seed, end);
 }
 
+// Records the sphere queries with their hits.
+struct DhtDamageServices final : QuietGameServices {
+    struct Sphere {
+        Ps2Float radius;
+        Ps2Vec centre;
+        uint32_t flags;
+        uint64_t mode, source;
+        HitTemplate hit;
+    };
+    std::vector<Sphere> spheres;
+    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
+                                            uint64_t mode, uint64_t source, const HitParameters* hit) override {
+        spheres.push_back({radius, centre, flags, mode, source, hit ? hit->hit : HitTemplate{}});
+        return {false, 0};
+    }
+};
+
+TEST(DodirudidHandler, TheHitRecordsOfTheMuzzleAndTheSlots) {
+    // The record's words by offset: 0 kind 1, 8 the source, 16/20 the
+    // direction, 24 1.0, 28 0x45afdf66, 32 0x10000, 36 the damage, 40 1,
+    // 44 the class value, 46 5, 47 the last byte.
+    for (uint8_t gold : {0, 1}) {
+        for (bool slot : {false, true}) {
+            const HitTemplate h = dodirudid_hit(7, 0.6f, -0.8f, gold, slot);
+            EXPECT_EQ(h.source_kind, 1u);
+            EXPECT_EQ(h.source, 7u);
+            EXPECT_EQ(h.direction.x, f(0.6f));
+            EXPECT_EQ(h.direction.y, f(-0.8f));
+            EXPECT_EQ(h.direction.z, f(1.0f));
+            EXPECT_EQ(h.direction.w.bits, 0x45afdf66u);
+            EXPECT_EQ(h.hit_kind, 0x10000);
+            EXPECT_EQ(h.strength, f(gold ? 2.0f : 1.0f));
+            EXPECT_EQ(h.direction_present, 1u);
+            EXPECT_EQ(h.hit_value, slot ? 176 : 0);
+            EXPECT_EQ(h.byte_a, 5);
+            EXPECT_EQ(h.byte_b, slot ? 1 : 0);
+        }
+    }
+    MobyArray mobys;
+    DhtDamageServices game;
+    dodirudid_muzzle_damage(mobys, game, 3, {10, 20, 5}, {0, 2, 0}, {3, 0, 4}, 1);
+    ASSERT_EQ(game.spheres.size(), 2u);
+    const std::array<float, 2> ys = {19.4f, 18.4f};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& s = game.spheres[i];
+        EXPECT_EQ(s.radius, f(0.42f));
+        EXPECT_EQ(s.centre.x, f(10));
+        EXPECT_FLOAT_EQ(s.centre.y.to_host(), ys[i]);
+        EXPECT_EQ(s.centre.z, f(5));
+        EXPECT_EQ(s.flags, 5u);
+        EXPECT_EQ(s.mode, 1u);
+        EXPECT_EQ(s.source, 3u);
+        EXPECT_EQ(s.hit, dodirudid_hit(3, 0.6f, 0.0f, 1, false));  // D's unit x and y
+    }
+
+    std::array<FlameSlot, kFlameSlots> slots{};
+    slots[1].state = 0;
+    slots[1].position = {f(40), f(41), f(42)};
+    slots[1].velocity = {f(0), f(-0.3f), f(0.4f)};
+    slots[1].size = f(105000.0f);
+    slots[4].state = 1;  // new slots burn too
+    slots[4].size = f(420000.0f);
+    slots[4].position = {Ps2Float::from_bits(0x7f800000u), f(1), Ps2Float::from_bits(0x00000001u)};
+    DhtDamageServices game2;
+    dodirudid_slot_damage(slots, mobys, game2, 9, 0);
+    ASSERT_EQ(game2.spheres.size(), 2u);
+    EXPECT_EQ(game2.spheres[0].radius, f(0.25f));
+    EXPECT_EQ(game2.spheres[0].centre, (Ps2Vec{f(40), f(41), f(42), f(0)}));
+    EXPECT_EQ(game2.spheres[0].flags, 0u);
+    EXPECT_EQ(game2.spheres[0].mode, 1u);
+    EXPECT_EQ(game2.spheres[0].hit, dodirudid_hit(9, 0.0f, -0.6f, 0, true));
+    EXPECT_EQ(game2.spheres[1].radius, f(1.0f));
+    EXPECT_EQ(game2.spheres[1].centre.x.bits, 0x7f7fffffu);  // the exponent 255 read as the largest float
+    EXPECT_EQ(game2.spheres[1].centre.z.bits, 0u);           // a denormal as zero
+    EXPECT_EQ(game2.spheres[1].hit, dodirudid_hit(9, 0.0f, 0.0f, 0, true));  // no velocity: no direction
+}
+
 }  // namespace
 }  // namespace qz::game::test
