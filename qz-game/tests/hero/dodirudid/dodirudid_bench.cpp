@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 
 namespace qz::game {
@@ -19,7 +20,7 @@ void BM_DodirudidFiringTick15Slots(benchmark::State& state) {
         s.velocity = {Ps2Float::from_host(0.2f), Ps2Float::from_host(0.01f), Ps2Float::from_host(0.0f)};
         s.travel = Ps2Float::from_host(12.0f - 0.7f * static_cast<float>(i));
         s.size = Ps2Float::from_host(52500.0f);
-        s.life = static_cast<int16_t>(10 + 4 * i);
+        s.life = narrow<int16_t>(10 + 4 * i);
         s.life_max = 80;
         s.flags = i % 3 == 0 ? 5 : 4;
         s.state = 0;
