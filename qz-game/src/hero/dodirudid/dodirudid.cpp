@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -103,6 +108,258 @@ bool flame_slot_step(FlameSlot& slot, uint8_t gold) {
     if (slot.life <= 0) return false;
     if (t < 0.01f) slot.life = strict_sub(slot.life, 1);
     return true;
+}
+
+void dodirudid_step_slots(std::array<FlameSlot, kFlameSlots>& slots, uint8_t gold) {
+    for (FlameSlot& slot : slots) {
+        if (slot.state == 0) {
+            if (!flame_slot_step(slot, gold)) slot.state = 2;
+        } else if (slot.state != 2) {
+            slot.state = 0;
+        }
+    }
+}
+
+void dodirudid_tally_use(DodirudidState& state, uint8_t item_mode, uint8_t& bursts,
+                         std::vector<HeroRequest>& requests) {
+    if (item_mode == 3) {
+        state.use_ticks = strict_add(state.use_ticks, uint16_t{1});
+        return;
+    }
+    if (state.use_ticks == 0) return;
+    if (state.use_ticks > 120)
+        requests.push_back({1, 0, 10});
+    else if (state.use_ticks < 30)
+        bursts = strict_add(bursts, uint8_t{1});
+    state.use_ticks = 0;
+    if (bursts >= 3) requests.push_back({0, 20004, 78});
+}
+
+void dodirudid_send_flames(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed, uint64_t frame,
+                           const std::array<float, 3>& start, const std::array<float, 3>& along,
+                           const FlameReach& reach, float range, bool first_person, uint8_t gold,
+                           std::vector<DodirudidFlame>& flames) {
+    const float length = host::sqrt_f32(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+    std::array<float, 3> v{};
+    if (length != 0.0f)
+        for (size_t k = 0; k < 3; ++k) v[k] = along[k] / length * reach.speed;
+    const int f = first_person || reach.reach < 4.0f ? 1 : 0;
+    const int n = 2 - f;
+    const float jitter = (3.0f - 2.0f * reach.reach / range) * kDdRise;
+    for (int i = 0; i <= 3 - f; ++i) {
+        Ps2Vec r{};
+        ps2_rand_direction(seed, ps2::kZero, out(jitter), r);
+        const std::array<Ps2Float, 3> velocity = {out(v[0] + in(r.x)), out(v[1] + in(r.y)), out(v[2] + in(r.z))};
+        const float t = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+        DodirudidFlame flame;
+        flame.flags = i < n ? 5 : 4;
+        random_flame_params(flame.params, seed, flame.flags);
+        flame.reach = reach.reach;
+        flame.position = {out(start[0] + v[0] * t), out(start[1] + v[1] * t), out(start[2] + v[2] * t)};
+        flame.velocity = velocity;
+        if (i == 2)
+            dodirudid_fill_slot(slots, frame, flame.position, flame.velocity, reach.reach, flame.flags,
+                                flame.params.size, gold);
+        flames.push_back(flame);
+    }
+}
+
+bool dodirudid_empty(const HeroRecord& hero, uint32_t item) {
+    return item <= 36 && qz::at(hero.equipment.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
+}
+
+bool dodirudid_spend_ammo(HeroRecord& hero, uint32_t item, uint64_t frame) {
+    if (frame % 10 == 0 && item <= 36 && qz::at(hero.equipment.ammo_limited, item) == 1 &&
+        qz::at(hero.item_counts, item) > 0) {
+        hero.item_counts[item] = strict_sub(hero.item_counts[item], 1);
+        hero.equipment.shots[item] = strict_add(hero.equipment.shots[item], 1);
+    }
+    return dodirudid_empty(hero, item);
+}
+
+void dodirudid_stop(DodirudidState& state, HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
+                    GameServices& game) {
+    if (state.flame_moby_present == 1) {
+        state.flame_moby_present = 0;
+        if (state.flame_moby < mobys.size()) {
+            const MobyRecord& m = mobys[state.flame_moby];
+            if (m.state <= 252 && m.class_id == kDodirudidFlameClass)
+                game.despawn_moby_at(mobys, state.flame_moby, narrow<uint64_t>(std::max(tick.frame, 0)));
+        }
+    }
+    if (state.light_slot != 0xffffffffu) {
+        game.clear_effect_request(state.light_slot);
+        state.light_slot = 0xffffffffu;
+    }
+    if (qz::at(hero.equipment.gadget_loops, 0).active != 0)
+        hero.equipment.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0});
+    for (FlameSlot& slot : state.flame_slots) slot.state = 2;
+}
+
+namespace {
+
+constexpr uint32_t kDdNoLight = 0xffffffffu;
+
+EffectPayload dd_light(const std::array<float, 4>& colour, const std::array<float, 3>& at) {
+    const auto w = [](float v) { return Ps2Float::from_host(v).bits; };
+    return {w(colour[0]), w(colour[1]), w(colour[2]), w(colour[3]), w(at[0]), w(at[1]), w(at[2]), w(7.5f)};
+}
+
+std::array<float, 4> dd_colour(const EffectPayload& p) {
+    return {in(Ps2Float::from_bits(p[0])), in(Ps2Float::from_bits(p[1])), in(Ps2Float::from_bits(p[2])),
+            in(Ps2Float::from_bits(p[3]))};
+}
+
+}  // namespace
+
+void dodirudid_fade_light(uint32_t& light_slot, GameServices& game) {
+    if (light_slot == kDdNoLight) return;
+    const EffectSlot slot = game.effect_request(light_slot);
+    if (slot.in_use == 0) {
+        light_slot = kDdNoLight;
+        return;
+    }
+    std::array<float, 4> c = dd_colour(slot.payload);
+    for (float& v : c) v = v + (0.0f - v) * 0.1f;
+    EffectPayload p = slot.payload;
+    for (size_t k = 0; k < 4; ++k) p[k] = out(c[k]).bits;
+    game.set_effect_request(light_slot, p);
+    if (host::sqrt_f32(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3]) < 0.001f) {
+        game.clear_effect_request(light_slot);
+        light_slot = kDdNoLight;
+    }
+}
+
+void dodirudid_take_light(uint32_t& light_slot, const std::array<Ps2Float, 3>& at, GameServices& game) {
+    if (light_slot != kDdNoLight) return;
+    const int32_t slot = game.add_effect_request(dd_light({}, {in(at[0]), in(at[1]), in(at[2])}));
+    light_slot = slot < 0 ? kDdNoLight : narrow<uint32_t>(slot);
+}
+
+void dodirudid_glow_light(uint32_t light_slot, int32_t frame, const std::array<float, 3>& at, GameServices& game) {
+    if (light_slot == kDdNoLight) return;
+    const EffectSlot slot = game.effect_request(light_slot);
+    if (slot.in_use == 0) return;
+    const float phase = static_cast<float>(frame % 120) / 120.0f;
+    const float c = host::sin_f32(phase * 6.28318f - 3.14159f) * 0.5f + 0.5f;
+    const std::array<float, 4> target = {1.0f, 0.45f + 0.1000000238f * c, 0.0f, 0.25f};
+    std::array<float, 4> colour = dd_colour(slot.payload);
+    for (size_t k = 0; k < 4; ++k) colour[k] = colour[k] + (target[k] - colour[k]) * 0.1f;
+    game.set_effect_request(light_slot, dd_light(colour, at));
+}
+
+void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<float, 3>& start,
+                     const std::array<float, 3>& flame_velocity, uint8_t gold, std::vector<DodirudidSmoke>& smoke) {
+    if (state.smoke_timer > 0) --state.smoke_timer;
+    if (state.smoke_timer != 0) return;
+    state.smoke_timer = saturating_cast<uint16_t>(in(ps2_rand_float(seed, out(10.0f), out(30.0f))));
+    Ps2Vec s{};
+    ps2_rand_direction(seed, ps2::kZero, out(0.033333335f), s);
+    const float k = in(ps2_rand_float(seed, out(0.5f), out(0.1f)));
+    DodirudidSmoke puff;
+    puff.size = ps2_rand_float(seed, out(5000.0f), out(30000.0f));
+    puff.gold_flag = gold;
+    puff.position = {out(start[0]), out(start[1]), out(start[2])};
+    puff.velocity = {out(in(s.x) + k * flame_velocity[0]), out(in(s.y) + k * flame_velocity[1]),
+                     out(in(s.z) + k * flame_velocity[2])};
+    smoke.push_back(puff);
+}
+
+namespace {
+
+// The colour byte between A (w = 0) and B (w = 1).
+uint32_t dd_glow_byte(float w, float a, float b) { return saturating_cast<uint8_t>((1.0f - w) * a + w * b); }
+
+DodirudidGlow dd_glow(const FlameSlot& slot, uint32_t& seed) {
+    DodirudidGlow g;
+    Ps2Vec d1{};
+    ps2_rand_direction(seed, ps2::kZero, out(kDdRise), d1);
+    const float u = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+    const float v = in(ps2_rand_float(seed, ps2::kZero, out(1.0f)));
+    g.life_a = saturating_cast<int32_t>(in(ps2_rand_float(seed, out(10.0f), out(20.0f))));
+    g.life_b = saturating_cast<int32_t>(in(ps2_rand_float(seed, out(10.0f), out(20.0f))));
+    Ps2Vec d2{};
+    ps2_rand_direction(seed, ps2::kZero, out(in(slot.size) / kDdFullSize), d2);
+    g.seed_word = seed;
+    (void)ps2_rand_float(seed, ps2::kZero, out(255.0f));
+    g.position = {out(in(slot.position[0]) + in(d2.x)), out(in(slot.position[1]) + in(d2.y)),
+                  out(in(slot.position[2]) + in(d2.z))};
+    g.velocity = slot.velocity;
+    g.drift = {d1.x, d1.y};
+    g.colour_a = dd_glow_byte(u, 64, 64) | dd_glow_byte(u, 32, 64) << 8 | dd_glow_byte(u, 0, 0) << 16 |
+                 dd_glow_byte(u, 48, 48) << 24;
+    g.colour_b = dd_glow_byte(v, 64, 64) | dd_glow_byte(v, 32, 64) << 8 | dd_glow_byte(v, 0, 0) << 16 |
+                 dd_glow_byte(v, 16, 16) << 24;
+    return g;
+}
+
+}  // namespace
+
+void dodirudid_slot_glows(std::array<FlameSlot, kFlameSlots>& slots, uint32_t& seed,
+                          std::vector<DodirudidGlow>& glows) {
+    for (FlameSlot& slot : slots) {
+        if (slot.state == 2) continue;
+        if (slot.life == 10) {
+            glows.push_back(dd_glow(slot, seed));
+            glows.push_back(dd_glow(slot, seed));
+        } else if (slot.life < 2) {
+            slot.state = 2;
+        }
+    }
+}
+
+namespace {
+
+// A point as the queries take it: no infinities, no denormals.
+Ps2Vec dd_query_point(const std::array<float, 3>& p) {
+    const auto sane = [](float v) { return out(in(out(v))); };
+    return {sane(p[0]), sane(p[1]), sane(p[2]), ps2::kZero};
+}
+
+std::array<float, 2> dd_unit_xy(const std::array<float, 3>& v) {
+    const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l == 0.0f) return {0.0f, 0.0f};
+    return {v[0] / l, v[1] / l};
+}
+
+}  // namespace
+
+HitTemplate dodirudid_hit(uint64_t hero_row, float dx, float dy, uint8_t gold, bool from_slot) {
+    HitTemplate h;
+    h.source_kind = 1;
+    h.source = hero_row;
+    h.direction = {out(dx), out(dy), out(1.0f), Ps2Float::from_bits(0x45afdf66u)};
+    h.hit_kind = 0x10000;
+    h.strength = out(1.0f + static_cast<float>(gold));
+    h.direction_present = 1;
+    h.hit_value = from_slot ? 176 : 0;
+    h.byte_a = 5;
+    h.byte_b = from_slot ? 1 : 0;
+    return h;
+}
+
+void dodirudid_muzzle_damage(MobyArray& mobys, GameServices& game, uint64_t hero_row, const std::array<float, 3>& muzzle,
+                             const std::array<float, 3>& aim_row, const std::array<float, 3>& along, uint8_t gold) {
+    const std::array<float, 2> d = dd_unit_xy(along);
+    const HitParameters hit{0, dodirudid_hit(hero_row, d[0], d[1], gold, false)};
+    for (const float back : {0.3f, 0.8f}) {
+        const std::array<float, 3> at = {muzzle[0] - back * aim_row[0], muzzle[1] - back * aim_row[1],
+                                         muzzle[2] - back * aim_row[2]};
+        game.query_objects(mobys, out(0.42f), dd_query_point(at), 5, 1, hero_row, &hit);
+    }
+}
+
+void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, MobyArray& mobys, GameServices& game,
+                           uint64_t hero_row, uint8_t gold) {
+    for (const FlameSlot& slot : slots) {
+        if (slot.state == 2) continue;
+        const std::array<float, 2> d =
+            dd_unit_xy({in(slot.velocity[0]), in(slot.velocity[1]), in(slot.velocity[2])});
+        const HitParameters hit{0, dodirudid_hit(hero_row, d[0], d[1], gold, true)};
+        game.query_objects(mobys, out(in(slot.size) / kDdFullSize * 0.5f),
+                           dd_query_point({in(slot.position[0]), in(slot.position[1]), in(slot.position[2])}), 0, 1,
+                           hero_row, &hit);
+    }
 }
 
 }  // namespace qz::game
