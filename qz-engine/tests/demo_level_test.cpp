@@ -474,25 +474,28 @@ TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
 // The level-2 classes find their units through the level-2 program in every
 // folder that holds them, whichever of them it holds: the ring lock (unit
 // "U96", row 29), the lift ("U97 651", row 222), the flame guard ("U96
-// 612", row 112) and the sand shark ("U95 580", row 110), each at its
+// 612", row 112), the sand shark ("U95 580", row 110) and its nest ("U101
+// 668", row 111), each at its
 // routine's place in the level's program. (A routine followed by zeros up
 // to the next one matched nothing: with the lift the lock never ran.)
 TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
     struct Case {
-        bool lift, guard, shark;
+        bool lift, guard, shark, nest;
     };
-    const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                          {true, true, false},   {false, false, true}, {true, true, true}};
+    const Case cases[] = {{false, false, false, false}, {true, false, false, false}, {false, true, false, false},
+                          {true, true, false, false},   {false, false, true, false}, {true, true, true, false},
+                          {false, false, true, true},   {true, true, true, true}};
     for (const Case& c : cases) {
-        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}-{}", c.lift, c.guard, c.shark));
-        write_demo_folder(dir, {.vazera_lift = c.lift, .fire_guard = c.guard, .sand_shark = c.shark});
+        const fs::path dir = fresh_dir(fmt::format("demo-level-two-{}-{}-{}-{}", c.lift, c.guard, c.shark, c.nest));
+        write_demo_folder(dir,
+                          {.vazera_lift = c.lift, .fire_guard = c.guard, .sand_shark = c.shark, .sand_nest = c.nest});
         game::RegistryMapsCache cache;
         const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
         const auto unit_of = [&maps](uint16_t class_id) {
             const auto hit = maps.class_codes.find(class_id);
             return hit == maps.class_codes.end() ? std::pair<uint32_t, uint32_t>{0, 0} : hit->second;
         };
-        const std::string label = fmt::format("lift {} guard {} shark {}", c.lift, c.guard, c.shark);
+        const std::string label = fmt::format("lift {} guard {} shark {} nest {}", c.lift, c.guard, c.shark, c.nest);
         EXPECT_EQ(unit_of(D::kLockClass), (std::pair<uint32_t, uint32_t>{game::unit_code(29), 0x2BD140u})) << label;
         if (c.lift) {
             EXPECT_EQ(unit_of(D::kVazeraLiftClass), (std::pair<uint32_t, uint32_t>{game::unit_code(222), 0x2BD210u}))
@@ -509,6 +512,11 @@ TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
         }
         EXPECT_EQ(maps.class_codes.contains(D::kFireGuardClass), c.guard) << label;
         EXPECT_EQ(maps.class_codes.contains(D::kSandSharkClass), c.shark) << label;
+        if (c.nest) {
+            EXPECT_EQ(unit_of(D::kSandNestClass), (std::pair<uint32_t, uint32_t>{game::unit_code(111), 0x2BD360u}))
+                << label;
+        }
+        EXPECT_EQ(maps.class_codes.contains(D::kSandNestClass), c.nest) << label;
     }
 }
 

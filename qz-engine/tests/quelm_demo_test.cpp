@@ -3450,6 +3450,72 @@ TEST_F(QuelmDemo, TheSandSharkBurrowsSurfacesAndBitesTheHero) {
         EXPECT_LT(shark[k].place[2], D::kFloorHeight - 0.5f) << "under the floor: " << ticks[k].line;
 }
 
+// In the folder with the sand shark and its nest, the hero placed in the
+// shark's territory facing north strikes the shark as it comes to bite
+// him: one strike kills it (state 24). Its body flies and settles, and the
+// shark, its nest in its group, hides under its home (state 26) instead of
+// being removed. Within the nest's interval (and the launch's frame 12) the
+// nest throws it out of its top (state 27) toward home; it lands within its
+// territory, burrows and comes back to hunt and bite him again. Without the
+// nest the same strike removes the shark for good.
+TEST_F(QuelmDemo, TheSandNestRelaunchesTheStruckShark) {
+    const std::array<float, 3> start = {D::kSandSharkSpot[0], D::kSandSharkSpot[1] - 10.0f, D::kFloorHeight};
+    const std::map<std::string, std::string> env = {{"QZ_HERO_AT", at_text(start) + ",1.5708"},
+                                                    {"QZ_PLAY_SCRIPT", "195:press square"}};
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true});
+    const std::vector<TraceTick> ticks = trace(600, env);
+    ASSERT_GT(ticks.size(), 590u);
+    std::vector<CreatureTick> shark;
+    for (const TraceTick& t : ticks) {
+        const auto d = sand_shark_of(t);
+        ASSERT_TRUE(d) << "never removed: " << t.line;
+        shark.push_back(*d);
+    }
+    const auto first = [&](size_t from, unsigned state) {
+        size_t k = from;
+        while (k < shark.size() && shark[k].state != state) ++k;
+        return k;
+    };
+    const size_t dead = first(0, 24), hidden = first(dead, 26), thrown = first(hidden, 27);
+    ASSERT_LT(thrown, shark.size()) << "never relaunched: " << ticks.back().line;
+    const auto hand = hand_of(ticks[dead]);
+    ASSERT_TRUE(hand) << ticks[dead].line;
+    EXPECT_EQ(hand->hit, 1) << "killed by the strike: " << ticks[dead].line;
+    EXPECT_GE(dead, 195u) << ticks[dead].line;
+    EXPECT_LT(dead, 230u) << ticks[dead].line;
+    EXPECT_EQ(horizontal_distance(shark[hidden].place, D::kSandSharkSpot), 0.0f) << "at home: " << ticks[hidden].line;
+    EXPECT_EQ(shark[hidden].place[2], D::kSandSharkSpot[2] - 10.0f) << "deep under it: " << ticks[hidden].line;
+    for (size_t k = hidden; k < thrown; ++k) EXPECT_EQ(shark[k].state, 26u) << "waiting: " << ticks[k].line;
+    EXPECT_GT(thrown - hidden, 12u) << ticks[thrown].line;
+    EXPECT_LE(thrown - hidden, size_t(D::kSandNestInterval) + 14) << "within the nest's interval: " << ticks[thrown].line;
+    EXPECT_EQ(horizontal_distance(shark[thrown].place, D::kSandNestSpot), 0.0f) << "out of the nest: " << ticks[thrown].line;
+    EXPECT_EQ(shark[thrown].place[2], D::kSandNestSpot[2] + 1.5f) << ticks[thrown].line;
+    const size_t landed = first(thrown, 23), hunts = first(landed, 5), bites = first(hunts, 6);
+    ASSERT_LT(bites, shark.size()) << "it never hunts again: " << ticks.back().line;
+    for (size_t k = thrown + 1; k < landed; ++k) EXPECT_GE(shark[k].place[1], shark[k - 1].place[1]) << "toward home: " << ticks[k].line;
+    for (size_t k = landed; k < shark.size(); ++k) {
+        EXPECT_GT(shark[k].place[0], D::kSandSharkTerritoryMin[0]) << "within its territory: " << ticks[k].line;
+        EXPECT_LT(shark[k].place[0], D::kSandSharkTerritoryMax[0]) << ticks[k].line;
+        EXPECT_GT(shark[k].place[1], D::kSandSharkTerritoryMin[1]) << ticks[k].line;
+        EXPECT_LT(shark[k].place[1], D::kSandSharkTerritoryMax[1]) << ticks[k].line;
+    }
+    const int32_t health = health_of(ticks[0]);
+    for (size_t k = 0; k < bites; ++k) EXPECT_EQ(health_of(ticks[k]), health) << "unhurt until then: " << ticks[k].line;
+    EXPECT_LT(health_of(ticks.back()), health) << "bitten by the relaunched shark: " << ticks.back().line;
+
+    write_demo_folder(data, {.sand_shark = true});
+    const std::vector<TraceTick> alone = trace(400, env);
+    ASSERT_GT(alone.size(), 390u);
+    const auto killed = std::find_if(alone.begin(), alone.end(), [](const TraceTick& t) {
+        const auto d = sand_shark_of(t);
+        return d && d->state == 24;
+    });
+    ASSERT_NE(killed, alone.end()) << "the strike kills it: " << alone.back().line;
+    const auto gone = std::find_if(killed, alone.end(), [](const TraceTick& t) { return !sand_shark_of(t); });
+    ASSERT_NE(gone, alone.end()) << "without the nest it is removed: " << alone.back().line;
+    for (auto t = gone; t != alone.end(); ++t) EXPECT_FALSE(sand_shark_of(*t)) << "for good: " << t->line;
+}
+
 // The dump's moby rows of class `cls` (none when the run dumped nothing).
 struct DumpedMoby {
     uint32_t state = 0, mode = 0;

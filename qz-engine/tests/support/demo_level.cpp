@@ -1263,6 +1263,59 @@ std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
     return b;
 }
 
+// ---- The sand nest --------------------------------------------------------------
+//
+// Like the shark's, the nest's routine lies at kDemoSandNestRoutine here and
+// at the nest unit's own address in the level-2 program.
+constexpr uint32_t kDemoSandNestRoutine = 0x2BD360;
+constexpr uint32_t kDemoSandNestReference = 0x2DCB38;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t4 and t5).
+std::vector<uint32_t> demo_sand_nest_routine() {
+    return demo_two_load_routine(0x340C0668u, 0x340D2DCBu);
+}
+
+// The nest: a mound two units across and a unit high on joint 0;
+// sequences 0 to 3 of 16 frames (its launch throws the shark out on frame
+// 12 of sequence 1); solid, and it takes hits.
+std::vector<uint8_t> sand_nest_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, 1024}, 0, 0}};
+    c.joints = 1;
+    c.swing = {{2, 0.0f}};
+    c.sequences = 4;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1536};
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, 1024}, 10);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x5000;
+    return class_of_boxes(c);
+}
+
+// Its 228-byte block: a launch every D::kSandNestInterval frames, no
+// counter moby.
+std::vector<uint8_t> demo_sand_nest_block() {
+    std::vector<uint8_t> b(228, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(212, D::kSandNestInterval);
+    word(224, -1);
+    return b;
+}
+
+// The level's moby groups: with the nest, group 0 holds the shark and the
+// nest (the last entry marked by bit 15).
+std::vector<uint8_t> demo_moby_groups_section(int32_t shark_uid, int32_t nest_uid) {
+    std::vector<uint8_t> b(16 + 4 + 4, 0);
+    const uint32_t count = 1;
+    std::memcpy(b.data(), &count, 4);
+    const uint16_t a = static_cast<uint16_t>(shark_uid), n = static_cast<uint16_t>(nest_uid | 0x8000);
+    std::memcpy(b.data() + 20, &a, 2);
+    std::memcpy(b.data() + 22, &n, 2);
+    return b;
+}
+
 // ---- The fire field -------------------------------------------------------------
 
 // The field's 96-byte block: kFireFieldFlames flames and kFireFieldEmbers
@@ -1302,7 +1355,8 @@ std::vector<uint8_t> demo_toad_block() {
 // The level-2 program: its class table names the lock's routine (and with
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
-std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool pose_cycler) {
+std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
+                                                 bool pose_cycler) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1311,6 +1365,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (vazera_lift) routines[kDemoLiftReference] = {D::kVazeraLiftClass, demo_lift_routine()};
     if (fire_guard) routines[kDemoFireGuardReference] = {D::kFireGuardClass, demo_fire_guard_routine()};
     if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
+    if (sand_nest) routines[kDemoSandNestReference] = {D::kSandNestClass, demo_sand_nest_routine()};
     if (pose_cycler) routines[kDemoPoseCyclerReference] = {D::kPoseCyclerClass, demo_pose_cycler_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
@@ -1738,6 +1793,8 @@ int32_t demo_fire_field_pvar(const DemoVariant& v) {
 // theirs, its block the last.
 constexpr int32_t kDemoSandSharkSpawnId = kDemoFireFieldSpawnId + 2;
 int32_t demo_sand_shark_pvar(const DemoVariant& v) { return demo_fire_field_pvar(v) + (v.fire_field ? 1 : 0); }
+constexpr int32_t kDemoSandNestSpawnId = kDemoSandSharkSpawnId + 1;
+int32_t demo_sand_nest_pvar(const DemoVariant& v) { return demo_sand_shark_pvar(v) + (v.sand_shark ? 1 : 0); }
 
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
@@ -1752,7 +1809,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark, bool pose_cycler) {
+                                       bool sand_shark, bool sand_nest, bool pose_cycler) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1795,6 +1852,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoSandSharkRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_sand_shark_routine()) words.at(at++) = w;
     }
+    if (sand_nest) {
+        size_t at = (kDemoSandNestRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_sand_nest_routine()) words.at(at++) = w;
+    }
     if (pose_cycler) {
         size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
@@ -1807,7 +1868,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                              bool sand_shark, bool pose_cycler) {
+                                              bool sand_shark, bool sand_nest, bool pose_cycler) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1820,6 +1881,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
     if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
     if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
+    if (sand_nest) words.insert(words.end(), {D::kSandNestClass, kDemoSandNestRoutine, 0});
     if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
@@ -1950,14 +2012,15 @@ formats::ShapeRecord demo_water_cuboid() {
 // Puts the water's class table and code into the overlay's places for them
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
-                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool pose_cycler) {
+                             bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
+                             bool pose_cycler) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, pose_cycler));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, pose_cycler));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2085,8 +2148,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kFireFieldClass, D::kFireFieldSpot, kDemoFireFieldSpawnId, demo_fire_field_pvar(variant)));
         out.push_back(demo_object(D::kFireManagerClass, D::kFireFieldSpot, kDemoFireFieldSpawnId + 1));
     }
-    if (variant.sand_shark)
+    if (variant.sand_shark) {
         out.push_back(demo_object(D::kSandSharkClass, D::kSandSharkSpot, kDemoSandSharkSpawnId, demo_sand_shark_pvar(variant)));
+        // With its nest, both in the level's group 0.
+        if (variant.sand_nest) {
+            out.back().group = 0;
+            out.push_back(demo_object(D::kSandNestClass, D::kSandNestSpot, kDemoSandNestSpawnId, demo_sand_nest_pvar(variant)));
+            out.back().group = 0;
+        }
+    }
     return out;
 }
 
@@ -2429,6 +2499,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.sand_shark) {
         if (blocks.size() != size_t(demo_sand_shark_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
+        if (variant.sand_nest) {
+            if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+            blocks.push_back(demo_sand_nest_block());
+        }
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2472,6 +2546,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
     g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
+    if (variant.sand_shark && variant.sand_nest)
+        g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -2828,6 +2904,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.sand_shark) {
         spec.placed_mobys.push_back({int32_t(D::kSandSharkClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kSandSharkClass)] = sand_shark_class();
+        if (variant.sand_nest) {
+            spec.placed_mobys.push_back({int32_t(D::kSandNestClass), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(D::kSandNestClass)] = sand_nest_class();
+        }
     }
     // The fire field and its manager, with no model.
     if (variant.fire_field) {
@@ -2922,12 +3002,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
-                                                                                   variant.sand_shark, variant.pose_cycler));  // the lock's (the lift's, the guard's)
+                                                                                   variant.sand_shark, variant.sand_shark && variant.sand_nest,
+                                                                                   variant.pose_cycler));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
-                            variant.fire_guard, variant.sand_shark, variant.pose_cycler);  // the pool's water
+                            variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
+                            variant.pose_cycler);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

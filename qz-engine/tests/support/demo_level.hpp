@@ -600,6 +600,14 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kSandSharkSpot = {36.0f, 78.0f, 20.0f};
     static constexpr std::array<float, 2> kSandSharkTerritoryMin = {33.0f, 62.0f},
                                           kSandSharkTerritoryMax = {39.5f, 87.0f};
+    // With the sand nest too: a nest (class 668, unit "U101 668" of level 2,
+    // its routine in both programs like the shark's) at kSandNestSpot in the
+    // shark's territory, the two in one moby group. Every kSandNestInterval
+    // frames it looks for a shark of its group hidden after its death and
+    // throws it out toward the shark's home.
+    static constexpr uint16_t kSandNestClass = 668;
+    static constexpr std::array<float, 3> kSandNestSpot = {36.0f, 66.0f, 20.0f};
+    static constexpr int32_t kSandNestInterval = 60;
     // In the folder written with the swing arm: an arm (class 746) hung
     // kSwingArmLength units under its pivot north of the checkpoint, its
     // heading 0 (east). It waits swung out by kSwingArmAngle (its end
@@ -743,6 +751,9 @@ struct DemoVariant {
     // level's path after the others) and its routine in the level's
     // program and the level-2 program.
     bool sand_shark = false;
+    // With the shark, the level also holds its nest (placed after it:
+    // kSandNestClass) and a moby group of the two.
+    bool sand_nest = false;
     // The level also holds the swing arm (placed after the wandering light:
     // kSwingArmClass).
     bool swing_arm = false;
