@@ -351,8 +351,13 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
         set_menu_mode(w, play, run, 0);
         return;
     }
-    game::FreezeCard card;
-    const game::FreezeStepResult r = game::freeze_screen_step(*screen, pressed, card, play.level);
+    // The screen answers on the slot's card; without one, on a fresh state.
+    std::optional<game::FreezeStepResult> on_card = saves::card_freeze_step(*screen, pressed, play.level);
+    if (!on_card) {
+        game::memcard::MemcardState fresh = game::memcard::memcard_state_new();
+        on_card = game::freeze_screen_step(*screen, pressed, fresh, play.level);
+    }
+    const game::FreezeStepResult r = *on_card;
     if (r.quit != 0) {
         play.quit_flags |= 1;
         pause_say(stdout, fmt::format("menus: frame {}: Quit? yes: 0x14095f |= 1\n", run.frame));

@@ -16,6 +16,7 @@
 #include "qz-formats/src/save/save_file.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/memcard/status.hpp"
+#include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::engine::saves {
@@ -162,6 +163,14 @@ void menu_card_hand_back(game::PauseMenu& menu, bool taken) {
     std::lock_guard lock(slot.mutex);
     slot.state = std::move(menu.saves_page.card);
     menu.saves_page.card = mc::memcard_state_new();
+}
+
+std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                       uint32_t level) {
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) return std::nullopt;
+    return game::freeze_screen_step(screen, pressed, *slot.state, level);
 }
 
 std::optional<std::string> card_pump(mc::MemcardState& state, game::StartState& game) {

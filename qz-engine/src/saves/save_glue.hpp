@@ -13,6 +13,7 @@
 #include "platform/src/app.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/memcard/requests.hpp"
 #include "qz-game/src/memcard/state_task.hpp"
 
@@ -79,6 +80,12 @@ bool menu_card_hand_over(game::PauseMenu& menu, game::MapState& map, const game:
 // After the menu's frame: a taken state goes back into the slot and the menu
 // keeps a card-less one.
 void menu_card_hand_back(game::PauseMenu& menu, bool taken);
+
+// One step of a freeze screen against the slot's card, under its lock (the
+// screen's answers land in the card's status flags); none when the slot is
+// empty (no card, or the menus hold it).
+std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                       uint32_t level);
 
 // One frame of the card: the task, then the status machine. The trace line
 // when the task state or the card step changed, else none.

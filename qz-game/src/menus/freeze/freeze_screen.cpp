@@ -3,6 +3,7 @@
 #include <array>
 
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
 
 namespace qz::game {
 
@@ -287,6 +288,18 @@ FreezeStepResult freeze_screen_step(FreezeScreen& s, uint32_t pressed, FreezeCar
         case freeze_kind::kSixtyHertz: freeze_sixty_hertz(s, pressed, r); break;
         default: break;
     }
+    return r;
+}
+
+FreezeCard freeze_card_of(const memcard::MemcardState& state) {
+    // The card check leaves card type 2 when it found the card, 0 otherwise.
+    return FreezeCard{state.card_step, state.card_flags, state.card_type == 2 ? uint8_t{1} : uint8_t{0}};
+}
+
+FreezeStepResult freeze_screen_step(FreezeScreen& s, uint32_t pressed, memcard::MemcardState& state, uint32_t level) {
+    FreezeCard card = freeze_card_of(state);
+    const FreezeStepResult r = freeze_screen_step(s, pressed, card, level);
+    state.card_flags = card.flags;
     return r;
 }
 

@@ -11,6 +11,10 @@
 
 namespace qz::game {
 
+namespace memcard {
+struct MemcardState;
+}
+
 // Kinds.
 namespace freeze_kind {
 inline constexpr int32_t kRaceQuit = 0;
@@ -80,5 +84,12 @@ FreezeScreen freeze_screen_new(int32_t kind, int32_t argument, int32_t return_mo
 // One frame of the screen with the frame's new presses (Cross 0x40, Circle
 // 0x20, Triangle 0x10, Start 0x800) on the current level.
 FreezeStepResult freeze_screen_step(FreezeScreen& screen, uint32_t pressed, FreezeCard& card, uint32_t level);
+
+// The card as a step sees it: the status machine's step as the status, its
+// flags, and present when the last card check found the card.
+FreezeCard freeze_card_of(const memcard::MemcardState& state);
+// One step against a memory-card state: only its status flags change.
+FreezeStepResult freeze_screen_step(FreezeScreen& screen, uint32_t pressed, memcard::MemcardState& state,
+                                    uint32_t level);
 
 }  // namespace qz::game

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "qz-game/src/memcard/state_task.hpp"
+
 namespace qz::game {
 namespace {
 
@@ -303,6 +305,59 @@ TEST(FreezeScreen, TheCardDialogFollowsTheCardsStatus) {
     EXPECT_EQ(r.result, 4);
     EXPECT_EQ(r.pause_kind, 1u);
     EXPECT_EQ(r.pause_value, 5);
+}
+
+// On a memory-card state the dialog's rule is chosen by the status
+// machine's step (not the task's status code), present means the last card
+// check found the card (type 2), and only the status flags change.
+TEST(FreezeScreen, TheCardDialogAnswersOnTheMemcardState) {
+    struct Case {
+        int32_t card_step;
+        int32_t card_type;
+        uint32_t flags;
+        uint32_t pressed;
+        bool closed;
+        uint32_t flags_after;
+        uint8_t save_now;
+    };
+    const Case cases[] = {
+        {4, 2, 0x2, kFzCross, true, 0x0, 1},     // present: the save now
+        {4, 0, 0x2, kFzCross, false, 0x2, 0},    // no card: Cross does nothing
+        {4, 1, 0x2, kFzCross, false, 0x2, 0},    // only type 2 is a card
+        {9, 2, 0x0, 0, true, 0x0, 0},            // the card is fine: the dialog goes
+        {9, 0, 0x0, 0, false, 0x0, 0},
+        {6, 2, 0x6, kFzTriangle, false, 0x20, 0},  // present: the answer, still open
+        {6, 0, 0x6, kFzTriangle, true, 0x20, 0},
+        {13, 2, 0x0, kFzCircle, false, 0x10, 0},   // the yes
+        {0, 2, 0x6, kFzCross | kFzTriangle, false, 0x6, 0},
+    };
+    for (const Case& c : cases) {
+        memcard::MemcardState card = memcard::memcard_state_new();
+        card.card_step = c.card_step;
+        card.card_type = c.card_type;
+        card.card_flags = c.flags;
+        card.status_code = 4;  // a task failure code that is also a dialog rule
+        card.bound = 1;
+        FreezeScreen s = freeze_screen_new(3, 5, 0);
+        const FreezeStepResult r = freeze_screen_step(s, c.pressed, card, 3);
+        const std::string label = "step " + std::to_string(c.card_step) + " type " + std::to_string(c.card_type);
+        EXPECT_EQ(r.closed, c.closed ? 1u : 0u) << label;
+        EXPECT_EQ(r.save_now, c.save_now) << label;
+        EXPECT_EQ(card.card_flags, c.flags_after) << label;
+        EXPECT_EQ(card.card_step, c.card_step) << label;
+        EXPECT_EQ(card.status_code, 4) << label;
+        EXPECT_EQ(card.card_type, c.card_type) << label;
+        EXPECT_EQ(card.bound, 1) << label;
+        EXPECT_EQ(s.counter, 1) << label;
+    }
+
+    memcard::MemcardState sixteen = memcard::memcard_state_new();
+    sixteen.card_step = 16;
+    FreezeScreen t = freeze_screen_new(3, 9, 4);
+    const FreezeStepResult r = freeze_screen_step(t, 0, sixteen, 3);
+    EXPECT_EQ(r.pause_kind, 1u);
+    EXPECT_EQ(r.pause_value, 9);
+    EXPECT_EQ(freeze_card_of(sixteen), (FreezeCard{16, 0, 0}));
 }
 
 }  // namespace
