@@ -2775,8 +2775,9 @@ TEST_F(QuelmDemo, TheMenusLevelMapWidgetAsksTheDataFolderForItsMap) {
     const size_t closed = run.out.find("menu closed, mode 0 (stub calls [");
     ASSERT_NE(closed, std::string::npos) << run.out;
     const std::string line = run.out.substr(closed, run.out.find('\n', closed) - closed);
-    // Once a frame after the page's entry (frame 43) until the close (frame 62).
-    EXPECT_NE(line.find("map stream/compose 0x28f868 x18, "), std::string::npos) << line;
+    // Once a frame after the page's entry (frame 43) until the close (frame 62),
+    // and nothing else unhandled: the page's list runs its own update.
+    EXPECT_NE(line.find("(stub calls [map stream/compose 0x28f868 x18])"), std::string::npos) << line;
 }
 
 // Triangle over the running game opens the quick-select ring with the

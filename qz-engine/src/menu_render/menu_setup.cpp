@@ -38,6 +38,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/grid.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
@@ -255,6 +256,10 @@ void menus_setup_system(platform::World& w) {
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
     if (menu) menu->item_definitions = menu_item_definitions(*rt.overlay, tables);
+    // The grids, icon columns and previews read the same definitions as item records.
+    if (menu && menu->item_definitions)
+        menu->item_table = std::make_shared<const std::vector<game::MenuItemRecord>>(
+            game::menu_item_records(*menu->item_definitions));
     if (menu && level_has_class(level, menu_models::kHelpdeskGirlClass)) {
         std::vector<std::string> log;
         if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, helpdesk_girl_own_seqs(*level), log))

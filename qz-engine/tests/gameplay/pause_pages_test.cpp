@@ -230,3 +230,40 @@ TEST(PausePages, TheTextPanelIsDrawnWithTheMenusTextsAndGlobalMessages) {
 
 }  // namespace
 }  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// The pages' item bytes come from the game's progress mirrors, each from its
+// own: a shorter mirror leaves the rest 0, a longer one is cut at the view's size.
+TEST(PausePages, TheMenuViewTakesTheItemBytesFromTheProgressMirrors) {
+    Play play;
+    play.level = 4;
+    game::GameState& g = play.game.game;
+    g.owned_items = {1, 0, 1};
+    g.gold_weapon_flags.assign(40, 0);
+    g.gold_weapon_flags[39] = 1;
+    g.story_flags.assign(32, 0);
+    g.story_flags[31] = 1;
+    g.level_bytes.assign(130, 0);
+    g.level_bytes[127] = 5;
+    g.level_bytes[128] = 9;
+    const game::MenuGameView view = menu_game_view(play);
+    EXPECT_EQ(view.current_level, 4u);
+    std::array<uint8_t, 37> owned{};
+    owned[0] = owned[2] = 1;
+    EXPECT_EQ(view.owned, owned);
+    std::array<uint8_t, 40> upgraded{};
+    upgraded[39] = 1;
+    EXPECT_EQ(view.upgraded, upgraded);
+    std::array<uint8_t, 32> skill{};
+    skill[31] = 1;
+    EXPECT_EQ(view.skill_points, skill);
+    std::array<uint8_t, 128> flags{};
+    flags[127] = 5;
+    EXPECT_EQ(view.level_flags, flags);
+    EXPECT_EQ(menu_game_view(Play{}), game::MenuGameView{}) << "empty mirrors give zeros";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay

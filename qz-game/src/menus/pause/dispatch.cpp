@@ -292,6 +292,8 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
             }
             return false;
         }
+        case kListUpdate:
+            return list_widget_update(menu, widget, in, context.game.current_level, context.game.menu_values, out);
         case kGridUpdate: return grid_update(menu, widget, in, context.game, out);
         case kIconColumnUpdate: return icon_column_update(menu, widget, in, out);
         case kItemPreviewUpdate: item_preview_update(menu, widget); return false;

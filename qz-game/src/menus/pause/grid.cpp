@@ -241,4 +241,23 @@ int32_t grid_draw(const PauseMenu& menu, uint32_t widget, const HudData& source,
     return 2;
 }
 
+std::vector<MenuItemRecord> menu_item_records(std::span<const ItemDefinition> definitions) {
+    std::vector<MenuItemRecord> out;
+    out.reserve(definitions.size());
+    for (const ItemDefinition& d : definitions) {
+        MenuItemRecord r{};
+        const auto put = [&r](size_t offset, uint32_t value, size_t bytes) {
+            for (size_t k = 0; k < bytes; ++k) r.at(offset + k) = static_cast<uint8_t>(value >> (8 * k) & 0xFFu);
+        };
+        for (size_t k = 0; k < d.words.size(); ++k) put(4 * k, d.words[k], 4);
+        put(24, std::bit_cast<uint16_t>(d.half56), 2);
+        put(26, std::bit_cast<uint16_t>(d.half58), 2);
+        put(28, d.half64, 2);
+        put(30, d.half66, 2);
+        put(32, d.half68, 2);
+        out.push_back(r);
+    }
+    return out;
+}
+
 }  // namespace qz::game

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "qz-game/src/hud/hud_data.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -52,5 +54,11 @@ bool grid_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, co
 // pulse of `frame_counter`; 1 when nothing can be laid out, else 2.
 int32_t grid_draw(const PauseMenu& menu, uint32_t widget, const HudData& source, const MenuGameView& game,
                   uint8_t frame_counter, MenuDrawList& list);
+
+// The menu's item table from the item definitions the menus' set-up reads:
+// per item a 36-byte record of its six words (+0 .. +20, the equipment slot
+// at +8), its two signed halves (+24, the icon group, and +26) and its three
+// text ids (+28 the text, +30 the upgraded text, +32 the second text).
+std::vector<MenuItemRecord> menu_item_records(std::span<const ItemDefinition> definitions);
 
 }  // namespace qz::game

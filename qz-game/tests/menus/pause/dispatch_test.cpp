@@ -240,7 +240,7 @@ TEST(WidgetDispatch, WidgetsAbsentOrWithoutRoutinesCountNothing) {
     EXPECT_TRUE(list.empty());
 
     // Routines not built yet count under their event's name.
-    PauseMenu u = dispatch_menu(0, 0x28FE28, 0x777, 0x28E600, 0x28EBD0);
+    PauseMenu u = dispatch_menu(0, 0x28FE28, 0x777, 0x778, 0x28EBD0);
     for (int i = 0; i < 2; ++i) {
         widget_enter(u, kDispatchWidget, 0, rig.context);
         widget_update(u, kDispatchWidget, rig.out, rig.context);
@@ -811,6 +811,54 @@ TEST(WidgetDispatch, TheIconColumnAndPreviewRoutinesByAddress) {
             EXPECT_EQ(widget_draw(m, kDispatchWidget, rig.context, list), 1);
             EXPECT_EQ(m.unhandled_events[kEventDraw], 1u);
         }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// The list's update by address: the hub hands it the pad, the current level
+// and the game's menu values, so a remembering list stores the level on a
+// close and the moved-to entry's value on a move, as when called directly.
+TEST(WidgetDispatch, TheListUpdateTakesTheLevelAndTheMenuValues) {
+    struct Case {
+        uint16_t pressed;
+        bool close;
+        uint32_t selection, cursor;
+    };
+    const Case cases[] = {
+        {kPadDown, false, 711, 1},   // the second entry's value
+        {kPadStart, true, 6, 0},     // the current level
+        {0, false, 9, 0},            // nothing pressed: nothing stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        const auto menu_of = [] {
+            PauseMenu m = dispatch_menu(0, 0, 0, kListUpdate, 0);
+            auto& e = m.widget_map.at(kDispatchWidget);
+            e.payload = {};
+            e.payload[kListFlagsWord] = list_flag::kRemember;
+            e.table = {{0x1B7000, 10, 3, 0, 0}, {0x20, 11, 7, 0, 0}};
+            m.selection = 9;
+            return m;
+        };
+        DispatchRig rig;
+        rig.game.current_level = 6;
+        for (uint32_t i = 0; i < 20; ++i) rig.game.menu_values[i] = 710 + i;
+        rig.context.input.pressed = c.pressed;
+        PauseMenu m = menu_of(), direct = menu_of();
+        PauseMenuOutput out, direct_out;
+        EXPECT_EQ(widget_update(m, kDispatchWidget, out, rig.context), c.close);
+        EXPECT_EQ(list_widget_update(direct, kDispatchWidget, rig.context.input, 6, rig.game.menu_values, direct_out),
+                  c.close);
+        EXPECT_EQ(m.selection, c.selection);
+        EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[kListCursorWord], c.cursor);
+        EXPECT_EQ(m.widget_map, direct.widget_map);
+        EXPECT_EQ(out, direct_out);
+        EXPECT_TRUE(m.unhandled_events.empty());
     }
 }
 

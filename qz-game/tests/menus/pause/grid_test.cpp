@@ -422,5 +422,25 @@ TEST(ItemGrid, TheHubsRunTheGridsRoutines) {
     EXPECT_EQ(m.unhandled_events.size(), 1u);
 }
 
+// The item table made from the item definitions: each field where the
+// grids, icon columns and previews read it (a negative icon group keeps its
+// bits), the last two bytes zero, one record per definition.
+TEST(ItemGrid, TheItemTableRecordsHoldTheDefinitionsFieldsWhereTheReadersLook) {
+    ItemDefinition a;
+    a.words = {0x11223344, 0x55667788, 3, 0x0A0B0C0D, 479, 0xFFFFFFFF};
+    a.half56 = -2, a.half58 = 0x1234;
+    a.half64 = 20100, a.half66 = 20101, a.half68 = 0xBEEF;
+    const ItemDefinition none;
+    const std::vector<MenuItemRecord> t = menu_item_records(std::vector<ItemDefinition>{a, none});
+    ASSERT_EQ(t.size(), 2u);
+    const auto half = [](const MenuItemRecord& r, size_t o) { return uint32_t{r.at(o)} | uint32_t{r.at(o + 1)} << 8; };
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(menu_item_word(t[0], 4 * k), a.words[k]) << k;
+    EXPECT_EQ(menu_item_word(t[0], kMenuItemSlot), 3u);
+    const std::pair<size_t, uint32_t> halves[] = {{24, 0xFFFE}, {26, 0x1234}, {28, 20100}, {30, 20101}, {32, 0xBEEF}, {34, 0}};
+    for (const auto& [o, v] : halves) EXPECT_EQ(half(t[0], o), v) << o;
+    EXPECT_EQ(t[1], MenuItemRecord{});
+    EXPECT_TRUE(menu_item_records({}).empty());
+}
+
 }  // namespace
 }  // namespace qz::game

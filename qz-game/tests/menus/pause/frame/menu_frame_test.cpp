@@ -85,9 +85,8 @@ TEST(PauseMenuFrame, OpeningIsAPageChangeToTheStartPageThatLastsTwelveFrames) {
     EXPECT_EQ(r.menu.widget_map.at(kFrameSavesWidget).payload[kPictureCurrent], 0xFFFFFFFFu)
         << "the entry reset the picture widget";
     EXPECT_EQ(r.menu.frame_counter, 13);
-    // The list's update is not in the hub yet: it is counted; the grid's
-    // entry and update are.
-    EXPECT_EQ(r.menu.unhandled_events.at("widget update"), 1u);
+    // The list's update and the grid's entry and update are all in the hubs.
+    EXPECT_FALSE(r.menu.unhandled_events.contains("widget update")) << "the list's and the grid's updates";
     EXPECT_FALSE(r.menu.unhandled_events.contains("widget enter")) << "the grid's entry";
     EXPECT_EQ(r.frame().interactive, 1);
 }
@@ -610,7 +609,7 @@ TEST(PauseMenuHeadless, OneHundredTwentyScriptedFramesTwiceGiveThePinnedDigests)
     EXPECT_EQ(run.backs, (std::vector<int>{70}));
     ASSERT_FALSE(run.closes.empty());
     EXPECT_EQ(run.closes.front(), 92);
-    const std::pair<size_t, uint64_t> pins[] = {{0, 0xb0f51c305598e2e5}, {12, 0x89a72d6ce7f979f}, {19, 0xe1b31505b4401c1c}, {20, 0xc38f638cac63ab19}, {32, 0xd05dd3b805c020e7}, {44, 0x75524cbf9f51a4f9}, {45, 0x63d2524dc75eb933}, {57, 0x5bdd2d5239669e55}, {59, 0xb9fe3b823e961e65}, {69, 0xfa262bb93d3b58ab}, {79, 0x3f6d12aa7b76a742}, {89, 0x628a425eacf7bc28}, {90, 0x9fd286a162d60e88}, {91, 0xd4b3afa0af7593eb}, {92, 0xf2edcf9b6642498a}, {119, 0x8a239f4819c92801}};
+    const std::pair<size_t, uint64_t> pins[] = {{0, 0xb0f51c305598e2e5}, {12, 0xcf2289fc3c027f2a}, {19, 0x82a0873daa995654}, {20, 0xf566a513cbaf7a37}, {32, 0xa992efebce81509e}, {44, 0x49e8c2232491b3fa}, {45, 0x3c6ae33645e61e6a}, {57, 0xacaf6c080c1c50a7}, {59, 0x9c77bbec45914fe1}, {69, 0x13d8afda93322c60}, {79, 0xb833c5427e1ce331}, {89, 0x335cc343465a1620}, {90, 0xa9f5a1b644df4e7a}, {91, 0xbda9cb8d8242b769}, {92, 0x60e0330c0e775c2}, {119, 0xc44676d3dfa8bb95}};
     for (const auto& [frame, pin] : pins) EXPECT_EQ(a[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << a[frame];
 }
 
