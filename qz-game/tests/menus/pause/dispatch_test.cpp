@@ -652,6 +652,36 @@ TEST(WidgetDispatch, ThePlanetChoiceNeedsTheGoalsProgress) {
     EXPECT_TRUE(widget_update(m, kDispatchWidget, rig.out, rig.context)) << "Start closes";
 }
 
+TEST(WidgetDispatch, ThePlanetKeysNeedNoPageSources) {
+    DispatchRig rig;
+    rig.game.current_level = 7;
+    PauseMenu m = dispatch_page_menu(0);
+    m.widget_map.at(kDispatchWidget).on_update = 0x295370;
+    m.selection = 3;
+    rig.context.input.pressed = kPadCircle;
+    EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(m.close_command, 3u);
+    EXPECT_EQ(m.return_state, 15);
+    EXPECT_TRUE(m.unhandled_events.empty());
+    rig.context.input.pressed = kPadStart;
+    EXPECT_TRUE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(m.selection, 7u);
+}
+
+TEST(WidgetDispatch, TheMapListIsEnteredWithTheGamesMapIdsAndTheLevelTexts) {
+    DispatchRig rig;
+    rig.game.map_ids = {2, 4};
+    PauseMenu m = dispatch_page_menu(0);
+    m.widget_map.at(kDispatchWidget).on_enter = 0x295208;
+    m.level_texts = {{10, 11}, {12, 13}, {14, 15}, {16, 17}, {18, 19}};
+    m.selection = 4;
+    widget_enter(m, kDispatchWidget, 0, rig.context);
+    EXPECT_EQ(m.widget_map.at(kDispatchWidget).table,
+              (std::vector<formats::MenuTableEntry>{{0, 14, 1, 15, 0}, {0, 18, 1, 19, 0}}));
+    EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[4], 1u) << "the cursor on planet 4";
+    EXPECT_TRUE(m.unhandled_events.empty());
+}
+
 // A map file loader that keeps the numbers asked for and has none.
 struct DispatchMapFiles final : MapFileLoader {
     std::vector<uint32_t> asked;
