@@ -80,6 +80,8 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
          }},
         {"quick select slots, the first one empty", 18, 0x2903D0,
          [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
+        {"quick select slots, none empty", 18, 0x2903D0,
+         [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
         {"quick select on a text panel", 1, 0x2903D0,
          [](auto& b, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a), dispatch_widget(b)); }},
         {"id table by the item flag", 1, 0x2904A0,
@@ -150,8 +152,9 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         DispatchRig rig;
         rig.game.quick_select = {5, 6, 0, 7, 0, 0, 0, 9};
         // With slot 0 empty the later empty slots must not replace it; all
-        // filled gives 0 too (the full case is the leave table's).
+        // filled gives 0 too.
         if (std::string(c.name).find("first one empty") != std::string::npos) rig.game.quick_select = {0, 6, 0, 7, 8, 0, 1, 9};
+        if (std::string(c.name).find("none empty") != std::string::npos) rig.game.quick_select = {5, 6, 4, 7, 8, 3, 1, 9};
         rig.game.item_flag2 = 1;
         widget_enter(m, kDispatchWidget, 0, rig.context);
         c.check(before, m, rig);
