@@ -2780,6 +2780,24 @@ TEST_F(QuelmDemo, TheMenusLevelMapWidgetAsksTheDataFolderForItsMap) {
     EXPECT_NE(line.find("(stub calls [map stream/compose 0x28f868 x18])"), std::string::npos) << line;
 }
 
+// On the menu's level map widget R1 moves the chosen map (the level's,
+// planet 1, the first in the map order of the start) to the next planet in
+// that order (sound 1); with no other planet opened it stays.
+TEST_F(QuelmDemo, TheMapWidgetsR1MovesToTheNextPlanetOpened) {
+    data = dir / "map-widget-r1";
+    write_demo_folder(data, {.map_widget = true});
+    for (const char* opened : {"3", ""}) {
+        SCOPED_TRACE(opened);
+        std::map<std::string, std::string> env = {{"QZ_MENU_TRACE", "1"},
+                                                  {"QZ_PLAY_SCRIPT", "30:press start, 50:press r1, 70:press start"}};
+        if (*opened) env.emplace("QZ_UNLOCK_PLANETS", opened);
+        const ProgramRun run = play(90, env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("menus: frame 31: sounds [3]\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("menus: frame 50: sounds [1]\n") != std::string::npos, *opened != 0) << run.out;
+    }
+}
+
 // Triangle over the running game opens the quick-select ring with the
 // hero's eight quick-select slots (item 10, the level's start item, in the
 // first); the game is not held, and a second Triangle while it is open

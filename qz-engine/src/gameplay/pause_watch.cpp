@@ -61,7 +61,7 @@ void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) 
 
 void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t kind) {
     if (!run.menu) return;
-    game::pause_menu_open(*run.menu, kind, menu_game_view(play));
+    game::pause_menu_open(*run.menu, kind, menu_game_view(play, w.resource<StartState>()));
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
     if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
@@ -150,7 +150,7 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
     return game::pause_menu_new(*image);
 }
 
-game::MenuGameView menu_game_view(const Play& play) {
+game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     game::MenuGameView view;
     view.current_level = play.level;
     const std::vector<uint8_t>& unlocked = play.game.game.planet_flags;
@@ -166,6 +166,7 @@ game::MenuGameView menu_game_view(const Play& play) {
     take(g.gold_weapon_flags, view.upgraded);
     take(g.story_flags, view.skill_points);
     take(g.level_bytes, view.level_flags);
+    if (start) view.map_ids = start->progress.planet_order;
     return view;
 }
 
@@ -432,10 +433,10 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     input.repeat2 = input.pressed;
 
     game::PauseMenu& menu = *run.menu;
-    game::MenuGameView view = menu_game_view(play);
+    StartState* start = w.resource_bypass_change<StartState>();
+    game::MenuGameView view = menu_game_view(play, start);
     std::optional<game::SavesPages> own_pages;
     game::SavesPageStandIn no_game;
-    StartState* start = w.resource_bypass_change<StartState>();
     if (!saves) {
         static const game::HudData kNoHudData{};
         if (start) own_pages.emplace(start->progress, kNoHudData);

@@ -26,6 +26,10 @@
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
+namespace qz::engine {
+struct StartState;
+}
+
 namespace qz::engine::gameplay {
 
 struct Play;
@@ -193,8 +197,10 @@ bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::Flo
 // not read or holds no menu).
 std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path& data_dir, uint32_t level);
 
-// The game-state values the menu reads, from the play state.
-game::MenuGameView menu_game_view(const Play& play);
+// The game-state values the menu reads, from the play state; the map list's
+// ids are the planets in the order they were opened, from the start state's
+// progress (none without it).
+game::MenuGameView menu_game_view(const Play& play, const StartState* start);
 
 // After the game logic's tick: the quick-select ring, then, unless a scene
 // or movie blocks the menus, the Start/Select decision on the tick's pressed

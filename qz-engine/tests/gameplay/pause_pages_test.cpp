@@ -4,6 +4,8 @@
 // level's texts, and not without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -109,6 +111,45 @@ TEST(PausePages, ThePlanetChoiceWalksTheGameStatesUnlockedPlanets) {
         pause_menu_frame(w, nullptr, nullptr, false);
         EXPECT_EQ(run->menu->selection, unlocked ? 6u : 1u);
         EXPECT_EQ(run->menu->planet, unlocked ? 6 : 1);
+    }
+}
+
+// The map step's L1 and R1 walk the planets in the order the start state's
+// progress opened them, not in planet order.
+TEST(PausePages, TheMapStepWalksThePlanetsInTheOrderTheyWereOpened) {
+    constexpr uint32_t kMapWidget = 0x1B2000;
+    struct Row {
+        std::array<int32_t, 4> opened;
+        uint32_t selection;
+        uint16_t button;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {{3, 6, 2, 0}, 3, game::kPadR1, 6},  // the next opened, not planet 4
+        {{3, 6, 2, 0}, 6, game::kPadL1, 3},
+        {{3, 6, 2, 0}, 2, game::kPadR1, 2},  // the last opened
+        {{3, 6, 0, 2}, 6, game::kPadR1, 6},  // the list ends at the first 0
+        {{0, 0, 0, 0}, 3, game::kPadR1, 3},  // nothing opened
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.selection << " button " << row.button);
+        platform::World w;
+        StartState start;
+        std::copy(row.opened.begin(), row.opened.end(), start.progress.planet_order.begin());
+        w.insert_resource(std::move(start));
+        Play play;
+        play.level = 1;
+        w.insert_resource(game::PadFrame{.buttons = row.button});
+        const std::shared_ptr<PauseRun> run = pause_pages_run();
+        game::PauseMenu& menu = *run->menu;
+        menu.page_map[kPagesTestPage].slots[1] = kMapWidget;
+        menu.page_map[kPagesTestPage].focus = kMapWidget;
+        menu.widget_map[kMapWidget] = game::test::widget_from_overlay({.update = game::kMapPageUpdate});
+        menu.selection = row.selection;
+        play.pause = run;
+        w.insert_resource(std::move(play));
+        pause_menu_frame(w, nullptr, nullptr, false);
+        EXPECT_EQ(run->menu->selection, row.expected);
     }
 }
 

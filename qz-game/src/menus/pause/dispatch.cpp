@@ -131,6 +131,7 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             if (e->kind == 10) reset_list_widget(menu, widget);
             else if (e->kind == 16 || e->kind == 17) dispatch_unhandled(menu, kEventEnter);  // the picture viewer
             return;
+        case kMapListEnter: map_list_enter(menu, widget, context.game); return;
         case 0x295450: menu.saves_page.page_marks[menu.current_page != 0 ? menu.current_page : menu.pending_page] = 0; return;
         case 0x295DE0:
             if (e->kind == 11) q[2] = q[3] = q[4] = 0;
@@ -306,6 +307,7 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 map_page_refresh(menu, *pages.map_files, *pages.map_progress);
             return step != 0;
         }
+        case kPlanetKeysUpdate: return planet_keys_update(menu, in, context.game, out);
         case kPlanetChoiceUpdate:
             if (context.pages.goals == nullptr) {
                 dispatch_unhandled(menu, kEventUpdate);

@@ -80,6 +80,8 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
          }},
         {"quick select slots, the first one empty", 18, 0x2903D0,
          [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
+        {"quick select slots, none empty", 18, 0x2903D0,
+         [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
         {"quick select on a text panel", 1, 0x2903D0,
          [](auto& b, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a), dispatch_widget(b)); }},
         {"id table by the item flag", 1, 0x2904A0,
@@ -150,8 +152,9 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         DispatchRig rig;
         rig.game.quick_select = {5, 6, 0, 7, 0, 0, 0, 9};
         // With slot 0 empty the later empty slots must not replace it; all
-        // filled gives 0 too (the full case is the leave table's).
+        // filled gives 0 too.
         if (std::string(c.name).find("first one empty") != std::string::npos) rig.game.quick_select = {0, 6, 0, 7, 8, 0, 1, 9};
+        if (std::string(c.name).find("none empty") != std::string::npos) rig.game.quick_select = {5, 6, 4, 7, 8, 3, 1, 9};
         rig.game.item_flag2 = 1;
         widget_enter(m, kDispatchWidget, 0, rig.context);
         c.check(before, m, rig);
@@ -650,6 +653,36 @@ TEST(WidgetDispatch, ThePlanetChoiceNeedsTheGoalsProgress) {
     EXPECT_EQ(m.selection, 4u);
     rig.context.input.pressed = kPadStart;
     EXPECT_TRUE(widget_update(m, kDispatchWidget, rig.out, rig.context)) << "Start closes";
+}
+
+TEST(WidgetDispatch, ThePlanetKeysNeedNoPageSources) {
+    DispatchRig rig;
+    rig.game.current_level = 7;
+    PauseMenu m = dispatch_page_menu(0);
+    m.widget_map.at(kDispatchWidget).on_update = 0x295370;
+    m.selection = 3;
+    rig.context.input.pressed = kPadCircle;
+    EXPECT_FALSE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(m.close_command, 3u);
+    EXPECT_EQ(m.return_state, 15);
+    EXPECT_TRUE(m.unhandled_events.empty());
+    rig.context.input.pressed = kPadStart;
+    EXPECT_TRUE(widget_update(m, kDispatchWidget, rig.out, rig.context));
+    EXPECT_EQ(m.selection, 7u);
+}
+
+TEST(WidgetDispatch, TheMapListIsEnteredWithTheGamesMapIdsAndTheLevelTexts) {
+    DispatchRig rig;
+    rig.game.map_ids = {2, 4};
+    PauseMenu m = dispatch_page_menu(0);
+    m.widget_map.at(kDispatchWidget).on_enter = 0x295208;
+    m.level_texts = {{10, 11}, {12, 13}, {14, 15}, {16, 17}, {18, 19}};
+    m.selection = 4;
+    widget_enter(m, kDispatchWidget, 0, rig.context);
+    EXPECT_EQ(m.widget_map.at(kDispatchWidget).table,
+              (std::vector<formats::MenuTableEntry>{{0, 14, 1, 15, 0}, {0, 18, 1, 19, 0}}));
+    EXPECT_EQ(m.widget_map.at(kDispatchWidget).payload[4], 1u) << "the cursor on planet 4";
+    EXPECT_TRUE(m.unhandled_events.empty());
 }
 
 // A map file loader that keeps the numbers asked for and has none.

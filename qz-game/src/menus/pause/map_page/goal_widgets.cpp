@@ -72,6 +72,34 @@ void planet_selector_input(PauseMenu& menu, uint32_t key, uint32_t input, bool p
     }
 }
 
+bool planet_keys_update(PauseMenu& menu, const MenuPadInput& input, const MenuGameView& game, PauseMenuOutput& out) {
+    const uint16_t pressed = input.pressed;
+    if ((pressed & kPadTriangle) != 0) {
+        const auto page = menu.page_map.find(menu.current_page);
+        if (page != menu.page_map.end() && page->second.link != 0) {
+            menu.pending_page = page->second.link;
+            return false;
+        }
+        return menu.open_from_quick_menu == 0;
+    }
+    if ((pressed & kPadStart) != 0) {
+        menu.selection = game.current_level;
+        return true;
+    }
+    if ((pressed & kPadCross) != 0) {
+        out.sound_events.push_back(0);
+        return true;
+    }
+    if ((pressed & kPadCircle) != 0) {
+        menu.command_value = menu.selection;
+        menu.return_page = std::bit_cast<int32_t>(menu.current_page);
+        menu.return_state = 15;
+        menu.close_command = 3;
+        out.sound_events.push_back(0);
+    }
+    return false;
+}
+
 bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, const MenuGameView& game,
                           const GoalProgress& progress, PauseMenuOutput& out) {
     const auto page = menu.page_map.find(menu.current_page);

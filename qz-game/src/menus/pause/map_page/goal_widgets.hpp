@@ -16,6 +16,7 @@ inline constexpr uint32_t kResetListWidget = 0x2936e8;
 inline constexpr uint32_t kGoalPrevious = 0x1000;
 inline constexpr uint32_t kGoalNext = 0x4000;
 inline constexpr uint32_t kPlanetChoiceUpdate = 0x28fec8;
+inline constexpr uint32_t kPlanetKeysUpdate = 0x295370;
 
 void enter_goals_page(PauseMenu& menu, uint32_t key, const GoalProgress& progress);
 void reset_list_widget(PauseMenu& menu, uint32_t key);
@@ -30,6 +31,13 @@ void planet_selector_input(PauseMenu& menu, uint32_t key, uint32_t input, bool p
 // the focus: the chosen planet's remembered line is forgotten.
 bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, const MenuGameView& game,
                           const GoalProgress& progress, PauseMenuOutput& out);
+// The planet page's keys (kind 8) on the pressed buttons, the first that
+// matches only; true asks for a close. Triangle goes to the page's link, or
+// closes without one (not when opened from the quick menu); Start chooses
+// the current level and closes; Cross closes with sound 0; Circle closes
+// with command 3 to open again on this page in state 15, the map of the
+// chosen planet.
+bool planet_keys_update(PauseMenu& menu, const MenuPadInput& input, const MenuGameView& game, PauseMenuOutput& out);
 // Line i of the current goals into the two display widgets.
 void apply_goal_choice(PauseMenu& menu, int32_t i);
 

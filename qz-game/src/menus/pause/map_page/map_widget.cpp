@@ -3,8 +3,35 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/menus/pause/list.hpp"
 
 namespace qz::game {
+
+void map_list_enter(PauseMenu& menu, uint32_t widget, const MenuGameView& game) {
+    const auto w = menu.widget_map.find(widget);
+    if (w == menu.widget_map.end()) return;
+    WidgetEntry& list = w->second;
+    list.table.clear();
+    uint32_t cursor = 0;
+    bool found = false;
+    for (size_t i = 0; i < game.map_ids.size() && at(game.map_ids, i) != 0; ++i) {
+        const int32_t id = at(game.map_ids, i);
+        formats::MenuTableEntry row;
+        row.kind = 1;
+        if (id > 0 && static_cast<size_t>(id) < menu.level_texts.size()) {
+            const std::array<uint32_t, 2>& pair = at(menu.level_texts, static_cast<size_t>(id));
+            row.id = wrapping_cast<int16_t>(pair[0]);
+            row.param_a = wrapping_cast<int16_t>(pair[1]);
+        }
+        list.table.push_back(row);
+        if (!found && std::bit_cast<uint32_t>(id) == menu.selection) {
+            cursor = narrow<uint32_t>(i);
+            found = true;
+        }
+    }
+    at(list.payload, kListFlagsWord) |= kMapListRebuilt;
+    at(list.payload, kListCursorWord) = cursor;
+}
 
 int32_t map_widget_step(PauseMenu& menu, uint32_t widget, const MenuPadInput& input, const MenuGameView& game,
                         const GoalProgress* progress, PauseMenuOutput& out) {

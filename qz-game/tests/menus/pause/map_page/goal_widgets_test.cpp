@@ -266,5 +266,57 @@ TEST(PlanetChoice, CloseBackAndTheWidgetOffFocus) {
     }
 }
 
+// The planet page's keys on the selector's page (link 0x1B0100), planet 4
+// chosen, the current level 6: the first matching button acts alone.
+TEST(PlanetKeys, TheFirstMatchingButtonActsAlone) {
+    MenuGameView game;
+    game.current_level = 6;
+    struct Case {
+        const char* name;
+        uint16_t pressed;
+        bool quick;
+        bool linked;
+        bool close;
+        uint32_t pending;
+        uint32_t selection;
+        std::vector<uint8_t> sounds;
+        uint32_t command;  // 3: reopen on this page in state 15
+    };
+    const Case cases[] = {
+        {"Triangle follows the link", kPadTriangle, false, true, false, 0x1B0100, 4, {}, 0},
+        {"Triangle without a link closes", kPadTriangle, false, false, true, 0, 4, {}, 0},
+        {"... but not from the quick menu", kPadTriangle, true, false, false, 0, 4, {}, 0},
+        {"Triangle hides Start", kPadTriangle | kPadStart, false, true, false, 0x1B0100, 4, {}, 0},
+        {"Triangle that does nothing hides Cross", kPadTriangle | kPadCross, true, false, false, 0, 4, {}, 0},
+        {"Start chooses the current level", kPadStart, false, true, true, 0, 6, {}, 0},
+        {"... also from the quick menu", kPadStart, true, true, true, 0, 6, {}, 0},
+        {"Start hides Cross", kPadStart | kPadCross, false, true, true, 0, 6, {}, 0},
+        {"Cross closes with a sound", kPadCross, false, true, true, 0, 4, {0}, 0},
+        {"Cross hides Circle", kPadCross | kPadCircle, false, true, true, 0, 4, {0}, 0},
+        {"Circle opens the map", kPadCircle, false, true, false, 0, 4, {0}, 3},
+        {"Select is no key here", kPadSelect, false, true, false, 0, 4, {}, 0},
+        {"nor R1", kPadR1, false, true, false, 0, 4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        PauseMenu m = planet_choice_menu(4);
+        m.open_from_quick_menu = c.quick ? 1 : 0;
+        if (!c.linked) m.page_map.at(m.current_page).link = 0;
+        PauseMenuOutput out;
+        EXPECT_EQ(planet_keys_update(m, {.pressed = c.pressed}, game, out), c.close) << c.name;
+        EXPECT_EQ(m.pending_page, c.pending) << c.name;
+        EXPECT_EQ(m.selection, c.selection) << c.name;
+        EXPECT_EQ(out.sound_events, c.sounds) << c.name;
+        EXPECT_EQ(m.close_command, c.command) << c.name;
+        if (c.command == 3) {
+            EXPECT_EQ(m.command_value, 4u) << c.name;
+            EXPECT_EQ(m.return_page, 0x1B0000) << c.name;
+            EXPECT_EQ(m.return_state, 15) << c.name;
+        } else {
+            EXPECT_EQ(m.command_value, 0u) << c.name;
+            EXPECT_EQ(m.return_state, 0) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game

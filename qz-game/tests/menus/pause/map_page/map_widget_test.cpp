@@ -3,6 +3,7 @@
 // along the game's map ids.
 #include <gtest/gtest.h>
 
+#include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
@@ -131,6 +132,59 @@ TEST(MapWidgetStep, R1AndL1WalkTheMapIdsUpToTheFirstZero) {
     map_widget_step(last, kMapWidgetKey, {.pressed = kPadR1}, full, nullptr, none);
     EXPECT_EQ(last.selection, 20u);
     EXPECT_TRUE(none.sound_events.empty());
+}
+
+// The map list's entry on a list holding stale rows, its flags and a stale
+// cursor; six level text pairs, planet 3's texts wider than 16 bits.
+TEST(MapListEnter, OneRowPerMapIdWithItsLevelTexts) {
+    const auto list_menu = [](uint32_t selection) {
+        PauseMenu m = map_widget_menu(selection);
+        WidgetEntry& list = m.widget_map.at(kMapWidgetKey);
+        list.table = {{7, 7, 7, 7, 7}};
+        list.payload[kListFlagsWord] = 0x1001;
+        list.payload[kListCursorWord] = 7;
+        for (uint32_t n = 0; n < 6; ++n) m.level_texts.push_back({500 + 2 * n, 501 + 2 * n});
+        m.level_texts[3] = {0x00012345, 0xFFFF8001};
+        return m;
+    };
+    MenuGameView game;
+    game.map_ids = {3, 5, 6, -2, 0, 9};
+    const std::vector<formats::MenuTableEntry> rows = {
+        {0, 0x2345, 1, -32767, 0},  // truncated to 16 bits
+        {0, 510, 1, 511, 0},
+        {0, 0, 1, 0, 0},  // past the pairs
+        {0, 0, 1, 0, 0},  // negative
+    };
+    const struct {
+        uint32_t selection;
+        uint32_t cursor;
+    } cases[] = {{3, 0}, {5, 1}, {6, 2}, {0xFFFFFFFE, 3}, {9, 0} /* after the 0 */, {4, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        PauseMenu m = list_menu(c.selection);
+        map_list_enter(m, kMapWidgetKey, game);
+        const WidgetEntry& list = m.widget_map.at(kMapWidgetKey);
+        EXPECT_EQ(list.table, rows) << c.selection;
+        EXPECT_EQ(list.payload[kListFlagsWord], 0x1081u) << c.selection;
+        EXPECT_EQ(list.payload[kListCursorWord], c.cursor) << c.selection;
+        EXPECT_EQ(m.selection, c.selection);
+    }
+    // A repeated id: the cursor is its first place. No ids: no rows.
+    MenuGameView twice;
+    twice.map_ids = {5, 3, 5};
+    PauseMenu m = list_menu(5);
+    map_list_enter(m, kMapWidgetKey, twice);
+    EXPECT_EQ(m.widget_map.at(kMapWidgetKey).table.size(), 3u);
+    EXPECT_EQ(m.widget_map.at(kMapWidgetKey).payload[kListCursorWord], 0u);
+    twice.map_ids[0] = 0;
+    map_list_enter(m, kMapWidgetKey, twice);
+    EXPECT_TRUE(m.widget_map.at(kMapWidgetKey).table.empty());
+    // Twenty ids, none 0: twenty rows, the last one's place found.
+    MenuGameView full;
+    for (size_t i = 0; i < 20; ++i) full.map_ids[i] = int32_t(i + 1);
+    PauseMenu last = list_menu(20);
+    map_list_enter(last, kMapWidgetKey, full);
+    EXPECT_EQ(last.widget_map.at(kMapWidgetKey).table.size(), 20u);
+    EXPECT_EQ(last.widget_map.at(kMapWidgetKey).payload[kListCursorWord], 19u);
 }
 
 }  // namespace
