@@ -19,6 +19,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/start_up_load.hpp"
 
 namespace qz::engine {
 
@@ -144,10 +145,11 @@ void level_switch_system(World& world) {
     world.insert_resource(ClearColor{data.background[0] / 255.0f, data.background[1] / 255.0f,
                                      data.background[2] / 255.0f, 1.0f});
     world.insert_resource(std::move(next.fog));
+    const gameplay::AdoptedInstance adopted = adopted_ship_instance(&next.spawn);
     world.insert_resource(std::move(next.spawn));
     set_level_text_slots(text_slots_with_messages(next.data.gameplay));
     world.insert_resource(std::move(next.data));
-    world.insert_resource(gameplay::AdoptedInstance{});
+    world.insert_resource(adopted);
     auto* generation = world.resource_mut<LevelGeneration>();
     if (!generation) generation = &world.insert_resource(LevelGeneration{});
     ++generation->value;

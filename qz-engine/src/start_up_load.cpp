@@ -86,6 +86,11 @@ Res<void> load_front_end(const std::filesystem::path& data_dir) {
                    .context(fmt::format("loading the front end from {}", data_dir.string()))};
 }
 
+gameplay::AdoptedInstance adopted_ship_instance(const MobySpawnResult* spawn) {
+    if (!spawn || spawn->ship_created == 0) return {};
+    return {1, spawn->ship_instance};
+}
+
 void insert_spawn_record(platform::App& app, StartUpLoad& load) {
     if (load.loaded) app.insert_resource(std::move(load.loaded->spawn));
 }
@@ -96,7 +101,7 @@ void insert_level_resources(platform::App& app, StartUpLoad& load) {
                                              load.background[2] / 255.0f, 1.0f});
     if (load.loaded) {
         app.insert_resource(std::move(load.loaded->data));
-        app.insert_resource(gameplay::AdoptedInstance{});
+        app.insert_resource(adopted_ship_instance(app.world().resource<MobySpawnResult>()));
     }
 }
 

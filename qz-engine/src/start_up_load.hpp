@@ -9,6 +9,7 @@
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "core/src/error.hpp"
@@ -42,6 +43,10 @@ std::string level_load_hint(const DataFolder& data, uint32_t level);
 
 // Second-game data with the front end wanted: the front end's state.
 Res<void> load_front_end(const std::filesystem::path& data_dir);
+
+// The placed instance the moby-table build adopts: the ship the spawn step
+// parked at the level settings' spot (none without a record or a ship).
+gameplay::AdoptedInstance adopted_ship_instance(const MobySpawnResult* spawn);
 
 // The spawn record, inserted among the renderers' plug-ins.
 void insert_spawn_record(platform::App& app, StartUpLoad& load);

@@ -866,7 +866,8 @@ TEST_F(QuelmDemo, ThePlacedObjectsRunAfterTheLoadPass) {
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t dump = run.out.find("dump: tick ");
     ASSERT_NE(dump, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("moby load pass: 30 mobys run"), std::string::npos) << run.out;
+    // The placed objects and the parked ship the level start registers.
+    EXPECT_NE(run.out.find("moby load pass: 31 mobys run"), std::string::npos) << run.out;
     struct Case {
         const char* what;
         const char* line;
@@ -889,7 +890,7 @@ TEST_F(QuelmDemo, ThePlacedObjectsRunAfterTheLoadPass) {
     // object, it is not updated and stays.
     const std::array<float, 3> far = {130.0f, 86.0f, 30.0f};
     ASSERT_GT(std::hypot(far[0] - D::kMobyPlaces[5][0], far[1] - D::kMobyPlaces[5][1]), 64.0f + 8.0f);
-    const std::pair<const char*, std::string> counts[] = {{" mobys 33 ", ""}, {" mobys 34 ", at_text(far)}};
+    const std::pair<const char*, std::string> counts[] = {{" mobys 34 ", ""}, {" mobys 35 ", at_text(far)}};
     for (const auto& [count, at] : counts) {
         const ProgramRun r = at.empty() ? run : play(4, {{"QZ_HERO_AT", at}});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -913,10 +914,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xea813344cdb4de19u},  {60, 0x9b1fcafd693521e8u},  {120, 0x749ede29df657be7u},
-                        {180, 0x12209b8013b3d51fu},  {240, 0xcc187807008deb70u},  {300, 0x4bfeb8f1360be933u},
-                        {360, 0x9d457d5437a43889u},  {420, 0x561515a6d4eb8c54u},  {480, 0xfadc23fe0f9317d6u},
-                        {540, 0x4e76e9b666bfc23cu},  {599, 0x6279c35bc452d2e2u}};
+    const Pin pins[] = {{0, 0x751b2020ba48a99au},  {60, 0xdba86e95c48c8fbdu},  {120, 0xf989bdca749628dcu},
+                        {180, 0x704444581f304715u},  {240, 0x553ea7d310991d76u},  {300, 0xbddf23a82cf90f4cu},
+                        {360, 0xd7104737a0bc3caeu},  {420, 0x6474b492df95b575u},  {480, 0xb3ef4fee652c5856u},
+                        {540, 0x4827134105f9fc5bu},  {599, 0x221a5ef1cc03b1d1u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2876,7 +2877,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x96a5891d94749da0}, {1, 0x2227b5e4d7e7d93c}, {40, 0x8e52b3df1bf12b0f}, {80, 0x3f91d2e27a2b3492}};
+        {0, 0x48b166c7b9afe8df}, {1, 0x61cce3277183c405}, {40, 0x9fdbb15cfd46c47c}, {80, 0xfeab7ad6d8eaba6b}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2930,11 +2931,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x96a5891d94749da0},
-                        {60, 0x5301176561fa62e4},
-                        {120, 0x73d22f542f3d754f},
-                        {180, 0xa031a242cbad4e5f},
-                        {240, 0x41cb40ca98a1b308}};
+    const Pin pins[] = {{0, 0x48b166c7b9afe8df},
+                        {60, 0xbff007ee9ad35cdd},
+                        {120, 0xc9690169a1f6dfe7},
+                        {180, 0x6358895a4556c7dd},
+                        {240, 0xfedc948a2c788b7c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -3867,6 +3868,70 @@ TEST_F(QuelmDemo, TheWrecksBlastGlowLightsTheFloorRoundIt) {
     const PixelBox far_box = view.box(far, 1.0f, D::kFloorHeight, D::kFloorHeight, 0);
     const std::array<double, 3> far_lit = mean_in(during, far_box), far_was = mean_in(before, far_box);
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(far_lit[k], far_was[k], 1.0) << k;
+}
+
+// The ship field of a trace line: the registered ship's moby, its near word
+// and the message box's owner and text (none: no ship registered).
+struct ShipTraced {
+    uint64_t moby = 0;
+    uint32_t near = 0, owner = 0;
+    int32_t text = 0;
+};
+std::optional<ShipTraced> ship_of(const TraceTick& t) {
+    const size_t at = t.line.find(" ship ");
+    unsigned long long moby = 0;
+    unsigned near = 0, owner = 0;
+    int text = 0;
+    if (at == std::string::npos ||
+        std::sscanf(t.line.c_str() + at, " ship %llu near %u box %u text %d", &moby, &near, &owner, &text) != 4)
+        return std::nullopt;
+    return ShipTraced{moby, near, owner, text};
+}
+
+// The level start registers the ship the spawn step parked at the level
+// settings' spot, so its update runs in the program: left alone the hero is
+// never near it; walking east up to its hull he comes near (within 4 units
+// of its nose, 6 across the floor), and from then on the ship holds the
+// message box with its boarding prompt.
+TEST_F(QuelmDemo, TheParkedShipNoticesTheHeroAndOffersItsPrompt) {
+    write_demo_folder(data);
+    const std::array<float, 3> start = {D::kShipSpot[0] - 8.0f, D::kShipSpot[1], D::kFloorHeight};
+    constexpr int32_t kPromptText = 21476;
+    constexpr uint32_t kPromptOwner = 2;
+    struct Case {
+        bool walks;
+        const char* what;
+    };
+    for (const Case c : {Case{false, "standing"}, Case{true, "walking up"}}) {
+        std::map<std::string, std::string> env = {{"QZ_HERO_AT", at_text(start)}};
+        if (c.walks) env["QZ_PLAY_SCRIPT"] = "10-150:stick 0 -127";
+        const std::vector<TraceTick> ticks = trace(160, env);
+        ASSERT_FALSE(ticks.empty()) << c.what;
+        std::optional<size_t> first_near;
+        for (size_t k = 0; k < ticks.size(); ++k) {
+            const auto ship = ship_of(ticks[k]);
+            ASSERT_TRUE(ship) << c.what << ": no ship registered: " << ticks[k].line;
+            if (ship->near == 0) {
+                EXPECT_FALSE(first_near) << c.what << ": left the ship again: " << ticks[k].line;
+                EXPECT_NE(ship->owner, kPromptOwner) << c.what << ": a prompt while far: " << ticks[k].line;
+                continue;
+            }
+            EXPECT_EQ(ship->near, 1u) << ticks[k].line;
+            if (!first_near) first_near = k;
+            EXPECT_EQ(ship->owner, kPromptOwner) << c.what << ": " << ticks[k].line;
+            EXPECT_EQ(ship->text, kPromptText) << c.what << ": " << ticks[k].line;
+            // Near means within 4.1 units of the nose (the hull's end along
+            // its x axis), yaw 0 here.
+            const float dx = ticks[k].pos[0] - (D::kShipSpot[0] + 1.0f), dy = ticks[k].pos[1] - D::kShipSpot[1];
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy), 4.2f) << ticks[k].line;
+        }
+        EXPECT_EQ(first_near.has_value(), c.walks) << c.what;
+        if (first_near) {
+            const TraceTick& t = ticks[*first_near];
+            EXPECT_GT(t.tick, 20u) << "the walk takes a while: " << t.line;
+            EXPECT_GT(t.pos[0], start[0] + 3.0f) << t.line;
+        }
+    }
 }
 
 }  // namespace

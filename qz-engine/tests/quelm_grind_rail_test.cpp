@@ -119,7 +119,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xcf5b17fc168413df}, {30, 0x404131b910b8c48c}, {last + 6, 0xc763203acb0dd0ae}, {119, 0x816493bb2ef53e35}};
+    const Pin pins[] = {{0, 0x6204e862d61790b8}, {30, 0xef949b18c2c20f00}, {last + 6, 0x20479068f148cfdf}, {119, 0x31cff8ae70c29fdc}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

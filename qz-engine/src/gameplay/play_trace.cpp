@@ -88,7 +88,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} pose {} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} pose {} ship {} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -107,7 +107,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
         v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-"),
         v.fire_cells, finite_or_largest(v.fire_scroll),
-        v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"), v.menu, v.digest);
+        v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"),
+        v.ship ? fmt::format("{} near {} box {} text {}", v.ship->moby, v.ship->near, v.ship->box_owner, v.ship->box_text)
+               : std::string("-"),
+        v.menu, v.digest);
     return line;
 }
 
@@ -192,6 +195,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state)
         v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown};
     if (const game::MapState& map = play.game.game.map_state; map.map_file) v.map_fogged = count_set_bits(map.fog);
+    if (const game::ShipRecord& ship = play.game.game.ship; ship.present == 1 && ship.slot < t.mobys.size()) {
+        // The near word: 16 bits at byte 12 of the ship's private variables.
+        const std::vector<uint8_t>& pv = t.mobys.records[ship.slot].pvars;
+        const uint32_t near = pv.size() >= 14 ? uint32_t{pv[12]} | uint32_t{pv[13]} << 8 : 0;
+        v.ship = PlayTraceValues::ShipShown{ship.slot, near, play.game.game.message_box_owner,
+                                            play.game.game.message_box_text_id};
+    }
     v.menu = pause_trace_text(play.pause.get());
     game::Digest digest;
     game::digest_fields(digest, play.game);

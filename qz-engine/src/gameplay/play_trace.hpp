@@ -136,6 +136,15 @@ struct PlayTraceValues {
         uint32_t hold = 0;
     };
     std::optional<PoseShown> pose;
+    // The registered ship: its moby, its near word and the message box's
+    // owner and text; none: no ship is registered.
+    struct ShipShown {
+        uint64_t moby = 0;
+        uint32_t near = 0;
+        uint32_t box_owner = 0;
+        int32_t box_text = 0;
+    };
+    std::optional<ShipShown> ship;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
     // The digest of the game's records after the tick (hero, follow camera,

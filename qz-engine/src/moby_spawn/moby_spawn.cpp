@@ -296,6 +296,10 @@ Res<uint64_t> add_ship_assets(formats::Bytes file, uint32_t ship, LevelData& dat
     data.class_data.push_back(std::make_shared<const formats::MobyBindPose>(
         formats::moby_class_bind_pose(cls, std::move(sequences))));
     data.mobys.classes.push_back(std::move(level_class));
+    // The game logic's class list names it too, so that the class templates
+    // hold the ship's (its update among them).
+    if (std::find(data.moby_class_ids.begin(), data.moby_class_ids.end(), uint32_t(class_id)) == data.moby_class_ids.end())
+        data.moby_class_ids.push_back(uint32_t(class_id));
     // The class lists run in step: no sequence summary for the ship.
     if (data.mobys.sequences.size() + 1 == data.mobys.classes.size()) data.mobys.sequences.emplace_back();
     return uint64_t{data.mobys.classes.size() - 1};
@@ -358,6 +362,12 @@ Res<SpawnShipOutcome> place_level_ship(formats::Bytes gameplay, const fs::path& 
     // The ship draws with the level's texture colours, never a CPU colour set.
     render.at(0).kind = MobyLightKind::Plain;
     mobys.light_records.push_back(render.at(0));
+    // The game logic's instance list takes it too, at the same index, so
+    // that the level start can adopt it as the level's ship.
+    if (data.moby_instances.size() == mobys.instances.size()) {
+        data.moby_instances.push_back(record);
+        if (data.spawn_records.size() + 1 == data.moby_instances.size()) data.spawn_records.emplace_back();
+    }
     mobys.instances.push_back(record);
     data.occlusion.moby_words.push_back(0x7f80);
 

@@ -229,6 +229,11 @@ TEST_F(QuelmLevelStart, TheSpawnStatesAndTheParkedShip) {
     };
     for (const auto& [head, want] : play_lines) EXPECT_EQ(line_of(play.out, head), want) << head << "\n" << play.out;
     EXPECT_EQ(line_of(play.out, "  ground probes "), "(none)");
+    // The level start takes the parked ship into the moby table: it is the
+    // adopted moby of the summary (hidden too, the mission being open).
+    const std::string summary = line_of(play.out, "gameplay: Brannik = instance ");
+    EXPECT_NE(summary.find("; ship Some("), std::string::npos) << summary;
+    EXPECT_NE(summary.find(", hidden by the mission NPC"), std::string::npos) << summary;
 
     const ProgramRun rules = quelm({{"QZ_PLAY", "0"}}, " entities hidden\n");
     const std::vector<std::pair<std::string, std::string>> rule_lines = {

@@ -233,7 +233,12 @@ TEST(MobySpawn, TheRuleLevelStartsEveryClassAsItsRuleSays) {
     EXPECT_EQ(r.ship_instance, 13u);
     ASSERT_EQ(run.data.mobys.instances.size(), 14u);
     ASSERT_EQ(run.data.mobys.light_records.size(), 14u);
-    EXPECT_EQ(run.data.moby_instances.size(), 13u) << "the game logic's list stays as placed";
+    // The game logic's list takes the ship at the same index (the level start
+    // adopts it from there), with no spawn-test record of its own.
+    ASSERT_EQ(run.data.moby_instances.size(), 14u);
+    EXPECT_EQ(run.data.moby_instances.back().bytes, run.data.mobys.instances.back().bytes);
+    ASSERT_EQ(run.data.spawn_records.size(), 14u);
+    EXPECT_FALSE(run.data.spawn_records.back());
     EXPECT_EQ(run.data.occlusion.moby_words.back(), 0x7f80);
     const formats::MobyInstanceRecord& ship = run.data.mobys.instances.back();
     EXPECT_EQ(ship.i32(24), 531);
