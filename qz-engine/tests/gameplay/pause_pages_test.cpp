@@ -289,7 +289,7 @@ TEST(PausePages, TheMenuViewTakesTheItemBytesFromTheProgressMirrors) {
     g.level_bytes.assign(130, 0);
     g.level_bytes[127] = 5;
     g.level_bytes[128] = 9;
-    const game::MenuGameView view = menu_game_view(play);
+    const game::MenuGameView view = menu_game_view(play, nullptr);
     EXPECT_EQ(view.current_level, 4u);
     std::array<uint8_t, 37> owned{};
     owned[0] = owned[2] = 1;
@@ -303,7 +303,7 @@ TEST(PausePages, TheMenuViewTakesTheItemBytesFromTheProgressMirrors) {
     std::array<uint8_t, 128> flags{};
     flags[127] = 5;
     EXPECT_EQ(view.level_flags, flags);
-    EXPECT_EQ(menu_game_view(Play{}), game::MenuGameView{}) << "empty mirrors give zeros";
+    EXPECT_EQ(menu_game_view(Play{}, nullptr), game::MenuGameView{}) << "empty mirrors give zeros";
 }
 
 }  // namespace
