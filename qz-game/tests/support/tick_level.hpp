@@ -50,49 +50,11 @@ struct ViewReading {
 };
 
 // The hero core's recording fake, reading the view in each frame update.
-struct ViewReadingHero final : HeroCoreRoutines {
-    explicit ViewReadingHero(CallLog& log) : core(log) {}
-    RecordingHeroCore core;
+struct ViewReadingHero final : HeroCoreForwarder<RecordingHeroCore> {
+    explicit ViewReadingHero(CallLog& log) : HeroCoreForwarder(log) {}
     std::vector<ViewReading> readings;
-    HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource& s, uint32_t& seed) override {
-        return core.hero_init_from_moby(m, s, seed);
-    }
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
-    bool hero_set_state(Play& p, const HeroFrameArgs& e, uint32_t s, uint8_t f) override {
-        return core.hero_set_state(p, e, s, f);
-    }
-    bool hero_reset(Play& p, const HeroFrameArgs& e, uint8_t b, uint32_t s, const BodySwitchRequest& r,
-                    const ItemCallback* c) override {
-        return core.hero_reset(p, e, b, s, r, c);
-    }
-    void hero_set_transform(Play& p, const HeroFrameArgs& e, const Ps2Vec& pos, const Ps2Vec& rot, uint32_t w,
-                            uint32_t f) override {
-        core.hero_set_transform(p, e, pos, rot, w, f);
-    }
-    void hero_start_anim(Play& p, HeroAnimServices& a, uint32_t& s, uint32_t q, uint8_t b, int32_t v) override {
-        core.hero_start_anim(p, a, s, q, b, v);
-    }
-    void hero_end_body(Play& p, const HeroFrameArgs& e, uint32_t r) override { core.hero_end_body(p, e, r); }
-    void hero_moby_commands_apply(Play& p, MobyArray& t, uint64_t r, GameServices& g, uint64_t f) override {
-        core.hero_moby_commands_apply(p, t, r, g, f);
-    }
-    std::vector<uint64_t> hero_effect_spawns(Play& p, MobyArray& t, uint64_t r, GameServices& g,
-                                             TickSoundServices& s, uint32_t& seed, uint64_t f) override {
-        return core.hero_effect_spawns(p, t, r, g, s, seed, f);
-    }
-    void hero_body_tick(Play& p, MobyArray& t, uint64_t r, HeroAnimServices& a, GameServices& g,
-                        TickSoundServices& s, uint32_t& seed, uint64_t f) override {
-        core.hero_body_tick(p, t, r, a, g, s, seed, f);
-    }
-    void hero_flush_moby_requests(Play& p, MobyArray& t, uint64_t r, GameServices& g) override {
-        core.hero_flush_moby_requests(p, t, r, g);
-    }
-    void hero_item_step(Play& p, const HeroFrameArgs& e, const ItemModel* m) override {
-        core.hero_item_step(p, e, m);
-    }
-    void hero_scale_step(Play& p) override { core.hero_scale_step(p); }
-    void hero_fade_step(HeroRecord& h, Ps2Float& l) override { core.hero_fade_step(h, l); }
 };
 
 struct TickLevel {
