@@ -31,6 +31,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
@@ -44,43 +45,8 @@ namespace fs = std::filesystem;
 using D = DemoLevel;
 
 // One trace line, taken apart.
-struct TraceTick {
-    uint64_t tick = 0;
-    uint32_t state = 0;
-    std::array<float, 3> pos{};
-    int32_t air = 0;
-    std::array<float, 3> cam{};
-    uint64_t digest = 0;
-    std::string line;
-};
-
-std::vector<TraceTick> trace_of(const std::string& out) {
-    std::vector<TraceTick> ticks;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with("tick ")) continue;
-        TraceTick t;
-        t.line = line;
-        unsigned long long tick = 0, digest = 0;
-        unsigned state = 0;
-        int air = 0;
-        if (std::sscanf(line.c_str(), "tick %llu: state %x pos [%f, %f, %f] yaw %*f air %d", &tick, &state, &t.pos[0],
-                        &t.pos[1], &t.pos[2], &air) != 6)
-            continue;
-        const size_t cam = line.find("| cam [");
-        if (cam != std::string::npos)
-            std::sscanf(line.c_str() + cam, "| cam [%f, %f, %f]", &t.cam[0], &t.cam[1], &t.cam[2]);
-        const size_t dig = line.rfind("| dig ");
-        if (dig != std::string::npos) std::sscanf(line.c_str() + dig, "| dig %llx", &digest);
-        t.tick = tick;
-        t.state = state;
-        t.air = air;
-        t.digest = digest;
-        ticks.push_back(t);
-    }
-    return ticks;
-}
+using TraceTick = PlayTraceTick;
+std::vector<TraceTick> trace_of(const std::string& out) { return play_trace_ticks(out); }
 
 uint32_t kind_of(uint32_t state) {
     const game::HeroStateInfo* info = game::hero_state_info(state);

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -28,36 +29,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct GrindRailTick {
-    uint64_t tick = 0;
-    uint32_t state = 0;
-    std::array<float, 3> pos{};
-    uint64_t digest = 0;
-    std::string line;
-};
-
-std::vector<GrindRailTick> grind_rail_trace(const std::string& out) {
-    std::vector<GrindRailTick> ticks;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        GrindRailTick t;
-        unsigned long long tick = 0;
-        unsigned state = 0;
-        if (std::sscanf(line.c_str(), "tick %llu: state %x pos [%f, %f, %f]", &tick, &state, &t.pos[0], &t.pos[1],
-                        &t.pos[2]) != 5)
-            continue;
-        unsigned long long digest = 0;
-        const size_t dig = line.rfind("| dig ");
-        if (dig != std::string::npos) std::sscanf(line.c_str() + dig, "| dig %llx", &digest);
-        t.tick = tick;
-        t.state = state;
-        t.digest = digest;
-        t.line = line;
-        ticks.push_back(t);
-    }
-    return ticks;
-}
+using GrindRailTick = PlayTraceTick;
 
 std::string grind_rail_at(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
 
@@ -83,7 +55,7 @@ struct QuelmDemoGrindRail : ::testing::Test {
         if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
         const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<GrindRailTick> ticks = grind_rail_trace(r.out);
+        std::vector<GrindRailTick> ticks = play_trace_ticks(r.out);
         EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
         return ticks;
     }

@@ -1,0 +1,54 @@
+#pragma once
+
+// The program's play trace (`QZ_PLAY_TRACE=1`) taken apart, one entry per
+// "tick N: ..." line: the hero's state, position and air frames, the
+// camera's eye and the tick's digest; other lines are skipped.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qz::engine::test_support {
+
+struct PlayTraceTick {
+    uint64_t tick = 0;
+    uint32_t state = 0;
+    std::array<float, 3> pos{};
+    int32_t air = 0;
+    std::array<float, 3> cam{};
+    uint64_t digest = 0;
+    std::string line;
+};
+
+inline std::vector<PlayTraceTick> play_trace_ticks(const std::string& out) {
+    std::vector<PlayTraceTick> ticks;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("tick ")) continue;
+        PlayTraceTick t;
+        t.line = line;
+        unsigned long long tick = 0, digest = 0;
+        unsigned state = 0;
+        int air = 0;
+        if (std::sscanf(line.c_str(), "tick %llu: state %x pos [%f, %f, %f] yaw %*f air %d", &tick, &state, &t.pos[0],
+                        &t.pos[1], &t.pos[2], &air) != 6)
+            continue;
+        const size_t cam = line.find("| cam [");
+        if (cam != std::string::npos)
+            std::sscanf(line.c_str() + cam, "| cam [%f, %f, %f]", &t.cam[0], &t.cam[1], &t.cam[2]);
+        const size_t dig = line.rfind("| dig ");
+        if (dig != std::string::npos) std::sscanf(line.c_str() + dig, "| dig %llx", &digest);
+        t.tick = tick;
+        t.state = state;
+        t.air = air;
+        t.digest = digest;
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+}  // namespace qz::engine::test_support
