@@ -153,15 +153,15 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     game::MenuGameView view;
     view.current_level = play.level;
-    const std::vector<uint8_t>& unlocked = play.game.game.planet_flags;
-    std::copy_n(unlocked.begin(), std::min(unlocked.size(), view.planet_unlocked.size()), view.planet_unlocked.begin());
-    // The item bytes the grids, icon columns and text panels read, from the
-    // progress mirrors (a shorter mirror leaves the rest 0): owned items, the
-    // gold (upgraded) items, the skill-point flags and the progress bytes.
+    // The planets open for travel and the item bytes the grids, icon columns
+    // and text panels read, from the progress mirrors (a shorter mirror
+    // leaves the rest 0): owned items, the gold (upgraded) items, the
+    // skill-point flags and the progress bytes.
     const auto take = [](const std::vector<uint8_t>& from, auto& to) {
         std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
     };
     const game::GameState& g = play.game.game;
+    take(g.planet_flags, view.planet_unlocked);
     take(g.owned_items, view.owned);
     take(g.gold_weapon_flags, view.upgraded);
     take(g.story_flags, view.skill_points);
