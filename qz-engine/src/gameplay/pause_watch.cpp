@@ -255,6 +255,11 @@ bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEve
     }
 }
 
+void queue_level_exit(Play& play, int32_t value) {
+    pause_say(stdout, fmt::format("media: level exit: 0x15f5c0 = {}, 0x15f570 = 1 (DoSpaceTransition)\n", value));
+    play.game.game.flow_requests.push_back(game::FlowRequest{11, value, 0});
+}
+
 std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
                                MovieRequests& movies) {
     std::string out;
@@ -379,11 +384,41 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
                                       "video mode switch on NTSC)\n",
                                       run.frame, r.fade_present != 0 ? fmt::format("{}", r.fade_value) : "none",
                                       r.video_present != 0 ? fmt::format("{}", r.video_mode) : "none"));
+    // The card dialog's answer: the game is taken from the card's save
+    // image, marked as such, and the level is left.
+    if (r.save_now != 0) {
+        const saves::CardSaveImage image = saves::card_save_image();
+        if (StartState* start = w.resource_bypass_change<StartState>())
+            game::restore_from_save_template(start->progress, image.image);
+        play.saved_state = 1;
+        queue_level_exit(play, 0);
+    }
     // The save prompt's yes: the automatic save of the level being played.
     if (r.queue_save != 0) {
         if (StartState* start = w.resource_bypass_change<StartState>())
             saves::queue_save_request(play, start->progress, 0, -1);
     }
+    // The card dialog draws over the level's pause page, drawn with the card
+    // lent to the menu.
+    if (screen->kind == game::freeze_kind::kCardDialog && run.menu) {
+        game::PauseMenu& menu = *run.menu;
+        StartState* start = w.resource_bypass_change<StartState>();
+        const bool taken = saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
+        game::MenuGameView view = menu_game_view(play, start);
+        static const game::HudData kNoHudData{};
+        std::optional<game::SavesPages> pages;
+        game::SavesPageStandIn no_game;
+        if (start) pages.emplace(start->progress, kNoHudData);
+        game::SavesPageRoutines& routines = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
+        const game::PauseMenuNeighbours neighbours{routines, run.cheats, run.map_view};
+        game::MenuDrawList layers;
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
+                              neighbours, layers);
+        saves::menu_card_hand_back(menu, taken);
+    }
+    // The screen's drawing reads the slot's card, or a fresh state.
+    if (!saves::card_freeze_menu_step(*run.freeze_menu, *screen, run.frame))
+        run.freeze_menu->step(*screen, game::memcard::memcard_state_new(), run.frame);
     if (r.closed != 0) {
         set_menu_mode(w, play, run, menu_mode_from_int(r.result));
         pause_say(stdout, fmt::format("menus: frame {}: the dialog closed: mode {}\n", run.frame, r.result));

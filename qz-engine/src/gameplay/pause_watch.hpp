@@ -92,6 +92,12 @@ bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEve
 std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
                                MovieRequests& movies);
 
+// The level's exit into the space transition: the request (kind 11, value)
+// is appended to the level flow, which the media requests leave in place,
+// and "media: level exit: 0x15f5c0 = V, 0x15f570 = 1 (DoSpaceTransition)"
+// is printed.
+void queue_level_exit(Play& play, int32_t value);
+
 // What the save prompt's check reads: the card (none: the slot is empty)
 // with its save-enabled byte; the game state's prompt-enabling word,
 // challenge completion count and block flag; and the watch's current tick,
@@ -133,6 +139,8 @@ struct PauseRun {
     std::deque<TitleWorldEvent> title_events;
     std::shared_ptr<MovieRequests> movies = std::make_shared<MovieRequestsStandIn>();
     uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
+    // The freeze screen's drawing.
+    std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();
 };
 
 // The ring's open and step routines: they report the pad-state request, a
@@ -165,11 +173,14 @@ void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kin
 void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
 
 // One frame of the open freeze screen with the frame's new presses: its step
-// on a card state with no card (the card slot is not kept yet), the quit
-// and 60 Hz lines of its effects, the save prompt's automatic save (with a
-// start state), and on its close the mode it names ("menus:
-// frame F: the dialog closed: mode R"); the screen again otherwise. Without
-// a screen the game runs again.
+// on the slot's card (a fresh card state when the slot is empty), the quit
+// and 60 Hz lines of its effects, the card dialog's answer that takes the
+// game from the card's save image (with a start state) and leaves the level,
+// the save prompt's automatic save (with a start state); for the card dialog
+// the level's pause page drawn with the card lent to the menu; the screen's
+// drawing on the slot's card (or a fresh one); and on its close the mode it
+// names ("menus: frame F: the dialog closed: mode R"); the screen again
+// otherwise. Without a screen the game runs again.
 void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed);
 
 // The moby in focus: the one the running interaction names (the game

@@ -291,6 +291,8 @@ struct Play {
     // Set by the game logic (1) to open the freeze screen of kind 0; the
     // menus take it at the end of a run outside the freeze mode.
     uint8_t freeze_request = 0;
+    // Set (1) when the game was taken from the card's save image.
+    uint8_t saved_state = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

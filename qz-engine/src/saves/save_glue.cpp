@@ -173,6 +173,38 @@ std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& scree
     return game::freeze_screen_step(screen, pressed, *slot.state, level);
 }
 
+CardSaveImage card_save_image() {
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    CardSaveImage out;
+    if (!slot.state) return out;
+    out.card = true;
+    if (slot.state->save_template) out.image = slot.state->save_template->template_save;
+    return out;
+}
+
+CardSaveDir card_make_save_dir() {
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) return {};
+    const std::optional<fs::path>& root = slot.state->card.root;
+    if (!root) return {true, 1};
+    std::error_code ec;
+    fs::create_directories(*root, ec);
+    if (!fs::is_directory(*root, ec)) return {true, 1};
+    if (const auto dir = mc::memcard_resolve_path(slot.state->card, slot.state->folder_name))
+        fs::create_directory(*dir, ec);
+    return {true, 0};
+}
+
+bool card_freeze_menu_step(game::FreezeMenuRoutines& routines, const game::FreezeScreen& screen, uint64_t frame) {
+    MemcardSlot& slot = memcard_slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.state) return false;
+    routines.step(screen, *slot.state, frame);
+    return true;
+}
+
 std::optional<std::string> card_pump(mc::MemcardState& state, game::StartState& game) {
     const int32_t task_state = state.task_state;
     const int32_t card_step = state.card_step;

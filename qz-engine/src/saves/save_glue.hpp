@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/src/app.hpp"
 #include "qz-game/src/game_state/progress.hpp"
@@ -86,6 +87,30 @@ void menu_card_hand_back(game::PauseMenu& menu, bool taken);
 // empty (no card, or the menus hold it).
 std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
                                                        uint32_t level);
+
+// The card's save image, a copy of the save template's game part: `card`
+// false when the slot is empty (no card, or the menus hold it), the image
+// none when the card has no template.
+struct CardSaveImage {
+    bool card = false;
+    std::optional<std::vector<uint8_t>> image;
+};
+CardSaveImage card_save_image();
+
+// Makes the save directory on the card: (false, 0) with the slot empty;
+// (true, 1) when the card has no folder or the folder cannot be made with
+// its parents; (true, 0) once the save directory inside it was asked for (a
+// failure to make that one is not reported).
+struct CardSaveDir {
+    bool card = false;
+    int32_t code = 0;
+    friend bool operator==(const CardSaveDir&, const CardSaveDir&) = default;
+};
+CardSaveDir card_make_save_dir();
+
+// One drawing of a freeze screen against the slot's card, under its lock;
+// false (nothing drawn) when the slot is empty.
+bool card_freeze_menu_step(game::FreezeMenuRoutines& routines, const game::FreezeScreen& screen, uint64_t frame);
 
 // One frame of the card: the task, then the status machine. The trace line
 // when the task state or the card step changed, else none.
