@@ -49,6 +49,18 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode) {
     run.frame = game::strict_add(run.frame, uint64_t{1});
 }
 
+// The saves routines of a menu frame that is handed none: the pages over the
+// start state's game (no HUD sources), or the stand-in without one.
+struct PauseFrameSaves {
+    std::optional<game::SavesPages> pages;
+    game::SavesPageStandIn no_game;
+    explicit PauseFrameSaves(StartState* start) {
+        static const game::HudData kNoHudData{};
+        if (start) pages.emplace(start->progress, kNoHudData);
+    }
+    game::SavesPageRoutines& routines() { return pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game; }
+};
+
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
@@ -405,12 +417,8 @@ void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t
         StartState* start = w.resource_bypass_change<StartState>();
         const bool taken = saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
         game::MenuGameView view = menu_game_view(play, start);
-        static const game::HudData kNoHudData{};
-        std::optional<game::SavesPages> pages;
-        game::SavesPageStandIn no_game;
-        if (start) pages.emplace(start->progress, kNoHudData);
-        game::SavesPageRoutines& routines = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
-        const game::PauseMenuNeighbours neighbours{routines, run.cheats, run.map_view};
+        PauseFrameSaves pages(start);
+        const game::PauseMenuNeighbours neighbours{pages.routines(), run.cheats, run.map_view};
         game::MenuDrawList layers;
         game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
                               neighbours, layers);
@@ -470,14 +478,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     game::PauseMenu& menu = *run.menu;
     StartState* start = w.resource_bypass_change<StartState>();
     game::MenuGameView view = menu_game_view(play, start);
-    std::optional<game::SavesPages> own_pages;
-    game::SavesPageStandIn no_game;
-    if (!saves) {
-        static const game::HudData kNoHudData{};
-        if (start) own_pages.emplace(start->progress, kNoHudData);
-    }
-    game::SavesPageRoutines& pages = saves ? *saves : own_pages ? static_cast<game::SavesPageRoutines&>(*own_pages)
-                                                                : no_game;
+    PauseFrameSaves own_pages(saves ? nullptr : start);
+    game::SavesPageRoutines& pages = saves ? *saves : own_pages.routines();
     // The goal and map pages read the menus' texts, the goals' progress, the
     // map page's progress (the start state's, taken afresh each frame so the
     // opening's view reads it too) and the map files.
