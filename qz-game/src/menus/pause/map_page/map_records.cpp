@@ -14,9 +14,8 @@ CollectedMapRecords collect_map_records(formats::CodeMatch& match, std::span<con
     for (const MapRecordSource& source : sources) {
         const std::optional<uint32_t> address = formats::code_match_translate(match, source.address);
         std::optional<formats::Bytes> bytes;
-        if (address && match.loaded != nullptr)
-            bytes = formats::overlay_slice_at(match.loaded->overlay.sections, *address, 64);
-        if (!bytes || bytes->size() != 64) {
+        if (address) bytes = formats::overlay_slice_at(match.loaded->overlay.sections, *address, 64);
+        if (!bytes) {
             out.error = fmt::format("label {:#x} not found", source.address);
             break;
         }
