@@ -4,6 +4,8 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::game {
 
@@ -146,6 +148,32 @@ bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& 
         }
     }
     return false;
+}
+
+int32_t fixed_text_panel_draw(const PauseMenu& menu, uint32_t widget, const HudData& source, MenuDrawList& list) {
+    const auto e = menu.widget_map.find(widget);
+    if (e == menu.widget_map.end()) return 1;
+    const int32_t w = std::bit_cast<int32_t>(at(e->second.payload, kPayloadRect + 2));
+    const int32_t h = std::bit_cast<int32_t>(at(e->second.payload, kPayloadRect + 3));
+    constexpr uint8_t kFont = 0;
+    hud_item::CaptionText wrapped;
+    wrapped.text = port_menu_text(source, 20333);
+    wrapped.layout = {0, narrow<int16_t>(h), 4, narrow<int16_t>(strict_sub(w, 4)), narrow<int16_t>(w / 2), 6, 0, 0};
+    wrapped.size = 16;
+    wrapped.style = kTextBoxCentreX;
+    wrapped.zero = 0;
+    wrapped.colour = kMenuTextColour;
+    wrapped.font = kFont;
+    list.emplace_back(HudItem{std::move(wrapped)});
+    const HudText title = port_menu_text(source, 20287);
+    push_menu_text(list, kFont, strict_sub(w / 2, hud_text_width(source, kFont, title) / 2), strict_sub(h, 64),
+                   kMenuTextColour, title);
+    const HudText first = port_menu_text(source, 21067), second = port_menu_text(source, 21071);
+    const int32_t wider = std::max(hud_text_width(source, kFont, first), hud_text_width(source, kFont, second));
+    const int32_t x = strict_sub(w, wider) / 2;
+    push_menu_text(list, kFont, x, strict_sub(h, 40), kMenuTextColour, first);
+    push_menu_text(list, kFont, x, strict_sub(h, 20), kMenuTextColour, second);
+    return 2;
 }
 
 }  // namespace qz::game

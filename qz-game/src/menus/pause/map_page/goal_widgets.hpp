@@ -17,6 +17,7 @@ inline constexpr uint32_t kGoalPrevious = 0x1000;
 inline constexpr uint32_t kGoalNext = 0x4000;
 inline constexpr uint32_t kPlanetChoiceUpdate = 0x28fec8;
 inline constexpr uint32_t kPlanetKeysUpdate = 0x295370;
+inline constexpr uint32_t kFixedTextPanelDraw = 0x292298;
 
 void enter_goals_page(PauseMenu& menu, uint32_t key, const GoalProgress& progress);
 void reset_list_widget(PauseMenu& menu, uint32_t key);
@@ -38,6 +39,12 @@ bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& 
 // with command 3 to open again on this page in state 15, the map of the
 // chosen planet.
 bool planet_keys_update(PauseMenu& menu, const MenuPadInput& input, const MenuGameView& game, PauseMenuOutput& out);
+// The fixed text panel in the widget's rectangle (w x h), all in font 0 and
+// the menu's text colour: message 20333 wrapped between 4 and w - 4 and
+// centred, from y 6; message 20287 centred at h - 64; messages 21067 and
+// 21071 at h - 40 and h - 20, both from the x that centres the wider.
+// Result 2; 1 for a widget not in the map.
+int32_t fixed_text_panel_draw(const PauseMenu& menu, uint32_t widget, const HudData& source, MenuDrawList& list);
 // Line i of the current goals into the two display widgets.
 void apply_goal_choice(PauseMenu& menu, int32_t i);
 

@@ -3,7 +3,11 @@
 // widget (kind 10) that shows a goal's number.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
@@ -316,6 +320,50 @@ TEST(PlanetKeys, TheFirstMatchingButtonActsAlone) {
             EXPECT_EQ(m.return_state, 0) << c.name;
         }
     }
+}
+
+// Font 0 is 7 pixels a glyph: "Title" is 35 wide, the wider line 63, so the
+// title's halves (100 - 17) and the lines' centring ((200 - 63) / 2) round
+// apart from a centring of the whole.
+TEST(FixedTextPanel, FourTextsPlacedInTheWidgetsRectangle) {
+    using test::menu_message;
+    HudData source = test::menu_fixture_data({menu_message(20333, "Some help that wraps"), menu_message(20287, "Title"),
+                                              menu_message(21067, "Cross: go"), menu_message(21071, "Back")});
+    for (size_t c = 0; c < formats::kGlyphCount; ++c) source.fonts[0][4 * c + 3] = 7;
+    constexpr uint32_t kPanel = 0x1B9400;
+    PauseMenu m;
+    m.widget_map[kPanel] = test::drawn_widget_from_overlay({.draw = kFixedTextPanelDraw}, 30, 40, 200, 150);
+    const auto text = [](int32_t x, int32_t y, std::string_view s) -> MenuDrawItem {
+        return HudItem{hud_item::Text{HudText(s.begin(), s.end()), x, y, 0x80FFA888, 0}};
+    };
+    hud_item::CaptionText wrapped;
+    wrapped.text = HudText{'S', 'o', 'm', 'e', ' ', 'h', 'e', 'l', 'p', ' ', 't', 'h', 'a', 't', ' ', 'w', 'r', 'a', 'p', 's'};
+    wrapped.layout = {0, 150, 4, 196, 100, 6, 0, 0};
+    wrapped.size = 16;
+    wrapped.style = 1;
+    wrapped.colour = 0x80FFA888;
+    wrapped.font = 0;
+    const MenuDrawList expected = {HudItem{wrapped}, text(83, 86, "Title"), text(68, 110, "Cross: go"),
+                                   text(68, 130, "Back")};
+    MenuDrawList list;
+    EXPECT_EQ(fixed_text_panel_draw(m, kPanel, source, list), 2);
+    EXPECT_EQ(list, expected);
+
+    // Through the draw hub, with the menus' texts and without them.
+    MenuGameView game;
+    SavesPageStandIn saves;
+    MenuFrameContext context{game, saves, {}};
+    context.pages.text = &source;
+    list.clear();
+    EXPECT_EQ(widget_draw(m, kPanel, context, list), 2);
+    EXPECT_EQ(list, expected);
+    context.pages.text = nullptr;
+    list.clear();
+    EXPECT_EQ(widget_draw(m, kPanel, context, list), 1);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(fixed_text_panel_draw(m, 0x1B9500, source, list), 1) << "not in the map";
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
