@@ -241,6 +241,14 @@ TEST(GoalWidgets, TheSelectorStepsTheClampedPlanetsLine) {
             EXPECT_EQ(goal_widget_test_selection(m, p), p == size_t(slot) ? 2 : -1) << planet << " " << p;
         EXPECT_EQ(events, std::vector<uint32_t>{1}) << planet;
     }
+    // One line: a planet with nothing remembered steps onto it.
+    PauseMenu m = goal_menu();
+    m.planet = 4;
+    set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, 1);
+    std::vector<uint32_t> events;
+    planet_selector_input(m, kGoalSelector, kGoalNext, false, events, progress);
+    EXPECT_EQ(goal_widget_test_selection(m, 4), 0);
+    EXPECT_EQ(events, std::vector<uint32_t>{1});
 }
 
 TEST(PlanetChoice, CloseBackAndTheWidgetOffFocus) {
