@@ -2765,6 +2765,36 @@ TEST_F(QuelmDemo, TheMapWidgetsR1MovesToTheNextPlanetOpened) {
     }
 }
 
+// Circle on the map widget, once R1 has chosen planet 3 (opened after
+// planet 1), closes the menu to come back: it opens again by itself, on the
+// map page, and that page now asks the data folder for planet 3's map (the
+// folder has none: the program names the file). Without R1 the page comes
+// back on the level's own planet 1 and nothing asks for planet 3's.
+TEST_F(QuelmDemo, CircleOnTheMapWidgetReopensTheMapPageOnTheChosenPlanet) {
+    static_assert(D::kPauseMapPage == formats::testing::MenuGraphFixture::kMapPage);
+    data = dir / "map-widget-circle";
+    write_demo_folder(data, {.map_widget = true});
+    const auto asked = [&](const ProgramRun& run, const char* file) {
+        return run.err.find(fmt::format("menus: map file {}: not read (",
+                                        (data / "global" / "unknown_0820" / file).string())) != std::string::npos;
+    };
+    for (const bool moved : {true, false}) {
+        SCOPED_TRACE(moved);
+        const std::string script =
+            moved ? "30:press start, 50:press r1, 60:press circle" : "30:press start, 60:press circle";
+        const ProgramRun run = play(110, {{"QZ_MENU_TRACE", "1"}, {"QZ_UNLOCK_PLANETS", "3"}, {"QZ_PLAY_SCRIPT", script}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t closed = run.out.find("menus: frame 62: menu closed, mode 0");
+        ASSERT_NE(closed, std::string::npos) << run.out;
+        const size_t again = run.out.find("enter mode 3, kind 0", closed);
+        ASSERT_NE(again, std::string::npos) << run.out;
+        const std::string entered = fmt::format("page {:#x} entered (kind {:#x})", D::kPauseMapPage, D::kPausePageShape);
+        EXPECT_NE(run.out.find(entered, again), std::string::npos) << run.out;
+        EXPECT_EQ(asked(run, "003.bin"), moved) << run.err;
+        EXPECT_EQ(asked(run, "001.bin"), !moved) << run.err;
+    }
+}
+
 // Triangle over the running game opens the quick-select ring with the
 // hero's eight quick-select slots (item 10, the level's start item, in the
 // first); the game is not held, and a second Triangle while it is open

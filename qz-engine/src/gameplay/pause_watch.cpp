@@ -189,7 +189,9 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
     if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
     quick_select_watch(w, play, run);
-    if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
+    if (menu_return_due(run.menu ? &*run.menu : nullptr, play.game.game.flow_requests)) {
+        enter_pause_mode(w, play, run, 0);
+    } else if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
         const MenuDecisionResult r = menu_request_decision(menu_decision_from_play(play, run));
         if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
         if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
@@ -231,6 +233,11 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     }
     menus_take_freeze_request(w, play, run);
     pause_count_run(run, 0);
+}
+
+bool menu_return_due(const game::PauseMenu* menu, std::span<const game::FlowRequest> flow) {
+    if (menu == nullptr || menu->menu_open != 0 || menu->return_page == 0) return false;
+    return std::none_of(flow.begin(), flow.end(), [](const game::FlowRequest& r) { return r.kind == 0; });
 }
 
 void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run) {

@@ -203,6 +203,11 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run);
 // or a movie (kinds 0, 1 and 8).
 bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow);
 
+// Whether the pause menu comes back now: it is closed with its return page
+// set (a close that asked to come back on a page) and the level flow asks
+// for no scene start (kind 0).
+bool menu_return_due(const game::PauseMenu* menu, std::span<const game::FlowRequest> flow);
+
 // The level's pause menu from its overlay, translated against level 1's
 // (none, with one "menus: " line on standard error, when the overlay is
 // not read or holds no menu).
@@ -213,7 +218,8 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 // progress (none without it).
 game::MenuGameView menu_game_view(const Play& play, const StartState* start);
 
-// After the game logic's tick: the quick-select ring, then, unless a scene
+// After the game logic's tick: the quick-select ring, then the pause menu
+// opened again (kind 0) when it is due to come back, else, unless a scene
 // or movie blocks the menus, the Start/Select decision on the tick's pressed
 // buttons, then (the mode still 0) the media requests and the title-world
 // events: entering the slideshow ("menus: frame F: EnterSlideshowMode: mode

@@ -776,6 +776,46 @@ TEST(PauseWatch, ASceneOrMovieBlocksTheMenus) {
     EXPECT_EQ(play.pause->mode, 3) << "no longer blocked";
 }
 
+// A menu that closed to come back on a page opens again after the next
+// tick without a button, unless a scene start waits in the level flow.
+TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
+    game::PauseMenu back;
+    back.return_page = 0x1B3998;
+    game::PauseMenu open = back;
+    open.menu_open = 1;
+    struct Case {
+        const char* label;
+        const game::PauseMenu* menu;
+        std::vector<game::FlowRequest> flow;
+        bool want;
+    };
+    const game::PauseMenu plain;
+    const Case cases[] = {
+        {"no menu", nullptr, {}, false},
+        {"closed, no return page", &plain, {}, false},
+        {"closed with a return page", &back, {}, true},
+        {"still open", &open, {}, false},
+        {"a scene start waits", &back, {{2, 4, 0}, {0, 0, 5}}, false},
+        {"other level-flow kinds", &back, {{1, 0, 0}, {8, 0, 0}, {5, 0, 0}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(menu_return_due(c.menu, c.flow), c.want) << c.label;
+
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = back;
+    play.pause->frames_in_mode = 100;
+    play.game.game.flow_requests.push_back({0, 0, 5});
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 0) << "held by the scene start";
+    play.game.game.flow_requests.clear();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 3) << "back, with no button pressed";
+    EXPECT_EQ(play.pause->menu->menu_open, 1);
+    EXPECT_EQ(play.pause->menu->menu_state, 0u) << "opened as Start opens it";
+    EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
+}
+
 TEST(PauseWatch, MenuModesAndIntegers) {
     EXPECT_EQ(menu_mode_to_int(0), 0);
     EXPECT_EQ(menu_mode_to_int(7), 7);

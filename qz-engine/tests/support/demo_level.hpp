@@ -329,6 +329,7 @@ struct DemoLevel {
     static constexpr uint32_t kPausePageShape = 2;
     // The level map widget of the main page, in the folder written with it.
     static constexpr uint32_t kPauseMapWidget = 0x1B3200;
+    static constexpr uint32_t kPauseMapPage = 0x1B3998;  // the map widget's own page (the state-10 page)
     // A level particle emitter (class 1230, a small grey post) on the floor
     // east of the pit, out of the hero's ways, that steps while it lies
     // in the view, up to 240 units ahead of the eye (its visibility mode on
@@ -769,7 +770,9 @@ struct DemoVariant {
     bool wrench_model = false;
     // The pause menu's main page also holds a level map widget
     // (DemoLevel::kPauseMapWidget): while the menu is open it steps and
-    // asks the data folder for the map of the page's planet.
+    // asks the data folder for the map of the page's planet. The same
+    // widget alone makes the map page (DemoLevel::kPauseMapPage), the page
+    // its Circle comes back on.
     bool map_widget = false;
     // The level is written as level kGrindRailLevel in place of level 1 and
     // holds the grind rail (kGrindRailStart to kGrindRailEnd), its only grind

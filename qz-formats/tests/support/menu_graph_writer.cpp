@@ -56,7 +56,10 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
         if (o.with_map_widget) slots.push_back(G::kMapWidget);
         pen.page(G::kMainPage, G::kLinkedPage, G::kList, slots);
     }
-    if (o.with_map_widget) pen.widget(G::kMapWidget, 0x28F868, 0, 0, 0, 0);
+    if (o.with_map_widget) {
+        pen.widget(G::kMapWidget, 0x28F868, 0, 0, 0, 0);
+        pen.page(G::kMapPage, 0, G::kMapWidget, {G::kMapWidget});
+    }
     pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
     pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});
     // The list: update 0x28E600, draw 0x28EBD0, its table at +52, neighbours

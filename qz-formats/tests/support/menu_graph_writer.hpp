@@ -30,6 +30,7 @@ struct MenuGraphFixture {
     static constexpr uint32_t kMenuColour = 0x80402010;
     static constexpr uint32_t kPageShape = 2;
     static constexpr uint32_t kMapWidget = 0x1B3200;  // the main page's fifth slot, when written
+    static constexpr uint32_t kMapPage = 0x1B3998;    // the state-10 page: the map widget alone, when written
 };
 
 struct MenuGraphOptions {
@@ -37,7 +38,7 @@ struct MenuGraphOptions {
     uint32_t routine_shift = 0;  // routine words stored in widgets
     bool with_main_page = true;
     int32_t grid_rows = MenuGraphFixture::kGridRows;
-    bool with_map_widget = false;  // a level map widget (update 0x28F868) on the main page
+    bool with_map_widget = false;  // a level map widget (update 0x28F868) on the main page and the map page
 };
 
 // Words by console address.

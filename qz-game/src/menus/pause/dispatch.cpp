@@ -364,6 +364,11 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
         case kModelPreviewDraw:
             if (context.pages.text == nullptr) break;
             return model_preview_draw(menu, widget, context.game, *context.pages.text, list);
+        case kFixedTextPanelDraw:
+        case kButtonPromptDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kButtonPromptDraw) return button_prompt_draw(menu, widget, *context.pages.text, list);
+            return fixed_text_panel_draw(menu, widget, *context.pages.text, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
         case kDrawCentredTextList:

@@ -4,6 +4,10 @@
 #include <bit>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
+#include "qz-game/src/menus/pause/rules.hpp"
 
 namespace qz::game {
 
@@ -146,6 +150,58 @@ bool planet_choice_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& 
         }
     }
     return false;
+}
+
+int32_t fixed_text_panel_draw(const PauseMenu& menu, uint32_t widget, const HudData& source, MenuDrawList& list) {
+    const auto e = menu.widget_map.find(widget);
+    if (e == menu.widget_map.end()) return 1;
+    const int32_t w = std::bit_cast<int32_t>(at(e->second.payload, kPayloadRect + 2));
+    const int32_t h = std::bit_cast<int32_t>(at(e->second.payload, kPayloadRect + 3));
+    constexpr uint8_t kFont = 0;
+    hud_item::CaptionText wrapped;
+    wrapped.text = port_menu_text(source, 20333);
+    wrapped.layout = {0, narrow<int16_t>(h), 4, narrow<int16_t>(strict_sub(w, 4)), narrow<int16_t>(w / 2), 6, 0, 0};
+    wrapped.size = 16;
+    wrapped.style = kTextBoxCentreX;
+    wrapped.zero = 0;
+    wrapped.colour = kMenuTextColour;
+    wrapped.font = kFont;
+    list.emplace_back(HudItem{std::move(wrapped)});
+    const HudText title = port_menu_text(source, 20287);
+    push_menu_text(list, kFont, strict_sub(w / 2, hud_text_width(source, kFont, title) / 2), strict_sub(h, 64),
+                   kMenuTextColour, title);
+    const HudText first = port_menu_text(source, 21067), second = port_menu_text(source, 21071);
+    const int32_t wider = std::max(hud_text_width(source, kFont, first), hud_text_width(source, kFont, second));
+    const int32_t x = strict_sub(w, wider) / 2;
+    push_menu_text(list, kFont, x, strict_sub(h, 40), kMenuTextColour, first);
+    push_menu_text(list, kFont, x, strict_sub(h, 20), kMenuTextColour, second);
+    return 2;
+}
+
+int32_t button_prompt_draw(const PauseMenu& menu, uint32_t widget, const HudData& source, MenuDrawList& list) {
+    const auto e = menu.widget_map.find(widget);
+    if (e == menu.widget_map.end()) return 1;
+    const WidgetEntry& w = e->second;
+    const int32_t width = widget_width(w), h = widget_height(w);
+    const float c = static_cast<float>(h) / 2.0f;
+    const bool left = widget_word(w, kButtonPromptSide) != 0;
+    const HudText glyph = {static_cast<uint8_t>(left ? 16 : 17)};
+    push_menu_text(list, 0, left ? 4 : strict_sub(width, 24), strict_sub(h / 2, 8), kMenuTextColour, glyph);
+    // The nudge decides a half: up for the first two corners, down for the last two.
+    const auto y_of = [](float y, double nudge) {
+        return saturating_cast<int32_t>(host::floor_f64(static_cast<double>(y) + nudge + 0.5));
+    };
+    const float top = c - 16.0f, bottom = c + 16.0f;
+    menu_item::Quad q;
+    q.image = kMapFrameImage + static_cast<uint64_t>(menu_button_image(source, 6));
+    q.uv = {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}};
+    if (left)
+        q.corners = {{{48, y_of(top, 7e-7)}, {48, y_of(bottom, 7e-7)}, {32, y_of(top, -7e-7)}, {32, y_of(bottom, -7e-7)}}};
+    else
+        q.corners = {{{4, y_of(bottom, 7e-7)}, {4, y_of(top, 7e-7)}, {20, y_of(bottom, -7e-7)}, {20, y_of(top, -7e-7)}}};
+    q.colour = kMenuPlainColour;
+    list.emplace_back(q);
+    return 2;
 }
 
 }  // namespace qz::game

@@ -3,7 +3,11 @@
 // widget (kind 10) that shows a goal's number.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
@@ -223,6 +227,30 @@ TEST(PlanetChoice, L1AndR1WalkTheReachablePlanets) {
     EXPECT_EQ(goal_widget_test_texts(m), (std::vector<uint32_t>{21})) << "line 1 of planet 2";
 }
 
+// The line the selector steps is the menu planet's, clamped into 0..19.
+TEST(GoalWidgets, TheSelectorStepsTheClampedPlanetsLine) {
+    const GoalProgress progress;
+    for (const auto& [planet, slot] : {std::pair{-3, 0}, std::pair{0, 0}, std::pair{7, 7}, std::pair{25, 19}}) {
+        PauseMenu m = goal_menu();
+        m.planet = planet;
+        set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, 3);
+        goal_widget_test_choose(m, size_t(slot), 1);
+        std::vector<uint32_t> events;
+        planet_selector_input(m, kGoalSelector, kGoalNext, false, events, progress);
+        for (size_t p = 0; p < 20; ++p)
+            EXPECT_EQ(goal_widget_test_selection(m, p), p == size_t(slot) ? 2 : -1) << planet << " " << p;
+        EXPECT_EQ(events, std::vector<uint32_t>{1}) << planet;
+    }
+    // One line: a planet with nothing remembered steps onto it.
+    PauseMenu m = goal_menu();
+    m.planet = 4;
+    set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, 1);
+    std::vector<uint32_t> events;
+    planet_selector_input(m, kGoalSelector, kGoalNext, false, events, progress);
+    EXPECT_EQ(goal_widget_test_selection(m, 4), 0);
+    EXPECT_EQ(events, std::vector<uint32_t>{1});
+}
+
 TEST(PlanetChoice, CloseBackAndTheWidgetOffFocus) {
     const MenuGameView game;
     const GoalProgress progress;
@@ -256,12 +284,14 @@ TEST(PlanetChoice, CloseBackAndTheWidgetOffFocus) {
     for (const uint32_t selection : {4u, 19u, 20u}) {
         PauseMenu m = planet_choice_menu(selection);
         for (size_t p = 0; p < 20; ++p) goal_widget_test_choose(m, p, int32_t(p));
+        set_widget_word(m.widget_map.at(kGoalSelector), kSelectorCount, 7);
         m.page_map.at(m.current_page).focus = kGoalText;
         PauseMenuOutput out;
         EXPECT_FALSE(planet_choice_update(m, kGoalSelector, {.pressed = kPadR1 | kPadStart}, game, progress, out));
         for (size_t p = 0; p < 20; ++p)
             EXPECT_EQ(goal_widget_test_selection(m, p), p == selection ? -1 : int32_t(p)) << selection << " " << p;
         EXPECT_EQ(m.selection, selection);
+        EXPECT_EQ(goal_widget_test_count(m), 7) << selection << ": the word after the 20 lines stays";
         EXPECT_TRUE(out.sound_events.empty());
     }
 }
@@ -316,6 +346,104 @@ TEST(PlanetKeys, TheFirstMatchingButtonActsAlone) {
             EXPECT_EQ(m.return_state, 0) << c.name;
         }
     }
+}
+
+// Font 0 is 7 pixels a glyph: "Title" is 35 wide, the wider line 63, so the
+// title's halves (100 - 17) and the lines' centring ((200 - 63) / 2) round
+// apart from a centring of the whole.
+TEST(FixedTextPanel, FourTextsPlacedInTheWidgetsRectangle) {
+    using test::menu_message;
+    HudData source = test::menu_fixture_data({menu_message(20333, "Some help that wraps"), menu_message(20287, "Title"),
+                                              menu_message(21067, "Cross: go"), menu_message(21071, "Back")});
+    for (size_t c = 0; c < formats::kGlyphCount; ++c) source.fonts[0][4 * c + 3] = 7;
+    constexpr uint32_t kPanel = 0x1B9400;
+    PauseMenu m;
+    m.widget_map[kPanel] = test::drawn_widget_from_overlay({.draw = kFixedTextPanelDraw}, 30, 40, 200, 150);
+    const auto text = [](int32_t x, int32_t y, std::string_view s) -> MenuDrawItem {
+        return HudItem{hud_item::Text{HudText(s.begin(), s.end()), x, y, 0x80FFA888, 0}};
+    };
+    hud_item::CaptionText wrapped;
+    wrapped.text = HudText{'S', 'o', 'm', 'e', ' ', 'h', 'e', 'l', 'p', ' ', 't', 'h', 'a', 't', ' ', 'w', 'r', 'a', 'p', 's'};
+    wrapped.layout = {0, 150, 4, 196, 100, 6, 0, 0};
+    wrapped.size = 16;
+    wrapped.style = 1;
+    wrapped.colour = 0x80FFA888;
+    wrapped.font = 0;
+    const MenuDrawList expected = {HudItem{wrapped}, text(83, 86, "Title"), text(68, 110, "Cross: go"),
+                                   text(68, 130, "Back")};
+    MenuDrawList list;
+    EXPECT_EQ(fixed_text_panel_draw(m, kPanel, source, list), 2);
+    EXPECT_EQ(list, expected);
+
+    // Through the draw hub, with the menus' texts and without them.
+    MenuGameView game;
+    SavesPageStandIn saves;
+    MenuFrameContext context{game, saves, {}};
+    context.pages.text = &source;
+    list.clear();
+    EXPECT_EQ(widget_draw(m, kPanel, context, list), 2);
+    EXPECT_EQ(list, expected);
+    context.pages.text = nullptr;
+    list.clear();
+    EXPECT_EQ(widget_draw(m, kPanel, context, list), 1);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(fixed_text_panel_draw(m, 0x1B9500, source, list), 1) << "not in the map";
+    EXPECT_TRUE(list.empty());
+}
+
+// The glyph and the turned button image on either side of a 100-wide
+// rectangle; an odd height puts c on a half, where the first two corners
+// round up and the last two down.
+TEST(ButtonPrompt, TheSideWordPicksTheGlyphAndTheImagesTurn) {
+    const HudData source = test::menu_fixture_data();
+    constexpr uint32_t kPrompt = 0x1B9600;
+    constexpr uint64_t kButtonSix = kMapFrameImage + uint64_t(test::menu_fixture::kArtFirst + 6);
+    struct Case {
+        const char* name;
+        int32_t side;
+        int32_t h;
+        menu_item::Point text;
+        uint8_t glyph;
+        std::array<menu_item::Point, 4> corners;
+    };
+    const Case cases[] = {
+        {"left, even height", 1, 40, {4, 12}, 16, {{{48, 4}, {48, 36}, {32, 4}, {32, 36}}}},
+        {"left, odd height", 1, 41, {4, 12}, 16, {{{48, 5}, {48, 37}, {32, 4}, {32, 36}}}},
+        {"right, even height", 0, 40, {76, 12}, 17, {{{4, 36}, {4, 4}, {20, 36}, {20, 4}}}},
+        {"right, odd height", 0, 41, {76, 12}, 17, {{{4, 37}, {4, 5}, {20, 36}, {20, 4}}}},
+        {"any non-zero side word", -5, 8, {4, -4}, 16, {{{48, -12}, {48, 20}, {32, -12}, {32, 20}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PauseMenu m;
+        WidgetEntry e = test::drawn_widget_from_overlay({.draw = kButtonPromptDraw}, 10, 20, 100, c.h);
+        set_widget_word(e, kButtonPromptSide, c.side);
+        m.widget_map[kPrompt] = e;
+        menu_item::Quad q;
+        q.image = kButtonSix;
+        q.corners = c.corners;
+        q.uv = {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}};
+        q.colour = 0x80808080;
+        const MenuDrawList expected = {HudItem{hud_item::Text{HudText{c.glyph}, c.text.x, c.text.y, 0x80FFA888, 0}}, q};
+        MenuDrawList list;
+        EXPECT_EQ(button_prompt_draw(m, kPrompt, source, list), 2);
+        EXPECT_EQ(list, expected);
+    }
+    PauseMenu m;
+    m.widget_map[kPrompt] = test::drawn_widget_from_overlay({.draw = kButtonPromptDraw}, 10, 20, 100, 40);
+    MenuGameView game;
+    SavesPageStandIn saves;
+    MenuFrameContext context{game, saves, {}};
+    context.pages.text = &source;
+    MenuDrawList list;
+    EXPECT_EQ(widget_draw(m, kPrompt, context, list), 2) << "drawn by the hub";
+    EXPECT_EQ(list.size(), 2u);
+    context.pages.text = nullptr;
+    list.clear();
+    EXPECT_EQ(widget_draw(m, kPrompt, context, list), 1) << "not without the menus' texts";
+    EXPECT_EQ(button_prompt_draw(m, 0x1B9700, source, list), 1) << "not in the map";
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
