@@ -124,14 +124,16 @@ TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
     EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
     EXPECT_EQ(r.hero.equipment.gadget_loops[0].active, 0u);
     // Drawing: until frame 10 is passed the draw plays on; then the fire pose.
+    // A fire pose already asked for is not started again.
     struct Case {
         uint8_t frame;
         float phase;
         bool button;
-        bool asks;
+        uint8_t asked;
+        bool starts;
     };
-    const Case cases[] = {{10, 0.0f, true, false}, {10, 0.5f, true, true}, {12, 0.0f, true, true},
-                          {12, 0.0f, false, false}};
+    const Case cases[] = {{10, 0.0f, true, 0, false}, {10, 0.5f, true, 0, true}, {12, 0.0f, true, 0, true},
+                          {12, 0.0f, false, 0, false}, {12, 0.5f, true, 1, false}};
     for (const Case& c : cases) {
         DfRig d;
         d.hero.item_mode = 1;
@@ -140,9 +142,12 @@ TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
         p.current_frame = c.frame;
         p.next_frame = static_cast<uint8_t>(c.frame + 1);
         p.phase = rf(c.phase);
+        p.target_sequence = c.asked;
+        const formats::MobyAnimState before = p;
         d.hold(c.button);
         d.run();
-        EXPECT_EQ(p.target_sequence, c.asks ? 1 : 0) << int{c.frame} << " " << c.phase;
+        EXPECT_EQ(p != before, c.starts) << int{c.frame} << " " << c.phase;
+        EXPECT_EQ(p.target_sequence, c.starts ? 1 : c.asked) << int{c.frame} << " " << c.phase;
         EXPECT_EQ(d.hero.item_mode, 1u);
     }
     player.current_sequence = 1;
