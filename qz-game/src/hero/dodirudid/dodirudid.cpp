@@ -454,7 +454,11 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     }
     const FlameProbe probe = [&](const DdPoint& from, const DdPoint& to) { return pyro_probe(game, mobys, from, to); };
     const FlameReach reach = dodirudid_flame_reach(probe, dd_point(e.dodirudid_use.body_centre), start, along, range);
-    const DdPoint velocity = dd_with_length(along, reach.speed);
+    // The flames' velocity V, worked as the flames work it.
+    const float length = dd_length(along);
+    DdPoint velocity{};
+    if (length != 0.0f)
+        for (size_t k = 0; k < 3; ++k) velocity[k] = along[k] / length * reach.speed;
     dodirudid_send_flames(s.flame_slots, seed, narrow<uint64_t>(std::max(tick.frame, 0)), start, along, reach, range,
                           first_person, gold, effects.flames);
     dodirudid_muzzle_damage(mobys, game, tick.env.hero_row, muzzle, a0, along, gold);
