@@ -333,6 +333,24 @@ TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     EXPECT_TRUE(r.fx().flames.empty());
 }
 
+TEST(DodirudidFlow, TheFlameMobysSetUpTakesTheRowsAndPointAsGiven) {
+    MobyRecord m;
+    m.rotation = {rf(0.5f), rf(1), rf(2), {}};
+    m.state = 7;
+    m.pvars = {9, 8, 7};
+    m.matrix.fill(rf(-9));
+    const Ps2Mat34 rows = {Ps2Vec{rf(1), rf(2), rf(3), rf(4)}, Ps2Vec{rf(5), rf(6), rf(7), rf(8)},
+                           Ps2Vec{rf(9), rf(10), rf(11), rf(12)}};
+    pyro_flame_init(m, rows, {rf(13), rf(14), rf(15), rf(16)});
+    const std::array<float, 12> want = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0};
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(m.matrix[k], rf(want[k])) << k;
+    EXPECT_EQ(m.matrix[12], rf(-9));  // the fourth row is not the setup's
+    EXPECT_EQ(m.position, (Ps2Vec{rf(13), rf(14), rf(15), {}}));
+    EXPECT_EQ(m.rotation, Ps2Vec{});
+    EXPECT_EQ(m.state, 0);
+    EXPECT_EQ(m.pvars, (std::vector<uint8_t>{9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(DodirudidFlow, DrawingAnotherItemPutsTheFlameOut) {
     // Held, the dispatch leaves it; another item in hand, it goes out once.
     for (const uint32_t held : {kDodirudidItem, kRoridevItem}) {
