@@ -102,8 +102,15 @@ struct DfRig : ItemRig {
         pad.buttons = on ? pad::kCircle : 0;
         pad.pressed = on && was == 0 ? pad::kCircle : 0;
     }
+    // A camera 3 over the hero looking along +y, its third row 2 long.
+    ItemTickInfo info() {
+        ItemTickInfo t = tick();
+        t.env.camera_eye = {rf(10), rf(20), rf(33)};
+        t.env.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(2), {}}};
+        return t;
+    }
     void run() {
-        guns.run_handler(kDodirudidItem, hero, mobys, anim, tick(), svc, seed);
+        guns.run_handler(kDodirudidItem, hero, mobys, anim, info(), svc, seed);
         pad.pressed = 0;
         ++frame;
     }
@@ -241,20 +248,29 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
         const char* name;
         std::optional<float> wall_x;
         uint8_t gold;
+        bool first_person;
         float reach;
         size_t flames;
     };
     // The muzzle is the held model's place, x = 10.5; the body centre x = 10.
+    // In the first-person view the flame leaves a unit below the camera
+    // along its first row (+y), so a wall across x is never met.
     const Case cases[] = {
-        {"open", std::nullopt, 0, 12.0f, 4},
-        {"open, gold", std::nullopt, 1, 16.0f, 4},
-        {"wall 2 ahead", 12.5f, 0, 1.25f, 3},
-        {"wall between body and muzzle", 10.25f, 0, 0.0f, 3},
+        {"open", std::nullopt, 0, false, 12.0f, 4},
+        {"open, gold", std::nullopt, 1, false, 16.0f, 4},
+        {"wall 2 ahead", 12.5f, 0, false, 1.25f, 3},
+        {"wall just past the probe's end", 23.255f, 0, false, 12.0f, 4},
+        {"wall between body and muzzle", 10.25f, 0, false, 0.0f, 3},
+        {"first person, open", 12.5f, 0, true, 12.0f, 3},
     };
     for (const Case& c : cases) {
         DfRig r;
         r.svc.wall_x = c.wall_x;
         r.hero.equipment.aim.item_upgrade[kDodirudidItem] = c.gold;
+        if (c.first_person) {
+            r.hero.state = 1;
+            r.hero.equipment.aim.cinematic_aim = 1;
+        }
         r.hold(true);
         r.run();
         r.run();
@@ -263,8 +279,15 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
         // The first probe runs from the body centre to the muzzle.
         ASSERT_FALSE(r.svc.probes.empty());
         EXPECT_EQ(r.svc.probes[0].first.x, rf(10)) << c.name;
-        EXPECT_EQ(r.svc.probes[0].second.x, rf(10.5f)) << c.name;
-        EXPECT_EQ(r.svc.probes.size(), c.reach == 0.0f ? 1u : 2u) << c.name;
+        const Ps2Vec start = c.first_person ? Ps2Vec{rf(10), rf(20), rf(32), {}} : Ps2Vec{rf(10.5f), rf(20), rf(31), {}};
+        EXPECT_EQ(r.svc.probes[0].second, start) << c.name;
+        ASSERT_EQ(r.svc.probes.size(), c.reach == 0.0f ? 1u : 2u) << c.name;
+        if (c.reach != 0.0f) {
+            const float along = (c.gold ? 16.0f : 12.0f) + 0.75f;
+            const Ps2Vec end = c.first_person ? Ps2Vec{rf(10), rf(20 + along), rf(32), {}}
+                                              : Ps2Vec{rf(10.5f + along), rf(20), rf(31), {}};
+            EXPECT_EQ(r.svc.probes[1].second, end) << c.name;
+        }
         // The muzzle's two spheres and the damage of the gold weapon.
         size_t spheres = 0;
         for (const RecordingItemServices::Query& q : r.svc.queries)
