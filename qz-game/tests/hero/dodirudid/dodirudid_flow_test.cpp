@@ -24,6 +24,7 @@ struct DfServices final : RecordingItemServices {
     bool spawn_ok = true;
     std::vector<uint16_t> spawned;
     std::vector<uint64_t> despawned;
+    std::vector<uint64_t> despawn_frames;
     std::optional<float> wall_x;  // a wall across x = wall_x
     std::vector<std::pair<Ps2Vec, Ps2Vec>> probes;
     std::vector<EffectSlot> lights;
@@ -37,8 +38,9 @@ struct DfServices final : RecordingItemServices {
         table.records.back().state = 1;
         return {1, table.size() - 1};
     }
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t) override {
+    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override {
         despawned.push_back(row);
+        despawn_frames.push_back(frame);
         table[row].state = 254;
     }
     std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t,
@@ -383,10 +385,11 @@ TEST(DodirudidFlow, DrawingAnotherItemPutsTheFlameOut) {
         r.run();
         ASSERT_NE(r.dd().light_slot, 0xffffffffu);
         r.hero.held_item_id = held;
+        r.frame = 0;  // the level's first tick
         items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
         items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
         const bool out = held != kDodirudidItem;
-        EXPECT_EQ(r.svc.despawned.size(), out ? 1u : 0u) << held;
+        EXPECT_EQ(r.svc.despawn_frames, out ? std::vector<uint64_t>{0} : std::vector<uint64_t>{}) << held;
         EXPECT_EQ(r.dd().flame_moby_present, out ? 0u : 1u) << held;
         EXPECT_EQ(r.svc.freed.size(), out ? 1u : 0u) << held;
     }
