@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -88,7 +89,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.sound, v.health, v.energy, v.inventory, finite_or_largest(v.shake[0]), finite_or_largest(v.shake[1]));
     line += fmt::format(
         "arm grp {:#x} out {} raised {} layers {} recs8/9 {:.3f} {:.3f} r0..3 {} irows {} aim {} | worn {}/{} "
-        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} pose {} ship {} | menu {} | dig {:#018x}\n",
+        "wrench {} pack {} | fade {:.2f} | hud {} | map {} | ckpt {} spin {} shot {} pick {} got {} +{} lock {} wreck {} vlift {} toad {} guard {} shark {} fire {} scroll {:.4f} pose {} ship {} flame {} | menu {} | dig {:#018x}\n",
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
@@ -110,6 +111,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"),
         v.ship ? fmt::format("{} near {} box {} text {}", v.ship->moby, v.ship->near, v.ship->box_owner, v.ship->box_text)
                : std::string("-"),
+        v.flame ? fmt::format("mode {} moby {} slots {} light {} ammo {} shots {}", v.flame->mode, v.flame->moby,
+                              v.flame->slots, v.flame->light, v.flame->ammo, v.flame->shots)
+                : std::string("-"),
         v.menu, v.digest);
     return line;
 }
@@ -203,6 +207,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                             play.game.game.message_box_text_id};
     }
     v.menu = pause_trace_text(play.pause.get());
+    if (const game::DodirudidState& f = hero.equipment.dodirudid;
+        hero.held_item_id == game::kDodirudidItem || f != game::DodirudidState{}) {
+        uint32_t live = 0;
+        for (const game::FlameSlot& slot : f.flame_slots) live += slot.state != 2 ? 1 : 0;
+        v.flame = PlayTraceValues::FlameShown{hero.item_mode, f.flame_moby_present, live,
+                                              f.light_slot != 0xffffffffu ? 1u : 0u,
+                                              hero.item_counts[game::kDodirudidItem],
+                                              hero.equipment.shots[game::kDodirudidItem]};
+    }
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

@@ -147,6 +147,18 @@ struct PlayTraceValues {
     std::optional<ShipShown> ship;
     // The level's pause menu: "-" (none), "closed", or "open state S page 0xP".
     std::string menu = "-";
+    // The flame thrower while it is held or still burning: its use mode,
+    // whether its flame moby is out, the live flame slots, whether it holds
+    // a light, its ammunition and shots; none otherwise.
+    struct FlameShown {
+        uint32_t mode = 0;
+        uint64_t moby = 0;
+        uint32_t slots = 0;
+        uint32_t light = 0;
+        int32_t ammo = 0;
+        int32_t shots = 0;
+    };
+    std::optional<FlameShown> flame;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

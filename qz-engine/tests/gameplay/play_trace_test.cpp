@@ -22,7 +22,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         "[0.000, 0.000, 0.000] | - | rng 0x00000000 mobys 0 bolts 0 gold 0 free 0 dyn 0/0 parts 0 fx 0 grass seq1 0 crates 0 lift - door - brk 0 | hand 0:0 0 "
         "combo 0 hit 0 fr 0.00 tip [0.000, 0.000, 0.000] | back - | snd - | hp 0 energy 0 inv 0 | shake 0.0000 "
         "0.0000 | arm grp 0x0 out 0 raised 0 layers 0 recs8/9 0.000 0.000 r0..3 [0.000, 0.000, 0.000, 0.000] irows "
-        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu - | dig 0x0000000000000000\n";
+        "- aim [0.00, 0.00, 0.00] | worn 0/0 wrench - pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu - | dig 0x0000000000000000\n";
     PlayTraceValues at_two;
     at_two.tick = 2;
     EXPECT_EQ(play_trace_line(at_two), neutral) << "the first tick after the load pass is tick 0";
@@ -73,7 +73,7 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          },
          "| worn 1/4 wrench [1.000, -2.500, 3.250] pack [0.000, 4.000, -1.000] | fade"},
         {"digest in sixteen digits", [](PlayTraceValues& v) { v.digest = 0x0123456789abcdefu; },
-         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu - | dig 0x0123456789abcdef\n"},
+         "pack - | fade 0.00 | hud - | map - | ckpt - spin - shot 0 pick 0 got 0 +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu - | dig 0x0123456789abcdef\n"},
         {"the fade level", [](PlayTraceValues& v) { v.fade = 0.35f; }, "| fade 0.35 | hud"},
         {"the HUD's items and the two meters' shown values",
          [](PlayTraceValues& v) { v.hud = PlayTraceValues::HudShown{7, 3, 1234567}; },
@@ -89,10 +89,10 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.pickups_collected = 2;
              v.pickup_rounds = 5;
          },
-         " shot 0 pick 3 got 2 +5 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " shot 0 pick 3 got 2 +5 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the ring lock's state, tint and the HUD quads",
          [](PlayTraceValues& v) { v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300}; },
-         " +0 lock 2 tint 0x8040c040 quads 300 wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " +0 lock 2 tint 0x8040c040 quads 300 wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the ring lock's rings, selection, turn and reached lamps",
          [](PlayTraceValues& v) {
              v.lock = PlayTraceValues::LockShown{2, 0x8040c040u, 300,
@@ -100,16 +100,16 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
          },
          " lock 2 tint 0x8040c040 quads 300 rings 11/0/-3 sel 2 turn -0.2094 lit 1 wreck - vlift"},
         {"the burning wreck's place", [](PlayTraceValues& v) { v.wreck = {{44.0f, 82.5f, 22.9f}}; },
-         " lock - wreck [44.000, 82.500, 22.900] vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " lock - wreck [44.000, 82.500, 22.900] vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the level-2 lift's height, state and rider",
          [](PlayTraceValues& v) { v.vazera_lift = PlayTraceValues::RiddenLift{22.9f, 3, true}; },
-         " wreck - vlift 22.9000 st 3 on 1 toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " wreck - vlift 22.9000 st 3 on 1 toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the toad's place and state",
          [](PlayTraceValues& v) { v.toad = PlayTraceValues::CreatureShown{{76.0f, 52.5f, 20.0f}, 6}; },
-         " vlift - toad [76.000, 52.500, 20.000] st 6 guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " vlift - toad [76.000, 52.500, 20.000] st 6 guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the flame guard's place and state",
          [](PlayTraceValues& v) { v.fire_guard = PlayTraceValues::CreatureShown{{48.0f, 50.0f, 20.0f}, 12}; },
-         " toad - guard [48.000, 50.000, 20.000] st 12 shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " toad - guard [48.000, 50.000, 20.000] st 12 shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the sand shark's place and state",
          [](PlayTraceValues& v) { v.sand_shark = PlayTraceValues::CreatureShown{{36.0f, 78.0f, 19.0f}, 22}; },
          " guard - shark [36.000, 78.000, 19.000] st 22 fire 0"},
@@ -118,17 +118,20 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.fire_cells = 12;
              v.fire_scroll = 0.25f;
          },
-         " guard - shark - fire 12 scroll 0.2500 pose - ship - | menu"},
+         " guard - shark - fire 12 scroll 0.2500 pose - ship - flame - | menu"},
         {"the level-2 lift without a rider",
          [](PlayTraceValues& v) { v.vazera_lift = PlayTraceValues::RiddenLift{20.0f, 1, false}; },
-         " vlift 20.0000 st 1 on 0 toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu"},
+         " vlift 20.0000 st 1 on 0 toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu"},
         {"the pause menu", [](PlayTraceValues& v) { v.menu = "open state 2 page 0x1b2a08"; },
-         " +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - | menu open state 2 page 0x1b2a08 | dig"},
+         " +0 lock - wreck - vlift - toad - guard - shark - fire 0 scroll 0.0000 pose - ship - flame - | menu open state 2 page 0x1b2a08 | dig"},
         {"the pose cycler's sequence and hold",
-         [](PlayTraceValues& v) { v.pose = PlayTraceValues::PoseShown{3, 187}; }, " scroll 0.0000 pose 3 hold 187 ship - | menu"},
+         [](PlayTraceValues& v) { v.pose = PlayTraceValues::PoseShown{3, 187}; }, " scroll 0.0000 pose 3 hold 187 ship - flame - | menu"},
         {"the registered ship's near word and the message box",
          [](PlayTraceValues& v) { v.ship = PlayTraceValues::ShipShown{41, 1, 2, 21476}; },
-         " pose - ship 41 near 1 box 2 text 21476 | menu"},
+         " pose - ship 41 near 1 box 2 text 21476 flame - | menu"},
+        {"the flame thrower's mode, moby, slots, light and ammunition",
+         [](PlayTraceValues& v) { v.flame = PlayTraceValues::FlameShown{3, 1, 4, 1, 37, 3}; },
+         " ship - flame mode 3 moby 1 slots 4 light 1 ammo 37 shots 3 | menu"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;

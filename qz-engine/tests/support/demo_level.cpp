@@ -3000,6 +3000,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The Roridev's hold pose lies on one item layer, so that a short hold is
     // not taken for a throw.
     start.model_flags = {{D::kRoridevItem, D::kRoridevFlags}};
+    if (variant.flame_thrower_model) {
+        start.model_classes[D::kFlameThrowerItem] = D::kRoridevModelClass;
+        start.model_flags[D::kFlameThrowerItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,

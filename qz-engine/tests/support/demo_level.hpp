@@ -370,6 +370,11 @@ struct DemoLevel {
     static constexpr uint16_t kRoridevModelClass = 73;
     static constexpr uint8_t kRoridevFlags = 1;
     static constexpr uint64_t kRoridevFireTicks = 6;
+    // The flame thrower (item 16): in the folder variant that names a model
+    // for it, the Roridev's model, so that given it with QZ_GIVE_ITEMS=16 the
+    // hero draws it into his hand and, the attack button held, sends its
+    // flames.
+    static constexpr uint32_t kFlameThrowerItem = 16;
     // The sea (class 879, the sea kind "879 sea", whose routine the level's
     // class table names and the level-5 program in the folder holds too): a
     // liquid grid of 2 x 2 blocks of 7 x 7 squares of kSeaCellSize units
@@ -736,6 +741,9 @@ struct DemoVariant {
     // Roridev's, so that given it the hero draws it into his hand and its
     // button works the ring lock.
     bool lock_item_model = false;
+    // The flame thrower's definition (item kFlameThrowerItem) names a model,
+    // the Roridev's, with its hold flags.
+    bool flame_thrower_model = false;
     // The level also holds a toad (its last placed moby: kToadClass), its
     // territory (the level's third path) and its routine in both programs.
     bool toad = false;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -360,6 +365,227 @@ void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, Moby
                            dd_query_point({in(slot.position[0]), in(slot.position[1]), in(slot.position[2])}), 0, 1,
                            hero_row, &hit);
     }
+}
+
+}  // namespace qz::game
+
+// ---- The handler -----------------------------------------------------------------------
+
+namespace qz::game {
+
+namespace {
+
+using DdPoint = std::array<float, 3>;
+
+DdPoint dd_point(const Ps2Vec& v) { return {in(v.x), in(v.y), in(v.z)}; }
+DdPoint dd_point(const std::array<Ps2Float, 3>& v) { return {in(v[0]), in(v[1]), in(v[2])}; }
+DdPoint dd_add(const DdPoint& a, const DdPoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+DdPoint dd_scale(const DdPoint& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+float dd_length(const DdPoint& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+// The vector at the given length; zero when it has none.
+DdPoint dd_with_length(const DdPoint& a, float length) {
+    const float l = dd_length(a);
+    return l == 0.0f ? DdPoint{} : dd_scale(a, length / l);
+}
+
+void dd_put_f32(std::vector<uint8_t>& block, size_t offset, float v) {
+    const uint32_t bits = out(v).bits;
+    for (size_t i = 0; i < 4; ++i) qz::at(block, offset + i) = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void dd_grow_block(MobyRecord& m) {
+    if (m.pvars.size() < 16) m.pvars.resize(16, 0);
+}
+
+// Ready: the flame moby is taken, the light fades, and a held button starts
+// the firing unless the weapon is empty (then a fresh press clicks).
+void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, const Ps2Vec& muzzle,
+              bool button, bool pressed) {
+    HeroEquipment& e = hero.equipment;
+    DodirudidState& s = e.dodirudid;
+    const HeldItem& held = *hero.held_item;
+    if (s.flame_moby_present == 0) {
+        const SpawnedMoby spawned =
+            game.spawn_class_moby(mobys, kDodirudidFlameClass, narrow<uint64_t>(std::max(tick.frame, 0)));
+        if (spawned.found != 0) {
+            MobyRecord& m = mobys[spawned.row];
+            pyro_flame_init(m, held.held_item_rows, muzzle);
+            dd_put_f32(m.pvars, 12, 0.5f);
+            s.flame_moby_present = 1;
+            s.flame_moby = spawned.row;
+        }
+    }
+    dodirudid_fade_light(s.light_slot, game);
+    const bool empty = dodirudid_empty(hero, hero.held_item_id);
+    if (button && e.aim.board_lock == 0) {
+        if (!empty) {
+            hero.item_mode = 3;
+            e.dodirudid_use.hold_pose_request = 1;
+            s.fire_hold = 10;
+            dodirudid_take_light(s.light_slot, held.held_item_position, game);
+        } else if (pressed) {
+            e.trigger_sounds.push_back(0);
+        }
+    } else if (empty && pressed) {
+        e.trigger_sounds.push_back(0);
+    }
+}
+
+// Firing: the loop sound, the light's glow, the flames along the aim (the
+// camera's in the first-person view), the muzzle's burn, the smoke, the
+// ammunition, and whether the firing goes on.
+void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, uint32_t& seed,
+               const DdPoint& muzzle, bool button, uint8_t gold, DodirudidEffects& effects) {
+    HeroEquipment& e = hero.equipment;
+    DodirudidState& s = e.dodirudid;
+    e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 1, 4, 0, 0, 0});
+    const DdPoint a0 = dd_point(e.aim.aim_vector);
+    const DdPoint a2 = dd_point(hero.rotation_matrix[2]);
+    dodirudid_glow_light(s.light_slot, tick.frame,
+                         dd_add(dd_add(dd_point(hero.position), dd_scale(a0, 2.0f)), dd_scale(a2, 2.0f)), game);
+    const float range = 12.0f + 4.0f * static_cast<float>(gold);
+    const bool first_person = hero.state == 1 && e.aim.cinematic_aim != 0;
+    DdPoint start = muzzle;
+    DdPoint along = dd_with_length(a0, range + 0.75f);
+    if (first_person) {
+        const DdPoint row_c = dd_point(tick.env.camera_rows[2]);
+        start = dd_add(dd_point(tick.env.camera_eye), dd_scale(dd_with_length(row_c, 1.0f), -1.0f));
+        along = dd_with_length(dd_point(tick.env.camera_rows[0]), range + 0.75f);
+    }
+    const FlameProbe probe = [&](const DdPoint& from, const DdPoint& to) { return pyro_probe(game, mobys, from, to); };
+    const FlameReach reach = dodirudid_flame_reach(probe, dd_point(e.dodirudid_use.body_centre), start, along, range);
+    // The flames' velocity V, worked as the flames work it.
+    const float length = dd_length(along);
+    DdPoint velocity{};
+    if (length != 0.0f)
+        for (size_t k = 0; k < 3; ++k) velocity[k] = along[k] / length * reach.speed;
+    dodirudid_send_flames(s.flame_slots, seed, narrow<uint64_t>(std::max(tick.frame, 0)), start, along, reach, range,
+                          first_person, gold, effects.flames);
+    dodirudid_muzzle_damage(mobys, game, tick.env.hero_row, muzzle, a0, along, gold);
+    dodirudid_smoke(s, seed, start, velocity, gold, effects.smoke);
+    const bool empty = dodirudid_spend_ammo(hero, hero.held_item_id, narrow<uint64_t>(std::max(tick.frame, 0)));
+    const bool burning = s.fire_hold > 1;
+    if (s.fire_hold > 0) --s.fire_hold;
+    if (burning || (button && e.aim.board_lock == 0 && !empty)) return;
+    hero.item_mode = 2;
+    e.dodirudid_use.hold_pose_request = 0;
+    item_use_finish(hero);
+    e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0});
+    if (empty) e.trigger_sounds.push_back(0);
+}
+
+// The flame moby keeps to the muzzle, turned by its own angles within the
+// held model's rows, and carries the use mode, the view and the held ticks.
+void dd_follow(HeroRecord& hero, MobyArray& mobys, const Ps2Vec& muzzle) {
+    const HeroEquipment& e = hero.equipment;
+    const DodirudidState& s = e.dodirudid;
+    if (s.flame_moby_present == 0 || s.flame_moby >= mobys.size()) return;
+    MobyRecord& m = mobys[s.flame_moby];
+    const Ps2Mat4 r = matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
+    const Ps2Mat34& h = hero.held_item->held_item_rows;
+    for (size_t i = 0; i < 3; ++i) {
+        const DdPoint ei = dd_point(r[i]);
+        const DdPoint row = dd_add(dd_add(dd_scale(dd_point(h[0]), ei[0]), dd_scale(dd_point(h[1]), ei[1])),
+                                   dd_scale(dd_point(h[2]), ei[2]));
+        for (size_t k = 0; k < 3; ++k) qz::at(m.matrix, 4 * i + k) = out(row[k]);
+        qz::at(m.matrix, 4 * i + 3) = ps2::kZero;
+    }
+    m.position = muzzle;
+    dd_grow_block(m);
+    m.pvars[8] = wrapping_cast<uint8_t>(hero.item_mode);
+    m.pvars[9] = e.aim.cinematic_aim != 0 ? 1 : 0;
+    const uint16_t frames = narrow<uint16_t>(std::min<uint32_t>(e.held_frames, 0x7fff));
+    m.pvars[10] = static_cast<uint8_t>(frames & 0xff);
+    m.pvars[11] = static_cast<uint8_t>(frames >> 8);
+}
+
+}  // namespace
+
+std::optional<std::array<float, 3>> pyro_probe(GameServices& game, MobyArray& mobys, const std::array<float, 3>& from,
+                                               const std::array<float, 3>& to) {
+    const auto [hit, point] = game.query_segment(mobys, dd_query_point(from), dd_query_point(to), 2, 0, 0);
+    if (!hit) return std::nullopt;
+    return dd_point(point);
+}
+
+void pyro_flame_init(MobyRecord& moby, const Ps2Mat34& rows, const Ps2Vec& point) {
+    moby.rotation = {};
+    moby.state = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const Ps2Vec& r = rows[i];
+        qz::at(moby.matrix, 4 * i) = r.x;
+        qz::at(moby.matrix, 4 * i + 1) = r.y;
+        qz::at(moby.matrix, 4 * i + 2) = r.z;
+        qz::at(moby.matrix, 4 * i + 3) = ps2::kZero;
+    }
+    moby.position = {point.x, point.y, point.z, ps2::kZero};
+    moby.spawn_mark = 0x00ff;
+    moby.flags = 0x0304;
+    moby.alpha = 0x50;
+    moby.activation_distance = 0xff;
+    moby.always_active = 1;
+    dd_grow_block(moby);
+}
+
+float dodirudid_play_position(const formats::MobyAnimState& player) {
+    const float t = in(player.phase);
+    const float c = static_cast<float>(player.current_frame);
+    const float s = static_cast<float>(player.next_frame);
+    if (t == 0.0f) return c;
+    if (player.target_sequence != player.current_sequence || c > s) return c + t;
+    return c * (1.0f - t) + t * s;
+}
+
+void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
+                       uint32_t& seed, DodirudidEffects& effects) {
+    // 1.
+    if (!hero.held_item || !tick.env.model) return;
+    const ItemClassRecord* found = tick.env.model->class_record(hero.held_item->held_item_class);
+    if (!found) return;
+    const ItemClassRecord cls = item_class_clone(*found);
+    HeroEquipment& e = hero.equipment;
+    DodirudidState& s = e.dodirudid;
+    HeldItem& held = *hero.held_item;
+    formats::MobyAnimState& player = held.layer.anim;
+    const uint8_t gold = qz::at(e.aim.item_upgrade, kDodirudidItem);
+    // 2.
+    dodirudid_step_slots(s.flame_slots, gold);
+    // 3.
+    if (player.target_sequence == 2) {
+        hero.item_mode = 4;
+        dodirudid_stop(s, hero, mobys, tick, game);
+    } else if (e.dodirudid_use.request_gate_a == 0 && e.dodirudid_use.request_gate_b == 0) {
+        dodirudid_tally_use(s, hero.item_mode == 3 ? 3 : 0, e.dodirudid_use.bursts, e.hero_requests);
+    }
+    // 4.
+    const Ps2Vec muzzle = gun_muzzle_point(hero, tick, 0);
+    const PadState* pad = tick.env.pad;
+    const bool button = pad && (pad->buttons & hero.attack_button_mask) != 0;
+    const bool pressed = pad && (pad->pressed & hero.attack_button_mask) != 0;
+    // 5.
+    switch (hero.item_mode) {
+        case 0:
+            s.light_slot = kDdNoLight;
+            e.gadget_loops[0].active = 0;
+            hero.item_mode = 1;
+            break;
+        case 1:
+            if (player.current_sequence == 1) {
+                hero.item_mode = 2;
+            } else if (player.current_sequence == 0 && button && dodirudid_play_position(player) > 10.0f &&
+                       player.target_sequence != 1) {
+                formats::anim_play(player, cls.pose, 1, 0, 5, &held.layer.snapshot);
+            }
+            break;
+        case 2: dd_ready(hero, mobys, tick, game, muzzle, button, pressed); break;
+        case 3: dd_firing(hero, mobys, tick, game, seed, dd_point(muzzle), button, gold, effects); break;
+        default: break;
+    }
+    // 8.
+    dd_follow(hero, mobys, muzzle);
+    // 9.
+    dodirudid_slot_damage(s.flame_slots, mobys, game, tick.env.hero_row, gold);
+    dodirudid_slot_glows(s.flame_slots, seed, effects.glows);
 }
 
 }  // namespace qz::game

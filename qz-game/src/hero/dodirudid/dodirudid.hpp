@@ -21,35 +21,7 @@
 namespace qz::game {
 
 inline constexpr uint32_t kDodirudidItem = 16;
-inline constexpr size_t kFlameSlots = 15;
 inline constexpr uint16_t kDodirudidFlameClass = 179;  // the flame moby at the muzzle
-
-// One long-lived flame.
-struct FlameSlot {
-    std::array<Ps2Float, 3> position{};
-    std::array<Ps2Float, 3> velocity{};  // units per tick
-    Ps2Float travel{};                   // distance still to cover
-    Ps2Float size{};
-    int16_t life = 0;  // ticks
-    uint8_t flags = 0;  // bit 0: one of the tick's first flames; bit 2 always set
-    uint8_t life_max = 0;
-    uint8_t state = 2;  // 0 burning, 1 new, 2 free
-    friend bool operator==(const FlameSlot&, const FlameSlot&) = default;
-};
-
-// The flame thrower's own words: the flame moby at the muzzle, the slots,
-// the point light (0xffffffff: none), the burn left after a press, the
-// smoke countdown and the ticks of the current use.
-struct DodirudidState {
-    uint64_t flame_moby_present = 0;
-    uint64_t flame_moby = 0;
-    std::array<FlameSlot, kFlameSlots> flame_slots{};
-    uint32_t light_slot = 0xffffffffu;
-    int16_t fire_hold = 0;
-    uint16_t smoke_timer = 0;
-    uint16_t use_ticks = 0;
-    friend bool operator==(const DodirudidState&, const DodirudidState&) = default;
-};
 
 // How far the flame reaches this tick and how fast its flames leave: the
 // reach H (0 when the way from the body centre to the start point J is
@@ -180,5 +152,36 @@ void dodirudid_muzzle_damage(MobyArray& mobys, GameServices& game, uint64_t hero
 // share of 210000 about it, hitting along its velocity.
 void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, MobyArray& mobys, GameServices& game,
                            uint64_t hero_row, uint8_t gold);
+
+// What a tick of the handler sends out: its flames, smoke and glows, in the
+// order they were made (the hero's effect list has no such kinds yet).
+struct DodirudidEffects {
+    std::vector<DodirudidFlame> flames;
+    std::vector<DodirudidSmoke> smoke;
+    std::vector<DodirudidGlow> glows;
+};
+
+// The first hit point of the segment from `from` to `to` (the ends made
+// finite and free of denormals first), when the segment hits.
+std::optional<std::array<float, 3>> pyro_probe(GameServices& game, MobyArray& mobys, const std::array<float, 3>& from,
+                                               const std::array<float, 3>& to);
+
+// Sets up the flame moby at the muzzle: no rotation, live, the given world
+// rows and position, its draw flags and fields, a private block of at least
+// 16 bytes.
+void pyro_flame_init(MobyRecord& moby, const Ps2Mat34& rows, const Ps2Vec& point);
+
+// Where the held model's player stands in its sequence, in frames: the
+// frame it leaves, plus the blend toward the next when one is requested or
+// the frames run backwards, else between the two frames.
+float dodirudid_play_position(const formats::MobyAnimState& player);
+
+// The flame thrower's tick while it is held: the slots step, the use is
+// tallied (put away, it goes out), the draw and fire-pose sequences run,
+// the flame moby is taken and follows the muzzle, firing sends the flames,
+// the smoke and the muzzle's burn, spends ammunition and keeps the light
+// and the loop sound, and every slot burns what it touches.
+void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
+                       uint32_t& seed, DodirudidEffects& effects);
 
 }  // namespace qz::game

@@ -7,6 +7,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
@@ -417,6 +418,11 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item == kDoraDezeriItem) {
         suck_cannon_update(hero, mobys, tick, game, seed);
+        return;
+    }
+    if (item == kDodirudidItem) {
+        dodirudid_effects_ = {};
+        dodirudid_handler(hero, mobys, tick, game, seed, dodirudid_effects_);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
@@ -72,8 +73,9 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
-// the Rodoz Aved's and the Dora Dezeri's; the other rows as the stand-in leaves them. Without glove object
-// classes the gloves' objects go to a stand-in.
+// the Rodoz Aved's, the Dora Dezeri's and the Dodirudid's; the other rows as
+// the stand-in leaves them. Without glove object classes the gloves' objects
+// go to a stand-in.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr)
@@ -99,7 +101,11 @@ public:
     // The burst of the wrench's strikes.
     void hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) override;
 
+    // The flames, smoke and glows of the flame thrower's last tick.
+    const DodirudidEffects& dodirudid_effects() const { return dodirudid_effects_; }
+
 private:
+    DodirudidEffects dodirudid_effects_;
     ShotSpawns& shots_;
     GunSounds& sounds_;
     GloveObjectsStandIn glove_stand_in_;

@@ -61,6 +61,14 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(r.lock_kind, r.lock_moby, r.fire_delay, r.lock_timer, r.lock_height, r.light_slot, r.light_countdown,
               r.smoke_ticks, r.hold_pose_request);
     }
+    if (e.dodirudid != DodirudidState{} || e.dodirudid_use != DodirudidUse{}) {
+        const DodirudidState& f = e.dodirudid;
+        d.add(f.flame_moby_present, f.flame_moby, f.light_slot, f.fire_hold, f.smoke_timer, f.use_ticks);
+        for (const FlameSlot& s : f.flame_slots)
+            d.add(s.position, s.velocity, s.travel, s.size, s.life, s.flags, s.life_max, s.state);
+        const DodirudidUse& u = e.dodirudid_use;
+        d.add(u.bursts, u.hold_pose_request, u.request_gate_a, u.request_gate_b, u.body_centre);
+    }
     if (e.dora != DoraBlock{}) {
         const DoraBlock& b = e.dora;
         d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,

@@ -245,6 +245,49 @@ struct RovudedevuState {
     friend bool operator==(const RovudedevuState&, const RovudedevuState&) = default;
 };
 
+inline constexpr size_t kFlameSlots = 15;
+
+// One long-lived flame.
+struct FlameSlot {
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> velocity{};  // units per tick
+    Ps2Float travel{};                   // distance still to cover
+    Ps2Float size{};
+    int16_t life = 0;  // ticks
+    uint8_t flags = 0;  // bit 0: one of the tick's first flames; bit 2 always set
+    uint8_t life_max = 0;
+    uint8_t state = 2;  // 0 burning, 1 new, 2 free
+    friend bool operator==(const FlameSlot&, const FlameSlot&) = default;
+};
+
+// The flame thrower's own words: the flame moby at the muzzle, the slots,
+// the point light (0xffffffff: none), the burn left after a press, the
+// smoke countdown and the ticks of the current use.
+struct DodirudidState {
+    uint64_t flame_moby_present = 0;
+    uint64_t flame_moby = 0;
+    std::array<FlameSlot, kFlameSlots> flame_slots{};
+    uint32_t light_slot = 0xffffffffu;
+    int16_t fire_hold = 0;
+    uint16_t smoke_timer = 0;
+    uint16_t use_ticks = 0;
+    friend bool operator==(const DodirudidState&, const DodirudidState&) = default;
+};
+
+// The Dodirudid's bookkeeping beside its block: the run of short uses, the
+// hold pose it asks the hero core for while firing, the two gates of the
+// hero core that hold its use tally back while either is set, and the
+// hero's body centre (its position raised along its up axis) that the
+// flame's reach is probed from.
+struct DodirudidUse {
+    uint8_t bursts = 0;
+    uint8_t hold_pose_request = 0;
+    uint16_t request_gate_a = 0;
+    uint16_t request_gate_b = 0;
+    std::array<Ps2Float, 3> body_centre{};
+    friend bool operator==(const DodirudidUse&, const DodirudidUse&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -313,6 +356,8 @@ struct HeroEquipment {
     SuckVortex vortex{};
     DoraBlock dora{};
     RovudedevuState rovudedevu{};
+    DodirudidState dodirudid{};
+    DodirudidUse dodirudid_use{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

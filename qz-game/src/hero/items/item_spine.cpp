@@ -8,6 +8,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -489,7 +490,12 @@ uint32_t item_select(HeroRecord& hero, ItemSelection& selection, uint32_t& seed,
 void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys, HeroAnimServices& anim,
                    uint32_t& seed, const ItemTickInfo& tick, GameServices& game, ItemHandlers& handlers) {
     HeroEquipment& e = hero.equipment;
-    // 1.
+    // 1. The flame thrower goes out when another item is held.
+    if (hero.held_item_id != kDodirudidItem) {
+        const DodirudidState& flame = e.dodirudid;
+        if (flame.flame_moby_present != 0 || flame.light_slot != 0xffffffffu || e.gadget_loops[0].active != 0)
+            dodirudid_stop(e.dodirudid, hero, mobys, tick, game);
+    }
     handlers.stop_items_not_held(hero, game);
     // 3, 4. With nothing in hand the held model's sound loop is stopped.
     if (!hero.held_item) {

@@ -1,0 +1,135 @@
+// The flame thrower in the program: quelm on the demo folder whose flame
+// thrower names a model, the hero given it. The play trace shows it in his
+// hand, ready, then firing while circle is held (its flame slots filling and
+// its light on), burning on for the press's last ticks and back to ready
+// after the release, the slots burning out and the light fading away.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+// The hand and flame fields of a trace line.
+struct FlameTraceTick {
+    PlayTraceTick tick;
+    uint32_t hand = 0;
+    std::optional<std::array<long long, 6>> flame;  // mode, moby, slots, light, ammo, shots
+};
+
+std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
+    std::vector<FlameTraceTick> ticks;
+    for (const PlayTraceTick& t : play_trace_ticks(out)) {
+        FlameTraceTick f{t};
+        const size_t hand = t.line.find("| hand ");
+        if (hand != std::string::npos) std::sscanf(t.line.c_str() + hand, "| hand %*u:%u", &f.hand);
+        const size_t at = t.line.find(" flame mode ");
+        std::array<long long, 6> v{};
+        if (at != std::string::npos &&
+            std::sscanf(t.line.c_str() + at, " flame mode %lld moby %lld slots %lld light %lld ammo %lld shots %lld",
+                        &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6)
+            f.flame = v;
+        ticks.push_back(f);
+    }
+    return ticks;
+}
+
+struct QuelmDemoFlameThrower : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-flame-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.flame_thrower_model = true}); }
+
+    std::vector<FlameTraceTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = {
+            {"QZ_SETTINGS_FILE", "0"},
+            {"QZ_LEVEL", "1"},
+            {"QZ_GIVE_ITEMS", std::to_string(D::kFlameThrowerItem)},
+            {"QZ_PLAY_TRACE", "1"},
+            // A camera on the sky alone: the cheapest picture.
+            {"QZ_CAM", "64,64,300,64,64.1,1000"},
+            {"QZ_PLAY_FLY", "1"},
+            {"QZ_RESOLUTION", "416p"},
+            {"QZ_SCREENSHOT_FRAME", std::to_string(frames)},
+            {"QZ_SCREENSHOT", (dir / "last.png").string()}};
+        if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<FlameTraceTick> ticks = flame_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// Circle held from tick 60 to 90: the flame thrower, in his hand from the
+// first ticks, is ready before the press, fires while it is held (its light
+// on, flame slots filling), and after the release is ready again; its slots
+// burn out and its light fades and is freed. The program spends no
+// ammunition on it (nothing marks it as limited). The digests are pinned.
+TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
+    const std::vector<FlameTraceTick> ticks = run(240, "60-90:press circle");
+    ASSERT_GT(ticks.size(), 230u);
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        EXPECT_EQ(ticks[k].hand, D::kFlameThrowerItem) << "in his hand: " << ticks[k].tick.line;
+        ASSERT_TRUE(ticks[k].flame) << ticks[k].tick.line;
+    }
+    size_t first = 0, last = 0, most = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        const auto& f = *ticks[k].flame;
+        if (f[0] == 3) {
+            if (first == 0) first = k;
+            last = k;
+            EXPECT_EQ(f[3], 1) << "the light while firing: " << ticks[k].tick.line;
+        }
+        most = std::max<size_t>(most, static_cast<size_t>(f[2]));
+    }
+    // Ready, with its flame moby out at the muzzle, before the press.
+    for (size_t k = 30; k < 60; ++k) {
+        EXPECT_EQ((*ticks[k].flame)[0], 2) << "ready: " << ticks[k].tick.line;
+        EXPECT_EQ((*ticks[k].flame)[1], 1) << "the flame moby: " << ticks[k].tick.line;
+    }
+    ASSERT_GT(first, 59u);
+    EXPECT_LT(first, 64u) << "firing soon after the press";
+    EXPECT_GE(last, 90u);
+    EXPECT_LT(last, 104u) << "ready again after the release";
+    EXPECT_GT(most, 3u) << "the flame slots fill while firing";
+    const auto& end = *ticks.back().flame;
+    EXPECT_EQ(end[0], 2) << ticks.back().tick.line;
+    EXPECT_EQ(end[2], 0) << "the slots burn out: " << ticks.back().tick.line;
+    EXPECT_EQ(end[3], 0) << "the light is freed: " << ticks.back().tick.line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
+                        {60, 0x79200ddfbe3b2850},
+                        {90, 0x727a6d7ee1d19a4a},
+                        {120, 0xb3e49b8911abee3f},
+                        {239, 0x8730417ab63bf701}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

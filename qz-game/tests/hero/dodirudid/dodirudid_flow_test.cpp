@@ -1,0 +1,467 @@
+// The flame thrower's handler as the item row runs it: the draw and the
+// fire pose, the fire gates, the burn after a press, running dry, the reach
+// from the level probe, the flame moby at the muzzle, the put-away, its stop
+// when another item is drawn, and a pinned headless run.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+
+namespace qz::game::test {
+namespace {
+
+constexpr uint16_t kDfGunClass = 216;
+
+// Spawns flame mobys into free rows (or refuses), answers the level probe
+// with a wall at a given distance along +x from a given x, and keeps the
+// point lights it hands out.
+struct DfServices final : RecordingItemServices {
+    bool spawn_ok = true;
+    std::vector<uint16_t> spawned;
+    std::vector<uint64_t> despawned;
+    std::vector<uint64_t> despawn_frames;
+    std::optional<float> wall_x;  // a wall across x = wall_x
+    std::vector<std::pair<Ps2Vec, Ps2Vec>> probes;
+    std::vector<EffectSlot> lights;
+    std::vector<uint32_t> freed;
+
+    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
+        spawned.push_back(class_id);
+        if (!spawn_ok) return {};
+        table.records.push_back(MobyRecord{});
+        table.records.back().class_id = class_id;
+        table.records.back().state = 1;
+        return {1, table.size() - 1};
+    }
+    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override {
+        despawned.push_back(row);
+        despawn_frames.push_back(frame);
+        table[row].state = 254;
+    }
+    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t,
+                                          uint64_t) override {
+        probes.push_back({from, to});
+        EXPECT_EQ(flags, 2u);
+        if (!wall_x) return {false, {}};
+        const float a = from.x.to_host(), b = to.x.to_host();
+        if ((a - *wall_x) * (b - *wall_x) > 0.0f || a == b) return {false, {}};
+        const float k = (*wall_x - a) / (b - a);
+        const auto lerp = [k](Ps2Float p, Ps2Float q) { return rf(p.to_host() + (q.to_host() - p.to_host()) * k); };
+        return {true, {lerp(from.x, to.x), lerp(from.y, to.y), lerp(from.z, to.z), {}}};
+    }
+    int32_t add_effect_request(const EffectPayload& p) override {
+        lights.push_back({1, p});
+        return static_cast<int32_t>(lights.size() - 1);
+    }
+    EffectSlot effect_request(uint32_t slot) override { return qz::at(lights, slot); }
+    void set_effect_request(uint32_t slot, const EffectPayload& p) override { qz::at(lights, slot).payload = p; }
+    void clear_effect_request(uint32_t slot) override {
+        freed.push_back(slot);
+        qz::at(lights, slot).in_use = 0;
+    }
+};
+
+// The hero at (10, 20, 30) aiming along +x with the flame thrower drawn
+// (its model class 216: three sequences of 16 frames, showing the fire pose),
+// 40 units of ammunition.
+struct DfRig : ItemRig {
+    DfServices svc;
+    ShotSpawnsStandIn shots;
+    GunSoundsStandIn sounds;
+    GunItemHandlers guns{shots, sounds};
+    DfRig() {
+        ItemClassRecord gun;
+        gun.class_id = kDfGunClass;
+        gun.pose = item_class_pose(3, 16);
+        auto classes = std::make_shared<std::vector<ItemClassRecord>>(*model.classes);
+        classes->push_back(gun);
+        model.classes = classes;
+        model.slots[kDodirudidItem] = {0, kDfGunClass, 0};
+        hero.position = {rf(10), rf(20), rf(30), {}};
+        hero.held_item_id = kDodirudidItem;
+        hero.held_item_tag = 2;
+        hero.attack_button_mask = pad::kCircle;
+        HeldItem m;
+        m.held_item_class = kDfGunClass;
+        m.held_item_position = {rf(10.5f), rf(20), rf(31)};
+        m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        m.layer.anim.current_sequence = 1;
+        m.layer.anim.target_sequence = 1;
+        hero.held_item = m;
+        hero.item_mode = 2;
+        hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
+        hero.equipment.dodirudid_use.body_centre = {rf(10), rf(20), rf(31)};
+        hero.equipment.ammo_limited[kDodirudidItem] = 1;
+        hero.item_counts[kDodirudidItem] = 40;
+    }
+    void hold(bool on) {
+        const uint32_t was = pad.buttons & pad::kCircle;
+        pad.buttons = on ? pad::kCircle : 0;
+        pad.pressed = on && was == 0 ? pad::kCircle : 0;
+    }
+    // A camera 3 over the hero looking along +y, its third row 2 long.
+    ItemTickInfo info() {
+        ItemTickInfo t = tick();
+        t.env.camera_eye = {rf(10), rf(20), rf(33)};
+        t.env.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(2), {}}};
+        return t;
+    }
+    void run() {
+        guns.run_handler(kDodirudidItem, hero, mobys, anim, info(), svc, seed);
+        pad.pressed = 0;
+        ++frame;
+    }
+    const DodirudidEffects& fx() const { return guns.dodirudid_effects(); }
+    DodirudidState& dd() { return hero.equipment.dodirudid; }
+};
+
+TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
+    DfRig r;
+    r.hero.item_mode = 0;
+    formats::MobyAnimState& player = r.hero.held_item->layer.anim;
+    player = {};
+    r.hero.equipment.gadget_loops[0].active = 1;
+    r.dd().light_slot = 7;
+    r.hold(true);
+    r.run();
+    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
+    EXPECT_EQ(r.hero.equipment.gadget_loops[0].active, 0u);
+    // Drawing: until frame 10 is passed the draw plays on; then the fire pose.
+    // A fire pose already asked for is not started again.
+    struct Case {
+        uint8_t frame;
+        float phase;
+        bool button;
+        uint8_t asked;
+        bool starts;
+    };
+    const Case cases[] = {{10, 0.0f, true, 0, false}, {10, 0.5f, true, 0, true}, {12, 0.0f, true, 0, true},
+                          {12, 0.0f, false, 0, false}, {12, 0.5f, true, 1, false}};
+    for (const Case& c : cases) {
+        DfRig d;
+        d.hero.item_mode = 1;
+        formats::MobyAnimState& p = d.hero.held_item->layer.anim;
+        p = {};
+        p.current_frame = c.frame;
+        p.next_frame = static_cast<uint8_t>(c.frame + 1);
+        p.phase = rf(c.phase);
+        p.target_sequence = c.asked;
+        const formats::MobyAnimState before = p;
+        d.hold(c.button);
+        d.run();
+        EXPECT_EQ(p != before, c.starts) << int{c.frame} << " " << c.phase;
+        EXPECT_EQ(p.target_sequence, c.starts ? 1 : c.asked) << int{c.frame} << " " << c.phase;
+        EXPECT_EQ(d.hero.item_mode, 1u);
+    }
+    player.current_sequence = 1;
+    r.run();
+    EXPECT_EQ(r.hero.item_mode, 2u);
+    EXPECT_TRUE(r.svc.spawned.empty());  // the flame moby comes on the first ready tick
+}
+
+TEST(DodirudidFlow, TheFireGatesOfTheReadyTick) {
+    struct Case {
+        const char* name;
+        bool button, fresh;
+        uint8_t board_lock;
+        int32_t ammo;
+        uint32_t mode;
+        size_t clicks;
+        size_t lights;
+    };
+    const Case cases[] = {
+        {"held", true, false, 0, 40, 3, 0, 1},
+        {"pressed", true, true, 0, 40, 3, 0, 1},
+        {"board locked", true, true, 1, 40, 2, 0, 0},
+        {"empty, held", true, false, 0, 0, 2, 0, 0},
+        {"empty, pressed", true, true, 0, 0, 2, 1, 0},
+        {"empty, pressed, locked", true, true, 1, 0, 2, 1, 0},
+        {"let go", false, false, 0, 40, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DfRig r;
+        r.hero.equipment.aim.board_lock = c.board_lock;
+        r.hero.item_counts[kDodirudidItem] = c.ammo;
+        r.pad.buttons = c.button ? pad::kCircle : 0;
+        r.pad.pressed = c.fresh ? pad::kCircle : 0;
+        r.run();
+        EXPECT_EQ(r.hero.item_mode, c.mode) << c.name;
+        EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), c.clicks) << c.name;
+        EXPECT_EQ(r.svc.lights.size(), c.lights) << c.name;
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, c.mode == 3 ? 1 : 0) << c.name;
+        EXPECT_EQ(r.dd().fire_hold, c.mode == 3 ? 10 : 0) << c.name;
+        // The flame moby is taken on every ready tick it is missing.
+        EXPECT_EQ(r.dd().flame_moby_present, 1u) << c.name;
+        EXPECT_TRUE(r.fx().flames.empty()) << c.name;
+    }
+}
+
+TEST(DodirudidFlow, APressBurnsTenTicksAndRunningDryStopsWithAClick) {
+    {
+        DfRig r;
+        r.hold(true);
+        r.run();  // ready -> firing
+        r.hold(false);
+        int firing = 0;
+        while (r.hero.item_mode == 3 && firing < 40) {
+            r.run();
+            ++firing;
+            EXPECT_EQ(r.fx().flames.size(), 4u);
+        }
+        EXPECT_EQ(firing, 10);
+        EXPECT_EQ(r.hero.item_mode, 2u);
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, 0);
+        const std::vector<GadgetSoundCommand>& q = r.hero.equipment.gadget_sound_queue;
+        ASSERT_EQ(q.size(), 11u);
+        for (size_t k = 0; k < 10; ++k) EXPECT_EQ(q[k], (GadgetSoundCommand{5, 0, 1, 4, 0, 0, 0})) << k;
+        EXPECT_EQ(q[10], (GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0}));
+        EXPECT_TRUE(r.hero.equipment.trigger_sounds.empty());
+        // Frames 11..20 held the multiple of 10 once.
+        EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 39);
+        EXPECT_EQ(r.hero.equipment.shots[kDodirudidItem], 1);
+    }
+    {
+        // Two units left, fire held: the unit of frame 20 goes, then that of
+        // frame 30, and that tick ends the firing with a click.
+        DfRig r;
+        r.hero.item_counts[kDodirudidItem] = 2;
+        r.hold(true);
+        r.run();
+        r.pad.pressed = 0;
+        int32_t last = 0;
+        while (r.hero.item_mode == 3 && r.frame < 80) {
+            last = r.frame;
+            r.run();
+        }
+        EXPECT_EQ(last, 30);
+        EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 0);
+        EXPECT_EQ(r.hero.equipment.trigger_sounds, std::vector<int32_t>{0});
+    }
+}
+
+TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
+    struct Case {
+        const char* name;
+        std::optional<float> wall_x;
+        uint8_t gold;
+        bool first_person;
+        float reach;
+        size_t flames;
+    };
+    // The muzzle is the held model's place, x = 10.5; the body centre x = 10.
+    // In the first-person view the flame leaves a unit below the camera
+    // along its first row (+y), so a wall across x is never met.
+    const Case cases[] = {
+        {"open", std::nullopt, 0, false, 12.0f, 4},
+        {"open, gold", std::nullopt, 1, false, 16.0f, 4},
+        {"wall 2 ahead", 12.5f, 0, false, 1.25f, 3},
+        {"wall just past the probe's end", 23.255f, 0, false, 12.0f, 4},
+        {"wall between body and muzzle", 10.25f, 0, false, 0.0f, 3},
+        {"first person, open", 12.5f, 0, true, 12.0f, 3},
+    };
+    for (const Case& c : cases) {
+        DfRig r;
+        r.svc.wall_x = c.wall_x;
+        r.hero.equipment.aim.item_upgrade[kDodirudidItem] = c.gold;
+        if (c.first_person) {
+            r.hero.state = 1;
+            r.hero.equipment.aim.cinematic_aim = 1;
+        }
+        r.hold(true);
+        r.run();
+        r.run();
+        ASSERT_EQ(r.fx().flames.size(), c.flames) << c.name;
+        for (const DodirudidFlame& f : r.fx().flames) EXPECT_NEAR(f.reach, c.reach, 1e-5f) << c.name;
+        // The first probe runs from the body centre to the muzzle.
+        ASSERT_FALSE(r.svc.probes.empty());
+        EXPECT_EQ(r.svc.probes[0].first.x, rf(10)) << c.name;
+        const Ps2Vec start = c.first_person ? Ps2Vec{rf(10), rf(20), rf(32), {}} : Ps2Vec{rf(10.5f), rf(20), rf(31), {}};
+        EXPECT_EQ(r.svc.probes[0].second, start) << c.name;
+        ASSERT_EQ(r.svc.probes.size(), c.reach == 0.0f ? 1u : 2u) << c.name;
+        if (c.reach != 0.0f) {
+            const float along = (c.gold ? 16.0f : 12.0f) + 0.75f;
+            const Ps2Vec end = c.first_person ? Ps2Vec{rf(10), rf(20 + along), rf(32), {}}
+                                              : Ps2Vec{rf(10.5f + along), rf(20), rf(31), {}};
+            EXPECT_EQ(r.svc.probes[1].second, end) << c.name;
+        }
+        // The muzzle's two spheres and the damage of the gold weapon.
+        size_t spheres = 0;
+        for (const RecordingItemServices::Query& q : r.svc.queries)
+            if (q.kind == 'o' && q.radius == rf(0.42f)) {
+                ++spheres;
+                EXPECT_EQ(q.hit.strength, rf(1.0f + c.gold)) << c.name;
+            }
+        EXPECT_EQ(spheres, 2u) << c.name;
+    }
+}
+
+TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
+    DfRig r;
+    r.svc.spawn_ok = false;
+    r.run();
+    EXPECT_EQ(r.dd().flame_moby_present, 0u);
+    r.svc.spawn_ok = true;
+    r.hero.equipment.held_frames = 0x12345;
+    r.run();
+    ASSERT_EQ(r.svc.spawned, (std::vector<uint16_t>{kDodirudidFlameClass, kDodirudidFlameClass}));
+    ASSERT_EQ(r.dd().flame_moby_present, 1u);
+    const MobyRecord& m = r.mobys[r.dd().flame_moby];
+    EXPECT_EQ(m.flags, 0x0304);
+    EXPECT_EQ(m.spawn_mark, 0x00ff);
+    EXPECT_EQ(m.alpha, 0x50);
+    EXPECT_EQ(m.activation_distance, 0xff);
+    EXPECT_EQ(m.always_active, 1);
+    EXPECT_EQ(m.state, 0);
+    ASSERT_EQ(m.pvars.size(), 16u);
+    EXPECT_EQ(m.pvars[12] | m.pvars[13] << 8 | m.pvars[14] << 16 | uint32_t{m.pvars[15]} << 24,
+              rf(0.5f).bits);
+    EXPECT_EQ(m.pvars[8], 2);  // the use mode
+    EXPECT_EQ(m.pvars[9], 0);
+    EXPECT_EQ(m.pvars[10] | m.pvars[11] << 8, 0x7fff);  // the held ticks, clamped
+    EXPECT_EQ(m.position.x, rf(10.5f));
+    EXPECT_EQ(m.matrix[0], rf(1));
+    // Turned a quarter about z on its own, the rows follow the held model's.
+    r.mobys[r.dd().flame_moby].rotation.z = rf(1.5707964f);
+    r.hero.held_item->held_item_position = {rf(11), rf(21), rf(32)};
+    r.hero.equipment.aim.cinematic_aim = 1;
+    r.run();
+    const MobyRecord& t = r.mobys[r.dd().flame_moby];
+    EXPECT_EQ(t.position.y, rf(21));
+    EXPECT_NEAR(t.matrix[1].to_host(), 1.0f, 1e-6f);
+    EXPECT_NEAR(t.matrix[4].to_host(), -1.0f, 1e-6f);
+    EXPECT_EQ(t.pvars[9], 1);
+    // Fire, then the put-away sequence: use mode 4, the moby and light go,
+    // the loop stops only if it plays.
+    r.hold(true);
+    r.run();
+    r.run();
+    ASSERT_EQ(r.hero.item_mode, 3u);
+    for (int k = 0; k < 12; ++k) r.run();
+    r.hero.equipment.gadget_loops[0].active = 1;
+    const uint64_t row = r.dd().flame_moby;
+    r.hero.held_item->layer.anim.target_sequence = 2;
+    const size_t queued = r.hero.equipment.gadget_sound_queue.size();
+    r.run();
+    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.svc.despawned, std::vector<uint64_t>{row});
+    EXPECT_EQ(r.dd().flame_moby_present, 0u);
+    EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
+    EXPECT_EQ(r.svc.freed.size(), 1u);
+    EXPECT_EQ(r.hero.equipment.gadget_sound_queue.size(), queued + 1);
+    for (const FlameSlot& s : r.dd().flame_slots) EXPECT_EQ(s.state, 2);
+    EXPECT_TRUE(r.fx().flames.empty());
+}
+
+TEST(DodirudidFlow, TheFlameMobysSetUpTakesTheRowsAndPointAsGiven) {
+    MobyRecord m;
+    m.rotation = {rf(0.5f), rf(1), rf(2), {}};
+    m.state = 7;
+    m.pvars = {9, 8, 7};
+    m.matrix.fill(rf(-9));
+    const Ps2Mat34 rows = {Ps2Vec{rf(1), rf(2), rf(3), rf(4)}, Ps2Vec{rf(5), rf(6), rf(7), rf(8)},
+                           Ps2Vec{rf(9), rf(10), rf(11), rf(12)}};
+    pyro_flame_init(m, rows, {rf(13), rf(14), rf(15), rf(16)});
+    const std::array<float, 12> want = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0};
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(m.matrix[k], rf(want[k])) << k;
+    EXPECT_EQ(m.matrix[12], rf(-9));  // the fourth row is not the setup's
+    EXPECT_EQ(m.position, (Ps2Vec{rf(13), rf(14), rf(15), {}}));
+    EXPECT_EQ(m.rotation, Ps2Vec{});
+    EXPECT_EQ(m.state, 0);
+    EXPECT_EQ(m.pvars, (std::vector<uint8_t>{9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(DodirudidFlow, DrawingAnotherItemPutsTheFlameOut) {
+    // Held, the dispatch leaves it; another item in hand, it goes out once.
+    for (const uint32_t held : {kDodirudidItem, kRoridevItem}) {
+        DfRig r;
+        r.run();
+        r.hold(true);
+        r.run();
+        ASSERT_NE(r.dd().light_slot, 0xffffffffu);
+        r.hero.held_item_id = held;
+        r.frame = 0;  // the level's first tick
+        items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
+        items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
+        const bool out = held != kDodirudidItem;
+        EXPECT_EQ(r.svc.despawn_frames, out ? std::vector<uint64_t>{0} : std::vector<uint64_t>{}) << held;
+        EXPECT_EQ(r.dd().flame_moby_present, out ? 0u : 1u) << held;
+        EXPECT_EQ(r.svc.freed.size(), out ? 1u : 0u) << held;
+    }
+}
+
+// Ready on tick 0, fire held ticks 1..40 and 70..75 (a short burst), the
+// put-away asked on tick 150; gold on the second row.
+struct DfRun {
+    std::unique_ptr<DfRig> rig;
+};
+
+DfRun df_build(uint8_t gold) {
+    DfRun b{std::make_unique<DfRig>()};
+    b.rig->hero.equipment.aim.item_upgrade[kDodirudidItem] = gold;
+    b.rig->svc.wall_x = 19.0f;
+    return b;
+}
+
+void df_tick(DfRun& b, uint64_t t) {
+    DfRig& r = *b.rig;
+    r.hold((t >= 1 && t <= 40) || (t >= 70 && t <= 75));
+    if (t == 150) r.hero.held_item->layer.anim.target_sequence = 2;
+    r.run();
+}
+
+void df_digest(Digest& d, const DfRun& b) {
+    const DfRig& r = *b.rig;
+    const HeroEquipment& e = r.hero.equipment;
+    const DodirudidState& s = e.dodirudid;
+    d.add(r.hero.item_mode, r.seed, s.flame_moby_present, s.flame_moby, s.light_slot, s.fire_hold, s.smoke_timer,
+          s.use_ticks, e.dodirudid_use.bursts, e.dodirudid_use.hold_pose_request, r.hero.item_counts[kDodirudidItem],
+          e.shots[kDodirudidItem], e.gadget_sound_queue.size(), e.trigger_sounds.size(), e.hero_requests.size(),
+          r.svc.queries.size(), r.svc.despawned.size());
+    for (const FlameSlot& f : s.flame_slots) d.add(f.position, f.velocity, f.travel, f.size, f.life, f.state);
+    for (const DodirudidFlame& f : r.fx().flames) d.add(f.flags, f.reach, f.params.size, f.position, f.velocity);
+    for (const DodirudidSmoke& f : r.fx().smoke) d.add(f.gold_flag, f.position, f.velocity, f.size);
+    for (const DodirudidGlow& g : r.fx().glows) d.add(g.seed_word, g.position, g.colour_a, g.colour_b);
+    for (const EffectSlot& l : r.svc.lights) d.add(l.in_use, l.payload);
+}
+
+const GoldenDigests kDfGoldens[] = {
+    {"DodirudidFlow.Run", 180, 0x04304167e2595dcb,
+     {0x27c444bcbd994e7a, 0x7be41d08fbed2042, 0x27c2704ed4a2b29a, 0xeabd55ad4457ccd9}},
+    {"DodirudidFlow.GoldRun", 180, 0xb0f6c1183359c5f8,
+     {0x27c444bcbd994e7a, 0x157669794bf5985a, 0x42533e6236c70f5f, 0x2f0e829eea23626a}},
+};
+
+TEST(DodirudidFlow, AHeldBurstAShortOneAndThePutAwayArePinned) {
+    for (const uint8_t gold : {0, 1}) {
+        const auto build = [gold] { return df_build(gold); };
+        EXPECT_TRUE(runs_repeatably(build, df_tick, df_digest, 180));
+        const std::vector<uint64_t> digests = run_headless(build, df_tick, df_digest, 180);
+        EXPECT_TRUE(matches_golden(kDfGoldens, gold ? "DodirudidFlow.GoldRun" : "DodirudidFlow.Run", digests));
+        DfRun b = df_build(gold);
+        size_t flames = 0, glows = 0;
+        for (uint64_t t = 0; t < 180; ++t) {
+            df_tick(b, t);
+            flames += b.rig->fx().flames.size();
+            glows += b.rig->fx().glows.size();
+        }
+        const DfRig& r = *b.rig;
+        // Firing 40 ticks and 10 (the short press burns on): 50 ticks of
+        // four flames, the wall 8.5 ahead of the muzzle leaving 7.75 of reach.
+        EXPECT_EQ(flames, 50u * 4u);
+        EXPECT_GT(glows, 0u);
+        EXPECT_EQ(r.hero.item_mode, 4u);
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.bursts, 1);
+        EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 40 - 5);
+        EXPECT_EQ(r.svc.despawned.size(), 1u);
+        EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace qz::game::test
