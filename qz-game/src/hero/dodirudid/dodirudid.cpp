@@ -127,15 +127,17 @@ void dodirudid_step_slots(std::array<FlameSlot, kFlameSlots>& slots, uint8_t gol
 
 void dodirudid_tally_use(DodirudidState& state, uint8_t item_mode, uint8_t& bursts,
                          std::vector<HeroRequest>& requests) {
+    // Both counts hold at their limits: the gun can be held for as long as the
+    // ammunition lasts, and unlimited ammunition lasts for ever.
     if (item_mode == 3) {
-        state.use_ticks = strict_add(state.use_ticks, uint16_t{1});
+        state.use_ticks = saturating_add(state.use_ticks, uint16_t{1});
         return;
     }
     if (state.use_ticks == 0) return;
     if (state.use_ticks > 120)
         requests.push_back({1, 0, 10});
     else if (state.use_ticks < 30)
-        bursts = strict_add(bursts, uint8_t{1});
+        bursts = saturating_add(bursts, uint8_t{1});
     state.use_ticks = 0;
     if (bursts >= 3) requests.push_back({0, 20004, 78});
 }

@@ -69,6 +69,9 @@ TEST(DodirudidHandler, EndedUsesAreTalliedIntoHeroRequests) {
         {2, 29, 2, 0, 3, {{0, 20004, 78}}},                  // the third burst
         {2, 60, 3, 0, 3, {{0, 20004, 78}}},                  // and every use after it
         {4, 121, 3, 0, 3, {{1, 0, 10}, {0, 20004, 78}}},
+        {3, 65535, 0, 65535, 0, {}},                         // held past the count's range
+        {2, 65535, 0, 0, 0, {{1, 0, 10}}},
+        {2, 29, 255, 0, 255, {{0, 20004, 78}}},              // bursts past the count's range
     };
     for (const Row& r : rows) {
         DodirudidState s;
