@@ -344,6 +344,25 @@ TEST(Flight, TheActorsTwoSubStepsAndTheirTrailPoints) {
     }
 }
 
+TEST(Flight, TheShipsTrailNeedsBothJointListsItsViewOnlyTheFirst) {
+    FlightRig rig;
+    rig.game().class_joints[532] = {{0}, {}, {0}};
+    rig.faded_in();
+    const SpaceTravelFrame frame = rig.step(12);
+    EXPECT_EQ(frame.flight.state, 1u) << "joint list 0 gives the view its matrix";
+    // List 1 is empty: the ship's last pair is its fallback (the rock's pair
+    // pairs came after it).
+    const MobyRecord& ship = rig.moby(frame.actor_draws.at(0).moby);
+    const TrailRing& ring = rig.game().space_scene.trail_ring;
+    std::array<Ps2Float, 3> right{};
+    for (size_t k = 0; k < 3; ++k)
+        right[k] = ((ship.position[static_cast<int>(k)] + f(-1.8f) * ship.matrix[4 + k]) + f(2.6f) * ship.matrix[8 + k]) -
+                   f(3.5f) * ship.matrix[k];
+    EXPECT_EQ(ring.right[(ring.newest + 30) & 31], right);
+    rig.game().class_joints[532] = {{}, {0}, {0}};
+    EXPECT_EQ(rig.step(13).flight.state, 0u) << "without list 0 no matrix";
+}
+
 TEST(Flight, AVariantWithoutASceneEndsTheFlightOnTheNextTick) {
     std::vector<std::optional<SharedScene>> list(5);
     for (auto& s : list) s = flight_scene(100);

@@ -265,20 +265,22 @@ TEST(FlyAway, ThePreparationWithoutAnOriginOrAPath) {
         {"a path index past the level's", 1, 2, true, true, false},
         {"a path of one point", 1, 0, true, true, false},
         {"the path", 1, 1, true, true, true},
+        {"the path at index 0", 1, 0, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FlyRig rig;
         rig.game().scene_origin_flag = c.origin;
         rig.game().fly_away_path = c.path;
-        rig.travel.path = {{f(1), f(2), f(3), f(4)}};  // an old path
+        if (c.path == 0 && c.path_taken) rig.game().path_table[0] = rig.game().path_table[1];
+        rig.travel.path = {{f(1), f(2), f(3), f(4)}, {f(5), f(2), f(3), f(4)}, {f(9), f(2), f(3), f(4)}};  // an old path
         rig.through_preparation();
         EXPECT_EQ(rig.travel.mode, space_mode::kRunning);
         EXPECT_EQ(rig.travel.fly_away_prepared, 1);
         EXPECT_EQ(rig.travel.hero_copy_present, c.copies ? 1u : 0u);
         EXPECT_EQ(rig.travel.escort_present, c.copies ? 1u : 0u);
         EXPECT_EQ(rig.game().scene_requests.size(), c.request ? 1u : 0u);
-        EXPECT_EQ(rig.travel.path.size(), c.path_taken ? 12u : 1u);
+        EXPECT_EQ(rig.travel.path.size(), c.path_taken ? 12u : 3u);
         EXPECT_EQ(rig.ship().anim.current_sequence, c.origin ? 1 : 0);
         // Without an origin or a path the ship stays parked.
         const Ps2Vec parked = rig.ship().position;
@@ -394,6 +396,29 @@ TEST(FlyAway, ThePathFlightFillsTheTrailsAndEndsAtThePathsEnd) {
     EXPECT_LE(positions[static_cast<size_t>(fade_from) - 2].to_host(), 6.0f);
     const SpaceTravelFrame after = rig.step(tick);
     EXPECT_EQ(after.outcome, space_outcome::kNone) << "outcome 2 once";
+}
+
+TEST(FlyAway, ThePathsEndEndsTheFlyAwayBeforeTheFade) {
+    // At full speed over the 12-point path: past 11 the fly-away ends with
+    // the fade only started.
+    FlyRig rig;
+    rig.through_preparation();
+    for (int32_t e = 0; e < 150; ++e) rig.step(static_cast<uint64_t>(13 + e));
+    rig.travel.path_speed = f(100.0f);
+    rig.travel.path_position = f(10.0f);
+    const Ps2Float per_tick = f(100.0f) * f(1.0f / 60.0f) / rig.travel.first_segment_length;
+    ASSERT_GT(per_tick, f(0.3f));
+    uint64_t tick = 163;
+    SpaceTravelFrame frame;
+    int ticks = 0;
+    while (rig.travel.mode != space_mode::kIdle && ticks < 20) {
+        frame = rig.step(tick++);
+        ++ticks;
+    }
+    EXPECT_EQ(frame.outcome, space_outcome::kFlyAwayEnded);
+    EXPECT_EQ(ticks, static_cast<int>(1.0f / per_tick.to_host()) + 1);
+    EXPECT_LT(rig.travel.fade, f(0.5f)) << "the path ran out first";
+    EXPECT_GT(rig.travel.path_position, f(11.0f));
 }
 
 TEST(FlyAway, ASkipPressFadesOutAndEndsWhenTheFadeReachesOne) {

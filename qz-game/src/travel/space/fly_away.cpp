@@ -222,18 +222,19 @@ std::vector<FlyAwayPoint> fly_away_banked_path(std::span<const Ps2Vec> points) {
     for (const Ps2Vec& p : points) out.push_back({p.x, p.y, p.z, ps2::kZero});
     const size_t n = points.size();
     if (n < 2) return out;
+    const auto p = [&](size_t i) -> const Ps2Vec& { return qz::at(points, i); };
     std::vector<float> banks(n, 0.0f);
     float largest = 0.0f;
     for (size_t i = 1; i + 1 < n; ++i) {
-        const float turn = wrap_plain(heading_of(points[i], points[i + 1]) - heading_of(points[i - 1], points[i]));
-        banks[i] = turn;
+        const float turn = wrap_plain(heading_of(p(i), p(i + 1)) - heading_of(p(i - 1), p(i)));
+        qz::at(banks, i) = turn;
         largest = std::max(largest, turn < 0.0f ? -turn : turn);
     }
-    banks[n - 1] = wrap_plain(heading_of(points[n - 1], points[0]) - heading_of(points[n - 2], points[n - 1]));
+    qz::at(banks, n - 1) = wrap_plain(heading_of(p(n - 1), p(0)) - heading_of(p(n - 2), p(n - 1)));
     // Without a turn the scaling would divide by zero: the banks stay 0.
     if (largest == 0.0f) return out;
     const float scale = kLargestBank / largest;
-    for (size_t i = 0; i < n; ++i) out[i].bank = Ps2Float::from_host(banks[i] * scale);
+    for (size_t i = 0; i < n; ++i) qz::at(out, i).bank = Ps2Float::from_host(qz::at(banks, i) * scale);
     return out;
 }
 
@@ -269,8 +270,8 @@ void fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx) {
     const PathPoints& points = qz::at(ctx.game.path_table, static_cast<uint64_t>(path));
     if (points.size() <= 1) return;
     travel.path = fly_away_banked_path(points);
-    const Ps2Vec& p0 = points[0];
-    const Ps2Vec& p1 = points[1];
+    const Ps2Vec& p0 = qz::at(points, 0);
+    const Ps2Vec& p1 = qz::at(points, 1);
     const float dx = p1.x.to_host() - p0.x.to_host(), dy = p1.y.to_host() - p0.y.to_host();
     const float dz = p1.z.to_host() - p0.z.to_host();
     const float flat = host::sqrt_f32(dx * dx + dy * dy);
