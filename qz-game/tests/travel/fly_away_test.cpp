@@ -252,6 +252,31 @@ TEST(FlyAway, ThePreparationSeatsTwoCopiesAsksForTheSceneAndTakesThePath) {
     EXPECT_EQ(rig.game().space_scene.trail_ring.newest, 0u);
 }
 
+TEST(FlyAway, TheFirstSegmentsPitchYawAndLength) {
+    const float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+    const struct {
+        const char* what;
+        Ps2Vec p1;  // from (10, 10, 5)
+        float pitch, yaw, length;
+    } cases[] = {
+        {"straight up", pt(10, 10, 9), -kHalfPi, 0.0f, 4.0f},
+        {"straight down", pt(10, 10, 2), kHalfPi, 0.0f, 3.0f},
+        {"level, west", pt(7, 10, 5), 0.0f, std::numbers::pi_v<float>, 3.0f},
+        {"north and down", pt(10, 13, 1), std::atan2(4.0f, 3.0f), kHalfPi, 5.0f},
+        {"the same point", pt(10, 10, 5), 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlyRig rig;
+        rig.game().path_table[0] = {pt(10, 10, 5), c.p1, pt(20, 20, 20)};
+        rig.game().fly_away_path = 0;
+        rig.through_preparation();
+        EXPECT_EQ(rig.travel.first_pitch.to_host(), c.pitch);
+        EXPECT_EQ(rig.travel.first_yaw.to_host(), c.yaw);
+        EXPECT_EQ(rig.travel.first_segment_length.to_host(), c.length);
+    }
+}
+
 TEST(FlyAway, ThePreparationWithoutAnOriginOrAPath) {
     struct Case {
         const char* what;
