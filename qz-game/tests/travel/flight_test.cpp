@@ -364,23 +364,27 @@ TEST(Flight, TheShipsTrailNeedsBothJointListsItsViewOnlyTheFirst) {
 }
 
 TEST(Flight, AVariantWithoutASceneEndsTheFlightOnTheNextTick) {
-    std::vector<std::optional<SharedScene>> list(5);
-    for (auto& s : list) s = flight_scene(100);
-    FlightRig probe(false, list);
-    const uint64_t first = probe.travel.variant;
-    uint32_t seed = probe.level.play->tick.seed;
-    const uint64_t second = next_flight_variant(first, seed);
-    list[second] = std::nullopt;
-    FlightRig rig(false, list);
-    ASSERT_EQ(rig.travel.variant, first);
-    rig.faded_in();
-    for (uint64_t t = 12; t < 12 + 99; ++t) EXPECT_EQ(rig.step(t).outcome, space_outcome::kNone);
-    EXPECT_EQ(rig.step(200).outcome, space_outcome::kNone) << "the scene ends, the next has none";
-    EXPECT_EQ(rig.travel.variant, second);
-    EXPECT_FALSE(rig.travel.scene.has_value());
-    const SpaceTravelFrame over = rig.step(201);
-    EXPECT_EQ(over.outcome, space_outcome::kFlightOver);
-    EXPECT_EQ(rig.travel.mode, space_mode::kIdle);
+    // The list's entry missing, or there but empty.
+    for (const std::optional<SharedScene>& missing : {std::optional<SharedScene>{}, std::optional<SharedScene>{SharedScene{}}}) {
+        SCOPED_TRACE(missing.has_value() ? "an empty scene handle" : "no entry");
+        std::vector<std::optional<SharedScene>> list(5);
+        for (auto& s : list) s = flight_scene(100);
+        FlightRig probe(false, list);
+        const uint64_t first = probe.travel.variant;
+        uint32_t seed = probe.level.play->tick.seed;
+        const uint64_t second = next_flight_variant(first, seed);
+        list[second] = missing;
+        FlightRig rig(false, list);
+        ASSERT_EQ(rig.travel.variant, first);
+        rig.faded_in();
+        for (uint64_t t = 12; t < 12 + 99; ++t) EXPECT_EQ(rig.step(t).outcome, space_outcome::kNone);
+        EXPECT_EQ(rig.step(200).outcome, space_outcome::kNone) << "the scene ends, the next has none";
+        EXPECT_EQ(rig.travel.variant, second);
+        EXPECT_TRUE(!rig.travel.scene || !*rig.travel.scene);
+        const SpaceTravelFrame over = rig.step(201);
+        EXPECT_EQ(over.outcome, space_outcome::kFlightOver);
+        EXPECT_EQ(rig.travel.mode, space_mode::kIdle);
+    }
 }
 
 TEST(Flight, EveryTickEmptiesBothDeferredLists) {
