@@ -387,6 +387,25 @@ TEST(Flight, AVariantWithoutASceneEndsTheFlightOnTheNextTick) {
     }
 }
 
+TEST(Flight, AChunkShortOfKeysLeavesTheCameraAsItWas) {
+    auto short_keys = std::make_shared<formats::CutScene>(*flight_scene(150));
+    for (formats::SceneChunk& c : short_keys->chunks) c.cameras.resize(10);
+    FlightRig rig(false, std::vector<std::optional<SharedScene>>(5, SharedScene{short_keys}));
+    rig.faded_in();
+    for (uint64_t t = 12; t < 12 + 14; ++t) {
+        const SpaceTravelFrame frame = rig.step(t);
+        const int32_t key = rig.travel.chunk_frame;
+        if (key < 10) {
+            EXPECT_EQ(frame.camera.cut, 0) << key;
+            EXPECT_EQ(frame.camera.position[0], f(static_cast<float>(key)));
+        } else {
+            EXPECT_EQ(frame.camera.cut, 2) << "no camera this tick, " << key;
+            EXPECT_EQ(rig.travel.camera.position[0], f(9.0f)) << "the state keeps the last";
+        }
+        EXPECT_EQ(frame.actor_draws.size(), 2u);
+    }
+}
+
 TEST(Flight, EveryTickEmptiesBothDeferredLists) {
     FlightRig rig;
     rig.faded_in();

@@ -471,16 +471,17 @@ TEST(FlyAway, ASkipPressFadesOutAndEndsWhenTheFadeReachesOne) {
     EXPECT_EQ(frame.destination_level, kFlyDestination);
 }
 
-TEST(FlyAway, TheCopiesRideInTheirSeatsOfEachShip) {
+TEST(FlyAway, TheCopiesSeatsAndTheTrailEmittersOfEachShip) {
     struct Case {
         uint32_t ship_number;
         std::array<float, 3> hero, escort;
+        std::array<float, 2> left, right;  // along rows 1 and 2
     };
     const Case cases[] = {
-        {0, {1.6f, 0.45f, 0.9f}, {1.6f, -0.45f, 1.3f}},
-        {1, {2.0f, 0.5f, 2.1f}, {2.0f, -0.5f, 2.6f}},
-        {2, {0.7f, 0.3f, 0.7f}, {0.7f, -0.3f, 1.25f}},
-        {7, {0.7f, 0.3f, 0.7f}, {0.7f, -0.3f, 1.25f}},
+        {0, {1.6f, 0.45f, 0.9f}, {1.6f, -0.45f, 1.3f}, {1.5f, 1.2f}, {-1.5f, 1.2f}},
+        {1, {2.0f, 0.5f, 2.1f}, {2.0f, -0.5f, 2.6f}, {1.8f, 2.6f}, {-1.8f, 2.6f}},
+        {2, {0.7f, 0.3f, 0.7f}, {0.7f, -0.3f, 1.25f}, {1.2f, 1.2f}, {-1.2f, 1.2f}},
+        {7, {0.7f, 0.3f, 0.7f}, {0.7f, -0.3f, 1.25f}, {1.2f, 1.2f}, {-1.2f, 1.2f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ship_number);
@@ -498,6 +499,16 @@ TEST(FlyAway, TheCopiesRideInTheirSeatsOfEachShip) {
                     ASSERT_EQ(m.position[k], want) << "tick " << t << " lane " << k;
                 }
                 ASSERT_EQ(m.rotation, s.rotation) << t;
+            }
+            const TrailRing& ring = rig.game().space_scene.trail_ring;
+            if (ring.count == 0) continue;
+            for (const auto& [got, along] : {std::pair{ring.left[ring.newest], c.left}, std::pair{ring.right[ring.newest], c.right}}) {
+                for (int k = 0; k < 3; ++k) {
+                    const size_t u = static_cast<size_t>(k);
+                    const Ps2Float want = ((s.position[k] + f(-3.5f) * s.matrix[u]) + f(along[0]) * s.matrix[4 + u]) +
+                                          f(along[1]) * s.matrix[8 + u];
+                    ASSERT_EQ(got[u], want) << "tick " << t << " lane " << k;
+                }
             }
         }
     }
