@@ -64,8 +64,9 @@ std::array<Ps2Float, 3> behind_ship(const MobyRecord& m, const std::array<float,
     const Ps2Float y = Ps2Float::from_host(along[0]), z = Ps2Float::from_host(along[1]);
     std::array<Ps2Float, 3> out{};
     for (size_t k = 0; k < 3; ++k)
-        qz::at(out, k) = ((m.position[static_cast<int>(k)] + y * qz::at(m.matrix, 4 + k)) + z * qz::at(m.matrix, 8 + k)) -
-                         kTrailBack * qz::at(m.matrix, k);
+        qz::at(out, k) =
+            ((m.position[static_cast<int>(k)] + y * qz::at(m.matrix, 4 + k)) + z * qz::at(m.matrix, 8 + k)) -
+            kTrailBack * qz::at(m.matrix, k);
     return out;
 }
 
@@ -155,7 +156,8 @@ SubStep actor_sub_step(SpaceTravel& travel, ServicesContext& ctx, const formats:
     if (left && right) {
         push_trail_points(ring, translation(*left), translation(*right));
     } else {
-        const size_t variant = static_cast<size_t>(std::clamp<int16_t>(wrapping_cast<int16_t>(ctx.game.ship.ship_number), 0, 2));
+        const int16_t ship = wrapping_cast<int16_t>(ctx.game.ship.ship_number);
+        const size_t variant = static_cast<size_t>(std::clamp<int16_t>(ship, 0, 2));
         const FlightTrailEmitters& e = qz::at(kFlightTrailEmitters, variant);
         const MobyRecord& m = ctx.table[moby];
         push_trail_points(ring, behind_ship(m, e.left), behind_ship(m, e.right));
@@ -169,7 +171,8 @@ SubStep actor_sub_step(SpaceTravel& travel, ServicesContext& ctx, const formats:
         }
         int32_t alpha = kShrinkTicks;
         if (travel.tick > end - kShrinkTicks) {
-            const std::optional<MobySpawnTemplate> spawn = ctx.classes.class_spawn_template(wrapping_cast<uint16_t>(slot.class_id));
+            const std::optional<MobySpawnTemplate> spawn =
+                ctx.classes.class_spawn_template(wrapping_cast<uint16_t>(slot.class_id));
             const Ps2Float scale = spawn ? spawn->scale : ps2::kOne;
             const Ps2Float shrunk = ps2_int_to_float(end - travel.tick) * scale / ps2_int_to_float(kShrinkTicks);
             ctx.table[moby].scale = shrunk;
@@ -240,11 +243,14 @@ std::array<std::array<float, 3>, 4> planet_quad(const std::array<std::array<floa
                                                 const std::array<float, 3>& point) {
     std::array<std::array<float, 3>, 4> out{};
     for (size_t c = 0; c < 4; ++c)
-        for (size_t k = 0; k < 3; ++k) qz::at(qz::at(out, c), k) = qz::at(qz::at(corners, c), k) * scale + qz::at(point, k);
+        for (size_t k = 0; k < 3; ++k)
+            qz::at(qz::at(out, c), k) = qz::at(qz::at(corners, c), k) * scale + qz::at(point, k);
     return out;
 }
 
-float flight_planet_scale(uint32_t planet) { return planet < kPlanetScales.size() ? qz::at(kPlanetScales, planet) : 1.0f; }
+float flight_planet_scale(uint32_t planet) {
+    return planet < kPlanetScales.size() ? qz::at(kPlanetScales, planet) : 1.0f;
+}
 
 uint64_t next_flight_variant(uint64_t variant, uint32_t& seed) {
     const uint32_t draw = rand_field15(rand_next(seed));
@@ -273,7 +279,8 @@ void flight_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& fr
         load_space_chunk(travel, ctx, strict_add(travel.chunk, uint64_t{1}));
     }
     const formats::CutScene& scene = **travel.scene;
-    const formats::SceneChunk* chunk = travel.chunk < scene.chunks.size() ? &qz::at(scene.chunks, travel.chunk) : nullptr;
+    const formats::SceneChunk* chunk =
+        travel.chunk < scene.chunks.size() ? &qz::at(scene.chunks, travel.chunk) : nullptr;
     const FlightVariantRow& row = variant_row(travel.variant);
 
     // The camera, as the key stores it.
@@ -295,7 +302,8 @@ void flight_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& fr
         p.x = Ps2Float::from_host(p.x.to_host() + 0.3f * a);
         p.y = Ps2Float::from_host(p.y.to_host() + 0.5f * a);
     }
-    const float h = a * static_cast<float>(strict_mul(strict_sub(travel.tick, ps2_scale_frames(ctx.game.frame_time_factor, 120)), 20));
+    const int32_t since = strict_sub(travel.tick, ps2_scale_frames(ctx.game.frame_time_factor, 120));
+    const float h = a * static_cast<float>(strict_mul(since, 20));
     travel.drift = {Ps2Float::from_host(row.drift_x * h), Ps2Float::from_host(row.drift_y * h),
                     Ps2Float::from_host(0.0f * h), Ps2Float::from_host(h)};
     travel.variant_weight = Ps2Float::from_host(row.weight);

@@ -54,7 +54,9 @@ constexpr std::array<TrailEmitters, 3> kTrailEmitters = {{
 }};
 
 int16_t ship_variant(const GameState& game) { return wrapping_cast<int16_t>(game.ship.ship_number); }
-size_t clamped_variant(const GameState& game) { return static_cast<size_t>(std::clamp<int16_t>(ship_variant(game), 0, 2)); }
+size_t clamped_variant(const GameState& game) {
+    return static_cast<size_t>(std::clamp<int16_t>(ship_variant(game), 0, 2));
+}
 
 int32_t frames_of(const ServicesContext& ctx, int32_t n) { return ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
@@ -80,7 +82,8 @@ float heading_of(const Ps2Vec& a, const Ps2Vec& b) {
 }
 
 Ps2Vec matrix_row(const MobyRecord& m, size_t r) {
-    return {qz::at(m.matrix, 4 * r), qz::at(m.matrix, 4 * r + 1), qz::at(m.matrix, 4 * r + 2), qz::at(m.matrix, 4 * r + 3)};
+    return {qz::at(m.matrix, 4 * r), qz::at(m.matrix, 4 * r + 1), qz::at(m.matrix, 4 * r + 2),
+            qz::at(m.matrix, 4 * r + 3)};
 }
 
 // position + a row0 + b row1 + c row2, each lane summed in that order.
@@ -143,7 +146,10 @@ void blend_camera(SpaceTravel& travel, ServicesContext& ctx, FlyAwayCameraJoints
     if (!j1 || !j2) return;
     const Ps2Float blend = travel.camera_blend;
     std::array<Ps2Float, 3> point{};
-    for (size_t k = 0; k < 3; ++k) qz::at(point, k) = qz::at(j1->position, k) + (qz::at(j2->position, k) - qz::at(j1->position, k)) * blend;
+    for (size_t k = 0; k < 3; ++k) {
+        const Ps2Float from = qz::at(j1->position, k);
+        qz::at(point, k) = from + (qz::at(j2->position, k) - from) * blend;
+    }
     const Ps2Float a = wrap_ps2(j1->angle_a + wrap_ps2(j2->angle_a - j1->angle_a) * blend);
     const Ps2Float b = wrap_ps2(j1->angle_b + wrap_ps2(j2->angle_b - j1->angle_b) * blend);
     scene_request_1(ctx, request_record(point[0], point[1], point[2]), request_record(a, b, ps2::kZero));
