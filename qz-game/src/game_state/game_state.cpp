@@ -166,6 +166,8 @@ void digest_fields(Digest& d, const GameState& s) {
     if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || s.scene_origin_flag != 0 || s.scene_origin != 0 ||
         s.scene_mirror != 0)
         d.add(s.space_travel_kind, s.space_travel_elapsed, s.scene_origin_flag, s.scene_origin, s.scene_mirror);
+    if (s.fly_away_path != -1 || s.fly_away_camera_joints != std::array<int32_t, 2>{-1, -1})
+        d.add(s.fly_away_path, s.fly_away_camera_joints);
     // The space scenes', the ship's and the cinematics' words, each left out
     // while untouched.
     if (!(s.space_scene == SpaceSceneWords{})) digest_fields(d, s.space_scene);

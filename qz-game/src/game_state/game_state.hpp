@@ -893,6 +893,11 @@ struct GameState {
     uint32_t scene_origin_flag = 0;
     uint64_t scene_origin = 0;
     uint8_t scene_mirror = 0;
+    // The level path the ship flies away along and the two joints of the
+    // level's first posed model the fly-away's camera blends between
+    // (negative: none).
+    int32_t fly_away_path = -1;
+    std::array<int32_t, 2> fly_away_camera_joints{-1, -1};
     SpaceSceneWords space_scene;
     // The planets whose cinematic was asked for (one byte a planet, grown to
     // 20 on first use) and the last request.

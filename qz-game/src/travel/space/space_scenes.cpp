@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/travel/space/flight.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
 
 namespace qz::game {
@@ -66,6 +67,18 @@ void SpaceScenes::scene_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t
     if (travel.kind == space_kind::kWeaponDemo) weapon_demo_step(travel, ctx, frame, manips_);
     if (travel.kind == space_kind::kTakeOff || travel.kind == space_kind::kLanding)
         take_off_landing_step(travel, ctx, pad, frame, manips_, shadows_);
+}
+
+void SpaceScenes::fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, SpaceTravelFrame& frame) {
+    game::fly_away_step(travel, ctx, pad, frame, *joints_);
+}
+
+void SpaceScenes::flight_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame) {
+    game::flight_step(travel, ctx, frame);
+}
+
+void SpaceScenes::fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame&) {
+    game::fly_away_prepare(travel, ctx);
 }
 
 }  // namespace qz::game

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qz-formats/src/moby/joints.hpp"
+#include "qz-game/src/travel/space/fly_away.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 
 namespace qz::game {
@@ -67,19 +68,25 @@ void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t p
 // and the hero prop go, the placement is cleared and the outcome is 4.
 void weapon_demo_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame, SceneActorManips& manips);
 
-// The kinds' steps as far as they are built: the take-off, the landing and
-// the weapon demonstration; the fly-away and the flight run nothing yet.
+// The kinds' steps: the take-off, the landing, the weapon demonstration, the
+// fly-away (its camera joints from `joints`, or none) and the flight.
 class SpaceScenes final : public SpaceKindSteps {
 public:
     SpaceScenes(SceneActorManips& manips, ShipShadows& shadows) : manips_(manips), shadows_(shadows) {}
+    SpaceScenes(SceneActorManips& manips, ShipShadows& shadows, FlyAwayCameraJoints& joints)
+        : manips_(manips), shadows_(shadows), joints_(&joints) {}
+    SpaceScenes(const SpaceScenes&) = delete;
+    SpaceScenes& operator=(const SpaceScenes&) = delete;
     void scene_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, SpaceTravelFrame& frame) override;
-    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {}
-    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-    void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
+    void fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, SpaceTravelFrame& frame) override;
+    void flight_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame) override;
+    void fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame) override;
 
 private:
     SceneActorManips& manips_;
     ShipShadows& shadows_;
+    FlyAwayCameraJointsStandIn no_joints_;
+    FlyAwayCameraJoints* joints_ = &no_joints_;
 };
 
 }  // namespace qz::game
