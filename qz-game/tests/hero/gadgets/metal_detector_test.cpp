@@ -1,7 +1,8 @@
 // The Dezuz Urarador: its first tick in hand, the beep and the beam colour
 // by distance and hold time, the dig that empties a treasure in throws of
 // five bolts, the beam turning toward the treasure within its limits, and
-// its row among the item handlers.
+// its row among the item handlers; and a headless walk up to a treasure
+// pinned to its digests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -398,6 +400,73 @@ TEST(DezuzUrarador, ItsRowRunsAmongTheItemHandlers) {
     r.pad.buttons = pad::kCircle;
     handlers.run_handler(kDezuzUraradorItem, r.hero, r.mobys, r.anim, r.tick(), r.md, r.seed);
     EXPECT_EQ(r.bolts.throws.size(), 1u);
+}
+
+// ---- Headless -------------------------------------------------------------------------
+
+const GoldenDigests kDezuzUraradorGoldens[] = {
+    {"DezuzUraradorRun.WalksUpToTheTreasureAndDigsItUp", 120, 0xea452598b4af9ed9,
+     {0xb511af2f403b1e26, 0xf7e3b6adc09dcf62, 0xe849be3c58969bf2}},
+};
+
+// Drawn, then walked east toward the treasure (0.1 a tick) with circle held
+// from tick 10 to 99; the treasure's own search is played by hand: the
+// horizontal distance from the head, published each tick while it stands.
+std::vector<uint64_t> md_headless(size_t* throws = nullptr, int* dug_at = nullptr) {
+    MdRig r;
+    r.hero.item_mode = 0;
+    r.hero.equipment.held_frames = 0;
+    r.treasure(20, 20.0f, 3);
+    r.mobys.records[kMdTreasureRow].position = {rf(18), rf(20.5f), rf(30), rf(1)};
+    r.game_state().current_level = 4;
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 120; ++t) {
+        HeldItem& held = *r.hero.held_item;
+        const float x = 10.5f + 0.1f * static_cast<float>(t);
+        held.held_item_position = {rf(x), rf(20), rf(31)};
+        r.hero.position = {rf(x - 0.5f), rf(20), rf(30), {}};
+        GameState& g = r.game_state();
+        const MobyRecord& m = r.mobys.records[kMdTreasureRow];
+        if (m.state < 128 && m.class_id == kTreasureClass) {
+            const float dx = m.position.x.to_host() - x, dy = m.position.y.to_host() - 20.0f;
+            g.nearest_published = 1;
+            g.nearest_published_value = kMdTreasureRow;
+            g.nearest_published_distance = rf(std::sqrt(dx * dx + dy * dy));
+        }
+        // The loop is active from the first beep on.
+        for (const GadgetSoundCommand& c : r.hero.equipment.gadget_sound_queue)
+            if (c.kind == 5) r.hero.equipment.gadget_loops[4].active = 1;
+        r.hero.equipment.gadget_sound_queue.clear();
+        r.hero.equipment.trigger_sounds.clear();
+        g.deferred.calls.clear();
+        const bool held_circle = t >= 10 && t < 100;
+        r.step(held_circle ? pad::kCircle : 0, t == 10 ? pad::kCircle : 0);
+        ++r.hero.equipment.held_frames;
+        const DetectorBlock& d = r.hero.equipment.detector;
+        Digest dg;
+        dg.add(d.head, d.beam_end, d.rotation, d.beam_colour, d.beep, d.beam_on, r.hero.item_mode, r.seed,
+               r.hero.equipment.gadget_sound_queue, r.hero.equipment.trigger_sounds, g.streak_origin,
+               g.streak_direction, g.streak_colour, g.streak_max_phase, static_cast<uint64_t>(r.streak_calls()),
+               g.nearest_published, g.nearest_distance, g.dispenser_takes,
+               static_cast<uint64_t>(g.progress_events.size()), static_cast<uint64_t>(r.bolts.throws.size()),
+               m.state);
+        out.push_back(dg.finish());
+        if (dug_at && *dug_at < 0 && !r.bolts.throws.empty()) *dug_at = t;
+    }
+    if (throws) *throws = r.bolts.throws.size();
+    return out;
+}
+
+TEST(DezuzUraradorRun, TwoRunsAgreeAndMatchTheirPins) {
+    size_t throws = 0;
+    int dug_at = -1;
+    const std::vector<uint64_t> first = md_headless(&throws, &dug_at);
+    EXPECT_EQ(first, md_headless());
+    EXPECT_EQ(throws, 4u);
+    // The head comes within one unit of the treasure at x = 17.2.
+    EXPECT_EQ(dug_at, 67);
+    EXPECT_GT(distinct_digests(first), 80u);
+    EXPECT_TRUE(matches_golden(kDezuzUraradorGoldens, "DezuzUraradorRun.WalksUpToTheTreasureAndDigsItUp", first));
 }
 
 }  // namespace
