@@ -361,6 +361,60 @@ TEST(DezuzUrarador, TheBeamSettlesOnItsAxisWithinTheLimits) {
     }
 }
 
+// The model's attach point 2 turned against the beam's frame, by nothing
+// and by 150 degrees about axes nearest each of the frame's: the settled
+// rotation takes the model's axes onto the beam's, so its third row, read in
+// the model's axes, is the beam's axis.
+TEST(DezuzUrarador, TheBeamSettlesOnItsAxisWhateverTheModelsTurn) {
+    using V = std::array<float, 3>;
+    const auto unit = [](V v) {
+        const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return V{v[0] / l, v[1] / l, v[2] / l};
+    };
+    const auto cross = [](V a, V b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    // The beam's frame for a treasure straight ahead: the axis reversed and
+    // pitched 10 degrees, the side across it and the world's up.
+    const float pitch = 1.3962634f - 1.5707963f;
+    const V axis = unit({-std::cos(pitch), 0.0f, -std::sin(pitch)});
+    const V side = unit(cross({0, 0, 1}, axis));
+    const std::array<V, 3> beam{side, cross(axis, side), axis};
+    struct Turn {
+        float angle;
+        V about;
+    };
+    const Turn turns[] = {{0.0f, {1, 0, 0}}, {2.6179938f, {1, 0.3f, 0.2f}}, {2.6179938f, {0.3f, 1, 0.2f}},
+                          {2.6179938f, {0.2f, 0.3f, 1}}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(testing::Message() << turn.about[0] << " " << turn.about[1] << " " << turn.about[2]);
+        // R by the axis-angle formula, then the model's rows from R = beam x modelT.
+        const V u = unit(turn.about);
+        const float c = std::cos(turn.angle), sn = std::sin(turn.angle);
+        const std::array<V, 3> rot{{{c + u[0] * u[0] * (1 - c), u[0] * u[1] * (1 - c) - u[2] * sn,
+                                     u[0] * u[2] * (1 - c) + u[1] * sn},
+                                    {u[1] * u[0] * (1 - c) + u[2] * sn, c + u[1] * u[1] * (1 - c),
+                                     u[1] * u[2] * (1 - c) - u[0] * sn},
+                                    {u[2] * u[0] * (1 - c) - u[1] * sn, u[2] * u[1] * (1 - c) + u[0] * sn,
+                                     c + u[2] * u[2] * (1 - c)}}};
+        std::array<V, 3> model{};
+        for (size_t j = 0; j < 3; ++j)
+            for (size_t k = 0; k < 3; ++k)
+                model[j][k] = rot[0][j] * beam[0][k] + rot[1][j] * beam[1][k] + rot[2][j] * beam[2][k];
+        MdRig r;
+        MobyRecord& t = r.treasure(10, 20.0f);
+        t.position = {rf(20.5f), rf(20), rf(31), {}};
+        for (size_t k = 0; k < 3; ++k)
+            r.hero.held_item->held_item_rows[k] = {rf(model[k][0]), rf(model[k][1]), rf(model[k][2]), {}};
+        for (int k = 0; k < 200; ++k) r.step(0);
+        const V third = md_third_axis(r.hero.equipment.detector.rotation);
+        for (size_t k = 0; k < 3; ++k) {
+            const float got = third[0] * model[0][k] + third[1] * model[1][k] + third[2] * model[2][k];
+            EXPECT_NEAR(got, axis[k], 2e-3f) << k;
+        }
+    }
+}
+
 TEST(DezuzUrarador, WithoutATargetTheBeamEasesBackToRest) {
     MdRig r;
     r.hero.equipment.detector.rotation = {0.6f, 0.0f, 0.0f, -0.8f};
