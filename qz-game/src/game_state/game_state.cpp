@@ -162,6 +162,10 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.item_texts);
     }
     if (!s.dispenser_takes.empty() || s.dispenser_serial != 0) d.add(s.dispenser_takes, s.dispenser_serial);
+    if (!s.progress_events.empty()) {
+        d.add(static_cast<uint64_t>(s.progress_events.size()));
+        for (const ProgressEvent& e : s.progress_events) d.add(e.kind, e.code, e.index);
+    }
     if (!s.flagged_classes.empty()) d.add(s.flagged_classes);
     if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || s.scene_origin_flag != 0 || s.scene_origin != 0 ||
         s.scene_mirror != 0)

@@ -110,6 +110,15 @@ struct ItemEvent {
     friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
 };
 
+// A progress event of class code: its kind (11 a treasure dug up) and two
+// words (for kind 11 the treasure's group byte and the level).
+struct ProgressEvent {
+    uint32_t kind = 0;
+    uint32_t code = 0;
+    uint64_t index = 0;
+    friend bool operator==(const ProgressEvent&, const ProgressEvent&) = default;
+};
+
 struct FlowRequest {
     uint32_t kind = 0;  // 0, 1, 2, 3, 5 or 10
     int32_t value = 0;
@@ -879,6 +888,7 @@ struct GameState {
     // item events class code raises when it hands over an item.
     std::vector<int32_t> item_texts;
     std::vector<ItemEvent> item_events;
+    std::vector<ProgressEvent> progress_events;
     // The class-flag table: the classes whose property flag is set (the
     // air-traffic targets of such a class remove themselves).
     std::vector<uint16_t> flagged_classes;

@@ -149,6 +149,7 @@ TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
         {"bolts picked up", [](GameState& s) { s.bolts_picked_up = 1; }},
         {"group unlisted", [](GameState& s) { s.group_unlisted = 1; }},
         {"wide reach", [](GameState& s) { s.wide_reach = 1; }},
+        {"a progress event", [](GameState& s) { s.progress_events.push_back(ProgressEvent{11, 3, 4}); }},
         {"flow word", [](GameState& s) { s.flow_word = 1; }},
         {"scene queue", [](GameState& s) { s.scene_queue.push_back(SceneCommand{}); }},
         {"scene history", [](GameState& s) { s.scene_history.push_back(SceneCommand{}); }},

@@ -404,6 +404,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         trespasser_handler(hero, tick.env.pad);
         return;
     }
+    if (item == kDezuzUraradorItem) {
+        metal_detector_handler(hero, tick, game, bolts_);
+        return;
+    }
     if (item_is_glove_id(item)) {
         glove_handler(hero, mobys, tick, game, seed, gloves_);
         return;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
@@ -73,13 +74,18 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
-// the Rodoz Aved's, the Dora Dezeri's and the Dodirudid's; the other rows as
-// the stand-in leaves them. Without glove object classes the gloves' objects
-// go to a stand-in.
+// the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's and the Dezuz
+// Urarador's; the other rows as the stand-in leaves them. Without glove object
+// classes the gloves' objects go to a stand-in, without the bolt class the
+// treasure's bolts.
 class GunItemHandlers final : public ItemHandlers {
 public:
-    GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr)
-        : shots_(shots), sounds_(sounds), gloves_(gloves ? *gloves : glove_stand_in_) {}
+    GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
+                    TreasureBolts* bolts = nullptr)
+        : shots_(shots),
+          sounds_(sounds),
+          gloves_(gloves ? *gloves : glove_stand_in_),
+          bolts_(bolts ? *bolts : bolts_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override {
@@ -110,6 +116,8 @@ private:
     GunSounds& sounds_;
     GloveObjectsStandIn glove_stand_in_;
     GloveObjects& gloves_;
+    TreasureBoltsStandIn bolts_stand_in_;
+    TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
 };
 

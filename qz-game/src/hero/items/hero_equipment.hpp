@@ -110,6 +110,19 @@ struct GadgetLoop {
     friend bool operator==(const GadgetLoop&, const GadgetLoop&) = default;
 };
 
+// The Dezuz Urarador: its head and the beam's end (attach points 0 and 3 of
+// its model), the beam's smoothed rotation (x, y, z, w), the beam's colour,
+// the beep word and whether the beam is out.
+struct DetectorBlock {
+    std::array<float, 3> head{};
+    std::array<float, 3> beam_end{};
+    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t beam_colour = 0x80808080u;
+    int32_t beep = 0x7FFF;
+    uint8_t beam_on = 0;
+    friend bool operator==(const DetectorBlock&, const DetectorBlock&) = default;
+};
+
 // The thrown wrench of the comet strike: its flight direction, speed and
 // its change per tick, the Euler angles of its spin, the request to react
 // as if it struck a wall, the ticks until its hit flag clears, and the catch
@@ -345,6 +358,7 @@ struct HeroEquipment {
     std::array<GadgetLoop, 6> gadget_loops{};
     std::array<uint8_t, 6> gadget_loop_playing{};
     uint8_t trespasser = 0;
+    DetectorBlock detector{};
     CometThrow comet{};
     BlasterBlock blaster{};
     HeroAimInputs aim{};

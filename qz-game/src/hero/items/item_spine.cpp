@@ -9,6 +9,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -104,6 +105,11 @@ void item_draw(HeroRecord& hero, ItemSelection& selection, const ItemTickInfo& t
     hero.item_spring_bank = hero_item_spring_bank();
     e.attach_slots.clear();
     e.attachments.clear();
+    // The detector's beam off, its turn and colour at rest, its head cleared.
+    e.detector.beam_on = 0;
+    e.detector.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    e.detector.beam_colour = 0x80808080u;
+    e.detector.head = {};
     if (item_is_glove(h)) glove_throw_records_clear(hero);
 }
 
@@ -546,6 +552,14 @@ void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys,
 
 void attachments_rebuild(HeroRecord& hero, std::span<const uint8_t> joint_map) {
     std::vector<JointManipulator> list;
+    // The Dezuz Urarador's beam turns joint 3 of the map by its rotation.
+    const DetectorBlock& d = hero.equipment.detector;
+    if (hero.held_item_id == kDezuzUraradorItem && d.beam_on != 0 && joint_map.size() > 3 && joint_map[3] != 255) {
+        JointManipulator beam;
+        for (size_t i = 0; i < 4; ++i) beam.rotation[i] = Ps2Float::from_host(d.rotation[i]);
+        beam.joint = joint_map[3];
+        list.push_back(beam);
+    }
     for (const uint8_t b : hero.equipment.attach_slots) {
         if (b > 2) continue;
         const JointSpring& s = hero.item_spring_bank[b];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
@@ -549,6 +550,59 @@ TEST(ItemSpine, AttachmentsThroughTheJointMap) {
     attachments_rebuild(h, map);
     ASSERT_EQ(h.equipment.attachments.size(), 1u) << "joint 1 maps to 255, joint 7 is past the map, slot 5 skipped";
     EXPECT_EQ(h.equipment.attachments[0].joint, 4);
+}
+
+TEST(ItemSpine, TheDetectorsBeamTurnsJointThreeOfTheMapFirst) {
+    struct Case {
+        const char* what;
+        uint32_t item;
+        uint8_t beam_on;
+        std::vector<uint8_t> map;
+        size_t poses;
+    };
+    const Case cases[] = {
+        {"the beam on", kDezuzUraradorItem, 1, {9, 255, 4, 6}, 2},
+        {"the beam off", kDezuzUraradorItem, 0, {9, 255, 4, 6}, 1},
+        {"another item", 15, 1, {9, 255, 4, 6}, 1},
+        {"a map of three", kDezuzUraradorItem, 1, {9, 255, 4}, 1},
+        {"joint 3 unmapped", kDezuzUraradorItem, 1, {9, 255, 4, 255}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord h = hero_record_default();
+        h.item_spring_bank[0].code = (h.item_spring_bank[0].code & 0xFFFF0000u) | 2;
+        h.equipment.attach_slots = {0};
+        h.held_item_id = c.item;
+        h.equipment.detector.beam_on = c.beam_on;
+        h.equipment.detector.rotation = {0.6f, 0.0f, 0.0f, 0.8f};
+        attachments_rebuild(h, c.map);
+        const std::vector<JointManipulator>& a = h.equipment.attachments;
+        ASSERT_EQ(a.size(), c.poses);
+        EXPECT_EQ(a.back().joint, 4) << "the slot's pose comes last";
+        if (c.poses == 2) {
+            JointManipulator beam;
+            beam.rotation = {rf(0.6f), rf(0.0f), rf(0.0f), rf(0.8f)};
+            beam.joint = 6;
+            EXPECT_EQ(a[0], beam);
+        }
+    }
+}
+
+TEST(ItemSpine, ADrawPutsTheDetectorsBeamAtRest) {
+    ItemRig r;
+    DetectorBlock& d = r.hero.equipment.detector;
+    d.beam_on = 1;
+    d.rotation = {0.6f, 0.0f, 0.0f, 0.8f};
+    d.beam_colour = 0xFF3333FFu;
+    d.head = {1, 2, 3};
+    d.beam_end = {4, 5, 6};
+    r.update();
+    ASSERT_TRUE(r.hero.held_item);
+    EXPECT_EQ(d.beam_on, 0);
+    EXPECT_EQ(d.rotation, (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(d.beam_colour, 0x80808080u);
+    EXPECT_EQ(d.head, (std::array<float, 3>{}));
+    EXPECT_EQ(d.beam_end, (std::array<float, 3>{4, 5, 6})) << "only the head is cleared";
 }
 
 // The shared glow over a plain model of its formula.
