@@ -191,14 +191,49 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
         EXPECT_EQ(steps_between(s, r.seed), 0) << i;
     }
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
-    // Flying back the factor is -0.37 of the step (which runs along -x).
+    // Flying back the factor is -0.37 of the throw's direction (+x): the push
+    // points back toward the hero.
     while (r.mode() == 10) r.step();
     r.step();
-    EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(0.37f));
+    EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(-0.37f));
     // Two spheres miss, then none: both attach points are tried.
     FlightRig m;
     m.step();
     EXPECT_EQ(m.game.count('o'), 2u);
+}
+
+// The hit's direction comes from the throw's direction alone, whatever the
+// wrench's step this tick (the hero's own movement, the way home), and its
+// factor from the mode as this tick's motion leaves it: the turn where the
+// speed runs out counts, a wall's turn only from the next tick.
+TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
+    struct Case {
+        const char* name;
+        int ticks_before;  // untouched flight ticks first
+        float side_step;   // the hero's displacement along y on the tick
+        bool wall;
+        float want_x;
+        uint8_t want_mode;
+    };
+    const std::vector<Case> cases{
+        {"out, the hero walking sideways", 0, 0.5f, false, 1.2f, 10},
+        {"the tick the speed runs out", 30, 0.0f, false, -0.37f, 11},
+        {"a wall turns it, the push still goes out", 3, 0.0f, true, 1.2f, 11},
+        {"back, the hero walking sideways", 40, 0.5f, false, -0.37f, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightRig r;
+        for (int i = 0; i < c.ticks_before; ++i) r.step();
+        r.game.sphere_answer = {true, 2};
+        r.hero.frame_displacement = {rf(0.0f), rf(c.side_step), rf(0.0f), {}};
+        r.hero.equipment.comet.comet_bounce = c.wall ? 1 : 0;
+        r.step();
+        EXPECT_EQ(r.mode(), c.want_mode);
+        ASSERT_FALSE(r.game.queries.empty());
+        EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(c.want_x));
+        EXPECT_EQ(r.game.queries.back().hit.direction.y.to_host(), 0.0f);  // either zero
+    }
 }
 
 TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
