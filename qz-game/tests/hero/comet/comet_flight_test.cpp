@@ -42,11 +42,17 @@ struct FlightAnim final : HeroAnimServices {
     bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
 };
 
+// Also counts the runs inside the moby services (the sweep's).
+struct FlightServices final : RecordingItemServices {
+    int services_runs = 0;
+    void run_with_services(const std::function<void(ServicesContext&)>&) override { ++services_runs; }
+};
+
 struct FlightRig {
     HeroRecord hero;
     MobyArray mobys;
     ItemModel model = item_model_set();
-    RecordingItemServices game;
+    FlightServices game;
     FlightAnim anim;
     uint32_t seed = 777;
     FlightRig() {
@@ -180,6 +186,10 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
     EXPECT_EQ(q.hit.hit_kind, 0x10000);
     EXPECT_EQ(q.hit.strength, ps2::kOne);
     EXPECT_EQ(q.hit.byte_b, 1u);
+    EXPECT_EQ(q.hit.byte_a, 0u);
+    EXPECT_EQ(q.hit.direction_present, 1u);
+    EXPECT_EQ(q.hit.source_kind, 0u);
+    EXPECT_EQ(q.hit.direction.z, ps2::kOne);
     EXPECT_EQ(q.hit.hit_value, 1 + static_cast<int16_t>(r.hero.comet_strike_side));
     EXPECT_EQ(steps_between(s0, r.seed), 40);  // five spark pairs
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
@@ -233,6 +243,61 @@ TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
         ASSERT_FALSE(r.game.queries.empty());
         EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(c.want_x));
         EXPECT_EQ(r.game.queries.back().hit.direction.y.to_host(), 0.0f);  // either zero
+    }
+}
+
+// A struck moby index past the table: no sparks, but the timer, the flag,
+// the count and sound 0 still follow.
+TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
+    FlightRig r;
+    r.game.sphere_answer = {true, r.mobys.size()};
+    const uint32_t s0 = r.seed;
+    r.step();
+    EXPECT_EQ(r.seed, s0);
+    EXPECT_TRUE(r.hero.effect_requests.empty());
+    EXPECT_EQ(r.hero.equipment.swing_hit, 1u);
+    EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, 30);
+    EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
+    EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{0}));
+}
+
+// The sweep runs in the services only on the way back, from the point
+// where the wrench stands before this tick's move.
+TEST(CometFlight, TheSweepRunsOnlyOnTheWayBack) {
+    FlightRig r;
+    while (r.mode() == 10) r.step();
+    EXPECT_EQ(r.game.services_runs, 0);
+    r.step();
+    EXPECT_EQ(r.game.services_runs, 1);
+    r.step();
+    EXPECT_EQ(r.game.services_runs, 2);
+}
+
+// On the way back: the catch sequence starts below 5 ticks from the hand,
+// the catch below 4 (with V set); both counted as distance over speed.
+TEST(CometFlight, TheWayBacksSequenceAndCatchThresholds) {
+    struct Case {
+        float distance;  // from the wrench to the hand; the speed is 0.5
+        bool sequence;
+        bool caught;
+    };
+    const std::vector<Case> cases{
+        {2.5f, false, false}, {2.4999998f, true, false}, {2.0f, true, false}, {1.9999999f, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        FlightRig r;
+        r.anim.looping = 1;
+        HeldItem& held = *r.hero.held_item;
+        held.held_item_mode = 11;
+        held.layer.anim.target_sequence = 0;
+        r.hero.equipment.hand_point = {rf(0.0f), rf(0.0f), rf(1.0f - c.distance)};  // below: exact in floats
+        // The speed grows by the acceleration, and this one grows to 0 first.
+        r.hero.equipment.comet.comet_speed = rf(0.5f);
+        r.hero.equipment.comet.comet_accel = rf(-0.00025f);
+        r.step();
+        ASSERT_EQ(r.speed(), 0.5f);
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence == 1, c.sequence);
+        EXPECT_EQ(r.hero.equipment.comet.comet_catch, c.caught ? 1u : 0u);
     }
 }
 
