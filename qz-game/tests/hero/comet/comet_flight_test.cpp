@@ -243,6 +243,10 @@ TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
         ASSERT_FALSE(r.game.queries.empty());
         EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(c.want_x));
         EXPECT_EQ(r.game.queries.back().hit.direction.y.to_host(), 0.0f);  // either zero
+        // Going out the wrench is carried with 0.7 of the hero's movement.
+        if (c.want_mode == 10) {
+            EXPECT_FLOAT_EQ(r.hero.held_item->held_item_position[1].to_host(), 0.7f * c.side_step);
+        }
     }
 }
 
