@@ -203,7 +203,8 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
     // Flying back the factor is -0.37 of the throw's direction (+x): the push
     // points back toward the hero.
-    while (r.mode() == 10) r.step();
+    for (int i = 0; i < 100 && r.mode() == 10; ++i) r.step();
+    ASSERT_EQ(r.mode(), 11);
     r.step();
     EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(-0.37f));
     // Two spheres miss, then none: both attach points are tried.
@@ -269,7 +270,8 @@ TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
 // where the wrench stands before this tick's move.
 TEST(CometFlight, TheSweepRunsOnlyOnTheWayBack) {
     FlightRig r;
-    while (r.mode() == 10) r.step();
+    for (int i = 0; i < 100 && r.mode() == 10; ++i) r.step();
+    ASSERT_EQ(r.mode(), 11);
     EXPECT_EQ(r.game.services_runs, 0);
     r.step();
     EXPECT_EQ(r.game.services_runs, 1);
@@ -323,6 +325,12 @@ TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
 
 TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     FlightRig r;
+    formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+    a.phase = Ps2Float::from_bits(0x3E800000u);
+    a.current_sequence = 3;
+    a.target_sequence = 4;
+    a.current_frame = 5;
+    a.next_frame = 6;
     r.step();
     r.step();
     EXPECT_EQ(r.hero.afterimage_history_count, 2);
@@ -332,6 +340,10 @@ TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     EXPECT_EQ(r.hero.afterimages[1].visible, 0u);  // delay 5
     // Delay 3 shows the pose of two ticks before: the first one written.
     EXPECT_EQ(r.hero.afterimages[0].pose, r.hero.afterimage_history[0]);
+    // The model's animation word and its four bytes: sequence, next sequence,
+    // then the byte after each.
+    EXPECT_EQ(r.hero.afterimages[0].anim_a, 0x3E800000u);
+    EXPECT_EQ(r.hero.afterimages[0].anim_b, 0x06050403u);
     // The first pose: the rows the wrench left the hand with, then its place.
     EXPECT_EQ(r.hero.afterimage_history[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
     EXPECT_EQ(r.hero.afterimage_history[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));
