@@ -154,6 +154,8 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
             for (size_t k = 0; k < 3; ++k) n[k] = s[k] + t[k] * (speed / d);
         close = d / speed < 4.0f && v_flag;
     }
+    // The mode the damage direction follows: this tick's turn counts, a wall's does not.
+    const uint8_t moved_mode = held.held_item_mode;
     c.comet_speed = Ps2Float::from_host(speed);
     c.comet_accel = Ps2Float::from_host(accel);
     held.held_item_position = cf_store(n);
@@ -200,10 +202,11 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
     }
     // 14.
     if (arrived) return;
-    // 15. Damage along the way.
-    const CfVec dvec{n[0] - s[0], n[1] - s[1], n[2] - s[2]};
+    // 15. Damage along the way, pushed along the throw going out and back
+    // toward the hero on the way home.
+    const CfVec dvec = cf_point(c.comet_dir);
     const float dlen = cf_length(dvec);
-    const float k = mode == 10 ? 1.2f : -0.37f;
+    const float k = moved_mode == 10 ? 1.2f : -0.37f;
     const float hx = dlen == 0.0f ? 0.0f : cf_flush(dvec[0] * (k / dlen));
     const float hy = dlen == 0.0f ? 0.0f : cf_flush(dvec[1] * (k / dlen));
     HitParameters hit;

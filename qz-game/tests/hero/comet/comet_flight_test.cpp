@@ -42,11 +42,17 @@ struct FlightAnim final : HeroAnimServices {
     bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
 };
 
+// Also counts the runs inside the moby services (the sweep's).
+struct FlightServices final : RecordingItemServices {
+    int services_runs = 0;
+    void run_with_services(const std::function<void(ServicesContext&)>&) override { ++services_runs; }
+};
+
 struct FlightRig {
     HeroRecord hero;
     MobyArray mobys;
     ItemModel model = item_model_set();
-    RecordingItemServices game;
+    FlightServices game;
     FlightAnim anim;
     uint32_t seed = 777;
     FlightRig() {
@@ -180,6 +186,10 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
     EXPECT_EQ(q.hit.hit_kind, 0x10000);
     EXPECT_EQ(q.hit.strength, ps2::kOne);
     EXPECT_EQ(q.hit.byte_b, 1u);
+    EXPECT_EQ(q.hit.byte_a, 0u);
+    EXPECT_EQ(q.hit.direction_present, 1u);
+    EXPECT_EQ(q.hit.source_kind, 0u);
+    EXPECT_EQ(q.hit.direction.z, ps2::kOne);
     EXPECT_EQ(q.hit.hit_value, 1 + static_cast<int16_t>(r.hero.comet_strike_side));
     EXPECT_EQ(steps_between(s0, r.seed), 40);  // five spark pairs
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
@@ -191,14 +201,110 @@ TEST(CometFlight, DamageRecordOutAndBackAndSparksOncePer30Ticks) {
         EXPECT_EQ(steps_between(s, r.seed), 0) << i;
     }
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
-    // Flying back the factor is -0.37 of the step (which runs along -x).
-    while (r.mode() == 10) r.step();
+    // Flying back the factor is -0.37 of the throw's direction (+x): the push
+    // points back toward the hero.
+    for (int i = 0; i < 100 && r.mode() == 10; ++i) r.step();
+    ASSERT_EQ(r.mode(), 11);
     r.step();
-    EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(0.37f));
+    EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(-0.37f));
     // Two spheres miss, then none: both attach points are tried.
     FlightRig m;
     m.step();
     EXPECT_EQ(m.game.count('o'), 2u);
+}
+
+// The hit's direction comes from the throw's direction alone, whatever the
+// wrench's step this tick (the hero's own movement, the way home), and its
+// factor from the mode as this tick's motion leaves it: the turn where the
+// speed runs out counts, a wall's turn only from the next tick.
+TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
+    struct Case {
+        const char* name;
+        int ticks_before;  // untouched flight ticks first
+        float side_step;   // the hero's displacement along y on the tick
+        bool wall;
+        float want_x;
+        uint8_t want_mode;
+    };
+    const std::vector<Case> cases{
+        {"out, the hero walking sideways", 0, 0.5f, false, 1.2f, 10},
+        {"the tick the speed runs out", 30, 0.0f, false, -0.37f, 11},
+        {"a wall turns it, the push still goes out", 3, 0.0f, true, 1.2f, 11},
+        {"back, the hero walking sideways", 40, 0.5f, false, -0.37f, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightRig r;
+        for (int i = 0; i < c.ticks_before; ++i) r.step();
+        r.game.sphere_answer = {true, 2};
+        r.hero.frame_displacement = {rf(0.0f), rf(c.side_step), rf(0.0f), {}};
+        r.hero.equipment.comet.comet_bounce = c.wall ? 1 : 0;
+        r.step();
+        EXPECT_EQ(r.mode(), c.want_mode);
+        ASSERT_FALSE(r.game.queries.empty());
+        EXPECT_EQ(r.game.queries.back().hit.direction.x, rf(c.want_x));
+        EXPECT_EQ(r.game.queries.back().hit.direction.y.to_host(), 0.0f);  // either zero
+        // Going out the wrench is carried with 0.7 of the hero's movement.
+        if (c.want_mode == 10) {
+            EXPECT_FLOAT_EQ(r.hero.held_item->held_item_position[1].to_host(), 0.7f * c.side_step);
+        }
+    }
+}
+
+// A struck moby index past the table: no sparks, but the timer, the flag,
+// the count and sound 0 still follow.
+TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
+    FlightRig r;
+    r.game.sphere_answer = {true, r.mobys.size()};
+    const uint32_t s0 = r.seed;
+    r.step();
+    EXPECT_EQ(r.seed, s0);
+    EXPECT_TRUE(r.hero.effect_requests.empty());
+    EXPECT_EQ(r.hero.equipment.swing_hit, 1u);
+    EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, 30);
+    EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
+    EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{0}));
+}
+
+// The sweep runs in the services only on the way back, from the point
+// where the wrench stands before this tick's move.
+TEST(CometFlight, TheSweepRunsOnlyOnTheWayBack) {
+    FlightRig r;
+    for (int i = 0; i < 100 && r.mode() == 10; ++i) r.step();
+    ASSERT_EQ(r.mode(), 11);
+    EXPECT_EQ(r.game.services_runs, 0);
+    r.step();
+    EXPECT_EQ(r.game.services_runs, 1);
+    r.step();
+    EXPECT_EQ(r.game.services_runs, 2);
+}
+
+// On the way back: the catch sequence starts below 5 ticks from the hand,
+// the catch below 4 (with V set); both counted as distance over speed.
+TEST(CometFlight, TheWayBacksSequenceAndCatchThresholds) {
+    struct Case {
+        float distance;  // from the wrench to the hand; the speed is 0.5
+        bool sequence;
+        bool caught;
+    };
+    const std::vector<Case> cases{
+        {2.5f, false, false}, {2.4999998f, true, false}, {2.0f, true, false}, {1.9999999f, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        FlightRig r;
+        r.anim.looping = 1;
+        HeldItem& held = *r.hero.held_item;
+        held.held_item_mode = 11;
+        held.layer.anim.target_sequence = 0;
+        r.hero.equipment.hand_point = {rf(0.0f), rf(0.0f), rf(1.0f - c.distance)};  // below: exact in floats
+        // The speed grows by the acceleration, and this one grows to 0 first.
+        r.hero.equipment.comet.comet_speed = rf(0.5f);
+        r.hero.equipment.comet.comet_accel = rf(-0.00025f);
+        r.step();
+        ASSERT_EQ(r.speed(), 0.5f);
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence == 1, c.sequence);
+        EXPECT_EQ(r.hero.equipment.comet.comet_catch, c.caught ? 1u : 0u);
+    }
 }
 
 TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
@@ -219,6 +325,12 @@ TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
 
 TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     FlightRig r;
+    formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+    a.phase = Ps2Float::from_bits(0x3E800000u);
+    a.current_sequence = 3;
+    a.target_sequence = 4;
+    a.current_frame = 5;
+    a.next_frame = 6;
     r.step();
     r.step();
     EXPECT_EQ(r.hero.afterimage_history_count, 2);
@@ -228,6 +340,10 @@ TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     EXPECT_EQ(r.hero.afterimages[1].visible, 0u);  // delay 5
     // Delay 3 shows the pose of two ticks before: the first one written.
     EXPECT_EQ(r.hero.afterimages[0].pose, r.hero.afterimage_history[0]);
+    // The model's animation word and its four bytes: sequence, next sequence,
+    // then the byte after each.
+    EXPECT_EQ(r.hero.afterimages[0].anim_a, 0x3E800000u);
+    EXPECT_EQ(r.hero.afterimages[0].anim_b, 0x06050403u);
     // The first pose: the rows the wrench left the hand with, then its place.
     EXPECT_EQ(r.hero.afterimage_history[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
     EXPECT_EQ(r.hero.afterimage_history[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));

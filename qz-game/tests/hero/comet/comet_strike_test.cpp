@@ -128,9 +128,26 @@ TEST(CometDraws, BurstRecords) {
     EXPECT_NEAR(s->velocity[2].to_host(), 0.2f * std::sin(wa), 1e-5f);
     EXPECT_NEAR(s->velocity[0].to_host(), 0.2f * std::cos(wb) * std::cos(wa), 1e-5f);
     EXPECT_NEAR(s->point[0].to_host(), 1.0f + m * s->velocity[0].to_host(), 1e-5f);
+    // The sparks replayed from the seed: the streaks' draws first (three and
+    // a step each), then per spark its offsets, its two angles and two steps.
+    uint32_t sparks = 99;
+    for (int k = 0; k < 20; ++k) {
+        for (int d = 0; d < 3; ++d) rand_next(sparks);
+        rand_next(sparks);
+    }
     for (size_t i = 20; i < 30; ++i) {
         const ImpactSparkRequest* k = h.effect_requests[i].as<ImpactSparkRequest>();
         ASSERT_NE(k, nullptr);
+        const float r1 = ps2_rand_signed(sparks, ps2::kZero, comet_f(0.1f)).to_host();
+        const float r2 = ps2_rand_signed(sparks, ps2::kZero, comet_f(0.1f)).to_host();
+        const float r3 = ps2_rand_signed(sparks, ps2::kZero, comet_f(0.1f)).to_host();
+        rand_next(sparks);
+        rand_next(sparks);
+        const uint32_t s1 = rand_next(sparks);
+        const uint32_t s2 = rand_next(sparks);
+        EXPECT_EQ(k->point, (HeroVec3{comet_f(1.0f + r1), comet_f(2.0f + r2), comet_f(3.0f + r3)})) << i;
+        EXPECT_EQ(k->lifetime, ((s1 >> 16) & 0x7FFFu) % 11 + 10) << i;
+        EXPECT_EQ(k->seed_byte, s2 & 0xFFu) << i;
         EXPECT_EQ(h.effect_requests[i].kind, 14u);
         EXPECT_GE(k->lifetime, 10u);
         EXPECT_LE(k->lifetime, 20u);

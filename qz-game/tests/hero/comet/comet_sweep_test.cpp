@@ -23,6 +23,9 @@ struct SweepMoby {
     float x;
     uint8_t state = 1;
     uint8_t spawn_byte = 1;
+    float y = 0.0f;
+    float z = 1.0f;
+    uint32_t ammo = 0;  // a pickup's rounds (its first private word)
 };
 
 struct SweepRig {
@@ -34,6 +37,7 @@ struct SweepRig {
             m.always_active = 1;
             m.hero_candidate = mobys[i].spawn_byte;
             m.pvars.assign(128, 0);
+            for (size_t b = 0; b < 4; ++b) m.pvars[b] = static_cast<uint8_t>(mobys[i].ammo >> (8 * b));
         }
         level.level.play->tick.frame = 100;
         // The last hit far in the past: the hits themselves draw nothing.
@@ -46,7 +50,7 @@ struct SweepRig {
         MobySpawnTemplate other;
         other.kind_word = 5;
         b.class_template(kSweepCreature, creature).class_template(kSweepOther, other);
-        for (const SweepMoby& m : mobys) b.static_moby(m.class_id, Ps2Vec{sweep_f(m.x), sweep_f(0.0f), sweep_f(1.0f), {}});
+        for (const SweepMoby& m : mobys) b.static_moby(m.class_id, Ps2Vec{sweep_f(m.x), sweep_f(m.y), sweep_f(m.z), {}});
         return b;
     }
     uint8_t state(uint64_t i) { return level.moby(i + 1).state; }
@@ -86,6 +90,10 @@ TEST(CometSweep, HitsAndDrawsPerCase) {
         {"a pickup out of reach is skipped", {{226, 2.7f}, {kSweepCreature, 1.0f}}, {1, 4}, 2},
         {"a pickup that reports nothing lets the walk go on", {{204, 0.5f, 2}, {kSweepCreature, 1.0f}}, {2, 4}, 2},
         {"a class outside both lists", {{227, 0.5f}}, {1}, 0},
+        {"a class outside both lists with rounds", {{227, 0.5f, 1, 1, 0.0f, 1.0f, 5}}, {1}, 0},
+        {"a pickup with rounds in reach is collected", {{204, 0.5f, 1, 1, 0.0f, 1.0f, 5}}, {2}, 0},
+        {"out of reach across y and z", {{kSweepCreature, 0.0f, 1, 1, 2.0f, 3.0f}}, {1}, 0},
+        {"in reach across y and z", {{kSweepCreature, 0.0f, 1, 1, 1.5f, 2.5f}}, {4}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +113,10 @@ TEST(CometSweep, TheHitTakesTheDrawnAngleInDegrees) {
     const std::vector<uint8_t>& pv = rig.level.moby(1).pvars;
     const uint32_t bits = uint32_t{pv[76]} | uint32_t{pv[77]} << 8 | uint32_t{pv[78]} << 16 | uint32_t{pv[79]} << 24;
     EXPECT_EQ(bits, want.bits);
+    // On the hero's behalf: no source moby is named in the hit, and the
+    // second angle is 0.
+    for (size_t b = 96; b < 100; ++b) EXPECT_EQ(pv[b], 0u) << b;
+    for (size_t b = 72; b < 76; ++b) EXPECT_EQ(pv[b], 0u) << b;
 }
 
 TEST(CometSweep, EveryPickupClassIsCollectedInReach) {

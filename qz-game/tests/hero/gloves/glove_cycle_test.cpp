@@ -192,6 +192,25 @@ TEST(GloveCycle, LaunchPointFollowsTheHeldModel) {
     EXPECT_EQ(r.mobys[r.g().object].position.x, r.g().launch_point[0]);
 }
 
+// With an attach point on the model the launch frame is that joint's: its
+// world place (here the joint half a unit up the model) carries the offset.
+TEST(GloveCycle, LaunchPointFromTheModelsFirstAttachPoint) {
+    CycleRig r(20);
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+    for (ItemClassRecord& c : *classes)
+        if (c.class_id == kGloveModel) {
+            c.pose = wrench_pose();
+            c.attach_points = {{0, 1}, {0}};  // point 0 the upper joint, point 1 the lower
+        }
+    r.model.classes = classes;
+    r.step();
+    // o = (0.01, -0.14, -0.05) on identity rows, from (10, 20, 31.5).
+    EXPECT_FLOAT_EQ(r.g().launch_point[0].to_host(), 10.01f);
+    EXPECT_FLOAT_EQ(r.g().launch_point[1].to_host(), 19.86f);
+    EXPECT_FLOAT_EQ(r.g().launch_point[2].to_host(), 31.45f);
+    EXPECT_FLOAT_EQ(r.g().frame[3].z.to_host(), 31.5f);
+}
+
 TEST(GloveCycle, ThrowTriggers) {
     struct Case {
         const char* what;
