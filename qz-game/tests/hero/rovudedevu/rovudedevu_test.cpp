@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
 #include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
@@ -317,6 +318,43 @@ TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
                        uint32_t{m.pvars[missile_field::kTargetPoint + 11]} << 24;
     EXPECT_FLOAT_EQ(Ps2Float::from_bits(z).to_host(), 32.0f);
     EXPECT_EQ(m.pvars[missile_field::kTarget], 2);
+}
+
+// The shot's target search looks from the camera: behind the hero room's
+// wall (x 120, z 9..17) a target is not locked while the level is known.
+TEST(Rovudedevu, TheLevelBetweenTheCameraAndATargetKeepsItUnlocked) {
+    const CollisionWorld world{hero_room_level()};
+    struct Case {
+        const char* what;
+        float target_x;
+        bool with_world;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"behind the wall", 124, true, false},
+        {"before the wall", 119.5f, true, true},
+        {"behind the wall, no level", 124, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.hero.position = {rf(115), rf(102), rf(11), {}};
+        r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+        r.mobys.records[0].position = r.hero.position;
+        r.mobys.records.push_back(rv_target(c.target_x, 102, 11));
+        r.pad.buttons = pad::kCircle;
+        ItemTickInfo t = r.tick();
+        t.env.camera_eye = {rf(114), rf(102), rf(12.5f)};
+        t.env.target_rows = std::vector<uint64_t>{1};
+        if (c.with_world) t.env.world = &world;
+        rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const RovudedevuState& s = r.hero.equipment.rovudedevu;
+        EXPECT_EQ(s.lock_kind, c.locked ? 1u : 0u);
+        if (c.locked) {
+            EXPECT_EQ(s.lock_moby, 1u);
+        }
+    }
 }
 
 TEST(Rovudedevu, IsTheHandlerOfRow11) {
