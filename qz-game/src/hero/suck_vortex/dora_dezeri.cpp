@@ -293,7 +293,7 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
     b.pose = 0;
     if (n >= 1) {
         model.play_blend(6, 4);
-        hero.item_mode = 4;
+        model.held.held_item_mode = 4;
         if (finish) {
             b.timer = 0;
             b.hold = 1;
@@ -301,7 +301,7 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
     } else {
         b.timer = 0;
         model.play_blend(1, 4);
-        hero.item_mode = 1;
+        model.held.held_item_mode = 1;
     }
 }
 
@@ -352,7 +352,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const int64_t cap = prep->visited;
     const bool first_person = hero.state == 30 && e.aim.cinematic_aim != 0;
     const bool look = hero.state == 30 || hero.state == 1;
-    if (hero.item_mode == 0) {
+    if (held.held_item_mode == 0) {
         // 4.
         game.run_with_services([&](ServicesContext& ctx) { held_slots_release_grid(ctx); });
         b.pose = 0;
@@ -361,13 +361,13 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         e.vortex.clear_particles = 1;
         if (n < 1) {
             b.timer = 0;
-            hero.item_mode = 1;
+            held.held_item_mode = 1;
         } else {
             b.hold = 1;
             model.play_blend(6, 4);
-            hero.item_mode = 4;
+            held.held_item_mode = 4;
         }
-    } else if (hero.item_mode == 3) {
+    } else if (held.held_item_mode == 3) {
         // 5. Sucking.
         if ((model.current() == 0 && model.ended()) || (model.current() != 0 && model.current() != 3))
             model.play_blend(3, 5);
@@ -424,7 +424,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         }
     } else {
         vortex_idle(e.vortex, static_cast<uint64_t>(tick.frame));
-        switch (hero.item_mode) {
+        switch (held.held_item_mode) {
             case 1: {
                 if (model.ended()) model.play(1, 0);
                 const bool idle = dz_count_down(b.timer);
@@ -434,11 +434,11 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                         e.tesla_use.weapon_active = 1;
                         e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 2, 4, kDzSoundSlot, 0, 0});
                         b.timer = 10;
-                        hero.item_mode = 2;
+                        held.held_item_mode = 2;
                     }
                 } else {
                     model.play_blend(6, 4);
-                    hero.item_mode = 4;
+                    held.held_item_mode = 4;
                 }
                 break;
             }
@@ -448,7 +448,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                     dz_stop(hero, model, n, false);
                 } else if (dz_count_down(b.timer)) {
                     b.timer = 20;
-                    hero.item_mode = 3;
+                    held.held_item_mode = 3;
                 }
                 break;
             case 4: {
@@ -489,7 +489,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                     model.play_blend(5, 2);
                     b.pose = 2;
                     b.timer = 25;
-                    hero.item_mode = 5;
+                    held.held_item_mode = 5;
                 }
                 break;
             }
@@ -523,9 +523,9 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 b.pose = 0;
                 if (n - 1 < 1) {
                     b.timer = 20;
-                    hero.item_mode = 1;
+                    held.held_item_mode = 1;
                 } else {
-                    hero.item_mode = 4;
+                    held.held_item_mode = 4;
                 }
                 break;
             }

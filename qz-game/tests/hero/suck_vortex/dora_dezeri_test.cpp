@@ -97,40 +97,59 @@ struct DzRig : ItemRig {
         ++frame;
     }
     HeldEnemyState& held() { return dz.state->held_enemies; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
 };
 
 TEST(DoraDezeri, WindsUpSucksRunsOnAndStops) {
     DzRig r;
     r.step(false);
-    EXPECT_EQ(r.hero.item_mode, 1u);  // drawn empty: ready
+    EXPECT_EQ(r.mode(), 1u);  // drawn empty: ready
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 2u);
+    EXPECT_EQ(r.mode(), 2u);
     EXPECT_EQ(r.hero.equipment.tesla_use.weapon_active, 1);
     ASSERT_FALSE(r.hero.equipment.gadget_sound_queue.empty());
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{5, 0, 2, 4, 4, 0, 0}));
     int wind_up = 0;
-    while (r.hero.item_mode == 2 && wind_up < 30) {
+    while (r.mode() == 2 && wind_up < 30) {
         r.step(true);
         ++wind_up;
     }
     EXPECT_EQ(wind_up, 10);
     EXPECT_EQ(r.hero.equipment.dora.timer, 20);
     r.step(true);  // sucking: the vortex steps
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(r.hero.equipment.vortex.valid, 1u);
     EXPECT_EQ(r.hero.equipment.vortex.frame, static_cast<uint64_t>(r.frame - 1));
     EXPECT_EQ(r.held().active, 1u);
     // Released, it runs on until the 20-tick wait (one tick of it spent
     // above) runs out, then stops empty.
     int run_on = 0;
-    while (r.hero.item_mode == 3 && run_on < 40) {
+    while (r.mode() == 3 && run_on < 40) {
         r.step(false);
         ++run_on;
     }
     EXPECT_EQ(run_on, 19);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0}));
     EXPECT_EQ(r.hero.equipment.vortex.reset, 1);
+}
+
+// The use state is the held model's: drawn anew in the middle of a wind-up
+// (the draw builds the model with state 0), the cannon starts again from
+// its first tick and marks the vortex for a rebuild.
+TEST(DoraDezeri, DrawnAnewItStartsFromItsFirstTick) {
+    DzRig r;
+    r.step(false);
+    r.step(true);
+    ASSERT_EQ(r.mode(), 2u);
+    r.hero.equipment.vortex.reset = 0;
+    r.hero.equipment.vortex.ring_light[0] = 40;
+    r.mode() = 0;
+    r.step(true);
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.hero.equipment.vortex.reset, 1);
+    EXPECT_EQ(r.hero.equipment.vortex.ring_light[0], 0);
 }
 
 TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
@@ -138,13 +157,13 @@ TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
     RecordingItemServices quiet;
     r.pad.buttons = pad::kCircle;
     suck_cannon_update(r.hero, r.mobys, r.tick(), quiet, r.seed);
-    EXPECT_EQ(r.hero.item_mode, 0u);
+    EXPECT_EQ(r.mode(), 0u);
 }
 
 TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     DzRig r;
     r.mobys.records.push_back(dz_creature(14, 20.5f, 31));
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     const uint64_t rec = dz_record_offset();
     r.step(true);
@@ -179,10 +198,10 @@ TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
     late.pvars[rec + capture_field::kProgress + 3] = 0x3f;  // 1.0: lifted all the way
     late.pvars[rec + capture_field::kProgress + 2] = 0x80;
     r.mobys.records.push_back(late);
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(pvar_read_u16(r.mobys, 6, rec + capture_field::kState), capture_state_value::kLifted);
     EXPECT_EQ(r.held().incoming_count, 4u);
 }
@@ -196,7 +215,7 @@ TEST(DoraDezeri, LeavesACreatureBehindItOrOutOfReach) {
     for (const Case& c : cases) {
         DzRig r;
         r.mobys.records.push_back(dz_creature(c.x, c.y, 31));
-        r.hero.item_mode = 3;
+        r.mode() = 3;
         r.hero.equipment.dora.timer = 20;
         r.step(true);
         EXPECT_TRUE(r.hero.equipment.dora.pulled.empty()) << c.name;
@@ -215,18 +234,18 @@ TEST(DoraDezeri, AFullCannonStopsSuckingAndWaitsForAFreshPress) {
         r.mobys.records.push_back(m);
         r.held().slots[static_cast<size_t>(i)] = i + 2;
     }
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.mode(), 4u);
     EXPECT_EQ(r.hero.equipment.dora.hold, 1);
     // Held on, no shot; released once and pressed again, it fires.
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.mode(), 4u);
     r.step(false);
     EXPECT_EQ(r.hero.equipment.dora.hold, 0);
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 5u);
+    EXPECT_EQ(r.mode(), 5u);
     EXPECT_EQ(r.hero.equipment.dora.pose, 2);
     EXPECT_EQ(r.hero.equipment.dora.timer, 25);
 }
@@ -243,7 +262,7 @@ TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
     r.mobys.records.push_back(target);
     r.hero.state = 30;
     r.hero.equipment.aim.cinematic_aim = 1;
-    r.hero.item_mode = 4;
+    r.mode() = 4;
     r.hero.equipment.dora.hold = 1;
     r.dz.line_answer = {1, 2, {rf(25), rf(20), rf(31.5f), {}}, {}, -1};
     r.eye = {rf(8), rf(20), rf(31)};
@@ -353,13 +372,13 @@ TEST(DoraDezeri, TheHeldModelsStartsBlendOverTheirTicks) {
     for (const Case& c : cases) {
         DzRig r;
         r.hero.held_item->held_item_class = 71;  // a model with the cannon's sequences
-        r.hero.item_mode = c.mode;
+        r.mode() = c.mode;
         r.hero.equipment.dora.timer = c.timer;
         formats::MobyAnimState& anim = r.hero.held_item->layer.anim;
         anim.target_sequence = c.sequence_before;
         anim.advance_flags = c.ended_before ? 0x2 : 0;
         r.step(c.button);
-        EXPECT_EQ(r.hero.item_mode, c.mode_after) << c.name;
+        EXPECT_EQ(r.mode(), c.mode_after) << c.name;
         EXPECT_EQ(anim.target_sequence, c.sequence_after) << c.name;
         EXPECT_FLOAT_EQ(anim.step.to_host(), 1.0f / static_cast<float>(c.blend)) << c.name;
     }
@@ -372,7 +391,7 @@ TEST(DoraDezeri, IsTheHandlerOfRow9) {
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = 0;
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
 }
 
@@ -477,16 +496,16 @@ TEST(DoraDezeri, EitherBarStopsTheCannon) {
         DzRig ready;
         ready.hero.equipment.aim.board_lock = c.board_lock;
         ready.hero.equipment.aim.fire_suppressed = c.suppressed;
-        ready.hero.item_mode = 1;
+        ready.mode() = 1;
         ready.step(true);
-        EXPECT_EQ(ready.hero.item_mode, c.ready_after) << int(c.board_lock) << int(c.suppressed);
+        EXPECT_EQ(ready.mode(), c.ready_after) << int(c.board_lock) << int(c.suppressed);
         DzRig sucking;
         sucking.hero.equipment.aim.board_lock = c.board_lock;
         sucking.hero.equipment.aim.fire_suppressed = c.suppressed;
-        sucking.hero.item_mode = 3;
+        sucking.mode() = 3;
         sucking.hero.equipment.dora.timer = 20;
         sucking.step(true);
-        EXPECT_EQ(sucking.hero.item_mode, c.sucking_after) << int(c.board_lock) << int(c.suppressed);
+        EXPECT_EQ(sucking.mode(), c.sucking_after) << int(c.board_lock) << int(c.suppressed);
     }
 }
 
@@ -500,7 +519,7 @@ TEST(DoraDezeri, PutAwayStopsTheLoopAndAsksForTheReleases) {
     const Case cases[] = {{pad::kL2 | pad::kL1 | pad::kCircle, 0x5}, {pad::kL1, 0x4}, {pad::kR1 | pad::kR2 | pad::kCircle, 0}, {0, 0}};
     for (const Case& c : cases) {
         DzRig r;
-        r.hero.item_mode = 1;
+        r.mode() = 1;
         r.hero.held_item_tag = 3;
         r.pad.buttons = c.held;
         ItemTickInfo info = r.tick();
@@ -549,7 +568,7 @@ std::vector<uint64_t> dz_headless(DzSeen* seen = nullptr) {
             pvar_write_f32(r.mobys, 1, rec + capture_field::kProgress, rf(1.0f));
         r.step(t < 100 || t > 130);
         Digest d;
-        d.add(r.hero.equipment, r.hero.item_mode, r.seed, r.held().slots, r.held().held_count,
+        d.add(r.hero.equipment, uint32_t{r.mode()}, r.seed, r.held().slots, r.held().held_count,
               r.held().incoming_count, r.mobys.records[1].pvars, particles.live_count, particles.vortex_free_count);
         out.push_back(d.finish());
         if (seen) {

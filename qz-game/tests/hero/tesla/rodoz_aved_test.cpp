@@ -73,7 +73,7 @@ struct RaRig : ItemRig {
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
         m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
         hero.held_item = m;
-        hero.item_mode = 1;
+        hero.held_item->held_item_mode = 1;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         pad.buttons = pad::kCircle;
         mobys.records.resize(1);
@@ -101,6 +101,8 @@ struct RaRig : ItemRig {
         return steps_between(before, seed);
     }
     TeslaBeam& beam() { return hero.equipment.tesla; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
 };
 
 TEST(RodozAvedDraws, AFiringTickDrawsInTheWrittenOrder) {
@@ -453,9 +455,9 @@ TEST(RodozAvedBeam, TheLevelStopsTheBeamAtTheHitPoint) {
 TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     // The first tick of use: cooldown 16, a light asked for, then state 1.
     RaRig r;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.fire();
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.beam().cooldown, 16);
     EXPECT_EQ(r.beam().light, 3);
     for (int t = 0; t < 16; ++t) {
@@ -464,13 +466,13 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     }
     r.fire();
     EXPECT_EQ(r.beam().firing, 1u);
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(r.hero.equipment.tesla_use.weapon_active, 1u);
     // Released on a tick the beam still fired: the use ends on that tick.
     r.pad.released = pad::kCircle;
     r.fire();
     EXPECT_EQ(r.beam().firing, 1u);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.beam().length, 0.0f);
     ASSERT_FALSE(r.hero.equipment.hero_requests.empty());
     EXPECT_EQ(r.hero.equipment.hero_requests.back(), (HeroRequest{2, 0, 26}));
@@ -489,8 +491,32 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     p.hero.held_item_tag = 3;
     p.fire();
     EXPECT_EQ(p.beam().light, -1);
-    EXPECT_EQ(p.hero.item_mode, 4u);
+    EXPECT_EQ(p.mode(), 4u);
     EXPECT_EQ(p.lit.lights.back(), (std::pair<char, int32_t>{'f', 3}));
+}
+
+// The use state is the held model's: put away and drawn again (the draw
+// builds the model with state 0), the Rodoz Aved starts its use over with
+// the cooldown and fires once it has run.
+TEST(RodozAvedUse, DrawnAgainItStartsItsUseOver) {
+    RaRig r;
+    r.mode() = 0;
+    for (int t = 0; t < 18; ++t) r.fire();
+    ASSERT_EQ(r.beam().firing, 1u);
+    r.hero.held_item_tag = 3;
+    r.fire();
+    ASSERT_EQ(r.mode(), 4u);
+    r.hero.held_item_tag = 2;
+    r.mode() = 0;
+    r.fire();
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.beam().cooldown, 16);
+    EXPECT_EQ(r.beam().light, 3);
+    for (int t = 0; t < 16; ++t) r.fire();
+    EXPECT_EQ(r.beam().firing, 0u);
+    r.fire();
+    EXPECT_EQ(r.beam().firing, 1u);
+    EXPECT_EQ(r.mode(), 3u);
 }
 
 // While another item or none is held, the dispatch's stop frees the light
@@ -569,7 +595,7 @@ const GoldenDigests kRodozAvedGoldens[] = {
 std::vector<uint64_t> ra_headless() {
     RaRig r;
     r.hero.equipment.aim.item_upgrade[kRodozAvedItem] = 1;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.add(ra_target(18, 20, 30));
     r.add(ra_target(20, 23, 30));
     std::vector<uint64_t> out;
