@@ -269,23 +269,31 @@ TEST(RodozAvedBeam, TheBendTowardTheTargetFollowsAPlainModel) {
 }
 
 // A kept target that cannot be hurt is let go after 50 ticks of it, or 5
-// when its target block's word is 1.
+// when its target block's word is 1 (a block no longer there has no word).
 TEST(RodozAvedTargets, AnUnhurtableTargetIsHeldFiftyOrFiveTicks) {
-    for (const uint16_t word : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+    struct Case {
+        uint16_t word;
+        bool block_lost;
+        int held;
+    };
+    const Case cases[] = {{0, false, 50}, {1, false, 5}, {2, false, 50}, {1, true, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.word << (c.block_lost ? ", block lost" : ""));
         RaRig r;
-        MobyRecord m = ra_target(18, 20, 30, word);
+        MobyRecord m = ra_target(18, 20, 30, c.word);
         m.flags = 0x20;  // no 0x1000: cannot be hurt
         r.add(m);
         r.fire();
-        ASSERT_EQ(r.beam().targets[0].present, 1u) << word;
+        ASSERT_EQ(r.beam().targets[0].present, 1u);
         r.rows.clear();  // no search finds it again
+        if (c.block_lost) r.mobys.records.back().pvars.resize(3);
         int held = 0;
         while (r.beam().targets[0].present != 0 && held < 80) {
             r.fire();
             ++held;
         }
-        EXPECT_EQ(held, word == 1 ? 5 : 50) << word;
-        EXPECT_EQ(r.beam().hold_ticks[0], word == 1 ? 5 : 50) << word;
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(r.beam().hold_ticks[0], c.held);
     }
     // One that can be hurt is held on without a count.
     RaRig r;
@@ -493,6 +501,32 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     EXPECT_EQ(p.beam().light, -1);
     EXPECT_EQ(p.mode(), 4u);
     EXPECT_EQ(p.lit.lights.back(), (std::pair<char, int32_t>{'f', 3}));
+}
+
+// The light rises a tenth a firing tick from its first (which asks for the
+// slot) and falls a tenth a tick after, to 0 and no further. A tick without
+// the beam stops loop 3 while it runs.
+TEST(RodozAvedUse, TheLightRisesWhileFiringAndFadesAfter) {
+    RaRig r;
+    std::vector<int32_t> levels;
+    std::vector<std::vector<GadgetSoundCommand>> stops;
+    for (int t = 0; t < 8; ++t) {
+        r.pad.buttons = t < 4 ? pad::kCircle : 0u;
+        r.hero.equipment.gadget_loops[3].active = t == 4 ? 1u : 0u;
+        r.hero.equipment.gadget_sound_queue.clear();
+        r.fire();
+        levels.push_back(r.beam().light_level);
+        if (t >= 4) stops.push_back(r.hero.equipment.gadget_sound_queue);
+    }
+    EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 0, 0}));
+    const std::vector<GadgetSoundCommand> stop{GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0}};
+    EXPECT_EQ(stops, (std::vector<std::vector<GadgetSoundCommand>>{stop, {}, {}, {}}));
+    ASSERT_EQ(r.lit.payloads.size(), 9u);  // the new slot, then one set per tick
+    for (size_t t = 0; t < levels.size(); ++t) {
+        const float k = static_cast<float>(levels[t]) / 10.0f;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][0]).to_host(), 0.7f * k) << t;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][2]).to_host(), k) << t;
+    }
 }
 
 // The use state is the held model's: put away and drawn again (the draw
