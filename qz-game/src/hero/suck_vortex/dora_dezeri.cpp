@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/comet/snapshot_apply.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -377,6 +378,13 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             DV origin = muzzle;
             float yaw = dz_load(hero.rotation.z), pitch = dz_load(hero.rotation.y);
             const DV forward = dz_point(tick.env.camera_rows[0]);
+            if (!look && e.tesla_use.model_aim != 0) {
+                // Aimed by the held model: its rows' pitch.
+                const HeroVec3& hp = held.held_item_position;
+                const Ps2Mat4 rows{held.held_item_rows[0], held.held_item_rows[1], held.held_item_rows[2],
+                                   Ps2Vec{hp[0], hp[1], hp[2], ps2::kOne}};
+                pitch = dz_load(matrix_to_euler(rows).y);
+            }
             if (look) {
                 const DV h = dz_point(hero.position);
                 origin = {h[0] + 1.2f * forward[0], h[1] + 1.2f * forward[1],

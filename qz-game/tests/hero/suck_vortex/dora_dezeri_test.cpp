@@ -181,6 +181,25 @@ TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     EXPECT_NEAR(pvar_read_word(r.mobys, 1, rec + capture_field::kStartDistance).to_host(), std::sqrt(12.5f), 1e-5f);
 }
 
+// Aimed by the held model, the pull takes the pitch of the model's rows: a
+// creature half a radian up is pulled only then, the hero's own pitch being 0.
+TEST(DoraDezeri, AimedByTheHeldModelThePullTakesItsPitch) {
+    for (const uint8_t model_aim : {uint8_t{0}, uint8_t{1}}) {
+        DzRig r;
+        const float c = std::cos(0.5f), s = std::sin(0.5f);
+        r.hero.held_item->held_item_rows = {Ps2Vec{rf(c), {}, rf(-s), {}}, Ps2Vec{{}, rf(1), {}, {}},
+                                            Ps2Vec{rf(s), {}, rf(c), {}}};
+        r.hero.equipment.tesla_use.model_aim = model_aim;
+        // From the muzzle (10.5, 20, 31): 4.4 up to the aim point over 8.06.
+        r.mobys.records.push_back(dz_creature(17.5f, 20, 35));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, model_aim != 0 ? std::vector<uint64_t>{1} : std::vector<uint64_t>{})
+            << int(model_aim);
+    }
+}
+
 TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
     DzRig r;
     const uint64_t rec = dz_record_offset();
