@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
@@ -34,12 +35,14 @@ struct DzServices final : RecordingItemServices {
     FakeClassProvider classes;
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     ParticleSystem* particles = nullptr;
+    const CollisionWorld* world = nullptr;
     uint64_t frame = 0;
     int runs = 0;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override {
         ++runs;
         ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, frame);
         ctx.particles = particles;
+        ctx.collision_world = world;
         body(ctx);
     }
 };
@@ -200,6 +203,41 @@ TEST(DoraDezeri, AimedByTheHeldModelThePullTakesItsPitch) {
     }
 }
 
+// The level between the muzzle and a creature keeps it out: behind the hero
+// room's wall (x 120, z 9..17) it is not pulled, before it it is.
+TEST(DoraDezeri, TheLevelInTheWayKeepsACreatureOut) {
+    const CollisionWorld world{hero_room_level()};
+    for (const float x : {119.0f, 124.0f}) {
+        DzRig r;
+        r.dz.world = &world;
+        r.hero.position = {rf(115), rf(102), rf(11), {}};
+        r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+        r.eye = {rf(114), rf(102), rf(12.5f)};
+        r.mobys.records.push_back(dz_creature(x, 102, 11.6f));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, x < 120.0f ? std::vector<uint64_t>{1} : std::vector<uint64_t>{}) << x;
+    }
+}
+
+// In the look stance (state 1, as in 30) the pull aims along the camera's
+// forward row from 1.2 ahead of the hero; elsewhere from the muzzle along
+// the hero's yaw. The camera looks along +y, the hero faces +x.
+TEST(DoraDezeri, InTheLookStanceThePullAimsAlongTheCamera) {
+    for (const uint32_t state : {1u, 0u}) {
+        DzRig r;
+        r.hero.state = state;
+        r.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        r.mobys.records.push_back(dz_creature(10, 28, 30.6f));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, state == 1 ? std::vector<uint64_t>{1} : std::vector<uint64_t>{})
+            << state;
+    }
+}
+
 TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
     DzRig r;
     const uint64_t rec = dz_record_offset();
@@ -305,6 +343,30 @@ TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
     r.hero.equipment.dora.timer = 5;
     r.step(false);
     EXPECT_EQ(r.hero.hit_list.back().colour, 0xff0f0fffu);
+}
+
+// A first-person shot leaves from beside the camera: 0.15 along the camera's
+// right (forward x up), 0.3 below and 1.0 ahead of the eye.
+TEST(DoraDezeri, AFirstPersonShotLeavesFromBesideTheCamera) {
+    DzRig r;
+    MobyRecord stored = dz_creature(40, 20, 31);
+    stored.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    stored.pvars[dz_record_offset() + capture_field::kSlot] = 0;
+    stored.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(stored);
+    r.held().slots[0] = 2;
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    r.mode() = 5;
+    r.eye = {rf(8), rf(20), rf(31)};
+    r.camera_rows = {Ps2Vec{rf(0.48f), rf(0.64f), rf(0.6f), {}}, Ps2Vec{rf(-0.8f), rf(0.6f), {}, {}},
+                     Ps2Vec{rf(-0.36f), rf(-0.48f), rf(0.8f), {}}};
+    r.step(false);
+    // forward (0.48, 0.64, 0.6) x up (-0.36, -0.48, 0.8) = (0.8, -0.6, 0).
+    const MobyRecord& shot = r.mobys.records[1];
+    EXPECT_NEAR(shot.position.x.to_host(), 8.0f + 0.12f + 0.108f + 0.48f, 1e-5f);
+    EXPECT_NEAR(shot.position.y.to_host(), 20.0f - 0.09f + 0.144f + 0.64f, 1e-5f);
+    EXPECT_NEAR(shot.position.z.to_host(), 31.0f - 0.24f + 0.6f, 1e-5f);
 }
 
 TEST(DoraDezeri, PhaseRule) {
@@ -441,13 +503,21 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
         {"kind 9 in a state of its list", 9, 8, 0, 1, 16, 8, 1},
         {"kind 9 already held", 9, 16, 0, 1, 16, 0, 1},
         {"kind 9 in a state off its list", 9, 3, 0, 0, 3, 0, 1},
+        {"kind 10 in state 9 is left alone", 10, 9, 0, 0, 9, 0, 0},
+        {"kind 10 in state 11 is left alone", 10, 11, 0, 0, 11, 0, 0},
+        {"kind 10 in state 13 is left alone", 10, 13, 0, 0, 13, 0, 0},
     };
     constexpr uint16_t kListedClass = 902;  // capture kind 9: held 16, taken from states 8, 9, 12, 13, 16
+    constexpr uint16_t kExemptClass = 903;  // capture kind 10: states 9, 11 and 13 exempt
     for (const Case& c : cases) {
         DzRig r;
-        r.dz.state->capture_kinds = {{kSavedClass, 4}, {kListedClass, 9}, {kDzCreatureClass, 0}};
+        r.dz.state->capture_kinds = {
+            {kSavedClass, 4}, {kListedClass, 9}, {kExemptClass, 10}, {kDzCreatureClass, 0}};
         MobyRecord m = dz_creature(14, 20, 31);
-        m.class_id = c.kind == 4 ? kSavedClass : (c.kind == 9 ? kListedClass : kDzCreatureClass);
+        m.class_id = c.kind == 4    ? kSavedClass
+                     : c.kind == 9  ? kListedClass
+                     : c.kind == 10 ? kExemptClass
+                                    : kDzCreatureClass;
         const uint64_t rec = capture_profile_of_kind(c.kind, m.class_id)->record_offset;
         m.pvars.assign(rec + capture_field::kSize, 0);
         m.state = c.moby_state;
