@@ -356,6 +356,15 @@ size_t vz_first(const VzTrace& t, uint8_t phase) {
 }
 
 TEST(VivavezevHook, FliesToThePullPointTightensAndPulls) {
+    // A pull point of another kind (word 8 not 0) pulls with the arrive state.
+    for (const uint32_t kind : {1u, 3u}) {
+        VzRig r;
+        r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}, 0, 0.0f, 0, kind}});
+        const VzTrace t = vz_run(r, 60, [](int) { return pad::kR1; });
+        const size_t pull = vz_first(t, 5);
+        ASSERT_LT(pull, t.phases.size()) << kind;
+        EXPECT_EQ(t.states[pull], 38u) << kind;
+    }
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
     const VzTrace t = vz_run(r, 60, [](int) { return pad::kR1; });
