@@ -458,7 +458,8 @@ void vivavezev_input(HeroRecord& hero, const HeroFrameArgs& args) {
     b.pull_ok = 0;
     if (view) {
         const SpecialRecordsView list = view->special_records();
-        const float yaw = in(hero.rotation.z);
+        // On a rail the pull points are looked for along the rail.
+        const float yaw = hero.state_kind == 15 ? in(hero.boots.grind_yaw) : in(hero.rotation.z);
         const float cone = look ? 0.0872665f : 0.5235988f;
         const float tilt = look ? 0.0872665f : -1.0f;
         VivaChoice best;

@@ -100,6 +100,8 @@ struct HeroAimInputs {
     uint8_t fire_suppressed = 0;  // a second bar on firing the Dora Dezeri
     Ps2Float aim_pitch{};    // the stored aim pitch of the aim assist
     Ps2Float pitch_offset{};
+    uint8_t torso_aim_active = 0;  // the upper body aims on its own
+    Ps2Float torso_aim_pitch{};
     friend bool operator==(const HeroAimInputs&, const HeroAimInputs&) = default;
 };
 

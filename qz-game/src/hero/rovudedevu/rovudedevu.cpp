@@ -384,7 +384,15 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             const auto lock_header = [&]() {
                 return locked && s.lock_moby < mobys.size() ? rv3_header(mobys[s.lock_moby]) : RvHeader{};
             };
-            if (very_close) {
+            if (e.aim.torso_aim_active != 0 && hero.state != 30) {
+                // The upper body aims: along the held model's yaw at the torso's pitch.
+                const HeroVec3& hp = held.held_item_position;
+                const Ps2Mat4 rows{held.held_item_rows[0], held.held_item_rows[1], held.held_item_rows[2],
+                                   Ps2Vec{hp[0], hp[1], hp[2], ps2::kOne}};
+                fy = by = rv3_load(matrix_to_euler(rows).z);
+                fp = bp = rv3_load(e.aim.torso_aim_pitch);
+                if (const RvHeader hd = lock_header(); hd.present) h = hd.height;
+            } else if (very_close) {
                 by = ya;
                 bp = qa;
                 if (const RvHeader hd = lock_header(); hd.present) h = hd.height;

@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/comet/snapshot_apply.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -293,7 +294,7 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
     b.pose = 0;
     if (n >= 1) {
         model.play_blend(6, 4);
-        hero.item_mode = 4;
+        model.held.held_item_mode = 4;
         if (finish) {
             b.timer = 0;
             b.hold = 1;
@@ -301,7 +302,7 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
     } else {
         b.timer = 0;
         model.play_blend(1, 4);
-        hero.item_mode = 1;
+        model.held.held_item_mode = 1;
     }
 }
 
@@ -352,7 +353,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const int64_t cap = prep->visited;
     const bool first_person = hero.state == 30 && e.aim.cinematic_aim != 0;
     const bool look = hero.state == 30 || hero.state == 1;
-    if (hero.item_mode == 0) {
+    if (held.held_item_mode == 0) {
         // 4.
         game.run_with_services([&](ServicesContext& ctx) { held_slots_release_grid(ctx); });
         b.pose = 0;
@@ -361,13 +362,13 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         e.vortex.clear_particles = 1;
         if (n < 1) {
             b.timer = 0;
-            hero.item_mode = 1;
+            held.held_item_mode = 1;
         } else {
             b.hold = 1;
             model.play_blend(6, 4);
-            hero.item_mode = 4;
+            held.held_item_mode = 4;
         }
-    } else if (hero.item_mode == 3) {
+    } else if (held.held_item_mode == 3) {
         // 5. Sucking.
         if ((model.current() == 0 && model.ended()) || (model.current() != 0 && model.current() != 3))
             model.play_blend(3, 5);
@@ -377,6 +378,13 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             DV origin = muzzle;
             float yaw = dz_load(hero.rotation.z), pitch = dz_load(hero.rotation.y);
             const DV forward = dz_point(tick.env.camera_rows[0]);
+            if (!look && e.tesla_use.model_aim != 0) {
+                // Aimed by the held model: its rows' pitch.
+                const HeroVec3& hp = held.held_item_position;
+                const Ps2Mat4 rows{held.held_item_rows[0], held.held_item_rows[1], held.held_item_rows[2],
+                                   Ps2Vec{hp[0], hp[1], hp[2], ps2::kOne}};
+                pitch = dz_load(matrix_to_euler(rows).y);
+            }
             if (look) {
                 const DV h = dz_point(hero.position);
                 origin = {h[0] + 1.2f * forward[0], h[1] + 1.2f * forward[1],
@@ -424,7 +432,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         }
     } else {
         vortex_idle(e.vortex, static_cast<uint64_t>(tick.frame));
-        switch (hero.item_mode) {
+        switch (held.held_item_mode) {
             case 1: {
                 if (model.ended()) model.play(1, 0);
                 const bool idle = dz_count_down(b.timer);
@@ -434,11 +442,11 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                         e.tesla_use.weapon_active = 1;
                         e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 2, 4, kDzSoundSlot, 0, 0});
                         b.timer = 10;
-                        hero.item_mode = 2;
+                        held.held_item_mode = 2;
                     }
                 } else {
                     model.play_blend(6, 4);
-                    hero.item_mode = 4;
+                    held.held_item_mode = 4;
                 }
                 break;
             }
@@ -448,7 +456,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                     dz_stop(hero, model, n, false);
                 } else if (dz_count_down(b.timer)) {
                     b.timer = 20;
-                    hero.item_mode = 3;
+                    held.held_item_mode = 3;
                 }
                 break;
             case 4: {
@@ -489,7 +497,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                     model.play_blend(5, 2);
                     b.pose = 2;
                     b.timer = 25;
-                    hero.item_mode = 5;
+                    held.held_item_mode = 5;
                 }
                 break;
             }
@@ -523,9 +531,9 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 b.pose = 0;
                 if (n - 1 < 1) {
                     b.timer = 20;
-                    hero.item_mode = 1;
+                    held.held_item_mode = 1;
                 } else {
-                    hero.item_mode = 4;
+                    held.held_item_mode = 4;
                 }
                 break;
             }

@@ -478,7 +478,9 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     HeroEquipment& e = hero.equipment;
     TeslaBeam& b = e.tesla;
     TeslaUse& use = e.tesla_use;
-    const HeldItem& held = *hero.held_item;
+    HeldItem& held = *hero.held_item;
+    // The use state lives in the held model: every draw starts it at 0.
+    uint8_t& mode = held.held_item_mode;
     const PadState* pad = tick.env.pad;
     const uint32_t mask = hero.attack_button_mask;
     const bool pressed = pad && (pad->pressed & mask) != 0;
@@ -495,7 +497,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     const uint32_t item = hero.held_item_id;
     const bool empty = item <= 36 && qz::at(e.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) < 1;
     // 5.
-    const bool allowed = button && hero.item_mode != 0 && hero.item_mode != 4 && board_lock == 0 && hero.state != 114;
+    const bool allowed = button && mode != 0 && mode != 4 && board_lock == 0 && hero.state != 114;
     const bool fires = allowed && b.cooldown == 0 && !empty;
     if (!allowed) {
         ra_clear_targets(b);
@@ -595,7 +597,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         b.unhurtable[j] = hurtable ? 0 : 1;
     }
     // 15. The use state.
-    switch (hero.item_mode) {
+    switch (mode) {
         case 0:
             b.cooldown = 16;
             b.light = game.add_effect_request(ra_light(0.0f, 0.0f, 0.0f, b.start, 0.0f));
@@ -603,13 +605,13 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
             b.point_count = 20;
             ra_clear_targets(b);
             b.hit_wait = {};
-            hero.item_mode = 1;
+            mode = 1;
             break;
         case 1:
             if (b.cooldown != 0) --b.cooldown;
             if (fires) {
                 use.weapon_active = 1;
-                hero.item_mode = 3;
+                mode = 3;
             } else if (pressed && board_lock == 0) {
                 ra_clear_targets(b);
                 e.trigger_sounds.push_back(0);
@@ -626,7 +628,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
                 b.length = 0.0f;
                 use.weapon_active = 0;
                 item_use_finish(hero);
-                hero.item_mode = 1;
+                mode = 1;
             }
             break;
         default: break;
@@ -641,7 +643,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     if (hero.held_item_tag == 3) {
         if (b.light != -1) game.clear_effect_request(static_cast<uint32_t>(b.light));
         b.light = -1;
-        hero.item_mode = 4;
+        mode = 4;
     }
 }
 

@@ -288,6 +288,28 @@ TEST(VivavezevChoice, FiresOnlyOnAPressInTheWindowAndInTheFiringKinds) {
     EXPECT_EQ(held.rig.hero.state, 36u);
 }
 
+// On a rail (kind 15) the pull points are looked for along the grind
+// heading; the swing points keep the hero's yaw. The hero faces -x here, the
+// rail runs +x toward both points.
+TEST(VivavezevChoice, OnARailThePullSearchFollowsTheGrindHeading) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint32_t pull_found;
+    };
+    const Case cases[] = {{"grinding", 15, 1}, {"walking", 1, 0}};
+    for (const Case& c : cases) {
+        VzRig r;
+        r.points({{4, kSwingPointClass, {104.0f, 102.0f, 12.0f}, 1}, {5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
+        r.rig.hero.rotation.z = rf(3.1415f);
+        r.rig.hero.boots.grind_yaw = rf(0.0f);
+        r.rig.hero.state_kind = c.kind;
+        r.input();
+        EXPECT_EQ(r.rig.hero.pull_target_kind, c.pull_found) << c.name;
+        EXPECT_EQ(r.rig.hero.swing_target_kind, 0u) << c.name;
+    }
+}
+
 TEST(VivavezevChoice, TheVivavezevStatesNeverSearchForPullPoints) {
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
@@ -334,6 +356,15 @@ size_t vz_first(const VzTrace& t, uint8_t phase) {
 }
 
 TEST(VivavezevHook, FliesToThePullPointTightensAndPulls) {
+    // A pull point of another kind (word 8 not 0) pulls with the arrive state.
+    for (const uint32_t kind : {1u, 3u}) {
+        VzRig r;
+        r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}, 0, 0.0f, 0, kind}});
+        const VzTrace t = vz_run(r, 60, [](int) { return pad::kR1; });
+        const size_t pull = vz_first(t, 5);
+        ASSERT_LT(pull, t.phases.size()) << kind;
+        EXPECT_EQ(t.states[pull], 38u) << kind;
+    }
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
     const VzTrace t = vz_run(r, 60, [](int) { return pad::kR1; });

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
 #include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
@@ -317,6 +318,81 @@ TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
                        uint32_t{m.pvars[missile_field::kTargetPoint + 11]} << 24;
     EXPECT_FLOAT_EQ(Ps2Float::from_bits(z).to_host(), 32.0f);
     EXPECT_EQ(m.pvars[missile_field::kTarget], 2);
+}
+
+// While the upper body aims (outside state 30) the missile flies and faces
+// along the held model's yaw at the torso's pitch.
+TEST(Rovudedevu, TheUpperBodysAimTakesTheModelsYawAndItsOwnPitch) {
+    struct Case {
+        const char* what;
+        uint8_t torso;
+        uint32_t state;
+        float yaw, pitch;
+    };
+    const Case cases[] = {
+        {"torso aim", 1, 0, 0.5f, -0.2f},
+        {"torso aim in state 30", 1, 30, 0.0f, 0.0f},
+        {"no torso aim", 0, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        const float co = std::cos(0.5f), si = std::sin(0.5f);
+        r.hero.held_item->held_item_rows = {Ps2Vec{rf(co), rf(si), {}, {}}, Ps2Vec{rf(-si), rf(co), {}, {}},
+                                            Ps2Vec{{}, {}, rf(1), {}}};
+        r.hero.equipment.aim.torso_aim_active = c.torso;
+        r.hero.equipment.aim.torso_aim_pitch = rf(-0.2f);
+        r.hero.state = c.state;
+        r.step(true);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        const auto f32 = [&](size_t o) {
+            return Ps2Float::from_bits(uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 |
+                                       uint32_t{m.pvars[o + 2]} << 16 | uint32_t{m.pvars[o + 3]} << 24)
+                .to_host();
+        };
+        EXPECT_NEAR(f32(missile_field::kYaw), c.yaw, 1e-5f);
+        EXPECT_NEAR(f32(missile_field::kPitch), c.pitch, 1e-5f);
+        EXPECT_NEAR(m.rotation.z.to_host(), c.yaw, 1e-5f);
+        EXPECT_NEAR(m.rotation.y.to_host(), c.pitch, 1e-5f);
+    }
+}
+
+// The shot's target search looks from the camera: behind the hero room's
+// wall (x 120, z 9..17) a target is not locked while the level is known.
+TEST(Rovudedevu, TheLevelBetweenTheCameraAndATargetKeepsItUnlocked) {
+    const CollisionWorld world{hero_room_level()};
+    struct Case {
+        const char* what;
+        float target_x;
+        bool with_world;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"behind the wall", 124, true, false},
+        {"before the wall", 119.5f, true, true},
+        {"behind the wall, no level", 124, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.hero.position = {rf(115), rf(102), rf(11), {}};
+        r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+        r.mobys.records[0].position = r.hero.position;
+        r.mobys.records.push_back(rv_target(c.target_x, 102, 11));
+        r.pad.buttons = pad::kCircle;
+        ItemTickInfo t = r.tick();
+        t.env.camera_eye = {rf(114), rf(102), rf(12.5f)};
+        t.env.target_rows = std::vector<uint64_t>{1};
+        if (c.with_world) t.env.world = &world;
+        rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const RovudedevuState& s = r.hero.equipment.rovudedevu;
+        EXPECT_EQ(s.lock_kind, c.locked ? 1u : 0u);
+        if (c.locked) {
+            EXPECT_EQ(s.lock_moby, 1u);
+        }
+    }
 }
 
 TEST(Rovudedevu, IsTheHandlerOfRow11) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
@@ -34,12 +35,14 @@ struct DzServices final : RecordingItemServices {
     FakeClassProvider classes;
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     ParticleSystem* particles = nullptr;
+    const CollisionWorld* world = nullptr;
     uint64_t frame = 0;
     int runs = 0;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override {
         ++runs;
         ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, frame);
         ctx.particles = particles;
+        ctx.collision_world = world;
         body(ctx);
     }
 };
@@ -97,40 +100,59 @@ struct DzRig : ItemRig {
         ++frame;
     }
     HeldEnemyState& held() { return dz.state->held_enemies; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
 };
 
 TEST(DoraDezeri, WindsUpSucksRunsOnAndStops) {
     DzRig r;
     r.step(false);
-    EXPECT_EQ(r.hero.item_mode, 1u);  // drawn empty: ready
+    EXPECT_EQ(r.mode(), 1u);  // drawn empty: ready
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 2u);
+    EXPECT_EQ(r.mode(), 2u);
     EXPECT_EQ(r.hero.equipment.tesla_use.weapon_active, 1);
     ASSERT_FALSE(r.hero.equipment.gadget_sound_queue.empty());
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{5, 0, 2, 4, 4, 0, 0}));
     int wind_up = 0;
-    while (r.hero.item_mode == 2 && wind_up < 30) {
+    while (r.mode() == 2 && wind_up < 30) {
         r.step(true);
         ++wind_up;
     }
     EXPECT_EQ(wind_up, 10);
     EXPECT_EQ(r.hero.equipment.dora.timer, 20);
     r.step(true);  // sucking: the vortex steps
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(r.hero.equipment.vortex.valid, 1u);
     EXPECT_EQ(r.hero.equipment.vortex.frame, static_cast<uint64_t>(r.frame - 1));
     EXPECT_EQ(r.held().active, 1u);
     // Released, it runs on until the 20-tick wait (one tick of it spent
     // above) runs out, then stops empty.
     int run_on = 0;
-    while (r.hero.item_mode == 3 && run_on < 40) {
+    while (r.mode() == 3 && run_on < 40) {
         r.step(false);
         ++run_on;
     }
     EXPECT_EQ(run_on, 19);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0}));
     EXPECT_EQ(r.hero.equipment.vortex.reset, 1);
+}
+
+// The use state is the held model's: drawn anew in the middle of a wind-up
+// (the draw builds the model with state 0), the cannon starts again from
+// its first tick and marks the vortex for a rebuild.
+TEST(DoraDezeri, DrawnAnewItStartsFromItsFirstTick) {
+    DzRig r;
+    r.step(false);
+    r.step(true);
+    ASSERT_EQ(r.mode(), 2u);
+    r.hero.equipment.vortex.reset = 0;
+    r.hero.equipment.vortex.ring_light[0] = 40;
+    r.mode() = 0;
+    r.step(true);
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.hero.equipment.vortex.reset, 1);
+    EXPECT_EQ(r.hero.equipment.vortex.ring_light[0], 0);
 }
 
 TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
@@ -138,13 +160,13 @@ TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
     RecordingItemServices quiet;
     r.pad.buttons = pad::kCircle;
     suck_cannon_update(r.hero, r.mobys, r.tick(), quiet, r.seed);
-    EXPECT_EQ(r.hero.item_mode, 0u);
+    EXPECT_EQ(r.mode(), 0u);
 }
 
 TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     DzRig r;
     r.mobys.records.push_back(dz_creature(14, 20.5f, 31));
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     const uint64_t rec = dz_record_offset();
     r.step(true);
@@ -160,6 +182,60 @@ TEST(DoraDezeri, PullsACreatureInSightIntoTheFirstSlot) {
     EXPECT_EQ(r.held().incoming_count, 1u);
     // Its start distance from the muzzle (10.5, 20, 31).
     EXPECT_NEAR(pvar_read_word(r.mobys, 1, rec + capture_field::kStartDistance).to_host(), std::sqrt(12.5f), 1e-5f);
+}
+
+// Aimed by the held model, the pull takes the pitch of the model's rows: a
+// creature half a radian up is pulled only then, the hero's own pitch being 0.
+TEST(DoraDezeri, AimedByTheHeldModelThePullTakesItsPitch) {
+    for (const uint8_t model_aim : {uint8_t{0}, uint8_t{1}}) {
+        DzRig r;
+        const float c = std::cos(0.5f), s = std::sin(0.5f);
+        r.hero.held_item->held_item_rows = {Ps2Vec{rf(c), {}, rf(-s), {}}, Ps2Vec{{}, rf(1), {}, {}},
+                                            Ps2Vec{rf(s), {}, rf(c), {}}};
+        r.hero.equipment.tesla_use.model_aim = model_aim;
+        // From the muzzle (10.5, 20, 31): 4.4 up to the aim point over 8.06.
+        r.mobys.records.push_back(dz_creature(17.5f, 20, 35));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, model_aim != 0 ? std::vector<uint64_t>{1} : std::vector<uint64_t>{})
+            << int(model_aim);
+    }
+}
+
+// The level between the muzzle and a creature keeps it out: behind the hero
+// room's wall (x 120, z 9..17) it is not pulled, before it it is.
+TEST(DoraDezeri, TheLevelInTheWayKeepsACreatureOut) {
+    const CollisionWorld world{hero_room_level()};
+    for (const float x : {119.0f, 124.0f}) {
+        DzRig r;
+        r.dz.world = &world;
+        r.hero.position = {rf(115), rf(102), rf(11), {}};
+        r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+        r.eye = {rf(114), rf(102), rf(12.5f)};
+        r.mobys.records.push_back(dz_creature(x, 102, 11.6f));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, x < 120.0f ? std::vector<uint64_t>{1} : std::vector<uint64_t>{}) << x;
+    }
+}
+
+// In the look stance (state 1, as in 30) the pull aims along the camera's
+// forward row from 1.2 ahead of the hero; elsewhere from the muzzle along
+// the hero's yaw. The camera looks along +y, the hero faces +x.
+TEST(DoraDezeri, InTheLookStanceThePullAimsAlongTheCamera) {
+    for (const uint32_t state : {1u, 0u}) {
+        DzRig r;
+        r.hero.state = state;
+        r.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        r.mobys.records.push_back(dz_creature(10, 28, 30.6f));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled, state == 1 ? std::vector<uint64_t>{1} : std::vector<uint64_t>{})
+            << state;
+    }
 }
 
 TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
@@ -179,10 +255,10 @@ TEST(DoraDezeri, NoSlotWhileTheIncomingAndTheStoredFillTheCannon) {
     late.pvars[rec + capture_field::kProgress + 3] = 0x3f;  // 1.0: lifted all the way
     late.pvars[rec + capture_field::kProgress + 2] = 0x80;
     r.mobys.records.push_back(late);
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(pvar_read_u16(r.mobys, 6, rec + capture_field::kState), capture_state_value::kLifted);
     EXPECT_EQ(r.held().incoming_count, 4u);
 }
@@ -196,7 +272,7 @@ TEST(DoraDezeri, LeavesACreatureBehindItOrOutOfReach) {
     for (const Case& c : cases) {
         DzRig r;
         r.mobys.records.push_back(dz_creature(c.x, c.y, 31));
-        r.hero.item_mode = 3;
+        r.mode() = 3;
         r.hero.equipment.dora.timer = 20;
         r.step(true);
         EXPECT_TRUE(r.hero.equipment.dora.pulled.empty()) << c.name;
@@ -215,18 +291,18 @@ TEST(DoraDezeri, AFullCannonStopsSuckingAndWaitsForAFreshPress) {
         r.mobys.records.push_back(m);
         r.held().slots[static_cast<size_t>(i)] = i + 2;
     }
-    r.hero.item_mode = 3;
+    r.mode() = 3;
     r.hero.equipment.dora.timer = 20;
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.mode(), 4u);
     EXPECT_EQ(r.hero.equipment.dora.hold, 1);
     // Held on, no shot; released once and pressed again, it fires.
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.mode(), 4u);
     r.step(false);
     EXPECT_EQ(r.hero.equipment.dora.hold, 0);
     r.step(true);
-    EXPECT_EQ(r.hero.item_mode, 5u);
+    EXPECT_EQ(r.mode(), 5u);
     EXPECT_EQ(r.hero.equipment.dora.pose, 2);
     EXPECT_EQ(r.hero.equipment.dora.timer, 25);
 }
@@ -243,7 +319,7 @@ TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
     r.mobys.records.push_back(target);
     r.hero.state = 30;
     r.hero.equipment.aim.cinematic_aim = 1;
-    r.hero.item_mode = 4;
+    r.mode() = 4;
     r.hero.equipment.dora.hold = 1;
     r.dz.line_answer = {1, 2, {rf(25), rf(20), rf(31.5f), {}}, {}, -1};
     r.eye = {rf(8), rf(20), rf(31)};
@@ -267,6 +343,30 @@ TEST(DoraDezeri, TheFirstPersonRayLocksAndTheSightShowsIt) {
     r.hero.equipment.dora.timer = 5;
     r.step(false);
     EXPECT_EQ(r.hero.hit_list.back().colour, 0xff0f0fffu);
+}
+
+// A first-person shot leaves from beside the camera: 0.15 along the camera's
+// right (forward x up), 0.3 below and 1.0 ahead of the eye.
+TEST(DoraDezeri, AFirstPersonShotLeavesFromBesideTheCamera) {
+    DzRig r;
+    MobyRecord stored = dz_creature(40, 20, 31);
+    stored.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    stored.pvars[dz_record_offset() + capture_field::kSlot] = 0;
+    stored.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(stored);
+    r.held().slots[0] = 2;
+    r.hero.state = 30;
+    r.hero.equipment.aim.cinematic_aim = 1;
+    r.mode() = 5;
+    r.eye = {rf(8), rf(20), rf(31)};
+    r.camera_rows = {Ps2Vec{rf(0.48f), rf(0.64f), rf(0.6f), {}}, Ps2Vec{rf(-0.8f), rf(0.6f), {}, {}},
+                     Ps2Vec{rf(-0.36f), rf(-0.48f), rf(0.8f), {}}};
+    r.step(false);
+    // forward (0.48, 0.64, 0.6) x up (-0.36, -0.48, 0.8) = (0.8, -0.6, 0).
+    const MobyRecord& shot = r.mobys.records[1];
+    EXPECT_NEAR(shot.position.x.to_host(), 8.0f + 0.12f + 0.108f + 0.48f, 1e-5f);
+    EXPECT_NEAR(shot.position.y.to_host(), 20.0f - 0.09f + 0.144f + 0.64f, 1e-5f);
+    EXPECT_NEAR(shot.position.z.to_host(), 31.0f - 0.24f + 0.6f, 1e-5f);
 }
 
 TEST(DoraDezeri, PhaseRule) {
@@ -353,13 +453,13 @@ TEST(DoraDezeri, TheHeldModelsStartsBlendOverTheirTicks) {
     for (const Case& c : cases) {
         DzRig r;
         r.hero.held_item->held_item_class = 71;  // a model with the cannon's sequences
-        r.hero.item_mode = c.mode;
+        r.mode() = c.mode;
         r.hero.equipment.dora.timer = c.timer;
         formats::MobyAnimState& anim = r.hero.held_item->layer.anim;
         anim.target_sequence = c.sequence_before;
         anim.advance_flags = c.ended_before ? 0x2 : 0;
         r.step(c.button);
-        EXPECT_EQ(r.hero.item_mode, c.mode_after) << c.name;
+        EXPECT_EQ(r.mode(), c.mode_after) << c.name;
         EXPECT_EQ(anim.target_sequence, c.sequence_after) << c.name;
         EXPECT_FLOAT_EQ(anim.step.to_host(), 1.0f / static_cast<float>(c.blend)) << c.name;
     }
@@ -372,7 +472,7 @@ TEST(DoraDezeri, IsTheHandlerOfRow9) {
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = 0;
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
 }
 
@@ -403,13 +503,21 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
         {"kind 9 in a state of its list", 9, 8, 0, 1, 16, 8, 1},
         {"kind 9 already held", 9, 16, 0, 1, 16, 0, 1},
         {"kind 9 in a state off its list", 9, 3, 0, 0, 3, 0, 1},
+        {"kind 10 in state 9 is left alone", 10, 9, 0, 0, 9, 0, 0},
+        {"kind 10 in state 11 is left alone", 10, 11, 0, 0, 11, 0, 0},
+        {"kind 10 in state 13 is left alone", 10, 13, 0, 0, 13, 0, 0},
     };
     constexpr uint16_t kListedClass = 902;  // capture kind 9: held 16, taken from states 8, 9, 12, 13, 16
+    constexpr uint16_t kExemptClass = 903;  // capture kind 10: states 9, 11 and 13 exempt
     for (const Case& c : cases) {
         DzRig r;
-        r.dz.state->capture_kinds = {{kSavedClass, 4}, {kListedClass, 9}, {kDzCreatureClass, 0}};
+        r.dz.state->capture_kinds = {
+            {kSavedClass, 4}, {kListedClass, 9}, {kExemptClass, 10}, {kDzCreatureClass, 0}};
         MobyRecord m = dz_creature(14, 20, 31);
-        m.class_id = c.kind == 4 ? kSavedClass : (c.kind == 9 ? kListedClass : kDzCreatureClass);
+        m.class_id = c.kind == 4    ? kSavedClass
+                     : c.kind == 9  ? kListedClass
+                     : c.kind == 10 ? kExemptClass
+                                    : kDzCreatureClass;
         const uint64_t rec = capture_profile_of_kind(c.kind, m.class_id)->record_offset;
         m.pvars.assign(rec + capture_field::kSize, 0);
         m.state = c.moby_state;
@@ -477,16 +585,16 @@ TEST(DoraDezeri, EitherBarStopsTheCannon) {
         DzRig ready;
         ready.hero.equipment.aim.board_lock = c.board_lock;
         ready.hero.equipment.aim.fire_suppressed = c.suppressed;
-        ready.hero.item_mode = 1;
+        ready.mode() = 1;
         ready.step(true);
-        EXPECT_EQ(ready.hero.item_mode, c.ready_after) << int(c.board_lock) << int(c.suppressed);
+        EXPECT_EQ(ready.mode(), c.ready_after) << int(c.board_lock) << int(c.suppressed);
         DzRig sucking;
         sucking.hero.equipment.aim.board_lock = c.board_lock;
         sucking.hero.equipment.aim.fire_suppressed = c.suppressed;
-        sucking.hero.item_mode = 3;
+        sucking.mode() = 3;
         sucking.hero.equipment.dora.timer = 20;
         sucking.step(true);
-        EXPECT_EQ(sucking.hero.item_mode, c.sucking_after) << int(c.board_lock) << int(c.suppressed);
+        EXPECT_EQ(sucking.mode(), c.sucking_after) << int(c.board_lock) << int(c.suppressed);
     }
 }
 
@@ -500,7 +608,7 @@ TEST(DoraDezeri, PutAwayStopsTheLoopAndAsksForTheReleases) {
     const Case cases[] = {{pad::kL2 | pad::kL1 | pad::kCircle, 0x5}, {pad::kL1, 0x4}, {pad::kR1 | pad::kR2 | pad::kCircle, 0}, {0, 0}};
     for (const Case& c : cases) {
         DzRig r;
-        r.hero.item_mode = 1;
+        r.mode() = 1;
         r.hero.held_item_tag = 3;
         r.pad.buttons = c.held;
         ItemTickInfo info = r.tick();
@@ -549,7 +657,7 @@ std::vector<uint64_t> dz_headless(DzSeen* seen = nullptr) {
             pvar_write_f32(r.mobys, 1, rec + capture_field::kProgress, rf(1.0f));
         r.step(t < 100 || t > 130);
         Digest d;
-        d.add(r.hero.equipment, r.hero.item_mode, r.seed, r.held().slots, r.held().held_count,
+        d.add(r.hero.equipment, uint32_t{r.mode()}, r.seed, r.held().slots, r.held().held_count,
               r.held().incoming_count, r.mobys.records[1].pvars, particles.live_count, particles.vortex_free_count);
         out.push_back(d.finish());
         if (seen) {

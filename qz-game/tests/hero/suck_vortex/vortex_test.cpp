@@ -273,6 +273,31 @@ TEST(VortexFeed, SpawnsWriteTheirRecordsAndPoolFields) {
     EXPECT_EQ(feeders, 2);
 }
 
+// The first feeder's draws replayed from the seed: a step s, the place
+// between the rings (0.2 .. 1.0), the life (60000 .. 180000, the particle's
+// size), a step s2 whose bits give the spin of 1 to 5.
+TEST(VortexFeed, TheFirstFeederTakesItsLifeAndSpinFromTheDraws) {
+    VortexRig rig(true);
+    ServicesContext ctx = rig.ctx();
+    ASSERT_EQ(rig.particles->time_scale.to_host(), 1.0f);
+    SuckVortex v;
+    v.reset = 0;
+    v.ring_light[0] = 64 + 96 + 28;
+    uint32_t replay = rig.seed;
+    rand_next(replay);
+    ps2_rand_float(replay, Ps2Float::from_host(0.2f), Ps2Float::from_host(1.0f));
+    const float life = ps2_rand_float(replay, Ps2Float::from_host(60000.0f), Ps2Float::from_host(180000.0f)).to_host();
+    const int spin = static_cast<int>(((rand_next(replay) >> 16) & 0x7fffu) % 5 + 1);
+    vortex_step(v, ctx, kAlongX, {0, 0, 50}, 1, 0, 3);
+    int matched = 0;
+    for (const Particle& p : rig.particles->particles) {
+        if (p.is_free() || p.u32(32) != 0x404040u || p.f32(12).to_host() != life) continue;
+        ++matched;
+        EXPECT_EQ(std::abs(p.i16(40)), spin);
+    }
+    EXPECT_EQ(matched, 1);
+}
+
 TEST(VortexFeed, AParticlePastTheFirstSegmentIsFreedAtTheMuzzle) {
     VortexRig rig(true);
     ServicesContext ctx = rig.ctx();
@@ -309,6 +334,22 @@ TEST(VortexFeed, ASegmentChangeKeepsTheRestOfTheDistance) {
     EXPECT_NEAR(r.twist, 0.1f, 1e-5f);  // 0.9 + 0.2 passed 1
     EXPECT_EQ(r.ring_point, 19);
     EXPECT_EQ(rig.particles->particles[slot].u16(10), 100);
+    // On the tube between rings 2 and 1 at t = along / length, between ring
+    // points 19 and 18 by the twist it had before the step (0.9).
+    const float t = r.along / len;
+    const auto lerp = [](const VortexVec& a, const VortexVec& b, float f) {
+        return VortexVec{a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f};
+    };
+    const auto sub = [](const VortexVec& a, const VortexVec& b) {
+        return VortexVec{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    const auto offset = [&](size_t m) { return lerp(sub(v.rings[2][m], v.spine[2]), sub(v.rings[1][m], v.spine[1]), t); };
+    const VortexVec centre = lerp(v.spine[2], v.spine[1], t);
+    const VortexVec ring = lerp(offset(19), offset(18), 0.9f);
+    const Particle& p = rig.particles->particles[slot];
+    EXPECT_NEAR(p.f32(16).to_host(), centre[0] + ring[0], 1e-4f);
+    EXPECT_NEAR(p.f32(20).to_host(), centre[1] + ring[1], 1e-4f);
+    EXPECT_NEAR(p.f32(24).to_host(), centre[2] + ring[2], 1e-4f);
 }
 
 // ---- Decay and release ---------------------------------------------------------

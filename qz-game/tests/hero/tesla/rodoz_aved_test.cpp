@@ -73,7 +73,7 @@ struct RaRig : ItemRig {
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
         m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
         hero.held_item = m;
-        hero.item_mode = 1;
+        hero.held_item->held_item_mode = 1;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         pad.buttons = pad::kCircle;
         mobys.records.resize(1);
@@ -101,6 +101,8 @@ struct RaRig : ItemRig {
         return steps_between(before, seed);
     }
     TeslaBeam& beam() { return hero.equipment.tesla; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
 };
 
 TEST(RodozAvedDraws, AFiringTickDrawsInTheWrittenOrder) {
@@ -267,23 +269,31 @@ TEST(RodozAvedBeam, TheBendTowardTheTargetFollowsAPlainModel) {
 }
 
 // A kept target that cannot be hurt is let go after 50 ticks of it, or 5
-// when its target block's word is 1.
+// when its target block's word is 1 (a block no longer there has no word).
 TEST(RodozAvedTargets, AnUnhurtableTargetIsHeldFiftyOrFiveTicks) {
-    for (const uint16_t word : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+    struct Case {
+        uint16_t word;
+        bool block_lost;
+        int held;
+    };
+    const Case cases[] = {{0, false, 50}, {1, false, 5}, {2, false, 50}, {1, true, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.word << (c.block_lost ? ", block lost" : ""));
         RaRig r;
-        MobyRecord m = ra_target(18, 20, 30, word);
+        MobyRecord m = ra_target(18, 20, 30, c.word);
         m.flags = 0x20;  // no 0x1000: cannot be hurt
         r.add(m);
         r.fire();
-        ASSERT_EQ(r.beam().targets[0].present, 1u) << word;
+        ASSERT_EQ(r.beam().targets[0].present, 1u);
         r.rows.clear();  // no search finds it again
+        if (c.block_lost) r.mobys.records.back().pvars.resize(3);
         int held = 0;
         while (r.beam().targets[0].present != 0 && held < 80) {
             r.fire();
             ++held;
         }
-        EXPECT_EQ(held, word == 1 ? 5 : 50) << word;
-        EXPECT_EQ(r.beam().hold_ticks[0], word == 1 ? 5 : 50) << word;
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(r.beam().hold_ticks[0], c.held);
     }
     // One that can be hurt is held on without a count.
     RaRig r;
@@ -453,9 +463,9 @@ TEST(RodozAvedBeam, TheLevelStopsTheBeamAtTheHitPoint) {
 TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     // The first tick of use: cooldown 16, a light asked for, then state 1.
     RaRig r;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.fire();
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.beam().cooldown, 16);
     EXPECT_EQ(r.beam().light, 3);
     for (int t = 0; t < 16; ++t) {
@@ -464,13 +474,13 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     }
     r.fire();
     EXPECT_EQ(r.beam().firing, 1u);
-    EXPECT_EQ(r.hero.item_mode, 3u);
+    EXPECT_EQ(r.mode(), 3u);
     EXPECT_EQ(r.hero.equipment.tesla_use.weapon_active, 1u);
     // Released on a tick the beam still fired: the use ends on that tick.
     r.pad.released = pad::kCircle;
     r.fire();
     EXPECT_EQ(r.beam().firing, 1u);
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.beam().length, 0.0f);
     ASSERT_FALSE(r.hero.equipment.hero_requests.empty());
     EXPECT_EQ(r.hero.equipment.hero_requests.back(), (HeroRequest{2, 0, 26}));
@@ -489,8 +499,58 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     p.hero.held_item_tag = 3;
     p.fire();
     EXPECT_EQ(p.beam().light, -1);
-    EXPECT_EQ(p.hero.item_mode, 4u);
+    EXPECT_EQ(p.mode(), 4u);
     EXPECT_EQ(p.lit.lights.back(), (std::pair<char, int32_t>{'f', 3}));
+}
+
+// The light rises a tenth a firing tick from its first (which asks for the
+// slot) and falls a tenth a tick after, to 0 and no further. A tick without
+// the beam stops loop 3 while it runs.
+TEST(RodozAvedUse, TheLightRisesWhileFiringAndFadesAfter) {
+    RaRig r;
+    std::vector<int32_t> levels;
+    std::vector<std::vector<GadgetSoundCommand>> stops;
+    for (int t = 0; t < 8; ++t) {
+        r.pad.buttons = t < 4 ? pad::kCircle : 0u;
+        r.hero.equipment.gadget_loops[3].active = t == 4 ? 1u : 0u;
+        r.hero.equipment.gadget_sound_queue.clear();
+        r.fire();
+        levels.push_back(r.beam().light_level);
+        if (t >= 4) stops.push_back(r.hero.equipment.gadget_sound_queue);
+    }
+    EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 0, 0}));
+    const std::vector<GadgetSoundCommand> stop{GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0}};
+    EXPECT_EQ(stops, (std::vector<std::vector<GadgetSoundCommand>>{stop, {}, {}, {}}));
+    ASSERT_EQ(r.lit.payloads.size(), 9u);  // the new slot, then one set per tick
+    for (size_t t = 0; t < levels.size(); ++t) {
+        const float k = static_cast<float>(levels[t]) / 10.0f;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][0]).to_host(), 0.7f * k) << t;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][2]).to_host(), k) << t;
+    }
+}
+
+// The use state is the held model's: put away and drawn again (the draw
+// builds the model with state 0), the Rodoz Aved starts its use over with
+// the cooldown and fires once it has run.
+TEST(RodozAvedUse, DrawnAgainItStartsItsUseOver) {
+    RaRig r;
+    r.mode() = 0;
+    for (int t = 0; t < 18; ++t) r.fire();
+    ASSERT_EQ(r.beam().firing, 1u);
+    r.hero.held_item_tag = 3;
+    r.fire();
+    ASSERT_EQ(r.mode(), 4u);
+    r.hero.held_item_tag = 2;
+    r.mode() = 0;
+    r.fire();
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.beam().cooldown, 16);
+    EXPECT_EQ(r.beam().light, 3);
+    for (int t = 0; t < 16; ++t) r.fire();
+    EXPECT_EQ(r.beam().firing, 0u);
+    r.fire();
+    EXPECT_EQ(r.beam().firing, 1u);
+    EXPECT_EQ(r.mode(), 3u);
 }
 
 // While another item or none is held, the dispatch's stop frees the light
@@ -569,7 +629,7 @@ const GoldenDigests kRodozAvedGoldens[] = {
 std::vector<uint64_t> ra_headless() {
     RaRig r;
     r.hero.equipment.aim.item_upgrade[kRodozAvedItem] = 1;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.add(ra_target(18, 20, 30));
     r.add(ra_target(20, 23, 30));
     std::vector<uint64_t> out;

@@ -42,7 +42,7 @@ struct TbRig {
         m.held_item_position = {tb_f(0.5f), tb_f(0), tb_f(1)};
         m.held_item_rows = {Ps2Vec{tb_f(1), {}, {}, {}}, Ps2Vec{{}, tb_f(1), {}, {}}, Ps2Vec{{}, {}, tb_f(1), {}}};
         hero.held_item = m;
-        hero.item_mode = 3;
+        hero.held_item->held_item_mode = 3;
         hero.equipment.aim.aim_vector = {tb_f(1), tb_f(0), tb_f(0)};
         hero.equipment.tesla.rebuild = 1;
         pad.buttons = pad::kCircle;

@@ -88,6 +88,14 @@ TEST(TeslaStrip, PointsAtTheEyeGiveZeroWidthQuadsAndNoNaN) {
     ASSERT_EQ(out.size(), 5u);
     for (const FxKeyedQuad& q : out)
         for (const TeslaVec& corner : q.prim.corners) EXPECT_EQ(corner, eye);
+    // One end of a segment at the eye: the other end is not scaled to it.
+    out.clear();
+    const std::vector<TeslaVec> through{{4, 2, 2}, eye, {2, 5, 2}};
+    fx_strip_prims(out, through, 3, {0.05f, 0.4f, 0.9f}, {128, 64}, {1, 2}, 0.0f, eye);
+    ASSERT_EQ(out.size(), 3u);
+    for (const FxKeyedQuad& q : out)
+        for (const TeslaVec& corner : q.prim.corners)
+            for (float x : corner) EXPECT_TRUE(std::isfinite(x));
 }
 
 // ---- Against a plain model -------------------------------------------------------------
@@ -225,6 +233,30 @@ TEST(TeslaBeamMesh, UsesEachPolylinesWidthsAlphasAndColours) {
         EXPECT_EQ(glow.prim.colours[0], 0x007f2020u | alphas[p] << 24) << p;
         EXPECT_NEAR(half(glow), 0.3f, 1e-6f) << p;
     }
+}
+
+// Every polyline of the beam is the strip of its own style: the beam
+// (0.05, 0.4, 0.9), the displaced copy (0.05, 0.3, 0.1), the arcs (0.05, 0.3, 0.2).
+TEST(TeslaBeamMesh, EachPolylineIsTheStripOfItsStyle) {
+    TeslaBeam beam = tm_beam(20);
+    for (size_t i = 0; i < kTeslaPoints; ++i)
+        beam.draw_points[i] = {static_cast<float>(i) * 0.7f, 0.3f * static_cast<float>(i % 3), 1.5f};
+    const TeslaVec eye{1, -10, 5};
+    const std::vector<FxKeyedQuad> out = build_tesla_beam_mesh(beam, eye, {0, 0, -1});
+    std::vector<std::array<PlainV, 4>> want;
+    const auto add = [&](std::vector<TeslaVec> pts, StripStyle st) {
+        const auto q = plain_strip(pts, st, pv(eye));
+        want.insert(want.end(), q.begin(), q.end());
+    };
+    add({beam.points.begin(), beam.points.end()}, {0.05f, 0.4f, 0.9f});
+    add({beam.draw_points.begin(), beam.draw_points.end()}, {0.05f, 0.3f, 0.1f});
+    for (const auto& arc : beam.arcs) add({arc.begin(), arc.end()}, {0.05f, 0.3f, 0.2f});
+    ASSERT_EQ(out.size(), want.size() + 2);
+    for (size_t q = 0; q < want.size(); ++q)
+        for (size_t k = 0; k < 4; ++k) {
+            const TeslaVec& c = out[q].prim.corners[k];
+            EXPECT_EQ(c, (TeslaVec{want[q][k].x, want[q][k].y, want[q][k].z})) << "quad " << q << " corner " << k;
+        }
 }
 
 TEST(TeslaBeamMesh, TheMuzzleSquaresFaceTheEyeInFrontOfTheStart) {
