@@ -8,6 +8,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
+#include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -420,6 +421,20 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
+}
+
+void GunItemHandlers::run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args,
+                                   const ItemModel* model) {
+    if (item == kVivavezevItem) {
+        vivavezev_handler(hero, args, model);
+        return;
+    }
+    rest_.run_deferred(item, hero, args, model);
+}
+
+void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
+                                        const ItemTickInfo& tick, GameServices& game, uint32_t& seed) {
+    rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
 }
 
 void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {

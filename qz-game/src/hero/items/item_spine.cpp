@@ -382,7 +382,7 @@ uint8_t TableItemHandlers::item_tag(uint32_t item) {
 }
 
 void TableItemHandlers::run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) {
-    handlers_.run_deferred(item, hero, args);
+    handlers_.run_deferred(item, hero, args, model_);
 }
 
 // ---- Selection --------------------------------------------------------------------
