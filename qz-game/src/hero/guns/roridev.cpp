@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/hero/items/item_layers.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
@@ -435,6 +436,9 @@ void GunItemHandlers::run_deferred(uint32_t item, HeroRecord& hero, const HeroFr
 void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                                         const ItemTickInfo& tick, GameServices& game, uint32_t& seed) {
     rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
+    hold_layers_step(hero, anim);
+    item_use_layers_step(hero, anim);
+    hand_pose_step(hero, anim, mobys);
 }
 
 void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {

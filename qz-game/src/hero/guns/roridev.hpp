@@ -83,6 +83,7 @@ public:
     // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
     // leaves them.
     void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args, const ItemModel* model) override;
+    // The hold, item-use and hand-pose layers.
     void steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
                            GameServices& game, uint32_t& seed) override;
     // The Rodoz Aved's light, marks and loop while it is not held; the others
