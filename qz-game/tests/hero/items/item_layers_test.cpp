@@ -307,6 +307,54 @@ TEST(HoldLayers, APoseSequenceBlendsInItsOwnPoseAndTurnsTheNeck) {
     EXPECT_EQ(l.blend_in, 0);
 }
 
+// A layer that has blended in its pose but has no rate yet waits, its
+// speed 1.0 (no advance, its bytes kept); a crossfade whose phase reaches
+// exactly 1.0 ends on that tick.
+TEST(HoldLayers, TheWaitingPoseAndTheCrossfadesEnd) {
+    HoldRig r;
+    r.hero.equipment.class_flags = 1;
+    r.anim.query.active_seq = 55;
+    r.anim.query.target_seq = 55;
+    ItemLayer& l = r.hero.hold_layers[0];
+    l.state = 0;
+    l.blend_in = 1;
+    l.to_seq = 0;
+    l.rate = il_f(0.0f);
+    l.phase = il_f(0.5f);
+    l.flags = 1;
+    l.blend_flag = 1;
+    r.ticks(1);
+    EXPECT_EQ(l.speed.bits, il_f(1.0f).bits);
+    EXPECT_EQ(l.phase.bits, il_f(0.5f).bits);
+    EXPECT_EQ(l.flags, 1);
+    EXPECT_EQ(l.blend_flag, 1);
+    // A crossfade from 3 to 4 while the base blends from 5 to 6.
+    HoldRig c;
+    c.hero.equipment.class_flags = 1;
+    c.anim.query.active_seq = 5;
+    c.anim.query.target_seq = 6;
+    ItemLayer& x = c.hero.hold_layers[0];
+    x.state = 0;
+    x.from_seq = 3;
+    x.to_seq = 4;
+    x.to_frame = 2;
+    x.rate = il_f(0.0f);
+    x.phase = il_f(1.0f - 0.15f);
+    ASSERT_EQ(il_h(x.phase) + 0.15f, 1.0f);
+    c.ticks(1);
+    EXPECT_EQ(x.from_seq, 4);
+    EXPECT_EQ(x.from_frame, 2);
+    EXPECT_EQ(x.blend_flag, 0);
+    // Short of 1.0 it goes on.
+    HoldRig d = c;
+    ItemLayer& y = d.hero.hold_layers[0];
+    y.from_seq = 3;
+    y.phase = il_f(0.5f);
+    d.ticks(1);
+    EXPECT_EQ(y.from_seq, 3);
+    EXPECT_EQ(y.blend_flag, 1);
+}
+
 // ---- The item-use layers -----------------------------------------------------------
 
 struct UseRig {
@@ -413,6 +461,11 @@ TEST(ItemUseLayers, AnEmptiedLimitedItemEndsItsUse) {
             EXPECT_EQ(r.hero.item_layer_release, 1);
         }
     }
+    // An id past the item table (the first one out) is no limited item.
+    UseRig r;
+    r.hero.held_item_id = 37;
+    r.ticks(1);
+    EXPECT_EQ(r.hero.item_pose_active, 1);
 }
 
 // ---- The hand pose ----------------------------------------------------------------------
