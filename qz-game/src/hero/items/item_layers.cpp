@@ -5,6 +5,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/anim/spring_targets.hpp"
+#include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/small_services.hpp"
@@ -16,18 +17,17 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint8_t kLayerOff = 2;
-constexpr uint8_t kLayerFading = 1;
+constexpr uint8_t kItemLayerOff = 2;
+constexpr uint8_t kItemLayerFading = 1;
 constexpr uint8_t kHandPoseJoints = 24;
-constexpr uint32_t kDodirudidItem = 16;
 
-float lh(Ps2Float v) { return v.to_host(); }
-Ps2Float lo(float v) { return Ps2Float::from_host(v); }
+float il_host(Ps2Float v) { return v.to_host(); }
+Ps2Float il_ps2(float v) { return Ps2Float::from_host(v); }
 
 // Moves a weight toward a target by at most a step.
 Ps2Float layer_toward(Ps2Float weight, float target, float step) {
-    const float w = lh(weight);
-    return lo(w < target ? std::min(w + step, target) : std::max(w - step, target));
+    const float w = il_host(weight);
+    return il_ps2(w < target ? std::min(w + step, target) : std::max(w - step, target));
 }
 
 uint32_t layer_stamp(HeroRecord& hero) {
@@ -39,8 +39,8 @@ uint32_t layer_stamp(HeroRecord& hero) {
 // rate when both are set, and the frames are walked while the speed is
 // positive.
 void layer_play(ItemLayer& l, HeroAnimServices& anim) {
-    const float speed = lh(l.speed), rate = lh(l.rate);
-    if (speed != 0.0f && rate != 0.0f) l.phase = lo(lh(l.phase) + speed * rate);
+    const float speed = il_host(l.speed), rate = il_host(l.rate);
+    if (speed != 0.0f && rate != 0.0f) l.phase = il_ps2(il_host(l.phase) + speed * rate);
     if (speed > 0.0f) item_layer_advance(l, l.to_seq, anim);
 }
 
@@ -50,8 +50,8 @@ void layer_restart(ItemLayer& l, uint8_t sequence, const HeroAnimQuery& q, float
     l.from_seq = q.active_seq;
     l.from_frame = q.from_frame;
     l.to_frame = 0;
-    l.rate = lo(0.125f);
-    l.phase = lo(phase);
+    l.rate = il_ps2(0.125f);
+    l.phase = il_ps2(phase);
     l.speed = ps2::kOne;
 }
 
@@ -61,15 +61,15 @@ void hold_layer_step(HeroRecord& hero, ItemLayer& l, size_t index, const HeroAni
     const uint8_t flags = hero.equipment.class_flags;
     const bool wanted = index == 0 ? flags != 0 : flags == 2;
     const bool hidden = hero.hide_request != 0;
-    const bool overlay = hero.item_layer_release == 0 && hero.item_layers[0].state != kLayerOff;
+    const bool overlay = hero.item_layer_release == 0 && hero.item_layers[0].state != kItemLayerOff;
     // 1.
-    if (l.state == kLayerFading) {
+    if (l.state == kItemLayerFading) {
         l.weight = layer_toward(l.weight, 0.0f, 0.1f);
-        if (lh(l.weight) == 0.0f) {
-            l.state = kLayerOff;
+        if (il_host(l.weight) == 0.0f) {
+            l.state = kItemLayerOff;
             return;
         }
-    } else if (l.state == kLayerOff) {
+    } else if (l.state == kItemLayerOff) {
         if (!wanted || hidden) return;
         l = ItemLayer{};
         l.serial = layer_stamp(hero);
@@ -78,9 +78,9 @@ void hold_layer_step(HeroRecord& hero, ItemLayer& l, size_t index, const HeroAni
         l.source = static_cast<uint8_t>(index + 1);
     } else if (!wanted || hidden) {
         l.weight = layer_toward(l.weight, 0.0f, 0.1f);
-        if (hidden) l.state = kLayerFading;
-        if (lh(l.weight) == 0.0f) {
-            l.state = kLayerOff;
+        if (hidden) l.state = kItemLayerFading;
+        if (il_host(l.weight) == 0.0f) {
+            l.state = kItemLayerOff;
             return;
         }
     }
@@ -99,23 +99,23 @@ void hold_layer_step(HeroRecord& hero, ItemLayer& l, size_t index, const HeroAni
             for (const size_t s : {size_t{1}, size_t{2}}) {
                 JointSpring& neck = qz::at(hero.spring_bank, s);
                 spring_targets::set_rates(neck, 0.05f, 0.3f);
-                neck.angle_impulse[1] = lo(rule.neck_angle);
+                neck.angle_impulse[1] = il_ps2(rule.neck_angle);
             }
-        if (l.blend_in != 0 && l.to_seq == 0 && lh(l.rate) == 0.0f) {
+        if (l.blend_in != 0 && l.to_seq == 0 && il_host(l.rate) == 0.0f) {
             l.speed = ps2::kOne;
             return;
         }
         if (l.blend_in == 0 || l.to_seq != 0) {
-            if (l.from_seq == l.to_seq || lh(l.phase) > 0.5f) {
+            if (l.from_seq == l.to_seq || il_host(l.phase) > 0.5f) {
                 l.from_seq = l.to_seq;
                 l.from_frame = l.to_frame;
             }
             l.to_frame = 0;
             l.phase = ps2::kZero;
             l.blend_started = 0;
-            l.rate = lo(1.0f / 15.0f);
+            l.rate = il_ps2(1.0f / 15.0f);
         }
-        l.phase = lo(lh(l.phase) + lh(l.rate));
+        l.phase = il_ps2(il_host(l.phase) + il_host(l.rate));
         l.blend_in = 1;
         l.to_seq = 0;
         l.speed = ps2::kOne;
@@ -133,11 +133,11 @@ void hold_layer_step(HeroRecord& hero, ItemLayer& l, size_t index, const HeroAni
         return;
     }
     if (l.blend_in != 0) {
-        l.phase = lo(std::min(lh(l.phase) + 0.1f, 1.0f));
-        if (lh(l.phase) == 1.0f) l.blend_in = 0;
+        l.phase = il_ps2(std::min(il_host(l.phase) + 0.1f, 1.0f));
+        if (il_host(l.phase) == 1.0f) l.blend_in = 0;
     } else if (crossfade) {
-        l.phase = lo(lh(l.phase) + 0.15f);
-        if (lh(l.phase) >= 1.0f) {
+        l.phase = il_ps2(il_host(l.phase) + 0.15f);
+        if (il_host(l.phase) >= 1.0f) {
             l.from_seq = l.to_seq;
             l.from_frame = l.to_frame;
             l.blend_flag = 0;
@@ -154,23 +154,23 @@ void hold_layer_step(HeroRecord& hero, ItemLayer& l, size_t index, const HeroAni
         }
         l.blend_flag = 0;
     }
-    if (lh(l.rate) != 0.0f) {
-        l.phase = lo(lh(l.phase) + lh(l.speed) * lh(l.rate));
-        if (lh(l.speed) > 0.0f) item_layer_advance(l, l.to_seq, anim);
+    if (il_host(l.rate) != 0.0f) {
+        l.phase = il_ps2(il_host(l.phase) + il_host(l.speed) * il_host(l.rate));
+        if (il_host(l.speed) > 0.0f) item_layer_advance(l, l.to_seq, anim);
     }
 }
 
 // ---- The hand pose ------------------------------------------------------------------
 
-struct HandPose {
+struct HandPoseChoice {
     bool set = false;
     uint8_t sequence = 0;
     float weight = 0.0f;
     bool at_once = false;
 };
 
-HandPose carried_grip(const HeroRecord& hero, const MobyArray& mobys) {
-    HandPose p;
+HandPoseChoice carried_grip(const HeroRecord& hero, const MobyArray& mobys) {
+    HandPoseChoice p;
     if (hero.carry_word == 0) return p;
     p = {true, 121, 1.0f, false};
     const MobyRecord& moby = mobys[uint64_t{hero.carry_word} - 1];
@@ -189,7 +189,7 @@ HandPose carried_grip(const HeroRecord& hero, const MobyArray& mobys) {
 }  // namespace
 
 void item_layer_advance(ItemLayer& l, uint8_t sequence, HeroAnimServices& anim) {
-    float phase = lh(l.phase);
+    float phase = il_host(l.phase);
     if (phase > 0.99f && phase < 1.01f) phase = 1.0f;
     uint8_t advanced = 0;
     for (int n = 0; n < 256 && phase >= 1.0f; ++n) {
@@ -202,11 +202,11 @@ void item_layer_advance(ItemLayer& l, uint8_t sequence, HeroAnimServices& anim) 
             l.to_frame = 0;
             advanced = 3;
         }
-        const float d = lh(anim.anim_frame_scale(sequence, l.from_frame));
-        phase = (phase - 1.0f) / lh(l.rate) * d;
-        l.rate = lo(d);
+        const float d = il_host(anim.anim_frame_scale(sequence, l.from_frame));
+        phase = (phase - 1.0f) / il_host(l.rate) * d;
+        l.rate = il_ps2(d);
     }
-    l.phase = lo(phase);
+    l.phase = il_ps2(phase);
     l.flags = advanced;
 }
 
@@ -245,7 +245,7 @@ void item_use_layers_step(HeroRecord& hero, HeroAnimServices& anim) {
     }
     const HeroAnimQuery q = anim.anim_query();
     for (ItemLayer& l : hero.item_layers) {
-        if (l.state == kLayerOff) continue;
+        if (l.state == kItemLayerOff) continue;
         // 2.
         int32_t sequence = -1;
         if (static_cast<int64_t>(held) == hero.item_pose_item && held < hero.item_pose_table.size()) {
@@ -268,8 +268,8 @@ void item_use_layers_step(HeroRecord& hero, HeroAnimServices& anim) {
             continue;
         }
         l.weight = layer_toward(l.weight, 0.0f, hero.item_layer_release == 2 ? 0.25f : 0.07f);
-        if (lh(l.weight) == 0.0f) {
-            l.state = kLayerOff;
+        if (il_host(l.weight) == 0.0f) {
+            l.state = kItemLayerOff;
             return;
         }
     }
@@ -278,7 +278,7 @@ void item_use_layers_step(HeroRecord& hero, HeroAnimServices& anim) {
 void hand_pose_step(HeroRecord& hero, HeroAnimServices& anim, const MobyArray& mobys) {
     const HeroAnimQuery q = anim.anim_query();
     // 1.
-    HandPose pose = carried_grip(hero, mobys);
+    HandPoseChoice pose = carried_grip(hero, mobys);
     // 2.
     if (hero.item_select_countdown_b > 0) {
         if (hero.equipment.hold_pose == 2) pose = {true, 120, 1.0f, false};
@@ -301,19 +301,19 @@ void hand_pose_step(HeroRecord& hero, HeroAnimServices& anim, const MobyArray& m
     ItemLayer& l = hero.hand_pose_layer;
     // 6.
     if (!pose.set) {
-        if (l.state == kLayerOff) return;
+        if (l.state == kItemLayerOff) return;
         l.weight = layer_toward(l.weight, 0.0f, 0.05f);
-        if (lh(l.weight) == 0.0f) l.state = kLayerOff;
+        if (il_host(l.weight) == 0.0f) l.state = kItemLayerOff;
         return;
     }
     // 7.
-    if (l.state == kLayerOff) {
+    if (l.state == kItemLayerOff) {
         l = ItemLayer{};
         l.serial = layer_stamp(hero);
         l.joint_list = kHandPoseJoints;
         l.state = 0;
     }
-    l.weight = pose.at_once ? lo(pose.weight) : layer_toward(l.weight, pose.weight, 0.05f);
+    l.weight = pose.at_once ? il_ps2(pose.weight) : layer_toward(l.weight, pose.weight, 0.05f);
     if (pose.sequence != l.to_seq)
         layer_restart(l, pose.sequence, q, 0.125f);
     else
