@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x48b166c7b9afe8df}, {1, 0x61cce3277183c405}, {40, 0x9fdbb15cfd46c47c}, {80, 0xfeab7ad6d8eaba6b}};
+        {0, 0x48b166c7b9afe8df}, {1, 0x61cce3277183c405}, {40, 0x8f7591ae0350f595}, {80, 0xc299764b6fc168e9}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2928,10 +2928,10 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x48b166c7b9afe8df},
-                        {60, 0xbff007ee9ad35cdd},
-                        {120, 0xc9690169a1f6dfe7},
-                        {180, 0x6358895a4556c7dd},
-                        {240, 0xfedc948a2c788b7c}};
+                        {60, 0xd1eecf4b9eed286f},
+                        {120, 0x85bfcd061dc0d02f},
+                        {180, 0xbbe113f535c5c718},
+                        {240, 0x0970f8053ab565a5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -3,7 +3,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -41,10 +41,11 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 }
 
 void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
-    static ItemHandlersStandIn handlers;
-    static TableItemHandlers table(handlers);
-    VivavezevItemHandlers items(table, model);
-    qz::game::hero_item_step(play.tick.hero, args, items);
+    static ShotSpawnsStandIn shots;
+    static GunSoundsStandIn sounds;
+    static GunItemHandlers fallback(shots, sounds);
+    TableItemHandlers table(items_ ? *items_ : fallback, model);
+    qz::game::hero_item_step(play.tick.hero, args, table);
 }
 
 void HeroCore::hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row, GameServices& services) {

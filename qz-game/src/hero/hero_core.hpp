@@ -13,6 +13,7 @@
 
 namespace qz::game {
 
+class ItemHandlers;
 struct CollisionWorld;
 struct MobyArray;
 struct MobyRecord;
@@ -61,12 +62,16 @@ public:
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
 // moby commands, the body step, the effect spawns, the moby requests, the
-// item step and the fade are built (the item step's item handlers and the
-// body step's missile launch and companion light are stand-ins).
+// item step and the fade are built (the body step's missile launch and
+// companion light are stand-ins).
 // StandIn for the rest still to come: the scale step leaves the play state
 // alone.
 class HeroCore final : public HeroCoreRoutines {
 public:
+    HeroCore() = default;
+    // The item step runs the program's item handlers; without them, a set
+    // with no shots, sounds or glove objects.
+    explicit HeroCore(ItemHandlers& items) : items_(&items) {}
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
@@ -89,6 +94,9 @@ public:
     void hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) override;
     void hero_scale_step(Play&) override {}
     void hero_fade_step(HeroRecord& hero, Ps2Float& level) override;
+
+private:
+    ItemHandlers* items_ = nullptr;
 };
 
 }  // namespace qz::game

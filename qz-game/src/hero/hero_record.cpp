@@ -285,8 +285,8 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.state_fx_code, h.back_fidget_timer, h.spring15_scale, h.spring_group_one, h.fidget_pause,
           h.back_blink_timer, h.back_blink_step);
     if (h.leg_soften != 0) d.add(h.leg_soften);
-    if (h.item_use_layers != std::array<ItemLayer, 2>{} || h.hand_pose_layer != ItemLayer{})
-        d.add(h.item_use_layers, h.hand_pose_layer);
+    if (h.hold_layers != std::array<ItemLayer, 2>{} || h.hand_pose_layer != ItemLayer{})
+        d.add(h.hold_layers, h.hand_pose_layer);
     // Left out while untouched, so that digests recorded before they existed stay valid.
     if (h.view_angles != std::array<Ps2Float, 3>{} || h.view_axis != std::array<Ps2Float, 3>{} || h.beam_tint != 0)
         d.add(h.view_angles, h.view_axis, h.beam_tint);

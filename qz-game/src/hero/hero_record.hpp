@@ -477,11 +477,14 @@ struct HeroRecord {
     int32_t anim_request_blend = 0;
     uint8_t anim_request_seq = 0;
     int32_t anim_request_start = 0;
-    std::array<ItemLayer, 2> item_layers{};  // the hold layers, on joint lists 12 and 13
-    // The equipment's other layers: the two item-use layers and the
-    // hand-pose layer (joint list 24). With the hold layers they are the
-    // five layers the render side lays over the hero's pose.
-    std::array<ItemLayer, 2> item_use_layers{};
+    // The item pose's layers, on joint lists 12 and 13: the item-use layers
+    // (item_layer_release fades them).
+    std::array<ItemLayer, 2> item_layers{};
+    // The equipment's other layers: the two upper-body hold layers (sequence
+    // bytes 12 and 13) and the hand-pose layer (joint list 24). With the
+    // item-use layers they are the five layers the render side lays over the
+    // hero's pose.
+    std::array<ItemLayer, 2> hold_layers{};
     ItemLayer hand_pose_layer{};
     uint32_t board_pickup_count = 0;
     int32_t item_layer_serial = 0;

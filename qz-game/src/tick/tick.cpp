@@ -20,11 +20,11 @@ using formats::ps2_flush_zero;
 using formats::ps2_to_ieee;
 
 const TickRoutines& default_tick_routines() {
-    static HeroCore hero;
-    static FollowCameraRoutines cameras;
     static ShotSpawnsStandIn shot_spawns;
     static GunSoundsStandIn gun_sounds;
     static GunItemHandlers item_handlers(shot_spawns, gun_sounds);
+    static HeroCore hero(item_handlers);
+    static FollowCameraRoutines cameras;
     static HeroItemRoutines items(item_handlers);
     static CheatRoutinesStandIn cheats;
     static TickStages stages(hero, cameras);

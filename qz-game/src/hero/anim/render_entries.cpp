@@ -24,7 +24,7 @@ constexpr uint8_t kHoldingSequences = 23;
 }  // namespace
 
 std::array<ItemLayer, 5> hero_layer_slots(const HeroRecord& hero) {
-    return {hero.item_layers[0], hero.item_layers[1], hero.item_use_layers[0], hero.item_use_layers[1],
+    return {hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0], hero.hold_layers[1],
             hero.hand_pose_layer};
 }
 

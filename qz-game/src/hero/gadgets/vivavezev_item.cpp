@@ -545,12 +545,4 @@ void vivavezev_handler(HeroRecord& hero, const HeroFrameArgs& args, const ItemMo
     viva_item_phases(t);
 }
 
-void VivavezevItemHandlers::run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) {
-    if (item == kVivavezevItem) {
-        vivavezev_handler(hero, args, model_);
-        return;
-    }
-    rest_.run_item_handler(item, hero, args);
-}
-
 }  // namespace qz::game

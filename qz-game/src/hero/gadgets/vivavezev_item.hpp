@@ -49,17 +49,4 @@ void vivavezev_input(HeroRecord& hero, const HeroFrameArgs& args);
 // model set (none: no attach point and no hook animation).
 void vivavezev_handler(HeroRecord& hero, const HeroFrameArgs& args, const ItemModel* model);
 
-// The item step's side of the table with the Vivavezev's deferred handler
-// built; any other deferred row goes to `rest`.
-class VivavezevItemHandlers final : public HeroItemHandlers {
-public:
-    VivavezevItemHandlers(HeroItemHandlers& rest, const ItemModel* model) : rest_(rest), model_(model) {}
-    uint8_t item_tag(uint32_t item) override { return rest_.item_tag(item); }
-    void run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override;
-
-private:
-    HeroItemHandlers& rest_;
-    const ItemModel* model_;
-};
-
 }  // namespace qz::game

@@ -9,9 +9,11 @@
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
+#include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
+#include "qz-game/src/hero/items/item_layers.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
@@ -430,6 +432,23 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
+}
+
+void GunItemHandlers::run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args,
+                                   const ItemModel* model) {
+    if (item == kVivavezevItem) {
+        vivavezev_handler(hero, args, model);
+        return;
+    }
+    rest_.run_deferred(item, hero, args, model);
+}
+
+void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
+                                        const ItemTickInfo& tick, GameServices& game, uint32_t& seed) {
+    rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
+    hold_layers_step(hero, anim);
+    item_use_layers_step(hero, anim);
+    hand_pose_step(hero, anim, mobys);
 }
 
 void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {

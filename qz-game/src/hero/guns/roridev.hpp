@@ -88,16 +88,16 @@ public:
           bolts_(bolts ? *bolts : bolts_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
-    void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override {
-        rest_.run_deferred(item, hero, args);
-    }
+    // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
+    // leaves them.
+    void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args, const ItemModel* model) override;
+    // The hold, item-use and hand-pose layers.
     void steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
-                           GameServices& game, uint32_t& seed) override {
-        rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
-    }
+                           GameServices& game, uint32_t& seed) override;
     // The Rodoz Aved's light, marks and loop while it is not held; the others
     // as the stand-in leaves them.
     void stop_items_not_held(HeroRecord& hero, GameServices& game) override;
+    // The drones of item 24 are still the stand-in's (none launched).
     bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override {
         return rest_.drone_launch(hero, yaw, game);
     }

@@ -60,7 +60,7 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
     if (e.rovudedevu != RovudedevuState{}) {
         const RovudedevuState& r = e.rovudedevu;
         d.add(r.lock_kind, r.lock_moby, r.fire_delay, r.lock_timer, r.lock_height, r.light_slot, r.light_countdown,
-              r.smoke_ticks, r.hold_pose_request);
+              r.smoke_ticks);
     }
     if (e.dodirudid != DodirudidState{} || e.dodirudid_use != DodirudidUse{}) {
         const DodirudidState& f = e.dodirudid;

@@ -256,7 +256,6 @@ struct RovudedevuState {
     uint32_t light_slot = 0xffffffffu;
     int16_t light_countdown = 0;
     uint8_t smoke_ticks = 0;
-    uint8_t hold_pose_request = 0;
     friend bool operator==(const RovudedevuState&, const RovudedevuState&) = default;
 };
 

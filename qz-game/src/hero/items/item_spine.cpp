@@ -185,8 +185,8 @@ void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, cons
 std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray& mobys, HeroAnimServices& anim,
                                         uint64_t hero_row, std::span<const uint8_t> joints) {
     if (joints.empty()) return std::nullopt;
-    const std::array<ItemLayer, 5> layers{hero.item_layers[0], hero.item_layers[1], hero.item_use_layers[0],
-                                          hero.item_use_layers[1], hero.hand_pose_layer};
+    const std::array<ItemLayer, 5> layers{hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0],
+                                          hero.hold_layers[1], hero.hand_pose_layer};
     const std::vector<Ps2Mat4> m = anim.anim_pose_joints_layered(joints, layers);
     if (m.empty()) return std::nullopt;
     const MobyRecord& moby = mobys[hero_row];
@@ -336,7 +336,7 @@ void selection_switch(HeroRecord& hero, ItemSelection& selection, uint32_t& seed
         hero.item_pose_begin_request = 0;
         item_use_finish(hero);
     }
-    for (ItemLayer& l : hero.item_layers)
+    for (ItemLayer& l : hero.hold_layers)
         if (l.state != 2) l.state = 1;
     selection.wrench_drawn = e.next_item == item_id::kWrench ? 1 : 0;
     e.model_thrown = 0;
@@ -389,7 +389,7 @@ uint8_t TableItemHandlers::item_tag(uint32_t item) {
 }
 
 void TableItemHandlers::run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) {
-    handlers_.run_deferred(item, hero, args);
+    handlers_.run_deferred(item, hero, args, model_);
 }
 
 // ---- Selection --------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 namespace qz::game {
 
+struct ItemModel;
 struct MobyArray;
 class GameServices;
 class HeroAnimServices;
@@ -39,7 +40,9 @@ public:
     virtual ~ItemHandlers() = default;
     virtual void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                              const ItemTickInfo& tick, GameServices& game, uint32_t& seed) = 0;
-    virtual void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) = 0;
+    // The item model set is none when the tick has none.
+    virtual void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args,
+                              const ItemModel* model) = 0;
     virtual void steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                                    const ItemTickInfo& tick, GameServices& game, uint32_t& seed) = 0;
     virtual void stop_items_not_held(HeroRecord& hero, GameServices& game) = 0;
@@ -59,7 +62,7 @@ public:
         last_call = {item, tick.frame};
         ++calls;
     }
-    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&) override {
+    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel*) override {
         last_call = {item, -1};
         ++calls;
     }
@@ -75,15 +78,18 @@ public:
 };
 
 // The item table's side of the hero core's item step: a row's kind as its
-// tag, and the deferred handler of a kind-2 row through the handlers.
+// tag, and the deferred handler of a kind-2 row through the handlers, with
+// the tick's item model set.
 class TableItemHandlers final : public HeroItemHandlers {
 public:
-    explicit TableItemHandlers(ItemHandlers& handlers) : handlers_(handlers) {}
+    explicit TableItemHandlers(ItemHandlers& handlers, const ItemModel* model = nullptr)
+        : handlers_(handlers), model_(model) {}
     uint8_t item_tag(uint32_t item) override;
     void run_item_handler(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args) override;
 
 private:
     ItemHandlers& handlers_;
+    const ItemModel* model_;
 };
 
 // The switching logic; the result is not used by any caller (always 0).

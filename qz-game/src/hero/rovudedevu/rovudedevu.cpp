@@ -423,7 +423,8 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 hero.anim_request_seq = 54;
                 hero.anim_request_start = 1;
             } else {
-                s.hold_pose_request = 1;
+                // The hold pose, begun by the hero core's item step.
+                hero.item_pose_begin_request = 1;
             }
             s.fire_delay = 35;
         }

@@ -108,8 +108,8 @@ TEST(RenderEntries, TheHeroRecordsFiveSlotsInTheirOrder) {
     HeroRecord hero;
     hero.item_layers[0].serial = 1;
     hero.item_layers[1].serial = 2;
-    hero.item_use_layers[0].serial = 3;
-    hero.item_use_layers[1].serial = 4;
+    hero.hold_layers[0].serial = 3;
+    hero.hold_layers[1].serial = 4;
     hero.hand_pose_layer.serial = 5;
     std::vector<uint32_t> serials;
     for (const ItemLayer& l : hero_layer_slots(hero)) serials.push_back(l.serial);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
+#include "qz-game/src/hero/guns/roridev.hpp"
+#include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/items/items.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -495,6 +497,44 @@ TEST(VivavezevHook, MarksTheAimAndTheTargetInFirstPerson) {
     early.rig.hero.state_frames = 1;
     early.handle();
     EXPECT_TRUE(early.rig.hero.hit_list.empty());
+}
+
+// ---- The program's handlers ---------------------------------------------------------
+
+// The item step of the program runs the hook through the gun handlers' kind-2
+// row, with the tick's item model: the same hook as the handler itself;
+// another deferred row leaves the hero alone.
+TEST(VivavezevItemRun, TheProgramsHandlersRunTheHookAsTheKindTwoRow) {
+    ShotSpawnsStandIn shots;
+    GunSoundsStandIn sounds;
+    GunItemHandlers handlers(shots, sounds);
+    VzRig direct, stepped;
+    for (VzRig* r : {&direct, &stepped}) {
+        r->points({{4, kSwingPointClass, {103.0f, 102.0f, 14.0f}, 1}});
+        r->press();
+        r->input();
+        HeroRecord& h = r->rig.hero;
+        h.held_item->held_item_position = {h.position.x, h.position.y, rf(vz_f(h.position.z) + 1.0f)};
+    }
+    // The dispatch's trigger for the kind-2 row.
+    stepped.rig.hero.item_trigger_request = 1;
+    stepped.rig.hero.item_trigger_item = kVivavezevItem;
+    vivavezev_handler(direct.rig.hero, direct.rig.args(), &direct.model);
+    TableItemHandlers table(handlers, &stepped.model);
+    hero_item_step(stepped.rig.hero, stepped.rig.args(), table);
+    ASSERT_TRUE(stepped.rig.hero.vivavezev_state.rope_pose.has_value());
+    EXPECT_EQ(stepped.rig.hero.vivavezev_state, direct.rig.hero.vivavezev_state);
+    EXPECT_EQ(stepped.block(), direct.block());
+    // Without the item model the hook is made all the same, unposed.
+    VzRig bare;
+    bare.rig.hero.held_item->held_item_position = {bare.rig.hero.position.x, bare.rig.hero.position.y, bare.rig.hero.position.z};
+    handlers.run_deferred(kVivavezevItem, bare.rig.hero, bare.rig.args(), nullptr);
+    EXPECT_EQ(bare.rig.hero.vivavezev_state.flags, (std::array<uint8_t, 2>{1, 0}));
+    VzRig other;
+    const HeroRecord before = other.rig.hero;
+    handlers.run_deferred(13, other.rig.hero, other.rig.args(), &other.model);
+    EXPECT_EQ(other.rig.hero.vivavezev_state, before.vivavezev_state);
+    EXPECT_EQ(other.block(), before.equipment.vivavezev);
 }
 
 // ---- Headless -----------------------------------------------------------------------

@@ -754,16 +754,16 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
-        0x424bc241f40581c9ull, 0xa41ba311d704bfcfull, 0x37e73dab70b15cd7ull, 0xb35b1700886fa203ull,
-        0xbf75f2c2bb27aad1ull, 0x2f5302aa975034b8ull, 0x24b6934a0d4f1b20ull, 0xd83ace7ad1370edeull,
-        0xb401edf6a33228b9ull, 0x7faaeff4964e305full, 0x198778efbfeb946bull, 0xbbae35f0b371e98aull,
-        0xbde5de558c563844ull, 0x4c72437b9f41aacdull, 0x7ba88ead9a4e010aull, 0xad86bb330532220eull,
-        0x34024ec562b5799cull, 0x4c0a3f4ccc29b459ull, 0xe86293264fa321ceull, 0xbf99fcc10c6dae7aull,
-        0x5472dbbb3fde76e8ull, 0x768571c22c0b2547ull, 0xc963287ac8c4a49eull, 0x108fa02dcd934bb8ull,
-        0xc7e3a2c371dde3b6ull, 0xc763d30c6ed2f404ull, 0xd05c5374f5527848ull, 0xd283bd92df27053full,
-        0x6a7fcc3190db8c2eull, 0xd4b8060a83056a8full, 0x8b41e7b96f26b7c5ull, 0x197bfc8835c50fc9ull,
-        0xbcdb5ba721ab1194ull, 0xf7db23edb7e618a1ull, 0x40c7b53e924edbc4ull, 0x184e59762a9d46c1ull,
-        0x377eacc455d0d660ull, 0x0c7c54ff8eb49d0eull, 0xd78834be7d12a254ull, 0x570a99ffa72219f6ull
+        0x424bc241f40581c9ull, 0xe14b391a52c12e23ull, 0x2e3ad06cef69a766ull, 0x3a0e03dd04d6d4fcull,
+        0x0f6916e250d72899ull, 0x1831e2d66c3482caull, 0xb7c3769369bba0d3ull, 0x3a5cadc5211eda00ull,
+        0x80812df843552f56ull, 0x8466dd7ac1999844ull, 0xf224a9998b3412c7ull, 0xea4df9a2afa2296eull,
+        0x8000db571512d3a5ull, 0xa08de82dc6666194ull, 0xa6511c84b4a28b9aull, 0xb42b2d70625d3876ull,
+        0x3e6bb37820cc0ee6ull, 0xba6a95e0e804f53aull, 0x5739e9d66bb0ef04ull, 0x97740df16023362eull,
+        0x6cf8757ba173949eull, 0x0d593b6bec486c1eull, 0xd990f6e05a94a5ecull, 0x4067fc944fb67ad1ull,
+        0x870b2dbbb1cfdf4cull, 0xb68d939ef6a00eecull, 0x6137aebe9c584c06ull, 0xbbf0cfd5ade1958eull,
+        0xb205a28ed97d7b01ull, 0xc65fdb81fb037309ull, 0x31680a33d76f5175ull, 0x90a096f69732ec83ull,
+        0x1061caba209586cbull, 0xb42123edaff8dd86ull, 0x8fd2fc5a0ba859a9ull, 0xd0aac00c97a87375ull,
+        0x6f5c2c1868f081ceull, 0x2363626e2ec54487ull, 0xc7ee1742c0c17d6full, 0x5b9e91605506c881ull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;

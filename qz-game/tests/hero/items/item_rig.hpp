@@ -142,7 +142,9 @@ struct RecordingHandlers final : ItemHandlers {
                      GameServices&, uint32_t&) override {
         runs.emplace_back(item, tick.frame);
     }
-    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&) override { deferred.push_back(item); }
+    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel*) override {
+        deferred.push_back(item);
+    }
     void steps_before_draw(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
                            uint32_t&) override {}
     void stop_items_not_held(HeroRecord&, GameServices&) override {}

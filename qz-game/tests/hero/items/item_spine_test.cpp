@@ -153,6 +153,24 @@ TEST(ItemSpine, TheDrawGivesTheLayerModeAndTheSwitchTheHoldPose) {
     }
 }
 
+// The switch sets the hold layers that are playing fading (an off one stays
+// off); the item pose's layers are left to the use's end.
+TEST(ItemSpine, TheSwitchFadesTheHoldLayers) {
+    ItemRig r;
+    r.update();  // the wrench in hand
+    r.hero.hold_layers[0].state = 0;
+    r.hero.hold_layers[1].state = 2;
+    r.hero.item_layers[0].state = 0;
+    r.hero.item_layers[1].state = 0;
+    r.selection.requested = 15;
+    r.select();
+    ASSERT_EQ(r.hero.held_item_tag, 3u);
+    EXPECT_EQ(r.hero.hold_layers[0].state, 1);
+    EXPECT_EQ(r.hero.hold_layers[1].state, 2);
+    EXPECT_EQ(r.hero.item_layers[0].state, 0);
+    EXPECT_EQ(r.hero.item_layers[1].state, 0);
+}
+
 // The held model's sequence sound on gadget loop 2: started on a tick whose
 // counter is a multiple of 4 when the loop is off; asked for again on such
 // ticks while it plays the sequence's sound; stopped once the loop's sound

@@ -112,6 +112,41 @@ TEST(ItemTick, TheWrenchAndTheGunTheSameEveryRun) {
 
 // The health a pickup left in the tick's snapshot (one more, or the same)
 // is the hero record's after the tick; a tick without a snapshot keeps it.
+// The hero core given the program's handlers runs their kind-2 row, with
+// the tick's item model.
+TEST(ItemTick, TheHeroCoreRunsTheKindTwoRowOfTheHandlersItIsGiven) {
+    struct ModelSeen final : ItemHandlers {
+        std::vector<std::pair<uint32_t, const ItemModel*>> deferred;
+        void run_handler(uint32_t, HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
+                         uint32_t&) override {}
+        void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel* model) override {
+            deferred.push_back({item, model});
+        }
+        void steps_before_draw(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
+                               uint32_t&) override {}
+        void stop_items_not_held(HeroRecord&, GameServices&) override {}
+        bool drone_launch(HeroRecord&, Ps2Float, GameServices&) override { return false; }
+        void comet_strike(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
+                          uint32_t&) override {}
+        void hit_spark_burst(HeroRecord&, const Ps2Vec&, const Ps2Vec&, uint32_t&) override {}
+    } seen;
+    HeroCore core(seen);
+    ItemTick t;
+    HeroRecord& hero = t.level.play->tick.hero;
+    const ItemModel model = item_model_set();
+    uint32_t seed = 1;
+    const HeroFrameArgs args{nullptr, &t.anim, &seed, nullptr};
+    for (const uint32_t item : {12u, 8u, 12u}) {
+        hero.item_trigger_request = 1;
+        hero.item_trigger_item = item;
+        core.hero_item_step(*t.level.play, args, item == 8 ? nullptr : &model);
+    }
+    // Item 8's row is not kind 2.
+    ASSERT_EQ(seen.deferred.size(), 2u);
+    EXPECT_EQ(seen.deferred[0], (std::pair<uint32_t, const ItemModel*>{12, &model}));
+    EXPECT_EQ(seen.deferred[1], seen.deferred[0]);
+}
+
 TEST(ItemTick, TheSnapshotsHealthReachesTheHeroRecord) {
     struct Row {
         int32_t before;

@@ -105,6 +105,30 @@ TEST(Rovudedevu, HoldingFireShootsEvery35Ticks) {
     EXPECT_EQ(r.hero.equipment.shots[kRovudedevuItem], 3);
 }
 
+// The recoil of a shot: the recoil sequence from a standstill (phase 0) or
+// walking slowly, else the hold pose, which the hero core's item step begins.
+TEST(Rovudedevu, TheShotRecoilsOrAsksForTheHoldPose) {
+    struct Case {
+        uint32_t state, phase;
+        float stick;
+        bool recoil;
+    };
+    const Case cases[] = {{1, 0, 1.0f, true}, {2, 3, 0.5f, true}, {2, 3, 0.7f, false}, {1, 3, 0.1f, false}};
+    for (const Case& c : cases) {
+        RvRig r;
+        r.hero.state = c.state;
+        r.hero.state_phase = c.phase;
+        r.hero.stick_magnitude = rf(c.stick);
+        r.step(true);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        EXPECT_EQ(r.hero.anim_request, c.recoil ? 1u : 0u) << c.state << " " << c.phase << " " << c.stick;
+        if (c.recoil) {
+            EXPECT_EQ(r.hero.anim_request_seq, 54);
+        }
+        EXPECT_EQ(r.hero.item_pose_begin_request, c.recoil ? 0 : 1);
+    }
+}
+
 TEST(Rovudedevu, AnEmptyLauncherClicksEvery35TicksAndSpendsNothing) {
     RvRig r;
     r.hero.item_counts[kRovudedevuItem] = 0;
@@ -409,8 +433,8 @@ TEST(Rovudedevu, IsTheHandlerOfRow11) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kRovudedevuGoldens[] = {
-    {"RovudedevuRun.FiresAtTwoTargets", 120, 0xf0efb66c845331b2,
-     {0x0a435394d7ef2f24, 0xc64716d07ec87723, 0x5dc5d127642ada81}},
+    {"RovudedevuRun.FiresAtTwoTargets", 120, 0x796c915c92ddc01a,
+     {0x87d863e3a1c86055, 0x28891aefc3e630af, 0x3e51a82c3d6b8e76}},
 };
 
 // Fire held 100 ticks with a target straight ahead and one 12 degrees off
