@@ -23,16 +23,16 @@ namespace {
 constexpr uint16_t kHeroCopyClass = 0;
 constexpr uint16_t kEscortClass = 10;
 constexpr uint16_t kCopyFlags = 0x6;
-constexpr uint32_t kSkipButtons = 0x10 | 0x40;
+constexpr uint32_t kFlyAwaySkipButtons = 0x10 | 0x40;
 constexpr float kLargestBank = 0.34906584f;
 constexpr float kBlendRate = 0.000185f;
 constexpr float kBlendTop = 1.0f / 120.0f;
 constexpr Ps2Float kLiftFadeStep = Ps2Float::from_host(0.125f);
-constexpr Ps2Float kFlightFadeStep = Ps2Float::from_host(0.0625f);
+constexpr Ps2Float kFlyAwayFadeStep = Ps2Float::from_host(0.0625f);
 constexpr Ps2Float kSpeedStep = Ps2Float::from_host(0.8f);
 constexpr Ps2Float kTopSpeed = Ps2Float::from_host(100.0f);
 constexpr Ps2Float kTickTime = Ps2Float::from_host(1.0f / 60.0f);
-constexpr Ps2Float kTrailBack = Ps2Float::from_host(3.5f);
+constexpr Ps2Float kFlyAwayTrailBack = Ps2Float::from_host(3.5f);
 constexpr Ps2Float kPuffSize = Ps2Float::from_host(-0.0625f);
 
 struct Offsets {
@@ -58,7 +58,7 @@ size_t clamped_variant(const GameState& game) {
     return static_cast<size_t>(std::clamp<int16_t>(ship_variant(game), 0, 2));
 }
 
-int32_t frames_of(const ServicesContext& ctx, int32_t n) { return ps2_scale_frames(ctx.game.frame_time_factor, n); }
+int32_t fly_away_frames(const ServicesContext& ctx, int32_t n) { return ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 float wrap_plain(float a) {
     const float pi = std::numbers::pi_v<float>;
@@ -156,7 +156,7 @@ void blend_camera(SpaceTravel& travel, ServicesContext& ctx, FlyAwayCameraJoints
 }
 
 void lift(SpaceTravel& travel, ServicesContext& ctx, uint64_t ship) {
-    const Ps2Float t = Ps2Float::from_host(fly_away_lift_blend(travel.elapsed, frames_of(ctx, 120)));
+    const Ps2Float t = Ps2Float::from_host(fly_away_lift_blend(travel.elapsed, fly_away_frames(ctx, 120)));
     MobyRecord& s = ctx.table[ship];
     s.anim.phase = t;
     const Ps2Vec first{travel.first_point_xy[0], travel.first_point_xy[1], travel.first_point_z,
@@ -177,7 +177,7 @@ void push_trail(ServicesContext& ctx, uint64_t ship) {
     ring.newest = (ring.newest + 1) & 31;
     ring.count = std::min<uint64_t>(ring.count + 1, 32);
     const MobyRecord& s = ctx.table[ship];
-    const Ps2Float back = ps2::kZero - kTrailBack;
+    const Ps2Float back = ps2::kZero - kFlyAwayTrailBack;
     qz::at(ring.left, ring.newest) =
         along_rows(s, back, Ps2Float::from_host(e.left[0]), Ps2Float::from_host(e.left[1]));
     qz::at(ring.right, ring.newest) =
@@ -189,8 +189,8 @@ bool fly_along_path(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spa
     travel.path_speed = std::min(travel.path_speed + kSpeedStep, kTopSpeed);
     const uint64_t n = travel.path.size();
     const Ps2Float last = ps2_int_to_float(narrow<int32_t>(n));
-    if ((pad & kSkipButtons) != 0 || travel.path_position > last - Ps2Float::from_host(6.0f))
-        travel.fade = std::max(travel.fade, kFlightFadeStep);
+    if ((pad & kFlyAwaySkipButtons) != 0 || travel.path_position > last - Ps2Float::from_host(6.0f))
+        travel.fade = std::max(travel.fade, kFlyAwayFadeStep);
     const int16_t variant = ship_variant(ctx.game);
     if (variant == 0 || variant == 1) {
         MobyRecord& s = ctx.table[ship];
@@ -216,7 +216,7 @@ bool fly_along_path(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spa
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, ship);
     push_trail(ctx, ship);
     deferred_push(ctx.game.deferred, deferred_call_of(15, ship));
-    if (travel.fade > ps2::kZero) travel.fade = std::min(travel.fade + kFlightFadeStep, ps2::kOne);
+    if (travel.fade > ps2::kZero) travel.fade = std::min(travel.fade + kFlyAwayFadeStep, ps2::kOne);
     return false;
 }
 
@@ -305,7 +305,7 @@ void fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spac
         travel.audio_pending = 1;
         travel.audio_id = wrapping_cast<uint32_t>(int32_t{ship_variant(ctx.game)} + 15);
         travel.mode = space_mode::kFading;
-        travel.fade_length = narrow<uint32_t>(frames_of(ctx, 12));
+        travel.fade_length = narrow<uint32_t>(fly_away_frames(ctx, 12));
         travel.fade_step = 0;
         travel.after_fade = 2;
         frame.fade = std::clamp(travel.fade, ps2::kZero, ps2::kOne).to_host();
@@ -315,7 +315,7 @@ void fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spac
     blend_camera(travel, ctx, joints);
     if (ctx.game.scene_origin_flag == 0 || ctx.game.fly_away_path < 0) return;
     const uint64_t ship = ctx.game.scene_origin;
-    if (travel.elapsed < frames_of(ctx, 150)) {
+    if (travel.elapsed < fly_away_frames(ctx, 150)) {
         lift(travel, ctx, ship);
     } else {
         fly_along_path(travel, ctx, pad, frame, ship);
