@@ -10,8 +10,9 @@
 // shape, its camera between joints of the input, and the flight through
 // scenes of the input (some variants missing, the final flight or not, an
 // arrival at any tick); the fly-away without its ship or path only moves the
-// camera and is left to the engine to end. With every float of the input finite (no exponent
-// 255), the host floats worked out from them stay finite too.
+// camera and is left to the engine to end. With every float of the input
+// finite (no exponent 255), no NaN comes of the host floats worked out from
+// them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,11 +55,14 @@ struct SpaceFuzzBytes {
     }
 };
 
-void space_fuzz_finite(float v) {
-    if (!std::isfinite(v)) std::abort();
+// No NaN: a host float worked out in plain floats and kept as console bits
+// shows one as the exponent 255 with a fraction. (Squares of points more than
+// about 1.8e19 apart overflow to infinity, which is not a NaN.)
+void space_fuzz_no_nan(float v) {
+    if (std::isnan(v)) std::abort();
 }
-void space_fuzz_finite(formats::Ps2Float v) {
-    if (v.exponent() == 0xFFu) std::abort();
+void space_fuzz_no_nan(formats::Ps2Float v) {
+    if (v.exponent() == 0xFFu && (v.bits & 0x7FFFFFu) != 0) std::abort();
 }
 
 // The joint records of the input, by index.
@@ -204,14 +208,14 @@ void play_fly_away(SpaceFuzzBytes& in) {
         const uint32_t pad = tick < 3000 ? in.u8() : 0x10u;
         const game::SpaceTravelFrame frame = game::space_travel_step(travel, ctx, pad, 0, scenes);
         if (!finite) continue;
-        space_fuzz_finite(frame.fade);
-        space_fuzz_finite(frame.glow);
-        for (const game::FlyAwayPoint& p : travel.path) space_fuzz_finite(p.bank);
-        space_fuzz_finite(travel.first_pitch);
-        space_fuzz_finite(travel.first_yaw);
-        space_fuzz_finite(travel.first_segment_length);
-        space_fuzz_finite(travel.camera_blend);
-        space_fuzz_finite(travel.camera_blend_rate);
+        space_fuzz_no_nan(frame.fade);
+        space_fuzz_no_nan(frame.glow);
+        for (const game::FlyAwayPoint& p : travel.path) space_fuzz_no_nan(p.bank);
+        space_fuzz_no_nan(travel.first_pitch);
+        space_fuzz_no_nan(travel.first_yaw);
+        space_fuzz_no_nan(travel.first_segment_length);
+        space_fuzz_no_nan(travel.camera_blend);
+        space_fuzz_no_nan(travel.camera_blend_rate);
     }
     if (ends && game::is_space_travel_active(travel)) std::abort();
 }
@@ -260,10 +264,10 @@ void play_flight(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzBytes&
             game::services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
                                        *level.classes, game, tick);
         const game::SpaceTravelFrame frame = game::space_travel_step(travel, ctx, in.u8(), 0, scenes);
-        space_fuzz_finite(frame.fade);
-        space_fuzz_finite(frame.flight.variant_weight);
+        space_fuzz_no_nan(frame.fade);
+        space_fuzz_no_nan(frame.flight.variant_weight);
         for (const auto& corner : frame.flight.planet_corners)
-            for (float c : corner) space_fuzz_finite(c);
+            for (float c : corner) space_fuzz_no_nan(c);
     }
     if (game::is_space_travel_active(travel)) std::abort();
 }
@@ -279,8 +283,13 @@ std::vector<uint8_t> space_writer_chunk() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SpaceFuzzBytes in{std::span<const uint8_t>(data, size)};
-    if (auto scene = formats::load_scene_lump(in.data, 1, formats::SceneRegion::Ntsc); scene.ok())
-        play_space_scene(std::make_shared<const formats::CutScene>(std::move(*scene)), in);
+    if (auto scene = formats::load_scene_lump(in.data, 1, formats::SceneRegion::Ntsc); scene.ok()) {
+        const auto lump = std::make_shared<const formats::CutScene>(std::move(*scene));
+        const size_t after_lump = in.at;
+        play_space_scene(lump, in);
+        in.at = after_lump;
+        play_flight(lump, in);
+    }
 
     static const std::vector<uint8_t> plain = space_writer_chunk();
     std::vector<uint8_t> chunk = plain;
