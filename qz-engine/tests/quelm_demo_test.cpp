@@ -3532,6 +3532,74 @@ TEST_F(QuelmDemo, TheSandNestRelaunchesTheStruckShark) {
     for (auto t = gone; t != alone.end(); ++t) EXPECT_FALSE(sand_shark_of(*t)) << "for good: " << t->line;
 }
 
+// The sand nest's place, state and health of a trace line (none: no nest
+// running), and how many of its debris pieces run.
+struct NestTick {
+    std::array<float, 3> place{};
+    unsigned state = 0;
+    float health = 0;
+};
+std::optional<NestTick> sand_nest_of(const TraceTick& t) {
+    const std::string field = " nest [";
+    const size_t at = t.line.find(field);
+    if (at == std::string::npos) return std::nullopt;
+    NestTick n;
+    if (std::sscanf(t.line.c_str() + at + field.size(), "%f, %f, %f] st %u hp %f", &n.place[0], &n.place[1],
+                    &n.place[2], &n.state, &n.health) != 5)
+        return std::nullopt;
+    return n;
+}
+unsigned nest_debris_of(const TraceTick& t) {
+    const size_t at = t.line.find(" debris ");
+    unsigned n = 0;
+    return at != std::string::npos && std::sscanf(t.line.c_str() + at, " debris %u", &n) == 1 ? n : 0u;
+}
+
+// In the folder with the sand shark and its nest, the hero placed south of
+// the nest facing it strikes it with the wrench. The nest starts idle
+// (state 1) with 3 health at its spot; each blow of the strike that lands
+// costs it a unit of health, and it is knocked back (state 3): thrown up
+// and away from him (north) until its knock-back ends and it is idle again.
+// Two blows land and leave it 1 health; it never dies of them (state 4).
+TEST_F(QuelmDemo, TheStruckSandNestLosesHealthAndIsKnockedBack) {
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true});
+    const std::array<float, 3> start = {D::kSandNestSpot[0], D::kSandNestSpot[1] - 2.5f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks =
+        trace(200, {{"QZ_HERO_AT", at_text(start) + ",1.5708"}, {"QZ_PLAY_SCRIPT", "40:press square"}});
+    ASSERT_GT(ticks.size(), 190u);
+    std::vector<NestTick> nest;
+    for (const TraceTick& t : ticks) {
+        const auto n = sand_nest_of(t);
+        ASSERT_TRUE(n) << "never removed: " << t.line;
+        EXPECT_NE(n->state, 4u) << "never dying: " << t.line;
+        EXPECT_EQ(nest_debris_of(t), 0u) << t.line;
+        nest.push_back(*n);
+    }
+    size_t k3 = 0;
+    while (k3 < nest.size() && nest[k3].state != 3) ++k3;
+    ASSERT_LT(k3, nest.size()) << "never knocked back: " << ticks.back().line;
+    EXPECT_GE(k3, 40u) << ticks[k3].line;
+    for (size_t k = 0; k < k3; ++k) {
+        EXPECT_EQ(nest[k].state, 1u) << ticks[k].line;
+        EXPECT_EQ(horizontal_distance(nest[k].place, D::kSandNestSpot), 0.0f) << "at its spot: " << ticks[k].line;
+    }
+    EXPECT_EQ(nest[0].health, 3.0f) << ticks[0].line;
+    const auto hand = hand_of(ticks[k3]);
+    ASSERT_TRUE(hand) << ticks[k3].line;
+    EXPECT_EQ(hand->hit, 1) << "by the strike: " << ticks[k3].line;
+    EXPECT_EQ(nest[k3].health, 2.0f) << ticks[k3].line;
+    size_t k1 = k3;
+    while (k1 < nest.size() && nest[k1].state == 3) ++k1;
+    ASSERT_LT(k1, nest.size()) << "never idle again: " << ticks.back().line;
+    for (size_t k = k3 + 1; k < k1; ++k) {
+        EXPECT_GT(nest[k].place[1], nest[k - 1].place[1]) << "away from him: " << ticks[k].line;
+        EXPECT_GT(nest[k].place[2], nest[k - 1].place[2]) << "thrown up: " << ticks[k].line;
+        EXPECT_LE(nest[k].health, nest[k - 1].health) << ticks[k].line;
+    }
+    EXPECT_EQ(nest[k1].state, 1u) << ticks[k1].line;
+    for (size_t k = k1; k < nest.size(); ++k) EXPECT_EQ(nest[k].health, 1.0f) << "two blows: " << ticks[k].line;
+}
+
 // The dump's moby rows of class `cls` (none when the run dumped nothing).
 struct DumpedMoby {
     uint32_t state = 0, mode = 0;

@@ -106,7 +106,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                       : std::string("-"),
         v.toad ? fmt::format("{} st {}", trace_list(v.toad->place, 3), v.toad->state) : std::string("-"),
         v.fire_guard ? fmt::format("{} st {}", trace_list(v.fire_guard->place, 3), v.fire_guard->state) : std::string("-"),
-        v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-"),
+        (v.sand_shark ? fmt::format("{} st {}", trace_list(v.sand_shark->place, 3), v.sand_shark->state) : std::string("-")) +
+            (v.sand_nest ? fmt::format(" nest {} st {} hp {:.2f}", trace_list(v.sand_nest->place, 3), v.sand_nest->state,
+                                       finite_or_largest(v.sand_nest->health))
+                         : std::string()) +
+            (v.nest_debris ? fmt::format(" debris {}", v.nest_debris) : std::string()),
         v.fire_cells, finite_or_largest(v.fire_scroll),
         v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"),
         v.ship ? fmt::format("{} near {} box {} text {}", v.ship->moby, v.ship->near, v.ship->box_owner, v.ship->box_text)
@@ -152,6 +156,16 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)
             v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.sand_nest && m.class_id == 668) {
+            float health = 0;
+            if (m.pvars.size() >= 36) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[32 + k]} << (8 * k);
+                health = std::bit_cast<float>(w);
+            }
+            v.sand_nest = PlayTraceValues::NestShown{trace_xyz(m.position), m.state, health};
+        }
+        if (running && (m.class_id == 1764 || m.class_id == 1765)) ++v.nest_debris;
         if (running && !v.fire_guard && m.class_id == 612)
             v.fire_guard = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.vazera_lift && m.class_id == 651)

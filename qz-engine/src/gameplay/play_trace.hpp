@@ -124,6 +124,17 @@ struct PlayTraceValues {
     std::optional<CreatureShown> toad;
     std::optional<CreatureShown> fire_guard;
     std::optional<CreatureShown> sand_shark;
+    // The first running sand nest (class 668): its place, state and health
+    // (its float at 32); and how many of the debris a destroyed nest leaves
+    // (classes 1764 and 1765) run. Both follow the shark's text, and only
+    // while there is something to show.
+    struct NestShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        float health = 0;
+    };
+    std::optional<NestShown> sand_nest;
+    uint64_t nest_debris = 0;
     // The game state's fire cells: how many are stored and the shared
     // texture scroll.
     uint64_t fire_cells = 0;

@@ -113,6 +113,15 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"the sand shark's place and state",
          [](PlayTraceValues& v) { v.sand_shark = PlayTraceValues::CreatureShown{{36.0f, 78.0f, 19.0f}, 22}; },
          " guard - shark [36.000, 78.000, 19.000] st 22 fire 0"},
+        {"the sand nest's place, state and health after the shark's",
+         [](PlayTraceValues& v) { v.sand_nest = PlayTraceValues::NestShown{{36.0f, 66.0f, 20.0f}, 3, 1.5f}; },
+         " guard - shark - nest [36.000, 66.000, 20.000] st 3 hp 1.50 fire 0 scroll"},
+        {"the destroyed nest's debris",
+         [](PlayTraceValues& v) {
+             v.sand_shark = PlayTraceValues::CreatureShown{{36.0f, 56.0f, 10.0f}, 26};
+             v.nest_debris = 4;
+         },
+         " shark [36.000, 56.000, 10.000] st 26 debris 4 fire 0 scroll"},
         {"the fire cells and their scroll",
          [](PlayTraceValues& v) {
              v.fire_cells = 12;
