@@ -120,10 +120,10 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
-                        {60, 0x79200ddfbe3b2850},
-                        {90, 0x727a6d7ee1d19a4a},
-                        {120, 0xb3e49b8911abee3f},
-                        {239, 0x8730417ab63bf701}};
+                        {60, 0x19e445f408ceed5d},
+                        {90, 0xc395320615778e51},
+                        {120, 0x3f6324ab09f3d81f},
+                        {239, 0x3a345a9e14d93cf0}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

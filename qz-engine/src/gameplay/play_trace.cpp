@@ -225,7 +225,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         hero.held_item_id == game::kDodirudidItem || f != game::DodirudidState{}) {
         uint32_t live = 0;
         for (const game::FlameSlot& slot : f.flame_slots) live += slot.state != 2 ? 1 : 0;
-        v.flame = PlayTraceValues::FlameShown{hero.item_mode, f.flame_moby_present, live,
+        // The use state is the held model's; with nothing in hand it reads 0.
+        const uint32_t mode = hero.held_item ? uint32_t{hero.held_item->held_item_mode} : 0u;
+        v.flame = PlayTraceValues::FlameShown{mode, f.flame_moby_present, live,
                                               f.light_slot != 0xffffffffu ? 1u : 0u,
                                               hero.item_counts[game::kDodirudidItem],
                                               hero.equipment.shots[game::kDodirudidItem]};

@@ -407,7 +407,9 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         if (t.item_model) {
             ItemEnv step_env = item_env;
             if (hero.item_target != -2) step_env.target_rows = stages.tick_targets(play, state);
-            if (state && (hero.item_snapshot != 0 || hero.item_mode == 10)) item_snapshot = state->anim_snapshot(table);
+            // The comet strike marks its flight in the held model's mode byte.
+            const bool comet_out = hero.held_item && hero.held_item->held_item_mode == 10;
+            if (state && (hero.item_snapshot != 0 || comet_out)) item_snapshot = state->anim_snapshot(table);
             step_env.snapshot = item_snapshot.get();
             item_routines.items_step(play, t.items, table, anim, t.seed, step_env, services);
             t.pad.pressed |= std::exchange(hero.injected_buttons, 0u);

@@ -517,23 +517,32 @@ TEST(GameTickSteps, TheResyncGathersTargetsOnlyForAResetThatWillRun) {
     }
 }
 
-// Step 32: the items step is handed an animation snapshot when the hero asks
-// for one or holds item mode 10.
-TEST(GameTickSteps, TheItemsStepTakesASnapshotWhenAskedOrInMode10) {
+// The items step is handed an animation snapshot when the hero asks
+// for one or while the comet is out (its held model's mode byte at 10); the
+// hero's own item mode word plays no part.
+TEST(GameTickSteps, TheItemsStepTakesASnapshotWhenAskedOrWhileTheCometIsOut) {
     struct Case {
         uint8_t item_snapshot;
-        uint32_t item_mode;
+        std::optional<uint8_t> held_mode;
+        uint32_t hero_item_mode;
         bool snapshot;
     };
-    for (const Case c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 10, true}, Case{0, 9, false}}) {
+    const Case cases[] = {{0, std::nullopt, 0, false}, {1, std::nullopt, 0, true}, {0, 10, 0, true},
+                          {0, 9, 0, false},            {0, 11, 0, false},          {0, std::nullopt, 10, false},
+                          {0, 0, 10, false},           {1, 0, 0, true}};
+    for (const Case& c : cases) {
         TickRun run;
         run.play().tick.item_model = ItemModel{};
         run.play().tick.hero.item_snapshot = c.item_snapshot;
-        run.play().tick.hero.item_mode = c.item_mode;
+        run.play().tick.hero.item_mode = c.hero_item_mode;
+        if (c.held_mode) {
+            run.play().tick.hero.held_item = HeldItem{};
+            run.play().tick.hero.held_item->held_item_mode = *c.held_mode;
+        }
         run.play().tick.hero.item_target = -2;
         run.rig->tick(run.play(), kReport);
         EXPECT_THAT(run.rig->log.calls(), ::testing::Contains(call("items.step", 99, c.snapshot)))
-            << int(c.item_snapshot) << " " << c.item_mode;
+            << int(c.item_snapshot) << " " << (c.held_mode ? int(*c.held_mode) : -1) << " " << c.hero_item_mode;
     }
 }
 

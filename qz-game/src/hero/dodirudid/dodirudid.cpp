@@ -405,7 +405,7 @@ void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
               bool button, bool pressed) {
     HeroEquipment& e = hero.equipment;
     DodirudidState& s = e.dodirudid;
-    const HeldItem& held = *hero.held_item;
+    HeldItem& held = *hero.held_item;
     if (s.flame_moby_present == 0) {
         const SpawnedMoby spawned =
             game.spawn_class_moby(mobys, kDodirudidFlameClass, narrow<uint64_t>(std::max(tick.frame, 0)));
@@ -421,7 +421,7 @@ void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
     const bool empty = dodirudid_empty(hero, hero.held_item_id);
     if (button && e.aim.board_lock == 0) {
         if (!empty) {
-            hero.item_mode = 3;
+            held.held_item_mode = 3;
             e.dodirudid_use.hold_pose_request = 1;
             s.fire_hold = 10;
             dodirudid_take_light(s.light_slot, held.held_item_position, game);
@@ -469,7 +469,7 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     const bool burning = s.fire_hold > 1;
     if (s.fire_hold > 0) --s.fire_hold;
     if (burning || (button && e.aim.board_lock == 0 && !empty)) return;
-    hero.item_mode = 2;
+    hero.held_item->held_item_mode = 2;
     e.dodirudid_use.hold_pose_request = 0;
     item_use_finish(hero);
     e.gadget_sound_queue.push_back(GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0});
@@ -494,7 +494,7 @@ void dd_follow(HeroRecord& hero, MobyArray& mobys, const Ps2Vec& muzzle) {
     }
     m.position = muzzle;
     dd_grow_block(m);
-    m.pvars[8] = wrapping_cast<uint8_t>(hero.item_mode);
+    m.pvars[8] = hero.held_item->held_item_mode;
     m.pvars[9] = e.aim.cinematic_aim != 0 ? 1 : 0;
     const uint16_t frames = narrow<uint16_t>(std::min<uint32_t>(e.held_frames, 0x7fff));
     m.pvars[10] = static_cast<uint8_t>(frames & 0xff);
@@ -549,15 +549,17 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     DodirudidState& s = e.dodirudid;
     HeldItem& held = *hero.held_item;
     formats::MobyAnimState& player = held.layer.anim;
+    // The use state lives in the held model: every draw starts it at 0.
+    uint8_t& mode = held.held_item_mode;
     const uint8_t gold = qz::at(e.aim.item_upgrade, kDodirudidItem);
     // 2.
     dodirudid_step_slots(s.flame_slots, gold);
     // 3.
     if (player.target_sequence == 2) {
-        hero.item_mode = 4;
+        mode = 4;
         dodirudid_stop(s, hero, mobys, tick, game);
     } else if (e.dodirudid_use.request_gate_a == 0 && e.dodirudid_use.request_gate_b == 0) {
-        dodirudid_tally_use(s, hero.item_mode == 3 ? 3 : 0, e.dodirudid_use.bursts, e.hero_requests);
+        dodirudid_tally_use(s, mode == 3 ? 3 : 0, e.dodirudid_use.bursts, e.hero_requests);
     }
     // 4.
     const Ps2Vec muzzle = gun_muzzle_point(hero, tick, 0);
@@ -565,15 +567,15 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     const bool button = pad && (pad->buttons & hero.attack_button_mask) != 0;
     const bool pressed = pad && (pad->pressed & hero.attack_button_mask) != 0;
     // 5.
-    switch (hero.item_mode) {
+    switch (mode) {
         case 0:
             s.light_slot = kDdNoLight;
             e.gadget_loops[0].active = 0;
-            hero.item_mode = 1;
+            mode = 1;
             break;
         case 1:
             if (player.current_sequence == 1) {
-                hero.item_mode = 2;
+                mode = 2;
             } else if (player.current_sequence == 0 && button && dodirudid_play_position(player) > 10.0f &&
                        player.target_sequence != 1) {
                 formats::anim_play(player, cls.pose, 1, 0, 5, &held.layer.snapshot);

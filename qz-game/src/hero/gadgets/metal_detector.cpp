@@ -247,22 +247,24 @@ void metal_detector_handler(HeroRecord& hero, const ItemTickInfo& tick, GameServ
     if (!hero.held_item) return;
     HeroEquipment& e = hero.equipment;
     DetectorBlock& d = e.detector;
+    // The use state lives in the held model: every draw starts it at 0.
+    uint8_t& mode = hero.held_item->held_item_mode;
     // 1. The head.
     const std::optional<DetectorMatrix> point0 = held_attach_matrix(hero, tick.env.model, 0);
     d.head = point0 ? (*point0)[3] : md_point(gun_muzzle_point(hero, tick, 0));
     // 2. The first tick in hand.
-    if (hero.item_mode == 0) {
+    if (mode == 0) {
         d.beam_end = {};
         d.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
         d.beam_colour = kMdIdleColour;
         d.beep = kMdBeepRest;
         d.beam_on = 1;
         game.run_with_services([](ServicesContext& ctx) { detector_reset(ctx); });
-        hero.item_mode = 1;
+        mode = 1;
         return;
     }
     // 3.
-    if (hero.item_mode > 2) return;
+    if (mode > 2) return;
     // 4 to 6. The target and the beam's turn toward it.
     DetectorFind found;
     game.run_with_services([&](ServicesContext& ctx) { found = detector_find(ctx); });

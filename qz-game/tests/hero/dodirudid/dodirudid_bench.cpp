@@ -113,7 +113,7 @@ void BM_DodirudidHandlerFiringAmong300Mobys(benchmark::State& state) {
     uint32_t seed = 12345;
     int32_t frame = 0;
     for (auto _ : state) {
-        hero.item_mode = 3;
+        hero.held_item->held_item_mode = 3;
         hero.equipment.dodirudid.flame_slots = slots;
         hero.equipment.dodirudid.fire_hold = 10;
         hero.equipment.dodirudid.use_ticks = 0;

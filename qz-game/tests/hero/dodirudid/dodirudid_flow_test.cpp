@@ -93,7 +93,7 @@ struct DfRig : ItemRig {
         m.layer.anim.current_sequence = 1;
         m.layer.anim.target_sequence = 1;
         hero.held_item = m;
-        hero.item_mode = 2;
+        hero.held_item->held_item_mode = 2;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         hero.equipment.dodirudid_use.body_centre = {rf(10), rf(20), rf(31)};
         hero.equipment.ammo_limited[kDodirudidItem] = 1;
@@ -118,18 +118,21 @@ struct DfRig : ItemRig {
     }
     const DodirudidEffects& fx() const { return guns.dodirudid_effects(); }
     DodirudidState& dd() { return hero.equipment.dodirudid; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
+    uint8_t mode() const { return hero.held_item->held_item_mode; }
 };
 
 TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
     DfRig r;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     formats::MobyAnimState& player = r.hero.held_item->layer.anim;
     player = {};
     r.hero.equipment.gadget_loops[0].active = 1;
     r.dd().light_slot = 7;
     r.hold(true);
     r.run();
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
     EXPECT_EQ(r.hero.equipment.gadget_loops[0].active, 0u);
     // Drawing: until frame 10 is passed the draw plays on; then the fire pose.
@@ -145,7 +148,7 @@ TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
                           {12, 0.0f, false, 0, false}, {12, 0.5f, true, 1, false}};
     for (const Case& c : cases) {
         DfRig d;
-        d.hero.item_mode = 1;
+        d.mode() = 1;
         formats::MobyAnimState& p = d.hero.held_item->layer.anim;
         p = {};
         p.current_frame = c.frame;
@@ -157,12 +160,38 @@ TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
         d.run();
         EXPECT_EQ(p != before, c.starts) << int{c.frame} << " " << c.phase;
         EXPECT_EQ(p.target_sequence, c.starts ? 1 : c.asked) << int{c.frame} << " " << c.phase;
-        EXPECT_EQ(d.hero.item_mode, 1u);
+        EXPECT_EQ(d.mode(), 1u);
     }
     player.current_sequence = 1;
     r.run();
-    EXPECT_EQ(r.hero.item_mode, 2u);
+    EXPECT_EQ(r.mode(), 2u);
     EXPECT_TRUE(r.svc.spawned.empty());  // the flame moby comes on the first ready tick
+}
+
+// The use state is the held model's: put away (state 4) and drawn again
+// (the draw builds the model with state 0), the gun goes through its first
+// tick and the fire pose again and fires.
+TEST(DodirudidFlow, PutAwayAndDrawnAgainItStartsOver) {
+    DfRig r;
+    const HeldItem drawn = *r.hero.held_item;
+    r.hero.held_item->layer.anim.target_sequence = 2;
+    r.run();
+    ASSERT_EQ(r.mode(), 4u);
+    r.hero.held_item = drawn;
+    r.mode() = 0;
+    r.hero.held_item->layer.anim = {};
+    r.dd().light_slot = 7;
+    r.run();
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
+    r.hero.held_item->layer.anim.current_sequence = 1;
+    r.run();
+    EXPECT_EQ(r.mode(), 2u);
+    r.hold(true);
+    r.run();
+    EXPECT_EQ(r.mode(), 3u);
+    r.run();
+    EXPECT_FALSE(r.fx().flames.empty());
 }
 
 TEST(DodirudidFlow, TheFireGatesOfTheReadyTick) {
@@ -191,7 +220,7 @@ TEST(DodirudidFlow, TheFireGatesOfTheReadyTick) {
         r.pad.buttons = c.button ? pad::kCircle : 0;
         r.pad.pressed = c.fresh ? pad::kCircle : 0;
         r.run();
-        EXPECT_EQ(r.hero.item_mode, c.mode) << c.name;
+        EXPECT_EQ(r.mode(), c.mode) << c.name;
         EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), c.clicks) << c.name;
         EXPECT_EQ(r.svc.lights.size(), c.lights) << c.name;
         EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, c.mode == 3 ? 1 : 0) << c.name;
@@ -209,13 +238,13 @@ TEST(DodirudidFlow, APressBurnsTenTicksAndRunningDryStopsWithAClick) {
         r.run();  // ready -> firing
         r.hold(false);
         int firing = 0;
-        while (r.hero.item_mode == 3 && firing < 40) {
+        while (r.mode() == 3 && firing < 40) {
             r.run();
             ++firing;
             EXPECT_EQ(r.fx().flames.size(), 4u);
         }
         EXPECT_EQ(firing, 10);
-        EXPECT_EQ(r.hero.item_mode, 2u);
+        EXPECT_EQ(r.mode(), 2u);
         EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, 0);
         const std::vector<GadgetSoundCommand>& q = r.hero.equipment.gadget_sound_queue;
         ASSERT_EQ(q.size(), 11u);
@@ -235,7 +264,7 @@ TEST(DodirudidFlow, APressBurnsTenTicksAndRunningDryStopsWithAClick) {
         r.run();
         r.pad.pressed = 0;
         int32_t last = 0;
-        while (r.hero.item_mode == 3 && r.frame < 80) {
+        while (r.mode() == 3 && r.frame < 80) {
             last = r.frame;
             r.run();
         }
@@ -341,14 +370,14 @@ TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     r.hold(true);
     r.run();
     r.run();
-    ASSERT_EQ(r.hero.item_mode, 3u);
+    ASSERT_EQ(r.mode(), 3u);
     for (int k = 0; k < 12; ++k) r.run();
     r.hero.equipment.gadget_loops[0].active = 1;
     const uint64_t row = r.dd().flame_moby;
     r.hero.held_item->layer.anim.target_sequence = 2;
     const size_t queued = r.hero.equipment.gadget_sound_queue.size();
     r.run();
-    EXPECT_EQ(r.hero.item_mode, 4u);
+    EXPECT_EQ(r.mode(), 4u);
     EXPECT_EQ(r.svc.despawned, std::vector<uint64_t>{row});
     EXPECT_EQ(r.dd().flame_moby_present, 0u);
     EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
@@ -419,7 +448,7 @@ void df_digest(Digest& d, const DfRun& b) {
     const DfRig& r = *b.rig;
     const HeroEquipment& e = r.hero.equipment;
     const DodirudidState& s = e.dodirudid;
-    d.add(r.hero.item_mode, r.seed, s.flame_moby_present, s.flame_moby, s.light_slot, s.fire_hold, s.smoke_timer,
+    d.add(uint32_t{r.mode()}, r.seed, s.flame_moby_present, s.flame_moby, s.light_slot, s.fire_hold, s.smoke_timer,
           s.use_ticks, e.dodirudid_use.bursts, e.dodirudid_use.hold_pose_request, r.hero.item_counts[kDodirudidItem],
           e.shots[kDodirudidItem], e.gadget_sound_queue.size(), e.trigger_sounds.size(), e.hero_requests.size(),
           r.svc.queries.size(), r.svc.despawned.size());
@@ -455,7 +484,7 @@ TEST(DodirudidFlow, AHeldBurstAShortOneAndThePutAwayArePinned) {
         // four flames, the wall 8.5 ahead of the muzzle leaving 7.75 of reach.
         EXPECT_EQ(flames, 50u * 4u);
         EXPECT_GT(glows, 0u);
-        EXPECT_EQ(r.hero.item_mode, 4u);
+        EXPECT_EQ(r.mode(), 4u);
         EXPECT_EQ(r.hero.equipment.dodirudid_use.bursts, 1);
         EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 40 - 5);
         EXPECT_EQ(r.svc.despawned.size(), 1u);

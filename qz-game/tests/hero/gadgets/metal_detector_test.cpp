@@ -85,11 +85,13 @@ struct MdRig : ItemRig {
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
         m.held_item_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
         hero.held_item = m;
-        hero.item_mode = 1;
+        hero.held_item->held_item_mode = 1;
         hero.equipment.held_frames = 30;
         mobys.records[0].state = 1;
     }
     GameState& game_state() { return *md.state; }
+    // The use state, kept in the held model.
+    uint8_t& mode() { return hero.held_item->held_item_mode; }
     // The treasure with its bolts, published as the nearest at the distance.
     MobyRecord& treasure(int32_t bolts_left, float distance, uint8_t group = 3) {
         MobyRecord& t = mobys.records[kMdTreasureRow];
@@ -120,7 +122,7 @@ struct MdRig : ItemRig {
 
 TEST(DezuzUrarador, TheFirstTickInHandResetsTheBeamAndTheTarget) {
     MdRig r;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.hero.equipment.detector.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
     r.hero.equipment.detector.beep = 3;
     r.hero.equipment.detector.beam_end = {1, 2, 3};
@@ -130,7 +132,7 @@ TEST(DezuzUrarador, TheFirstTickInHandResetsTheBeamAndTheTarget) {
     g.nearest_distance = rf(4.0f);
     r.step(pad::kCircle);
     const DetectorBlock& d = r.hero.equipment.detector;
-    EXPECT_EQ(r.hero.item_mode, 1u);
+    EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(d.beam_on, 1);
     EXPECT_EQ(d.beep, 0x7FFF);
     EXPECT_EQ(d.beam_colour, 0x80808080u);
@@ -429,15 +431,42 @@ TEST(DezuzUrarador, WithoutATargetTheBeamEasesBackToRest) {
     EXPECT_NEAR(std::fabs(r.hero.equipment.detector.rotation[3]), 1.0f, 1e-4f);
 }
 
+// The use state is the held model's: put away after a while in hand and
+// drawn again (the draw builds the model with state 0), the detector runs
+// its first tick again and resets the beam and the target.
+TEST(DezuzUrarador, DrawnAgainItRunsItsFirstTickAgain) {
+    MdRig r;
+    r.mode() = 0;
+    r.treasure(10, 5.0f);
+    for (int k = 0; k < 5; ++k) r.step(pad::kCircle);
+    ASSERT_EQ(r.mode(), 1u);
+    const HeldItem drawn = *r.hero.held_item;
+    r.hero.held_item.reset();
+    r.step(0);
+    r.hero.held_item = drawn;
+    r.mode() = 0;
+    r.hero.equipment.detector.beep = 3;
+    r.hero.equipment.detector.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
+    r.hero.equipment.detector.beam_end = {1, 2, 3};
+    GameState& g = r.game_state();
+    const int runs = r.md.runs;
+    r.step(pad::kCircle);
+    EXPECT_EQ(r.mode(), 1u);
+    EXPECT_EQ(r.hero.equipment.detector.rotation, (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(r.hero.equipment.detector.beam_end, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(r.hero.equipment.detector.beep, 0x7FFF);
+    EXPECT_EQ(g.nearest_published, 0u);
+    EXPECT_EQ(r.md.runs, runs + 1);  // the target reset only
+}
+
 TEST(DezuzUrarador, NothingWithoutAHeldModelAndNoBeamPastModeTwo) {
     MdRig r;
     r.hero.held_item.reset();
-    r.hero.item_mode = 0;
     r.step(pad::kCircle);
-    EXPECT_EQ(r.hero.item_mode, 0u);
+    EXPECT_FALSE(r.hero.held_item);
     EXPECT_EQ(r.md.runs, 0);
     MdRig s;
-    s.hero.item_mode = 3;
+    s.mode() = 3;
     s.treasure(10, 5.0f);
     s.step(pad::kCircle);
     EXPECT_EQ(s.md.runs, 0);
@@ -468,7 +497,7 @@ const GoldenDigests kDezuzUraradorGoldens[] = {
 // horizontal distance from the head, published each tick while it stands.
 std::vector<uint64_t> md_headless(size_t* throws = nullptr, int* dug_at = nullptr) {
     MdRig r;
-    r.hero.item_mode = 0;
+    r.mode() = 0;
     r.hero.equipment.held_frames = 0;
     r.treasure(20, 20.0f, 3);
     r.mobys.records[kMdTreasureRow].position = {rf(18), rf(20.5f), rf(30), rf(1)};
@@ -498,7 +527,7 @@ std::vector<uint64_t> md_headless(size_t* throws = nullptr, int* dug_at = nullpt
         ++r.hero.equipment.held_frames;
         const DetectorBlock& d = r.hero.equipment.detector;
         Digest dg;
-        dg.add(d.head, d.beam_end, d.rotation, d.beam_colour, d.beep, d.beam_on, r.hero.item_mode, r.seed,
+        dg.add(d.head, d.beam_end, d.rotation, d.beam_colour, d.beep, d.beam_on, uint32_t{r.mode()}, r.seed,
                r.hero.equipment.gadget_sound_queue, r.hero.equipment.trigger_sounds, g.streak_origin,
                g.streak_direction, g.streak_colour, g.streak_max_phase, static_cast<uint64_t>(r.streak_calls()),
                g.nearest_published, g.nearest_distance, g.dispenser_takes,
