@@ -1795,6 +1795,21 @@ constexpr int32_t kDemoSandSharkSpawnId = kDemoFireFieldSpawnId + 2;
 int32_t demo_sand_shark_pvar(const DemoVariant& v) { return demo_fire_field_pvar(v) + (v.fire_field ? 1 : 0); }
 constexpr int32_t kDemoSandNestSpawnId = kDemoSandSharkSpawnId + 1;
 int32_t demo_sand_nest_pvar(const DemoVariant& v) { return demo_sand_shark_pvar(v) + (v.sand_shark ? 1 : 0); }
+// The swing point, after the sand nest: its spawn id after the nest's, its
+// block the last.
+constexpr int32_t kDemoSwingPointSpawnId = kDemoSandNestSpawnId + 1;
+int32_t demo_swing_point_pvar(const DemoVariant& v) {
+    return demo_sand_nest_pvar(v) + (v.sand_shark && v.sand_nest ? 1 : 0);
+}
+// Its 64-byte block: usable (word 0 set), no joint frame (word 28 -1) and
+// no radius of its own (word 32 0: the hook's own reach).
+std::vector<uint8_t> demo_swing_point_block() {
+    std::vector<uint8_t> b(64, 0);
+    const int32_t usable = 1, none = -1;
+    std::memcpy(b.data(), &usable, 4);
+    std::memcpy(b.data() + 28, &none, 4);
+    return b;
+}
 
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
@@ -2157,6 +2172,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.back().group = 0;
         }
     }
+    if (variant.swing_point)
+        out.push_back(demo_object(D::kSwingPointClass, D::kSwingPointSpot, kDemoSwingPointSpawnId,
+                                  demo_swing_point_pvar(variant)));
     return out;
 }
 
@@ -2503,6 +2521,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
             blocks.push_back(demo_sand_nest_block());
         }
+    }
+    if (variant.swing_point) {
+        if (blocks.size() != size_t(demo_swing_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_swing_point_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2914,6 +2936,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kFireFieldClass), 0, 0, 0, 0, 0, -1, -1});
         spec.placed_mobys.push_back({int32_t(D::kFireManagerClass), 0, 0, 0, 0, 0, -1, -1});
     }
+    // The swing point, with no model.
+    if (variant.swing_point) spec.placed_mobys.push_back({int32_t(D::kSwingPointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3003,6 +3027,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.flame_thrower_model) {
         start.model_classes[D::kFlameThrowerItem] = D::kRoridevModelClass;
         start.model_flags[D::kFlameThrowerItem] = D::kRoridevFlags;
+    }
+    if (variant.vivavezev_model) {
+        start.model_classes[D::kVivavezevItem] = D::kRoridevModelClass;
+        start.model_flags[D::kVivavezevItem] = D::kRoridevFlags;
     }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
