@@ -1,9 +1,11 @@
 // The Vivavezev in the program: quelm on the demo folder whose Vivavezev
-// names a model, the hero given it. He draws it into his hand; with no
-// swing point in the level a press of circle leaves him standing.
+// names a model, the hero given it. With the swing point hanging ahead of
+// him, a press of circle hooks it and swings him from it; without the
+// point, the same press leaves him standing.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -68,6 +70,37 @@ struct QuelmDemoVivavezev : ::testing::Test {
         return ticks;
     }
 };
+
+// The first tick in a swing state, or 0.
+size_t first_swing(const std::vector<VivaTraceTick>& ticks) {
+    for (size_t k = 1; k < ticks.size(); ++k)
+        if (ticks[k].tick.state == kVivaSwingState) return k;
+    return 0;
+}
+
+// Circle pressed at tick 60 and held to 100 with the point in reach: the
+// Vivavezev is in his hand throughout; soon after the press he swings from
+// the point (the hook's swing state), leaves the ground, and after the
+// release lets go into the fall that follows a swing.
+TEST_F(QuelmDemoVivavezev, CircleNearTheSwingPointSwingsTheHero) {
+    const std::vector<VivaTraceTick> ticks = run(true, 200, "60-100:press circle");
+    ASSERT_GT(ticks.size(), 190u);
+    for (size_t k = 1; k < ticks.size(); ++k)
+        EXPECT_EQ(ticks[k].hand, D::kVivavezevItem) << "in his hand: " << ticks[k].tick.line;
+    for (size_t k = 1; k < 60; ++k)
+        EXPECT_NE(ticks[k].tick.state, kVivaSwingState) << "no swing before the press: " << ticks[k].tick.line;
+    const size_t swing = first_swing(ticks);
+    ASSERT_GT(swing, 59u);
+    EXPECT_LT(swing, 66u) << "the hook catches soon after the press";
+    size_t after = 0;
+    for (size_t k = swing; k < ticks.size() && after == 0; ++k)
+        if (ticks[k].tick.state == kVivaAfterSwingState) after = k;
+    ASSERT_GT(after, 100u) << "he swings while circle is held";
+    EXPECT_LT(after, 106u) << "and lets go soon after the release";
+    float highest = ticks[swing].tick.pos[2];
+    for (size_t k = swing; k < after; ++k) highest = std::max(highest, ticks[k].tick.pos[2]);
+    EXPECT_GT(highest, D::kHeroStart[2] + 0.5f) << "off the ground while swinging";
+}
 
 // The same press with no swing point in the level: the Vivavezev is in
 // his hand, but nothing is hooked and he never swings.

@@ -1131,6 +1131,27 @@ std::vector<uint32_t> demo_pose_cycler_routine() {
     return demo_two_load_routine(0x34060656u, 0x34072DCAu);
 }
 
+// ---- The swing point -----------------------------------------------------------
+//
+// The swing point's class (with `swing_point`) runs the console's level-3
+// swing-point routine: its body lies at kDemoSwingPointRoutine here and at
+// kDemoSwingPointReference in the level-3 reference program, so that the
+// point keeps its place in the update order, where the hook looks for it.
+constexpr uint32_t kDemoSwingPointRoutine = 0x2BD380;
+constexpr uint32_t kDemoSwingPointReference = 0x2D0BD8;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t0 and t1).
+std::vector<uint32_t> demo_swing_point_routine() { return demo_two_load_routine(0x34080803u, 0x34092D0Bu); }
+
+std::vector<uint8_t> demo_swing_point_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kSwingPointClass, kDemoSwingPointReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoSwingPointReference, ft::word_bytes(demo_swing_point_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -1824,7 +1845,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark, bool sand_nest, bool pose_cycler) {
+                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1875,6 +1896,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
     }
+    if (swing_point) {
+        size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1883,7 +1908,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                              bool sand_shark, bool sand_nest, bool pose_cycler) {
+                                              bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1898,6 +1923,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
     if (sand_nest) words.insert(words.end(), {D::kSandNestClass, kDemoSandNestRoutine, 0});
     if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
+    if (swing_point) words.insert(words.end(), {D::kSwingPointClass, kDemoSwingPointRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2028,14 +2054,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler) {
+                             bool pose_cycler, bool swing_point) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -3038,10 +3064,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                                                                                    variant.pose_cycler));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
+    if (variant.swing_point) put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                            variant.pose_cycler);  // the pool's water
+                            variant.pose_cycler, variant.swing_point);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -797,7 +797,8 @@ struct DemoVariant {
     // Roridev's, so that given it the hero draws it into his hand.
     bool vivavezev_model = false;
     // The level also holds a swing point (placed after everything else, the
-    // sand nest too: kSwingPointClass at kSwingPointSpot).
+    // sand nest too: kSwingPointClass at kSwingPointSpot), its routine in the
+    // level's program and the level-3 reference program.
     bool swing_point = false;
 };
 
