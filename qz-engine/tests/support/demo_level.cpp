@@ -1131,6 +1131,27 @@ std::vector<uint32_t> demo_pose_cycler_routine() {
     return demo_two_load_routine(0x34060656u, 0x34072DCAu);
 }
 
+// ---- The swing point -----------------------------------------------------------
+//
+// The swing point's class (with `swing_point`) runs the console's level-3
+// swing-point routine: its body lies at kDemoSwingPointRoutine here and at
+// kDemoSwingPointReference in the level-3 reference program, so that the
+// point keeps its place in the update order, where the hook looks for it.
+constexpr uint32_t kDemoSwingPointRoutine = 0x2BD380;
+constexpr uint32_t kDemoSwingPointReference = 0x2D0BD8;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t0 and t1).
+std::vector<uint32_t> demo_swing_point_routine() { return demo_two_load_routine(0x34080803u, 0x34092D0Bu); }
+
+std::vector<uint8_t> demo_swing_point_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kSwingPointClass, kDemoSwingPointReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoSwingPointReference, ft::word_bytes(demo_swing_point_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -1795,6 +1816,21 @@ constexpr int32_t kDemoSandSharkSpawnId = kDemoFireFieldSpawnId + 2;
 int32_t demo_sand_shark_pvar(const DemoVariant& v) { return demo_fire_field_pvar(v) + (v.fire_field ? 1 : 0); }
 constexpr int32_t kDemoSandNestSpawnId = kDemoSandSharkSpawnId + 1;
 int32_t demo_sand_nest_pvar(const DemoVariant& v) { return demo_sand_shark_pvar(v) + (v.sand_shark ? 1 : 0); }
+// The swing point, after the sand nest: its spawn id after the nest's, its
+// block the last.
+constexpr int32_t kDemoSwingPointSpawnId = kDemoSandNestSpawnId + 1;
+int32_t demo_swing_point_pvar(const DemoVariant& v) {
+    return demo_sand_nest_pvar(v) + (v.sand_shark && v.sand_nest ? 1 : 0);
+}
+// Its 64-byte block: usable (word 0 set), no joint frame (word 28 -1) and
+// no radius of its own (word 32 0: the hook's own reach).
+std::vector<uint8_t> demo_swing_point_block() {
+    std::vector<uint8_t> b(64, 0);
+    const int32_t usable = 1, none = -1;
+    std::memcpy(b.data(), &usable, 4);
+    std::memcpy(b.data() + 28, &none, 4);
+    return b;
+}
 
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
@@ -1809,7 +1845,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark, bool sand_nest, bool pose_cycler) {
+                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
     std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -1860,6 +1896,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
     }
+    if (swing_point) {
+        size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1868,7 +1908,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                              bool sand_shark, bool sand_nest, bool pose_cycler) {
+                                              bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1883,6 +1923,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (sand_shark) words.insert(words.end(), {D::kSandSharkClass, kDemoSandSharkRoutine, 0});
     if (sand_nest) words.insert(words.end(), {D::kSandNestClass, kDemoSandNestRoutine, 0});
     if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
+    if (swing_point) words.insert(words.end(), {D::kSwingPointClass, kDemoSwingPointRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2013,14 +2054,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler) {
+                             bool pose_cycler, bool swing_point) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2157,6 +2198,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.back().group = 0;
         }
     }
+    if (variant.swing_point)
+        out.push_back(demo_object(D::kSwingPointClass, D::kSwingPointSpot, kDemoSwingPointSpawnId,
+                                  demo_swing_point_pvar(variant)));
     return out;
 }
 
@@ -2503,6 +2547,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
             blocks.push_back(demo_sand_nest_block());
         }
+    }
+    if (variant.swing_point) {
+        if (blocks.size() != size_t(demo_swing_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_swing_point_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2914,6 +2962,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kFireFieldClass), 0, 0, 0, 0, 0, -1, -1});
         spec.placed_mobys.push_back({int32_t(D::kFireManagerClass), 0, 0, 0, 0, 0, -1, -1});
     }
+    // The swing point, with no model.
+    if (variant.swing_point) spec.placed_mobys.push_back({int32_t(D::kSwingPointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3004,16 +3054,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.model_classes[D::kFlameThrowerItem] = D::kRoridevModelClass;
         start.model_flags[D::kFlameThrowerItem] = D::kRoridevFlags;
     }
+    if (variant.vivavezev_model) {
+        start.model_classes[D::kVivavezevItem] = D::kRoridevModelClass;
+        start.model_flags[D::kVivavezevItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
+    if (variant.swing_point) put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                            variant.pose_cycler);  // the pool's water
+                            variant.pose_cycler, variant.swing_point);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

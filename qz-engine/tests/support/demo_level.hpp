@@ -653,6 +653,13 @@ struct DemoLevel {
     // The level index the rail variant is written as: one of the levels on
     // which the boots look for a rail at the hero's feet (level 1 is not).
     static constexpr uint32_t kGrindRailLevel = 0;
+    // The Vivavezev (item 12, with `vivavezev_model`): its definition names
+    // the Roridev's model, with its hold flags. With `swing_point`, a swing
+    // point (class 803, no model) hangs ahead of the hero's start and above
+    // him, within the hook's reach and cone, in plain sight.
+    static constexpr uint32_t kVivavezevItem = 12;
+    static constexpr uint16_t kSwingPointClass = 803;
+    static constexpr std::array<float, 3> kSwingPointSpot = {62.0f, 48.0f, 25.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -786,6 +793,13 @@ struct DemoVariant {
     // holds the grind rail (kGrindRailStart to kGrindRailEnd), its only grind
     // path. Level 0's program is already the same as level 1's.
     bool grind_rail = false;
+    // The Vivavezev's definition (item kVivavezevItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand.
+    bool vivavezev_model = false;
+    // The level also holds a swing point (placed after everything else, the
+    // sand nest too: kSwingPointClass at kSwingPointSpot), its routine in the
+    // level's program and the level-3 reference program.
+    bool swing_point = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
