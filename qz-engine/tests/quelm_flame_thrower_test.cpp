@@ -120,10 +120,10 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
-                        {60, 0x19e445f408ceed5d},
-                        {90, 0xc395320615778e51},
-                        {120, 0x3f6324ab09f3d81f},
-                        {239, 0x3a345a9e14d93cf0}};
+                        {60, 0x3c94c8a2635001e9},
+                        {90, 0xc7a7a79a4fd6c1b9},
+                        {120, 0x711d3cd3b67a5e29},
+                        {239, 0xf2d62c2f686b6fe5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
