@@ -41,17 +41,9 @@ struct QuelmDemoGrindRail : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.grind_rail = true}); }
 
     std::vector<GrindRailTick> run(uint64_t frames, const std::string& items) {
-        std::map<std::string, std::string> env = {
-            {"QZ_SETTINGS_FILE", "0"},
-            {"QZ_LEVEL", std::to_string(D::kGrindRailLevel)},
-            {"QZ_HERO_AT", grind_rail_at(D::kGrindRailDrop)},
-            {"QZ_PLAY_TRACE", "1"},
-            // A camera on the sky alone: the cheapest picture.
-            {"QZ_CAM", "64,64,300,64,64.1,1000"},
-            {"QZ_PLAY_FLY", "1"},
-            {"QZ_RESOLUTION", "416p"},
-            {"QZ_SCREENSHOT_FRAME", std::to_string(frames)},
-            {"QZ_SCREENSHOT", (dir / "last.png").string()}};
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
+        env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
         if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
         const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(r.status, 0) << r.err;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +51,20 @@ inline std::vector<PlayTraceTick> play_trace_ticks(const std::string& out) {
         ticks.push_back(t);
     }
     return ticks;
+}
+
+// The environment of a traced play run whose picture does not matter: no
+// settings file, the play trace on, a camera on the sky alone (the cheapest
+// picture), the smallest resolution, and a screenshot into `dir` on the last
+// frame to end the run.
+inline std::map<std::string, std::string> sky_trace_env(uint64_t frames, const std::filesystem::path& dir) {
+    return {{"QZ_SETTINGS_FILE", "0"},
+            {"QZ_PLAY_TRACE", "1"},
+            {"QZ_CAM", "64,64,300,64,64.1,1000"},
+            {"QZ_PLAY_FLY", "1"},
+            {"QZ_RESOLUTION", "416p"},
+            {"QZ_SCREENSHOT_FRAME", std::to_string(frames)},
+            {"QZ_SCREENSHOT", (dir / "last.png").string()}};
 }
 
 }  // namespace qz::engine::test_support
