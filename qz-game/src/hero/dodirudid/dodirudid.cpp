@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -390,11 +391,6 @@ DdPoint dd_with_length(const DdPoint& a, float length) {
     return l == 0.0f ? DdPoint{} : dd_scale(a, length / l);
 }
 
-void dd_put_f32(std::vector<uint8_t>& block, size_t offset, float v) {
-    const uint32_t bits = out(v).bits;
-    for (size_t i = 0; i < 4; ++i) qz::at(block, offset + i) = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 void dd_grow_block(MobyRecord& m) {
     if (m.pvars.size() < 16) m.pvars.resize(16, 0);
 }
@@ -412,7 +408,7 @@ void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
         if (spawned.found != 0) {
             MobyRecord& m = mobys[spawned.row];
             pyro_flame_init(m, held.held_item_rows, muzzle);
-            dd_put_f32(m.pvars, 12, 0.5f);
+            pvar_write_f32(mobys, spawned.row, 12, out(0.5f));
             s.flame_moby_present = 1;
             s.flame_moby = spawned.row;
         }
