@@ -486,6 +486,26 @@ TEST(VivavezevHook, ABlockedLineCancelsTheShot) {
     EXPECT_EQ(t.states[0], 0u);
 }
 
+// A line blocked while the hook flies drops the hero into the fall (state
+// 6) when he is more than half a unit above the ground, else stops him idle.
+TEST(VivavezevHook, ABlockedLineHighAboveTheGroundDropsHimIntoTheFall) {
+    struct Case {
+        float height;
+        uint32_t state;
+    };
+    for (const Case& c : {Case{0.55f, 6}, Case{2.0f, 6}, Case{0.5f, 0}, Case{0.2f, 0}}) {
+        VzRig r;
+        r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
+        const VzTrace first = vz_run(r, 2, [](int) { return pad::kR1; });
+        ASSERT_EQ(first.phases.back(), 2) << c.height;
+        r.rig.tick.special[0].position = {rf(125.0f), rf(102.0f), rf(12.0f)};
+        r.rig.hero.ground_distance = rf(c.height);
+        r.handle();
+        EXPECT_EQ(r.phase(), 6) << c.height;
+        EXPECT_EQ(r.rig.hero.state, c.state) << c.height;
+    }
+}
+
 TEST(VivavezevHook, SwingsGripsAndReelsBack) {
     VzRig r;
     r.points({{4, kSwingPointClass, {103.0f, 102.0f, 14.0f}, 1}});
