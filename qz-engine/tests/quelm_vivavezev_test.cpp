@@ -1,11 +1,13 @@
 // The Vivavezev in the program: quelm on the demo folder whose Vivavezev
 // names a model, the hero given it. With the swing point hanging ahead of
 // him, a press of circle hooks it and swings him from it; without the
-// point, the same press leaves him standing.
+// point, the same press leaves him standing. With a pull point ahead of him
+// instead, the hook pulls him to it.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -50,7 +52,11 @@ struct QuelmDemoVivavezev : ::testing::Test {
     fs::path data = dir / "data";
 
     std::vector<VivaTraceTick> run(bool swing_point, uint64_t frames, const std::string& script) {
-        write_demo_folder(data, {.vivavezev_model = true, .swing_point = swing_point});
+        return run_folder({.vivavezev_model = true, .swing_point = swing_point}, frames, script);
+    }
+
+    std::vector<VivaTraceTick> run_folder(const DemoVariant& folder, uint64_t frames, const std::string& script) {
+        write_demo_folder(data, folder);
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         env["QZ_LEVEL"] = "1";
         env["QZ_GIVE_ITEMS"] = std::to_string(D::kVivavezevItem);
@@ -68,6 +74,14 @@ size_t first_swing(const std::vector<VivaTraceTick>& ticks) {
     for (size_t k = 1; k < ticks.size(); ++k)
         if (ticks[k].tick.state == kVivaSwingState) return k;
     return 0;
+}
+
+// The run's per-tick digests folded into one, so that a pin holds every
+// tick.
+uint64_t viva_digest_fold(const std::vector<VivaTraceTick>& ticks) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const VivaTraceTick& t : ticks) h = (h ^ t.tick.digest) * 0x100000001b3ull;
+    return h;
 }
 
 // Circle pressed at tick 60 and held to 100 with the point in reach: the
@@ -92,6 +106,13 @@ TEST_F(QuelmDemoVivavezev, CircleNearTheSwingPointSwingsTheHero) {
     float highest = ticks[swing].tick.pos[2];
     for (size_t k = swing; k < after; ++k) highest = std::max(highest, ticks[k].tick.pos[2]);
     EXPECT_GT(highest, D::kHeroStart[2] + 0.5f) << "off the ground while swinging";
+    // Every tick's digest, the same in a second run, and pinned.
+    const std::vector<VivaTraceTick> again = run(true, 200, "60-100:press circle");
+    ASSERT_EQ(again.size(), ticks.size());
+    for (size_t k = 0; k < ticks.size(); ++k)
+        ASSERT_EQ(again[k].tick.digest, ticks[k].tick.digest) << "run two differs: " << again[k].tick.line;
+    EXPECT_EQ(viva_digest_fold(ticks), 0x66e73d190d83c7f5ull)
+        << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
 // The same press with no swing point in the level: the Vivavezev is in
@@ -104,6 +125,57 @@ TEST_F(QuelmDemoVivavezev, WithoutThePointThePressSwingsNothing) {
         EXPECT_NE(ticks[k].tick.state, kVivaSwingState) << ticks[k].tick.line;
         EXPECT_NE(ticks[k].tick.state, kVivaAfterSwingState) << ticks[k].tick.line;
     }
+}
+
+// The hook thrown at a pull point, the pull that follows it, and the fall
+// after it.
+constexpr uint32_t kVivaHookState = 36;
+constexpr uint32_t kVivaPullState = 37;
+constexpr uint32_t kVivaFallState = 6;
+
+// Circle pressed at tick 60 and held to 160 with the pull point ahead of
+// him (and no swing point): the hook flies to the point while he stands
+// (the hook state), then it pulls him toward the point off the ground, and
+// short of it he drops and lands nearer it than a unit and a half. The
+// digests are pinned.
+TEST_F(QuelmDemoVivavezev, CircleWithThePullPointAheadPullsTheHeroToIt) {
+    const std::vector<VivaTraceTick> ticks =
+        run_folder({.vivavezev_model = true, .pull_point = true}, 200, "60-160:press circle");
+    ASSERT_GT(ticks.size(), 190u);
+    size_t hook = 0, pull = 0, fall = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        EXPECT_EQ(ticks[k].hand, D::kVivavezevItem) << "in his hand: " << ticks[k].tick.line;
+        const uint32_t state = ticks[k].tick.state;
+        if (hook == 0 && state == kVivaHookState) hook = k;
+        if (pull == 0 && state == kVivaPullState) pull = k;
+        if (pull != 0 && fall == 0 && state != kVivaPullState) fall = k;
+        EXPECT_NE(state, kVivaSwingState) << "no swing point, no swing: " << ticks[k].tick.line;
+    }
+    ASSERT_GT(hook, 59u);
+    EXPECT_LT(hook, 66u) << "the hook flies soon after the press";
+    ASSERT_GT(pull, hook) << "then it pulls";
+    for (size_t k = hook; k < pull; ++k) {
+        EXPECT_EQ(ticks[k].tick.state, kVivaHookState) << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].tick.pos, ticks[hook - 1].tick.pos) << "he stands while it flies: " << ticks[k].tick.line;
+    }
+    ASSERT_GT(fall, pull + 10) << "the pull lasts";
+    EXPECT_EQ(ticks[fall].tick.state, kVivaFallState) << ticks[fall].tick.line;
+    // Every tick of the pull he comes nearer the point (on the ground plane).
+    const auto flat = [](const VivaTraceTick& t) {
+        const float x = D::kPullPointSpot[0] - t.tick.pos[0], y = D::kPullPointSpot[1] - t.tick.pos[1];
+        return std::sqrt(x * x + y * y);
+    };
+    for (size_t k = pull + 2; k < fall; ++k)
+        EXPECT_LT(flat(ticks[k]), flat(ticks[k - 1])) << "toward the point: " << ticks[k].tick.line;
+    float highest = 0;
+    for (size_t k = pull; k < fall; ++k) highest = std::max(highest, ticks[k].tick.pos[2]);
+    EXPECT_GT(highest, D::kHeroStart[2] + 0.5f) << "off the ground";
+    const VivaTraceTick& end = ticks.back();
+    EXPECT_EQ(end.tick.pos[2], D::kFloorHeight) << "landed: " << end.tick.line;
+    EXPECT_LT(flat(end), 1.5f) << "by the point: " << end.tick.line;
+    EXPECT_GT(flat(ticks[hook]) - flat(end), 8.0f) << end.tick.line;
+    EXPECT_EQ(viva_digest_fold(ticks), 0x75b593af14ef99c8ull)
+        << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -115,9 +116,15 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"),
         v.ship ? fmt::format("{} near {} box {} text {}", v.ship->moby, v.ship->near, v.ship->box_owner, v.ship->box_text)
                : std::string("-"),
-        v.flame ? fmt::format("mode {} moby {} slots {} light {} ammo {} shots {}", v.flame->mode, v.flame->moby,
-                              v.flame->slots, v.flame->light, v.flame->ammo, v.flame->shots)
-                : std::string("-"),
+        (v.flame ? fmt::format("mode {} moby {} slots {} light {} ammo {} shots {}", v.flame->mode, v.flame->moby,
+                               v.flame->slots, v.flame->light, v.flame->ammo, v.flame->shots)
+                 : std::string("-")) +
+            (v.detector ? fmt::format(" detector mode {} colour {:#010x} beep {} near {} treasure {}", v.detector->mode,
+                                      v.detector->colour, v.detector->beep,
+                                      v.detector->near ? fmt::format("{:.3f}", finite_or_largest(*v.detector->near))
+                                                       : std::string("-"),
+                                      v.detector->treasures)
+                        : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -231,6 +238,17 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                               f.light_slot != 0xffffffffu ? 1u : 0u,
                                               hero.item_counts[game::kDodirudidItem],
                                               hero.equipment.shots[game::kDodirudidItem]};
+    }
+    if (hero.held_item_id == game::kDezuzUraradorItem) {
+        const game::GameState& g = play.game.game;
+        PlayTraceValues::DetectorShown d;
+        d.mode = hero.held_item ? uint32_t{hero.held_item->held_item_mode} : 0u;
+        d.colour = hero.equipment.detector.beam_colour;
+        d.beep = hero.equipment.gadget_loops[4].active;
+        if (g.nearest_published == 1) d.near = g.nearest_published_distance.to_host();
+        for (const game::MobyRecord& m : t.mobys.records)
+            if (m.state < game::moby_state::kDormant && m.class_id == game::kTreasureClass) ++d.treasures;
+        v.detector = d;
     }
     game::Digest digest;
     game::digest_fields(digest, play.game);

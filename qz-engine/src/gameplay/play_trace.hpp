@@ -170,6 +170,18 @@ struct PlayTraceValues {
         int32_t shots = 0;
     };
     std::optional<FlameShown> flame;
+    // The Dezuz Urarador while it is held: its use mode, its beam's colour,
+    // whether its beep loop plays, the distance to the treasure the last
+    // update published (none: no treasure published) and how many
+    // treasures (class 605) run. It follows the flame's text.
+    struct DetectorShown {
+        uint32_t mode = 0;
+        uint32_t colour = 0;
+        uint32_t beep = 0;
+        std::optional<float> near;
+        uint64_t treasures = 0;
+    };
+    std::optional<DetectorShown> detector;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

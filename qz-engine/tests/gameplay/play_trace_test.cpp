@@ -10,6 +10,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -141,6 +142,12 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"the flame thrower's mode, moby, slots, light and ammunition",
          [](PlayTraceValues& v) { v.flame = PlayTraceValues::FlameShown{3, 1, 4, 1, 37, 3}; },
          " ship - flame mode 3 moby 1 slots 4 light 1 ammo 37 shots 3 | menu"},
+        {"the detector after the flame: its mode, beam colour, beep, published distance and treasures",
+         [](PlayTraceValues& v) { v.detector = PlayTraceValues::DetectorShown{1, 0xff1818ffu, 1, 0.9591f, 2}; },
+         " flame - detector mode 1 colour 0xff1818ff beep 1 near 0.959 treasure 2 | menu"},
+        {"the detector with no published treasure",
+         [](PlayTraceValues& v) { v.detector = PlayTraceValues::DetectorShown{1, 0x80808080u, 0, std::nullopt, 0}; },
+         " flame - detector mode 1 colour 0x80808080 beep 0 near - treasure 0 | menu"},
     };
     for (const Case& c : cases) {
         PlayTraceValues v;
@@ -480,6 +487,43 @@ TEST(PlayTrace, TheSpinnerPickupsRestartPointAndDynamicSlots) {
     t.mobys.records.push_back(moby(1042, 1, 0.0f));
     t.mobys.records.push_back(moby(1042, game::moby_state::kDormant, 0.0f));
     EXPECT_EQ(play_trace_values(platform::World{}, play).shootables_running, 1u) << "the running one alone";
+}
+
+// The detector's text while item 27 is in hand: the held model's use state,
+// the beam colour, the beep loop, the distance only while a treasure is
+// published, and the running treasures (a dormant one and another class not
+// counted). With another item in hand there is none.
+TEST(PlayTrace, TheDetectorWhileItIsInHand) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto moby = [](uint16_t class_id, uint8_t state) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        return m;
+    };
+    t.mobys.records = {moby(0, 0), moby(game::kTreasureClass, 1), moby(game::kTreasureClass, game::moby_state::kDormant),
+                       moby(604, 1), moby(game::kTreasureClass, 3)};
+    t.hero.held_item_id = game::kDezuzUraradorItem;
+    t.hero.held_item.emplace();
+    t.hero.held_item->held_item_mode = 1;
+    t.hero.equipment.detector.beam_colour = 0xff2020ffu;
+    t.hero.equipment.gadget_loops[4].active = 1;
+    play.game.game.nearest_published = 1;
+    play.game.game.nearest_published_distance = formats::Ps2Float::from_host(2.5f);
+    const auto d = play_trace_values(platform::World{}, play).detector;
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->mode, 1u);
+    EXPECT_EQ(d->colour, 0xff2020ffu);
+    EXPECT_EQ(d->beep, 1u);
+    ASSERT_TRUE(d->near);
+    EXPECT_EQ(*d->near, 2.5f);
+    EXPECT_EQ(d->treasures, 2u);
+
+    play.game.game.nearest_published = 0;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).detector->near) << "nothing published";
+    t.hero.held_item_id = 16;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).detector) << "another item in hand";
 }
 
 }  // namespace

@@ -1831,6 +1831,23 @@ std::vector<uint8_t> demo_swing_point_block() {
     std::memcpy(b.data() + 28, &none, 4);
     return b;
 }
+// The buried treasure, after the swing point: its spawn id after the
+// point's, its block (a dispenser's) the last.
+constexpr int32_t kDemoTreasureSpawnId = kDemoSwingPointSpawnId + 1;
+int32_t demo_treasure_pvar(const DemoVariant& v) { return demo_swing_point_pvar(v) + (v.swing_point ? 1 : 0); }
+// The pull point, after the treasure: its spawn id after the treasure's,
+// its block the last.
+constexpr int32_t kDemoPullPointSpawnId = kDemoTreasureSpawnId + 1;
+int32_t demo_pull_point_pvar(const DemoVariant& v) { return demo_treasure_pvar(v) + (v.detector_treasure ? 1 : 0); }
+// Its 64-byte block: a pull point (word 0 clear) of kind 0 (word 8), no
+// joint frame (word 28 -1) and no radius of its own (word 32 0: the hook's
+// own reach).
+std::vector<uint8_t> demo_pull_point_block() {
+    std::vector<uint8_t> b(64, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + 28, &none, 4);
+    return b;
+}
 
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
@@ -1908,7 +1925,8 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // sea's and the lock's (and in the half-blended folder the liquid's, in the
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                              bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
+                                              bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
+                                              bool pull_point) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1924,6 +1942,8 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (sand_nest) words.insert(words.end(), {D::kSandNestClass, kDemoSandNestRoutine, 0});
     if (pose_cycler) words.insert(words.end(), {D::kPoseCyclerClass, kDemoPoseCyclerRoutine, 0});
     if (swing_point) words.insert(words.end(), {D::kSwingPointClass, kDemoSwingPointRoutine, 0});
+    // The pull point runs the swing point's routine.
+    if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2054,14 +2074,16 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point) {
+                             bool pose_cycler, bool swing_point, bool pull_point) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
-    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
-    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point));
+    place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
+                                    pull_point));
+    place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
+                             swing_point || pull_point));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2201,6 +2223,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.swing_point)
         out.push_back(demo_object(D::kSwingPointClass, D::kSwingPointSpot, kDemoSwingPointSpawnId,
                                   demo_swing_point_pvar(variant)));
+    if (variant.detector_treasure)
+        out.push_back(demo_object(D::kDispenserClass, D::kTreasureSpot, kDemoTreasureSpawnId, demo_treasure_pvar(variant)));
+    if (variant.pull_point)
+        out.push_back(demo_object(D::kPullPointClass, D::kPullPointSpot, kDemoPullPointSpawnId, demo_pull_point_pvar(variant)));
     return out;
 }
 
@@ -2551,6 +2577,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.swing_point) {
         if (blocks.size() != size_t(demo_swing_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_swing_point_block());
+    }
+    if (variant.detector_treasure) {
+        if (blocks.size() != size_t(demo_treasure_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dispenser_block(D::kTreasureBolts));
+    }
+    if (variant.pull_point) {
+        if (blocks.size() != size_t(demo_pull_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_pull_point_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2964,6 +2998,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     }
     // The swing point, with no model.
     if (variant.swing_point) spec.placed_mobys.push_back({int32_t(D::kSwingPointClass), 0, 0, 0, 0, 0, -1, -1});
+    // The pull point, with no model.
+    if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
+    // The treasure's box (the dispensers' own when both are there).
+    if (variant.detector_treasure && !variant.dispensers) {
+        spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3058,17 +3099,22 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.model_classes[D::kVivavezevItem] = D::kRoridevModelClass;
         start.model_flags[D::kVivavezevItem] = D::kRoridevFlags;
     }
+    if (variant.detector_treasure) {
+        start.model_classes[D::kDetectorItem] = D::kRoridevModelClass;
+        start.model_flags[D::kDetectorItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
-    if (variant.swing_point) put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
+    if (variant.swing_point || variant.pull_point)
+        put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                            variant.pose_cycler, variant.swing_point);  // the pool's water
+                            variant.pose_cycler, variant.swing_point, variant.pull_point);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

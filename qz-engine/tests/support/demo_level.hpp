@@ -112,6 +112,11 @@
 //   (DemoLevel::kSandSharkClass) west of the wall block that hunts the hero.
 // - only in the folder written with the Reruzurave's model: given it, the
 //   hero holds it and works the ring lock with it.
+// - only in the folder written with the detector's treasure: given the
+//   Dezuz Urarador, the hero holds it, and a treasure lies buried on his
+//   way east for it to find and dig up.
+// - only in the folder written with the pull point: a pull point ahead of
+//   the start that the Vivavezev's hook pulls the hero to.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -660,6 +665,19 @@ struct DemoLevel {
     static constexpr uint32_t kVivavezevItem = 12;
     static constexpr uint16_t kSwingPointClass = 803;
     static constexpr std::array<float, 3> kSwingPointSpot = {62.0f, 48.0f, 25.0f};
+    // With `pull_point`, a pull point (class 758, no model) stands a little
+    // above the floor ahead of the hero's start, further than the hook's
+    // nearest pull and within its reach and cone.
+    static constexpr uint16_t kPullPointClass = 758;
+    static constexpr std::array<float, 3> kPullPointSpot = {66.0f, 48.0f, 21.0f};
+    // The Dezuz Urarador (item kDetectorItem, with `detector_treasure`): its
+    // definition names the Roridev's model, with its hold flags; a buried
+    // treasure (a hidden dispenser, class kDispenserClass, with no area and no
+    // cuboid) of kTreasureBolts bolts lies on the hero's way east, between
+    // the second and the third bolt, for the detector to find and dig up.
+    static constexpr uint32_t kDetectorItem = 27;
+    static constexpr std::array<float, 3> kTreasureSpot = {67.0f, 48.0f, 20.0f};
+    static constexpr int32_t kTreasureBolts = 12;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -800,6 +818,14 @@ struct DemoVariant {
     // sand nest too: kSwingPointClass at kSwingPointSpot), its routine in the
     // level's program and the level-3 reference program.
     bool swing_point = false;
+    // The Dezuz Urarador's definition (item kDetectorItem) names a model, the
+    // Roridev's, and the level also holds a buried treasure (placed after
+    // everything else, the swing point too: kTreasureSpot).
+    bool detector_treasure = false;
+    // The level also holds a pull point (placed after everything else, the
+    // treasure too: kPullPointClass at kPullPointSpot), its routine the swing
+    // point's, in the level's program and the level-3 reference program.
+    bool pull_point = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

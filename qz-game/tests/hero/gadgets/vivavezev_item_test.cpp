@@ -5,6 +5,7 @@
 // swing), and a headless pull run pinned to its digests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -330,6 +331,7 @@ struct VzTrace {
     std::vector<uint32_t> states;
     std::vector<uint64_t> digests;
     std::vector<int> rng_steps;
+    std::vector<uint8_t> hook_anims;  // the hook's own animation state
 };
 
 // n ticks: the hero's frame with the button as given, then the handler.
@@ -344,6 +346,7 @@ VzTrace vz_run(VzRig& r, int n, const std::function<uint32_t(int)>& buttons) {
         out.phases.push_back(r.phase());
         out.events.push_back(r.rig.hero.vivavezev_state.targets);
         out.states.push_back(r.rig.hero.state);
+        out.hook_anims.push_back(r.block().hook.anim_state);
         Digest d;
         digest_fields(d, r.rig);
         out.digests.push_back(d.finish());
@@ -430,6 +433,46 @@ TEST(VivavezevHook, LettingGoBeforeTheRopeIsTightStopsIdle) {
     EXPECT_EQ(r.block().rope.on, 0u);
 }
 
+// The hook's own sequences, each frame a tick long, so that its animation
+// plays through.
+void vz_rate_hook(VzRig& r) {
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+    const uint32_t one = Ps2Float::from_host(1.0f).bits;
+    for (ItemClassRecord& c : *classes) {
+        if (c.class_id != kVivavezevHookClass) continue;
+        for (auto& seq : c.pose.sequences) {
+            std::memcpy(seq->header.data() + 24, &one, 4);
+            for (formats::MobyFrame& f : seq->frames) std::memcpy(f.header.data(), &one, 4);
+        }
+    }
+    r.model.classes = classes;
+}
+
+// With a hook whose sequences play, its animation runs through its states
+// in turn over a shot let go before the rope is tight: the rest pose (0),
+// ready (1), out (3) once the hook flies, flying (4) when that ends, caught
+// (5) from the tick after it hits, reeling in (7) the tick after the let-go,
+// and ready again (1) once that sequence ends.
+TEST(VivavezevHook, TheHooksOwnAnimationFollowsTheShot) {
+    VzRig r;
+    vz_rate_hook(r);
+    r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
+    const VzTrace t = vz_run(r, 60, [](int tick) { return tick < 3 ? pad::kR1 : 0u; });
+    std::vector<uint8_t> order;
+    for (uint8_t a : t.hook_anims)
+        if (order.empty() || order.back() != a) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<uint8_t>{0, 1, 3, 4, 5, 7, 1}));
+    const auto first = [](const std::vector<uint8_t>& v, uint8_t x) {
+        return size_t(std::find(v.begin(), v.end(), x) - v.begin());
+    };
+    const size_t hit = first(t.phases, 3), let_go = first(t.phases, 6);
+    ASSERT_LT(let_go, t.phases.size());
+    EXPECT_EQ(first(t.hook_anims, 5), hit + 1) << "caught";
+    EXPECT_EQ(first(t.hook_anims, 7), let_go + 1) << "reeling in";
+    ASSERT_TRUE(r.rig.hero.vivavezev_state.rope_pose);
+    EXPECT_EQ(r.rig.hero.vivavezev_state.rope_pose->anim.target_sequence, 1u);
+}
+
 TEST(VivavezevHook, ABlockedLineCancelsTheShot) {
     VzRig r;
     r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
@@ -441,6 +484,26 @@ TEST(VivavezevHook, ABlockedLineCancelsTheShot) {
     const VzTrace t = vz_run(r, 1, [](int) { return pad::kR1; });
     EXPECT_EQ(t.phases[0], 6);
     EXPECT_EQ(t.states[0], 0u);
+}
+
+// A line blocked while the hook flies drops the hero into the fall (state
+// 6) when he is more than half a unit above the ground, else stops him idle.
+TEST(VivavezevHook, ABlockedLineHighAboveTheGroundDropsHimIntoTheFall) {
+    struct Case {
+        float height;
+        uint32_t state;
+    };
+    for (const Case& c : {Case{0.55f, 6}, Case{2.0f, 6}, Case{0.5f, 0}, Case{0.2f, 0}}) {
+        VzRig r;
+        r.points({{5, kPullPointClass, {106.0f, 102.0f, 12.0f}}});
+        const VzTrace first = vz_run(r, 2, [](int) { return pad::kR1; });
+        ASSERT_EQ(first.phases.back(), 2) << c.height;
+        r.rig.tick.special[0].position = {rf(125.0f), rf(102.0f), rf(12.0f)};
+        r.rig.hero.ground_distance = rf(c.height);
+        r.handle();
+        EXPECT_EQ(r.phase(), 6) << c.height;
+        EXPECT_EQ(r.rig.hero.state, c.state) << c.height;
+    }
 }
 
 TEST(VivavezevHook, SwingsGripsAndReelsBack) {
