@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x751b2020ba48a99au},  {60, 0xdba86e95c48c8fbdu},  {120, 0xf989bdca749628dcu},
-                        {180, 0x704444581f304715u},  {240, 0x553ea7d310991d76u},  {300, 0xbddf23a82cf90f4cu},
-                        {360, 0xd7104737a0bc3caeu},  {420, 0x6474b492df95b575u},  {480, 0xb3ef4fee652c5856u},
-                        {540, 0x4827134105f9fc5bu},  {599, 0x221a5ef1cc03b1d1u}};
+    const Pin pins[] = {{0, 0x751b2020ba48a99au},  {60, 0x0828763f952eafefu},  {120, 0x187971b7824d94e1u},
+                        {180, 0x32052ceb5854cda2u},  {240, 0xcbb30a2490d55e76u},  {300, 0x7eef2cea76a8ed18u},
+                        {360, 0x537b3bc89d71a830u},  {420, 0x4bf09c0f8e94f5b1u},  {480, 0x85d6bdafc9ced78au},
+                        {540, 0x4919416a77d26d49u},  {599, 0x0ef9a30b4fbf3d01u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x48b166c7b9afe8df}, {1, 0x61cce3277183c405}, {40, 0x8f7591ae0350f595}, {80, 0xc299764b6fc168e9}};
+        {0, 0x48b166c7b9afe8df}, {1, 0xeb0eb28865a2830d}, {40, 0x07803161a1610ff3}, {80, 0x16060c43e1caa871}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2928,10 +2928,10 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x48b166c7b9afe8df},
-                        {60, 0xd1eecf4b9eed286f},
-                        {120, 0x85bfcd061dc0d02f},
-                        {180, 0xbbe113f535c5c718},
-                        {240, 0x0970f8053ab565a5}};
+                        {60, 0x1ee639bcc9a41187},
+                        {120, 0xa1366f90bfaf5a3f},
+                        {180, 0x5e20de2f13d25f76},
+                        {240, 0xbce465bc442c5998}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -112,10 +112,10 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
-                        {60, 0x3c94c8a2635001e9},
-                        {90, 0xc7a7a79a4fd6c1b9},
-                        {120, 0x711d3cd3b67a5e29},
-                        {239, 0xf2d62c2f686b6fe5}};
+                        {60, 0x3c183039d8c8472c},
+                        {90, 0x2e30223e0e70aba0},
+                        {120, 0xd0723c421b6b97be},
+                        {239, 0x64d88bb0b3248913}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

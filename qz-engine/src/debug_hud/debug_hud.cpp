@@ -215,7 +215,7 @@ std::vector<std::string> debug_hud_mobys(const gameplay::Play& play, size_t labe
     out.push_back(fmt::format("POS {:.2f} {:.2f} {:.2f}  ROT Z {:.3f}  SCALE {:.3f}", p[0], p[1], p[2],
                               debug_finite(m.rotation.z), debug_finite(m.scale)));
     out.push_back(fmt::format("MODE {:#06x}  CMD {:#x}  COLL {}  UPDATE {}  DRAW {}  VISIBLE {}", m.flags, m.scene_state,
-                              m.kept_in_grid != 0, m.has_update, m.render_word, m.visibility));
+                              m.kept_in_grid != 0, m.has_update, m.render_word, m.always_active));
     if (const auto [has, health] = moby_target_health(m); has)
         out.push_back(fmt::format("HEALTH {:.2f}", debug_finite(health)));
     const size_t bytes = std::min<size_t>(m.pvars.size(), 64);

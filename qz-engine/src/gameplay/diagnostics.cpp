@@ -168,7 +168,7 @@ std::string moby_dump_lines(World& w, const Play& play, float radius, DebugHudLi
         out += fmt::format("dump:   moby {:4} class {:5} state {:#04x} mode {:#06x} coll {} pos {} scale {:.4f} dist "
                            "{:.1f} meshes {}/{} visible (+0x31 {} alpha {:#04x} draw dist {} occlusion {:#06x})\n",
                            row, m.class_id, m.state, m.flags, m.kept_in_grid != 0, pos(m.position),
-                           diagnostic_finite(m.scale.to_host()), dist, meshes.first, meshes.second, m.visibility,
+                           diagnostic_finite(m.scale.to_host()), dist, meshes.first, meshes.second, m.always_active,
                            m.alpha, draw, occlusion);
     }
     const auto class_lists = [&](int32_t id) -> std::string {

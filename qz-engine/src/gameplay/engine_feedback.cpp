@@ -40,18 +40,18 @@ void moby_visible_feedback(Play& play, const MobyOcclusion& occlusion) {
     const auto slots = slots_of_rows(play);
     const uint64_t statics = std::min<uint64_t>(table.first_dynamic, table.size());
     for (uint64_t row = 0; row < statics; ++row)
-        table.records[row].visibility = slots[row] && slot_shown(occlusion, *slots[row]) ? 1 : 0;
-    if (play.hero_moby < table.size()) table.records[play.hero_moby].visibility = 1;
+        table.records[row].always_active = slots[row] && slot_shown(occlusion, *slots[row]) ? 1 : 0;
+    if (play.hero_moby < table.size()) table.records[play.hero_moby].always_active = 1;
     // The dynamic rows the hero mesh system drew as items, as far as its
     // list reaches; the hero's own row (which that system skips) stays shown.
     const HeroItemRun& items = play.items;
     for (uint64_t i = 0; i < items.visible.size(); ++i) {
         const uint64_t row = items.first_dynamic + i;
         if (row >= table.size()) break;
-        if (row != play.hero_moby) table.records[row].visibility = items.visible[i];
+        if (row != play.hero_moby) table.records[row].always_active = items.visible[i];
     }
     if (play.adopted.present == 1 && play.adopted.moby < table.size())
-        table.records[play.adopted.moby].visibility = slot_shown(occlusion, play.adopted.instance) ? 1 : 0;
+        table.records[play.adopted.moby].always_active = slot_shown(occlusion, play.adopted.instance) ? 1 : 0;
 }
 
 bool twin_selector_sync(const Play& play, MobyOcclusion& occlusion, const std::set<uint64_t>* twin_set) {

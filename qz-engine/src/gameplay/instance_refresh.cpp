@@ -49,7 +49,7 @@ void refresh_slot_settings(MobySlotSettings& s, const game::MobyRecord& m) {
 }  // namespace
 
 MobyDrawState moby_draw_state(const game::MobyRecord& m) {
-    return {m.position, first_rows(m), m.scale, m.flags, m.state, m.visibility};
+    return {m.position, first_rows(m), m.scale, m.flags, m.state, m.always_active};
 }
 
 InstanceRefresh instance_refresh_start(const game::MobyArray& table,
@@ -120,7 +120,7 @@ void moby_instance_refresh(InstanceRefresh& refresh, game::MobyArray& table, con
             const auto value = refresh.class_values.find(m.class_id);
             // The record has no second class value or information word: both 0.
             store.instance_info[e.instance] = {1,       0, 0, value == refresh.class_values.end() ? 0 : value->second,
-                                               m.flags, m.visibility, m.reserved_byte};
+                                               m.flags, m.always_active, m.reserved_byte};
         }
     }
 }

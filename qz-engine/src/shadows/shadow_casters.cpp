@@ -169,7 +169,7 @@ void update_shadow_volumes(platform::World& world) {
         if (m.state > 252) continue;
         if ((m.flags & 0x0C00u) != 0x0400u || (m.flags & 0x0080u) != 0) continue;
         if ((m.flags & 0x0001u) != 0 && over == nullptr) continue;
-        if (m.visibility == 0 && over == nullptr) continue;
+        if (m.always_active == 0 && over == nullptr) continue;
         const ShadowSlab* slab = g->slab(i);
         if (slab == nullptr || !(slab->top > 0.0f)) continue;
         if (hero_excluded && i == play->hero_moby) continue;

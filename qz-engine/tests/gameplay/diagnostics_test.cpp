@@ -94,7 +94,7 @@ Play diagnostic_play() {
     rows[1].position = {formats::Ps2Float::from_host(12.0f), {}, {}};  // exactly at the radius
     rows[1].flags = 0x21;
     rows[1].alpha = 0x40;
-    rows[1].visibility = 1;
+    rows[1].always_active = 1;
     rows[1].kept_in_grid = 1;
     rows[1].scale = formats::Ps2Float::from_host(0.25f);
     rows[2].position = {{}, formats::Ps2Float::from_host(12.01f), {}};  // just outside

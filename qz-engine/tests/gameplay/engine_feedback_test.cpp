@@ -33,7 +33,7 @@ struct FeedbackRig {
     FeedbackRig() {
         play.game.tick.mobys.records.resize(6);
         play.game.tick.mobys.first_dynamic = 5;
-        for (auto& m : play.game.tick.mobys.records) m.visibility = 7;
+        for (auto& m : play.game.tick.mobys.records) m.always_active = 7;
         play.instance_map = {0, 1, 2, 3, std::nullopt};
         play.hero_moby = 0;
         occlusion.anim_links = {0, 1, 2, std::nullopt};
@@ -44,7 +44,7 @@ struct FeedbackRig {
     }
     std::vector<int> visible() const {
         std::vector<int> v;
-        for (const auto& m : play.game.tick.mobys.records) v.push_back(m.visibility);
+        for (const auto& m : play.game.tick.mobys.records) v.push_back(m.always_active);
         return v;
     }
 };
@@ -66,7 +66,7 @@ TEST(MobyVisibleFeedback, StaticRowsFromTheirSlotsTheHeroAlwaysShown) {
 TEST(MobyVisibleFeedback, DynamicRowsTakeTheItemRunsVisibleBytes) {
     FeedbackRig rig;
     rig.play.game.tick.mobys.records.resize(8);  // dynamic rows 5, 6, 7
-    for (size_t row = 5; row < 8; ++row) rig.play.game.tick.mobys.records[row].visibility = 7;
+    for (size_t row = 5; row < 8; ++row) rig.play.game.tick.mobys.records[row].always_active = 7;
     rig.play.items.first_dynamic = 5;
     rig.play.items.visible = {0, 1};
     moby_visible_feedback(rig.play, rig.occlusion);

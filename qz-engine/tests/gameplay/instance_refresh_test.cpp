@@ -33,7 +33,7 @@ game::MobyArray three_mobys() {
         m.position = {Ps2Float::from_host(float(i)), Ps2Float::from_host(2), Ps2Float::from_host(3), {}};
         for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = Ps2Float::from_host(1);
         m.scale = Ps2Float::from_host(1024);
-        m.visibility = 1;
+        m.always_active = 1;
         m.state = 0;  // live and updated
     }
     return t;
@@ -176,7 +176,7 @@ TEST(InstanceRefresh, HiddenMobysKeepTheirLights) {
     // A visibility byte of 0 (a fresh record's, or the feedback of a moby
     // the last frame did not draw) leaves it shown: the level-of-detail pass
     // decides whether it is drawn.
-    t.records[0].visibility = 0;
+    t.records[0].always_active = 0;
     t.records[0].colour[0] ^= 0x20;
     moby_instance_refresh(r, t, &lights, store);
     EXPECT_EQ(store.hidden[0], 0);
@@ -275,7 +275,7 @@ TEST(InstanceRefresh, WrittenMobysSettingsClassesAndInformation) {
     m.colour_override = 0x00123456;
     m.flags = 0x0218;
     m.alpha = 0x40;
-    m.visibility = 3;
+    m.always_active = 3;
     m.reserved_byte = 0x5a;
     t.records[1].alpha = 0x20;
     const std::vector<std::optional<uint64_t>> map = {0, 1};

@@ -136,7 +136,7 @@ struct RefreshRig {
             m.position = {Ps2Float::from_host(float(i)), Ps2Float::from_host(1), Ps2Float::from_host(2), {}};
             for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = Ps2Float::from_host(1);
             m.scale = Ps2Float::from_host(1024);
-            m.visibility = 1;
+            m.always_active = 1;
             m.state = 0;
             map.push_back(i);
         }

@@ -90,7 +90,7 @@ game::MobyRecord caster_moby(float x, float y) {
     game::MobyRecord m;
     m.state = 0;
     m.flags = 0x0400;
-    m.visibility = 1;
+    m.always_active = 1;
     m.class_id = kCasterClass;
     m.spawn_mark = 64;
     m.scale = Ps2Float::from_host(1024.0f);
@@ -171,7 +171,7 @@ TEST(ShadowCasters, SelectionEdgeCases) {
         {"flag 0x0800 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0800; }, {0, 2}},
         {"flag 0x0080 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0080; }, {0, 2}},
         {"flag 0x0001 set", [](CasterRig& r) { r.play().game.tick.mobys[1].flags |= 0x0001; }, {0, 2}},
-        {"not drawn", [](CasterRig& r) { r.play().game.tick.mobys[1].visibility = 0; }, {0, 2}},
+        {"not drawn", [](CasterRig& r) { r.play().game.tick.mobys[1].always_active = 0; }, {0, 2}},
         {"slot free", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 253; }, {0, 2}},
         {"slot state 252 still casts", [](CasterRig& r) { r.play().game.tick.mobys[1].state = 252; }, {0, 1, 2}},
         {"class without a shadow", [](CasterRig& r) { r.play().game.tick.mobys[1].class_id = 7; }, {0, 2}},
@@ -239,7 +239,7 @@ TEST(ShadowCasters, SelectionEdgeCases) {
          [](CasterRig& r) {
              auto& m = r.play().game.tick.mobys[1];
              m.flags |= 0x0001;
-             m.visibility = 0;
+             m.always_active = 0;
              r.world.insert_resource(ActiveScene{0, 0, {}, {{1, nullptr}}});
          },
          {0, 1, 2}},

@@ -97,7 +97,7 @@ game::MobyRecord shadow_world_moby(uint16_t class_id, float x, float y) {
     game::MobyRecord m;
     m.state = 0;
     m.flags = 0x0400;
-    m.visibility = 1;
+    m.always_active = 1;
     m.class_id = class_id;
     m.spawn_mark = 64;
     m.render_word = 0x800100;  // lights 0 and 1, half each

@@ -131,7 +131,10 @@ void digest_fields(Digest& d, const MobyRecord& m) {
           m.base_reward, m.reward_pool_size, m.reserved_word, m.hero_candidate, m.kept_in_grid, m.state, m.group,
           m.priority, m.alpha, m.activation_distance, m.always_active, m.applied_sequence, m.template_byte,
           m.template_width_a, m.looping_sound, m.looping_voice, m.template_width_b, m.damage_slot, m.respawn_group,
-          m.reward_slot, m.scene_state, m.reserved_byte, m.visibility);
+          m.reward_slot, m.scene_state, m.reserved_byte,
+          // The record once kept the drawn byte a second time here; a zero
+          // keeps the digests recorded since then.
+          uint8_t{0});
     // Counted only while set, so that digests recorded before it stay valid.
     if (m.timer_byte != 0) d.add(m.timer_byte);
     if (m.shadow_size.bits != 0 || m.shadow_byte != 0) {

@@ -103,6 +103,9 @@ struct MobyRecord {
     uint8_t priority = 0;
     uint8_t alpha = 0x80;
     uint8_t activation_distance = 0;  // 255 = always
+    // Nonzero: updated whatever the distance (and given a blob shadow). The
+    // engine rewrites it every frame with whether it drew the moby (always 1
+    // for the hero); spawners and activation zones set it too. 0 at spawn.
     uint8_t always_active = 0;
     uint8_t applied_sequence = 255;
     uint8_t template_byte = 255;
@@ -115,9 +118,6 @@ struct MobyRecord {
     int8_t reward_slot = 0;  // -2 = no reward and no destroyed bookkeeping
     uint8_t scene_state = 0;
     uint8_t reserved_byte = 0;
-    // Whether the engine draws the moby (0 = hidden); 0 at spawn, set by the
-    // code that spawns the hero's effect mobys.
-    uint8_t visibility = 0;
     // An 8-bit countdown of the class's own (the crates' fuse and hit pause).
     uint8_t timer_byte = 0;
     // The blob shadow's size and its byte, set by the creature units.

@@ -169,7 +169,7 @@ TEST(HeroEffectSpawns, TheZuvovuzazMobyAsksForTheBodySwitch) {
     ASSERT_EQ(s.run(), (std::vector<uint64_t>{3}));
     const MobyRecord& m = s.table[3];
     EXPECT_EQ(m.render_word, 0x1234u) << "the body moby's light word";
-    EXPECT_EQ(m.visibility, 1u);
+    EXPECT_EQ(m.always_active, 1u);
     EXPECT_EQ(m.spawn_mark, 64u);
     EXPECT_EQ(m.rotation.z, f(0.25f));
     EXPECT_EQ(s.hero.spawned_body_moby, std::optional<uint64_t>{3});
@@ -193,7 +193,7 @@ TEST(HeroEffectSpawns, TheHurtFlashSpawnsOnceThenFollowsAndFadesIn) {
     EXPECT_EQ(s.hero.effect_follow_moby, std::optional<uint64_t>{3});
     const MobyRecord& m = s.table[3];
     EXPECT_EQ(m.flags & 0x800u, 0x800u);
-    EXPECT_EQ(m.visibility, 1u);
+    EXPECT_EQ(m.always_active, 1u);
     EXPECT_EQ(m.position.x, f(25.0f)) << "it follows the hero moby";
     EXPECT_EQ(fades[0], 5u) << "from a cleared fade";
     EXPECT_EQ(fades[23], 120u);

@@ -51,8 +51,8 @@ struct HeroTick {
 const test::GoldenDigests kHeroTickGoldens[] = {
     {"HeroTick.TheHeroWalks", 120, 0x4713526819c8adcf,
      {0x2fbbcfba73360299, 0x1ddd5bf99c21b17e, 0x0a6db19c83e6e941}},
-    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x62c6bce07949e615,
-     {0x2fbbcfba73360299, 0x8b3e30223f3ba83c, 0x66c40c99c36551b3}},
+    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x29dc8f99bdce214a,
+     {0x2fbbcfba73360299, 0x31137ef79bc6b0fd, 0xb9254061a2f7113f}},
 };
 
 TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {

@@ -104,7 +104,7 @@ std::vector<uint64_t> hero_effect_spawns(HeroRecord& hero, MobyArray& table, uin
                 m->position = {p[0], p[1], p[2], p[3]};
                 m->rotation = {p[4], p[5], p[6], p[7]};
                 m->spawn_mark = 64;
-                m->visibility = 1;
+                m->always_active = 1;
                 if (source < table.size()) m->render_word = table[source].render_word;
                 const uint64_t row = rows.back();
                 hero.spawned_body_moby = row;
@@ -118,7 +118,7 @@ std::vector<uint64_t> hero_effect_spawns(HeroRecord& hero, MobyArray& table, uin
                     MobyRecord& m = table[s.row];
                     m.position = hero.position;
                     m.rotation = hero.rotation;
-                    m.visibility = 1;
+                    m.always_active = 1;
                     m.spawn_mark = 64;
                     m.alpha = 0;
                     m.flags = static_cast<uint16_t>(m.flags | 0x800u);

@@ -162,7 +162,7 @@ RovudedevuAim rovudedevu_target_search(const MobyArray& mobys, std::span<const u
         const uint64_t t = targets[i];
         if (t >= mobys.size()) continue;
         const MobyRecord& m = mobys[t];
-        if (m.state >= 128 || (m.flags & 0x1000) == 0 || m.visibility != 1 || classes.empty()) continue;
+        if (m.state >= 128 || (m.flags & 0x1000) == 0 || m.always_active != 1 || classes.empty()) continue;
         const RvHeader header = rv3_header(m);
         const auto cls = std::find_if(classes.begin(), classes.end(),
                                       [&](const TargetClassEntry& c) { return c.class_id == m.class_id; });

@@ -538,7 +538,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
                 const MobyRecord& m = mobys[t.moby];
                 const TV p = ra_point(m.position);
                 const float off = ra_angle_off(yaw, ra_heading(p[1] - h[1], p[0] - h[0]));
-                keep = !(off > Ps2Float::from_bits(kRaKeepAngleBits).to_host()) && m.visibility != 0 &&
+                keep = !(off > Ps2Float::from_bits(kRaKeepAngleBits).to_host()) && m.always_active != 0 &&
                        !(ra_length(ra_sub(p, h)) > 20.0f);
             }
             if (!keep) {

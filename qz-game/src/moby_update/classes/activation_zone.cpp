@@ -53,10 +53,10 @@ void activation_zone_switch(ServicesContext& ctx, uint64_t target, int32_t modes
         const bool hide = (draw > 0) == out;
         if (hide) {
             t.flags |= kNotDrawn;
-            t.visibility = 0;
+            t.always_active = 0;
         } else {
             t.flags &= static_cast<uint16_t>(~kNotDrawn);
-            t.visibility = 1;
+            t.always_active = 1;
         }
     }
     const int8_t grid = zone_mode_byte(modes, 16);

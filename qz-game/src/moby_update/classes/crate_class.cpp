@@ -480,7 +480,7 @@ void crate_broken(ServicesContext& ctx, uint64_t slot) {
     }
     m.kept_in_grid = 0;
     m.flags = static_cast<uint16_t>((m.flags & ~0x1000u) | 0x1u);
-    m.visibility = 0;
+    m.always_active = 0;
     m.base_reward = std::min<int16_t>(m.base_reward, 1);
     m.state = 6;
     const uint32_t r = rand_field15(rand_next(ctx.seed));
@@ -573,7 +573,7 @@ bool is_crate_class(uint16_t c) { return c >= 500 && c <= 540; }
 
 void moby_activate(MobyArray& table, uint64_t slot, uint8_t in_grid) {
     MobyRecord& m = table[slot];
-    m.visibility = 1;
+    m.always_active = 1;
     m.state = 1;
     m.flags = static_cast<uint16_t>((m.flags & ~0x1u) | 0x1000u);
     m.kept_in_grid = in_grid;

@@ -321,7 +321,7 @@ void falling_flake_update(ServicesContext& ctx, uint64_t slot) {
         return;
     }
     dbr_set_i32(t, slot, fp::kLife, wrapping_sub(life, 1));
-    if (t[slot].visibility == 0) {
+    if (t[slot].always_active == 0) {
         despawn_moby(ctx, slot);
         return;
     }

@@ -219,7 +219,7 @@ void gold_bolt_scene(ServicesContext& ctx, uint64_t slot) {
         if ((ctx.table[slot].anim.advance_flags & 0x2) != 0) {
             if (ctx.table[slot].anim.target_sequence != 0) moby_play_anim(ctx, slot, 0, 0, 0);
             MobyRecord& m = ctx.table[slot];
-            m.visibility = 0;
+            m.always_active = 0;
             m.flags |= 0x1;
             for (int k = 0; k < 4; ++k) gold_bolt_sparkle(ctx, gb_joint0(ctx, slot));
         }

@@ -18,7 +18,7 @@ void BM_RovudedevuTargetSearch300(benchmark::State& state) {
         m.state = 1;
         m.flags = 0x1020;
         m.class_id = 500;
-        m.visibility = 1;
+        m.always_active = 1;
         const float a = static_cast<float>(i) * 0.021f;
         const float r = 5.0f + static_cast<float>(i % 40);
         m.position = {Ps2Float::from_host(r * std::cos(a)), Ps2Float::from_host(r * std::sin(a)),

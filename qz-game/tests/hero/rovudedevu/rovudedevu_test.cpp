@@ -27,7 +27,7 @@ MobyRecord rv_target(float x, float y, float z, uint8_t radius = 0) {
     m.state = 1;
     m.flags = 0x1020;
     m.class_id = kRvTargetClass;
-    m.visibility = 1;
+    m.always_active = 1;
     m.position = {rf(x), rf(y), rf(z), {}};
     m.pvars.assign(40, 0);
     m.pvars[0] = 4;
@@ -238,7 +238,7 @@ TEST(RovudedevuSearch, SkipsWhatItCannotTake) {
     const Case cases[] = {
         {"stopped", [](MobyRecord& m) { m.state = 128; }},
         {"no flag 0x1000", [](MobyRecord& m) { m.flags = 0x20; }},
-        {"not targetable", [](MobyRecord& m) { m.visibility = 0; }},
+        {"not targetable", [](MobyRecord& m) { m.always_active = 0; }},
         {"another class", [](MobyRecord& m) { m.class_id = 501; }},
     };
     const std::vector<uint64_t> targets{1, 7};

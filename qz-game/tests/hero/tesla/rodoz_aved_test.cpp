@@ -31,7 +31,7 @@ MobyRecord ra_target(float x, float y, float z, uint16_t word = 0) {
     m.flags = 0x1020;
     m.class_id = kRaTargetClass;
     m.hero_candidate = 1;
-    m.visibility = 1;
+    m.always_active = 1;
     m.kept_in_grid = 1;
     m.position = {rf(x), rf(y), rf(z), {}};
     m.pvars.assign(40, 0);
@@ -386,7 +386,7 @@ TEST(RodozAvedTargets, AKeptTargetIsDroppedByTheKeepTests) {
         r.rows.clear();  // no search finds it again
         MobyRecord& m = r.mobys.records[1];
         m.position = {rf(c.moved_to[0]), rf(c.moved_to[1]), rf(c.moved_to[2]), {}};
-        m.visibility = c.visible;
+        m.always_active = c.visible;
         r.fire();
         EXPECT_EQ(r.beam().targets[0].present != 0, c.kept) << c.name;
     }

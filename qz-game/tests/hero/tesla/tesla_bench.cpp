@@ -54,7 +54,7 @@ struct TbRig {
             t.flags = 0x1020;
             t.class_id = kTbTargetClass;
             t.hero_candidate = 1;
-            t.visibility = 1;
+            t.always_active = 1;
             t.kept_in_grid = 1;
             const float a = static_cast<float>(i % 30) * 0.03f - 0.45f;
             const float d = 14.0f - static_cast<float>(i) * 0.04f;

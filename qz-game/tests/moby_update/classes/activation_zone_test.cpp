@@ -74,11 +74,11 @@ struct ZoneLevel {
 
 struct Switched {
     uint16_t flags;
-    uint8_t visibility;
+    uint8_t always_active;
     uint8_t grid;
     friend bool operator==(const Switched&, const Switched&) = default;
 };
-Switched switched_of(const MobyRecord& r) { return {uint16_t(r.flags & 0x03), r.visibility, r.kept_in_grid}; }
+Switched switched_of(const MobyRecord& r) { return {uint16_t(r.flags & 0x03), r.always_active, r.kept_in_grid}; }
 
 TEST(ActivationZoneSwitch, TheModesByClassAndSide) {
     struct Row {
@@ -109,7 +109,7 @@ TEST(ActivationZoneSwitch, TheModesByClassAndSide) {
         MobyRecord& t = l.m(2);
         t.class_id = row.class_id;
         t.flags = uint16_t(0x40 | row.before.flags);
-        t.visibility = row.before.visibility;
+        t.always_active = row.before.always_active;
         t.kept_in_grid = row.before.grid;
         l.apply(2, zone_modes(row.update, row.draw, row.grid), row.inside);
         EXPECT_EQ(switched_of(t), row.after) << row.class_id << " " << int(row.update) << " in " << int(row.inside);
@@ -324,12 +324,12 @@ void zone_run_digest(Digest& d, const ZoneRun& r) {
 }
 
 const test::GoldenDigests kZoneGoldens[] = {
-    {"ZoneRun.Walk", 1200, 0x64463cdbde405704,
-     {0x2302709296813dfa, 0xe106f9f4daa9d5c5, 0x4571bcea38cccc62, 0xc4b5f4e2629051f1, 0xcaab9d70ab9bdfe9,
-      0x34c28eef2b62a60e, 0x2d6398af906002d8, 0xd5475ab90e819d3d, 0xea3d4868aec3ce98, 0xa5c681c35769263d,
-      0xaeb35737f594456b, 0xe69269e135903f22, 0xc9dbb224fe7fde38, 0xed2a00f9e6a2a016, 0x960124f4d2f48bb9,
-      0x7df0c557aa70400e, 0xa8b8dbb161db4ad1, 0x3b5f57af8398f4a8, 0x47904d45389030fc, 0x8836d172fa0cb110,
-      0xb4188e5c611519ae}},
+    {"ZoneRun.Walk", 1200, 0x438caf84dfbc6a88,
+     {0xa90fa62b6cfc000a, 0x0fb5a1bb4086802d, 0x4571bcea38cccc62, 0xc4b5f4e2629051f1, 0xe2e7f03c084ea7ef,
+      0x0e2cc1d95c323a26, 0xacc379f587956425, 0xd5475ab90e819d3d, 0xea3d4868aec3ce98, 0x4b5612cb6afd63e2,
+      0x30506492cc3c3220, 0x80732164f0ab66c9, 0xc9dbb224fe7fde38, 0xed2a00f9e6a2a016, 0x6ad9aa0f9d6b5b84,
+      0xb34adfab2a73207f, 0x0f883a39401fb56b, 0x3b5f57af8398f4a8, 0x47904d45389030fc, 0xdf28dbb55c67553a,
+      0x9c9dd28cde98cd0c}},
 };
 
 TEST(ZoneRun, TwoRunsAgreeAndTheDigestsArePinned) {

@@ -26,12 +26,12 @@ void common_run_digest(Digest& d, const std::unique_ptr<CommonObjectsLevel>& l) 
 }
 
 const test::GoldenDigests kCommonGoldens[] = {
-    {"CommonObjectsRun.Round", 1200, 0x25ecfee7ddd3c925,
-     {0x4941bcd2f7f6e6f2, 0x38a2d08a3b7e8f15, 0xa7a3eacf8c78a833, 0x7cd5c6f15dce39ca, 0x3750c9eb432ca7e1,
-      0xd9a2b45c12cb9dee, 0x122224e23d2eaf2e, 0x95b7c70a15056dc8, 0x0441c65db875b174, 0x7b7c5ac58bb96ec2,
-      0xf549a6dc840e76c1, 0x6f979782deed766b, 0x82a2898bcdd5edaa, 0x81f7d4f21055bfd7, 0x8c7f8c585fd41b0b,
-      0x52af0f663e225593, 0xd234d791a6ffee8e, 0x136133b9b0ca2921, 0xee86251560c134bd, 0x8a134f9a91ad9d96,
-      0x813c4c7c95196815}},
+    {"CommonObjectsRun.Round", 1200, 0x2f9102aaaebd8a6d,
+     {0xe65f871a794613f6, 0xc77dcd83de9aebf9, 0x42cae761761535f2, 0x0becf5d165f893b3, 0x6fb20fb7c0633be4,
+      0x7b8c53ed2467907f, 0x122224e23d2eaf2e, 0x8a9d43f1f6805891, 0x2b43bfa52aeb0214, 0x0bbb621f2152ef0d,
+      0xe1bf30be1d68f8fa, 0x3f36d66b7ec8264b, 0x630b4b8c47e42c8f, 0x72cb32fcf3efaa48, 0xee36dfb1cf96095b,
+      0xcaa71fa701103e25, 0xd234d791a6ffee8e, 0xd7211e82473594b0, 0x7c647b91344a9c90, 0x28d58d69659ea421,
+      0x155f357156439cca}},
 };
 
 TEST(CommonObjectsRun, TwoRunsAgreeAndTheDigestsArePinned) {

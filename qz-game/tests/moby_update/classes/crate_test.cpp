@@ -443,7 +443,7 @@ TEST(Crates, ARespawningCrateWaitsOutOfViewThenComesBack) {
         EXPECT_GE(wait, k.lo);
         EXPECT_LE(wait, k.hi);
         EXPECT_EQ(m.base_reward, 1) << "a 1-bolt reward for later breaks";
-        EXPECT_EQ(m.visibility, 0);
+        EXPECT_EQ(m.always_active, 0);
         EXPECT_EQ(m.flags & 0x1001, 0x1);
         c.update(1, 7);
         EXPECT_EQ(m.state, 6) << "no view: it stays hidden";
@@ -461,7 +461,7 @@ TEST(Crates, ARespawningCrateWaitsOutOfViewThenComesBack) {
         }
         EXPECT_EQ(ticks, std::max<uint32_t>(wait, 1)) << "a count of 0 comes back on the first tick";
         EXPECT_EQ(m.state, 1);
-        EXPECT_EQ(m.visibility, 1);
+        EXPECT_EQ(m.always_active, 1);
         EXPECT_EQ(m.flags & 0x1001, 0x1000);
         EXPECT_EQ(m.kept_in_grid, 1) << "the template's in-grid byte";
     }

@@ -42,7 +42,7 @@ struct FxLevel {
     void put(uint64_t slot, uint16_t class_id, float x, float y, float z, size_t block) {
         b.place(slot, class_id, x, y, z);
         m(slot).pvars.assign(block, 0);
-        m(slot).visibility = 1;
+        m(slot).always_active = 1;
     }
     void wf(uint64_t slot, uint64_t offset, float v) { pvar_write_f32(t(), slot, offset, f(v)); }
     float pf(uint64_t slot, uint64_t offset) { return pvar_read_word(t(), slot, offset).to_host(); }
@@ -281,7 +281,7 @@ TEST(FallingFlake, GoesOutOfViewAtLifeOneOrAtAlphaOne) {
                           Case{0, 100, 1, true}, Case{10, 2, 1, false}, Case{10, 1, 1, true}, Case{-5, 9, 1, false}}) {
         FxLevel l;
         put_flake(l, c.life, c.alpha);
-        l.m(1).visibility = c.visible;
+        l.m(1).always_active = c.visible;
         l.run(falling_flake_update, 1);
         EXPECT_EQ(l.gone(1), c.gone) << c.life << " " << int(c.alpha) << " " << int(c.visible);
     }
@@ -658,7 +658,7 @@ struct EffectsLevel {
     void place(uint64_t s, uint16_t c, float x, float y, float z, size_t block) {
         b.place(s, c, x, y, z);
         m(s).pvars.assign(block, 0);
-        m(s).visibility = 1;
+        m(s).always_active = 1;
         m(s).state = 1;
     }
     void wf(uint64_t s, uint64_t o, float v) { pvar_write_f32(b.level.table, s, o, f(v)); }
@@ -759,9 +759,9 @@ void effects_tick(EffectsLevel& l, uint64_t t) {
 void effects_digest(Digest& d, const EffectsLevel& l) { test::digest_fields(d, l.b.level); }
 
 const test::GoldenDigests kEffectsGoldens[] = {
-    {"EffectsRun.Level", 300, 0xbd077e842b944d78,
-     {0x446de9dd6f6cf067, 0x9d3e99d8ebdda9c1, 0x029b03b7c0b793db, 0xec29d343a45da684, 0x7d0068f7f00fcbd4,
-      0x5d541546244a7827}},
+    {"EffectsRun.Level", 300, 0xd7a4bad9d9cc35ce,
+     {0xb3d6264b97dccdf3, 0x5c277cfb454d088a, 0x87b8a914739f9125, 0x724bf1066337e857, 0xbc32636ad124b203,
+      0x7a8a97c39befff73}},
 };
 
 TEST(EffectsRun, TwoRunsAgreeAndTheDigestsArePinned) {

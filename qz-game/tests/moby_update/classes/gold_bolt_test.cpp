@@ -359,7 +359,7 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         GoldLevel g(1);
         g.floating(1, false);
         g.m().state = 2;
-        g.m().visibility = 1;
+        g.m().always_active = 1;
         pvar_write_u32(g.b.level.table, 1, gold_bolt_pvar::kCountdown, 60);
         g.b.level.classes->data[kGoldBoltClass] = test::encoded_class_data();
         g.m().anim.current_sequence = 1;
@@ -379,7 +379,7 @@ TEST(GoldBoltScene, WhenSequenceOneHasPlayedThroughTheBoltVanishes) {
         gold_bolt_pickup_update(ctx, 1);
         EXPECT_EQ(g.m().anim, anim_model) << "from frame 0, a hard cut";
         EXPECT_EQ(g.m().flags & 0x1, through ? 1 : 0);
-        EXPECT_EQ(g.m().visibility, through ? 0 : 1);
+        EXPECT_EQ(g.m().always_active, through ? 0 : 1);
         EXPECT_EQ(g.m().anim.target_sequence, through ? 0 : 1) << "sequence 0 starts once it has played through";
         // A step (a sparkle of 16 draws on a multiple of 40), a step (one on a
         // multiple of 10), then four sparkles once it has played through.

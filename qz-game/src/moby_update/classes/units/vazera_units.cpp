@@ -217,10 +217,10 @@ void vazera_turner_update(ServicesContext& ctx, uint64_t slot) {
     if (t[slot].pvars.size() < tp::kBlock) return;
     MobyRecord& m = t[slot];
     if (ctx.game.flow_mode == 2 && m.scene_state == 0) {
-        m.visibility = 0;
+        m.always_active = 0;
         m.flags = static_cast<uint16_t>(m.flags | 1u);
     } else {
-        m.visibility = 1;
+        m.always_active = 1;
         m.flags = static_cast<uint16_t>(m.flags & ~1u);
     }
     switch (m.state) {

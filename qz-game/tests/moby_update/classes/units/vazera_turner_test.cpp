@@ -95,10 +95,10 @@ TEST(VazeraTurner, ReleasedGroupsStartTurnedOthersPrepareTheirQuaternions) {
     }
     TurnerRig short_block;
     short_block.turner().pvars.resize(tp::kBlock - 1);
-    short_block.turner().visibility = 7;
+    short_block.turner().always_active = 7;
     short_block.update();
     EXPECT_EQ(short_block.turner().state, 0) << "a block of 39 bytes: nothing";
-    EXPECT_EQ(short_block.turner().visibility, 7);
+    EXPECT_EQ(short_block.turner().always_active, 7);
 }
 
 TEST(VazeraTurner, HiddenOnlyWhileTheFlowModeIsTwoAndItIsNotReleased) {
@@ -113,11 +113,11 @@ TEST(VazeraTurner, HiddenOnlyWhileTheFlowModeIsTwoAndItIsNotReleased) {
             TurnerRig rig;
             rig.turner().state = state;
             rig.turner().flags = c.hidden ? 0x20 : 0x21;
-            rig.turner().visibility = c.hidden ? 1 : 0;
+            rig.turner().always_active = c.hidden ? 1 : 0;
             rig.turner().scene_state = c.release;
             rig.level.game.flow_mode = c.flow_mode;
             rig.update();
-            EXPECT_EQ(rig.turner().visibility, c.hidden ? 0 : 1) << c.flow_mode << " " << int(c.release);
+            EXPECT_EQ(rig.turner().always_active, c.hidden ? 0 : 1) << c.flow_mode << " " << int(c.release);
             EXPECT_EQ(rig.turner().flags & 0xFFu, c.hidden ? 0x21u : 0x20u) << int(state);
         }
     }
@@ -248,7 +248,7 @@ struct TurnerRun {
 void turner_digest(Digest& d, const std::unique_ptr<TurnerRun>& r) {
     for (const TurnerRig* s : {&r->a, &r->b}) {
         const MobyRecord& m = s->level.table.records[kTurner];
-        d.add(m.matrix, m.rotation, m.state, m.flags, m.visibility, m.pvars);
+        d.add(m.matrix, m.rotation, m.state, m.flags, m.always_active, m.pvars);
     }
 }
 
