@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -147,7 +148,7 @@ TEST(ZazarozFlow, TheDrawResetsTheRingsAndWaitsForTheModel) {
     EXPECT_EQ(r.zz().ring_life, 30u);
     EXPECT_FLOAT_EQ(r.zz().taunt_radius, 30.0f);
     ASSERT_EQ(r.commands(6), 1u);
-    EXPECT_EQ(r.hero.equipment.gadget_sound_queue[0].a, 4u);
+    EXPECT_EQ(r.hero.equipment.gadget_sound_queue[0], (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0}));
     r.run();
     EXPECT_EQ(r.mode(), 1);
     r.hero.held_item->layer.anim.advance_flags = 2;
@@ -252,11 +253,15 @@ TEST(ZazarozFlow, ThePlayingWhistleLuresEveryFourthTickAndStops) {
     r.hold(false);
     r.run();
     EXPECT_EQ(r.zz().taunt_playing, 1);
-    // Released after: it stops.
+    // Released after: it stops, the model blending back to its sequence 1
+    // over 5 ticks.
     r.zz().taunt_long_hold = 30;
+    HeldItem model = *r.hero.held_item;
+    formats::anim_play(model.layer.anim, r.model.class_record(kZzWhistleClass)->pose, 1, 0, 5, &model.layer.snapshot);
     r.run();
     EXPECT_EQ(r.zz().taunt_playing, 0);
     EXPECT_EQ(r.sequence(), 1);
+    EXPECT_EQ(r.hero.held_item->layer.anim, model.layer.anim);
     EXPECT_EQ(r.commands(6), 1u);
     EXPECT_EQ(r.zz().taunt_hold_ticks, 0);
     // A board lock stops it while held, and resets the long hold.
@@ -270,6 +275,17 @@ TEST(ZazarozFlow, ThePlayingWhistleLuresEveryFourthTickAndStops) {
     b.run();
     EXPECT_EQ(b.zz().taunt_playing, 0);
     EXPECT_EQ(b.zz().taunt_long_hold, 0);
+}
+
+TEST(ZazarozFlow, WithoutTheItemModelOnlyTheRingBlockMoves) {
+    ZzRig r;
+    r.hold(true);
+    ItemTickInfo t = r.tick();
+    t.env.model = nullptr;
+    r.guns.run_handler(kZazarozItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+    EXPECT_EQ(r.zz().taunt_playing, 0);
+    EXPECT_EQ(r.zz().taunt_radius, 0.0f);
+    EXPECT_EQ(r.zz().taunt_rings_on, 1u);
 }
 
 TEST(ZazarozFlow, RingsStartOnlyWhileTheWhistlePlays) {

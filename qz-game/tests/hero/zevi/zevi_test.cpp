@@ -278,6 +278,9 @@ TEST(ZeviFlow, TheFirstTicksDrawTheLauncherAndAskForTheAimState) {
     EXPECT_EQ(r.zv().locked, 0u);
     r.run();
     EXPECT_EQ(r.mode(), 1);  // the draw has not finished
+    r.hero.held_item->layer.anim.advance_flags = 1;  // a frame boundary only
+    r.run();
+    EXPECT_EQ(r.mode(), 1);
     r.hero.held_item->layer.anim.advance_flags = 2;
     r.run();
     EXPECT_EQ(r.mode(), 2);
@@ -319,6 +322,35 @@ TEST(ZeviFlow, APressFiresSevenRocketsNineTicksApartThenRests) {
     EXPECT_EQ(r.zv().reticle_timer, 60);
 }
 
+TEST(ZeviFlow, RocketsFlyAlongTheAimAndTheHerosMotion) {
+    // Outside the aim state: the aim vector plus 3 x (velocity + the tick's
+    // displacement); in it, the camera's first row.
+    struct Row {
+        uint32_t state;
+        std::array<float, 3> aim, velocity, shift;
+        float yaw, pitch;
+    };
+    const float q = 0.7853982f;  // 45 degrees
+    const std::vector<Row> rows = {
+        {0, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, q, -0.0f},
+        {0, {1, 0, 0}, {0, 0.2f, 0}, {0, 0.1333333f, 0}, q, -0.0f},
+        {0, {1, 0, 0}, {0, 0, 0}, {0, 0, 1.0f / 3.0f}, 0.0f, -q},
+        {30, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // the camera looks along +x
+    };
+    for (const Row& w : rows) {
+        ZtRig r;
+        r.hero.state = w.state;
+        r.hero.equipment.aim.aim_vector = {rf(w.aim[0]), rf(w.aim[1]), rf(w.aim[2])};
+        r.hero.velocity = {rf(w.velocity[0]), rf(w.velocity[1]), rf(w.velocity[2]), {}};
+        r.hero.frame_displacement = {rf(w.shift[0]), rf(w.shift[1]), rf(w.shift[2]), {}};
+        r.mode() = 4;
+        r.run();
+        ASSERT_EQ(r.rockets.fired.size(), 1u);
+        EXPECT_NEAR(r.rockets.fired[0].yaw, w.yaw, 1e-6f) << w.state;
+        EXPECT_NEAR(r.rockets.fired[0].pitch, w.pitch, 1e-6f) << w.state;
+    }
+}
+
 TEST(ZeviFlow, TheFireGates) {
     struct Row {
         const char* what;
@@ -353,7 +385,7 @@ TEST(ZeviFlow, TheFireGates) {
 
 TEST(ZeviFlow, TheLockAndItsReticle) {
     ZtRig r;
-    const uint64_t near = r.add_target(30, 20, 30);
+    const uint64_t near = r.add_target(30, 24, 30);
     r.add_target(50, 20, 30);
     r.run();
     EXPECT_EQ(r.zv().locked, 1u);
@@ -366,7 +398,7 @@ TEST(ZeviFlow, TheLockAndItsReticle) {
     EXPECT_EQ(e.marker, 35u);
     EXPECT_EQ(e.colour, 0xFF0FFF0Fu);
     EXPECT_FLOAT_EQ(e.point[2].to_host(), 30.6f);
-    const float d = std::sqrt(19.5f * 19.5f + 0.4f * 0.4f);  // from the model at (10.5, 20, 31)
+    const float d = std::sqrt(19.5f * 19.5f + 4.0f * 4.0f + 0.4f * 0.4f);  // from the model at (10.5, 20, 31)
     EXPECT_NEAR(e.scale.to_host(), std::fabs(0.9f - 0.65f * d / 150.0f), 1e-6f);
     // The lock holds while the target lives. A despawned one is dropped: the
     // search may take it again while its target block stays active, but its
