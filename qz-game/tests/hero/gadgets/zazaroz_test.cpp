@@ -151,6 +151,9 @@ TEST(ZazarozFlow, TheDrawResetsTheRingsAndWaitsForTheModel) {
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue[0], (GadgetSoundCommand{6, 0, 0, 4, 0, 0, 0}));
     r.run();
     EXPECT_EQ(r.mode(), 1);
+    r.hero.held_item->layer.anim.advance_flags = 1;  // a frame boundary only
+    r.run();
+    EXPECT_EQ(r.mode(), 1);
     r.hero.held_item->layer.anim.advance_flags = 2;
     r.zz().taunt_hold_ticks = 7;
     r.run();

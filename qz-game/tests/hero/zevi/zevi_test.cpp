@@ -99,6 +99,12 @@ TEST(ZeviPick, EachGateKeepsATargetOut) {
     mobys.records[0].position = {rf(0.01f), {}, rf(-50.0f), {}};
     EXPECT_TRUE(zt_pick(mobys, one).found);
     EXPECT_FALSE(zt_pick(mobys, one, nullptr, 0.5f).found);
+    // The pitch is taken to the aim point 0.6 above (its height and 0.1):
+    // 10 ahead it lies 0.0599 up, just past the limit from an aim pitched
+    // -1.6431 (a point 0.4 up would be inside), and inside from -1.6331.
+    mobys.records[0].position = {rf(10.0f), {}, {}, {}};
+    EXPECT_FALSE(zt_pick(mobys, one, nullptr, -1.6431f).found);
+    EXPECT_TRUE(zt_pick(mobys, one, nullptr, -1.6331f).found);
 }
 
 TEST(ZeviPick, ExclusionsSkipLockedEntriesAndIgnoreTheLockAllowedByte) {
@@ -349,6 +355,44 @@ TEST(ZeviFlow, RocketsFlyAlongTheAimAndTheHerosMotion) {
         EXPECT_NEAR(r.rockets.fired[0].yaw, w.yaw, 1e-6f) << w.state;
         EXPECT_NEAR(r.rockets.fired[0].pitch, w.pitch, 1e-6f) << w.state;
     }
+}
+
+TEST(ZeviFlow, TheLockSearchAimsAlongTheCamera) {
+    // A nearer target along +x, and one along +y: a camera looking along +x
+    // locks the first; one looking along +y and up (0.6435) the second.
+    struct Row {
+        Ps2Vec row_a;
+        size_t winner;
+    };
+    const std::vector<Row> rows = {{Ps2Vec{rf(1), {}, {}, {}}, 0}, {Ps2Vec{{}, rf(0.8f), rf(0.6f), {}}, 1}};
+    for (const Row& w : rows) {
+        ZtRig r;
+        const std::vector<uint64_t> t = {r.add_target(25.5f, 20, 31), r.add_target(10.5f, 40, 31)};
+        ItemTickInfo info = r.info();
+        info.env.camera_rows[0] = w.row_a;
+        r.guns.run_handler(kZeviItem, r.hero, r.mobys, r.anim, info, r.game, r.seed);
+        EXPECT_EQ(r.zv().target, t[w.winner]) << w.winner;
+    }
+    // The camera's elevation from its whole first row: looking up 0.927
+    // (0.6 ahead, 0.8 up), a target 15 ahead and 9.4 below its aim point's
+    // height lies 1.49 away in pitch, inside the limit.
+    ZtRig r;
+    const uint64_t low = r.add_target(25.5f, 20, 21);
+    ItemTickInfo info = r.info();
+    info.env.camera_rows[0] = Ps2Vec{rf(0.6f), {}, rf(0.8f), {}};
+    r.guns.run_handler(kZeviItem, r.hero, r.mobys, r.anim, info, r.game, r.seed);
+    EXPECT_EQ(r.zv().locked, 1u);
+    EXPECT_EQ(r.zv().target, low);
+}
+
+TEST(ZeviFlow, ALockedIndexPastTheTableIsDropped) {
+    ZtRig r;
+    r.zv().locked = 1;
+    r.zv().target = r.mobys.size();
+    r.zv().lock_timer = 5;
+    r.run();
+    EXPECT_EQ(r.zv().locked, 0u);
+    EXPECT_EQ(r.zv().lock_timer, 20);  // the search's result taken
 }
 
 TEST(ZeviFlow, TheFireGates) {
