@@ -118,6 +118,11 @@ struct MobyRecord {
     int8_t reward_slot = 0;  // -2 = no reward and no destroyed bookkeeping
     uint8_t scene_state = 0;
     uint8_t reserved_byte = 0;
+    // Whether the rocket launcher may lock on to the moby outside a salvo,
+    // and whether the moby counts as a live target (1); the creature classes
+    // set them, 0 at spawn.
+    uint8_t lock_allowed = 0;
+    uint8_t target_active = 0;
     // An 8-bit countdown of the class's own (the crates' fuse and hit pause).
     uint8_t timer_byte = 0;
     // The blob shadow's size and its byte, set by the creature units.

@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
+#include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -429,6 +430,14 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     if (item == kDodirudidItem) {
         dodirudid_effects_ = {};
         dodirudid_handler(hero, mobys, tick, game, seed, dodirudid_effects_);
+        return;
+    }
+    if (item == kZeviItem) {
+        zevi_handler(hero, mobys, tick, game, seed, rockets_);
+        return;
+    }
+    if (item == kZazarozItem) {
+        zazaroz_handler(hero, mobys, tick, game, seed);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

@@ -16,6 +16,7 @@
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 
@@ -74,18 +75,19 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
-// the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's and the Dezuz
-// Urarador's; the other rows as the stand-in leaves them. Without glove object
-// classes the gloves' objects go to a stand-in, without the bolt class the
-// treasure's bolts.
+// the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
+// Urarador's, the Z.E.V.I.'s and the Zazaroz's; the other rows as the stand-in leaves them.
+// Without glove object classes the gloves' objects go to a stand-in, without
+// the bolt class the treasure's bolts, without the rocket class the rockets.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
-                    TreasureBolts* bolts = nullptr)
+                    TreasureBolts* bolts = nullptr, ZeviRockets* rockets = nullptr)
         : shots_(shots),
           sounds_(sounds),
           gloves_(gloves ? *gloves : glove_stand_in_),
-          bolts_(bolts ? *bolts : bolts_stand_in_) {}
+          bolts_(bolts ? *bolts : bolts_stand_in_),
+          rockets_(rockets ? *rockets : rockets_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
@@ -119,6 +121,8 @@ private:
     TreasureBoltsStandIn bolts_stand_in_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
+    ZeviRocketsStandIn rockets_stand_in_;
+    ZeviRockets& rockets_;
 };
 
 }  // namespace qz::game

@@ -75,6 +75,19 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,
               b.pose, b.camera_request, b.pad_release_bits);
     }
+    if (e.zevi != ZeviState{}) {
+        const ZeviState& z = e.zevi;
+        d.add(z.locked, z.target, z.lock_timer, z.target_height, z.target_life, z.fire_timer, z.reticle_timer,
+              z.salvo_index, z.rockets_fired, z.barrel);
+        for (const ZeviSalvoEntry& s : z.salvo_targets) d.add(s.flag, s.moby);
+    }
+    if (e.zazaroz != ZazarozState{}) {
+        const ZazarozState& z = e.zazaroz;
+        d.add(z.taunt_rings_on, z.taunt_rings_tick, z.ring_wait, z.ring_life, z.ring_rate, z.ring_center, z.ring_axis,
+              z.ring_back, z.rings_reset, z.rings_off, z.taunted, z.taunt_radius, z.taunt_hold_ticks, z.taunt_delay,
+              z.taunt_count, z.taunt_long_hold, z.taunt_calls, z.taunt_playing);
+        for (const TauntRing& r : z.taunt_rings) d.add(r.radius, r.life, r.ring_word, r.active);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

@@ -12,8 +12,10 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero/zevi/zevi_block.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 
 namespace qz::game {
@@ -373,6 +375,8 @@ struct HeroEquipment {
     RovudedevuState rovudedevu{};
     DodirudidState dodirudid{};
     DodirudidUse dodirudid_use{};
+    ZeviState zevi{};
+    ZazarozState zazaroz{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
