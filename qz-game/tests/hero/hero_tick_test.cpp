@@ -49,10 +49,10 @@ struct HeroTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHeroTickGoldens[] = {
-    {"HeroTick.TheHeroWalks", 120, 0x4713526819c8adcf,
-     {0x2fbbcfba73360299, 0x1ddd5bf99c21b17e, 0x0a6db19c83e6e941}},
-    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x62c6bce07949e615,
-     {0x2fbbcfba73360299, 0x8b3e30223f3ba83c, 0x66c40c99c36551b3}},
+    {"HeroTick.TheHeroWalks", 120, 0xae7aaf4144adb345,
+     {0x3757899cda49548c, 0xf3762293fc2e7369, 0x4713f9b1ac65c6a3}},
+    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x4a0df2a6f2e24118,
+     {0x3757899cda49548c, 0x0cb77351b1bd3cc2, 0x09fbbaa2b3e272b0}},
 };
 
 TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {
