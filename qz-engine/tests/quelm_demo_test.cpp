@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x751b2020ba48a99au},  {60, 0xdba86e95c48c8fbdu},  {120, 0xf989bdca749628dcu},
-                        {180, 0x704444581f304715u},  {240, 0x553ea7d310991d76u},  {300, 0xbddf23a82cf90f4cu},
-                        {360, 0xd7104737a0bc3caeu},  {420, 0x6474b492df95b575u},  {480, 0xb3ef4fee652c5856u},
-                        {540, 0x4827134105f9fc5bu},  {599, 0x221a5ef1cc03b1d1u}};
+    const Pin pins[] = {{0, 0x50e0d1fe56c0f878u},  {60, 0x6c2e07a06884be0cu},  {120, 0x66b7018bd113bc61u},
+                        {180, 0x4a1c6399b40382dbu},  {240, 0x02f055d54dd28037u},  {300, 0xd921bc35740b9f04u},
+                        {360, 0x5c19ac796bd78572u},  {420, 0xe3b22bce0fc048d9u},  {480, 0xaa1e579f2de367e0u},
+                        {540, 0xeedc4818f0aba0d8u},  {599, 0x22975e5c6fdc9cb5u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x48b166c7b9afe8df}, {1, 0x61cce3277183c405}, {40, 0x8f7591ae0350f595}, {80, 0xc299764b6fc168e9}};
+        {0, 0xdff81527fd9102ea}, {1, 0xeb6310b55f286533}, {40, 0xc71c5cfb4d24c911}, {80, 0xe29acd1a7a150b6d}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2888,12 +2888,30 @@ uint32_t trace_seed_of(const TraceTick& t) {
     return seed;
 }
 
+// The hero's heading and aim vector in a trace line.
+struct AimTick {
+    float yaw = 0;
+    std::array<float, 3> aim{};
+};
+
+std::optional<AimTick> aim_of(const TraceTick& t) {
+    const size_t y = t.line.find(" yaw ");
+    const size_t at = t.line.find(" aim [");
+    if (y == std::string::npos || at == std::string::npos) return std::nullopt;
+    AimTick a;
+    if (std::sscanf(t.line.c_str() + y, " yaw %f", &a.yaw) != 1 ||
+        std::sscanf(t.line.c_str() + at, " aim [%f, %f, %f]", &a.aim[0], &a.aim[1], &a.aim[2]) != 3)
+        return std::nullopt;
+    return a;
+}
+
 // Given the Roridev the hero holds it; circle held from tick 60 to 200 fires
 // it. A shot is a tick of six muzzle spark requests (five about the aim, one
 // along it), every kRoridevFireTicks ticks while the button is held, the
 // seed stepping on each, and the sparks become live particles; there are
-// none before the press or after the release. The digests of the run are
-// pinned.
+// none before the press or after the release. He fires along his facing:
+// the aim vector is the unit vector of his heading. The digests of the run
+// are pinned.
 TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) {
     const std::map<std::string, std::string> env = {{"QZ_GIVE_ITEMS", std::to_string(D::kRoridevItem)},
                                                     {"QZ_PLAY_SCRIPT", "60-200:press circle"}};
@@ -2914,6 +2932,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         ASSERT_TRUE(n == 0 || n == 6) << ticks[k].line;
         if (n == 0) continue;
         shots.push_back(k);
+        const auto aim = aim_of(ticks[k]);
+        ASSERT_TRUE(aim) << ticks[k].line;
+        EXPECT_NEAR(aim->aim[0], std::cos(aim->yaw), 0.006f) << ticks[k].line;
+        EXPECT_NEAR(aim->aim[1], std::sin(aim->yaw), 0.006f) << ticks[k].line;
+        EXPECT_GT(std::hypot(aim->aim[0], aim->aim[1]), 0.98f) << "not the zero row: " << ticks[k].line;
         EXPECT_NE(trace_seed_of(ticks[k]), trace_seed_of(ticks[k - 1])) << ticks[k].line;
         EXPECT_GT(parts_of(ticks[k]), parts_of(ticks[k - 1])) << "the sparks are drawn: " << ticks[k].line;
     }
@@ -2927,11 +2950,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x48b166c7b9afe8df},
-                        {60, 0xd1eecf4b9eed286f},
-                        {120, 0x85bfcd061dc0d02f},
-                        {180, 0xbbe113f535c5c718},
-                        {240, 0x0970f8053ab565a5}};
+    const Pin pins[] = {{0, 0xdff81527fd9102ea},
+                        {60, 0xd66e96a753bc4437},
+                        {120, 0x10dba18149c42bd5},
+                        {180, 0x9cec3c477b04564d},
+                        {240, 0x7991fcffaff034b7}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

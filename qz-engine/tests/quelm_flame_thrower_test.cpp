@@ -111,11 +111,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
-                        {60, 0x3c94c8a2635001e9},
-                        {90, 0xc7a7a79a4fd6c1b9},
-                        {120, 0x711d3cd3b67a5e29},
-                        {239, 0xf2d62c2f686b6fe5}};
+    const Pin pins[] = {{0, 0xe9ac7da5d7ff9502},
+                        {60, 0x07d309d95269fe4c},
+                        {90, 0x1c31383e7d2d0b08},
+                        {120, 0xcac1038cbe4d1538},
+                        {239, 0xf4da0e7cd90b0429}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6204e862d61790b8}, {30, 0xef949b18c2c20f00}, {last + 6, 0x20479068f148cfdf}, {119, 0x31cff8ae70c29fdc}};
+    const Pin pins[] = {{0, 0xb45dd6603c182edb}, {30, 0xa468e20e3b70ffad}, {last + 6, 0x3e3279417976c9aa}, {119, 0x092d207494dadc11}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
