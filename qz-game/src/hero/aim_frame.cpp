@@ -14,6 +14,10 @@ float aim_wrap(float a) {
     return a;
 }
 
+// An angle as a host float: a console value of exponent 255 reads as the
+// largest finite float of its sign.
+float aim_angle(Ps2Float a) { return formats::ps2_to_ieee(a).to_host(); }
+
 }  // namespace
 
 std::array<Ps2Vec, 3> hero_default_aim_rows(const HeroRecord& hero) {
@@ -27,9 +31,10 @@ void hero_aim_vector_keep(HeroRecord& hero) {
 }
 
 std::array<Ps2Vec, 3> hero_grind_aim_rows(const HeroRecord& hero) {
-    const float lean = -hero.boots.lean_angle.to_host();
-    const float heading = aim_wrap(hero.boots.grind_yaw.to_host() + hero.grind_angle_offset.to_host());
-    return formats::euler_to_matrix(hero.rotation.x, Ps2Float::from_host(lean), Ps2Float::from_host(heading));
+    const float lean = -aim_angle(hero.boots.lean_angle);
+    const float heading = aim_wrap(aim_angle(hero.boots.grind_yaw) + aim_angle(hero.grind_angle_offset));
+    return formats::euler_to_matrix(formats::ps2_to_ieee(hero.rotation.x), Ps2Float::from_host(lean),
+                                    Ps2Float::from_host(heading));
 }
 
 void upper_body_aim_frame(HeroRecord& hero) {
