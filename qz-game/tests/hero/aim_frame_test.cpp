@@ -86,6 +86,8 @@ TEST(HeroAim, TheUpperBodyFrameOffAndOnARail) {
          0.25 - kHalfPi},
         {"grinding past -pi wraps", 15, -0.1f, 0.0f, 0.0f, 0.1f, -3.0f, -1.5707964f, -0.1, -0.1,
          -3.0 - kHalfPi + 2.0 * 3.141592653589793},
+        {"grinding past pi wraps", 15, 0.0f, 0.0f, 0.0f, 0.2f, 3.0f, 1.5707964f, 0.0, -0.2,
+         3.0 + kHalfPi - 2.0 * 3.141592653589793},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
