@@ -2888,12 +2888,30 @@ uint32_t trace_seed_of(const TraceTick& t) {
     return seed;
 }
 
+// The hero's heading and aim vector in a trace line.
+struct AimTick {
+    float yaw = 0;
+    std::array<float, 3> aim{};
+};
+
+std::optional<AimTick> aim_of(const TraceTick& t) {
+    const size_t y = t.line.find(" yaw ");
+    const size_t at = t.line.find(" aim [");
+    if (y == std::string::npos || at == std::string::npos) return std::nullopt;
+    AimTick a;
+    if (std::sscanf(t.line.c_str() + y, " yaw %f", &a.yaw) != 1 ||
+        std::sscanf(t.line.c_str() + at, " aim [%f, %f, %f]", &a.aim[0], &a.aim[1], &a.aim[2]) != 3)
+        return std::nullopt;
+    return a;
+}
+
 // Given the Roridev the hero holds it; circle held from tick 60 to 200 fires
 // it. A shot is a tick of six muzzle spark requests (five about the aim, one
 // along it), every kRoridevFireTicks ticks while the button is held, the
 // seed stepping on each, and the sparks become live particles; there are
-// none before the press or after the release. The digests of the run are
-// pinned.
+// none before the press or after the release. He fires along his facing:
+// the aim vector is the unit vector of his heading. The digests of the run
+// are pinned.
 TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) {
     const std::map<std::string, std::string> env = {{"QZ_GIVE_ITEMS", std::to_string(D::kRoridevItem)},
                                                     {"QZ_PLAY_SCRIPT", "60-200:press circle"}};
@@ -2914,6 +2932,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         ASSERT_TRUE(n == 0 || n == 6) << ticks[k].line;
         if (n == 0) continue;
         shots.push_back(k);
+        const auto aim = aim_of(ticks[k]);
+        ASSERT_TRUE(aim) << ticks[k].line;
+        EXPECT_NEAR(aim->aim[0], std::cos(aim->yaw), 0.006f) << ticks[k].line;
+        EXPECT_NEAR(aim->aim[1], std::sin(aim->yaw), 0.006f) << ticks[k].line;
+        EXPECT_GT(std::hypot(aim->aim[0], aim->aim[1]), 0.98f) << "not the zero row: " << ticks[k].line;
         EXPECT_NE(trace_seed_of(ticks[k]), trace_seed_of(ticks[k - 1])) << ticks[k].line;
         EXPECT_GT(parts_of(ticks[k]), parts_of(ticks[k - 1])) << "the sparks are drawn: " << ticks[k].line;
     }

@@ -205,6 +205,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.hit = static_cast<int32_t>(hero.equipment.swing_hit);
     v.tip = {hero.equipment.reach_end.x.to_host(), hero.equipment.reach_end.y.to_host(),
              hero.equipment.reach_end.z.to_host()};
+    const std::array<game::Ps2Float, 3>& aim = hero.equipment.aim.aim_vector;
+    v.aim = {aim[0].to_host(), aim[1].to_host(), aim[2].to_host()};
     v.health = hero.health;
     if (const MobyAttach* attach = w.resource<MobyAttach>()) {
         v.worn_items = attach->items.size();

@@ -59,7 +59,7 @@ struct PlayTraceValues {
     std::array<float, 2> records{};      // records 8 and 9
     std::array<float, 4> rows{};         // r0..3
     std::optional<std::vector<float>> index_rows;
-    std::array<float, 3> aim{};
+    std::array<float, 3> aim{};  // the hero's aim vector
     // The items the hero wears, as the last placement pass left them: how
     // many are shown of how many, where the wrench and the back pack hang
     // (none: the level has no such item).

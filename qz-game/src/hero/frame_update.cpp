@@ -7,6 +7,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "core/src/log.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-game/src/hero/aim_frame.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/boots/rail_search.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -397,6 +398,7 @@ bool hero_step(HeroRecord& hero, const HeroTickContext& ctx, HeroAnimServices& a
     const Ps2Mat34 rows = formats::euler_to_matrix(ps2_to_ieee(hero.rotation.x), ps2_to_ieee(hero.rotation.y),
                                                    ps2_to_ieee(hero.rotation.z));
     hero.rotation_matrix = {rows[0], rows[1], rows[2], Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
+    hero_aim_vector_keep(hero);
     // 8-10.
     hero_collision_shape_update(hero);
     if (hero.motion_frozen == 0) hero_integrate(hero, ctx);

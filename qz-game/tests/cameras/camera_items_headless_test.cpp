@@ -120,10 +120,10 @@ void cih_digest(Digest& d, const std::unique_ptr<CihRun>& t) {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kCihGoldens[] = {
-    {"CameraItemsHeadless.StatesItemsAndSticks", 600, 0x0fbb30dceb5d4977,
-     {0x37002e047dcdaa1b, 0xd59cda7d84306577, 0xf24b649aafec1391, 0x1ae5621b2e94584d, 0xaf52cbeb043bf172,
-      0xc7e0a9f0053b0c8e, 0x04203a72ade6338a, 0xec2accf36d56c742, 0xadecb72d17f58f20, 0x6596f050adae842c,
-      0x679bc51b7df95641}},
+    {"CameraItemsHeadless.StatesItemsAndSticks", 600, 0xcf55a6af8f75e501,
+     {0xc7d90958a22daba4, 0x5b89f23c702c8645, 0x95a05855c92d1196, 0x5e96fe27a0fc382d, 0xebd2767c3cf265b2,
+      0x1cb3339ef659ca22, 0xf3a03ea9ec38c8d3, 0xac7a1a7a3328537e, 0x1e6a411444cdd7c8, 0x06c6325f08ad878d,
+      0x3032d20cbe1c5980}},
 };
 
 TEST(CameraItemsHeadless, StatesItemsAndSticks) {

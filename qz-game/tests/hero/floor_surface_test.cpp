@@ -54,9 +54,9 @@ struct Slide {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kPoolRunGoldens[] = {
-    {"SinkingLiquidRun.EscapesThenDeath", 300, 0xbb7670bab9fd42cb,
-     {0x5e9b9d424d6cba46, 0x8bc874fbd1173e35, 0x6246bca738a99ea7, 0xed8f2c4c7de63aa6, 0xcc5a32d9b6c3c2f6,
-      0x0bb5a593e6fd7232}},
+    {"SinkingLiquidRun.EscapesThenDeath", 300, 0xc1abea0a08f5dde8,
+     {0xfa3c189bacf6f9e4, 0x50a24d6700d3e313, 0x189fea91bb59c80d, 0x19a49e801cc7c1b3, 0x48caf7743a7f6809,
+      0xa90e67cb84165645}},
 };
 
 TEST(SlipperyMotion, AccelerationLimits) {

@@ -38,10 +38,10 @@ void digest(Digest& d, const std::unique_ptr<HeroRig>& rig) { d.add(*rig); }
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHeroHeadlessGoldens[] = {
-    {"HeroHeadless.SixHundredTicks", 600, 0x5584d494b6a156ef,
-     {0x5d63dd53e2236ef3, 0x8a0a0a5a8f3a7722, 0xeb262cbcce05c452, 0x3f10afa7cd0925a9, 0xb93033966fdc5d75,
-      0xc9432d5e5fc425d8, 0x0affb98f732c1644, 0xab7885d711ab5a26, 0xdb2aaa964b898a8d, 0x408eeaf3c5dcd621,
-      0xc91598d98afe03c3}},
+    {"HeroHeadless.SixHundredTicks", 600, 0x7a09b8250367ea29,
+     {0xac8b9c6bb6c8c90a, 0x94f6a4d39522b2e1, 0x3efe3805dbef1519, 0x91f32b286854b535, 0x14454feb0046da2b,
+      0x9e1aaa66efee1762, 0x91dc752f646f8a0f, 0x21b9333610cb3190, 0xe0fa7ff26ea4f18e, 0x610eb348783f1260,
+      0x162df60cdd0ec299}},
 };
 
 TEST(HeroHeadless, SixHundredTicksOfAScriptedPadRunTheSameTwice) {

@@ -134,10 +134,10 @@ void digest_fields(Digest& d, const std::unique_ptr<MeetsRun>& r) { d.add(*r->le
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kMeetsGoldens[] = {
-    {"HeroMeetsMobys.Block", 120, 0xc233f47ac3326e59,
-     {0x5c228c0c8bb19f58, 0xd77deaf0a3e95db3, 0x332152763d95d936}},
-    {"HeroMeetsMobys.Plate", 200, 0x3f0272746ac027a2,
-     {0xbd662b045a769848, 0x7318aa1f3b1388cb, 0x0adb73ddad897caf, 0x6d870a06779d0c50, 0x3c5b157fc6164058}},
+    {"HeroMeetsMobys.Block", 120, 0xab9031c054419416,
+     {0xe4e15c0a585dc2a1, 0x2ae55414003e8e3a, 0xd6f16d25ed63f691}},
+    {"HeroMeetsMobys.Plate", 200, 0xa9c3e56a6b1380c3,
+     {0x6e4bcdd03916c567, 0xb281289e4ed9fbb7, 0x1b7488514baff2d5, 0xb87c1f75a074e51a, 0x55f1c4a3425963ee}},
 };
 
 // Walking +x from the start: the block in the grid stops him his radius

@@ -40,9 +40,9 @@ struct Air {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kJumpRunGoldens[] = {
-    {"HeroJumpHeadless.AJumpScript", 420, 0x05571bd7ad5850f0,
-     {0x683692b922244200, 0x0ae2c2ace399f6ba, 0x482c4769217f0d77, 0xf294a2e0f25709c9, 0x25a461cfd9fb2e60,
-      0xf46a00f00c587d54, 0x105edfc83edc4086, 0xe42a6178bea1ec50}},
+    {"HeroJumpHeadless.AJumpScript", 420, 0xa5f2df3de0db5dd6,
+     {0x4b27bfe5d4900d2c, 0x5163273d6614e6cd, 0xeb61d760c295bab7, 0x7aef068787898ac5, 0x63d121d92b004122,
+      0xf143d5c2b85b070a, 0xf9d1a9efe28277a7, 0x85194880c1a59698}},
 };
 
 TEST(HeroJumpEnter, TheRowsOfTheParameterTable) {

@@ -529,8 +529,8 @@ TEST(LedgeStates, GrabEnterAndHangMotion) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kLedgeRunGoldens[] = {
-    {"LedgeStates.HangShimmyClimb", 90, 0xd3e40c453b71783d,
-     {0x6446a6e7ccbf3fe9, 0xb82adce813ecf225, 0x2399856b7bf72735}},
+    {"LedgeStates.HangShimmyClimb", 90, 0x7d89ce970920f5f5,
+     {0xe1d201aa0521fedc, 0xf9bcf76a403fbf98, 0x1f387aa93825415c}},
 };
 
 TEST(LedgeStates, HangShimmyClimbRunsTheSameTwice) {

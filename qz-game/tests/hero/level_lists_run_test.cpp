@@ -108,8 +108,8 @@ ListsRun lists_swing_run() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kListsRunGoldens[] = {
-    {"LevelListsRun.TheSwing", 200, 0x18520a5bfc9779ba,
-     {0x1e3dc940c15512dd, 0xf49995cd8f4f1227, 0xf52e8d4d5f78aad6, 0x99f6635f148e6ee8, 0x2a85b07eb02733b9}},
+    {"LevelListsRun.TheSwing", 200, 0xe28e20bbe27f085a,
+     {0x9f2db6c0b55af535, 0x4eca9ecd733719b0, 0x85e2dc3f6ce0bb4c, 0x17d38ca8f179832e, 0x713322f63c529aac}},
     {"LevelListsRun.TheRide", 60, 0xaa08a3890560b173,
      {0xfc5a1d13e80361ea, 0xd910ec6f578620ee}},
 };

@@ -32,10 +32,10 @@ float viva_plain_wrap(float a) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kVivaRunGoldens[] = {
-    {"VivavezevPullRun.ReeledIn", 150, 0x8cf785931f3bf0ee,
-     {0x1d4ea9d623c7a2e7, 0xe2a5d0ce3431242a, 0x545dbec1aeb86d1e, 0x88ab2069b64a0727}},
-    {"VivavezevSwingRun.Swings", 200, 0x38185d9970f1d27f,
-     {0x22b7b85dbeb01de1, 0x039b95a790a4dda3, 0xf4b2605230643db9, 0x818e124663470450, 0x0c8bc161de45dca9}},
+    {"VivavezevPullRun.ReeledIn", 150, 0xb98ed44c489e31cf,
+     {0x952140cb784747e4, 0xbc70527637d6308d, 0xdd23ade24237360d, 0xd28aeb9d6f543c37}},
+    {"VivavezevSwingRun.Swings", 200, 0xa72429efc4586996,
+     {0x45438349be97cafd, 0x2ea203789df1972f, 0xc1650d2e6ef33b23, 0xaafac483fdf5150a, 0xd10e026a29cf6feb}},
 };
 
 TEST(VivavezevWrap, KeepsTheLoopsResultAndEndsOnHugeAngles) {

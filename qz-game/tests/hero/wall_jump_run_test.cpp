@@ -52,9 +52,9 @@ WallRun wall_run(uint64_t ticks) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kWallRunGoldens[] = {
-    {"HeroWallJumpRun.Chains", 320, 0xa9338314f85142bd,
-     {0x6ee9157cc04e019c, 0x1228a23d4e6cdf5f, 0x839dd31f37ffd358, 0x7be7bf17b0aaba38, 0x5d8685cf70a3369d,
-      0xc80f1163fb96d60e, 0x03bfc41f9274e3db}},
+    {"HeroWallJumpRun.Chains", 320, 0xe9c060a8f61fe320,
+     {0x9058686ba5448829, 0x069708a4a3fc6536, 0xa665a77ffbd1d6a2, 0x6d87c9907b40ed0d, 0x9e2604184baa68dc,
+      0x01c2d4a3620b63e6, 0xcf37212028ce2873}},
 };
 
 TEST(HeroWallJumpRun, ChainsBetweenTheFacingWallsTheSameTwice) {

@@ -149,12 +149,12 @@ const CommandRecord* find_kind(const SwimTick& k, uint8_t kind) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kSwimRunGoldens[] = {
-    {"HeroSwimHeadless.DiveSwimSurfaceAndDrown", 1230, 0x162dcb16f6f6bac6,
-     {0xd27817b1f091d4b4, 0x2ababfb7f008e1b7, 0xa83760e9d0d02897, 0x9f09af15f73e4dab, 0xb977ee49a3b95f23,
-      0x4a2bf6867cb15810, 0x9e0cb3368336ff18, 0xf69ae7e6a0e03653, 0xd7967c3574338a45, 0xc83b7c1c74ed7edf,
-      0x742809c23db023b6, 0x2183c834d4e93d3a, 0xedb4e65ceeaa14ae, 0xebe9b53cf68b58c7, 0xde262a291da1fc4f,
-      0xb4ed5e60cdd75496, 0xca35438e06205449, 0xa21a8e60744c5f94, 0x5e2ea328777e538b, 0xb106c6138c139d88,
-      0x7c866edff2550644, 0x0726928c91f19294}},
+    {"HeroSwimHeadless.DiveSwimSurfaceAndDrown", 1230, 0xeaa67bba712aa9ac,
+     {0x17007be2b7042347, 0x16f06a7651ddf4fc, 0x209c01ad00b4667f, 0x61211a70de5d5c64, 0xbdc785ee72b8c0af,
+      0xc2c8d3f1c02642d8, 0x186336938da3c817, 0xe10bf31c8ee35d11, 0x3ad9970e7185e374, 0x1a7fe818b0fbc7ac,
+      0x93c202c7d0ba6a47, 0x44f2aef01772afe8, 0x971f7871cff47d52, 0x8e06f35e114a2d2e, 0x22925218db4f28a4,
+      0x2870d5999c6ed566, 0x71ad25cebed00333, 0x47741564b6fee7b6, 0x630a9ba607451c33, 0x3a870e9b85856e7c,
+      0xa83453f67bb5b307, 0x4acc78b2b94f74e7}},
 };
 
 TEST(HeroSwimHeadless, DiveSwimSurfaceAndDrownRunTheSameTwice) {

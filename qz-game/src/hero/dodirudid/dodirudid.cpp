@@ -437,8 +437,8 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     HeroEquipment& e = hero.equipment;
     DodirudidState& s = e.dodirudid;
     e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 1, 4, 0, 0, 0});
-    const DdPoint a0 = dd_point(e.aim.aim_vector);
-    const DdPoint a2 = dd_point(hero.rotation_matrix[2]);
+    const DdPoint a0 = dd_point(e.aim.aim_rows[0]);
+    const DdPoint a2 = dd_point(e.aim.aim_rows[2]);
     dodirudid_glow_light(s.light_slot, tick.frame,
                          dd_add(dd_add(dd_point(hero.position), dd_scale(a0, 2.0f)), dd_scale(a2, 2.0f)), game);
     const float range = 12.0f + 4.0f * static_cast<float>(gold);

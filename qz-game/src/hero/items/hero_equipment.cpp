@@ -38,6 +38,7 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         // Added later: only when set, so that digests recorded before it stay valid.
         if (a.fire_suppressed != 0) d.add(a.fire_suppressed);
         if (a.torso_aim_active != 0 || a.torso_aim_pitch != Ps2Float{}) d.add(a.torso_aim_active, a.torso_aim_pitch);
+        if (a.aim_rows != std::array<Ps2Vec, 3>{}) d.add(a.aim_rows);
     }
     if (!e.late_trigger_sounds.empty() || e.gadget_loops != std::array<GadgetLoop, 6>{} ||
         e.gadget_loop_playing != std::array<uint8_t, 6>{} || e.trespasser != 0) {

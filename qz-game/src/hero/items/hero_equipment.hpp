@@ -104,6 +104,9 @@ struct HeroAimInputs {
     Ps2Float pitch_offset{};
     uint8_t torso_aim_active = 0;  // the upper body aims on its own
     Ps2Float torso_aim_pitch{};
+    // The upper-body aim frame the item-use layers lay out each tick: row 0
+    // the firing direction, row 2 the up direction.
+    std::array<Ps2Vec, 3> aim_rows{};
     friend bool operator==(const HeroAimInputs&, const HeroAimInputs&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/hero/aim_frame.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
@@ -273,6 +274,8 @@ void item_use_layers_step(HeroRecord& hero, HeroAnimServices& anim) {
             return;
         }
     }
+    // 4.
+    upper_body_aim_frame(hero);
 }
 
 void hand_pose_step(HeroRecord& hero, HeroAnimServices& anim, const MobyArray& mobys) {

@@ -36,6 +36,7 @@ void hold_layers_step(HeroRecord& hero, HeroAnimServices& anim);
 
 // The two item-use layers on the item's use sequence for the posture, and
 // their fade by the resume-layer byte; an emptied limited item ends its use.
+// Then the upper-body aim frame, unless a layer was switched off this tick.
 void item_use_layers_step(HeroRecord& hero, HeroAnimServices& anim);
 
 // The hand pose: the grip of a carried moby, the heavy guns' hold, the last

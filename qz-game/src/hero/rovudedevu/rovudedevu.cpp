@@ -301,7 +301,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         // 8. The shot.
         if (player.target_sequence == 0)
             formats::anim_play(player, cls.pose, 1, 0, 4, &held.layer.snapshot);
-        const RvVec aim = aim_mode ? row_a : rv3_point(hero.rotation_matrix[0]);
+        const RvVec aim = aim_mode ? row_a : rv3_point(e.aim.aim_rows[0]);
         bool dry = false;
         if (item <= 36 && qz::at(e.ammo_limited, item) == 1) {
             if (qz::at(hero.item_counts, item) <= 0) {
@@ -359,8 +359,8 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             s.light_countdown = 15;
             if (!aim_mode) {
                 const RvVec k = rv3_model_point(held, 0.3f, -1.2f);
-                const RvVec a = rv3_unit(rv3_point(hero.rotation_matrix[0]));
-                const RvVec u = rv3_point(hero.rotation_matrix[2]);
+                const RvVec a = rv3_unit(rv3_point(e.aim.aim_rows[0]));
+                const RvVec u = rv3_point(e.aim.aim_rows[2]);
                 const RvVec axu = rv3_cross(a, u);
                 const float adu = rv3_dot(a, u);
                 const RvVec carried = hero.airborne_frames != 0 ? rv3_scale(motion, 1.7f) : RvVec{};
@@ -434,7 +434,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     bool put_out = !lit;
     if (lit) {
         const float f = rovudedevu_light_level(s.light_countdown);
-        const RvVec a0 = rv3_point(hero.rotation_matrix[0]);
+        const RvVec a0 = rv3_point(e.aim.aim_rows[0]);
         const float yaw = rv3_atan2(a0[1], a0[0]);
         const RvVec m = rv3_point(gun_muzzle_point(hero, tick, 0));
         const EffectPayload payload = rv3_light(f, {m[0] + host::cos_f32(yaw), m[1] + host::sin_f32(yaw), m[2] + 0.3f});

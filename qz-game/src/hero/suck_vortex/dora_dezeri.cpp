@@ -400,7 +400,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 const DV r1 = dz_point(held.held_item_rows[1]);
                 frame = {dz_scale(r1, -1.0f), dz_point(held.held_item_rows[0]), dz_point(held.held_item_rows[2])};
             } else {
-                const Ps2Mat4& r = hero.rotation_matrix;
+                const std::array<Ps2Vec, 3>& r = e.aim.aim_rows;
                 frame = {dz_point(r[0]), dz_point(r[1]), dz_point(r[2])};
             }
             SuckVortex v = std::exchange(e.vortex, vortex_clear());
@@ -503,7 +503,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             }
             case 5: {
                 if (!model.cls) break;
-                DV direction = dz_point(hero.rotation_matrix[0]);
+                DV direction = dz_point(e.aim.aim_rows[0]);
                 DV launch = muzzle;
                 if (first_person) {
                     direction = dz_point(tick.env.camera_rows[0]);

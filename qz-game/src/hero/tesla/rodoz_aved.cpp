@@ -571,7 +571,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
             if (use.model_aim == 1)
                 b.end = ra_sub(b.start, ra_scale(ra_point(held.held_item_rows[1]), b.length));
             else
-                b.end = ra_add(b.start, ra_scale(ra_unit(ra_point(e.aim.aim_vector)), b.length));
+                b.end = ra_add(b.start, ra_scale(ra_unit(ra_point(e.aim.aim_rows[0])), b.length));
         }
         // 12.
         tesla_beam_reset(b);
@@ -636,8 +636,8 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // 16. The light follows the aim; put away, it goes.
     if (b.light != -1) {
         const float k = static_cast<float>(b.light_level) / 10.0f;
-        const TV at = ra_add(ra_add(ra_point(hero.position), ra_scale(ra_point(e.aim.aim_vector), 2.0f)),
-                             ra_scale(ra_point(hero.rotation_matrix[2]), 2.0f));
+        const TV at = ra_add(ra_add(ra_point(hero.position), ra_scale(ra_point(e.aim.aim_rows[0]), 2.0f)),
+                             ra_scale(ra_point(e.aim.aim_rows[2]), 2.0f));
         game.set_effect_request(static_cast<uint32_t>(b.light), ra_light(0.7f * k, 0.7f * k, k, at, 7.5f));
     }
     if (hero.held_item_tag == 3) {

@@ -87,9 +87,9 @@ size_t grt_first(const std::vector<uint32_t>& states, uint32_t state, size_t fro
 }
 
 const test::GoldenDigests kGrindRunGoldens[] = {
-    {"GrindRun.Ride", 120, 0xaee7dbda3bfc6a9e, {0x090c825fea7022de, 0x98b0ce15d097c7f4, 0x825b9da1188b3a91}},
-    {"GrindRun.Switch", 120, 0x21c6716fb85e4c1f, {0x090c825fea7022de, 0xae49fd8927fb45ab, 0xb51019db87353a6d}},
-    {"GrindRun.Stall", 60, 0x76431952024d2249, {0x18ee796c7986a4af, 0xd7e21790ed555001}},
+    {"GrindRun.Ride", 120, 0x1fde73b51ca0d197, {0x1d11b19e8f23ebdd, 0xfdc425a2a752f95b, 0xbe5483d5e0806eed}},
+    {"GrindRun.Switch", 120, 0x5afa77e51af5f032, {0x1d11b19e8f23ebdd, 0x6af2909d7d772947, 0xf911e0f855c29737}},
+    {"GrindRun.Stall", 60, 0xe7846468613ea857, {0x59902c3f59ec92ab, 0x23baf0f42d81fa00}},
 };
 
 TEST(GrindRun, ARideToTheOpenRailsEndFallsSixTicksAfterTheLastPoint) {

@@ -274,8 +274,8 @@ MwtTrace mwt_run(uint64_t ticks) {
 }
 
 const test::GoldenDigests kMagnetWalkGoldens[] = {
-    {"MagnetWalkRun.Walk", 150, 0x66b3ab740a680f72,
-     {0x9024c3592bb8e0f2, 0xfc0d09894e42c61e, 0xd7c6f2d3ebbebb1a, 0xf93461483d72b064}},
+    {"MagnetWalkRun.Walk", 150, 0x7cde445156e96ac7,
+     {0x7f0258a6dd03c583, 0x12971bab5f72a215, 0xe28274bd050a4dec, 0x47c54a56b4047b52}},
 };
 
 TEST(MagnetWalkRun, HeWalksStopsWhenTheStickTurnsBackAndStandsWhenLetGo) {

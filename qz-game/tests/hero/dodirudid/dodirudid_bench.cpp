@@ -83,6 +83,8 @@ void BM_DodirudidHandlerFiringAmong300Mobys(benchmark::State& state) {
     held.layer.anim.target_sequence = 1;
     hero.held_item = held;
     hero.equipment.aim.aim_vector = {Ps2Float::from_host(1), {}, {}};
+    hero.equipment.aim.aim_rows = {Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}},
+                                   Ps2Vec{{}, {}, ps2::kOne, {}}};
     ItemModel model;
     ItemClassRecord cls;
     cls.class_id = 216;

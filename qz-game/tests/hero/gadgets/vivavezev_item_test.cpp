@@ -603,8 +603,8 @@ TEST(VivavezevItemRun, TheProgramsHandlersRunTheHookAsTheKindTwoRow) {
 // ---- Headless -----------------------------------------------------------------------
 
 const GoldenDigests kVivavezevItemGoldens[] = {
-    {"VivavezevItemRun.PullAndSwing", 150, 0xa9aa8c39460f29dd,
-     {0xddde9c23b1353b25, 0xa74e4c0126876742, 0x1cee58e58e87bca9, 0xff7d895c2d2db343}},
+    {"VivavezevItemRun.PullAndSwing", 150, 0x350d5fbbeecbe278,
+     {0xc9ebb22e66e4d596, 0xd130ae9a40322288, 0x1771a3a1ec203160, 0x9c4d49a59a6f9891}},
 };
 
 // A pull point ahead and a swing point beyond it: the pull, then a swing.

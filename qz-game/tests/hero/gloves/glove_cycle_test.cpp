@@ -526,16 +526,16 @@ TEST(GloveHeadless, EachGloveDrawnAndThrownTwice) {
     const Case cases[] = {
         {10,
          {121, 121, 121},
-         {0x0a03d35cef86b992ull, 0x499a47dc90b73a50ull, 0x29a9560393f5492bull, 0x29432bade732cb4full, 0xb8bb67d0eedc5291ull, 0xd03dadf021b30eaaull}},
+         {0xea370d62eaf08b0bull, 0x4fa96371e8a99fb1ull, 0x1220790f23897db2ull, 0x3ed177a2b763601aull, 0xd022178143bebba0ull, 0xb41e540b6a618ee5ull}},
         {17,
          {74, 74, 74},
-         {0xe5d0ecb888271b9eull, 0x174ad5584cac3c8dull, 0xdfcdcde49a3fe2dcull, 0xac0e4fcf9a575937ull, 0xc4ea86013423004bull, 0x3b7a0d81cedbbee0ull}},
+         {0x72225c615ca94dc9ull, 0x4a9eff251611caf9ull, 0x50e559d20eb5c537ull, 0x18ff6cbd7489a280ull, 0xbc5f6a04e5928ca8ull, 0xa4937e36380a0393ull}},
         {25,
          {203, 203, 203},
-         {0x7e1cbb155c337afbull, 0xf5ad939536d89d34ull, 0x3fe7cfade1cf2256ull, 0xefc045df00370cfaull, 0xa03915655d847d95ull, 0x49b64b2c1643260eull}},
+         {0xf12a3e0002a740a7ull, 0x740c356531ef9012ull, 0xfc0ed663d589ce9eull, 0x7a229ba931b39224ull, 0x2816a5a2e1ca8e67ull, 0xfe883ed1df3705acull}},
         {20,
          {230, 230, 230},
-         {0x97ba3a5b7c484a36ull, 0xd419a7b21bcf42ddull, 0x54d19f57de76fb77ull, 0x007c589c03e6c0e4ull, 0xd107797b08d5caf2ull, 0xc6ecaca138ffabb8ull}},
+         {0x5bc3b0ed9079d5e8ull, 0x8545d535915eb5d3ull, 0x67f9a91ab2c1062dull, 0x7fa15e2d84f4984cull, 0xe9b64c9e4e926951ull, 0x8c5056177b737ca9ull}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

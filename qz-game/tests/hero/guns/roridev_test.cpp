@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "qz-game/src/hero/aim_frame.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
@@ -754,19 +755,54 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     EXPECT_EQ(run.targets, (std::vector<uint64_t>{1, 1, 1, 1}));
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
-        0x424bc241f40581c9ull, 0xe14b391a52c12e23ull, 0x2e3ad06cef69a766ull, 0x3a0e03dd04d6d4fcull,
-        0x0f6916e250d72899ull, 0x1831e2d66c3482caull, 0xb7c3769369bba0d3ull, 0x3a5cadc5211eda00ull,
-        0x80812df843552f56ull, 0x8466dd7ac1999844ull, 0xf224a9998b3412c7ull, 0xea4df9a2afa2296eull,
-        0x8000db571512d3a5ull, 0xa08de82dc6666194ull, 0xa6511c84b4a28b9aull, 0xb42b2d70625d3876ull,
-        0x3e6bb37820cc0ee6ull, 0xba6a95e0e804f53aull, 0x5739e9d66bb0ef04ull, 0x97740df16023362eull,
-        0x6cf8757ba173949eull, 0x0d593b6bec486c1eull, 0xd990f6e05a94a5ecull, 0x4067fc944fb67ad1ull,
-        0x870b2dbbb1cfdf4cull, 0xb68d939ef6a00eecull, 0x6137aebe9c584c06ull, 0xbbf0cfd5ade1958eull,
-        0xb205a28ed97d7b01ull, 0xc65fdb81fb037309ull, 0x31680a33d76f5175ull, 0x90a096f69732ec83ull,
-        0x1061caba209586cbull, 0xb42123edaff8dd86ull, 0x8fd2fc5a0ba859a9ull, 0xd0aac00c97a87375ull,
-        0x6f5c2c1868f081ceull, 0x2363626e2ec54487ull, 0xc7ee1742c0c17d6full, 0x5b9e91605506c881ull
+        0x10ed9d80b8bef5cfull, 0x6efb2c7a7ebddd8eull, 0xf22e380fea28d3f5ull, 0xf3e1f26c595edec8ull,
+        0xc226fa2f697513e4ull, 0xb58ffd809643bea4ull, 0x59b07429fb928c3eull, 0xe7b21d1927919a73ull,
+        0x5b7c07a8fa002756ull, 0x92d3b5b5cd180854ull, 0xe6fe2288245e324cull, 0x37f7403e1a024674ull,
+        0x72c6eb00a57b29f6ull, 0x263084801720786bull, 0x1a46f2a86b2d2d7eull, 0x9beb4b01e51630d5ull,
+        0xa6b415ceecaf28d7ull, 0x15def9327804e3e6ull, 0x3079cde475ab7464ull, 0x8e062b4d0ed5310aull,
+        0xe3c8e498a1609d3eull, 0x2112435dfdb1efbeull, 0xb5c254c502702e6cull, 0xa440298a28bad14eull,
+        0x475cd49c5c9c9eb4ull, 0x6e1c87b3da95b28dull, 0xff167ce9d009657eull, 0x398919afa62440e9ull,
+        0x636429eafe708cc0ull, 0x22000d1423278becull, 0x1f747bb4ad4883e4ull, 0xe3a17ea13788b6b1ull,
+        0xb15718c2a5de4835ull, 0x2768268b024e0054ull, 0x577394244bbedaacull, 0x85df89230625fcb4ull,
+        0x198959dbbfc86639ull, 0x9259f43cf4257cf2ull, 0xd3a9910ae8a8b97aull, 0x15101762d5563949ull
     };
     ASSERT_EQ(a.size(), golden.size());
     for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(a[t], golden[t]) << "tick " << t;
+}
+
+// The hero in use of the Roridev, facing one way, with nothing to lock on:
+// the hero step keeps his aim vector, the items update fires along it. Each
+// shot's aim yaw is his heading, and the sixth spark of a shot flies along
+// his facing (with a zero aim vector both were the +x axis and at rest).
+TEST(RoridevHeadless, TheShotsGoAlongTheHerosFacing) {
+    for (const float yaw : {0.5f, 2.5f, -1.2f}) {
+        SCOPED_TRACE(yaw);
+        RoridevRig r;
+        r.hero.equipment.aim.aim_vector = {};
+        r.hero.rotation.z = rf(yaw);
+        GunItemHandlers handlers(r.shots, r.hum);
+        for (int t = 0; t < 14; ++t) {
+            // The hero core's part: the rotation of his heading and the aim vector.
+            const Ps2Mat34 m = formats::euler_to_matrix(r.hero.rotation.x, r.hero.rotation.y, r.hero.rotation.z);
+            r.hero.rotation_matrix = {m[0], m[1], m[2], Ps2Vec{{}, {}, {}, ps2::kOne}};
+            hero_aim_vector_keep(r.hero);
+            r.hero.equipment.aim.stance_ticks += 1;
+            r.hero.effect_requests.clear();
+            const size_t before = r.shots.shots.size();
+            items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.game, handlers);
+            ++r.frame;
+            if (r.shots.shots.size() == before) continue;
+            EXPECT_NEAR(r.shots.shots.back().angles.aim_yaw, yaw, 1e-6f) << "tick " << t;
+            ASSERT_EQ(r.hero.effect_requests.size(), 6u) << "tick " << t;
+            const auto* along = r.hero.effect_requests[5].as<MuzzleSparkRequest>();
+            ASSERT_NE(along, nullptr);
+            const float vx = along->velocity[0].to_host(), vy = along->velocity[1].to_host();
+            EXPECT_NEAR(std::atan2(vy, vx), yaw, 1e-5f) << "tick " << t;
+            EXPECT_NEAR(std::hypot(vx, vy), 1.0f / 120.0f, 1e-7f) << "tick " << t;
+            EXPECT_EQ(along->velocity[2].to_host(), 0.0f);
+        }
+        EXPECT_EQ(r.shots.shots.size(), 3u);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "qz-game/src/hero/aim_frame.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_layers.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
@@ -466,6 +467,49 @@ TEST(ItemUseLayers, AnEmptiedLimitedItemEndsItsUse) {
     r.hero.held_item_id = 37;
     r.ticks(1);
     EXPECT_EQ(r.hero.item_pose_active, 1);
+}
+
+// After the layers the upper-body aim frame is laid out: the hero's rotation
+// rows, or the rail's frame while grinding; not on the tick a layer fades
+// out to off (the step ends there), and also with both layers off.
+TEST(ItemUseLayers, TheAimFrameFollowsTheLayersUnlessOneSwitchesOff) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint8_t first_state, release;
+        float weight;
+        bool laid_out;
+    };
+    const Case cases[] = {
+        {"a layer on", 0, 0, 0, 0.4f, true},
+        {"grinding", 15, 0, 0, 0.4f, true},
+        {"fading, still on", 0, 1, 1, 0.5f, true},
+        {"fading to off", 0, 1, 1, 0.05f, false},
+        {"both off", 0, 2, 0, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseRig r;
+        HeroRecord& h = r.hero;
+        h.state_kind = c.kind;
+        h.rotation = {il_f(0.1f), il_f(-0.2f), il_f(1.0f), {}};
+        const Ps2Mat34 m = formats::euler_to_matrix(h.rotation.x, h.rotation.y, h.rotation.z);
+        h.rotation_matrix = {m[0], m[1], m[2], Ps2Vec{{}, {}, {}, ps2::kOne}};
+        h.boots.lean_angle = il_f(0.3f);
+        h.boots.grind_yaw = il_f(2.5f);
+        h.grind_angle_offset = il_f(-1.5707964f);
+        h.item_layers[0].state = c.first_state;
+        h.item_layers[0].weight = il_f(c.weight);
+        h.item_layer_release = c.release;
+        r.ticks(1);
+        const std::array<Ps2Vec, 3> want = !c.laid_out      ? std::array<Ps2Vec, 3>{}
+                                           : c.kind == 15 ? hero_grind_aim_rows(h)
+                                                          : hero_default_aim_rows(h);
+        EXPECT_EQ(h.equipment.aim.aim_rows, want);
+        if (c.kind == 15) {
+            EXPECT_NE(want, hero_default_aim_rows(h));
+        }
+    }
 }
 
 // ---- The hand pose ----------------------------------------------------------------------

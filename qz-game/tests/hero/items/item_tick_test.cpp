@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x08a266357f381d7e,
-     {0x16db3ea12c02cc96, 0xcfe6911769087e28, 0x9552b88123bfc3f0, 0x00ffdee25590b446, 0x89f64f122eb0a314,
-      0x8474ed10b0a96332}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0xb21c5422756f4d84,
+     {0x35560f1e8d68dfe3, 0x58d46f34d272df63, 0x54d277d28eb9c67d, 0x0b7d6cccb9c2ec08, 0xb7bb30a010633158,
+      0xc52fae1abc821086}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).

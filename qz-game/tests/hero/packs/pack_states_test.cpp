@@ -33,8 +33,8 @@ struct Glide {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHoverRunGoldens[] = {
-    {"PackHoverRun.HoversThenEnds", 100, 0xa677ce5c1d419b5d,
-     {0xb9c102e9fefd5e07, 0xc089ca7589288d97, 0x5ff4f2ef0fbea2bb}},
+    {"PackHoverRun.HoversThenEnds", 100, 0x731a98a0fda74d2e,
+     {0xcbc57353e2733ec4, 0xe3bea4f6e86bb481, 0x7bbff4c395152c2b}},
 };
 
 TEST(PackGlide, HowItEnds) {

@@ -38,10 +38,10 @@ struct StompRig {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kPackRunGoldens[] = {
-    {"PackGlideRun.GlidesDownAndLands", 120, 0x01717f0bb7c13e19,
-     {0xa42beeb9d98f8b1a, 0xb96f6b172b694c7f, 0x7bdaf67dfbe7fba7}},
-    {"PackStompRun.RisesHangsFalls", 200, 0x6b8b8be5a283aa9a,
-     {0x8e615b3a670c8e19, 0x69c6ed06382d1312, 0xd8a49d20085faf5b, 0x0ccc1e944725b90c, 0x2bcd5a3cdff27568}},
+    {"PackGlideRun.GlidesDownAndLands", 120, 0x1b2ed7772af50c07,
+     {0x271f842a9c5e5978, 0x37f13a3f3d938289, 0x6c5918f47e07a335}},
+    {"PackStompRun.RisesHangsFalls", 200, 0xdc999e92f926ff71,
+     {0xe6e3be69fd41fb2a, 0x03a83d69e8c74753, 0x717b513249a02cfc, 0x635e9d5efb41093e, 0x3246c475e80bfb20}},
 };
 
 TEST(PackStomp, CrossInTheFirstElevenFramesTurnsItIntoALongJump) {

@@ -72,6 +72,8 @@ struct RvRig : ItemRig {
         hero.rotation_matrix[0] = {rf(1), {}, {}, {}};
         hero.rotation_matrix[1] = {{}, rf(1), {}, {}};
         hero.rotation_matrix[2] = {{}, {}, rf(1), {}};
+        // The aim frame the item-use layers lay out from it.
+        hero.equipment.aim.aim_rows = {hero.rotation_matrix[0], hero.rotation_matrix[1], hero.rotation_matrix[2]};
         HeldItem m;
         m.held_item_class = 200;
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
@@ -433,8 +435,8 @@ TEST(Rovudedevu, IsTheHandlerOfRow11) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kRovudedevuGoldens[] = {
-    {"RovudedevuRun.FiresAtTwoTargets", 120, 0x796c915c92ddc01a,
-     {0x87d863e3a1c86055, 0x28891aefc3e630af, 0x3e51a82c3d6b8e76}},
+    {"RovudedevuRun.FiresAtTwoTargets", 120, 0x5b9fd2292a4c9eef,
+     {0x9f5386f78e111a25, 0x422756cf341a9c97, 0xbbeac8117594943a}},
 };
 
 // Fire held 100 ticks with a target straight ahead and one 12 degrees off

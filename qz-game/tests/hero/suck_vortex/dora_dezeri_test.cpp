@@ -78,6 +78,8 @@ struct DzRig : ItemRig {
         hero.rotation_matrix[0] = {rf(1), {}, {}, {}};
         hero.rotation_matrix[1] = {{}, rf(1), {}, {}};
         hero.rotation_matrix[2] = {{}, {}, rf(1), {}};
+        // The aim frame the item-use layers lay out from it.
+        hero.equipment.aim.aim_rows = {hero.rotation_matrix[0], hero.rotation_matrix[1], hero.rotation_matrix[2]};
         HeldItem m;
         m.held_item_class = 200;
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
@@ -621,8 +623,8 @@ TEST(DoraDezeri, PutAwayStopsTheLoopAndAsksForTheReleases) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kDoraDezeriGoldens[] = {
-    {"DoraDezeriRun.SucksInACreatureAndAPickup", 160, 0x0e5cdcaf0a90c9f3,
-     {0x635aa7334d98f9bb, 0xcc747f641efb8244, 0xb405b0febfa8497f, 0x58a47ded54de1123}},
+    {"DoraDezeriRun.SucksInACreatureAndAPickup", 160, 0xf74e48f6c6abe343,
+     {0x58a4cd5b81195a6d, 0x2a5b2c854771374e, 0x40869e6da34609e2, 0xa2b34dce265ca215}},
 };
 
 // Drawn, held 100 ticks with a creature ahead and a pickup in the tube,

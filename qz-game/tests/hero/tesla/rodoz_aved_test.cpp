@@ -75,6 +75,7 @@ struct RaRig : ItemRig {
         hero.held_item = m;
         hero.held_item->held_item_mode = 1;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
+        hero.equipment.aim.aim_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
         pad.buttons = pad::kCircle;
         mobys.records.resize(1);
         lit.categories = {{kRaTargetClass, 5}};
@@ -622,8 +623,8 @@ TEST(RodozAvedBeam, TheResetLaysThePointsOutAndRestartsTheArcs) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kRodozAvedGoldens[] = {
-    {"RodozAvedRun.FiresAtTwoTargets", 120, 0xb0b468c90a57ddee,
-     {0x5d5a67ef524ae230, 0xe296e0e85452ec2b, 0xf172be210bc9230a}},
+    {"RodozAvedRun.FiresAtTwoTargets", 120, 0xde0560ed15d19b07,
+     {0x7e4d060880f0f915, 0x9a72040f9040764a, 0xf2f989f7b9895f84}},
 };
 
 std::vector<uint64_t> ra_headless() {

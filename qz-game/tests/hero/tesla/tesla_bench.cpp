@@ -44,6 +44,8 @@ struct TbRig {
         hero.held_item = m;
         hero.held_item->held_item_mode = 3;
         hero.equipment.aim.aim_vector = {tb_f(1), tb_f(0), tb_f(0)};
+        hero.equipment.aim.aim_rows = {Ps2Vec{tb_f(1), {}, {}, {}}, Ps2Vec{{}, tb_f(1), {}, {}},
+                                       Ps2Vec{{}, {}, tb_f(1), {}}};
         hero.equipment.tesla.rebuild = 1;
         pad.buttons = pad::kCircle;
         mobys.records.resize(1);
