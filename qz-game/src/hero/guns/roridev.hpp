@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <utility>
 
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
@@ -16,6 +17,7 @@
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
+#include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 
@@ -109,6 +111,8 @@ public:
 
     // The flames, smoke and glows of the flame thrower's last tick.
     const DodirudidEffects& dodirudid_effects() const { return dodirudid_effects_; }
+    // The morph beam's neighbours (the stand-in until set).
+    void set_morph_neighbours(MorphRayNeighbours& neighbours) { morph_ = neighbours; }
 
 private:
     DodirudidEffects dodirudid_effects_;
@@ -119,6 +123,8 @@ private:
     TreasureBoltsStandIn bolts_stand_in_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
+    MorphRayNeighboursStandIn morph_stand_in_;
+    std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};
 };
 
 }  // namespace qz::game

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qz::game {
 
@@ -43,6 +44,31 @@ struct MorphBeam {
     uint8_t ended = 0;  // 1: the next firing tick starts the beam afresh from the muzzle
     uint8_t gold_beam = 0;
     friend bool operator==(const MorphBeam&, const MorphBeam&) = default;
+};
+
+// The Vazor-e-Vid's block of the hero record: the held target and what is
+// left of its resistance, the beam, the muzzle point and aim angles of the
+// tick, the muzzle light (0xffffffff: none) and its fade, and the firing
+// flags.
+struct MorphState {
+    uint64_t target_held = 0;
+    uint64_t target_index = 0;
+    MorphBeam morph_beam{};
+    std::vector<uint64_t> morph_results;  // what each finished morph returned
+    MorphVec beam_origin{};
+    float target_toughness = 0;
+    float morph_left = 0;
+    int32_t retarget_timer = 0;
+    int32_t morph_progress = 0;  // 0..10000
+    float beam_yaw = 0;
+    float beam_pitch = 0;  // positive up
+    uint32_t morph_light_slot = 0xffffffffu;
+    int32_t morph_light_timer = 0;
+    int16_t beam_pulse = 0;
+    uint8_t beam_on = 0;
+    uint8_t target_taken = 0;
+    uint8_t morph_firing = 0;
+    friend bool operator==(const MorphState&, const MorphState&) = default;
 };
 
 }  // namespace qz::game
