@@ -13,6 +13,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -115,9 +116,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.pose ? fmt::format("{} hold {}", v.pose->sequence, v.pose->hold) : std::string("-"),
         v.ship ? fmt::format("{} near {} box {} text {}", v.ship->moby, v.ship->near, v.ship->box_owner, v.ship->box_text)
                : std::string("-"),
-        v.flame ? fmt::format("mode {} moby {} slots {} light {} ammo {} shots {}", v.flame->mode, v.flame->moby,
-                              v.flame->slots, v.flame->light, v.flame->ammo, v.flame->shots)
-                : std::string("-"),
+        (v.flame ? fmt::format("mode {} moby {} slots {} light {} ammo {} shots {}", v.flame->mode, v.flame->moby,
+                               v.flame->slots, v.flame->light, v.flame->ammo, v.flame->shots)
+                 : std::string("-")) +
+            (v.morph ? fmt::format(" morph fire {} target {} beam {} light {} fade {} done {}", v.morph->firing,
+                                   v.morph->target, v.morph->beam, v.morph->light, v.morph->light_timer, v.morph->morphs)
+                     : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -231,6 +235,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                               f.light_slot != 0xffffffffu ? 1u : 0u,
                                               hero.item_counts[game::kDodirudidItem],
                                               hero.equipment.shots[game::kDodirudidItem]};
+    }
+    if (const game::MorphState& m = hero.equipment.morph;
+        hero.held_item_id == game::kMorphRayItem || m.morph_beam.active != 0 || m.morph_light_slot != 0xffffffffu) {
+        v.morph = PlayTraceValues::MorphShown{m.morph_firing, m.target_held, m.morph_beam.active,
+                                              m.morph_light_slot != 0xffffffffu ? 1u : 0u, m.morph_light_timer,
+                                              m.morph_results.size()};
     }
     game::Digest digest;
     game::digest_fields(digest, play.game);

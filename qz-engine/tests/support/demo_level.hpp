@@ -660,6 +660,10 @@ struct DemoLevel {
     static constexpr uint32_t kVivavezevItem = 12;
     static constexpr uint16_t kSwingPointClass = 803;
     static constexpr std::array<float, 3> kSwingPointSpot = {62.0f, 48.0f, 25.0f};
+    // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
+    // the Roridev's model, with its hold flags, so that given it the hero
+    // draws it and, the attack button held, burns its beam.
+    static constexpr uint32_t kMorphRayItem = 21;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -800,6 +804,9 @@ struct DemoVariant {
     // sand nest too: kSwingPointClass at kSwingPointSpot), its routine in the
     // level's program and the level-3 reference program.
     bool swing_point = false;
+    // The Vazor-e-Vid's definition (item kMorphRayItem) names a model, the
+    // Roridev's, with its hold flags.
+    bool morph_ray_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
