@@ -107,6 +107,7 @@ std::vector<uint64_t> rmt_keys(const std::vector<FxKeyedQuad>& q) {
 TEST(MorphBeamMesh, TheListRunsStrandsPulsesFlareThenTheEyeFacingHalfOfTheTube) {
     MorphBeam b = rmt_tube_beam();
     b.pulses[1] = {60, 64.0f, 0.0f, 0.1f, {3, 0, 0}, {1, 0, 0}, 1};
+    b.strand_scroll = -2.5f;
     b.pulses[2] = {60, 64.0f, 0.0f, 0.1f, {4, 0, 0}, {1, 0, 0}, 0};
     const std::vector<FxKeyedQuad> out = build_reactive_ring_mesh(b, kRmtEye);
     // Strands whose points all lie in one spot still give 2 x (10 + 11).
@@ -115,6 +116,14 @@ TEST(MorphBeamMesh, TheListRunsStrandsPulsesFlareThenTheEyeFacingHalfOfTheTube) 
     size_t ribbons = 0;
     for (size_t i = 0; i < 42; ++i) ribbons += out[i].texture == 14 ? 1 : 0;
     EXPECT_EQ(ribbons, 20u);
+    // Each strand: white ribbons at alpha 128, glows in its own colour at 64
+    // (the middle quads are fully lit), the ribbons starting at the scroll.
+    const auto all = [](uint32_t c) { return std::array<uint32_t, 4>{c, c, c, c}; };
+    EXPECT_EQ(out[1].prim.colours, all(0x807f7f7fu));
+    EXPECT_EQ(out[11].prim.colours, all(0x407f2020u));
+    EXPECT_EQ(out[22].prim.colours, all(0x807f7f7fu));
+    EXPECT_EQ(out[32].prim.colours, all(0x4020207fu));
+    EXPECT_EQ(out[22].prim.uv[0][0], -2.5f);
     // Only the turned-away half of each ring pair, m = 10..19, is drawn.
     const size_t first_tube = 45;
     for (size_t pair = 0; pair < 10; ++pair)
