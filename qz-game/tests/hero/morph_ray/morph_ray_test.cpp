@@ -225,6 +225,7 @@ struct MrtRig : ItemRig {
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     std::vector<uint64_t> target_rows{1};
+    std::array<Ps2Vec, 3> camera_rows{};
     MrtRig() {
         svc.table = &mobys;
         svc.hero = &hero;
@@ -257,6 +258,7 @@ struct MrtRig : ItemRig {
     ItemTickInfo info() {
         ItemTickInfo t = tick();
         t.env.target_rows = target_rows;
+        t.env.camera_rows = camera_rows;
         return t;
     }
     void run() {
@@ -396,6 +398,39 @@ TEST(MorphRayFlow, TheFireGatesHoldTheBeamBack) {
         r.run();
         EXPECT_EQ(r.ms().morph_firing, c.fires ? 1 : 0) << c.what;
         EXPECT_EQ(r.beam.targets.size(), c.fires ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(MorphRayFlow, TheAimIsTheCameraInTheFirstPersonViewElseTheTorsoOrTheFacing) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t first_person;
+        uint8_t torso;
+        float yaw, pitch;
+        uint32_t request;
+    };
+    const float q = 0.7853982f;
+    const Case cases[] = {
+        {"first person: the camera", 30, 1, 1, 1.5707964f, 0.0f, 0},
+        {"state 30 without the view: the facing", 30, 0, 0, q, q, 0},
+        {"the torso aims", 0, 0, 1, -1.5707964f, 0.0f, 0},
+        {"the facing", 0, 0, 0, q, q, 0},
+        {"standing: asks for the aim state", 1, 1, 0, q, q, 30},
+    };
+    for (const Case& c : cases) {
+        MrtRig r;
+        r.target_rows = {};
+        r.hero.state = c.state;
+        r.hero.equipment.aim.cinematic_aim = c.first_person;
+        r.hero.equipment.aim.torso_aim_active = c.torso;
+        r.hero.rotation_matrix[0] = {rf(1), rf(1), rf(1.4142135f), {}};
+        r.camera_rows[0] = {{}, rf(1), {}, {}};
+        r.hold(true);
+        r.run();
+        EXPECT_NEAR(r.ms().beam_yaw, c.yaw, 1e-6f) << c.what;
+        EXPECT_NEAR(r.ms().beam_pitch, c.pitch, 1e-6f) << c.what;
+        EXPECT_EQ(r.hero.state_request_state, c.request) << c.what;
     }
 }
 
