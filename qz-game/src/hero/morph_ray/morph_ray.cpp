@@ -102,15 +102,13 @@ std::pair<bool, uint64_t> morph_pick_target(std::span<const MorphCandidate> cand
                                             float& yaw, float& pitch, const MorphVec& hero_position,
                                             const MorphVec& hero_moby, float hero_moby_yaw, float ground_pitch,
                                             const MorphLineTest& line) {
-    // 1.
+    // Nothing when the way from the hero's moby up to the muzzle is not clear.
     if (line({hero_moby[0], hero_moby[1], origin[2]}, origin).kind != 2) return {false, 0};
-    // 2.
     const float lower = 0.5f * ground_pitch;
     float best = 8.0f;
     bool found = false;
     uint64_t index = 0;
     MorphVec ray = mr_ray(yaw, pitch + lower);
-    // 3.
     for (const MorphCandidate& c : candidates) {
         const MorphVec& a = c.aim_point;
         const MorphVec d = mr_sub(a, origin);
@@ -145,7 +143,6 @@ std::pair<bool, uint64_t> morph_pick_target(std::span<const MorphCandidate> cand
         if (mr_wrapped(yaw, cy) < kMrCone) yaw = cy;
         ray = mr_ray(yaw, pitch + lower);
     }
-    // 4.
     return {found, index};
 }
 
@@ -163,7 +160,7 @@ void morph_ray_stop(HeroRecord& hero, GameServices& game) {
 
 void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
                        uint32_t& seed, MorphRayNeighbours& neighbours) {
-    // 1.
+    // Nothing without a held model and its class.
     if (!hero.held_item || !tick.env.model) return;
     const ItemClassRecord* found_cls = tick.env.model->class_record(hero.held_item->held_item_class);
     if (!found_cls) return;
@@ -177,26 +174,24 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     const MorphVec r1 = mr_point(held.held_item_rows[1]);
     const float r1_length = mr_length(r1);
     const MorphVec light_offset = r1_length == 0.0f ? MorphVec{} : mr_scale(r1, 0.5f / r1_length);
-    // 2.
+    // The first tick after a draw.
     if (held.held_item_mode == 0) {
         held.held_item_mode = 1;
         s.morph_light_slot = kMrNoLight;
         s.morph_light_timer = 0;
         mr_stop_hum(e);
     }
-    // 3.
+    // Ready once the draw has played its first frames.
     const bool ready = player.target_sequence != 0 || anim_frame_of(cls.pose, player) >= 6.0f;
-    // 4.
     if (s.beam_pulse != 0) --s.beam_pulse;
     const bool pulse_out = s.beam_pulse == 0;
-    // 5.
     const uint32_t kind = hero.state_kind;
     const PadState* pad = tick.env.pad;
     const bool firing = ready && (kind == 0 || kind == 1 || kind == 4 || kind == 5 || kind == 12) &&
                         hero.held_item_tag != 3 && pad && (pad->buttons & hero.attack_button_mask) != 0;
     s.morph_firing = firing ? 1 : 0;
     if (!firing) {
-        // 6.
+        // Not firing: the target is let go and the light fades.
         s.target_held = 0;
         s.beam_on = 0;
         s.target_taken = 0;
@@ -215,13 +210,12 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         if (hero.held_item_tag == 3) mr_free_light(s, game);
         return;
     }
-    // 7.1
+    // Firing.
     if (hero.item_pose_active == 0) e.dodirudid_use.hold_pose_request = 1;
     s.beam_on = 1;
     if (pulse_out) s.beam_pulse = 15;
-    // 7.2
     s.beam_origin = mr_point(gun_muzzle_point(hero, tick, 0));
-    // 7.3 The aim.
+    // The aim.
     MorphVec d{};
     if (hero.state == 30 && e.aim.cinematic_aim != 0) {
         d = mr_point(tick.env.camera_rows[0]);
@@ -234,12 +228,11 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     }
     s.beam_yaw = mr_atan2(d[1], d[0]);
     s.beam_pitch = mr_atan2(d[2], mr_flat(d));
-    // 7.4
+    // The hero's moby: its place and facing.
     const uint64_t me = tick.env.hero_row;
     const bool have_me = me < mobys.size();
     const MorphVec h = have_me ? mr_point(mobys[me].position) : mr_point(hero.position);
     const float k = have_me ? mr_load(mobys[me].rotation.z) : mr_load(hero.rotation.z);
-    // 7.5
     const std::vector<MorphCandidate> candidates =
         tick.env.target_rows ? morph_collect_targets(mobys, *tick.env.target_rows, game) : std::vector<MorphCandidate>{};
     const MorphLineTest line = [&](const MorphVec& from, const MorphVec& to) {
@@ -250,10 +243,9 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     };
     const auto [found, index] = morph_pick_target(candidates, s.beam_origin, s.beam_yaw, s.beam_pitch,
                                                   mr_point(hero.position), h, k, mr_load(hero.ground_pitch), line);
-    // 7.6
     if (s.retarget_timer != 0) --s.retarget_timer;
     const bool t0 = s.retarget_timer == 0;
-    // 7.7 - 7.10
+    // A target that went is dropped; one found may be taken, drained and morphed.
     bool dropped = false;
     if (s.target_held == 1 && (s.target_index >= mobys.size() || mobys[s.target_index].state == 253 ||
                                mobys[s.target_index].state == 254)) {
@@ -288,13 +280,12 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
             s.target_held = 0;
         }
     }
-    // 7.11
     if (beam.ended == 1) {
         neighbours.chain_restart(beam, s.beam_origin, r1);
         beam.ended = 0;
     }
     beam.gold_beam = gold != 0 ? 1 : 0;
-    // 7.12
+    // The beam's target and length.
     BeamTarget target;
     float length = 8.0f;
     const std::optional<uint32_t> held_header =
@@ -308,13 +299,12 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         const auto [hit, point] = game.query_segment(mobys, mr_vec(s.beam_origin), mr_vec(end), 20, 1, me);
         if (hit) length = mr_flat(mr_sub(mr_point(point), s.beam_origin));
     }
-    // 7.13
     beam.active = 1;
     beam.frame = narrow<uint64_t>(std::max(tick.frame, 0));
     const MorphVec gravity = mr_point(hero.gravity_direction);
     neighbours.beam_step(beam, s.beam_origin, r1, s.beam_yaw, s.beam_pitch, target, length, gravity, seed,
                          hero.effect_requests);
-    // 7.14 The light.
+    // The light.
     const std::array<float, 4> glow{0.9921875f, 0.9921875f, 0.25f, 0.0f};
     if (s.morph_light_slot == kMrNoLight) {
         const int32_t slot = game.add_effect_request(mr_light(glow, mr_point(held.held_item_position)));
@@ -327,9 +317,8 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
             for (size_t i = 0; i < 4; ++i) colour[i] = mr_load(Ps2Float::from_bits(now.payload[i]));
         game.set_effect_request(s.morph_light_slot, mr_light(colour, mr_sub(s.beam_origin, light_offset)));
     }
-    // 7.15
+    // The hum.
     e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 0, 4, 5, 0, 0});
-    // 7.16
     if (hero.held_item_tag == 3) mr_free_light(s, game);
 }
 

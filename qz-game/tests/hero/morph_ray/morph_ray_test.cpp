@@ -398,7 +398,15 @@ TEST(MorphRayFlow, TheFireGatesHoldTheBeamBack) {
         r.run();
         EXPECT_EQ(r.ms().morph_firing, c.fires ? 1 : 0) << c.what;
         EXPECT_EQ(r.beam.targets.size(), c.fires ? 1u : 0u) << c.what;
+        // Firing asks for the hold pose while no item pose is on.
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, c.fires ? 1 : 0) << c.what;
     }
+    MrtRig posed;
+    posed.hero.item_pose_active = 1;
+    posed.hold(true);
+    posed.run();
+    EXPECT_EQ(posed.ms().morph_firing, 1);
+    EXPECT_EQ(posed.hero.equipment.dodirudid_use.hold_pose_request, 0);
 }
 
 TEST(MorphRayFlow, TheAimIsTheCameraInTheFirstPersonViewElseTheTorsoOrTheFacing) {
