@@ -14,6 +14,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
+#include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -124,7 +125,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                       v.detector->near ? fmt::format("{:.3f}", finite_or_largest(*v.detector->near))
                                                        : std::string("-"),
                                       v.detector->treasures)
-                        : std::string()),
+                        : std::string()) +
+            (v.morph ? fmt::format(" morph fire {} target {} beam {} light {} fade {} done {}", v.morph->firing,
+                                   v.morph->target, v.morph->beam, v.morph->light, v.morph->light_timer, v.morph->morphs)
+                     : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -251,6 +255,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         for (const game::MobyRecord& m : t.mobys.records)
             if (m.state < game::moby_state::kDormant && m.class_id == game::kTreasureClass) ++d.treasures;
         v.detector = d;
+    }
+    if (const game::MorphState& m = hero.equipment.morph;
+        hero.held_item_id == game::kMorphRayItem || m.morph_beam.active != 0 || m.morph_light_slot != 0xffffffffu) {
+        v.morph = PlayTraceValues::MorphShown{m.morph_firing, m.target_held, m.morph_beam.active,
+                                              m.morph_light_slot != 0xffffffffu ? 1u : 0u, m.morph_light_timer,
+                                              m.morph_results.size()};
     }
     game::Digest digest;
     game::digest_fields(digest, play.game);

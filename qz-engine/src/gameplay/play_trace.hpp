@@ -182,6 +182,19 @@ struct PlayTraceValues {
         uint64_t treasures = 0;
     };
     std::optional<DetectorShown> detector;
+    // The Vazor-e-Vid while it is held or its beam or light lasts: whether it
+    // fires, holds a target, the beam burns, it holds a light, the light's
+    // fade timer and the finished morphs; none otherwise (shown after the
+    // flame field).
+    struct MorphShown {
+        uint32_t firing = 0;
+        uint64_t target = 0;
+        uint64_t beam = 0;
+        uint32_t light = 0;
+        int32_t light_timer = 0;
+        size_t morphs = 0;
+    };
+    std::optional<MorphShown> morph;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -5,6 +5,7 @@
 #include "qz-engine/src/reticle_render/reticle_render.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
 #include "qz-game/src/effects/suck_vortex_mesh.hpp"
+#include "qz-game/src/hero/morph_ray/ring_mesh.hpp"
 
 namespace qz::engine {
 
@@ -19,6 +20,9 @@ std::array<std::vector<FxPrimGroup>, 3> reactive_prims(const gameplay::Play& pla
         for (const game::FxPrim& q : game::build_suck_vortex_mesh(vortex, fx_effect_eye(play)))
             push_quad(g.buffers, q.corners, q.uv, q.colours);
     }
+    const game::MorphBeam& beam = hero.equipment.morph.morph_beam;
+    if (hero.current_item_id == kMorphBeamItem && beam.active == 1 && fx_effect_written(play, beam.frame))
+        lists[2] = fx_group_keyed_quads(game::build_reactive_ring_mesh(beam, fx_effect_eye(play)));
     return lists;
 }
 

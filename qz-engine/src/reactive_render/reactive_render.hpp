@@ -24,8 +24,10 @@ inline constexpr uint64_t kSuckVortexTexture = 21;
 // The three lists of a frame: the vortex, the rings and the morph beam.
 // The vortex is one prim (texture 21, mode 1) of every quad of its mesh,
 // made even when no segment faces the eye, when it is held, valid and was
-// updated in the latest tick. The rings' and the beam's states are not
-// kept by the game yet: their lists stay empty.
+// updated in the latest tick. The beam is its mesh's quads, one prim per
+// run of one texture key, when it is held, burning and was filled in the
+// latest tick. The rings' state is not kept by the game yet: their list
+// stays empty.
 std::array<std::vector<FxPrimGroup>, 3> reactive_prims(const gameplay::Play& play);
 
 // PostUpdate, through the change gate: three calls, "suck vortex",

@@ -678,6 +678,10 @@ struct DemoLevel {
     static constexpr uint32_t kDetectorItem = 27;
     static constexpr std::array<float, 3> kTreasureSpot = {67.0f, 48.0f, 20.0f};
     static constexpr int32_t kTreasureBolts = 12;
+    // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
+    // the Roridev's model, with its hold flags, so that given it the hero
+    // draws it and, the attack button held, burns its beam.
+    static constexpr uint32_t kMorphRayItem = 21;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -826,6 +830,9 @@ struct DemoVariant {
     // treasure too: kPullPointClass at kPullPointSpot), its routine the swing
     // point's, in the level's program and the level-3 reference program.
     bool pull_point = false;
+    // The Vazor-e-Vid's definition (item kMorphRayItem) names a model, the
+    // Roridev's, with its hold flags.
+    bool morph_ray_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

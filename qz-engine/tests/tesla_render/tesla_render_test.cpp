@@ -16,6 +16,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/reactive_render/reactive_render.hpp"
 #include "qz-game/src/effects/suck_vortex_mesh.hpp"
+#include "qz-game/src/hero/morph_ray/ring_mesh.hpp"
 
 namespace qz::engine {
 namespace {
@@ -233,6 +234,42 @@ TEST(DrawReactive, AVortexFacingAwayStillMakesItsPrim) {
     rig.frame();
     EXPECT_EQ(rig.vortex(), 0u) << "an empty prim is hidden";
     EXPECT_EQ(rig.w.res<ReactiveDraw>().caches[0].entries.size(), 1u);
+}
+
+TEST(DrawReactive, TheMorphBeamIsItsMeshGroupedByKeyWhenHeldBurningAndFresh) {
+    struct Case {
+        const char* what;
+        uint32_t item;
+        uint64_t active, stamp;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"held, burning, written", 21, 1, 9, true},
+        {"stopped", 21, 0, 9, false},
+        {"stale", 21, 1, 8, false},
+        {"another item held", 9, 1, 9, false},
+    };
+    for (const Case& c : cases) {
+        EffectWorld r(c.item);
+        game::MorphBeam& beam = r.play().game.tick.hero.equipment.morph.morph_beam;
+        beam.active = c.active;
+        beam.frame = c.stamp;
+        beam.flare_point = {1, 0, 0};
+        beam.gravity_dir = {0, 0, -1};
+        const auto lists = reactive_prims(r.play());
+        EXPECT_EQ(!lists[2].empty(), c.drawn) << c.what;
+        if (!c.drawn) continue;
+        // Strands and flare; the tube folded to a point faces nobody.
+        const std::vector<FxPrimGroup> want =
+            fx_group_keyed_quads(game::build_reactive_ring_mesh(beam, {4.0f, 0.0f, 30.0f}));
+        ASSERT_EQ(lists[2].size(), want.size());
+        std::vector<uint64_t> keys;
+        for (size_t i = 0; i < want.size(); ++i) {
+            keys.push_back(lists[2][i].texture);
+            EXPECT_EQ(lists[2][i].buffers.positions, want[i].buffers.positions) << i;
+        }
+        EXPECT_EQ(keys, (std::vector<uint64_t>{14, 16, 14, 16, 11}));
+    }
 }
 
 TEST(EffectDrawPlugins, TheTeslaAndReactiveDrawsRunInPostUpdateBeforeVisibility) {

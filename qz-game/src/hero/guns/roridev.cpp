@@ -440,6 +440,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         zazaroz_handler(hero, mobys, tick, game, seed);
         return;
     }
+    if (item == kMorphRayItem) {
+        morph_ray_handler(hero, mobys, tick, game, seed, morph_);
+        return;
+    }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
 }
 
@@ -462,6 +466,8 @@ void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, Hero
 
 void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {
     if (hero.held_item_id != kRodozAvedItem) tesla_claw_stop(hero, game);
+    if (hero.held_item_id != kMorphRayItem && (hero.equipment.morph.morph_beam.active != 0 || hero.equipment.morph.morph_light_slot != 0xffffffffu))
+        morph_ray_stop(hero, game);
     rest_.stop_items_not_held(hero, game);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <utility>
 
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
@@ -17,6 +18,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
+#include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 
@@ -111,6 +113,8 @@ public:
 
     // The flames, smoke and glows of the flame thrower's last tick.
     const DodirudidEffects& dodirudid_effects() const { return dodirudid_effects_; }
+    // The morph beam's neighbours (the stand-in until set).
+    void set_morph_neighbours(MorphRayNeighbours& neighbours) { morph_ = neighbours; }
 
 private:
     DodirudidEffects dodirudid_effects_;
@@ -123,6 +127,8 @@ private:
     ItemHandlersStandIn rest_;
     ZeviRocketsStandIn rockets_stand_in_;
     ZeviRockets& rockets_;
+    MorphRayNeighboursStandIn morph_stand_in_;
+    std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};
 };
 
 }  // namespace qz::game

@@ -89,6 +89,17 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               z.taunt_count, z.taunt_long_hold, z.taunt_calls, z.taunt_playing);
         for (const TauntRing& r : z.taunt_rings) d.add(r.radius, r.life, r.ring_word, r.active);
     }
+    if (e.morph != MorphState{}) {
+        const MorphState& m = e.morph;
+        const MorphBeam& b = m.morph_beam;
+        d.add(m.target_held, m.target_index, m.morph_results, m.beam_origin, m.target_toughness, m.morph_left,
+              m.retarget_timer, m.morph_progress, m.beam_yaw, m.beam_pitch, m.morph_light_slot, m.morph_light_timer,
+              m.beam_pulse, m.beam_on, m.target_taken, m.morph_firing);
+        d.add(b.active, b.frame, b.rings, b.strands, b.strand_scroll, b.tube_u, b.tube_v, b.flare_point,
+              b.gravity_dir, b.ended, b.gold_beam);
+        for (const MorphPulse& p : b.pulses)
+            d.add(p.life, p.alpha, p.travelled, p.size, p.position, p.direction, p.active);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

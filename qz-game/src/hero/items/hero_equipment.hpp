@@ -13,6 +13,7 @@
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
+#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/hero/zevi/zevi_block.hpp"
@@ -380,6 +381,7 @@ struct HeroEquipment {
     DodirudidUse dodirudid_use{};
     ZeviState zevi{};
     ZazarozState zazaroz{};
+    MorphState morph{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
