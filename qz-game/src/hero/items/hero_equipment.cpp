@@ -75,6 +75,13 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,
               b.pose, b.camera_request, b.pad_release_bits);
     }
+    if (e.dodovovi != DodovoviBlock{}) {
+        const DodovoviBlock& b = e.dodovovi;
+        d.add(b.wall_drawn, b.wall_tick, b.fist_position, b.fist_axis, b.strike_count, b.hit_count, b.spark_count,
+              b.hit_sound_count, b.glow_in, b.glow_out, b.glow);
+        for (const FistHit& h : b.strike_hits) d.add(h.moby, h.class_id);
+        for (const WallArc& a : b.arcs) d.add(a.points, a.life, a.brightness);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {
