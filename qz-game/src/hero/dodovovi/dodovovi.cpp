@@ -87,7 +87,7 @@ HitTemplate dodovovi_hit(uint64_t hero_row, Ps2Float dir_x, Ps2Float dir_y, uint
     h.hit_kind = 0x30000;
     h.strength = Ps2Float::from_host(3.0f);
     h.direction_present = 1;
-    h.hit_value = static_cast<int16_t>(held_class);
+    h.hit_value = wrapping_cast<int16_t>(held_class);
     h.byte_a = 0;
     h.byte_b = 3;
     return h;
@@ -110,7 +110,7 @@ std::vector<std::vector<DodovoviQueryHit>> dodovovi_query(ServicesContext& ctx, 
             h.moby = row;
             if (const auto t = ctx.classes.class_spawn_template(m.class_id)) {
                 h.class_known = true;
-                h.category = static_cast<uint8_t>(t->kind_word & 0xffu);
+                h.category = wrapping_cast<uint8_t>(t->kind_word);
             }
             h.position = {m.position.x, m.position.y, m.position.z};
             hits.push_back(h);
@@ -141,7 +141,7 @@ void dodovovi_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& ti
             e.swing_hit = 1;
         }
         for (const DodovoviQueryHit& h : hits) {
-            const int16_t class_id = h.moby < mobys.size() ? static_cast<int16_t>(mobys[h.moby].class_id) : int16_t{-1};
+            const int16_t class_id = h.moby < mobys.size() ? wrapping_cast<int16_t>(mobys[h.moby].class_id) : int16_t{-1};
             b.strike_hits.push_back({h.moby, class_id});
             if (h.class_known && (h.category == 5 || h.category == 9)) {
                 std::array<Ps2Float, 3> at{h.position[0], h.position[1], out(in(h.position[2]) + 0.5f)};
@@ -156,7 +156,7 @@ void dodovovi_arcs_step(std::array<WallArc, kDodovoviArcs>& arcs, bool active, c
                         const FistPoint& eye, uint32_t& seed) {
     const FistPoint view = fist_unit(fist_sub(centre, eye));
     for (WallArc& arc : arcs) {
-        arc.life = arc.life > 0 ? static_cast<uint16_t>(arc.life - 1) : uint16_t{0};
+        arc.life = arc.life > 0 ? narrow<uint16_t>(arc.life - 1) : uint16_t{0};
         if (arc.life > 0) {
             std::array<FistPoint, 4> jitter{};
             for (FistPoint& j : jitter)
