@@ -35,4 +35,40 @@ std::optional<PumpDrip> dadudedurerevu_drip(int32_t& drip_wait, const std::array
                                             const std::array<Ps2Float, 3>& axis,
                                             const std::array<Ps2Float, 3>& carried, uint32_t& seed);
 
+struct ServicesContext;
+
+// The water move's two words: set while the surface is being moved, and the
+// level (0..1) that rises and falls around the move.
+struct WaterMoveWords {
+    uint8_t flag = 0;
+    Ps2Float level{};
+    friend bool operator==(const WaterMoveWords&, const WaterMoveWords&) = default;
+};
+
+// The surface's progress between the two cuboids of a use and its speed.
+struct HydroMove {
+    uint8_t stage = 0;  // 0 rising, 1 moving, 2 settling
+    Ps2Float blend{};
+    Ps2Float blend_speed{};
+    int32_t from = 0, to = 0;  // the cuboid indices
+    friend bool operator==(const HydroMove&, const HydroMove&) = default;
+};
+
+// What a tick of the move reports: the pump toggles (full or empty) and the
+// move has ended.
+struct HydroMoveReport {
+    bool toggle = false;
+    bool end = false;
+    friend bool operator==(const HydroMoveReport&, const HydroMoveReport&) = default;
+};
+
+// One tick of the water move at `rate` a tick. Rising, the level climbs to
+// 1; there the surface takes the from-cuboid's place (a records request),
+// the pump toggles and the move flag is set. Moving, the level first falls
+// to 0, then the surface eases over to the to-cuboid with braking (a records
+// request each tick), then the level climbs back to 1; then the flag is
+// cleared and the level asked for (value 3). Settling, the level falls to 0
+// and the move ends. A cuboid index out of range reads as zeros.
+HydroMoveReport hydro_move(ServicesContext& ctx, WaterMoveWords& water, HydroMove& move, float rate);
+
 }  // namespace qz::game

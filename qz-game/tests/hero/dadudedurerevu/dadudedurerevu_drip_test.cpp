@@ -2,11 +2,18 @@
 // against a plain model, and the spacing and lifetimes over a long run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
+#include <vector>
 
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/dadudedurerevu/dadudedurerevu.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -98,6 +105,118 @@ TEST(DadudedurerevuDrip, AFullPumpDripsEveryFiveToFifteenTicks) {
     EXPECT_EQ(gaps.size(), 11u);
     EXPECT_EQ(*lives.begin(), 90);
     EXPECT_EQ(*lives.rbegin(), 120);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// A level with two cuboids: centre (1, 2, 3) angles (0.1, 0.2, 0.3), and
+// centre (11, 22, 33) angles (0.5, 0.6, 0.7).
+struct PumpLevel {
+    MobyArray table;
+    HeroRecord hero = hero_record_default();
+    uint32_t seed = 1;
+    FakeClassProvider classes;
+    std::unique_ptr<GameState> game = std::make_unique<GameState>();
+    PumpLevel() {
+        formats::LevelShapes shapes;
+        const auto cuboid = [](std::array<float, 6> w) {
+            formats::Record128 r;
+            const std::array<size_t, 6> at{48, 52, 56, 112, 116, 120};
+            for (size_t k = 0; k < 6; ++k) {
+                const uint32_t bits = Ps2Float::from_host(w[k]).bits;
+                for (size_t j = 0; j < 4; ++j) r.bytes[at[k] + j] = static_cast<uint8_t>(bits >> (8 * j));
+            }
+            return r;
+        };
+        shapes.cuboids = {cuboid({1, 2, 3, 0.1f, 0.2f, 0.3f}), cuboid({11, 22, 33, 0.5f, 0.6f, 0.7f})};
+        SharedLevelRecord rec;
+        rec.shapes = std::make_shared<const formats::LevelShapes>(shapes);
+        game->shared_level_record = std::make_shared<const SharedLevelRecord>(rec);
+        game->current_level = 7;
+    }
+    ServicesContext ctx() { return services_context_new(table, hero, seed, classes, *game, 0); }
+};
+
+std::array<float, 4> pump_words(const std::array<uint8_t, 16>& r) {
+    std::array<float, 4> w{};
+    for (size_t k = 0; k < 4; ++k) {
+        uint32_t bits = 0;
+        for (size_t j = 0; j < 4; ++j) bits |= static_cast<uint32_t>(r[4 * k + j]) << (8 * j);
+        w[k] = k == 0 ? static_cast<float>(bits) : Ps2Float::from_bits(bits).to_host();
+    }
+    return w;
+}
+
+TEST(DadudedurerevuWater, RisesFallsEasesOverRisesAndSettles) {
+    PumpLevel l;
+    WaterMoveWords water;
+    HydroMove move;
+    move.from = 0;
+    move.to = 1;
+    std::vector<uint8_t> stages;
+    std::vector<HydroMoveReport> reports;
+    float last_blend = 0;
+    for (int t = 0; t < 400 && (reports.empty() || !reports.back().end); ++t) {
+        ServicesContext ctx = l.ctx();
+        reports.push_back(hydro_move(ctx, water, move, 0.06666667f));
+        stages.push_back(move.stage);
+        EXPECT_GE(move.blend.to_host(), last_blend);
+        EXPECT_LE(move.blend_speed.to_host(), 0.008333334f + 1e-7f);
+        last_blend = move.blend.to_host();
+    }
+    ASSERT_TRUE(reports.back().end);
+    const auto count = [&](uint8_t s) { return std::count(stages.begin(), stages.end(), s); };
+    // Rising 15 ticks, the 15th reaching 1 and toggling the pump; settling
+    // from 1 takes 16 (steps of 0.06666667 leave a sliver above the rate
+    // after 15), after the tick that starts it.
+    EXPECT_EQ(count(0), 14);
+    EXPECT_EQ(stages[14], 1u);
+    EXPECT_TRUE(reports[14].toggle);
+    EXPECT_EQ(count(2), 17);
+    size_t toggles = 0;
+    for (const HydroMoveReport& r : reports) toggles += r.toggle ? 1 : 0;
+    EXPECT_EQ(toggles, 1u);
+    EXPECT_EQ(water.level, Ps2Float{});
+    EXPECT_EQ(water.flag, 0u);
+    EXPECT_EQ(move.blend.to_host(), 1.0f);
+    // The requests: the from-cuboid's place, one per easing tick, the level.
+    const std::vector<SceneRequest>& q = l.game->scene_requests;
+    ASSERT_GE(q.size(), 3u);
+    const auto& first = std::get<SceneRecordPair>(q.front().body);
+    EXPECT_EQ(pump_words(first.records[0]), (std::array<float, 4>{1, 1, 2, 3}));
+    EXPECT_EQ(pump_words(first.records[1]), (std::array<float, 4>{1, 0.1f, 0.2f, 0.3f}));
+    const auto& eased = std::get<SceneRecordPair>(q[q.size() - 2].body);
+    EXPECT_EQ(pump_words(eased.records[0]), (std::array<float, 4>{1, 11, 22, 33}));
+    EXPECT_EQ(pump_words(eased.records[1]), (std::array<float, 4>{1, 0, 0.6f, 0.7f}));
+    EXPECT_EQ(q.back().code, scene_kind::kLevel);
+    EXPECT_EQ(q.back().word, 3u);
+    EXPECT_EQ(q.back().argument, 7u);
+    // Moving: the level falls (16 ticks) and comes back (15) around the
+    // easing ticks, one records request each.
+    const int64_t easing = static_cast<int64_t>(q.size()) - 2;
+    EXPECT_EQ(count(1), 16 + easing + 15 + 1);
+    EXPECT_GT(easing, 120);  // 1 / 0.008333334 at the top speed, and more to brake
+}
+
+TEST(DadudedurerevuWater, ACuboidPastTheListReadsAsZeros) {
+    PumpLevel l;
+    WaterMoveWords water{0, Ps2Float::from_host(1.0f)};
+    HydroMove move;
+    move.from = 5;
+    move.to = -1;
+    ServicesContext ctx = l.ctx();
+    EXPECT_TRUE(hydro_move(ctx, water, move, 0.06666667f).toggle);
+    EXPECT_EQ(water.flag, 1u);
+    move.blend = Ps2Float::from_host(0.5f);
+    hydro_move(ctx, water, move, 0.06666667f);
+    ASSERT_EQ(l.game->scene_requests.size(), 2u);
+    for (const SceneRequest& r : l.game->scene_requests)
+        for (const auto& rec : std::get<SceneRecordPair>(r.body).records)
+            EXPECT_EQ(pump_words(rec), (std::array<float, 4>{1, 0, 0, 0}));
 }
 
 }  // namespace
