@@ -3,6 +3,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -116,6 +117,18 @@ HydroMoveReport hydro_move(ServicesContext& ctx, WaterMoveWords& water, HydroMov
     }
     water.level = out(level);
     return report;
+}
+
+void hydro_start(ServicesContext& ctx, const std::array<Ps2Float, 3>& target) {
+    const Ps2Vec& p = ctx.hero.position;
+    const auto clean = [](Ps2Float v) { return formats::ps2_flush_zero(formats::ps2_to_ieee(v)); };
+    const std::array<Ps2Float, 3> from{clean(p.x), clean(p.y), clean(p.z)};
+    scene_request_0(ctx, from, target, 1, 0, 0);
+}
+
+void hydro_cancel(ServicesContext& ctx, WaterMoveWords& water) {
+    water = {};
+    scene_request_5(ctx, 3);
 }
 
 }  // namespace qz::game

@@ -71,4 +71,12 @@ struct HydroMoveReport {
 // and the move ends. A cuboid index out of range reads as zeros.
 HydroMoveReport hydro_move(ServicesContext& ctx, WaterMoveWords& water, HydroMove& move, float rate);
 
+// The start of a move: the view asked for (points request, sub-kind 1,
+// value 0) from the hero's position (sanitised) toward `target`, the target
+// point the hero core keeps.
+void hydro_start(ServicesContext& ctx, const std::array<Ps2Float, 3>& target);
+
+// A move broken off: its words cleared and the level asked for (value 3).
+void hydro_cancel(ServicesContext& ctx, WaterMoveWords& water);
+
 }  // namespace qz::game

@@ -219,5 +219,32 @@ TEST(DadudedurerevuWater, ACuboidPastTheListReadsAsZeros) {
             EXPECT_EQ(pump_words(rec), (std::array<float, 4>{1, 0, 0, 0}));
 }
 
+TEST(DadudedurerevuWater, TheStartAsksForTheViewAndACancelClearsTheMove) {
+    PumpLevel l;
+    l.hero.position = {Ps2Float::from_host(4), Ps2Float::from_bits(0x7f800001u), Ps2Float::from_bits(0x00000003u), {}};
+    ServicesContext ctx = l.ctx();
+    hydro_start(ctx, {Ps2Float::from_host(7), Ps2Float::from_host(8), Ps2Float::from_host(9)});
+    WaterMoveWords water{1, Ps2Float::from_host(0.5f)};
+    hydro_cancel(ctx, water);
+    EXPECT_EQ(water, WaterMoveWords{});
+    ASSERT_EQ(l.game->scene_requests.size(), 2u);
+    const SceneRequest& start = l.game->scene_requests[0];
+    EXPECT_EQ(start.code, scene_kind::kPoints);
+    const ScenePoints& p = std::get<ScenePoints>(start.body);
+    EXPECT_EQ(p.sub_kind, 1u);
+    EXPECT_EQ(p.value, 0u);
+    EXPECT_EQ(p.word, 0u);
+    // Sanitised: the largest finite float for an all-ones exponent, zero for a
+    // denormal.
+    EXPECT_EQ(p.point, (std::array<Ps2Float, 3>{Ps2Float::from_host(4), Ps2Float::from_bits(0x7f7fffffu),
+                                                Ps2Float::from_bits(0)}));
+    EXPECT_EQ(p.second, (std::array<Ps2Float, 3>{Ps2Float::from_host(7), Ps2Float::from_host(8),
+                                                 Ps2Float::from_host(9)}));
+    const SceneRequest& cancel = l.game->scene_requests[1];
+    EXPECT_EQ(cancel.code, scene_kind::kLevel);
+    EXPECT_EQ(cancel.word, 3u);
+    EXPECT_EQ(cancel.argument, 7u);
+}
+
 }  // namespace
 }  // namespace qz::game::test
