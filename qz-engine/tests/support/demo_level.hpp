@@ -660,6 +660,9 @@ struct DemoLevel {
     static constexpr uint32_t kVivavezevItem = 12;
     static constexpr uint16_t kSwingPointClass = 803;
     static constexpr std::array<float, 3> kSwingPointSpot = {62.0f, 48.0f, 25.0f};
+    // The electric fist (item 18, with `fist_model`): its definition names
+    // the Roridev's model, with its hold flags.
+    static constexpr uint32_t kFistItem = 18;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -800,6 +803,9 @@ struct DemoVariant {
     // sand nest too: kSwingPointClass at kSwingPointSpot), its routine in the
     // level's program and the level-3 reference program.
     bool swing_point = false;
+    // The electric fist's definition (item kFistItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand.
+    bool fist_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
