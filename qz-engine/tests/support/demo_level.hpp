@@ -682,6 +682,9 @@ struct DemoLevel {
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
     static constexpr uint32_t kMorphRayItem = 21;
+    // The electric fist (item 18, with `fist_model`): its definition names
+    // the Roridev's model, with its hold flags.
+    static constexpr uint32_t kFistItem = 18;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -833,6 +836,9 @@ struct DemoVariant {
     // The Vazor-e-Vid's definition (item kMorphRayItem) names a model, the
     // Roridev's, with its hold flags.
     bool morph_ray_model = false;
+    // The electric fist's definition (item kFistItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand.
+    bool fist_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -8,6 +8,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
@@ -444,6 +445,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         morph_ray_handler(hero, mobys, tick, game, seed, morph_);
         return;
     }
+    if (item == kDodovoviItem) {
+        dodovovi_handler(hero, tick, game, seed);
+        return;
+    }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
 }
 
@@ -459,6 +464,7 @@ void GunItemHandlers::run_deferred(uint32_t item, HeroRecord& hero, const HeroFr
 void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                                         const ItemTickInfo& tick, GameServices& game, uint32_t& seed) {
     rest_.steps_before_draw(hero, mobys, anim, tick, game, seed);
+    dodovovi_strikes(hero, mobys, tick, game, seed);
     hold_layers_step(hero, anim);
     item_use_layers_step(hero, anim);
     hand_pose_step(hero, anim, mobys);

@@ -100,6 +100,13 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         for (const MorphPulse& p : b.pulses)
             d.add(p.life, p.alpha, p.travelled, p.size, p.position, p.direction, p.active);
     }
+    if (e.dodovovi != DodovoviBlock{}) {
+        const DodovoviBlock& b = e.dodovovi;
+        d.add(b.wall_drawn, b.wall_tick, b.fist_position, b.fist_axis, b.strike_count, b.hit_count, b.spark_count,
+              b.hit_sound_count, b.glow_in, b.glow_out, b.glow);
+        for (const FistHit& h : b.strike_hits) d.add(h.moby, h.class_id);
+        for (const WallArc& a : b.arcs) d.add(a.points, a.life, a.brightness);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

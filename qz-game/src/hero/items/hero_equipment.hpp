@@ -14,6 +14,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
+#include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/hero/zevi/zevi_block.hpp"
@@ -382,6 +383,7 @@ struct HeroEquipment {
     ZeviState zevi{};
     ZazarozState zazaroz{};
     MorphState morph{};
+    DodovoviBlock dodovovi{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
+#include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
@@ -50,6 +51,10 @@ bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint3
     }
     if (item_is_glove_id(narrow<uint32_t>(row->item_id))) {
         glove_input(hero, args);
+        return true;
+    }
+    if (row->item_id == kDodovoviItem) {
+        dodovovi_input(hero, args);
         return true;
     }
     return false;

@@ -1,0 +1,81 @@
+// The electric fist in the program: quelm on the demo folder whose fist
+// names a model, the hero given it, holds it in his hand, and a circle
+// press sends him into the lunge (state 0x20).
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmDemoElectricFist : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-fist-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.fist_model = true}); }
+
+    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kFistItem);
+        env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// A press on tick 60 starts the lunge within a few ticks. The demo hero's
+// sequences are shorter than the lunge's 20 frames, so the lunge holds to
+// the end of the run (its end is tested headless); the second press finds
+// him still in it. The digests (the fist's block among them) are pinned.
+TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
+    const std::vector<PlayTraceTick> ticks = run(180, "60:press circle,120:press circle");
+    ASSERT_GT(ticks.size(), 170u);
+    size_t first = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        if (ticks[k].state == 0x20 && first == 0) first = k;
+        if (k < 60) {
+            EXPECT_NE(ticks[k].state, 0x20u) << ticks[k].line;
+        }
+        if (first != 0) {
+            EXPECT_EQ(ticks[k].state, 0x20u) << ticks[k].line;
+        }
+        unsigned hand = 0;
+        const size_t at = ticks[k].line.find("| hand ");
+        if (at != std::string::npos) std::sscanf(ticks[k].line.c_str() + at, "| hand %*u:%u", &hand);
+        EXPECT_EQ(hand, D::kFistItem) << "in his hand: " << ticks[k].line;
+    }
+    EXPECT_GE(first, 60u);
+    EXPECT_LT(first, 64u);
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {
+        {0, 0xf15442ef1f39f63f}, {60, 0xe2636d47c4d54c75}, {100, 0xec667bbef4f9542e}, {179, 0x7f2f31e0a615431d}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
