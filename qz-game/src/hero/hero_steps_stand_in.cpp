@@ -11,9 +11,6 @@ namespace qz::game {
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 
 
-bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
-
-
 void dodovovi_step(HeroRecord&, const HeroFrameArgs&) {}
 
 

@@ -305,4 +305,7 @@ bool board_state_step(HeroRecord& hero, const HeroFrameArgs& args) {
     return true;
 }
 
+// The board states' motion step is the board's own step.
+bool board_motion(HeroRecord& hero, const HeroFrameArgs& args) { return board_state_step(hero, args); }
+
 }  // namespace qz::game

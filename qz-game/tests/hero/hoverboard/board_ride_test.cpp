@@ -8,9 +8,12 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hoverboard/board_ride.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -250,6 +253,96 @@ TEST(BoardRideStep, AGrabInTheAirSpinsTheRiderAboutThePivot) {
     const std::array<double, 3> after = pivot_world();
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[c], before[c], 2e-4) << c;
     EXPECT_EQ(hero.yaw_speed.bits, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBoardOwnStepGoldens[] = {
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0xb2af2cdba1db0140,
+     {0xd67d9a2f85fa0f56, 0x3b78ec02ec7e6f98, 0x522528cc230ba17c, 0xb1a67af07cc50e75}},
+};
+
+struct BoardOwnStepRun {
+    std::vector<uint64_t> digests;
+    std::vector<uint16_t> boosting;
+    std::vector<float> yaw, spin_roll, speed;
+    std::vector<uint32_t> state;
+    int32_t meter_left = 0;
+};
+
+// A fresh ride over a wide floor: square for one tick at 5, the stick hard
+// right from 30 to 60, a jump at 70 with L1 and the stick held from 74 to
+// 100, and at 120 the ride ends against a wall (the state a crash check
+// would ask for) whose heading is behind the rider: 160 ticks, a digest a
+// tick.
+BoardOwnStepRun board_own_step_run() {
+    LevelBuilder b;
+    b.floor(52, 76, 60, 84, 76.0, room::kPlain);
+    HeroRig rig(b.build(), Ps2Vec{f(247.0f), f(287.0f), f(76.0f), {}}, 77);
+    HeroRecord& hero = rig.hero;
+    EXPECT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+    hero.board_ride.boost_meter = 200;
+    BoardOwnStepRun out;
+    for (int t = 0; t < 160; ++t) {
+        uint32_t buttons = t == 5 ? kBoardBoostButton : 0u;
+        float sx = 0.0f, sy = 0.0f;
+        if (t >= 30 && t < 60) sx = 1.0f;
+        if (t == 70) buttons |= pad::kCross;
+        if (t >= 74 && t < 100) {
+            buttons |= pad::kL1;
+            sx = 0.7f;
+            sy = -0.7f;
+        }
+        if (t == 120) {
+            hero.board_ride.wall_heading = hero_wrap_angle(hero.rotation.z + f(3.0f));
+            EXPECT_TRUE(hero_set_state(hero, rig.args(), 111, true));
+        }
+        rig.step(pad_stick(sx, sy, buttons));
+        hero.board_commands.clear();  // the tick hands them on
+        Digest d;
+        digest_fields(d, rig);
+        out.digests.push_back(d.finish());
+        out.boosting.push_back(hero.board_ride.boosting);
+        out.yaw.push_back(hero.rotation.z.to_host());
+        out.spin_roll.push_back(hero.board_spin_angles[0].to_host());
+        out.speed.push_back(hero.ground_speed.to_host());
+        out.state.push_back(hero.state);
+    }
+    out.meter_left = hero.board_ride.boost_meter;
+    return out;
+}
+
+TEST(BoardOwnStepRun, BoostSteerGrabSpinAndWallTurn) {
+    const BoardOwnStepRun first = board_own_step_run();
+    const BoardOwnStepRun second = board_own_step_run();
+    EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kBoardOwnStepGoldens, "BoardOwnStepRun.BoostSteerGrabWall", first.digests));
+    // One press: 21 ticks of boost, paid from the meter.
+    int boosted = 0;
+    for (uint16_t v : first.boosting) boosted += v;
+    EXPECT_EQ(boosted, 21);
+    EXPECT_EQ(first.boosting[5], 1);
+    EXPECT_EQ(first.boosting[26], 0);
+    EXPECT_EQ(first.meter_left, 200 - 21);
+    // By the boost's end the cruise alone would give 0.13; the boost adds
+    // up to 0.116 more.
+    EXPECT_GT(first.speed[26], 0.2f);
+    // Steering right turns the yaw down, the stick released keeps it.
+    EXPECT_LT(first.yaw[59], first.yaw[29] - 0.3f);
+    EXPECT_NEAR(first.yaw[69], first.yaw[62], 1e-3);
+    // The grab spins the rider: the roll spin accumulates (the stick to the
+    // right rolls him the positive way).
+    EXPECT_EQ(first.spin_roll[72], 0.0f);
+    EXPECT_GT(first.spin_roll[99], 1.0f);
+    // Against the wall the yaw turns by at most 0.14545825 a tick.
+    EXPECT_EQ(first.state[120], 111u);
+    for (int t = 121; t < 140 && first.state[t] == 111; ++t)
+        EXPECT_LE(std::fabs(std::remainder(first.yaw[t] - first.yaw[t - 1], 6.2831853f)), 0.14545826f) << t;
 }
 
 }  // namespace
