@@ -176,6 +176,70 @@ TEST(BoardStates, WaterStopsTheRiderAndLetsTheDriftDieAway) {
     EXPECT_EQ(hero.push_velocity, Ps2Vec{});
 }
 
+TEST(BoardStates, TheCrashBrakesAndTimesItsAnimationByTheFall) {
+    // The crash animation (16 frames, just started) is fitted to the ticks
+    // of the fall to the floor 10 below: half of 16 over the whole ticks,
+    // kept in [0.33, 1.2], and at least 1.0 near the ground.
+    struct Case {
+        float z, ground_distance;
+        float speed;
+    };
+    const Case cases[] = {
+        {11.0f, 2.0f, 8.0f / 15.0f},  // 15 ticks of fall
+        {14.0f, 2.0f, 0.33f},         // 32 ticks: held at the slowest
+        {10.3f, 2.0f, 1.0f},          // 8 ticks
+        {10.02f, 2.0f, 1.2f},         // 1 tick: held at the fastest
+        {11.0f, 0.3f, 1.0f},          // near the ground: no slower than 1.0
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.position.z = f(c.z);
+        ASSERT_TRUE(hero_set_state(hero, rig.args(), 109, true));
+        hero.velocity = {f(0.3f), f(0.4f), f(0.1f), f(0)};
+        hero.effective_velocity_z = {f(0), f(0), f(0.0f), f(0)};
+        hero.ground_distance = f(c.ground_distance);
+        board_state_step(hero, rig.args());
+        EXPECT_NEAR(hero.anim_speed.to_host(), c.speed, 1e-5) << c.z << " " << c.ground_distance;
+        EXPECT_NEAR(std::hypot(hero.velocity.x.to_host(), hero.velocity.y.to_host()), 0.5f - 0.004166667f, 1e-6);
+        EXPECT_EQ(hero.velocity.z, f(-0.0075f));
+    }
+}
+
+TEST(BoardRideStep, SteeringTurnsNoFasterThanTheStickAllows) {
+    // Held over, the yaw's turn speed is held at the stick's share of the
+    // limit: 0.049450997 on the ground, 0.029088823 in the air.
+    struct Case {
+        int16_t air;
+        float magnitude;
+        float limit;
+    };
+    for (const Case c : {Case{0, 0.3f, 0.049450997f}, Case{5, 0.3f, 0.029088823f}, Case{0, 0.5f, 0.049450997f},
+                         Case{5, 0.5f, 0.029088823f}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.board_tilt = f(1.2217305f);
+        hero.contact_frames = c.air;
+        hero.stick = {f(1.0f), f(0.0f)};
+        hero.stick_magnitude = f(c.magnitude);
+        Ps2Float top = f(0.0f);
+        for (int t = 0; t < 30; ++t) {
+            hero.rotation.z = f(0.0f);  // the target stays a quarter turn away
+            board_state_step(hero, rig.args());
+            if (top < formats::ps2_abs(hero.yaw_speed)) top = formats::ps2_abs(hero.yaw_speed);
+        }
+        EXPECT_EQ(top, formats::ps2_mul(f(c.magnitude), f(c.limit))) << c.air << " " << c.magnitude;
+    }
+    // Exactly 0.2 of stick turns nothing.
+    HeroRig rig;
+    rig.hero.state = 107;
+    rig.hero.stick = {f(0.2f), f(0.0f)};
+    rig.hero.stick_magnitude = f(0.2f);
+    for (int t = 0; t < 10; ++t) board_state_step(rig.hero, rig.args());
+    EXPECT_EQ(rig.hero.yaw_speed.bits, 0u);
+}
+
 TEST(BoardRideStep, GravityOnTheGroundUsesTheDownwardMotion) {
     struct Case {
         const char* what;
