@@ -399,6 +399,13 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     // The equipment's fields enter only once they hold something, so that
     // digests recorded before them stay valid.
     if (h.equipment != HeroEquipment{}) d.add(uint8_t{3}, h.equipment);
+    // The board's ride values likewise.
+    if (h.board_ride != BoardRide{}) {
+        const BoardRide& r = h.board_ride;
+        d.add(uint8_t{4}, r.tilt_speed, r.spin_stick, r.steer_stick, r.board_normal, r.board_motion_dir,
+              r.cruise_speed, r.boost_meter, r.boost_speed, r.heading_speed, r.boost_timer, r.ride_ticks,
+              r.wall_heading, r.boosting, r.boost_hold, r.grab_held);
+    }
 }
 
 }  // namespace qz::game

@@ -108,6 +108,32 @@ struct BoardRaceTimer {
     friend bool operator==(const BoardRaceTimer&, const BoardRaceTimer&) = default;
 };
 
+// The board's own ride values beside the hero core's: the tilt spring's
+// speed, the slewed sticks {y, x} of the steering and the grab spins, the
+// unit ground normal the board tilts toward and the motion direction taken
+// with it, the speeds (cruise, boost, the air heading's spring), the boost
+// energy, its free ticks, the ticks it goes on after a press and whether it
+// is on, the ticks ridden, the heading into a wall that was hit, and whether
+// a grab is held in a jump.
+struct BoardRide {
+    Ps2Float tilt_speed{};
+    std::array<Ps2Float, 2> spin_stick{};
+    std::array<Ps2Float, 2> steer_stick{};
+    Ps2Vec board_normal{};
+    Ps2Vec board_motion_dir{};
+    Ps2Float cruise_speed{};
+    int32_t boost_meter = 0;
+    Ps2Float boost_speed{};
+    Ps2Float heading_speed{};
+    int32_t boost_timer = 0;
+    int32_t ride_ticks = 0;
+    Ps2Float wall_heading{};
+    uint16_t boosting = 0;
+    int16_t boost_hold = 0;
+    uint8_t grab_held = 0;
+    friend bool operator==(const BoardRide&, const BoardRide&) = default;
+};
+
 struct IdleSway {
     std::array<uint32_t, 4> timers{};
     std::array<std::array<Ps2Float, 2>, 4> pairs{};  // {base, value}
@@ -575,6 +601,7 @@ struct HeroRecord {
     uint8_t board_trick = 0;
     uint8_t board_weapon_charges = 0;
     uint8_t hoverboard_flag = 0;
+    BoardRide board_ride{};
 
     // Spring group.
     std::vector<uint32_t> unported_states;

@@ -11,7 +11,6 @@ namespace qz::game {
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 
 
-bool board_motion(HeroRecord&, const HeroFrameArgs&) { return false; }
 
 
 // The equipment's side of the attack input: the wrench's jump attack is

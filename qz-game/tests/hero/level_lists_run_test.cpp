@@ -171,11 +171,6 @@ ListsRun lists_ride_run(bool race) {
     for (int t = 0; t < 60; ++t) {
         level.gather(rig.tick);
         rig.step(pad_stick(0.0f, 0.0f, 0));
-        // The board's motion is not built: its stand-in ends the hero step
-        // before the step tail, so the state's frames are counted and the
-        // head point (0.7 up, the board level) is set here as the tail would.
-        hero.state_frames += 1;
-        hero.head_point = {hero.position.x, hero.position.y, hero.position.z + f(0.7f), hero.position.w};
         // The tick hands the commands on; the command drain sets the scene
         // state of a track moby named by a kind-0 command (a passed gate
         // counts down from 60 before it can be passed again).
@@ -195,7 +190,7 @@ TEST(LevelListsRun, TheRideUsesTheBoundMobysTrack) {
     EXPECT_TRUE(test::matches_golden(kListsRunGoldens, "LevelListsRun.TheRide", first.digests));
     // The race start and the ride's events, then the board's own animation.
     EXPECT_EQ(first.first_commands, (std::vector<uint8_t>{11, 10, 9, 3}));
-    EXPECT_EQ(first.distance[0], 247.0f);  // on the start line
+    EXPECT_NEAR(first.distance[0], 247.0f, 0.01f);  // a step off the start line
     // The gate (10) and the ring (5) at the start line, once each: passed,
     // they count down from 60 and are not passed again within the run.
     EXPECT_EQ(first.combo[10], 15);

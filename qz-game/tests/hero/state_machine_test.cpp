@@ -427,10 +427,13 @@ TEST(HeroMotionStep, TheDrownedBubbleTimerIsReArmedFromTheNewSeed) {
     }
 }
 
-TEST(HeroMotionStep, UnbuiltMotionAnswersFalse) {
-    Machine board;
-    board.hero.state = 107;
-    EXPECT_FALSE(hero_motion_step(board.hero, board.args()));
+TEST(HeroMotionStep, BuiltMotionsAnswerTrue) {
+    // The board's own step answers true in every board state.
+    for (uint32_t s : {107u, 108u, 109u, 110u, 111u}) {
+        Machine board;
+        board.hero.state = s;
+        EXPECT_TRUE(hero_motion_step(board.hero, board.args())) << s;
+    }
     // The grind, the cable slide and the magnetic walk move; without a rail
     // the grind falls.
     for (uint32_t s : {40u, 116u, 63u}) {

@@ -69,6 +69,7 @@ void board_ride_reset(HeroRecord& hero) {
     hero.board_on_course = 0;
     hero.board_trick = 0;
     hero.board_weapon_charges = 0;
+    hero.board_ride = {};
 }
 
 BoardCommand board_command(uint8_t kind) {

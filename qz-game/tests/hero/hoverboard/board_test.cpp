@@ -54,8 +54,8 @@ TrackRecord room_track() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardRunGoldens[] = {
-    {"BoardRideRun.StartLineGateCrash", 200, 0xae6519f473bac12e,
-     {0x634e325c518653f2, 0x5b0cfbe751bb02b1, 0xbfc3afe06265f462, 0x92bf7b331738630b, 0x9b131dc31b3b6458}},
+    {"BoardRideRun.StartLineGateCrash", 200, 0xb84b04a7595c491c,
+     {0xe2433a860ecf8a53, 0xd8bbccc3a4420a1a, 0xdc1c472be9a673ce, 0x412cad09c54847e8, 0x5d14061a8072ff18}},
 };
 
 TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
@@ -674,10 +674,6 @@ BoardRideRunOut board_ride_run() {
             EXPECT_TRUE(hero_set_state(hero, rig.args(), 109, true));
         }
         rig.step(pad_stick(0.0f, 0.0f, t == 10 ? pad::kCross : 0));
-        // The board's motion is not built yet (its stand-in ends the hero
-        // step before the step tail): the state's frames are counted here as
-        // the tail would count them.
-        hero.state_frames += 1;
         hero.board_commands.clear();  // the tick hands them on
         Digest d;
         digest_fields(d, rig);
@@ -695,15 +691,21 @@ TEST(BoardRideRun, StartLineGateCrashIntoWaterAndRespawn) {
     EXPECT_TRUE(test::matches_golden(kBoardRunGoldens, "BoardRideRun.StartLineGateCrash", first.digests));
     EXPECT_EQ(first.first_commands, (std::vector<uint8_t>{11, 10, 9, 3}));  // 3: the board's own animation
     const std::vector<BoardRideTick>& t = first.ticks;
-    EXPECT_EQ(t[0].x, 247.0f);  // on the start line
-    EXPECT_EQ(t[0].y, 287.0f);
+    // From the start line the board sets off along the yaw of -2.1.
+    EXPECT_LT(t[0].x, 247.0f);
+    EXPECT_GT(t[0].x, 246.99f);
+    EXPECT_LT(t[0].y, 287.0f);
+    EXPECT_GT(t[0].y, 286.99f);
+    // The board speeds up: more way between ticks 20 and 30 than in the first ten.
+    const auto way = [&](size_t a, size_t b) { return std::hypot(t[b].x - t[a].x, t[b].y - t[a].y); };
+    EXPECT_GT(way(20, 30), 1.5f * way(0, 10));
     EXPECT_GT(t[5].combo, 0);  // the gate and the ring at the start
     EXPECT_EQ(t[39].state, 107u);
     EXPECT_EQ(t[40].state, 110u);  // the crash went into the water
     size_t back = 41;
     while (back < t.size() && t[back].state == 110) ++back;
     ASSERT_LT(back, t.size());
-    EXPECT_EQ(back, 40u + 71u);  // 70 frames in the water
+    EXPECT_EQ(back, 40u + 70u);  // 70 frames in the water
     EXPECT_EQ(t[back].state, 107u);
     EXPECT_EQ(t[back].combo, 0);
     // Put back at the respawn point ahead (the last of an odd count), on

@@ -1,0 +1,413 @@
+// The board's own step: the boost and its stance spring (a one-tick press
+// lasts 21 ticks, the free ticks before the meter, no boost without
+// energy), the slewed stick, the wall turn the short way round and the
+// straightening, the drift dying away in the water, the board's gravity on
+// the ground, and the grab spin about its pivot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/hoverboard/board_ride.hpp"
+#include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
+
+namespace qz::game::test {
+namespace {
+
+using formats::test::f;
+
+struct BoostRun {
+    int boost_ticks = 0;
+    int32_t meter = 0, timer = 0;
+    float top_speed = 0;
+};
+
+// `ticks` ticks of the boost with square held on the ticks below `press`.
+BoostRun boost_run(int32_t meter, int32_t timer, int press, int ticks) {
+    HeroRecord hero;
+    hero.board_tilt = f(1.2217305f);
+    hero.board_ride.boost_meter = meter;
+    hero.board_ride.boost_timer = timer;
+    BoostRun out;
+    for (int t = 0; t < ticks; ++t) {
+        board_boost_step(hero, t < press ? kBoardBoostButton : 0u);
+        out.boost_ticks += hero.board_ride.boosting;
+        out.top_speed = std::max(out.top_speed, hero.board_ride.boost_speed.to_host());
+    }
+    out.meter = hero.board_ride.boost_meter;
+    out.timer = hero.board_ride.boost_timer;
+    return out;
+}
+
+TEST(BoardBoost, PressesTimerAndMeterDecideTheBoostTicks) {
+    struct Case {
+        const char* what;
+        int32_t meter, timer;
+        int press, ticks;
+        int boost_ticks;
+        int32_t meter_after, timer_after;
+    };
+    const Case cases[] = {
+        {"one-tick press, full meter", kBoardMeterMax, 0, 1, 60, 21, kBoardMeterMax - 21, 0},
+        {"held 40 ticks: the hold has run out by then", kBoardMeterMax, 0, 40, 60, 40, kBoardMeterMax - 40, 0},
+        {"empty meter", 0, 0, 30, 30, 0, 0, 0},
+        {"the meter runs dry", 5, 0, 30, 30, 5, 0, 0},
+        {"free ticks, no button: the meter is kept", 300, 30, 0, 30, 30, 300, 0},
+        {"the hold runs on from the meter after the free ticks", 300, 12, 0, 40, 21, 300 - 9, 0},
+        {"free ticks first, then the meter", 300, 4, 1, 60, 21, 300 - 17, 0},
+    };
+    for (const Case& c : cases) {
+        const BoostRun r = boost_run(c.meter, c.timer, c.press, c.ticks);
+        EXPECT_EQ(r.boost_ticks, c.boost_ticks) << c.what;
+        EXPECT_EQ(r.meter, c.meter_after) << c.what;
+        EXPECT_EQ(r.timer, c.timer_after) << c.what;
+    }
+    // The speed climbs to its top and stays there.
+    EXPECT_EQ(boost_run(kBoardMeterMax, 0, 100, 100).top_speed, 0.18333334f);
+}
+
+TEST(BoardBoost, SpeedStepsAndStanceSpringFollowTheBoost) {
+    HeroRecord hero;
+    hero.board_tilt = f(1.0f);
+    hero.board_ride.boost_speed = f(0.1f);
+    // No energy: the speed falls by 0.002777778 a tick and the stance spring
+    // runs its cruise row (first speed = 0.007 × the stance's distance).
+    board_boost_step(hero, kBoardBoostButton);
+    EXPECT_EQ(hero.board_ride.boosting, 0);
+    EXPECT_EQ(hero.board_ride.boost_speed, formats::ps2_sub(f(0.1f), f(0.002777778f)));
+    EXPECT_NEAR(hero.board_tilt_speed.to_host(), 0.007 * 0.2217305, 1e-7);
+    HeroRecord boosted = hero;
+    boosted.board_tilt_speed = {};
+    boosted.board_tilt = f(1.0f);
+    boosted.board_ride.boost_meter = 10;
+    board_boost_step(boosted, kBoardBoostButton);
+    EXPECT_EQ(boosted.board_ride.boost_speed, formats::ps2_add(hero.board_ride.boost_speed, f(0.005555556f)));
+    EXPECT_NEAR(boosted.board_tilt_speed.to_host(), 0.01 * 0.2217305, 1e-7);
+    EXPECT_EQ(boosted.board_ride.boost_hold, kBoardBoostHold);
+    // The stance settles exactly on 70 degrees with no speed left.
+    for (int t = 0; t < 600; ++t) board_boost_step(hero, 0);
+    EXPECT_EQ(hero.board_tilt, f(1.2217305f));
+    EXPECT_EQ(hero.board_tilt_speed.bits, 0u);
+    EXPECT_EQ(hero.board_ride.boost_speed.bits, 0u);
+}
+
+TEST(BoardStickSlew, FollowsTheStickByAStepWithXNegated) {
+    struct Case {
+        float stick_x, stick_y;
+        float pair_y, pair_x;
+        float step;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0.0f, 0.0f, 0.17f, -0.17f, 0.17f},
+        {-0.1f, 0.05f, 0.0f, 0.0f, 0.17f, 0.1f, 0.05f},
+        {-1.0f, -1.0f, -0.9f, 0.9f, 0.2f, 1.0f, -1.0f},  // a step, then kept in [-1, 1]
+        {0.0f, 0.0f, 1.5f, -1.5f, 0.2f, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        HeroRecord hero;
+        hero.stick = {f(c.stick_x), f(c.stick_y)};
+        std::array<Ps2Float, 2> pair{f(c.pair_y), f(c.pair_x)};
+        const std::array<Ps2Float, 2> xy = stick_slew(pair, hero, f(c.step));
+        EXPECT_FLOAT_EQ(xy[0].to_host(), c.x) << c.stick_x << " " << c.stick_y;
+        EXPECT_FLOAT_EQ(xy[1].to_host(), c.y) << c.stick_x << " " << c.stick_y;
+        EXPECT_EQ(pair[0], xy[1]);
+        EXPECT_EQ(pair[1], xy[0]);
+    }
+}
+
+TEST(BoardStates, WallTurnGoesTheShortWayAndTheRiderStraightens) {
+    struct Case {
+        float yaw, wall;
+        float after;  // the yaw after one tick
+    };
+    const Case cases[] = {
+        {-3.0f, 3.0f, 3.137727f},   // -0.2831853 the short way, past -pi
+        {3.0f, -3.0f, -3.137727f},
+        {0.0f, 1.0f, 0.14545825f},  // at most 0.14545825 a tick
+        {0.5f, 0.6f, 0.6f},
+    };
+    HeroRig rig;
+    for (const Case& c : cases) {
+        HeroRecord& hero = rig.hero;
+        hero.state = 111;
+        hero.velocity = {f(0.2f), f(0.1f), f(-0.3f), f(0)};
+        hero.rotation = {f(-0.05f), f(0.5f), f(c.yaw), f(0)};
+        hero.board_ride.wall_heading = f(c.wall);
+        EXPECT_TRUE(board_state_step(hero, rig.args()));
+        EXPECT_NEAR(hero.rotation.z.to_host(), c.after, 2e-6) << c.yaw << " " << c.wall;
+        EXPECT_EQ(hero.velocity, Ps2Vec{});
+        EXPECT_NEAR(hero.rotation.y.to_host(), 0.5f - 0.10181332f, 1e-6);
+        EXPECT_EQ(hero.rotation.x.to_host(), 0.0f);
+    }
+    // From -3.0 toward 3.0 the yaw arrives in two ticks and stays.
+    HeroRecord& hero = rig.hero;
+    hero.rotation = {f(0), f(0), f(-3.0f), f(0)};
+    hero.board_ride.wall_heading = f(3.0f);
+    for (int t = 0; t < 4; ++t) board_state_step(hero, rig.args());
+    EXPECT_NEAR(hero.rotation.z.to_host(), 3.0f, 2e-6);
+}
+
+TEST(BoardStates, WaterStopsTheRiderAndLetsTheDriftDieAway) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 110;
+    hero.push_velocity = {f(0.03f), f(-0.04f), f(0.2f), f(0)};
+    hero.velocity = {f(1), f(1), f(1), f(1)};
+    int moving = 0;
+    for (int t = 0; t < 60; ++t) {
+        board_state_step(hero, rig.args());
+        const float speed = std::hypot(hero.velocity.x.to_host(), hero.velocity.y.to_host());
+        if (speed > 0) ++moving;
+        if (t == 0) {
+            EXPECT_NEAR(speed, 0.05f - 0.00125f, 1e-6);  // the drift less one step, z dropped
+            EXPECT_EQ(hero.push_velocity.z.bits, 0u);
+            EXPECT_NEAR(hero.velocity.x.to_host() / speed, 0.6f, 1e-5);
+        }
+    }
+    // 0.05 shrinks by 0.00125 a tick: 39 ticks of drift, the 40th leaves
+    // none, then the drift is gone.
+    EXPECT_EQ(moving, 39);
+    EXPECT_EQ(hero.push_velocity, Ps2Vec{});
+}
+
+TEST(BoardStates, TheCrashBrakesAndTimesItsAnimationByTheFall) {
+    // The crash animation (16 frames, just started) is fitted to the ticks
+    // of the fall to the floor 10 below: half of 16 over the whole ticks,
+    // kept in [0.33, 1.2], and at least 1.0 near the ground.
+    struct Case {
+        float z, ground_distance;
+        float speed;
+    };
+    const Case cases[] = {
+        {11.0f, 2.0f, 8.0f / 15.0f},  // 15 ticks of fall
+        {14.0f, 2.0f, 0.33f},         // 32 ticks: held at the slowest
+        {10.3f, 2.0f, 1.0f},          // 8 ticks
+        {10.02f, 2.0f, 1.2f},         // 1 tick: held at the fastest
+        {11.0f, 0.3f, 1.0f},          // near the ground: no slower than 1.0
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.position.z = f(c.z);
+        ASSERT_TRUE(hero_set_state(hero, rig.args(), 109, true));
+        hero.velocity = {f(0.3f), f(0.4f), f(0.1f), f(0)};
+        hero.effective_velocity_z = {f(0), f(0), f(0.0f), f(0)};
+        hero.ground_distance = f(c.ground_distance);
+        board_state_step(hero, rig.args());
+        EXPECT_NEAR(hero.anim_speed.to_host(), c.speed, 1e-5) << c.z << " " << c.ground_distance;
+        EXPECT_NEAR(std::hypot(hero.velocity.x.to_host(), hero.velocity.y.to_host()), 0.5f - 0.004166667f, 1e-6);
+        EXPECT_EQ(hero.velocity.z, f(-0.0075f));
+    }
+}
+
+TEST(BoardRideStep, SteeringTurnsNoFasterThanTheStickAllows) {
+    // Held over, the yaw's turn speed is held at the stick's share of the
+    // limit: 0.049450997 on the ground, 0.029088823 in the air.
+    struct Case {
+        int16_t air;
+        float magnitude;
+        float limit;
+    };
+    for (const Case c : {Case{0, 0.3f, 0.049450997f}, Case{5, 0.3f, 0.029088823f}, Case{0, 0.5f, 0.049450997f},
+                         Case{5, 0.5f, 0.029088823f}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.board_tilt = f(1.2217305f);
+        hero.contact_frames = c.air;
+        hero.stick = {f(1.0f), f(0.0f)};
+        hero.stick_magnitude = f(c.magnitude);
+        Ps2Float top = f(0.0f);
+        for (int t = 0; t < 30; ++t) {
+            hero.rotation.z = f(0.0f);  // the target stays a quarter turn away
+            board_state_step(hero, rig.args());
+            if (top < formats::ps2_abs(hero.yaw_speed)) top = formats::ps2_abs(hero.yaw_speed);
+        }
+        EXPECT_EQ(top, formats::ps2_mul(f(c.magnitude), f(c.limit))) << c.air << " " << c.magnitude;
+    }
+    // Exactly 0.2 of stick turns nothing.
+    HeroRig rig;
+    rig.hero.state = 107;
+    rig.hero.stick = {f(0.2f), f(0.0f)};
+    rig.hero.stick_magnitude = f(0.2f);
+    for (int t = 0; t < 10; ++t) board_state_step(rig.hero, rig.args());
+    EXPECT_EQ(rig.hero.yaw_speed.bits, 0u);
+}
+
+TEST(BoardRideStep, GravityOnTheGroundUsesTheDownwardMotion) {
+    struct Case {
+        const char* what;
+        float motion_z, vertical_speed;
+        uint8_t pushed;
+        float ground_distance;
+        int16_t airborne;
+        float velocity_z;
+    };
+    const float g = 0.0061111115f;
+    const float pull = 0.005555556f;
+    const Case cases[] = {
+        {"falling on the ground: the motion, no gravity", -0.2f, 0.0f, 0, 0.7f, 0, -0.2f},
+        {"falling on the ground, low: the motion less the pull", -0.2f, 0.0f, 0, 0.2f, 0, -0.2f - pull},
+        {"level: gravity, less the pull near the ground", 0.0f, 0.0f, 0, 0.2f, 0, -g - pull},
+        {"pushed, falling fast: held at -1.5 g", 0.0f, -0.5f, 1, 0.7f, 0, -0.009166667f},
+        {"pushed, moving down: the motion", -0.3f, -0.5f, 1, 0.7f, 0, -0.3f},
+        {"in the air: gravity, pulled down while low", 0.1f, 0.0f, 0, 0.3f, 3, 0.1f - g - pull},
+        {"long in the air: gravity alone", 0.1f, 0.0f, 0, 0.3f, 5, 0.1f - g},
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.board_gravity = f(g);
+        hero.board_tilt = f(1.2217305f);
+        hero.effective_velocity = {f(0), f(0), f(c.motion_z), f(0)};
+        hero.effective_velocity_z = {f(0), f(0), f(c.vertical_speed), f(0)};
+        hero.collided = c.pushed;
+        hero.ground_distance = f(c.ground_distance);
+        hero.airborne_frames = c.airborne;
+        hero.position.z = f(10.0f);
+        hero.ground_height = f(10.5f);  // the ground above him: put back on it
+        board_state_step(hero, rig.args());
+        EXPECT_NEAR(hero.velocity.z.to_host(), c.velocity_z, 1e-6) << c.what;
+        EXPECT_EQ(hero.position.z.to_host(), 10.5f) << c.what;
+        EXPECT_EQ(hero.board_ride.ride_ticks, 1) << c.what;
+    }
+}
+
+TEST(BoardRideStep, AGrabInTheAirSpinsTheRiderAboutThePivot) {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 108;
+    hero.board_gravity = f(0.0061111115f);
+    hero.board_tilt = f(1.2217305f);
+    hero.board_jump_frames = 6;
+    hero.board_in_air = 1;
+    hero.airborne_frames = 6;
+    hero.contact_frames = 6;
+    hero.board_trick = 2;
+    hero.position = {f(100), f(100), f(14), f(1)};
+    hero.rotation = {f(0), f(0), f(0.7f), f(0)};
+    hero.stick = {f(-1.0f), f(1.0f)};
+    hero.stick_magnitude = f(1.0f);
+    rig.pad.buttons = pad::kL2;
+    const auto pivot_world = [&]() {
+        const Ps2Mat4 m = euler_to_mat4(hero.rotation.x, hero.rotation.y, hero.rotation.z);
+        const std::array<float, 3>& p = kBoardGrabPivots[2];
+        std::array<double, 3> w{};
+        for (int c = 0; c < 3; ++c)
+            w[c] = hero.position[c].to_host() + p[0] * m[0][c].to_host() + p[1] * m[1][c].to_host() +
+                   p[2] * m[2][c].to_host();
+        return w;
+    };
+    const std::array<double, 3> before = pivot_world();
+    for (int t = 0; t < 10; ++t) board_state_step(hero, rig.args());
+    EXPECT_EQ(hero.board_ride.grab_held, 1);
+    // The slewed stick reaches full tilt after five ticks of 0.2: 0.2 .. 1.0
+    // then 1.0 five times, at 0.20362173 rad a tick at full tilt.
+    const double full = 0.016666668 * 12.217304;
+    EXPECT_NEAR(full, 0.20362173, 1e-7);
+    EXPECT_NEAR(hero.board_spin_angles[0].to_host(), -full * (0.2 + 0.4 + 0.6 + 0.8 + 6.0), 1e-4);
+    EXPECT_NEAR(hero.board_spin_angles[1].to_host(), -full * (0.2 + 0.4 + 0.6 + 0.8 + 6.0), 1e-4);
+    const std::array<double, 3> after = pivot_world();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[c], before[c], 2e-4) << c;
+    EXPECT_EQ(hero.yaw_speed.bits, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
+const test::GoldenDigests kBoardOwnStepGoldens[] = {
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0xb2af2cdba1db0140,
+     {0xd67d9a2f85fa0f56, 0x3b78ec02ec7e6f98, 0x522528cc230ba17c, 0xb1a67af07cc50e75}},
+};
+
+struct BoardOwnStepRun {
+    std::vector<uint64_t> digests;
+    std::vector<uint16_t> boosting;
+    std::vector<float> yaw, spin_roll, speed;
+    std::vector<uint32_t> state;
+    int32_t meter_left = 0;
+};
+
+// A fresh ride over a wide floor: square for one tick at 5, the stick hard
+// right from 30 to 60, a jump at 70 with L1 and the stick held from 74 to
+// 100, and at 120 the ride ends against a wall (the state a crash check
+// would ask for) whose heading is behind the rider: 160 ticks, a digest a
+// tick.
+BoardOwnStepRun board_own_step_run() {
+    LevelBuilder b;
+    b.floor(52, 76, 60, 84, 76.0, room::kPlain);
+    HeroRig rig(b.build(), Ps2Vec{f(247.0f), f(287.0f), f(76.0f), {}}, 77);
+    HeroRecord& hero = rig.hero;
+    EXPECT_TRUE(hero_set_state(hero, rig.args(), 107, true));
+    hero.board_ride.boost_meter = 200;
+    BoardOwnStepRun out;
+    for (int t = 0; t < 160; ++t) {
+        uint32_t buttons = t == 5 ? kBoardBoostButton : 0u;
+        float sx = 0.0f, sy = 0.0f;
+        if (t >= 30 && t < 60) sx = 1.0f;
+        if (t == 70) buttons |= pad::kCross;
+        if (t >= 74 && t < 100) {
+            buttons |= pad::kL1;
+            sx = 0.7f;
+            sy = -0.7f;
+        }
+        if (t == 120) {
+            hero.board_ride.wall_heading = hero_wrap_angle(hero.rotation.z + f(3.0f));
+            EXPECT_TRUE(hero_set_state(hero, rig.args(), 111, true));
+        }
+        rig.step(pad_stick(sx, sy, buttons));
+        hero.board_commands.clear();  // the tick hands them on
+        Digest d;
+        digest_fields(d, rig);
+        out.digests.push_back(d.finish());
+        out.boosting.push_back(hero.board_ride.boosting);
+        out.yaw.push_back(hero.rotation.z.to_host());
+        out.spin_roll.push_back(hero.board_spin_angles[0].to_host());
+        out.speed.push_back(hero.ground_speed.to_host());
+        out.state.push_back(hero.state);
+    }
+    out.meter_left = hero.board_ride.boost_meter;
+    return out;
+}
+
+TEST(BoardOwnStepRun, BoostSteerGrabSpinAndWallTurn) {
+    const BoardOwnStepRun first = board_own_step_run();
+    const BoardOwnStepRun second = board_own_step_run();
+    EXPECT_EQ(first.digests, second.digests);
+    EXPECT_TRUE(test::matches_golden(kBoardOwnStepGoldens, "BoardOwnStepRun.BoostSteerGrabWall", first.digests));
+    // One press: 21 ticks of boost, paid from the meter.
+    int boosted = 0;
+    for (uint16_t v : first.boosting) boosted += v;
+    EXPECT_EQ(boosted, 21);
+    EXPECT_EQ(first.boosting[5], 1);
+    EXPECT_EQ(first.boosting[26], 0);
+    EXPECT_EQ(first.meter_left, 200 - 21);
+    // By the boost's end the cruise alone would give 0.13; the boost adds
+    // up to 0.116 more.
+    EXPECT_GT(first.speed[26], 0.2f);
+    // Steering right turns the yaw down, the stick released keeps it.
+    EXPECT_LT(first.yaw[59], first.yaw[29] - 0.3f);
+    EXPECT_NEAR(first.yaw[69], first.yaw[62], 1e-3);
+    // The grab spins the rider: the roll spin accumulates (the stick to the
+    // right rolls him the positive way).
+    EXPECT_EQ(first.spin_roll[72], 0.0f);
+    EXPECT_GT(first.spin_roll[99], 1.0f);
+    // Against the wall the yaw turns by at most 0.14545825 a tick.
+    EXPECT_EQ(first.state[120], 111u);
+    for (int t = 121; t < 140 && first.state[t] == 111; ++t)
+        EXPECT_LE(std::fabs(std::remainder(first.yaw[t] - first.yaw[t - 1], 6.2831853f)), 0.14545826f) << t;
+}
+
+}  // namespace
+}  // namespace qz::game::test
