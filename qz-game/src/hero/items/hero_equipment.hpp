@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
@@ -373,6 +374,7 @@ struct HeroEquipment {
     RovudedevuState rovudedevu{};
     DodirudidState dodirudid{};
     DodirudidUse dodirudid_use{};
+    BoardRaceState board_race{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
