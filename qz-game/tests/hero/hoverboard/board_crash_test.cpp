@@ -106,20 +106,25 @@ struct CrashRider {
 TEST(BoardCrashChecks, TheWallAhead) {
     struct Case {
         const char* what;
+        float x;
         float speed;
         float height;
         uint32_t state;
     };
+    // The probe reaches the velocity (0.5) and 0.55 beyond it.
     const Case cases[] = {
-        {"on the ground: into the wall", 0.5f, 0.0f, 111},
-        {"just above the ground", 0.5f, 0.99f, 111},
-        {"in the air: a crash", 0.5f, 1.0f, 109},
-        {"at 0.2 the board does not look ahead", 0.2f, 0.0f, 107},
-        {"just above 0.2 it does", 0.20000002f, 0.0f, 111},
+        {"on the ground: into the wall", 119.2f, 0.5f, 0.0f, 111},
+        {"just above the ground", 119.2f, 0.5f, 0.99f, 111},
+        {"in the air: a crash", 119.2f, 0.5f, 1.0f, 109},
+        {"at 0.2 the board does not look ahead", 119.2f, 0.2f, 0.0f, 107},
+        {"just above 0.2 it does", 119.2f, 0.20000002f, 0.0f, 111},
+        {"the wall just beyond the probe", 118.945f, 0.5f, 0.0f, 107},
+        {"the wall just within it", 118.955f, 0.5f, 0.0f, 111},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CrashRider r;
+        r.hero.position.x = f(c.x);
         r.hero.along_speed_xy = f(c.speed);
         r.hero.ground_distance = f(c.height);
         EXPECT_EQ(board_step(r.hero, r.rig.args()), c.state != 107);
