@@ -188,7 +188,7 @@ TEST(BoardCrashChecks, LeavingTheLevelFiveTrack) {
     // The hero at (100, 100, 70); the nearest point is the second.
     const std::vector<Ps2Vec> points = {{f(90.0f), f(100.0f), f(70.6f), {}},
                                         {f(104.01f), f(100.0f), f(70.51f), {}},
-                                        {f(120.0f), f(100.0f), f(72.0f), {}}};
+                                        {f(120.0f), f(100.0f), f(70.3f), {}}};  // not the point before
     struct Case {
         const char* what;
         uint32_t level;
@@ -251,7 +251,7 @@ TEST(BoardCrashChecks, LandingFromAJump) {
         {"60 degrees of roll exactly", 108, 1.0471976f, 0.0f, 85, 20.0f, true, 107, 85},
         {"past 60 degrees of roll", 108, 1.0471977f, 0.0f, 85, 20.0f, true, 109, 97},
         {"80 degrees off the heading", 108, 0.0f, 1.3962634f, 85, 20.0f, true, 107, 85},
-        {"past 80 degrees off the heading", 108, 0.0f, 1.3962636f, 85, 20.0f, true, 109, 97},
+        {"past 80 degrees off the heading", 108, 0.0f, 1.3962635f, 85, 20.0f, true, 109, 97},
         {"a grab before its end frame", 108, 0.0f, 0.0f, 107, 27.9f, true, 109, 97},
         {"a grab at its end frame", 108, 0.0f, 0.0f, 107, 28.0f, true, 107, 85},
     };
@@ -272,6 +272,10 @@ TEST(BoardCrashChecks, LandingFromAJump) {
         EXPECT_EQ(board_step(h, r.rig.args()), c.returned);
         EXPECT_EQ(h.state, c.after);
         EXPECT_EQ(r.rig.anim.state.target_seq, c.sequence_after);
+        // The riding animation restarts over 7 frames.
+        if (c.after == 107 && c.sequence != c.sequence_after) {
+            EXPECT_EQ(r.rig.anim.state.rate, ps2::kOne / f(7.0f));
+        }
     }
 }
 
@@ -387,6 +391,9 @@ TEST(BoardCrashChecks, AFallOntoTheGroundRestartsTheRidingAnimation) {
         // A restart starts at frame 14.
         EXPECT_EQ(r.rig.anim.state.target_seq, c.want == 255 ? c.sequence : c.want);
         EXPECT_EQ(r.rig.anim.state.to_frame, c.want == 255 ? c.frame : 14);
+        if (c.want != 255) {
+            EXPECT_EQ(r.rig.anim.state.rate, ps2::kOne / f(7.0f));
+        }
     }
 }
 

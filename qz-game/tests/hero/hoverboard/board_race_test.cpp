@@ -432,11 +432,14 @@ struct BonusRider {
 TEST(BoardJumpBonus, TheSameTrickTwiceAndThrice) {
     BonusRider r;
     const std::array<int32_t, 4> all = {1, 1, 1, 1};
-    for (const int32_t want : {650, 325, 216}) {
+    const std::array<std::array<int32_t, 4>, 3> histories = {
+        {{14, -1, -1, -1}, {14, 14, -1, -1}, {14, 14, 14, -1}}};
+    for (size_t k = 0; k < 3; ++k) {
+        const int32_t want = std::array<int32_t, 3>{650, 325, 216}[k];
         r.jump(4, 4, all);
         EXPECT_EQ(r.b().mode, 3);
         EXPECT_EQ(r.b().bonus, want);
-        EXPECT_EQ(r.b().history[0], 14);
+        EXPECT_EQ(r.b().history, histories[k]);
         EXPECT_EQ(r.hero.board_tricks_count, 0);  // the tallies are cleared at the landing
         EXPECT_EQ(r.hero.board_max_spins, 0);
         for (int t = 0; t < 200; ++t) board_jump_bonus(r.hero);
