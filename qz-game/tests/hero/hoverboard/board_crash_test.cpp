@@ -100,6 +100,7 @@ struct CrashRider {
         hero.along_speed_xy = f(0.5f);
         hero.ground_height = f(10.546875f);
         hero.ground_distance = f(0.0f);
+        hero.rotation_matrix[3] = hero.position;  // the world transform's translation row
     }
 };
 
@@ -275,6 +276,29 @@ TEST(BoardCrashChecks, LandingFromAJump) {
         // The riding animation restarts over 7 frames.
         if (c.after == 107 && c.sequence != c.sequence_after) {
             EXPECT_EQ(r.rig.anim.state.rate, ps2::kOne / f(7.0f));
+        }
+        if (c.after == 107 && c.sequence == c.sequence_after) {
+            EXPECT_EQ(r.rig.anim.state.to_frame, 20);  // not restarted
+        }
+    }
+}
+
+TEST(BoardCrashChecks, EachGrabsEndFrame) {
+    const float ends[] = {25.0f, 25.0f, 28.0f, 28.0f};
+    for (uint8_t grab = 0; grab < 4; ++grab) {
+        for (const bool finished : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int{grab} << (finished ? " finished" : " unfinished"));
+            CrashRider r;
+            HeroRecord& h = r.hero;
+            h.along_speed_xy = f(0.0f);
+            h.state = 108;
+            h.board_jump_frames = 30;
+            h.board_trick = static_cast<uint8_t>(grab + 4);  // only the low two bits choose
+            h.velocity.z = f(-0.1f);
+            r.rig.anim.state.target_seq = static_cast<uint8_t>(105 + grab);
+            r.rig.anim.state.time = f(finished ? ends[grab] : ends[grab] - 0.01f);
+            EXPECT_TRUE(board_step(h, r.rig.args()));
+            EXPECT_EQ(h.state, finished ? 107u : 109u);
         }
     }
 }

@@ -303,6 +303,7 @@ TEST(BoardRace, TheLevelSixteenFixes) {
         {"the start line early, past checkpoint 2", 170.0f, 119.0f, 83.0f, 0, 0, 13},
         {"the start line in mid-lap", 163.0f, 119.0f, 80.0f, 50, 0, 50},
         {"beside the start line", 174.0f, 119.0f, 80.0f, 71, 0, 71},
+        {"above the start line, 11.3 away", 171.0f, 119.0f, 88.0f, 71, 0, 71},
         {"the shortcut", 223.0f, 281.0f, 93.0f, 40, 0, 59},
         {"the shortcut after it", 223.0f, 281.0f, 93.0f, 60, 0, 60},
     };
@@ -469,6 +470,13 @@ TEST(BoardJumpBonus, RowsByGrabsAndSpins) {
         {"three grabs, flags 1 and 3, two spins", 2, 3, {1, 1, 0, 1}, 350, 6},
         {"four grabs, one spin", 1, 4, {1, 1, 1, 1}, 300, 4},
         {"four grabs, three spins", 3, 4, {1, 1, 1, 1}, 500, 9},
+        {"three grabs without flag 3, two spins", 2, 3, {1, 1, 1, 0}, 325, 5},
+        {"three grabs with flags 2 and 3, three spins", 3, 3, {1, 0, 1, 1}, 375, 7},
+        {"three grabs with flags 1, 2, 3, two spins", 2, 3, {0, 1, 1, 1}, 400, 8},
+        {"three grabs without flag 3, four spins", 4, 3, {1, 1, 1, 0}, 525, 10},
+        {"three grabs with flags 1 and 3, five spins", 5, 3, {1, 1, 0, 1}, 550, 11},
+        {"three grabs with flags 2 and 3, four spins", 4, 3, {1, 0, 1, 1}, 575, 12},
+        {"three grabs with flags 1, 2, 3, four spins", 4, 3, {0, 1, 1, 1}, 600, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
