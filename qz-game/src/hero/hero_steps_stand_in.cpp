@@ -11,8 +11,6 @@ namespace qz::game {
 void hero_zinko_ledge_followup(HeroRecord&, const HeroFrameArgs&) {}
 
 
-
-
 // The equipment's side of the attack input: the wrench's jump attack is
 // never locked and the item state keeps no hover flag.
 bool wrench_jump_attack_locked(const HeroRecord&) { return false; }

@@ -87,6 +87,7 @@ std::vector<MobyCommand> board_moby_commands(const std::vector<BoardCommand>& co
         MobyCommand m{c.kind, c.kind == 0 ? wrapping_cast<uint8_t>(c.value) : c.flag, wrapping_cast<int32_t>(c.value),
                       c.handle, 0};
         m.text = c.routine;
+        if (c.kind == 6) m.extra = c.start_frame;  // the race's time request: the trick score beside the time
         out.push_back(std::move(m));
     }
     return out;

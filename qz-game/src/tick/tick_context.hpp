@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/services/held_moby.hpp"
 #include "qz-game/src/moby_update/triggers/trigger_records.hpp"
 #include "qz-game/src/tick/hero_level_lists.hpp"
+#include "qz-game/src/tick/race_info.hpp"
 
 namespace qz::game {
 
@@ -94,6 +95,8 @@ struct TickContext {
     std::vector<SwingTarget> swing_targets;
     std::vector<std::vector<Ps2Vec>> grind_paths;
     std::optional<TrackRecord> track;
+    // The board race's record (absent outside a race).
+    std::optional<RaceInfo> race;
 };
 
 // What trigger_of gives: a trigger record without its row.
@@ -143,6 +146,7 @@ public:
     std::span<const SwingTarget> swing_targets() const { return c_->swing_targets; }
     std::span<const std::vector<Ps2Vec>> grind_paths() const { return c_->grind_paths; }
     const TrackRecord* track_record() const { return c_->track ? &*c_->track : nullptr; }
+    const RaceInfo* race_info() const { return c_->race ? &*c_->race : nullptr; }
 
 private:
     const TickContext* c_;

@@ -9,6 +9,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
@@ -72,6 +73,22 @@ void board_ride_reset(HeroRecord& hero) {
     hero.board_ride = {};
 }
 
+// A fresh ride in a race: the race words from their start, the result to
+// hand on, and with scoring on the jump bonus from its start.
+void board_race_enter(HeroRecord& hero, const HeroFrameArgs& args) {
+    const RaceInfo* race = args.ctx().view ? args.ctx().view->race_info() : nullptr;
+    BoardRaceState& r = hero.equipment.board_race;
+    r = BoardRaceState{};
+    if (!race) return;
+    if (race->result_id >= 0) {
+        r.race_result_tag = 1;
+        r.race_result_id = wrapping_cast<uint64_t>(int64_t{race->result_id});
+    }
+    if (race->scoring != 1) return;
+    r.bonus.enabled = 1;
+    hero.board_race_mark = 1;
+}
+
 BoardCommand board_command(uint8_t kind) {
     BoardCommand c;
     c.kind = kind;
@@ -129,6 +146,7 @@ void board_ride_enter(HeroRecord& hero, const HeroFrameArgs& args, bool start_an
         }
         hero.board_heading = formats::ps2_to_ieee(hero.rotation.z);
         hero.board_commands.push_back(board_command(9));
+        board_race_enter(hero, args);
     }
     if (start_anim) start(hero, args, 5.0f, hero.board_weapon_charges != 0 ? 125 : 82);
 }

@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
+#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 #include "qz-game/src/hero/zevi/zevi_block.hpp"
@@ -384,6 +385,7 @@ struct HeroEquipment {
     ZazarozState zazaroz{};
     MorphState morph{};
     DodovoviBlock dodovovi{};
+    BoardRaceState board_race{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

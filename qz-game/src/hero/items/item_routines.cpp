@@ -3,6 +3,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/snapshot_apply.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
+#include "qz-game/src/hero/hoverboard/board_race.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/items/footsteps.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
@@ -15,6 +16,8 @@ int32_t item_tick_frame(uint64_t frame) { return narrow<int32_t>(frame); }
 void HeroItemRoutines::hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) {
     qz::game::hero_snapshot_apply(snapshot, play.tick.hero);
 }
+
+void HeroItemRoutines::hoverboard_step(Play& play) { board_jump_bonus(play.tick.hero); }
 
 void HeroItemRoutines::gadget_step(Play& play, MobyRecord& hero_moby, TickSoundServices& sound, uint32_t& seed) {
     gadget_sound_step(play.tick.hero, hero_moby, sound, seed);

@@ -13,7 +13,8 @@ public:
     // The tick's snapshot back into the hero record (what the mobys changed
     // during their run).
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
-    void hoverboard_step(Play&) override {}
+    // The board jump's bonus.
+    void hoverboard_step(Play& play) override;
     void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
     void items_step(Play& play, ItemSelection& items, MobyArray& table, HeroAnimServices& anim, uint32_t& seed,
                     const ItemEnv& env, GameServices& services) override;
