@@ -50,4 +50,18 @@ struct TrackRecord {
     friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
 };
 
+// The race record the tick offers the hero step on a race level: the board
+// weapon's five target slots (tag 0 empty, 2 the end of the list, any other
+// value a target at the slot's row and point).
+struct RaceTargetSlot {
+    uint64_t tag = 0;
+    uint64_t row = 0;
+    std::array<formats::Ps2Float, 3> position{};
+    friend bool operator==(const RaceTargetSlot&, const RaceTargetSlot&) = default;
+};
+struct RaceInfo {
+    std::array<RaceTargetSlot, 5> targets{};
+    friend bool operator==(const RaceInfo&, const RaceInfo&) = default;
+};
+
 }  // namespace qz::game

@@ -94,6 +94,7 @@ struct TickContext {
     std::vector<SwingTarget> swing_targets;
     std::vector<std::vector<Ps2Vec>> grind_paths;
     std::optional<TrackRecord> track;
+    std::optional<RaceInfo> race;  // none: no race units on this level
 };
 
 // What trigger_of gives: a trigger record without its row.
@@ -143,6 +144,7 @@ public:
     std::span<const SwingTarget> swing_targets() const { return c_->swing_targets; }
     std::span<const std::vector<Ps2Vec>> grind_paths() const { return c_->grind_paths; }
     const TrackRecord* track_record() const { return c_->track ? &*c_->track : nullptr; }
+    const RaceInfo* race_info() const { return c_->race ? &*c_->race : nullptr; }
 
 private:
     const TickContext* c_;

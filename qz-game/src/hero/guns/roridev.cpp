@@ -8,6 +8,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
+#include "qz-game/src/hero/hoverboard/board_weapon.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
@@ -429,6 +430,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     if (item == kDodirudidItem) {
         dodirudid_effects_ = {};
         dodirudid_handler(hero, mobys, tick, game, seed, dodirudid_effects_);
+        return;
+    }
+    if (item == kBoardWeaponItem) {
+        board_weapon_fire(hero, mobys, tick, game);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

@@ -74,8 +74,8 @@ Ps2Vec gun_muzzle_point(const HeroRecord& hero, const ItemTickInfo& tick, size_t
 ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
-// the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's and the Dezuz
-// Urarador's; the other rows as the stand-in leaves them. Without glove object
+// the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
+// Urarador's and the board weapon's; the other rows as the stand-in leaves them. Without glove object
 // classes the gloves' objects go to a stand-in, without the bolt class the
 // treasure's bolts.
 class GunItemHandlers final : public ItemHandlers {

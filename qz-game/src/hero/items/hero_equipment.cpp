@@ -75,6 +75,12 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         d.add(b.lock_present, b.lock_moby, b.pulled, b.timer, b.hold, b.lock_timer, b.lock_height, b.shots, b.swept,
               b.pose, b.camera_request, b.pad_release_bits);
     }
+    if (e.board_weapon != BoardWeaponState{} || !e.engine_requests.empty()) {
+        const BoardWeaponState& w = e.board_weapon;
+        d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, w.charges,
+              w.cooldown);
+        for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {
