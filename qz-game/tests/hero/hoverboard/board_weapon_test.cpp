@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hoverboard/board_weapon.hpp"
 #include "qz-game/src/moby_update/classes/units/board_missile.hpp"
+#include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -76,6 +77,24 @@ TEST(BoardWeaponTarget, TheBestSlotWithinBothConesIsChosen) {
     const RaceInfo behind = bw_race({bw_slot(3, 0, 0, 0)});
     EXPECT_EQ(board_weapon_pick_target(&behind, {rf(-10), rf(0), rf(0), {}}, {}), 3u);
     EXPECT_EQ(board_weapon_pick_target(&behind, {rf(10), rf(0), rf(0), {}}, {}), std::nullopt);
+    // The distance is taken from the hero: 10 away and 10.4 up is outside
+    // the elevation cone, along either axis.
+    const RaceInfo high_x = bw_race({bw_slot(3, 15, 0, 10.4f)});
+    EXPECT_EQ(board_weapon_pick_target(&high_x, {rf(5), rf(0), rf(0), {}}, {}), std::nullopt);
+    const RaceInfo high_y = bw_race({bw_slot(3, 0, 15, 10.4f)});
+    EXPECT_EQ(board_weapon_pick_target(&high_y, {rf(0), rf(5), rf(0), {}}, rf(1.5707964f)), std::nullopt);
+    // A bearing exactly 45 degrees off is still inside.
+    const RaceInfo ahead = bw_race({bw_slot(3, 10, 0, 0)});
+    const Ps2Float cone = Ps2Float::from_bits(0x3F490FDBu);
+    const Ps2Float bearing = ps2_atan2(rf(10), rf(0));
+    Ps2Float edge = cone + bearing;
+    while (edge - bearing > cone) edge = Ps2Float::from_bits(edge.bits - 1);
+    while (edge - bearing < cone) edge = Ps2Float::from_bits(edge.bits + 1);
+    ASSERT_EQ(edge - bearing, cone);
+    EXPECT_EQ(board_weapon_pick_target(&ahead, {}, edge), 3u);
+    Ps2Float past = edge;
+    while (past - bearing <= cone) past = Ps2Float::from_bits(past.bits + 1);
+    EXPECT_EQ(board_weapon_pick_target(&ahead, {}, past), std::nullopt);
 }
 
 // Spawns missiles into new rows (or refuses).
