@@ -9,6 +9,7 @@
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
+#include "qz-game/src/hero/hoverboard/board_weapon.hpp"
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
@@ -447,6 +448,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item == kDodovoviItem) {
         dodovovi_handler(hero, tick, game, seed);
+        return;
+    }
+    if (item == kBoardWeaponItem) {
+        board_weapon_fire(hero, mobys, tick, game);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

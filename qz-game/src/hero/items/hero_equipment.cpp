@@ -115,6 +115,12 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         const BoardBonus& b = r.bonus;
         d.add(b.grab_flags, b.history, b.best_tier, b.grab_kind, b.bonus, b.mode, b.counter, b.display, b.enabled);
     }
+    if (e.board_weapon != BoardWeaponState{} || !e.engine_requests.empty()) {
+        const BoardWeaponState& w = e.board_weapon;
+        d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, w.charges,
+              w.cooldown);
+        for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

@@ -310,6 +310,36 @@ struct DodirudidUse {
     friend bool operator==(const DodirudidUse&, const DodirudidUse&) = default;
 };
 
+// The board weapon's words: the fire request the input step leaves for the
+// handler (tag 0 straight ahead, 1 at the target row, 2 none; the yaw and
+// pitch it was made with), the ticks armed without a shot (the hint), the
+// shots fired on this board (-1: not counted), the charges left and the
+// ticks until the next shot.
+struct BoardFireRequest {
+    uint64_t tag = 2;
+    uint64_t target = 0;
+    Ps2Float yaw{};
+    Ps2Float pitch{};
+    friend bool operator==(const BoardFireRequest&, const BoardFireRequest&) = default;
+};
+struct BoardWeaponState {
+    BoardFireRequest request{};
+    int16_t hint_ticks = 0;
+    int16_t shots = 0;
+    uint8_t charges = 0;
+    uint8_t cooldown = 0;
+    friend bool operator==(const BoardWeaponState&, const BoardWeaponState&) = default;
+};
+
+// A request to the engine that the tick hands on after the hero's step: its
+// kind and, for kind 12 (a help message), the message word and its byte.
+struct EngineRequest {
+    uint8_t kind = 0;
+    uint32_t word = 0;
+    uint8_t byte = 0;
+    friend bool operator==(const EngineRequest&, const EngineRequest&) = default;
+};
+
 struct HeroEquipment {
     // Held item.
     int32_t draw_not_before = 0;
@@ -386,6 +416,8 @@ struct HeroEquipment {
     MorphState morph{};
     DodovoviBlock dodovovi{};
     BoardRaceState board_race{};
+    BoardWeaponState board_weapon{};
+    std::vector<EngineRequest> engine_requests;
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

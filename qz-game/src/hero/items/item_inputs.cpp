@@ -6,6 +6,7 @@
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 #include "qz-game/src/hero/gadgets/vivavezev_item.hpp"
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
+#include "qz-game/src/hero/hoverboard/board_weapon.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/small_services.hpp"
@@ -31,9 +32,9 @@ void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
 }
 
 // The input function of the held item's row. Of the rows with one, the
-// Zuvovuzaz's, the Vivavezev's, the Roridev's and the gloves' are here yet:
-// the others (the Dodovovi, the PDA and the board weapon) come with their
-// items and act on nothing until then.
+// Zuvovuzaz's, the Vivavezev's, the Roridev's, the gloves', the Dodovovi's
+// and the board weapon's are here yet: the PDA's comes with its item and
+// acts on nothing until then.
 bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
     const HeroItemEntry* row = item_input_by_id(item);
     if (!row) return false;
@@ -55,6 +56,10 @@ bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint3
     }
     if (row->item_id == kDodovoviItem) {
         dodovovi_input(hero, args);
+        return true;
+    }
+    if (row->item_id == kBoardWeaponItem) {
+        board_weapon_input(hero, args);
         return true;
     }
     return false;
