@@ -27,6 +27,7 @@
 #include "qz-game/src/hero/items/hero_equipment.hpp"
 #include "qz-game/src/hero/shared_box.hpp"
 #include "qz-game/src/moby_runtime/hero_currents.hpp"
+#include "qz-game/src/moby_runtime/hero_mirrors.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 #include "qz-game/src/moby_update/scheduler/fx_items.hpp"
@@ -286,6 +287,15 @@ struct HeroSlotRef {
 };
 
 // ---- The record --------------------------------------------------------------
+
+// A placement the hero may return to: the flag (1 once saved), the
+// position and the three rotation angles.
+struct HeroSavedPlacement {
+    uint32_t flag = 0;
+    std::array<Ps2Float, 3> position{};
+    std::array<Ps2Float, 3> rotation{};
+    friend bool operator==(const HeroSavedPlacement&, const HeroSavedPlacement&) = default;
+};
 
 struct HeroRecord {
     // Recent hits, wall and ledge probe.
@@ -1042,6 +1052,29 @@ struct HeroRecord {
     // help.
     uint8_t prop_flag = 0;
     uint8_t boarding_help = 0;
+    // What moby code reaches only through the hero snapshot: the mirrored
+    // words, the push carry, the values it may ask for, the owner moby, the
+    // saved placement and the boost timer that boost pads add to.
+    HeroMirrors mirrors{};
+    Ps2Vec push_carry{};
+    Ps2Vec motion_extra{};
+    std::optional<uint64_t> owner_moby;
+    uint32_t placement_word = 0;
+    HeroSavedPlacement saved_placement{};
+    uint32_t value_request_a = 0;
+    uint32_t value_request_b = 0;
+    uint32_t value_request_c = 0;
+    uint16_t value_request_d = 0;
+    uint32_t value_request_e = 0;
+    uint16_t value_request_f = 0;
+    uint16_t value_request_g = 0;
+    uint32_t pair_request_word = 0;
+    Ps2Float pair_request_value{};
+    std::array<uint8_t, 8> pair_request_b{};
+    uint8_t byte_request = 0;
+    int32_t boost_timer = 0;
+    int32_t link_slot = -1;
+    uint8_t hydro_full = 0;  // the hydro gadget holds water
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

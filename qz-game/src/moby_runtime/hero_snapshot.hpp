@@ -8,6 +8,7 @@
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_runtime/hero_currents.hpp"
+#include "qz-game/src/moby_runtime/hero_mirrors.hpp"
 
 namespace qz::game {
 
@@ -41,18 +42,49 @@ struct SnapshotSprite {
     friend bool operator==(const SnapshotSprite&, const SnapshotSprite&) = default;
 };
 
+// A request to set one hero value: taken when `present` reads 1.
+struct SnapshotWordRequest {
+    uint32_t present = 0;
+    uint32_t value = 0;
+    friend bool operator==(const SnapshotWordRequest&, const SnapshotWordRequest&) = default;
+};
+
+struct SnapshotShortRequest {
+    uint16_t present = 0;
+    uint16_t value = 0;
+    friend bool operator==(const SnapshotShortRequest&, const SnapshotShortRequest&) = default;
+};
+
+// A request to set a word and a float of the hero together.
+struct SnapshotPairRequest {
+    uint32_t present = 0;
+    uint32_t word = 0;
+    formats::Ps2Float value{};
+    friend bool operator==(const SnapshotPairRequest&, const SnapshotPairRequest&) = default;
+};
+
+// A request to set eight bytes of the hero.
+struct SnapshotBytesRequest {
+    uint32_t present = 0;
+    std::array<uint8_t, 8> bytes{};
+    friend bool operator==(const SnapshotBytesRequest&, const SnapshotBytesRequest&) = default;
+};
+
 struct HeroSnapshot {
-    uint64_t state_word = 0;  // 2 marks an empty cache
+    uint64_t state_word = 0;  // 2 marks an empty cache; 1: `owner_moby` is set
     uint32_t posed = 0;
     std::array<formats::Ps2Float, 3> pose_position{};
-    std::array<formats::Ps2Float, 2> pose_heading{};
+    std::array<formats::Ps2Float, 2> pose_heading{};  // the yaw, then the placement word (its bits)
     // When the flag is set the tick takes the level value over (flushed).
     uint8_t level_value_flag = 0;
     formats::Ps2Float level_value{};
     std::array<SharedTableEdit, 8> table_edits{};
     uint32_t mode_word = 2;
     std::array<HeroOverride, 4> overrides{};
-    std::array<formats::Ps2Vec, 2> copied_vectors{};
+    std::array<formats::Ps2Vec, 2> copied_vectors{};  // the hero's push velocity and push carry
+    // The saved placement, 28 bytes from the flag word on: the flag, the
+    // position x and y in the extra bytes, then position z and the three
+    // rotation angles. Taken over while the flag's low byte is non-zero.
     uint32_t flag_word = 0;
     std::array<uint8_t, 8> flag_extra{};
     formats::Ps2Vec copied_vector{};
@@ -65,7 +97,7 @@ struct HeroSnapshot {
     std::array<uint16_t, 2> two_words{};
     std::array<int16_t, 2> two_values{};
     uint64_t packed_word = 0;
-    uint32_t pose_mark = 0;
+    uint32_t pose_mark = 0;  // 1 once placed this frame: the hero's motion restarts from rest
     uint16_t last_word = 512;
     // Read after the override slots by the override interpreter.
     uint8_t camera_flag = 0;
@@ -82,8 +114,27 @@ struct HeroSnapshot {
     uint64_t hud_sprite_key = 0;
     SnapshotSprite hud_sprite{};
     HeroCurrents currents{};  // the hero record's, as the currents leave them
-    // Written by class code that hands the hero an item (the helmet: 1, 7).
+    // Written by class code that hands the hero an item (the helmet: 1, 7):
+    // a present word and a value for the hero's first value request.
     std::array<uint32_t, 2> override_pair{};
+    // The owner moby the hero takes while `state_word` reads 1.
+    uint64_t owner_moby = 0;
+    SnapshotWordRequest value_request_b{};
+    SnapshotWordRequest value_request_c{};
+    SnapshotWordRequest value_request_e{};
+    SnapshotShortRequest value_request_d{};
+    SnapshotShortRequest value_request_f{};
+    SnapshotShortRequest value_request_g{};
+    SnapshotPairRequest pair_request{};
+    SnapshotBytesRequest pair_request_b{};
+    HeroMirrors mirrors{};
+    int32_t boost_time = 0;  // added to the hero's boost timer
+    uint8_t byte_request_flag = 0;
+    uint8_t byte_request = 0;
+    uint8_t clear_pull = 0;  // the Vivavezev's released mark goes back to 0
+    uint8_t clear_link = 0;  // the hero's link slot goes back to -1
+    uint8_t save_here = 0;   // the hero's current placement becomes the saved one
+    uint8_t hydro_state = 2;  // 2: no request; else the hydro gadget's full byte
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

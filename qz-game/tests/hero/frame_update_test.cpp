@@ -237,6 +237,32 @@ TEST(HeroFrameUpdate, TheFrameEmptiesItsListsAndCopiesTheAnimation) {
     EXPECT_EQ(h.anim_restart_request, 0);
 }
 
+// The restart request (set by the comet strike when the hero catches the
+// wrench) is read once per frame: only a 1 jumps the animation to frame 26,
+// and every value is cleared.
+TEST(HeroFrameUpdate, TheRestartRequestJumpsToTheCatchFrameOnlyForOne) {
+    struct Case {
+        uint8_t request;
+        size_t jumps;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 0}}) {
+        SCOPED_TRACE(int{c.request});
+        Frame fr;
+        CallLog anim_log;
+        HeroAnimFake anim(&anim_log);
+        fr.rig.hero.anim_restart_request = c.request;
+        hero_frame_update(fr.rig.hero, fr.rig.mobys.records[0], fr.rig.context(), anim, fr.rig.seed, fr.sound);
+        EXPECT_EQ(fr.rig.hero.anim_restart_request, 0);
+        EXPECT_EQ(anim_log.count("anim.jump"), c.jumps);
+        if (c.jumps == 1) {
+            EXPECT_EQ(anim_log.calls()[0], "anim.jump(26)");
+        }
+        anim_log.clear();
+        hero_frame_update(fr.rig.hero, fr.rig.mobys.records[0], fr.rig.context(), anim, fr.rig.seed, fr.sound);
+        EXPECT_EQ(anim_log.count("anim.jump"), 0u);
+    }
+}
+
 // The pack and head-gear layers start with their record's 16-bit number in
 // the sequence byte (its low byte). A number the class has no sequence for
 // leaves the layer still; one it has plays.

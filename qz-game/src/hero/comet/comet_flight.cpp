@@ -162,9 +162,10 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
     const Ps2Mat34 rows =
         formats::euler_to_matrix(cf_angle(c.comet_spin[0]), cf_angle(c.comet_spin[1]), cf_angle(c.comet_spin[2]));
     held.held_item_rows = rows;
-    // 11. Close to the hand: the hero catches.
+    // 11. Close to the hand: the hero catches; the hero's next frame jumps
+    // its animation to the catch frame.
     if (close) {
-        c.comet_catch = 1;
+        hero.anim_restart_request = 1;
         cf_release_whirr(hero);
     }
     // 12. Back in the hand.

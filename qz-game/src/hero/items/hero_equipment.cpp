@@ -47,8 +47,7 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
     }
     if (e.comet != CometThrow{}) {
         const CometThrow& c = e.comet;
-        d.add(c.comet_dir, c.comet_speed, c.comet_accel, c.comet_spin, c.comet_bounce, c.comet_hit_timer,
-              c.comet_catch);
+        d.add(c.comet_dir, c.comet_speed, c.comet_accel, c.comet_spin, c.comet_bounce, c.comet_hit_timer);
     }
     if (e.gloves != GloveBlock{}) digest_fields(d, e.gloves);
     if (e.vivavezev != VivavezevBlock{}) digest_fields(d, e.vivavezev);

@@ -135,8 +135,8 @@ struct DetectorBlock {
 
 // The thrown wrench of the comet strike: its flight direction, speed and
 // its change per tick, the Euler angles of its spin, the request to react
-// as if it struck a wall, the ticks until its hit flag clears, and the catch
-// flag the hero frame update consumes.
+// as if it struck a wall and the ticks until its hit flag clears. The catch
+// is the hero's animation restart request, which the frame update consumes.
 struct CometThrow {
     std::array<Ps2Float, 3> comet_dir{};
     Ps2Float comet_speed{};
@@ -144,7 +144,6 @@ struct CometThrow {
     std::array<Ps2Float, 3> comet_spin{};
     uint8_t comet_bounce = 0;
     int32_t comet_hit_timer = 0;
-    uint8_t comet_catch = 0;
     friend bool operator==(const CometThrow&, const CometThrow&) = default;
 };
 

@@ -15,6 +15,13 @@ namespace qz::game {
 HeroSnapshot hero_snapshot_build(const HeroRecord& hero) {
     HeroSnapshot s;
     s.health = hero.health;
+    // The mirrored words, and the tail of the saved placement after its
+    // flag and first two coordinates.
+    s.copied_vectors = {hero.push_velocity, hero.push_carry};
+    s.mirrors = hero.mirrors;
+    s.water_height = hero.water_level;
+    const HeroSavedPlacement& saved = hero.saved_placement;
+    s.copied_vector = {saved.position[2], saved.rotation[0], saved.rotation[1], saved.rotation[2]};
     // The currents' values carry over; no current has claimed the new copy.
     s.currents = hero.currents;
     s.currents.claim_distance = 9999.0f;

@@ -142,7 +142,7 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     }
     ASSERT_EQ(r.mode(), 0);
     EXPECT_EQ(r.hero.equipment.model_thrown, 0u);
-    EXPECT_EQ(r.hero.equipment.comet.comet_catch, 0u);
+    EXPECT_EQ(r.hero.anim_restart_request, 0);
     EXPECT_EQ(r.hero.afterimages_active, 0u);
     EXPECT_TRUE(r.hero.afterimages.empty());
     EXPECT_EQ(r.hero.held_item->held_item_position, r.hero.equipment.hand_point);
@@ -156,11 +156,11 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     v.anim.looping = 1;
     v.hero.loop_voices[1] = 9;
     int n = 0;
-    while (v.hero.equipment.comet.comet_catch == 0 && n < 200) {
+    while (v.hero.anim_restart_request == 0 && n < 200) {
         v.step();
         ++n;
     }
-    EXPECT_EQ(v.hero.equipment.comet.comet_catch, 1u);
+    EXPECT_EQ(v.hero.anim_restart_request, 1);
     EXPECT_NE(v.mode(), 0);
     EXPECT_EQ(v.hero.loop_voices[1], -1);
     bool stopped = false;
@@ -303,7 +303,7 @@ TEST(CometFlight, TheWayBacksSequenceAndCatchThresholds) {
         r.step();
         ASSERT_EQ(r.speed(), 0.5f);
         EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence == 1, c.sequence);
-        EXPECT_EQ(r.hero.equipment.comet.comet_catch, c.caught ? 1u : 0u);
+        EXPECT_EQ(r.hero.anim_restart_request, c.caught ? 1 : 0);
     }
 }
 

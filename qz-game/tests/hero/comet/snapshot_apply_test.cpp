@@ -1,6 +1,6 @@
 // The hero snapshot apply: field by field, the HUD sprites per key, the
-// placement with and without a kind-1 override slot, and a snapshot that
-// asks for nothing.
+// placement with and without a kind-1 override slot, the saved placement,
+// and a snapshot that asks for nothing.
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/containers/bytes.hpp"
@@ -21,6 +21,26 @@ HeroRecord snap_hero() {
     h.rotation = {snap_f(0.25f), snap_f(-0.5f), snap_f(1.0f), snap_f(8.0f)};
     for (size_t i = 0; i < h.item_counts.size(); ++i) h.item_counts[i] = static_cast<int32_t>(i);
     h.progress.item_counters_first[4] = 10;
+    // Values the snapshot mirrors or may clear, so that a lost copy shows.
+    h.velocity = {snap_f(0.5f), snap_f(0.25f), snap_f(-1.0f), snap_f(2.0f)};
+    h.frame_displacement = {snap_f(0.1f), {}, {}, {}};
+    h.effective_velocity_xy = {{}, snap_f(0.3f), {}, {}};
+    h.motion_extra = {{}, {}, snap_f(4.0f), {}};
+    h.push_velocity = {snap_f(0.0625f), {}, {}, snap_f(1.0f)};
+    h.push_carry = {{}, snap_f(-0.125f), {}, {}};
+    h.mirrors.mirror_a = 0x1111;
+    h.mirrors.mirror_b[15] = 0x22;
+    h.mirrors.mirror_c = 0x33333333u;
+    h.mirrors.mirror_f = 0x66u;
+    h.mirrors.mirror_i = 0x99;
+    h.water_level = snap_f(-12.5f);
+    h.saved_placement = {1, {snap_f(5.0f), snap_f(6.0f), snap_f(7.0f)}, {snap_f(0.5f), snap_f(0.75f), snap_f(1.5f)}};
+    h.vivavezev_state.vivavezev_released = 1;
+    h.link_slot = 3;
+    h.hydro_full = 1;
+    h.boost_timer = 40;
+    h.value_request_c = 77;
+    h.owner_moby = 12;
     return h;
 }
 
@@ -77,6 +97,128 @@ TEST(HeroSnapshotApply, FieldByField) {
          [](HeroRecord& h) {
              h.position = {snap_f(10.0f), snap_f(20.0f), snap_f(30.0f), snap_f(7.0f)};
              h.rotation.z = snap_f(2.0f);
+             h.placement_word = snap_f(-9.0f).bits;
+         }},
+        {"the mirrors are copied back",
+         [](HeroSnapshot& s) {
+             s.mirrors.mirror_a = 1;
+             s.mirrors.mirror_b = {9, 8};
+             s.mirrors.mirror_c = 3;
+             s.mirrors.mirror_d = 4;
+             s.mirrors.mirror_e = 5;
+             s.mirrors.mirror_f = 6;
+             s.mirrors.mirror_g = 7;
+             s.mirrors.mirror_h = 8;
+             s.mirrors.mirror_i = 9;
+         },
+         [](HeroRecord& h) { h.mirrors = {1, {9, 8}, 3, 4, 5, 6, 7, 8, 9}; }},
+        {"the push and its carry",
+         [](HeroSnapshot& s) {
+             s.copied_vectors[0].x = Ps2Float{1u};  // a launch: its flag and ticks as words
+             s.copied_vectors[0].y = Ps2Float{30u};
+             s.copied_vectors[1] = {snap_f(2.0f), snap_f(3.0f), snap_f(4.0f), snap_f(5.0f)};
+         },
+         [](HeroRecord& h) {
+             h.push_velocity.x = Ps2Float{1u};
+             h.push_velocity.y = Ps2Float{30u};
+             h.push_carry = {snap_f(2.0f), snap_f(3.0f), snap_f(4.0f), snap_f(5.0f)};
+         }},
+        {"a new water height", [](HeroSnapshot& s) { s.water_height = snap_f(3.5f); },
+         [](HeroRecord& h) { h.water_level = snap_f(3.5f); }},
+        {"placed this frame: the motion restarts from rest", [](HeroSnapshot& s) { s.pose_mark = 1; },
+         [](HeroRecord& h) {
+             h.velocity = {};
+             h.frame_displacement = {};
+             h.effective_velocity_xy = {};
+             h.motion_extra = {};
+         }},
+        {"the pull and the link are cleared",
+         [](HeroSnapshot& s) {
+             s.clear_pull = 1;
+             s.clear_link = 2;
+         },
+         [](HeroRecord& h) {
+             h.vivavezev_state.vivavezev_released = 0;
+             h.link_slot = -1;
+         }},
+        {"the byte request", [](HeroSnapshot& s) { s.byte_request_flag = 1, s.byte_request = 0xAB; },
+         [](HeroRecord& h) { h.byte_request = 0xAB; }},
+        {"a byte value without its flag", [](HeroSnapshot& s) { s.byte_request = 0xAB; }, [](HeroRecord&) {}},
+        {"the helmet's pair is the first value request", [](HeroSnapshot& s) { s.override_pair = {1, 7}; },
+         [](HeroRecord& h) { h.value_request_a = 7; }},
+        {"a request is present only at 1",
+         [](HeroSnapshot& s) {
+             s.override_pair = {2, 7};
+             s.value_request_b = {2, 5};
+             s.value_request_d = {3, 5};
+             s.pair_request = {2, 5, snap_f(1.0f)};
+             s.pair_request_b = {2, {1}};
+         },
+         [](HeroRecord&) {}},
+        {"every value request",
+         [](HeroSnapshot& s) {
+             s.value_request_b = {1, 0xB0000002u};
+             s.value_request_c = {1, 0};
+             s.value_request_d = {1, 0xD004};
+             s.value_request_e = {1, 5};
+             s.value_request_f = {1, 6};
+             s.value_request_g = {1, 7};
+         },
+         [](HeroRecord& h) {
+             h.value_request_b = 0xB0000002u;
+             h.value_request_c = 0;
+             h.value_request_d = 0xD004;
+             h.value_request_e = 5;
+             h.value_request_f = 6;
+             h.value_request_g = 7;
+         }},
+        {"the two pair requests",
+         [](HeroSnapshot& s) {
+             s.pair_request = {1, 21, snap_f(-2.5f)};
+             s.pair_request_b = {1, {1, 2, 3, 4, 5, 6, 7, 8}};
+         },
+         [](HeroRecord& h) {
+             h.pair_request_word = 21;
+             h.pair_request_value = snap_f(-2.5f);
+             h.pair_request_b = {1, 2, 3, 4, 5, 6, 7, 8};
+         }},
+        {"the hydro state", [](HeroSnapshot& s) { s.hydro_state = 0; }, [](HeroRecord& h) { h.hydro_full = 0; }},
+        {"the owner moby",
+         [](HeroSnapshot& s) {
+             s.state_word = 1;
+             s.owner_moby = 40;
+         },
+         [](HeroRecord& h) { h.owner_moby = 40; }},
+        {"an owner moby that is not present", [](HeroSnapshot& s) { s.owner_moby = 40; }, [](HeroRecord&) {}},
+        {"boost time is added", [](HeroSnapshot& s) { s.boost_time = -15; },
+         [](HeroRecord& h) { h.boost_timer = 25; }},
+        {"a saved placement is carried over",
+         [](HeroSnapshot& s) {
+             s.flag_word = 0x0301u;
+             formats::store_le32(s.flag_extra.data(), snap_f(8.0f).bits);
+             formats::store_le32(s.flag_extra.data() + 4, snap_f(9.0f).bits);
+             s.copied_vector = {snap_f(10.0f), snap_f(0.1f), snap_f(0.2f), snap_f(0.3f)};
+         },
+         [](HeroRecord& h) {
+             h.saved_placement = {0x0301u, {snap_f(8.0f), snap_f(9.0f), snap_f(10.0f)},
+                                  {snap_f(0.1f), snap_f(0.2f), snap_f(0.3f)}};
+         }},
+        {"a saved placement flag with a zero low byte", [](HeroSnapshot& s) { s.flag_word = 0x0100u; },
+         [](HeroRecord&) {}},
+        {"save here stores the current placement",
+         [](HeroSnapshot& s) { s.save_here = 1; },
+         [](HeroRecord& h) {
+             h.saved_placement = {1, {snap_f(1.0f), snap_f(2.0f), snap_f(3.0f)},
+                                  {snap_f(0.25f), snap_f(-0.5f), snap_f(1.0f)}};
+         }},
+        {"a carried placement wins over save here",
+         [](HeroSnapshot& s) {
+             s.save_here = 1;
+             s.flag_word = 5;
+         },
+         [](HeroRecord& h) {
+             // The carried record whole: its first two coordinates were not written.
+             h.saved_placement = {5, {Ps2Float{}, Ps2Float{}, snap_f(7.0f)}, {snap_f(0.5f), snap_f(0.75f), snap_f(1.5f)}};
          }},
         {"a pose without its flag", [](HeroSnapshot& s) { s.pose_position = {snap_f(10.0f), snap_f(20.0f), snap_f(30.0f)}; },
          [](HeroRecord&) {}},
@@ -118,6 +260,21 @@ TEST(HeroSnapshotApply, PlacementWithAKindOneSlotRebuildsTheRotation) {
     s.overrides[0].kind = 6;
     hero_snapshot_apply(s, g);
     EXPECT_EQ(g.rotation_matrix, snap_hero().rotation_matrix);
+}
+
+TEST(HeroSnapshotApply, SaveHereSanitisesEachCoordinate) {
+    HeroRecord h = snap_hero();
+    h.position.y = Ps2Float::from_bits(0xFF800000u);  // -inf
+    h.rotation.z = Ps2Float::from_bits(0x7FC00000u);  // NaN
+    h.rotation.x = Ps2Float::from_bits(0x7F800001u);
+    HeroSnapshot s = snap_of(h);
+    s.save_here = 1;
+    hero_snapshot_apply(s, h);
+    EXPECT_EQ(h.saved_placement.flag, 1u);
+    EXPECT_EQ(h.saved_placement.position[1].bits, 0xFF7FFFFFu);
+    EXPECT_EQ(h.saved_placement.rotation[2].bits, 0x7F7FFFFFu);
+    EXPECT_EQ(h.saved_placement.rotation[0].bits, 0x7F7FFFFFu);
+    EXPECT_EQ(h.saved_placement.position[0], snap_f(1.0f));
 }
 
 TEST(HeroSnapshotApply, HudSpritesAtMostThreePerKey) {
