@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x751b2020ba48a99au},  {60, 0x0828763f952eafefu},  {120, 0x187971b7824d94e1u},
-                        {180, 0x32052ceb5854cda2u},  {240, 0xcbb30a2490d55e76u},  {300, 0x7eef2cea76a8ed18u},
-                        {360, 0x537b3bc89d71a830u},  {420, 0x4bf09c0f8e94f5b1u},  {480, 0x85d6bdafc9ced78au},
-                        {540, 0x4919416a77d26d49u},  {599, 0x0ef9a30b4fbf3d01u}};
+    const Pin pins[] = {{0, 0x50e0d1fe56c0f878u},  {60, 0x8d5a33fd163be294u},  {120, 0xd156d6d25176195bu},
+                        {180, 0xd4fd654f9f525e74u},  {240, 0x6cbdc9024655c926u},  {300, 0x85ae6326b71eb1a6u},
+                        {360, 0xe9de6766bfabefedu},  {420, 0x437758e04c73d954u},  {480, 0x7c6ea2fb6b1f0374u},
+                        {540, 0x9facf7e20c8ae185u},  {599, 0xc3f689a4aaa88793u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x48b166c7b9afe8df}, {1, 0xeb0eb28865a2830d}, {40, 0x07803161a1610ff3}, {80, 0x16060c43e1caa871}};
+        {0, 0xdff81527fd9102ea}, {1, 0x9453474c781a89cf}, {40, 0xbb35672fa2f50cd1}, {80, 0xdf32f69292d2e8fa}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2950,11 +2950,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x48b166c7b9afe8df},
-                        {60, 0x1ee639bcc9a41187},
-                        {120, 0xa1366f90bfaf5a3f},
-                        {180, 0x5e20de2f13d25f76},
-                        {240, 0xbce465bc442c5998}};
+    const Pin pins[] = {{0, 0xdff81527fd9102ea},
+                        {60, 0x0110f127e0e935ff},
+                        {120, 0x47c12a7ac8792bd4},
+                        {180, 0x1501cdfa81bff659},
+                        {240, 0x6bc956c149c132fd}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -70,7 +70,7 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xf15442ef1f39f63f}, {60, 0xe2636d47c4d54c75}, {100, 0xec667bbef4f9542e}, {179, 0x7f2f31e0a615431d}};
+        {0, 0x966ad0e29f051d75}, {60, 0xd01f978ab07f49ec}, {100, 0x36da41a38e49af73}, {179, 0xb4ec085307fc91a3}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

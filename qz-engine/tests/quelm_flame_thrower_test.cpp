@@ -111,11 +111,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6b33581cd8c9ec6a},
-                        {60, 0x3c183039d8c8472c},
-                        {90, 0x2e30223e0e70aba0},
-                        {120, 0xd0723c421b6b97be},
-                        {239, 0x64d88bb0b3248913}};
+    const Pin pins[] = {{0, 0xe9ac7da5d7ff9502},
+                        {60, 0x7444503e2e35ceda},
+                        {90, 0x8cc93c014753a637},
+                        {120, 0x215f39fd1457fdba},
+                        {239, 0x61750d37631fa166}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6204e862d61790b8}, {30, 0x14cb49d056b9a6f2}, {last + 6, 0xbb0e4111135df122}, {119, 0x5816adc90a0c9eae}};
+    const Pin pins[] = {{0, 0xb45dd6603c182edb}, {30, 0x1e4e1c40dab08bb8}, {last + 6, 0x59a464ffbc71e9c6}, {119, 0x835bc5001abc6f7c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -97,11 +97,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xf597498f3e0c2018},
-                        {60, 0x4629af7f1cf5bdf0},
-                        {90, 0x142b734d44c18daf},
-                        {120, 0xfcf2e825c3d89fbb},
-                        {159, 0xda39795db82396a8}};
+    const Pin pins[] = {{0, 0xf128e749fe58b377},
+                        {60, 0xad351c59be37bd77},
+                        {90, 0xb1315f233525b8dc},
+                        {120, 0x0d7121a900ba362f},
+                        {159, 0x514fe2b496b33e1d}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

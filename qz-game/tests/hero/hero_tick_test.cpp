@@ -49,10 +49,10 @@ struct HeroTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHeroTickGoldens[] = {
-    {"HeroTick.TheHeroWalks", 120, 0x4713526819c8adcf,
-     {0x2fbbcfba73360299, 0x1ddd5bf99c21b17e, 0x0a6db19c83e6e941}},
-    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x29dc8f99bdce214a,
-     {0x2fbbcfba73360299, 0x31137ef79bc6b0fd, 0xb9254061a2f7113f}},
+    {"HeroTick.TheHeroWalks", 120, 0xae7aaf4144adb345,
+     {0x3757899cda49548c, 0xf3762293fc2e7369, 0x4713f9b1ac65c6a3}},
+    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x90ed1006fda5c751,
+     {0x3757899cda49548c, 0x4894f40d48068cee, 0x53f4bae9c0ec7388}},
 };
 
 TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {

@@ -110,8 +110,8 @@ ListsRun lists_swing_run() {
 const test::GoldenDigests kListsRunGoldens[] = {
     {"LevelListsRun.TheSwing", 200, 0xe28e20bbe27f085a,
      {0x9f2db6c0b55af535, 0x4eca9ecd733719b0, 0x85e2dc3f6ce0bb4c, 0x17d38ca8f179832e, 0x713322f63c529aac}},
-    {"LevelListsRun.TheRide", 60, 0xaa08a3890560b173,
-     {0xfc5a1d13e80361ea, 0xd910ec6f578620ee}},
+    {"LevelListsRun.TheRide", 60, 0x4cb90f8c5207d6b4,
+     {0xd0bba686a83ef611, 0x5d00ad6fcd56ec7a}},
 };
 
 TEST(LevelListsRun, TheSwingHangsOnTheGatheredTargetsRope) {

@@ -64,7 +64,7 @@ bool crash_wall_ahead(HeroRecord& hero, const HeroFrameArgs& args) {
     if (hit.kind == kHitNone) return false;
     const BoardWallVerdict w = board_wall_verdict(hit.normal, v);
     if (!w.wall) return false;
-    hero.equipment.board_race.wall_heading = w.heading;
+    hero.board_ride.wall_heading = w.heading;
     if (!w.hit) return false;
     return crash_into(hero, args, ps2_to_ieee(hero.ground_distance) < ps2::kOne ? 111 : 109);
 }

@@ -160,7 +160,7 @@ void race_finish(BoardRaceState& r, HeroRecord& hero, const RaceInfo& race) {
         }
     } else {
         const int32_t limit = race.long_time_limit != 0 ? 5760 : 5700;
-        if (r.ride_ticks <= limit && race.time_award_block != 1) hero.board_commands.push_back(race_request(5, 9));
+        if (hero.board_ride.ride_ticks <= limit && race.time_award_block != 1) hero.board_commands.push_back(race_request(5, 9));
         if (id >= 0) {
             if (race.scoring == 1)
                 race_result_set(r, id);
@@ -170,7 +170,7 @@ void race_finish(BoardRaceState& r, HeroRecord& hero, const RaceInfo& race) {
     }
     // The closing requests: the ride's time and tricks, the result's end,
     // the race timer's end and the resource counter.
-    BoardCommand times = race_request(6, wrapping_cast<uint32_t>(r.ride_ticks), which);
+    BoardCommand times = race_request(6, wrapping_cast<uint32_t>(hero.board_ride.ride_ticks), which);
     times.start_frame = wrapping_cast<uint32_t>(r.trick_score);
     hero.board_commands.push_back(times);
     BoardCommand end = race_request(1, 0, wrapping_cast<uint64_t>(int64_t{id}));
@@ -252,7 +252,7 @@ void board_race_step(HeroRecord& hero, const HeroFrameArgs& args, const RaceInfo
         const Ps2Vec q = n == 0 ? Ps2Vec{} : race_point(points, (n + hero.board_nearest_index + 1) % n);
         const Ps2Float k = ps2_to_ieee(ps2_atan2(q.x - p.x, q.y - p.y));
         const Ps2Float d = formats::angle_diff_abs(ps2_to_ieee(hero.rotation.z), k);
-        if (d <= kRaceQuarterTurn || r.board_flag != 0) {
+        if (d <= kRaceQuarterTurn || hero.board_ride.grab_held != 0) {
             if (r.fade_pending == 0) r.wrong_way_ticks = 0;
         } else {
             wrong = true;
@@ -276,7 +276,7 @@ void board_jump_bonus(HeroRecord& hero) {
         } else if (b.mode == 3 && b.counter == 110) {
             BoardRaceState& r = hero.equipment.board_race;
             r.trick_score = strict_add(r.trick_score, b.bonus);
-            r.boost_meter = std::min(strict_add(r.boost_meter, strict_mul(5, b.bonus)), kRaceMeterMax);
+            hero.board_ride.boost_meter = std::min(strict_add(hero.board_ride.boost_meter, strict_mul(5, b.bonus)), kRaceMeterMax);
         }
         b.counter = static_cast<uint8_t>(b.counter - 1u);  // from 0 it wraps and is not read again
         if (b.mode == 3) {

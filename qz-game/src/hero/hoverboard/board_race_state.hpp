@@ -30,23 +30,19 @@ struct BoardBonus {
 inline constexpr size_t kBoardRacers = 8;
 
 struct BoardRaceState {
-    Ps2Float wall_heading{};
     std::array<int16_t, kBoardRacers> racer_laps{};
     std::array<int16_t, kBoardRacers> racer_checkpoints{};
     std::array<int16_t, kBoardRacers> racer_ranks{};
     uint64_t race_result_tag = 0;  // 1: the result is set
     uint64_t race_result_id = 0;
     int32_t race_rank = 0;
-    int32_t ride_ticks = 0;
     int32_t trick_score = 0;
-    int32_t boost_meter = 0;  // 0..1020
     int16_t laps = 0;
     uint8_t wrong_way_ticks = 0;
     uint8_t fade_pending = 0;
     uint8_t result_sent = 0;
     uint8_t scoring_seen = 0;
     uint8_t result_route = 0;  // the hero core's: the result goes to the engine without a request
-    uint8_t board_flag = 0;    // a grab is held during a jump
     BoardBonus bonus{};
     friend bool operator==(const BoardRaceState&, const BoardRaceState&) = default;
 };

@@ -8,12 +8,14 @@
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
+#include "qz-game/src/hero/hoverboard/board_race.hpp"
 #include "qz-game/src/hero/hoverboard/board_tilt.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
+#include "qz-game/src/tick/tick_context.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
@@ -185,6 +187,8 @@ void ride_step(HeroRecord& hero, const HeroFrameArgs& args) {
     ride_steer(hero, args);
     if (hero.airborne_frames != 0 && r.grab_held != 0) ride_grab_spin(hero);
     r.ride_ticks = strict_add(r.ride_ticks, 1);
+    const RaceInfo* race = args.ctx().view ? args.ctx().view->race_info() : nullptr;
+    if (board_race_runs(hero, race)) board_race_step(hero, args, *race);
     ride_vertical(hero);
 }
 

@@ -108,9 +108,8 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
     }
     if (e.board_race != BoardRaceState{}) {
         const BoardRaceState& r = e.board_race;
-        d.add(r.wall_heading, r.racer_laps, r.racer_checkpoints, r.racer_ranks, r.race_result_tag, r.race_result_id,
-              r.race_rank, r.ride_ticks, r.trick_score, r.boost_meter, r.laps, r.wrong_way_ticks, r.fade_pending,
-              r.result_sent, r.scoring_seen, r.result_route, r.board_flag);
+        d.add(r.racer_laps, r.racer_checkpoints, r.racer_ranks, r.race_result_tag, r.race_result_id, r.race_rank,
+              r.trick_score, r.laps, r.wrong_way_ticks, r.fade_pending, r.result_sent, r.scoring_seen, r.result_route);
         const BoardBonus& b = r.bonus;
         d.add(b.grab_flags, b.history, b.best_tier, b.grab_kind, b.bonus, b.mode, b.counter, b.display, b.enabled);
     }

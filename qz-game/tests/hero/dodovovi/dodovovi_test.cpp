@@ -582,7 +582,8 @@ void dv_run_digest(Digest& d, const DvRun& b) {
 }
 
 const GoldenDigests kDodovoviRunGoldens[] = {
-    {"DodovoviRun.TwoLunges", 80, 0xa4c94611c99b3cb5, {0xa47bf6945d0e0a13, 0x7213aa6150744aa3, 0x8eb728ddf4f16cb9}},
+    {"DodovoviRun.TwoLunges", 80, 0xce16f26a02a11c94,
+     {0xde74072072b34ef5, 0x22aa427abbd70708, 0xddf3daac1fc0308e}},
 };
 
 TEST(DodovoviRun, TwoLungesOnAFireScriptAreRepeatableAndPinned) {

@@ -131,7 +131,7 @@ TEST(BoardCrashChecks, TheWallAhead) {
         EXPECT_EQ(board_step(r.hero, r.rig.args()), c.state != 107);
         EXPECT_EQ(r.hero.state, c.state);
         if (c.state != 107) {
-            EXPECT_NEAR(r.hero.equipment.board_race.wall_heading.to_host(), 0.0f, 1e-6f);
+            EXPECT_NEAR(r.hero.board_ride.wall_heading.to_host(), 0.0f, 1e-6f);
         }
     }
 }

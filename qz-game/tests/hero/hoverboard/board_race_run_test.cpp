@@ -23,10 +23,10 @@ namespace {
 using formats::test::f;
 
 const test::GoldenDigests kBoardRaceRunGoldens[] = {
-    {"BoardRaceRun.ThreeLaps", 720, 0x373b6c201f4dc787,
-     {0x8e1e9c0405c0827d, 0xba29bbc84dec769b, 0x7ebbec8c89ed4fe6, 0x6ccafe6f12f608cd, 0xfe224257ebd4cbb8,
-      0x54ca1eca969c30cb, 0x0720b543355235a9, 0xbba546bb3bf8ce85, 0x640cd6275ed4588b, 0x26431826279747ef,
-      0xaf5e9ce920596407, 0xae354ecf5b5e34e3, 0x9ee8a03b4e8e85fa}},
+    {"BoardRaceRun.ThreeLaps", 720, 0x7bee1e7586d44811,
+     {0xef9de177730901ee, 0x81f94a6017e07871, 0x9e249b0789832e69, 0x4bf10964b17627e5, 0xdfadd370bd557860,
+      0x9608ff92f854dbe3, 0x60a1b9fbe8121575, 0x802bdab25d3810fa, 0x5234f238542d42e7, 0x73a9adfa24f34a8f,
+      0x10d7f540a40825de, 0x6ff8d033fb8d049b, 0x37369911537a5484}},
 };
 
 constexpr float kRaceFloor = 70.0f;
@@ -123,7 +123,7 @@ RaceRunOut race_run() {
         const Ps2Float x0 = hero.position.x;
         if (!board_step(hero, rig.args())) {
             if (hero.contact_frames == 0) hero.board_jump_frames = 0;
-            r.ride_ticks += 1;
+            hero.board_ride.ride_ticks += 1;
             if (board_race_runs(hero, rig.context().view->race_info()))
                 board_race_step(hero, rig.args(), *rig.context().view->race_info());
         }

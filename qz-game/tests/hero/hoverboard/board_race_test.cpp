@@ -198,7 +198,7 @@ TEST(BoardRace, TheLevelFiveTimeAward) {
         SCOPED_TRACE(c.ride_ticks);
         RaceRider r;
         r.r().laps = 3;
-        r.r().ride_ticks = c.ride_ticks;
+        r.hero.board_ride.ride_ticks = c.ride_ticks;
         r.race.long_time_limit = c.long_limit;
         r.race.time_award_block = c.blocked;
         r.step();
@@ -217,7 +217,7 @@ TEST(BoardRace, TheFinishRepeatsOnEveryTickAfterTheThirdLap) {
     r.hero.board_race_mark = 1;
     r.r().bonus.enabled = 1;
     r.r().laps = 3;
-    r.r().ride_ticks = 6000;
+    r.hero.board_ride.ride_ticks = 6000;
     r.r().trick_score = 975;
     r.race.scoring = 1;
     r.step();
@@ -271,7 +271,7 @@ TEST(BoardRace, TheResultByPlaceAndRoute) {
         RaceRider r(c.level);
         r.hero.position = race_pt(-5.0f, 0.0f, 10.0f);
         r.r().laps = 3;
-        r.r().ride_ticks = 9000;
+        r.hero.board_ride.ride_ticks = 9000;
         r.r().result_route = c.route;
         r.race.scoring = c.scoring;
         r.race.result_id = c.id;
@@ -447,7 +447,7 @@ TEST(BoardJumpBonus, TheSameTrickTwiceAndThrice) {
         EXPECT_EQ(r.b().mode, 0);
     }
     EXPECT_EQ(r.hero.equipment.board_race.trick_score, 650 + 325 + 216);
-    EXPECT_EQ(r.hero.equipment.board_race.boost_meter, 1020);  // 5 x 1191, capped
+    EXPECT_EQ(r.hero.board_ride.boost_meter, 1020);  // 5 x 1191, capped
 }
 
 TEST(BoardJumpBonus, RowsByGrabsAndSpins) {
@@ -489,13 +489,13 @@ TEST(BoardJumpBonus, RowsByGrabsAndSpins) {
 
 TEST(BoardJumpBonus, CreditedWhenTheCounterReaches110) {
     BonusRider r;
-    r.hero.equipment.board_race.boost_meter = 100;
+    r.hero.board_ride.boost_meter = 100;
     r.jump(1, 4, {1, 1, 1, 1}, 107, 10);
     EXPECT_EQ(r.b().counter, 110);
     EXPECT_EQ(r.hero.equipment.board_race.trick_score, 0);
     board_jump_bonus(r.hero);
     EXPECT_EQ(r.hero.equipment.board_race.trick_score, 300);
-    EXPECT_EQ(r.hero.equipment.board_race.boost_meter, 1020);
+    EXPECT_EQ(r.hero.board_ride.boost_meter, 1020);
     for (int t = 0; t < 109; ++t) board_jump_bonus(r.hero);
     EXPECT_EQ(r.b().mode, 3);
     EXPECT_EQ(r.b().counter, 0);
@@ -505,9 +505,9 @@ TEST(BoardJumpBonus, CreditedWhenTheCounterReaches110) {
     EXPECT_EQ(r.hero.equipment.board_race.trick_score, 300);
     // A small bonus fills the meter by five times itself.
     BonusRider small;
-    small.hero.equipment.board_race.boost_meter = 100;
+    small.hero.board_ride.boost_meter = 100;
     small.jump(2, 1, {1, 0, 0, 0}, 107, 11);
-    EXPECT_EQ(small.hero.equipment.board_race.boost_meter, 200);
+    EXPECT_EQ(small.hero.board_ride.boost_meter, 200);
 }
 
 TEST(BoardJumpBonus, ACrashCreditsNothing) {

@@ -327,8 +327,8 @@ namespace {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardOwnStepGoldens[] = {
-    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0xb2af2cdba1db0140,
-     {0xd67d9a2f85fa0f56, 0x3b78ec02ec7e6f98, 0x522528cc230ba17c, 0xb1a67af07cc50e75}},
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x4d72114510c93ff8,
+     {0x472497bd54249b34, 0x75a80b9fd3b2eb55, 0x86f88d5ca409d6e7, 0x6d223f91d5992147}},
 };
 
 struct BoardOwnStepRun {

@@ -54,8 +54,8 @@ TrackRecord room_track() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardRunGoldens[] = {
-    {"BoardRideRun.StartLineGateCrash", 200, 0xb84b04a7595c491c,
-     {0xe2433a860ecf8a53, 0xd8bbccc3a4420a1a, 0xdc1c472be9a673ce, 0x412cad09c54847e8, 0x5d14061a8072ff18}},
+    {"BoardRideRun.StartLineGateCrash", 200, 0x326b39b0dfeb94ba,
+     {0x0b78e01ba3584657, 0x189978f4f913e9cd, 0x8fbf1542547b1242, 0xd53cc05dd40be226, 0xced42f70ee14d0d1}},
 };
 
 TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
