@@ -53,9 +53,9 @@ constexpr std::array<TrailEmitters, 3> kTrailEmitters = {{
     {{1.2f, 1.2f}, {-1.2f, 1.2f}},
 }};
 
-int16_t ship_variant(const GameState& game) { return wrapping_cast<int16_t>(game.ship.ship_number); }
+int16_t fly_away_ship_variant(const GameState& game) { return wrapping_cast<int16_t>(game.ship.ship_number); }
 size_t clamped_variant(const GameState& game) {
-    return static_cast<size_t>(std::clamp<int16_t>(ship_variant(game), 0, 2));
+    return static_cast<size_t>(std::clamp<int16_t>(fly_away_ship_variant(game), 0, 2));
 }
 
 int32_t fly_away_frames(const ServicesContext& ctx, int32_t n) { return ps2_scale_frames(ctx.game.frame_time_factor, n); }
@@ -191,7 +191,7 @@ bool fly_along_path(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spa
     const Ps2Float last = ps2_int_to_float(narrow<int32_t>(n));
     if ((pad & kFlyAwaySkipButtons) != 0 || travel.path_position > last - Ps2Float::from_host(6.0f))
         travel.fade = std::max(travel.fade, kFlyAwayFadeStep);
-    const int16_t variant = ship_variant(ctx.game);
+    const int16_t variant = fly_away_ship_variant(ctx.game);
     if (variant == 0 || variant == 1) {
         MobyRecord& s = ctx.table[ship];
         s.effect_byte = 50;
@@ -303,7 +303,7 @@ void fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spac
     if (travel.elapsed == -1 && travel.fly_away_prepared == 0) {
         frame.requests.push_back({0, 0});
         travel.audio_pending = 1;
-        travel.audio_id = wrapping_cast<uint32_t>(int32_t{ship_variant(ctx.game)} + 15);
+        travel.audio_id = wrapping_cast<uint32_t>(int32_t{fly_away_ship_variant(ctx.game)} + 15);
         travel.mode = space_mode::kFading;
         travel.fade_length = narrow<uint32_t>(fly_away_frames(ctx, 12));
         travel.fade_step = 0;
