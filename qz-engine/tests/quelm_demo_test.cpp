@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x50e0d1fe56c0f878u},  {60, 0x8d5a33fd163be294u},  {120, 0xd156d6d25176195bu},
-                        {180, 0xd4fd654f9f525e74u},  {240, 0x6cbdc9024655c926u},  {300, 0x85ae6326b71eb1a6u},
-                        {360, 0xe9de6766bfabefedu},  {420, 0x437758e04c73d954u},  {480, 0x7c6ea2fb6b1f0374u},
-                        {540, 0x9facf7e20c8ae185u},  {599, 0xc3f689a4aaa88793u}};
+    const Pin pins[] = {{0, 0x634a4f2d428e1c6fu},  {60, 0x99ec9593df911e6fu},  {120, 0x30b4b67dcd07bfd2u},
+                        {180, 0x04fddc069f44d426u},  {240, 0x92c4ff444c983d16u},  {300, 0xfff799ce9d76b4eau},
+                        {360, 0x9d1161f6e7c82b1au},  {420, 0xeac0896e597ad519u},  {480, 0x54c36d1d65ba2409u},
+                        {540, 0x4c5f290209e02368u},  {599, 0xed6e1f151d3c1464u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xdff81527fd9102ea}, {1, 0x9453474c781a89cf}, {40, 0xbb35672fa2f50cd1}, {80, 0xdf32f69292d2e8fa}};
+        {0, 0x7f438fb939e3a124}, {1, 0x6002198fa800b862}, {40, 0xa82be66c66d2af05}, {80, 0x74510eb9c41948d0}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2950,11 +2950,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xdff81527fd9102ea},
-                        {60, 0x0110f127e0e935ff},
-                        {120, 0x47c12a7ac8792bd4},
-                        {180, 0x1501cdfa81bff659},
-                        {240, 0x6bc956c149c132fd}};
+    const Pin pins[] = {{0, 0x7f438fb939e3a124},
+                        {60, 0xfb717861521aa85b},
+                        {120, 0x287b0d820b12076f},
+                        {180, 0x7bc6d65629378e36},
+                        {240, 0x5e5568f52ca320a2}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

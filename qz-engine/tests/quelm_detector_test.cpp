@@ -91,12 +91,7 @@ uint32_t detector_colour_at(float distance) {
 // of it he digs it up (the treasure is gone and nothing is published), and
 // the beam falls idle again. The bolts the dig throws stay with the bolt
 // spawn's stand-in.
-//
-// Disabled: the treasure's distance is published only while the hero
-// record's candidate switch byte is set, and nothing in the program sets it
-// yet, so the detector never finds the treasure. Enable it (and pin its
-// digests) once the switch is set.
-TEST_F(QuelmDemoDetector, DISABLED_WalkingOverTheTreasureWithCircleHeldDigsItUp) {
+TEST_F(QuelmDemoDetector, WalkingOverTheTreasureWithCircleHeldDigsItUp) {
     constexpr size_t kPress = 30;
     const std::vector<DetectorTraceTick> ticks = run(240, "30-239:press circle, 40-239:stick 0 -127");
     ASSERT_GT(ticks.size(), 230u);

@@ -70,7 +70,7 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x966ad0e29f051d75}, {60, 0xd01f978ab07f49ec}, {100, 0x36da41a38e49af73}, {179, 0xb4ec085307fc91a3}};
+        {0, 0xcabc49549219afcd}, {60, 0xe4a6dab9866bf0e3}, {100, 0xcab87b5973db23ab}, {179, 0xef52a01aa8481504}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -111,11 +111,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xe9ac7da5d7ff9502},
-                        {60, 0x7444503e2e35ceda},
-                        {90, 0x8cc93c014753a637},
-                        {120, 0x215f39fd1457fdba},
-                        {239, 0x61750d37631fa166}};
+    const Pin pins[] = {{0, 0x7e1add219cc97338},
+                        {60, 0x26f4d34ce245cd09},
+                        {90, 0xcf229556114d43de},
+                        {120, 0xd0fbbff0fc34bb13},
+                        {239, 0x17b40e7342e92b37}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

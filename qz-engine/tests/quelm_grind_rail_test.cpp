@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb45dd6603c182edb}, {30, 0x1e4e1c40dab08bb8}, {last + 6, 0x59a464ffbc71e9c6}, {119, 0x835bc5001abc6f7c}};
+    const Pin pins[] = {{0, 0xa128b0fa40d6965b}, {30, 0x3b13dd40af6bbb32}, {last + 6, 0x38af5db9ae362560}, {119, 0xbce0faa3bde70f9c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

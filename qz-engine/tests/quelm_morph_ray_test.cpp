@@ -97,11 +97,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xf128e749fe58b377},
-                        {60, 0xad351c59be37bd77},
-                        {90, 0xb1315f233525b8dc},
-                        {120, 0x0d7121a900ba362f},
-                        {159, 0x514fe2b496b33e1d}};
+    const Pin pins[] = {{0, 0x40dbf20556d17682},
+                        {60, 0x5103ae55fa34ce68},
+                        {90, 0xd52d03ec07c3413b},
+                        {120, 0xc839be70f993b34a},
+                        {159, 0x0c7b9698c760ba6e}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -111,7 +111,7 @@ TEST_F(QuelmDemoVivavezev, CircleNearTheSwingPointSwingsTheHero) {
     ASSERT_EQ(again.size(), ticks.size());
     for (size_t k = 0; k < ticks.size(); ++k)
         ASSERT_EQ(again[k].tick.digest, ticks[k].tick.digest) << "run two differs: " << again[k].tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x489443e0303586a9ull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x33b91cd3880dc480ull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
@@ -174,7 +174,7 @@ TEST_F(QuelmDemoVivavezev, CircleWithThePullPointAheadPullsTheHeroToIt) {
     EXPECT_EQ(end.tick.pos[2], D::kFloorHeight) << "landed: " << end.tick.line;
     EXPECT_LT(flat(end), 1.5f) << "by the point: " << end.tick.line;
     EXPECT_GT(flat(ticks[hook]) - flat(end), 8.0f) << end.tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x0418ac92af8ba43eull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x43ec7cf4af1d55bdull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 

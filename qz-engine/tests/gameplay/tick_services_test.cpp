@@ -150,8 +150,8 @@ struct Rig {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const game::test::GoldenDigests kServicesRunGoldens[] = {
-    {"TickServices.TheFilledSlot", 12, 0xadd384fda38d0baa,
-     {0xa4259efd5cb38817, 0x8801d6b5bd42bc8c}},
+    {"TickServices.TheFilledSlot", 12, 0x508efb74bddb9705,
+     {0xab6761b119cec61c, 0x857a128f09957460}},
     {"TickServices.TheAnimEntry", 24, 0x458496dddbbbcbd9,
      {0x281b41a031e411a9, 0x3d99d6b67676cd5b}},
     {"TickServices.TheHeroSequences", 24, 0x6e15c06e1c020c06,

@@ -26,6 +26,10 @@ HeroRecord hero_init_from_moby(MobyRecord& moby, const CollisionWorld& world, ui
     moby.flags = static_cast<uint16_t>(moby.flags | 0x2);
 
     HeroRecord hero = hero_record_default();
+    // The moby run publishes the nearest treasure to the hero (which the
+    // detector reads) only while this byte is set: on for the hero made
+    // from his moby.
+    hero.candidate_switch = 1;
     hero.position = {x, y, ps2_flush_zero(moby.position.z), ps2::kZero};
     const Ps2Float heading = ps2_flush_zero(moby.rotation.z);
     hero.rotation = {ps2::kZero, ps2::kZero, heading, ps2::kZero};

@@ -54,9 +54,9 @@ struct Slide {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kPoolRunGoldens[] = {
-    {"SinkingLiquidRun.EscapesThenDeath", 300, 0xc1abea0a08f5dde8,
-     {0xfa3c189bacf6f9e4, 0x50a24d6700d3e313, 0x189fea91bb59c80d, 0x19a49e801cc7c1b3, 0x48caf7743a7f6809,
-      0xa90e67cb84165645}},
+    {"SinkingLiquidRun.EscapesThenDeath", 300, 0x0ed6466ce3bf7671,
+     {0x1626df000ef3250b, 0x8f8f871751b745a4, 0x1615dfeb3dd2e67e, 0x91636f00b1493893, 0xa3461a597a64d055,
+      0xb3dc6ef8049bb241}},
 };
 
 TEST(SlipperyMotion, AccelerationLimits) {

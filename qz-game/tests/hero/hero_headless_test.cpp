@@ -38,10 +38,10 @@ void digest(Digest& d, const std::unique_ptr<HeroRig>& rig) { d.add(*rig); }
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHeroHeadlessGoldens[] = {
-    {"HeroHeadless.SixHundredTicks", 600, 0x7a09b8250367ea29,
-     {0xac8b9c6bb6c8c90a, 0x94f6a4d39522b2e1, 0x3efe3805dbef1519, 0x91f32b286854b535, 0x14454feb0046da2b,
-      0x9e1aaa66efee1762, 0x91dc752f646f8a0f, 0x21b9333610cb3190, 0xe0fa7ff26ea4f18e, 0x610eb348783f1260,
-      0x162df60cdd0ec299}},
+    {"HeroHeadless.SixHundredTicks", 600, 0x381eaf64db3ebb49,
+     {0x9272ec5f9f9c80d9, 0x6a110d2e7d27195a, 0x34f690882afc9625, 0xb438f6c23a15bac0, 0xa3939e0dda046474,
+      0x39e81edbcc1ff120, 0x1b90926df344dd27, 0x91b05d8f92519806, 0xfebf41a214873635, 0xecc0f63b664d3524,
+      0x0f3b6a97727bda8c}},
 };
 
 TEST(HeroHeadless, SixHundredTicksOfAScriptedPadRunTheSameTwice) {

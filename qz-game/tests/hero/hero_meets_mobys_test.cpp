@@ -134,10 +134,10 @@ void digest_fields(Digest& d, const std::unique_ptr<MeetsRun>& r) { d.add(*r->le
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kMeetsGoldens[] = {
-    {"HeroMeetsMobys.Block", 120, 0xab9031c054419416,
-     {0xe4e15c0a585dc2a1, 0x2ae55414003e8e3a, 0xd6f16d25ed63f691}},
-    {"HeroMeetsMobys.Plate", 200, 0xa9c3e56a6b1380c3,
-     {0x6e4bcdd03916c567, 0xb281289e4ed9fbb7, 0x1b7488514baff2d5, 0xb87c1f75a074e51a, 0x55f1c4a3425963ee}},
+    {"HeroMeetsMobys.Block", 120, 0xd053a2853fb77ef2,
+     {0xa794d16121b7ed03, 0x0ccbb2689742a279, 0x0f3d3452dc1e9fb5}},
+    {"HeroMeetsMobys.Plate", 200, 0xf204eb699e67fbaa,
+     {0x488d8c2c0d25b3e1, 0xc4ed553463176676, 0x1c38029ed7f1c962, 0xd495cb52dc177848, 0xe866be780a4da52f}},
 };
 
 // Walking +x from the start: the block in the grid stops him his radius

@@ -49,10 +49,10 @@ struct HeroTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHeroTickGoldens[] = {
-    {"HeroTick.TheHeroWalks", 120, 0xae7aaf4144adb345,
-     {0x3757899cda49548c, 0xf3762293fc2e7369, 0x4713f9b1ac65c6a3}},
-    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x90ed1006fda5c751,
-     {0x3757899cda49548c, 0x4894f40d48068cee, 0x53f4bae9c0ec7388}},
+    {"HeroTick.TheHeroWalks", 120, 0x13d4d3b9a8b1c5b1,
+     {0x237ecd0e5d5fff82, 0x87bb64bdca338753, 0x104c56ed0b569feb}},
+    {"HeroTick.TheZuvovuzazGoesOnAndOff", 90, 0x595a95a939dc6780,
+     {0x237ecd0e5d5fff82, 0x9e10124e63f8e80e, 0x64d90a7200f127f3}},
 };
 
 TEST(HeroTick, TheLevelStartBuildsTheHeroFromHisMoby) {

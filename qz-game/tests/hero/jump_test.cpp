@@ -40,9 +40,9 @@ struct Air {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kJumpRunGoldens[] = {
-    {"HeroJumpHeadless.AJumpScript", 420, 0xa5f2df3de0db5dd6,
-     {0x4b27bfe5d4900d2c, 0x5163273d6614e6cd, 0xeb61d760c295bab7, 0x7aef068787898ac5, 0x63d121d92b004122,
-      0xf143d5c2b85b070a, 0xf9d1a9efe28277a7, 0x85194880c1a59698}},
+    {"HeroJumpHeadless.AJumpScript", 420, 0xdbf1c7d26652c61c,
+     {0x8d4a069fc08af5fb, 0x99d5b6a807eeab19, 0x5b1419d3b4dda3c5, 0x67636dd517cde09b, 0xe6de9951fc6a9c45,
+      0xb58aace0b0852188, 0x638048b071543cb6, 0x69faf2f0eb319877}},
 };
 
 TEST(HeroJumpEnter, TheRowsOfTheParameterTable) {

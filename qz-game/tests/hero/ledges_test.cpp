@@ -529,8 +529,8 @@ TEST(LedgeStates, GrabEnterAndHangMotion) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kLedgeRunGoldens[] = {
-    {"LedgeStates.HangShimmyClimb", 90, 0x7d89ce970920f5f5,
-     {0xe1d201aa0521fedc, 0xf9bcf76a403fbf98, 0x1f387aa93825415c}},
+    {"LedgeStates.HangShimmyClimb", 90, 0x2a074e99e119d9d4,
+     {0x71818d2eb0a65059, 0x777fc21c7e91f712, 0x3c6a37e70729e700}},
 };
 
 TEST(LedgeStates, HangShimmyClimbRunsTheSameTwice) {

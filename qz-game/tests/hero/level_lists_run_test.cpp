@@ -108,10 +108,10 @@ ListsRun lists_swing_run() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kListsRunGoldens[] = {
-    {"LevelListsRun.TheSwing", 200, 0xe28e20bbe27f085a,
-     {0x9f2db6c0b55af535, 0x4eca9ecd733719b0, 0x85e2dc3f6ce0bb4c, 0x17d38ca8f179832e, 0x713322f63c529aac}},
-    {"LevelListsRun.TheRide", 60, 0x4cb90f8c5207d6b4,
-     {0xd0bba686a83ef611, 0x5d00ad6fcd56ec7a}},
+    {"LevelListsRun.TheSwing", 200, 0xe3d656631bf8ef85,
+     {0x0b7889218160cc13, 0x9366347901f1031d, 0xc181868611ab589d, 0x8248cec3f915235e, 0x58fe4132a3514bcf}},
+    {"LevelListsRun.TheRide", 60, 0x0a9778b2c4001b05,
+     {0xc69db0a118ec7878, 0xf594cf157ddb0afc}},
 };
 
 TEST(LevelListsRun, TheSwingHangsOnTheGatheredTargetsRope) {

@@ -32,10 +32,10 @@ float viva_plain_wrap(float a) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kVivaRunGoldens[] = {
-    {"VivavezevPullRun.ReeledIn", 150, 0xb98ed44c489e31cf,
-     {0x952140cb784747e4, 0xbc70527637d6308d, 0xdd23ade24237360d, 0xd28aeb9d6f543c37}},
-    {"VivavezevSwingRun.Swings", 200, 0xa72429efc4586996,
-     {0x45438349be97cafd, 0x2ea203789df1972f, 0xc1650d2e6ef33b23, 0xaafac483fdf5150a, 0xd10e026a29cf6feb}},
+    {"VivavezevPullRun.ReeledIn", 150, 0x5c1db9ef386d4b43,
+     {0x3727d4754395248d, 0x16036bec830f1843, 0x151aeb35bb44c129, 0xf9d204582f70c160}},
+    {"VivavezevSwingRun.Swings", 200, 0x574b539c8ecc3607,
+     {0xf7359e441542093e, 0xca2a36496ac50b33, 0x2f76a4370e5770ce, 0x54860ce516c59461, 0x84b7d2e869c6854f}},
 };
 
 TEST(VivavezevWrap, KeepsTheLoopsResultAndEndsOnHugeAngles) {

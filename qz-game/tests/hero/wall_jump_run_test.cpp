@@ -52,9 +52,9 @@ WallRun wall_run(uint64_t ticks) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kWallRunGoldens[] = {
-    {"HeroWallJumpRun.Chains", 320, 0xe9c060a8f61fe320,
-     {0x9058686ba5448829, 0x069708a4a3fc6536, 0xa665a77ffbd1d6a2, 0x6d87c9907b40ed0d, 0x9e2604184baa68dc,
-      0x01c2d4a3620b63e6, 0xcf37212028ce2873}},
+    {"HeroWallJumpRun.Chains", 320, 0x952ceae35b21b8b7,
+     {0x840f1004a5232146, 0xe29dcec75d09cfe0, 0xa82e290869a57c8f, 0x0817d0ca5cb70a1c, 0x1fb79d697a765b68,
+      0x9815fa18f51f797d, 0xbd9146f45da39ad0}},
 };
 
 TEST(HeroWallJumpRun, ChainsBetweenTheFacingWallsTheSameTwice) {

@@ -149,12 +149,12 @@ const CommandRecord* find_kind(const SwimTick& k, uint8_t kind) {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kSwimRunGoldens[] = {
-    {"HeroSwimHeadless.DiveSwimSurfaceAndDrown", 1230, 0xeaa67bba712aa9ac,
-     {0x17007be2b7042347, 0x16f06a7651ddf4fc, 0x209c01ad00b4667f, 0x61211a70de5d5c64, 0xbdc785ee72b8c0af,
-      0xc2c8d3f1c02642d8, 0x186336938da3c817, 0xe10bf31c8ee35d11, 0x3ad9970e7185e374, 0x1a7fe818b0fbc7ac,
-      0x93c202c7d0ba6a47, 0x44f2aef01772afe8, 0x971f7871cff47d52, 0x8e06f35e114a2d2e, 0x22925218db4f28a4,
-      0x2870d5999c6ed566, 0x71ad25cebed00333, 0x47741564b6fee7b6, 0x630a9ba607451c33, 0x3a870e9b85856e7c,
-      0xa83453f67bb5b307, 0x4acc78b2b94f74e7}},
+    {"HeroSwimHeadless.DiveSwimSurfaceAndDrown", 1230, 0x06085bfa316bc45d,
+     {0x618c1b1251a9119d, 0x665af5774b6d4df3, 0xa9ef0de798989fda, 0xbf99f47a5f8f31a6, 0x5f911326abe640ba,
+      0x6779eecd5974d71f, 0x3c7176363d7da455, 0x3f177ae25499a572, 0x5110099dfcba5ef1, 0x13bbce9a31098716,
+      0xe8a5b355317f8098, 0xbb85cae52efff39a, 0x9712a5dcc222e189, 0xc6a64d7a375e578a, 0xf741f5d8ac89dcc5,
+      0x8c74948d17e5ce9e, 0xf037b757299bffa0, 0xf6d28fe6288742f9, 0x62e1787769d7856c, 0xc74c9b9a6eba264e,
+      0x3eeda6f3214026d8, 0x35e7fe08ea3afebf}},
 };
 
 TEST(HeroSwimHeadless, DiveSwimSurfaceAndDrownRunTheSameTwice) {

@@ -87,9 +87,12 @@ size_t grt_first(const std::vector<uint32_t>& states, uint32_t state, size_t fro
 }
 
 const test::GoldenDigests kGrindRunGoldens[] = {
-    {"GrindRun.Ride", 120, 0x1fde73b51ca0d197, {0x1d11b19e8f23ebdd, 0xfdc425a2a752f95b, 0xbe5483d5e0806eed}},
-    {"GrindRun.Switch", 120, 0x5afa77e51af5f032, {0x1d11b19e8f23ebdd, 0x6af2909d7d772947, 0xf911e0f855c29737}},
-    {"GrindRun.Stall", 60, 0xe7846468613ea857, {0x59902c3f59ec92ab, 0x23baf0f42d81fa00}},
+    {"GrindRun.Ride", 120, 0x6caf4bf88182d3b5,
+     {0x6cadd097e04b5ec8, 0xa015af7184a843b9, 0x58cbf2ad67c4bee8}},
+    {"GrindRun.Switch", 120, 0x34962f50f8646b15,
+     {0x6cadd097e04b5ec8, 0x5fce99f02de23d84, 0x3377a97a6109aa97}},
+    {"GrindRun.Stall", 60, 0x14e55725450d7953,
+     {0x7faad77b78c62be1, 0x64e6cfbecb8d4437}},
 };
 
 TEST(GrindRun, ARideToTheOpenRailsEndFallsSixTicksAfterTheLastPoint) {

@@ -274,8 +274,8 @@ MwtTrace mwt_run(uint64_t ticks) {
 }
 
 const test::GoldenDigests kMagnetWalkGoldens[] = {
-    {"MagnetWalkRun.Walk", 150, 0x7cde445156e96ac7,
-     {0x7f0258a6dd03c583, 0x12971bab5f72a215, 0xe28274bd050a4dec, 0x47c54a56b4047b52}},
+    {"MagnetWalkRun.Walk", 150, 0x7b4e3395cbea6868,
+     {0xfed3a8e866ba1877, 0x4eebb9b6fcd5257a, 0x8348d8958177059e, 0x7c69caab17951d09}},
 };
 
 TEST(MagnetWalkRun, HeWalksStopsWhenTheStickTurnsBackAndStandsWhenLetGo) {

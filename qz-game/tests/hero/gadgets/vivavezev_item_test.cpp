@@ -603,8 +603,8 @@ TEST(VivavezevItemRun, TheProgramsHandlersRunTheHookAsTheKindTwoRow) {
 // ---- Headless -----------------------------------------------------------------------
 
 const GoldenDigests kVivavezevItemGoldens[] = {
-    {"VivavezevItemRun.PullAndSwing", 150, 0x350d5fbbeecbe278,
-     {0xc9ebb22e66e4d596, 0xd130ae9a40322288, 0x1771a3a1ec203160, 0x9c4d49a59a6f9891}},
+    {"VivavezevItemRun.PullAndSwing", 150, 0x682fd5e267265a93,
+     {0xa27df4193a5a6c81, 0xf02fc479106443d9, 0x8d773502f096e801, 0xb6ed4f2ff527b427}},
 };
 
 // A pull point ahead and a swing point beyond it: the pull, then a swing.

@@ -327,8 +327,8 @@ namespace {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardOwnStepGoldens[] = {
-    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x4d72114510c93ff8,
-     {0x472497bd54249b34, 0x75a80b9fd3b2eb55, 0x86f88d5ca409d6e7, 0x6d223f91d5992147}},
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x456bf3bdc30e4f2f,
+     {0x06c2292d552837d5, 0xd52c44cde32e2bef, 0x09a28ee350a8b368, 0x0ff995e8b47f26bd}},
 };
 
 struct BoardOwnStepRun {

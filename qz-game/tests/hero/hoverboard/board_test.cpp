@@ -54,8 +54,8 @@ TrackRecord room_track() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardRunGoldens[] = {
-    {"BoardRideRun.StartLineGateCrash", 200, 0x326b39b0dfeb94ba,
-     {0x0b78e01ba3584657, 0x189978f4f913e9cd, 0x8fbf1542547b1242, 0xd53cc05dd40be226, 0xced42f70ee14d0d1}},
+    {"BoardRideRun.StartLineGateCrash", 200, 0xa589eee1628fcba9,
+     {0x75338412259453f1, 0x3de3fd436940eb2c, 0x81078de252c64736, 0x48a7d903ab6be00d, 0xd89d811889be75bf}},
 };
 
 TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {

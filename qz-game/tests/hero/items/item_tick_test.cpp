@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0xb21c5422756f4d84,
-     {0x35560f1e8d68dfe3, 0x58d46f34d272df63, 0x54d277d28eb9c67d, 0x0b7d6cccb9c2ec08, 0xb7bb30a010633158,
-      0xc52fae1abc821086}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0x367127b0b6c55e03,
+     {0x3fd3076086c7eeac, 0xd053f44341d825b5, 0xbcb048726ea9e38d, 0xbaeb2ff6d12d7a87, 0x0e279c1038b189b3,
+      0x2cb5da8b6b2f8ef5}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).

@@ -33,8 +33,8 @@ struct Glide {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kHoverRunGoldens[] = {
-    {"PackHoverRun.HoversThenEnds", 100, 0x731a98a0fda74d2e,
-     {0xcbc57353e2733ec4, 0xe3bea4f6e86bb481, 0x7bbff4c395152c2b}},
+    {"PackHoverRun.HoversThenEnds", 100, 0x979e75f43edd16d3,
+     {0x91a86c0070572669, 0x74b86e82ef81185e, 0x5760173e5bf5b516}},
 };
 
 TEST(PackGlide, HowItEnds) {

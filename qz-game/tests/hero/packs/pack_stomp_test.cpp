@@ -38,10 +38,10 @@ struct StompRig {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kPackRunGoldens[] = {
-    {"PackGlideRun.GlidesDownAndLands", 120, 0x1b2ed7772af50c07,
-     {0x271f842a9c5e5978, 0x37f13a3f3d938289, 0x6c5918f47e07a335}},
-    {"PackStompRun.RisesHangsFalls", 200, 0xdc999e92f926ff71,
-     {0xe6e3be69fd41fb2a, 0x03a83d69e8c74753, 0x717b513249a02cfc, 0x635e9d5efb41093e, 0x3246c475e80bfb20}},
+    {"PackGlideRun.GlidesDownAndLands", 120, 0x10c7f61b0310eaf9,
+     {0xa5653e90314d7ecd, 0x0d6efb2395688682, 0x095358f988cc30a0}},
+    {"PackStompRun.RisesHangsFalls", 200, 0xce0e1862a9fa5864,
+     {0x6c1bfd689c9477b4, 0xc2a142c84e5f8863, 0x6a855be863224266, 0xaf55820aefb2c40d, 0x881e59d58eaf3c0e}},
 };
 
 TEST(PackStomp, CrossInTheFirstElevenFramesTurnsItIntoALongJump) {
