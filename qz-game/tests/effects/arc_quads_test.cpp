@@ -7,11 +7,11 @@
 namespace qz::game {
 namespace {
 
-Ps2Vec vec(float x, float y, float z) {
+Ps2Vec arc_vec(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
 }
 
-ArcRecord along_x(const Ps2Vec& origin = vec(0, 0, 0)) { return {vec(1, 0, 0), vec(0, 0, 1), vec(0, 0, 1), origin}; }
+ArcRecord along_x(const Ps2Vec& origin = arc_vec(0, 0, 0)) { return {arc_vec(1, 0, 0), arc_vec(0, 0, 1), arc_vec(0, 0, 1), origin}; }
 
 // The shape as its points (t, x, y) with c = R.y and e = R.z.
 std::array<std::array<ArcPoint3, 4>, 6> arc_shape(float c, float e) {
@@ -27,7 +27,7 @@ std::array<std::array<ArcPoint3, 4>, 6> arc_shape(float c, float e) {
 }
 
 TEST(ArcQuads, TheFrameTurnsTheDirectionTwentyDegreesBack) {
-    const ArcFrame f = arc_frame(along_x(vec(5, 6, 7)));
+    const ArcFrame f = arc_frame(along_x(arc_vec(5, 6, 7)));
     const float cs = std::cos(0.3490658f), sn = std::sin(0.3490658f);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(f.r[i], (std::array<float, 3>{cs, -sn, 0})[i], 2e-6f) << i;
@@ -37,7 +37,7 @@ TEST(ArcQuads, TheFrameTurnsTheDirectionTwentyDegreesBack) {
     EXPECT_EQ(f.origin, (ArcPoint3{5, 6, 7}));
     // S is made a unit: a longer reference gives the same side.
     ArcRecord longer = along_x();
-    longer.reference = vec(0, 0, 40);
+    longer.reference = arc_vec(0, 0, 40);
     const ArcFrame g = arc_frame(longer);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(g.s[i], f.s[i], 2e-6f);
     // Denormal lanes of D and K count as zero.
@@ -53,7 +53,7 @@ TEST(ArcQuads, TheFrameTurnsTheDirectionTwentyDegreesBack) {
 // both with the length of R.
 TEST(ArcQuads, AGeneralFrameKeepsItsProperties) {
     const auto dot = [](const ArcPoint3& a, const ArcPoint3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    const ArcRecord arc{vec(0.6f, 0.2f, -0.4f), vec(0.1f, 0.9f, 0.2f), vec(0.3f, -0.5f, 0.8f), vec(0, 0, 0)};
+    const ArcRecord arc{arc_vec(0.6f, 0.2f, -0.4f), arc_vec(0.1f, 0.9f, 0.2f), arc_vec(0.3f, -0.5f, 0.8f), arc_vec(0, 0, 0)};
     const ArcFrame f = arc_frame(arc);
     const ArcPoint3 d{0.6f, 0.2f, -0.4f}, h{0.3f, -0.5f, 0.8f};
     ArcPoint3 k{0.1f, 0.9f, 0.2f};
@@ -86,7 +86,7 @@ TEST(ArcQuads, AGeneralFrameKeepsItsProperties) {
 }
 
 TEST(ArcQuads, SixQuadsThroughTheFrame) {
-    const ArcRecord arc = along_x(vec(1, 2, 3));
+    const ArcRecord arc = along_x(arc_vec(1, 2, 3));
     const ArcFrame f = arc_frame(arc);
     const FxPrimBatch b = build_arc_quads(arc);
     EXPECT_EQ(b.texture, 14u);
@@ -112,8 +112,8 @@ TEST(ArcQuads, SixQuadsThroughTheFrame) {
 }
 
 TEST(ArcQuads, AZeroReferenceCollapsesOntoTheLine) {
-    ArcRecord arc = along_x(vec(1, 1, 1));
-    arc.reference = vec(0, 0, 0);
+    ArcRecord arc = along_x(arc_vec(1, 1, 1));
+    arc.reference = arc_vec(0, 0, 0);
     const ArcFrame f = arc_frame(arc);
     EXPECT_EQ(f.s, (ArcPoint3{0, 0, 0}));
     EXPECT_EQ(f.u, (ArcPoint3{0, 0, 0}));
