@@ -297,7 +297,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
         h.value_request_b != 0 || h.value_request_c != 0 || h.value_request_d != 0 || h.value_request_e != 0 ||
         h.value_request_f != 0 || h.value_request_g != 0 || h.pair_request_word != 0 ||
         h.pair_request_value != Ps2Float{} || h.pair_request_b != std::array<uint8_t, 8>{} || h.byte_request != 0 ||
-        h.boost_timer != 0 || h.link_slot != -1 || h.hydro_full != 0;
+        h.link_slot != -1 || h.hydro_full != 0;
     if (snapshot_words_set) {
         const HeroMirrors& m = h.mirrors;
         d.add(m.mirror_a, m.mirror_b, m.mirror_c, m.mirror_d, m.mirror_e, m.mirror_f, m.mirror_g, m.mirror_h,
@@ -305,7 +305,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
               h.placement_word, h.saved_placement.flag, h.saved_placement.position, h.saved_placement.rotation);
         d.add(h.value_request_a, h.value_request_b, h.value_request_c, h.value_request_d, h.value_request_e,
               h.value_request_f, h.value_request_g, h.pair_request_word, h.pair_request_value, h.pair_request_b,
-              h.byte_request, h.boost_timer, h.link_slot, h.hydro_full);
+              h.byte_request, h.link_slot, h.hydro_full);
     }
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,

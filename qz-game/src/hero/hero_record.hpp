@@ -1072,7 +1072,6 @@ struct HeroRecord {
     Ps2Float pair_request_value{};
     std::array<uint8_t, 8> pair_request_b{};
     uint8_t byte_request = 0;
-    int32_t boost_timer = 0;
     int32_t link_slot = -1;
     uint8_t hydro_full = 0;  // the hydro gadget holds water
 

@@ -106,7 +106,7 @@ void hero_snapshot_apply(const HeroSnapshot& s, HeroRecord& hero) {
     }
     if (s.pair_request_b.present == 1) hero.pair_request_b = s.pair_request_b.bytes;
     if (s.state_word == 1) hero.owner_moby = s.owner_moby;
-    hero.boost_timer = strict_add(hero.boost_timer, s.boost_time);
+    hero.board_ride.boost_timer = strict_add(hero.board_ride.boost_timer, s.boost_time);
     if (s.immunity_override_flag != 0) hero.damage_immunity = s.immunity_override;
     hero.currents = s.currents;
     if (s.posed == 1) snap_place(s, hero);

@@ -38,7 +38,7 @@ HeroRecord snap_hero() {
     h.vivavezev_state.vivavezev_released = 1;
     h.link_slot = 3;
     h.hydro_full = 1;
-    h.boost_timer = 40;
+    h.board_ride.boost_timer = 40;
     h.value_request_c = 77;
     h.owner_moby = 12;
     return h;
@@ -191,7 +191,7 @@ TEST(HeroSnapshotApply, FieldByField) {
          [](HeroRecord& h) { h.owner_moby = 40; }},
         {"an owner moby that is not present", [](HeroSnapshot& s) { s.owner_moby = 40; }, [](HeroRecord&) {}},
         {"boost time is added", [](HeroSnapshot& s) { s.boost_time = -15; },
-         [](HeroRecord& h) { h.boost_timer = 25; }},
+         [](HeroRecord& h) { h.board_ride.boost_timer = 25; }},
         {"a saved placement is carried over",
          [](HeroSnapshot& s) {
              s.flag_word = 0x0301u;
