@@ -40,8 +40,7 @@ std::vector<DetectorTraceTick> detector_trace_ticks(const std::string& out) {
     std::vector<DetectorTraceTick> ticks;
     for (const PlayTraceTick& t : play_trace_ticks(out)) {
         DetectorTraceTick d{t};
-        const size_t hand = t.line.find("| hand ");
-        if (hand != std::string::npos) std::sscanf(t.line.c_str() + hand, "| hand %*u:%u", &d.hand);
+        d.hand = trace_hand_item(t.line);
         const size_t at = t.line.find(" detector mode ");
         char near[32] = {};
         if (at != std::string::npos &&

@@ -58,10 +58,7 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
         if (first != 0) {
             EXPECT_EQ(ticks[k].state, 0x20u) << ticks[k].line;
         }
-        unsigned hand = 0;
-        const size_t at = ticks[k].line.find("| hand ");
-        if (at != std::string::npos) std::sscanf(ticks[k].line.c_str() + at, "| hand %*u:%u", &hand);
-        EXPECT_EQ(hand, D::kFistItem) << "in his hand: " << ticks[k].line;
+        EXPECT_EQ(trace_hand_item(ticks[k].line), D::kFistItem) << "in his hand: " << ticks[k].line;
     }
     EXPECT_GE(first, 60u);
     EXPECT_LT(first, 64u);

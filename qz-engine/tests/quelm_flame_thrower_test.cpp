@@ -38,8 +38,7 @@ std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
     std::vector<FlameTraceTick> ticks;
     for (const PlayTraceTick& t : play_trace_ticks(out)) {
         FlameTraceTick f{t};
-        const size_t hand = t.line.find("| hand ");
-        if (hand != std::string::npos) std::sscanf(t.line.c_str() + hand, "| hand %*u:%u", &f.hand);
+        f.hand = trace_hand_item(t.line);
         const size_t at = t.line.find(" flame mode ");
         std::array<long long, 6> v{};
         if (at != std::string::npos &&

@@ -36,8 +36,7 @@ std::vector<MorphTraceTick> morph_trace_ticks(const std::string& out) {
     std::vector<MorphTraceTick> ticks;
     for (const PlayTraceTick& t : play_trace_ticks(out)) {
         MorphTraceTick m{t};
-        const size_t hand = t.line.find("| hand ");
-        if (hand != std::string::npos) std::sscanf(t.line.c_str() + hand, "| hand %*u:%u", &m.hand);
+        m.hand = trace_hand_item(t.line);
         const size_t at = t.line.find(" morph fire ");
         std::array<long long, 6> v{};
         if (at != std::string::npos &&

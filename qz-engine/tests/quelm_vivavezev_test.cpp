@@ -39,8 +39,7 @@ std::vector<VivaTraceTick> viva_trace_ticks(const std::string& out) {
     std::vector<VivaTraceTick> ticks;
     for (const PlayTraceTick& t : play_trace_ticks(out)) {
         VivaTraceTick v{t};
-        const size_t hand = t.line.find("| hand ");
-        if (hand != std::string::npos) std::sscanf(t.line.c_str() + hand, "| hand %*u:%u", &v.hand);
+        v.hand = trace_hand_item(t.line);
         ticks.push_back(v);
     }
     return ticks;

@@ -53,6 +53,15 @@ inline std::vector<PlayTraceTick> play_trace_ticks(const std::string& out) {
     return ticks;
 }
 
+// The item in the hero's hand on a trace line ("| hand P:I ..."): I, or 0
+// when the line shows no hand.
+inline uint32_t trace_hand_item(const std::string& line) {
+    uint32_t item = 0;
+    const size_t at = line.find("| hand ");
+    if (at != std::string::npos) std::sscanf(line.c_str() + at, "| hand %*u:%u", &item);
+    return item;
+}
+
 // The environment of a traced play run whose picture does not matter: no
 // settings file, the play trace on, a camera on the sky alone (the cheapest
 // picture), the smallest resolution, and a screenshot into `dir` on the last
