@@ -89,6 +89,10 @@ struct ItemEnv {
     const CollisionWorld* world = nullptr;
     std::optional<std::vector<uint64_t>> target_rows;
     const MobyAnimSnapshot* snapshot = nullptr;
+    // Whether the tick carries the camera's position with its first and
+    // second rows, and its third row.
+    bool camera_present = true;
+    bool camera_row_c_present = true;
 };
 
 // What the hero reset and the override slots hand to item_resync: the tick's
