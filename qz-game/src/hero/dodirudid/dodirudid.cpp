@@ -7,6 +7,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -382,13 +383,10 @@ using DdPoint = std::array<float, 3>;
 
 DdPoint dd_point(const Ps2Vec& v) { return {in(v.x), in(v.y), in(v.z)}; }
 DdPoint dd_point(const std::array<Ps2Float, 3>& v) { return {in(v[0]), in(v[1]), in(v[2])}; }
-DdPoint dd_add(const DdPoint& a, const DdPoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-DdPoint dd_scale(const DdPoint& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-float dd_length(const DdPoint& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 // The vector at the given length; zero when it has none.
 DdPoint dd_with_length(const DdPoint& a, float length) {
-    const float l = dd_length(a);
-    return l == 0.0f ? DdPoint{} : dd_scale(a, length / l);
+    const float l = hv::length(a);
+    return l == 0.0f ? DdPoint{} : hv::scale(a, length / l);
 }
 
 void dd_grow_block(MobyRecord& m) {
@@ -440,20 +438,20 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     const DdPoint a0 = dd_point(e.aim.aim_rows[0]);
     const DdPoint a2 = dd_point(e.aim.aim_rows[2]);
     dodirudid_glow_light(s.light_slot, tick.frame,
-                         dd_add(dd_add(dd_point(hero.position), dd_scale(a0, 2.0f)), dd_scale(a2, 2.0f)), game);
+                         hv::add(hv::add(dd_point(hero.position), hv::scale(a0, 2.0f)), hv::scale(a2, 2.0f)), game);
     const float range = 12.0f + 4.0f * static_cast<float>(gold);
     const bool first_person = hero.state == 1 && e.aim.cinematic_aim != 0;
     DdPoint start = muzzle;
     DdPoint along = dd_with_length(a0, range + 0.75f);
     if (first_person) {
         const DdPoint row_c = dd_point(tick.env.camera_rows[2]);
-        start = dd_add(dd_point(tick.env.camera_eye), dd_scale(dd_with_length(row_c, 1.0f), -1.0f));
+        start = hv::add(dd_point(tick.env.camera_eye), hv::scale(dd_with_length(row_c, 1.0f), -1.0f));
         along = dd_with_length(dd_point(tick.env.camera_rows[0]), range + 0.75f);
     }
     const FlameProbe probe = [&](const DdPoint& from, const DdPoint& to) { return pyro_probe(game, mobys, from, to); };
     const FlameReach reach = dodirudid_flame_reach(probe, dd_point(e.dodirudid_use.body_centre), start, along, range);
     // The flames' velocity V, worked as the flames work it.
-    const float length = dd_length(along);
+    const float length = hv::length(along);
     DdPoint velocity{};
     if (length != 0.0f)
         for (size_t k = 0; k < 3; ++k) velocity[k] = along[k] / length * reach.speed;
@@ -483,8 +481,8 @@ void dd_follow(HeroRecord& hero, MobyArray& mobys, const Ps2Vec& muzzle) {
     const Ps2Mat34& h = hero.held_item->held_item_rows;
     for (size_t i = 0; i < 3; ++i) {
         const DdPoint ei = dd_point(r[i]);
-        const DdPoint row = dd_add(dd_add(dd_scale(dd_point(h[0]), ei[0]), dd_scale(dd_point(h[1]), ei[1])),
-                                   dd_scale(dd_point(h[2]), ei[2]));
+        const DdPoint row = hv::add(hv::add(hv::scale(dd_point(h[0]), ei[0]), hv::scale(dd_point(h[1]), ei[1])),
+                                   hv::scale(dd_point(h[2]), ei[2]));
         for (size_t k = 0; k < 3; ++k) qz::at(m.matrix, 4 * i + k) = out(row[k]);
         qz::at(m.matrix, 4 * i + 3) = ps2::kZero;
     }

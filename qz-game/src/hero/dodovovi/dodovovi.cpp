@@ -5,6 +5,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/fx/effects.hpp"
@@ -30,19 +31,6 @@ using native::out;
 
 using FistPoint = std::array<float, 3>;
 
-FistPoint fist_sub(const FistPoint& a, const FistPoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-FistPoint fist_add(const FistPoint& a, const FistPoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-FistPoint fist_scale(const FistPoint& a, float k) { return {a[0] * k, a[1] * k, a[2] * k}; }
-float fist_dot(const FistPoint& a, const FistPoint& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-FistPoint fist_cross(const FistPoint& a, const FistPoint& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-// The unit vector along a, zero when a has no length.
-FistPoint fist_unit(const FistPoint& a) {
-    const float l = host::sqrt_f32(fist_dot(a, a));
-    if (l == 0.0f) return {0, 0, 0};
-    return {a[0] / l, a[1] / l, a[2] / l};
-}
 FistPoint fist_in(const std::array<Ps2Float, 3>& p) { return {in(p[0]), in(p[1]), in(p[2])}; }
 std::array<Ps2Float, 3> fist_out(const FistPoint& p) { return {out(p[0]), out(p[1]), out(p[2])}; }
 
@@ -50,10 +38,10 @@ std::array<Ps2Float, 3> fist_out(const FistPoint& p) { return {out(p[0]), out(p[
 FistPoint fist_rotate(const FistPoint& s, const FistPoint& u, float theta) {
     const float c = host::cos_f32(theta);
     const float sn = host::sin_f32(theta);
-    const FistPoint a = fist_scale(s, c);
-    const FistPoint b = fist_scale(fist_cross(u, s), sn);
-    const FistPoint d = fist_scale(u, fist_dot(u, s) * (1.0f - c));
-    return fist_add(fist_add(a, b), d);
+    const FistPoint a = hv::scale(s, c);
+    const FistPoint b = hv::scale(hv::cross(u, s), sn);
+    const FistPoint d = hv::scale(u, hv::dot(u, s) * (1.0f - c));
+    return hv::add(hv::add(a, b), d);
 }
 
 }  // namespace
@@ -154,7 +142,7 @@ void dodovovi_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& ti
 
 void dodovovi_arcs_step(std::array<WallArc, kDodovoviArcs>& arcs, bool active, const FistPoint& centre,
                         const FistPoint& eye, uint32_t& seed) {
-    const FistPoint view = fist_unit(fist_sub(centre, eye));
+    const FistPoint view = hv::unit_divided(hv::sub(centre, eye));
     for (WallArc& arc : arcs) {
         arc.life = arc.life > 0 ? narrow<uint16_t>(arc.life - 1) : uint16_t{0};
         if (arc.life > 0) {
@@ -166,7 +154,7 @@ void dodovovi_arcs_step(std::array<WallArc, kDodovoviArcs>& arcs, bool active, c
             arc.points[0] = fist_out(centre);
             for (size_t i = 1; i < 5; ++i) {
                 const FistPoint old_i = fist_in(arc.points[i]);
-                const FistPoint p = fist_add(fist_add(fist_sub(old_i, old_prev), jitter[i - 1]), new_prev);
+                const FistPoint p = hv::add(hv::add(hv::sub(old_i, old_prev), jitter[i - 1]), new_prev);
                 arc.points[i] = fist_out(p);
                 old_prev = old_i;
                 new_prev = fist_in(arc.points[i]);
@@ -185,10 +173,10 @@ void dodovovi_arcs_step(std::array<WallArc, kDodovoviArcs>& arcs, bool active, c
             for (size_t j = 1; j < 5; ++j) {
                 const float alpha = in(ps2_rand_float(seed, out(0.17453292f), out(0.7853982f)));
                 if (alpha >= 0.00001f || alpha <= -0.00001f) {
-                    const FistPoint axis = j == 1 ? view : fist_unit(fist_sub(prev, eye));
+                    const FistPoint axis = j == 1 ? view : hv::unit_divided(hv::sub(prev, eye));
                     s = fist_rotate(s, axis, j % 2 == 1 ? alpha : -alpha);
                 }
-                arc.points[j] = fist_out(fist_add(prev, s));
+                arc.points[j] = fist_out(hv::add(prev, s));
                 prev = fist_in(arc.points[j]);
             }
         }
@@ -241,7 +229,7 @@ void dodovovi_handler(HeroRecord& hero, const ItemTickInfo& tick, GameServices& 
     // 4.
     const Ps2Vec& row = held.held_item_rows[1];
     const FistPoint r{in(row.x), in(row.y), in(row.z)};
-    const FistPoint centre = fist_sub(fist_in(held.held_item_position), fist_scale(r, 0.5f));
+    const FistPoint centre = hv::sub(fist_in(held.held_item_position), hv::scale(r, 0.5f));
     const FistPoint eye = fist_in(tick.env.camera_eye);
     // 5, 6.
     const bool living = std::any_of(b.arcs.begin(), b.arcs.end(), [](const WallArc& a) { return a.life != 0; });
@@ -269,19 +257,19 @@ void build_dodovovi_mesh(std::vector<FxKeyedQuad>& out, const DodovoviBlock& blo
                        eye);
     }
     // 2.
-    const FistPoint g = fist_sub(fist_in(block.fist_position), fist_scale(fist_in(block.fist_axis), 0.5f));
-    const FistPoint n = fist_unit(fist_sub(eye, g));
-    const FistPoint w = fist_unit(fist_cross(down, n));
-    const FistPoint v = fist_cross(w, n);
-    const FistPoint c = fist_add(g, fist_scale(n, 0.2f));
-    const FistPoint w75 = fist_scale(w, 0.75f);
-    const FistPoint v75 = fist_scale(v, 0.75f);
+    const FistPoint g = hv::sub(fist_in(block.fist_position), hv::scale(fist_in(block.fist_axis), 0.5f));
+    const FistPoint n = hv::unit_divided(hv::sub(eye, g));
+    const FistPoint w = hv::unit_divided(hv::cross(down, n));
+    const FistPoint v = hv::cross(w, n);
+    const FistPoint c = hv::add(g, hv::scale(n, 0.2f));
+    const FistPoint w75 = hv::scale(w, 0.75f);
+    const FistPoint v75 = hv::scale(v, 0.75f);
     const int32_t a = saturating_cast<int32_t>((dim ? 48.0f : 127.0f) * glow);
     const uint32_t colour = (wrapping_cast<uint32_t>(a) << 24) | 0x7f4040u;
     FxKeyedQuad q;
     q.texture = 8;
-    q.prim.corners = {fist_add(fist_sub(c, w75), v75), fist_sub(fist_sub(c, w75), v75), fist_add(fist_add(c, w75), v75),
-                      fist_sub(fist_add(c, w75), v75)};
+    q.prim.corners = {hv::add(hv::sub(c, w75), v75), hv::sub(hv::sub(c, w75), v75), hv::add(hv::add(c, w75), v75),
+                      hv::sub(hv::add(c, w75), v75)};
     q.prim.uv = {std::array<float, 2>{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     q.prim.colours = {colour, colour, colour, colour};
     out.push_back(q);

@@ -6,6 +6,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -36,9 +37,6 @@ HeroVec3 gl_store(const GlovePoint& p) {
 Ps2Vec gl_vec(const GlovePoint& p, Ps2Float w = ps2::kZero) {
     return {Ps2Float::from_host(p[0]), Ps2Float::from_host(p[1]), Ps2Float::from_host(p[2]), w};
 }
-GlovePoint gl_add(const GlovePoint& a, const GlovePoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-GlovePoint gl_sub(const GlovePoint& a, const GlovePoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-GlovePoint gl_scale(const GlovePoint& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 float gl_flat(float x, float y) { return host::sqrt_f32(x * x + y * y); }
 
 // The folded difference of two headings, in [0, pi].
@@ -131,9 +129,9 @@ float glove_pvar_f32(const MobyRecord& m, size_t offset) { return Ps2Float::from
 
 GlovePoint throw_arc(float g, float r, float facing, const GlovePoint& s, GlovePoint t) {
     // 1. Pull the target in to the range.
-    const GlovePoint d = gl_sub(t, s);
+    const GlovePoint d = hv::sub(t, s);
     const float distance = host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (distance > r) t = distance != 0.0f ? gl_add(s, gl_scale(d, (r - 0.01f) / distance)) : s;
+    if (distance > r) t = distance != 0.0f ? hv::add(s, hv::scale(d, (r - 0.01f) / distance)) : s;
     // 2.
     float a = host::atan2_f32(t[1] - s[1], t[0] - s[0]);
     float m = host::fmod_f32(facing - a, kGloveTwoPi);
@@ -165,12 +163,12 @@ GloveAim glove_view_target(const ItemTickInfo& tick, float r, float g) {
     const float s = host::sqrt_f32(r * g * 0.5f);
     const float distance = (1.0f - k) * (s + s) * s / g;
     if (distance <= 0.0f) return {};
-    const GlovePoint e = gl_scale({host::cos_f32(yaw), host::sin_f32(yaw), k}, distance);
+    const GlovePoint e = hv::scale({host::cos_f32(yaw), host::sin_f32(yaw), k}, distance);
     if (tick.env.world) {
-        const CollisionResult hit = hero_ray_query(*tick.env.world, gl_store(c), gl_store(gl_add(c, e)), 2);
+        const CollisionResult hit = hero_ray_query(*tick.env.world, gl_store(c), gl_store(hv::add(c, e)), 2);
         if (hit.kind != kHitNone) return {true, gl_point(hit.point)};
     }
-    return {true, gl_add(c, gl_scale(e, 5.0f))};
+    return {true, hv::add(c, hv::scale(e, 5.0f))};
 }
 
 GlovePoint glove_aim_start(const HeroRecord& hero) {
@@ -186,7 +184,7 @@ GloveShortAim glove_short_aim(HeroRecord& hero, const ItemTickInfo& tick) {
     const GlovePoint d = gl_aim_direction(hero);
     GloveBlock& g = hero.equipment.gloves;
     if (gl_look(tick)) {
-        GloveShortAim a{start, gl_add(start, gl_scale(d, 3.5f)), 3.5f};
+        GloveShortAim a{start, hv::add(start, hv::scale(d, 3.5f)), 3.5f};
         if (hero.equipment.aim.board_lock == 0) {
             const GloveAim v = glove_view_target(tick, 3.5f, kShortThrowGravity);
             if (v.found) a.target = v.point;
@@ -196,7 +194,7 @@ GloveShortAim glove_short_aim(HeroRecord& hero, const ItemTickInfo& tick) {
         return a;
     }
     g.bomb_locked = 0;
-    return {start, gl_add(start, gl_scale(d, 2.5f)), 2.5f};
+    return {start, hv::add(start, hv::scale(d, 2.5f)), 2.5f};
 }
 
 GloveTarget bomb_target_search(const GloveSearchLimits& limits, const MobyArray& mobys,
@@ -259,8 +257,8 @@ void glove_bounce(MobyRecord& object, const GlovePoint& hit, const GlovePoint& n
         gl_set_position(object, hit);
         for (float& c : v) c *= 0.6f;
     } else {
-        const GlovePoint u = gl_scale(n, 1.0f / length);
-        gl_set_position(object, gl_add(hit, gl_scale(u, push)));
+        const GlovePoint u = hv::scale(n, 1.0f / length);
+        gl_set_position(object, hv::add(hit, hv::scale(u, push)));
         const float dot = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
         for (size_t i = 0; i < 3; ++i) qz::at(v, i) = (qz::at(v, i) - 2.0f * dot * qz::at(u, i)) * 0.6f;
         v[3] *= 0.6f;
@@ -321,14 +319,14 @@ GlovePoint bomb_glove_aim(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo
     bool search = true;
     if (gl_look(tick)) {
         r = 8.5f + 2.5f * static_cast<float>(gl_gold(hero, 10));
-        target = gl_add(start, gl_scale(d, r));
+        target = hv::add(start, hv::scale(d, r));
         if (hero.equipment.aim.board_lock == 0) {
             const GloveAim v = glove_view_target(tick, r, kBombGravity);
             if (v.found) target = v.point;
             search = false;
         }
     } else {
-        target = gl_add(start, gl_scale(d, 8.5f));
+        target = hv::add(start, hv::scale(d, 8.5f));
     }
     if (search) {
         g.bomb_locked = 0;
@@ -366,16 +364,16 @@ void bomb_glove_release(HeroRecord& hero, MobyArray& mobys, const GloveCall& cal
             const GlovePoint p = gl_point(hero.position);
             const GlovePoint tp = gl_point(target.position);
             const GlovePoint vt{tv[0], tv[1], tv[2]};
-            const GlovePoint towards = gl_sub(p, tp);
+            const GlovePoint towards = hv::sub(p, tp);
             const float length = host::sqrt_f32(towards[0] * towards[0] + towards[1] * towards[1] +
                                                 towards[2] * towards[2]);
-            const GlovePoint u = length == 0.0f ? GlovePoint{} : gl_scale(towards, 1.0f / length);
+            const GlovePoint u = length == 0.0f ? GlovePoint{} : hv::scale(towards, 1.0f / length);
             const float w = u[0] * vt[0] + u[1] * vt[1] + u[2] * vt[2];
             const float k = gl_flat(tp[0] - launch.aim_start[0], tp[1] - launch.aim_start[1]) / (gl_flat(v[0], v[1]) + w);
             // A target receding at the bomb's own speed gives no time: the
             // aimed velocity stays.
             if (std::isfinite(k)) {
-                GlovePoint point = w > 0.0f ? gl_add(tp, gl_scale(u, w * k)) : gl_add(tp, gl_scale(vt, k));
+                GlovePoint point = w > 0.0f ? hv::add(tp, hv::scale(u, w * k)) : hv::add(tp, hv::scale(vt, k));
                 const float aim_heading = gl_facing(gl_aim_direction(hero));
                 const float heading = host::atan2_f32(point[1] - p[1], point[0] - p[0]);
                 if (gl_heading_gap(heading, aim_heading) > 1.5707964f) {
@@ -444,16 +442,16 @@ GlovePoint mine_glove_aim(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo
     if (hero.equipment.aim.board_lock != 0) return start;
     const GlovePoint d = gl_aim_direction(hero);
     float r = 4.0f;
-    GlovePoint target = gl_add(start, gl_scale(d, 4.0f));
+    GlovePoint target = hv::add(start, hv::scale(d, 4.0f));
     if (gl_look(tick)) {
         r = gl_gold(hero, 17) != 0 ? 12.0f : 6.0f;
         const GloveAim v = glove_view_target(tick, r, kMineGravity);
-        target = v.found ? v.point : gl_add(start, gl_scale(d, r));
+        target = v.found ? v.point : hv::add(start, hv::scale(d, r));
     }
-    GlovePoint delta = gl_sub(target, start);
+    GlovePoint delta = hv::sub(target, start);
     const float length = host::sqrt_f32(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     const float q = (r - 0.01f) / length;
-    if (length > r) delta = gl_scale(delta, q);
+    if (length > r) delta = hv::scale(delta, q);
     const float a = host::atan2_f32(delta[1], delta[0]);
     const float h = std::max(1.0f, gl_flat(delta[0], delta[1]));
     const float z = delta[2] >= h ? h - 0.01f : delta[2];
@@ -496,14 +494,14 @@ void decoy_glove_release(HeroRecord& hero, MobyArray& mobys, const GloveCall& ca
     const GlovePoint h = gl_moby_position(mobys, call.tick.env.hero_row);
     const GlovePoint from{h[0], h[1], l[2]};
     const float distance = gl_flat(l[0] - from[0], l[1] - from[1]);
-    const GlovePoint to = distance == 0.0f ? l : gl_add(from, gl_scale(gl_sub(l, from), (distance + 0.2f) / distance));
+    const GlovePoint to = distance == 0.0f ? l : hv::add(from, hv::scale(hv::sub(l, from), (distance + 0.2f) / distance));
     const GloveHit hit = glove_probe(mobys, call.tick.env.hero_row, call.tick.env.world, call.game, from, to);
     const std::optional<GlovePoint> carried = glove_carried_velocity(hero, mobys, false);
     MobyRecord& decoy = mobys[object];
     gl_extend(decoy, 112);
     gl_set_position(decoy, l);
     if (carried) {
-        const GlovePoint v = gl_add(gl_velocity3(decoy, 16), *carried);
+        const GlovePoint v = hv::add(gl_velocity3(decoy, 16), *carried);
         for (size_t i = 0; i < 3; ++i) gl_put_f32(decoy, 16 + 4 * i, qz::at(v, i));
     }
     if (!hit.found) {
@@ -549,7 +547,7 @@ void doom_glove_release(HeroRecord& hero, MobyArray& mobys, const GloveCall& cal
     gl_extend(canister, 64);
     gl_set_position(canister, l);
     if (carried) {
-        const GlovePoint v = gl_add(gl_velocity3(canister, 0), *carried);
+        const GlovePoint v = hv::add(gl_velocity3(canister, 0), *carried);
         for (size_t i = 0; i < 3; ++i) gl_put_f32(canister, 4 * i, qz::at(v, i));
     }
     if (hit.found) glove_bounce(canister, hit.point, hit.normal, 0.0024722225f);

@@ -5,6 +5,7 @@
 
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
@@ -37,17 +38,10 @@ constexpr float kRoridevPi = 3.14159265f;
 constexpr uint16_t kRoridevClass = 168;
 constexpr uint64_t kRoridevSprite = 38;
 
-GunPoint rv_add(const GunPoint& a, const GunPoint& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-GunPoint rv_sub(const GunPoint& a, const GunPoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-GunPoint rv_scale(const GunPoint& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-float rv_length(const GunPoint& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-GunPoint rv_cross(const GunPoint& a, const GunPoint& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 // The vector at the given length; zero when it has none.
 GunPoint rv_with_length(const GunPoint& a, float length) {
-    const float l = rv_length(a);
-    return l == 0.0f ? GunPoint{} : rv_scale(a, length / l);
+    const float l = hv::length(a);
+    return l == 0.0f ? GunPoint{} : hv::scale(a, length / l);
 }
 float rv_wrap(float a) {
     if (a > kRoridevPi) a -= 2.0f * kRoridevPi;
@@ -114,7 +108,7 @@ RoridevLock roridev_lock_on(const MobyArray& mobys, const ItemTickInfo& tick, co
         const MobyRecord& m = mobys.records[row];
         if (m.state >= 128 || (m.flags & 0x1000) == 0) continue;
         const GunPoint point = roridev_aim_point(m);
-        const float distance = rv_length(rv_sub(point, origin));
+        const float distance = hv::length(hv::sub(point, origin));
         if (distance > search) continue;
         const auto [has_radius, radius] = moby_target_radius(m);
         const float cone =
@@ -127,7 +121,7 @@ RoridevLock roridev_lock_on(const MobyArray& mobys, const ItemTickInfo& tick, co
             if (b.kind != kHitNone) break;
         }
         lock = {true, row, point};
-        const float yaw = rv_angles(rv_sub(point, origin)).first;
+        const float yaw = rv_angles(hv::sub(point, origin)).first;
         if (std::fabs(rv_wrap(yaw - aim_yaw)) < kRoridevSnap) aim_yaw = yaw;
         search = distance;
     }
@@ -151,12 +145,12 @@ HitParameters roridev_blast_record(uint64_t hero_row, float aim_yaw) {
 
 // Five sparks about the aim and one along it, each from the seed's draws.
 void roridev_muzzle_sparks(HeroRecord& hero, const GunPoint& origin, const GunPoint& aim, uint32_t& seed) {
-    const float aim_length = rv_length(aim);
+    const float aim_length = hv::length(aim);
     const HeroVec3 at = rv_store(origin);
     for (int k = 0; k < 5; ++k) {
         GunPoint v{};
         for (float& c : v) c = ps2_rand_float(seed, Ps2Float::from_host(-1.0f), ps2::kOne).to_host();
-        v = rv_add(rv_with_length(v, 0.65f * aim_length), aim);
+        v = hv::add(rv_with_length(v, 0.65f * aim_length), aim);
         const float length = ps2_rand_float(seed, Ps2Float::from_host(0.05f), Ps2Float::from_host(0.1f)).to_host();
         v = rv_with_length(v, length);
         const uint32_t count = 5 + rand_field15(rand_next(seed)) % 6;
@@ -164,7 +158,7 @@ void roridev_muzzle_sparks(HeroRecord& hero, const GunPoint& origin, const GunPo
         hero.effect_requests.emplace_back(
             MuzzleSparkRequest{at, rv_store(v), count, Ps2Float::from_host(10000.0f), 0x5F2F4F6Fu, seed});
     }
-    const GunPoint v = aim_length == 0.0f ? GunPoint{} : rv_scale(aim, (1.0f / 120.0f) / aim_length);
+    const GunPoint v = aim_length == 0.0f ? GunPoint{} : hv::scale(aim, (1.0f / 120.0f) / aim_length);
     const uint32_t count = 4 + (rand_field15(rand_next(seed)) & 3);
     hero.effect_requests.emplace_back(
         MuzzleSparkRequest{at, rv_store(v), count, Ps2Float::from_host(200000.0f), 0x2F4F7F7Fu, seed});
@@ -201,8 +195,8 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls) {
 
 float aim_cone_angle(float distance, float yaw, float pitch, const GunPoint& origin, const GunPoint& target,
                      bool has_radius, uint8_t radius_byte, float threshold) {
-    const GunPoint ahead = rv_add(origin, rv_along(yaw, pitch, distance));
-    const float gap = rv_length(rv_sub(ahead, target));
+    const GunPoint ahead = hv::add(origin, rv_along(yaw, pitch, distance));
+    const float gap = hv::length(hv::sub(ahead, target));
     float angle = 2.0f * host::asin_f32(std::clamp(gap / (2.0f * distance), -1.0f, 1.0f));
     if (has_radius && angle > threshold) {
         const float r = static_cast<float>(radius_byte) * 0.125f;
@@ -228,8 +222,8 @@ BlasterShotAngles blaster_shot_angles(const GunPoint& muzzle, const std::optiona
         const float high = rv_wrap(r + kRoridevSnap);
         p = std::min(std::max(p, low), high);
     }
-    const GunPoint start = rv_add(muzzle, rv_along(aim_yaw, p, 2.0f / 3.0f));
-    const auto [shot_yaw, shot_pitch] = rv_angles(rv_sub(t, start));
+    const GunPoint start = hv::add(muzzle, rv_along(aim_yaw, p, 2.0f / 3.0f));
+    const auto [shot_yaw, shot_pitch] = rv_angles(hv::sub(t, start));
     return {shot_yaw, shot_pitch, aim_yaw, p};
 }
 
@@ -290,18 +284,18 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         const GunPoint a = rv_point(tick.env.camera_rows[0]);
         const GunPoint c = rv_point(tick.env.camera_rows[2]);
         const GunPoint eye = rv_point(tick.env.camera_eye);
-        origin = rv_add(rv_add(rv_add(eye, rv_scale(a, 0.75f)), rv_scale(rv_cross(a, c), 0.15f)), rv_scale(c, -0.15f));
-        direction = rv_scale(a, 2.0f / 3.0f);
+        origin = hv::add(hv::add(hv::add(eye, hv::scale(a, 0.75f)), hv::scale(hv::cross(a, c), 0.15f)), hv::scale(c, -0.15f));
+        direction = hv::scale(a, 2.0f / 3.0f);
         if (aim.board_lock == 0)
             hit_list_push(hero, key, HitListEntry{0, {}, kRoridevSprite, ps2::kOne, 0, 0xFF0F0FFFu});
-        const GunPoint end = rv_add(origin, rv_with_length(direction, 20.0f));
+        const GunPoint end = hv::add(origin, rv_with_length(direction, 20.0f));
         const SegmentQueryHit hit =
             game.query_segment_full(mobys, rv_vec(origin), rv_vec(end), 0, 1, tick.env.hero_row);
         if (hit.kind == 1 && hit.moby < mobys.size() && (mobys.records[hit.moby].flags & 0x1000) != 0)
             fp_target = hit.moby;
     } else {
         origin = muzzle;
-        direction = rv_scale(rv_point(aim.aim_vector), 2.0f / 3.0f);
+        direction = hv::scale(rv_point(aim.aim_vector), 2.0f / 3.0f);
     }
     // 5.
     auto [aim_yaw, aim_pitch] = rv_angles(direction);
@@ -322,7 +316,7 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     const bool empty = roridev_empty(hero);
     // 8. The lock reticle.
     if (lock.locked && lock.target < mobys.size() && b.lock_timer == 0 && !empty) {
-        const float d = rv_length(rv_sub(lock.point, origin));
+        const float d = hv::length(hv::sub(lock.point, origin));
         hit_list_push(hero, key,
                       HitListEntry{1, rv_store(lock.point), kRoridevSprite,
                                    Ps2Float::from_host(std::fabs(0.9f - 0.65f * d / 50.0f)), 0, 0xFF0FFF0Fu});
@@ -348,9 +342,9 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
                 const BlasterShotAngles angles =
                     blaster_shot_angles(muzzle, target, first_person, aim_yaw, aim_pitch, rv_load(aim.pitch_offset));
                 const Ps2Mat4& r = hero.rotation_matrix;
-                const GunPoint at = rv_add(rv_add(rv_add(rv_point(hero.position), rv_scale(rv_point(r[0]), 0.7f)),
-                                                  rv_scale(rv_point(r[1]), -0.15f)),
-                                           rv_scale(rv_point(r[2]), 0.5f));
+                const GunPoint at = hv::add(hv::add(hv::add(rv_point(hero.position), hv::scale(rv_point(r[0]), 0.7f)),
+                                                  hv::scale(rv_point(r[1]), -0.15f)),
+                                           hv::scale(rv_point(r[2]), 0.5f));
                 const HitParameters blast = roridev_blast_record(tick.env.hero_row, aim_yaw);
                 game.query_objects(mobys, Ps2Float::from_host(0.42f), rv_vec(at), 0, 1, tick.env.hero_row, &blast);
                 shots.blaster_shot_spawn(hero, mobys, tick, game, seed,
@@ -390,7 +384,7 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         return;
     }
     const GunPoint ahead{2.0f * host::cos_f32(aim_yaw), 2.0f * host::sin_f32(aim_yaw), 1.0f};
-    const GunPoint at = rv_add(rv_point(hero.position), ahead);
+    const GunPoint at = hv::add(rv_point(hero.position), ahead);
     const float volume = static_cast<float>(std::min(b.hum_ticks, 9u)) * 0.7f / 9.0f;
     if (b.hum_voice == -1)
         b.hum_voice = sounds.hum_start(at, volume);

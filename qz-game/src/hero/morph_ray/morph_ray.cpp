@@ -5,6 +5,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -22,20 +23,6 @@ constexpr float kMrTwoPi = 6.28318531f;
 constexpr float kMrCone = 0.17453292f;
 constexpr uint32_t kMrNoLight = 0xffffffffu;
 
-MorphVec mr_add(const MorphVec& a, const MorphVec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-MorphVec mr_sub(const MorphVec& a, const MorphVec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-MorphVec mr_scale(const MorphVec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-float mr_length(const MorphVec& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-float mr_flat(const MorphVec& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1]); }
-float mr_atan2(float y, float x) { return x == 0.0f && y == 0.0f ? 0.0f : host::atan2_f32(y, x); }
-float mr_load(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
-MorphVec mr_point(const Ps2Vec& v) { return {mr_load(v.x), mr_load(v.y), mr_load(v.z)}; }
-MorphVec mr_point(const std::array<Ps2Float, 3>& v) { return {mr_load(v[0]), mr_load(v[1]), mr_load(v[2])}; }
-Ps2Float mr_word(float v) { return Ps2Float::from_host(v); }
-Ps2Vec mr_vec(const MorphVec& v) {
-    return {formats::ps2_flush_zero(mr_word(v[0])), formats::ps2_flush_zero(mr_word(v[1])),
-            formats::ps2_flush_zero(mr_word(v[2])), ps2::kZero};
-}
 // The difference of two angles folded into [0, pi].
 float mr_wrapped(float a, float b) {
     const float d = std::fabs(a - b);
@@ -58,7 +45,7 @@ std::optional<uint32_t> mr_header(const MobyRecord& m) {
 float mr_header_f32(const MobyRecord& m, uint32_t at) {
     uint32_t bits = 0;
     for (uint32_t i = 0; i < 4; ++i) bits |= uint32_t{qz::at(m.pvars, uint64_t{at} + i)} << (8 * i);
-    return mr_load(Ps2Float::from_bits(bits));
+    return hv::load(Ps2Float::from_bits(bits));
 }
 int16_t mr_header_i16(const MobyRecord& m, uint32_t at) {
     return wrapping_cast<int16_t>(uint32_t{qz::at(m.pvars, at)} | uint32_t{qz::at(m.pvars, uint64_t{at} + 1)} << 8);
@@ -92,7 +79,7 @@ std::vector<MorphCandidate> morph_collect_targets(const MobyArray& mobys, std::s
         if (!h || m.always_active != 1) continue;
         const auto [known, category] = game.class_lookup(m.class_id);
         if (!known || category != 5) continue;
-        const MorphVec p = mr_point(m.position);
+        const MorphVec p = hv::point(m.position);
         out.push_back({index, p, {p[0], p[1], p[2] + mr_header_f32(m, *h + 16)}, 1, qz::at(m.pvars, uint64_t{*h} + 10)});
     }
     return out;
@@ -111,13 +98,13 @@ std::pair<bool, uint64_t> morph_pick_target(std::span<const MorphCandidate> cand
     MorphVec ray = mr_ray(yaw, pitch + lower);
     for (const MorphCandidate& c : candidates) {
         const MorphVec& a = c.aim_point;
-        const MorphVec d = mr_sub(a, origin);
-        const float cy = mr_atan2(d[1], d[0]);
-        const float cp = mr_atan2(d[2], mr_flat(d));
-        const float r = mr_length(d);
+        const MorphVec d = hv::sub(a, origin);
+        const float cy = hv::heading(d[1], d[0]);
+        const float cp = hv::heading(d[2], hv::flat(d));
+        const float r = hv::length(d);
         if (r < 2.5f) {
-            const MorphVec f = mr_sub(c.position, hero_position);
-            const float k = mr_atan2(f[1], f[0]);
+            const MorphVec f = hv::sub(c.position, hero_position);
+            const float k = hv::heading(f[1], f[0]);
             if (mr_wrapped(hero_moby_yaw, k) < 1.0471976f && std::fabs(origin[2] - a[2]) < 2.0f &&
                 line(origin, a).kind == 2) {
                 yaw = cy;
@@ -126,8 +113,8 @@ std::pair<bool, uint64_t> morph_pick_target(std::span<const MorphCandidate> cand
             }
         }
         if (r > best) continue;
-        const MorphVec p = mr_add(origin, mr_scale(ray, r));
-        float e = 2.0f * host::asin_f32(std::min(1.0f, mr_length(mr_sub(p, a)) / (2.0f * r)));
+        const MorphVec p = hv::add(origin, hv::scale(ray, r));
+        float e = 2.0f * host::asin_f32(std::min(1.0f, hv::length(hv::sub(p, a)) / (2.0f * r)));
         if (e > kMrCone && c.has_radius != 0) {
             const float radius = static_cast<float>(c.radius) * 0.125f;
             if (!(r > radius)) continue;
@@ -171,9 +158,9 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     MorphBeam& beam = s.morph_beam;
     const formats::MobyAnimState& player = held.layer.anim;
     const uint8_t gold = qz::at(e.aim.item_upgrade, kMorphRayItem);
-    const MorphVec r1 = mr_point(held.held_item_rows[1]);
-    const float r1_length = mr_length(r1);
-    const MorphVec light_offset = r1_length == 0.0f ? MorphVec{} : mr_scale(r1, 0.5f / r1_length);
+    const MorphVec r1 = hv::point(held.held_item_rows[1]);
+    const float r1_length = hv::length(r1);
+    const MorphVec light_offset = r1_length == 0.0f ? MorphVec{} : hv::scale(r1, 0.5f / r1_length);
     // The first tick after a draw.
     if (held.held_item_mode == 0) {
         held.held_item_mode = 1;
@@ -200,7 +187,7 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         if (s.morph_light_slot != kMrNoLight) {
             const float f = static_cast<float>(s.morph_light_timer) * 0.05f;
             game.set_effect_request(s.morph_light_slot,
-                                    mr_light({f, f, 0.25f * f, 0.0f}, mr_sub(s.beam_origin, light_offset)));
+                                    mr_light({f, f, 0.25f * f, 0.0f}, hv::sub(s.beam_origin, light_offset)));
             if (s.morph_light_timer > 0) --s.morph_light_timer;
             if (s.morph_light_timer == 0) mr_free_light(s, game);
         }
@@ -214,35 +201,35 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     if (hero.item_pose_active == 0) e.dodirudid_use.hold_pose_request = 1;
     s.beam_on = 1;
     if (pulse_out) s.beam_pulse = 15;
-    s.beam_origin = mr_point(gun_muzzle_point(hero, tick, 0));
+    s.beam_origin = hv::point(gun_muzzle_point(hero, tick, 0));
     // The aim.
     MorphVec d{};
     if (hero.state == 30 && e.aim.cinematic_aim != 0) {
-        d = mr_point(tick.env.camera_rows[0]);
+        d = hv::point(tick.env.camera_rows[0]);
     } else {
         if (hero.state == 1) {
             hero.state_request = 1;
             hero.state_request_state = 30;
         }
-        d = e.aim.torso_aim_active != 0 ? mr_scale(r1, -1.0f) : mr_point(hero.rotation_matrix[0]);
+        d = e.aim.torso_aim_active != 0 ? hv::scale(r1, -1.0f) : hv::point(hero.rotation_matrix[0]);
     }
-    s.beam_yaw = mr_atan2(d[1], d[0]);
-    s.beam_pitch = mr_atan2(d[2], mr_flat(d));
+    s.beam_yaw = hv::heading(d[1], d[0]);
+    s.beam_pitch = hv::heading(d[2], hv::flat(d));
     // The hero's moby: its place and facing.
     const uint64_t me = tick.env.hero_row;
     const bool have_me = me < mobys.size();
-    const MorphVec h = have_me ? mr_point(mobys[me].position) : mr_point(hero.position);
-    const float k = have_me ? mr_load(mobys[me].rotation.z) : mr_load(hero.rotation.z);
+    const MorphVec h = have_me ? hv::point(mobys[me].position) : hv::point(hero.position);
+    const float k = have_me ? hv::load(mobys[me].rotation.z) : hv::load(hero.rotation.z);
     const std::vector<MorphCandidate> candidates =
         tick.env.target_rows ? morph_collect_targets(mobys, *tick.env.target_rows, game) : std::vector<MorphCandidate>{};
     const MorphLineTest line = [&](const MorphVec& from, const MorphVec& to) {
-        const SegmentQueryHit hit = game.query_segment_full(mobys, mr_vec(from), mr_vec(to), 6, 1, me);
+        const SegmentQueryHit hit = game.query_segment_full(mobys, hv::flushed(from), hv::flushed(to), 6, 1, me);
         if (hit.kind == kHitNone) return MorphLine{2, 0};
         if (hit.kind == 1) return MorphLine{1, hit.moby};
         return MorphLine{0, 0};
     };
     const auto [found, index] = morph_pick_target(candidates, s.beam_origin, s.beam_yaw, s.beam_pitch,
-                                                  mr_point(hero.position), h, k, mr_load(hero.ground_pitch), line);
+                                                  hv::point(hero.position), h, k, hv::load(hero.ground_pitch), line);
     if (s.retarget_timer != 0) --s.retarget_timer;
     const bool t0 = s.retarget_timer == 0;
     // A target that went is dropped; one found may be taken, drained and morphed.
@@ -292,30 +279,30 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         s.target_held == 1 && s.target_index < mobys.size() ? mr_header(mobys[s.target_index]) : std::nullopt;
     if (held_header) {
         const MobyRecord& m = mobys[s.target_index];
-        target = {1, s.target_index, mr_point(m.position), mr_header_f32(m, *held_header + 16)};
-        length = mr_flat(mr_sub(target.position, s.beam_origin));
+        target = {1, s.target_index, hv::point(m.position), mr_header_f32(m, *held_header + 16)};
+        length = hv::flat(hv::sub(target.position, s.beam_origin));
     } else {
-        const MorphVec end = mr_add(s.beam_origin, mr_scale(mr_ray(s.beam_yaw, s.beam_pitch), 8.0f));
-        const auto [hit, point] = game.query_segment(mobys, mr_vec(s.beam_origin), mr_vec(end), 20, 1, me);
-        if (hit) length = mr_flat(mr_sub(mr_point(point), s.beam_origin));
+        const MorphVec end = hv::add(s.beam_origin, hv::scale(mr_ray(s.beam_yaw, s.beam_pitch), 8.0f));
+        const auto [hit, point] = game.query_segment(mobys, hv::flushed(s.beam_origin), hv::flushed(end), 20, 1, me);
+        if (hit) length = hv::flat(hv::sub(hv::point(point), s.beam_origin));
     }
     beam.active = 1;
     beam.frame = narrow<uint64_t>(std::max(tick.frame, 0));
-    const MorphVec gravity = mr_point(hero.gravity_direction);
+    const MorphVec gravity = hv::point(hero.gravity_direction);
     neighbours.beam_step(beam, s.beam_origin, r1, s.beam_yaw, s.beam_pitch, target, length, gravity, seed,
                          hero.effect_requests);
     // The light.
     const std::array<float, 4> glow{0.9921875f, 0.9921875f, 0.25f, 0.0f};
     if (s.morph_light_slot == kMrNoLight) {
-        const int32_t slot = game.add_effect_request(mr_light(glow, mr_point(held.held_item_position)));
+        const int32_t slot = game.add_effect_request(mr_light(glow, hv::point(held.held_item_position)));
         if (slot >= 0) s.morph_light_slot = narrow<uint32_t>(slot);
     } else {
         s.morph_light_timer = 20;
         const EffectSlot now = game.effect_request(s.morph_light_slot);
         std::array<float, 4> colour = glow;
         if (now.in_use != 0)
-            for (size_t i = 0; i < 4; ++i) colour[i] = mr_load(Ps2Float::from_bits(now.payload[i]));
-        game.set_effect_request(s.morph_light_slot, mr_light(colour, mr_sub(s.beam_origin, light_offset)));
+            for (size_t i = 0; i < 4; ++i) colour[i] = hv::load(Ps2Float::from_bits(now.payload[i]));
+        game.set_effect_request(s.morph_light_slot, mr_light(colour, hv::sub(s.beam_origin, light_offset)));
     }
     // The hum.
     e.gadget_sound_queue.push_back(GadgetSoundCommand{5, 0, 0, 4, 5, 0, 0});

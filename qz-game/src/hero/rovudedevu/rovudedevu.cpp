@@ -8,6 +8,7 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -27,35 +28,13 @@ constexpr float kRvTwoPi = 6.28318531f;
 constexpr float kRvDegree = 0.017453292f;
 constexpr uint32_t kRvNoLight = 0xffffffffu;
 
-RvVec rv3_add(const RvVec& a, const RvVec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-RvVec rv3_sub(const RvVec& a, const RvVec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-RvVec rv3_scale(const RvVec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-RvVec rv3_cross(const RvVec& a, const RvVec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float rv3_dot(const RvVec& a, const RvVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float rv3_length(const RvVec& a) { return host::sqrt_f32(rv3_dot(a, a)); }
-RvVec rv3_unit(const RvVec& a) {
-    const float l = rv3_length(a);
-    return l == 0.0f ? RvVec{} : rv3_scale(a, 1.0f / l);
-}
-float rv3_load(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
-RvVec rv3_point(const Ps2Vec& v) { return {rv3_load(v.x), rv3_load(v.y), rv3_load(v.z)}; }
-RvVec rv3_point(const std::array<Ps2Float, 3>& v) { return {rv3_load(v[0]), rv3_load(v[1]), rv3_load(v[2])}; }
-Ps2Float rv3_word(float v) { return Ps2Float::from_host(v); }
-HeroVec3 rv3_store(const RvVec& v) { return {rv3_word(v[0]), rv3_word(v[1]), rv3_word(v[2])}; }
-Ps2Vec rv3_vec(const RvVec& v) {
-    return {formats::ps2_flush_zero(rv3_word(v[0])), formats::ps2_flush_zero(rv3_word(v[1])),
-            formats::ps2_flush_zero(rv3_word(v[2])), ps2::kZero};
-}
-float rv3_atan2(float y, float x) { return x == 0.0f && y == 0.0f ? 0.0f : host::atan2_f32(y, x); }
-float rv3_flat(const RvVec& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1]); }
-float rv3_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, rv3_word(a), rv3_word(b)).to_host(); }
-float rv3_signed(uint32_t& seed, float a, float b) { return ps2_rand_signed(seed, rv3_word(a), rv3_word(b)).to_host(); }
+HeroVec3 rv3_store(const RvVec& v) { return {hv::word(v[0]), hv::word(v[1]), hv::word(v[2])}; }
+float rv3_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, hv::word(a), hv::word(b)).to_host(); }
+float rv3_signed(uint32_t& seed, float a, float b) { return ps2_rand_signed(seed, hv::word(a), hv::word(b)).to_host(); }
 
 // The sight's angle brought below pi in console arithmetic.
 Ps2Float rv3_sight_wrap(Ps2Float a) {
-    while (a.to_host() > kRvPi) a = formats::ps2_add(formats::ps2_add(a, rv3_word(-kRvPi)), rv3_word(-kRvPi));
+    while (a.to_host() > kRvPi) a = formats::ps2_add(formats::ps2_add(a, hv::word(-kRvPi)), hv::word(-kRvPi));
     return a;
 }
 
@@ -88,9 +67,9 @@ bool rv3_in_flight(const MobyArray& mobys, uint64_t t) {
 
 // The 0.23 / 0.18 point of the held model's first two rows.
 RvVec rv3_model_point(const HeldItem& held, float a, float b) {
-    const RvVec p = rv3_point(held.held_item_position);
-    return rv3_add(rv3_add(p, rv3_scale(rv3_point(held.held_item_rows[0]), a)),
-                   rv3_scale(rv3_point(held.held_item_rows[1]), b));
+    const RvVec p = hv::point(held.held_item_position);
+    return hv::add(hv::add(p, hv::scale(hv::point(held.held_item_rows[0]), a)),
+                   hv::scale(hv::point(held.held_item_rows[1]), b));
 }
 
 MissileSmokeRequest rv3_puff(uint32_t& seed, const RvVec& at, const RvVec& velocity, float size, float growth,
@@ -108,11 +87,11 @@ MissileSmokeRequest rv3_puff(uint32_t& seed, const RvVec& at, const RvVec& veloc
         p.spin_seed = static_cast<uint8_t>(rand_field15(rand_next(seed)) % 255);
         p.lifetime = lifetime_base;
     }
-    p.size = rv3_word(size);
-    p.growth = rv3_word(growth);
-    p.damping = rv3_word(damping);
-    p.rise = rv3_word(rise);
-    p.fade = rv3_word(fade);
+    p.size = hv::word(size);
+    p.growth = hv::word(growth);
+    p.damping = hv::word(damping);
+    p.rise = hv::word(rise);
+    p.fade = hv::word(fade);
     p.position = rv3_store(at);
     p.velocity = rv3_store(velocity);
     p.colour = 0xffffff;
@@ -125,7 +104,7 @@ ImpactSparkRequest rv3_spark(uint32_t& seed, const RvVec& at, const RvVec& veloc
     ImpactSparkRequest s;
     s.seed_byte = static_cast<uint8_t>(r2 & 0xffu);
     s.param = 1;
-    s.size = rv3_word(10000.0f);
+    s.size = hv::word(10000.0f);
     s.colour = 0x4f007fffu;
     s.colour_mask = 0x1fffffffu;
     s.lifetime = 20 + rand_field15(r1) % span;
@@ -138,7 +117,7 @@ ImpactSparkRequest rv3_spark(uint32_t& seed, const RvVec& at, const RvVec& veloc
 RvVec rv3_turn(const RvVec& u, const RvVec& a, const RvVec& axu, float adu, float angle) {
     if (std::fabs(angle) < 0.00001f) return u;
     const float c = host::cos_f32(angle), s = host::sin_f32(angle);
-    return rv3_add(rv3_add(rv3_scale(u, c), rv3_scale(axu, s)), rv3_scale(a, adu * (1.0f - c)));
+    return hv::add(hv::add(hv::scale(u, c), hv::scale(axu, s)), hv::scale(a, adu * (1.0f - c)));
 }
 
 EffectPayload rv3_light(float f, const RvVec& at) {
@@ -167,15 +146,15 @@ RovudedevuAim rovudedevu_target_search(const MobyArray& mobys, std::span<const u
         const auto cls = std::find_if(classes.begin(), classes.end(),
                                       [&](const TargetClassEntry& c) { return c.class_id == m.class_id; });
         if (cls == classes.end() || cls->found != 1 || cls->class_byte != 5) continue;
-        const RvVec p = rv3_point(m.position);
+        const RvVec p = hv::point(m.position);
         const RvVec target{p[0], p[1], p[2] + header.height};
-        const RvVec d = rv3_sub(target, launch);
-        const float yaw_t = rv3_atan2(d[1], d[0]);
-        const float pitch_t = rv3_atan2(d[2], rv3_flat(d));
-        const float g = rv3_length(d);
+        const RvVec d = hv::sub(target, launch);
+        const float yaw_t = hv::heading(d[1], d[0]);
+        const float pitch_t = hv::heading(d[2], hv::flat(d));
+        const float g = hv::length(d);
         if (g < 2.5f) {
-            const RvVec f = rv3_sub(p, facing_point);
-            const float k = rv3_atan2(f[1], f[0]);
+            const RvVec f = hv::sub(p, facing_point);
+            const float k = hv::heading(f[1], f[0]);
             float off = std::fabs(facing - k);
             if (off >= kRvPi) off = kRvTwoPi - off;
             if (std::fabs(pitch_t) < 0.7853982f && off < 1.0471976f) {
@@ -187,10 +166,10 @@ RovudedevuAim rovudedevu_target_search(const MobyArray& mobys, std::span<const u
         }
         if (g > out.best) continue;
         const float e = 0.5f * ground_pitch + out.pitch;
-        const RvVec probe = rv3_add(launch, rv3_scale({host::cos_f32(out.yaw) * host::cos_f32(e),
+        const RvVec probe = hv::add(launch, hv::scale({host::cos_f32(out.yaw) * host::cos_f32(e),
                                                        host::sin_f32(out.yaw) * host::cos_f32(e), host::sin_f32(e)},
                                                       g));
-        const float c = rv3_length(rv3_sub(probe, target));
+        const float c = hv::length(hv::sub(probe, target));
         float theta = 2.0f * host::asin_f32(std::min(1.0f, c / (2.0f * g)));
         if (header.present && theta > cone && g > header.radius)
             theta = std::max(0.0f, theta - host::asin_f32(std::min(1.0f, header.radius / g)));
@@ -219,23 +198,23 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     HeroEquipment& e = hero.equipment;
     RovudedevuState& s = e.rovudedevu;
     formats::MobyAnimState& player = held.layer.anim;
-    const RvVec motion = rv3_point(hero.velocity);
-    const RvVec displacement = rv3_point(hero.frame_displacement);
+    const RvVec motion = hv::point(hero.velocity);
+    const RvVec displacement = hv::point(hero.frame_displacement);
     // 2. The trailing smoke.
     if (s.smoke_ticks != 0) {
         --s.smoke_ticks;
         const RvVec at = rv3_model_point(held, 0.23f, 0.18f);
         const RvVec m{motion[0], motion[1], 0.0f}, d{displacement[0], displacement[1], 0.0f};
-        const RvVec carried = rv3_add(rv3_scale(m, 0.7f), rv3_scale(d, 0.7f));
-        const RvVec up = rv3_scale(rv3_unit(rv3_point(held.held_item_rows[1])), rv3_rand(seed, 0.01f, 0.06f));
+        const RvVec carried = hv::add(hv::scale(m, 0.7f), hv::scale(d, 0.7f));
+        const RvVec up = hv::scale(hv::unit(hv::point(held.held_item_rows[1])), rv3_rand(seed, 0.01f, 0.06f));
         hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, at, {up[0] + carried[0], up[1] + carried[1], up[2]}, 25000.0f,
                                                       300.0f, 0.98f, 0.0f, 0.85f, 30, 1, 127, false)});
-        const RvVec along = rv3_unit(rv3_scale(d, 0.7f));
-        const RvVec a2 = rv3_scale(along, rv3_rand(seed, 0.01f, 0.06f));
+        const RvVec along = hv::unit(hv::scale(d, 0.7f));
+        const RvVec a2 = hv::scale(along, rv3_rand(seed, 0.01f, 0.06f));
         hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, at, {a2[0] + carried[0], a2[1] + carried[1], 0.0f}, 25000.0f,
                                                       300.0f, 0.98f, 0.0f, 0.85f, 30, 1, 127, false)});
-        const RvVec a3 = rv3_scale(along, rv3_rand(seed, 0.01f, 0.06f));
-        const RvVec spark_carried = rv3_add(rv3_scale(m, 0.55f), rv3_scale(d, 0.55f));
+        const RvVec a3 = hv::scale(along, rv3_rand(seed, 0.01f, 0.06f));
+        const RvVec spark_carried = hv::add(hv::scale(m, 0.55f), hv::scale(d, 0.55f));
         hero.effect_requests.push_back(EffectRequest{
             rv3_spark(seed, at, {a3[0] + spark_carried[0], a3[1] + spark_carried[1], 0.0f}, 21)});
     }
@@ -264,32 +243,32 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     // 6. First-person aiming.
     const bool aim_mode = hero.state == 30 && e.aim.cinematic_aim != 0;
     const uint8_t board_lock = e.aim.board_lock;
-    const RvVec eye = rv3_point(tick.env.camera_eye);
-    const RvVec row_a = rv3_point(tick.env.camera_rows[0]);
-    const RvVec row_c = rv3_point(tick.env.camera_rows[2]);
+    const RvVec eye = hv::point(tick.env.camera_eye);
+    const RvVec row_a = hv::point(tick.env.camera_rows[0]);
+    const RvVec row_c = hv::point(tick.env.camera_rows[2]);
     const uint32_t item = hero.held_item_id;
     const bool shown_empty = item <= 36 && qz::at(e.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
     if (board_lock == 0 && aim_mode) {
         const SegmentQueryHit hit =
-            game.query_segment_full(mobys, rv3_vec(eye), rv3_vec(rv3_add(eye, rv3_scale(row_a, 70.0f))), 0, 0, 0);
+            game.query_segment_full(mobys, hv::flushed(eye), hv::flushed(hv::add(eye, hv::scale(row_a, 70.0f))), 0, 0, 0);
         if (hit.kind != kHitNone && hit.kind != 0 && hit.kind != ~uint64_t{0} && hit.moby < mobys.size() &&
             (mobys[hit.moby].flags & 0x1000) != 0) {
             s.lock_kind = hit.kind;
             s.lock_moby = hit.moby;
             s.lock_timer = 20;
-            s.lock_height = rv3_load(hit.point.z) - rv3_load(mobys[hit.moby].position.z);
+            s.lock_height = hv::load(hit.point.z) - hv::load(mobys[hit.moby].position.z);
         }
         const float turn = static_cast<float>(tick.frame % 240) * 360.0f / 240.0f;
-        const Ps2Float angle = rv3_sight_wrap(rv3_word(turn * kRvDegree));
+        const Ps2Float angle = rv3_sight_wrap(hv::word(turn * kRvDegree));
         hit_list_push(hero, tick.frame, HitListEntry{0, {}, 39, ps2::kOne, angle.bits, 0xff180a65u});
         if (s.fire_delay == 0 && s.lock_kind != 0 && !shown_empty) {
-            const RvVec p = rv3_point(mobys[s.lock_moby].position);
-            const float dist = rv3_length(rv3_sub(p, eye));
+            const RvVec p = hv::point(mobys[s.lock_moby].position);
+            const float dist = hv::length(hv::sub(p, eye));
             const float back = static_cast<float>(tick.frame % 240) * -360.0f / 240.0f;
-            const Ps2Float angle2 = rv3_sight_wrap(rv3_word(back * kRvDegree));
+            const Ps2Float angle2 = rv3_sight_wrap(hv::word(back * kRvDegree));
             hit_list_push(hero, tick.frame,
                           HitListEntry{1, rv3_store({p[0], p[1], p[2] + s.lock_height}), 39,
-                                       rv3_word(std::fabs(dist / 100.0f * -0.57f + 0.9f)), angle2.bits,
+                                       hv::word(std::fabs(dist / 100.0f * -0.57f + 0.9f)), angle2.bits,
                                        0xff0fff0fu});
         }
     }
@@ -301,7 +280,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         // 8. The shot.
         if (player.target_sequence == 0)
             formats::anim_play(player, cls.pose, 1, 0, 4, &held.layer.snapshot);
-        const RvVec aim = aim_mode ? row_a : rv3_point(e.aim.aim_rows[0]);
+        const RvVec aim = aim_mode ? row_a : hv::point(e.aim.aim_rows[0]);
         bool dry = false;
         if (item <= 36 && qz::at(e.ammo_limited, item) == 1) {
             if (qz::at(hero.item_counts, item) <= 0) {
@@ -314,30 +293,30 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             }
         }
         if (!dry) {
-            const float y = rv3_atan2(aim[1], aim[0]);
-            const float q = -rv3_atan2(aim[2], rv3_flat(aim));
+            const float y = hv::heading(aim[1], aim[0]);
+            const float q = -hv::heading(aim[2], hv::flat(aim));
             // 9. Launch point, aim height and target.
             float ya = y, qa = q, h = 0.75f;
             bool very_close = false;
             std::optional<uint64_t> chosen;
-            RvVec launch = rv3_point(hero.position);
-            const float ground = rv3_load(hero.ground_pitch);
+            RvVec launch = hv::point(hero.position);
+            const float ground = hv::load(hero.ground_pitch);
             if (aim_mode) {
-                launch = rv3_add(rv3_add(rv3_add(eye, rv3_scale(row_a, 0.75f)), rv3_scale(row_c, -0.3f)),
-                                 rv3_scale(rv3_cross(row_c, row_a), -0.15f));
+                launch = hv::add(hv::add(hv::add(eye, hv::scale(row_a, 0.75f)), hv::scale(row_c, -0.3f)),
+                                 hv::scale(hv::cross(row_c, row_a), -0.15f));
                 h = s.lock_kind != 0 ? s.lock_height : 0.75f;
             } else {
-                launch = rv3_point(gun_muzzle_point(hero, tick, 0));
+                launch = hv::point(gun_muzzle_point(hero, tick, 0));
                 const uint64_t me = tick.env.hero_row;
-                const float facing = me < mobys.size() ? rv3_load(mobys[me].rotation.z) : rv3_load(hero.rotation.z);
-                const RvVec facing_point = me < mobys.size() ? rv3_point(mobys[me].position) : rv3_point(hero.position);
+                const float facing = me < mobys.size() ? hv::load(mobys[me].rotation.z) : hv::load(hero.rotation.z);
+                const RvVec facing_point = me < mobys.size() ? hv::point(mobys[me].position) : hv::point(hero.position);
                 if (tick.env.target_rows && !tick.env.target_rows->empty()) {
                     const std::vector<TargetClassEntry> classes =
                         collect_target_classes(*tick.env.target_rows, mobys, game);
                     const float cone = 0.17453292f + 0.6981317f * static_cast<float>(qz::at(e.aim.item_upgrade, kRovudedevuItem));
                     const auto clear = [&](const RvVec& target) {
                         if (!tick.env.world) return true;
-                        return collision_query_segment(tick.env.world->level, nullptr, rv3_vec(eye), rv3_vec(target), 6,
+                        return collision_query_segment(tick.env.world->level, nullptr, hv::flushed(eye), hv::flushed(target), 6,
                                                        0, 0)
                                    .kind == kHitNone;
                     };
@@ -359,22 +338,22 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             s.light_countdown = 15;
             if (!aim_mode) {
                 const RvVec k = rv3_model_point(held, 0.3f, -1.2f);
-                const RvVec a = rv3_unit(rv3_point(e.aim.aim_rows[0]));
-                const RvVec u = rv3_point(e.aim.aim_rows[2]);
-                const RvVec axu = rv3_cross(a, u);
-                const float adu = rv3_dot(a, u);
-                const RvVec carried = hero.airborne_frames != 0 ? rv3_scale(motion, 1.7f) : RvVec{};
+                const RvVec a = hv::unit(hv::point(e.aim.aim_rows[0]));
+                const RvVec u = hv::point(e.aim.aim_rows[2]);
+                const RvVec axu = hv::cross(a, u);
+                const float adu = hv::dot(a, u);
+                const RvVec carried = hero.airborne_frames != 0 ? hv::scale(motion, 1.7f) : RvVec{};
                 for (int i = 0; i < 24; ++i) {
                     const float angle = rv3_signed(seed, 0.0f, 0.1308997f) + static_cast<float>(i) * 0.2617994f;
-                    const RvVec dir = rv3_scale(rv3_unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
-                    hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, k, rv3_add(dir, carried), 60000.0f,
+                    const RvVec dir = hv::scale(hv::unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
+                    hero.effect_requests.push_back(EffectRequest{rv3_puff(seed, k, hv::add(dir, carried), 60000.0f,
                                                                           3000.0f, 0.85f, -0.001f, 0.0f, 30, 61, 30,
                                                                           true)});
                 }
                 for (int j = 0; j < 6; ++j) {
                     const float angle = static_cast<float>(j) * 1.0471976f + rv3_rand(seed, 0.0f, 0.7853982f);
-                    const RvVec dir = rv3_scale(rv3_unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
-                    hero.effect_requests.push_back(EffectRequest{rv3_spark(seed, k, rv3_add(dir, carried), 41)});
+                    const RvVec dir = hv::scale(hv::unit(rv3_turn(u, a, axu, adu, angle)), rv3_rand(seed, 0.05f, 0.1f));
+                    hero.effect_requests.push_back(EffectRequest{rv3_spark(seed, k, hv::add(dir, carried), 41)});
                 }
                 s.smoke_ticks = 5;
             }
@@ -389,8 +368,8 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 const HeroVec3& hp = held.held_item_position;
                 const Ps2Mat4 rows{held.held_item_rows[0], held.held_item_rows[1], held.held_item_rows[2],
                                    Ps2Vec{hp[0], hp[1], hp[2], ps2::kOne}};
-                fy = by = rv3_load(matrix_to_euler(rows).z);
-                fp = bp = rv3_load(e.aim.torso_aim_pitch);
+                fy = by = hv::load(matrix_to_euler(rows).z);
+                fp = bp = hv::load(e.aim.torso_aim_pitch);
                 if (const RvHeader hd = lock_header(); hd.present) h = hd.height;
             } else if (very_close) {
                 by = ya;
@@ -400,15 +379,15 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 // flight (Ya, Qa), body (Y, Q)
             } else if (chosen && !aim_mode) {
                 const float m = q - 0.5f * ground;
-                const RvVec start = rv3_add(launch, rv3_scale({host::cos_f32(m) * host::cos_f32(y),
+                const RvVec start = hv::add(launch, hv::scale({host::cos_f32(m) * host::cos_f32(y),
                                                                host::cos_f32(m) * host::sin_f32(y), host::sin_f32(m)},
                                                               0.5943230f));
                 const MobyRecord& c = mobys[*chosen];
-                const RvVec p = rv3_point(c.position);
+                const RvVec p = hv::point(c.position);
                 const RvVec t{p[0], p[1], p[2] + rv3_header(c).height};
-                const RvVec d = rv3_sub(t, start);
-                fy = rv3_atan2(d[1], d[0]);
-                fp = -rv3_atan2(d[2], rv3_flat(d));
+                const RvVec d = hv::sub(t, start);
+                fy = hv::heading(d[1], d[0]);
+                fp = -hv::heading(d[2], hv::flat(d));
                 bp = m;
             } else if (!aim_mode) {
                 fp = qa - 0.5f * ground;
@@ -416,7 +395,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             }
             // 12. The spawn and the recoil.
             spawn_rovudedevu_missile(mobys, tick, game, fy, fp, h, by, bp, launch, s.lock_kind, s.lock_moby, hero);
-            const float stick = rv3_load(hero.stick_magnitude);
+            const float stick = hv::load(hero.stick_magnitude);
             if (hero.state_phase == 0 || (hero.state == 2 && stick < 0.7f)) {
                 hero.anim_request = 1;
                 hero.anim_request_blend = 10;
@@ -434,9 +413,9 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     bool put_out = !lit;
     if (lit) {
         const float f = rovudedevu_light_level(s.light_countdown);
-        const RvVec a0 = rv3_point(e.aim.aim_rows[0]);
-        const float yaw = rv3_atan2(a0[1], a0[0]);
-        const RvVec m = rv3_point(gun_muzzle_point(hero, tick, 0));
+        const RvVec a0 = hv::point(e.aim.aim_rows[0]);
+        const float yaw = hv::heading(a0[1], a0[0]);
+        const RvVec m = hv::point(gun_muzzle_point(hero, tick, 0));
         const EffectPayload payload = rv3_light(f, {m[0] + host::cos_f32(yaw), m[1] + host::sin_f32(yaw), m[2] + 0.3f});
         if (s.light_slot == kRvNoLight) {
             const int32_t slot = game.add_effect_request(payload);

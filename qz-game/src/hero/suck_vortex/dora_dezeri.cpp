@@ -7,6 +7,7 @@
 
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/comet/snapshot_apply.hpp"
@@ -44,23 +45,6 @@ constexpr float kDzNarrowCone = 0.043864909f;  // 12 degrees, squared
 constexpr uint64_t kDzSoundSlot = 4;
 constexpr uint32_t kDzPickupKind = 19;
 
-float dz_load(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
-DV dz_point(const Ps2Vec& v) { return {dz_load(v.x), dz_load(v.y), dz_load(v.z)}; }
-DV dz_point(const std::array<Ps2Float, 3>& v) { return {dz_load(v[0]), dz_load(v[1]), dz_load(v[2])}; }
-Ps2Float dz_word(float v) { return Ps2Float::from_host(v); }
-Ps2Vec dz_vec(const DV& v) {
-    return {formats::ps2_flush_zero(dz_word(v[0])), formats::ps2_flush_zero(dz_word(v[1])),
-            formats::ps2_flush_zero(dz_word(v[2])), ps2::kZero};
-}
-DV dz_sub(const DV& a, const DV& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-DV dz_add(const DV& a, const DV& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-DV dz_scale(const DV& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-DV dz_cross(const DV& a, const DV& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float dz_length(const DV& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-float dz_flat(const DV& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1]); }
-float dz_heading(float y, float x) { return x == 0.0f && y == 0.0f ? 0.0f : host::atan2_f32(y, x); }
 float dz_off(float a, float b) {
     float d = std::fabs(a - b);
     while (d > kDzPi) d = std::fabs(d - kDzTwoPi);
@@ -104,7 +88,7 @@ uint32_t creature_suck_step(ServicesContext& ctx, uint64_t row, const VortexVec&
     const uint64_t r = *rec;
     const uint16_t state = pvar_read_u16(ctx.table, row, r + cf::kState);
     if (state == cs::kExempt) return 0;
-    pvar_write_vec4(ctx.table, row, r + cf::kMouth, {dz_word(origin[0]), dz_word(origin[1]), dz_word(origin[2]), ps2::kOne});
+    pvar_write_vec4(ctx.table, row, r + cf::kMouth, {hv::word(origin[0]), hv::word(origin[1]), hv::word(origin[2]), ps2::kOne});
     const HeldEnemyState& held = ctx.game.held_enemies;
     pvar_write_u32(ctx.table, row, r + cf::kPullWord, held.active != 0 ? narrow<uint32_t>(held.owner + 1) : 0u);
     const float progress = pvar_read_word(ctx.table, row, r + cf::kProgress).to_host();
@@ -132,9 +116,9 @@ uint32_t creature_suck_step(ServicesContext& ctx, uint64_t row, const VortexVec&
             pvar_write_u16(ctx.table, row, r + cf::kState, cs::kDrawnIn);
             pvar_write_f32(ctx.table, row, r + cf::kProgress, ps2::kZero);
             ctx.table[row].anim.speed = ps2::kOne;
-            const DV at = dz_point(ctx.table[row].position);
-            const DV mouth = dz_point(held.mouth);
-            pvar_write_f32(ctx.table, row, r + cf::kStartDistance, dz_word(dz_length(dz_sub(at, mouth))));
+            const DV at = hv::point(ctx.table[row].position);
+            const DV mouth = hv::point(held.mouth);
+            pvar_write_f32(ctx.table, row, r + cf::kStartDistance, hv::word(hv::length(hv::sub(at, mouth))));
             return 2;
         }
     }
@@ -176,7 +160,7 @@ uint32_t suck_pull(ServicesContext& ctx, uint64_t row, const VortexVec& origin) 
 
 std::pair<uint32_t, float> suck_capture(ServicesContext& ctx, uint64_t row, const VortexVec& origin) {
     const uint32_t result = suck_pull(ctx, row, origin);
-    const DV d = dz_sub(dz_point(ctx.table[row].position), origin);
+    const DV d = hv::sub(hv::point(ctx.table[row].position), origin);
     const float squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     const std::optional<uint64_t> rec = capture_record_offset(ctx, row);
     HeldEnemyState& held = ctx.game.held_enemies;
@@ -187,7 +171,7 @@ std::pair<uint32_t, float> suck_capture(ServicesContext& ctx, uint64_t row, cons
         pvar_write_u16(ctx.table, row, *rec + cf::kState, cs::kDrawnIn);
         pvar_write_f32(ctx.table, row, *rec + cf::kProgress, ps2::kZero);
         ctx.table[row].anim.speed = ps2::kOne;
-        pvar_write_f32(ctx.table, row, *rec + cf::kStartDistance, dz_word(host::sqrt_f32(squared)));
+        pvar_write_f32(ctx.table, row, *rec + cf::kStartDistance, hv::word(host::sqrt_f32(squared)));
         if (const std::optional<size_t> slot = dz_free_slot(held)) {
             qz::at(held.slots, *slot) = narrow<int32_t>(row + 1);
             pvar_write_u16(ctx.table, row, *rec + cf::kSlot, narrow<uint16_t>(*slot));
@@ -209,12 +193,12 @@ uint8_t vortex_sweep_moby(ServicesContext& ctx, uint64_t row, const SuckVortex& 
     const bool pickup =
         std::find(kVortexPickupClasses.begin(), kVortexPickupClasses.end(), m.class_id) != kVortexPickupClasses.end();
     if (!kind19 && !pickup) return 0;
-    const DV at = dz_point(m.position);
-    if (!(dz_length(dz_sub(at, dz_point(ctx.hero.position))) < 30.0f)) return 0;
+    const DV at = hv::point(m.position);
+    if (!(hv::length(hv::sub(at, hv::point(ctx.hero.position))) < 30.0f)) return 0;
     for (size_t k = 0; k < kVortexSpinePoints; ++k) {
         if (vortex.ring_light[k] < 8) return 0;
         const float radius = k == 7 ? 2.2f : (k == 8 ? 2.5f : (k == 9 ? 2.8f : 2.0f));
-        if (!(dz_length(dz_sub(at, vortex.spine[k])) < radius)) continue;
+        if (!(hv::length(hv::sub(at, vortex.spine[k])) < radius)) continue;
         if (pickup) return ammo_pickup_update(ctx, row) != 0 ? 1 : 0;
         return moby_apply_hit(ctx, row, ps2::kZero, ps2::kZero, 0, ctx.hero_slot) ? 1 : 0;
     }
@@ -237,21 +221,21 @@ SuckCapture suck_capture_candidates(ServicesContext& ctx, std::span<const uint64
         const uint16_t w = pvar_read_u16(ctx.table, row, *rec + cf::kState);
         if (w > cs::kFired) continue;
         const HeldEnemyState& held = ctx.game.held_enemies;
-        const DV at = dz_point(m.position);
-        const DV d = dz_sub(at, origin);
-        const float distance = dz_length(d);
+        const DV at = hv::point(m.position);
+        const DV d = hv::sub(at, origin);
+        const float distance = hv::length(d);
         if (distance < 15.0f && held.held_count < dz_capacity(held)) {
             if (w > cs::kDrawnIn) continue;
             if (w != cs::kDrawnIn) {
                 pvar_write_u16(ctx.table, row, *rec + cf::kSlot, 0xFFFF);
                 const float limit = distance < 3.0f ? kDzWideCone : kDzNarrowCone;
-                const float dy = dz_off(dz_heading(d[1], d[0]), yaw);
+                const float dy = dz_off(hv::heading(d[1], d[0]), yaw);
                 const float up = at[2] + 0.4f - origin[2];
-                const float dp = dz_off(dz_heading(up, distance), pitch);
+                const float dp = dz_off(hv::heading(up, distance), pitch);
                 bool ok = dy * dy < limit && dp * dp < limit;
                 if (ok) {
                     const CollisionResult hit = collision_segment_query(
-                        ctx, dz_vec(origin), dz_vec({at[0], at[1], at[2] + 0.4f}), 2, 1, row);
+                        ctx, hv::flushed(origin), hv::flushed({at[0], at[1], at[2] + 0.4f}), 2, 1, row);
                     ok = hit.kind == kHitNone;
                 }
                 if (!ok) {
@@ -308,10 +292,10 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
 
 // A point in the camera's frame: forward z, right x, down y.
 std::optional<DV> dz_camera_local(const ItemTickInfo& tick, const DV& v) {
-    const DV a = dz_point(tick.env.camera_rows[0]);
-    const DV c = dz_point(tick.env.camera_rows[2]);
-    const DV eye = dz_point(tick.env.camera_eye);
-    return dz_add(dz_add(dz_add(eye, dz_scale(dz_cross(a, c), v[0])), dz_scale(c, -v[1])), dz_scale(a, v[2]));
+    const DV a = hv::point(tick.env.camera_rows[0]);
+    const DV c = hv::point(tick.env.camera_rows[2]);
+    const DV eye = hv::point(tick.env.camera_eye);
+    return hv::add(hv::add(hv::add(eye, hv::scale(hv::cross(a, c), v[0])), hv::scale(c, -v[1])), hv::scale(a, v[2]));
 }
 
 }  // namespace
@@ -326,7 +310,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const DzModel model{held, tick.env.model ? tick.env.model->class_record(held.held_item_class) : nullptr};
     // 2. The muzzle block: the held model's position, the muzzle, the three rows.
     const Ps2Vec muzzle_word = gun_muzzle_point(hero, tick, 0);
-    const DV muzzle = dz_point(muzzle_word);
+    const DV muzzle = hv::point(muzzle_word);
     std::array<uint8_t, 64> block{};
     for (size_t i = 0; i < 3; ++i) dz_put_f32(block, 4 * i, held.held_item_position[i]);
     dz_put_f32(block, 16, muzzle_word.x);
@@ -376,32 +360,32 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         if (n < cap && suck_phase_ok(hero) && !((released && expired) || blocked)) {
             if (model.ended()) model.play_blend(3, 2);
             DV origin = muzzle;
-            float yaw = dz_load(hero.rotation.z), pitch = dz_load(hero.rotation.y);
-            const DV forward = dz_point(tick.env.camera_rows[0]);
+            float yaw = hv::load(hero.rotation.z), pitch = hv::load(hero.rotation.y);
+            const DV forward = hv::point(tick.env.camera_rows[0]);
             if (!look && e.tesla_use.model_aim != 0) {
                 // Aimed by the held model: its rows' pitch.
                 const HeroVec3& hp = held.held_item_position;
                 const Ps2Mat4 rows{held.held_item_rows[0], held.held_item_rows[1], held.held_item_rows[2],
                                    Ps2Vec{hp[0], hp[1], hp[2], ps2::kOne}};
-                pitch = dz_load(matrix_to_euler(rows).y);
+                pitch = hv::load(matrix_to_euler(rows).y);
             }
             if (look) {
-                const DV h = dz_point(hero.position);
+                const DV h = hv::point(hero.position);
                 origin = {h[0] + 1.2f * forward[0], h[1] + 1.2f * forward[1],
-                          dz_load(held.held_item_position[2]) + 1.2f * forward[2]};
-                yaw = dz_heading(forward[1], forward[0]);
-                pitch = dz_heading(forward[2], dz_flat(forward));
+                          hv::load(held.held_item_position[2]) + 1.2f * forward[2]};
+                yaw = hv::heading(forward[1], forward[0]);
+                pitch = hv::heading(forward[2], hv::flat(forward));
             }
             VortexFrame frame;
             if (look && e.aim.cinematic_aim != 0) {
-                const DV c = dz_point(tick.env.camera_rows[2]);
-                frame = {forward, dz_cross(c, forward), c};
+                const DV c = hv::point(tick.env.camera_rows[2]);
+                frame = {forward, hv::cross(c, forward), c};
             } else if (e.tesla_use.model_aim != 0) {
-                const DV r1 = dz_point(held.held_item_rows[1]);
-                frame = {dz_scale(r1, -1.0f), dz_point(held.held_item_rows[0]), dz_point(held.held_item_rows[2])};
+                const DV r1 = hv::point(held.held_item_rows[1]);
+                frame = {hv::scale(r1, -1.0f), hv::point(held.held_item_rows[0]), hv::point(held.held_item_rows[2])};
             } else {
                 const std::array<Ps2Vec, 3>& r = e.aim.aim_rows;
-                frame = {dz_point(r[0]), dz_point(r[1]), dz_point(r[2])};
+                frame = {hv::point(r[0]), hv::point(r[1]), hv::point(r[2])};
             }
             SuckVortex v = std::exchange(e.vortex, vortex_clear());
             SuckCapture caught;
@@ -477,15 +461,15 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 }
                 if (hero.state == 1) b.camera_request = {1, 30};
                 if (first_person && !blocked) {
-                    const DV eye = dz_point(tick.env.camera_eye);
-                    const DV forward = dz_point(tick.env.camera_rows[0]);
+                    const DV eye = hv::point(tick.env.camera_eye);
+                    const DV forward = hv::point(tick.env.camera_rows[0]);
                     const SegmentQueryHit hit = game.query_segment_full(
-                        mobys, dz_vec(eye), dz_vec(dz_add(eye, dz_scale(forward, 50.0f))), 0, 0, 0);
+                        mobys, hv::flushed(eye), hv::flushed(hv::add(eye, hv::scale(forward, 50.0f))), 0, 0, 0);
                     if (hit.kind == 1 && hit.moby < mobys.size() && (mobys[hit.moby].flags & 0x1000) != 0) {
                         b.lock_present = 1;
                         b.lock_moby = hit.moby;
                         b.lock_timer = 20;
-                        b.lock_height = dz_load(hit.point.z) - dz_load(mobys[hit.moby].position.z);
+                        b.lock_height = hv::load(hit.point.z) - hv::load(mobys[hit.moby].position.z);
                     }
                     const uint32_t colour = b.lock_present != 0 && b.timer == 0 ? 0xff0fff0fu : 0xff0f0fffu;
                     hit_list_push(hero, tick.frame, HitListEntry{0, {}, 33, ps2::kOne, 0, colour});
@@ -503,22 +487,22 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             }
             case 5: {
                 if (!model.cls) break;
-                DV direction = dz_point(e.aim.aim_rows[0]);
+                DV direction = hv::point(e.aim.aim_rows[0]);
                 DV launch = muzzle;
                 if (first_person) {
-                    direction = dz_point(tick.env.camera_rows[0]);
+                    direction = hv::point(tick.env.camera_rows[0]);
                     if (const std::optional<DV> at = dz_camera_local(tick, {0.15f, 0.3f, 1.0f})) launch = *at;
                 }
-                const DV velocity = dz_add(dz_scale(direction, 0.4462f), dz_point(hero.velocity));
+                const DV velocity = hv::add(hv::scale(direction, 0.4462f), hv::point(hero.velocity));
                 HeldShot shot;
-                shot.muzzle = dz_vec(launch);
+                shot.muzzle = hv::flushed(launch);
                 shot.mode = first_person ? 1u : 0u;
                 if (tick.env.target_rows) shot.candidates = *tick.env.target_rows;
-                shot.aim = dz_vec(velocity);
-                shot.sight_start = first_person ? dz_vec(dz_point(tick.env.camera_eye)) : dz_vec(launch);
+                shot.aim = hv::flushed(velocity);
+                shot.sight_start = first_person ? hv::flushed(hv::point(tick.env.camera_eye)) : hv::flushed(launch);
                 shot.hero_position = hero.position;
-                shot.hero_heading = dz_load(hero.rotation.z);
-                shot.height = dz_word(b.lock_height);
+                shot.hero_heading = hv::load(hero.rotation.z);
+                shot.height = hv::word(b.lock_height);
                 HeldTarget target{narrow<uint32_t>(b.lock_present), b.lock_moby};
                 uint32_t fired = 0;
                 game.run_with_services([&](ServicesContext& ctx) {

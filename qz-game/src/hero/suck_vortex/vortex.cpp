@@ -5,6 +5,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -31,19 +32,7 @@ constexpr uint32_t kVxReachFlags = 20;
 constexpr size_t kVxTubePerStep = 5;
 constexpr size_t kVxFeedersPerStep = 2;
 
-VV vx_add(const VV& a, const VV& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-VV vx_sub(const VV& a, const VV& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-VV vx_scale(const VV& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-VV vx_cross(const VV& a, const VV& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float vx_dot(const VV& a, const VV& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float vx_length(const VV& a) { return host::sqrt_f32(vx_dot(a, a)); }
-VV vx_unit(const VV& a) {
-    const float l = vx_length(a);
-    return l == 0.0f ? VV{} : vx_scale(a, 1.0f / l);
-}
-VV vx_lerp(const VV& a, const VV& b, float t) { return vx_add(a, vx_scale(vx_sub(b, a), t)); }
+VV vx_lerp(const VV& a, const VV& b, float t) { return hv::add(a, hv::scale(hv::sub(b, a), t)); }
 
 float vx_wrap(float a) {
     if (a >= kVxPi) return a - kVxTwoPi;
@@ -52,12 +41,7 @@ float vx_wrap(float a) {
 }
 float vx_wrap7(float a) { return a > 7.0f ? a - 7.0f : a; }
 
-Ps2Float vx_word(float v) { return Ps2Float::from_host(v); }
-Ps2Vec vx_query(const VV& v) {
-    return {formats::ps2_flush_zero(vx_word(v[0])), formats::ps2_flush_zero(vx_word(v[1])),
-            formats::ps2_flush_zero(vx_word(v[2])), ps2::kZero};
-}
-float vx_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, vx_word(a), vx_word(b)).to_host(); }
+float vx_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, hv::word(a), hv::word(b)).to_host(); }
 
 // The angle of point m of a ring: 18 degrees apart from -72 degrees.
 float vx_ring_angle(size_t m) { return (static_cast<float>(m) - 4.0f) * (kVxPi / 10.0f); }
@@ -71,14 +55,14 @@ VV vx_pool_position(const Particle& p) {
     return {q.x.to_host(), q.y.to_host(), q.z.to_host()};
 }
 void vx_set_pool_position(Particle& p, const VV& v) {
-    p.set_f32(16, vx_word(v[0]));
-    p.set_f32(20, vx_word(v[1]));
-    p.set_f32(24, vx_word(v[2]));
+    p.set_f32(16, hv::word(v[0]));
+    p.set_f32(20, hv::word(v[1]));
+    p.set_f32(24, hv::word(v[2]));
 }
 void vx_set_pool_velocity(Particle& p, const VV& v) {
-    p.set_f32(48, vx_word(v[0]));
-    p.set_f32(52, vx_word(v[1]));
-    p.set_f32(56, vx_word(v[2]));
+    p.set_f32(48, hv::word(v[0]));
+    p.set_f32(52, hv::word(v[1]));
+    p.set_f32(56, hv::word(v[2]));
 }
 
 void vx_phases(SuckVortex& v) {
@@ -95,7 +79,7 @@ VV vx_wobble_target(float angle) { return {0.0f, -0.1f * host::sin_f32(angle), 0
 // the rings at and past it and holds the nearer ones just above it.
 void vx_ring_lights(SuckVortex& v, ServicesContext& ctx, const VV& origin, const VV& aim, uint32_t mode,
                     uint64_t owner) {
-    const CollisionResult hit = collision_segment_query(ctx, vx_query(origin), vx_query(vx_add(origin, vx_scale(aim, kVxReach))),
+    const CollisionResult hit = collision_segment_query(ctx, hv::flushed(origin), hv::flushed(hv::add(origin, hv::scale(aim, kVxReach))),
                                                         kVxReachFlags, mode, owner);
     if (hit.kind == kHitNone) {
         const int16_t front = v.ring_light[0];
@@ -104,7 +88,7 @@ void vx_ring_lights(SuckVortex& v, ServicesContext& ctx, const VV& origin, const
         return;
     }
     const VV at{hit.point.x.to_host(), hit.point.y.to_host(), hit.point.z.to_host()};
-    const int32_t n = saturating_cast<int32_t>(vx_length(vx_sub(at, origin)) / kVxStep);
+    const int32_t n = saturating_cast<int32_t>(hv::length(hv::sub(at, origin)) / kVxStep);
     if (n < 10) {
         for (int32_t k = std::max(n, 0); k < 10; ++k) {
             int16_t& light = qz::at(v.ring_light, static_cast<size_t>(k));
@@ -120,15 +104,15 @@ void vx_ring_lights(SuckVortex& v, ServicesContext& ctx, const VV& origin, const
 // The ring of spine point k about the direction `dir` with the reference R
 // (which it hands on).
 void vx_ring(SuckVortex& v, size_t k, const VV& previous, VV& reference) {
-    const VV dir = vx_unit(previous);
-    const VV side = vx_unit(vx_cross(dir, reference));
-    const VV up = vx_cross(side, dir);
+    const VV dir = hv::unit(previous);
+    const VV side = hv::unit(hv::cross(dir, reference));
+    const VV up = hv::cross(side, dir);
     const float kf = static_cast<float>(k);
     const float radius = 0.3f * kf + 0.1f + 0.1f * host::sin_f32(vx_wrap(0.7f * kf + v.spin));
     for (size_t m = 0; m < kVortexRingPoints; ++m) {
         const float a = vx_ring_angle(m);
-        v.rings[k][m] = vx_add(vx_sub(v.spine[k], vx_scale(up, radius * host::cos_f32(a))),
-                               vx_scale(side, radius * host::sin_f32(a)));
+        v.rings[k][m] = hv::add(hv::sub(v.spine[k], hv::scale(up, radius * host::cos_f32(a))),
+                               hv::scale(side, radius * host::sin_f32(a)));
     }
     reference = up;
 }
@@ -138,12 +122,12 @@ void vx_ring(SuckVortex& v, size_t k, const VV& previous, VV& reference) {
 // One step of the spine past point k-1: the bend toward the previous step
 // filtered and limited, the turn, the stiffening of the far points.
 VortexVec vortex_spine_step(SuckVortex& v, size_t k, const VortexVec& previous) {
-    const VV delta = vx_sub(v.spine[k], v.spine[k - 1]);
-    const float length = vx_length(delta);
+    const VV delta = hv::sub(v.spine[k], v.spine[k - 1]);
+    const float length = hv::length(delta);
     // A spine point that fell onto its neighbour has no direction: no bend.
     float bend_to = 0.0f;
     if (length != 0.0f) {
-        const float c = std::clamp(vx_dot(delta, previous) / (length * kVxStep), -1.0f, 1.0f);
+        const float c = std::clamp(hv::dot(delta, previous) / (length * kVxStep), -1.0f, 1.0f);
         bend_to = vx_wrap(kVxHalfPi - host::asin_f32(c));
     }
     float& bend = v.bend[k];
@@ -152,18 +136,18 @@ VortexVec vortex_spine_step(SuckVortex& v, size_t k, const VortexVec& previous) 
     const float e = vx_wrap(bend_to - turn);
     if (std::fabs(e) > kVxBendSlack) turn = vx_wrap(turn + vx_wrap(e - kVxBendSlack));
     VV turned = delta;
-    const VV axis = vx_cross(delta, previous);
-    if (vx_length(axis) >= 1e-5f) {
+    const VV axis = hv::cross(delta, previous);
+    if (hv::length(axis) >= 1e-5f) {
         // The axis is square to the step, so the turn has no part along it.
-        const VV u = vx_unit(axis);
-        turned = vx_add(vx_scale(delta, host::cos_f32(turn)), vx_scale(vx_cross(u, delta), host::sin_f32(turn)));
+        const VV u = hv::unit(axis);
+        turned = hv::add(hv::scale(delta, host::cos_f32(turn)), hv::scale(hv::cross(u, delta), host::sin_f32(turn)));
     }
-    VV n = vx_scale(vx_unit(turned), kVxStep);
+    VV n = hv::scale(hv::unit(turned), kVxStep);
     if (k >= 6) {
         const float f = static_cast<float>(k) / 10.0f;
         for (size_t i = 0; i < 3; ++i) n[i] += (delta[i] - n[i]) * f;
     }
-    v.spine[k] = vx_add(v.spine[k - 1], n);
+    v.spine[k] = hv::add(v.spine[k - 1], n);
     return n;
 }
 
@@ -176,12 +160,12 @@ std::pair<bool, uint32_t> vortex_spawn_particle(ServicesContext& ctx, float spre
         particle_type_count(ctx.game, 23);
         for (int i = 0; i < 3; ++i) ps2_rand_signed(ctx.seed, ps2::kZero, ps2::kZero);
         rand_next(ctx.seed);
-        ps2_rand_float(ctx.seed, ps2::kOne, vx_word(spread));
+        ps2_rand_float(ctx.seed, ps2::kOne, hv::word(spread));
         return {false, kParticlePoolSize};
     }
-    const Type23Words shape{ps2::kZero, ps2::kOne, vx_word(spread), vx_word(life)};
-    const Ps2Vec at{vx_word(position[0]), vx_word(position[1]), vx_word(position[2]), ps2::kOne};
-    const Ps2Vec speed{vx_word(velocity[0]), vx_word(velocity[1]), vx_word(velocity[2]), ps2::kZero};
+    const Type23Words shape{ps2::kZero, ps2::kOne, hv::word(spread), hv::word(life)};
+    const Ps2Vec at{hv::word(position[0]), hv::word(position[1]), hv::word(position[2]), ps2::kOne};
+    const Ps2Vec speed{hv::word(velocity[0]), hv::word(velocity[1]), hv::word(velocity[2]), ps2::kZero};
     return spawn_particle_type23(ctx, shape, at, count, speed, colour);
 }
 
@@ -217,7 +201,7 @@ void vx_feed(SuckVortex& v, ServicesContext& ctx, const VV& last_step) {
                                                               last_step, 0x404040u);
                 if (ok && ctx.particles != nullptr) {
                     const VV axis_point = vx_lerp(v.spine[0], v.spine[far], t);
-                    VV velocity = vx_scale(vx_unit(vx_sub(at, axis_point)), 0.01f);
+                    VV velocity = hv::scale(hv::unit(hv::sub(at, axis_point)), 0.01f);
                     velocity[2] += 0.02f;
                     vx_set_pool_velocity(qz::at(ctx.particles->particles, slot), velocity);
                 }
@@ -247,7 +231,7 @@ void vx_feed(SuckVortex& v, ServicesContext& ctx, const VV& last_step) {
         r.along += r.speed;
         vx_set_fade(p, 200);
         size_t seg = r.segment;
-        float seg_length = vx_length(vx_sub(qz::at(v.spine, seg - 1), qz::at(v.spine, seg)));
+        float seg_length = hv::length(hv::sub(qz::at(v.spine, seg - 1), qz::at(v.spine, seg)));
         if (r.along > seg_length) {
             if (seg == 1) {
                 particle_free(*ctx.particles, narrow<uint32_t>(r.particle));
@@ -258,15 +242,15 @@ void vx_feed(SuckVortex& v, ServicesContext& ctx, const VV& last_step) {
             r.along -= seg_length;
             --seg;
             r.segment = narrow<uint16_t>(seg);
-            seg_length = vx_length(vx_sub(qz::at(v.spine, seg - 1), qz::at(v.spine, seg)));
+            seg_length = hv::length(hv::sub(qz::at(v.spine, seg - 1), qz::at(v.spine, seg)));
         }
         const float t = r.along / seg_length;
         if (seg == 2) vx_set_fade(p, 100);
         if (seg == 1) {
             vx_set_fade(p, narrow<uint16_t>(std::max(saturating_cast<int32_t>((1.0f - t) * 100.0f), 60)));
-            p.set_f32(12, vx_word(p.size().to_host() * 0.95f));
+            p.set_f32(12, hv::word(p.size().to_host() * 0.95f));
             const VV at = vx_pool_position(p);
-            vx_set_pool_position(p, vx_add(at, vx_scale(vx_unit(vx_sub(v.spine[0], at)), r.speed)));
+            vx_set_pool_position(p, hv::add(at, hv::scale(hv::unit(hv::sub(v.spine[0], at)), r.speed)));
             continue;
         }
         const float twist = r.twist;
@@ -279,11 +263,11 @@ void vx_feed(SuckVortex& v, ServicesContext& ctx, const VV& last_step) {
         const size_t m = r.ring_point;
         const size_t before = m == 0 ? kVortexRingPoints - 1 : m - 1;
         const auto offset = [&](size_t point) {
-            return vx_lerp(vx_sub(qz::at(qz::at(v.rings, seg), point), v.spine[seg]),
-                           vx_sub(qz::at(qz::at(v.rings, seg - 1), point), v.spine[seg - 1]), t);
+            return vx_lerp(hv::sub(qz::at(qz::at(v.rings, seg), point), v.spine[seg]),
+                           hv::sub(qz::at(qz::at(v.rings, seg - 1), point), v.spine[seg - 1]), t);
         };
         const VV centre = vx_lerp(v.spine[seg], v.spine[seg - 1], t);
-        vx_set_pool_position(p, vx_add(centre, vx_lerp(offset(m), offset(before), twist)));
+        vx_set_pool_position(p, hv::add(centre, vx_lerp(offset(m), offset(before), twist)));
     }
 }
 
@@ -294,11 +278,11 @@ void vortex_step(SuckVortex& v, ServicesContext& ctx, const VortexFrame& frame, 
     const VV& d = frame[0];
     const VV& a = frame[1];
     const VV& b = frame[2];
-    const VV aim = vx_unit(d);
+    const VV aim = hv::unit(d);
     if (v.reset == 1) {
         v.reset = 0;
-        const VV step = vx_scale(aim, kVxStep);
-        for (size_t k = 0; k < kVortexSpinePoints; ++k) v.spine[k] = vx_add(origin, vx_scale(step, static_cast<float>(k)));
+        const VV step = hv::scale(aim, kVxStep);
+        for (size_t k = 0; k < kVortexSpinePoints; ++k) v.spine[k] = hv::add(origin, hv::scale(step, static_cast<float>(k)));
         v.ring_light = {};
         v.wobble = {};
         v.wobble_clock = 0;
@@ -312,14 +296,14 @@ void vortex_step(SuckVortex& v, ServicesContext& ctx, const VortexFrame& frame, 
         }
     }
     v.spine[0] = origin;
-    const VV s = vx_scale(aim, kVxStep);
+    const VV s = hv::scale(aim, kVxStep);
     vx_ring_lights(v, ctx, origin, aim, mode, owner);
 
-    const auto w = [&](const VV& o) { return vx_add(vx_add(vx_add(vx_scale(d, o[0]), vx_scale(a, o[1])), vx_scale(b, o[2])), s); };
+    const auto w = [&](const VV& o) { return hv::add(hv::add(hv::add(hv::scale(d, o[0]), hv::scale(a, o[1])), hv::scale(b, o[2])), s); };
     const int32_t period = creature_host::scaled_frames(ctx, 60);
     const float t = static_cast<float>(v.wobble_clock) / static_cast<float>(period);
     const VV from = w(v.wobble);
-    const VV first = vx_add(from, vx_scale(vx_sub(w(v.wobble_target), from), t));
+    const VV first = hv::add(from, hv::scale(hv::sub(w(v.wobble_target), from), t));
     v.wobble_clock = strict_add(v.wobble_clock, 1);
     if (v.wobble_clock >= period) {
         v.wobble = v.wobble_target;
@@ -329,11 +313,11 @@ void vortex_step(SuckVortex& v, ServicesContext& ctx, const VortexFrame& frame, 
     }
     v.spin = vx_wrap(v.spin + 0.1f);
 
-    const VV n0 = vx_unit(vx_cross(first, b));
+    const VV n0 = hv::unit(hv::cross(first, b));
     for (size_t m = 0; m < kVortexRingPoints; ++m) {
         const float angle = vx_ring_angle(m);
-        v.rings[0][m] = vx_add(vx_sub(v.spine[0], vx_scale(b, 0.1f * host::cos_f32(angle))),
-                               vx_scale(n0, 0.1f * host::sin_f32(angle)));
+        v.rings[0][m] = hv::add(hv::sub(v.spine[0], hv::scale(b, 0.1f * host::cos_f32(angle))),
+                               hv::scale(n0, 0.1f * host::sin_f32(angle)));
     }
     VV previous = first;
     VV reference = b;
@@ -341,7 +325,7 @@ void vortex_step(SuckVortex& v, ServicesContext& ctx, const VortexFrame& frame, 
     for (size_t k = 1; k < kVortexSpinePoints; ++k) {
         last = vortex_spine_step(v, k, previous);
         vx_ring(v, k, previous, reference);
-        previous = vx_scale(vx_unit(last), kVxStep);
+        previous = hv::scale(hv::unit(last), kVxStep);
     }
     v.valid = 1;
     v.frame = tick;
@@ -368,13 +352,13 @@ void vortex_release(SuckVortex& v, ServicesContext& ctx, uint64_t tick) {
         r.live = 0;
         if (!was_live || ctx.particles == nullptr) continue;
         const size_t e = r.segment == 0 ? 1 : std::min<size_t>(r.segment, 9);
-        const VV segment = vx_sub(qz::at(v.spine, e - 1), qz::at(v.spine, e));
-        const float length = vx_length(segment);
+        const VV segment = hv::sub(qz::at(v.spine, e - 1), qz::at(v.spine, e));
+        const float length = hv::length(segment);
         const float u = r.along / length;
         Particle& p = qz::at(ctx.particles->particles, r.particle);
-        const VV on_axis = vx_add(qz::at(v.spine, e), vx_scale(segment, u));
-        const VV velocity = vx_add(vx_scale(segment, 0.1f / length),
-                                   vx_scale(vx_unit(vx_sub(vx_pool_position(p), on_axis)), 0.03f));
+        const VV on_axis = hv::add(qz::at(v.spine, e), hv::scale(segment, u));
+        const VV velocity = hv::add(hv::scale(segment, 0.1f / length),
+                                   hv::scale(hv::unit(hv::sub(vx_pool_position(p), on_axis)), 0.03f));
         vx_set_pool_velocity(p, velocity);
         vx_set_fade(p, 70);
     }

@@ -5,6 +5,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
@@ -28,28 +29,11 @@ constexpr float kRaYawCone = 0.7853982f;     // 45 degrees
 constexpr uint32_t kRaKeepAngleBits = 0x40060903u;
 constexpr uint32_t kRaHitWord = 0x45afdf66u;
 
-TV ra_add(const TV& a, const TV& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-TV ra_sub(const TV& a, const TV& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-TV ra_scale(const TV& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-TV ra_cross(const TV& a, const TV& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float ra_dot(const TV& a, const TV& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float ra_length(const TV& a) { return host::sqrt_f32(ra_dot(a, a)); }
-TV ra_unit(const TV& a) {
-    const float l = ra_length(a);
-    return l == 0.0f ? TV{} : ra_scale(a, 1.0f / l);
-}
 float ra_flat(const TV& a, const TV& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1];
     return host::sqrt_f32(dx * dx + dy * dy);
 }
 
-float ra_load(Ps2Float x) { return formats::ps2_to_ieee(x).to_host(); }
-TV ra_point(const Ps2Vec& v) { return {ra_load(v.x), ra_load(v.y), ra_load(v.z)}; }
-TV ra_point(const std::array<Ps2Float, 3>& v) { return {ra_load(v[0]), ra_load(v[1]), ra_load(v[2])}; }
-Ps2Float ra_flush(float v) { return formats::ps2_flush_zero(Ps2Float::from_host(v)); }
-Ps2Vec ra_query(const TV& v) { return {ra_flush(v[0]), ra_flush(v[1]), ra_flush(v[2]), ps2::kZero}; }
 HeroVec3 ra_store(const TV& v) { return {Ps2Float::from_host(v[0]), Ps2Float::from_host(v[1]), Ps2Float::from_host(v[2])}; }
 
 // An angle brought into [-pi, pi) by one turn either way.
@@ -59,7 +43,6 @@ float ra_wrap(float a) {
     return a;
 }
 
-float ra_heading(float dy, float dx) { return dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx); }
 
 // |a - b| as an angle: the short way round.
 float ra_angle_off(float a, float b) {
@@ -70,7 +53,7 @@ float ra_angle_off(float a, float b) {
 
 // v turned by the angle (cosine c, sine s) about the unit axis k.
 TV ra_turn(const TV& v, const TV& k, float c, float s, float one_minus_c) {
-    return ra_add(ra_add(ra_scale(v, c), ra_scale(ra_cross(k, v), s)), ra_scale(k, ra_dot(k, v) * one_minus_c));
+    return hv::add(hv::add(hv::scale(v, c), hv::scale(hv::cross(k, v), s)), hv::scale(k, hv::dot(k, v) * one_minus_c));
 }
 TV ra_turn(const TV& v, const TV& k, float angle) {
     const float c = host::cos_f32(angle);
@@ -147,16 +130,16 @@ struct RaStep {
     TV viewer;
     float viewer_heading;
 
-    float yaw() const { return ra_load(hero.rotation.z); }
-    TV hero_at() const { return ra_point(hero.position); }
+    float yaw() const { return hv::load(hero.rotation.z); }
+    TV hero_at() const { return hv::point(hero.position); }
     float damage() const { return 2.0f + (gold ? 1.0f : 0.0f); }
 };
 
 void ra_chain(RaStep& s, uint64_t first, uint64_t second) {
-    const TV a0 = ra_point(s.mobys[first].position);
-    const TV a1 = ra_point(s.mobys[second].position);
-    const float a = ra_length(ra_sub(s.b.start, a0));
-    if (a < 15.0f && a + ra_length(ra_sub(a0, a1)) < 15.0f) {
+    const TV a0 = hv::point(s.mobys[first].position);
+    const TV a1 = hv::point(s.mobys[second].position);
+    const float a = hv::length(hv::sub(s.b.start, a0));
+    if (a < 15.0f && a + hv::length(hv::sub(a0, a1)) < 15.0f) {
         s.b.targets[1] = {1, second};
         s.b.unhurtable[1] = 0;
     }
@@ -183,13 +166,13 @@ void ra_search(RaStep& s) {
             if (m.hero_candidate == 0) continue;
             const auto [found, kind] = s.game.class_lookup(m.class_id);
             if (!found || kind != 5 || ra_gone(m) || !ra_target_block(m).valid) continue;
-            const TV p = ra_point(m.position);
+            const TV p = hv::point(m.position);
             const float distance = ra_flat(b.start, p);
             if (distance > 15.0f) continue;
-            const float off = ra_angle_off(s.viewer_heading, ra_heading(p[1] - s.viewer[1], p[0] - s.viewer[0]));
+            const float off = ra_angle_off(s.viewer_heading, hv::heading(p[1] - s.viewer[1], p[0] - s.viewer[0]));
             if (off > kRaSearchCone) continue;
             const TV h = s.hero_at();
-            if (ra_angle_off(s.yaw(), ra_heading(p[1] - h[1], p[0] - h[0])) > kRaYawCone) continue;
+            if (ra_angle_off(s.yaw(), hv::heading(p[1] - h[1], p[0] - h[0])) > kRaYawCone) continue;
             const float score = (15.0f - distance) / 15.0f + 1.5f * (kRaSearchCone - off) / kRaSearchCone;
             if (score > best) {
                 second = best;
@@ -216,18 +199,18 @@ void ra_search(RaStep& s) {
 // when the beam stops here.
 bool ra_collide(RaStep& s, size_t i, const TV& from, std::vector<uint64_t>& passed) {
     TeslaBeam& b = s.b;
-    const Ps2Vec a = ra_query(from);
-    const Ps2Vec c = ra_query(b.points[i]);
+    const Ps2Vec a = hv::flushed(from);
+    const Ps2Vec c = hv::flushed(b.points[i]);
     const uint64_t hero_row = s.tick.env.hero_row;
     const SegmentQueryHit hit = s.game.query_segment_full(s.mobys, a, c, 0x10, 1, hero_row);
     uint64_t kind = hit.kind;
     uint64_t moby = hit.moby;
-    TV point = ra_point(hit.point);
+    TV point = hv::point(hit.point);
     if (kind == kHitNone && s.tick.env.world) {
         const CollisionResult r = hero_ray_query(*s.tick.env.world, {a.x, a.y, a.z}, {c.x, c.y, c.z}, 0x10);
         kind = r.kind;
         moby = r.moby_index;
-        point = ra_point(r.point);
+        point = hv::point(r.point);
     }
     if (kind == kHitNone) return false;
     const auto stop_at = [&] {
@@ -258,8 +241,8 @@ bool ra_collide(RaStep& s, size_t i, const TV& from, std::vector<uint64_t>& pass
 void ra_arcs(RaStep& s, const TV& d) {
     TeslaBeam& b = s.b;
     const Ps2Mat4& world = s.hero.rotation_matrix;
-    const TV axis_a = ra_unit(ra_point(world[1]));
-    const TV axis_b = ra_unit(ra_point(world[2]));
+    const TV axis_a = hv::unit(hv::point(world[1]));
+    const TV axis_b = hv::unit(hv::point(world[2]));
     constexpr std::array<uint16_t, kTeslaArcs> kLife{8, 4, 8, 4};
     constexpr std::array<int32_t, kTeslaArcs> kCentre{4, 2, 4, 2};
     for (size_t p = 0; p < kTeslaArcs; ++p) {
@@ -277,27 +260,27 @@ void ra_arcs(RaStep& s, const TV& d) {
                 ps2_rand_signed(s.seed, Ps2Float::from_host(0.5235988f), Ps2Float::from_host(1.0471976f)).to_host();
             const float beta =
                 ps2_rand_float(s.seed, Ps2Float::from_host(-1.0471976f), Ps2Float::from_host(0.17453292f)).to_host();
-            TV e = ra_scale(d, p < 2 ? 0.4f : 0.5f);
+            TV e = hv::scale(d, p < 2 ? 0.4f : 0.5f);
             if (std::fabs(beta) >= 1e-5f) e = ra_turn(e, axis_a, beta);
             if (std::fabs(alpha) >= 1e-5f) e = ra_turn(e, axis_b, alpha);
             pts[0] = base;
-            pts[1] = ra_add(base, e);
+            pts[1] = hv::add(base, e);
             for (size_t k = 0; k < 3; ++k) {
                 float gamma =
                     ps2_rand_float(s.seed, Ps2Float::from_host(0.17453292f), Ps2Float::from_host(0.9599311f)).to_host();
                 if (k == 1) gamma = -gamma;
-                if (std::fabs(gamma) >= 1e-5f) e = ra_turn(e, ra_unit(ra_sub(pts[k + 1], s.viewer)), gamma);
-                pts[k + 2] = ra_add(pts[k + 1], e);
+                if (std::fabs(gamma) >= 1e-5f) e = ra_turn(e, hv::unit(hv::sub(pts[k + 1], s.viewer)), gamma);
+                pts[k + 2] = hv::add(pts[k + 1], e);
             }
         } else {
             std::array<TV, kTeslaArcPoints - 1> seg{};
             for (size_t k = 0; k + 1 < kTeslaArcPoints; ++k) {
-                seg[k] = ra_sub(pts[k + 1], pts[k]);
+                seg[k] = hv::sub(pts[k + 1], pts[k]);
                 for (float& c : seg[k])
                     c = c + ps2_rand_signed(s.seed, ps2::kZero, Ps2Float::from_host(0.1f)).to_host();
             }
             pts[0] = base;
-            for (size_t k = 0; k + 1 < kTeslaArcPoints; ++k) pts[k + 1] = ra_add(pts[k], seg[k]);
+            for (size_t k = 0; k + 1 < kTeslaArcPoints; ++k) pts[k + 1] = hv::add(pts[k], seg[k]);
             const int32_t timer = static_cast<int16_t>(b.arc_timer[p]);
             const float off = std::fabs(static_cast<float>(timer - kCentre[p]));
             b.arc_glow[p] = static_cast<uint16_t>(saturating_cast<int32_t>((1.0f - off / 15.0f) * 32.0f));
@@ -316,13 +299,13 @@ int32_t ra_spin(uint32_t& seed) {
 void ra_sprites(RaStep& s, const TV& d) {
     TeslaBeam& b = s.b;
     const Ps2Mat4& world = s.hero.rotation_matrix;
-    const TV axis_a = ra_unit(ra_point(world[1]));
-    const TV axis_b = ra_unit(ra_point(world[2]));
+    const TV axis_a = hv::unit(hv::point(world[1]));
+    const TV axis_b = hv::unit(hv::point(world[2]));
     const float alpha =
         ps2_rand_signed(s.seed, Ps2Float::from_host(0.5235988f), Ps2Float::from_host(1.0471976f)).to_host();
     const float beta =
         ps2_rand_float(s.seed, Ps2Float::from_host(-0.5235988f), Ps2Float::from_host(1.0471976f)).to_host();
-    const TV v = ra_turn(ra_turn(ra_scale(d, 0.09f), axis_a, beta), axis_b, alpha);
+    const TV v = ra_turn(ra_turn(hv::scale(d, 0.09f), axis_a, beta), axis_b, alpha);
     std::vector<EffectRequest>& out = s.hero.effect_requests;
     const int32_t spin = ra_spin(s.seed);
     const float r = ps2_rand_float(s.seed, Ps2Float::from_host(0.2f), Ps2Float::from_host(0.6f)).to_host();
@@ -343,9 +326,9 @@ void ra_sprites(RaStep& s, const TV& d) {
 void tesla_beam_reset(TeslaBeam& b) {
     if (b.rebuild != 1) return;
     b.rebuild = 0;
-    const TV step = ra_scale(ra_unit(ra_sub(b.end, b.start)), 0.75f);
+    const TV step = hv::scale(hv::unit(hv::sub(b.end, b.start)), 0.75f);
     b.points[0] = b.start;
-    for (size_t k = 1; k < kTeslaPoints; ++k) b.points[k] = ra_add(b.start, ra_scale(step, static_cast<float>(k)));
+    for (size_t k = 1; k < kTeslaPoints; ++k) b.points[k] = hv::add(b.start, hv::scale(step, static_cast<float>(k)));
     b.noise = {};
     b.offsets = {};
     b.zoff = {};
@@ -361,9 +344,9 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     b.phase_b = ra_wrap(b.phase_b - 0.8028514f);
     b.phase_c = ra_wrap(b.phase_c + 0.05236f);
     // 2. The viewer.
-    const TV row_a = ra_point(tick.env.camera_rows[0]);
+    const TV row_a = hv::point(tick.env.camera_rows[0]);
     RaStep s{hero,  mobys, tick, game, seed, b, qz::at(hero.equipment.aim.item_upgrade, kRodozAvedItem) != 0,
-             ra_point(tick.env.camera_eye), ra_heading(row_a[1], row_a[0])};
+             hv::point(tick.env.camera_eye), hv::heading(row_a[1], row_a[0])};
     // 3, 4. The targets.
     ra_search(s);
     // 5. The aim points and the step length.
@@ -371,28 +354,28 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     for (size_t j = 0; j < 2; ++j)
         if (b.targets[j].present != 0 && b.targets[j].moby < mobys.size()) {
             const MobyRecord& m = mobys[b.targets[j].moby];
-            aim[j] = ra_add(ra_point(m.position), {0.0f, 0.0f, ra_target_block(m).height});
+            aim[j] = hv::add(hv::point(m.position), {0.0f, 0.0f, ra_target_block(m).height});
         }
     float u = 0.75f;
     if (b.targets[0].present != 0) {
-        float reach = ra_length(ra_sub(b.start, aim[0]));
-        if (b.targets[1].present != 0) reach = reach + ra_length(ra_sub(aim[0], aim[1]));
+        float reach = hv::length(hv::sub(b.start, aim[0]));
+        if (b.targets[1].present != 0) reach = reach + hv::length(hv::sub(aim[0], aim[1]));
         u = 0.05f * reach;
     }
     b.colour = s.gold ? 0x00207f20u : 0x007f2020u;
     // 6. The muzzle's own damage.
     b.point_count = 20;
     const HitParameters muzzle{0, ra_hit(tick.env.hero_row, {}, 0.0f, s.damage(), 1)};
-    game.query_objects(mobys, Ps2Float::from_host(0.3f), ra_query(b.start), 0x10, 1, tick.env.hero_row, &muzzle);
+    game.query_objects(mobys, Ps2Float::from_host(0.3f), hv::flushed(b.start), 0x10, 1, tick.env.hero_row, &muzzle);
     // 7. The direction, turned 10 degrees off the line while it has a target.
-    TV d = ra_unit(ra_sub(b.end, b.start));
+    TV d = hv::unit(hv::sub(b.end, b.start));
     if (b.targets[0].present != 0 || b.targets[1].present != 0) {
-        const TV axis = ra_unit(ra_cross(d, ra_point(hero.gravity_direction)));
+        const TV axis = hv::unit(hv::cross(d, hv::point(hero.gravity_direction)));
         d = ra_turn(d, axis, 0.9848077f, 0.17364818f, 0.01519227f);
     }
     b.points[0] = b.draw_points[0] = b.start;
     const bool steer = b.targets[0].present != 0 && !(s.gold && b.targets[1].present != 0);
-    TV step = ra_scale(d, u);
+    TV step = hv::scale(d, u);
     // 8. The points.
     std::vector<uint64_t> passed;
     bool stopped = false;
@@ -404,25 +387,25 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         b.points[i][2] = b.points[i][2] - b.noise[i];
         b.noise[i] = n;
         // 8.2 Following the point before.
-        TV delta = ra_sub(b.points[i], b.points[i - 1]);
+        TV delta = hv::sub(b.points[i], b.points[i - 1]);
         for (size_t k = 0; k < 3; ++k) delta[k] = delta[k] + (step[k] - delta[k]) * 0.85f;
-        const float dl = ra_length(delta);
+        const float dl = hv::length(delta);
         if (dl == 0.0f) {
             b.points[i] = b.points[i - 1];
         } else {
-            delta = ra_scale(delta, u / dl);
-            b.points[i] = ra_add(b.points[i - 1], delta);
+            delta = hv::scale(delta, u / dl);
+            b.points[i] = hv::add(b.points[i - 1], delta);
             step = delta;
         }
         b.points[i][2] = b.points[i][2] + n;
         // 8.3 Steering toward the main target.
         if (steer) {
-            const TV v = ra_sub(aim[0], b.points[i]);
-            const float vl = ra_length(v);
+            const TV v = hv::sub(aim[0], b.points[i]);
+            const float vl = hv::length(v);
             if (vl > 0.0f) {
                 const float weight = i < 16 ? 0.1f : 0.5f;
                 const float l = i < 16 ? u : (i < 19 ? vl / static_cast<float>(19 - i) : vl);
-                const TV want = ra_scale(v, l / vl);
+                const TV want = hv::scale(v, l / vl);
                 for (size_t k = 0; k < 3; ++k) step[k] = step[k] + weight * (want[k] - step[k]);
                 u = l;
             }
@@ -439,13 +422,13 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
                                         : host::atan2_f32(delta[1], delta[0]) + kRaHalfPi);
             const float w = 0.5f * host::cos_f32(bb);
             b.offsets[i - 1] = {w * host::cos_f32(h), w * host::sin_f32(h), 0.0f};
-            b.draw_points[i] = ra_add(ra_add(b.points[i], b.offsets[i - 1]), {0.0f, 0.0f, z});
+            b.draw_points[i] = hv::add(hv::add(b.points[i], b.offsets[i - 1]), {0.0f, 0.0f, z});
         } else {
-            b.draw_points[i] = ra_add(ra_add(b.points[i], b.offsets[20 - i]), {0.0f, 0.0f, b.zoff[21 - i]});
+            b.draw_points[i] = hv::add(hv::add(b.points[i], b.offsets[20 - i]), {0.0f, 0.0f, b.zoff[21 - i]});
         }
         // 8.5 The collision tests.
         if (i == 1) {
-            const TV from = ra_add(s.hero_at(), ra_scale(ra_point(hero.rotation_matrix[2]), 0.5f));
+            const TV from = hv::add(s.hero_at(), hv::scale(hv::point(hero.rotation_matrix[2]), 0.5f));
             stopped = ra_collide(s, i, from, passed);
         } else if (i % 2 == 0) {
             stopped = ra_collide(s, i, b.points[i - 2], passed);
@@ -462,7 +445,7 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         if (t.present == 0 || b.unhurtable[j] != 0 || b.hit_wait[j] != 0 || t.moby >= mobys.size()) continue;
         const MobyRecord& m = mobys[t.moby];
         game.submit_hit(mobys, t.moby,
-                        ra_hit(tick.env.hero_row, ra_flat_direction(s.viewer, ra_point(m.position)),
+                        ra_hit(tick.env.hero_row, ra_flat_direction(s.viewer, hv::point(m.position)),
                                Ps2Float::from_bits(kRaHitWord).to_host(), s.damage(), 3));
         b.hit_wait[j] = ra_target_block(m).word == 1 ? 1 : 5;
     }
@@ -505,7 +488,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         ra_clear_targets(b);
         b.hit_wait = {};
     }
-    const TV held_at = ra_point(held.held_item_position);
+    const TV held_at = hv::point(held.held_item_position);
     if (fires) {
         // 6. The ammunition clock.
         bool period = b.ammo_clock == 0;
@@ -528,18 +511,18 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         else if (b.light_level < 10)
             ++b.light_level;
         // 8. The keep tests.
-        const TV h = ra_point(hero.position);
-        const float yaw = ra_load(hero.rotation.z);
+        const TV h = hv::point(hero.position);
+        const float yaw = hv::load(hero.rotation.z);
         for (size_t j = 0; j < 2; ++j) {
             TeslaTargetSlot& t = b.targets[j];
             if (t.present == 0) continue;
             bool keep = t.moby < mobys.size();
             if (keep) {
                 const MobyRecord& m = mobys[t.moby];
-                const TV p = ra_point(m.position);
-                const float off = ra_angle_off(yaw, ra_heading(p[1] - h[1], p[0] - h[0]));
+                const TV p = hv::point(m.position);
+                const float off = ra_angle_off(yaw, hv::heading(p[1] - h[1], p[0] - h[0]));
                 keep = !(off > Ps2Float::from_bits(kRaKeepAngleBits).to_host()) && m.always_active != 0 &&
-                       !(ra_length(ra_sub(p, h)) > 20.0f);
+                       !(hv::length(hv::sub(p, h)) > 20.0f);
             }
             if (!keep) {
                 t = {};
@@ -547,7 +530,7 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
             }
         }
         // 9. The ends, and the targets held while they cannot be hurt.
-        b.start = b.end = ra_add(held_at, {0.0f, 0.0f, 0.7f});
+        b.start = b.end = hv::add(held_at, {0.0f, 0.0f, 0.7f});
         for (size_t j = 0; j < 2; ++j) {
             TeslaTargetSlot& t = b.targets[j];
             if (t.present == 0) continue;
@@ -563,15 +546,15 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         b.length = b.length + (12.0f + 6.0f * (gold ? 1.0f : 0.0f) - b.length) * 0.07f;
         // 11. The direction.
         if (hero.state == 1) {
-            const TV fwd = ra_point(tick.env.camera_rows[0]);
+            const TV fwd = hv::point(tick.env.camera_rows[0]);
             b.start = {h[0] + 1.2f * fwd[0], h[1] + 1.2f * fwd[1], held_at[2] + 1.2f * fwd[2]};
-            b.end = ra_add(b.start, ra_scale(fwd, b.length));
+            b.end = hv::add(b.start, hv::scale(fwd, b.length));
         } else {
-            b.start = ra_point(gun_muzzle_point(hero, tick, 0));
+            b.start = hv::point(gun_muzzle_point(hero, tick, 0));
             if (use.model_aim == 1)
-                b.end = ra_sub(b.start, ra_scale(ra_point(held.held_item_rows[1]), b.length));
+                b.end = hv::sub(b.start, hv::scale(hv::point(held.held_item_rows[1]), b.length));
             else
-                b.end = ra_add(b.start, ra_scale(ra_unit(ra_point(e.aim.aim_rows[0])), b.length));
+                b.end = hv::add(b.start, hv::scale(hv::unit(hv::point(e.aim.aim_rows[0])), b.length));
         }
         // 12.
         tesla_beam_reset(b);
@@ -636,8 +619,8 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // 16. The light follows the aim; put away, it goes.
     if (b.light != -1) {
         const float k = static_cast<float>(b.light_level) / 10.0f;
-        const TV at = ra_add(ra_add(ra_point(hero.position), ra_scale(ra_point(e.aim.aim_rows[0]), 2.0f)),
-                             ra_scale(ra_point(e.aim.aim_rows[2]), 2.0f));
+        const TV at = hv::add(hv::add(hv::point(hero.position), hv::scale(hv::point(e.aim.aim_rows[0]), 2.0f)),
+                             hv::scale(hv::point(e.aim.aim_rows[2]), 2.0f));
         game.set_effect_request(static_cast<uint32_t>(b.light), ra_light(0.7f * k, 0.7f * k, k, at, 7.5f));
     }
     if (hero.held_item_tag == 3) {

@@ -3,24 +3,12 @@
 #include <algorithm>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 
 namespace qz::game {
 
 namespace {
 
-TeslaVec tm_add(const TeslaVec& a, const TeslaVec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-TeslaVec tm_sub(const TeslaVec& a, const TeslaVec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-TeslaVec tm_scale(const TeslaVec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-TeslaVec tm_cross(const TeslaVec& a, const TeslaVec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float tm_length(const TeslaVec& a) { return host::sqrt_f32(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-// The unit vector along a; zero for a zero vector.
-TeslaVec tm_unit(const TeslaVec& a) {
-    const float l = tm_length(a);
-    if (l == 0.0f) return {};
-    return tm_scale(a, 1.0f / l);
-}
 
 uint32_t tm_alpha(uint32_t colour, uint32_t alpha) { return (alpha << 24) | colour; }
 
@@ -53,7 +41,7 @@ void fx_strip_prims(std::vector<FxKeyedQuad>& out, std::span<const TeslaVec> poi
     // 1. The ribbon's side vectors, for every point that starts a segment.
     std::vector<TeslaVec> side(n - 1);
     for (size_t i = 0; i + 1 < n; ++i)
-        side[i] = tm_scale(tm_unit(tm_cross(tm_sub(points[i + 1], points[i]), tm_sub(points[i], eye))),
+        side[i] = hv::scale(hv::unit(hv::cross(hv::sub(points[i + 1], points[i]), hv::sub(points[i], eye))),
                            style.ribbon_width);
     // 2. The ribbon: every segment but the last.
     const std::array<std::array<float, 2>, 4> ribbon_uv{{{u_start, 0.0f}, {u_start, 1.0f}, {u_start + 1.0f, 0.0f},
@@ -63,7 +51,7 @@ void fx_strip_prims(std::vector<FxKeyedQuad>& out, std::span<const TeslaVec> poi
         const TeslaVec& p = points[i];
         const TeslaVec& q = points[i + 1];
         out.push_back(tm_quad(tesla_key::kRibbon,
-                              {tm_add(p, side[i]), tm_sub(p, side[i]), tm_add(q, side[i + 1]), tm_sub(q, side[i + 1])},
+                              {hv::add(p, side[i]), hv::sub(p, side[i]), hv::add(q, side[i + 1]), hv::sub(q, side[i + 1])},
                               tm_fade(i, ribbons, colours[0], alphas[0]), ribbon_uv));
     }
     // 3. The glow: every segment, each seen from the eye at the length of
@@ -71,20 +59,20 @@ void fx_strip_prims(std::vector<FxKeyedQuad>& out, std::span<const TeslaVec> poi
     const std::array<std::array<float, 2>, 4> glow_uv{{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}};
     const size_t glows = n - 1;
     for (size_t i = 0; i < glows; ++i) {
-        TeslaVec a = tm_sub(points[i], eye);
-        TeslaVec b = tm_sub(points[i + 1], eye);
-        const float la = tm_length(a);
-        const float lb = tm_length(b);
+        TeslaVec a = hv::sub(points[i], eye);
+        TeslaVec b = hv::sub(points[i + 1], eye);
+        const float la = hv::length(a);
+        const float lb = hv::length(b);
         if (la < lb) {
-            if (la != 0.0f) a = tm_scale(a, lb / la);
+            if (la != 0.0f) a = hv::scale(a, lb / la);
         } else if (lb < la) {
-            if (lb != 0.0f) b = tm_scale(b, la / lb);
+            if (lb != 0.0f) b = hv::scale(b, la / lb);
         }
-        const TeslaVec along = tm_sub(b, a);
-        const TeslaVec q0 = tm_sub(tm_add(eye, a), tm_scale(along, style.glow_stretch));
-        const TeslaVec q1 = tm_add(tm_add(eye, b), tm_scale(along, style.glow_stretch));
-        const TeslaVec t = tm_scale(tm_unit(tm_cross(tm_sub(eye, q0), along)), style.glow_width);
-        out.push_back(tm_quad(tesla_key::kGlow, {tm_add(q0, t), tm_sub(q0, t), tm_add(q1, t), tm_sub(q1, t)},
+        const TeslaVec along = hv::sub(b, a);
+        const TeslaVec q0 = hv::sub(hv::add(eye, a), hv::scale(along, style.glow_stretch));
+        const TeslaVec q1 = hv::add(hv::add(eye, b), hv::scale(along, style.glow_stretch));
+        const TeslaVec t = hv::scale(hv::unit(hv::cross(hv::sub(eye, q0), along)), style.glow_width);
+        out.push_back(tm_quad(tesla_key::kGlow, {hv::add(q0, t), hv::sub(q0, t), hv::add(q1, t), hv::sub(q1, t)},
                               tm_fade(i, glows, colours[1], alphas[1]), glow_uv));
     }
 }
@@ -101,17 +89,17 @@ std::vector<FxKeyedQuad> build_tesla_beam_mesh(const TeslaBeam& beam, const Tesl
         fx_strip_prims(out, beam.arcs[p], kTeslaArcPoints, {0.05f, 0.3f, 0.2f}, {g, g}, colours, beam.scroll, eye);
     }
     // The muzzle squares, facing the eye a little in front of the start.
-    const TeslaVec h = tm_add(beam.start, tm_scale(tm_unit(tm_sub(eye, beam.start)), 0.3f));
-    const TeslaVec w = tm_unit(tm_sub(eye, h));
-    const TeslaVec a = tm_unit(tm_cross(w, down));
-    const TeslaVec b = tm_cross(w, a);
+    const TeslaVec h = hv::add(beam.start, hv::scale(hv::unit(hv::sub(eye, beam.start)), 0.3f));
+    const TeslaVec w = hv::unit(hv::sub(eye, h));
+    const TeslaVec a = hv::unit(hv::cross(w, down));
+    const TeslaVec b = hv::cross(w, a);
     const std::array<std::array<float, 2>, 4> uv{{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}};
     for (const auto& [s, colour] : {std::pair{0.1f, 0x307f7f7fu}, std::pair{0.35f, beam.colour | 0x7f000000u}}) {
-        const TeslaVec sa = tm_scale(a, s);
-        const TeslaVec sb = tm_scale(b, s);
+        const TeslaVec sa = hv::scale(a, s);
+        const TeslaVec sb = hv::scale(b, s);
         out.push_back(tm_quad(tesla_key::kMuzzle,
-                              {tm_add(tm_add(h, sa), sb), tm_add(tm_sub(h, sa), sb), tm_sub(tm_add(h, sa), sb),
-                               tm_sub(tm_sub(h, sa), sb)},
+                              {hv::add(hv::add(h, sa), sb), hv::add(hv::sub(h, sa), sb), hv::sub(hv::add(h, sa), sb),
+                               hv::sub(hv::sub(h, sa), sb)},
                               {colour, colour, colour, colour}, uv));
     }
     return out;
