@@ -38,10 +38,12 @@ prune() {
 # build, default batches of eight), where two sources that give one name to
 # different helpers in their unnamed namespaces no longer compile; then every
 # test. Line tables only: a backtrace finds its lines, and full debug
-# information would cost a third of the compile time. The sanitizer leg
-# builds as combined sources too; the fuzz leg builds every library source on
-# its own, so each of those still compiles by itself. QZ_SKIP_UNITY=1 builds
-# each source on its own in every leg.
+# information would cost a third of the compile time. The sanitizer and fuzz
+# legs build as combined sources too (under the instrumentation a combined
+# batch of eight compiles in about 40 % of the time of its sources one by
+# one); whether each source compiles by itself is what a build of one's own
+# checks, which compiles every source alone. QZ_SKIP_UNITY=1 builds each
+# source on its own in every leg.
 unity=ON
 [ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
@@ -75,7 +77,8 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
-  qz_configure "$root" build-fuzz -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_DEBUG_INFO=lines \
+  qz_configure "$root" build-fuzz -DQZ_FUZZ=ON -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_DEBUG_INFO=lines \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds"
   cmake --build "$root/build-fuzz" --parallel "$jobs"
   # A target's run ends by itself after its time; the limit only catches a hang.
