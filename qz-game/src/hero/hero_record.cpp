@@ -292,7 +292,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
         d.add(h.view_angles, h.view_axis, h.beam_tint);
     if (h.prop_flag != 0 || h.boarding_help != 0) d.add(h.prop_flag, h.boarding_help);
     const bool snapshot_words_set =
-        h.mirrors != HeroMirrors{} || h.push_carry != Ps2Vec{} || h.motion_extra != Ps2Vec{} || h.owner_moby ||
+        h.mirrors != HeroMirrors{} || h.push_carry != Ps2Vec{} || h.motion_extra != Ps2Vec{} ||
         h.placement_word != 0 || h.saved_placement != HeroSavedPlacement{} || h.value_request_a != 0 ||
         h.value_request_b != 0 || h.value_request_c != 0 || h.value_request_d != 0 || h.value_request_e != 0 ||
         h.value_request_f != 0 || h.value_request_g != 0 || h.pair_request_word != 0 ||
@@ -300,8 +300,10 @@ void digest_fields(Digest& d, const HeroRecord& h) {
         h.link_slot != -1 || h.hydro_full != 0;
     if (snapshot_words_set) {
         const HeroMirrors& m = h.mirrors;
+        // The false and the zero keep the place of an owner-moby copy the
+        // record no longer has (the board pair is digested above).
         d.add(m.mirror_a, m.mirror_b, m.mirror_c, m.mirror_d, m.mirror_e, m.mirror_f, m.mirror_g, m.mirror_h,
-              m.mirror_i, h.push_carry, h.motion_extra, h.owner_moby.has_value(), h.owner_moby.value_or(0),
+              m.mirror_i, h.push_carry, h.motion_extra, false, uint64_t{0},
               h.placement_word, h.saved_placement.flag, h.saved_placement.position, h.saved_placement.rotation);
         d.add(h.value_request_a, h.value_request_b, h.value_request_c, h.value_request_d, h.value_request_e,
               h.value_request_f, h.value_request_g, h.pair_request_word, h.pair_request_value, h.pair_request_b,

@@ -1053,12 +1053,13 @@ struct HeroRecord {
     uint8_t prop_flag = 0;
     uint8_t boarding_help = 0;
     // What moby code reaches only through the hero snapshot: the mirrored
-    // words, the push carry, the values it may ask for, the owner moby, the
-    // saved placement and the boost timer that boost pads add to.
+    // words, the push carry, the values it may ask for and the saved
+    // placement. (The owner moby it names is the board pair above,
+    // `board_active` and `board_moby`; the boost time adds to the ride's
+    // boost timer.)
     HeroMirrors mirrors{};
     Ps2Vec push_carry{};
     Ps2Vec motion_extra{};
-    std::optional<uint64_t> owner_moby;
     uint32_t placement_word = 0;
     HeroSavedPlacement saved_placement{};
     uint32_t value_request_a = 0;

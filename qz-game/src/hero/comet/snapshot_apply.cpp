@@ -105,7 +105,12 @@ void hero_snapshot_apply(const HeroSnapshot& s, HeroRecord& hero) {
         hero.pair_request_value = s.pair_request.value;
     }
     if (s.pair_request_b.present == 1) hero.pair_request_b = s.pair_request_b.bytes;
-    if (s.state_word == 1) hero.owner_moby = s.owner_moby;
+    // The owner moby is the board the hero rides: the board's steps read it
+    // as the board pair.
+    if (s.state_word == 1) {
+        hero.board_active = 1;
+        hero.board_moby = s.owner_moby;
+    }
     hero.board_ride.boost_timer = strict_add(hero.board_ride.boost_timer, s.boost_time);
     if (s.immunity_override_flag != 0) hero.damage_immunity = s.immunity_override;
     hero.currents = s.currents;

@@ -40,7 +40,8 @@ HeroRecord snap_hero() {
     h.hydro_full = 1;
     h.board_ride.boost_timer = 40;
     h.value_request_c = 77;
-    h.owner_moby = 12;
+    h.board_active = 1;
+    h.board_moby = 12;
     return h;
 }
 
@@ -188,7 +189,7 @@ TEST(HeroSnapshotApply, FieldByField) {
              s.state_word = 1;
              s.owner_moby = 40;
          },
-         [](HeroRecord& h) { h.owner_moby = 40; }},
+         [](HeroRecord& h) { h.board_moby = 40; }},
         {"an owner moby that is not present", [](HeroSnapshot& s) { s.owner_moby = 40; }, [](HeroRecord&) {}},
         {"boost time is added", [](HeroSnapshot& s) { s.boost_time = -15; },
          [](HeroRecord& h) { h.board_ride.boost_timer = 25; }},
@@ -234,6 +235,37 @@ TEST(HeroSnapshotApply, FieldByField) {
         HeroRecord want = h;
         c.expect(want);
         EXPECT_EQ(got, want);
+    }
+}
+
+// The owner moby the board's code names is the board the hero rides: it
+// attaches the board whatever the hero rode before, and a snapshot that
+// names none leaves the board as it was.
+TEST(HeroSnapshotApply, TheOwnerMobyIsTheBoardTheHeroRides) {
+    struct Row {
+        uint8_t active_before;
+        uint64_t moby_before;
+        uint64_t state_word;
+        uint8_t active_after;
+        uint64_t moby_after;
+    };
+    const Row rows[] = {
+        {0, 0, 1, 1, 40},   // no board yet: attached
+        {1, 12, 1, 1, 40},  // another board: replaced
+        {0, 0, 0, 0, 0},    // none named
+        {1, 12, 0, 1, 12},  // none named: the board stays
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int{r.active_before} << " " << r.moby_before << " " << r.state_word);
+        HeroRecord h = snap_hero();
+        h.board_active = r.active_before;
+        h.board_moby = r.moby_before;
+        HeroSnapshot s = snap_of(h);
+        s.state_word = r.state_word;
+        s.owner_moby = 40;
+        hero_snapshot_apply(s, h);
+        EXPECT_EQ(h.board_active, r.active_after);
+        EXPECT_EQ(h.board_moby, r.moby_after);
     }
 }
 
