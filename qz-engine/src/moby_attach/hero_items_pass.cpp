@@ -61,18 +61,18 @@ std::optional<uint8_t> zinko_joint(std::span<const uint8_t> remap, int64_t conso
     return j;
 }
 
-uint8_t glow_byte(float v) { return game::saturating_cast<uint8_t>(v); }
+uint8_t gadget_glow_byte(float v) { return game::saturating_cast<uint8_t>(v); }
 
-uint32_t glow_rgba(float r, float g, float b, float a) {
-    return uint32_t{glow_byte(r)} | uint32_t{glow_byte(g)} << 8 | uint32_t{glow_byte(b)} << 16 |
-           uint32_t{glow_byte(a)} << 24;
+uint32_t gadget_glow_rgba(float r, float g, float b, float a) {
+    return uint32_t{gadget_glow_byte(r)} | uint32_t{gadget_glow_byte(g)} << 8 | uint32_t{gadget_glow_byte(b)} << 16 |
+           uint32_t{gadget_glow_byte(a)} << 24;
 }
 
 Ps2Float glow_phase_step(float phase, float step) {
     return game::wrap_angle_pi(formats::ps2_add(Ps2Float::from_host(phase), Ps2Float::from_host(step)));
 }
 
-void glow_colour(AttachedItem& item, uint32_t rgba) {
+void gadget_glow_set(AttachedItem& item, uint32_t rgba) {
     item.colour_on = 1;
     item.colour = rgba;
 }
@@ -82,7 +82,7 @@ bool gadget_owned(const AttachedItem& item, const HeroItemInputs& game) {
     return item.gadget >= 1 && item.gadget <= 36 && qz::at(game.owned, item.gadget) != 0;
 }
 
-AttachedItem* first_of_class(std::span<AttachedItem> items, int16_t class_id) {
+AttachedItem* first_item_of_class(std::span<AttachedItem> items, int16_t class_id) {
     for (AttachedItem& item : items)
         if (item.class_id == class_id) return &item;
     return nullptr;
@@ -155,17 +155,17 @@ Ps2Float gadget_glow_factor(Ps2Float phase) {
 
 void gadget_glow_step(std::span<AttachedItem> items, const HeroItemInputs& game) {
     const bool scene = game.scene_state == 2;
-    AttachedItem* riv = first_of_class(items, kRivOVererClass);
+    AttachedItem* riv = first_item_of_class(items, kRivOVererClass);
     if (riv && gadget_owned(*riv, game)) {
         const Ps2Float phase = glow_phase_step(riv->glow_phase, scene ? 0.0203622f : 0.0349066f);
         riv->glow_phase = phase.to_host();
         if (riv->glow_word != 0) {
             const float f = gadget_glow_factor(phase).to_host();
             const float rg = 80.0f * f + 210.0f * (1.0f - f);
-            glow_colour(*riv, glow_rgba(rg, rg, 40.0f * f + 210.0f * (1.0f - f), 0.0f));
+            gadget_glow_set(*riv, gadget_glow_rgba(rg, rg, 40.0f * f + 210.0f * (1.0f - f), 0.0f));
         }
     }
-    AttachedItem* roda = first_of_class(items, kRodaDadorodClass);
+    AttachedItem* roda = first_item_of_class(items, kRodaDadorodClass);
     std::optional<float> roda_phase;
     if (roda && gadget_owned(*roda, game)) {
         const Ps2Float phase = glow_phase_step(roda->glow_phase, scene ? 0.0261799f : 0.0494510f);
@@ -174,24 +174,24 @@ void gadget_glow_step(std::span<AttachedItem> items, const HeroItemInputs& game)
         if (roda->glow_word != 0) {
             if (scene) {
                 const float f = gadget_glow_factor(phase).to_host();
-                glow_colour(*roda, glow_rgba(80.0f * f + 210.0f * (1.0f - f), 30.0f, 30.0f, 0.0f));
+                gadget_glow_set(*roda, gadget_glow_rgba(80.0f * f + 210.0f * (1.0f - f), 30.0f, 30.0f, 0.0f));
             } else {
                 const float ph = phase.to_host();
                 const uint32_t base = ph > 0.0f && ph < 1.9198622f ? 0x1e1ed2u : 0x1ee628u;
                 const uint32_t g = roda->colour_on != 0 ? roda->colour : roda->glow_word;
                 auto part = [](uint32_t v) { return static_cast<float>(v); };
-                glow_colour(*roda, glow_rgba(0.07f * part(base & 0xfa) + 0.93f * part(g & 0xff),
+                gadget_glow_set(*roda, gadget_glow_rgba(0.07f * part(base & 0xfa) + 0.93f * part(g & 0xff),
                                              0.07f * part((base >> 8) & 0xfe) + 0.93f * part((g >> 8) & 0xff),
                                              0.93f * part((g >> 16) & 0xff) + 2.1f, 0.93f * part(g >> 24)));
             }
         }
     }
-    AttachedItem* zuv = first_of_class(items, kZuvudevirClass);
+    AttachedItem* zuv = first_item_of_class(items, kZuvudevirClass);
     if (zuv && gadget_owned(*zuv, game)) {
         const Ps2Float p = glow_phase_step(roda_phase.value_or(0.0f), scene ? 0.0232711f : 0.0319977f);
         if (zuv->glow_word != 0) {
             const float f = gadget_glow_factor(p).to_host();
-            glow_colour(*zuv, glow_rgba(80.0f * f + 170.0f * (1.0f - f), 80.0f * f + 200.0f * (1.0f - f),
+            gadget_glow_set(*zuv, gadget_glow_rgba(80.0f * f + 170.0f * (1.0f - f), 80.0f * f + 200.0f * (1.0f - f),
                                         150.0f * f + 170.0f * (1.0f - f), 0.0f));
         }
         zuvudevir_rotor(*zuv, p);
