@@ -119,6 +119,10 @@ HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
     in.active_body = hero.active_body;
     in.scene_state = play.game.game.scene_state;
     in.frame_counter = game::wrapping_cast<uint32_t>(play.game.tick.frame);
+    in.tick = play.game.tick.frame;
+    // The hero moby's hidden request, which the tick copies to bit 0 of his
+    // row's flags.
+    in.hidden = hero.moby_flag_request;
     return in;
 }
 

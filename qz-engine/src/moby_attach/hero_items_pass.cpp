@@ -6,7 +6,11 @@
 #include "core/src/checked.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine {
@@ -30,7 +34,169 @@ void pass_take_block(AttachedItem& item, const ItemBlock& b) {
     item.snapshot = b.snapshot ? std::optional<formats::MobyFrame>(*b.snapshot) : std::nullopt;
 }
 
+// The weight of the wiggle over its 22-tick cycle.
+constexpr std::array<float, 22> kWiggleRamp = {0.0f, 0.2f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                               1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.0f};
+struct WiggleRow {
+    uint8_t joint;  // Zinko's console joint
+    std::array<float, 4> rotation;
+    std::array<float, 3> offset;
+};
+constexpr std::array<WiggleRow, 4> kWiggleRows = {{
+    {2, {0.14938f, -0.04963f, 0.31572f, 0.93568f}, {1808.79f, 426.97f, 1522.16f}},
+    {3, {0.16208f, -0.05551f, 0.31456f, 0.93361f}, {1821.16f, 410.78f, 2293.52f}},
+    {4, {0.00056f, 0.00288f, 0.43953f, 0.89819f}, {1808.79f, -426.97f, 1522.16f}},
+    {5, {-0.0009f, -0.00443f, 0.43679f, 0.89951f}, {1821.16f, -410.78f, 2293.52f}},
+}};
+
+constexpr int16_t kRivOVererClass = 614;
+constexpr int16_t kRodaDadorodClass = 618;
+constexpr int16_t kZuvudevirClass = 407;
+
+// Zinko's class joint for one of his console joints (none: past the map, or 255).
+std::optional<uint8_t> zinko_joint(std::span<const uint8_t> remap, int64_t console_joint) {
+    if (console_joint < 0 || static_cast<uint64_t>(console_joint) >= remap.size()) return std::nullopt;
+    const uint8_t j = remap[static_cast<size_t>(console_joint)];
+    if (j == 255) return std::nullopt;
+    return j;
+}
+
+uint8_t gadget_glow_byte(float v) { return game::saturating_cast<uint8_t>(v); }
+
+uint32_t gadget_glow_rgba(float r, float g, float b, float a) {
+    return uint32_t{gadget_glow_byte(r)} | uint32_t{gadget_glow_byte(g)} << 8 | uint32_t{gadget_glow_byte(b)} << 16 |
+           uint32_t{gadget_glow_byte(a)} << 24;
+}
+
+Ps2Float glow_phase_step(float phase, float step) {
+    return game::wrap_angle_pi(formats::ps2_add(Ps2Float::from_host(phase), Ps2Float::from_host(step)));
+}
+
+void gadget_glow_set(AttachedItem& item, uint32_t rgba) {
+    item.colour_on = 1;
+    item.colour = rgba;
+}
+
+// The gadget number owned in the game's table.
+bool gadget_owned(const AttachedItem& item, const HeroItemInputs& game) {
+    return item.gadget >= 1 && item.gadget <= 36 && qz::at(game.owned, item.gadget) != 0;
+}
+
+AttachedItem* first_item_of_class(std::span<AttachedItem> items, int16_t class_id) {
+    for (AttachedItem& item : items)
+        if (item.class_id == class_id) return &item;
+    return nullptr;
+}
+
+// The rotor of the Zuvudevir: its first record turned about x by the phase.
+void zuvudevir_rotor(AttachedItem& item, Ps2Float p) {
+    if (item.first_time == 0) {
+        if (item.pivot != 0) {
+            formats::JointManipulator neutral;
+            neutral.joint = item.pivot_joint;
+            item.manipulators.push_back(encode_joint_manipulator(neutral));
+        }
+        item.first_time = 1;
+        return;
+    }
+    if (item.manipulators.empty()) return;
+    const float c = 2.0f * game::host::cos_f32(p.to_host());
+    const float sn = game::host::sin_f32(p.to_host());
+    const float root = game::host::sqrt_f32(std::fabs(c) + 2.0f);
+    float x = 0, w = 0;
+    if (c >= 0) {
+        x = -sn / root;
+        w = root / 2.0f;
+    } else {
+        x = root / 2.0f;
+        w = -sn / root;
+    }
+    formats::JointManipulator m = decode_joint_manipulator(item.manipulators.front());
+    m.quaternion = {x, 0.0f, 0.0f, w};
+    const JointManipulatorRecord turned = encode_joint_manipulator(m);
+    std::copy(turned.begin(), turned.begin() + 16, item.manipulators.front().begin());
+}
+
 }  // namespace
+
+std::vector<JointManipulatorRecord> zinko_manipulators(const HeroItemInputs& game, std::span<const uint8_t> remap,
+                                                       Ps2Float scale) {
+    std::vector<JointManipulatorRecord> out;
+    const bool back = game.back.has_value();
+    if (game.look_flag != 0 && back)
+        if (const std::optional<uint8_t> j = zinko_joint(remap, game.look_joint))
+            out.push_back(gameplay::pose_manipulator_record(game::hero_attachment_pose(game.look, *j)));
+    if (game.wiggle_timer != 0 && back) {
+        // The timer counts as unsigned 64-bit after sign extension.
+        const uint64_t t = static_cast<uint64_t>(int64_t{game.wiggle_timer});
+        const float w = qz::at(kWiggleRamp, t % kWiggleRamp.size());
+        const float s = scale.to_host();
+        for (size_t k = kWiggleRows.size(); k-- > 0;) {
+            const WiggleRow& row = kWiggleRows[k];
+            const std::optional<uint8_t> j = zinko_joint(remap, row.joint);
+            if (!j) continue;
+            formats::JointManipulator m;
+            m.quaternion = row.rotation;
+            m.h = w;
+            m.translation = {row.offset[0] * s, row.offset[1] * s, row.offset[2] * s};
+            m.joint = *j;
+            m.mode = 1;
+            out.push_back(encode_joint_manipulator(m));
+        }
+    }
+    return out;
+}
+
+Ps2Float gadget_glow_factor(Ps2Float phase) {
+    Ps2Float h = formats::ps2_sincos(phase).sin;
+    h = h.exponent() < 2 ? Ps2Float{h.bits & 0x80000000u} : Ps2Float{h.bits - (1u << 23)};
+    return formats::ps2_add(h, Ps2Float::from_host(0.5f));
+}
+
+void gadget_glow_step(std::span<AttachedItem> items, const HeroItemInputs& game) {
+    const bool scene = game.scene_state == 2;
+    AttachedItem* riv = first_item_of_class(items, kRivOVererClass);
+    if (riv && gadget_owned(*riv, game)) {
+        const Ps2Float phase = glow_phase_step(riv->glow_phase, scene ? 0.0203622f : 0.0349066f);
+        riv->glow_phase = phase.to_host();
+        if (riv->glow_word != 0) {
+            const float f = gadget_glow_factor(phase).to_host();
+            const float rg = 80.0f * f + 210.0f * (1.0f - f);
+            gadget_glow_set(*riv, gadget_glow_rgba(rg, rg, 40.0f * f + 210.0f * (1.0f - f), 0.0f));
+        }
+    }
+    AttachedItem* roda = first_item_of_class(items, kRodaDadorodClass);
+    std::optional<float> roda_phase;
+    if (roda && gadget_owned(*roda, game)) {
+        const Ps2Float phase = glow_phase_step(roda->glow_phase, scene ? 0.0261799f : 0.0494510f);
+        roda->glow_phase = phase.to_host();
+        roda_phase = roda->glow_phase;
+        if (roda->glow_word != 0) {
+            if (scene) {
+                const float f = gadget_glow_factor(phase).to_host();
+                gadget_glow_set(*roda, gadget_glow_rgba(80.0f * f + 210.0f * (1.0f - f), 30.0f, 30.0f, 0.0f));
+            } else {
+                const float ph = phase.to_host();
+                const uint32_t base = ph > 0.0f && ph < 1.9198622f ? 0x1e1ed2u : 0x1ee628u;
+                const uint32_t g = roda->colour_on != 0 ? roda->colour : roda->glow_word;
+                auto part = [](uint32_t v) { return static_cast<float>(v); };
+                gadget_glow_set(*roda, gadget_glow_rgba(0.07f * part(base & 0xfa) + 0.93f * part(g & 0xff),
+                                             0.07f * part((base >> 8) & 0xfe) + 0.93f * part((g >> 8) & 0xff),
+                                             0.93f * part((g >> 16) & 0xff) + 2.1f, 0.93f * part(g >> 24)));
+            }
+        }
+    }
+    AttachedItem* zuv = first_item_of_class(items, kZuvudevirClass);
+    if (zuv && gadget_owned(*zuv, game)) {
+        const Ps2Float p = glow_phase_step(roda_phase.value_or(0.0f), scene ? 0.0232711f : 0.0319977f);
+        if (zuv->glow_word != 0) {
+            const float f = gadget_glow_factor(p).to_host();
+            gadget_glow_set(*zuv, gadget_glow_rgba(80.0f * f + 170.0f * (1.0f - f), 80.0f * f + 200.0f * (1.0f - f),
+                                        150.0f * f + 170.0f * (1.0f - f), 0.0f));
+        }
+        zuvudevir_rotor(*zuv, p);
+    }
+}
 
 std::optional<formats::MobyFrame> ItemPoseFrameBuilder::build(const MobyClassAnim& hero,
                                                               const formats::MobyAnimState& state,
@@ -113,9 +279,14 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
         item.shown = (!hero_hidden && game->back_lock == 0) ? 1 : 0;
         pass_take_block(item, *follows);
     }
-    // 4: Zinko wears the back colour while the back is worn, followed or not.
+    // 4: Zinko's look and wiggle; he wears the back colour while the back is
+    // worn, followed or not.
     for (AttachedItem& item : attach.items) {
         if (item.class_id != kZinkoClass) continue;
+        if (game)
+            item.manipulators = zinko_manipulators(*game, attach.zinko_remap, item.scale);
+        else
+            item.manipulators.clear();
         item.colour_on = back_present ? 1 : 0;
         if (back_present) item.colour = game->back->colour;
     }
@@ -162,11 +333,27 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
     // 8: the squash.
     if (game) squash_items(attach.items, game->squash);
 
-    // 11: the gadgets.
+    // 9: no cut-scene actor is followed (none is listed to the pass).
+    const bool actor_scene = game && (game->scene_state == 2 || game->scene_state == 6);
+    const uint32_t actors = 0;
+
+    // 10: the gadget glows, once per new game tick for each actor and for
+    // the hero himself.
+    uint32_t glow_steps = 0;
+    if (game && attach.last_tick != game->tick) {
+        attach.last_tick = game->tick;
+        glow_steps = (actor_scene ? actors : 0) + (game->active_body == 0 ? 1 : 0);
+    }
+    for (uint32_t k = 0; k < glow_steps; ++k) gadget_glow_step(attach.items, *game);
+
+    // 11: the gadgets, shown while owned and followed; shown ones play on
+    // when the glow stepped.
     for (AttachedItem& item : attach.items) {
         if (item.kind != ItemKind::Gadget) continue;
-        const bool owned = game && item.gadget >= 1 && item.gadget <= 36 && qz::at(game->owned, item.gadget) != 0;
-        item.shown = owned && !hero_hidden ? 1 : 0;
+        const bool owned = game && gadget_owned(item, *game);
+        const bool followed = actor_scene ? actors > 0 : !hero_hidden;
+        item.shown = owned && followed ? 1 : 0;
+        if (item.shown == 1 && glow_steps > 0) formats::anim_advance(item.state, *item.anim);
     }
 
     // 12: boots and the head item.

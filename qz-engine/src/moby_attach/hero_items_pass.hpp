@@ -11,6 +11,7 @@
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::engine {
 
@@ -58,7 +59,29 @@ struct HeroItemInputs {
     std::vector<formats::AnimLayer> layers;  // laid over the hero's pose
     std::vector<formats::JointManipulator> manipulators;  // of the hero's row, on his joints
     std::vector<JointManipulatorRecord> manipulator_records;  // of his record, copied to hand items
+    uint64_t tick = 0;  // the game's tick counter: the gadget glows step once per new value
+    // Zinko's look (a spring and the console joint of Zinko it turns, while
+    // the flag is set) and the wiggle timer of his ride.
+    game::JointSpring look{};
+    int16_t look_joint = 0;
+    uint8_t look_flag = 0;
+    int16_t wiggle_timer = 0;
 };
+
+// Zinko's manipulators for one pass: his look on the mapped look joint, then
+// while the wiggle timer runs the four wiggle rows (last first) weighted by
+// the ramp at the timer, their offsets times his scale; both need the back
+// block. `remap` takes Zinko's console joints to his class's (255: none).
+std::vector<JointManipulatorRecord> zinko_manipulators(const HeroItemInputs& game, std::span<const uint8_t> remap,
+                                                       formats::Ps2Float scale);
+
+// The gadget glow colour factor of a phase: 0.5 plus half its console sine.
+formats::Ps2Float gadget_glow_factor(formats::Ps2Float phase);
+
+// One glow step of the owned gadgets that glow (the first Riv-o-Verer, Roda
+// Dadorod and Zuvudevir): their phases step on, their colours follow, and the
+// Zuvudevir's rotor turns on its pivot joint.
+void gadget_glow_step(std::span<AttachedItem> items, const HeroItemInputs& game);
 
 // The class worn for an item id: the game's list when it has a class of 1
 // or more there, else the fixed table (an id past the list takes the table

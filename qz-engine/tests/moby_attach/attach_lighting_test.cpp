@@ -352,6 +352,29 @@ TEST(HeroItemInputs, TheHookTheTablesTheLayersAndTheManipulators) {
     EXPECT_FALSE(hero_item_inputs(play).hook) << "the hook's rows alone are no hook";
 }
 
+// The hero counts as hidden while his hidden request stands (the byte the
+// tick copies to his row's flags); the glows step on the game's tick
+// counter, all 64 bits of it.
+TEST(HeroItemInputs, TheHiddenRequestAndTheTickCounter) {
+    gameplay::Play play;
+    struct Case {
+        uint8_t request;
+        uint64_t frame;
+        uint8_t hidden;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 7, 1}, {2, (uint64_t{3} << 32) + 9, 2}};
+    for (const Case& c : cases) {
+        play.game.tick.hero.moby_flag_request = c.request;
+        play.game.tick.frame = c.frame;
+        const HeroItemInputs in = hero_item_inputs(play);
+        EXPECT_EQ(in.hidden, c.hidden) << int{c.request};
+        EXPECT_EQ(in.tick, c.frame) << int{c.request};
+    }
+    play.game.tick.hero.hide_request = 1;
+    play.game.tick.hero.moby_flag_request = 0;
+    EXPECT_EQ(hero_item_inputs(play).hidden, 0) << "the held item's hide request is not the hero's";
+}
+
 TEST(AttachedItemRecord, TheColourWordOfAnOverride) {
     EXPECT_EQ(attached_item_colour_word(0xAABBCCDDu, true), 0x01BBCCDDu) << "red low, the glow bit, no alpha";
     EXPECT_EQ(attached_item_colour_word(0x00000000u, true), 0x01000000u);

@@ -29,8 +29,9 @@ using test_support::AttachLevel;
 
 // The game side of the pass, step by step: the hand block plays frame after
 // frame, the squash comes and goes, the boots are put on at step 40, the
-// Vivavezev's hook is out from step 60 to 89, flying on; every call is
-// recorded.
+// Vivavezev's hook is out from step 60 to 89, flying on, the Riv-o-Verer is
+// owned from step 20 while the game ticks every other step, and Zinko
+// wiggles from step 50 to 79; every call is recorded.
 struct RecordingGame final : HeroItemSource {
     uint64_t calls = 0;
     bool in_play = true;
@@ -60,6 +61,9 @@ struct RecordingGame final : HeroItemSource {
         in.frame_counter = static_cast<uint32_t>(step);
         in.squash = SquashState{(step / 30) % 2 == 1 ? 1u : 0u, 0.5f, 10.0f, 20.0f};
         in.light_word = 0x51;
+        in.tick = step / 2;
+        in.owned[33] = step >= 20 ? 1 : 0;
+        in.wiggle_timer = step >= 50 && step < 80 ? static_cast<int16_t>(80 - step) : int16_t{0};
         return in;
     }
 };
@@ -71,7 +75,10 @@ struct AttachApp {
 
     explicit AttachApp(bool hook = false) {
         level.add_worn_classes();
-        if (hook) level.add_gadget(209, attach_class_block(1));
+        if (hook) {
+            level.add_gadget(209, attach_class_block(1));
+            level.add_class(614, attach_class_block(1, 1, 0x40302010u));
+        }
         app.insert_resource(platform::TimeUpdateStrategy{platform::TimeUpdateStrategy::Mode::FixedSteps, 1});
         MobyAttachParts parts;
         parts.setup = level.setup_run();
@@ -228,9 +235,16 @@ TEST(MobyAttachPlugin, AnimationRunsOncePerPass) {
 }
 
 const game::test::GoldenDigests kAttachGoldens[] = {
-    {"MobyAttach.FixedSteps", 120, 0x1bcdaa4a6921f1e8,
-     {0x40b9e72bb13d2f60, 0xa4c94ce241f07e6a, 0x5228fa9a50d188f4}},
+    {"MobyAttach.FixedSteps", 120, 0x897847927a30fbd3,
+     {0xcfb8f2b87c2a245b, 0x3373b51350ce90ff, 0xd4a1ebaef6ab3e0d}},
 };
+
+const AttachedItem& attached_of_kind(const MobyAttach& attach, ItemKind kind) {
+    for (const AttachedItem& i : attach.items)
+        if (i.kind == kind) return i;
+    ADD_FAILURE() << "no item of kind " << int{static_cast<uint8_t>(kind)};
+    return attach.items.front();
+}
 
 std::vector<uint64_t> attach_fixed_step_run() {
     AttachApp a(true);
@@ -241,9 +255,18 @@ std::vector<uint64_t> attach_fixed_step_run() {
         a.update();
         const MobyAnim& anim = a.app.world().res<MobyAnim>();
         const MobyAttach& attach = a.app.world().res<MobyAttach>();
+        const AttachedItem& hook_now = attached_of_kind(attach, ItemKind::Hook);
         if (frame == 70) {
-            EXPECT_EQ(attach.items.back().shown, 1) << "the hook is out";
-            EXPECT_EQ(attach.items.back().position.x.to_host(), 5.0f + 0.5f * 70.0f);
+            EXPECT_EQ(hook_now.shown, 1) << "the hook is out";
+            EXPECT_EQ(hook_now.position.x.to_host(), 5.0f + 0.5f * 70.0f);
+            const AttachedItem& riv = attached_of_kind(attach, ItemKind::Gadget);
+            EXPECT_EQ(riv.shown, 1) << "the Riv-o-Verer is owned";
+            EXPECT_NE(riv.glow_phase, 0.0f) << "its glow steps";
+            EXPECT_NE(riv.colour, 0x40302010u) << "and colours it";
+            for (const AttachedItem& i : attach.items)
+                if (i.class_id == kZinkoClass) {
+                    EXPECT_FALSE(i.manipulators.empty()) << "Zinko wiggles";
+                }
         }
         game::Digest d;
         d.add(anim.tick);
@@ -254,6 +277,8 @@ std::vector<uint64_t> attach_fixed_step_run() {
             for (const formats::Ps2Vec& r : i.world) d.add(r.x, r.y, r.z);
             d.add(i.position.x, i.position.y, i.position.z, i.shown, i.colour_on, i.colour, i.state.phase,
                   i.state.current_frame, i.state.current_sequence);
+            d.add(i.glow_phase, i.first_time);
+            for (const JointManipulatorRecord& m : i.manipulators) d.add(m);
         }
         const platform::StorageBuffers& buffers = a.app.world().res<platform::StorageBuffers>();
         d.add(buffers.get(attach.group->palette_buffer)->bytes);
@@ -261,8 +286,7 @@ std::vector<uint64_t> attach_fixed_step_run() {
         out.push_back(d.finish());
     }
     EXPECT_EQ(a.game->calls, 120u) << "one pass a fixed step";
-    const AttachedItem& hook = a.app.world().res<MobyAttach>().items.back();
-    EXPECT_EQ(hook.kind, ItemKind::Hook);
+    const AttachedItem& hook = attached_of_kind(a.app.world().res<MobyAttach>(), ItemKind::Hook);
     EXPECT_EQ(hook.shown, 0) << "the hook is in again";
     return out;
 }

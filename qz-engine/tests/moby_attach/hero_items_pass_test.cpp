@@ -4,12 +4,15 @@
 // without the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
+#include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -482,6 +485,371 @@ TEST(HeroItemsPass, TheBootsWearTheHerosPoseOnTheirOwnJoints) {
     hero_items_pass(kept, MobyClassAnim{}, {}, nullptr, &worn, poses);
     EXPECT_FALSE(kept.items[5].snapshot.has_value());
     EXPECT_EQ(kept.items[5].state.current_frame, 9);
+}
+
+// Zinko's manipulators: the look record needs the look flag, the back block
+// and a look joint the remap maps; the wiggle rows need the timer and the
+// back block, come last row first, skip rows whose joint the remap lacks,
+// weigh by the ramp at the timer (read as unsigned after sign extension)
+// and scale their offsets by his scale.
+TEST(ZinkoManipulators, TheLookAndTheWiggle) {
+    // Console joints 0..5: 1 -> 7, 3 unmapped, 2 -> 12, 4 -> 14, 5 -> 15.
+    const std::vector<uint8_t> remap = {0, 7, 12, 255, 14, 15};
+    HeroItemInputs worn;
+    worn.back = BackBlock{};
+    worn.look.angle = {Ps2Float::from_host(0.5f), Ps2Float::from_host(-0.25f), Ps2Float::from_host(2.5f)};
+    worn.look.scale = Ps2Float::from_host(1.5f);
+    worn.look.offset = {Ps2Float::from_host(3), Ps2Float::from_host(4), Ps2Float::from_host(5)};
+    worn.look_joint = 1;
+    worn.look_flag = 1;
+    const Ps2Float scale = Ps2Float::from_host(0.5f);
+    const JointManipulatorRecord look =
+        gameplay::pose_manipulator_record(game::hero_attachment_pose(worn.look, 7));
+    struct LookCase {
+        const char* what;
+        uint8_t flag;
+        bool back;
+        int16_t joint;
+        bool look;
+    };
+    const LookCase looks[] = {
+        {"the look on mapped joint 1", 1, true, 1, true},
+        {"the flag clear", 0, true, 1, false},
+        {"no back block", 1, false, 1, false},
+        {"a negative look joint", 1, true, -1, false},
+        {"a look joint past the remap", 1, true, 6, false},
+        {"a look joint the remap lacks", 1, true, 3, false},
+    };
+    for (const LookCase& c : looks) {
+        HeroItemInputs in = worn;
+        in.look_flag = c.flag;
+        in.look_joint = c.joint;
+        if (!c.back) in.back.reset();
+        const std::vector<JointManipulatorRecord> got = zinko_manipulators(in, remap, scale);
+        ASSERT_EQ(got.size(), c.look ? 1u : 0u) << c.what;
+        if (c.look) {
+            EXPECT_EQ(got[0], look) << c.what;
+            EXPECT_EQ(got[0][44], 7) << c.what;
+            EXPECT_EQ(got[0][45], 0) << c.what;
+        }
+    }
+
+    struct WiggleCase {
+        const char* what;
+        int16_t timer;
+        float weight;
+    };
+    const WiggleCase wiggles[] = {
+        {"timer 1", 1, 0.2f},
+        {"timer 7: the top of the ramp", 7, 1.0f},
+        {"timer 34: 34 mod 22 = 12", 34, 0.9f},
+        {"timer -1: 2^64 - 1 mod 22 = 15", -1, 0.6f},
+        {"timer -5: 2^64 - 5 mod 22 = 11", -5, 1.0f},
+        {"timer -32768: 2^64 - 32768 mod 22 = 6", -32768, 0.9f},
+        {"timer 21: the ramp's end", 21, 0.0f},
+    };
+    HeroItemInputs still = worn;
+    still.look_flag = 0;
+    for (const WiggleCase& c : wiggles) {
+        HeroItemInputs in = still;
+        in.wiggle_timer = c.timer;
+        const std::vector<JointManipulatorRecord> got = zinko_manipulators(in, remap, scale);
+        ASSERT_EQ(got.size(), 3u) << c.what << ": joint 3 has no class joint";
+        const std::array<uint8_t, 3> joints = {15, 14, 12};
+        for (size_t k = 0; k < got.size(); ++k) {
+            const formats::JointManipulator m = decode_joint_manipulator(got[k]);
+            EXPECT_EQ(m.joint, joints[k]) << c.what;
+            EXPECT_EQ(m.mode, 1) << c.what;
+            EXPECT_EQ(m.h, c.weight) << c.what;
+            EXPECT_EQ(m.scale, (std::array<float, 3>{1, 1, 1})) << c.what;
+        }
+        // Console joint 5, then 4, then 2.
+        const formats::JointManipulator j5 = decode_joint_manipulator(got[0]);
+        EXPECT_EQ(j5.quaternion, (std::array<float, 4>{-0.0009f, -0.00443f, 0.43679f, 0.89951f})) << c.what;
+        EXPECT_EQ(j5.translation, (std::array<float, 3>{1821.16f * 0.5f, -410.78f * 0.5f, 2293.52f * 0.5f})) << c.what;
+        const formats::JointManipulator j2 = decode_joint_manipulator(got[2]);
+        EXPECT_EQ(j2.quaternion, (std::array<float, 4>{0.14938f, -0.04963f, 0.31572f, 0.93568f})) << c.what;
+        EXPECT_EQ(j2.translation, (std::array<float, 3>{1808.79f * 0.5f, 426.97f * 0.5f, 1522.16f * 0.5f})) << c.what;
+    }
+    HeroItemInputs both = worn;
+    both.wiggle_timer = 7;
+    const std::vector<JointManipulatorRecord> got = zinko_manipulators(both, remap, scale);
+    ASSERT_EQ(got.size(), 4u) << "the look first, then the wiggle";
+    EXPECT_EQ(got[0], look);
+    both.back.reset();
+    EXPECT_TRUE(zinko_manipulators(both, remap, scale).empty()) << "no back block: neither";
+    both.back = BackBlock{};
+    EXPECT_EQ(zinko_manipulators(both, {}, scale).size(), 0u) << "an empty remap maps nothing";
+}
+
+// The pass rebuilds Zinko's list every run (only his); outside play the
+// list is empty.
+TEST(ZinkoManipulators, ThePassRebuildsZinkosListEachRun) {
+    HeroItemInputs in;
+    in.back = BackBlock{};
+    in.zinko = ItemBlock{};
+    in.wiggle_timer = 7;
+    NoItemPose poses;
+    MobyAttach a = pass_attach();
+    a.zinko_remap = {0, 0, 0, 0, 0, 0};
+    a.items[2].manipulators.assign(9, JointManipulatorRecord{});
+    hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+    EXPECT_EQ(a.items[2].manipulators, zinko_manipulators(in, a.zinko_remap, a.items[2].scale));
+    EXPECT_EQ(a.items[2].manipulators.size(), 4u);
+    EXPECT_TRUE(a.items[1].manipulators.empty()) << "the pack keeps its own";
+    hero_items_pass(a, MobyClassAnim{}, {}, nullptr, nullptr, poses);
+    EXPECT_TRUE(a.items[2].manipulators.empty());
+}
+
+// The glow factor: 0.5 added in console arithmetic to the console sine with
+// its exponent lowered by one (exponents below 2 give zero).
+TEST(GadgetGlow, TheFactor) {
+    for (float phase : {0.0f, 0.0349066f, 1.0f, -2.5f, 3.1415927f, -3.1415927f}) {
+        const float s = formats::ps2_sincos(Ps2Float::from_host(phase)).sin.to_host();
+        const Ps2Float model = formats::ps2_add(Ps2Float::from_host(s / 2.0f), Ps2Float::from_host(0.5f));
+        EXPECT_EQ(gadget_glow_factor(Ps2Float::from_host(phase)).bits, model.bits) << phase;
+    }
+    // A tiny sine has exponent 1: halved it is zero, the factor exactly 0.5.
+    EXPECT_EQ(gadget_glow_factor(Ps2Float{0x00800001u}).bits, Ps2Float::from_host(0.5f).bits);
+}
+
+// The three glowing gadgets, owned, each with its glow word.
+std::vector<AttachedItem> glow_items() {
+    auto cls = std::make_shared<const MobyClassAnim>();
+    std::vector<AttachedItem> items;
+    auto add = [&](int16_t id, uint32_t gadget, uint32_t glow) {
+        AttachedItem i;
+        i.anim = cls;
+        i.class_id = id;
+        i.kind = ItemKind::Gadget;
+        i.gadget = gadget;
+        i.glow_word = glow;
+        items.push_back(i);
+    };
+    add(614, 33, 0x11);
+    add(618, 34, 0x80402010u);
+    add(407, 35, 0x22);
+    items[2].pivot = 1;
+    items[2].pivot_joint = 3;
+    return items;
+}
+
+// The colours written out in double arithmetic from the stepped phases.
+uint32_t glow_model_rgba(double r, double g, double b, double a) {
+    auto c = [](double v) { return static_cast<uint32_t>(std::trunc(v)) & 0xff; };
+    return c(r) | c(g) << 8 | c(b) << 16 | c(a) << 24;
+}
+
+TEST(GadgetGlow, ThePhasesAndColours) {
+    HeroItemInputs in;
+    in.owned[33] = in.owned[34] = in.owned[35] = 1;
+    struct Case {
+        const char* what;
+        uint32_t scene;
+        float start;  // of both phases
+        float riv_step, roda_step, zuv_step;
+    };
+    const Case cases[] = {
+        {"play", 0, 0.0f, 0.0349066f, 0.0494510f, 0.0319977f},
+        {"scene state 2", 2, 0.0f, 0.0203622f, 0.0261799f, 0.0232711f},
+        {"scene state 6 steps as play", 6, 1.0f, 0.0349066f, 0.0494510f, 0.0319977f},
+        {"the phase wraps past pi", 0, 3.13f, 0.0349066f, 0.0494510f, 0.0319977f},
+    };
+    for (const Case& c : cases) {
+        std::vector<AttachedItem> items = glow_items();
+        in.scene_state = c.scene;
+        items[0].glow_phase = items[1].glow_phase = items[2].glow_phase = c.start;
+        gadget_glow_step(items, in);
+        auto stepped = [](float from, float by) {
+            float v = formats::ps2_add(Ps2Float::from_host(from), Ps2Float::from_host(by)).to_host();
+            if (v >= 3.1415927f) v = formats::ps2_sub(formats::ps2_sub(Ps2Float::from_host(v), formats::ps2::kPi),
+                                                      formats::ps2::kPi).to_host();
+            return v;
+        };
+        const float riv = stepped(c.start, c.riv_step);
+        const float roda = stepped(c.start, c.roda_step);
+        const float zuv = stepped(roda, c.zuv_step);
+        EXPECT_EQ(items[0].glow_phase, riv) << c.what;
+        EXPECT_EQ(items[1].glow_phase, roda) << c.what;
+        EXPECT_EQ(items[2].glow_phase, c.start) << c.what << ": the Zuvudevir's phase is not kept";
+        auto f = [](float p) { return double{gadget_glow_factor(Ps2Float::from_host(p)).to_host()}; };
+        const double fr = f(riv), fz = f(zuv);
+        EXPECT_EQ(items[0].colour, glow_model_rgba(80 * fr + 210 * (1 - fr), 80 * fr + 210 * (1 - fr),
+                                                   40 * fr + 210 * (1 - fr), 0)) << c.what;
+        if (c.scene == 2) {
+            const double fd = f(roda);
+            EXPECT_EQ(items[1].colour, glow_model_rgba(80 * fd + 210 * (1 - fd), 30, 30, 0)) << c.what;
+        } else {
+            const uint32_t base = roda > 0 && roda < 1.9198622f ? 0x1e1ed2u : 0x1ee628u;
+            EXPECT_EQ(items[1].colour,
+                      glow_model_rgba(0.07f * float(base & 0xfa) + 0.93f * float(0x10),
+                                      0.07f * float((base >> 8) & 0xfe) + 0.93f * float(0x20), 0.93f * float(0x40) + 2.1f,
+                                      0.93f * float(0x80)))
+                << c.what;
+        }
+        EXPECT_EQ(items[2].colour, glow_model_rgba(80 * fz + 170 * (1 - fz), 80 * fz + 200 * (1 - fz),
+                                                   150 * fz + 170 * (1 - fz), 0)) << c.what;
+        for (const AttachedItem& i : items) EXPECT_EQ(i.colour_on, 1u) << c.what;
+    }
+    // The Roda Dadorod's two bases on either side of 1.9198622, and its
+    // override colour in place of its glow word while the override is on.
+    struct RodaCase {
+        const char* what;
+        float start;
+        uint32_t colour_on, colour;
+        uint32_t want;
+    };
+    auto roda_want = [](uint32_t base, uint32_t g) {
+        return glow_model_rgba(0.07f * float(base & 0xfa) + 0.93f * float(g & 0xff),
+                               0.07f * float((base >> 8) & 0xfe) + 0.93f * float((g >> 8) & 0xff),
+                               0.93f * float((g >> 16) & 0xff) + 2.1f, 0.93f * float(g >> 24));
+    };
+    const RodaCase rodas[] = {
+        {"just below the turn", 1.8f, 0, 0, roda_want(0x1e1ed2, 0x80402010u)},
+        {"past the turn", 1.9f, 0, 0, roda_want(0x1ee628, 0x80402010u)},
+        {"at or below 0", -0.0494510f, 0, 0, roda_want(0x1ee628, 0x80402010u)},
+        {"the override's colour", 1.0f, 1, 0xff00ff00u, roda_want(0x1e1ed2, 0xff00ff00u)},
+    };
+    in.scene_state = 0;
+    for (const RodaCase& c : rodas) {
+        std::vector<AttachedItem> items = glow_items();
+        items[1].glow_phase = c.start;
+        items[1].colour_on = c.colour_on;
+        items[1].colour = c.colour;
+        gadget_glow_step(items, in);
+        EXPECT_EQ(items[1].colour, c.want) << c.what;
+    }
+    // Not owned: neither phase nor colour moves, and the Zuvudevir starts
+    // from 0; a glow word of 0 steps the phase but sets no colour.
+    std::vector<AttachedItem> items = glow_items();
+    items[1].glow_phase = 1.0f;
+    items[0].glow_word = 0;
+    HeroItemInputs lacking = in;
+    lacking.owned[34] = 0;
+    gadget_glow_step(items, lacking);
+    EXPECT_EQ(items[1].glow_phase, 1.0f);
+    EXPECT_EQ(items[1].colour_on, 0u);
+    EXPECT_EQ(items[0].glow_phase, 0.0349066f);
+    EXPECT_EQ(items[0].colour_on, 0u);
+    const double fz = double{gadget_glow_factor(Ps2Float::from_host(0.0319977f)).to_host()};
+    EXPECT_EQ(items[2].colour, glow_model_rgba(80 * fz + 170 * (1 - fz), 80 * fz + 200 * (1 - fz),
+                                               150 * fz + 170 * (1 - fz), 0));
+    // Only the first item of each class glows.
+    std::vector<AttachedItem> twice = glow_items();
+    twice.push_back(twice[0]);
+    gadget_glow_step(twice, in);
+    EXPECT_EQ(twice[0].glow_phase, 0.0349066f);
+    EXPECT_EQ(twice[3].glow_phase, 0.0f);
+}
+
+// The Zuvudevir's rotor: the first step lays a neutral record on the pivot
+// joint (none without a pivot) and marks the first step done; later steps
+// turn that record's rotation about x by the step's phase, on both sides of
+// cos = 0.
+TEST(GadgetGlow, TheZuvudevirsRotor) {
+    HeroItemInputs in;
+    in.owned[34] = in.owned[35] = 1;
+    std::vector<AttachedItem> items = glow_items();
+    gadget_glow_step(items, in);
+    ASSERT_EQ(items[2].manipulators.size(), 1u);
+    EXPECT_EQ(items[2].first_time, 1);
+    formats::JointManipulator neutral;
+    neutral.joint = 3;
+    EXPECT_EQ(items[2].manipulators[0], encode_joint_manipulator(neutral));
+
+    struct Case {
+        const char* what;
+        float roda;  // the Roda Dadorod's phase before the step
+    };
+    for (const Case& c : {Case{"cos above 0", 0.5f}, Case{"cos below 0", 2.9f}, Case{"negative phase", -2.0f}}) {
+        items[1].glow_phase = c.roda;
+        JointManipulatorRecord before = items[2].manipulators[0];
+        gadget_glow_step(items, in);
+        const float p = formats::ps2_add(Ps2Float::from_host(items[1].glow_phase), Ps2Float::from_host(0.0319977f)).to_host();
+        const double cs = 2.0 * std::cos(double{p}), sn = std::sin(double{p});
+        const double root = std::sqrt(std::fabs(cs) + 2.0);
+        const double x = cs >= 0 ? -sn / root : root / 2.0, w = cs >= 0 ? root / 2.0 : -sn / root;
+        const formats::JointManipulator m = decode_joint_manipulator(items[2].manipulators[0]);
+        EXPECT_NEAR(m.quaternion[0], x, 1e-6) << c.what;
+        EXPECT_EQ(m.quaternion[1], 0.0f) << c.what;
+        EXPECT_EQ(m.quaternion[2], 0.0f) << c.what;
+        EXPECT_NEAR(m.quaternion[3], w, 1e-6) << c.what;
+        EXPECT_TRUE(std::equal(before.begin() + 16, before.end(), items[2].manipulators[0].begin() + 16))
+            << c.what << ": only the rotation changes";
+        EXPECT_EQ(items[2].manipulators.size(), 1u) << c.what;
+    }
+    // Without a pivot the first step marks itself done and lays nothing; an
+    // empty list is never turned.
+    std::vector<AttachedItem> bare = glow_items();
+    bare[2].pivot = 0;
+    gadget_glow_step(bare, in);
+    gadget_glow_step(bare, in);
+    EXPECT_EQ(bare[2].first_time, 1);
+    EXPECT_TRUE(bare[2].manipulators.empty());
+}
+
+// In the pass the glow steps once per new game tick while the hero himself
+// is the active body; shown gadgets play on only in such a run. In the
+// cut-scene states no actor is found, so the gadgets are hidden, but the
+// glow still steps for the hero.
+TEST(GadgetGlow, OncePerNewTickInThePass) {
+    formats::MobyAnimState playing;
+    playing.speed = Ps2Float::from_host(1.0f);
+    playing.phase = Ps2Float::from_host(0.25f);
+    playing.step = Ps2Float::from_host(0.125f);
+    HeroItemInputs in;
+    in.owned[33] = 1;
+    in.tick = 5;
+    MobyAttach a = pass_attach();
+    AttachedItem& riv = a.items[7];
+    riv.glow_word = 0x11;
+    riv.state = playing;
+    NoItemPose poses;
+    hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+    EXPECT_EQ(a.last_tick, 5u);
+    EXPECT_EQ(riv.glow_phase, 0.0349066f);
+    EXPECT_EQ(riv.shown, 1);
+    formats::MobyAnimState once = playing;
+    formats::anim_advance(once, *riv.anim);
+    ASSERT_NE(once.phase.bits, playing.phase.bits);
+    EXPECT_EQ(riv.state.phase.bits, once.phase.bits);
+    // The same tick again: nothing moves.
+    hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+    EXPECT_EQ(riv.glow_phase, 0.0349066f);
+    EXPECT_EQ(riv.state.phase.bits, once.phase.bits);
+    EXPECT_EQ(a.pass, 2u);
+
+    struct Case {
+        const char* what;
+        uint8_t body;
+        uint32_t scene;
+        float phase;  // after one new tick from 0
+        uint8_t shown;
+        bool played;
+    };
+    const Case cases[] = {
+        {"another body: no glow step", 1, 0, 0.0f, 0, false},
+        {"scene state 2: no actor, the hero's step", 0, 2, 0.0203622f, 0, false},
+        {"scene state 6: no actor, the hero's step", 0, 6, 0.0349066f, 0, false},
+        {"scene state 3 is play", 0, 3, 0.0349066f, 1, true},
+    };
+    for (const Case& c : cases) {
+        MobyAttach b = pass_attach();
+        b.items[7].state = playing;
+        HeroItemInputs g = in;
+        g.active_body = c.body;
+        g.scene_state = c.scene;
+        hero_items_pass(b, MobyClassAnim{}, {}, nullptr, &g, poses);
+        EXPECT_EQ(b.items[7].glow_phase, c.phase) << c.what;
+        EXPECT_EQ(b.items[7].shown, c.shown) << c.what;
+        EXPECT_EQ(b.items[7].state.phase.bits, (c.played ? once : playing).phase.bits) << c.what;
+        EXPECT_EQ(b.last_tick, 5u) << c.what;
+    }
+    // Outside play no tick is seen.
+    MobyAttach c = pass_attach();
+    hero_items_pass(c, MobyClassAnim{}, {}, nullptr, nullptr, poses);
+    EXPECT_FALSE(c.last_tick.has_value());
+    EXPECT_EQ(c.items[7].glow_phase, 0.0f);
 }
 
 }  // namespace
