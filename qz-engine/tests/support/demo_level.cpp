@@ -1316,14 +1316,29 @@ std::vector<uint8_t> sand_nest_class() {
 }
 
 // Its 228-byte block: a launch every D::kSandNestInterval frames, no
-// counter moby.
-std::vector<uint8_t> demo_sand_nest_block() {
+// counter moby. Where it falls, its rig record (at 112) holds the flights'
+// gravity, a body 0.7 across and 0.7 high (so that it lands on the floor)
+// and no frame timing (the death sets its own).
+std::vector<uint8_t> demo_sand_nest_block(bool falls) {
     std::vector<uint8_t> b(228, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
     word(212, D::kSandNestInterval);
     word(224, -1);
+    if (falls) {
+        f(128, D::kSandNestGravity);
+        word(144, 716);
+        f(152, 0.7f);
+        f(192, -1.0f), f(196, -1.0f);
+    }
     return b;
 }
+
+// The tumbling piece's routine, at its own address in level 1's program
+// (past the rest of the code, which reaches it only in the folder with the
+// nest's debris); its body two loads into t6 and t7.
+constexpr uint32_t kDemoTumblingRoutine = 0x30CD18, kDemoTumblingCodeEnd = 0x30CD40;
+std::vector<uint32_t> demo_tumbling_routine() { return demo_two_load_routine(0x340E1764u, 0x340F30CDu); }
 
 // The level's moby groups: with the nest, group 0 holds the shark and the
 // nest (the last entry marked by bit 15).
@@ -1862,8 +1877,9 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
-    std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
+                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
+                                       bool nest_debris) {
+    std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
         size_t i = (address - kDemoWaterCodeBase) / 4;
@@ -1917,6 +1933,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
     }
+    if (nest_debris) {
+        size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1926,7 +1946,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point) {
+                                              bool pull_point, bool nest_debris) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1944,6 +1964,8 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (swing_point) words.insert(words.end(), {D::kSwingPointClass, kDemoSwingPointRoutine, 0});
     // The pull point runs the swing point's routine.
     if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
+    if (nest_debris)
+        for (const uint16_t c : D::kSandNestDebrisClasses) words.insert(words.end(), {c, kDemoTumblingRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2074,16 +2096,16 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point, bool pull_point) {
+                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point));
+                                    pull_point, nest_debris));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point));
+                             swing_point || pull_point, nest_debris));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2571,7 +2593,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
         if (variant.sand_nest) {
             if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
-            blocks.push_back(demo_sand_nest_block());
+            blocks.push_back(demo_sand_nest_block(variant.sand_nest_debris));
         }
     }
     if (variant.swing_point) {
@@ -2989,6 +3011,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         if (variant.sand_nest) {
             spec.placed_mobys.push_back({int32_t(D::kSandNestClass), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(D::kSandNestClass)] = sand_nest_class();
+            // Its debris: small boxes.
+            if (variant.sand_nest_debris)
+                for (const uint16_t c : D::kSandNestDebrisClasses) {
+                    spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+                    spec.class_blocks[int32_t(c)] = small_box_class(0.5f);
+                }
         }
     }
     // The fire field and its manager, with no model.
@@ -3122,7 +3150,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                            variant.pose_cycler, variant.swing_point, variant.pull_point);  // the pool's water
+                            variant.pose_cycler, variant.swing_point, variant.pull_point,
+                            variant.sand_shark && variant.sand_nest && variant.sand_nest_debris);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
