@@ -3681,6 +3681,60 @@ TEST_F(QuelmDemo, TheSandNestStruckTwiceDiesInAnExplosionAndLeavesFourDebrisPiec
     EXPECT_EQ(nest_debris_of(ticks.back()), 0u) << "and blow up in turn: " << ticks.back().line;
 }
 
+// In the folder where the sand shark waits for a leap, it waits hidden
+// (state 12) ten units above its home while the hero stands outside the
+// launch cuboid. Placed in it, the hero sets it off at once: it leaps
+// (state 13) out of the nest, its launch moby, toward its home, rising and
+// then falling, lands a unit under the floor near home (state 23) and
+// stays in its territory.
+TEST_F(QuelmDemo, TheSandSharkLeapsOutOfTheNestOnceTheHeroStandsInTheLaunchCuboid) {
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true, .sand_shark_leap = true});
+    const auto sharks = [&](const std::array<float, 3>& at, uint64_t frames) {
+        std::vector<CreatureTick> out;
+        for (const TraceTick& t : trace(frames, {{"QZ_HERO_AT", at_text(at) + ",1.5708"}})) {
+            const auto s = sand_shark_of(t);
+            EXPECT_TRUE(s) << "never removed: " << t.line;
+            out.push_back(s.value_or(CreatureTick{}));
+        }
+        return out;
+    };
+    const auto& c = D::kSandSharkLaunchSpot;
+    const std::vector<CreatureTick> away = sharks({c[0], c[1] - 4.0f, D::kFloorHeight}, 150);
+    ASSERT_GT(away.size(), 140u);
+    for (size_t k = 2; k < away.size(); ++k) {
+        EXPECT_EQ(away[k].state, 12u) << "tick " << k;
+        EXPECT_EQ(horizontal_distance(away[k].place, D::kSandSharkSpot), 0.0f) << "tick " << k;
+        EXPECT_EQ(away[k].place[2], D::kSandSharkSpot[2] + 10.0f) << "hidden above home, tick " << k;
+    }
+
+    const std::vector<CreatureTick> in = sharks({c[0], c[1], D::kFloorHeight}, 300);
+    ASSERT_GT(in.size(), 290u);
+    size_t leap = 0;
+    while (leap < in.size() && in[leap].state != 13) ++leap;
+    ASSERT_LT(leap, 10u) << "it leaps at once";
+    EXPECT_EQ(horizontal_distance(in[leap].place, D::kSandNestSpot), 0.0f) << "out of the nest";
+    EXPECT_EQ(in[leap].place[2], D::kSandNestSpot[2]);
+    size_t landed = leap;
+    while (landed < in.size() && in[landed].state == 13) ++landed;
+    ASSERT_LT(landed, in.size()) << "it never lands";
+    EXPECT_EQ(in[landed].state, 23u) << "tick " << landed;
+    EXPECT_GT(landed - leap, 30u) << "a leap, not a hop";
+    float top = 0.0f;
+    for (size_t k = leap + 1; k < landed; ++k) {
+        EXPECT_GT(in[k].place[1], in[k - 1].place[1]) << "toward home, tick " << k;
+        top = std::max(top, in[k].place[2]);
+    }
+    EXPECT_GT(top, D::kSandNestSpot[2] + 2.0f) << "up in the air";
+    EXPECT_LT(horizontal_distance(in[landed].place, D::kSandSharkSpot), 2.0f) << "near home, tick " << landed;
+    EXPECT_EQ(in[landed].place[2], D::kSandSharkSpot[2] - 1.0f) << "under the floor, tick " << landed;
+    for (size_t k = landed; k < in.size(); ++k) {
+        EXPECT_GT(in[k].place[0], D::kSandSharkTerritoryMin[0]) << "within its territory, tick " << k;
+        EXPECT_LT(in[k].place[0], D::kSandSharkTerritoryMax[0]) << "tick " << k;
+        EXPECT_GT(in[k].place[1], D::kSandSharkTerritoryMin[1]) << "tick " << k;
+        EXPECT_LT(in[k].place[1], D::kSandSharkTerritoryMax[1]) << "tick " << k;
+    }
+}
+
 // The dump's moby rows of class `cls` (none when the run dumped nothing).
 struct DumpedMoby {
     uint32_t state = 0, mode = 0;

@@ -1270,9 +1270,10 @@ std::vector<uint8_t> sand_shark_class() {
 }
 
 // Its 720-byte block: wander angle 30, sight range 12, chase speed 3, no
-// wake moby, launch, wander or hunt cuboids, counter or launch moby; its
-// territory path `path`.
-std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
+// wake moby, second launch, wander or hunt cuboids or counter moby; its
+// territory path `path`; launch cuboid A and the launch moby as given (-1:
+// none).
+std::vector<uint8_t> demo_sand_shark_block(int32_t path, int32_t launch_cuboid, int32_t launch_moby) {
     std::vector<uint8_t> b(720, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
@@ -1280,6 +1281,8 @@ std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
     f(588, 12.0f);
     f(596, 3.0f);
     for (size_t at : {600, 620, 624, 628, 632, 648, 652}) word(at, -1);
+    word(620, launch_cuboid);
+    word(652, launch_moby);
     word(656, path);
     return b;
 }
@@ -2529,6 +2532,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const int32_t fire_field_cuboid = int32_t(cuboids.size());
     if (variant.fire_field)
         cuboids.push_back(game::test::cuboid_at(D::kFireFieldSpot[0], D::kFireFieldSpot[1], D::kFireFieldSpot[2]));
+    const bool shark_leaps = variant.sand_shark && variant.sand_nest && variant.sand_shark_leap;
+    const int32_t launch_cuboid = shark_leaps ? int32_t(cuboids.size()) : -1;
+    if (shark_leaps) {
+        const auto& c = D::kSandSharkLaunchSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -2590,7 +2599,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     if (variant.sand_shark) {
         if (blocks.size() != size_t(demo_sand_shark_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
-        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
+        // The nest's row: its place among the placed mobys.
+        int32_t nest_row = -1;
+        if (shark_leaps) {
+            const std::vector<PlacedMoby> placed = placed_mobys(variant);
+            for (size_t k = 0; k < placed.size(); ++k)
+                if (placed[k].class_id == D::kSandNestClass) nest_row = int32_t(k);
+        }
+        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad), launch_cuboid, nest_row));
         if (variant.sand_nest) {
             if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
             blocks.push_back(demo_sand_nest_block(variant.sand_nest_debris));
