@@ -3623,6 +3623,118 @@ TEST_F(QuelmDemo, TheStruckSandNestLosesHealthAndIsKnockedBack) {
     for (size_t k = k1; k < nest.size(); ++k) EXPECT_EQ(nest[k].health, 1.0f) << "two blows: " << ticks[k].line;
 }
 
+// In the folder with the sand nest whose flights fall (and its debris
+// classes), the hero placed south of the nest facing it strikes it twice.
+// The first strike's two blows leave it 1 health; it is knocked back and
+// lands on the floor, idle again. The second strike kills it (state 4): its
+// death flight lands, and there it blows up (the explosion's effect mobys) and
+// is removed, leaving four debris pieces in its place that fly and blow up
+// in turn until none is left. It never comes back.
+TEST_F(QuelmDemo, TheSandNestStruckTwiceDiesInAnExplosionAndLeavesFourDebrisPieces) {
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true, .sand_nest_debris = true});
+    const std::array<float, 3> start = {D::kSandNestSpot[0], D::kSandNestSpot[1] - 2.5f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks = trace(
+        330, {{"QZ_HERO_AT", at_text(start) + ",1.5708"}, {"QZ_PLAY_SCRIPT", "40:press square, 150:press square"}});
+    ASSERT_GT(ticks.size(), 320u);
+    std::vector<std::optional<NestTick>> nest;
+    for (const TraceTick& t : ticks) nest.push_back(sand_nest_of(t));
+    const auto first = [&](size_t from, const auto& holds) {
+        size_t k = from;
+        while (k < ticks.size() && !holds(k)) ++k;
+        return k;
+    };
+    const size_t dying = first(0, [&](size_t k) { return !nest[k] || nest[k]->state == 4; });
+    ASSERT_LT(dying, ticks.size()) << "never dying: " << ticks.back().line;
+    ASSERT_TRUE(nest[dying]) << "removed before dying: " << ticks[dying].line;
+    EXPECT_GE(dying, 150u) << "not before the second strike: " << ticks[dying].line;
+    EXPECT_LT(dying, 190u) << ticks[dying].line;
+    EXPECT_EQ(nest[dying]->health, 0.0f) << ticks[dying].line;
+    const auto hand = hand_of(ticks[dying]);
+    ASSERT_TRUE(hand) << ticks[dying].line;
+    EXPECT_EQ(hand->hit, 1) << "by the strike: " << ticks[dying].line;
+    // Before it: the first strike's knock-back ends on the floor.
+    for (size_t k = 0; k < dying; ++k) EXPECT_EQ(nest_debris_of(ticks[k]), 0u) << ticks[k].line;
+    for (size_t k = 140; k < 150; ++k) {
+        EXPECT_EQ(nest[k]->state, 1u) << "idle again: " << ticks[k].line;
+        EXPECT_EQ(nest[k]->health, 1.0f) << "two blows: " << ticks[k].line;
+        EXPECT_NEAR(nest[k]->place[2], D::kFloorHeight, 0.01f) << "back on the floor: " << ticks[k].line;
+        EXPECT_GT(horizontal_distance(nest[k]->place, D::kSandNestSpot), 0.5f) << "knocked away: " << ticks[k].line;
+    }
+    const size_t gone = first(dying, [&](size_t k) { return !nest[k]; });
+    ASSERT_LT(gone, ticks.size()) << "never removed: " << ticks.back().line;
+    for (size_t k = dying; k < gone; ++k) {
+        EXPECT_EQ(nest[k]->state, 4u) << "in its death flight: " << ticks[k].line;
+        EXPECT_EQ(nest_debris_of(ticks[k]), 0u) << ticks[k].line;
+    }
+    EXPECT_GT(gone - dying, 5u) << "the flight lasts: " << ticks[gone].line;
+    EXPECT_NEAR(nest[gone - 1]->place[2], D::kFloorHeight, 0.01f) << "landed: " << ticks[gone - 1].line;
+    // The nest goes, its four pieces come, and the explosion's effect mobys
+    // with them.
+    EXPECT_GT(running_mobys_of(ticks[gone]), running_mobys_of(ticks[gone - 1]) + 3)
+        << "the explosion: " << ticks[gone].line;
+    EXPECT_EQ(nest_debris_of(ticks[gone]), 4u) << "its four pieces: " << ticks[gone].line;
+    for (size_t k = gone + 1; k < ticks.size(); ++k) {
+        EXPECT_FALSE(nest[k]) << "for good: " << ticks[k].line;
+        EXPECT_LE(nest_debris_of(ticks[k]), nest_debris_of(ticks[k - 1])) << "none comes back: " << ticks[k].line;
+    }
+    EXPECT_EQ(nest_debris_of(ticks[gone + 20]), 4u) << "they fly a while: " << ticks[gone + 20].line;
+    EXPECT_EQ(nest_debris_of(ticks.back()), 0u) << "and blow up in turn: " << ticks.back().line;
+}
+
+// In the folder where the sand shark waits for a leap, it waits hidden
+// (state 12) ten units above its home while the hero stands outside the
+// launch cuboid. Placed in it, the hero sets it off at once: it leaps
+// (state 13) out of the nest, its launch moby, toward its home, rising and
+// then falling, lands a unit under the floor near home (state 23) and
+// stays in its territory.
+TEST_F(QuelmDemo, TheSandSharkLeapsOutOfTheNestOnceTheHeroStandsInTheLaunchCuboid) {
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true, .sand_shark_leap = true});
+    const auto sharks = [&](const std::array<float, 3>& at, uint64_t frames) {
+        std::vector<CreatureTick> out;
+        for (const TraceTick& t : trace(frames, {{"QZ_HERO_AT", at_text(at) + ",1.5708"}})) {
+            const auto s = sand_shark_of(t);
+            EXPECT_TRUE(s) << "never removed: " << t.line;
+            out.push_back(s.value_or(CreatureTick{}));
+        }
+        return out;
+    };
+    const auto& c = D::kSandSharkLaunchSpot;
+    const std::vector<CreatureTick> away = sharks({c[0], c[1] - 4.0f, D::kFloorHeight}, 150);
+    ASSERT_GT(away.size(), 140u);
+    for (size_t k = 2; k < away.size(); ++k) {
+        EXPECT_EQ(away[k].state, 12u) << "tick " << k;
+        EXPECT_EQ(horizontal_distance(away[k].place, D::kSandSharkSpot), 0.0f) << "tick " << k;
+        EXPECT_EQ(away[k].place[2], D::kSandSharkSpot[2] + 10.0f) << "hidden above home, tick " << k;
+    }
+
+    const std::vector<CreatureTick> in = sharks({c[0], c[1], D::kFloorHeight}, 300);
+    ASSERT_GT(in.size(), 290u);
+    size_t leap = 0;
+    while (leap < in.size() && in[leap].state != 13) ++leap;
+    ASSERT_LT(leap, 10u) << "it leaps at once";
+    EXPECT_EQ(horizontal_distance(in[leap].place, D::kSandNestSpot), 0.0f) << "out of the nest";
+    EXPECT_EQ(in[leap].place[2], D::kSandNestSpot[2]);
+    size_t landed = leap;
+    while (landed < in.size() && in[landed].state == 13) ++landed;
+    ASSERT_LT(landed, in.size()) << "it never lands";
+    EXPECT_EQ(in[landed].state, 23u) << "tick " << landed;
+    EXPECT_GT(landed - leap, 30u) << "a leap, not a hop";
+    float top = 0.0f;
+    for (size_t k = leap + 1; k < landed; ++k) {
+        EXPECT_GT(in[k].place[1], in[k - 1].place[1]) << "toward home, tick " << k;
+        top = std::max(top, in[k].place[2]);
+    }
+    EXPECT_GT(top, D::kSandNestSpot[2] + 2.0f) << "up in the air";
+    EXPECT_LT(horizontal_distance(in[landed].place, D::kSandSharkSpot), 2.0f) << "near home, tick " << landed;
+    EXPECT_EQ(in[landed].place[2], D::kSandSharkSpot[2] - 1.0f) << "under the floor, tick " << landed;
+    for (size_t k = landed; k < in.size(); ++k) {
+        EXPECT_GT(in[k].place[0], D::kSandSharkTerritoryMin[0]) << "within its territory, tick " << k;
+        EXPECT_LT(in[k].place[0], D::kSandSharkTerritoryMax[0]) << "tick " << k;
+        EXPECT_GT(in[k].place[1], D::kSandSharkTerritoryMin[1]) << "tick " << k;
+        EXPECT_LT(in[k].place[1], D::kSandSharkTerritoryMax[1]) << "tick " << k;
+    }
+}
+
 // The dump's moby rows of class `cls` (none when the run dumped nothing).
 struct DumpedMoby {
     uint32_t state = 0, mode = 0;

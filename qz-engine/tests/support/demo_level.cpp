@@ -1270,9 +1270,10 @@ std::vector<uint8_t> sand_shark_class() {
 }
 
 // Its 720-byte block: wander angle 30, sight range 12, chase speed 3, no
-// wake moby, launch, wander or hunt cuboids, counter or launch moby; its
-// territory path `path`.
-std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
+// wake moby, second launch, wander or hunt cuboids or counter moby; its
+// territory path `path`; launch cuboid A and the launch moby as given (-1:
+// none).
+std::vector<uint8_t> demo_sand_shark_block(int32_t path, int32_t launch_cuboid, int32_t launch_moby) {
     std::vector<uint8_t> b(720, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
@@ -1280,6 +1281,8 @@ std::vector<uint8_t> demo_sand_shark_block(int32_t path) {
     f(588, 12.0f);
     f(596, 3.0f);
     for (size_t at : {600, 620, 624, 628, 632, 648, 652}) word(at, -1);
+    word(620, launch_cuboid);
+    word(652, launch_moby);
     word(656, path);
     return b;
 }
@@ -1316,14 +1319,29 @@ std::vector<uint8_t> sand_nest_class() {
 }
 
 // Its 228-byte block: a launch every D::kSandNestInterval frames, no
-// counter moby.
-std::vector<uint8_t> demo_sand_nest_block() {
+// counter moby. Where it falls, its rig record (at 112) holds the flights'
+// gravity, a body 0.7 across and 0.7 high (so that it lands on the floor)
+// and no frame timing (the death sets its own).
+std::vector<uint8_t> demo_sand_nest_block(bool falls) {
     std::vector<uint8_t> b(228, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto f = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
     word(212, D::kSandNestInterval);
     word(224, -1);
+    if (falls) {
+        f(128, D::kSandNestGravity);
+        word(144, 716);
+        f(152, 0.7f);
+        f(192, -1.0f), f(196, -1.0f);
+    }
     return b;
 }
+
+// The tumbling piece's routine, at its own address in level 1's program
+// (past the rest of the code, which reaches it only in the folder with the
+// nest's debris); its body two loads into t6 and t7.
+constexpr uint32_t kDemoTumblingRoutine = 0x30CD18, kDemoTumblingCodeEnd = 0x30CD40;
+std::vector<uint32_t> demo_tumbling_routine() { return demo_two_load_routine(0x340E1764u, 0x340F30CDu); }
 
 // The level's moby groups: with the nest, group 0 holds the shark and the
 // nest (the last entry marked by bit 15).
@@ -1862,8 +1880,9 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // there would match every routine the level start looks for in the other
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
-                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point) {
-    std::vector<uint32_t> words((kDemoWaterCodeEnd - kDemoWaterCodeBase) / 4);
+                                       bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
+                                       bool nest_debris) {
+    std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
         size_t i = (address - kDemoWaterCodeBase) / 4;
@@ -1917,6 +1936,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
     }
+    if (nest_debris) {
+        size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -1926,7 +1949,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point) {
+                                              bool pull_point, bool nest_debris) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1944,6 +1967,8 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (swing_point) words.insert(words.end(), {D::kSwingPointClass, kDemoSwingPointRoutine, 0});
     // The pull point runs the swing point's routine.
     if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
+    if (nest_debris)
+        for (const uint16_t c : D::kSandNestDebrisClasses) words.insert(words.end(), {c, kDemoTumblingRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2074,16 +2099,16 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point, bool pull_point) {
+                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point));
+                                    pull_point, nest_debris));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point));
+                             swing_point || pull_point, nest_debris));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2507,6 +2532,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const int32_t fire_field_cuboid = int32_t(cuboids.size());
     if (variant.fire_field)
         cuboids.push_back(game::test::cuboid_at(D::kFireFieldSpot[0], D::kFireFieldSpot[1], D::kFireFieldSpot[2]));
+    const bool shark_leaps = variant.sand_shark && variant.sand_nest && variant.sand_shark_leap;
+    const int32_t launch_cuboid = shark_leaps ? int32_t(cuboids.size()) : -1;
+    if (shark_leaps) {
+        const auto& c = D::kSandSharkLaunchSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -2568,10 +2599,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     if (variant.sand_shark) {
         if (blocks.size() != size_t(demo_sand_shark_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
-        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad)));
+        // The nest's row: its place among the placed mobys.
+        int32_t nest_row = -1;
+        if (shark_leaps) {
+            const std::vector<PlacedMoby> placed = placed_mobys(variant);
+            for (size_t k = 0; k < placed.size(); ++k)
+                if (placed[k].class_id == D::kSandNestClass) nest_row = int32_t(k);
+        }
+        blocks.push_back(demo_sand_shark_block(demo_sand_shark_path(variant.toad), launch_cuboid, nest_row));
         if (variant.sand_nest) {
             if (blocks.size() != size_t(demo_sand_nest_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
-            blocks.push_back(demo_sand_nest_block());
+            blocks.push_back(demo_sand_nest_block(variant.sand_nest_debris));
         }
     }
     if (variant.swing_point) {
@@ -2989,6 +3027,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         if (variant.sand_nest) {
             spec.placed_mobys.push_back({int32_t(D::kSandNestClass), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(D::kSandNestClass)] = sand_nest_class();
+            // Its debris: small boxes.
+            if (variant.sand_nest_debris)
+                for (const uint16_t c : D::kSandNestDebrisClasses) {
+                    spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+                    spec.class_blocks[int32_t(c)] = small_box_class(0.5f);
+                }
         }
     }
     // The fire field and its manager, with no model.
@@ -3122,7 +3166,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                            variant.pose_cycler, variant.swing_point, variant.pull_point);  // the pool's water
+                            variant.pose_cycler, variant.swing_point, variant.pull_point,
+                            variant.sand_shark && variant.sand_nest && variant.sand_nest_debris);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

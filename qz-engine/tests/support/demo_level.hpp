@@ -619,6 +619,9 @@ struct DemoLevel {
     static constexpr uint16_t kSandNestClass = 668;
     static constexpr std::array<float, 3> kSandNestSpot = {36.0f, 66.0f, 20.0f};
     static constexpr int32_t kSandNestInterval = 60;
+    static constexpr float kSandNestGravity = 0.011111112f;
+    static constexpr std::array<uint16_t, 2> kSandNestDebrisClasses = {1764, 1765};
+    static constexpr std::array<float, 3> kSandSharkLaunchSpot = {38.5f, 64.0f, 20.0f};
     // In the folder written with the swing arm: an arm (class 746) hung
     // kSwingArmLength units under its pivot north of the checkpoint, its
     // heading 0 (east). It waits swung out by kSwingArmAngle (its end
@@ -839,6 +842,18 @@ struct DemoVariant {
     // The electric fist's definition (item kFistItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool fist_model = false;
+    // With the sand nest: its knock-back and death flights fall under
+    // kSandNestGravity a tick (it lands again where they end), and the
+    // level lists its debris classes kSandNestDebrisClasses, each running
+    // the tumbling piece's routine (at that routine's own address in the
+    // level's program, which reaches it), so that the four pieces its
+    // explosion leaves fly and blow up in turn.
+    bool sand_nest_debris = false;
+    // With the sand nest: the shark waits hidden for a leap (launch cuboid
+    // A the level's cuboid round kSandSharkLaunchSpot, its launch moby the
+    // nest). Once the hero stands in the cuboid it leaps out of the nest
+    // toward its home, lands there and burrows.
+    bool sand_shark_leap = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

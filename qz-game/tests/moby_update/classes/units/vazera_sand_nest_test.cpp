@@ -143,6 +143,39 @@ TEST(SandNest, TheLaunchComesOnFrameTwelve) {
     }
 }
 
+// Idle, the countdown runs down a tick at a time; at 1 or 0 the nest claims
+// its waiting shark (state 2), or with none waiting starts the interval
+// again. The launch leaves from the nest's own x and y, 1.5 above it.
+TEST(SandNest, TheIdleCountdownAndTheLaunchPoint) {
+    struct Case {
+        uint32_t countdown;
+        bool waiting;
+        uint32_t after;
+        uint8_t state;
+    };
+    const Case cases[] = {{5, true, 4, 1}, {2, true, 1, 1}, {1, true, 0, 2}, {0, true, 0, 2}, {1, false, 100, 1}};
+    for (const Case& c : cases) {
+        NestRig r;
+        r.tick();
+        if (!c.waiting) r.moby(kNestShark).state = 23;
+        pvar_write_u32(r.ctx.table, kNestRow, 216, c.countdown);
+        sand_nest_update(r.ctx, kNestRow);
+        EXPECT_EQ(r.countdown(), c.after) << c.countdown << " " << c.waiting;
+        EXPECT_EQ(r.moby(kNestRow).state, c.state) << c.countdown << " " << c.waiting;
+    }
+    NestRig r;
+    r.tick();
+    r.moby(kNestRow).position = ch::point(120, 126, 8, 1);
+    pvar_write_u32(r.ctx.table, kNestRow, 216, 0);
+    r.on_frame(12);
+    sand_nest_update(r.ctx, kNestRow);
+    ASSERT_EQ(r.moby(kNestShark).state, 27);
+    const MobyRecord& s = r.moby(kNestShark);
+    EXPECT_EQ(ch::f(s.position.x), 120.0f);
+    EXPECT_EQ(ch::f(s.position.y), 126.0f);
+    EXPECT_EQ(ch::f(s.position.z), 9.5f);
+}
+
 TEST(SandNest, HitsKnockHurtAndKill) {
     struct Case {
         const char* what;
