@@ -574,6 +574,21 @@ TEST(BoardRideStep, TheBoostLeavesAnAfterImageThatFadesOnceItEnds) {
     EXPECT_EQ(held.hero.board_ride.boost_speed, f(0.18333334f));
 }
 
+TEST(BoardRideStep, AShoulderButtonHoldsTheGrabFromTheJumpsFirstTick) {
+    struct Case {
+        uint32_t buttons;
+        int16_t jump_ticks;
+        uint8_t grab;
+    };
+    const Case cases[] = {{pad::kL1, 1, 1}, {pad::kR2, 6, 1}, {pad::kL1, 0, 0}, {kBoardBoostButton, 1, 0}};
+    for (const Case& c : cases) {
+        BoardRider r;
+        r.hero.board_jump_frames = c.jump_ticks;
+        r.step(c.buttons);
+        EXPECT_EQ(r.hero.board_ride.grab_held, c.grab) << c.buttons << " " << c.jump_ticks;
+    }
+}
+
 TEST(BoardRideStep, TheRaceRunsWithAnOwnerATrackAndTheBoard) {
     // Track points along +x from the rider; just past the first he has passed it.
     struct Case {
