@@ -423,6 +423,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
         d.add(uint8_t{4}, r.tilt_speed, r.spin_stick, r.steer_stick, r.board_normal, r.board_motion_dir,
               r.cruise_speed, r.boost_meter, r.boost_speed, r.heading_speed, r.boost_timer, r.ride_ticks,
               r.wall_heading, r.boosting, r.boost_hold, r.grab_held);
+        for (const BoardLean& l : r.leans) d.add(l.target, l.stiffness, l.damping);
     }
 }
 

@@ -116,6 +116,15 @@ struct BoardRaceTimer {
 // energy, its free ticks, the ticks it goes on after a press and whether it
 // is on, the ticks ridden, the heading into a wall that was hit, and whether
 // a grab is held in a jump.
+// A joint controller of the rider's body lean: its target and its spring
+// pair (stiffness, damping).
+struct BoardLean {
+    std::array<Ps2Float, 4> target{};
+    Ps2Float stiffness{};
+    Ps2Float damping{};
+    friend bool operator==(const BoardLean&, const BoardLean&) = default;
+};
+
 struct BoardRide {
     Ps2Float tilt_speed{};
     std::array<Ps2Float, 2> spin_stick{};
@@ -132,6 +141,8 @@ struct BoardRide {
     uint16_t boosting = 0;
     int16_t boost_hold = 0;
     uint8_t grab_held = 0;
+    // The three lean controllers A, B and C.
+    std::array<BoardLean, 3> leans{};
     friend bool operator==(const BoardRide&, const BoardRide&) = default;
 };
 

@@ -110,8 +110,8 @@ ListsRun lists_swing_run() {
 const test::GoldenDigests kListsRunGoldens[] = {
     {"LevelListsRun.TheSwing", 200, 0xe3d656631bf8ef85,
      {0x0b7889218160cc13, 0x9366347901f1031d, 0xc181868611ab589d, 0x8248cec3f915235e, 0x58fe4132a3514bcf}},
-    {"LevelListsRun.TheRide", 60, 0x0a9778b2c4001b05,
-     {0xc69db0a118ec7878, 0xf594cf157ddb0afc}},
+    {"LevelListsRun.TheRide", 60, 0xa49bf88100458623,
+     {0x92e5d254c64caa21, 0xdc177a8a7c545e93}},
 };
 
 TEST(LevelListsRun, TheSwingHangsOnTheGatheredTargetsRope) {

@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
 #include "qz-game/src/hero/hoverboard/board_race.hpp"
+#include "qz-game/src/hero/hoverboard/board_ride.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
@@ -36,12 +37,6 @@ Ps2Float crash_abs(Ps2Float v) { return Ps2Float::from_bits(ps2_to_ieee(v).bits 
 
 const RaceInfo* crash_race(const HeroFrameArgs& args) {
     return args.ctx().view ? args.ctx().view->race_info() : nullptr;
-}
-
-// The riding animation again, unless it already runs (armed 127, else 85).
-void crash_anim_restart(HeroRecord& hero, const HeroFrameArgs& args, uint8_t current) {
-    if (current == 127 || current == 85) return;
-    step_helpers::start(hero, args, 7.0f, hero.board_weapon_charges != 0 ? 127 : 85, 14);
 }
 
 bool crash_into(HeroRecord& hero, const HeroFrameArgs& args, uint32_t state) {
@@ -170,10 +165,10 @@ bool board_step(HeroRecord& hero, const HeroFrameArgs& args) {
     q = args.anim().anim_query();
     if (hero.state == 108) {
         hero_set_state(hero, args, 107, false);
-        crash_anim_restart(hero, args, q.target_seq);
+        board_anim_start(hero, args, q.target_seq);
         return true;
     }
-    crash_anim_restart(hero, args, q.target_seq);
+    board_anim_start(hero, args, q.target_seq);
     return false;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
@@ -10,11 +12,14 @@
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
 #include "qz-game/src/hero/hoverboard/board_race.hpp"
 #include "qz-game/src/hero/hoverboard/board_tilt.hpp"
+#include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/placement.hpp"
+#include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
@@ -74,6 +79,40 @@ void ride_take_off(HeroRecord& hero) {
         hero.board_in_air = 1;
     if (hero.board_in_air != 0 && hero.board_jump_frames == 0 && hero.contact_frames == 0) hero.board_in_air = 0;
     hero.board_last_ground_height = load(hero.ground_height);
+}
+
+// 3. The boost's after-image: three ghosts start while the boost climbs,
+// and the trail fades once it is at its top or off.
+void ride_afterimage(HeroRecord& hero, const HeroFrameArgs& args) {
+    const BoardRide& r = hero.board_ride;
+    const bool at_top = r.boost_speed == kRideBoostTop;
+    if (r.boosting != 0 && !at_top && hero.afterimages_active == 0) hero_afterimages_add(hero, {{1, 40}, {2, 20}, {3, 10}});
+    const Ps2Mat4 pose{hero.rotation_matrix[0], hero.rotation_matrix[1], hero.rotation_matrix[2], hero.position};
+    afterimage_step(hero, pose, args.anim().anim_query(), at_top || r.boosting == 0 ? 1 : 0);
+}
+
+// 4. The boost loop (slot 7) while boosting and the hum (slot 6) while the
+// board is down, both at the hero for the board's moby.
+void ride_loop_sounds(HeroRecord& hero, const HeroFrameArgs& args) {
+    if (hero.board_active == 0) return;
+    const uint64_t owner = hero.board_moby;
+    const RaceInfo* race = args.ctx().view ? args.ctx().view->race_info() : nullptr;
+    const uint32_t sound = wrapping_cast<uint32_t>(int32_t{race ? race->sound_id : int16_t{439}});
+    const HeroVec3 at{hero.position.x, hero.position.y, hero.position.z};
+    const auto loop = [&](uint64_t slot, bool on, uint16_t variant) {
+        if (on)
+            hero_loop_sound_start_at(hero, slot, variant, at, sound, owner);
+        else
+            hero_loop_sound_stop(hero, slot);
+    };
+    loop(7, hero.board_ride.boosting != 0, 2);
+    loop(6, hero.board_in_air == 0, 0);
+}
+
+// The board's request to the engine (kind 0) with the board moby's row.
+void ride_engine_request(HeroRecord& hero, uint8_t code) {
+    if (hero.board_active == 0) return;
+    hero.equipment.engine_requests.push_back({0, narrow<uint32_t>(hero.board_moby), code});
 }
 
 // 7. Leaned into the ground, righted in the air (not while a grab is held).
@@ -145,6 +184,34 @@ void ride_steer(HeroRecord& hero, const HeroFrameArgs& args) {
     }
 }
 
+}  // namespace
+
+// 11. C at once, A accumulated, B.
+void board_lean_step(HeroRecord& hero) {
+    std::array<BoardLean, 3>& l = hero.board_ride.leans;
+    const float t = f(0.2f) <= hero.stick_magnitude ? native::in(load(hero.yaw_speed)) : 0.0f;
+    const auto put = [](Ps2Float& slot, float v) { slot = native::out(v); };
+    BoardLean& c = l[2];
+    c.stiffness = f(0.02f);
+    c.damping = f(0.2f);
+    put(c.target[1], -22.0f * t);
+    put(c.target[2], 37.0f * t);
+    if (t > 0.0f) put(c.target[0], -22.0f * t);
+    BoardLean& a = l[0];
+    a.stiffness = f(0.002f);
+    a.damping = f(0.1f);
+    put(a.target[0], std::clamp(native::in(a.target[0]) - 11.0f * t, -0.6632251f, 0.6632251f));
+    BoardLean& b = l[1];
+    b.stiffness = f(0.012f);
+    b.damping = f(0.22f);
+    put(b.target[0], -10.0f * t);
+    put(b.target[1], 25.0f * t);
+    b.target[2] = ps2::kZero;
+    b.target[3] = ps2::kZero;
+}
+
+namespace {
+
 // 12. The stick spins the rider about the grab's pivot.
 void ride_grab_spin(HeroRecord& hero) {
     BoardRide& r = hero.board_ride;
@@ -174,22 +241,51 @@ void ride_vertical(HeroRecord& hero) {
     if (hero.position.z < hero.ground_height) hero.position.z = hero.ground_height;
 }
 
+// 17. The mobys ahead of the body that the board runs into: the boost pads
+// (133) and the classes 500 to 540 are told of the push.
+void ride_bumps(HeroRecord& hero, const HeroTickContext& ctx) {
+    if (!ctx.query) return;
+    const std::array<Ps2Float, 3>& body = hero.equipment.dodirudid_use.body_centre;
+    const Ps2Vec ahead = formats::ps2_vec_scale(hero.effective_velocity, f(3.0f));
+    const Ps2Vec c{body[0] + ahead.x, body[1] + ahead.y, body[2] + ahead.z, ps2::kZero};
+    const std::vector<uint64_t> hits = collision_query_mobys_sphere(*ctx.query, c, f(0.7f), 0, 0, 0);
+    if (hits.empty()) return;
+    const Ps2Vec push = formats::ps2_vec_scale(hero.effective_velocity, f(7.0f));
+    for (const uint64_t row : hits) {
+        int32_t class_id = -1;
+        if (ctx.mobys && row < ctx.mobys->size() && (*ctx.mobys)[row].state != moby_state::kFree)
+            class_id = (*ctx.mobys)[row].class_id;
+        if (class_id != 133 && (class_id < 500 || class_id > 540)) continue;
+        MobyRequest r;
+        r.kind = 2;
+        r.knock = MobyKnock{ctx.world, ctx.mobys, push, 0x10000, ps2::kOne};
+        r.word_a = 1;
+        r.word_b = row;
+        hero.moby_requests.push_back(r);
+    }
+}
+
 void ride_step(HeroRecord& hero, const HeroFrameArgs& args) {
     if (ride_out_of_level(hero, args)) return;
     ride_take_off(hero);
+    ride_afterimage(hero, args);
+    ride_loop_sounds(hero, args);
     const uint32_t held = step_helpers::held(args);
     BoardRide& r = hero.board_ride;
     r.grab_held = (held & 0x0Fu) != 0 && hero.board_jump_frames != 0 ? 1 : 0;
     board_boost_step(hero, held);
+    if (r.boosting != 0) ride_engine_request(hero, 1);
     ride_tilt(hero);
     ride_speed(hero);
     ride_heading(hero);
     ride_steer(hero, args);
+    board_lean_step(hero);
     if (hero.airborne_frames != 0 && r.grab_held != 0) ride_grab_spin(hero);
     r.ride_ticks = strict_add(r.ride_ticks, 1);
     const RaceInfo* race = args.ctx().view ? args.ctx().view->race_info() : nullptr;
     if (board_race_runs(hero, race)) board_race_step(hero, args, *race);
     ride_vertical(hero);
+    ride_bumps(hero, args.ctx());
 }
 
 // The crash: braking, falling, and the crash animation's speed by the fall.
@@ -286,12 +382,21 @@ void hero_drift_decay(HeroRecord& hero, Ps2Float amount) {
     hero.velocity = formats::vec3_add(hero.velocity, d);
 }
 
+void board_anim_start(HeroRecord& hero, const HeroFrameArgs& args, uint8_t current) {
+    if (current == 127 || current == 85) return;
+    step_helpers::start(hero, args, 7.0f, hero.board_weapon_charges != 0 ? 127 : 85, 14);
+}
+
 bool board_state_step(HeroRecord& hero, const HeroFrameArgs& args) {
     switch (hero.state) {
         case 107:
         case 108: ride_step(hero, args); break;
-        case 109: crash_step(hero, args); break;
+        case 109:
+            ride_engine_request(hero, 2);
+            crash_step(hero, args);
+            break;
         case 110:
+            ride_engine_request(hero, 2);
             hero.velocity = {};
             hero_drift_decay(hero, f(0.00125f));
             hero_bob_spring_step(hero);

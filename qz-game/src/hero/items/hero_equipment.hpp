@@ -331,7 +331,9 @@ struct BoardWeaponState {
 };
 
 // A request to the engine that the tick hands on after the hero's step: its
-// kind and, for kind 12 (a help message), the message word and its byte.
+// kind and, for kind 12 (a help message), the message word and its byte;
+// for kind 0 (the board's boost and crash), the owner's row in the word and
+// the code in the byte.
 struct EngineRequest {
     uint8_t kind = 0;
     uint32_t word = 0;

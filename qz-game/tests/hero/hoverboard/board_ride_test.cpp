@@ -2,7 +2,9 @@
 // lasts 21 ticks, the free ticks before the meter, no boost without
 // energy), the slewed stick, the wall turn the short way round and the
 // straightening, the drift dying away in the water, the board's gravity on
-// the ground, and the grab spin about its pivot.
+// the ground, the grab spin about its pivot, the riding animation's
+// restart, the engine requests, the loop sounds, the body lean, the bumps,
+// the boost's after-image and the race run from the ride.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,6 +321,304 @@ TEST(BoardRideStep, AGrabInTheAirSpinsTheRiderAboutThePivot) {
     EXPECT_EQ(hero.yaw_speed.bits, 0u);
 }
 
+TEST(BoardAnimStart, RestartsTheRidingAnimationUnlessItRuns) {
+    struct Case {
+        uint8_t current, charges;
+        uint8_t want;  // 255: nothing started
+    };
+    const Case cases[] = {{82, 0, 85}, {82, 3, 127}, {104, 1, 127}, {127, 0, 255}, {85, 2, 255}};
+    for (const Case& c : cases) {
+        HeroRig rig;
+        rig.anim.state.target_seq = c.current;
+        rig.anim.state.to_frame = 3;
+        rig.hero.board_weapon_charges = c.charges;
+        board_anim_start(rig.hero, rig.args(), c.current);
+        EXPECT_EQ(rig.anim.state.target_seq, c.want == 255 ? c.current : c.want) << int{c.current};
+        EXPECT_EQ(rig.anim.state.to_frame, c.want == 255 ? 3 : 14) << int{c.current};
+        if (c.want != 255) {
+            EXPECT_EQ(rig.anim.state.rate, ps2::kOne / f(7.0f));
+        }
+    }
+}
+
+// A rider on the board (its moby at row 7) in a state of the board.
+struct BoardRider {
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    explicit BoardRider(uint32_t state = 107, uint8_t board = 1) {
+        hero.state = state;
+        hero.board_tilt = f(1.2217305f);
+        hero.board_gravity = f(0.0061111115f);
+        hero.board_active = board;
+        hero.board_moby = 7;
+        hero.board_ride.boost_meter = 100;
+    }
+    void step(uint32_t buttons = 0) {
+        rig.pad.buttons = buttons;
+        board_state_step(hero, rig.args());
+    }
+    std::vector<EngineRequest>& requests() { return hero.equipment.engine_requests; }
+};
+
+TEST(BoardRideStep, BoostTicksAndTheCrashAndWaterStatesAskTheEngine) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint8_t board;
+        size_t requests;
+        uint8_t code;
+    };
+    const Case cases[] = {
+        {"a one-tick boost: one request a boost tick", 107, 1, 21, 1},
+        {"the ramp jump alike", 108, 1, 21, 1},
+        {"no board moby: none", 107, 0, 0, 0},
+        {"crash: one a tick", 109, 1, 30, 2},
+        {"into the water: one a tick", 110, 1, 30, 2},
+        {"into a wall: none", 111, 1, 0, 0},
+        {"crash without the board moby", 109, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BoardRider r(c.state, c.board);
+        for (int t = 0; t < 30; ++t) r.step(t == 0 ? kBoardBoostButton : 0u);
+        ASSERT_EQ(r.requests().size(), c.requests) << c.what;
+        for (const EngineRequest& q : r.requests()) EXPECT_EQ(q, (EngineRequest{0, 7, c.code})) << c.what;
+    }
+}
+
+TEST(BoardRideStep, LoopSoundsFollowTheBoostAndTheGround) {
+    BoardRider r;
+    const auto starts = [&](uint64_t slot) {
+        size_t n = 0;
+        for (const HeroSoundCommand& c : r.hero.sound_commands) n += c.kind == 3 && c.slot == slot ? 1 : 0;
+        return n;
+    };
+    // On the ground the hum starts once at the hero, in the board's name.
+    r.hero.position = {f(101.0f), f(102.0f), f(10.0f), f(1.0f)};
+    r.step();
+    ASSERT_EQ(r.hero.sound_commands.size(), 1u);
+    const HeroSoundCommand hum = r.hero.sound_commands[0];
+    EXPECT_EQ(hum.kind, 3);
+    EXPECT_EQ(hum.slot, 6u);
+    EXPECT_EQ(hum.sound, 439u);
+    EXPECT_EQ(hum.class_id, 0);
+    EXPECT_EQ(hum.owner, 7u);
+    EXPECT_EQ(hum.position[0], f(101.0f));
+    r.step();
+    EXPECT_EQ(starts(6), 1u);  // already queued
+    r.hero.sound_commands.clear();
+    r.hero.loop_voices[6] = 55;
+    // The race's own sound id; the boost loop (variant 2) while boosting.
+    r.rig.tick.race = RaceInfo{};
+    r.rig.tick.race->sound_id = 501;
+    r.step(kBoardBoostButton);
+    ASSERT_EQ(r.hero.sound_commands.size(), 0u);  // the boost starts after the sounds of its tick
+    r.step();
+    ASSERT_EQ(r.hero.sound_commands.size(), 1u);
+    EXPECT_EQ(r.hero.sound_commands[0].slot, 7u);
+    EXPECT_EQ(r.hero.sound_commands[0].sound, 501u);
+    EXPECT_EQ(r.hero.sound_commands[0].class_id, 2);
+    r.hero.sound_commands.clear();
+    r.hero.loop_voices[7] = 66;
+    // 21 boost ticks from the press; the tick after the last stops the loop.
+    for (int t = 0; t < 21; ++t) r.step();
+    // The boost over: its voice stopped in the board's name, once.
+    ASSERT_EQ(r.hero.sound_commands.size(), 1u);
+    EXPECT_EQ(r.hero.sound_commands[0], (HeroSoundCommand{.kind = 4, .voice = 66, .owner = 7}));
+    EXPECT_EQ(r.hero.loop_voices[7], -1);
+    // Off the ground the hum stops.
+    r.hero.sound_commands.clear();
+    r.hero.board_in_air = 1;
+    r.hero.board_jump_frames = 3;
+    r.step();
+    ASSERT_EQ(r.hero.sound_commands.size(), 1u);
+    EXPECT_EQ(r.hero.sound_commands[0], (HeroSoundCommand{.kind = 4, .voice = 55, .owner = 7}));
+    // A voice the board never started is stopped plainly.
+    r.hero.sound_commands.clear();
+    r.hero.loop_voices[6] = 9;
+    r.hero.loop_sound_slots[6] = {};
+    r.step();
+    ASSERT_EQ(r.hero.sound_commands.size(), 1u);
+    EXPECT_EQ(r.hero.sound_commands[0], (HeroSoundCommand{.kind = 2, .voice = 9}));
+    // Without the board moby nothing is queued.
+    BoardRider none(107, 0);
+    for (int t = 0; t < 5; ++t) none.step(kBoardBoostButton);
+    EXPECT_TRUE(none.hero.sound_commands.empty());
+}
+
+TEST(BoardLean, TheBodyLeansWithTheTurnSpeed) {
+    struct Case {
+        const char* what;
+        float turn, magnitude, a_before;
+        float a, b0, b1, c0, c1, c2;
+    };
+    const float k = 0.6632251f;
+    const float t = 0.01f;
+    const Case cases[] = {
+        {"turning one way", t, 0.5f, 0.0f, -11.0f * t, -10.0f * t, 25.0f * t, -22.0f * t, -22.0f * t, 37.0f * t},
+        {"the other way: C's first target kept", -t, 0.5f, 0.0f, 11.0f * t, 10.0f * t, -25.0f * t, 0.5f, 22.0f * t,
+         -37.0f * t},
+        {"a stick of exactly 0.2 leans", t, 0.2f, 0.0f, -11.0f * t, -10.0f * t, 25.0f * t, -22.0f * t, -22.0f * t,
+         37.0f * t},
+        // A turn of 0 still leaves the negative factors' signs: -0.0.
+        {"below 0.2: upright, A kept", t, 0.19f, 0.3f, 0.3f, -0.0f, 0.0f, 0.5f, -0.0f, 0.0f},
+        {"A accumulates up to its clamp", -t, 0.5f, 0.6f, k, 10.0f * t, -25.0f * t, 0.5f, 22.0f * t, -37.0f * t},
+        {"and down to it", t, 0.5f, -0.6f, -k, -10.0f * t, 25.0f * t, -22.0f * t, -22.0f * t, 37.0f * t},
+    };
+    for (const Case& c : cases) {
+        HeroRecord hero;
+        hero.yaw_speed = f(c.turn);
+        hero.stick_magnitude = f(c.magnitude);
+        std::array<BoardLean, 3>& l = hero.board_ride.leans;
+        l[0].target[0] = f(c.a_before);
+        l[1].target = {f(1), f(1), f(1), f(1)};
+        l[2].target[0] = f(0.5f);
+        board_lean_step(hero);
+        EXPECT_EQ(l[0].target[0], f(c.a)) << c.what;
+        EXPECT_EQ(l[1].target, (std::array<Ps2Float, 4>{f(c.b0), f(c.b1), f(0), f(0)})) << c.what;
+        EXPECT_EQ(l[2].target[0], f(c.c0)) << c.what;
+        EXPECT_EQ(l[2].target[1], f(c.c1)) << c.what;
+        EXPECT_EQ(l[2].target[2], f(c.c2)) << c.what;
+        EXPECT_EQ(l[0].target[1].bits, 0u) << c.what;
+        EXPECT_EQ(l[2].target[3].bits, 0u) << c.what;
+        const auto pair = [](const BoardLean& x) { return std::pair{x.stiffness.to_host(), x.damping.to_host()}; };
+        EXPECT_EQ(pair(l[0]), std::pair(0.002f, 0.1f));
+        EXPECT_EQ(pair(l[1]), std::pair(0.012f, 0.22f));
+        EXPECT_EQ(pair(l[2]), std::pair(0.02f, 0.2f));
+    }
+    // The ride step leans every tick.
+    BoardRider r;
+    r.step();
+    EXPECT_EQ(r.hero.board_ride.leans[1].stiffness, f(0.012f));
+}
+
+TEST(BoardRideStep, BumpsTellBoostPadsAndBoardMobysOfThePush) {
+    // The lift's plate (moby 1, its top at the upper floor) lies under a probe
+    // 3 motions ahead of the body: 0.6 above the plate is within the 0.7
+    // reach, 0.75 above is not.
+    struct Case {
+        uint16_t class_id;
+        float above;
+        size_t bumps;
+    };
+    const Case cases[] = {{133, 0.6f, 1}, {500, 0.6f, 1}, {540, 0.6f, 1}, {132, 0.6f, 0},
+                          {499, 0.6f, 0}, {541, 0.6f, 0}, {520, 0.75f, 0}};
+    for (const Case& c : cases) {
+        BoardRider r;
+        r.rig.mobys.records[1].class_id = c.class_id;
+        r.hero.effective_velocity = {f(0.1f), f(0.0f), f(0.0f), f(1.0f)};
+        r.hero.equipment.dodirudid_use.body_centre = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + c.above)};
+        r.step();
+        ASSERT_EQ(r.hero.moby_requests.size(), c.bumps) << c.class_id << " " << c.above;
+        if (c.bumps == 0) continue;
+        const MobyRequest& q = r.hero.moby_requests[0];
+        EXPECT_EQ(q.kind, 2u);
+        EXPECT_EQ(q.word_a, 1u);
+        EXPECT_EQ(q.word_b, 1u);
+        ASSERT_TRUE(q.knock.has_value());
+        EXPECT_EQ(q.knock->world, r.rig.context().world);
+        EXPECT_EQ(q.knock->mobys, r.rig.context().mobys);
+        EXPECT_EQ(q.knock->push, (Ps2Vec{formats::ps2_mul(f(0.1f), f(7.0f)), f(0), f(0), f(1.0f)}));
+        EXPECT_EQ(q.knock->value, 0x10000u);
+        EXPECT_EQ(q.knock->scale, f(1.0f));
+    }
+    // A freed slot answers no moby.
+    BoardRider r;
+    r.rig.mobys.records[1].class_id = 133;
+    r.rig.mobys.records[1].state = moby_state::kFree;
+    r.hero.effective_velocity = {f(0.1f), f(0.0f), f(0.0f), f(1.0f)};
+    r.hero.equipment.dodirudid_use.body_centre = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + 0.6f)};
+    r.step();
+    EXPECT_TRUE(r.hero.moby_requests.empty());
+}
+
+TEST(BoardRideStep, TheBoostLeavesAnAfterImageThatFadesOnceItEnds) {
+    BoardRider r;
+    std::vector<uint8_t> active;
+    std::vector<uint8_t> first_alpha;
+    for (int t = 0; t < 70; ++t) {
+        r.step(t == 0 ? kBoardBoostButton : 0u);
+        active.push_back(r.hero.afterimages_active);
+        first_alpha.push_back(r.hero.afterimages.empty() ? 0 : r.hero.afterimages[0].alpha);
+        if (t == 1) {
+            ASSERT_EQ(r.hero.afterimages.size(), 3u);
+            const std::array<std::pair<uint32_t, uint8_t>, 3> want = {{{1, 40}, {2, 20}, {3, 10}}};
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(r.hero.afterimages[i].delay, want[i].first);
+                EXPECT_EQ(r.hero.afterimages[i].alpha, want[i].second);
+                EXPECT_EQ(r.hero.afterimages[i].visible, i == 0 ? 1u : 0u);
+            }
+        }
+    }
+    // The boost runs ticks 0 to 20: the trail starts on the tick after the
+    // press, holds while the boost climbs, and fades by 1 a tick from the
+    // first tick that sees the boost off; 40 ticks later it is gone.
+    EXPECT_EQ(active[0], 0);
+    EXPECT_EQ(first_alpha[21], 40);
+    EXPECT_EQ(first_alpha[22], 39);
+    EXPECT_EQ(active[60], 1);
+    EXPECT_EQ(active[61], 0);
+    EXPECT_EQ(active[69], 0);
+    // Held until the boost is at its top speed: the trail fades from then on
+    // and is not started again while the speed stays there.
+    BoardRider held;
+    held.hero.board_ride.boost_meter = 1000;
+    int starts = 0;
+    uint8_t was = 0;
+    for (int t = 0; t < 120; ++t) {
+        held.step(kBoardBoostButton);
+        starts += held.hero.afterimages_active > was ? 1 : 0;
+        was = held.hero.afterimages_active;
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(was, 0);
+    EXPECT_EQ(held.hero.board_ride.boost_speed, f(0.18333334f));
+}
+
+TEST(BoardRideStep, AShoulderButtonHoldsTheGrabFromTheJumpsFirstTick) {
+    struct Case {
+        uint32_t buttons;
+        int16_t jump_ticks;
+        uint8_t grab;
+    };
+    const Case cases[] = {{pad::kL1, 1, 1}, {pad::kR2, 6, 1}, {pad::kL1, 0, 0}, {kBoardBoostButton, 1, 0}};
+    for (const Case& c : cases) {
+        BoardRider r;
+        r.hero.board_jump_frames = c.jump_ticks;
+        r.step(c.buttons);
+        EXPECT_EQ(r.hero.board_ride.grab_held, c.grab) << c.buttons << " " << c.jump_ticks;
+    }
+}
+
+TEST(BoardRideStep, TheRaceRunsWithAnOwnerATrackAndTheBoard) {
+    // Track points along +x from the rider; just past the first he has passed it.
+    struct Case {
+        const char* what;
+        int64_t owner;
+        bool points;
+        uint8_t board;
+        int16_t checkpoint;
+    };
+    const Case cases[] = {
+        {"a race with a track: the checkpoint advances", 3, true, 1, 1},
+        {"no race owner", -1, true, 1, 0},
+        {"no track points", 3, false, 1, 0},
+        {"no board moby", 3, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BoardRider r(107, c.board);
+        r.hero.level = 5;
+        r.hero.position = {f(101.0f), f(102.0f), f(10.0f), f(1.0f)};
+        RaceInfo race;
+        race.race_owner = c.owner;
+        if (c.points)
+            for (int k = 0; k < 4; ++k) race.track_points.push_back({f(100.0f + 10.0f * static_cast<float>(k)), f(102.0f), f(0), f(0)});
+        r.rig.tick.race = race;
+        r.step();
+        EXPECT_EQ(r.hero.board_course_index, c.checkpoint) << c.what;
+        EXPECT_EQ(r.hero.board_on_course, c.checkpoint) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test
 
@@ -327,8 +627,8 @@ namespace {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardOwnStepGoldens[] = {
-    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x456bf3bdc30e4f2f,
-     {0x06c2292d552837d5, 0xd52c44cde32e2bef, 0x09a28ee350a8b368, 0x0ff995e8b47f26bd}},
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x963c2564d4093286,
+     {0xe96fdb5e0cb177ae, 0xfed7318418669e7d, 0x75032b2a651dce6a, 0x65e13d6298b377ea}},
 };
 
 struct BoardOwnStepRun {

@@ -54,8 +54,8 @@ TrackRecord room_track() {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardRunGoldens[] = {
-    {"BoardRideRun.StartLineGateCrash", 200, 0xa589eee1628fcba9,
-     {0x75338412259453f1, 0x3de3fd436940eb2c, 0x81078de252c64736, 0x48a7d903ab6be00d, 0xd89d811889be75bf}},
+    {"BoardRideRun.StartLineGateCrash", 200, 0x5af516013eb9d221,
+     {0xbe00cf65ffab4c02, 0x33c430c1fbaba95e, 0xdc7c9e635b6a2271, 0x04da095baf2325b9, 0x99e88ddd38ac9731}},
 };
 
 TEST(BoardEnter, AFreshRideOnTheLevelFiveStartLineStartsTheRace) {
@@ -651,6 +651,7 @@ struct BoardRideRunOut {
     std::vector<uint64_t> digests;
     std::vector<BoardRideTick> ticks;
     std::vector<uint8_t> first_commands;
+    std::vector<EngineRequest> engine_requests;
 };
 
 // A fresh ride on level 5 with Cross pressed at tick 10; at tick 40 the
@@ -681,6 +682,7 @@ BoardRideRunOut board_ride_run() {
         out.ticks.push_back({hero.state, board_value(hero.position.x), board_value(hero.position.y),
                              board_value(hero.position.z), hero.board_combo_points, hero.board_commands.size()});
     }
+    out.engine_requests = hero.equipment.engine_requests;
     return out;
 }
 
@@ -706,6 +708,11 @@ TEST(BoardRideRun, StartLineGateCrashIntoWaterAndRespawn) {
     while (back < t.size() && t[back].state == 110) ++back;
     ASSERT_LT(back, t.size());
     EXPECT_EQ(back, 40u + 70u);  // 70 frames in the water
+    // The crash's tick and each in the water asked the engine for the
+    // board's crash (code 2, the board's row).
+    size_t crash_requests = 0;
+    for (const EngineRequest& r : first.engine_requests) crash_requests += r == EngineRequest{0, 7, 2} ? 1 : 0;
+    EXPECT_EQ(crash_requests, 71u);
     EXPECT_EQ(t[back].state, 107u);
     EXPECT_EQ(t[back].combo, 0);
     // Put back at the respawn point ahead (the last of an odd count), on
