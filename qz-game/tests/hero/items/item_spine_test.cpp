@@ -575,6 +575,31 @@ TEST(ItemSpine, AttachmentsThroughTheJointMap) {
     EXPECT_EQ(h.equipment.attachments[0].joint, 4);
 }
 
+// The dispatch's slot step while a model is held: a slot whose spring moves
+// goes on the list (once), one that has come to rest leaves it, one without
+// a joint is not looked at; the poses follow the held class's joint map.
+TEST(ItemSpine, TheHeldModelsSlotsFollowTheirSprings) {
+    ItemRig r;
+    r.model.class_attach_map = {{300, {20, 21, 22}}, {71, {10, 11, 12}}};
+    r.update();
+    ASSERT_EQ(r.hero.held_item_id, 8u);
+    std::array<JointSpring, 3>& bank = r.hero.item_spring_bank;
+    bank[0].code = (bank[0].code & 0x00FF0000u) | 2;  // moving: an angle to turn to
+    bank[0].angle_impulse[0] = rf(0.3f);
+    bank[1].code = (bank[1].code & 0x00FF0000u) | 1;  // at rest
+    bank[1].scale_request = rf(1.0f);
+    r.hero.equipment.attach_slots = {1, 2};  // slot 2 names no joint
+    for (int tick = 0; tick < 2; ++tick) {
+        r.update();
+        EXPECT_EQ(r.hero.equipment.attach_slots, (std::vector<uint8_t>{2, 0})) << tick;
+        bank[0].angle_impulse[0] = rf(0.3f);
+    }
+    EXPECT_EQ(bank[0].code >> 24, 5u) << "the step marks the slot's state";
+    EXPECT_EQ(bank[1].code >> 24, 5u);
+    ASSERT_EQ(r.hero.equipment.attachments.size(), 1u);
+    EXPECT_EQ(r.hero.equipment.attachments[0].joint, 12) << "joint 2 through the wrench's map";
+}
+
 TEST(ItemSpine, TheDetectorsBeamTurnsJointThreeOfTheMapFirst) {
     struct Case {
         const char* what;
