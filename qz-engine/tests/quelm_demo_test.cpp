@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x634a4f2d428e1c6fu},  {60, 0x99ec9593df911e6fu},  {120, 0x30b4b67dcd07bfd2u},
-                        {180, 0x04fddc069f44d426u},  {240, 0x92c4ff444c983d16u},  {300, 0xfff799ce9d76b4eau},
-                        {360, 0x9d1161f6e7c82b1au},  {420, 0xeac0896e597ad519u},  {480, 0x54c36d1d65ba2409u},
-                        {540, 0x4c5f290209e02368u},  {599, 0xed6e1f151d3c1464u}};
+    const Pin pins[] = {{0, 0x46224c69619f44e5u},  {60, 0xa5cbc6ed27016ecbu},  {120, 0x65ba12d7bc73a755u},
+                        {180, 0xebe3fb1b17a7e1a0u},  {240, 0x5560aa481f009fa2u},  {300, 0xd12aca1bf93877e3u},
+                        {360, 0x18209bd46ac48531u},  {420, 0x9e249b2fd0626533u},  {480, 0xef9b24a211de9941u},
+                        {540, 0xc6bf575316b22687u},  {599, 0x37a090bd9d5bd242u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x7f438fb939e3a124}, {1, 0x6002198fa800b862}, {40, 0xa82be66c66d2af05}, {80, 0x74510eb9c41948d0}};
+        {0, 0xf9fe827128895e14}, {1, 0x623a663a10dcd4c0}, {40, 0xb495b4e4196ca9e6}, {80, 0x72b83aa45e7d375c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2950,11 +2950,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x7f438fb939e3a124},
-                        {60, 0xfb717861521aa85b},
-                        {120, 0x287b0d820b12076f},
-                        {180, 0x7bc6d65629378e36},
-                        {240, 0x5e5568f52ca320a2}};
+    const Pin pins[] = {{0, 0xf9fe827128895e14},
+                        {60, 0x5b163b7564e406dc},
+                        {120, 0x035aa160c8add9a5},
+                        {180, 0xeff0bc3735b9a0f6},
+                        {240, 0x57b5e81a76ce017c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -67,7 +67,7 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xcabc49549219afcd}, {60, 0xe4a6dab9866bf0e3}, {100, 0xcab87b5973db23ab}, {179, 0xef52a01aa8481504}};
+        {0, 0xa55e9b22a0dbf2c1}, {60, 0x911abd43220b0e17}, {100, 0x7a78cb76ac4d1d7f}, {179, 0xca97a52f438e3b3a}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -110,11 +110,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x7e1add219cc97338},
-                        {60, 0x26f4d34ce245cd09},
-                        {90, 0xcf229556114d43de},
-                        {120, 0xd0fbbff0fc34bb13},
-                        {239, 0x17b40e7342e92b37}};
+    const Pin pins[] = {{0, 0xd5f2c5d56cb4067e},
+                        {60, 0x5581a30c5028b674},
+                        {90, 0x41286bdc5260b958},
+                        {120, 0x42d0622a64100eca},
+                        {239, 0x419aa5c33ddbf5a6}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

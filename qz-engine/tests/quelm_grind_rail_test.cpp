@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xa128b0fa40d6965b}, {30, 0x3b13dd40af6bbb32}, {last + 6, 0x38af5db9ae362560}, {119, 0xbce0faa3bde70f9c}};
+    const Pin pins[] = {{0, 0xb233de7ecb0317ca}, {30, 0xb1fb19023dd92ae0}, {last + 6, 0x07a09f9f1ad66aae}, {119, 0xa4619b729b34c1d8}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

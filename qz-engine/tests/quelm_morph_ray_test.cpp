@@ -96,11 +96,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x40dbf20556d17682},
-                        {60, 0x5103ae55fa34ce68},
-                        {90, 0xd52d03ec07c3413b},
-                        {120, 0xc839be70f993b34a},
-                        {159, 0x0c7b9698c760ba6e}};
+    const Pin pins[] = {{0, 0x86980a1b89a54fb4},
+                        {60, 0xb24d9310844b7307},
+                        {90, 0xdd1fd1eb4b81049e},
+                        {120, 0x2508f76c95a4b398},
+                        {159, 0xfc17e76c6bfeaa2f}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -120,10 +120,10 @@ void cih_digest(Digest& d, const std::unique_ptr<CihRun>& t) {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kCihGoldens[] = {
-    {"CameraItemsHeadless.StatesItemsAndSticks", 600, 0xcf55a6af8f75e501,
-     {0xc7d90958a22daba4, 0x5b89f23c702c8645, 0x95a05855c92d1196, 0x5e96fe27a0fc382d, 0xebd2767c3cf265b2,
-      0x1cb3339ef659ca22, 0xf3a03ea9ec38c8d3, 0xac7a1a7a3328537e, 0x1e6a411444cdd7c8, 0x06c6325f08ad878d,
-      0x3032d20cbe1c5980}},
+    {"CameraItemsHeadless.StatesItemsAndSticks", 600, 0xe6532e4a3446a38a,
+     {0xf58a3ce79e5b21c2, 0x4dccf8bf920170f0, 0xa75d27950e34ece2, 0xea2ce57ff783e5c1, 0xec1bf1acfbe7fbf9,
+      0x644923296f3b500b, 0x99f5f6e5c7f877cc, 0x4d71781283cbd607, 0x0051a6b344eacd8c, 0x75cb89096d9da9e0,
+      0xaf1e1b7b5664a221}},
 };
 
 TEST(CameraItemsHeadless, StatesItemsAndSticks) {

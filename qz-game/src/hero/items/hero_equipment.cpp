@@ -119,6 +119,11 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               w.cooldown);
         for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
     }
+    // Added later: only while lit, so that digests recorded before it stay valid.
+    if (e.hero_light != HeroLight{}) {
+        const HeroLight& l = e.hero_light;
+        d.add(l.type, l.radius, l.values, l.colour);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

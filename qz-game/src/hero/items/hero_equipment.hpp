@@ -51,6 +51,16 @@ struct ItemLight {
     friend bool operator==(const ItemLight&, const ItemLight&) = default;
 };
 
+// The hero's own light beside the item lights: type 255 is none; the lit
+// packs on his back make it type 4.
+struct HeroLight {
+    uint8_t type = 255;
+    Ps2Float radius{};
+    std::array<Ps2Float, 2> values{};
+    uint32_t colour = 0;
+    friend bool operator==(const HeroLight&, const HeroLight&) = default;
+};
+
 // The glow of the held item, kept from tick to tick while the same item stays.
 struct HeldGlow {
     uint32_t item = 0;
@@ -419,6 +429,7 @@ struct HeroEquipment {
     BoardRaceState board_race{};
     BoardWeaponState board_weapon{};
     std::vector<EngineRequest> engine_requests;
+    HeroLight hero_light{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

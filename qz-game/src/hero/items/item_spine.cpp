@@ -17,6 +17,7 @@
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
@@ -590,6 +591,16 @@ void item_lights_step(HeroRecord& hero, bool slot_b_occupied, bool held_visible)
     if (held_visible) held_item_glow(hero);
 }
 
+void hero_light_step(HeroRecord& hero, uint64_t hero_moby, GameServices& game) {
+    HeroEquipment& e = hero.equipment;
+    e.hero_light.type = 255;
+    // The glider and the thruster pack on his back glow while not busy.
+    if ((hero.pack_item == 2 || hero.pack_item == 3) && hero.pack_busy == 0)
+        e.hero_light = HeroLight{4, hf(0.015f), {hf(0.057f), hf(0.08f)}, 0x280000C0u};
+    if (e.hero_light.type == 255 && e.item_lights.empty()) return;
+    game.run_with_services(queue_moby_call(hero_moby));
+}
+
 // ---- The per-tick update -------------------------------------------------------------
 
 void items_update(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys, HeroAnimServices& anim,
@@ -638,6 +649,8 @@ void items_update(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys, 
     const bool cinematic = hero.state_kind == 24;
     item_lights_step(hero, slot_b && !cinematic, visible && !cinematic);
     if (tick.env.hero_row < mobys.size()) mobys.records[tick.env.hero_row].colour_override = e.glow_colour;
+    // 9. The hero's own light, and the light hook's call for his moby.
+    if (hero.active_body == 0) hero_light_step(hero, tick.env.hero_row, game);
     // 10.
     item_dispatch(hero, selection, mobys, anim, seed, tick, game, handlers);
 }

@@ -129,4 +129,9 @@ std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, co
 // The item lights and the shared glow of one tick.
 void item_lights_step(HeroRecord& hero, bool slot_b_occupied, bool held_visible);
 
+// The hero's light of one tick (none unless a glider or thruster pack is
+// worn and not busy); while it or an item light is lit, the
+// light hook's call for the hero's moby is queued through the services.
+void hero_light_step(HeroRecord& hero, uint64_t hero_moby, GameServices& game);
+
 }  // namespace qz::game

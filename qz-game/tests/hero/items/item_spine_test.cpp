@@ -1,10 +1,11 @@
 // The equipment spine: drawing the held model, the selection's switches
 // (square to the wrench, the circle button, the menus' requests), the put-away
 // that takes two ticks, the handler dispatch by row kind, the wet and board
-// blocks, the attachment poses and the shared glow.
+// blocks, the attachment poses, the shared glow and the hero's light.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -12,10 +13,14 @@
 #include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -570,6 +575,31 @@ TEST(ItemSpine, AttachmentsThroughTheJointMap) {
     EXPECT_EQ(h.equipment.attachments[0].joint, 4);
 }
 
+// The dispatch's slot step while a model is held: a slot whose spring moves
+// goes on the list (once), one that has come to rest leaves it, one without
+// a joint is not looked at; the poses follow the held class's joint map.
+TEST(ItemSpine, TheHeldModelsSlotsFollowTheirSprings) {
+    ItemRig r;
+    r.model.class_attach_map = {{300, {20, 21, 22}}, {71, {10, 11, 12}}};
+    r.update();
+    ASSERT_EQ(r.hero.held_item_id, 8u);
+    std::array<JointSpring, 3>& bank = r.hero.item_spring_bank;
+    bank[0].code = (bank[0].code & 0x00FF0000u) | 2;  // moving: an angle to turn to
+    bank[0].angle_impulse[0] = rf(0.3f);
+    bank[1].code = (bank[1].code & 0x00FF0000u) | 1;  // at rest
+    bank[1].scale_request = rf(1.0f);
+    r.hero.equipment.attach_slots = {1, 2};  // slot 2 names no joint
+    for (int tick = 0; tick < 2; ++tick) {
+        r.update();
+        EXPECT_EQ(r.hero.equipment.attach_slots, (std::vector<uint8_t>{2, 0})) << tick;
+        bank[0].angle_impulse[0] = rf(0.3f);
+    }
+    EXPECT_EQ(bank[0].code >> 24, 5u) << "the step marks the slot's state";
+    EXPECT_EQ(bank[1].code >> 24, 5u);
+    ASSERT_EQ(r.hero.equipment.attachments.size(), 1u);
+    EXPECT_EQ(r.hero.equipment.attachments[0].joint, 12) << "joint 2 through the wrench's map";
+}
+
 TEST(ItemSpine, TheDetectorsBeamTurnsJointThreeOfTheMapFirst) {
     struct Case {
         const char* what;
@@ -854,6 +884,103 @@ TEST(ItemSpine, TheHeldItemsGlowsAgainstTheirTable) {
         EXPECT_EQ(h.equipment.held_glow.on, 0u) << item;
         EXPECT_TRUE(h.equipment.item_lights.empty()) << item;
     }
+}
+
+}  // namespace
+}  // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// Runs each closure over the rig's table and a game state of its own, on a
+// copy of the hero record.
+struct HeroLightServices final : RecordingItemServices {
+    MobyArray* table = nullptr;
+    const HeroRecord* hero = nullptr;
+    uint32_t seed = 7;
+    FakeClassProvider classes;
+    std::unique_ptr<GameState> state = std::make_unique<GameState>();
+    int runs = 0;
+    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
+        ++runs;
+        HeroRecord copy = *hero;
+        ServicesContext ctx = services_context_new(*table, copy, seed, classes, *state, 0);
+        body(ctx);
+    }
+};
+
+// The hero's light: lit for the glider and the thruster pack while not busy,
+// reset each tick while the hero is himself and left alone while a body is
+// active; the light hook's call for his moby is queued while it or an item
+// light is lit.
+TEST(ItemSpine, TheHeroLightAndTheLightHook) {
+    const HeroLight lit{4, rf(0.015f), {rf(0.057f), rf(0.08f)}, 0x280000C0u};
+    const HeroLight earlier{7, rf(1.0f), {rf(2.0f), rf(3.0f)}, 0x11223344u};
+    struct Case {
+        const char* what;
+        uint32_t pack;
+        uint16_t busy;
+        uint8_t body;
+        bool head_light;  // the head item's lights are on
+        bool lit;         // the light comes out lit
+        bool call;        // the hook's call is queued
+    };
+    const Case cases[] = {
+        {"the glider", 2, 0, 0, false, true, true},
+        {"the thruster pack", 3, 0, 0, false, true, true},
+        {"a busy glider", 2, 1, 0, false, false, false},
+        {"a busy thruster pack with item lights", 3, 1, 0, true, false, true},
+        {"the diving pack", 4, 0, 0, false, false, false},
+        {"the diving pack with item lights", 4, 0, 0, true, false, true},
+        {"no pack", 0, 0, 0, false, false, false},
+        {"a glider with item lights", 2, 0, 0, true, true, true},
+        {"a body is active", 2, 0, 1, false, false, false},
+        {"a body is active, with item lights", 2, 0, 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        HeroLightServices game;
+        game.table = &r.mobys;
+        game.hero = &r.hero;
+        r.hero.pack_item = c.pack;
+        r.hero.pack_busy = c.busy;
+        r.hero.active_body = c.body;
+        r.hero.equipment.hero_light = earlier;
+        if (c.head_light) {
+            r.hero.head_item = 5;
+            r.hero.head_channel_state = 2;
+        }
+        items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), game, r.handlers);
+        const HeroLight& got = r.hero.equipment.hero_light;
+        if (c.body != 0) {
+            EXPECT_EQ(got, earlier) << c.what;
+        } else if (c.lit) {
+            EXPECT_EQ(got, lit) << c.what;
+        } else {
+            EXPECT_EQ(got.type, 255) << c.what;
+        }
+        EXPECT_EQ(game.runs, c.call ? 1 : 0) << c.what;
+        const std::vector<DeferredCall>& calls = game.state->deferred.calls;
+        ASSERT_EQ(calls.size(), c.call ? 1u : 0u) << c.what;
+        if (c.call) {
+            EXPECT_EQ(calls[0], (DeferredCall{19, 0, 0, 0, 0})) << c.what << ": kind 19 on the hero's moby";
+        }
+    }
+}
+
+// A full call queue takes no more; the light is lit all the same.
+TEST(ItemSpine, TheLightHookOnAFullQueue) {
+    ItemRig r;
+    HeroLightServices game;
+    game.table = &r.mobys;
+    game.hero = &r.hero;
+    game.state->deferred.calls.assign(64, DeferredCall{10, 0, 0, 0, 1});
+    r.hero.pack_item = 3;
+    items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), game, r.handlers);
+    EXPECT_EQ(r.hero.equipment.hero_light.type, 4);
+    EXPECT_EQ(game.runs, 1);
+    ASSERT_EQ(game.state->deferred.calls.size(), 64u);
+    EXPECT_EQ(game.state->deferred.calls.back().kind, 10);
 }
 
 }  // namespace

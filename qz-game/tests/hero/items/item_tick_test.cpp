@@ -58,9 +58,9 @@ struct ItemTick {
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kItemTickGoldens[] = {
-    {"ItemTick.TheWrenchAndTheGun", 300, 0x367127b0b6c55e03,
-     {0x3fd3076086c7eeac, 0xd053f44341d825b5, 0xbcb048726ea9e38d, 0xbaeb2ff6d12d7a87, 0x0e279c1038b189b3,
-      0x2cb5da8b6b2f8ef5}},
+    {"ItemTick.TheWrenchAndTheGun", 300, 0xfddae41f0b7a5957,
+     {0xd41f212c49ed6b24, 0xedde8cff70edbff7, 0x72843c8a496051cb, 0x62a8f3e27a7554ef, 0x7c3a20638b8d006c,
+      0x2032416b48648f67}},
 };
 
 // The gun asked for at 20, square at 100 (back to the wrench) and at 200 (a swing).
