@@ -119,6 +119,10 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               w.cooldown);
         for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
     }
+    if (e.pump != PumpState{}) {
+        const PumpState& p = e.pump;
+        d.add(p.hydro_wait, p.drip_wait, p.move.stage, p.move.blend, p.move.blend_speed, p.move.from, p.move.to);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {
