@@ -46,7 +46,7 @@ std::array<uint8_t, 16> pump_record(float a, float b, float c) {
     r[0] = 1;
     const std::array<uint32_t, 3> words{out(a).bits, out(b).bits, out(c).bits};
     for (size_t k = 0; k < 3; ++k)
-        for (size_t j = 0; j < 4; ++j) r[4 + 4 * k + j] = wrapping_cast<uint8_t>(words[k] >> (8 * j));
+        for (size_t j = 0; j < 4; ++j) qz::at(r, 4 + 4 * k + j) = wrapping_cast<uint8_t>(words[k] >> (8 * j));
     return r;
 }
 

@@ -300,6 +300,41 @@ TEST(DadudedurerevuUse, LeavingThePanelOrPuttingAwayBreaksTheMoveOff) {
     }
 }
 
+TEST(DadudedurerevuUse, TheMoveTogglesThePumpAtTheTopAndEndsInTheOutPose) {
+    struct Case {
+        uint8_t stage;
+        float level;
+        uint8_t full;
+        bool toggles, ends;
+    };
+    const Case cases[] = {
+        {0, 0.95f, 0, true, false}, {0, 0.95f, 1, true, false}, {0, 0.5f, 0, false, false},
+        {2, 0.05f, 1, false, true}, {2, 0.05f, 0, false, true},  {2, 0.5f, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << int(c.stage) << " level " << c.level << " full "
+                                        << int(c.full));
+        PumpRig r;
+        r.mode() = 4;
+        r.hero.hydro_full = c.full;
+        r.pump().move.stage = c.stage;
+        r.pump().drip_wait = 99;
+        r.state->water_move_level = rf(c.level);
+        r.run();
+        EXPECT_EQ(r.svc.runs, 1);
+        EXPECT_EQ(r.hero.hydro_full, c.toggles ? 1 - c.full : c.full);
+        EXPECT_EQ(r.control(), c.toggles ? 4 + 4 * (1 - c.full) : 3);
+        EXPECT_EQ(r.state->water_move_flag, c.toggles ? 1 : 0);
+        EXPECT_EQ(r.mode(), c.ends ? 2 : 4);
+        if (c.ends) {
+            EXPECT_EQ(r.hero.deferred_actions,
+                      (std::vector<DeferredAction>{set_state(58, false), start_anim(c.full != 0 ? 72 : 133)}));
+        } else {
+            EXPECT_TRUE(r.hero.deferred_actions.empty());
+        }
+    }
+}
+
 TEST(DadudedurerevuFull, ItDripsOutsideTheUsePosesAndSwingsTheHose) {
     struct Case {
         uint32_t state;
