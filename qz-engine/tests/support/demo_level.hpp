@@ -688,6 +688,9 @@ struct DemoLevel {
     // The electric fist (item 18, with `fist_model`): its definition names
     // the Roridev's model, with its hold flags.
     static constexpr uint32_t kFistItem = 18;
+    // The water pump (item 22, with `pump_model`): its definition names the
+    // Roridev's model, with its hold flags.
+    static constexpr uint32_t kPumpItem = 22;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -854,6 +857,9 @@ struct DemoVariant {
     // nest). Once the hero stands in the cuboid it leaps out of the nest
     // toward its home, lands there and burrows.
     bool sand_shark_leap = false;
+    // The water pump's definition (item kPumpItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand.
+    bool pump_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

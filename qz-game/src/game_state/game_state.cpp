@@ -280,6 +280,7 @@ void digest_fields(Digest& d, const GameState& s) {
         for (const InstanceGroupEntry& e : l.instance_groups) d.add(e.count, e.value, e.slot, e.created);
         d.add(l.group_slots, l.block_word, l.block_present, l.block_bytes);
     }
+    if (s.water_move_flag != 0 || s.water_move_level != Ps2Float{}) d.add(s.water_move_flag, s.water_move_level);
 }
 
 }  // namespace qz::game

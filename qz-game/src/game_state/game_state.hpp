@@ -1129,6 +1129,10 @@ struct GameState {
     FogRequest fog_request;
     ReportedFog reported_fog;
     UnderwaterLook underwater_look;
+    // The water move of the pump: set while the surface is being moved, and
+    // the level (0..1) that rises and falls around the move.
+    uint8_t water_move_flag = 0;
+    Ps2Float water_move_level{};
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

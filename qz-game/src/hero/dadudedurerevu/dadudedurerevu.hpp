@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/hero/dadudedurerevu/pump_block.hpp"
 
 namespace qz::game {
 
@@ -36,6 +37,16 @@ std::optional<PumpDrip> dadudedurerevu_drip(int32_t& drip_wait, const std::array
                                             const std::array<Ps2Float, 3>& carried, uint32_t& seed);
 
 struct ServicesContext;
+struct HeroRecord;
+struct MobyArray;
+struct ItemTickInfo;
+class GameServices;
+class HeroAnimServices;
+struct GameState;
+
+// The moby class of the pump's panel: its private words are the linked
+// control moby, then the two cuboids (-1: none).
+inline constexpr uint16_t kPumpPanelClass = 341;
 
 // The water move's two words: set while the surface is being moved, and the
 // level (0..1) that rises and falls around the move.
@@ -43,15 +54,6 @@ struct WaterMoveWords {
     uint8_t flag = 0;
     Ps2Float level{};
     friend bool operator==(const WaterMoveWords&, const WaterMoveWords&) = default;
-};
-
-// The surface's progress between the two cuboids of a use and its speed.
-struct HydroMove {
-    uint8_t stage = 0;  // 0 rising, 1 moving, 2 settling
-    Ps2Float blend{};
-    Ps2Float blend_speed{};
-    int32_t from = 0, to = 0;  // the cuboid indices
-    friend bool operator==(const HydroMove&, const HydroMove&) = default;
 };
 
 // What a tick of the move reports: the pump toggles (full or empty) and the
@@ -78,5 +80,27 @@ void hydro_start(ServicesContext& ctx, const std::array<Ps2Float, 3>& target);
 
 // A move broken off: its words cleared and the level asked for (value 3).
 void hydro_cancel(ServicesContext& ctx, WaterMoveWords& water);
+
+// The game state's two water-move words, and their store.
+WaterMoveWords water_move_words(const GameState& game);
+void water_move_store(GameState& game, const WaterMoveWords& water);
+
+// The pump in hand, one tick. While full it drips (not in the "in" and "use"
+// poses) and swings its hose on the attachment slots. By the held model's
+// mode: the draw's sound, the draw, ready (a press of the fire button within
+// the last eight ticks, held, on a panel whose control allows it, item
+// switching free and the hero standing or walking starts a use: the "in"
+// pose), the "in" pose until its sequence ends (then the "use" pose, the
+// pump's sound, and the water move when the panel names both cuboids, else a
+// cancel that still toggles the pump), the water move, and the wait of a
+// cancelled use. Stepping off the panel or putting the pump away breaks the
+// move off.
+void dadudedurerevu_handler(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
+                            GameServices& game, uint32_t& seed);
+
+// One tick of the water move at 1/15 a tick, in the services: a toggle turns
+// the pump full or empty and tells the control moby (4 empty, 8 full); the
+// end readies the pump and asks for the "out" pose.
+void hydro_pump_step(HeroRecord& hero, MobyArray& mobys, GameServices& game, uint64_t control);
 
 }  // namespace qz::game

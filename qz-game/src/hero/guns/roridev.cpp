@@ -8,6 +8,7 @@
 #include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
+#include "qz-game/src/hero/dadudedurerevu/dadudedurerevu.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 #include "qz-game/src/hero/hoverboard/board_weapon.hpp"
@@ -446,6 +447,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
     }
     if (item == kBoardWeaponItem) {
         board_weapon_fire(hero, mobys, tick, game);
+        return;
+    }
+    if (item == kDadudedurerevuItem) {
+        dadudedurerevu_handler(hero, mobys, anim, tick, game, seed);
         return;
     }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);

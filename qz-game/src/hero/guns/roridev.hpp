@@ -78,7 +78,7 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
-// Urarador's, the Z.E.V.I.'s, the Zazaroz's and the board weapon's; the other rows as the stand-in leaves them.
+// Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's and the water pump's; the other rows as the stand-in leaves them.
 // Without glove object classes the gloves' objects go to a stand-in, without
 // the bolt class the treasure's bolts, without the rocket class the rockets.
 class GunItemHandlers final : public ItemHandlers {

@@ -124,6 +124,10 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         const HeroLight& l = e.hero_light;
         d.add(l.type, l.radius, l.values, l.colour);
     }
+    if (e.pump != PumpState{}) {
+        const PumpState& p = e.pump;
+        d.add(p.hydro_wait, p.drip_wait, p.move.stage, p.move.blend, p.move.blend_speed, p.move.from, p.move.to);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

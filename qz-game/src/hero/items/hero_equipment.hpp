@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/dadudedurerevu/pump_block.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
@@ -430,6 +431,7 @@ struct HeroEquipment {
     BoardWeaponState board_weapon{};
     std::vector<EngineRequest> engine_requests;
     HeroLight hero_light{};
+    PumpState pump{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

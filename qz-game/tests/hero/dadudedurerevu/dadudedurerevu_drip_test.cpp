@@ -84,6 +84,18 @@ TEST(DadudedurerevuDrip, TheDripLeavesAgainstTheNozzleAxisWithTheCarriedMotion) 
     }
 }
 
+TEST(DadudedurerevuDrip, ACrossVelocityOfNegativeZeroLeavesAsPositiveZero) {
+    // An upright nozzle on a carrier moving by -0.0 across: -B x 0 and
+    // 0.8 x -0.0 sum to -0.0, and the added zero makes it +0.0.
+    int32_t wait = 0;
+    uint32_t seed = 99;
+    const Ps2Float nz = Ps2Float::from_bits(0x80000000u);
+    const auto d = dadudedurerevu_drip(wait, {}, {pd(0), pd(0), pd(1)}, {nz, nz, pd(0)}, seed);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->velocity[0].bits, 0u);
+    EXPECT_EQ(d->velocity[1].bits, 0u);
+}
+
 TEST(DadudedurerevuDrip, AFullPumpDripsEveryFiveToFifteenTicks) {
     int32_t wait = 0;
     uint32_t seed = 12345;

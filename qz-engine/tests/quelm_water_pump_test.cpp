@@ -1,0 +1,66 @@
+// The water pump in the program: quelm on the demo folder whose pump names a
+// model, the hero given it, holds it in his hand; away from any water panel
+// a circle press leaves him out of the pump's poses (states 0x38 to 0x3a).
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmDemoWaterPump : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-pump-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.pump_model = true}); }
+
+    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kPumpItem);
+        env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// The pump stays in his hand through two presses; with no panel under him
+// no use starts. The digests (the hand's item block among them) are pinned.
+TEST_F(QuelmDemoWaterPump, ThePumpInHandStartsNoUseOffAPanel) {
+    const std::vector<PlayTraceTick> ticks = run(150, "60:press circle,100:press circle");
+    ASSERT_GT(ticks.size(), 140u);
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        EXPECT_EQ(trace_hand_item(ticks[k].line), D::kPumpItem) << "in his hand: " << ticks[k].line;
+        EXPECT_TRUE(ticks[k].state < 0x38 || ticks[k].state > 0x3a) << ticks[k].line;
+    }
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x862377d77d3410d5}, {60, 0x35504427ea223aa8}, {149, 0xec4673c0915f2260}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
