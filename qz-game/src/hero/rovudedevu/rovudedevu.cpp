@@ -269,7 +269,8 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const RvVec row_c = rv3_point(tick.env.camera_rows[2]);
     const uint32_t item = hero.held_item_id;
     const bool shown_empty = item <= 36 && qz::at(e.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
-    if (board_lock == 0 && aim_mode) {
+    const bool camera = tick.env.camera_present;
+    if (board_lock == 0 && aim_mode && camera) {
         const SegmentQueryHit hit =
             game.query_segment_full(mobys, rv3_vec(eye), rv3_vec(rv3_add(eye, rv3_scale(row_a, 70.0f))), 0, 0, 0);
         if (hit.kind != kHitNone && hit.kind != 0 && hit.kind != ~uint64_t{0} && hit.moby < mobys.size() &&
@@ -301,7 +302,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         // 8. The shot.
         if (player.target_sequence == 0)
             formats::anim_play(player, cls.pose, 1, 0, 4, &held.layer.snapshot);
-        const RvVec aim = aim_mode ? row_a : rv3_point(e.aim.aim_rows[0]);
+        const RvVec aim = aim_mode && camera ? row_a : rv3_point(e.aim.aim_rows[0]);
         bool dry = false;
         if (item <= 36 && qz::at(e.ammo_limited, item) == 1) {
             if (qz::at(hero.item_counts, item) <= 0) {
@@ -323,8 +324,9 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             RvVec launch = rv3_point(hero.position);
             const float ground = rv3_load(hero.ground_pitch);
             if (aim_mode) {
-                launch = rv3_add(rv3_add(rv3_add(eye, rv3_scale(row_a, 0.75f)), rv3_scale(row_c, -0.3f)),
-                                 rv3_scale(rv3_cross(row_c, row_a), -0.15f));
+                if (camera && tick.env.camera_row_c_present)
+                    launch = rv3_add(rv3_add(rv3_add(eye, rv3_scale(row_a, 0.75f)), rv3_scale(row_c, -0.3f)),
+                                     rv3_scale(rv3_cross(row_c, row_a), -0.15f));
                 h = s.lock_kind != 0 ? s.lock_height : 0.75f;
             } else {
                 launch = rv3_point(gun_muzzle_point(hero, tick, 0));
@@ -336,7 +338,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                         collect_target_classes(*tick.env.target_rows, mobys, game);
                     const float cone = 0.17453292f + 0.6981317f * static_cast<float>(qz::at(e.aim.item_upgrade, kRovudedevuItem));
                     const auto clear = [&](const RvVec& target) {
-                        if (!tick.env.world) return true;
+                        if (!tick.env.world || !camera) return true;
                         return collision_query_segment(tick.env.world->level, nullptr, rv3_vec(eye), rv3_vec(target), 6,
                                                        0, 0)
                                    .kind == kHitNone;
