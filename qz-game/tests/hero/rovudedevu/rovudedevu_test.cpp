@@ -289,6 +289,48 @@ TEST(RovudedevuSearch, ATargetCloseAheadIsTakenAtOnce) {
     EXPECT_EQ(*a.lock, 1u);  // the earlier candidate stays the lock
 }
 
+// The close range's facing test wraps the difference past pi: facing 3.0
+// with a target at heading -3.0 is 0.28 off, and taken.
+TEST(RovudedevuSearch, TheCloseRangeFacingWrapsAroundPi) {
+    MobyArray mobys;
+    mobys.records = {MobyRecord{}, rv_target(10 + 2 * std::cos(-3.0f), 20 + 2 * std::sin(-3.0f), 30)};
+    const std::vector<uint64_t> targets{1};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 3.0f,
+                                                     {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+    ASSERT_TRUE(a.target);
+    EXPECT_EQ(*a.target, 1u);
+    EXPECT_NEAR(a.yaw, -3.0f, 1e-5f);
+}
+
+// A running lock is dropped when its moby stops (state 128 and up) or its
+// row leaves the table; the timer's last tick drops it too.
+TEST(Rovudedevu, TheLockTimerAndItsMoby) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        uint64_t moby;
+        int32_t timer;
+        uint64_t kind_after;
+    };
+    const Case cases[] = {
+        {"running", 127, 1, 5, 1}, {"stopped", 128, 1, 5, 0}, {"row past the table", 1, 2, 5, 0},
+        {"last tick", 1, 1, 1, 0}, {"timer out", 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.mobys.records.push_back(rv_target(30, 20, 30));
+        r.mobys.records[1].state = c.state;
+        RovudedevuState& s = r.hero.equipment.rovudedevu;
+        s.lock_kind = 1;
+        s.lock_moby = c.moby;
+        s.lock_timer = c.timer;
+        r.step(false);
+        EXPECT_EQ(s.lock_kind, c.kind_after);
+    }
+}
+
 TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     RvRig r;
     r.mobys.records.push_back(rv_target(30, 20, 30));
@@ -335,6 +377,7 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         const char* what;
         uint8_t byte11, byte12;
         size_t block;
+        uint16_t flags;
         uint64_t kind, moby;
         uint32_t target;
         uint8_t mode;
@@ -342,15 +385,19 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         bool marked;
     };
     const Case cases[] = {
-        {"fast turn", 0, 30, 40, 1, 1, 2, 1, 0.5f, 140.0f, true},
-        {"byte 11 set", 3, 30, 40, 1, 1, 2, 0, 0.5f, 140.0f, true},
-        {"turn of a third", 0, 20, 40, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
-        {"no turn byte", 0, 0, 40, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
-        {"slow turn", 0, 6, 40, 1, 1, 2, 1, 0.1f, 70.0f, true},
-        {"block short of the header", 0, 30, 35, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
-        {"lock kind 3", 0, 30, 40, 3, 1, 2, 1, 0.5f, 140.0f, true},
-        {"lock kind 2", 0, 30, 40, 2, 1, 0, 0, 0.0f, 0.0f, false},
-        {"row outside the table", 0, 30, 40, 1, 9, 0, 0, 0.0f, 0.0f, false},
+        {"fast turn", 0, 30, 40, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
+        {"byte 11 set", 3, 30, 40, 0x1020, 1, 1, 2, 0, 0.5f, 140.0f, true},
+        {"turn of a third", 0, 20, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
+        {"no turn byte", 0, 0, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
+        {"slow turn", 0, 6, 40, 0x1020, 1, 1, 2, 1, 0.1f, 70.0f, true},
+        {"block just long enough", 0, 30, 36, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
+        {"block short of the header", 0, 30, 35, 0x1020, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
+        {"no target flag", 0, 30, 40, 0x1000, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
+        {"lock kind 3", 0, 30, 40, 0x1020, 3, 1, 2, 1, 0.5f, 140.0f, true},
+        {"lock kind 2", 0, 30, 40, 0x1020, 2, 1, 0, 0, 0.0f, 0.0f, false},
+        // Rows 0 hero, 1 target, 2 the missile: 3 is just past the table.
+        {"row just past the table", 0, 30, 40, 0x1020, 1, 3, 0, 0, 0.0f, 0.0f, false},
+        {"row far outside the table", 0, 30, 40, 0x1020, 1, 9, 0, 0, 0.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,6 +405,7 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         r.mobys.records.push_back(rv_target(30, 20, 30));
         MobyRecord& t = r.mobys.records[1];
         t.pvars.resize(c.block);
+        t.flags = c.flags;
         t.pvars[4 + 11] = c.byte11;
         t.pvars[4 + 12] = c.byte12;
         spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
