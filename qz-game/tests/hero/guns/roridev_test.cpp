@@ -385,6 +385,21 @@ TEST(Roridev, FirstPersonAimFollowsTheCamera) {
     const std::array<float, 3> from{q.from.x.to_host(), q.from.y.to_host(), q.from.z.to_host()};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(from[i], eye[i] + 0.75f * a[i] + 0.15f * cross[i] - 0.15f * c[i], 1e-6f) << i;
+    // A camera pitched up: every product of a x c counts. Forward (0.48,
+    // 0.64, 0.6) x up (-0.36, -0.48, 0.8) = (0.8, -0.6, 0).
+    RoridevRig p;
+    p.hero.state = 30;
+    p.hero.equipment.aim.cinematic_aim = 1;
+    ItemTickInfo tp = p.tick();
+    tp.env.camera_eye = {rf(1), rf(2), rf(3)};
+    tp.env.camera_rows = {Ps2Vec{rf(0.48f), rf(0.64f), rf(0.6f), {}}, Ps2Vec{},
+                          Ps2Vec{rf(-0.36f), rf(-0.48f), rf(0.8f), {}}};
+    blaster_handler(p.hero, p.mobys, tp, p.game, p.seed, p.shots, p.hum);
+    ASSERT_EQ(p.game.count('s'), 1u);
+    const auto& qp = p.game.queries[0];
+    EXPECT_NEAR(qp.from.x.to_host(), 1.0f + 0.75f * 0.48f + 0.15f * 0.8f + 0.15f * 0.36f, 1e-5f);
+    EXPECT_NEAR(qp.from.y.to_host(), 2.0f + 0.75f * 0.64f - 0.15f * 0.6f + 0.15f * 0.48f, 1e-5f);
+    EXPECT_NEAR(qp.from.z.to_host(), 3.0f + 0.75f * 0.6f - 0.15f * 0.8f, 1e-5f);
 }
 
 // Without the camera's third row the first-person aim starts at the eye;

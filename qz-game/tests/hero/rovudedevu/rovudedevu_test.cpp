@@ -228,6 +228,9 @@ TEST(RovudedevuSearch, TheGoldConeIs50Degrees) {
     // A wide target widens the cone by its radius, but not from inside it.
     mobys.records[1] = rv_target(10 + 20 * std::cos(0.2617994f), 20 + 20 * std::sin(0.2617994f), 30, 40);
     EXPECT_TRUE(search(0.17453292f).target);
+    // Without the target flag (0x20) it has no header, so no radius.
+    mobys.records[1].flags = 0x1000;
+    EXPECT_FALSE(search(0.17453292f).target);
     mobys.records[1] = rv_target(10 + 3 * std::cos(0.5235988f), 20 + 3 * std::sin(0.5235988f), 30, 40);
     EXPECT_FALSE(search(0.17453292f).target);
 }

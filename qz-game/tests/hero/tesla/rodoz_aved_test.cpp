@@ -559,6 +559,8 @@ TEST(RodozAvedUse, TheLightRisesWhileFiringAndFadesAfter) {
     const std::vector<GadgetSoundCommand> stop{GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0}};
     EXPECT_EQ(stops, (std::vector<std::vector<GadgetSoundCommand>>{stop, {}, {}, {}}));
     ASSERT_EQ(r.lit.payloads.size(), 9u);  // the new slot, then one set per tick
+    // The new slot: dark, at the held model, radius 7.5.
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[0][7]).to_host(), 7.5f);
     for (size_t t = 0; t < levels.size(); ++t) {
         const float k = static_cast<float>(levels[t]) / 10.0f;
         EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][0]).to_host(), 0.7f * k) << t;
