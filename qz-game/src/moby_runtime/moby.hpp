@@ -137,6 +137,8 @@ struct MobyRecord {
     uint8_t effects_on = 0;
     int16_t ship_effect_spread = 0;
     RotationRowsMemo rotation_rows{};
+    // 1 once a glove has held the object in the hero's hand; 0 at spawn.
+    uint32_t held_marker = 0;
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;
 };

@@ -278,6 +278,10 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     item_env.model = t.item_model ? &*t.item_model : nullptr;
     item_env.pad = &t.pad;
     item_env.world = &world;
+    // The follow camera's output is part of every tick, so its position and
+    // all three rows are always valid here.
+    item_env.camera_present = true;
+    item_env.camera_row_c_present = true;
 
     bool reset_will_run = hero.body_switch.has_value();
     if (snapshot)

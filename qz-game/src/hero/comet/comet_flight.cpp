@@ -121,7 +121,7 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
     if (mode == 11) {
         held.held_item_position = cf_store(s);
         std::optional<HeroSnapshot> taken;
-        const HeroVec3 view = tick.env.camera_eye;
+        const HeroVec3 view = tick.env.camera_present ? tick.env.camera_eye : HeroVec3{};
         const HeroVec3 strike = cf_store(s);
         game.run_with_services([&](ServicesContext& ctx) { taken = comet_sweep(ctx, view, strike); });
         if (taken) hero_snapshot_apply(*taken, hero);
@@ -196,7 +196,7 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
             e.trigger_sounds.push_back(2);
         }
         if (mode == 10) {
-            hit_spark_burst(hero, seed, {burst.x, burst.y, burst.z}, tick.env.camera_eye);
+            if (tick.env.camera_present) hit_spark_burst(hero, seed, {burst.x, burst.y, burst.z}, tick.env.camera_eye);
             c.comet_speed = Ps2Float::from_host(0.5f * cf_host(c.comet_speed));
             held.held_item_mode = 11;
         }

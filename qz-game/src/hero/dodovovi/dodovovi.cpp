@@ -230,7 +230,7 @@ void dodovovi_handler(HeroRecord& hero, const ItemTickInfo& tick, GameServices& 
     const Ps2Vec& row = held.held_item_rows[1];
     const FistPoint r{in(row.x), in(row.y), in(row.z)};
     const FistPoint centre = hv::sub(fist_in(held.held_item_position), hv::scale(r, 0.5f));
-    const FistPoint eye = fist_in(tick.env.camera_eye);
+    const FistPoint eye = tick.env.camera_present ? fist_in(tick.env.camera_eye) : FistPoint{};
     // 5, 6.
     const bool living = std::any_of(b.arcs.begin(), b.arcs.end(), [](const WallArc& a) { return a.life != 0; });
     if (!living && !active) return;

@@ -141,11 +141,14 @@ void glove_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
     const auto [frame, attach] = gc_launch_frame(held, cls);
     g.launch_point = gc_store(gc_launch_point(frame, attach, r.launch_offset));
     g.frame = frame;
-    // 6. The held object must still be one of this glove's.
+    // 6. The held object must still be one of this glove's; it is marked held.
     if (g.hold == 1) {
         const bool kept = g.object < mobys.size() && mobys[g.object].state <= 252 &&
                           gc_counts_as_object(r, mobys[g.object]);
-        if (!kept) g.hold = 0;
+        if (kept)
+            mobys[g.object].held_marker = 1;
+        else
+            g.hold = 0;
     }
     // 7.
     if (hero.state == 1) {

@@ -153,6 +153,7 @@ GlovePoint throw_arc(float g, float r, float facing, const GlovePoint& s, GloveP
 }
 
 GloveAim glove_view_target(const ItemTickInfo& tick, float r, float g) {
+    if (!tick.env.camera_present) return {};
     const GlovePoint c = gl_point(tick.env.camera_eye);
     const GlovePoint v = gl_point(tick.env.camera_rows[0]);
     const float yaw = host::atan2_f32(v[1], v[0]);
@@ -332,7 +333,7 @@ GlovePoint bomb_glove_aim(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo
         g.bomb_locked = 0;
         const std::span<const uint64_t> rows =
             tick.env.target_rows ? std::span<const uint64_t>(*tick.env.target_rows) : std::span<const uint64_t>();
-        const GloveSight sight{tick.env.world, true, gl_point(tick.env.camera_eye)};
+        const GloveSight sight{tick.env.world, tick.env.camera_present, gl_point(tick.env.camera_eye)};
         const GloveTarget t = bomb_target_search(GloveSearchLimits{}, mobys, rows, start, gl_facing(d), sight);
         if (t.found) {
             g.bomb_locked = 1;

@@ -276,7 +276,7 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     if (player.target_sequence == 0 && player.current_frame <= 2) b.cooldown = 7;
     // 4. The aim origin and direction.
     const int64_t key = tick.frame;
-    const bool first_person = aim.cinematic_aim != 0 && hero.state == 30;
+    const bool first_person = aim.cinematic_aim != 0 && hero.state == 30 && tick.env.camera_present;
     GunPoint origin{};
     GunPoint direction{};
     std::optional<uint64_t> fp_target;
@@ -285,7 +285,9 @@ void blaster_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         const GunPoint a = rv_point(tick.env.camera_rows[0]);
         const GunPoint c = rv_point(tick.env.camera_rows[2]);
         const GunPoint eye = rv_point(tick.env.camera_eye);
-        origin = hv::add(hv::add(hv::add(eye, hv::scale(a, 0.75f)), hv::scale(hv::cross(a, c), 0.15f)), hv::scale(c, -0.15f));
+        origin = tick.env.camera_row_c_present
+                     ? hv::add(hv::add(hv::add(eye, hv::scale(a, 0.75f)), hv::scale(hv::cross(a, c), 0.15f)), hv::scale(c, -0.15f))
+                     : eye;
         direction = hv::scale(a, 2.0f / 3.0f);
         if (aim.board_lock == 0)
             hit_list_push(hero, key, HitListEntry{0, {}, kRoridevSprite, ps2::kOne, 0, 0xFF0F0FFFu});

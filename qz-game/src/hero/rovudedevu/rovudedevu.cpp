@@ -248,7 +248,8 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const RvVec row_c = hv::point(tick.env.camera_rows[2]);
     const uint32_t item = hero.held_item_id;
     const bool shown_empty = item <= 36 && qz::at(e.ammo_limited, item) == 1 && qz::at(hero.item_counts, item) == 0;
-    if (board_lock == 0 && aim_mode) {
+    const bool camera = tick.env.camera_present;
+    if (board_lock == 0 && aim_mode && camera) {
         const SegmentQueryHit hit =
             game.query_segment_full(mobys, hv::flushed(eye), hv::flushed(hv::add(eye, hv::scale(row_a, 70.0f))), 0, 0, 0);
         if (hit.kind != kHitNone && hit.kind != 0 && hit.kind != ~uint64_t{0} && hit.moby < mobys.size() &&
@@ -280,7 +281,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
         // 8. The shot.
         if (player.target_sequence == 0)
             formats::anim_play(player, cls.pose, 1, 0, 4, &held.layer.snapshot);
-        const RvVec aim = aim_mode ? row_a : hv::point(e.aim.aim_rows[0]);
+        const RvVec aim = aim_mode && camera ? row_a : hv::point(e.aim.aim_rows[0]);
         bool dry = false;
         if (item <= 36 && qz::at(e.ammo_limited, item) == 1) {
             if (qz::at(hero.item_counts, item) <= 0) {
@@ -302,8 +303,9 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             RvVec launch = hv::point(hero.position);
             const float ground = hv::load(hero.ground_pitch);
             if (aim_mode) {
-                launch = hv::add(hv::add(hv::add(eye, hv::scale(row_a, 0.75f)), hv::scale(row_c, -0.3f)),
-                                 hv::scale(hv::cross(row_c, row_a), -0.15f));
+                if (camera && tick.env.camera_row_c_present)
+                    launch = hv::add(hv::add(hv::add(eye, hv::scale(row_a, 0.75f)), hv::scale(row_c, -0.3f)),
+                                     hv::scale(hv::cross(row_c, row_a), -0.15f));
                 h = s.lock_kind != 0 ? s.lock_height : 0.75f;
             } else {
                 launch = hv::point(gun_muzzle_point(hero, tick, 0));
@@ -315,7 +317,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                         collect_target_classes(*tick.env.target_rows, mobys, game);
                     const float cone = 0.17453292f + 0.6981317f * static_cast<float>(qz::at(e.aim.item_upgrade, kRovudedevuItem));
                     const auto clear = [&](const RvVec& target) {
-                        if (!tick.env.world) return true;
+                        if (!tick.env.world || !camera) return true;
                         return collision_query_segment(tick.env.world->level, nullptr, hv::flushed(eye), hv::flushed(target), 6,
                                                        0, 0)
                                    .kind == kHitNone;

@@ -290,8 +290,10 @@ void dz_stop(HeroRecord& hero, const DzModel& model, int64_t n, bool finish) {
     }
 }
 
-// A point in the camera's frame: forward z, right x, down y.
+// A point in the camera's frame: forward z, right x, down y; none without
+// the camera's position and both rows.
 std::optional<DV> dz_camera_local(const ItemTickInfo& tick, const DV& v) {
+    if (!tick.env.camera_present || !tick.env.camera_row_c_present) return std::nullopt;
     const DV a = hv::point(tick.env.camera_rows[0]);
     const DV c = hv::point(tick.env.camera_rows[2]);
     const DV eye = hv::point(tick.env.camera_eye);
@@ -336,7 +338,8 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     const int64_t n = static_cast<int64_t>(prep->counts & 0xffffffffu);
     const int64_t cap = prep->visited;
     const bool first_person = hero.state == 30 && e.aim.cinematic_aim != 0;
-    const bool look = hero.state == 30 || hero.state == 1;
+    const bool camera = tick.env.camera_present;
+    const bool look = (hero.state == 30 || hero.state == 1) && camera;
     if (held.held_item_mode == 0) {
         // 4.
         game.run_with_services([&](ServicesContext& ctx) { held_slots_release_grid(ctx); });
@@ -377,7 +380,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 pitch = hv::heading(forward[2], hv::flat(forward));
             }
             VortexFrame frame;
-            if (look && e.aim.cinematic_aim != 0) {
+            if (look && e.aim.cinematic_aim != 0 && tick.env.camera_row_c_present) {
                 const DV c = hv::point(tick.env.camera_rows[2]);
                 frame = {forward, hv::cross(c, forward), c};
             } else if (e.tesla_use.model_aim != 0) {
@@ -390,7 +393,9 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
             SuckVortex v = std::exchange(e.vortex, vortex_clear());
             SuckCapture caught;
             std::optional<HeroSnapshot> snapshot;
-            const Ps2Vec eye{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2], ps2::kOne};
+            const Ps2Vec eye = camera ? Ps2Vec{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2],
+                                               ps2::kOne}
+                                      : Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
             const uint64_t frame_tick = static_cast<uint64_t>(tick.frame);
             game.run_with_services([&](ServicesContext& ctx) {
                 vortex_step(v, ctx, frame, origin, 1, ctx.game.held_enemies.owner, frame_tick);
@@ -461,15 +466,17 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 }
                 if (hero.state == 1) b.camera_request = {1, 30};
                 if (first_person && !blocked) {
-                    const DV eye = hv::point(tick.env.camera_eye);
-                    const DV forward = hv::point(tick.env.camera_rows[0]);
-                    const SegmentQueryHit hit = game.query_segment_full(
-                        mobys, hv::flushed(eye), hv::flushed(hv::add(eye, hv::scale(forward, 50.0f))), 0, 0, 0);
-                    if (hit.kind == 1 && hit.moby < mobys.size() && (mobys[hit.moby].flags & 0x1000) != 0) {
-                        b.lock_present = 1;
-                        b.lock_moby = hit.moby;
-                        b.lock_timer = 20;
-                        b.lock_height = hv::load(hit.point.z) - hv::load(mobys[hit.moby].position.z);
+                    if (camera) {
+                        const DV eye = hv::point(tick.env.camera_eye);
+                        const DV forward = hv::point(tick.env.camera_rows[0]);
+                        const SegmentQueryHit hit = game.query_segment_full(
+                            mobys, hv::flushed(eye), hv::flushed(hv::add(eye, hv::scale(forward, 50.0f))), 0, 0, 0);
+                        if (hit.kind == 1 && hit.moby < mobys.size() && (mobys[hit.moby].flags & 0x1000) != 0) {
+                            b.lock_present = 1;
+                            b.lock_moby = hit.moby;
+                            b.lock_timer = 20;
+                            b.lock_height = hv::load(hit.point.z) - hv::load(mobys[hit.moby].position.z);
+                        }
                     }
                     const uint32_t colour = b.lock_present != 0 && b.timer == 0 ? 0xff0fff0fu : 0xff0f0fffu;
                     hit_list_push(hero, tick.frame, HitListEntry{0, {}, 33, ps2::kOne, 0, colour});
@@ -489,7 +496,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 if (!model.cls) break;
                 DV direction = hv::point(e.aim.aim_rows[0]);
                 DV launch = muzzle;
-                if (first_person) {
+                if (first_person && camera) {
                     direction = hv::point(tick.env.camera_rows[0]);
                     if (const std::optional<DV> at = dz_camera_local(tick, {0.15f, 0.3f, 1.0f})) launch = *at;
                 }
@@ -499,7 +506,7 @@ void suck_cannon_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 shot.mode = first_person ? 1u : 0u;
                 if (tick.env.target_rows) shot.candidates = *tick.env.target_rows;
                 shot.aim = hv::flushed(velocity);
-                shot.sight_start = first_person ? hv::flushed(hv::point(tick.env.camera_eye)) : hv::flushed(launch);
+                shot.sight_start = first_person && camera ? hv::flushed(hv::point(tick.env.camera_eye)) : hv::flushed(launch);
                 shot.hero_position = hero.position;
                 shot.hero_heading = hv::load(hero.rotation.z);
                 shot.height = hv::word(b.lock_height);

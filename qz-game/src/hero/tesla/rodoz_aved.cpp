@@ -345,8 +345,16 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
     b.phase_c = ra_wrap(b.phase_c + 0.05236f);
     // 2. The viewer.
     const TV row_a = hv::point(tick.env.camera_rows[0]);
-    RaStep s{hero,  mobys, tick, game, seed, b, qz::at(hero.equipment.aim.item_upgrade, kRodozAvedItem) != 0,
-             hv::point(tick.env.camera_eye), hv::heading(row_a[1], row_a[0])};
+    const bool camera = tick.env.camera_present;
+    RaStep s{hero,
+             mobys,
+             tick,
+             game,
+             seed,
+             b,
+             qz::at(hero.equipment.aim.item_upgrade, kRodozAvedItem) != 0,
+             camera ? hv::point(tick.env.camera_eye) : hv::point(hero.position),
+             camera ? hv::heading(row_a[1], row_a[0]) : 0.0f};
     // 3, 4. The targets.
     ra_search(s);
     // 5. The aim points and the step length.
@@ -546,9 +554,12 @@ void tesla_claw_update(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
         b.length = b.length + (12.0f + 6.0f * (gold ? 1.0f : 0.0f) - b.length) * 0.07f;
         // 11. The direction.
         if (hero.state == 1) {
-            const TV fwd = hv::point(tick.env.camera_rows[0]);
-            b.start = {h[0] + 1.2f * fwd[0], h[1] + 1.2f * fwd[1], held_at[2] + 1.2f * fwd[2]};
-            b.end = hv::add(b.start, hv::scale(fwd, b.length));
+            // Without a camera the ends stay on the held model.
+            if (tick.env.camera_present) {
+                const TV fwd = hv::point(tick.env.camera_rows[0]);
+                b.start = {h[0] + 1.2f * fwd[0], h[1] + 1.2f * fwd[1], held_at[2] + 1.2f * fwd[2]};
+                b.end = hv::add(b.start, hv::scale(fwd, b.length));
+            }
         } else {
             b.start = hv::point(gun_muzzle_point(hero, tick, 0));
             if (use.model_aim == 1)

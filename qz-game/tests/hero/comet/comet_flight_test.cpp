@@ -133,6 +133,29 @@ TEST(CometFlight, WallHalvesTheSpeedTurnsAtOnceAndTheSpeedGrowsBack) {
     EXPECT_EQ(r.mode(), 11);
 }
 
+// The wall's spark burst faces the camera: without one there is no burst
+// (no draws), but the wrench still turns back at half speed.
+TEST(CometFlight, AWallWithoutACameraTurnsTheWrenchWithoutSparks) {
+    struct Case {
+        bool camera;
+        int steps;
+    };
+    for (const Case& c : {Case{true, 150}, Case{false, 0}}) {
+        SCOPED_TRACE(c.camera ? "camera" : "no camera");
+        FlightRig r;
+        for (int i = 0; i < 5; ++i) r.step();
+        const float before = r.speed();
+        r.hero.equipment.comet.comet_bounce = 1;
+        const uint32_t seed_before = r.seed;
+        ItemTickInfo t = r.tick();
+        t.env.camera_present = c.camera;
+        comet_flight_step(r.hero, r.mobys, r.anim, t, r.game, r.seed);
+        EXPECT_EQ(steps_between(seed_before, r.seed), c.steps);
+        EXPECT_EQ(r.mode(), 11);
+        EXPECT_NEAR(r.speed(), 0.5f * (before - 0.0007870372f * 6.0f), 2e-6f);
+    }
+}
+
 TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     FlightRig r;
     int ticks = 0;

@@ -300,6 +300,30 @@ TEST(DodovoviHandler, ArcsLiveTwoTicksAndDrawTheirValues) {
     EXPECT_EQ(r.dv().fist_axis, (std::array<Ps2Float, 3>{Ps2Float{}, rf(1), Ps2Float{}}));
 }
 
+// The arcs turn about the view line from the camera's position, or from
+// the origin when the tick has no camera.
+TEST(DodovoviHandler, WithoutACameraTheArcsTurnAboutTheOrigin) {
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "camera" : "no camera");
+        DvRig r;
+        r.hero.state = kDodovoviLunge;
+        r.mode() = 2;
+        r.dv().glow_in = 5;
+        r.dv().glow_out = 20;
+        r.at_frame(8);
+        uint32_t model_seed = r.seed;
+        std::array<WallArc, kDodovoviArcs> want{};
+        // The fist's centre: half its second row back from the model.
+        dodovovi_arcs_step(want, true, {10.5f, 19.5f, 31.0f},
+                           camera ? std::array<float, 3>{5.5f, 20.0f, 31.0f} : std::array<float, 3>{}, model_seed);
+        ItemTickInfo t = r.info();
+        t.env.camera_present = camera;
+        r.guns.run_handler(kDodovoviItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+        EXPECT_EQ(r.dv().arcs, want);
+        EXPECT_EQ(r.seed, model_seed);
+    }
+}
+
 // A plain model of a new arc: the same draws, the segment turned about the
 // view line from the camera through the arc's last point.
 using DvV = std::array<double, 3>;

@@ -375,6 +375,34 @@ TEST(GloveCycle, AForeignObjectIsForgotten) {
     EXPECT_EQ(r.mobys[r.g().object].class_id, 230);
 }
 
+// The hold check marks the held object (a word of its moby record) from
+// the tick after its spawn on; a freed or foreign object is not marked.
+TEST(GloveCycle, TheHoldCheckMarksTheHeldObject) {
+    struct Case {
+        const char* what;
+        void (*spoil)(MobyRecord&);
+        uint32_t marker;
+    };
+    const Case cases[] = {
+        {"kept", [](MobyRecord&) {}, 1},
+        {"freed", [](MobyRecord& m) { m.state = 253; }, 0},
+        {"another class", [](MobyRecord& m) { m.class_id = 121; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CycleRig r(20);
+        r.game.spawn_fails = false;
+        r.step();  // the canister is made at the end of the tick
+        ASSERT_EQ(r.g().hold, 1u);
+        const uint64_t can = r.g().object;
+        EXPECT_EQ(r.mobys[can].held_marker, 0u);
+        c.spoil(r.mobys.records[can]);
+        r.game.spawn_fails = true;
+        r.step();
+        EXPECT_EQ(r.mobys[can].held_marker, c.marker);
+    }
+}
+
 TEST(GloveCycle, AnObjectPastTheTableIsForgotten) {
     CycleRig r(20);
     r.g().hold = 1;

@@ -607,6 +607,39 @@ TEST(GloveBombAim, LockOnAndLookButtons) {
     EXPECT_EQ(vel3(g.mobys[bomb], 0), want);
 }
 
+// Without a camera the looking throw finds no view target (it goes 8.5
+// straight ahead, unsearched) and the search takes a target the level hides
+// from where the camera would be.
+TEST(GloveBombAim, WithoutACamera) {
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "camera" : "no camera");
+        GloveRig r;
+        r.pad.buttons = 0x01;
+        const uint64_t bomb = r.add_object(121, 16);
+        ItemTickInfo t = r.tick();
+        t.env.camera_present = camera;
+        const GlovePoint start = bomb_glove_aim(r.hero, r.mobys, t, bomb);
+        const GlovePoint target = camera ? GlovePoint{6.0f + 5.0f * 8.5f, 20.0f, 32.0f}
+                                         : GlovePoint{start[0] + 8.5f, start[1], start[2]};
+        const GlovePoint want = throw_arc(kBombGravity, 8.5f, 0.0f, start, target);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(vel3(r.mobys[bomb], 0)[k], want[k], 1e-6f);
+        // Behind the hero room's wall (x 120), seen from a camera before it.
+        const CollisionWorld world{hero_room_level()};
+        GloveRig w;
+        w.world = &world;
+        w.hero.position = {rf(115), rf(102), rf(11), {}};
+        w.mobys.records[0].position = w.hero.position;
+        w.mobys.records[1] = glove_target(124, 102, 11, 0.5f);
+        w.targets = {1};
+        const uint64_t b2 = w.add_object(121, 16);
+        ItemTickInfo tw = w.tick();
+        tw.env.camera_eye = {rf(114), rf(102), rf(11.5f)};
+        tw.env.camera_present = camera;
+        bomb_glove_aim(w.hero, w.mobys, tw, b2);
+        EXPECT_EQ(w.hero.equipment.gloves.bomb_locked, camera ? 0u : 1u);
+    }
+}
+
 TEST(GloveMineAim, FortyFiveDegreeThrowAndTheWallRule) {
     // speed = sqrt(min(g h^2 / (2 (h - z)), r g / 2)) with the horizontal
     // distance h (at least 1) and the rise z (h - 0.01 when z >= h).

@@ -385,6 +385,63 @@ TEST(Roridev, FirstPersonAimFollowsTheCamera) {
     const std::array<float, 3> from{q.from.x.to_host(), q.from.y.to_host(), q.from.z.to_host()};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(from[i], eye[i] + 0.75f * a[i] + 0.15f * cross[i] - 0.15f * c[i], 1e-6f) << i;
+    // A camera pitched up: every product of a x c counts. Forward (0.48,
+    // 0.64, 0.6) x up (-0.36, -0.48, 0.8) = (0.8, -0.6, 0).
+    RoridevRig p;
+    p.hero.state = 30;
+    p.hero.equipment.aim.cinematic_aim = 1;
+    ItemTickInfo tp = p.tick();
+    tp.env.camera_eye = {rf(1), rf(2), rf(3)};
+    tp.env.camera_rows = {Ps2Vec{rf(0.48f), rf(0.64f), rf(0.6f), {}}, Ps2Vec{},
+                          Ps2Vec{rf(-0.36f), rf(-0.48f), rf(0.8f), {}}};
+    blaster_handler(p.hero, p.mobys, tp, p.game, p.seed, p.shots, p.hum);
+    ASSERT_EQ(p.game.count('s'), 1u);
+    const auto& qp = p.game.queries[0];
+    EXPECT_NEAR(qp.from.x.to_host(), 1.0f + 0.75f * 0.48f + 0.15f * 0.8f + 0.15f * 0.36f, 1e-5f);
+    EXPECT_NEAR(qp.from.y.to_host(), 2.0f + 0.75f * 0.64f - 0.15f * 0.6f + 0.15f * 0.48f, 1e-5f);
+    EXPECT_NEAR(qp.from.z.to_host(), 3.0f + 0.75f * 0.6f - 0.15f * 0.8f, 1e-5f);
+}
+
+// Without the camera's third row the first-person aim starts at the eye;
+// without a camera the gun aims as in third person, from the muzzle along
+// the aim vector, with no reticle and no line query.
+TEST(Roridev, FirstPersonAimWithoutTheCamerasRows) {
+    struct Case {
+        const char* what;
+        bool camera, row_c;
+        float origin_x, origin_y, origin_z, yaw;
+        size_t queries, reticles;
+    };
+    const Case cases[] = {
+        {"camera and third row", true, true, 0.15f, 0.75f, 4.85f, 1.5707964f, 1, 1},
+        {"no third row", true, false, 0.0f, 0.0f, 5.0f, 1.5707964f, 1, 1},
+        {"no camera", false, true, -1, -1, -1, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoridevRig r;
+        r.hero.state = 30;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        ItemTickInfo t = r.tick();
+        t.env.camera_eye = {rf(0), rf(0), rf(5)};
+        t.env.camera_rows = {Ps2Vec{rf(0), rf(1), rf(0), {}}, Ps2Vec{rf(-1), rf(0), rf(0), {}},
+                             Ps2Vec{rf(0), rf(0), rf(1), {}}};
+        t.env.camera_present = c.camera;
+        t.env.camera_row_c_present = c.row_c;
+        const Ps2Vec muzzle = gun_muzzle_point(r.hero, t, 0);
+        blaster_handler(r.hero, r.mobys, t, r.game, r.seed, r.shots, r.hum);
+        EXPECT_EQ(r.game.count('s'), c.queries);
+        EXPECT_EQ(r.hero.hit_list.size(), c.reticles);
+        ASSERT_EQ(r.shots.shots.size(), 1u);
+        const auto& o = r.shots.shots[0].aim_origin;
+        const std::array<float, 3> want = c.camera ? std::array<float, 3>{c.origin_x, c.origin_y, c.origin_z}
+                                                   : std::array<float, 3>{muzzle.x.to_host(), muzzle.y.to_host(),
+                                                                          muzzle.z.to_host()};
+        EXPECT_FLOAT_EQ(o[0].to_host(), want[0]);
+        EXPECT_FLOAT_EQ(o[1].to_host(), want[1]);
+        EXPECT_FLOAT_EQ(o[2].to_host(), want[2]);
+        EXPECT_NEAR(r.shots.shots[0].angles.aim_yaw, c.yaw, 1e-6f);
+    }
 }
 
 TEST(Roridev, TheLockReticleWaitsForTheLockTimer) {

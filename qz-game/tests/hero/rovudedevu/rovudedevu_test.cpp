@@ -228,6 +228,9 @@ TEST(RovudedevuSearch, TheGoldConeIs50Degrees) {
     // A wide target widens the cone by its radius, but not from inside it.
     mobys.records[1] = rv_target(10 + 20 * std::cos(0.2617994f), 20 + 20 * std::sin(0.2617994f), 30, 40);
     EXPECT_TRUE(search(0.17453292f).target);
+    // Without the target flag (0x20) it has no header, so no radius.
+    mobys.records[1].flags = 0x1000;
+    EXPECT_FALSE(search(0.17453292f).target);
     mobys.records[1] = rv_target(10 + 3 * std::cos(0.5235988f), 20 + 3 * std::sin(0.5235988f), 30, 40);
     EXPECT_FALSE(search(0.17453292f).target);
 }
@@ -289,6 +292,48 @@ TEST(RovudedevuSearch, ATargetCloseAheadIsTakenAtOnce) {
     EXPECT_EQ(*a.lock, 1u);  // the earlier candidate stays the lock
 }
 
+// The close range's facing test wraps the difference past pi: facing 3.0
+// with a target at heading -3.0 is 0.28 off, and taken.
+TEST(RovudedevuSearch, TheCloseRangeFacingWrapsAroundPi) {
+    MobyArray mobys;
+    mobys.records = {MobyRecord{}, rv_target(10 + 2 * std::cos(-3.0f), 20 + 2 * std::sin(-3.0f), 30)};
+    const std::vector<uint64_t> targets{1};
+    const std::vector<TargetClassEntry> classes{{kRvTargetClass, 1, 5}};
+    const RovudedevuAim a = rovudedevu_target_search(mobys, targets, classes, {10, 20, 31}, 0.0f, 0.0f, 3.0f,
+                                                     {10, 20, 30}, 0.17453292f, 0.0f, kRvClear);
+    ASSERT_TRUE(a.target);
+    EXPECT_EQ(*a.target, 1u);
+    EXPECT_NEAR(a.yaw, -3.0f, 1e-5f);
+}
+
+// A running lock is dropped when its moby stops (state 128 and up) or its
+// row leaves the table; the timer's last tick drops it too.
+TEST(Rovudedevu, TheLockTimerAndItsMoby) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        uint64_t moby;
+        int32_t timer;
+        uint64_t kind_after;
+    };
+    const Case cases[] = {
+        {"running", 127, 1, 5, 1}, {"stopped", 128, 1, 5, 0}, {"row past the table", 1, 2, 5, 0},
+        {"last tick", 1, 1, 1, 0}, {"timer out", 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.mobys.records.push_back(rv_target(30, 20, 30));
+        r.mobys.records[1].state = c.state;
+        RovudedevuState& s = r.hero.equipment.rovudedevu;
+        s.lock_kind = 1;
+        s.lock_moby = c.moby;
+        s.lock_timer = c.timer;
+        r.step(false);
+        EXPECT_EQ(s.lock_kind, c.kind_after);
+    }
+}
+
 TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     RvRig r;
     r.mobys.records.push_back(rv_target(30, 20, 30));
@@ -323,6 +368,99 @@ TEST(RovudedevuMissile, WithoutALockItFliesStraightAtTheNormalSpeedOfNothing) {
     const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
     EXPECT_EQ(m.pvars[missile_field::kTarget], 0);
     EXPECT_EQ(m.pvars[missile_field::kSpeed], 0);
+}
+
+// The locked target's header gives the missile its homing mode (byte 11
+// zero), its turn rate (byte 12 / 60, a third when 0) and its speed (140
+// above a third, else 70), and is marked homed on (bit 7 of byte 30) when
+// its block is long enough; an even lock kind or a row outside the table
+// is no lock.
+TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
+    struct Case {
+        const char* what;
+        uint8_t byte11, byte12;
+        size_t block;
+        uint16_t flags;
+        uint64_t kind, moby;
+        uint32_t target;
+        uint8_t mode;
+        float turn, speed;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"fast turn", 0, 30, 40, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
+        {"byte 11 set", 3, 30, 40, 0x1020, 1, 1, 2, 0, 0.5f, 140.0f, true},
+        {"turn of a third", 0, 20, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
+        {"no turn byte", 0, 0, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
+        {"slow turn", 0, 6, 40, 0x1020, 1, 1, 2, 1, 0.1f, 70.0f, true},
+        {"block just long enough", 0, 30, 36, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
+        {"block short of the header", 0, 30, 35, 0x1020, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
+        {"no target flag", 0, 30, 40, 0x1000, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
+        {"lock kind 3", 0, 30, 40, 0x1020, 3, 1, 2, 1, 0.5f, 140.0f, true},
+        {"lock kind 2", 0, 30, 40, 0x1020, 2, 1, 0, 0, 0.0f, 0.0f, false},
+        // Rows 0 hero, 1 target, 2 the missile: 3 is just past the table.
+        {"row just past the table", 0, 30, 40, 0x1020, 1, 3, 0, 0, 0.0f, 0.0f, false},
+        {"row far outside the table", 0, 30, 40, 0x1020, 1, 9, 0, 0, 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.mobys.records.push_back(rv_target(30, 20, 30));
+        MobyRecord& t = r.mobys.records[1];
+        t.pvars.resize(c.block);
+        t.flags = c.flags;
+        t.pvars[4 + 11] = c.byte11;
+        t.pvars[4 + 12] = c.byte12;
+        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
+                                 r.hero);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        const auto u32 = [&](size_t o) {
+            return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
+                   uint32_t{m.pvars[o + 3]} << 24;
+        };
+        EXPECT_EQ(u32(missile_field::kTarget), c.target);
+        EXPECT_EQ(m.pvars[missile_field::kHomingMode], c.mode);
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTurnRate)).to_host(), c.turn);
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kSpeed)).to_host(), c.speed);
+        if (c.target != 0) {
+            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint)).to_host(), 30.0f);
+            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint + 8)).to_host(), 30.5f);
+        }
+        const bool marked = t.pvars.size() > 34 && (t.pvars[34] & 0x80) != 0;
+        EXPECT_EQ(marked, c.marked);
+    }
+}
+
+// A missile whose way out from the hero's moby is blocked starts at the
+// hit point with its impact byte set; the query runs from the hero's moby,
+// ignoring it.
+TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
+    struct Case {
+        const char* what;
+        bool blocked;
+        float x;
+        uint8_t impact;
+    };
+    const Case cases[] = {{"clear", false, 11.0f, 0}, {"blocked", true, 10.5f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        if (c.blocked) {
+            r.rv.line_answer.kind = 1;
+            r.rv.line_answer.point = {rf(10.5f), rf(20), rf(30.5f), {}};
+        }
+        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        EXPECT_FLOAT_EQ(m.position.x.to_host(), c.x);
+        EXPECT_EQ(m.pvars[missile_field::kImpact], c.impact);
+        ASSERT_EQ(r.rv.count('s'), 1u);
+        const RecordingItemServices::Query& q = r.rv.queries.back();
+        EXPECT_FLOAT_EQ(q.from.x.to_host(), 10.0f);
+        EXPECT_FLOAT_EQ(q.to.x.to_host(), 11.0f);
+        EXPECT_EQ(q.mode, 1u);
+    }
 }
 
 TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
@@ -419,6 +557,64 @@ TEST(Rovudedevu, TheLevelBetweenTheCameraAndATargetKeepsItUnlocked) {
             EXPECT_EQ(s.lock_moby, 1u);
         }
     }
+}
+
+// A first-person shot takes the camera's position and rows when the tick
+// has them: the lock query and the sights along the camera's first row,
+// the missile from beside the camera when its third row is there too; with
+// no camera it leaves from the hero along the aim rows, with no lock query,
+// no sights and no line-of-sight test in the target search.
+TEST(Rovudedevu, AFirstPersonShotWithoutTheCameraLeavesFromTheHero) {
+    struct Case {
+        const char* what;
+        bool camera, row_c;
+        float x, y, z, yaw;
+        size_t queries, sights;
+    };
+    // Eye (14, 20, 31), first row +y, third row +z: 0.75 along +y, 0.3 down,
+    // and 0.15 along -(z x y) = +x.
+    const Case cases[] = {
+        {"camera and third row", true, true, 14.15f, 20.75f, 30.7f, 1.5707964f, 2, 1},
+        {"camera without the third row", true, false, 10, 20, 30, 1.5707964f, 2, 1},
+        {"no camera", false, true, 10, 20, 30, 0.0f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        r.hero.state = 30;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        r.pad.buttons = pad::kCircle;
+        ItemTickInfo t = r.tick();
+        t.env.camera_eye = {rf(14), rf(20), rf(31)};
+        t.env.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        t.env.camera_present = c.camera;
+        t.env.camera_row_c_present = c.row_c;
+        rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
+        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        EXPECT_NEAR(m.position.x.to_host(), c.x, 1e-5f);
+        EXPECT_NEAR(m.position.y.to_host(), c.y, 1e-5f);
+        EXPECT_NEAR(m.position.z.to_host(), c.z, 1e-5f);
+        EXPECT_NEAR(m.rotation.z.to_host(), c.yaw, 1e-5f);
+        EXPECT_EQ(r.rv.count('s'), c.queries);
+        EXPECT_EQ(r.hero.hit_list.size(), c.sights);
+    }
+    // Third person: no camera, no sight test; a target behind the wall is
+    // locked all the same.
+    const CollisionWorld world{hero_room_level()};
+    RvRig r;
+    r.hero.position = {rf(115), rf(102), rf(11), {}};
+    r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
+    r.mobys.records[0].position = r.hero.position;
+    r.mobys.records.push_back(rv_target(124, 102, 11));
+    r.pad.buttons = pad::kCircle;
+    ItemTickInfo t = r.tick();
+    t.env.camera_eye = {rf(114), rf(102), rf(12.5f)};
+    t.env.target_rows = std::vector<uint64_t>{1};
+    t.env.world = &world;
+    t.env.camera_present = false;
+    rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
+    EXPECT_EQ(r.hero.equipment.rovudedevu.lock_kind, 1u);
 }
 
 TEST(Rovudedevu, IsTheHandlerOfRow11) {

@@ -92,12 +92,16 @@ struct DzRig : ItemRig {
     }
     std::array<Ps2Float, 3> eye{};
     std::array<Ps2Vec, 3> camera_rows{};
+    bool camera = true;
+    bool camera_row_c = true;
     void step(bool held) {
         pad.buttons = held ? pad::kCircle : 0;
         dz.frame = static_cast<uint64_t>(frame);
         ItemTickInfo info = tick();
         info.env.camera_eye = eye;
         info.env.camera_rows = camera_rows;
+        info.env.camera_present = camera;
+        info.env.camera_row_c_present = camera_row_c;
         suck_cannon_update(hero, mobys, info, dz, seed);
         ++frame;
     }
@@ -369,6 +373,72 @@ TEST(DoraDezeri, AFirstPersonShotLeavesFromBesideTheCamera) {
     EXPECT_NEAR(shot.position.x.to_host(), 8.0f + 0.12f + 0.108f + 0.48f, 1e-5f);
     EXPECT_NEAR(shot.position.y.to_host(), 20.0f - 0.09f + 0.144f + 0.64f, 1e-5f);
     EXPECT_NEAR(shot.position.z.to_host(), 31.0f - 0.24f + 0.6f, 1e-5f);
+}
+
+// Without a camera the look stance pulls from the muzzle along the hero's
+// yaw, the first-person ray is not cast (the sight still shows), and a
+// first-person shot leaves from the muzzle along the aim rows; without the
+// camera's third row only the shot's launch point falls back. A shot from
+// the muzzle has moved on by its first step, 0.4462 along its direction.
+TEST(DoraDezeri, WithoutTheCameraTheCannonAimsAsTheHero) {
+    struct Case {
+        const char* what;
+        bool camera, row_c;
+        bool pulled;
+        size_t rays;
+        bool beside_camera;
+        std::array<float, 3> direction;  // of a shot from the muzzle
+    };
+    const Case cases[] = {
+        {"camera", true, true, true, 1, true, {}},
+        {"no third row", true, false, true, 1, false, {0.48f, 0.64f, 0.6f}},
+        {"no camera", false, true, false, 0, false, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The look stance's pull, the camera along +y, the hero facing +x.
+        DzRig look;
+        look.camera = c.camera;
+        look.camera_row_c = c.row_c;
+        look.hero.state = 1;
+        look.camera_rows = {Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{rf(-1), {}, {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
+        look.mobys.records.push_back(dz_creature(10, 28, 30.6f));
+        look.mode() = 3;
+        look.hero.equipment.dora.timer = 20;
+        look.step(true);
+        EXPECT_EQ(look.hero.equipment.dora.pulled.size(), c.pulled ? 1u : 0u);
+        // The loaded cannon in first person: the ray and the sight, then the shot.
+        DzRig r;
+        r.camera = c.camera;
+        r.camera_row_c = c.row_c;
+        MobyRecord stored = dz_creature(40, 20, 31);
+        stored.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+        stored.pvars[dz_record_offset() + capture_field::kSlot] = 0;
+        stored.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+        r.mobys.records.push_back(stored);
+        r.held().slots[0] = 2;
+        r.hero.state = 30;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        r.mode() = 4;
+        r.hero.equipment.dora.hold = 1;
+        r.eye = {rf(8), rf(20), rf(31)};
+        r.camera_rows = {Ps2Vec{rf(0.48f), rf(0.64f), rf(0.6f), {}}, Ps2Vec{rf(-0.8f), rf(0.6f), {}, {}},
+                         Ps2Vec{rf(-0.36f), rf(-0.48f), rf(0.8f), {}}};
+        r.step(false);
+        EXPECT_EQ(r.dz.count('s'), c.rays);
+        EXPECT_EQ(r.hero.hit_list.size(), 1u);
+        r.mode() = 5;
+        const Ps2Vec muzzle = gun_muzzle_point(r.hero, r.tick(), 0);
+        r.step(false);
+        const MobyRecord& shot = r.mobys.records[1];
+        if (c.beside_camera) {
+            EXPECT_NEAR(shot.position.x.to_host(), 8.0f + 0.12f + 0.108f + 0.48f, 1e-5f);
+        } else {
+            EXPECT_NEAR(shot.position.x.to_host(), muzzle.x.to_host() + 0.4462f * c.direction[0], 1e-5f);
+            EXPECT_NEAR(shot.position.y.to_host(), muzzle.y.to_host() + 0.4462f * c.direction[1], 1e-5f);
+            EXPECT_NEAR(shot.position.z.to_host(), muzzle.z.to_host() + 0.4462f * c.direction[2], 1e-5f);
+        }
+    }
 }
 
 TEST(DoraDezeri, PhaseRule) {

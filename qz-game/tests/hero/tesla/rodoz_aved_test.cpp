@@ -349,6 +349,42 @@ TEST(RodozAvedTargets, TheSearchScoresChainsAndKeepsTheRules) {
     }
 }
 
+// The search looks from the camera along its first row when the tick has
+// a camera, else from the hero along heading 0; in the look stance the beam
+// leaves 1.2 along that row, and without a camera from above the held model.
+TEST(RodozAvedTargets, WithoutACameraTheHeroIsTheViewer) {
+    struct Case {
+        const char* what;
+        bool camera;
+        uint32_t state;
+        float row_a_y;  // the camera's first row: +x (0) or +y (1)
+        uint64_t first;
+        TeslaVec start;
+    };
+    const Case cases[] = {
+        {"camera along +x", true, 0, 0, 1, {}},
+        {"camera along +y", true, 0, 1, 0, {}},
+        {"no camera, turned away", false, 0, 1, 1, {}},
+        {"look stance with a camera", true, 1, 1, 0, {10.0f, 21.2f, 31.0f}},
+        {"look stance without a camera", false, 1, 1, 1, {10.5f, 20.0f, 31.7f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaRig r;
+        r.hero.state = c.state;
+        r.add(ra_target(18, 20, 30));
+        ItemTickInfo t = r.info();
+        t.env.camera_rows[0] = c.row_a_y != 0 ? Ps2Vec{{}, rf(1), {}, {}} : Ps2Vec{rf(1), {}, {}, {}};
+        t.env.camera_present = c.camera;
+        tesla_claw_update(r.hero, r.mobys, t, r.lit, r.seed);
+        const TeslaBeam& b = r.beam();
+        EXPECT_EQ(b.targets[0].present != 0 ? b.targets[0].moby : 0, c.first);
+        if (c.state == 1) {
+            for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(b.start[i], c.start[i], 1e-5f) << i;
+        }
+    }
+}
+
 TEST(RodozAvedTargets, TheGoldSearchSkipsTheHeldTargetAndRowsOutsideTheTable) {
     RaRig r;
     r.hero.equipment.aim.item_upgrade[kRodozAvedItem] = 1;
@@ -523,6 +559,8 @@ TEST(RodozAvedUse, TheLightRisesWhileFiringAndFadesAfter) {
     const std::vector<GadgetSoundCommand> stop{GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0}};
     EXPECT_EQ(stops, (std::vector<std::vector<GadgetSoundCommand>>{stop, {}, {}, {}}));
     ASSERT_EQ(r.lit.payloads.size(), 9u);  // the new slot, then one set per tick
+    // The new slot: dark, at the held model, radius 7.5.
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[0][7]).to_host(), 7.5f);
     for (size_t t = 0; t < levels.size(); ++t) {
         const float k = static_cast<float>(levels[t]) / 10.0f;
         EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][0]).to_host(), 0.7f * k) << t;
