@@ -119,6 +119,8 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               w.cooldown);
         for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
     }
+    // Added later: only when set, so that digests recorded before it stay valid.
+    if (e.pda_notice_pending != 0) d.add(e.pda_notice_pending);
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

@@ -417,6 +417,8 @@ struct HeroEquipment {
     BoardRaceState board_race{};
     BoardWeaponState board_weapon{};
     std::vector<EngineRequest> engine_requests;
+    // Raised by the PDA's input; the next item dispatch runs the PDA notice.
+    uint8_t pda_notice_pending = 0;
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
