@@ -685,6 +685,9 @@ struct DemoLevel {
     // The electric fist (item 18, with `fist_model`): its definition names
     // the Roridev's model, with its hold flags.
     static constexpr uint32_t kFistItem = 18;
+    // The PDA (item 32, with `pda_model`): its definition names the
+    // Roridev's model, with its hold flags.
+    static constexpr uint32_t kPdaItem = 32;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -839,6 +842,9 @@ struct DemoVariant {
     // The electric fist's definition (item kFistItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool fist_model = false;
+    // The PDA's definition (item kPdaItem) names a model, the Roridev's, so
+    // that given it the hero draws it into his hand.
+    bool pda_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
