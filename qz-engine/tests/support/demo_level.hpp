@@ -691,6 +691,9 @@ struct DemoLevel {
     // The water pump (item 22, with `pump_model`): its definition names the
     // Roridev's model, with its hold flags.
     static constexpr uint32_t kPumpItem = 22;
+    // The PDA (item 32, with `pda_model`): its definition names the
+    // Roridev's model, with its hold flags.
+    static constexpr uint32_t kPdaItem = 32;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -860,6 +863,9 @@ struct DemoVariant {
     // The water pump's definition (item kPumpItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool pump_model = false;
+    // The PDA's definition (item kPdaItem) names a model, the Roridev's, so
+    // that given it the hero draws it into his hand.
+    bool pda_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

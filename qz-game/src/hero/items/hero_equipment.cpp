@@ -128,6 +128,8 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         const PumpState& p = e.pump;
         d.add(p.hydro_wait, p.drip_wait, p.move.stage, p.move.blend, p.move.blend_speed, p.move.from, p.move.to);
     }
+    // Added later: only when set, so that digests recorded before it stay valid.
+    if (e.pda_notice_pending != 0) d.add(e.pda_notice_pending);
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

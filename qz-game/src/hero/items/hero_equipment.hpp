@@ -432,6 +432,8 @@ struct HeroEquipment {
     std::vector<EngineRequest> engine_requests;
     HeroLight hero_light{};
     PumpState pump{};
+    // Raised by the PDA's input; the next item dispatch runs the PDA notice.
+    uint8_t pda_notice_pending = 0;
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

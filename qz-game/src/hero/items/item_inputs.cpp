@@ -10,6 +10,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/small_services.hpp"
+#include "qz-game/src/hero/zevi/pda.hpp"
 
 namespace qz::game {
 
@@ -31,10 +32,9 @@ void zuvovuzaz_item_input(HeroRecord& hero, const HeroFrameArgs& args) {
     hero_switch_effect(hero, 24);
 }
 
-// The input function of the held item's row. Of the rows with one, the
-// Zuvovuzaz's, the Vivavezev's, the Roridev's, the gloves', the Dodovovi's
-// and the board weapon's are here yet: the PDA's comes with its item and
-// acts on nothing until then.
+// The input function of the held item's row: the Zuvovuzaz's, the
+// Vivavezev's, the Roridev's, the gloves', the Dodovovi's, the board
+// weapon's and the PDA's.
 bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint32_t item) {
     const HeroItemEntry* row = item_input_by_id(item);
     if (!row) return false;
@@ -60,6 +60,10 @@ bool hero_item_attack_routine(HeroRecord& hero, const HeroFrameArgs& args, uint3
     }
     if (row->item_id == kBoardWeaponItem) {
         board_weapon_input(hero, args);
+        return true;
+    }
+    if (row->item_id == kPdaItem) {
+        pda_input(hero, args);
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
+#include "qz-game/src/hero/zevi/pda.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
@@ -504,6 +505,8 @@ void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys,
             dodirudid_stop(e.dodirudid, hero, mobys, tick, game);
     }
     handlers.stop_items_not_held(hero, game);
+    // 2. The PDA's notice, once after it opened.
+    pda_notice_call(hero, game);
     // 3, 4. With nothing in hand the held model's sound loop is stopped.
     if (!hero.held_item) {
         if (e.gadget_loops[2].active != 0) {

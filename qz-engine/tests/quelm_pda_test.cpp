@@ -1,0 +1,77 @@
+// The PDA in the program: quelm on the demo folder whose PDA names a model,
+// the hero given it, holds it in his hand, and a circle press opens it: he
+// goes into the cut-scene hold (state 0x64) and stays there.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmDemoPda : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-pda-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.pda_model = true}); }
+
+    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kPdaItem);
+        env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// A press on tick 60 opens the PDA within a few ticks; until then he stands
+// with it in hand. The digests (the flow request the opening queues among
+// them) are pinned.
+TEST_F(QuelmDemoPda, APressOpensItAndHoldsTheHero) {
+    const std::vector<PlayTraceTick> ticks = run(150, "60:press circle");
+    ASSERT_GT(ticks.size(), 140u);
+    size_t first = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        if (ticks[k].state == 0x64 && first == 0) first = k;
+        if (first == 0) {
+            EXPECT_NE(ticks[k].state, 0x64u) << ticks[k].line;
+        } else {
+            EXPECT_EQ(ticks[k].state, 0x64u) << "held: " << ticks[k].line;
+        }
+        if (k > 1 && first == 0) {
+            EXPECT_EQ(trace_hand_item(ticks[k].line), D::kPdaItem) << "in his hand: " << ticks[k].line;
+        }
+    }
+    EXPECT_GE(first, 60u);
+    EXPECT_LT(first, 64u);
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {
+        {0, 0x53a8d7ed8e727328}, {60, 0xa85a2bc5a7324c86}, {100, 0x5d3f148db5173a99}, {149, 0x50fe39ac29bf50f4}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
