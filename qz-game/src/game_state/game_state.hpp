@@ -48,6 +48,7 @@
 #include "qz-game/src/water/water_record_fields.hpp"
 #include "qz-game/src/game_state/level_seed.hpp"
 #include "qz-game/src/game_state/life_state.hpp"
+#include "qz-game/src/game_state/zadazeru_view.hpp"
 
 namespace qz::game {
 
@@ -1129,6 +1130,8 @@ struct GameState {
     FogRequest fog_request;
     ReportedFog reported_fog;
     UnderwaterLook underwater_look;
+    // The guided bomb's view, written by the bomb's class.
+    ZadazeruViewState zadazeru_view;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -454,6 +454,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         board_weapon_fire(hero, mobys, tick, game);
         return;
     }
+    if (item == kZadazeruItem) {
+        zadazeru_handler(hero, mobys, tick, game, zadazeru_);
+        return;
+    }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
 }
 

@@ -119,6 +119,10 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
               w.cooldown);
         for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
     }
+    if (e.zadazeru != ZadazeruState{}) {
+        const ZadazeruState& z = e.zadazeru;
+        d.add(z.zadazeru_out, z.zadazeru_moby, z.zadazeru_wait);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

@@ -12,6 +12,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/hero/gadgets/zadazeru_block.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
@@ -417,6 +418,7 @@ struct HeroEquipment {
     BoardRaceState board_race{};
     BoardWeaponState board_weapon{};
     std::vector<EngineRequest> engine_requests;
+    ZadazeruState zadazeru{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 
