@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/hero/gadgets/zadazeru.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
@@ -138,6 +139,13 @@ TEST(ZadazeruPose, AheadOfTheHeroOrTheModelOrTheCamera) {
         {"first person looking up 45 degrees", true, 0, {}, 0, 1, 1, true, true, {rf(1), {}, rf(1), {}},
          {{}, {}, rf(1), {}}, {0, -0.78539816f, {1 + 0.3f * 0.70710677f, 2, 3 + 0.3f * 0.70710677f - 0.35f}}},
         {"first person, zero rows: at the camera", true, 0, {}, 0, 1, 1, true, true, {}, {}, {0, -0.0f, {1, 2, 3}}},
+        {"first person looking up a slope of 2", true, 0, {}, 0, 1, 1, true, true, {{}, rf(1), rf(2), {}},
+         {{}, {}, rf(1), {}}, {1.5707964f, -1.1071487f, {1, 2 + 0.3f / 2.236068f, 3 + 0.6f / 2.236068f - 0.35f}}},
+        // A negative zero forward row is still no direction (not a half turn).
+        {"first person, row -0: heading 0", true, 0, {}, 0, 1, 1, true, true, {rf(-0.0f), {}, {}, {}}, {},
+         {0, -0.0f, {1, 2, 3}}},
+        {"model, byte set, row -0: level", true, 1, {rf(-0.0f), rf(-0.0f), {}, {}}, 0, 0, 0, true, true, {}, {},
+         {0, 0, {11.1f, 20, 31}}},
         {"first-person flag outside state 1", true, 0, {}, 0, 30, 1, true, true, ahead, ahead, {0, -0.0f, {11.1f, 20, 31}}},
         {"first person without a camera", true, 0, {}, 0, 1, 1, false, true, ahead, ahead, {0, -0.0f, {11.1f, 20, 31}}},
         {"first person without the third row", true, 0, {}, 0, 1, 1, true, false, ahead, ahead,
@@ -185,7 +193,14 @@ TEST(ZadazeruFlow, APressLaunchesFromTheModelAndKeepsTheBomb) {
     EXPECT_EQ(r.zd(), (ZadazeruState{1, kZdMissileRow, 60}));
     EXPECT_EQ(r.hero.state_request, 1u);
     EXPECT_EQ(r.hero.state_request_state, kZadazeruSteerState);
+    // Sequence 3 from its first frame, with no blend.
     EXPECT_EQ(r.sequence(), 3);
+    formats::MobyAnimState cut{};
+    cut.current_sequence = 1;
+    cut.target_sequence = 1;
+    formats::anim_play(cut, r.model.class_record(kZdLauncherClass)->pose, 3, 0, 0, nullptr);
+    EXPECT_EQ(r.hero.held_item->layer.anim.next_frame, 0);
+    EXPECT_EQ(r.hero.held_item->layer.anim.step, cut.step);
     EXPECT_EQ(r.hero.item_counts[kZadazeruItem], 1);
     EXPECT_EQ(r.hero.equipment.shots[kZadazeruItem], 1);
     EXPECT_TRUE(r.hero.equipment.trigger_sounds.empty());
@@ -344,6 +359,10 @@ TEST(ZadazeruFlow, AFinishedSequenceGoesBackToItsRest) {
     ASSERT_EQ(r.sequence(), 3);
     r.run();
     EXPECT_EQ(r.sequence(), 3);  // not finished yet
+    // A frame boundary alone is not the end of the sequence.
+    r.hero.held_item->layer.anim.advance_flags = 1;
+    r.run();
+    EXPECT_EQ(r.sequence(), 3);
     r.hero.held_item->layer.anim.advance_flags = 2;
     r.run();
     EXPECT_EQ(r.sequence(), 1);
