@@ -276,8 +276,8 @@ struct Play {
     // not hold it yet, so it waits here, beside it. (The hero's death flag is
     // the hero record's `position_invalid`.)
     uint32_t hero_tick = 0;
-    // The Zadazeru missile's view, written by the missile's own update (none
-    // runs yet: it stays off).
+    // The Zadazeru missile's view: the game state's, as the missile's class
+    // left it, copied here after each tick of the game logic.
     ZadazeruViewState zadazeru_view;
     // The consumer of the hero's effect requests, handed them after every tick.
     EffectRequestCount effect_requests;

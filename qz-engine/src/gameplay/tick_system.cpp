@@ -169,6 +169,7 @@ void gameplay_tick_system(World& w) {
             return slot->call(play.game, std::span<const uint8_t>(report), *play.collision, s.anim, s.hooks,
                               s.services, s.audio, s.sound);
         });
+        play.zadazeru_view = play.game.game.zadazeru_view;
     }
 
     // A death logic posts its death event together with the death flag;

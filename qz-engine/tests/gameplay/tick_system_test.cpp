@@ -437,6 +437,38 @@ TEST(GameplayTick, TheGameLogicSeesTheOverlayProbeFlagsEveryTick) {
     EXPECT_EQ(rig.play().game.game.overlay_probe, game::kOverlayProbeAllSet);
 }
 
+// The missile's view as the game logic leaves it in the game state is the
+// play state's after the tick, for the view's overlay, sprites and cap.
+TEST(GameplayTick, TheMissileViewOfTheGameStateReachesThePlayState) {
+    TickSystemRig rig;
+    rig.world().insert_resource(GameTickSlot{[](game::Play& p, std::optional<std::span<const uint8_t>>,
+                                                const game::CollisionWorld&, game::HeroAnimServices&,
+                                                game::TickHooks&, game::GameServices&, game::TickAudioHook*,
+                                                game::TickSoundServices&) {
+        game::ZadazeruViewState& v = p.game.zadazeru_view;
+        v.active = p.tick.frame < 3 ? 1 : 0;
+        v.stamp = p.tick.frame;
+        v.overlay = v.active != 0 ? 1 : 0;
+        v.distance_cap = v.overlay;
+        v.hud.assign(v.active, game::MissileHudElement{1, 7, 10, 20, 30, 40, 0, 0, 16, 16, 0x80808080u, 0, 3});
+        p.tick.frame += 1;
+        return game::TickOutcome{};
+    }});
+    rig.play().zadazeru_view.overlay = 9;  // replaced by the first tick
+    bool seen_on = false, seen_off = false;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t before = rig.play().game.tick.frame;
+        rig.frame(kTick);
+        const Play& play = rig.play();
+        if (play.game.tick.frame == before) continue;  // no tick ran in this frame
+        EXPECT_EQ(play.zadazeru_view, play.game.game.zadazeru_view) << i;
+        seen_on = seen_on || play.zadazeru_view.active == 1;
+        seen_off = seen_off || (play.zadazeru_view.stamp >= 3 && play.zadazeru_view.overlay == 0);
+    }
+    EXPECT_TRUE(seen_on);
+    EXPECT_TRUE(seen_off);
+}
+
 TEST(GameplayTick, WithoutCollisionTheBudgetIsSpentAndNothingElse) {
     TickSystemRig rig(false);
     rig.world().insert_resource(Deterministic{true});

@@ -281,6 +281,14 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(l.group_slots, l.block_word, l.block_present, l.block_bytes);
     }
     if (s.water_move_flag != 0 || s.water_move_level != Ps2Float{}) d.add(s.water_move_flag, s.water_move_level);
+    // Left out while untouched, so that digests recorded before it stay valid.
+    if (s.zadazeru_view != ZadazeruViewState{}) {
+        const ZadazeruViewState& v = s.zadazeru_view;
+        d.add(v.active, v.stamp, v.overlay, v.distance_cap, static_cast<uint64_t>(v.hud.size()));
+        for (const MissileHudElement& e : v.hud)
+            d.add(e.kind, e.image, e.x, e.y, e.width, e.height, e.u, e.v, e.uv_width, e.uv_height, e.colour, e.unused,
+                  e.layer);
+    }
 }
 
 }  // namespace qz::game

@@ -48,6 +48,7 @@
 #include "qz-game/src/water/water_record_fields.hpp"
 #include "qz-game/src/game_state/level_seed.hpp"
 #include "qz-game/src/game_state/life_state.hpp"
+#include "qz-game/src/game_state/zadazeru_view.hpp"
 
 namespace qz::game {
 
@@ -1133,6 +1134,8 @@ struct GameState {
     // the level (0..1) that rises and falls around the move.
     uint8_t water_move_flag = 0;
     Ps2Float water_move_level{};
+    // The guided bomb's view, written by the bomb's class.
+    ZadazeruViewState zadazeru_view;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

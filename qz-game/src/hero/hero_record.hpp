@@ -1086,6 +1086,9 @@ struct HeroRecord {
     uint8_t byte_request = 0;
     int32_t link_slot = -1;
     uint8_t hydro_full = 0;  // the hydro gadget holds water
+    // Non-zero while the hero may launch the guided bomb. Nothing in the hero
+    // core clears it yet, so it stays set.
+    uint32_t standing_word = 1;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

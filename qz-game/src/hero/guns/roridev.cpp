@@ -455,6 +455,10 @@ void GunItemHandlers::run_handler(uint32_t item, HeroRecord& hero, MobyArray& mo
         dadudedurerevu_handler(hero, mobys, anim, tick, game, seed);
         return;
     }
+    if (item == kZadazeruItem) {
+        zadazeru_handler(hero, mobys, tick, game, zadazeru_);
+        return;
+    }
     rest_.run_handler(item, hero, mobys, anim, tick, game, seed);
 }
 

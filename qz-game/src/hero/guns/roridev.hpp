@@ -14,6 +14,7 @@
 
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
+#include "qz-game/src/hero/gadgets/zadazeru.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
@@ -78,18 +79,21 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
-// Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's and the water pump's; the other rows as the stand-in leaves them.
-// Without glove object classes the gloves' objects go to a stand-in, without
-// the bolt class the treasure's bolts, without the rocket class the rockets.
+// Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
+// rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in, without the
+// bolt class the treasure's bolts, without the rocket class the rockets, without the guided bomb's class its
+// launches.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
-                    TreasureBolts* bolts = nullptr, ZeviRockets* rockets = nullptr)
+                    TreasureBolts* bolts = nullptr, ZeviRockets* rockets = nullptr,
+                    ZadazeruLauncher* zadazeru = nullptr)
         : shots_(shots),
           sounds_(sounds),
           gloves_(gloves ? *gloves : glove_stand_in_),
           bolts_(bolts ? *bolts : bolts_stand_in_),
-          rockets_(rockets ? *rockets : rockets_stand_in_) {}
+          rockets_(rockets ? *rockets : rockets_stand_in_),
+          zadazeru_(zadazeru ? *zadazeru : zadazeru_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
@@ -129,6 +133,8 @@ private:
     ZeviRockets& rockets_;
     MorphRayNeighboursStandIn morph_stand_in_;
     std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};
+    ZadazeruLauncherStandIn zadazeru_stand_in_;
+    ZadazeruLauncher& zadazeru_;
 };
 
 }  // namespace qz::game

@@ -130,6 +130,10 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
     }
     // Added later: only when set, so that digests recorded before it stay valid.
     if (e.pda_notice_pending != 0) d.add(e.pda_notice_pending);
+    if (e.zadazeru != ZadazeruState{}) {
+        const ZadazeruState& z = e.zadazeru;
+        d.add(z.zadazeru_out, z.zadazeru_moby, z.zadazeru_wait);
+    }
 }
 
 void digest_fields(Digest& d, const GloveBlock& g) {

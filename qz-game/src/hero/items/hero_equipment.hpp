@@ -13,6 +13,7 @@
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/dadudedurerevu/pump_block.hpp"
+#include "qz-game/src/hero/gadgets/zadazeru_block.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
@@ -434,6 +435,7 @@ struct HeroEquipment {
     PumpState pump{};
     // Raised by the PDA's input; the next item dispatch runs the PDA notice.
     uint8_t pda_notice_pending = 0;
+    ZadazeruState zadazeru{};
     friend bool operator==(const HeroEquipment&, const HeroEquipment&) = default;
 };
 

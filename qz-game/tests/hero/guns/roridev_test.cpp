@@ -727,8 +727,8 @@ TEST(Roridev, TheHandlerTableRunsTheRoridevAndLeavesTheOtherRows) {
     EXPECT_EQ(r.shots.shots.size(), 1u);
     const HeroRecord before = hero_record_copy(r.hero);
     const uint32_t seed = r.seed;
-    // Item 13 (the Zadazeru) has no handler yet: the stand-in leaves all as it was.
-    handlers.run_handler(13, r.hero, r.mobys, r.anim, r.tick(), r.game, r.seed);
+    // An id without a handler of its own: the stand-in leaves all as it was.
+    handlers.run_handler(30, r.hero, r.mobys, r.anim, r.tick(), r.game, r.seed);
     EXPECT_EQ(r.seed, seed);
     EXPECT_EQ(r.shots.shots.size(), 1u);
     EXPECT_TRUE(r.hero == before);
