@@ -45,6 +45,13 @@ bool item_is_gun(uint32_t id) {
 
 bool item_is_heavy_gun(uint32_t id) { return id == 9 || id == 11 || id == 13 || id == 16 || id == 23; }
 
+// The layers the hand's pose is read with: the item layers, the hold layers
+// and the hand pose.
+std::array<ItemLayer, 5> hero_item_pose_layers(const HeroRecord& hero) {
+    return {hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0], hero.hold_layers[1],
+            hero.hand_pose_layer};
+}
+
 uint32_t pad_pressed(const ItemTickInfo& tick) { return tick.env.pad ? tick.env.pad->pressed : 0; }
 
 const ItemClassRecord* held_class(const HeroRecord& hero, const ItemTickInfo& tick) {
@@ -159,8 +166,7 @@ void glove_fingers_follow_hand(HeroRecord& hero, HeroAnimServices& anim, const I
                                std::span<const uint8_t> joints) {
     static constexpr std::array<uint8_t, 16> kHandJoints{55, 56, 57, 58, 59, 60, 61, 62,
                                                          63, 64, 65, 66, 67, 68, 69, 70};
-    const std::array<ItemLayer, 5> layers{hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0],
-                                          hero.hold_layers[1], hero.hand_pose_layer};
+    const std::array<ItemLayer, 5> layers = hero_item_pose_layers(hero);
     const std::optional<formats::MobyFrame> pose = anim.anim_pose_snapshot(joints, layers);
     if (!cls || !pose) return;
     const formats::MobyFrame block = joint_block_build(*pose, *cls, kHandJoints);
@@ -210,8 +216,7 @@ void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, cons
 std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray& mobys, HeroAnimServices& anim,
                                         uint64_t hero_row, std::span<const uint8_t> joints) {
     if (joints.empty()) return std::nullopt;
-    const std::array<ItemLayer, 5> layers{hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0],
-                                          hero.hold_layers[1], hero.hand_pose_layer};
+    const std::array<ItemLayer, 5> layers = hero_item_pose_layers(hero);
     const std::vector<Ps2Mat4> m = anim.anim_pose_joints_layered(joints, layers);
     if (m.empty()) return std::nullopt;
     const MobyRecord& moby = mobys[hero_row];

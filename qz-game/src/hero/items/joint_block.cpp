@@ -34,7 +34,7 @@ void joint_block_put16(std::vector<uint8_t>& out, uint16_t v) {
 // 48-bit value; a joint the class does not have reads as zero.
 uint64_t joint_block_rest(const ItemClassRecord& cls, size_t j) {
     if (j >= cls.pose.joint_records.size()) return 0;
-    const std::array<Ps2Float, 3>& t = cls.pose.joint_records[j];
+    const std::array<Ps2Float, 3>& t = qz::at(cls.pose.joint_records, j);
     uint64_t v = 0;
     for (int c = 2; c >= 0; --c) {
         const int32_t n = std::clamp(formats::ps2_float_to_int(t[static_cast<size_t>(c)]), -32768, 32767);

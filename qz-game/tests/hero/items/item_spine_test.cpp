@@ -314,10 +314,17 @@ TEST(ItemSpine, GloveFingersTakeTheHandsPose) {
         r.model.slots[c.item] = {0, 200, 0};
         r.selection.selected = c.item;
         r.selection.wrench_drawn = 0;
+        r.hero.item_layers[1].serial = 11;
+        r.hero.hold_layers[0].serial = 12;
+        r.hero.hand_pose_layer.serial = 14;
         r.update();
         ASSERT_EQ(r.hero.held_item_id, c.item) << c.what;
         ASSERT_TRUE(r.hero.held_item) << c.what;
         ASSERT_FALSE(r.hero.held_item->layer.snapshot) << c.what;
+        // The hand is posed with the item layers, the hold layers, then the hand pose.
+        const std::vector<ItemLayer> layers{r.hero.item_layers[0], r.hero.item_layers[1], r.hero.hold_layers[0],
+                                            r.hero.hold_layers[1], r.hero.hand_pose_layer};
+        EXPECT_EQ(r.anim.layered_layers, layers) << c.what;
         if (c.pose) r.anim.pose_snapshot = hand;
         if (!c.class_record) r.model.classes = std::make_shared<std::vector<ItemClassRecord>>();
         formats::MobyAnimState& a = r.hero.held_item->layer.anim;
@@ -332,8 +339,13 @@ TEST(ItemSpine, GloveFingersTakeTheHandsPose) {
         EXPECT_EQ(a.phase, ps2::kZero) << c.what;
         ASSERT_EQ(held->quaternions.size(), 17u) << c.what;
         EXPECT_EQ(held->quaternions[0], (std::array<int16_t, 4>{0, 0, 0, 32767})) << c.what;
-        EXPECT_EQ(held->quaternions[1], (std::array<int16_t, 4>{55, 1055, 2055, -55})) << c.what;
-        EXPECT_EQ(held->quaternions[16], (std::array<int16_t, 4>{70, 1070, 2070, -70})) << c.what;
+        for (int16_t k = 1; k <= 16; ++k) {
+            const int16_t j = static_cast<int16_t>(54 + k);
+            EXPECT_EQ(held->quaternions[static_cast<size_t>(k)],
+                      (std::array<int16_t, 4>{j, static_cast<int16_t>(1000 + j), static_cast<int16_t>(2000 + j),
+                                              static_cast<int16_t>(-j)}))
+                << c.what << ": model joint " << k;
+        }
         EXPECT_EQ(held->payload.size(), 17u * 8) << c.what << ": the rotations only";
         EXPECT_TRUE(held->scale_records.empty() && held->translation_records.empty()) << c.what;
     }
