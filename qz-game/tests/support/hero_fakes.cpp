@@ -83,7 +83,7 @@ std::vector<Ps2Mat4> HeroAnimFake::anim_pose(std::span<const formats::PoseJointL
 std::optional<formats::MobyFrame> HeroAnimFake::anim_pose_snapshot(std::span<const uint8_t> joints,
                                                                    std::span<const ItemLayer>) {
     note("anim.pose_snapshot", joints.size());
-    return std::nullopt;
+    return pose_snapshot;
 }
 Ps2Float HeroAnimFake::anim_frame_scale(uint8_t sequence, uint8_t frame) {
     note("anim.frame_scale", sequence, frame);

@@ -43,6 +43,7 @@ public:
     std::vector<uint8_t> layered_joints;
     std::vector<ItemLayer> layered_layers;
     const HeroSequenceSet& set() const { return set_; }
+    std::optional<formats::MobyFrame> pose_snapshot;  // what the layered snapshot answers
 
     void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
     void anim_advance(Ps2Float speed) override;

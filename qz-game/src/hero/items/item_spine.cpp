@@ -14,6 +14,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
+#include "qz-game/src/hero/items/joint_block.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
 #include "qz-game/src/hero/zevi/pda.hpp"
 #include "qz-game/src/items/attachment_pose.hpp"
@@ -45,6 +46,13 @@ bool item_is_gun(uint32_t id) {
 }
 
 bool item_is_heavy_gun(uint32_t id) { return id == 9 || id == 11 || id == 13 || id == 16 || id == 23; }
+
+// The layers the hand's pose is read with: the item layers, the hold layers
+// and the hand pose.
+std::array<ItemLayer, 5> hero_item_pose_layers(const HeroRecord& hero) {
+    return {hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0], hero.hold_layers[1],
+            hero.hand_pose_layer};
+}
 
 uint32_t pad_pressed(const ItemTickInfo& tick) { return tick.env.pad ? tick.env.pad->pressed : 0; }
 
@@ -153,6 +161,28 @@ void held_model_sequence_tick(HeroRecord& hero, const ItemClassRecord& cls, int3
     }
 }
 
+// The glove model's joints 1..16 take the pose of the hand's joints 55..70:
+// the rotations of the block built from the hero's layered pose become the
+// model's captured pose, which its player then shows as it is.
+void glove_fingers_follow_hand(HeroRecord& hero, HeroAnimServices& anim, const ItemClassRecord* cls,
+                               std::span<const uint8_t> joints) {
+    static constexpr std::array<uint8_t, 16> kHandJoints{55, 56, 57, 58, 59, 60, 61, 62,
+                                                         63, 64, 65, 66, 67, 68, 69, 70};
+    const std::array<ItemLayer, 5> layers = hero_item_pose_layers(hero);
+    const std::optional<formats::MobyFrame> pose = anim.anim_pose_snapshot(joints, layers);
+    if (!cls || !pose) return;
+    const formats::MobyFrame block = joint_block_build(*pose, *cls, kHandJoints);
+    HeldItem& held = *hero.held_item;
+    formats::MobyFrame rotations;
+    rotations.quaternions = block.quaternions;
+    rotations.payload.assign(block.payload.begin(),
+                             block.payload.begin() + static_cast<std::ptrdiff_t>(8 * block.quaternions.size()));
+    held.layer.snapshot = std::move(rotations);
+    held.layer.anim.current_sequence = formats::kSnapshotSequence;
+    held.layer.anim.current_frame = 0;
+    held.layer.anim.phase = ps2::kZero;
+}
+
 void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick) {
     const ItemModel* model = tick.env.model;
     if (!hero.held_item || !model) return;
@@ -172,6 +202,7 @@ void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, cons
     } else if (item_is_glove(hero.held_item_id)) {
         held.held_item_position = translation;
         held.held_item_rows = {p[0], p[1], p[2]};
+        glove_fingers_follow_hand(hero, anim, cls, joints);
     } else {
         if (cls) held_model_sequence_tick(hero, *cls, tick.frame);
         Ps2Mat34 rows{p[0], p[1], p[2]};
@@ -187,8 +218,7 @@ void item_place(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, cons
 std::optional<Ps2Mat4> hero_joint_world(const HeroRecord& hero, const MobyArray& mobys, HeroAnimServices& anim,
                                         uint64_t hero_row, std::span<const uint8_t> joints) {
     if (joints.empty()) return std::nullopt;
-    const std::array<ItemLayer, 5> layers{hero.item_layers[0], hero.item_layers[1], hero.hold_layers[0],
-                                          hero.hold_layers[1], hero.hand_pose_layer};
+    const std::array<ItemLayer, 5> layers = hero_item_pose_layers(hero);
     const std::vector<Ps2Mat4> m = anim.anim_pose_joints_layered(joints, layers);
     if (m.empty()) return std::nullopt;
     const MobyRecord& moby = mobys[hero_row];

@@ -290,6 +290,72 @@ TEST(ItemSpine, GlovesKeepTheHandsRowsAsTheyAre) {
     }
 }
 
+// A held glove's fingers follow the hand: its model's joints 1..16 take the
+// rotations of the hero's joints 55..70 from the layered pose, and its player
+// shows that captured pose from its start. Without a class record, or without
+// a layered pose, the model keeps what it had.
+TEST(ItemSpine, GloveFingersTakeTheHandsPose) {
+    formats::MobyFrame hand;
+    for (int j = 0; j < 72; ++j)
+        for (const int v : {j, 1000 + j, 2000 + j, -j}) {
+            const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
+            hand.payload.push_back(static_cast<uint8_t>(u));
+            hand.payload.push_back(static_cast<uint8_t>(u >> 8));
+        }
+    struct Case {
+        const char* what;
+        uint32_t item;
+        bool class_record, pose, follows;
+    };
+    const Case cases[] = {
+        {"a glove with its class and the hand's pose", 20, true, true, true},
+        {"every glove", 25, true, true, true},
+        {"a glove whose class is gone", 10, false, true, false},
+        {"no layered pose", 17, true, false, false},
+        {"a gun", 15, true, true, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.model.slots[c.item] = {0, 200, 0};
+        r.selection.selected = c.item;
+        r.selection.wrench_drawn = 0;
+        r.hero.item_layers[1].serial = 11;
+        r.hero.hold_layers[0].serial = 12;
+        r.hero.hand_pose_layer.serial = 14;
+        r.update();
+        ASSERT_EQ(r.hero.held_item_id, c.item) << c.what;
+        ASSERT_TRUE(r.hero.held_item) << c.what;
+        ASSERT_FALSE(r.hero.held_item->layer.snapshot) << c.what;
+        // The hand is posed with the item layers, the hold layers, then the hand pose.
+        const std::vector<ItemLayer> layers{r.hero.item_layers[0], r.hero.item_layers[1], r.hero.hold_layers[0],
+                                            r.hero.hold_layers[1], r.hero.hand_pose_layer};
+        EXPECT_EQ(r.anim.layered_layers, layers) << c.what;
+        if (c.pose) r.anim.pose_snapshot = hand;
+        if (!c.class_record) r.model.classes = std::make_shared<std::vector<ItemClassRecord>>();
+        formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        a.current_frame = 3;
+        a.phase = rf(0.5f);
+        r.update();
+        const std::optional<formats::MobyFrame>& held = r.hero.held_item->layer.snapshot;
+        EXPECT_EQ(held.has_value(), c.follows) << c.what;
+        EXPECT_EQ(a.current_sequence == formats::kSnapshotSequence, c.follows) << c.what;
+        EXPECT_EQ(a.current_frame, c.follows ? 0 : 3) << c.what;
+        if (!c.follows) continue;
+        EXPECT_EQ(a.phase, ps2::kZero) << c.what;
+        ASSERT_EQ(held->quaternions.size(), 17u) << c.what;
+        EXPECT_EQ(held->quaternions[0], (std::array<int16_t, 4>{0, 0, 0, 32767})) << c.what;
+        for (int16_t k = 1; k <= 16; ++k) {
+            const int16_t j = static_cast<int16_t>(54 + k);
+            EXPECT_EQ(held->quaternions[static_cast<size_t>(k)],
+                      (std::array<int16_t, 4>{j, static_cast<int16_t>(1000 + j), static_cast<int16_t>(2000 + j),
+                                              static_cast<int16_t>(-j)}))
+                << c.what << ": model joint " << k;
+        }
+        EXPECT_EQ(held->payload.size(), 17u * 8) << c.what << ": the rotations only";
+        EXPECT_TRUE(held->scale_records.empty() && held->translation_records.empty()) << c.what;
+    }
+}
+
 TEST(ItemSpine, SquareSwitchesToTheWrenchOverTheTwoTickPutAway) {
     ItemRig r;
     r.selection.selected = 15;
