@@ -66,7 +66,7 @@ TEST_F(QuelmDemoPda, APressOpensItAndHoldsTheHero) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x53a8d7ed8e727328}, {60, 0xa85a2bc5a7324c86}, {100, 0x5d3f148db5173a99}, {149, 0x50fe39ac29bf50f4}};
+        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0xd46d6816845dc06b}, {149, 0xc63fe61a8ed21f70}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -55,7 +55,7 @@ TEST_F(QuelmDemoWaterPump, ThePumpInHandStartsNoUseOffAPanel) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x862377d77d3410d5}, {60, 0x35504427ea223aa8}, {149, 0xec4673c0915f2260}};
+    const Pin pins[] = {{0, 0xff9ae8f0b7d4239e}, {60, 0x5b6e96710c794eca}, {149, 0x5880271d31364d98}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -64,8 +64,8 @@ struct PdaTick {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kPdaTickGoldens[] = {
-    {"PdaTick.AskedForDrawnAndOpened", 150, 0xdb6bf6ba7036cdc5,
-     {0x2dbf30a8632a0e5e, 0x5a34b2d27f05f4a7, 0x94ce79b865be30a8, 0x6650233aa9fabe7c}},
+    {"PdaTick.AskedForDrawnAndOpened", 150, 0xd2212d87d5c40029,
+     {0x6311e7e5dfc1b6ee, 0x6bf7013b7ac30a63, 0x8c892f713526a67d, 0xf4f6506486637ac3}},
 };
 
 constexpr uint64_t kPdaPress = 90;
@@ -102,7 +102,9 @@ TEST(PdaTick, AskedForDrawnAndOpenedTheSameEveryRun) {
     for (uint64_t n = 0; n < kTicks; ++n) {
         const Seen& s = seen[n];
         EXPECT_EQ(s.pending, 0) << "never left pending after a tick: " << n;
-        EXPECT_EQ(s.runs, n == kPdaPress ? 1u : 0u) << n;
+        // Every tick the lit hero's light hook runs once through the
+        // services; the press's tick runs the PDA notice besides.
+        EXPECT_EQ(s.runs, seen[0].runs + (n == kPdaPress ? 1u : 0u)) << n;
         if (n < kPdaPress) continue;
         EXPECT_EQ(s.state, kPdaState) << "held from the press on: " << n;
         EXPECT_EQ(s.lock, 1) << n;
