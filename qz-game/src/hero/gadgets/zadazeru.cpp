@@ -3,6 +3,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -24,8 +25,6 @@ constexpr uint32_t kZdScriptedHold = 114;
 float zd_load(Ps2Float x) { return camera_load(x).to_host(); }
 ZadazeruPoint zd_point(const Ps2Vec& v) { return {zd_load(v.x), zd_load(v.y), zd_load(v.z)}; }
 ZadazeruPoint zd_point(const std::array<Ps2Float, 3>& v) { return {zd_load(v[0]), zd_load(v[1]), zd_load(v[2])}; }
-float zd_atan2(float y, float x) { return x == 0.0f && y == 0.0f ? 0.0f : host::atan2_f32(y, x); }
-float zd_length(const ZadazeruPoint& v) { return host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 void zd_play(HeldItem& held, const ItemClassRecord& cls, uint8_t sequence) {
     formats::anim_play(held.layer.anim, cls.pose, sequence, 0, 0, &held.layer.snapshot);
@@ -49,9 +48,9 @@ ZadazeruPose zd_camera_pose(const ItemTickInfo& tick) {
     const ZadazeruPoint f = zd_point(tick.env.camera_rows[0]);
     const ZadazeruPoint g = zd_point(tick.env.camera_rows[2]);
     ZadazeruPose p;
-    p.heading = zd_atan2(f[1], f[0]);
-    p.pitch = -zd_atan2(f[2], host::sqrt_f32(f[0] * f[0] + f[1] * f[1]));
-    const float lf = zd_length(f), lg = zd_length(g);
+    p.heading = hv::heading(f[1], f[0]);
+    p.pitch = -hv::heading(f[2], hv::flat(f));
+    const float lf = hv::length(f), lg = hv::length(g);
     for (size_t k = 0; k < 3; ++k) {
         const float ahead = lf == 0.0f ? 0.0f : f[k] * kZdCameraAhead / lf;
         const float below = lg == 0.0f ? 0.0f : g[k] * kZdCameraBelow / lg;
@@ -77,7 +76,7 @@ ZadazeruPose zadazeru_launch_pose(const HeroRecord& hero, const ItemTickInfo& ti
     }
     const ZadazeruPoint r = zd_point(hero.held_item->held_item_rows[1]);
     const ZadazeruPoint held = zd_point(hero.held_item->held_item_position);
-    p.pitch = zd_atan2(r[2], host::sqrt_f32(r[0] * r[0] + r[1] * r[1]));
+    p.pitch = hv::heading(r[2], hv::flat(r));
     const float flat = kZdAhead * host::cos_f32(p.pitch);
     p.point = {held[0] + flat * ch, held[1] + flat * sh, held[2] - kZdAhead * host::sin_f32(p.pitch)};
     return p;
