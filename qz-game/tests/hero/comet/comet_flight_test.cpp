@@ -5,6 +5,7 @@
 // trail's delays, and a pinned run of digests.
 #include <gtest/gtest.h>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
@@ -287,6 +288,61 @@ TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
     EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, 30);
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
     EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{0}));
+}
+
+// The sparks of a struck moby start halfway between the sphere's centre and
+// the moby: the same pairs as sparks thrown from that point with the same seed.
+TEST(CometFlight, StrikeSparksStartHalfwayBetweenTheWrenchAndTheMoby) {
+    FlightRig r;
+    r.game.sphere_answer = {true, 2};
+    r.mobys.records[2].position = {rf(3.0f), rf(-2.0f), rf(5.0f), {}};
+    HeroRecord expected = r.hero;
+    uint32_t expected_seed = r.seed;
+    r.step();
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const Ps2Vec c = r.game.queries.back().from;
+    const HeroVec3 half{rf((c.x.to_host() + 3.0f) * 0.5f), rf((c.y.to_host() - 2.0f) * 0.5f),
+                        rf((c.z.to_host() + 5.0f) * 0.5f)};
+    comet_hit_sparks(expected, expected_seed, half, 5);
+    EXPECT_EQ(r.seed, expected_seed);
+    ASSERT_EQ(r.hero.effect_requests.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        const auto* got = std::get_if<SparkRequest>(&r.hero.effect_requests[i].fields);
+        const auto* want = std::get_if<SparkRequest>(&expected.effect_requests[i].fields);
+        ASSERT_TRUE(got && want) << i;
+        EXPECT_EQ(*got, *want) << i;
+    }
+}
+
+// With a level, the segment from the wrench's last point to its new one turns
+// the wrench only when the hit's surface word has one of its bits set.
+TEST(CometFlight, AWallHitTurnsTheWrenchOnlyWithSurfaceBits) {
+    struct Case {
+        const char* name;
+        uint64_t kind;
+        int32_t surface;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"surface bits clear", 0, 0, false},
+        {"low surface bits", 0, 3, true},
+        {"a negative surface word", 0, -1, true},
+        {"nothing hit", kHitNone, 3, false},
+    };
+    const CollisionWorld world{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightRig r;
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.surface = c.surface;
+        r.game.line_answer.point = {rf(0.5f), rf(0.0f), rf(-10.0f), {}};  // far below: no ground lift
+        ItemTickInfo t = r.tick();
+        t.env.world = &world;
+        comet_flight_step(r.hero, r.mobys, r.anim, t, r.game, r.seed);
+        EXPECT_EQ(r.mode(), c.turns ? 11 : 10);
+        EXPECT_EQ(r.hero.equipment.swing_hit, c.turns ? 1u : 0u);
+        EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, c.turns ? 30 : 0);
+    }
 }
 
 // The sweep runs in the services only on the way back, from the point
