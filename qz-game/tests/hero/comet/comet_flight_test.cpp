@@ -188,7 +188,8 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     EXPECT_NE(v.mode(), 0);
     EXPECT_EQ(v.hero.loop_voices[1], -1);
     bool stopped = false;
-    for (const GadgetSoundCommand& c : v.hero.equipment.gadget_sound_queue) stopped = stopped || (c.kind == 2 && c.word == 9);
+    for (const GadgetSoundCommand& c : v.hero.equipment.gadget_sound_queue)
+        stopped = stopped || c == GadgetSoundCommand{2, 0, 9, 0, 0, 0, 0};
     EXPECT_TRUE(stopped);
 }
 
@@ -273,6 +274,19 @@ TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
             EXPECT_FLOAT_EQ(r.hero.held_item->held_item_position[1].to_host(), 0.7f * c.side_step);
         }
     }
+}
+
+// A throw without a direction (a zero vector) pushes neither along x nor y.
+TEST(CometFlight, AThrowWithoutADirectionPushesOnlyUp) {
+    FlightRig r;
+    r.hero.equipment.comet.comet_dir = {};
+    r.game.sphere_answer = {true, 2};
+    r.step();
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const HitTemplate& hit = r.game.queries.back().hit;
+    EXPECT_EQ(hit.direction.x, ps2::kZero);
+    EXPECT_EQ(hit.direction.y, ps2::kZero);
+    EXPECT_EQ(hit.direction.z, ps2::kOne);
 }
 
 // A struck moby index past the table: no sparks, but the timer, the flag,

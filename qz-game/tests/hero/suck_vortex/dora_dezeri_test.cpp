@@ -608,6 +608,38 @@ TEST(DoraDezeri, ACreatureOnTheConesEdgeStaysOut) {
     }
 }
 
+// A loaded cannon's lock counts down and is dropped on its last tick, or at
+// once when the locked creature stops running (bit 7 of its state).
+TEST(DoraDezeri, TheLockRunsOutOnItsLastTickOrWithItsCreature) {
+    struct Case {
+        const char* name;
+        int32_t timer;
+        uint8_t state;
+        bool kept;
+        int32_t timer_after;
+    };
+    const Case cases[] = {
+        {"last tick", 1, 1, false, 0},
+        {"two ticks left", 2, 1, true, 1},
+        {"the creature stopped", 5, 0x81, false, 0},
+    };
+    for (const Case& c : cases) {
+        DzRig r;
+        r.mobys.records.push_back(dz_creature(40, 20, 31));
+        r.mobys.records[1].state = c.state;
+        r.held().slots[0] = 2;
+        r.mode() = 4;
+        DoraBlock& b = r.hero.equipment.dora;
+        b.lock_present = 1;
+        b.lock_moby = 1;
+        b.lock_timer = c.timer;
+        r.step(false);
+        EXPECT_EQ(b.lock_present, c.kept ? 1u : 0u) << c.name;
+        EXPECT_EQ(b.lock_moby, c.kept ? 1u : 0u) << c.name;
+        EXPECT_EQ(b.lock_timer, c.timer_after) << c.name;
+    }
+}
+
 TEST(DoraDezeri, IsTheHandlerOfRow9) {
     DzRig r;
     ShotSpawnsStandIn shots;
