@@ -276,6 +276,22 @@ TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
     }
 }
 
+// On the way back the wrench steps straight toward the hand, also from a
+// distance of exactly 1.
+TEST(CometFlight, OnTheWayBackTheWrenchStepsTowardTheHand) {
+    FlightRig r;
+    r.hero.held_item->held_item_mode = 11;
+    r.hero.held_item->held_item_position = {rf(1.0f), rf(0.0f), rf(1.0f)};
+    r.hero.equipment.comet.comet_speed = rf(0.1f);
+    r.hero.equipment.comet.comet_accel = rf(0.0f);
+    r.step();
+    EXPECT_EQ(r.mode(), 11);
+    const float speed = 0.1f + 0.00025f;
+    EXPECT_FLOAT_EQ(r.x(), 1.0f - speed);
+    EXPECT_EQ(r.hero.held_item->held_item_position[1], rf(0.0f));
+    EXPECT_EQ(r.hero.held_item->held_item_position[2], rf(1.0f));
+}
+
 // A throw without a direction (a zero vector) pushes neither along x nor y.
 TEST(CometFlight, AThrowWithoutADirectionPushesOnlyUp) {
     FlightRig r;

@@ -640,6 +640,63 @@ TEST(DoraDezeri, TheLockRunsOutOnItsLastTickOrWithItsCreature) {
     }
 }
 
+// A stored creature in a slot: it counts as loaded.
+void dz_store(DzRig& r, size_t slot, float x) {
+    MobyRecord m = dz_creature(x, 20, 31);
+    m.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    m.pvars[dz_record_offset() + capture_field::kSlot] = static_cast<uint8_t>(slot);
+    m.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(m);
+    r.held().slots[slot] = static_cast<int32_t>(r.mobys.size());
+}
+
+// A fresh press on a loaded cannon starts the shot's sequence 5 over two
+// ticks; after the shot one more creature keeps it loaded, the last one
+// empties it into the 20-tick wait.
+TEST(DoraDezeri, TheShotStartsSequenceFiveAndLeavesTheCannonLoadedOrEmpty) {
+    {
+        DzRig r;
+        r.hero.held_item->held_item_class = 71;
+        dz_store(r, 0, 40);
+        r.mode() = 4;
+        r.step(true);
+        ASSERT_EQ(r.mode(), 5u);
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, 5u);
+        EXPECT_EQ(r.hero.held_item->layer.anim.step, rf(0.5f));
+    }
+    struct Case {
+        int stored;
+        uint32_t mode_after;
+        int32_t timer_after;
+    };
+    for (const Case& c : {Case{2, 4, 7}, Case{1, 1, 20}}) {
+        DzRig r;
+        for (int i = 0; i < c.stored; ++i) dz_store(r, static_cast<size_t>(i), 40.0f + static_cast<float>(i));
+        r.mode() = 5;
+        r.hero.equipment.dora.timer = 7;
+        r.step(false);
+        EXPECT_EQ(r.mode(), c.mode_after) << c.stored;
+        EXPECT_EQ(r.hero.equipment.dora.timer, c.timer_after) << c.stored;
+    }
+}
+
+// The block handed to the capture table each tick: the held model's
+// position, the muzzle, then the model's three rows, as 16 words.
+TEST(DoraDezeri, TheMuzzleBlockHoldsPositionMuzzleAndRows) {
+    DzRig r;
+    r.hero.held_item->held_item_rows = {Ps2Vec{rf(0.5f), rf(0.25f), rf(2), {}}, Ps2Vec{rf(3), rf(4), rf(5), {}},
+                                        Ps2Vec{rf(6), rf(7), rf(8), {}}};
+    r.mode() = 1;
+    r.step(false);
+    const float want[16] = {10.5f, 20, 31, 0, 10.5f, 20, 31, 0.5f, 0.25f, 2, 3, 4, 5, 6, 7, 8};
+    const std::array<uint8_t, 64>& block = r.held().orientation;
+    for (size_t i = 0; i < 16; ++i) {
+        uint32_t bits = 0;
+        for (size_t k = 0; k < 4; ++k) bits |= uint32_t{block[4 * i + k]} << (8 * k);
+        EXPECT_EQ(bits, rf(want[i]).bits) << i;
+    }
+}
+
 TEST(DoraDezeri, IsTheHandlerOfRow9) {
     DzRig r;
     ShotSpawnsStandIn shots;
