@@ -5,6 +5,7 @@
 // trail's delays, and a pinned run of digests.
 #include <gtest/gtest.h>
 
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
@@ -187,7 +188,8 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     EXPECT_NE(v.mode(), 0);
     EXPECT_EQ(v.hero.loop_voices[1], -1);
     bool stopped = false;
-    for (const GadgetSoundCommand& c : v.hero.equipment.gadget_sound_queue) stopped = stopped || (c.kind == 2 && c.word == 9);
+    for (const GadgetSoundCommand& c : v.hero.equipment.gadget_sound_queue)
+        stopped = stopped || c == GadgetSoundCommand{2, 0, 9, 0, 0, 0, 0};
     EXPECT_TRUE(stopped);
 }
 
@@ -274,6 +276,35 @@ TEST(CometFlight, TheHitDirectionFollowsTheThrowAndTheModeAfterTheMotion) {
     }
 }
 
+// On the way back the wrench steps straight toward the hand, also from a
+// distance of exactly 1.
+TEST(CometFlight, OnTheWayBackTheWrenchStepsTowardTheHand) {
+    FlightRig r;
+    r.hero.held_item->held_item_mode = 11;
+    r.hero.held_item->held_item_position = {rf(1.0f), rf(0.0f), rf(1.0f)};
+    r.hero.equipment.comet.comet_speed = rf(0.1f);
+    r.hero.equipment.comet.comet_accel = rf(0.0f);
+    r.step();
+    EXPECT_EQ(r.mode(), 11);
+    const float speed = 0.1f + 0.00025f;
+    EXPECT_FLOAT_EQ(r.x(), 1.0f - speed);
+    EXPECT_EQ(r.hero.held_item->held_item_position[1], rf(0.0f));
+    EXPECT_EQ(r.hero.held_item->held_item_position[2], rf(1.0f));
+}
+
+// A throw without a direction (a zero vector) pushes neither along x nor y.
+TEST(CometFlight, AThrowWithoutADirectionPushesOnlyUp) {
+    FlightRig r;
+    r.hero.equipment.comet.comet_dir = {};
+    r.game.sphere_answer = {true, 2};
+    r.step();
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const HitTemplate& hit = r.game.queries.back().hit;
+    EXPECT_EQ(hit.direction.x, ps2::kZero);
+    EXPECT_EQ(hit.direction.y, ps2::kZero);
+    EXPECT_EQ(hit.direction.z, ps2::kOne);
+}
+
 // A struck moby index past the table: no sparks, but the timer, the flag,
 // the count and sound 0 still follow.
 TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
@@ -287,6 +318,61 @@ TEST(CometFlight, AStruckIndexPastTheTableGivesNoSparks) {
     EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, 30);
     EXPECT_EQ(r.hero.equipment.wrench_hits, 1u);
     EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{0}));
+}
+
+// The sparks of a struck moby start halfway between the sphere's centre and
+// the moby: the same pairs as sparks thrown from that point with the same seed.
+TEST(CometFlight, StrikeSparksStartHalfwayBetweenTheWrenchAndTheMoby) {
+    FlightRig r;
+    r.game.sphere_answer = {true, 2};
+    r.mobys.records[2].position = {rf(3.0f), rf(-2.0f), rf(5.0f), {}};
+    HeroRecord expected = r.hero;
+    uint32_t expected_seed = r.seed;
+    r.step();
+    ASSERT_EQ(r.game.count('o'), 1u);
+    const Ps2Vec c = r.game.queries.back().from;
+    const HeroVec3 half{rf((c.x.to_host() + 3.0f) * 0.5f), rf((c.y.to_host() - 2.0f) * 0.5f),
+                        rf((c.z.to_host() + 5.0f) * 0.5f)};
+    comet_hit_sparks(expected, expected_seed, half, 5);
+    EXPECT_EQ(r.seed, expected_seed);
+    ASSERT_EQ(r.hero.effect_requests.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        const auto* got = std::get_if<SparkRequest>(&r.hero.effect_requests[i].fields);
+        const auto* want = std::get_if<SparkRequest>(&expected.effect_requests[i].fields);
+        ASSERT_TRUE(got && want) << i;
+        EXPECT_EQ(*got, *want) << i;
+    }
+}
+
+// With a level, the segment from the wrench's last point to its new one turns
+// the wrench only when the hit's surface word has one of its bits set.
+TEST(CometFlight, AWallHitTurnsTheWrenchOnlyWithSurfaceBits) {
+    struct Case {
+        const char* name;
+        uint64_t kind;
+        int32_t surface;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"surface bits clear", 0, 0, false},
+        {"low surface bits", 0, 3, true},
+        {"a negative surface word", 0, -1, true},
+        {"nothing hit", kHitNone, 3, false},
+    };
+    const CollisionWorld world{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightRig r;
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.surface = c.surface;
+        r.game.line_answer.point = {rf(0.5f), rf(0.0f), rf(-10.0f), {}};  // far below: no ground lift
+        ItemTickInfo t = r.tick();
+        t.env.world = &world;
+        comet_flight_step(r.hero, r.mobys, r.anim, t, r.game, r.seed);
+        EXPECT_EQ(r.mode(), c.turns ? 11 : 10);
+        EXPECT_EQ(r.hero.equipment.swing_hit, c.turns ? 1u : 0u);
+        EXPECT_EQ(r.hero.equipment.comet.comet_hit_timer, c.turns ? 30 : 0);
+    }
 }
 
 // The sweep runs in the services only on the way back, from the point

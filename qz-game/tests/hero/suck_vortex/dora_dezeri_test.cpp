@@ -519,6 +519,7 @@ TEST(DoraDezeri, TheHeldModelsStartsBlendOverTheirTicks) {
     const Case cases[] = {
         {"sucking after another sequence", 3, 20, true, 5, false, 3, 5, 3},
         {"sucking after sequence 0 ran out", 3, 20, true, 0, true, 3, 5, 3},
+        {"sucking after sequence 4", 3, 20, true, 4, false, 3, 5, 3},
         {"winding up after sequence 0 ran out", 2, 10, true, 0, true, 3, 5, 2},
         {"the stop of an empty cannon", 3, 0, false, 3, false, 1, 4, 1},
     };
@@ -534,6 +535,165 @@ TEST(DoraDezeri, TheHeldModelsStartsBlendOverTheirTicks) {
         EXPECT_EQ(r.mode(), c.mode_after) << c.name;
         EXPECT_EQ(anim.target_sequence, c.sequence_after) << c.name;
         EXPECT_FLOAT_EQ(anim.step.to_host(), 1.0f / static_cast<float>(c.blend)) << c.name;
+    }
+}
+
+// Sucking on sequence 3 that has not run out keeps it as it is; a loaded
+// cannon whose sequence ran out starts sequence 6 at once (no blend ticks).
+TEST(DoraDezeri, SuckingKeepsItsSequenceAndALoadedCannonRestartsSix) {
+    {
+        DzRig r;
+        r.hero.held_item->held_item_class = 71;
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        formats::MobyAnimState& anim = r.hero.held_item->layer.anim;
+        anim.target_sequence = 3;
+        anim.step = rf(0.25f);
+        r.step(true);
+        EXPECT_EQ(anim.target_sequence, 3u);
+        EXPECT_EQ(anim.step, rf(0.25f));
+    }
+    DzRig r;
+    r.hero.held_item->held_item_class = 71;
+    r.mobys.records.push_back(dz_creature(40, 20, 31));
+    r.held().slots[0] = 2;
+    r.mode() = 4;
+    formats::MobyAnimState& anim = r.hero.held_item->layer.anim;
+    anim.target_sequence = 5;
+    anim.advance_flags = 0x2;
+    r.step(false);
+    EXPECT_EQ(r.mode(), 4u);
+    EXPECT_EQ(anim.target_sequence, 6u);
+    EXPECT_EQ(anim.advance_flags & 0x2, 0);
+    EXPECT_EQ(anim.step, formats::ps2_div(ps2::kOne, ps2_int_to_float(0)));
+    EXPECT_NE(anim.step, ps2::kOne);
+}
+
+// The cones' edges: a heading or a pitch off by exactly the cone's angle
+// (its square equal to the limit) is outside; one float less is inside.
+// Within 3 of the muzzle (10.5, 20, 31) the wide cone holds, beyond it the
+// narrow one.
+TEST(DoraDezeri, ACreatureOnTheConesEdgeStaysOut) {
+    const float wide = 0x1.eb7c16p+0f;    // squares to the wide limit exactly
+    const float narrow = 0x1.aceeap-3f;  // squares to the narrow limit exactly
+    ASSERT_EQ(wide * wide, 3.6858706f);
+    ASSERT_EQ(narrow * narrow, 0.043864909f);
+    struct Case {
+        const char* name;
+        float x;  // on the muzzle's line, at its height less 0.4
+        float yaw, pitch;
+        bool pulled;
+    };
+    const float below_wide = std::nextafter(wide, 0.0f), below_narrow = std::nextafter(narrow, 0.0f);
+    const Case cases[] = {
+        {"near, heading on the edge", 12, wide, 0, false},
+        {"near, heading inside", 12, below_wide, 0, true},
+        {"near, pitch on the edge", 12, 0, wide, false},
+        {"near, pitch inside", 12, 0, below_wide, true},
+        {"far, heading on the edge", 14, narrow, 0, false},
+        {"far, heading inside", 14, below_narrow, 0, true},
+        {"far, pitch on the edge", 14, 0, narrow, false},
+        {"far, pitch inside", 14, 0, below_narrow, true},
+    };
+    const float z = 31.0f - 0.4f;
+    ASSERT_EQ(z + 0.4f - 31.0f, 0.0f);
+    for (const Case& c : cases) {
+        DzRig r;
+        r.hero.rotation = {{}, rf(c.pitch), rf(c.yaw), {}};
+        r.mobys.records.push_back(dz_creature(c.x, 20, z));
+        r.mode() = 3;
+        r.hero.equipment.dora.timer = 20;
+        r.step(true);
+        EXPECT_EQ(r.hero.equipment.dora.pulled.size(), c.pulled ? 1u : 0u) << c.name;
+    }
+}
+
+// A loaded cannon's lock counts down and is dropped on its last tick, or at
+// once when the locked creature stops running (bit 7 of its state).
+TEST(DoraDezeri, TheLockRunsOutOnItsLastTickOrWithItsCreature) {
+    struct Case {
+        const char* name;
+        int32_t timer;
+        uint8_t state;
+        bool kept;
+        int32_t timer_after;
+    };
+    const Case cases[] = {
+        {"last tick", 1, 1, false, 0},
+        {"two ticks left", 2, 1, true, 1},
+        {"the creature stopped", 5, 0x81, false, 0},
+    };
+    for (const Case& c : cases) {
+        DzRig r;
+        r.mobys.records.push_back(dz_creature(40, 20, 31));
+        r.mobys.records[1].state = c.state;
+        r.held().slots[0] = 2;
+        r.mode() = 4;
+        DoraBlock& b = r.hero.equipment.dora;
+        b.lock_present = 1;
+        b.lock_moby = 1;
+        b.lock_timer = c.timer;
+        r.step(false);
+        EXPECT_EQ(b.lock_present, c.kept ? 1u : 0u) << c.name;
+        EXPECT_EQ(b.lock_moby, c.kept ? 1u : 0u) << c.name;
+        EXPECT_EQ(b.lock_timer, c.timer_after) << c.name;
+    }
+}
+
+// A stored creature in a slot: it counts as loaded.
+void dz_store(DzRig& r, size_t slot, float x) {
+    MobyRecord m = dz_creature(x, 20, 31);
+    m.pvars[dz_record_offset() + capture_field::kState] = capture_state_value::kStored;
+    m.pvars[dz_record_offset() + capture_field::kSlot] = static_cast<uint8_t>(slot);
+    m.pvars[dz_record_offset() + capture_field::kSlot + 1] = 0;
+    r.mobys.records.push_back(m);
+    r.held().slots[slot] = static_cast<int32_t>(r.mobys.size());
+}
+
+// A fresh press on a loaded cannon starts the shot's sequence 5 over two
+// ticks; after the shot one more creature keeps it loaded, the last one
+// empties it into the 20-tick wait.
+TEST(DoraDezeri, TheShotStartsSequenceFiveAndLeavesTheCannonLoadedOrEmpty) {
+    {
+        DzRig r;
+        r.hero.held_item->held_item_class = 71;
+        dz_store(r, 0, 40);
+        r.mode() = 4;
+        r.step(true);
+        ASSERT_EQ(r.mode(), 5u);
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, 5u);
+        EXPECT_EQ(r.hero.held_item->layer.anim.step, rf(0.5f));
+    }
+    struct Case {
+        int stored;
+        uint32_t mode_after;
+        int32_t timer_after;
+    };
+    for (const Case& c : {Case{2, 4, 7}, Case{1, 1, 20}}) {
+        DzRig r;
+        for (int i = 0; i < c.stored; ++i) dz_store(r, static_cast<size_t>(i), 40.0f + static_cast<float>(i));
+        r.mode() = 5;
+        r.hero.equipment.dora.timer = 7;
+        r.step(false);
+        EXPECT_EQ(r.mode(), c.mode_after) << c.stored;
+        EXPECT_EQ(r.hero.equipment.dora.timer, c.timer_after) << c.stored;
+    }
+}
+
+// The block handed to the capture table each tick: the held model's
+// position, the muzzle, then the model's three rows, as 16 words.
+TEST(DoraDezeri, TheMuzzleBlockHoldsPositionMuzzleAndRows) {
+    DzRig r;
+    r.hero.held_item->held_item_rows = {Ps2Vec{rf(0.5f), rf(0.25f), rf(2), {}}, Ps2Vec{rf(3), rf(4), rf(5), {}},
+                                        Ps2Vec{rf(6), rf(7), rf(8), {}}};
+    r.mode() = 1;
+    r.step(false);
+    const float want[16] = {10.5f, 20, 31, 0, 10.5f, 20, 31, 0.5f, 0.25f, 2, 3, 4, 5, 6, 7, 8};
+    const std::array<uint8_t, 64>& block = r.held().orientation;
+    for (size_t i = 0; i < 16; ++i) {
+        uint32_t bits = 0;
+        for (size_t k = 0; k < 4; ++k) bits |= uint32_t{block[4 * i + k]} << (8 * k);
+        EXPECT_EQ(bits, rf(want[i]).bits) << i;
     }
 }
 
