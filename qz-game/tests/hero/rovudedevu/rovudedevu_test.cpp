@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
 #include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -194,6 +195,56 @@ TEST(Rovudedevu, DrawsOfTheBlastAndTheTrailingSmoke) {
     f.step(true);
     EXPECT_EQ(f.rv.spawned.size(), 1u);
     EXPECT_EQ(steps_between(before, f.seed), 0);
+}
+
+// The trailing smoke's three requests after a shot: the first puff rises
+// along the model's second row, the second puff and the spark leave along
+// the hero's displacement, each at a speed drawn between 0.01 and 0.06, and
+// each carries part of the hero's motion and displacement. The expected
+// values are worked out in double precision from the same draws.
+TEST(Rovudedevu, TheTrailingSmokeSpeedsAndWhatItCarries) {
+    RvRig r;
+    r.hero.equipment.rovudedevu.smoke_ticks = 1;
+    r.hero.velocity = {rf(0.1f), rf(-0.2f), rf(0.5f), {}};
+    r.hero.frame_displacement = {rf(0.3f), rf(0.4f), rf(-0.25f), {}};
+    uint32_t s = r.seed;
+    const auto speed = [&s] { return double{ps2_rand_float(s, rf(0.01f), rf(0.06f)).to_host()}; };
+    const auto skip = [&s](int n) {
+        for (int i = 0; i < n; ++i) rand_next(s);
+    };
+    const double u1 = speed();
+    skip(2);  // the first puff's spin and spin seed
+    const double u2 = speed();
+    skip(2);
+    const double u3 = speed();
+    skip(2);  // the spark's lifetime and seed byte
+    r.step(false);
+    ASSERT_EQ(r.hero.effect_requests.size(), 3u);
+    const double mx = 0.1, my = -0.2, dx = 0.3, dy = 0.4;
+    const double ax = 0.6, ay = 0.8;  // (0.7 d) normalised
+    struct Want {
+        double x, y;
+    };
+    const Want want[] = {{0.7 * mx + 0.7 * dx, u1 + 0.7 * my + 0.7 * dy},
+                         {ax * u2 + 0.7 * mx + 0.7 * dx, ay * u2 + 0.7 * my + 0.7 * dy},
+                         {ax * u3 + 0.55 * mx + 0.55 * dx, ay * u3 + 0.55 * my + 0.55 * dy}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        HeroVec3 v{};
+        if (i < 2) {
+            const MissileSmokeRequest* p = r.hero.effect_requests[i].as<MissileSmokeRequest>();
+            ASSERT_NE(p, nullptr);
+            v = p->velocity;
+        } else {
+            const ImpactSparkRequest* p = r.hero.effect_requests[i].as<ImpactSparkRequest>();
+            ASSERT_NE(p, nullptr);
+            v = p->velocity;
+        }
+        EXPECT_NEAR(v[0].to_host(), want[i].x, 1e-6);
+        EXPECT_NEAR(v[1].to_host(), want[i].y, 1e-6);
+        EXPECT_EQ(v[2].to_host(), 0.0f);
+    }
+    EXPECT_EQ(s, r.seed) << "the three requests' draws are the tick's only ones";
 }
 
 const auto kRvClear = [](const RvVec&) { return true; };
