@@ -34,6 +34,7 @@ struct DetectorTraceTick {
     uint32_t mode = 0, colour = 0, beep = 0;
     std::optional<float> near;
     uint32_t treasures = 0;
+    int32_t bolts = -1;  // the bolt count
 };
 
 std::vector<DetectorTraceTick> detector_trace_ticks(const std::string& out) {
@@ -41,6 +42,8 @@ std::vector<DetectorTraceTick> detector_trace_ticks(const std::string& out) {
     for (const PlayTraceTick& t : play_trace_ticks(out)) {
         DetectorTraceTick d{t};
         d.hand = trace_hand_item(t.line);
+        if (const size_t b = t.line.find(" bolts "); b != std::string::npos)
+            std::sscanf(t.line.c_str() + b, " bolts %d", &d.bolts);
         const size_t at = t.line.find(" detector mode ");
         char near[32] = {};
         if (at != std::string::npos &&
@@ -88,12 +91,13 @@ uint32_t detector_colour_at(float distance) {
 // published distance (from his second tick on; a tick's distance is the one
 // from where he stood the tick before), reddening as he nears; the tick after he comes within a unit
 // of it he digs it up (the treasure is gone and nothing is published), and
-// the beam falls idle again. The bolts the dig throws stay with the bolt
-// spawn's stand-in.
+// the beam falls idle again. The dig throws the treasure's 12 bolts as three
+// 5-bolt pieces that fly to him and are counted (he stops at tick 240 and
+// stands while the last arrives).
 TEST_F(QuelmDemoDetector, WalkingOverTheTreasureWithCircleHeldDigsItUp) {
     constexpr size_t kPress = 30;
-    const std::vector<DetectorTraceTick> ticks = run(240, "30-239:press circle, 40-239:stick 0 -127");
-    ASSERT_GT(ticks.size(), 230u);
+    const std::vector<DetectorTraceTick> ticks = run(300, "30-239:press circle, 40-239:stick 0 -127");
+    ASSERT_GT(ticks.size(), 290u);
     size_t dug = 0;
     for (size_t k = 1; k < ticks.size(); ++k) {
         const DetectorTraceTick& t = ticks[k];
@@ -126,6 +130,13 @@ TEST_F(QuelmDemoDetector, WalkingOverTheTreasureWithCircleHeldDigsItUp) {
     const auto gap = [&](size_t k) { return std::fabs(ticks[k].tick.pos[0] - D::kTreasureSpot[0]); };
     EXPECT_LT(gap(dug - 1), 1.0f) << "within a unit: " << ticks[dug - 1].tick.line;
     EXPECT_GE(gap(dug - 2), 1.0f) << "dug as soon as he came within it: " << ticks[dug - 2].tick.line;
+    // Past the treasure lie only the placed 20- and 50-bolt pieces, so every
+    // rise of 5 after the dig is a thrown piece reaching him.
+    ASSERT_GE(ticks[dug - 1].bolts, 0) << ticks[dug - 1].tick.line;
+    int thrown = 0;
+    for (size_t k = dug; k < ticks.size(); ++k) thrown += ticks[k].bolts - ticks[k - 1].bolts == 5 ? 1 : 0;
+    EXPECT_EQ(thrown, 3) << "three 5-bolt pieces: " << ticks.back().tick.line;
+    EXPECT_EQ(ticks.back().bolts - ticks[dug - 1].bolts, 15 + 20 + 50) << ticks.back().tick.line;
     for (size_t k = dug; k < ticks.size(); ++k) {
         EXPECT_EQ(ticks[k].treasures, 0u) << ticks[k].tick.line;
         EXPECT_FALSE(ticks[k].near) << ticks[k].tick.line;

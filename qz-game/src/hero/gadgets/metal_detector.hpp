@@ -29,11 +29,15 @@ public:
                              const std::array<float, 3>& velocity, uint32_t kind, uint32_t amount) = 0;
 };
 
-// StandIn until the bolt class exists: no bolt appears.
-class TreasureBoltsStandIn final : public TreasureBolts {
+// The treasure's throws as bolt pieces: each throw is one piece of `amount`
+// bolts spawned from the treasure (which stands at the throw's point while
+// it is spawned) with the throw's velocity and `kind` as the drop flags,
+// uncounted toward the collection rate. With no free slot the bolts go
+// straight to the bolt count.
+class TreasureBoltThrows final : public TreasureBolts {
 public:
-    void spawn_bolts(ServicesContext&, uint64_t, const Ps2Vec&, const std::array<float, 3>&, uint32_t,
-                     uint32_t) override {}
+    void spawn_bolts(ServicesContext& ctx, uint64_t moby, const Ps2Vec& position, const std::array<float, 3>& velocity,
+                     uint32_t kind, uint32_t amount) override;
 };
 
 // Rows 0 to 2 the axes, row 3 the position, host floats.

@@ -481,6 +481,15 @@ void GunItemHandlers::steps_before_draw(HeroRecord& hero, MobyArray& mobys, Hero
 }
 
 void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) {
+    // Another item drawn: the Roridev's hum stops and its counter clears.
+    if (hero.held_item_id != kRoridevItem) {
+        BlasterBlock& b = hero.equipment.blaster;
+        if (b.hum_voice != -1) {
+            sounds_.hum_stop(b.hum_voice);
+            b.hum_voice = -1;
+        }
+        b.hum_ticks = 0;
+    }
     if (hero.held_item_id != kRodozAvedItem) tesla_claw_stop(hero, game);
     if (hero.held_item_id != kMorphRayItem && (hero.equipment.morph.morph_beam.active != 0 || hero.equipment.morph.morph_light_slot != 0xffffffffu))
         morph_ray_stop(hero, game);

@@ -38,7 +38,8 @@ public:
     virtual void hum_stop(int32_t voice) = 0;
 };
 
-// StandIn until the item sounds reach the sound system: no voice starts.
+// StandIn while the hum's own sound is not known (the class sound it plays
+// is named nowhere): no voice starts, so update and stop never come.
 class GunSoundsStandIn final : public GunSounds {
 public:
     int32_t hum_start(const GunPoint&, float) override { return -1; }
@@ -81,8 +82,8 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
 // rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in, without the
-// bolt class the treasure's bolts, without the rocket class the rockets, without the guided bomb's class its
-// launches.
+// rocket class the rockets, without the guided bomb's class its launches; the treasure's bolts are thrown as bolt
+// pieces unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
@@ -91,7 +92,7 @@ public:
         : shots_(shots),
           sounds_(sounds),
           gloves_(gloves ? *gloves : glove_stand_in_),
-          bolts_(bolts ? *bolts : bolts_stand_in_),
+          bolts_(bolts ? *bolts : bolt_throws_),
           rockets_(rockets ? *rockets : rockets_stand_in_),
           zadazeru_(zadazeru ? *zadazeru : zadazeru_stand_in_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
@@ -126,7 +127,7 @@ private:
     GunSounds& sounds_;
     GloveObjectsStandIn glove_stand_in_;
     GloveObjects& gloves_;
-    TreasureBoltsStandIn bolts_stand_in_;
+    TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
     ZeviRocketsStandIn rockets_stand_in_;

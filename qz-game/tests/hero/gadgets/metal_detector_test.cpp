@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -483,6 +484,62 @@ TEST(DezuzUrarador, ItsRowRunsAmongTheItemHandlers) {
     r.pad.buttons = pad::kCircle;
     handlers.run_handler(kDezuzUraradorItem, r.hero, r.mobys, r.anim, r.tick(), r.md, r.seed);
     EXPECT_EQ(r.bolts.throws.size(), 1u);
+}
+
+// The dig's throws through the bolt spawn: each throw is one 5-bolt piece
+// (class 14) at the throw's point, sourced from the treasure and flying to
+// the hero at once; with no free slot the throws' bolts go straight to the
+// bolt count.
+TEST(DezuzUrarador, TheThrowsBecomeFiveBoltPiecesFlyingToTheHero) {
+    struct Case {
+        const char* what;
+        int32_t bolts_left;
+        uint64_t free_slots;
+        uint64_t pieces;
+        int32_t credited;
+    };
+    const Case cases[] = {
+        {"twelve bolts: three throws", 12, 8, 3, 0},
+        {"five bolts: one throw", 5, 8, 1, 0},
+        {"six bolts: two throws", 6, 8, 2, 0},
+        {"an empty treasure throws nothing", 0, 8, 0, 0},
+        {"no free slot: credited", 12, 0, 0, 15},
+        {"one free slot: the rest credited", 12, 1, 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoltLevel b(1, c.free_slots, 20.0f, 20.0f);
+        MobyArray& t = b.level.table;
+        constexpr uint64_t kRow = 1;
+        MobyRecord& m = t.records[kRow];
+        m.class_id = kTreasureClass;
+        m.state = 1;
+        m.position = {rf(4), rf(4), rf(kBoltFloor + 0.5f), rf(1)};
+        m.pvars.assign(28, 0);
+        pvar_write_u32(t, kRow, 24, static_cast<uint32_t>(c.bolts_left));
+        ServicesContext ctx = b.context(5);
+        const std::array<float, 3> head{6.0f, 4.0f, kBoltFloor + 1.0f};
+        const std::array<Ps2Vec, 3> rows{Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}},
+                                         Ps2Vec{{}, {}, rf(1), {}}};
+        TreasureBoltThrows throws;
+        const int32_t before = b.level.game.bolts;
+        detector_dig(ctx, kRow, head, rows, throws);
+        uint64_t pieces = 0;
+        for (uint64_t s = t.first_dynamic; s < t.size(); ++s) {
+            const MobyRecord& p = t.records[s];
+            if (p.state >= 128) continue;
+            ++pieces;
+            EXPECT_EQ(p.class_id, 14u) << "a 5-bolt piece";
+            EXPECT_EQ(p.state, 4u) << "flying to the hero";
+            EXPECT_EQ(p.reserved_pair, (std::array<uint64_t, 2>{1, kRow})) << "thrown by the treasure";
+            EXPECT_NEAR(p.position.x.to_host(), head[0], 0.21f) << "at the head";
+            EXPECT_NEAR(p.position.z.to_host(), head[2], 0.21f) << "at the head";
+            EXPECT_EQ(pvar_read_u32(t, s, 64) & 0xFFu, 0u) << "not counted toward the rate";
+        }
+        EXPECT_EQ(pieces, c.pieces);
+        EXPECT_EQ(b.level.game.bolts - before, c.credited);
+        EXPECT_GE(t.records[kRow].state, 253u) << "the treasure is gone";
+    }
 }
 
 // ---- Headless -------------------------------------------------------------------------

@@ -734,6 +734,42 @@ TEST(Roridev, TheHandlerTableRunsTheRoridevAndLeavesTheOtherRows) {
     EXPECT_TRUE(r.hero == before);
 }
 
+// Another item drawn while the hum plays: the dispatch stops its voice and
+// clears the counter; with the Roridev still held, or no voice, no stop.
+TEST(Roridev, DrawingAnotherItemStopsTheHum) {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        int32_t voice;
+        size_t stops;
+        uint32_t ticks_after;
+    };
+    const Case cases[] = {
+        {"another item, a voice", 27, 9, 1, 0},
+        {"another item, no voice", 27, -1, 0, 0},
+        {"nothing in hand", 0, 9, 1, 0},
+        {"the Roridev still held", 15, 9, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoridevRig r;
+        GunItemHandlers handlers(r.shots, r.hum);
+        r.hero.held_item_id = c.held;
+        r.hero.equipment.blaster.hum_voice = c.voice;
+        r.hero.equipment.blaster.hum_ticks = 12;
+        handlers.stop_items_not_held(r.hero, r.game);
+        size_t stops = 0;
+        for (const RecordingHum::Call& k : r.hum.calls) {
+            EXPECT_EQ(k.what, 'x');
+            EXPECT_EQ(k.voice, c.voice);
+            ++stops;
+        }
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(r.hero.equipment.blaster.hum_voice, c.stops == 1 ? -1 : c.voice);
+        EXPECT_EQ(r.hero.equipment.blaster.hum_ticks, c.ticks_after);
+    }
+}
+
 // ---- Headless: the hero draws the Roridev and fires at a target -----------------
 
 uint64_t roridev_tick_digest(const RoridevRig& r, const RecordingShots& shots) {
