@@ -346,6 +346,7 @@ TEST(DezuzUrarador, TheBeamSettlesOnItsAxisWithinTheLimits) {
         {"to the left", {10.5f, 30, 31}, 0.0f, 1.2217305f, ten},
         {"behind", {0.5f, 20, 31}, 0.0f, 1.2217305f, ten},
         {"below, facing it", {14.5f, 20, 27}, 0.0f, 0.0f, -0.78539819f},
+        {"straight below the head", {10.5f, 20, 27}, 0.0f, 0.0f, -1.5707963f},
         {"hero turned right", {10.5f, 10, 31}, -1.5707963f, -1.5707963f, ten},
     };
     for (const Row& row : rows) {
