@@ -490,6 +490,7 @@ void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) 
         }
         b.hum_ticks = 0;
     }
+    if (hero.held_item_id != kRovudedevuItem) rovudedevu_stop(hero, game);
     if (hero.held_item_id != kRodozAvedItem) tesla_claw_stop(hero, game);
     if (hero.held_item_id != kMorphRayItem && (hero.equipment.morph.morph_beam.active != 0 || hero.equipment.morph.morph_light_slot != 0xffffffffu))
         morph_ray_stop(hero, game);

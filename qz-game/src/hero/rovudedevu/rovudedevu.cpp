@@ -435,4 +435,12 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
     }
 }
 
+void rovudedevu_stop(HeroRecord& hero, GameServices& game) {
+    RovudedevuState& s = hero.equipment.rovudedevu;
+    if (s.light_slot != kRvNoLight) game.clear_effect_request(s.light_slot);
+    s.light_slot = kRvNoLight;
+    s.light_countdown = 0;
+    s.smoke_ticks = 0;
+}
+
 }  // namespace qz::game

@@ -50,4 +50,8 @@ RovudedevuAim rovudedevu_target_search(const MobyArray& mobys, std::span<const u
 void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
                         uint32_t& seed);
 
+// Another item drawn: the muzzle light goes out and its countdown and the
+// trailing smoke end.
+void rovudedevu_stop(HeroRecord& hero, GameServices& game);
+
 }  // namespace qz::game

@@ -42,6 +42,7 @@ struct RvServices final : RecordingItemServices {
     std::vector<uint64_t> spawned;
     std::vector<EffectPayload> lights;
     std::vector<char> light_calls;
+    std::vector<uint32_t> freed;
     SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
         if (class_id != kRovudedevuMissileClass) return {};
         table.records.emplace_back();
@@ -59,7 +60,10 @@ struct RvServices final : RecordingItemServices {
         light_calls.push_back('s');
         lights.push_back(p);
     }
-    void clear_effect_request(uint32_t) override { light_calls.push_back('f'); }
+    void clear_effect_request(uint32_t slot) override {
+        light_calls.push_back('f');
+        freed.push_back(slot);
+    }
 };
 
 // The hero at (10, 20, 30) facing +x with the Rovudedevu drawn and ten missiles.
@@ -94,6 +98,43 @@ struct RvRig : ItemRig {
         ++frame;
     }
 };
+
+// Another item drawn (the dispatch's stop of the items not held): the
+// muzzle light is freed, its countdown and the trailing smoke end; while the
+// Rovudedevu is held nothing changes.
+TEST(Rovudedevu, DrawingAnotherItemPutsTheLightOut) {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        uint32_t slot;
+        std::vector<uint32_t> freed;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"another item, lit", 15, 3, {3}, true},
+        {"another item, no light", 15, 0xffffffffu, {}, true},
+        {"the Rovudedevu held", kRovudedevuItem, 3, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RvRig r;
+        ShotSpawnsStandIn shots;
+        GunSoundsStandIn sounds;
+        GunItemHandlers handlers(shots, sounds);
+        r.hero.held_item_id = c.held;
+        RovudedevuState& s = r.hero.equipment.rovudedevu;
+        s.light_slot = c.slot;
+        s.light_countdown = 9;
+        s.smoke_ticks = 4;
+        s.fire_delay = 20;
+        handlers.stop_items_not_held(r.hero, r.rv);
+        EXPECT_EQ(r.rv.freed, c.freed);
+        EXPECT_EQ(s.light_slot, c.cleared ? 0xffffffffu : c.slot);
+        EXPECT_EQ(s.light_countdown, c.cleared ? 0 : 9);
+        EXPECT_EQ(s.smoke_ticks, c.cleared ? 0 : 4);
+        EXPECT_EQ(s.fire_delay, 20) << "the launcher's delay runs on";
+    }
+}
 
 TEST(Rovudedevu, HoldingFireShootsEvery35Ticks) {
     RvRig r;
