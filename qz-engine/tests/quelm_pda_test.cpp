@@ -1,6 +1,7 @@
 // The PDA in the program: quelm on the demo folder whose PDA names a model,
 // the hero given it, holds it in his hand, and a circle press opens it: he
-// goes into the cut-scene hold (state 0x64) and stays there.
+// goes into the cut-scene hold (state 0x64) until the scene it asks for is
+// served.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -26,40 +27,66 @@ using D = DemoLevel;
 struct QuelmDemoPda : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-pda-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path data = dir / "data";
+    ProgramRun run;
 
     void SetUp() override { write_demo_folder(data, {.pda_model = true}); }
 
-    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
-        return run_given_item(data, dir, D::kPdaItem, frames, script);
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kPdaItem);
+        env["QZ_PLAY_SCRIPT"] = script;
+        run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+        EXPECT_GE(ticks.size(), frames - 1) << run.out << run.err;
+        return ticks;
     }
 };
 
-// A press on tick 60 opens the PDA within a few ticks; until then he stands
-// with it in hand. The digests (the flow request the opening queues among
-// them) are pinned.
-TEST_F(QuelmDemoPda, APressOpensItAndHoldsTheHero) {
-    const std::vector<PlayTraceTick> ticks = run(150, "60:press circle");
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A press on tick 60 opens the PDA within a few ticks: he goes into the
+// cut-scene hold and the opening asks for the PDA's scene (the all-zero
+// scene request). The demo level has no scene lump, so before the next tick
+// the scene is found missing and he is handed back; while the press stays in
+// the newest eight pad-history entries the PDA opens again in that same tick,
+// so he is held for eight ticks, one failed load each, then stays out with
+// the PDA in hand. The digests are pinned.
+TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
+    const std::vector<PlayTraceTick> ticks = play(150, "60:press circle");
     ASSERT_GT(ticks.size(), 140u);
-    size_t first = 0;
+    std::string states;
+    std::vector<size_t> held;
     for (size_t k = 1; k < ticks.size(); ++k) {
-        if (ticks[k].state == 0x64 && first == 0) first = k;
-        if (first == 0) {
-            EXPECT_NE(ticks[k].state, 0x64u) << ticks[k].line;
-        } else {
-            EXPECT_EQ(ticks[k].state, 0x64u) << "held: " << ticks[k].line;
-        }
-        if (k > 1 && first == 0) {
+        if (ticks[k].state == 0x64) held.push_back(k);
+        if (k >= 58 && k < 72) states += fmt::format(" {}:{:#x}", k, ticks[k].state);
+        if (held.empty() && k > 1) {
             EXPECT_EQ(trace_hand_item(ticks[k].line), D::kPdaItem) << "in his hand: " << ticks[k].line;
         }
     }
-    EXPECT_GE(first, 60u);
-    EXPECT_LT(first, 64u);
+    ASSERT_FALSE(held.empty()) << states;
+    const size_t first = held.front();
+    EXPECT_GE(first, 60u) << states;
+    EXPECT_LT(first, 64u) << states;
+    std::vector<size_t> eight;
+    for (size_t k = first; k < first + 8; ++k) eight.push_back(k);
+    EXPECT_EQ(held, eight) << states;
+    EXPECT_EQ(ticks[first + 8].state, 0u) << states;
+    EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
+    // One scene request and one failed load per tick held.
+    EXPECT_EQ(count_of(run.err, "scene: scene 0 not loaded: "), held.size()) << run.err;
+    EXPECT_EQ(count_of(run.err, "levels/01/scene/00_ntsc.bin"), held.size()) << run.err;
     struct Pin {
         size_t tick;
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0xd46d6816845dc06b}, {149, 0xc63fe61a8ed21f70}};
+        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0x30a5a0bd3d3d3ce5}, {149, 0x086a6fb1ac1d8a6e}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
