@@ -11,7 +11,6 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -24,8 +23,9 @@ namespace qz::engine::gameplay {
 
 namespace {
 
-// What a start reports besides the scene: the subtitle decision, the
-// option byte it came from (-1 without a start state) and the language.
+// What a start reports besides the scene: the subtitle decision (the start
+// state's subtitle option), the option byte it came from (-1 without a start
+// state) and the language.
 struct SceneStartEnv {
     uint8_t subtitles = 0;
     int32_t option = -1;
@@ -77,8 +77,10 @@ std::string scene_end(SceneFrameState& s, game::Play& play) {
 
 // The oldest pending request, loaded and started; false when none is pending
 // or its lump does not load (the request is consumed then).
+using StartEnvFn = std::function<SceneStartEnv()>;
+
 bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
-                 const SceneStartEnv& env, uint64_t app_frame, std::string& out) {
+                 const StartEnvFn& start_env, uint64_t app_frame, std::string& out) {
     if (s.pending.empty()) return false;
     const SceneStartRequest r = s.pending.front();
     s.pending.pop_front();
@@ -93,6 +95,8 @@ bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const Sce
         }
         return false;
     }
+    // The language and the subtitle choice are taken at every start.
+    const SceneStartEnv env = start_env();
     out += start_line(app_frame, play, *scene, r, env);
     game::ScenePlayer p;
     p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
@@ -118,7 +122,7 @@ std::string scene_step(SceneFrameState& s) {
 }
 
 std::string scene_frame_run_in(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
-                               const SceneStartEnv& env, uint64_t app_frame) {
+                               const StartEnvFn& env, uint64_t app_frame) {
     std::string out;
     if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play);
     scene_request_intake(play.game.flow_requests, s.pending);
@@ -166,7 +170,7 @@ void hero_release_after_scene(game::Play& play) {
 }
 
 std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load) {
-    return scene_frame_run_in(state, play, level, load, SceneStartEnv{}, 0);
+    return scene_frame_run_in(state, play, level, load, [] { return SceneStartEnv{}; }, 0);
 }
 
 void scene_frame_system(platform::World& w) {
@@ -175,14 +179,18 @@ void scene_frame_system(platform::World& w) {
     Play& play = w.res_mut<Play>();
     SceneFrameState& s = w.res_mut<SceneFrameState>();
     s.runs = game::strict_add(s.runs, uint64_t{1});
-    SceneStartEnv env;
-    env.language = game_language();
-    if (const StartState* start = w.resource<StartState>()) {
-        env.option = options_of(start->progress).subtitles ? 1 : 0;
-        env.subtitles = static_cast<uint8_t>(env.option);
-    }
-    if (const auto sub = env_raw("QZ_SUBTITLES")) env.subtitles = *sub == "1" ? 1 : 0;
-    const std::string out = scene_frame_run_in(s, play.game, play.level, level_folder_scene_loader(data_root()), env, s.runs);
+    const StartState* start = w.resource<StartState>();
+    const auto env = [start] {
+        SceneStartEnv e;
+        e.language = game_language();
+        if (start) {
+            e.option = options_of(start->progress).subtitles ? 1 : 0;
+            e.subtitles = static_cast<uint8_t>(e.option);
+        }
+        return e;
+    };
+    const std::string out =
+        scene_frame_run_in(s, play.game, play.level, level_folder_scene_loader(data_root()), env, s.runs);
     if (!out.empty()) {
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);
