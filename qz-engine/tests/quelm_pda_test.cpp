@@ -29,7 +29,8 @@ struct QuelmDemoPda : ::testing::Test {
     fs::path data = dir / "data";
     ProgramRun run;
 
-    void SetUp() override { write_demo_folder(data, {.pda_model = true}); }
+    void SetUp() override { write_demo_folder(data, {.pda_model = true, .pda_scene = scene_in_level()}); }
+    virtual bool scene_in_level() const { return false; }
 
     std::vector<PlayTraceTick> play(uint64_t frames, const std::string& script) {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
@@ -91,6 +92,44 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
+}
+
+struct QuelmDemoPdaScene : QuelmDemoPda {
+    bool scene_in_level() const override { return true; }
+};
+
+// With the PDA's scene in the level the opening plays it: the scene starts
+// before the tick after the opening, he stays in the cut-scene hold while it
+// runs through its fades and its kPdaSceneTicks ticks, and the scene's end
+// hands him back (state 0) on the tick after it, the PDA in hand.
+TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
+    const std::vector<PlayTraceTick> ticks = play(150, "60:press circle");
+    ASSERT_GT(ticks.size(), 140u);
+    std::vector<size_t> held;
+    for (size_t k = 1; k < ticks.size(); ++k)
+        if (ticks[k].state == 0x64) held.push_back(k);
+    ASSERT_FALSE(held.empty());
+    const size_t first = held.front(), last = held.back();
+    EXPECT_GE(first, 60u);
+    EXPECT_LT(first, 64u);
+    // Held without a break from the opening to the scene's end.
+    EXPECT_EQ(held.size(), last - first + 1);
+    EXPECT_EQ(count_of(run.out, "DialogStreamStart(0) after gameplay tick"), 1u) << run.out;
+    EXPECT_NE(run.out.find(fmt::format("(a class): {} ticks, 1 chunks, actors [], cuts []", D::kPdaSceneTicks)),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(count_of(run.out, "scene: ended after "), 1u) << run.out;
+    EXPECT_EQ(count_of(run.out, "scene: control returns to gameplay at frame "), 1u) << run.out;
+    EXPECT_EQ(count_of(run.err, "not loaded"), 0u) << run.err;
+    // The fades (6 and 12 frames), the 5 black frames, the scene's ticks,
+    // its ending frame and the end report are stepped, one a fixed step,
+    // from the step after the opening's tick; the end comes one step later
+    // and the hero's state change on the tick after it.
+    const size_t steps = 6 + 5 + size_t(D::kPdaSceneTicks) + 1 + 12 + 1;
+    EXPECT_NEAR(double(held.size()), double(steps + 1), 2.0) << "held from " << first << " to " << last;
+    EXPECT_EQ(ticks[last + 1].state, 0u) << ticks[last + 1].line;
+    EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
+    EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;
 }
 
 }  // namespace

@@ -212,8 +212,9 @@ TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     EXPECT_EQ(play.game.flow_mode, 2u);
     EXPECT_EQ(used_overrides(play), std::vector<HeroOverride>{state_override(100)});
     EXPECT_EQ(state.frame_count, 1u);
-    EXPECT_NE(out.find("DialogStreamStart(2) after gameplay tick 40 (a class): 20 ticks, 1 chunks"), std::string::npos)
-        << out;
+    EXPECT_EQ(out,
+              "scene: app frame 0: DialogStreamStart(2) after gameplay tick 40 (a class): 20 ticks, 1 chunks, actors "
+              "[], cuts []; subtitles false (game option 0x15ee40 = -1), language 0\n");
     const size_t runs = runs_until_handed_back(state, play, load.loader(), out);
     // The start run and the runs after it step the player until it reports
     // phase 5; the run after that ends the scene.
@@ -225,7 +226,11 @@ TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     // The fresh snapshot of the end replaces the start's override.
     EXPECT_TRUE(used_overrides(play).empty());
     EXPECT_NE(out.find("scene: ended after"), std::string::npos) << out;
-    EXPECT_NE(out.find("scene: control returns to gameplay at frame"), std::string::npos) << out;
+    EXPECT_NE(out.find(fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next "
+                                   "tick)\n",
+                                   runs)),
+              std::string::npos)
+        << out;
     EXPECT_EQ(load.calls.size(), 1u);
 }
 
