@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-game/src/scene_player/scene_player.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -94,6 +96,23 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
     }
 }
 
+// The steps the scene player takes over a scene of one chunk of `frames`
+// ticks, up to the one that reports it finished.
+size_t player_steps(int16_t frames) {
+    const formats::testing::SceneChunkSpec c = formats::testing::scene_chunk_of(frames, 0, formats::SceneRegion::Ntsc);
+    auto scene = formats::load_scene_lump(formats::testing::scene_lump_of(std::span(&c, 1)), 0, formats::SceneRegion::Ntsc);
+    EXPECT_TRUE(scene.ok());
+    game::ScenePlayer p;
+    p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
+    p.fade_in_cover = game::ps2::kOne;
+    size_t n = 0;
+    while (p.phase != game::kSceneFinished && n < 1000) {
+        game::scene_player_step(p, game::scene_pad(0, 0));
+        ++n;
+    }
+    return n;
+}
+
 struct QuelmDemoPdaScene : QuelmDemoPda {
     bool scene_in_level() const override { return true; }
 };
@@ -121,15 +140,22 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
     EXPECT_EQ(count_of(run.out, "scene: ended after "), 1u) << run.out;
     EXPECT_EQ(count_of(run.out, "scene: control returns to gameplay at frame "), 1u) << run.out;
     EXPECT_EQ(count_of(run.err, "not loaded"), 0u) << run.err;
-    // The fades (6 and 12 frames), the 5 black frames, the scene's ticks,
-    // its ending frame and the end report are stepped, one a fixed step,
-    // from the step after the opening's tick; the end comes one step later
-    // and the hero's state change on the tick after it.
-    const size_t steps = 6 + 5 + size_t(D::kPdaSceneTicks) + 1 + 12 + 1;
-    EXPECT_NEAR(double(held.size()), double(steps + 1), 2.0) << "held from " << first << " to " << last;
+    // The scene player is stepped once a fixed step from the step after the
+    // opening's tick until it reports the scene finished; the step after
+    // that ends the scene, and the tick of that step sets the hero's state.
+    EXPECT_EQ(held.size(), player_steps(D::kPdaSceneTicks) + 1) << "held from " << first << " to " << last;
     EXPECT_EQ(ticks[last + 1].state, 0u) << ticks[last + 1].line;
     EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
     EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{60, 0xf10c681dcf463034}, {90, 0xf73ee7d7e3fedd8d}, {last + 1, 0xf9c09f2226afc78b}, {149, 0xfc9ab8c44a109cba}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
 }
 
 }  // namespace
