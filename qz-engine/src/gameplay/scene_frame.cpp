@@ -184,8 +184,9 @@ void scene_frame_system(platform::World& w) {
         SceneStartEnv e;
         e.language = game_language();
         if (start) {
-            e.option = options_of(start->progress).subtitles ? 1 : 0;
-            e.subtitles = static_cast<uint8_t>(e.option);
+            const bool on = options_of(start->progress).subtitles;
+            e.option = int32_t{on};
+            e.subtitles = uint8_t{on};
         }
         return e;
     };

@@ -225,13 +225,37 @@ TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     EXPECT_EQ(state.ended, 1);
     // The fresh snapshot of the end replaces the start's override.
     EXPECT_TRUE(used_overrides(play).empty());
-    EXPECT_NE(out.find("scene: ended after"), std::string::npos) << out;
+    EXPECT_NE(out.find(fmt::format(
+                  "scene: ended after {} frames (played through); tan(hfov/2) 0.63 , music resumes in 30 ticks\n", runs)),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find(fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next "
                                    "tick)\n",
                                    runs)),
               std::string::npos)
         << out;
     EXPECT_EQ(load.calls.size(), 1u);
+}
+
+// An arrival request (bit 0 of the argument) names the mission character's
+// flag as the reason of the start; other bits of the argument do not.
+TEST(SceneFrameRun, TheStartLineNamesTheArrival) {
+    struct Case {
+        int32_t argument;
+        const char* reason;
+    };
+    const Case cases[] = {{1, "(mission NPC 730/790, flag 0x13d397 := 1)"}, {3, "(mission NPC 730/790, flag 0x13d397 := 1)"},
+                          {2, "(a class)"}, {0, "(a class)"}};
+    for (const Case& c : cases) {
+        game::Play play = play_with_hero_state(0);
+        play.game.flow_requests = {{0, c.argument, 2}};
+        SceneFrameState state;
+        RecordingLoader load;
+        load.present = {2};
+        const std::string out = scene_frame_run(state, play, 1, load.loader());
+        EXPECT_NE(out.find(fmt::format("after gameplay tick 40 {}: 20 ticks", c.reason)), std::string::npos)
+            << c.argument << ": " << out;
+    }
 }
 
 // Two starts in one tick: the second plays after the first, the mode stays
