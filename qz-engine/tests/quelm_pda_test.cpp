@@ -100,7 +100,8 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
 // ticks, up to the one that reports it finished.
 size_t player_steps(int16_t frames) {
     const formats::testing::SceneChunkSpec c = formats::testing::scene_chunk_of(frames, 0, formats::SceneRegion::Ntsc);
-    auto scene = formats::load_scene_lump(formats::testing::scene_lump_of(std::span(&c, 1)), 0, formats::SceneRegion::Ntsc);
+    auto scene =
+        formats::load_scene_lump(formats::testing::scene_lump_of(std::span(&c, 1)), 0, formats::SceneRegion::Ntsc);
     EXPECT_TRUE(scene.ok());
     game::ScenePlayer p;
     p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
@@ -151,7 +152,8 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{60, 0xf10c681dcf463034}, {90, 0xf73ee7d7e3fedd8d}, {last + 1, 0xf9c09f2226afc78b}, {149, 0xfc9ab8c44a109cba}};
+    const Pin pins[] = {
+        {60, 0xf10c681dcf463034}, {90, 0xf73ee7d7e3fedd8d}, {last + 1, 0xf9c09f2226afc78b}, {149, 0xfc9ab8c44a109cba}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

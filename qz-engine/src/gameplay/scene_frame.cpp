@@ -146,7 +146,8 @@ SceneLoader level_folder_scene_loader(std::filesystem::path data_dir) {
         QZ_TRY(std::vector<uint8_t> header_file, read_level_file(dir, level, "level_header.bin"));
         QZ_TRY(std::unique_ptr<formats::LevelHeaderBytes> header,
                with_context(formats::read_full_level_header(header_file), "level_header.bin"));
-        const std::string name = fmt::format("scene/{:02}_{}.bin", scene, formats::scene_region_word(formats::SceneRegion::Ntsc));
+        const std::string name =
+            fmt::format("scene/{:02}_{}.bin", scene, formats::scene_region_word(formats::SceneRegion::Ntsc));
         QZ_TRY(std::vector<uint8_t> lump, read_level_file(dir, level, name));
         return with_context(formats::load_level_scene(*header, lump, scene, formats::SceneRegion::Ntsc), name);
     };

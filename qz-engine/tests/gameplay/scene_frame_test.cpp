@@ -225,8 +225,9 @@ TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     EXPECT_EQ(state.ended, 1);
     // The fresh snapshot of the end replaces the start's override.
     EXPECT_TRUE(used_overrides(play).empty());
-    EXPECT_NE(out.find(fmt::format(
-                  "scene: ended after {} frames (played through); tan(hfov/2) 0.63 , music resumes in 30 ticks\n", runs)),
+    EXPECT_NE(out.find(fmt::format("scene: ended after {} frames (played through); tan(hfov/2) 0.63 , music "
+                                   "resumes in 30 ticks\n",
+                                   runs)),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next "
@@ -244,8 +245,8 @@ TEST(SceneFrameRun, TheStartLineNamesTheArrival) {
         int32_t argument;
         const char* reason;
     };
-    const Case cases[] = {{1, "(mission NPC 730/790, flag 0x13d397 := 1)"}, {3, "(mission NPC 730/790, flag 0x13d397 := 1)"},
-                          {2, "(a class)"}, {0, "(a class)"}};
+    const char* const arrival = "(mission NPC 730/790, flag 0x13d397 := 1)";
+    const Case cases[] = {{1, arrival}, {3, arrival}, {2, "(a class)"}, {0, "(a class)"}};
     for (const Case& c : cases) {
         game::Play play = play_with_hero_state(0);
         play.game.flow_requests = {{0, c.argument, 2}};
