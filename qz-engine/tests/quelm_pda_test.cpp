@@ -1,6 +1,7 @@
 // The PDA in the program: quelm on the demo folder whose PDA names a model,
 // the hero given it, holds it in his hand, and a circle press opens it: he
-// goes into the cut-scene hold (state 0x64) and stays there.
+// goes into the cut-scene hold (state 0x64) until the scene it asks for is
+// served.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-game/src/scene_player/scene_player.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -26,40 +29,131 @@ using D = DemoLevel;
 struct QuelmDemoPda : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-pda-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path data = dir / "data";
+    ProgramRun run;
 
-    void SetUp() override { write_demo_folder(data, {.pda_model = true}); }
+    void SetUp() override { write_demo_folder(data, {.pda_model = true, .pda_scene = scene_in_level()}); }
+    virtual bool scene_in_level() const { return false; }
 
-    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
-        return run_given_item(data, dir, D::kPdaItem, frames, script);
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kPdaItem);
+        env["QZ_PLAY_SCRIPT"] = script;
+        run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+        EXPECT_GE(ticks.size(), frames - 1) << run.out << run.err;
+        return ticks;
     }
 };
 
-// A press on tick 60 opens the PDA within a few ticks; until then he stands
-// with it in hand. The digests (the flow request the opening queues among
-// them) are pinned.
-TEST_F(QuelmDemoPda, APressOpensItAndHoldsTheHero) {
-    const std::vector<PlayTraceTick> ticks = run(150, "60:press circle");
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A press on tick 60 opens the PDA within a few ticks: he goes into the
+// cut-scene hold and the opening asks for the PDA's scene (the all-zero
+// scene request). The demo level has no scene lump, so before the next tick
+// the scene is found missing and he is handed back; while the press stays in
+// the newest eight pad-history entries the PDA opens again in that same tick,
+// so he is held for eight ticks, one failed load each, then stays out with
+// the PDA in hand. The digests are pinned.
+TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
+    const std::vector<PlayTraceTick> ticks = play(150, "60:press circle");
     ASSERT_GT(ticks.size(), 140u);
-    size_t first = 0;
+    std::string states;
+    std::vector<size_t> held;
     for (size_t k = 1; k < ticks.size(); ++k) {
-        if (ticks[k].state == 0x64 && first == 0) first = k;
-        if (first == 0) {
-            EXPECT_NE(ticks[k].state, 0x64u) << ticks[k].line;
-        } else {
-            EXPECT_EQ(ticks[k].state, 0x64u) << "held: " << ticks[k].line;
-        }
-        if (k > 1 && first == 0) {
+        if (ticks[k].state == 0x64) held.push_back(k);
+        if (k >= 58 && k < 72) states += fmt::format(" {}:{:#x}", k, ticks[k].state);
+        if (held.empty() && k > 1) {
             EXPECT_EQ(trace_hand_item(ticks[k].line), D::kPdaItem) << "in his hand: " << ticks[k].line;
         }
     }
-    EXPECT_GE(first, 60u);
-    EXPECT_LT(first, 64u);
+    ASSERT_FALSE(held.empty()) << states;
+    const size_t first = held.front();
+    EXPECT_GE(first, 60u) << states;
+    EXPECT_LT(first, 64u) << states;
+    std::vector<size_t> eight;
+    for (size_t k = first; k < first + 8; ++k) eight.push_back(k);
+    EXPECT_EQ(held, eight) << states;
+    EXPECT_EQ(ticks[first + 8].state, 0u) << states;
+    EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
+    // One scene request and one failed load per tick held.
+    EXPECT_EQ(count_of(run.err, "scene: scene 0 not loaded: "), held.size()) << run.err;
+    EXPECT_EQ(count_of(run.err, "levels/01/scene/00_ntsc.bin"), held.size()) << run.err;
     struct Pin {
         size_t tick;
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0xd46d6816845dc06b}, {149, 0xc63fe61a8ed21f70}};
+        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0x30a5a0bd3d3d3ce5}, {149, 0x086a6fb1ac1d8a6e}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+// The steps the scene player takes over a scene of one chunk of `frames`
+// ticks, up to the one that reports it finished.
+size_t player_steps(int16_t frames) {
+    const formats::testing::SceneChunkSpec c = formats::testing::scene_chunk_of(frames, 0, formats::SceneRegion::Ntsc);
+    auto scene =
+        formats::load_scene_lump(formats::testing::scene_lump_of(std::span(&c, 1)), 0, formats::SceneRegion::Ntsc);
+    EXPECT_TRUE(scene.ok());
+    game::ScenePlayer p;
+    p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
+    p.fade_in_cover = game::ps2::kOne;
+    size_t n = 0;
+    while (p.phase != game::kSceneFinished && n < 1000) {
+        game::scene_player_step(p, game::scene_pad(0, 0));
+        ++n;
+    }
+    return n;
+}
+
+struct QuelmDemoPdaScene : QuelmDemoPda {
+    bool scene_in_level() const override { return true; }
+};
+
+// With the PDA's scene in the level the opening plays it: the scene starts
+// before the tick after the opening, he stays in the cut-scene hold while it
+// runs through its fades and its kPdaSceneTicks ticks, and the scene's end
+// hands him back (state 0) on the tick after it, the PDA in hand.
+TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
+    const std::vector<PlayTraceTick> ticks = play(150, "60:press circle");
+    ASSERT_GT(ticks.size(), 140u);
+    std::vector<size_t> held;
+    for (size_t k = 1; k < ticks.size(); ++k)
+        if (ticks[k].state == 0x64) held.push_back(k);
+    ASSERT_FALSE(held.empty());
+    const size_t first = held.front(), last = held.back();
+    EXPECT_GE(first, 60u);
+    EXPECT_LT(first, 64u);
+    // Held without a break from the opening to the scene's end.
+    EXPECT_EQ(held.size(), last - first + 1);
+    EXPECT_EQ(count_of(run.out, "DialogStreamStart(0) after gameplay tick"), 1u) << run.out;
+    EXPECT_NE(run.out.find(fmt::format("(a class): {} ticks, 1 chunks, actors [], cuts []", D::kPdaSceneTicks)),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(count_of(run.out, "scene: ended after "), 1u) << run.out;
+    EXPECT_EQ(count_of(run.out, "scene: control returns to gameplay at frame "), 1u) << run.out;
+    EXPECT_EQ(count_of(run.err, "not loaded"), 0u) << run.err;
+    // The scene player is stepped once a fixed step from the step after the
+    // opening's tick until it reports the scene finished; the step after
+    // that ends the scene, and the tick of that step sets the hero's state.
+    EXPECT_EQ(held.size(), player_steps(D::kPdaSceneTicks) + 1) << "held from " << first << " to " << last;
+    EXPECT_EQ(ticks[last + 1].state, 0u) << ticks[last + 1].line;
+    EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
+    EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {
+        {60, 0xf10c681dcf463034}, {90, 0xf73ee7d7e3fedd8d}, {last + 1, 0xf9c09f2226afc78b}, {149, 0xfc9ab8c44a109cba}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

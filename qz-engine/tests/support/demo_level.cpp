@@ -26,6 +26,7 @@
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -3125,6 +3126,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                      ft::vagp_bytes(fmt::format("demo-track-{}", track), 44100, ft::adpcm_sample(flags)));
         }
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
+    }
+    if (variant.pda_scene) {
+        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
+            ft::scene_chunk_bytes(ft::scene_chunk_of(D::kPdaSceneTicks, 0, formats::SceneRegion::Ntsc)))};
+        std::vector<int32_t> sectors;
+        put_file(dir / "levels/01/scene/00_ntsc.bin", ft::scene_region_file(chunks, 10, sectors));
+        put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(0, sectors, {}));
     }
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));

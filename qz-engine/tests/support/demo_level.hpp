@@ -694,6 +694,9 @@ struct DemoLevel {
     // The PDA (item 32, with `pda_model`): its definition names the
     // Roridev's model, with its hold flags.
     static constexpr uint32_t kPdaItem = 32;
+    // With `pda_scene`: scene 0 of level 1, the scene the PDA asks for, one
+    // chunk of this many ticks without actors.
+    static constexpr int16_t kPdaSceneTicks = 30;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -866,6 +869,9 @@ struct DemoVariant {
     // The PDA's definition (item kPdaItem) names a model, the Roridev's, so
     // that given it the hero draws it into his hand.
     bool pda_model = false;
+    // Level 1 holds scene 0 (kPdaSceneTicks ticks): its level header's scene
+    // record and its lump "scene/00_ntsc.bin".
+    bool pda_scene = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
