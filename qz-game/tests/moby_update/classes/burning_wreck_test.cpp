@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -403,6 +404,28 @@ TEST(BurningFragment, ABurningTickAsksForAFlameAndTwoSparks) {
         const auto n = [&](uint8_t type) { return counts.contains(type) ? counts.at(type) : 0u; };
         EXPECT_EQ(n(21), burn > 1 ? 1u : 0u) << burn;
         EXPECT_EQ(n(23), burn > 1 ? 2u : 0u) << burn;
+    }
+}
+
+// The burning tick's two sparks start at the fragment's point, jittered by
+// 0.1, growing by 1.0 to 1.0, twisting by up to five steps either way, grey
+// at alpha 0x60 and still.
+TEST(BurningFragment, TheSparksShape) {
+    FragmentRig r(120, 120, 100, 50);
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    for (int tick = 0; tick < 8; ++tick) r.update();
+    const auto& got = r.run.particles.type23;
+    ASSERT_EQ(got.size(), 16u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].words.jitter.bits, bch::w(0.1f).bits) << i;
+        EXPECT_EQ(got[i].words.factor_low.bits, bch::w(1.0f).bits) << i;
+        EXPECT_EQ(got[i].words.factor_high.bits, bch::w(1.0f).bits) << i;
+        EXPECT_GE(bch::f(got[i].words.size), 40000.0f) << i;
+        EXPECT_LT(bch::f(got[i].words.size), 100000.0f) << i;
+        EXPECT_LE(std::abs(got[i].a), 5) << i;
+        EXPECT_EQ(got[i].b >> 24, 0x60u) << i;
+        EXPECT_EQ(got[i].q, bch::point(0, 0, 0)) << i;
     }
 }
 
