@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -282,6 +284,35 @@ TEST(BurningWreck, ItSwaysAboutItsCentre) {
     EXPECT_NEAR(bch::f(m.position.x), 120 + s, 1e-5f);
     EXPECT_NEAR(bch::f(m.position.y), 120 + std::sin(0.6f) * 0.5f, 1e-5f);
     EXPECT_NEAR(bch::f(m.position.z), 12 + std::cos(0.6f) * 0.5f, 1e-5f);
+}
+
+// A sway that would take it through the floor is shortened by 0.7 at a
+// time until the path is clear; so blocked, the wreck faces along the move
+// it made (heading and pitch from its displacement) and its turn rates stop.
+TEST(BurningWreck, ABlockedSwayFacesAlongTheMoveMade) {
+    WreckRig r;
+    r.set_i(36, 250);
+    r.set_f(52, 0.01f);
+    r.set_f(56, 0.02f);
+    r.place(kWreckSlot, 120, 120, 8.5f);
+    r.set_f(24, 8.5f);        // the centre half a unit over the floor at 8
+    r.set_f(68, 0.9f);        // the sway's reach, its largest
+    r.set_f(72, 3.1415927f);  // straight down
+    r.set_f(76, 0.0f);
+    r.set_f(80, 0.0f);
+    r.set_f(84, 0.0f);
+    const MobyRecord before = r.moby(kWreckSlot);
+    r.update();
+    const MobyRecord& m = r.moby(kWreckSlot);
+    EXPECT_LT(r.fv(68), 0.9f * 0.7f) << "shortened";
+    EXPECT_GT(bch::f(m.position.z), 8.0f) << "above the floor";
+    const float dx = bch::f(m.position.x) - bch::f(before.position.x);
+    const float dy = bch::f(m.position.y) - bch::f(before.position.y);
+    const float dz = bch::f(m.position.z) - bch::f(before.position.z);
+    EXPECT_EQ(bch::f(m.rotation.z), host::atan2_f32(dy, dx));
+    EXPECT_EQ(bch::f(m.rotation.y), -host::atan2_f32(dz, host::sqrt_f32(dx * dx + dy * dy)));
+    EXPECT_EQ(r.fv(52), 0.0f);
+    EXPECT_EQ(r.fv(56), 0.0f);
 }
 
 TEST(BurningWreck, TheSpeedApproachesAThird) {
