@@ -3572,6 +3572,15 @@ std::optional<NestTick> sand_nest_of(const TraceTick& t) {
         return std::nullopt;
     return n;
 }
+// The camera's two shake offsets of a trace line.
+std::array<float, 2> camera_shake_of(const TraceTick& t) {
+    const size_t at = t.line.find(" shake ");
+    std::array<float, 2> s{};
+    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, " shake %f %f", &s[0], &s[1]) != 2)
+        ADD_FAILURE() << "no shake: " << t.line;
+    return s;
+}
+
 unsigned nest_debris_of(const TraceTick& t) {
     const size_t at = t.line.find(" debris ");
     unsigned n = 0;
@@ -3679,6 +3688,39 @@ TEST_F(QuelmDemo, TheSandNestStruckTwiceDiesInAnExplosionAndLeavesFourDebrisPiec
     }
     EXPECT_EQ(nest_debris_of(ticks[gone + 20]), 4u) << "they fly a while: " << ticks[gone + 20].line;
     EXPECT_EQ(nest_debris_of(ticks.back()), 0u) << "and blow up in turn: " << ticks.back().line;
+    // The fixed sky camera views the blast from some 280 units away, past
+    // the reach of its shake: nothing shakes the camera.
+    for (const TraceTick& t : ticks) EXPECT_EQ(camera_shake_of(t), (std::array<float, 2>{})) << t.line;
+}
+
+// The same two strikes seen through the game camera, a few units behind
+// the hero: the nest's blast, within the shake's reach of the view, shakes
+// the camera along its up row from the blast's own tick, under the blast's
+// strength of 0.4 at its point, and dies out over its 25 frames; nothing
+// shook it before, and nothing shakes it along its forward row.
+TEST_F(QuelmDemo, TheSandNestsBlastShakesTheGameCamera) {
+    write_demo_folder(data, {.sand_shark = true, .sand_nest = true, .sand_nest_debris = true});
+    const std::array<float, 3> start = {D::kSandNestSpot[0], D::kSandNestSpot[1] - 2.5f, D::kFloorHeight};
+    const std::vector<TraceTick> ticks =
+        trace(260, {{"QZ_PLAY_FLY", "0"},
+                    {"QZ_HERO_AT", at_text(start) + ",1.5708"},
+                    {"QZ_PLAY_SCRIPT", "40:press square, 150:press square"}});
+    ASSERT_GT(ticks.size(), 250u);
+    size_t gone = 0;
+    while (gone < ticks.size() && sand_nest_of(ticks[gone])) ++gone;
+    ASSERT_LT(gone + 30, ticks.size()) << "never blown up: " << ticks.back().line;
+    EXPECT_GE(gone, 150u) << ticks[gone].line;
+    for (size_t k = 0; k < gone; ++k) EXPECT_EQ(camera_shake_of(ticks[k]), (std::array<float, 2>{})) << ticks[k].line;
+    EXPECT_NE(camera_shake_of(ticks[gone])[0], 0.0f) << "from the blast's tick: " << ticks[gone].line;
+    float strongest = 0;
+    for (size_t k = gone; k < gone + 24; ++k) {
+        const std::array<float, 2> s = camera_shake_of(ticks[k]);
+        EXPECT_LT(std::abs(s[0]), 0.4f) << ticks[k].line;
+        EXPECT_EQ(s[1], 0.0f) << "not along the forward row: " << ticks[k].line;
+        strongest = std::max(strongest, std::abs(s[0]));
+    }
+    EXPECT_GT(strongest, 0.1f) << "a shake one sees: " << ticks[gone].line;
+    EXPECT_EQ(camera_shake_of(ticks[gone + 25]), (std::array<float, 2>{})) << "over: " << ticks[gone + 25].line;
 }
 
 // In the folder where the sand shark waits for a leap, it waits hidden

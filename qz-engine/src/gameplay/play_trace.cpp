@@ -212,6 +212,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     const std::array<game::Ps2Float, 3>& aim = hero.equipment.aim.aim_vector;
     v.aim = {aim[0].to_host(), aim[1].to_host(), aim[2].to_host()};
     v.health = hero.health;
+    // The camera's two shake channels: their offsets of the last step.
+    v.shake = {t.camera.shakes[0].offset.to_host(), t.camera.shakes[1].offset.to_host()};
     if (const MobyAttach* attach = w.resource<MobyAttach>()) {
         v.worn_items = attach->items.size();
         for (const AttachedItem& item : attach->items) {

@@ -140,8 +140,14 @@ std::optional<PathPoints> GameStateTickServices::path_copy(uint64_t index) {
     return at(g->path_table, index);
 }
 
+// The overrides, then the shakes that explosions and effects queued, as the
+// pair {strength, frames} of the channel their kind byte names.
 std::vector<CameraOverride> GameStateTickServices::take_camera_overrides() {
-    return std::exchange(cell_.borrow_mut()->camera_overrides, {});
+    auto g = cell_.borrow_mut();
+    std::vector<CameraOverride> out = std::exchange(g->camera_overrides, {});
+    for (const ShakeRequest& s : std::exchange(g->shake_requests, {}))
+        out.push_back({uint64_t{s.strength.bits} | uint64_t{s.duration} << 32, s.flag});
+    return out;
 }
 
 std::vector<CameraCommand> GameStateTickServices::take_camera_commands() {

@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -283,6 +286,35 @@ TEST(BurningWreck, ItSwaysAboutItsCentre) {
     EXPECT_NEAR(bch::f(m.position.z), 12 + std::cos(0.6f) * 0.5f, 1e-5f);
 }
 
+// A sway that would take it through the floor is shortened by 0.7 at a
+// time until the path is clear; so blocked, the wreck faces along the move
+// it made (heading and pitch from its displacement) and its turn rates stop.
+TEST(BurningWreck, ABlockedSwayFacesAlongTheMoveMade) {
+    WreckRig r;
+    r.set_i(36, 250);
+    r.set_f(52, 0.01f);
+    r.set_f(56, 0.02f);
+    r.place(kWreckSlot, 120, 120, 8.5f);
+    r.set_f(24, 8.5f);        // the centre half a unit over the floor at 8
+    r.set_f(68, 0.9f);        // the sway's reach, its largest
+    r.set_f(72, 3.1415927f);  // straight down
+    r.set_f(76, 0.0f);
+    r.set_f(80, 0.0f);
+    r.set_f(84, 0.0f);
+    const MobyRecord before = r.moby(kWreckSlot);
+    r.update();
+    const MobyRecord& m = r.moby(kWreckSlot);
+    EXPECT_LT(r.fv(68), 0.9f * 0.7f) << "shortened";
+    EXPECT_GT(bch::f(m.position.z), 8.0f) << "above the floor";
+    const float dx = bch::f(m.position.x) - bch::f(before.position.x);
+    const float dy = bch::f(m.position.y) - bch::f(before.position.y);
+    const float dz = bch::f(m.position.z) - bch::f(before.position.z);
+    EXPECT_EQ(bch::f(m.rotation.z), host::atan2_f32(dy, dx));
+    EXPECT_EQ(bch::f(m.rotation.y), -host::atan2_f32(dz, host::sqrt_f32(dx * dx + dy * dy)));
+    EXPECT_EQ(r.fv(52), 0.0f);
+    EXPECT_EQ(r.fv(56), 0.0f);
+}
+
 TEST(BurningWreck, TheSpeedApproachesAThird) {
     WreckRig r;
     r.set_f(48, 0.0f);
@@ -403,6 +435,28 @@ TEST(BurningFragment, ABurningTickAsksForAFlameAndTwoSparks) {
         const auto n = [&](uint8_t type) { return counts.contains(type) ? counts.at(type) : 0u; };
         EXPECT_EQ(n(21), burn > 1 ? 1u : 0u) << burn;
         EXPECT_EQ(n(23), burn > 1 ? 2u : 0u) << burn;
+    }
+}
+
+// The burning tick's two sparks start at the fragment's point, jittered by
+// 0.1, growing by 1.0 to 1.0, twisting by up to five steps either way, grey
+// at alpha 0x60 and still.
+TEST(BurningFragment, TheSparksShape) {
+    FragmentRig r(120, 120, 100, 50);
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    for (int tick = 0; tick < 8; ++tick) r.update();
+    const auto& got = r.run.particles.type23;
+    ASSERT_EQ(got.size(), 16u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].words.jitter.bits, bch::w(0.1f).bits) << i;
+        EXPECT_EQ(got[i].words.factor_low.bits, bch::w(1.0f).bits) << i;
+        EXPECT_EQ(got[i].words.factor_high.bits, bch::w(1.0f).bits) << i;
+        EXPECT_GE(bch::f(got[i].words.size), 40000.0f) << i;
+        EXPECT_LT(bch::f(got[i].words.size), 100000.0f) << i;
+        EXPECT_LE(std::abs(got[i].a), 5) << i;
+        EXPECT_EQ(got[i].b >> 24, 0x60u) << i;
+        EXPECT_EQ(got[i].q, bch::point(0, 0, 0)) << i;
     }
 }
 

@@ -565,6 +565,7 @@ TEST(PileUpdate, ABurstDrawsTheRangeThenSevenForEachOf150DustParticles) {
     EXPECT_EQ(l.m(r).activation_distance, 32);
     EXPECT_EQ(l.m(r).always_active, 1);
     EXPECT_EQ(l.m(r).spawn_mark, 255);
+    EXPECT_EQ(l.m(r).pvars.size(), 128u) << "a fresh moby's empty block grown";
     EXPECT_EQ(pvar_read_u32(l.t(), r, 0), 0xFFFFFFFFu);
 }
 

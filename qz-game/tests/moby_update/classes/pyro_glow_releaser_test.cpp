@@ -3,6 +3,8 @@
 // creature.
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -331,6 +333,14 @@ TEST(GroupReleaser, TheHeadingPointsAwayFromTheHeroWithinMinusPiToPi) {
         const float h = release_heading(std::cos(a), std::sin(a), 0.0f, 0.0f);
         EXPECT_GE(h, -pi) << a;
         EXPECT_LT(h, pi) << a;
+    }
+    // Bit for bit the angle toward the hero plus pi, less 2 pi from pi on
+    // (a plain model of the single-precision sums).
+    for (int k = -64; k < 64; ++k) {
+        const float dx = host::cos_f32(float(k) * 0.049f), dy = host::sin_f32(float(k) * 0.049f);
+        float want = host::atan2_f32(-dy, -dx) + pi;
+        if (want >= pi) want = want - 6.2831855f;
+        EXPECT_EQ(release_heading(0.0f, 0.0f, dx, dy), want) << k;
     }
 }
 

@@ -36,6 +36,28 @@ TEST(TickStateServices, TakingLeavesNothing) {
     EXPECT_TRUE(r.services.take_camera_overrides().empty());
 }
 
+// The shakes that explosions and effects queue reach the camera through the
+// overrides: after the overrides already listed, each as the pair {strength,
+// frames} of the channel its kind byte names; the taking empties both lists.
+TEST(TickStateServices, QueuedShakesFollowTheOverrides) {
+    StateRig r;
+    const Ps2Float strong = f(0.4f), weak = Ps2Float::from_bits(0x3d4cccd0u);
+    r.game().camera_overrides = {{5, 0}};
+    r.game().shake_requests = {{strong, 25, 0}, {weak, 20, 1}, {strong, 0xFFFFFFFFu, 0}};
+    const std::vector<CameraOverride> want = {{5, 0},
+                                              {strong.bits | uint64_t{25} << 32, 0},
+                                              {weak.bits | uint64_t{20} << 32, 1},
+                                              {strong.bits | uint64_t{0xFFFFFFFFu} << 32, 0}};
+    EXPECT_EQ(r.services.take_camera_overrides(), want);
+    EXPECT_TRUE(r.game().shake_requests.empty());
+    EXPECT_TRUE(r.game().camera_overrides.empty());
+    EXPECT_TRUE(r.services.take_camera_overrides().empty());
+    // Shakes alone.
+    r.game().shake_requests = {{weak, 7, 0}};
+    EXPECT_EQ(r.services.take_camera_overrides(),
+              (std::vector<CameraOverride>{{weak.bits | uint64_t{7} << 32, 0}}));
+}
+
 TEST(TickStateServices, CameraCommandsFromTheRequestQueues) {
     StateRig r;
     r.services.push_scene_request_263(42);

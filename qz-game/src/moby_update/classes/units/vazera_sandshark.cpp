@@ -196,6 +196,8 @@ Vec4 shark_facing(const MobyRecord& m) {
     return {x / l, y / l, z / l, 0};
 }
 
+}  // namespace
+
 void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
                        float limit) {
     MobyArray& t = ctx.table;
@@ -208,6 +210,8 @@ void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bo
     std::array<float, 4> made{};
     creature_walk_step(ctx, moby, 384, 1.0f, goal, made);
 }
+
+namespace {
 
 void sandshark_hide_at_home(ServicesContext& ctx, uint64_t moby) {
     MobyRecord& m = ctx.table[moby];

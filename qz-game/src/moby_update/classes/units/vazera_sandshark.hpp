@@ -46,6 +46,12 @@ void sandshark_update(ServicesContext& ctx, uint64_t moby);
 // at the point, with the velocity (all four lanes) and facing along it.
 void sandshark_launch(ServicesContext& ctx, uint64_t shark, const Ps2Vec& point, const Ps2Vec& velocity);
 
+// A walking step toward (x, y): the heading turned (damped, with the
+// shark's heading offset when asked) toward it, then the walker's step
+// toward a point 2.0 ahead along the new heading at the shark's height.
+void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
+                       float limit);
+
 // The alert timer.
 uint16_t sandshark_alert_ticks(const ServicesContext& ctx, uint64_t moby);
 

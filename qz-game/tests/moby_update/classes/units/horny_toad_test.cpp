@@ -177,6 +177,7 @@ TEST(HornyToad, AProvokedToadAtTheEdgeFacesInsteadOfLeaving) {
     const Case cases[] = {
         {"inside: hops on", 110, 110, 130, false, 1, 0, 4},
         {"on the target: no probe, hops", 123, 123, 123, false, 1, 0, 4},
+        {"on the target by the edge: no probe, hops", 123, 110, 123, false, 1, 0, 4},
         {"at the edge: stands", 122, 110, 130, false, 1, 0, 1},
         {"by the edge, facing in: hops", 122, 100, 110, false, 1, 0, 4},
         {"by the west edge, facing in: hops", 98, 110, 110, false, 1, 0, 4},
@@ -201,6 +202,12 @@ TEST(HornyToad, AProvokedToadAtTheEdgeFacesInsteadOfLeaving) {
             EXPECT_TRUE(got == 2 || got == 3) << c.what;
         } else {
             EXPECT_EQ(got, c.sequence) << c.what;
+        }
+        // The hop's sequence starts blended over 20 frames.
+        if (c.sequence == 4) {
+            EXPECT_EQ(r.moby(kToad).anim.step.bits,
+                      formats::ps2_div(formats::ps2::kOne, formats::ps2_int_to_float(20)).bits)
+                << c.what;
         }
     }
 }

@@ -83,12 +83,12 @@ TEST(FireGuard, AHitsWeightChoosesFlashKnockOrDeath) {
         float strength;
         uint8_t state;
         uint8_t flash;
-        float rig_136;
+        float rig_136, rig_188;
     };
     const Case cases[] = {
-        {"light", 0.5f, 7, 100, 0.0f},
-        {"heavy", 1.0f, 16, 120, 0.10000001f},
-        {"lethal", 3.0f, 17, 250, 0.16666667f},
+        {"light", 0.5f, 7, 100, 0.0f, 0.0f},
+        {"heavy", 1.0f, 16, 120, 0.10000001f, 0.033333335f},
+        {"lethal", 3.0f, 17, 250, 0.16666667f, 0.033333335f},
     };
     for (const Case& c : cases) {
         GuardRig r;
@@ -100,6 +100,7 @@ TEST(FireGuard, AHitsWeightChoosesFlashKnockOrDeath) {
         EXPECT_EQ(r.state(), c.state) << c.what;
         EXPECT_EQ(gch::pvar_u8(r.ctx.table, kGuard, 103), c.flash) << c.what;
         EXPECT_EQ(r.pf(136), c.rig_136) << c.what;
+        EXPECT_EQ(r.pf(188), c.rig_188) << c.what;
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kGuard, 144), 614u) << c.what;
         EXPECT_EQ((r.moby(kGuard).flags & moby_flag::kCollected) != 0, c.state != 17) << c.what;
     }
@@ -253,6 +254,51 @@ TEST(FireGuard, ItTurnsOntoATargetInReachBeforeTheWindUp) {
         ++ticks;
     }
     EXPECT_EQ(r.state(), 12);
+}
+
+// Guarding with the target in reach, the guard turns toward it only while
+// it stands nearer than 1.0 to its post; from 1.0 on it walks back to the
+// post first (state 5, sequence 6).
+TEST(FireGuard, AGuardOffItsPostWalksBackBeforeTurning) {
+    struct Case {
+        float off;
+        bool back;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.5f, false}, Case{1.0f, true}, Case{1.5f, true}}) {
+        GuardRig r;
+        r.hero_at(104, 146);  // in reach
+        r.tick();
+        ASSERT_EQ(r.state(), 7);
+        const gch::Vec4 post = fire_guard_post(r.ctx, kGuard);
+        r.moby(kGuard).position = gch::point(post[0] - c.off, post[1], post[2], 1);
+        r.moby(kGuard).rotation.z = gch::w(1.5f);  // facing away: no wind-up yet
+        fire_guard_update(r.ctx, kGuard);
+        EXPECT_EQ(r.state(), c.back ? 5 : 7) << c.off;
+        if (c.back) {
+            EXPECT_EQ(r.moby(kGuard).anim.target_sequence, 6) << c.off;
+        }
+    }
+}
+
+// Strolling, the guard goes back to its post (state 5, sequence 6) once its
+// target comes within reach of the post; with the target out of reach it
+// strolls on.
+TEST(FireGuard, AStrollEndsWhenTheTargetComesNear) {
+    for (const bool near : {false, true}) {
+        GuardRig r;
+        r.hero_at(130, 100);  // out of reach
+        r.tick();
+        ASSERT_EQ(r.state(), 7);
+        const gch::Vec4 post = fire_guard_post(r.ctx, kGuard);
+        r.moby(kGuard).state = 6;
+        pvar_write_vec4(r.ctx.table, kGuard, 480, gch::point(post[0] + 1.8f, post[1] + 1.8f, post[2], 9));
+        if (near) r.hero_at(post[0] + 3.0f, post[1], post[2]);
+        fire_guard_update(r.ctx, kGuard);
+        EXPECT_EQ(r.state(), near ? 5 : 6) << near;
+        if (near) {
+            EXPECT_EQ(r.moby(kGuard).anim.target_sequence, 6);
+        }
+    }
 }
 
 TEST(FireGuard, TheDyingFlightEndsInABlastAndFiveDebrisClasses) {

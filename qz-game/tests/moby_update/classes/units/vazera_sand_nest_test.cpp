@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
@@ -202,6 +204,90 @@ TEST(SandNest, HitsKnockHurtAndKill) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kNestRow, 148), 4u) << c.what;
         EXPECT_EQ(r.moby(kNestRow).pvars[103], c.state == 4 ? 250 : 120) << c.what;
         EXPECT_EQ(r.moby(kNestRow).anim.target_sequence, c.sequence) << c.what;
+    }
+}
+
+// The knock plays the flight sequence 3 from its first frame with a blend of
+// one frame; a hurting hit then starts sequence 2 from frame 0 unblended; a
+// lethal one keeps the knock's start (sequence 3 is already the target).
+TEST(SandNest, TheKnockStartsItsSequenceFromTheFirstFrame) {
+    struct Case {
+        const char* what;
+        float damage;
+        uint8_t sequence;
+        int32_t blend;
+    };
+    const Case cases[] = {{"light hit", 0.5f, 3, 1}, {"lethal", 3.0f, 3, 1}, {"hurt", 1.0f, 2, 0}};
+    for (const Case& c : cases) {
+        NestRig r;
+        r.tick();
+        // Stand on frame 7 of the idle sequence, so a start from any other
+        // frame than 0 shows.
+        formats::MobyAnimState& a = r.moby(kNestRow).anim;
+        a.current_sequence = a.target_sequence = 0;
+        a.current_frame = 7;
+        a.next_frame = 8;
+        a.phase = formats::ps2::kZero;
+        r.hit(kNestRow, c.damage, false);
+        sand_nest_update(r.ctx, kNestRow);
+        EXPECT_EQ(a.target_sequence, c.sequence) << c.what;
+        EXPECT_EQ(a.next_frame, 0) << c.what;
+        // The blend step is the console's 1 / blend frames (its largest
+        // value for none).
+        EXPECT_EQ(a.step.bits, formats::ps2_div(formats::ps2::kOne, formats::ps2_int_to_float(c.blend)).bits)
+            << c.what;
+    }
+}
+
+// A hit starts the colour flash whose record lies at 96: the countdown at
+// 96 from the rise frames at 108, the phase at 98, the colour saved at
+// 100..102 and, toward the red of 120 the hit puts at 103, a rise over the
+// rise frames and a fall over the fall frames at 110, back to the saved
+// colour at the end. Against a plain model of the blend.
+TEST(SandNest, AHitFlashesTheNestRed) {
+    constexpr int kRise = 6, kFall = 4;
+    NestRig r;
+    r.tick();
+    pvar_write_u16(r.ctx.table, kNestRow, 108, kRise);
+    pvar_write_u16(r.ctx.table, kNestRow, 110, kFall);
+    r.moby(kNestRow).colour = {10, 20, 30, 128};
+    r.hit(kNestRow, 0.5f, false);
+    sand_nest_update(r.ctx, kNestRow);
+    const MobyArray& t = r.ctx.table;
+    EXPECT_EQ(r.moby(kNestRow).pvars[103], 120);
+    EXPECT_EQ(r.moby(kNestRow).pvars[100], 10);
+    EXPECT_EQ(r.moby(kNestRow).pvars[101], 20);
+    EXPECT_EQ(r.moby(kNestRow).pvars[102], 30);
+    // Model: tick k (1-based) of the rise shows 10 + 110 k / 6; the fall
+    // then runs from 120 back toward 10 over four ticks; the last restores.
+    struct Tick {
+        uint16_t countdown, phase;
+        uint8_t red;
+    };
+    std::vector<Tick> model;
+    for (int k = 1; k <= kRise; ++k) {
+        const int left = kRise - k;
+        if (left > 0) {
+            const float u = float(kRise - left) / float(kRise);
+            model.push_back({uint16_t(left), 0, uint8_t(int((120.0f - 10.0f) * u + 10.0f))});
+        } else {
+            // The turn: the fall's countdown, its first blend at u = 0.
+            model.push_back({uint16_t(kFall), 1, 120});
+        }
+    }
+    for (int k = 1; k < kFall; ++k) {
+        const int left = kFall - k;
+        const float u = float(kFall - left) / float(kFall);
+        model.push_back({uint16_t(left), 1, uint8_t(int((10.0f - 120.0f) * u + 120.0f))});
+    }
+    model.push_back({0, 1, 10});
+    for (size_t k = 0; k < model.size(); ++k) {
+        if (k > 0) sand_nest_update(r.ctx, kNestRow);
+        EXPECT_EQ(pvar_read_u16(t, kNestRow, 96), model[k].countdown) << "tick " << k;
+        EXPECT_EQ(pvar_read_u16(t, kNestRow, 98), model[k].phase) << "tick " << k;
+        EXPECT_EQ(r.moby(kNestRow).colour[0], model[k].red) << "tick " << k;
+        EXPECT_EQ(r.moby(kNestRow).colour[1], 20) << "tick " << k << ": no flash colour, kept";
+        EXPECT_EQ(r.moby(kNestRow).colour[2], 30) << "tick " << k;
     }
 }
 

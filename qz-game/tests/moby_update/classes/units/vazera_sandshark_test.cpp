@@ -54,6 +54,37 @@ struct SandRig : test::UnitArena {
     int steps(uint32_t from) const { return test::steps_between(from, ctx.seed); }
 };
 
+// The walk aims at a point 2.0 ahead along the heading: the walker's speed
+// brakes once ten times it passes that distance, so accelerations of 0.19
+// and 0.21 a tick fall on either side, whichever way the shark faces.
+// Against a plain model of the walker's speed rule with the goal 2.0 away.
+TEST(SandShark, TheWalkAimsTwoUnitsAhead) {
+    struct Case {
+        float heading, accel;
+    };
+    const Case cases[] = {{0.0f, 0.19f}, {0.0f, 0.21f}, {0.0f, 0.25f}, {0.0f, 0.31f},
+                          {1.5707964f, 0.19f}, {1.5707964f, 0.25f}, {1.5707964f, 0.31f}};
+    for (const Case& c : cases) {
+        SandRig r;
+        r.moby(kShark).rotation.z = ch::w(c.heading);
+        set_pvar_f32(r.ctx.table, kShark, 400, 0.0f);     // speed
+        set_pvar_f32(r.ctx.table, kShark, 412, c.accel);  // acceleration
+        set_pvar_f32(r.ctx.table, kShark, 416, 0.5f);     // braking share
+        set_pvar_f32(r.ctx.table, kShark, 420, 1.0f);     // top speed
+        set_pvar_f32(r.ctx.table, kShark, 580, 0.0f);
+        const float x = ch::f(r.moby(kShark).position.x), y = ch::f(r.moby(kShark).position.y);
+        // A target straight ahead: the turn leaves the heading as it is.
+        sandshark_walk_to(r.ctx, kShark, x + 8.0f * host::cos_f32(c.heading), y + 8.0f * host::sin_f32(c.heading),
+                          false, 0.05f, 0.2f);
+        ASSERT_EQ(ch::f(r.moby(kShark).rotation.z), c.heading);
+        const float gx = 2.0f * host::cos_f32(c.heading), gy = 2.0f * host::sin_f32(c.heading);
+        const float dist = host::sqrt_f32(gy * gy + gx * gx);
+        float want = std::min(c.accel, c.accel * dist);
+        if (10.0f * want > dist) want = want - 0.5f * want;
+        EXPECT_EQ(r.pf(kShark, 400), want) << c.heading << " " << c.accel;
+    }
+}
+
 TEST(SandDust, TheBurstThinsUnderLoad) {
     struct Case {
         const char* what;
