@@ -152,7 +152,11 @@ void wrench_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick
     if (state == 43 || state == 112) return;
     HeroEquipment& e = hero.equipment;
     const uint64_t hero_row = tick.env.hero_row;
-    const Ps2Vec camera{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2], ps2::kZero};
+    // The sparks face the camera's position; a tick without a camera hands
+    // them the origin.
+    const Ps2Vec camera = tick.env.camera_present
+                              ? Ps2Vec{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2], ps2::kZero}
+                              : Ps2Vec{};
     if (!(facing_difference > wf(1.2217304f)) && hero.state_frames > 10 && e.swing_hit == 0) {
         const Ps2Vec from{hero.position.x, hero.position.y, ps2_add(hero.position.z, wf(0.5f)), ps2::kZero};
         Ps2Vec reach = vec3_set_length(v3_sub(e.reach_end, from), wf(1.4f));

@@ -4,6 +4,7 @@
 // blocks, the attachment poses, the shared glow and the hero's light.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -770,6 +771,40 @@ namespace {
 // y), the head joint's rest offset (0, 0, 512) carried through the model's
 // rows and position at the class's scale; against a plain rotation of the
 // offset. Missing and empty points give none.
+// The hero's cinematic byte puts out both the head item's lights and the
+// held item's glow in the tick's update; the state kind plays no part.
+TEST(ItemSpine, TheCinematicBytePutsTheItemLightsOut) {
+    struct Case {
+        const char* what;
+        uint8_t cinematic;
+        uint32_t state_kind;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"clear", 0, 0, true},
+        {"clear, state kind 24", 0, 24, true},
+        {"set", 1, 0, false},
+        {"set, state kind 24", 1, 24, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_TRUE(r.hero.held_item.has_value()) << c.what;
+        r.hero.held_item_id = 13;  // an item with a glow of its own
+        r.hero.head_item = 5;
+        r.hero.head_channel_state = 1;
+        r.hero.moby_flag_request = c.cinematic;
+        r.hero.state_kind = c.state_kind;
+        r.update();
+        const std::vector<ItemLight>& lights = r.hero.equipment.item_lights;
+        const bool head = std::any_of(lights.begin(), lights.end(), [](const ItemLight& l) { return l.kind == 259; });
+        const bool glow = std::any_of(lights.begin(), lights.end(), [](const ItemLight& l) { return l.kind == 1; });
+        EXPECT_EQ(head, c.lit) << c.what << ": the head item's light";
+        EXPECT_EQ(glow, c.lit) << c.what << ": the held item's glow light";
+        EXPECT_EQ(r.hero.equipment.held_glow.item, c.lit ? 13u : 0u) << c.what;
+    }
+}
+
 TEST(ItemSpine, TheHeldModelsAttachPoints) {
     struct Case {
         const char* what;

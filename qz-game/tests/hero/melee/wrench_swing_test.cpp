@@ -414,6 +414,48 @@ TEST(Wrench, TheStrikeAlongTheSwing) {
     }
 }
 
+// The strike's sparks face the camera's position when the tick carries one,
+// the origin when it does not: the strike on a moby or on the level along the
+// swing, and the jump attack's ground strike.
+TEST(Wrench, TheSparksFaceTheCameraWhenThereIsOne) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint64_t kind;  // of the line's answer
+        bool camera;
+    };
+    const Case cases[] = {
+        {"a moby along the swing, camera", 19, kHitMoby, true},
+        {"a moby along the swing, no camera", 19, kHitMoby, false},
+        {"the level along the swing, camera", 19, kHitLevel, true},
+        {"the level along the swing, no camera", 19, kHitLevel, false},
+        {"the ground strike, camera", 20, kHitLevel, true},
+        {"the ground strike, no camera", 20, kHitLevel, false},
+    };
+    for (const Case& c : cases) {
+        WrenchRig r(c.state, hero_kind::kAttack);
+        r.hero.state_frames = c.state == 20 ? 0 : 11;  // the jump attack: only the ground strike
+        if (c.state == 20) {
+            r.set_time(28.0f);
+            r.anim.state.time_delta = rf(1.0f);
+        } else {
+            r.set_time(10.0f);
+        }
+        r.mobys.records[1].class_id = 600;
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.moby = 1;
+        r.game.line_answer.point = {rf(11), rf(20), rf(30.5f), {}};
+        ItemTickInfo t = r.tick();
+        t.env.camera_present = c.camera;
+        t.env.camera_eye = {rf(-3.0f), rf(7.5f), rf(40.25f)};
+        wrench_handler(r.hero, r.mobys, r.anim, t, r.game, r.seed, r.handlers);
+        ASSERT_EQ(r.handlers.sparks, 1) << c.what;
+        EXPECT_EQ(r.handlers.spark_points[0], (Ps2Vec{rf(11), rf(20), rf(30.5f), {}})) << c.what;
+        const Ps2Vec want = c.camera ? Ps2Vec{rf(-3.0f), rf(7.5f), rf(40.25f), {}} : Ps2Vec{};
+        EXPECT_EQ(r.handlers.spark_views[0], want) << c.what;
+    }
+}
+
 TEST(Wrench, TheJumpAttacksGroundStrike) {
     struct Case {
         float frame, step;
