@@ -149,6 +149,68 @@ TEST(MainCameraRequests, RunningPullBack) {
 // Under an airborne hero: near ground below 30 (as signed bit patterns, so
 // a negative height counts) is found without a probe; otherwise the probe
 // runs, and with nothing below the hero's own position comes back.
+// The signed angle between the view and the raised hero point, in the plane
+// of the view's forward and up rows: a camera at (1, 2, 3) looking along +x
+// with +z up and +y to the side, the hero raised by the focus height. The
+// side component does not count; a point level with the view is 0, one
+// straight above or below is a quarter turn (less ps2_asin(0), which is not
+// 0), one behind is a half turn, and a point on the side line is 0.
+TEST(MainCameraAngleToFocus, TheSignedAngleInTheViewPlane) {
+    struct Case {
+        const char* what;
+        float x, y, z;  // the hero, relative to the camera
+        float focus_height;
+        float want;  // radians, +: above the view
+        bool degenerate = false;  // no rest beside the side line: exactly 0
+    };
+    const float quarter = 1.5707964f - ps2_asin(ps2::kZero).to_host();
+    const Case cases[] = {
+        {"straight ahead", 5, 0, 0, 0, 0.0f},
+        {"ahead, off to the side", 5, 4, 0, 0, 0.0f},
+        {"straight above", 0, 0, 5, 0, quarter},
+        {"straight below", 0, 0, -5, 0, -quarter},
+        {"up 45 degrees", 5, 0, 5, 0, 0.78539816f},
+        {"down 45 degrees, off to the side", 5, -3, -5, 0, -0.78539816f},
+        {"raised 45 degrees by the focus height", 5, 0, 0, 5, 0.78539816f},
+        {"lowered by the focus height", 5, 0, 5, -10, -0.78539816f},
+        {"behind", -5, 0, 0, 0, 3.1415927f},
+        {"behind and below", -5, 0, -5, 0, -2.3561945f},
+        {"behind and above", -5, 0, 5, 0, 2.3561945f},
+        {"at the camera", 0, 0, 0, 0, 0.0f, true},
+        {"on the side line", 0, 7, 0, 0, 0.0f, true},
+    };
+    for (const Case& k : cases) {
+        FollowCamera c;
+        c.main.position = mct_v(1, 2, 3);
+        c.main.view_forward = mct_v(1, 0, 0);
+        c.main.view_side = mct_v(0, 1, 0);
+        c.main.view_up = mct_v(0, 0, 1);
+        c.main.focus_height = mct_f(k.focus_height);
+        c.track.camera_up = mct_v(0, 0, 1);
+        CameraHero hero;
+        hero.position = mct_v(1 + k.x, 2 + k.y, 3 + k.z);
+        const Ps2Float a = angle_to_focus(c, hero);
+        if (k.degenerate) {
+            EXPECT_EQ(a, ps2::kZero) << k.what;
+        } else {
+            EXPECT_NEAR(a.to_host(), k.want, 2e-4f) << k.what;
+            EXPECT_EQ(a.negative(), k.want < 0.0f) << k.what;
+        }
+    }
+    // Exactly the Part's constant less the console arc sine: straight ahead
+    // that leaves one unit in the last place above 0, straight above a
+    // quarter turn less ps2_asin(0).
+    FollowCamera c;
+    c.main.view_forward = mct_v(1, 0, 0);
+    c.main.view_side = mct_v(0, 1, 0);
+    c.main.view_up = mct_v(0, 0, 1);
+    CameraHero hero;
+    hero.position = mct_v(0, 0, 2);
+    EXPECT_EQ(angle_to_focus(c, hero), ps2_sub(mct_f(1.5707964f), ps2_asin(ps2::kZero)));
+    hero.position = mct_v(2, 0, 0);
+    EXPECT_EQ(angle_to_focus(c, hero), ps2_sub(mct_f(1.5707964f), ps2_asin(ps2::kOne)));
+}
+
 TEST(MainCameraGroundPoint, NearGroundAndTheProbe) {
     struct Case {
         int16_t airborne;
