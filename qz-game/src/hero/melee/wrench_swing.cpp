@@ -78,10 +78,10 @@ HitParameters wrench_hit_record(const HeroRecord& hero, uint64_t hero_row, Ps2Fl
 // block of 32 bytes that fits).
 std::optional<size_t> target_block(const MobyArray& mobys, uint64_t moby) {
     if (moby >= mobys.size()) return std::nullopt;
-    const MobyRecord& m = mobys.records[moby];
+    const MobyRecord& m = qz::at(mobys.records, moby);
     if ((m.flags & 0x20) == 0 || m.pvars.size() <= 3) return std::nullopt;
-    const uint32_t offset = uint32_t{m.pvars[0]} | uint32_t{m.pvars[1]} << 8 | uint32_t{m.pvars[2]} << 16 |
-                            uint32_t{m.pvars[3]} << 24;
+    const uint32_t offset = uint32_t{qz::at(m.pvars, 0)} | uint32_t{qz::at(m.pvars, 1)} << 8 |
+                            uint32_t{qz::at(m.pvars, 2)} << 16 | uint32_t{qz::at(m.pvars, 3)} << 24;
     if (uint64_t{offset} + 32 > m.pvars.size()) return std::nullopt;
     return offset;
 }
@@ -137,13 +137,13 @@ bool wrench_hit_counts(uint64_t kind, uint64_t moby, const MobyArray& mobys, Gam
 bool moby_target_byte9_is_one(const MobyArray& mobys, uint64_t kind, uint64_t moby) {
     if (kind != kKindMoby) return false;
     const std::optional<size_t> block = target_block(mobys, moby);
-    return block && mobys.records[moby].pvars[*block + 9] == 1;
+    return block && qz::at(qz::at(mobys.records, moby).pvars, *block + 9) == 1;
 }
 
 bool moby_deflects(const MobyArray& mobys, uint64_t moby) {
     const std::optional<size_t> block = target_block(mobys, moby);
     if (!block || *block == 0) return false;
-    return (mobys.records[moby].pvars[*block + 30] & 0x2) != 0;
+    return (qz::at(qz::at(mobys.records, moby).pvars, *block + 30) & 0x2) != 0;
 }
 
 void wrench_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,

@@ -515,8 +515,8 @@ TEST(ItemSpine, WetOrOnTheBoardOnlyTheWrench) {
         r.hero.state_kind = c.kind;
         r.hero.gravity_mode = c.gravity;
         r.update();
-        EXPECT_EQ(r.hero.item_stowed != 0, c.blocked) << c.state;
-        EXPECT_EQ(r.hero.attack_block != 0, c.blocked) << c.state;
+        EXPECT_EQ(r.hero.item_stowed, c.blocked ? 1 : 0) << c.state;
+        EXPECT_EQ(r.hero.attack_block, c.blocked ? 1 : 0) << c.state;
         EXPECT_EQ(r.hero.item_hidden_state, c.hidden) << c.state;
         if (c.blocked && c.kind != 22) {
             EXPECT_EQ(r.hero.equipment.next_item, 8u) << c.state << ": the latch";
@@ -610,6 +610,51 @@ TEST(ItemSpine, TheDronesSpendAmmunitionWhenLimited) {
         EXPECT_EQ(r.hero.item_counts[24], c.ammo_after);
         EXPECT_EQ(r.hero.equipment.shots[24], c.shots_after);
         EXPECT_EQ(r.selection.drone_launch, 0);
+    }
+    // The selection only marks the launch; the dispatch that follows spends it.
+    ItemRig r;
+    r.selection.drone_launch = 1;
+    r.selection.requested = 15;
+    r.select();
+    EXPECT_EQ(r.hero.equipment.drone_launch_pending, 1);
+    EXPECT_EQ(r.selection.requested, 0u);
+}
+
+// The Dodirudid's flame goes out once another item is in hand: its flame
+// moby, its light or its sound loop 0, each alone, run its stop (every flame
+// slot dying); with none of them, or with the Dodirudid held, nothing stops.
+TEST(ItemSpine, TheDodirudidStopsWhenAnotherItemIsHeld) {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        uint8_t flame_moby;
+        uint32_t light;
+        uint32_t loop0;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"nothing running", 8, 0, 0xffffffffu, 0, false},
+        {"its flame moby", 8, 1, 0xffffffffu, 0, true},
+        {"its light", 8, 0, 5, 0, true},
+        {"its sound loop", 8, 0, 0xffffffffu, 1, true},
+        {"all, the Dodirudid held", 16, 1, 5, 1, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        r.hero.held_item_id = c.held;
+        DodirudidState& d = r.hero.equipment.dodirudid;
+        d.flame_moby_present = c.flame_moby;
+        d.flame_moby = 99;  // beyond the table: nothing to despawn
+        d.light_slot = c.light;
+        r.hero.equipment.gadget_loops[0].active = c.loop0;
+        for (FlameSlot& f : d.flame_slots) f.state = 1;
+        r.update();
+        for (const FlameSlot& f : d.flame_slots) EXPECT_EQ(f.state, c.stops ? 2 : 1) << c.what;
+        if (c.stops) {
+            EXPECT_EQ(d.light_slot, 0xffffffffu) << c.what;
+            EXPECT_EQ(d.flame_moby_present, 0) << c.what;
+        }
     }
 }
 

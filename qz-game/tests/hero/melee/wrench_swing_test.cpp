@@ -384,6 +384,7 @@ TEST(Wrench, TheStrikeAlongTheSwing) {
             EXPECT_NEAR(h.hit.direction.y.to_host(), 1.0f, 1e-6f) << "the swing heading";
             EXPECT_EQ(h.hit.hit_kind, 0x10000);
             EXPECT_EQ(h.hit.strength, rf(1.0f));
+            EXPECT_EQ(h.hit.direction_present, 1u);
             EXPECT_EQ(h.hit.hit_value, 71);
         }
     }
@@ -541,6 +542,16 @@ TEST(Wrench, HitRules) {
     mobys.records[2].flags = 0;
     mobys.records[2].pvars[0] = 16;
     EXPECT_FALSE(moby_target_byte9_is_one(mobys, 1, 2)) << "no target header";
+    // A target header needs more than 3 bytes of private variables to hold
+    // its offset: with 3 there is none, with 4 an offset of 0 that fits.
+    for (const auto& [size, byte9] : {std::pair<size_t, bool>{3, false}, std::pair<size_t, bool>{40, true}}) {
+        MobyRecord& m = mobys.records[2];
+        m.flags = 0x20;
+        m.pvars.assign(size, 0);
+        if (size > 9) m.pvars[9] = 1;
+        EXPECT_EQ(moby_target_byte9_is_one(mobys, 1, 2), byte9) << size;
+        EXPECT_FALSE(moby_deflects(mobys, 2)) << size << ": offset 0 never deflects";
+    }
 }
 
 TEST(MeleeStats, TheFlushCountsIntoTheRecords) {
