@@ -579,6 +579,47 @@ TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
     }
 }
 
+// A view blocked for 29 ticks in a row does not reset the camera; the 30th
+// does, once, and clears the class and swing cameras, the fallback
+// transition and the blend. A clear tick restarts the count.
+TEST(MainCameraStep, ThirtyBlockedTicksResetTheCameraBehindTheHero) {
+    class Clear final : public CameraProbes {
+    public:
+        CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override { return {}; }
+        CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
+    };
+    MctRig rig;
+    FollowCamera c = rig.make();
+    MctWallProbes wall;  // every segment hits: the view is blocked
+    const uint32_t resets = c.reset_count;
+    for (int t = 1; t <= 29; ++t) {
+        main_camera_step(c, rig.context(1, &wall));
+        ASSERT_EQ(c.main.blocked_ticks, t);
+        ASSERT_EQ(c.reset_count, resets) << t;
+    }
+    c.class_active = 1;
+    c.swing_active = 1;
+    c.swing_exit = 3;
+    c.fallback_transition = 5;
+    c.blend.blend_state = 3;
+    main_camera_step(c, rig.context(1, &wall));
+    EXPECT_EQ(c.reset_count, resets + 1);
+    EXPECT_EQ(c.main.blocked_ticks, 0) << "the reset places the camera anew";
+    EXPECT_EQ(c.class_active, 0);
+    EXPECT_EQ(c.swing_active, 0);
+    EXPECT_EQ(c.swing_exit, 0);
+    EXPECT_EQ(c.fallback_transition, 0);
+    EXPECT_EQ(c.blend.blend_state, 0);
+    // 28 more blocked ticks, one clear tick, then 29 blocked: still no reset.
+    for (int t = 0; t < 28; ++t) main_camera_step(c, rig.context(1, &wall));
+    Clear clear;
+    main_camera_step(c, rig.context(1, &clear));
+    EXPECT_EQ(c.main.blocked_ticks, 0);
+    for (int t = 0; t < 29; ++t) main_camera_step(c, rig.context(1, &wall));
+    EXPECT_EQ(c.main.blocked_ticks, 29);
+    EXPECT_EQ(c.reset_count, resets + 1);
+}
+
 // The death fall (state 119) holds the focus at its height while the hero
 // falls away: vertical mode 11, the forward of the first tick kept for a
 // 90-tick blend (taken once, not again on the later ticks), after which the
