@@ -3,6 +3,7 @@
 // idle count of a look-at request.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -618,6 +619,51 @@ TEST(MainCameraStep, ThirtyBlockedTicksResetTheCameraBehindTheHero) {
     for (int t = 0; t < 29; ++t) main_camera_step(c, rig.context(1, &wall));
     EXPECT_EQ(c.main.blocked_ticks, 29);
     EXPECT_EQ(c.reset_count, resets + 1);
+}
+
+// On a turntable with the stick idle the arm turns by the platform's yaw
+// change each tick; any yaw input of the stick takes its place. The yaw is
+// not taken on a magnetic surface, nor on a moby the hero stands on until
+// the camera has been 31 ticks in its mode.
+TEST(MainCameraStep, TheArmTurnsWithTheHerosPlatform) {
+    struct Case {
+        const char* what;
+        float stick;
+        uint8_t magnetic;
+        uint64_t riding;
+        uint32_t ticks_in_mode;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"stick idle", 0.0f, 0, 0, 0, true},
+        {"stick turned", 0.5f, 0, 0, 0, false},
+        {"on a magnetic surface", 0.0f, 1, 0, 40, false},
+        {"on a moby, 30 ticks in the mode", 0.0f, 0, 7, 30, false},
+        {"on a moby, 31 ticks in the mode", 0.0f, 0, 7, 31, true},
+    };
+    constexpr float kYaw = 0.1f;
+    const auto arm_heading = [](const FollowCamera& c) {
+        return std::atan2(c.main.arm.y.to_host(), c.main.arm.x.to_host());
+    };
+    for (const Case& k : cases) {
+        std::array<FollowCamera, 2> runs;
+        for (size_t i = 0; i < 2; ++i) {
+            MctRig rig;
+            runs[i] = rig.make();
+            runs[i].ticks_in_mode = k.ticks_in_mode;
+            rig.pad.sticks[0] = mct_f(k.stick);
+            rig.hero.magnet_ground = k.magnetic;
+            rig.hero.riding = k.riding;
+            rig.hero.extra_displacement.w = mct_f(i == 0 ? 0.0f : kYaw);
+            main_camera_step(runs[i], rig.context());
+        }
+        if (k.turned) {
+            EXPECT_NEAR(std::remainder(arm_heading(runs[1]) - arm_heading(runs[0]), 6.2831853f), kYaw, 1e-4f)
+                << k.what;
+        } else {
+            EXPECT_EQ(runs[1].main.arm, runs[0].main.arm) << k.what;
+        }
+    }
 }
 
 // The death fall (state 119) holds the focus at its height while the hero
