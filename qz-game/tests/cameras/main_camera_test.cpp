@@ -666,6 +666,38 @@ TEST(MainCameraStep, TheArmTurnsWithTheHerosPlatform) {
     }
 }
 
+// A hero standing still on a moving platform carries the camera's five
+// points with him: after ticks on a platform moving by D a tick, every point
+// lies where it lies for a hero standing still, moved by the platform's
+// path, and the view looks the same way.
+TEST(MainCameraStep, APlatformCarriesTheCameraWithTheHero) {
+    const std::array<float, 3> d{0.05f, -0.025f, 0.01f};
+    MctRig still, riding;
+    FollowCamera a = still.make(), b = riding.make();
+    constexpr int kTicks = 12;
+    for (int t = 1; t <= kTicks; ++t) {
+        main_camera_step(a, still.context());
+        riding.hero.position = mct_v(d[0] * t, d[1] * t, d[2] * t, 1.0f);
+        riding.hero.external_displacement = mct_v(d[0], d[1], d[2]);
+        main_camera_step(b, riding.context());
+    }
+    const struct {
+        const char* what;
+        Ps2Vec MainPose::*point;
+    } points[] = {{"position", &MainPose::position},         {"focus_smoothed", &MainPose::focus_smoothed},
+                  {"focus_target", &MainPose::focus_target}, {"look_anchor", &MainPose::look_anchor},
+                  {"last_position", &MainPose::last_position}};
+    for (const auto& p : points) {
+        const Ps2Vec& pa = a.main.*p.point;
+        const Ps2Vec& pb = b.main.*p.point;
+        EXPECT_NEAR(pb.x.to_host() - pa.x.to_host(), d[0] * kTicks, 1e-3f) << p.what;
+        EXPECT_NEAR(pb.y.to_host() - pa.y.to_host(), d[1] * kTicks, 1e-3f) << p.what;
+        EXPECT_NEAR(pb.z.to_host() - pa.z.to_host(), d[2] * kTicks, 1e-3f) << p.what;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(b.main.view_forward[i].to_host(), a.main.view_forward[i].to_host(), 1e-4f) << "the view, " << i;
+}
+
 // The death fall (state 119) holds the focus at its height while the hero
 // falls away: vertical mode 11, the forward of the first tick kept for a
 // 90-tick blend (taken once, not again on the later ticks), after which the
