@@ -391,6 +391,24 @@ TEST(ItemSpine, SquareSwitchesToTheWrenchOverTheTwoTickPutAway) {
     EXPECT_EQ(r.hero.held_item_id, 8u);
 }
 
+// A switch decided on a tick that carries no item model set still puts the
+// held model away (phase 3), only without its put-away sequence.
+TEST(ItemSpine, ASwitchWithoutTheModelSetStartsNoSequence) {
+    ItemRig r;
+    r.selection.selected = 15;
+    r.update();
+    ASSERT_TRUE(r.hero.held_item);
+    const uint8_t sequence = r.hero.held_item->layer.anim.target_sequence;
+    r.press(0x80);
+    ItemTickInfo t = r.tick();
+    t.env.model = nullptr;
+    item_select(r.hero, r.selection, r.seed, t);
+    EXPECT_EQ(r.hero.held_item_tag, 3u);
+    EXPECT_EQ(r.hero.equipment.next_item, 8u);
+    ASSERT_TRUE(r.hero.held_item);
+    EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, sequence);
+}
+
 TEST(ItemSpine, TheLatchRemembersTheGun) {
     ItemRig r;
     r.selection.selected = 15;
