@@ -284,7 +284,7 @@ ExchangeBack exchange_after_tick(StartState& start, HeroStatus* status, Play& pl
     {
         const std::array<game::ProgressRecord, game::kProgressItems> before = s.records_18;
         game::melee_stats_flush(hero, game::MeleeStatsTarget{s.records_18, nullptr, {}, start.tick_counter,
-                                                             formats::ps2::kOne, s.current_level});
+                                                             play.game.game.frame_time_factor, s.current_level});
         done.start_changed = done.start_changed || s.records_18 != before;
     }
     if (status && (hero.progress.melee_value & kMeleeValueMask) != 0) {

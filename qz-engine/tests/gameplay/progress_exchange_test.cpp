@@ -202,6 +202,15 @@ TEST(ProgressExchange, TheCombosOfATickGoIntoTheWrenchsStatisticsRecord) {
     rig.run();
     EXPECT_FALSE(rig.world.resource_changed<StartState>()) << "no combo: nothing to record";
     EXPECT_EQ(rig.start().progress.records_18[8], (game::ProgressRecord{static_cast<int32_t>(0x80000018u), 5, 10}));
+
+    // The play time is scaled by the frame-time factor: at half the frame
+    // rate (factor 2) the 6300 ticks count as 21 units of 600.
+    ExchangeRig slow(start);
+    slow.run([](game::Play& p) {
+        p.game.frame_time_factor = formats::ps2::kOne + formats::ps2::kOne;
+        p.tick.hero.wrench_swing_count = 1;
+    });
+    EXPECT_EQ(slow.start().progress.records_18[8], (game::ProgressRecord{static_cast<int32_t>(0x80000018u), 3, 21}));
 }
 
 TEST(ProgressExchange, TheHeldWrenchIsSettledOnlyWhileTheHerosValueIsNotZeroAndAHeroStatusExists) {

@@ -299,6 +299,7 @@ TEST(FollowCameraChoice, MainCameraAndTheSelection) {
         {"class 21", {true, 21}, 11, 1, "enter 21", {}},
         {"class 21 switched off", {true, 21}, 9, 1, "", {1, 21}},
         {"class 5", {true, 5}, 11, 1, "", {1, 5}},
+        {"class 6", {true, 6}, 11, 1, "", {1, 6}},
     };
     for (const Case& k : cases) {
         FccRig rig;
@@ -488,6 +489,43 @@ TEST(FollowCameraChoice, ZoneBitsOfTheSurfaceUnderTheHero) {
         follow_camera_step(c, rig.context(), rig.classes);
         EXPECT_EQ(c.zone_bits, k.bits) << k.what;
         EXPECT_EQ(c.zone_query_mask, k.bits | 0xB4u) << k.what;
+    }
+}
+
+// The probes' mask: 52 under water (kind 17) whatever the surface; 52 in the
+// surface swim (kind 18) or the wade (state 115) unless the water's surface
+// lies below the last output's height (compared as signed magnitudes, not
+// at all when both are zeros); 20 otherwise. The extended mask adds 0x80.
+TEST(FollowCameraChoice, TheProbeMaskUnderAndOnTheWater) {
+    struct Case {
+        const char* what;
+        uint32_t kind, state;
+        float water, eye;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"on foot", 0, 0, 10.0f, 5.0f, 20},
+        {"under water, the surface below the eye", 17, 0, 1.0f, 5.0f, 52},
+        {"swimming, the surface above the eye", 18, 0, 10.0f, 5.0f, 52},
+        {"swimming, the surface below the eye", 18, 0, 1.0f, 5.0f, 20},
+        {"swimming, the surface at the eye", 18, 0, 5.0f, 5.0f, 52},
+        {"wading, the surface above the eye", 0, 115, 10.0f, 5.0f, 52},
+        {"wading, the surface below the eye", 0, 115, -6.0f, -5.0f, 20},
+        {"wading, both below zero, the surface above", 0, 115, -4.0f, -5.0f, 52},
+        {"swimming, both zero", 18, 0, 0.0f, 0.0f, 52},
+        {"swimming, minus zero against zero", 18, 0, -0.0f, 0.0f, 52},
+        {"swimming, minus zero against a small height", 18, 0, -0.0f, 0.5f, 20},
+    };
+    for (const Case& k : cases) {
+        FccRig rig;
+        FollowCamera c = rig.make();
+        rig.hero.state_kind = k.kind;
+        rig.hero.state = k.state;
+        rig.hero.water_level = f(k.water);
+        c.view.eye[2] = f(k.eye);
+        follow_camera_step(c, rig.context(), rig.classes);
+        EXPECT_EQ(c.query_mask, k.mask) << k.what;
+        EXPECT_EQ(c.query_mask_ext, k.mask | 0x80u) << k.what;
     }
 }
 

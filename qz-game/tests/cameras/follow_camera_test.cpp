@@ -167,6 +167,41 @@ TEST(FollowCameraTrack, TheHeightHoldsWhileTheHeroAsksForIt) {
     }
 }
 
+// The smoothed up axis springs toward the hero's up; when it points almost
+// opposite (dot below -0.98) the target is nudged by 0.2 on each axis so the
+// spring does not stall on the way round.
+TEST(FollowCameraTrack, AnUpAxisAlmostOppositeIsNudged) {
+    struct Case {
+        const char* what;
+        Ps2Vec camera_up, gravity;
+        bool nudged;
+    };
+    const Case cases[] = {
+        {"opposite", {fct_f(0), fct_f(0), fct_f(1), {}}, {fct_f(0), fct_f(0), fct_f(1), {}}, true},
+        {"dot -0.99", {fct_f(0), fct_f(0.14106736f), fct_f(0.99f), {}}, {fct_f(0), fct_f(0), fct_f(1), {}}, true},
+        {"dot -0.97", {fct_f(0), fct_f(0.24310492f), fct_f(0.97f), {}}, {fct_f(0), fct_f(0), fct_f(1), {}}, false},
+        {"the same way", {fct_f(0), fct_f(0), fct_f(1), {}}, {fct_f(0), fct_f(0), fct_f(-1), {}}, false},
+    };
+    for (const Case& k : cases) {
+        FollowCamera c;
+        c.track.camera_up = k.camera_up;
+        c.track.camera_up_speed = {};
+        CameraHero hero;
+        hero.gravity = k.gravity;
+        follow_camera_track_hero(c, hero);
+        const Ps2Vec up = c.track.up_target;
+        EXPECT_NEAR(up.z.to_host(), -k.gravity.z.to_host(), 1e-6f) << k.what;
+        Ps2Vec want = k.camera_up;
+        for (int i = 0; i < 3; ++i) {
+            Ps2Float speed = ps2::kZero;
+            const Ps2Float target = k.nudged ? up[i] + fct_f(0.2f) : up[i];
+            want[i] = camera_spring_step(k.camera_up[i], target, fct_f(0.015f), fct_f(0.2f), ps2::kZero, speed);
+        }
+        want = formats::vec3_set_length(want, ps2::kOne);  // kept a unit vector
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c.track.camera_up[i], want[i]) << k.what << " axis " << i;
+    }
+}
+
 TEST(FollowCameraStep, StandsStillBehindAStillHero) {
     FctRig rig;
     FollowCamera c = rig.make();

@@ -3,6 +3,7 @@
 // idle count of a look-at request.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -149,6 +150,68 @@ TEST(MainCameraRequests, RunningPullBack) {
 // Under an airborne hero: near ground below 30 (as signed bit patterns, so
 // a negative height counts) is found without a probe; otherwise the probe
 // runs, and with nothing below the hero's own position comes back.
+// The signed angle between the view and the raised hero point, in the plane
+// of the view's forward and up rows: a camera at (1, 2, 3) looking along +x
+// with +z up and +y to the side, the hero raised by the focus height. The
+// side component does not count; a point level with the view is 0, one
+// straight above or below is a quarter turn (less ps2_asin(0), which is not
+// 0), one behind is a half turn, and a point on the side line is 0.
+TEST(MainCameraAngleToFocus, TheSignedAngleInTheViewPlane) {
+    struct Case {
+        const char* what;
+        float x, y, z;  // the hero, relative to the camera
+        float focus_height;
+        float want;  // radians, +: above the view
+        bool degenerate = false;  // no rest beside the side line: exactly 0
+    };
+    const float quarter = 1.5707964f - ps2_asin(ps2::kZero).to_host();
+    const Case cases[] = {
+        {"straight ahead", 5, 0, 0, 0, 0.0f},
+        {"ahead, off to the side", 5, 4, 0, 0, 0.0f},
+        {"straight above", 0, 0, 5, 0, quarter},
+        {"straight below", 0, 0, -5, 0, -quarter},
+        {"up 45 degrees", 5, 0, 5, 0, 0.78539816f},
+        {"down 45 degrees, off to the side", 5, -3, -5, 0, -0.78539816f},
+        {"raised 45 degrees by the focus height", 5, 0, 0, 5, 0.78539816f},
+        {"lowered by the focus height", 5, 0, 5, -10, -0.78539816f},
+        {"behind", -5, 0, 0, 0, 3.1415927f},
+        {"behind and below", -5, 0, -5, 0, -2.3561945f},
+        {"behind and above", -5, 0, 5, 0, 2.3561945f},
+        {"at the camera", 0, 0, 0, 0, 0.0f, true},
+        {"on the side line", 0, 7, 0, 0, 0.0f, true},
+    };
+    for (const Case& k : cases) {
+        FollowCamera c;
+        c.main.position = mct_v(1, 2, 3);
+        c.main.view_forward = mct_v(1, 0, 0);
+        c.main.view_side = mct_v(0, 1, 0);
+        c.main.view_up = mct_v(0, 0, 1);
+        c.main.focus_height = mct_f(k.focus_height);
+        c.track.camera_up = mct_v(0, 0, 1);
+        CameraHero hero;
+        hero.position = mct_v(1 + k.x, 2 + k.y, 3 + k.z);
+        const Ps2Float a = angle_to_focus(c, hero);
+        if (k.degenerate) {
+            EXPECT_EQ(a, ps2::kZero) << k.what;
+        } else {
+            EXPECT_NEAR(a.to_host(), k.want, 2e-4f) << k.what;
+            EXPECT_EQ(a.negative(), k.want < 0.0f) << k.what;
+        }
+    }
+    // Exactly the Part's constant less the console arc sine: straight ahead
+    // that leaves one unit in the last place above 0, straight above a
+    // quarter turn less ps2_asin(0).
+    FollowCamera c;
+    c.main.view_forward = mct_v(1, 0, 0);
+    c.main.view_side = mct_v(0, 1, 0);
+    c.main.view_up = mct_v(0, 0, 1);
+    CameraHero hero;
+    hero.position = mct_v(0, 0, 2);
+    EXPECT_EQ(angle_to_focus(c, hero), ps2_sub(mct_f(1.5707964f), ps2_asin(ps2::kZero)));
+    hero.position = mct_v(2, 0, 0);
+    EXPECT_EQ(angle_to_focus(c, hero), ps2_sub(mct_f(1.5707964f), ps2_asin(ps2::kOne)));
+}
+
 TEST(MainCameraGroundPoint, NearGroundAndTheProbe) {
     struct Case {
         int16_t airborne;
@@ -515,6 +578,124 @@ TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
         main_camera_step(c, rig.context(1, &probes));
         EXPECT_EQ(c.main.blocked_ticks, k.blocked) << k.state << " " << k.level_class;
     }
+}
+
+// A view blocked for 29 ticks in a row does not reset the camera; the 30th
+// does, once, and clears the class and swing cameras, the fallback
+// transition and the blend. A clear tick restarts the count.
+TEST(MainCameraStep, ThirtyBlockedTicksResetTheCameraBehindTheHero) {
+    class Clear final : public CameraProbes {
+    public:
+        CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override { return {}; }
+        CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
+    };
+    MctRig rig;
+    FollowCamera c = rig.make();
+    MctWallProbes wall;  // every segment hits: the view is blocked
+    const uint32_t resets = c.reset_count;
+    for (int t = 1; t <= 29; ++t) {
+        main_camera_step(c, rig.context(1, &wall));
+        ASSERT_EQ(c.main.blocked_ticks, t);
+        ASSERT_EQ(c.reset_count, resets) << t;
+    }
+    c.class_active = 1;
+    c.swing_active = 1;
+    c.swing_exit = 3;
+    c.fallback_transition = 5;
+    c.blend.blend_state = 3;
+    main_camera_step(c, rig.context(1, &wall));
+    EXPECT_EQ(c.reset_count, resets + 1);
+    EXPECT_EQ(c.main.blocked_ticks, 0) << "the reset places the camera anew";
+    EXPECT_EQ(c.class_active, 0);
+    EXPECT_EQ(c.swing_active, 0);
+    EXPECT_EQ(c.swing_exit, 0);
+    EXPECT_EQ(c.fallback_transition, 0);
+    EXPECT_EQ(c.blend.blend_state, 0);
+    // 28 more blocked ticks, one clear tick, then 29 blocked: still no reset.
+    for (int t = 0; t < 28; ++t) main_camera_step(c, rig.context(1, &wall));
+    Clear clear;
+    main_camera_step(c, rig.context(1, &clear));
+    EXPECT_EQ(c.main.blocked_ticks, 0);
+    for (int t = 0; t < 29; ++t) main_camera_step(c, rig.context(1, &wall));
+    EXPECT_EQ(c.main.blocked_ticks, 29);
+    EXPECT_EQ(c.reset_count, resets + 1);
+}
+
+// On a turntable with the stick idle the arm turns by the platform's yaw
+// change each tick; any yaw input of the stick takes its place. The yaw is
+// not taken on a magnetic surface, nor on a moby the hero stands on until
+// the camera has been 31 ticks in its mode.
+TEST(MainCameraStep, TheArmTurnsWithTheHerosPlatform) {
+    struct Case {
+        const char* what;
+        float stick;
+        uint8_t magnetic;
+        uint64_t riding;
+        uint32_t ticks_in_mode;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"stick idle", 0.0f, 0, 0, 0, true},
+        {"stick turned", 0.5f, 0, 0, 0, false},
+        {"on a magnetic surface", 0.0f, 1, 0, 40, false},
+        {"on a moby, 30 ticks in the mode", 0.0f, 0, 7, 30, false},
+        {"on a moby, 31 ticks in the mode", 0.0f, 0, 7, 31, true},
+    };
+    constexpr float kYaw = 0.1f;
+    const auto arm_heading = [](const FollowCamera& c) {
+        return std::atan2(c.main.arm.y.to_host(), c.main.arm.x.to_host());
+    };
+    for (const Case& k : cases) {
+        std::array<FollowCamera, 2> runs;
+        for (size_t i = 0; i < 2; ++i) {
+            MctRig rig;
+            runs[i] = rig.make();
+            runs[i].ticks_in_mode = k.ticks_in_mode;
+            rig.pad.sticks[0] = mct_f(k.stick);
+            rig.hero.magnet_ground = k.magnetic;
+            rig.hero.riding = k.riding;
+            rig.hero.extra_displacement.w = mct_f(i == 0 ? 0.0f : kYaw);
+            main_camera_step(runs[i], rig.context());
+        }
+        if (k.turned) {
+            EXPECT_NEAR(std::remainder(arm_heading(runs[1]) - arm_heading(runs[0]), 6.2831853f), kYaw, 1e-4f)
+                << k.what;
+        } else {
+            EXPECT_EQ(runs[1].main.arm, runs[0].main.arm) << k.what;
+        }
+    }
+}
+
+// A hero standing still on a moving platform carries the camera's five
+// points with him: after ticks on a platform moving by D a tick, every point
+// lies where it lies for a hero standing still, moved by the platform's
+// path, and the view looks the same way.
+TEST(MainCameraStep, APlatformCarriesTheCameraWithTheHero) {
+    const std::array<float, 3> d{0.05f, -0.025f, 0.01f};
+    MctRig still, riding;
+    FollowCamera a = still.make(), b = riding.make();
+    constexpr int kTicks = 12;
+    for (int t = 1; t <= kTicks; ++t) {
+        main_camera_step(a, still.context());
+        riding.hero.position = mct_v(d[0] * t, d[1] * t, d[2] * t, 1.0f);
+        riding.hero.external_displacement = mct_v(d[0], d[1], d[2]);
+        main_camera_step(b, riding.context());
+    }
+    const struct {
+        const char* what;
+        Ps2Vec MainPose::*point;
+    } points[] = {{"position", &MainPose::position},         {"focus_smoothed", &MainPose::focus_smoothed},
+                  {"focus_target", &MainPose::focus_target}, {"look_anchor", &MainPose::look_anchor},
+                  {"last_position", &MainPose::last_position}};
+    for (const auto& p : points) {
+        const Ps2Vec& pa = a.main.*p.point;
+        const Ps2Vec& pb = b.main.*p.point;
+        EXPECT_NEAR(pb.x.to_host() - pa.x.to_host(), d[0] * kTicks, 1e-3f) << p.what;
+        EXPECT_NEAR(pb.y.to_host() - pa.y.to_host(), d[1] * kTicks, 1e-3f) << p.what;
+        EXPECT_NEAR(pb.z.to_host() - pa.z.to_host(), d[2] * kTicks, 1e-3f) << p.what;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(b.main.view_forward[i].to_host(), a.main.view_forward[i].to_host(), 1e-4f) << "the view, " << i;
 }
 
 // The death fall (state 119) holds the focus at its height while the hero

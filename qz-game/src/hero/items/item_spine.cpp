@@ -679,7 +679,9 @@ void items_update(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys, 
     // 8. Lights.
     const bool slot_b = hero.head_channel_state != 0;
     const bool visible = hero.held_item_tag != 0 && hero.hide_request == 0;
-    const bool cinematic = hero.state_kind == 24;
+    // The hero's cinematic byte (raised by the tick's hero commands and the PDA,
+    // cleared at every state change) puts the item lights out.
+    const bool cinematic = hero.moby_flag_request != 0;
     item_lights_step(hero, slot_b && !cinematic, visible && !cinematic);
     if (tick.env.hero_row < mobys.size()) mobys.records[tick.env.hero_row].colour_override = e.glow_colour;
     // 9. The hero's own light, and the light hook's call for his moby.

@@ -78,10 +78,10 @@ HitParameters wrench_hit_record(const HeroRecord& hero, uint64_t hero_row, Ps2Fl
 // block of 32 bytes that fits).
 std::optional<size_t> target_block(const MobyArray& mobys, uint64_t moby) {
     if (moby >= mobys.size()) return std::nullopt;
-    const MobyRecord& m = mobys.records[moby];
+    const MobyRecord& m = qz::at(mobys.records, moby);
     if ((m.flags & 0x20) == 0 || m.pvars.size() <= 3) return std::nullopt;
-    const uint32_t offset = uint32_t{m.pvars[0]} | uint32_t{m.pvars[1]} << 8 | uint32_t{m.pvars[2]} << 16 |
-                            uint32_t{m.pvars[3]} << 24;
+    const uint32_t offset = uint32_t{qz::at(m.pvars, 0)} | uint32_t{qz::at(m.pvars, 1)} << 8 |
+                            uint32_t{qz::at(m.pvars, 2)} << 16 | uint32_t{qz::at(m.pvars, 3)} << 24;
     if (uint64_t{offset} + 32 > m.pvars.size()) return std::nullopt;
     return offset;
 }
@@ -137,13 +137,13 @@ bool wrench_hit_counts(uint64_t kind, uint64_t moby, const MobyArray& mobys, Gam
 bool moby_target_byte9_is_one(const MobyArray& mobys, uint64_t kind, uint64_t moby) {
     if (kind != kKindMoby) return false;
     const std::optional<size_t> block = target_block(mobys, moby);
-    return block && mobys.records[moby].pvars[*block + 9] == 1;
+    return block && qz::at(qz::at(mobys.records, moby).pvars, *block + 9) == 1;
 }
 
 bool moby_deflects(const MobyArray& mobys, uint64_t moby) {
     const std::optional<size_t> block = target_block(mobys, moby);
     if (!block || *block == 0) return false;
-    return (mobys.records[moby].pvars[*block + 30] & 0x2) != 0;
+    return (qz::at(qz::at(mobys.records, moby).pvars, *block + 30) & 0x2) != 0;
 }
 
 void wrench_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
@@ -152,7 +152,11 @@ void wrench_strikes(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick
     if (state == 43 || state == 112) return;
     HeroEquipment& e = hero.equipment;
     const uint64_t hero_row = tick.env.hero_row;
-    const Ps2Vec camera{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2], ps2::kZero};
+    // The sparks face the camera's position; a tick without a camera hands
+    // them the origin.
+    const Ps2Vec camera = tick.env.camera_present
+                              ? Ps2Vec{tick.env.camera_eye[0], tick.env.camera_eye[1], tick.env.camera_eye[2], ps2::kZero}
+                              : Ps2Vec{};
     if (!(facing_difference > wf(1.2217304f)) && hero.state_frames > 10 && e.swing_hit == 0) {
         const Ps2Vec from{hero.position.x, hero.position.y, ps2_add(hero.position.z, wf(0.5f)), ps2::kZero};
         Ps2Vec reach = vec3_set_length(v3_sub(e.reach_end, from), wf(1.4f));

@@ -411,6 +411,72 @@ TEST(LevelCameraSelect, LookRequest) {
     }
 }
 
+// The check on its own: the request codes that count, the seventh tick, and
+// what the reset behind the hero clears when a request ends 80 degrees or
+// more off the hero's facing.
+TEST(LookRequestCheck, TheCodesTheSeventhTickAndTheReset) {
+    struct Case {
+        const char* what;
+        uint32_t code;
+        uint16_t ticks_before;  // look_request_ticks on entry
+        bool fires;
+        uint16_t ticks_after;
+        uint8_t seen_after;
+    };
+    const Case cases[] = {
+        {"4, first tick", 4, 0, false, 1, 1},
+        {"4, sixth tick", 4, 5, false, 6, 1},
+        {"4, seventh tick", 4, 6, true, 0, 0},
+        {"81, seventh tick", 81, 6, true, 0, 0},
+        {"81, past the seventh", 81, 40, true, 0, 0},
+        {"3 counts nothing", 3, 6, false, 0, 0},
+        {"80 counts nothing", 80, 6, false, 0, 0},
+        {"0 counts nothing", 0, 6, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        LstRig rig;
+        rig.hero.camera_request = k.code;
+        rig.camera.look_request_ticks = k.ticks_before;
+        rig.camera.look_recentre_ticks = 12;
+        const CameraContext ctx = rig.context();
+        EXPECT_EQ(look_request_check(rig.camera, ctx, rig.hero), k.fires) << k.what;
+        EXPECT_EQ(rig.camera.look_request_ticks, k.ticks_after) << k.what;
+        EXPECT_EQ(rig.camera.look_request_seen, k.seen_after) << k.what;
+        const bool counted = k.code == 4 || k.code == 81;
+        // A counted tick stops the recentring; an uncounted one goes on with it.
+        EXPECT_EQ(rig.camera.look_recentre_ticks, counted ? 0 : 11) << k.what;
+    }
+    // The reset: the class and swing cameras, the fallback transition and the
+    // blend are cleared; the camera stands behind the hero, the tracking at
+    // his position; the counter the tick reads goes up by one.
+    LstRig rig;
+    rig.hero.camera_request = 0;
+    rig.camera.look_request_seen = 1;
+    rig.camera.main.view_forward = lst_v(-1, 0, 0);  // 180 degrees off the facing (+x)
+    rig.camera.class_active = 1;
+    rig.camera.class_exit = 5;
+    rig.camera.swing_active = 1;
+    rig.camera.swing_exit = 3;
+    rig.camera.fallback_transition = 6;
+    rig.camera.blend.blend_state = 3;
+    rig.camera.track.hero = lst_v(50, 50, 50);
+    const uint32_t resets = rig.camera.reset_count;
+    const CameraContext ctx = rig.context();
+    EXPECT_FALSE(look_request_check(rig.camera, ctx, rig.hero));
+    EXPECT_EQ(rig.camera.class_active, 0);
+    EXPECT_EQ(rig.camera.class_exit, 0);
+    EXPECT_EQ(rig.camera.swing_active, 0);
+    EXPECT_EQ(rig.camera.swing_exit, 0);
+    EXPECT_EQ(rig.camera.fallback_transition, 0);
+    EXPECT_EQ(rig.camera.blend.blend_state, 0);
+    EXPECT_EQ(rig.camera.reset_count, resets + 1);
+    EXPECT_EQ(rig.camera.track.hero, rig.hero.position);
+    EXPECT_EQ(rig.camera.main.saved_position, rig.camera.main.position);
+    EXPECT_EQ(rig.camera.main_saved, rig.camera.main);
+    EXPECT_EQ(rig.camera.look_recentre_ticks, 0);
+    EXPECT_LT(rig.camera.main.position.x.to_host(), 0.0f) << "behind the hero";
+}
+
 TEST(LevelCameraSelect, ViewCone) {
     LstRig rig;
     rig.camera.track.up_target = lst_v(0, 0, 1);

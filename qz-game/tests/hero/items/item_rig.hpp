@@ -156,7 +156,12 @@ struct RecordingHandlers final : ItemHandlers {
                       uint32_t&) override {
         ++comet;
     }
-    void hit_spark_burst(HeroRecord&, const Ps2Vec&, const Ps2Vec&, uint32_t&) override { ++sparks; }
+    void hit_spark_burst(HeroRecord&, const Ps2Vec& point, const Ps2Vec& view, uint32_t&) override {
+        ++sparks;
+        spark_points.push_back(point);
+        spark_views.push_back(view);
+    }
+    std::vector<Ps2Vec> spark_points, spark_views;
 };
 
 struct ItemRig {

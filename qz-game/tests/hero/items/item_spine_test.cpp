@@ -4,6 +4,7 @@
 // blocks, the attachment poses, the shared glow and the hero's light.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -390,6 +391,24 @@ TEST(ItemSpine, SquareSwitchesToTheWrenchOverTheTwoTickPutAway) {
     EXPECT_EQ(r.hero.held_item_id, 8u);
 }
 
+// A switch decided on a tick that carries no item model set still puts the
+// held model away (phase 3), only without its put-away sequence.
+TEST(ItemSpine, ASwitchWithoutTheModelSetStartsNoSequence) {
+    ItemRig r;
+    r.selection.selected = 15;
+    r.update();
+    ASSERT_TRUE(r.hero.held_item);
+    const uint8_t sequence = r.hero.held_item->layer.anim.target_sequence;
+    r.press(0x80);
+    ItemTickInfo t = r.tick();
+    t.env.model = nullptr;
+    item_select(r.hero, r.selection, r.seed, t);
+    EXPECT_EQ(r.hero.held_item_tag, 3u);
+    EXPECT_EQ(r.hero.equipment.next_item, 8u);
+    ASSERT_TRUE(r.hero.held_item);
+    EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, sequence);
+}
+
 TEST(ItemSpine, TheLatchRemembersTheGun) {
     ItemRig r;
     r.selection.selected = 15;
@@ -514,8 +533,8 @@ TEST(ItemSpine, WetOrOnTheBoardOnlyTheWrench) {
         r.hero.state_kind = c.kind;
         r.hero.gravity_mode = c.gravity;
         r.update();
-        EXPECT_EQ(r.hero.item_stowed != 0, c.blocked) << c.state;
-        EXPECT_EQ(r.hero.attack_block != 0, c.blocked) << c.state;
+        EXPECT_EQ(r.hero.item_stowed, c.blocked ? 1 : 0) << c.state;
+        EXPECT_EQ(r.hero.attack_block, c.blocked ? 1 : 0) << c.state;
         EXPECT_EQ(r.hero.item_hidden_state, c.hidden) << c.state;
         if (c.blocked && c.kind != 22) {
             EXPECT_EQ(r.hero.equipment.next_item, 8u) << c.state << ": the latch";
@@ -609,6 +628,51 @@ TEST(ItemSpine, TheDronesSpendAmmunitionWhenLimited) {
         EXPECT_EQ(r.hero.item_counts[24], c.ammo_after);
         EXPECT_EQ(r.hero.equipment.shots[24], c.shots_after);
         EXPECT_EQ(r.selection.drone_launch, 0);
+    }
+    // The selection only marks the launch; the dispatch that follows spends it.
+    ItemRig r;
+    r.selection.drone_launch = 1;
+    r.selection.requested = 15;
+    r.select();
+    EXPECT_EQ(r.hero.equipment.drone_launch_pending, 1);
+    EXPECT_EQ(r.selection.requested, 0u);
+}
+
+// The Dodirudid's flame goes out once another item is in hand: its flame
+// moby, its light or its sound loop 0, each alone, run its stop (every flame
+// slot dying); with none of them, or with the Dodirudid held, nothing stops.
+TEST(ItemSpine, TheDodirudidStopsWhenAnotherItemIsHeld) {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        uint8_t flame_moby;
+        uint32_t light;
+        uint32_t loop0;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"nothing running", 8, 0, 0xffffffffu, 0, false},
+        {"its flame moby", 8, 1, 0xffffffffu, 0, true},
+        {"its light", 8, 0, 5, 0, true},
+        {"its sound loop", 8, 0, 0xffffffffu, 1, true},
+        {"all, the Dodirudid held", 16, 1, 5, 1, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        r.hero.held_item_id = c.held;
+        DodirudidState& d = r.hero.equipment.dodirudid;
+        d.flame_moby_present = c.flame_moby;
+        d.flame_moby = 99;  // beyond the table: nothing to despawn
+        d.light_slot = c.light;
+        r.hero.equipment.gadget_loops[0].active = c.loop0;
+        for (FlameSlot& f : d.flame_slots) f.state = 1;
+        r.update();
+        for (const FlameSlot& f : d.flame_slots) EXPECT_EQ(f.state, c.stops ? 2 : 1) << c.what;
+        if (c.stops) {
+            EXPECT_EQ(d.light_slot, 0xffffffffu) << c.what;
+            EXPECT_EQ(d.flame_moby_present, 0) << c.what;
+        }
     }
 }
 
@@ -770,6 +834,40 @@ namespace {
 // y), the head joint's rest offset (0, 0, 512) carried through the model's
 // rows and position at the class's scale; against a plain rotation of the
 // offset. Missing and empty points give none.
+// The hero's cinematic byte puts out both the head item's lights and the
+// held item's glow in the tick's update; the state kind plays no part.
+TEST(ItemSpine, TheCinematicBytePutsTheItemLightsOut) {
+    struct Case {
+        const char* what;
+        uint8_t cinematic;
+        uint32_t state_kind;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"clear", 0, 0, true},
+        {"clear, state kind 24", 0, 24, true},
+        {"set", 1, 0, false},
+        {"set, state kind 24", 1, 24, false},
+    };
+    for (const Case& c : cases) {
+        ItemRig r;
+        r.update();  // the wrench in hand
+        ASSERT_TRUE(r.hero.held_item.has_value()) << c.what;
+        r.hero.held_item_id = 13;  // an item with a glow of its own
+        r.hero.head_item = 5;
+        r.hero.head_channel_state = 1;
+        r.hero.moby_flag_request = c.cinematic;
+        r.hero.state_kind = c.state_kind;
+        r.update();
+        const std::vector<ItemLight>& lights = r.hero.equipment.item_lights;
+        const bool head = std::any_of(lights.begin(), lights.end(), [](const ItemLight& l) { return l.kind == 259; });
+        const bool glow = std::any_of(lights.begin(), lights.end(), [](const ItemLight& l) { return l.kind == 1; });
+        EXPECT_EQ(head, c.lit) << c.what << ": the head item's light";
+        EXPECT_EQ(glow, c.lit) << c.what << ": the held item's glow light";
+        EXPECT_EQ(r.hero.equipment.held_glow.item, c.lit ? 13u : 0u) << c.what;
+    }
+}
+
 TEST(ItemSpine, TheHeldModelsAttachPoints) {
     struct Case {
         const char* what;

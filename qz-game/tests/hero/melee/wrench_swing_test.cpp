@@ -384,6 +384,7 @@ TEST(Wrench, TheStrikeAlongTheSwing) {
             EXPECT_NEAR(h.hit.direction.y.to_host(), 1.0f, 1e-6f) << "the swing heading";
             EXPECT_EQ(h.hit.hit_kind, 0x10000);
             EXPECT_EQ(h.hit.strength, rf(1.0f));
+            EXPECT_EQ(h.hit.direction_present, 1u);
             EXPECT_EQ(h.hit.hit_value, 71);
         }
     }
@@ -411,6 +412,48 @@ TEST(Wrench, TheStrikeAlongTheSwing) {
         r.run();
         const bool struck = std::string_view(c.what).ends_with("struck");
         EXPECT_EQ(r.game.count('s'), struck ? 1u : 0u) << c.what;
+    }
+}
+
+// The strike's sparks face the camera's position when the tick carries one,
+// the origin when it does not: the strike on a moby or on the level along the
+// swing, and the jump attack's ground strike.
+TEST(Wrench, TheSparksFaceTheCameraWhenThereIsOne) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint64_t kind;  // of the line's answer
+        bool camera;
+    };
+    const Case cases[] = {
+        {"a moby along the swing, camera", 19, kHitMoby, true},
+        {"a moby along the swing, no camera", 19, kHitMoby, false},
+        {"the level along the swing, camera", 19, kHitLevel, true},
+        {"the level along the swing, no camera", 19, kHitLevel, false},
+        {"the ground strike, camera", 20, kHitLevel, true},
+        {"the ground strike, no camera", 20, kHitLevel, false},
+    };
+    for (const Case& c : cases) {
+        WrenchRig r(c.state, hero_kind::kAttack);
+        r.hero.state_frames = c.state == 20 ? 0 : 11;  // the jump attack: only the ground strike
+        if (c.state == 20) {
+            r.set_time(28.0f);
+            r.anim.state.time_delta = rf(1.0f);
+        } else {
+            r.set_time(10.0f);
+        }
+        r.mobys.records[1].class_id = 600;
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.moby = 1;
+        r.game.line_answer.point = {rf(11), rf(20), rf(30.5f), {}};
+        ItemTickInfo t = r.tick();
+        t.env.camera_present = c.camera;
+        t.env.camera_eye = {rf(-3.0f), rf(7.5f), rf(40.25f)};
+        wrench_handler(r.hero, r.mobys, r.anim, t, r.game, r.seed, r.handlers);
+        ASSERT_EQ(r.handlers.sparks, 1) << c.what;
+        EXPECT_EQ(r.handlers.spark_points[0], (Ps2Vec{rf(11), rf(20), rf(30.5f), {}})) << c.what;
+        const Ps2Vec want = c.camera ? Ps2Vec{rf(-3.0f), rf(7.5f), rf(40.25f), {}} : Ps2Vec{};
+        EXPECT_EQ(r.handlers.spark_views[0], want) << c.what;
     }
 }
 
@@ -499,6 +542,16 @@ TEST(Wrench, HitRules) {
     mobys.records[2].flags = 0;
     mobys.records[2].pvars[0] = 16;
     EXPECT_FALSE(moby_target_byte9_is_one(mobys, 1, 2)) << "no target header";
+    // A target header needs more than 3 bytes of private variables to hold
+    // its offset: with 3 there is none, with 4 an offset of 0 that fits.
+    for (const auto& [size, byte9] : {std::pair<size_t, bool>{3, false}, std::pair<size_t, bool>{40, true}}) {
+        MobyRecord& m = mobys.records[2];
+        m.flags = 0x20;
+        m.pvars.assign(size, 0);
+        if (size > 9) m.pvars[9] = 1;
+        EXPECT_EQ(moby_target_byte9_is_one(mobys, 1, 2), byte9) << size;
+        EXPECT_FALSE(moby_deflects(mobys, 2)) << size << ": offset 0 never deflects";
+    }
 }
 
 TEST(MeleeStats, TheFlushCountsIntoTheRecords) {
