@@ -694,6 +694,12 @@ struct DemoLevel {
     // The PDA (item 32, with `pda_model`): its definition names the
     // Roridev's model, with its hold flags.
     static constexpr uint32_t kPdaItem = 32;
+    // The Zadazeru (item 13, with `zadazeru`): its definition names the
+    // Roridev's model, with its hold flags; the level's classes hold its
+    // guided bomb (a small box) and the bomb's exhaust glow, never placed.
+    static constexpr uint32_t kZadazeruItem = 13;
+    static constexpr uint16_t kZadazeruBombClass = 172;
+    static constexpr uint16_t kZadazeruGlowClass = 179;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -866,6 +872,8 @@ struct DemoVariant {
     // The PDA's definition (item kPdaItem) names a model, the Roridev's, so
     // that given it the hero draws it into his hand.
     bool pda_model = false;
+    // The Zadazeru's model and its bomb's classes (DemoLevel::kZadazeruItem).
+    bool zadazeru = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
