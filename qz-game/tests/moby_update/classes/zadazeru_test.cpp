@@ -10,6 +10,7 @@
 // and a 600-tick run under a pad script.
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -68,7 +70,7 @@ struct BombRig : test::UnitArena {
         zadazeru_update(ctx, bomb);
     }
     // Ticks until the bomb is gone or n ran; the ticks run.
-    int run(int n) {
+    int fly(int n) {
         int k = 0;
         while (k < n && !gone()) {
             update();
@@ -459,7 +461,7 @@ TEST(ZadazeruBomb, TheLingeringViewFadesTheOverlayAndEndsAfterAHundredTicks) {
     ASSERT_EQ(r.iv(zp::kLife), -1);
     r.ctx.hero.input.pad.pressed = 0;
     const V3 blast = r.at_point();
-    const int ran = r.run(200);
+    const int ran = r.fly(200);
     EXPECT_EQ(ran, 99) << "life -2 .. -100";
     EXPECT_EQ(r.at_point(), blast) << "it stays put";
     const GameState& g = r.game();
@@ -666,6 +668,71 @@ TEST(ZadazeruBomb, ABusyFrameTakesTwoBlastShellsFewer) {
         for (const MobyRecord& m : r.ctx.table.records)
             if (m.class_id == kBlastShellClass && m.state < 128) ++shells;
         EXPECT_EQ(shells, c.shells) << c.load;
+    }
+}
+
+// Five blasts about the point, each with its fire pairs: every pair's
+// colours from the two fire rows, its lives within 15..20 and 25..30, its
+// size a / 60 less the nearness term, at the blast's jittered point.
+TEST(ZadazeruBomb, TheDetonationsFirePairsDrawColoursAndLivesAroundThePoint) {
+    BombRig r;
+    ParticleSystem ps;
+    r.ctx.particles = &ps;
+    r.launch({120, 120, 30});
+    r.ctx.view_position = zt::point(150, 120, 30, 1);  // far: ten pairs a blast
+    zadazeru_detonate(r.ctx, r.bomb, true, 2000);
+    const auto& fires = r.run.particles.type11;
+    ASSERT_EQ(fires.size(), 50u);
+    int32_t low1 = 99, high1 = 0, low2 = 99, high2 = 0;
+    for (const auto& f : fires) {
+        EXPECT_EQ(zt::f(f.a), 400000.0f);
+        EXPECT_GE(zt::f(f.b), 8.0f / 60.0f);
+        EXPECT_LE(zt::f(f.b), 10.0f / 60.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_LE(std::fabs(zt::f(f.position[k]) - (k == 2 ? 30.0f : 120.0f)), 1.5f);
+        EXPECT_NE(std::find(kFireColours[0].begin(), kFireColours[0].end(), static_cast<uint32_t>(f.ints[0])),
+                  kFireColours[0].end());
+        EXPECT_NE(std::find(kFireColours[1].begin(), kFireColours[1].end(), static_cast<uint32_t>(f.ints[1])),
+                  kFireColours[1].end());
+        low1 = std::min(low1, f.ints[2]), high1 = std::max(high1, f.ints[2]);
+        low2 = std::min(low2, f.ints[3]), high2 = std::max(high2, f.ints[3]);
+    }
+    EXPECT_EQ(low1, 15);
+    EXPECT_EQ(high1, 20);
+    EXPECT_EQ(low2, 25);
+    EXPECT_EQ(high2, 30);
+    EXPECT_EQ(r.at_point(), (V3{120, 120, 30})) << "back at the point";
+    EXPECT_TRUE(r.game().shake_requests.empty()) << "no blast on the hero";
+}
+
+// The blast's push: a moby beside the point is offered a hit of strength 6
+// along the bearing from the point, lifted by 1; none on the hero's blast.
+TEST(ZadazeruBomb, TheBlastPushesTheMobysAroundItButNotWhenItHitTheHero) {
+    for (const bool on_hero : {false, true}) {
+        BombRig r;
+        MobyRecord& o = r.moby(kBlocker);
+        o.class_id = 90;
+        o.state = 1;
+        r.place(kBlocker, 121, 121, 30);
+        r.solid(kBlocker, 0.5f);
+        r.follow(kBlocker);
+        r.launch({120, 120, 30});
+        zadazeru_detonate(r.ctx, r.bomb, on_hero, 2000);
+        const DamageRecord* found = nullptr;
+        for (const DamageRecord& d : r.game().damage_table.records)
+            if (d.target == kBlocker && d.source == r.bomb && d.hit_kind != 0) found = &d;
+        if (on_hero) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        const float a = host::atan2_f32(1.0f, 1.0f);
+        EXPECT_EQ(zt::f(found->direction.x), host::cos_f32(a));
+        EXPECT_EQ(zt::f(found->direction.y), host::sin_f32(a));
+        EXPECT_EQ(zt::f(found->direction.z), 1.0f);
+        EXPECT_EQ(zt::f(found->strength), 6.0f);
+        EXPECT_EQ(static_cast<uint32_t>(found->hit_kind), 0x00830000u);
+        EXPECT_EQ(found->byte_a, 3);
+        EXPECT_EQ(found->byte_b, 2);
     }
 }
 
