@@ -653,21 +653,43 @@ TEST(ZadazeruBomb, NearerBlastsThrowFewerFirePairs) {
         EXPECT_EQ(steps[k] - steps[0], (cases[k].pairs - 2) * per_pair) << cases[k].distance;
 }
 
+// A blast shell as the blast leaves it: size, life, colour and alpha.
+struct Shell {
+    float size;
+    int32_t life;
+    std::array<uint8_t, 4> colour;
+    uint8_t alpha;
+    friend bool operator==(const Shell&, const Shell&) = default;
+};
+
 TEST(ZadazeruBomb, ABusyFrameTakesTwoBlastShellsFewer) {
+    const std::vector<Shell> grey = {{3, 15, {127, 127, 127, 0}, 32}, {2, 24, {127, 32, 0, 0}, 32}};
+    const std::vector<Shell> fire = {
+        {3, 20, {127, 64, 0, 0}, 48}, {2, 27, {96, 16, 0, 0}, 64}, {1, 29, {32, 0, 0, 0}, 32}};
     struct Case {
         float load;
-        size_t shells;
+        bool busy;
     };
-    const Case cases[] = {{0.5f, 5}, {0.94f, 5}, {0.95f, 3}, {1.2f, 3}};
+    const Case cases[] = {{0.5f, false}, {0.94f, false}, {0.95f, true}, {1.2f, true}};
     for (const Case& c : cases) {
         BombRig r;
+        MobySpawnTemplate shell;
+        shell.scale = ps2::kOne;
+        r.level.level.classes->templates[kBlastShellClass] = shell;
         r.launch({120, 120, 30});
         r.game().load_factor = zt::w(c.load);
         zadazeru_blast_fx(r.ctx, r.bomb);
-        size_t shells = 0;
-        for (const MobyRecord& m : r.ctx.table.records)
-            if (m.class_id == kBlastShellClass && m.state < 128) ++shells;
-        EXPECT_EQ(shells, c.shells) << c.load;
+        std::vector<Shell> got;
+        for (uint64_t row = 0; row < r.ctx.table.size(); ++row) {
+            const MobyRecord& m = r.moby(row);
+            if (m.class_id != kBlastShellClass || m.state >= 128) continue;
+            got.push_back({zt::pvar_f32(r.ctx.table, row, 24), zt::pvar_i32(r.ctx.table, row, 20), m.colour, m.alpha});
+            EXPECT_EQ(m.position, r.b().position);
+            EXPECT_EQ(zt::pvar_i32(r.ctx.table, row, 16), static_cast<int32_t>(r.bomb + 1)) << "the bomb's";
+        }
+        std::vector<Shell> want = c.busy ? std::vector<Shell>{} : grey;
+        want.insert(want.end(), fire.begin(), fire.end());
+        EXPECT_EQ(got, want) << c.load;
     }
 }
 
