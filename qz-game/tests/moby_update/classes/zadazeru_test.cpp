@@ -333,6 +333,17 @@ TEST(ZadazeruBomb, TheHeroIsIgnoredForFortyTicksThenHitWithoutDamage) {
         if (c.hits) {
             EXPECT_EQ(r.iv(zp::kVoice), -1) << c.name;
             EXPECT_EQ(r.log().count("sound.release"), 1u) << c.name;
+            // The flight's hit on him: along the flight (+x), lifted, strength 6.
+            const DamageRecord* found = nullptr;
+            for (const DamageRecord& d : r.game().damage_table.records)
+                if (d.target == 0 && d.source == r.bomb && d.hit_kind != 0) found = &d;
+            ASSERT_NE(found, nullptr) << c.name;
+            EXPECT_EQ(found->direction, zt::point(1.0f, 0.0f, 1.0f, 5627.9248f)) << c.name;
+            EXPECT_EQ(zt::f(found->strength), 6.0f) << c.name;
+            EXPECT_EQ(static_cast<uint32_t>(found->hit_kind), 0x00830000u) << c.name;
+            EXPECT_EQ(found->hit_value, 172) << c.name;
+            EXPECT_EQ(found->byte_a, 3) << c.name;
+            EXPECT_EQ(found->byte_b, 2) << c.name;
         }
     }
 }
@@ -706,10 +717,12 @@ TEST(ZadazeruBomb, TheDetonationsFirePairsDrawColoursAndLivesAroundThePoint) {
     const auto& fires = r.run.particles.type11;
     ASSERT_EQ(fires.size(), 50u);
     int32_t low1 = 99, high1 = 0, low2 = 99, high2 = 0;
+    float smallest = 1.0f, largest = 0.0f;
     for (const auto& f : fires) {
         EXPECT_EQ(zt::f(f.a), 400000.0f);
         EXPECT_GE(zt::f(f.b), 8.0f / 60.0f);
         EXPECT_LE(zt::f(f.b), 10.0f / 60.0f);
+        smallest = std::min(smallest, zt::f(f.b)), largest = std::max(largest, zt::f(f.b));
         for (int k = 0; k < 3; ++k) EXPECT_LE(std::fabs(zt::f(f.position[k]) - (k == 2 ? 30.0f : 120.0f)), 1.5f);
         EXPECT_NE(std::find(kFireColours[0].begin(), kFireColours[0].end(), static_cast<uint32_t>(f.ints[0])),
                   kFireColours[0].end());
@@ -718,6 +731,8 @@ TEST(ZadazeruBomb, TheDetonationsFirePairsDrawColoursAndLivesAroundThePoint) {
         low1 = std::min(low1, f.ints[2]), high1 = std::max(high1, f.ints[2]);
         low2 = std::min(low2, f.ints[3]), high2 = std::max(high2, f.ints[3]);
     }
+    EXPECT_LT(smallest, 8.5f / 60.0f) << "sizes drawn over 8 .. 10";
+    EXPECT_GT(largest, 9.5f / 60.0f);
     EXPECT_EQ(low1, 15);
     EXPECT_EQ(high1, 20);
     EXPECT_EQ(low2, 25);
