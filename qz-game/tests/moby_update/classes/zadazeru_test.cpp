@@ -136,6 +136,9 @@ TEST(ZadazeruBomb, TheLaunchStartsTheBombItsGlowViewOverlayCameraAndSound) {
     EXPECT_EQ(e.class_id, kZadazeruGlowClass);
     EXPECT_EQ(e.flags, 0x0304);
     EXPECT_EQ(e.alpha, 80);
+    EXPECT_EQ(e.activation_distance, 255);
+    EXPECT_EQ(e.always_active, 1);
+    EXPECT_EQ(e.spawn_mark, 255);
     EXPECT_EQ(e.state, 0);
     EXPECT_GE(e.pvars.size(), zp::kGlowBlock);
     for (size_t k : {3u, 7u, 11u}) EXPECT_EQ(e.matrix[k], ps2::kZero);
@@ -375,6 +378,28 @@ TEST(ZadazeruBomb, AnotherMobyOrTheLevelDetonates) {
     }
 }
 
+// The blast of a detonation away from the hero: one shake, the bomb's
+// blast sound (its class sound 1) and one debris piece (the aimed one).
+TEST(ZadazeruBomb, TheDetonationBlastsWithItsSoundAShakeAndOneDebrisPiece) {
+    BombRig r;
+    MobySpawnTemplate piece;
+    piece.scale = ps2::kOne;
+    r.level.level.classes->templates[kExplosionDebrisClass] = piece;
+    r.launch({120, 120, 30});
+    r.ctx.view_position = zt::point(125, 120, 30, 1);  // near enough for the aimed piece
+    r.game().moby_events.clear();
+    zadazeru_detonate(r.ctx, r.bomb, false, 2000);
+    EXPECT_EQ(r.game().shake_requests.size(), 1u);
+    size_t sounds = 0;
+    for (const MobyEvent& e : r.game().moby_events)
+        if (e.slot == r.bomb && e.sound == 1) ++sounds;
+    EXPECT_EQ(sounds, 1u);
+    size_t debris = 0;
+    for (const MobyRecord& m : r.ctx.table.records)
+        if (m.class_id == kExplosionDebrisClass && m.state < 128) ++debris;
+    EXPECT_EQ(debris, 1u);
+}
+
 TEST(ZadazeruBomb, TheButtonDetonatesOnlyAfterTheFirstSecond) {
     struct Case {
         const char* name;
@@ -533,6 +558,7 @@ TEST(ZadazeruBomb, FlyingAndLivingCamerasCarryNoPull) {
     EXPECT_EQ(k.u32_at(8), 0u);
     EXPECT_EQ(k.u32_at(12), 0u);
     EXPECT_EQ(k.u32_at(40), 2999u);
+    EXPECT_EQ(k.u32_at(44), 0u) << "nothing after the life";
     const MobyRecord& m = r.b();
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(zt::f(k.f32_at(16 + 4 * i)),
