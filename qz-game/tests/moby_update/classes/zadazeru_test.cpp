@@ -553,6 +553,10 @@ TEST(ZadazeruBomb, FlyingAndLivingCamerasCarryNoPull) {
     BombRig r;
     r.launch({120, 120, 30});
     r.update();
+    const MissileViewBlock& v = r.game().missile_view;
+    EXPECT_EQ(v.stamp_a, (ViewStamp{1, r.ctx.frame, 1}));
+    EXPECT_EQ(v.stamp_b, (ViewStamp{1, r.ctx.frame, 0}));
+    EXPECT_EQ(v.stamp_c, (ViewStamp{1, r.ctx.frame, 0}));
     const CameraCommand k = r.last_camera();
     EXPECT_EQ(k.u32_at(4), 1u);
     EXPECT_EQ(k.u32_at(8), 0u);
