@@ -3055,11 +3055,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // With the menu frames, the pause menu's panel frames and the Helpdesk
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
-    spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model](ft::CoreWriter& core) {
+    spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model,
+                      zadazeru = variant.zadazeru](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
+        }
+        if (zadazeru) {
+            core.add_moby_class(D::kZadazeruBombClass, small_box_class(0.3f));
+            core.add_moby_class(D::kZadazeruGlowClass, small_box_class(0.1f));
         }
         if (sound) add_demo_sound_block(core, ambience);
     };
@@ -3170,6 +3175,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.pda_model) {
         start.model_classes[D::kPdaItem] = D::kRoridevModelClass;
         start.model_flags[D::kPdaItem] = D::kRoridevFlags;
+    }
+    if (variant.zadazeru) {
+        start.model_classes[D::kZadazeruItem] = D::kRoridevModelClass;
+        start.model_flags[D::kZadazeruItem] = D::kRoridevFlags;
     }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,

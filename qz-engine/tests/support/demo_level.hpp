@@ -697,6 +697,12 @@ struct DemoLevel {
     // With `pda_scene`: scene 0 of level 1, the scene the PDA asks for, one
     // chunk of this many ticks without actors.
     static constexpr int16_t kPdaSceneTicks = 30;
+    // The Zadazeru (item 13, with `zadazeru`): its definition names the
+    // Roridev's model, with its hold flags; the level's classes hold its
+    // guided bomb (a small box) and the bomb's exhaust glow, never placed.
+    static constexpr uint32_t kZadazeruItem = 13;
+    static constexpr uint16_t kZadazeruBombClass = 172;
+    static constexpr uint16_t kZadazeruGlowClass = 179;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -872,6 +878,8 @@ struct DemoVariant {
     // Level 1 holds scene 0 (kPdaSceneTicks ticks): its level header's scene
     // record and its lump "scene/00_ntsc.bin".
     bool pda_scene = false;
+    // The Zadazeru's model and its bomb's classes (DemoLevel::kZadazeruItem).
+    bool zadazeru = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

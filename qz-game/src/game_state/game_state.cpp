@@ -82,6 +82,7 @@ void digest_fields(Digest& d, const SceneRequest& r) {
     if (r.body.index() != 0) d.add(static_cast<uint64_t>(r.body.index()));
     if (const auto* p = std::get_if<ScenePoints>(&r.body)) d.add(p->sub_kind, p->value, p->point, p->second, p->word);
     if (const auto* p = std::get_if<SceneRecordPair>(&r.body)) d.add(p->records);
+    if (const auto* p = std::get_if<ScenePayload>(&r.body)) d.add(p->bytes);
 }
 void digest_fields(Digest& d, const SceneCommand& c) {
     d.add(c.kind, c.value, c.word, c.short_value, c.point, c.second, c.tail);
@@ -288,6 +289,16 @@ void digest_fields(Digest& d, const GameState& s) {
         for (const MissileHudElement& e : v.hud)
             d.add(e.kind, e.image, e.x, e.y, e.width, e.height, e.u, e.v, e.uv_width, e.uv_height, e.colour, e.unused,
                   e.layer);
+    }
+    // Left out while untouched, as above.
+    if (s.missile_view != MissileViewBlock{} || s.view_overlay != ViewOverlayBlock{} || !s.view_events.empty()) {
+        const MissileViewBlock& m = s.missile_view;
+        d.add(m.active, m.missile);
+        for (const ViewStamp* st : {&m.stamp_a, &m.stamp_b, &m.stamp_c}) d.add(st->flag, st->frame, st->extra);
+        const ViewOverlayBlock& o = s.view_overlay;
+        d.add(o.on, o.red, o.green, o.blue, o.counter, o.mode, o.argument, o.switch_a, o.switch_b, o.flag,
+              static_cast<uint64_t>(s.view_events.size()));
+        for (const ViewEvent& e : s.view_events) d.add(e.counter, e.mode, e.argument);
     }
 }
 

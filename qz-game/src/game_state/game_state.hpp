@@ -1136,6 +1136,11 @@ struct GameState {
     Ps2Float water_move_level{};
     // The guided bomb's view, written by the bomb's class.
     ZadazeruViewState zadazeru_view;
+    // The bomb's view block, its overlay block and the overlay's last 16
+    // switches, oldest first.
+    MissileViewBlock missile_view;
+    ViewOverlayBlock view_overlay;
+    std::deque<ViewEvent> view_events;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -37,7 +37,13 @@ struct SceneRecordPair {
     friend bool operator==(const SceneRecordPair&, const SceneRecordPair&) = default;
 };
 
-using SceneRequestBody = std::variant<std::monostate, ScenePoints, SceneRecordPair>;
+// The command's bytes from 4 on, handed on unchanged (the bomb view's kind 8).
+struct ScenePayload {
+    std::array<uint8_t, 44> bytes{};
+    friend bool operator==(const ScenePayload&, const ScenePayload&) = default;
+};
+
+using SceneRequestBody = std::variant<std::monostate, ScenePoints, SceneRecordPair, ScenePayload>;
 
 // A pending scene command (48 bytes on the console).
 struct SceneCommand {

@@ -179,6 +179,8 @@ public:
     virtual void set_voice_owner(uint32_t voice, uint32_t owner, const std::array<Ps2Float, 3>& position) = 0;
     // 14: voice v follows a position.
     virtual void follow_position(uint32_t voice, const std::array<Ps2Float, 3>& position) = 0;
+    // 15: voice v's pitch word.
+    virtual void set_voice_pitch(uint32_t voice, int32_t pitch) = 0;
 };
 
 // The console routine that serves mobys without an update code.

@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
+#include "qz-game/src/moby_update/classes/zadazeru.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
@@ -65,7 +66,8 @@ enum class PvarsKind : uint8_t {
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
-    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, Traffic39, Traffic40, Traffic41
+    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone,
+    Traffic39, Traffic40, Traffic41
 };
 
 struct PvarsSlot {
@@ -74,7 +76,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 58> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 60> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -133,6 +135,8 @@ constexpr std::array<PvarsSlot, 58> kPvarsSlots{{
     {PvarsKind::Collectible,
      {kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass, kVazeraCollectibleClass}},
     {PvarsKind::Vent, {kVazeraVentClass, kVazeraVentClass, kVazeraVentClass, kVazeraVentClass}},
+    {PvarsKind::GuidedBomb, {172, 172, 172, 172}},
+    {PvarsKind::FlightZone, {832, 832, 832, 832}},
     {PvarsKind::Traffic39, {704, 704, 704, 704}},
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
@@ -177,6 +181,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazeraTurner: return around(vazera_turner_pvar::kBlock);
         case PvarsKind::VazeraArm: return around(vazera_arm_pvar::kBlock);
         case PvarsKind::Vent: return around(vazera_vent_pvar::kBlock);
+        case PvarsKind::GuidedBomb: return around(zadazeru_pvar::kBlock);
+        case PvarsKind::FlightZone: return around(flight_zone_pvar::kMinBlock);
         default: return byte;
     }
 }
@@ -249,6 +255,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Traffic39: air_traffic_kind39_update(ctx, slot); return;
         case PvarsKind::Traffic40: air_traffic_kind40_update(ctx, slot); return;
         case PvarsKind::Traffic41: air_traffic_kind41_update(ctx, slot); return;
+        case PvarsKind::GuidedBomb: zadazeru_update(ctx, slot); return;
+        case PvarsKind::FlightZone: flight_zone_update(ctx, slot); return;
     }
 }
 

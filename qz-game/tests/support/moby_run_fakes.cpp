@@ -252,6 +252,9 @@ void RecordingSound::store_value(const std::array<uint8_t, 16>& v) {
     log->add("sound.store_value", words[0], words[1], words[2], words[3]);
 }
 void RecordingSound::set_value(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_pitch(uint32_t voice, int32_t pitch) {
+    if (log != nullptr) log->add("sound.set_voice_pitch", voice, pitch);
+}
 void RecordingSound::set_voice_first(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
 uint64_t RecordingSound::mark_restart() {

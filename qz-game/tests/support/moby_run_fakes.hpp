@@ -194,6 +194,7 @@ struct RecordingSound final : SoundProvider {
     uint64_t mark_restart() override;
     void set_voice_owner(uint32_t voice, uint32_t owner, const std::array<Ps2Float, 3>& position) override;
     void follow_position(uint32_t voice, const std::array<Ps2Float, 3>& position) override;
+    void set_voice_pitch(uint32_t voice, int32_t pitch) override;
 };
 
 struct RecordingUnported final : UnportedRoutineHook {

@@ -24,6 +24,7 @@ struct NullSound : SoundProvider {
     uint64_t mark_restart() override { return 0; }
     void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
     void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
+    void set_voice_pitch(uint32_t, int32_t) override {}
 };
 
 }  // namespace qz::game::test

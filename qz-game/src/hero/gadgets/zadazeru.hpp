@@ -48,14 +48,6 @@ public:
                                         const ZadazeruPoint& point) = 0;
 };
 
-// StandIn until the bomb's class exists: no bomb is spawned.
-class ZadazeruLauncherStandIn final : public ZadazeruLauncher {
-public:
-    ZadazeruLaunchReport launch(ServicesContext&, float, float, const ZadazeruPoint&, const ZadazeruPoint&) override {
-        return {};
-    }
-};
-
 ZadazeruPose zadazeru_launch_pose(const HeroRecord& hero, const ItemTickInfo& tick);
 
 // Launches through the class: the model's firing sequence, the report kept,

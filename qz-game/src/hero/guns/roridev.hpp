@@ -22,6 +22,7 @@
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/moby_update/classes/zadazeru.hpp"
 
 namespace qz::game {
 
@@ -82,8 +83,8 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
 // rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in, without the
-// rocket class the rockets, without the guided bomb's class its launches; the treasure's bolts are thrown as bolt
-// pieces unless the caller hands in its own.
+// rocket class the rockets; the treasure's bolts are thrown as bolt pieces and the guided bomb's launches go to
+// its class unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
@@ -94,7 +95,7 @@ public:
           gloves_(gloves ? *gloves : glove_stand_in_),
           bolts_(bolts ? *bolts : bolt_throws_),
           rockets_(rockets ? *rockets : rockets_stand_in_),
-          zadazeru_(zadazeru ? *zadazeru : zadazeru_stand_in_) {}
+          zadazeru_(zadazeru ? *zadazeru : zadazeru_class_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
@@ -134,7 +135,7 @@ private:
     ZeviRockets& rockets_;
     MorphRayNeighboursStandIn morph_stand_in_;
     std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};
-    ZadazeruLauncherStandIn zadazeru_stand_in_;
+    ZadazeruClassLauncher zadazeru_class_;
     ZadazeruLauncher& zadazeru_;
 };
 

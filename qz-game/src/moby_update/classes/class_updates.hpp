@@ -44,8 +44,8 @@ void puff_update(ServicesContext& ctx, uint64_t slot);  // kind 51 (effect_mobys
 void gold_bolt_pickup_update(ServicesContext& ctx, uint64_t slot);  // kind 52 (gold_bolt.hpp)
 void pyro_glow_update(ServicesContext& ctx, uint64_t slot);  // kind 54 (pyro_glow.hpp)
 void dispenser_update(ServicesContext& ctx, uint64_t slot);  // kind 55 (small_props.hpp)
-void class832_update(ServicesContext& ctx, uint64_t slot);  // kind 56
-void class172_update(ServicesContext& ctx, uint64_t slot);  // kind 57
+void flight_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 56 (zadazeru.hpp)
+void zadazeru_update(ServicesContext& ctx, uint64_t slot);  // kind 57 (zadazeru.hpp)
 void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (activation_zone.hpp)
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65

@@ -85,6 +85,8 @@ CameraCommand command_of(const SceneRequest& r) {
             at(c.payload, i) = at(pair->records[0], i);
             at(c.payload, 16 + i) = at(pair->records[1], i);
         }
+    } else if (const ScenePayload* bytes = std::get_if<ScenePayload>(&r.body)) {
+        c.payload = bytes->bytes;
     }
     return c;
 }
