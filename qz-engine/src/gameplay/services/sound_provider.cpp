@@ -103,6 +103,11 @@ void EngineSoundProvider::set_voice_first(uint32_t voice, uint32_t value) {
     audio_.borrow_mut()->voice_table.slots[voice].bend = static_cast<int32_t>(value);
 }
 
+void EngineSoundProvider::set_voice_pitch(uint32_t voice, int32_t pitch) {
+    if (voice >= kVoiceCount) return;
+    audio_.borrow_mut()->voice_table.slots[voice].bend = pitch;
+}
+
 void EngineSoundProvider::set_voice_second(uint32_t voice, uint32_t value) {
     if (voice >= kVoiceCount) return;
     audio_.borrow_mut()->voice_table.slots[voice].volume = static_cast<int32_t>(value);

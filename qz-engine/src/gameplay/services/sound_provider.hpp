@@ -90,8 +90,8 @@ public:
     void set_voice_owner(uint32_t voice, uint32_t owner, const std::array<formats::Ps2Float, 3>& position) override;
     // The slot's second position (the position's three words); flag 0x40.
     void follow_position(uint32_t voice, const std::array<formats::Ps2Float, 3>& position) override;
-    // The pitch word waits for the voices' pitch control: ignored.
-    void set_voice_pitch(uint32_t, int32_t) override {}
+    // The voice's pitch word: its bend, as the first parameter sets it.
+    void set_voice_pitch(uint32_t voice, int32_t pitch) override;
 
     const SoundListener& listener() const { return listener_; }
 

@@ -101,6 +101,7 @@ TEST(EngineSoundProviderVoices, IndicesPastTheLastVoiceAnswerTheDefaultsAndChang
         f.sound.release_voice(i, 9);
         EXPECT_EQ(f.sound.query_voice(i).active, false);
         f.sound.set_voice_first(i, 5);
+        f.sound.set_voice_pitch(i, 5);
         f.sound.set_voice_second(i, 5);
         f.sound.set_voice_owner(i, 17, {});
         f.sound.follow_position(i, {});
@@ -124,6 +125,9 @@ TEST(EngineSoundProviderVoices, InfoPitchVolumeOwnerAndEmitter) {
     EXPECT_EQ(f.sound.query_voice(2).sound, 0x55u);
     EXPECT_EQ(f.sound.query_voice(3).active, false);  // free
 
+    // The pitch word is the bend: the flight sound's pitch can go below zero.
+    f.sound.set_voice_pitch(2, -40);
+    EXPECT_EQ(f.audio.voice_table.slots[2].bend, -40);
     f.sound.set_voice_first(2, 900);
     f.sound.set_voice_second(2, 1024);
     EXPECT_EQ(f.audio.voice_table.slots[2].bend, 900);
