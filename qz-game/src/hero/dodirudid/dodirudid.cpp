@@ -428,7 +428,7 @@ void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
 }
 
 // Firing: the loop sound, the light's glow, the flames along the aim (the
-// camera's in the first-person view), the muzzle's burn, the smoke, the
+// camera's in the first-person view, when the tick has it), the muzzle's burn, the smoke, the
 // ammunition, and whether the firing goes on.
 void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, uint32_t& seed,
                const DdPoint& muzzle, bool button, uint8_t gold, DodirudidEffects& effects) {
@@ -443,7 +443,10 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     const bool first_person = hero.state == 1 && e.aim.cinematic_aim != 0;
     DdPoint start = muzzle;
     DdPoint along = dd_with_length(a0, range + 0.75f);
-    if (first_person) {
+    // A first-person flame leaves from just before the camera along its first
+    // row when the tick has the camera and its third row; otherwise, as in
+    // the third-person view, from the muzzle along the aim.
+    if (first_person && tick.env.camera_present && tick.env.camera_row_c_present) {
         const DdPoint row_c = dd_point(tick.env.camera_rows[2]);
         start = hv::add(dd_point(tick.env.camera_eye), hv::scale(dd_with_length(row_c, 1.0f), -1.0f));
         along = dd_with_length(dd_point(tick.env.camera_rows[0]), range + 0.75f);

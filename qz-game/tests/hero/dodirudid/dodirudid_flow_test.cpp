@@ -331,6 +331,44 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
     }
 }
 
+// A first-person flame leaves from before the camera only when the tick
+// carries the camera with its third row; without either it leaves from the
+// muzzle along the aim, still as a first-person flame of three.
+TEST(DodirudidFlow, AFirstPersonFlameWithoutTheCameraLeavesFromTheMuzzle) {
+    struct Case {
+        const char* what;
+        bool camera, row_c;
+        Ps2Vec start, end;
+    };
+    const Ps2Vec eye_start{rf(10), rf(20), rf(32), {}}, eye_end{rf(10), rf(32.75f), rf(32), {}};
+    const Ps2Vec muzzle{rf(10.5f), rf(20), rf(31), {}}, muzzle_end{rf(23.25f), rf(20), rf(31), {}};
+    const Case cases[] = {
+        {"camera and third row", true, true, eye_start, eye_end},
+        {"camera without the third row", true, false, muzzle, muzzle_end},
+        {"third row without the camera", false, true, muzzle, muzzle_end},
+        {"no camera", false, false, muzzle, muzzle_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DfRig r;
+        r.hero.state = 1;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        r.hold(true);
+        r.run();
+        r.svc.probes.clear();
+        ItemTickInfo t = r.info();
+        t.env.camera_present = c.camera;
+        t.env.camera_row_c_present = c.row_c;
+        r.guns.run_handler(kDodirudidItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+        ASSERT_EQ(r.svc.probes.size(), 2u);
+        EXPECT_EQ(r.svc.probes[0].second, c.start);
+        EXPECT_EQ(r.svc.probes[1].first, c.start);
+        EXPECT_EQ(r.svc.probes[1].second, c.end);
+        ASSERT_EQ(r.fx().flames.size(), 3u);
+        EXPECT_NEAR(r.fx().flames[0].reach, 12.0f, 1e-5f);
+    }
+}
+
 TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     DfRig r;
     r.svc.spawn_ok = false;
