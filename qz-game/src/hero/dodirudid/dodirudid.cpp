@@ -452,7 +452,7 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
         along = dd_with_length(dd_point(tick.env.camera_rows[0]), range + 0.75f);
     }
     const FlameProbe probe = [&](const DdPoint& from, const DdPoint& to) { return pyro_probe(game, mobys, from, to); };
-    const FlameReach reach = dodirudid_flame_reach(probe, dd_point(e.dodirudid_use.body_centre), start, along, range);
+    const FlameReach reach = dodirudid_flame_reach(probe, dd_point(hero.head_point), start, along, range);
     // The flames' velocity V, worked as the flames work it.
     const float length = hv::length(along);
     DdPoint velocity{};

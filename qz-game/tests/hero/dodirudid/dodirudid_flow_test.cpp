@@ -96,7 +96,7 @@ struct DfRig : ItemRig {
         hero.held_item->held_item_mode = 2;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         hero.equipment.aim.aim_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
-        hero.equipment.dodirudid_use.body_centre = {rf(10), rf(20), rf(31)};
+        hero.head_point = {rf(10), rf(20), rf(31), {}};
         hero.equipment.ammo_limited[kDodirudidItem] = 1;
         hero.item_counts[kDodirudidItem] = 40;
     }
