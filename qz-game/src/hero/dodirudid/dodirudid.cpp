@@ -549,6 +549,8 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // The use state lives in the held model: every draw starts it at 0.
     uint8_t& mode = held.held_item_mode;
     const uint8_t gold = qz::at(e.aim.item_upgrade, kDodirudidItem);
+    const size_t flames_before = effects.flames.size(), smoke_before = effects.smoke.size(),
+                 glows_before = effects.glows.size();
     // 2.
     dodirudid_step_slots(s.flame_slots, gold);
     // 3.
@@ -587,6 +589,11 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // 9.
     dodirudid_slot_damage(s.flame_slots, mobys, game, tick.env.hero_row, gold);
     dodirudid_slot_glows(s.flame_slots, seed, effects.glows);
+    // The tick's flames, smoke and glows go to the particles in the order
+    // they were made.
+    for (size_t i = flames_before; i < effects.flames.size(); ++i) hero.effect_requests.emplace_back(effects.flames[i]);
+    for (size_t i = smoke_before; i < effects.smoke.size(); ++i) hero.effect_requests.emplace_back(effects.smoke[i]);
+    for (size_t i = glows_before; i < effects.glows.size(); ++i) hero.effect_requests.emplace_back(effects.glows[i]);
 }
 
 }  // namespace qz::game

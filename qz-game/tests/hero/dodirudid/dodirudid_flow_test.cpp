@@ -369,6 +369,39 @@ TEST(DodirudidFlow, AFirstPersonFlameWithoutTheCameraLeavesFromTheMuzzle) {
     }
 }
 
+// Every tick's flames, smoke and glows are queued on the hero's effect
+// requests behind what was there, in that order, as flame (4), smoke (0)
+// and glow (5) requests; a tick that sends nothing queues nothing.
+TEST(DodirudidFlow, TheFlamesSmokeAndGlowsGoToTheHerosEffectRequests) {
+    DfRig r;
+    size_t flames = 0, smoke = 0, glows = 0;
+    for (int t = 0; t < 80; ++t) {
+        r.hold(t < 40);
+        r.hero.effect_requests.assign(1, RippleRingRequest{});
+        r.run();
+        std::vector<EffectRequest> want(1, RippleRingRequest{});
+        for (const DodirudidFlame& x : r.fx().flames) want.emplace_back(x);
+        for (const DodirudidSmoke& x : r.fx().smoke) want.emplace_back(x);
+        for (const DodirudidGlow& x : r.fx().glows) want.emplace_back(x);
+        ASSERT_EQ(r.hero.effect_requests, want) << t;
+        for (size_t i = 1; i < want.size(); ++i) {
+            const uint32_t kind = want[i].kind;
+            EXPECT_TRUE(kind == 4 || kind == 0 || kind == 5) << t;
+        }
+        flames += r.fx().flames.size();
+        smoke += r.fx().smoke.size();
+        glows += r.fx().glows.size();
+    }
+    EXPECT_GT(flames, 100u);
+    EXPECT_GT(smoke, 0u);
+    EXPECT_GT(glows, 0u);
+    // Without a held model nothing is queued.
+    r.hero.effect_requests.clear();
+    r.hero.held_item.reset();
+    r.run();
+    EXPECT_TRUE(r.hero.effect_requests.empty());
+}
+
 TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     DfRig r;
     r.svc.spawn_ok = false;
