@@ -4,6 +4,7 @@
 // when another item is drawn, and a pinned headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -272,6 +273,32 @@ TEST(DodirudidFlow, APressBurnsTenTicksAndRunningDryStopsWithAClick) {
         EXPECT_EQ(last, 30);
         EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 0);
         EXPECT_EQ(r.hero.equipment.trigger_sounds, std::vector<int32_t>{0});
+    }
+}
+
+// The tick's frame decides the slot fill (multiples of 4) and the spent
+// unit (multiples of 10); frame 0 is a multiple of both.
+TEST(DodirudidFlow, FrameZeroFillsASlotAndSpendsAUnit) {
+    struct Case {
+        int32_t frame;
+        size_t filled;
+        int32_t spent;
+    };
+    const Case cases[] = {{0, 1, 1}, {4, 1, 0}, {10, 0, 1}, {3, 0, 0}, {20, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        DfRig r;
+        r.frame = c.frame - 1;
+        r.hold(true);
+        r.run();  // ready -> firing
+        ASSERT_EQ(r.mode(), 3u);
+        r.run();
+        ASSERT_EQ(r.fx().flames.size(), 4u);
+        const auto& slots = r.dd().flame_slots;
+        EXPECT_EQ(static_cast<size_t>(std::count_if(slots.begin(), slots.end(),
+                                                    [](const FlameSlot& s) { return s.state == 1; })),
+                  c.filled);
+        EXPECT_EQ(40 - r.hero.item_counts[kDodirudidItem], c.spent);
     }
 }
 

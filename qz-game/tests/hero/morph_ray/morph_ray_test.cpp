@@ -446,7 +446,42 @@ TEST(MorphRayFlow, TheAimIsTheCameraInTheFirstPersonViewElseTheTorsoOrTheFacing)
         EXPECT_NEAR(r.ms().beam_yaw, c.yaw, 1e-6f) << c.what;
         EXPECT_NEAR(r.ms().beam_pitch, c.pitch, 1e-6f) << c.what;
         EXPECT_EQ(r.hero.state_request_state, c.request) << c.what;
+        EXPECT_EQ(r.hero.state_request, c.request != 0 ? 1u : 0u) << c.what;
     }
+}
+
+// A firing tick asks for the hold pose unless the use pose is already on.
+TEST(MorphRayFlow, FiringAsksForTheHoldPoseUnlessTheUsePoseIsOn) {
+    for (const uint8_t active : {uint8_t{0}, uint8_t{1}}) {
+        MrtRig r;
+        r.target_rows = {};
+        r.hero.item_pose_active = active;
+        r.hold(true);
+        r.run();
+        EXPECT_EQ(r.ms().beam_on, 1) << int{active};
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, active == 0 ? 1 : 0) << int{active};
+    }
+}
+
+// The beam leaves from the model's first attach point, not its second.
+TEST(MorphRayFlow, TheBeamLeavesFromTheFirstAttachPoint) {
+    MrtRig r;
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+    for (ItemClassRecord& c : *classes)
+        if (c.class_id == kMrtGunClass) {
+            c.pose = wrench_pose();
+            c.attach_points = {{0, 1}, {0}};
+        }
+    r.model.classes = classes;
+    r.target_rows = {};
+    r.hold(true);
+    const ItemTickInfo t = r.info();
+    const Ps2Vec first = gun_muzzle_point(r.hero, t, 0), second = gun_muzzle_point(r.hero, t, 1);
+    ASSERT_NE(first, second);
+    r.guns.run_handler(kMorphRayItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+    EXPECT_EQ(r.ms().beam_origin[0], first.x.to_host());
+    EXPECT_EQ(r.ms().beam_origin[1], first.y.to_host());
+    EXPECT_EQ(r.ms().beam_origin[2], first.z.to_host());
 }
 
 TEST(MorphRayFlow, TheLightFollowsTheMuzzleAndFadesFor20Ticks) {

@@ -492,6 +492,8 @@ TEST(ZeviFlow, TheLockAndItsReticle) {
     EXPECT_EQ(e.kind, 1u);
     EXPECT_EQ(e.marker, 35u);
     EXPECT_EQ(e.colour, 0xFF0FFF0Fu);
+    EXPECT_FLOAT_EQ(e.point[0].to_host(), 30.0f);
+    EXPECT_FLOAT_EQ(e.point[1].to_host(), 24.0f);
     EXPECT_FLOAT_EQ(e.point[2].to_host(), 30.6f);
     const float d = std::sqrt(19.5f * 19.5f + 4.0f * 4.0f + 0.4f * 0.4f);  // from the model at (10.5, 20, 31)
     EXPECT_NEAR(e.scale.to_host(), std::fabs(0.9f - 0.65f * d / 150.0f), 1e-6f);
