@@ -2,7 +2,8 @@
 // thrower names a model, the hero given it. The play trace shows it in his
 // hand, ready, then firing while circle is held (its flame slots filling and
 // its light on), burning on for the press's last ticks and back to ready
-// after the release, the slots burning out and the light fading away.
+// after the release, the slots burning out and the light fading away; its
+// flames and smoke reach the particles while it fires.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ struct FlameTraceTick {
     PlayTraceTick tick;
     uint32_t hand = 0;
     std::optional<std::array<long long, 6>> flame;  // mode, moby, slots, light, ammo, shots
+    long long particles = -1, effects = -1;          // live particles, the hero's effect requests
 };
 
 std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
@@ -45,6 +47,8 @@ std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
             std::sscanf(t.line.c_str() + at, " flame mode %lld moby %lld slots %lld light %lld ammo %lld shots %lld",
                         &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6)
             f.flame = v;
+        const size_t parts = t.line.find(" parts ");
+        if (parts != std::string::npos) std::sscanf(t.line.c_str() + parts, " parts %lld fx %lld", &f.particles, &f.effects);
         ticks.push_back(f);
     }
     return ticks;
@@ -83,12 +87,20 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         ASSERT_TRUE(ticks[k].flame) << ticks[k].tick.line;
     }
     size_t first = 0, last = 0, most = 0;
+    long long particles_before = 0, particles_firing = 0;
     for (size_t k = 1; k < ticks.size(); ++k) {
         const auto& f = *ticks[k].flame;
+        if (k < 60) particles_before = std::max(particles_before, ticks[k].particles);
         if (f[0] == 3) {
             if (first == 0) first = k;
             last = k;
             EXPECT_EQ(f[3], 1) << "the light while firing: " << ticks[k].tick.line;
+            // Three or four flames a tick after the one that starts the
+            // firing, and now and then a puff of smoke.
+            if (k > first) {
+                EXPECT_GE(ticks[k].effects, 3) << "the flames go to the particles: " << ticks[k].tick.line;
+            }
+            particles_firing = std::max(particles_firing, ticks[k].particles);
         }
         most = std::max<size_t>(most, static_cast<size_t>(f[2]));
     }
@@ -102,6 +114,7 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
     EXPECT_GE(last, 90u);
     EXPECT_LT(last, 104u) << "ready again after the release";
     EXPECT_GT(most, 3u) << "the flame slots fill while firing";
+    EXPECT_GT(particles_firing, particles_before + 20) << "the flames burn as particles";
     const auto& end = *ticks.back().flame;
     EXPECT_EQ(end[0], 2) << ticks.back().tick.line;
     EXPECT_EQ(end[2], 0) << "the slots burn out: " << ticks.back().tick.line;
@@ -111,10 +124,10 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0xd5f2c5d56cb4067e},
-                        {60, 0x5581a30c5028b674},
-                        {90, 0x41286bdc5260b958},
-                        {120, 0x42d0622a64100eca},
-                        {239, 0x419aa5c33ddbf5a6}};
+                        {60, 0xa7a046dd47f259f8},
+                        {90, 0x8d0a5251947b63dd},
+                        {120, 0xb961dec133e4f783},
+                        {239, 0xf8e515c60ca536d5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

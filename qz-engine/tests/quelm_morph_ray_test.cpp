@@ -97,8 +97,8 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x86980a1b89a54fb4},
-                        {60, 0xb24d9310844b7307},
-                        {90, 0xdd1fd1eb4b81049e},
+                        {60, 0xc2786762fd138c76},
+                        {90, 0x48ebd2336b8799be},
                         {120, 0x2508f76c95a4b398},
                         {159, 0xfc17e76c6bfeaa2f}};
     for (const Pin& p : pins) {

@@ -364,12 +364,45 @@ struct MissileSmokeRequest {
     uint8_t alpha = 0;
     friend bool operator==(const MissileSmokeRequest&, const MissileSmokeRequest&) = default;
 };
+// Kind 4, a flame of the flame thrower: flags 5 for the first ones of a
+// tick, else 4; the reach it was sent with, its drawn parameters, its start
+// and velocity.
+struct FlameJetRequest {
+    uint8_t flags = 0;
+    float reach = 0;
+    FlameParams params{};
+    HeroVec3 position{};
+    HeroVec3 velocity{};
+    friend bool operator==(const FlameJetRequest&, const FlameJetRequest&) = default;
+};
+// Kind 0, a puff of smoke at the flame thrower's flame: the gold weapon's
+// flag, its place, velocity and size.
+struct FlameSmokeRequest {
+    uint8_t gold_flag = 0;
+    HeroVec3 position{};
+    HeroVec3 velocity{};
+    Ps2Float size{};
+    friend bool operator==(const FlameSmokeRequest&, const FlameSmokeRequest&) = default;
+};
+// Kind 5, a glow of a dying flame-thrower flame: the seed word it was
+// given, its place and velocity, its drift, its two colours (0xAABBGGRR) and
+// lives.
+struct FlameGlowRequest {
+    uint32_t seed_word = 0;
+    HeroVec3 position{};
+    HeroVec3 velocity{};
+    std::array<Ps2Float, 2> drift{};
+    uint32_t colour_a = 0, colour_b = 0;
+    int32_t life_a = 0, life_b = 0;
+    friend bool operator==(const FlameGlowRequest&, const FlameGlowRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
                  BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest,
-                 FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest>
+                 FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest, FlameJetRequest,
+                 FlameSmokeRequest, FlameGlowRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -386,6 +419,9 @@ struct EffectRequest {
     EffectRequest(const StreakRequest& r) : kind(18), fields(r) {}
     EffectRequest(const ImpactSparkRequest& r) : kind(14), fields(r) {}
     EffectRequest(const MissileSmokeRequest& r) : kind(13), fields(r) {}
+    EffectRequest(const FlameJetRequest& r) : kind(4), fields(r) {}
+    EffectRequest(const FlameSmokeRequest& r) : kind(0), fields(r) {}
+    EffectRequest(const FlameGlowRequest& r) : kind(5), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

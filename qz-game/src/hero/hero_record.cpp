@@ -137,6 +137,12 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<MissileSmokeRequest>())
         d.add(x->spin_seed, x->size, x->growth, x->damping, x->rise, x->fade, x->position, x->velocity, x->lifetime,
               x->colour, x->spin, x->alpha);
+    if (const auto* x = r.as<FlameJetRequest>())
+        d.add(x->flags, x->reach, x->params.size, x->params.unit_a, x->params.unit_b, x->params.variant, x->params.spin,
+              x->params.tone, x->position, x->velocity);
+    if (const auto* x = r.as<FlameSmokeRequest>()) d.add(x->gold_flag, x->position, x->velocity, x->size);
+    if (const auto* x = r.as<FlameGlowRequest>())
+        d.add(x->seed_word, x->position, x->velocity, x->drift, x->colour_a, x->colour_b, x->life_a, x->life_b);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

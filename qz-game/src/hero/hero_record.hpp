@@ -817,6 +817,9 @@ struct HeroRecord {
     Ps2Mat34 equipment_rows{Ps2Vec{ps2::kOne, {}, {}, {}}, Ps2Vec{{}, ps2::kOne, {}, {}},
                             Ps2Vec{{}, {}, ps2::kOne, {}}};
     Ps2Vec last_ground_point{};
+    // The hero's position raised along his up axis (0.7, Zinko 0.4, Giant
+    // Zinko 4.0), kept by the step tail: what others aim or look at on him,
+    // and the body centre the flame thrower and the board probe from.
     Ps2Vec head_point{};
     Ps2Vec look_point{};
     Ps2Float wall_ahead_distance{};

@@ -428,7 +428,7 @@ void dd_ready(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
 }
 
 // Firing: the loop sound, the light's glow, the flames along the aim (the
-// camera's in the first-person view), the muzzle's burn, the smoke, the
+// camera's in the first-person view, when the tick has it), the muzzle's burn, the smoke, the
 // ammunition, and whether the firing goes on.
 void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, uint32_t& seed,
                const DdPoint& muzzle, bool button, uint8_t gold, DodirudidEffects& effects) {
@@ -443,13 +443,16 @@ void dd_firing(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Gam
     const bool first_person = hero.state == 1 && e.aim.cinematic_aim != 0;
     DdPoint start = muzzle;
     DdPoint along = dd_with_length(a0, range + 0.75f);
-    if (first_person) {
+    // A first-person flame leaves from just before the camera along its first
+    // row when the tick has the camera and its third row; otherwise, as in
+    // the third-person view, from the muzzle along the aim.
+    if (first_person && tick.env.camera_present && tick.env.camera_row_c_present) {
         const DdPoint row_c = dd_point(tick.env.camera_rows[2]);
         start = hv::add(dd_point(tick.env.camera_eye), hv::scale(dd_with_length(row_c, 1.0f), -1.0f));
         along = dd_with_length(dd_point(tick.env.camera_rows[0]), range + 0.75f);
     }
     const FlameProbe probe = [&](const DdPoint& from, const DdPoint& to) { return pyro_probe(game, mobys, from, to); };
-    const FlameReach reach = dodirudid_flame_reach(probe, dd_point(e.dodirudid_use.body_centre), start, along, range);
+    const FlameReach reach = dodirudid_flame_reach(probe, dd_point(hero.head_point), start, along, range);
     // The flames' velocity V, worked as the flames work it.
     const float length = hv::length(along);
     DdPoint velocity{};
@@ -546,6 +549,8 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // The use state lives in the held model: every draw starts it at 0.
     uint8_t& mode = held.held_item_mode;
     const uint8_t gold = qz::at(e.aim.item_upgrade, kDodirudidItem);
+    const size_t flames_before = effects.flames.size(), smoke_before = effects.smoke.size(),
+                 glows_before = effects.glows.size();
     // 2.
     dodirudid_step_slots(s.flame_slots, gold);
     // 3.
@@ -584,6 +589,11 @@ void dodirudid_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // 9.
     dodirudid_slot_damage(s.flame_slots, mobys, game, tick.env.hero_row, gold);
     dodirudid_slot_glows(s.flame_slots, seed, effects.glows);
+    // The tick's flames, smoke and glows go to the particles in the order
+    // they were made.
+    for (size_t i = flames_before; i < effects.flames.size(); ++i) hero.effect_requests.emplace_back(effects.flames[i]);
+    for (size_t i = smoke_before; i < effects.smoke.size(); ++i) hero.effect_requests.emplace_back(effects.smoke[i]);
+    for (size_t i = glows_before; i < effects.glows.size(); ++i) hero.effect_requests.emplace_back(effects.glows[i]);
 }
 
 }  // namespace qz::game

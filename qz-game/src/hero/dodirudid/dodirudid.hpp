@@ -62,14 +62,7 @@ void dodirudid_tally_use(DodirudidState& state, uint8_t item_mode, uint8_t& burs
 
 // One flame sent out this tick: flags 5 for the first ones, else 4; the
 // reach it was sent with, its drawn parameters, its start and velocity.
-struct DodirudidFlame {
-    uint8_t flags = 0;
-    float reach = 0;
-    FlameParams params{};
-    std::array<Ps2Float, 3> position{};
-    std::array<Ps2Float, 3> velocity{};
-    friend bool operator==(const DodirudidFlame&, const DodirudidFlame&) = default;
-};
+using DodirudidFlame = FlameJetRequest;
 
 // The flames of a firing tick from start point J along D (its length only
 // gives the direction): four in the open, three when the view is first
@@ -107,13 +100,7 @@ void dodirudid_glow_light(uint32_t light_slot, int32_t frame, const std::array<f
 
 // A puff of smoke at the start of the flame: the gold weapon's flag, its
 // place, velocity and size.
-struct DodirudidSmoke {
-    uint8_t gold_flag = 0;
-    std::array<Ps2Float, 3> position{};
-    std::array<Ps2Float, 3> velocity{};
-    Ps2Float size{};
-    friend bool operator==(const DodirudidSmoke&, const DodirudidSmoke&) = default;
-};
+using DodirudidSmoke = FlameSmokeRequest;
 
 // The smoke countdown of a firing tick: when it runs out (or was out) a
 // puff leaves the start point J, carried by a fraction of the flame's
@@ -123,15 +110,7 @@ void dodirudid_smoke(DodirudidState& state, uint32_t& seed, const std::array<flo
 
 // A glow of a flame slot about to die: the seed word it was given, its
 // place and velocity, its drift, its two colours (0xAABBGGRR) and lives.
-struct DodirudidGlow {
-    uint32_t seed_word = 0;
-    std::array<Ps2Float, 3> position{};
-    std::array<Ps2Float, 3> velocity{};
-    std::array<Ps2Float, 2> drift{};
-    uint32_t colour_a = 0, colour_b = 0;
-    int32_t life_a = 0, life_b = 0;
-    friend bool operator==(const DodirudidGlow&, const DodirudidGlow&) = default;
-};
+using DodirudidGlow = FlameGlowRequest;
 
 // The slots' effects after the flames: a slot with 10 ticks of life left
 // leaves two glows about it; otherwise one with less than 2 is freed.
@@ -154,7 +133,8 @@ void dodirudid_slot_damage(const std::array<FlameSlot, kFlameSlots>& slots, Moby
                            uint64_t hero_row, uint8_t gold);
 
 // What a tick of the handler sends out: its flames, smoke and glows, in the
-// order they were made (the hero's effect list has no such kinds yet).
+// order they were made. The handler also queues them, in that order, on the
+// hero's effect requests, which the particles carry out the same tick.
 struct DodirudidEffects {
     std::vector<DodirudidFlame> flames;
     std::vector<DodirudidSmoke> smoke;

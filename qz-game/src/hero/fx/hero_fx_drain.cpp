@@ -1,5 +1,6 @@
 #include "qz-game/src/hero/fx/hero_fx_drain.hpp"
 
+#include <bit>
 #include <type_traits>
 #include <variant>
 
@@ -199,6 +200,57 @@ void hero_fx_fields(FxRequest& image, const FootprintRequest& r) {
     w.word(0);
     w.vec3(r.point);
     w.word(r.zero);
+}
+
+// The flame thrower's flame: flags +1, reach +4, the flame parameters +8,
+// position block +32, velocity block +48.
+void hero_fx_fields(FxRequest& image, const FlameJetRequest& r) {
+    image.set_u8(1, r.flags);
+    HeroFxImageWriter w{image};
+    w.f(Ps2Float::from_host(r.reach));
+    w.f(r.params.size);
+    w.f(r.params.unit_a);
+    w.f(r.params.unit_b);
+    w.word(std::bit_cast<uint32_t>(r.params.variant));
+    w.f(r.params.spin);
+    w.word(r.params.tone);
+    w.vec3(r.position);
+    w.word(0);
+    w.vec3(r.velocity);
+    w.word(0);
+}
+
+// Its smoke: the gold flag +1, position block +4, velocity block +20, size +36.
+void hero_fx_fields(FxRequest& image, const FlameSmokeRequest& r) {
+    image.set_u8(1, r.gold_flag);
+    HeroFxImageWriter w{image};
+    w.vec3(r.position);
+    w.word(0);
+    w.vec3(r.velocity);
+    w.word(0);
+    w.f(r.size);
+}
+
+// The glow of a dying flame: seed +4, position block +8, velocity +24, the
+// sizes and drift from +36, colours +56, the three times +64 and the options
+// word +76.
+void hero_fx_fields(FxRequest& image, const FlameGlowRequest& r) {
+    HeroFxImageWriter w{image};
+    w.word(r.seed_word);
+    w.vec3(r.position);
+    w.word(0);
+    w.vec3(r.velocity);
+    w.f(Ps2Float::from_host(0.2f));
+    w.f(r.drift[0]);
+    w.f(r.drift[1]);
+    w.f(Ps2Float::from_host(0.06666667f));
+    w.f(Ps2Float::from_host(0.1f));
+    w.word(r.colour_a);
+    w.word(r.colour_b);
+    w.word(10);
+    w.word(std::bit_cast<uint32_t>(r.life_a));
+    w.word(std::bit_cast<uint32_t>(r.life_b));
+    w.word(0x1000cu);
 }
 
 Ps2Vec hero_fx_finite(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v.y), ps2_to_ieee(v.z), ps2_to_ieee(v.w)}; }

@@ -242,12 +242,14 @@ void ride_vertical(HeroRecord& hero) {
 }
 
 // 17. The mobys ahead of the body that the board runs into: the boost pads
-// (133) and the classes 500 to 540 are told of the push.
+// (133) and the classes 500 to 540 are told of the push. The probe leaves
+// from the body's centre, the point the step tail keeps 0.7 up the hero's
+// up axis.
 void ride_bumps(HeroRecord& hero, const HeroTickContext& ctx) {
     if (!ctx.query) return;
-    const std::array<Ps2Float, 3>& body = hero.equipment.dodirudid_use.body_centre;
+    const Ps2Vec& body = hero.head_point;
     const Ps2Vec ahead = formats::ps2_vec_scale(hero.effective_velocity, f(3.0f));
-    const Ps2Vec c{body[0] + ahead.x, body[1] + ahead.y, body[2] + ahead.z, ps2::kZero};
+    const Ps2Vec c{body.x + ahead.x, body.y + ahead.y, body.z + ahead.z, ps2::kZero};
     const std::vector<uint64_t> hits = collision_query_mobys_sphere(*ctx.query, c, f(0.7f), 0, 0, 0);
     if (hits.empty()) return;
     const Ps2Vec push = formats::ps2_vec_scale(hero.effective_velocity, f(7.0f));

@@ -68,7 +68,7 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
         for (const FlameSlot& s : f.flame_slots)
             d.add(s.position, s.velocity, s.travel, s.size, s.life, s.flags, s.life_max, s.state);
         const DodirudidUse& u = e.dodirudid_use;
-        d.add(u.bursts, u.hold_pose_request, u.request_gate_a, u.request_gate_b, u.body_centre);
+        d.add(u.bursts, u.hold_pose_request, u.request_gate_a, u.request_gate_b);
     }
     if (e.dora != DoraBlock{}) {
         const DoraBlock& b = e.dora;

@@ -308,16 +308,13 @@ struct DodirudidState {
 };
 
 // The Dodirudid's bookkeeping beside its block: the run of short uses, the
-// hold pose it asks the hero core for while firing, the two gates of the
-// hero core that hold its use tally back while either is set, and the
-// hero's body centre (its position raised along its up axis) that the
-// flame's reach is probed from.
+// hold pose it asks the hero core for while firing, and the two gates of
+// the hero core that hold its use tally back while either is set.
 struct DodirudidUse {
     uint8_t bursts = 0;
     uint8_t hold_pose_request = 0;
     uint16_t request_gate_a = 0;
     uint16_t request_gate_b = 0;
-    std::array<Ps2Float, 3> body_centre{};
     friend bool operator==(const DodirudidUse&, const DodirudidUse&) = default;
 };
 

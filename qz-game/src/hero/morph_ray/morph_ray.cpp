@@ -205,7 +205,9 @@ void morph_ray_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& t
     // The aim.
     MorphVec d{};
     if (hero.state == 30 && e.aim.cinematic_aim != 0) {
-        d = hv::point(tick.env.camera_rows[0]);
+        // First person: along the camera when the tick has it, else along
+        // the hero's facing.
+        d = tick.env.camera_present ? hv::point(tick.env.camera_rows[0]) : hv::point(hero.rotation_matrix[0]);
     } else {
         if (hero.state == 1) {
             hero.state_request = 1;

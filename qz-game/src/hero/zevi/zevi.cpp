@@ -78,8 +78,10 @@ void zv_take(ZeviState& z, const MobyArray& mobys, bool found, uint64_t target) 
     z.target_life = zv_block_f32(m, offset, 0);
 }
 
-// Yaw and elevation of the camera's first row.
+// Yaw and elevation of the camera's first row; both 0 when the tick does
+// not carry the camera.
 std::pair<float, float> zv_camera_angles(const ItemTickInfo& tick) {
+    if (!tick.env.camera_present) return {0.0f, 0.0f};
     const ZeviPoint r = zv_point(tick.env.camera_rows[0]);
     return {zv_atan2(r[1], r[0]), zv_atan2(r[2], zv_flat(r[0], r[1]))};
 }
@@ -161,7 +163,10 @@ void zv_salvo(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
     z.fire_timer = kZvRocketGap;
     z.barrel = narrow<uint8_t>((z.barrel + 1) % kZvBarrels);
     z.rockets_fired = narrow<uint8_t>(strict_add(int32_t{z.rockets_fired}, 1));
-    ZeviPoint aim = hero.state == 30 ? zv_point(tick.env.camera_rows[0]) : zv_point(e.aim.aim_vector);
+    // In the aim state the rocket follows the camera's first row, when the
+    // tick has the camera; otherwise the hero's aim vector.
+    const bool camera_aim = hero.state == 30 && tick.env.camera_present;
+    ZeviPoint aim = camera_aim ? zv_point(tick.env.camera_rows[0]) : zv_point(e.aim.aim_vector);
     const ZeviPoint v = zv_point(hero.velocity), w = zv_point(hero.frame_displacement);
     for (size_t k = 0; k < 3; ++k) aim[k] += 3.0f * (v[k] + w[k]);
     const float yaw = zv_atan2(aim[1], aim[0]);

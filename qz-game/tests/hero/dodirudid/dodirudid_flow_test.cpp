@@ -4,6 +4,7 @@
 // when another item is drawn, and a pinned headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -96,7 +97,7 @@ struct DfRig : ItemRig {
         hero.held_item->held_item_mode = 2;
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         hero.equipment.aim.aim_rows = {Ps2Vec{rf(1), {}, {}, {}}, Ps2Vec{{}, rf(1), {}, {}}, Ps2Vec{{}, {}, rf(1), {}}};
-        hero.equipment.dodirudid_use.body_centre = {rf(10), rf(20), rf(31)};
+        hero.head_point = {rf(10), rf(20), rf(31), {}};
         hero.equipment.ammo_limited[kDodirudidItem] = 1;
         hero.item_counts[kDodirudidItem] = 40;
     }
@@ -275,6 +276,32 @@ TEST(DodirudidFlow, APressBurnsTenTicksAndRunningDryStopsWithAClick) {
     }
 }
 
+// The tick's frame decides the slot fill (multiples of 4) and the spent
+// unit (multiples of 10); frame 0 is a multiple of both.
+TEST(DodirudidFlow, FrameZeroFillsASlotAndSpendsAUnit) {
+    struct Case {
+        int32_t frame;
+        size_t filled;
+        int32_t spent;
+    };
+    const Case cases[] = {{0, 1, 1}, {4, 1, 0}, {10, 0, 1}, {3, 0, 0}, {20, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        DfRig r;
+        r.frame = c.frame - 1;
+        r.hold(true);
+        r.run();  // ready -> firing
+        ASSERT_EQ(r.mode(), 3u);
+        r.run();
+        ASSERT_EQ(r.fx().flames.size(), 4u);
+        const auto& slots = r.dd().flame_slots;
+        EXPECT_EQ(static_cast<size_t>(std::count_if(slots.begin(), slots.end(),
+                                                    [](const FlameSlot& s) { return s.state == 1; })),
+                  c.filled);
+        EXPECT_EQ(40 - r.hero.item_counts[kDodirudidItem], c.spent);
+    }
+}
+
 TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
     struct Case {
         const char* name;
@@ -329,6 +356,77 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
             }
         EXPECT_EQ(spheres, 2u) << c.name;
     }
+}
+
+// A first-person flame leaves from before the camera only when the tick
+// carries the camera with its third row; without either it leaves from the
+// muzzle along the aim, still as a first-person flame of three.
+TEST(DodirudidFlow, AFirstPersonFlameWithoutTheCameraLeavesFromTheMuzzle) {
+    struct Case {
+        const char* what;
+        bool camera, row_c;
+        Ps2Vec start, end;
+    };
+    const Ps2Vec eye_start{rf(10), rf(20), rf(32), {}}, eye_end{rf(10), rf(32.75f), rf(32), {}};
+    const Ps2Vec muzzle{rf(10.5f), rf(20), rf(31), {}}, muzzle_end{rf(23.25f), rf(20), rf(31), {}};
+    const Case cases[] = {
+        {"camera and third row", true, true, eye_start, eye_end},
+        {"camera without the third row", true, false, muzzle, muzzle_end},
+        {"third row without the camera", false, true, muzzle, muzzle_end},
+        {"no camera", false, false, muzzle, muzzle_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DfRig r;
+        r.hero.state = 1;
+        r.hero.equipment.aim.cinematic_aim = 1;
+        r.hold(true);
+        r.run();
+        r.svc.probes.clear();
+        ItemTickInfo t = r.info();
+        t.env.camera_present = c.camera;
+        t.env.camera_row_c_present = c.row_c;
+        r.guns.run_handler(kDodirudidItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+        ASSERT_EQ(r.svc.probes.size(), 2u);
+        EXPECT_EQ(r.svc.probes[0].second, c.start);
+        EXPECT_EQ(r.svc.probes[1].first, c.start);
+        EXPECT_EQ(r.svc.probes[1].second, c.end);
+        ASSERT_EQ(r.fx().flames.size(), 3u);
+        EXPECT_NEAR(r.fx().flames[0].reach, 12.0f, 1e-5f);
+    }
+}
+
+// Every tick's flames, smoke and glows are queued on the hero's effect
+// requests behind what was there, in that order, as flame (4), smoke (0)
+// and glow (5) requests; a tick that sends nothing queues nothing.
+TEST(DodirudidFlow, TheFlamesSmokeAndGlowsGoToTheHerosEffectRequests) {
+    DfRig r;
+    size_t flames = 0, smoke = 0, glows = 0;
+    for (int t = 0; t < 80; ++t) {
+        r.hold(t < 40);
+        r.hero.effect_requests.assign(1, RippleRingRequest{});
+        r.run();
+        std::vector<EffectRequest> want(1, RippleRingRequest{});
+        for (const DodirudidFlame& x : r.fx().flames) want.emplace_back(x);
+        for (const DodirudidSmoke& x : r.fx().smoke) want.emplace_back(x);
+        for (const DodirudidGlow& x : r.fx().glows) want.emplace_back(x);
+        ASSERT_EQ(r.hero.effect_requests, want) << t;
+        for (size_t i = 1; i < want.size(); ++i) {
+            const uint32_t kind = want[i].kind;
+            EXPECT_TRUE(kind == 4 || kind == 0 || kind == 5) << t;
+        }
+        flames += r.fx().flames.size();
+        smoke += r.fx().smoke.size();
+        glows += r.fx().glows.size();
+    }
+    EXPECT_GT(flames, 100u);
+    EXPECT_GT(smoke, 0u);
+    EXPECT_GT(glows, 0u);
+    // Without a held model nothing is queued.
+    r.hero.effect_requests.clear();
+    r.hero.held_item.reset();
+    r.run();
+    EXPECT_TRUE(r.hero.effect_requests.empty());
 }
 
 TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {

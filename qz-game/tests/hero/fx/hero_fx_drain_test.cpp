@@ -28,6 +28,7 @@ struct HeroFxImageCase {
     std::string name;
     EffectRequest request;
     std::vector<HeroFxWord> words;
+    uint32_t end = 68;  // the bytes from here on stay 0
 };
 
 uint32_t hero_fx_read(const FxRequest& r, const HeroFxWord& w) {
@@ -155,6 +156,40 @@ std::vector<HeroFxImageCase> hero_fx_image_cases() {
                          {{0, 1, 19}, {4, 4, hdb(1.25f)}, {8, 4, 1}, {12, 4, 0}, {16, 4, hdb(1.0f)},
                           {24, 4, hdb(3.0f)}, {28, 4, 0}}});
     }
+    {
+        FlameJetRequest r;
+        r.flags = 5;
+        r.reach = 12.0f;
+        r.params = {hdf(30.5f), hdf(0.25f), hdf(0.75f), -3, hdf(-0.02f), 0xA7};
+        r.position = {hdf(1.0f), hdf(2.0f), hdf(3.0f)};
+        r.velocity = {hdf(0.1f), hdf(0.2f), hdf(0.3f)};
+        cases.push_back({"4 flame-thrower flame: flags +1, reach +4, frames, times, texture, spin +8..+24, angle "
+                         "+28, position block +32, velocity block +48",
+                         r,
+                         {{0, 1, 4}, {1, 1, 5}, {2, 2, 0}, {4, 4, hdb(12.0f)}, {8, 4, hdb(30.5f)}, {12, 4, hdb(0.25f)},
+                          {16, 4, hdb(0.75f)}, {20, 4, 0xFFFFFFFDu}, {24, 4, hdb(-0.02f)}, {28, 4, 0xA7},
+                          {32, 4, hdb(1.0f)}, {40, 4, hdb(3.0f)}, {44, 4, 0}, {48, 4, hdb(0.1f)},
+                          {56, 4, hdb(0.3f)}, {60, 4, 0}, {64, 4, 0}}});
+    }
+    {
+        FlameSmokeRequest r{1, {hdf(1.0f), hdf(2.0f), hdf(3.0f)}, {hdf(0.1f), hdf(0.2f), hdf(0.3f)}, hdf(21000.0f)};
+        cases.push_back({"0 flame-thrower smoke: gold flag +1, position block +4, velocity block +20, size +36", r,
+                         {{0, 1, 0}, {1, 1, 1}, {4, 4, hdb(1.0f)}, {12, 4, hdb(3.0f)}, {16, 4, 0}, {20, 4, hdb(0.1f)},
+                          {28, 4, hdb(0.3f)}, {32, 4, 0}, {36, 4, hdb(21000.0f)}, {40, 4, 0}}});
+    }
+    {
+        FlameGlowRequest r{0xC0FFEEu,       {hdf(1.0f), hdf(2.0f), hdf(3.0f)}, {hdf(0.1f), hdf(0.2f), hdf(0.3f)},
+                           {hdf(0.01f), hdf(-0.01f)}, 0x30284040u, 0x10304040u, 14, 19};
+        cases.push_back({"5 flame glow: seed +4, position block +8, velocity +24, start size +36, drift and its "
+                         "rise +40, end size +52, colours +56 +60, times +64 +68 +72, options +76",
+                         r,
+                         {{0, 1, 5}, {1, 1, 0}, {4, 4, 0xC0FFEEu}, {8, 4, hdb(1.0f)}, {16, 4, hdb(3.0f)}, {20, 4, 0},
+                          {24, 4, hdb(0.1f)}, {32, 4, hdb(0.3f)}, {36, 4, hdb(0.2f)}, {40, 4, hdb(0.01f)},
+                          {44, 4, hdb(-0.01f)}, {48, 4, hdb(0.06666667f)}, {52, 4, hdb(0.1f)},
+                          {56, 4, 0x30284040u}, {60, 4, 0x10304040u}, {64, 4, 10}, {68, 4, 14}, {72, 4, 19},
+                          {76, 4, 0x1000Cu}},
+                         kFxRequestSize});
+    }
     return cases;
 }
 
@@ -164,7 +199,7 @@ TEST(HeroFxImage, EachKindLaysItsFieldsWhereItsRowReadsThem) {
         for (const HeroFxWord& w : c.words)
             EXPECT_EQ(hero_fx_read(image, w), w.value) << c.name << " +" << w.offset;
         // Nothing past the fields.
-        for (uint32_t o = 68; o < kFxRequestSize; ++o) EXPECT_EQ(image.u8(o), 0) << c.name << " +" << o;
+        for (uint32_t o = c.end; o < kFxRequestSize; ++o) EXPECT_EQ(image.u8(o), 0) << c.name << " +" << o;
     }
 }
 
@@ -213,6 +248,29 @@ TEST(HeroFxDrain, CopiesTheInputsThenRunsTheRequestsInQueueOrder) {
     EXPECT_EQ(ps.particles[1].type(), 25);
     EXPECT_EQ(ps.particles[2].type(), 35);
     EXPECT_EQ(ps.live_count, 3);
+}
+
+// The flame thrower's three kinds reach their particle types: the flame
+// type 12, the smoke 25 and the glow 2, in queue order.
+TEST(HeroFxDrain, TheFlameThrowersFlameSmokeAndGlowSpawnTheirParticles) {
+    HeroRecord hero;
+    FlameJetRequest flame;
+    flame.flags = 5;
+    flame.reach = 12.0f;
+    flame.params = {hdf(30.0f), hdf(0.5f), hdf(0.5f), 0, hdf(0.01f), 3};
+    flame.position = {hdf(100), hdf(100), hdf(11)};
+    flame.velocity = {hdf(0.2f), {}, {}};
+    hero.effect_requests.push_back(flame);
+    hero.effect_requests.push_back(
+        FlameSmokeRequest{0, {hdf(100), hdf(100), hdf(11)}, {hdf(0.01f), {}, {}}, hdf(20000.0f)});
+    hero.effect_requests.push_back(FlameGlowRequest{77, {hdf(100), hdf(100), hdf(11)}, {}, {}, 0x30204040u,
+                                                    0x10404040u, 12, 15});
+    ParticleSystem ps = particle_system_new(std::nullopt, {});
+    EXPECT_EQ(hero_fx_drain(hero, ps), 3u);
+    ASSERT_EQ(ps.created_count, 3u);
+    EXPECT_EQ(ps.particles[0].type(), 12);
+    EXPECT_EQ(ps.particles[1].type(), 25);
+    EXPECT_EQ(ps.particles[2].type(), 2);
 }
 
 TEST(HeroFxDrain, WithoutRequestsOnlyTheInputsChange) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hoverboard/board_ride.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
@@ -506,7 +507,7 @@ TEST(BoardRideStep, BumpsTellBoostPadsAndBoardMobysOfThePush) {
         BoardRider r;
         r.rig.mobys.records[1].class_id = c.class_id;
         r.hero.effective_velocity = {f(0.1f), f(0.0f), f(0.0f), f(1.0f)};
-        r.hero.equipment.dodirudid_use.body_centre = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + c.above)};
+        r.hero.head_point = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + c.above), {}};
         r.step();
         ASSERT_EQ(r.hero.moby_requests.size(), c.bumps) << c.class_id << " " << c.above;
         if (c.bumps == 0) continue;
@@ -526,9 +527,40 @@ TEST(BoardRideStep, BumpsTellBoostPadsAndBoardMobysOfThePush) {
     r.rig.mobys.records[1].class_id = 133;
     r.rig.mobys.records[1].state = moby_state::kFree;
     r.hero.effective_velocity = {f(0.1f), f(0.0f), f(0.0f), f(1.0f)};
-    r.hero.equipment.dodirudid_use.body_centre = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + 0.6f)};
+    r.hero.head_point = {f(118.7f), f(107.5f), f(static_cast<float>(room::kUpper) + 0.6f), {}};
     r.step();
     EXPECT_TRUE(r.hero.moby_requests.empty());
+}
+
+// Through the hero's own frames: the step tail keeps the body centre 0.7
+// up the hero, and the next tick's bump probe leaves from it. Riding along
+// +x from (114.5, 107.5) on the upper floor, the probe first reaches the
+// plate at (119, 107.5) on tick 29.
+TEST(BoardRideStep, TheBumpProbeLeavesFromTheBodyCentreTheHeroStepKeeps) {
+    struct Case {
+        uint16_t class_id;
+        int first_bump;  // -1: none
+    };
+    const Case cases[] = {{133, 29}, {520, 29}, {room::kLiftClass, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.class_id);
+        BoardRider r;
+        r.rig.mobys.records[1].class_id = c.class_id;
+        r.hero.state_kind = HERO_STATES[107].kind;
+        r.hero.position = {f(114.5f), f(107.5f), f(static_cast<float>(room::kUpper)), {}};
+        r.rig.mobys.records[0].position = r.hero.position;
+        r.rig.step(PadFrame{});
+        int first = -1;
+        for (int t = 0; t < 34 && first < 0; ++t) {
+            const Ps2Vec kept = r.hero.head_point;
+            EXPECT_EQ(kept.z, r.hero.position.z + f(0.7f));
+            PadFrame p;
+            p.left_y = 0;
+            r.rig.step(p);
+            if (!r.hero.moby_requests.empty()) first = t;
+        }
+        EXPECT_EQ(first, c.first_bump);
+    }
 }
 
 TEST(BoardRideStep, TheBoostLeavesAnAfterImageThatFadesOnceItEnds) {
@@ -711,3 +743,4 @@ TEST(BoardOwnStepRun, BoostSteerGrabSpinAndWallTurn) {
 
 }  // namespace
 }  // namespace qz::game::test
+

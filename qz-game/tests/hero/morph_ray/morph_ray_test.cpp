@@ -409,22 +409,27 @@ TEST(MorphRayFlow, TheFireGatesHoldTheBeamBack) {
     EXPECT_EQ(posed.hero.equipment.dodirudid_use.hold_pose_request, 0);
 }
 
+// Without the camera a first-person beam aims along the facing: not the
+// torso's aim, and with no request for the aim state.
 TEST(MorphRayFlow, TheAimIsTheCameraInTheFirstPersonViewElseTheTorsoOrTheFacing) {
     struct Case {
         const char* what;
         uint32_t state;
         uint8_t first_person;
         uint8_t torso;
+        bool camera;
         float yaw, pitch;
         uint32_t request;
     };
     const float q = 0.7853982f;
     const Case cases[] = {
-        {"first person: the camera", 30, 1, 1, 1.5707964f, 0.0f, 0},
-        {"state 30 without the view: the facing", 30, 0, 0, q, q, 0},
-        {"the torso aims", 0, 0, 1, -1.5707964f, 0.0f, 0},
-        {"the facing", 0, 0, 0, q, q, 0},
-        {"standing: asks for the aim state", 1, 1, 0, q, q, 30},
+        {"first person: the camera", 30, 1, 1, true, 1.5707964f, 0.0f, 0},
+        {"first person without the camera: the facing", 30, 1, 1, false, q, q, 0},
+        {"state 30 without the view: the facing", 30, 0, 0, true, q, q, 0},
+        {"the torso aims", 0, 0, 1, true, -1.5707964f, 0.0f, 0},
+        {"the torso aims, no camera", 0, 0, 1, false, -1.5707964f, 0.0f, 0},
+        {"the facing", 0, 0, 0, true, q, q, 0},
+        {"standing: asks for the aim state", 1, 1, 0, true, q, q, 30},
     };
     for (const Case& c : cases) {
         MrtRig r;
@@ -435,11 +440,48 @@ TEST(MorphRayFlow, TheAimIsTheCameraInTheFirstPersonViewElseTheTorsoOrTheFacing)
         r.hero.rotation_matrix[0] = {rf(1), rf(1), rf(1.4142135f), {}};
         r.camera_rows[0] = {{}, rf(1), {}, {}};
         r.hold(true);
-        r.run();
+        ItemTickInfo t = r.info();
+        t.env.camera_present = c.camera;
+        r.guns.run_handler(kMorphRayItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
         EXPECT_NEAR(r.ms().beam_yaw, c.yaw, 1e-6f) << c.what;
         EXPECT_NEAR(r.ms().beam_pitch, c.pitch, 1e-6f) << c.what;
         EXPECT_EQ(r.hero.state_request_state, c.request) << c.what;
+        EXPECT_EQ(r.hero.state_request, c.request != 0 ? 1u : 0u) << c.what;
     }
+}
+
+// A firing tick asks for the hold pose unless the use pose is already on.
+TEST(MorphRayFlow, FiringAsksForTheHoldPoseUnlessTheUsePoseIsOn) {
+    for (const uint8_t active : {uint8_t{0}, uint8_t{1}}) {
+        MrtRig r;
+        r.target_rows = {};
+        r.hero.item_pose_active = active;
+        r.hold(true);
+        r.run();
+        EXPECT_EQ(r.ms().beam_on, 1) << int{active};
+        EXPECT_EQ(r.hero.equipment.dodirudid_use.hold_pose_request, active == 0 ? 1 : 0) << int{active};
+    }
+}
+
+// The beam leaves from the model's first attach point, not its second.
+TEST(MorphRayFlow, TheBeamLeavesFromTheFirstAttachPoint) {
+    MrtRig r;
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>(*r.model.classes);
+    for (ItemClassRecord& c : *classes)
+        if (c.class_id == kMrtGunClass) {
+            c.pose = wrench_pose();
+            c.attach_points = {{0, 1}, {0}};
+        }
+    r.model.classes = classes;
+    r.target_rows = {};
+    r.hold(true);
+    const ItemTickInfo t = r.info();
+    const Ps2Vec first = gun_muzzle_point(r.hero, t, 0), second = gun_muzzle_point(r.hero, t, 1);
+    ASSERT_NE(first, second);
+    r.guns.run_handler(kMorphRayItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
+    EXPECT_EQ(r.ms().beam_origin[0], first.x.to_host());
+    EXPECT_EQ(r.ms().beam_origin[1], first.y.to_host());
+    EXPECT_EQ(r.ms().beam_origin[2], first.z.to_host());
 }
 
 TEST(MorphRayFlow, TheLightFollowsTheMuzzleAndFadesFor20Ticks) {

@@ -385,6 +385,57 @@ TEST(ZeviFlow, TheLockSearchAimsAlongTheCamera) {
     EXPECT_EQ(r.zv().target, low);
 }
 
+// Without the camera the lock search aims along yaw 0 and pitch 0, a salvo
+// rocket in the aim state flies along the hero's aim vector, and the
+// re-target search after it looks along yaw 0 and pitch 0 as well.
+TEST(ZeviFlow, WithoutTheCameraTheSearchesLookAheadAndTheRocketsFollowTheAim) {
+    struct Case {
+        const char* what;
+        bool camera;
+        size_t locked;     // which of the two lock candidates is taken
+        float yaw, pitch;  // of the rocket
+        size_t retarget;   // which of the two salvo candidates is taken
+    };
+    // The camera looks along +y and up (0.8, 0.6); the aim vector is -x.
+    const Case cases[] = {
+        {"with the camera", true, 1, 1.5707964f, -0.6435011f, 1},
+        {"without the camera", false, 0, 3.1415927f, -0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ps2Vec row_a{{}, rf(0.8f), rf(0.6f), {}};
+        {
+            ZtRig r;
+            const std::vector<uint64_t> t = {r.add_target(25.5f, 20, 31), r.add_target(10.5f, 40, 31)};
+            ItemTickInfo info = r.info();
+            info.env.camera_rows[0] = row_a;
+            info.env.camera_present = c.camera;
+            r.guns.run_handler(kZeviItem, r.hero, r.mobys, r.anim, info, r.game, r.seed);
+            EXPECT_EQ(r.zv().locked, 1u);
+            EXPECT_EQ(r.zv().target, t[c.locked]);
+        }
+        // A rocket in the aim state, then the search for the next one from
+        // the model at (10.5, 20, 31): 20 along +x or 22 along +y, both
+        // aimed at the model's height. Along the camera the +x one scores
+        // about 40; ahead it scores 20 against 22.
+        ZtRig r;
+        const std::vector<uint64_t> t = {r.add_target(30.5f, 20, 30.4f), r.add_target(10.5f, 42, 30.4f)};
+        r.hero.state = 30;
+        r.hero.equipment.aim.aim_vector = {rf(-1), {}, {}};
+        r.mode() = 4;
+        r.zv().fire_timer = 1;
+        ItemTickInfo info = r.info();
+        info.env.camera_rows[0] = row_a;
+        info.env.camera_present = c.camera;
+        r.guns.run_handler(kZeviItem, r.hero, r.mobys, r.anim, info, r.game, r.seed);
+        ASSERT_EQ(r.rockets.fired.size(), 1u);
+        EXPECT_NEAR(r.rockets.fired[0].yaw, c.yaw, 1e-6f);
+        EXPECT_NEAR(r.rockets.fired[0].pitch, c.pitch, 1e-6f);
+        EXPECT_EQ(r.zv().locked, 1u);
+        EXPECT_EQ(r.zv().target, t[c.retarget]);
+    }
+}
+
 TEST(ZeviFlow, ALockedIndexPastTheTableIsDropped) {
     ZtRig r;
     r.zv().locked = 1;
@@ -441,6 +492,8 @@ TEST(ZeviFlow, TheLockAndItsReticle) {
     EXPECT_EQ(e.kind, 1u);
     EXPECT_EQ(e.marker, 35u);
     EXPECT_EQ(e.colour, 0xFF0FFF0Fu);
+    EXPECT_FLOAT_EQ(e.point[0].to_host(), 30.0f);
+    EXPECT_FLOAT_EQ(e.point[1].to_host(), 24.0f);
     EXPECT_FLOAT_EQ(e.point[2].to_host(), 30.6f);
     const float d = std::sqrt(19.5f * 19.5f + 4.0f * 4.0f + 0.4f * 0.4f);  // from the model at (10.5, 20, 31)
     EXPECT_NEAR(e.scale.to_host(), std::fabs(0.9f - 0.65f * d / 150.0f), 1e-6f);
