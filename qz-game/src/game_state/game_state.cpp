@@ -289,6 +289,11 @@ void digest_fields(Digest& d, const GameState& s) {
             d.add(e.kind, e.image, e.x, e.y, e.width, e.height, e.u, e.v, e.uv_width, e.uv_height, e.colour, e.unused,
                   e.layer);
     }
+    // The terminals' and the cranks' shared values, left out while untouched.
+    if (s.spin_angles != std::array<Ps2Float, 2>{} || s.terminal_pulse != Ps2Float{})
+        d.add(s.spin_angles, s.terminal_pulse);
+    if (s.crank_radial_speed != Ps2Float{} || s.crank_turn_direction != 0)
+        d.add(s.crank_radial_speed, s.crank_turn_direction);
 }
 
 }  // namespace qz::game
