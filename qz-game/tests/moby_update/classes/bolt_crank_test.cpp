@@ -357,6 +357,21 @@ TEST(CrankEngage, TheHeroMustStandCloseInFrontWithTheWrenchAndPressAttack) {
     }
 }
 
+TEST(CrankEngage, AHeightOfExactlyPointTwoOffIsTooFar) {
+    CrankInput in;
+    in.x = kCx + 1.05f;
+    in.y = kCy;
+    in.z = 0.75f;
+    in.heading = 3.1415927f;
+    in.held_item = 8;
+    in.anchor = true;
+    in.attack = true;
+    const float crank_z = (in.z - 0.3f) - 0.2f;
+    ASSERT_EQ((in.z - 0.3f) - crank_z, 0.2f);
+    EXPECT_FALSE(crank_engage_test(in, kCx, kCy, crank_z));
+    EXPECT_TRUE(crank_engage_test(in, kCx, kCy, std::nextafter(crank_z, 1.0f)));
+}
+
 TEST(CrankInput, AttackCountsInTheNewestSevenPadEntries) {
     struct Row {
         int slot_back;  // 0 the newest entry
