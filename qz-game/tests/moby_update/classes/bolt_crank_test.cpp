@@ -202,6 +202,7 @@ TEST(CrankOrbit, EachStepMatchesThePlainModelBitForBit) {
         {-0.8f, -0.5f, 2.0f, -2.5f, -1.2f, -2.0f, 2.0f, 0.06166667f, -0.1f, 0.2f, true},  // a stick past 1
         {0.3f, -0.9f, -0.2f, 0.1f, 2.9f, 0.0f, 0.0f, 0.0003f, 0.11f, 0.0f, false},      // no stick: stops
         {0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false},            // on the centre
+        {1.05f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0003819445f, 0.0003819445f, 0.0f, 0.0f, false},  // the least speed kept
     };
     for (const Row& row : rows) {
         CrankLevel l;
@@ -397,6 +398,17 @@ TEST(CrankInput, AttackCountsInTheNewestSevenPadEntries) {
 
 TEST(BoltCrank, EngagingPutsTheHeroInStateFiftyNineAndAsksForTheView) {
     CrankLevel l;
+    // The view cuboid turned: its angles go with the view.
+    {
+        auto shapes = std::make_shared<formats::LevelShapes>(*l.game().shared_level_record->shapes);
+        for (size_t i = 0; i < 3; ++i) {
+            const uint32_t w = std::bit_cast<uint32_t>(0.1f * float(i + 1));
+            for (size_t b = 0; b < 4; ++b) shapes->cuboids[0].bytes[112 + 4 * i + b] = uint8_t(w >> (8 * b));
+        }
+        auto record = std::make_shared<SharedLevelRecord>(*l.game().shared_level_record);
+        record->shapes = shapes;
+        l.game().shared_level_record = record;
+    }
     l.ready();
     l.wf(kCrank, crank_pvar::kProgress, 0.25f);
     l.attack(true);
@@ -419,6 +431,10 @@ TEST(BoltCrank, EngagingPutsTheHeroInStateFiftyNineAndAsksForTheView) {
     const SceneRecordPair& pair = std::get<SceneRecordPair>(l.game().scene_requests[1].body);
     EXPECT_EQ(pair.records[0][0], 1);
     EXPECT_EQ(formats::load_le32(pair.records[0].data() + 4), std::bit_cast<uint32_t>(25.0f));
+    EXPECT_EQ(formats::load_le32(pair.records[0].data() + 8), std::bit_cast<uint32_t>(20.0f));
+    EXPECT_EQ(pair.records[1][0], 1);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(formats::load_le32(pair.records[1].data() + 4 + 4 * i), std::bit_cast<uint32_t>(0.1f * float(i + 1)));
     EXPECT_EQ(l.game().scene_requests[2].argument, std::bit_cast<uint32_t>(3.5f));
     EXPECT_EQ(l.game().scene_requests[2].extra, std::bit_cast<uint32_t>(-0.25f));
 }

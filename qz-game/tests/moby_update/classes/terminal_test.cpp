@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/props.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -163,6 +164,30 @@ TEST(Terminal, TheHologramGrowsWhileAwakeAndShrinksWhileIdle) {
     EXPECT_EQ(q.m(q.hologram()).scale, f(0.0f));
 }
 
+TEST(Terminal, WakesAndSleepsBlendingOverTenFrames) {
+    struct Row {
+        float h;
+        uint8_t from, sequence;
+    };
+    const Row rows[] = {{5.0f, terminal_state::kIdle, 1}, {30.0f, terminal_state::kAwake, 0}};
+    for (const Row& row : rows) {
+        TerminalLevel l;
+        l.b.level.classes->data[kTerminalClass] = test::encoded_class({test::SequenceShape{}, test::SequenceShape{}});
+        l.run(1);
+        l.m(kTerminal).state = row.from;
+        l.m(kTerminal).anim.target_sequence = uint8_t(1 - row.sequence);
+        l.m(kSecond).anim = l.m(kTerminal).anim;
+        l.b.hero_at(kTx - row.h, kTy, 0.0f);
+        l.run(8);
+        ASSERT_NE(l.m(kTerminal).state, row.from);
+        // The same start made directly on the second terminal.
+        ServicesContext ctx = l.b.context(8);
+        moby_play_anim(ctx, kSecond, row.sequence, 0, 10);
+        EXPECT_EQ(l.m(kTerminal).anim.target_sequence, row.sequence);
+        EXPECT_EQ(l.m(kTerminal).anim.step, l.m(kSecond).anim.step) << int(row.sequence);
+    }
+}
+
 // The hero 3 west of the terminal facing it, on foot, idle, the terminal
 // awake in sequence 1 and Triangle pressed.
 TerminalLevel ready_to_use() {
@@ -194,6 +219,8 @@ TEST(Terminal, TheUseTestAsksForTheHeroOnFootCloseInFrontWithThePrompt) {
         {"jumping", 7, 4, 0, 3.0f, 0.0f, 0.0f, 1, 0x10, 0, false},
         {"state 3 whatever its kind", 3, 4, 0, 3.0f, 0.0f, 0.0f, 1, 0x10, 0, true},
         {"too far", 0, 0, 0, 4.1f, 0.0f, 0.0f, 1, 0x10, 0, false},
+        {"exactly 4 off", 0, 0, 0, 4.0f, 0.0f, 0.0f, 1, 0x10, 0, true},
+        {"exactly 2 below", 0, 0, 0, 3.0f, -2.0f, 0.0f, 1, 0x10, 0, true},
         {"too low", 0, 0, 0, 3.0f, -2.1f, 0.0f, 1, 0x10, 0, false},
         {"facing across", 0, 0, 0, 3.0f, 0.0f, 1.5f, 1, 0x10, 0, true},
         {"facing away", 0, 0, 0, 3.0f, 0.0f, 1.6f, 1, 0x10, 0, false},
