@@ -731,6 +731,17 @@ TEST(CrankRotor, TurnsFromItsStartToItsEndWithTheProgress) {
         EXPECT_NEAR(l.m(kRotor).rotation.x.to_host(), row.want, 1e-6f) << row.progress;
         EXPECT_EQ(l.m(kCrank).activation_distance, 255);
     }
+    // A crank in the table's first slot is a crank like any other.
+    {
+        CrankLevel l;
+        l.m(0).class_id = kBoltCrankClass;
+        l.m(0).pvars.assign(crank_pvar::kSize, 0);
+        l.wf(0, crank_pvar::kProgress, 1.0f);
+        l.wi(kRotor, rotor_pvar::kCrank, 0);
+        l.run(crank_rotor_update, kRotor);
+        l.run(crank_rotor_update, kRotor);
+        EXPECT_NEAR(l.m(kRotor).rotation.x.to_host(), 1.5707963f, 1e-6f);
+    }
     // Another class in the crank's place: nothing moves.
     CrankLevel l;
     l.run(crank_rotor_update, kRotor);
