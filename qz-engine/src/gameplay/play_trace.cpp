@@ -128,7 +128,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                         : std::string()) +
             (v.morph ? fmt::format(" morph fire {} target {} beam {} light {} fade {} done {}", v.morph->firing,
                                    v.morph->target, v.morph->beam, v.morph->light, v.morph->light_timer, v.morph->morphs)
-                     : std::string()),
+                     : std::string()) +
+            (v.terminal ? fmt::format(" terminal st {} size {:.2f}", v.terminal->state,
+                                      finite_or_largest(v.terminal->size))
+                        : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -182,6 +185,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.vazera_lift && m.class_id == 651)
             v.vazera_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && !v.terminal && m.class_id == 11) {
+            float size = 0;
+            if (m.pvars.size() >= 148) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[144 + k]} << (8 * k);
+                size = std::bit_cast<float>(w);
+            }
+            v.terminal = PlayTraceValues::TerminalShown{m.state, size};
+        }
         if (running && !v.pose && (m.class_id == 656 || m.class_id == 675 || m.class_id == 732))
             v.pose = PlayTraceValues::PoseShown{m.anim.current_sequence, m.scene_state};
         if (running && !v.lock && m.class_id == 615) {

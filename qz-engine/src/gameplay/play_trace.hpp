@@ -195,6 +195,14 @@ struct PlayTraceValues {
         size_t morphs = 0;
     };
     std::optional<MorphShown> morph;
+    // The first running hologram terminal (class 11): its state and its
+    // hologram's size (the float at 144); none: the level has none. It
+    // follows the morph ray's text.
+    struct TerminalShown {
+        uint32_t state = 0;
+        float size = 0;
+    };
+    std::optional<TerminalShown> terminal;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

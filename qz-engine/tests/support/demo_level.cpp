@@ -1868,6 +1868,10 @@ std::vector<uint8_t> demo_pull_point_block() {
     return b;
 }
 
+// The hologram terminal, after the pull point: its spawn id after the
+// point's, no block.
+constexpr int32_t kDemoTerminalSpawnId = kDemoPullPointSpawnId + 1;
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2253,6 +2257,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kDispenserClass, D::kTreasureSpot, kDemoTreasureSpawnId, demo_treasure_pvar(variant)));
     if (variant.pull_point)
         out.push_back(demo_object(D::kPullPointClass, D::kPullPointSpot, kDemoPullPointSpawnId, demo_pull_point_pvar(variant)));
+    if (variant.terminal) out.push_back(demo_object(D::kTerminalClass, D::kTerminalSpot, kDemoTerminalSpawnId));
     return out;
 }
 
@@ -3045,6 +3050,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.swing_point) spec.placed_mobys.push_back({int32_t(D::kSwingPointClass), 0, 0, 0, 0, 0, -1, -1});
     // The pull point, with no model.
     if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
+    // The terminal, with no model.
+    if (variant.terminal) spec.placed_mobys.push_back({int32_t(D::kTerminalClass), 0, 0, 0, 0, 0, -1, -1});
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});

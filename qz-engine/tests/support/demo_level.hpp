@@ -681,6 +681,13 @@ struct DemoLevel {
     static constexpr uint32_t kDetectorItem = 27;
     static constexpr std::array<float, 3> kTreasureSpot = {67.0f, 48.0f, 20.0f};
     static constexpr int32_t kTreasureBolts = 12;
+    // With `terminal`, a hologram terminal (class 11, no model, its hologram
+    // class 1143 spawned by it) on the floor in the level's north lane;
+    // walking east from kTerminalWalkStart the hero comes within 16 of it
+    // and passes on beyond 18.
+    static constexpr uint16_t kTerminalClass = 11;
+    static constexpr std::array<float, 3> kTerminalSpot = {60.0f, 92.0f, 20.0f};
+    static constexpr std::array<float, 3> kTerminalWalkStart = {36.0f, 90.0f, 20.0f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -880,6 +887,10 @@ struct DemoVariant {
     bool pda_scene = false;
     // The Zadazeru's model and its bomb's classes (DemoLevel::kZadazeruItem).
     bool zadazeru = false;
+    // The level also holds a hologram terminal (placed after everything
+    // else, the pull point too: kTerminalClass at kTerminalSpot), with no
+    // block of its own.
+    bool terminal = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

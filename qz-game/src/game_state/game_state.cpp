@@ -300,6 +300,11 @@ void digest_fields(Digest& d, const GameState& s) {
               static_cast<uint64_t>(s.view_events.size()));
         for (const ViewEvent& e : s.view_events) d.add(e.counter, e.mode, e.argument);
     }
+    // The terminals' and the cranks' shared values, left out while untouched.
+    if (s.spin_angles != std::array<Ps2Float, 2>{} || s.terminal_pulse != Ps2Float{})
+        d.add(s.spin_angles, s.terminal_pulse);
+    if (s.crank_radial_speed != Ps2Float{} || s.crank_turn_direction != 0)
+        d.add(s.crank_radial_speed, s.crank_turn_direction);
 }
 
 }  // namespace qz::game

@@ -1105,7 +1105,13 @@ struct GameState {
     std::array<uint32_t, 3> biter_words{};
     RideWords ride_words;
     GroundProbe ground_probe;
-    std::array<Ps2Float, 2> spin_angles{};
+    std::array<Ps2Float, 2> spin_angles{};  // the hologram terminals' two joint angles
+    // Shared by every terminal of the level: the angle of their colour pulse.
+    Ps2Float terminal_pulse{};
+    // Shared by every bolt crank: the hero's speed toward the circle he walks
+    // round a crank, and the turn direction (non-zero: clockwise).
+    Ps2Float crank_radial_speed{};
+    uint8_t crank_turn_direction = 0;
     MissionFlags mission_flags;
     PickupBlock pickup_block;
     std::array<uint64_t, 2> gunship_words{};

@@ -16,6 +16,7 @@ namespace qz::game {
 namespace scene_kind {
 inline constexpr uint16_t kPoints = 0;      // body ScenePoints
 inline constexpr uint16_t kRecords = 1;     // body SceneRecordPair
+inline constexpr uint16_t kValues = 2;      // argument: the first value's bits, extra: the second's
 inline constexpr uint16_t kLevel = 5;       // word: the byte value, argument: the current level
 inline constexpr uint16_t kPlacement = 6;   // nothing
 inline constexpr uint16_t kCommand = 7;     // word: the byte value, argument, extra

@@ -23,7 +23,9 @@
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
+#include "qz-game/src/moby_update/classes/props.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
@@ -66,7 +68,8 @@ enum class PvarsKind : uint8_t {
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
-    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone,
+    Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
+    CrankSlider, Terminal,
     Traffic39, Traffic40, Traffic41
 };
 
@@ -76,7 +79,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 60> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 64> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -137,6 +140,10 @@ constexpr std::array<PvarsSlot, 60> kPvarsSlots{{
     {PvarsKind::Vent, {kVazeraVentClass, kVazeraVentClass, kVazeraVentClass, kVazeraVentClass}},
     {PvarsKind::GuidedBomb, {172, 172, 172, 172}},
     {PvarsKind::FlightZone, {832, 832, 832, 832}},
+    {PvarsKind::Crank, {kBoltCrankClass, kBoltCrankClass, kBoltCrankClass, kBoltCrankClass}},
+    {PvarsKind::CrankRotor, {kCrankRotorClass, kCrankRotorClass, kCrankRotorClass, kCrankRotorClass}},
+    {PvarsKind::CrankSlider, {kCrankSliderClass, kCrankSliderClass, kCrankSliderClass, kCrankSliderClass}},
+    {PvarsKind::Terminal, {kTerminalClass, kTerminalClass, kTerminalClass, kTerminalClass}},
     {PvarsKind::Traffic39, {704, 704, 704, 704}},
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
@@ -173,6 +180,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::WanderingLight: return around(wandering_light_pvar::kBlock);
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
+        case PvarsKind::Crank: return around(crank_pvar::kSize);
+        case PvarsKind::CrankRotor: return around(rotor_pvar::kSize);
+        case PvarsKind::CrankSlider: return around(slider_pvar::kSize);
+        case PvarsKind::Terminal: return around(terminal_pvar::kLength);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -252,6 +263,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazeraArm: vazera_arm_platform_update(ctx, slot); return;
         case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
         case PvarsKind::Vent: vazera_vent_update(ctx, slot); return;
+        case PvarsKind::Crank: bolt_crank_update(ctx, slot); return;
+        case PvarsKind::CrankRotor: crank_rotor_update(ctx, slot); return;
+        case PvarsKind::CrankSlider: crank_slider_update(ctx, slot); return;
+        case PvarsKind::Terminal: terminal_update(ctx, slot); return;
         case PvarsKind::Traffic39: air_traffic_kind39_update(ctx, slot); return;
         case PvarsKind::Traffic40: air_traffic_kind40_update(ctx, slot); return;
         case PvarsKind::Traffic41: air_traffic_kind41_update(ctx, slot); return;

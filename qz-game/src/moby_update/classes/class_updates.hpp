@@ -21,11 +21,11 @@ void flow_update(ServicesContext& ctx, uint64_t slot);  // kind 10 (flow.hpp)
 void tumbling_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 13 (debris.hpp)
 void point_light_update(ServicesContext& ctx, uint64_t slot);  // kind 14 (point_light.hpp)
 void blast_debris_update(ServicesContext& ctx, uint64_t slot);  // kind 17 (debris.hpp)
-void class280_update(ServicesContext& ctx, uint64_t slot);  // kind 18
-void class641_update(ServicesContext& ctx, uint64_t slot);  // kind 19
-void class665_update(ServicesContext& ctx, uint64_t slot);  // kind 20
+void bolt_crank_update(ServicesContext& ctx, uint64_t slot);  // kind 18 (bolt_crank.hpp)
+void crank_rotor_update(ServicesContext& ctx, uint64_t slot);  // kind 19 (bolt_crank.hpp)
+void crank_slider_update(ServicesContext& ctx, uint64_t slot);  // kind 20 (bolt_crank.hpp)
 void group_releaser_update(ServicesContext& ctx, uint64_t slot);  // kind 28 (group_releaser.hpp)
-void class11_update(ServicesContext& ctx, uint64_t slot);  // kind 29
+void terminal_update(ServicesContext& ctx, uint64_t slot);  // kind 29 (props.hpp)
 void fire_field_update(ServicesContext& ctx, uint64_t slot);  // kind 31 (fire_field.hpp)
 void fire_field_manager_update(ServicesContext& ctx, uint64_t slot);  // kind 32 (fire_field.hpp)
 void spinner_update(ServicesContext& ctx, uint64_t slot);  // kind 33 (props.hpp)

@@ -8,10 +8,6 @@
 
 namespace qz::game {
 
-void class280_update(ServicesContext&, uint64_t) {}
-void class641_update(ServicesContext&, uint64_t) {}
-void class665_update(ServicesContext&, uint64_t) {}
-void class11_update(ServicesContext&, uint64_t) {}
 void props_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}

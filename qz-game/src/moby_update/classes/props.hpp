@@ -1,6 +1,6 @@
-// The level props: lifts, sliding doors, spinners, shootables and collapsing
-// structures. Plain single precision with the host maths throughout; the
-// door's frame scale is the one console multiply.
+// The level props: lifts, sliding doors, spinners, shootables, collapsing
+// structures and hologram terminals. Plain single precision with the host
+// maths throughout; the door's frame scale is the one console multiply.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,28 @@ inline constexpr uint64_t kSceneMarker = 140;   // i32, -1 none
 inline constexpr uint64_t kSize = 144;
 }  // namespace collapse_pvar
 
+// The hologram terminal's private variables.
+namespace terminal_pvar {
+inline constexpr uint64_t kSpareA = 0;      // f32
+inline constexpr uint64_t kSpareB = 4;      // f32
+inline constexpr uint64_t kHologram = 12;   // i32 the hologram's slot + 1, 0 none
+inline constexpr uint64_t kJoint0 = 16;     // the manipulator of the hologram's joint 0
+inline constexpr uint64_t kJoint1 = 80;     // the manipulator of the hologram's joint 1
+inline constexpr uint64_t kSize = 144;      // f32 the hologram's size, 0..1
+inline constexpr uint64_t kLength = 148;
+}  // namespace terminal_pvar
+
+inline constexpr uint16_t kTerminalClass = 11;
+inline constexpr uint16_t kHologramClass = 1143;
+inline constexpr int32_t kTerminalPromptText = 21475;
+// Terminal states.
+namespace terminal_state {
+inline constexpr uint8_t kStart = 0;
+inline constexpr uint8_t kIdle = 1;
+inline constexpr uint8_t kAwake = 2;
+inline constexpr uint8_t kUsed = 3;
+}  // namespace terminal_state
+
 inline constexpr uint16_t kDoorLeftClass = 768;
 inline constexpr uint16_t kDoorRightClass = 769;
 
@@ -62,6 +84,12 @@ void shootable_update(ServicesContext& ctx, uint64_t slot);
 // Kind 37: shakes, drops debris and sinks 20 units once the hero stands in
 // its trigger area; stays sunk on every later visit.
 void collapse_update(ServicesContext& ctx, uint64_t slot);
+// Kind 29: the hologram terminal. Pulses in colour, floats its hologram
+// (class 1143) above it and grows it while the hero is near (checked every
+// eighth frame: within 8 up and 16 across it wakes, beyond 10 or 18 it
+// sleeps); the hero close in front of it on foot who presses Triangle while
+// its prompt shows starts the interaction and is handed to the scene.
+void terminal_update(ServicesContext& ctx, uint64_t slot);
 // The collapse's four camera commands (kinds 12, 10, 11, 14), when its
 // trigger cuboid exists.
 void collapse_camera_commands(ServicesContext& ctx, uint64_t slot);

@@ -60,6 +60,7 @@ inline DeferredBlock deferred_block_new() { return DeferredBlock{}; }
 // Call kinds the drain runs (the others are effect calls or discarded).
 namespace deferred_kind {
 inline constexpr uint8_t kFireField = 0;
+inline constexpr uint8_t kTerminal = 5;  // the hologram terminal's drawing, read by the effect drawing
 inline constexpr uint8_t kBillboards = 8;   // read by the effect drawing (unit_fx_hooks_a)
 inline constexpr uint8_t kBatches = 9;      // read by the effect drawing (unit_fx_hooks_b)
 inline constexpr uint8_t kWeaponAlign = 7;

@@ -107,6 +107,14 @@ void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first,
     ctx.game.scene_requests.push_back(r);
 }
 
+void scene_request_2(ServicesContext& ctx, Ps2Float a, Ps2Float b) {
+    SceneRequest r;
+    r.code = scene_kind::kValues;
+    r.argument = a.bits;
+    r.extra = b.bits;
+    ctx.game.scene_requests.push_back(r);
+}
+
 void scene_request_5(ServicesContext& ctx, uint8_t value) {
     SceneRequest r;
     r.code = scene_kind::kLevel;

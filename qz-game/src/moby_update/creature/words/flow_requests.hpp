@@ -48,6 +48,8 @@ bool level_request_pending(const ServicesContext& ctx, uint32_t group);
 void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
                      const std::array<Ps2Float, 3>& second, uint8_t sub_kind, uint32_t word, uint8_t value);
 void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second);
+// A kind-2 request with two values for the camera.
+void scene_request_2(ServicesContext& ctx, Ps2Float a, Ps2Float b);
 void scene_request_5(ServicesContext& ctx, uint8_t value);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
