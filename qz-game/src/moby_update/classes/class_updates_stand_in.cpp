@@ -14,7 +14,6 @@ void class665_update(ServicesContext&, uint64_t) {}
 void class11_update(ServicesContext&, uint64_t) {}
 void class832_update(ServicesContext&, uint64_t) {}
 void class172_update(ServicesContext&, uint64_t) {}
-void props_update(ServicesContext&, uint64_t) {}
 void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
