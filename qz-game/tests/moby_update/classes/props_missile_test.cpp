@@ -745,5 +745,107 @@ TEST(RovudedevuMissile, TheSparkDrawsOfTheTwoKindsOfImpact) {
     }
 }
 
+// ---- Headless -------------------------------------------------------------------
+
+// Three upgraded missiles over the arena: one homing on a target that
+// drifts across its way (it meets it and flies on through it), one diving
+// into the floor and bouncing on to the other target, which it chases until
+// its life runs out, one climbing away until its life runs out; the targets
+// move every tick and are listed as the active targets.
+constexpr uint64_t kHoming = 1, kDiver = 5, kClimber = 6;
+
+std::unique_ptr<MissileRig> missile_run_build() {
+    auto r = std::make_unique<MissileRig>();
+    r->upgrade(1);
+    r->hero_at(100, 120, 9);
+    r->ctx.hero.velocity = mh::point(0.05f, 0.0f, 0.0f);
+    r->target(kTargetA, 130, 119.5f, 10);
+    r->target(kTargetB, 135, 140, 10);
+    r->missile(kHoming, 104, 120, 10);
+    r->set_i(kHoming, mf::kLife, 300);
+    r->set_f(kHoming, mf::kSpeed, 0.11111111f);
+    r->set_i(kHoming, mf::kTarget, static_cast<int32_t>(kTargetA + 1));
+    r->set_f(kHoming, mf::kAimHeight, 0.5f);
+    mh::set_pvar_vec(r->ctx.table, kHoming, mf::kAimPoint, {130.0f, 119.5f, 10.5f, 0.0f});
+    pvar_write_u16(r->ctx.table, kHoming, mf::kCarryLeft, 15);
+    pvar_write_u16(r->ctx.table, kHoming, mf::kCarryTotal, 15);
+    r->missile(kDiver, 110, 118, 11);
+    r->set_f(kDiver, mf::kYaw, 0.4f);
+    r->set_f(kDiver, mf::kPitch, 0.6f);
+    r->moby(kDiver).rotation = mh::point(0.0f, 0.6f, 0.4f);
+    r->missile(kClimber, 102, 125, 10);
+    r->set_i(kClimber, mf::kLife, 120);
+    r->set_f(kClimber, mf::kYaw, 2.0f);
+    r->set_f(kClimber, mf::kPitch, -0.3f);
+    r->moby(kClimber).rotation = mh::point(0.0f, -0.3f, 2.0f);
+    r->set_f(kClimber, mf::kRange, 500.0f);
+    return r;
+}
+
+void missile_run_tick(std::unique_ptr<MissileRig>& level, uint64_t t) {
+    MissileRig& r = *level;
+    r.ctx.frame = t;
+    r.place(kTargetA, 130.0f, 119.5f + 0.01f * static_cast<float>(t), 10.0f);
+    r.place(kTargetB, 135.0f - 0.03f * static_cast<float>(t), 140.0f, 10.0f);
+    r.follow(kTargetA);
+    r.follow(kTargetB);
+    r.game().flagged_mobys = {kTargetA, kTargetB};
+    for (const uint64_t row : {kHoming, kDiver, kClimber})
+        if (r.moby(row).class_id == kRovudedevuMissileClass && r.moby(row).state < 128)
+            rovudedevu_missile_update(r.ctx, row);
+}
+
+void missile_run_digest(Digest& d, const std::unique_ptr<MissileRig>& level) {
+    const MissileRig& r = *level;
+    for (uint64_t row = 1; row <= 6; ++row) {
+        const MobyRecord& m = r.ctx.table[row];
+        d.add(m.position, m.rotation, m.state, m.scene_state, m.pvars);
+    }
+    const GameState& g = r.ctx.game;
+    d.add(r.ctx.seed, g.shake_requests.size(), g.moby_events.size());
+    for (const auto& [type, n] : g.particle_types.counts) d.add(type, n);
+    uint64_t live = 0;
+    for (uint64_t s = 7; s < r.ctx.table.size(); ++s) live += r.ctx.table[s].state < moby_state::kRemovedStatic;
+    d.add(live);
+}
+
+const test::GoldenDigests kMissileGoldens[] = {
+    {"RovudedevuMissileRun.HomesBouncesAndExpires", 300, 0x42ada85a1e7f6dab,
+     {0x99a5ca206fce7a76, 0x61911149c191506a, 0x4cbf565ec948bb9f, 0xee9d437398af00fc, 0xffc9f2b35f5459ba,
+      0xa9a75e9869f83334}},
+};
+
+TEST(RovudedevuMissileRun, HomesBouncesAndExpires) {
+    const auto first = test::run_headless(missile_run_build, missile_run_tick, missile_run_digest, 300);
+    const auto second = test::run_headless(missile_run_build, missile_run_tick, missile_run_digest, 300);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kMissileGoldens, "RovudedevuMissileRun.HomesBouncesAndExpires", first));
+    EXPECT_GT(test::distinct_digests(first), 100u);
+
+    // What the run went through: the homing missile meets its target, the
+    // diver bounces off the floor, the climber's life runs out in the air.
+    auto r = missile_run_build();
+    std::array<int32_t, 7> most_impacts{};
+    std::array<int64_t, 7> gone_at{-1, -1, -1, -1, -1, -1, -1};
+    int32_t hits_on_a = 0;
+    for (uint64_t t = 0; t < 300; ++t) {
+        missile_run_tick(r, t);
+        for (const uint64_t row : {kHoming, kDiver, kClimber}) {
+            if (r->moby(row).state < 128) most_impacts[row] = std::max(most_impacts[row], r->iv(mf::kImpacts, row));
+            if (r->gone(row) && gone_at[row] < 0) gone_at[row] = static_cast<int64_t>(t);
+        }
+        if (r->moby(kTargetA).damage_slot != 255) ++hits_on_a;
+    }
+    EXPECT_GT(hits_on_a, 0) << "the homing missile hit its target";
+    EXPECT_GE(most_impacts[kDiver], 1) << "the diver bounced";
+    // The climber's life ends on tick 119; upgraded, it blasts in the air,
+    // bounces on with no life left, and blasts again on each of the next two
+    // ticks, the third removing it.
+    EXPECT_EQ(gone_at[kClimber], 121);
+    EXPECT_EQ(most_impacts[kClimber], 2);
+    EXPECT_GE(most_impacts[kHoming], 1) << "the homing missile bounced off its target";
+    EXPECT_GE(r->explosions(), 5u);
+}
+
 }  // namespace
 }  // namespace qz::game
