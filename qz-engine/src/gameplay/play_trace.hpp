@@ -195,6 +195,15 @@ struct PlayTraceValues {
         size_t morphs = 0;
     };
     std::optional<MorphShown> morph;
+    // The first running Rovudedevu missile (class 153): its place, its
+    // impacts and its life; the number of them (shown after the morph).
+    struct MissileShown {
+        std::array<float, 3> place{};
+        int32_t impacts = 0;
+        int32_t life = 0;
+        uint64_t count = 0;
+    };
+    std::optional<MissileShown> missile;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -3049,6 +3049,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The Rovudedevu's missile: a class of the level, never placed, so that
+    // a launched one gets its flight.
+    if (variant.rovudedevu_model) {
+        spec.placed_mobys.push_back({int32_t(D::kRovudedevuMissileClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRovudedevuMissileClass)] = small_box_class(0.25f);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3162,6 +3168,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.pda_model) {
         start.model_classes[D::kPdaItem] = D::kRoridevModelClass;
         start.model_flags[D::kPdaItem] = D::kRoridevFlags;
+    }
+    if (variant.rovudedevu_model) {
+        start.model_classes[D::kRovudedevuItem] = D::kRoridevModelClass;
+        start.model_flags[D::kRovudedevuItem] = D::kRoridevFlags;
     }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,

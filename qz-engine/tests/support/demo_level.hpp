@@ -694,6 +694,12 @@ struct DemoLevel {
     // The PDA (item 32, with `pda_model`): its definition names the
     // Roridev's model, with its hold flags.
     static constexpr uint32_t kPdaItem = 32;
+    // The Rovudedevu (item 11, with `rovudedevu_model`): its definition names
+    // the Roridev's model, with its hold flags, so that given it the hero
+    // draws it and, the attack button held, launches its missiles.
+    static constexpr uint32_t kRovudedevuItem = 11;
+    // Its missile's class, a class of the level with `rovudedevu_model`.
+    static constexpr uint16_t kRovudedevuMissileClass = 153;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -866,6 +872,10 @@ struct DemoVariant {
     // The PDA's definition (item kPdaItem) names a model, the Roridev's, so
     // that given it the hero draws it into his hand.
     bool pda_model = false;
+    // The Rovudedevu's definition (item kRovudedevuItem) names a model, the
+    // Roridev's, with its hold flags, and its missile's class
+    // (kRovudedevuMissileClass, a small box) is a class of the level.
+    bool rovudedevu_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

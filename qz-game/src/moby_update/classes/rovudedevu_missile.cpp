@@ -68,6 +68,10 @@ void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameSe
         qz::at(block, at + 1) = static_cast<uint8_t>(carry >> 8);
     }
     MobyRecord& m = mobys[spawned.row];
+    // Updated wherever it flies, and drawn.
+    m.activation_distance = 255;
+    m.always_active = 1;
+    m.state = 0;
     m.rotation = {ps2::kZero, Ps2Float::from_host(body_pitch), Ps2Float::from_host(body_yaw), ps2::kZero};
     m.position = {Ps2Float::from_host(launch[0]), Ps2Float::from_host(launch[1]), Ps2Float::from_host(launch[2]),
                   m.position.w};
