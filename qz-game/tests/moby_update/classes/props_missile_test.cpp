@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,7 @@ TEST(RovudedevuMissile, TheTurnLimitsAndTheStraightFirstTicks) {
         {"the last straight tick", 295, true, 1, 0.0f},
         {"the first steered tick", 294, true, 1, kMissileHomingTurn},
         {"straight without a target", 299, false, 1, 0.0f},
+        {"a target word just past the table", 200, true, 1, kMissileFreeTurn},
     };
     for (const Case& c : cases) {
         MissileRig r;
@@ -310,11 +312,13 @@ TEST(RovudedevuMissile, TheTurnLimitsAndTheStraightFirstTicks) {
         r.set_f(kMissile, mf::kAimPoint, 120);
         r.set_f(kMissile, mf::kAimPoint + 4, 140);
         r.set_f(kMissile, mf::kAimPoint + 8, 12);
-        if (c.with_target) r.set_i(kMissile, mf::kTarget, static_cast<int32_t>(kTargetA + 1));
+        const bool past = std::string_view(c.what).starts_with("a target word just past");
+        const int32_t word = past ? static_cast<int32_t>(r.ctx.table.size() + 1) : static_cast<int32_t>(kTargetA + 1);
+        if (c.with_target) r.set_i(kMissile, mf::kTarget, word);
         r.update();
         EXPECT_FLOAT_EQ(r.fv(mf::kYawStep), c.step) << c.what;
         EXPECT_FLOAT_EQ(r.heading(), c.step) << c.what;
-        EXPECT_EQ(r.iv(mf::kTarget), c.with_target ? 3 : 0) << c.what;
+        EXPECT_EQ(r.iv(mf::kTarget), c.with_target ? word : 0) << c.what;
     }
 }
 
@@ -742,6 +746,88 @@ TEST(RovudedevuMissile, TheSparkDrawsOfTheTwoKindsOfImpact) {
         } else {
             EXPECT_LT(drift[0][0], 0.0f) << "bounced back off the moby";
         }
+    }
+}
+
+// The fire pairs' four lifetimes over many blasts: each takes every value of
+// its frame range, less 7, 10, 5 and 7 under a heavy frame.
+TEST(RovudedevuMissile, TheFirePairsLifetimes) {
+    struct Case {
+        float load;
+        std::array<std::array<int32_t, 2>, 4> ranges;
+    };
+    const Case cases[] = {{0.0f, {{{15, 20}, {25, 30}, {5, 10}, {15, 20}}}},
+                          {0.95f, {{{8, 13}, {15, 20}, {0, 5}, {8, 13}}}}};
+    for (const Case& c : cases) {
+        std::array<std::array<int32_t, 2>, 4> seen{{{99, -99}, {99, -99}, {99, -99}, {99, -99}}};
+        for (uint32_t k = 0; k < 60; ++k) {
+            MissileRig r;
+            r.ctx.seed = 0x1234567u + 7919u * k;
+            r.game().load_factor = Ps2Float::from_host(c.load);
+            r.set_f(kMissile, mf::kSpeed, 0.0f);
+            r.set_f(kMissile, mf::kTopSpeed, 0.0f);
+            r.hero_at(100, 120, 12);  // 20 away: all the pairs
+            r.moby(kMissile).scene_state = 1;
+            r.update();
+            const auto& f = r.run.particles.type11;
+            ASSERT_EQ(f.size(), c.load > 0.9f ? 2u : 6u);
+            for (size_t n = 0; n < f.size(); ++n) {
+                const size_t first = n % 2 == 0 ? 0 : 2;
+                for (size_t j = 0; j < 2; ++j) {
+                    auto& s = seen[first + j];
+                    s[0] = std::min(s[0], f[n].ints[2 + j]);
+                    s[1] = std::max(s[1], f[n].ints[2 + j]);
+                }
+                EXPECT_EQ(f[n].a.to_host(), 400000.0f);
+                if (n % 2 == 1) {
+                    EXPECT_EQ(f[n].ints[0], 0x7fffffff);
+                    EXPECT_EQ(f[n].ints[1], 0x00ffffff);
+                    EXPECT_FLOAT_EQ(f[n].b.to_host() * 2.0f, f[n - 1].b.to_host());
+                }
+            }
+        }
+        EXPECT_EQ(seen, c.ranges) << c.load;
+    }
+}
+
+// A blast on the floor throws its sparks along the floor: each spark's own
+// part (its velocity less the shared drift and the lift) is level, of the
+// drawn speed, and turned from the first spark's by the difference of
+// their drawn angles.
+TEST(RovudedevuMissile, TheFloorsSparksTurnAboutItsNormal) {
+    MissileRig r;
+    r.place(kMissile, 120, 120, 8.2f);
+    r.moby(kMissile).rotation.y = mh::w(1.5f);
+    r.set_f(kMissile, mf::kSpeed, 0.5f);
+    r.set_f(kMissile, mf::kTopSpeed, 0.5f);
+    r.hero_at(100, 120, 12);
+    uint32_t seed = r.ctx.seed;
+    r.update();
+    ASSERT_TRUE(r.gone());
+    const std::vector<ParticleWords>& sparks = r.run.particles.type15;
+    ASSERT_EQ(sparks.size(), 10u);
+    const float pitch = r.pitch();  // turned a little toward the stored pitch first
+    const V3 v{0.5f * std::cos(pitch), 0.0f, -0.5f * std::sin(pitch)};
+    const V3 bounced{v[0], v[1], -v[2]};
+    const float bl = std::sqrt(bounced[0] * bounced[0] + bounced[2] * bounced[2]);
+    const V3 drift{bounced[0] / bl / 30.0f, 0.0f, bounced[2] / bl / 30.0f};
+    std::vector<float> angles, headings;
+    for (const ParticleWords& w : sparks) {
+        const float a = ps2_rand_angle(seed).to_host();
+        const float speed = ps2_rand_float(seed, Ps2Float::from_host(8.5f), Ps2Float::from_host(16.5f)).to_host();
+        ps2_rand_range(seed, 60, 120);
+        rand_next(seed);
+        const V3 own{Ps2Float::from_bits(w[4]).to_host() - drift[0], Ps2Float::from_bits(w[5]).to_host() - drift[1],
+                     Ps2Float::from_bits(w[6]).to_host() - drift[2] - 0.083333336f};
+        EXPECT_NEAR(own[2], 0.0f, 1e-5f) << "level";
+        EXPECT_NEAR(std::sqrt(own[0] * own[0] + own[1] * own[1]), speed / 60.0f, 1e-5f);
+        angles.push_back(a);
+        headings.push_back(std::atan2(own[1], own[0]));
+    }
+    for (size_t k = 1; k < angles.size(); ++k) {
+        const float turned = std::remainder(headings[k] - headings[0], 6.2831855f);
+        const float drawn = std::remainder(angles[k] - angles[0], 6.2831855f);
+        EXPECT_NEAR(turned, drawn, 1e-3f) << k;
     }
 }
 
