@@ -779,6 +779,8 @@ TEST(RovudedevuMissile, TheFirePairsLifetimes) {
                     s[1] = std::max(s[1], f[n].ints[2 + j]);
                 }
                 EXPECT_EQ(f[n].a.to_host(), 400000.0f);
+                EXPECT_EQ(f[n].ints[4], 0);
+                EXPECT_EQ(f[n].ints[5], 0);
                 if (n % 2 == 1) {
                     EXPECT_EQ(f[n].ints[0], 0x7fffffff);
                     EXPECT_EQ(f[n].ints[1], 0x00ffffff);
@@ -790,44 +792,58 @@ TEST(RovudedevuMissile, TheFirePairsLifetimes) {
     }
 }
 
-// A blast on the floor throws its sparks along the floor: each spark's own
-// part (its velocity less the shared drift and the lift) is level, of the
-// drawn speed, and turned from the first spark's by the difference of
-// their drawn angles.
-TEST(RovudedevuMissile, TheFloorsSparksTurnAboutItsNormal) {
-    MissileRig r;
-    r.place(kMissile, 120, 120, 8.2f);
-    r.moby(kMissile).rotation.y = mh::w(1.5f);
-    r.set_f(kMissile, mf::kSpeed, 0.5f);
-    r.set_f(kMissile, mf::kTopSpeed, 0.5f);
-    r.hero_at(100, 120, 12);
-    uint32_t seed = r.ctx.seed;
-    r.update();
-    ASSERT_TRUE(r.gone());
-    const std::vector<ParticleWords>& sparks = r.run.particles.type15;
-    ASSERT_EQ(sparks.size(), 10u);
-    const float pitch = r.pitch();  // turned a little toward the stored pitch first
-    const V3 v{0.5f * std::cos(pitch), 0.0f, -0.5f * std::sin(pitch)};
-    const V3 bounced{v[0], v[1], -v[2]};
-    const float bl = std::sqrt(bounced[0] * bounced[0] + bounced[2] * bounced[2]);
-    const V3 drift{bounced[0] / bl / 30.0f, 0.0f, bounced[2] / bl / 30.0f};
-    std::vector<float> angles, headings;
-    for (const ParticleWords& w : sparks) {
-        const float a = ps2_rand_angle(seed).to_host();
-        const float speed = ps2_rand_float(seed, Ps2Float::from_host(8.5f), Ps2Float::from_host(16.5f)).to_host();
-        ps2_rand_range(seed, 60, 120);
-        rand_next(seed);
-        const V3 own{Ps2Float::from_bits(w[4]).to_host() - drift[0], Ps2Float::from_bits(w[5]).to_host() - drift[1],
-                     Ps2Float::from_bits(w[6]).to_host() - drift[2] - 0.083333336f};
-        EXPECT_NEAR(own[2], 0.0f, 1e-5f) << "level";
-        EXPECT_NEAR(std::sqrt(own[0] * own[0] + own[1] * own[1]), speed / 60.0f, 1e-5f);
-        angles.push_back(a);
-        headings.push_back(std::atan2(own[1], own[0]));
-    }
-    for (size_t k = 1; k < angles.size(); ++k) {
-        const float turned = std::remainder(headings[k] - headings[0], 6.2831855f);
-        const float drawn = std::remainder(angles[k] - angles[0], 6.2831855f);
-        EXPECT_NEAR(turned, drawn, 1e-3f) << k;
+// A blast on the level throws its sparks along the surface: each spark's
+// own part (its velocity less the shared drift, the bounced velocity at
+// 1/30, and the lift) lies in the surface's plane at the drawn speed; on the
+// floor each is turned from the first spark's by the difference of their
+// drawn angles. The floor and the ramp (rising 4 over 16 along +x).
+TEST(RovudedevuMissile, TheLevelsSparksTurnAboutItsNormal) {
+    struct Case {
+        const char* what;
+        V3 at;
+        float slope;
+    };
+    const Case cases[] = {{"the floor", {120, 120, 8.2f}, 0.0f},
+                          {"the ramp", {168, 120, 10.2f}, std::atan2(4.0f, 16.0f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissileRig r;
+        r.place(kMissile, c.at[0], c.at[1], c.at[2]);
+        r.moby(kMissile).rotation.y = mh::w(1.5f);
+        r.set_f(kMissile, mf::kSpeed, 0.5f);
+        r.set_f(kMissile, mf::kTopSpeed, 0.5f);
+        r.hero_at(100, 120, 12);
+        uint32_t seed = r.ctx.seed;
+        r.update();
+        ASSERT_TRUE(r.gone());
+        const std::vector<ParticleWords>& sparks = r.run.particles.type15;
+        ASSERT_EQ(sparks.size(), 10u);
+        const float pitch = r.pitch();  // turned a little toward the stored pitch first
+        const V3 v{0.5f * std::cos(pitch), 0.0f, -0.5f * std::sin(pitch)};
+        const V3 n{-std::sin(c.slope), 0.0f, std::cos(c.slope)};
+        const float vn = v[0] * n[0] + v[2] * n[2];
+        const V3 bounced{v[0] - 2.0f * vn * n[0], 0.0f, v[2] - 2.0f * vn * n[2]};
+        const float bl = std::sqrt(bounced[0] * bounced[0] + bounced[2] * bounced[2]);
+        const V3 drift{bounced[0] / bl / 30.0f, 0.0f, bounced[2] / bl / 30.0f};
+        std::vector<float> angles, headings;
+        for (const ParticleWords& w : sparks) {
+            const float a = ps2_rand_angle(seed).to_host();
+            const float speed = ps2_rand_float(seed, Ps2Float::from_host(8.5f), Ps2Float::from_host(16.5f)).to_host();
+            ps2_rand_range(seed, 60, 120);
+            rand_next(seed);
+            const V3 own{Ps2Float::from_bits(w[4]).to_host() - drift[0], Ps2Float::from_bits(w[5]).to_host() - drift[1],
+                         Ps2Float::from_bits(w[6]).to_host() - drift[2] - 0.083333336f};
+            EXPECT_NEAR(own[0] * n[0] + own[1] * n[1] + own[2] * n[2], 0.0f, 2e-4f) << "in the surface";
+            EXPECT_NEAR(std::sqrt(own[0] * own[0] + own[1] * own[1] + own[2] * own[2]), speed / 60.0f, 2e-4f);
+            angles.push_back(a);
+            headings.push_back(std::atan2(own[1], own[0]));
+        }
+        if (c.slope != 0.0f) continue;
+        for (size_t k = 1; k < angles.size(); ++k) {
+            const float turned = std::remainder(headings[k] - headings[0], 6.2831855f);
+            const float drawn = std::remainder(angles[k] - angles[0], 6.2831855f);
+            EXPECT_NEAR(turned, drawn, 1e-3f) << k;
+        }
     }
 }
 
