@@ -497,6 +497,7 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         t.flags = c.flags;
         t.pvars[4 + 11] = c.byte11;
         t.pvars[4 + 12] = c.byte12;
+        if (t.pvars.size() > 34) t.pvars[34] = 0x05;  // the mark keeps the byte's other bits
         spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
                                  r.hero);
         ASSERT_EQ(r.rv.spawned.size(), 1u);
@@ -515,6 +516,9 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         }
         const bool marked = t.pvars.size() > 34 && (t.pvars[34] & 0x80) != 0;
         EXPECT_EQ(marked, c.marked);
+        if (t.pvars.size() > 34) {
+            EXPECT_EQ(t.pvars[34] & 0x7f, 0x05);
+        }
     }
 }
 
