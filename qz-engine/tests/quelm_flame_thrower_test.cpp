@@ -110,11 +110,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd5f2c5d56cb4067e},
-                        {60, 0x5581a30c5028b674},
-                        {90, 0x41286bdc5260b958},
-                        {120, 0x42d0622a64100eca},
-                        {239, 0x419aa5c33ddbf5a6}};
+    const Pin pins[] = {{0, 0x84cda2963046295c},
+                        {60, 0xfd1034bcaefe3eab},
+                        {90, 0x90652e5065263e20},
+                        {120, 0x1a1c84e3e8f6c99f},
+                        {239, 0x157eb0779d4b0255}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

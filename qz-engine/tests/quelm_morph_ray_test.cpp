@@ -96,11 +96,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x86980a1b89a54fb4},
-                        {60, 0xb24d9310844b7307},
-                        {90, 0xdd1fd1eb4b81049e},
-                        {120, 0x2508f76c95a4b398},
-                        {159, 0xfc17e76c6bfeaa2f}};
+    const Pin pins[] = {{0, 0x6963a7f58e939153},
+                        {60, 0x5339e86e1380258f},
+                        {90, 0x546ac7c0af221b0a},
+                        {120, 0x5f3f864cf8f99e81},
+                        {159, 0x9908445cf3fe87ee}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

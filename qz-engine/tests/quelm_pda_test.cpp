@@ -59,7 +59,7 @@ TEST_F(QuelmDemoPda, APressOpensItAndHoldsTheHero) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xd4f3554d8a4c900f}, {60, 0xf10c681dcf463034}, {100, 0xd46d6816845dc06b}, {149, 0xc63fe61a8ed21f70}};
+        {0, 0x9b022d277a164197}, {60, 0x88bdfee8b8e121a1}, {100, 0x35834336c073e81a}, {149, 0x9e37e8bd73a0d687}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -874,7 +874,10 @@ struct DemoVariant {
     bool pda_model = false;
     // The Rovudedevu's definition (item kRovudedevuItem) names a model, the
     // Roridev's, with its hold flags, and its missile's class
-    // (kRovudedevuMissileClass, a small box) is a class of the level.
+    // (kRovudedevuMissileClass, a small box) is a class of the level, its
+    // flight the missile's: the placed grey object of that class (which
+    // other folders keep still with a routine of the level's own) is then a
+    // missile at rest, whose zero range ends it on the first tick.
     bool rovudedevu_model = false;
 };
 
