@@ -880,10 +880,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x46224c69619f44e5u},  {60, 0xa5cbc6ed27016ecbu},  {120, 0x65ba12d7bc73a755u},
-                        {180, 0xebe3fb1b17a7e1a0u},  {240, 0x5560aa481f009fa2u},  {300, 0xd12aca1bf93877e3u},
-                        {360, 0x18209bd46ac48531u},  {420, 0x9e249b2fd0626533u},  {480, 0xef9b24a211de9941u},
-                        {540, 0xc6bf575316b22687u},  {599, 0x37a090bd9d5bd242u}};
+    const Pin pins[] = {{0, 0x8ece708c9accaea0u},  {60, 0xafa87f1ef55be52bu},  {120, 0xb1134b5fbd4b4b64u},
+                        {180, 0xb517f1ef23778accu},  {240, 0x58661e97ccb8e130u},  {300, 0xcdd383bde5c09838u},
+                        {360, 0x79ba026d6eb7c700u},  {420, 0x5ede8ed94c6d8995u},  {480, 0x800da1a9767b2dc8u},
+                        {540, 0xb1d4f9989206af31u},  {599, 0xc5736ea3820ebddau}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -2873,7 +2873,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xf9fe827128895e14}, {1, 0x623a663a10dcd4c0}, {40, 0xb495b4e4196ca9e6}, {80, 0x72b83aa45e7d375c}};
+        {0, 0xa26042c61d4daf95}, {1, 0xcdd6a924e9afe0bd}, {40, 0x8e95b1ccbda6c556}, {80, 0x9d20f65767cede31}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -2950,11 +2950,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xf9fe827128895e14},
-                        {60, 0x5b163b7564e406dc},
-                        {120, 0x035aa160c8add9a5},
-                        {180, 0xeff0bc3735b9a0f6},
-                        {240, 0x57b5e81a76ce017c}};
+    const Pin pins[] = {{0, 0xa26042c61d4daf95},
+                        {60, 0x9464275723c90ebb},
+                        {120, 0x9283ed9ef06b6cb7},
+                        {180, 0xd6534a74d1696b9c},
+                        {240, 0x2379c58dc496f865}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb233de7ecb0317ca}, {30, 0xb1fb19023dd92ae0}, {last + 6, 0x07a09f9f1ad66aae}, {119, 0xa4619b729b34c1d8}};
+    const Pin pins[] = {{0, 0xe40c2fc07be00761}, {30, 0xf6dd45cc3bc8cbfa}, {last + 6, 0xea7f999697c8e981}, {119, 0x50afe0fe80ec7fc4}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -132,6 +132,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.terminal ? fmt::format(" terminal st {} size {:.2f}", v.terminal->state,
                                       finite_or_largest(v.terminal->size))
                         : std::string()),
+            (v.missile ? fmt::format(" missile {} at {} impacts {} life {}", v.missile->count,
+                                     trace_list(v.missile->place, 3), v.missile->impacts, v.missile->life)
+                       : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -167,6 +170,17 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == 1042) ++v.shootables_running;
         if (running && m.class_id == 204) ++v.ammo_pickups_running;
         if (running && !v.wreck && m.class_id == 457) v.wreck = trace_xyz(m.position);
+        if (running && m.class_id == 153) {
+            if (!v.missile) {
+                const auto word = [&](size_t at) {
+                    uint32_t w = 0;
+                    for (size_t k = 0; k < 4 && at + k < m.pvars.size(); ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+                    return std::bit_cast<int32_t>(w);
+                };
+                v.missile = PlayTraceValues::MissileShown{trace_xyz(m.position), word(64), word(20), 0};
+            }
+            ++v.missile->count;
+        }
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)
             v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

@@ -203,6 +203,15 @@ struct PlayTraceValues {
         float size = 0;
     };
     std::optional<TerminalShown> terminal;
+    // The first running Rovudedevu missile (class 153): its place, its
+    // impacts and its life; the number of them (shown after the morph).
+    struct MissileShown {
+        std::array<float, 3> place{};
+        int32_t impacts = 0;
+        int32_t life = 0;
+        uint64_t count = 0;
+    };
+    std::optional<MissileShown> missile;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -1342,6 +1342,8 @@ std::vector<uint8_t> demo_sand_nest_block(bool falls) {
 // (past the rest of the code, which reaches it only in the folder with the
 // nest's debris); its body two loads into t6 and t7.
 constexpr uint32_t kDemoTumblingRoutine = 0x30CD18, kDemoTumblingCodeEnd = 0x30CD40;
+// The placed grey object's routine: the filler words at this address.
+constexpr uint32_t kDemoPropRoutine = 0x2BD500;
 std::vector<uint32_t> demo_tumbling_routine() { return demo_two_load_routine(0x340E1764u, 0x340F30CDu); }
 
 // The level's moby groups: with the nest, group 0 holds the shark and the
@@ -1954,7 +1956,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris) {
+                                              bool pull_point, bool nest_debris, bool missile) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -1974,6 +1976,11 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
     if (nest_debris)
         for (const uint16_t c : D::kSandNestDebrisClasses) words.insert(words.end(), {c, kDemoTumblingRoutine, 0});
+    // The placed grey object shares its class with the Rovudedevu's missile:
+    // outside the Rovudedevu's folder the level gives that class a routine
+    // of its own (filler code that no routine of the game matches), so that
+    // it stands still and is not flown as a missile.
+    if (!missile) words.insert(words.end(), {D::kRovudedevuMissileClass, kDemoPropRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2104,14 +2111,14 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris) {
+                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris));
+                                    pull_point, nest_debris, missile));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
                              swing_point || pull_point, nest_debris));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
@@ -3057,6 +3064,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The Rovudedevu's missile: a class of the level, never placed, so that
+    // a launched one gets its flight.
+    if (variant.rovudedevu_model) {
+        spec.placed_mobys.push_back({int32_t(D::kRovudedevuMissileClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRovudedevuMissileClass)] = small_box_class(0.25f);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3187,6 +3200,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.model_classes[D::kZadazeruItem] = D::kRoridevModelClass;
         start.model_flags[D::kZadazeruItem] = D::kRoridevFlags;
     }
+    if (variant.rovudedevu_model) {
+        start.model_classes[D::kRovudedevuItem] = D::kRoridevModelClass;
+        start.model_flags[D::kRovudedevuItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
@@ -3199,7 +3216,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
-                            variant.sand_shark && variant.sand_nest && variant.sand_nest_debris);  // the pool's water
+                            variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
+                            variant.rovudedevu_model);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -710,6 +710,12 @@ struct DemoLevel {
     static constexpr uint32_t kZadazeruItem = 13;
     static constexpr uint16_t kZadazeruBombClass = 172;
     static constexpr uint16_t kZadazeruGlowClass = 179;
+    // The Rovudedevu (item 11, with `rovudedevu_model`): its definition names
+    // the Roridev's model, with its hold flags, so that given it the hero
+    // draws it and, the attack button held, launches its missiles.
+    static constexpr uint32_t kRovudedevuItem = 11;
+    // Its missile's class, a class of the level with `rovudedevu_model`.
+    static constexpr uint16_t kRovudedevuMissileClass = 153;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -891,6 +897,13 @@ struct DemoVariant {
     // else, the pull point too: kTerminalClass at kTerminalSpot), with no
     // block of its own.
     bool terminal = false;
+    // The Rovudedevu's definition (item kRovudedevuItem) names a model, the
+    // Roridev's, with its hold flags, and its missile's class
+    // (kRovudedevuMissileClass, a small box) is a class of the level, its
+    // flight the missile's: the placed grey object of that class (which
+    // other folders keep still with a routine of the level's own) is then a
+    // missile at rest, whose zero range ends it on the first tick.
+    bool rovudedevu_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -73,7 +73,7 @@ const DispatchTable& default_dispatch_table() {
         &class830_update,
         &blaster_shot_update,
         &burning_wreck_update,
-        &props_update,
+        &rovudedevu_missile_update,
         &infobot_update,
         &class270_update,
         &falling_flake_update,

@@ -9,6 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
+#include "qz-game/src/moby_update/classes/props_missile.hpp"
 #include "qz-game/src/moby_update/classes/debris.hpp"
 #include "qz-game/src/moby_update/classes/effect_mobys.hpp"
 #include "qz-game/src/moby_update/classes/fire_field.hpp"
@@ -70,7 +71,7 @@ enum class PvarsKind : uint8_t {
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
-    Traffic39, Traffic40, Traffic41
+    Traffic39, Traffic40, Traffic41, Missile
 };
 
 struct PvarsSlot {
@@ -79,7 +80,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 64> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 65> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -147,12 +148,13 @@ constexpr std::array<PvarsSlot, 64> kPvarsSlots{{
     {PvarsKind::Traffic39, {704, 704, 704, 704}},
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
+    {PvarsKind::Missile, {153, 153, 153, 153}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
 // the lock's 288), as do the light's, the flake's, the remains', the glow's,
-// the releaser's, the fire field's, the wreck's and the fragment's (128, 48,
-// 4, 16, 12, 96, 128, 88): from 32
+// the releaser's, the fire field's, the wreck's, the fragment's and the
+// missile's (128, 48, 4, 16, 12, 96, 128, 88, 128): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
 // (60 and 8 bytes and up to 63 more).
@@ -172,6 +174,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Nest: return around(kSandNestBlock);
         case PvarsKind::Lock: return around(kTrespasserLockBlock);
         case PvarsKind::Wreck: return around(kBurningWreckBlock);
+        case PvarsKind::Missile: return around(missile_field::kSize);
         case PvarsKind::Fragment: return around(kBurningFragmentBlock);
         case PvarsKind::Flow: return around(flow_pvar::kBlock);
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
@@ -235,6 +238,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if (ctx.table.records[slot].state < moby_state::kDormant) trespasser_lock_draw(ctx, slot);
             return;
         case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
+        case PvarsKind::Missile: rovudedevu_missile_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
         case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;

@@ -48,7 +48,7 @@ void flight_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 56 (zadaz
 void zadazeru_update(ServicesContext& ctx, uint64_t slot);  // kind 57 (zadazeru.hpp)
 void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (activation_zone.hpp)
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
-void props_update(ServicesContext& ctx, uint64_t slot);  // kind 65
+void rovudedevu_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 65 (props_missile.hpp)
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66 (infobot.hpp)
 void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
 void falling_flake_update(ServicesContext& ctx, uint64_t slot);  // kind 68 (debris.hpp)

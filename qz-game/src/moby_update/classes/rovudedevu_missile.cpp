@@ -2,6 +2,7 @@
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
@@ -28,37 +29,49 @@ Ps2Vec ms_vec(const std::array<float, 3>& v) {
 void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
                               float flight_pitch, float aim_height, float body_yaw, float body_pitch,
                               const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
-                              HeroRecord&) {
+                              HeroRecord& hero) {
     const SpawnedMoby spawned = game.spawn_class_moby(mobys, kRovudedevuMissileClass, static_cast<uint64_t>(tick.frame));
     if (spawned.found != 1 || spawned.row >= mobys.size()) return;
     std::vector<uint8_t> block(mf::kSize, 0);
     const uint64_t hero_row = tick.env.hero_row;
     ms_put_u32(block, mf::kOwner, narrow<uint32_t>(hero_row + 1));
     ms_put_u32(block, mf::kLife, 300);
+    ms_put_f32(block, mf::kSpeed, 0.11111111f);
     ms_put_f32(block, mf::kYaw, flight_yaw);
     ms_put_f32(block, mf::kPitch, flight_pitch);
+    float top_speed = 0.33333334f;
+    uint32_t aim_known = 1;
     if ((lock_kind & 1) != 0 && locked_moby < mobys.size()) {
         MobyRecord& t = mobys[locked_moby];
         ms_put_u32(block, mf::kTarget, narrow<uint32_t>(locked_moby + 1));
-        ms_put_f32(block, mf::kTargetPoint, t.position.x.to_host());
-        ms_put_f32(block, mf::kTargetPoint + 4, t.position.y.to_host());
-        ms_put_f32(block, mf::kTargetPoint + 8, t.position.z.to_host() + aim_height);
-        float turn = 1.0f / 3.0f;
-        uint8_t mode = 0;
+        ms_put_f32(block, mf::kAimPoint, t.position.x.to_host());
+        ms_put_f32(block, mf::kAimPoint + 4, t.position.y.to_host());
+        ms_put_f32(block, mf::kAimPoint + 8, t.position.z.to_host() + aim_height);
+        ms_put_f32(block, mf::kAimHeight, aim_height);
         if ((t.flags & 0x20) != 0 && t.pvars.size() >= 4) {
             const uint32_t h = uint32_t{t.pvars[0]} | uint32_t{t.pvars[1]} << 8 | uint32_t{t.pvars[2]} << 16 |
                                uint32_t{t.pvars[3]} << 24;
             if (h != 0 && t.pvars.size() >= uint64_t{h} + 32) {
                 t.pvars[h + 30] = static_cast<uint8_t>(t.pvars[h + 30] | 0x80);
-                mode = t.pvars[h + 11] == 0 ? 1 : 0;
-                if (t.pvars[h + 12] != 0) turn = static_cast<float>(t.pvars[h + 12]) / 60.0f;
+                aim_known = t.pvars[h + 11] == 0 ? 1 : 0;
+                if (t.pvars[h + 12] != 0) top_speed = static_cast<float>(t.pvars[h + 12]) * 0.016666668f;
             }
         }
-        block[mf::kHomingMode] = mode;
-        ms_put_f32(block, mf::kTurnRate, turn);
-        ms_put_f32(block, mf::kSpeed, turn > 1.0f / 3.0f ? 140.0f : 70.0f);
+    }
+    ms_put_f32(block, mf::kTopSpeed, top_speed);
+    ms_put_u32(block, mf::kAimKnown, aim_known);
+    ms_put_f32(block, mf::kRange, top_speed > 0.33333334f ? 140.0f : 70.0f);
+    const float vx = hero.velocity.x.to_host(), vy = hero.velocity.y.to_host(), vz = hero.velocity.z.to_host();
+    const uint16_t carry = host::sqrt_f32(vx * vx + vy * vy + vz * vz) > 0.0016666668f ? 60 : 15;
+    for (const uint64_t at : {mf::kCarryLeft, mf::kCarryTotal}) {
+        qz::at(block, at) = static_cast<uint8_t>(carry);
+        qz::at(block, at + 1) = static_cast<uint8_t>(carry >> 8);
     }
     MobyRecord& m = mobys[spawned.row];
+    // Updated wherever it flies, and drawn.
+    m.activation_distance = 255;
+    m.always_active = 1;
+    m.state = 0;
     m.rotation = {ps2::kZero, Ps2Float::from_host(body_pitch), Ps2Float::from_host(body_yaw), ps2::kZero};
     m.position = {Ps2Float::from_host(launch[0]), Ps2Float::from_host(launch[1]), Ps2Float::from_host(launch[2]),
                   m.position.w};
@@ -75,7 +88,7 @@ void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameSe
         }
         if (hit.kind != kHitNone) {
             m.position = {hit.point.x, hit.point.y, hit.point.z, m.position.w};
-            block[mf::kImpact] = 1;
+            m.scene_state = 1;  // the detonate byte
         }
     }
     m.pvars = std::move(block);

@@ -16,6 +16,7 @@
 namespace qz::game {
 
 class CreatureNeighbours;
+class EnemyRoutines;
 struct DispatchTable;
 struct FrameRequest;
 struct HeroRecord;
@@ -94,6 +95,7 @@ struct MobyRoutines {
     CreatureNeighbours* creature = nullptr;  // none: the creature toolkit's stand-in
     WaterFxParticles* water_fx = nullptr;    // none: the pool's own water-effect spawns
     RingBurstSparks* ring_sparks = nullptr;  // none: the services' own type-21 spawn
+    EnemyRoutines* enemy = nullptr;          // none: the enemy classes' stand-in
 };
 
 // The built routines and the stand-ins of the rest.

@@ -429,7 +429,7 @@ TEST(Rovudedevu, TheLockTimerAndItsMoby) {
 TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     RvRig r;
     r.mobys.records.push_back(rv_target(30, 20, 30));
-    r.mobys.records[1].pvars[4 + 12] = 30;  // a turn rate of 0.5
+    r.mobys.records[1].pvars[4 + 12] = 30;  // a top speed of 0.5
     spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.1f, -0.2f, 1.0f, 0.3f, 0.4f, {11, 20, 31}, 1, 1, r.hero);
     ASSERT_EQ(r.rv.spawned.size(), 1u);
     const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
@@ -438,35 +438,70 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
         return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
                uint32_t{m.pvars[o + 3]} << 24;
     };
+    const auto f32 = [&](size_t o) { return Ps2Float::from_bits(u32(o)).to_host(); };
     EXPECT_EQ(u32(missile_field::kOwner), 1u);
     EXPECT_EQ(u32(missile_field::kLife), 300u);
     EXPECT_EQ(u32(missile_field::kTarget), 2u);
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kYaw)).to_host(), 0.1f);
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kPitch)).to_host(), -0.2f);
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint + 8)).to_host(), 31.0f);
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTurnRate)).to_host(), 0.5f);
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kSpeed)).to_host(), 140.0f);
-    EXPECT_EQ(m.pvars[missile_field::kHomingMode], 1);
+    EXPECT_FLOAT_EQ(f32(missile_field::kYaw), 0.1f);
+    EXPECT_FLOAT_EQ(f32(missile_field::kPitch), -0.2f);
+    EXPECT_FLOAT_EQ(f32(missile_field::kAimPoint), 30.0f);
+    EXPECT_FLOAT_EQ(f32(missile_field::kAimPoint + 4), 20.0f);
+    EXPECT_FLOAT_EQ(f32(missile_field::kAimPoint + 8), 31.0f);
+    EXPECT_EQ(u32(missile_field::kAimPoint + 12), 0u);
+    EXPECT_FLOAT_EQ(f32(missile_field::kAimHeight), 1.0f);
+    EXPECT_EQ(u32(missile_field::kSpeed), 0x3de38e39u);  // 0.11111111
+    EXPECT_FLOAT_EQ(f32(missile_field::kTopSpeed), 0.5f);
+    EXPECT_FLOAT_EQ(f32(missile_field::kRange), 140.0f);
+    EXPECT_EQ(u32(missile_field::kAimKnown), 1u);
+    EXPECT_EQ(u32(missile_field::kCarryLeft), 15u | 15u << 16) << "a still hero: 15 ticks of carry";
     EXPECT_NE(r.mobys.records[1].pvars[4 + 30] & 0x80, 0);
     EXPECT_FLOAT_EQ(m.rotation.y.to_host(), 0.4f);
     EXPECT_FLOAT_EQ(m.rotation.z.to_host(), 0.3f);
     EXPECT_FLOAT_EQ(m.position.x.to_host(), 11.0f);
-    EXPECT_EQ(m.pvars[missile_field::kImpact], 0);
+    EXPECT_EQ(m.scene_state, 0);
 }
 
-TEST(RovudedevuMissile, WithoutALockItFliesStraightAtTheNormalSpeedOfNothing) {
+TEST(RovudedevuMissile, WithoutALockItFliesOnTheDefaults) {
     RvRig r;
     spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
     const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
-    EXPECT_EQ(m.pvars[missile_field::kTarget], 0);
-    EXPECT_EQ(m.pvars[missile_field::kSpeed], 0);
+    const auto u32 = [&](size_t o) {
+        return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
+               uint32_t{m.pvars[o + 3]} << 24;
+    };
+    EXPECT_EQ(u32(missile_field::kTarget), 0u);
+    for (size_t o = 0; o < 16; o += 4) EXPECT_EQ(u32(missile_field::kAimPoint + o), 0u) << o;
+    EXPECT_EQ(u32(missile_field::kAimHeight), 0u);
+    EXPECT_EQ(u32(missile_field::kTopSpeed), 0x3eaaaaabu);  // a third
+    EXPECT_EQ(u32(missile_field::kRange), 0x428c0000u);     // 70
+    EXPECT_EQ(u32(missile_field::kAimKnown), 1u);
 }
 
-// The locked target's header gives the missile its homing mode (byte 11
-// zero), its turn rate (byte 12 / 60, a third when 0) and its speed (140
+// The hero's speed at the launch sets how long the missile carries his
+// velocity: 60 ticks above 0.0016666668 a tick, else 15.
+TEST(RovudedevuMissile, TheHerosSpeedSetsTheCarryTicks) {
+    struct Case {
+        float vx, vz;
+        uint16_t ticks;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 15}, {0.0016f, 0.0f, 15}, {0.0017f, 0.0f, 60}, {0.0f, -0.5f, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vx + c.vz);
+        RvRig r;
+        r.hero.velocity = {rf(c.vx), {}, rf(c.vz), {}};
+        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
+        const auto u16 = [&](size_t o) { return static_cast<uint16_t>(m.pvars[o] | m.pvars[o + 1] << 8); };
+        EXPECT_EQ(u16(missile_field::kCarryLeft), c.ticks);
+        EXPECT_EQ(u16(missile_field::kCarryTotal), c.ticks);
+    }
+}
+
+// The locked target's header gives the missile its known aim point (byte
+// 11 zero), its top speed (byte 12 / 60, a third when 0) and its range (140
 // above a third, else 70), and is marked homed on (bit 7 of byte 30) when
 // its block is long enough; an even lock kind or a row outside the table
-// is no lock.
+// is no lock, and the defaults stand.
 TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
     struct Case {
         const char* what;
@@ -486,13 +521,13 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         {"no turn byte", 0, 0, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
         {"slow turn", 0, 6, 40, 0x1020, 1, 1, 2, 1, 0.1f, 70.0f, true},
         {"block just long enough", 0, 30, 36, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
-        {"block short of the header", 0, 30, 35, 0x1020, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
-        {"no target flag", 0, 30, 40, 0x1000, 1, 1, 2, 0, 1.0f / 3.0f, 70.0f, false},
+        {"block short of the header", 0, 30, 35, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, false},
+        {"no target flag", 3, 30, 40, 0x1000, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, false},
         {"lock kind 3", 0, 30, 40, 0x1020, 3, 1, 2, 1, 0.5f, 140.0f, true},
-        {"lock kind 2", 0, 30, 40, 0x1020, 2, 1, 0, 0, 0.0f, 0.0f, false},
+        {"lock kind 2", 3, 30, 40, 0x1020, 2, 1, 0, 1, 1.0f / 3.0f, 70.0f, false},
         // Rows 0 hero, 1 target, 2 the missile: 3 is just past the table.
-        {"row just past the table", 0, 30, 40, 0x1020, 1, 3, 0, 0, 0.0f, 0.0f, false},
-        {"row far outside the table", 0, 30, 40, 0x1020, 1, 9, 0, 0, 0.0f, 0.0f, false},
+        {"row just past the table", 3, 30, 40, 0x1020, 1, 3, 0, 1, 1.0f / 3.0f, 70.0f, false},
+        {"row far outside the table", 3, 30, 40, 0x1020, 1, 9, 0, 1, 1.0f / 3.0f, 70.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,6 +538,7 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         t.flags = c.flags;
         t.pvars[4 + 11] = c.byte11;
         t.pvars[4 + 12] = c.byte12;
+        if (t.pvars.size() > 34) t.pvars[34] = 0x05;  // the mark keeps the byte's other bits
         spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
                                  r.hero);
         ASSERT_EQ(r.rv.spawned.size(), 1u);
@@ -512,20 +548,23 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
                    uint32_t{m.pvars[o + 3]} << 24;
         };
         EXPECT_EQ(u32(missile_field::kTarget), c.target);
-        EXPECT_EQ(m.pvars[missile_field::kHomingMode], c.mode);
-        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTurnRate)).to_host(), c.turn);
-        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kSpeed)).to_host(), c.speed);
+        EXPECT_EQ(u32(missile_field::kAimKnown), c.mode);
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTopSpeed)).to_host(), c.turn);
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kRange)).to_host(), c.speed);
         if (c.target != 0) {
-            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint)).to_host(), 30.0f);
-            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kTargetPoint + 8)).to_host(), 30.5f);
+            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kAimPoint)).to_host(), 30.0f);
+            EXPECT_FLOAT_EQ(Ps2Float::from_bits(u32(missile_field::kAimPoint + 8)).to_host(), 30.5f);
         }
         const bool marked = t.pvars.size() > 34 && (t.pvars[34] & 0x80) != 0;
         EXPECT_EQ(marked, c.marked);
+        if (t.pvars.size() > 34) {
+            EXPECT_EQ(t.pvars[34] & 0x7f, 0x05);
+        }
     }
 }
 
 // A missile whose way out from the hero's moby is blocked starts at the
-// hit point with its impact byte set; the query runs from the hero's moby,
+// hit point with its detonate byte set; the query runs from the hero's moby,
 // ignoring it.
 TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
     struct Case {
@@ -546,7 +585,7 @@ TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
         ASSERT_EQ(r.rv.spawned.size(), 1u);
         const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
         EXPECT_FLOAT_EQ(m.position.x.to_host(), c.x);
-        EXPECT_EQ(m.pvars[missile_field::kImpact], c.impact);
+        EXPECT_EQ(m.scene_state, c.impact);
         ASSERT_EQ(r.rv.count('s'), 1u);
         const RecordingItemServices::Query& q = r.rv.queries.back();
         EXPECT_FLOAT_EQ(q.from.x.to_host(), 10.0f);
@@ -568,10 +607,10 @@ TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
     r.step(true);
     ASSERT_EQ(r.rv.spawned.size(), 1u);
     const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
-    const uint32_t z = uint32_t{m.pvars[missile_field::kTargetPoint + 8]} |
-                       uint32_t{m.pvars[missile_field::kTargetPoint + 9]} << 8 |
-                       uint32_t{m.pvars[missile_field::kTargetPoint + 10]} << 16 |
-                       uint32_t{m.pvars[missile_field::kTargetPoint + 11]} << 24;
+    const uint32_t z = uint32_t{m.pvars[missile_field::kAimPoint + 8]} |
+                       uint32_t{m.pvars[missile_field::kAimPoint + 9]} << 8 |
+                       uint32_t{m.pvars[missile_field::kAimPoint + 10]} << 16 |
+                       uint32_t{m.pvars[missile_field::kAimPoint + 11]} << 24;
     EXPECT_FLOAT_EQ(Ps2Float::from_bits(z).to_host(), 32.0f);
     EXPECT_EQ(m.pvars[missile_field::kTarget], 2);
 }
@@ -723,8 +762,8 @@ TEST(Rovudedevu, IsTheHandlerOfRow11) {
 // ---- Headless -------------------------------------------------------------------------
 
 const GoldenDigests kRovudedevuGoldens[] = {
-    {"RovudedevuRun.FiresAtTwoTargets", 120, 0x5b9fd2292a4c9eef,
-     {0x9f5386f78e111a25, 0x422756cf341a9c97, 0xbbeac8117594943a}},
+    {"RovudedevuRun.FiresAtTwoTargets", 120, 0x29af5770c6328173,
+     {0x42069d8c06a8ec97, 0xe0dee82cfc382836, 0xbe2c2fd0b168a931}},
 };
 
 // Fire held 100 ticks with a target straight ahead and one 12 degrees off

@@ -1,0 +1,65 @@
+// What the class code of the common objects asks of the enemy, vehicle and
+// missile classes: the thrown object's landing prediction, a missile's smoke
+// puff and the bounded turn toward a direction. A services context names the
+// set it runs with; without one the stand-in serves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace qz::game {
+
+struct MobyArray;
+struct ServicesContext;
+
+// The look of a missile's trail: the smoke colour, the two smoke lifetimes,
+// the spark size and lifetime and the smoke's alpha.
+struct MissileSmokeStyle {
+    uint32_t colour = 0;
+    int32_t first_ticks = 0;
+    int32_t second_ticks = 0;
+    float spark_size = 0.0f;
+    int32_t spark_ticks = 0;
+    uint8_t alpha = 0;
+    friend bool operator==(const MissileSmokeStyle&, const MissileSmokeStyle&) = default;
+};
+
+// Where a thrown object lands: found, and the two points of its arc.
+struct LobLanding {
+    bool found = false;
+    std::array<float, 3> first{};
+    std::array<float, 3> second{};
+    friend bool operator==(const LobLanding&, const LobLanding&) = default;
+};
+
+class EnemyRoutines {
+public:
+    virtual ~EnemyRoutines() = default;
+    // The landing of the object at `row` thrown with the velocity over the
+    // given frames (`held` 1 while the hero still holds it).
+    virtual LobLanding lob_target(ServicesContext& ctx, uint64_t row, int32_t held, const std::array<float, 3>& velocity,
+                                  int32_t frames) = 0;
+    // The smoke and spark particles behind a missile flying with the
+    // velocity (x, y, z, 0) at the speed.
+    virtual void missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity,
+                                    float speed, const MissileSmokeStyle& style) = 0;
+    // Turns the moby's pitch and heading toward the direction by a bounded step.
+    virtual void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) = 0;
+};
+
+// StandIn until the enemy classes exist: no landing, no puff, no turn, and
+// no random draw.
+class EnemyRoutinesStandIn final : public EnemyRoutines {
+public:
+    LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
+        return {};
+    }
+    void missile_smoke_puff(ServicesContext&, uint64_t, const std::array<float, 4>&, float,
+                            const MissileSmokeStyle&) override {}
+    void turn_toward_clamped(MobyArray&, uint64_t, const std::array<float, 3>&) override {}
+};
+
+// The set the context runs with: its routines' enemy set, else the stand-in.
+EnemyRoutines& enemy_routines(const ServicesContext& ctx);
+
+}  // namespace qz::game
