@@ -322,6 +322,47 @@ TEST(BurningWreck, TheSpeedApproachesAThird) {
     EXPECT_FLOAT_EQ(r.fv(48), 0.033333335f);
 }
 
+// Without a class template the scale shrinks toward 0 by a twentieth of
+// itself each update.
+TEST(BurningWreck, TheScaleApproachesTheTemplatesByATwentieth) {
+    for (const float scale : {2.0f, 0.5f}) {
+        WreckRig r;
+        r.moby(kWreckSlot).scale = bch::w(scale);
+        r.update();
+        EXPECT_EQ(bch::f(r.moby(kWreckSlot).scale), scale + (0.0f - scale) * 0.05f) << scale;
+    }
+}
+
+// One smoke puff a tick: its colours, start size 40, a fade of 40 to 70 and
+// a life of 28 to 40 ticks over the draws, blend 1.
+TEST(BurningWreck, TheSmokePuffsRecord) {
+    WreckRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    constexpr int kTicks = 150;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        r.set_i(36, 200);  // keep it alive
+        r.update();
+        ASSERT_FALSE(r.gone()) << tick;
+    }
+    const auto& got = r.run.particles.type04;
+    ASSERT_EQ(got.size(), static_cast<size_t>(kTicks));
+    int16_t fade_lo = 1000, fade_hi = -1;
+    int32_t life_lo = 1000, life_hi = -1;
+    for (const Type04Params& p : got) {
+        EXPECT_EQ(p.colour_a, 0x6f00afffu);
+        EXPECT_EQ(p.colour_b, 0x100000ffu);
+        EXPECT_EQ(p.start_size, 40);
+        EXPECT_EQ(p.blend_index, 1);
+        fade_lo = std::min(fade_lo, p.growth), fade_hi = std::max(fade_hi, p.growth);
+        life_lo = std::min(life_lo, p.frames), life_hi = std::max(life_hi, p.frames);
+    }
+    EXPECT_EQ(fade_lo, 40);
+    EXPECT_EQ(fade_hi, 70);
+    EXPECT_EQ(life_lo, 28);
+    EXPECT_EQ(life_hi, 40);
+}
+
 TEST(BurningWreck, TheStrikeAndTheEnds) {
     struct Case {
         const char* name;
