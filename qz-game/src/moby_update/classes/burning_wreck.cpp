@@ -7,6 +7,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
@@ -267,10 +268,6 @@ V3 unit_or_zero(const V3& v) {
     return {v[0] / l, v[1] / l, v[2] / l};
 }
 
-// The hero's down vector: the hero record keeps no other up than the
-// world's, so straight down.
-constexpr V3 kHeroDown{0.0f, 0.0f, -1.0f};
-
 void fragment_glow_quad(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const MobyRecord& m = t[row];
@@ -281,7 +278,10 @@ void fragment_glow_quad(ServicesContext& ctx, uint64_t row) {
     const V3 h{wch::finite_or_limit(wch::f(ctx.view_position.x)), wch::finite_or_limit(wch::f(ctx.view_position.y)),
                wch::finite_or_limit(wch::f(ctx.view_position.z))};
     const V3 d = unit_or_zero({h[0] - c[0], h[1] - c[1], h[2] - c[2]});
-    const V3 side = unit_or_zero(cross(d, kHeroDown));
+    // The quad's side lies across the hero's own down, which follows the
+    // surface he is held to (straight down on level ground).
+    const V3 down = vec3(ctx.hero.gravity_direction);
+    const V3 side = unit_or_zero(cross(d, down));
     const V3 up = cross(d, side);
     const float signs[4][2] = {{-0.4f, 0.4f}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
     for (uint64_t corner = 0; corner < 4; ++corner)

@@ -322,6 +322,47 @@ TEST(BurningWreck, TheSpeedApproachesAThird) {
     EXPECT_FLOAT_EQ(r.fv(48), 0.033333335f);
 }
 
+// Without a class template the scale shrinks toward 0 by a twentieth of
+// itself each update.
+TEST(BurningWreck, TheScaleApproachesTheTemplatesByATwentieth) {
+    for (const float scale : {2.0f, 0.5f}) {
+        WreckRig r;
+        r.moby(kWreckSlot).scale = bch::w(scale);
+        r.update();
+        EXPECT_EQ(bch::f(r.moby(kWreckSlot).scale), scale + (0.0f - scale) * 0.05f) << scale;
+    }
+}
+
+// One smoke puff a tick: its colours, start size 40, a fade of 40 to 70 and
+// a life of 28 to 40 ticks over the draws, blend 1.
+TEST(BurningWreck, TheSmokePuffsRecord) {
+    WreckRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    constexpr int kTicks = 150;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        r.set_i(36, 200);  // keep it alive
+        r.update();
+        ASSERT_FALSE(r.gone()) << tick;
+    }
+    const auto& got = r.run.particles.type04;
+    ASSERT_EQ(got.size(), static_cast<size_t>(kTicks));
+    int16_t fade_lo = 1000, fade_hi = -1;
+    int32_t life_lo = 1000, life_hi = -1;
+    for (const Type04Params& p : got) {
+        EXPECT_EQ(p.colour_a, 0x6f00afffu);
+        EXPECT_EQ(p.colour_b, 0x100000ffu);
+        EXPECT_EQ(p.start_size, 40);
+        EXPECT_EQ(p.blend_index, 1);
+        fade_lo = std::min(fade_lo, p.growth), fade_hi = std::max(fade_hi, p.growth);
+        life_lo = std::min(life_lo, p.frames), life_hi = std::max(life_hi, p.frames);
+    }
+    EXPECT_EQ(fade_lo, 40);
+    EXPECT_EQ(fade_hi, 70);
+    EXPECT_EQ(life_lo, 28);
+    EXPECT_EQ(life_hi, 40);
+}
+
 TEST(BurningWreck, TheStrikeAndTheEnds) {
     struct Case {
         const char* name;
@@ -515,31 +556,48 @@ TEST(BurningFragment, TouchingAMobyOtherThanItsThrowerExplodes) {
 
 TEST(BurningFragment, TheGlowQuadFacesTheHeroEveryOtherTick) {
     ASSERT_EQ(fragment_glow_call(), std::optional<uint32_t>{255u * 65536u + 9u});
-    for (const bool drawn : {true, false}) {
-        FragmentRig r(120, 120, 100, 50);
-        r.hero_at(120 - 0.258f, 130, 100 + 0.448f);  // straight along +y from the quad's centre
-        uint32_t seed = 1;
-        while (rand_bit16(rand_step(seed)) != drawn) ++seed;
-        r.ctx.seed = seed;
-        r.update();
-        const auto& calls = r.game().deferred.calls;
-        ASSERT_EQ(calls.size(), drawn ? 1u : 0u);
-        if (!drawn) {
-            EXPECT_EQ(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, 40), 0.0f);
-            continue;
-        }
-        EXPECT_EQ(calls[0], deferred_call_of(255u * 65536u + 9u, FragmentRig::kFragment));
-        // Before the move: the centre is the position less 0.258 of row 0 plus
-        // 0.448 of row 2. Facing +y with the world's down, the side is -x and
-        // the up +z: the corners C - 0.4 S + 0.4 U, C - 0.4 S - 0.4 U,
-        // C + 0.4 S + 0.4 U, C + 0.4 S - 0.4 U.
-        const V3 c{120 - 0.258f, 120, 100 + 0.448f};
-        const float want[4][2] = {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, 0.4f}, {-0.4f, -0.4f}};
-        for (size_t i = 0; i < 4; ++i) {
-            const uint64_t at = 40 + 12 * i;
-            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at), c[0] + want[i][0], 1e-4f) << i;
-            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 4), c[1], 1e-4f) << i;
-            EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 8), c[2] + want[i][1], 1e-4f) << i;
+    // The quad's side is the cross of the way to the hero with the hero's
+    // down, so a hero held to a wall turns the quad with him. Facing +y:
+    // with the world's down the side is -x and the up +z; with a down of -x
+    // (standing on a wall) the side is +z and the up +x. The corners are
+    // C - 0.4 S + 0.4 U, C - 0.4 S - 0.4 U, C + 0.4 S + 0.4 U, C + 0.4 S - 0.4 U,
+    // given here as their (x, z) offsets from C.
+    struct Case {
+        const char* name;
+        V3 down;
+        float want[4][2];
+    };
+    const Case cases[] = {
+        {"world down", {0.0f, 0.0f, -1.0f}, {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, 0.4f}, {-0.4f, -0.4f}}},
+        {"down along -x", {-1.0f, 0.0f, 0.0f}, {{0.4f, -0.4f}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}}},
+    };
+    for (const Case& k : cases) {
+        for (const bool drawn : {true, false}) {
+            FragmentRig r(120, 120, 100, 50);
+            r.hero_at(120 - 0.258f, 130, 100 + 0.448f);  // straight along +y from the quad's centre
+            r.ctx.hero.gravity_direction = bch::point(k.down[0], k.down[1], k.down[2], 0.0f);
+            uint32_t seed = 1;
+            while (rand_bit16(rand_step(seed)) != drawn) ++seed;
+            r.ctx.seed = seed;
+            r.update();
+            const auto& calls = r.game().deferred.calls;
+            ASSERT_EQ(calls.size(), drawn ? 1u : 0u) << k.name;
+            if (!drawn) {
+                EXPECT_EQ(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, 40), 0.0f) << k.name;
+                continue;
+            }
+            EXPECT_EQ(calls[0], deferred_call_of(255u * 65536u + 9u, FragmentRig::kFragment)) << k.name;
+            // Before the move: the centre is the position less 0.258 of row 0
+            // plus 0.448 of row 2.
+            const V3 c{120 - 0.258f, 120, 100 + 0.448f};
+            for (size_t i = 0; i < 4; ++i) {
+                const uint64_t at = 40 + 12 * i;
+                EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at), c[0] + k.want[i][0], 1e-4f)
+                    << k.name << " " << i;
+                EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 4), c[1], 1e-4f) << k.name << " " << i;
+                EXPECT_NEAR(bch::pvar_f32(r.ctx.table, FragmentRig::kFragment, at + 8), c[2] + k.want[i][1], 1e-4f)
+                    << k.name << " " << i;
+            }
         }
     }
 }

@@ -425,6 +425,25 @@ TEST(TumblingDebris, ABounceKeepsTheSpeedAndTurnsTheSpin) {
     EXPECT_EQ(pvar_read_u32(l.t(), 1, tp::kTimer), 99u);
 }
 
+// The collision test's radius is the piece's size: the same piece over the
+// same floor bounces with a size of 0.5 and falls on with a size of 0.
+TEST(TumblingDebris, TheProbeRadiusIsItsSize) {
+    namespace tp = tumble_pvar;
+    struct Case {
+        float size;
+        bool bounces;
+    };
+    for (const Case c : {Case{0.5f, true}, Case{0.0f, false}}) {
+        FxLevel l;
+        put_tumbler(l, 1, 100, 0);
+        l.wf(1, tp::kSize, c.size);
+        l.run(tumbling_debris_update, 1);
+        const float vz = l.pf(1, tp::kVelocity + 8);
+        if (c.bounces) EXPECT_GT(vz, 0.0f) << c.size;
+        else EXPECT_EQ(vz, -0.2f - 0.01f) << c.size;
+    }
+}
+
 TEST(TumblingDebris, TheTimerRunningOutSwitchesToTheEndOfItsFlags) {
     namespace tp = tumble_pvar;
     struct Case {
@@ -472,7 +491,7 @@ TEST(TumblingDebris, EndsByExplodingFadingOrAtOnceInStateZero) {
 // quarter turn about z); the quiet one (end flag 2) throws none of them.
 TEST(TumblingDebris, ItsExplosionIsScaledByHalfItsSize) {
     namespace tp = tumble_pvar;
-    for (const float size : {0.5f, 2.0f}) {
+    for (const float size : {0.5f, 2.0f, 0.0f}) {
         FxLevel l;
         put_tumbler(l, 2, 5, 0);
         l.wf(1, tp::kSize, size);

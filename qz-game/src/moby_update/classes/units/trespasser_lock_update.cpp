@@ -156,6 +156,8 @@ void lock_place_hero(ServicesContext& ctx, uint64_t lock) {
     s.posed = 1;
     s.pose_position = words3(h[0] + dx, h[1] + dy, h[2] + dz);
     s.pose_heading[0] = tch::w(turn_wrap(heading + turn));
+    // The hero's placement word rides beside the heading and comes back unchanged.
+    s.pose_heading[1] = Ps2Float::from_bits(ctx.hero.placement_word);
 }
 
 struct LockCamera {

@@ -209,7 +209,13 @@ TEST(TrespasserLock, TheHeroIsDrawnToTheLocksJointInAllThreeAxes) {
     const HostVec4 j = moby_joint_world(r.ctx, kLockSlot, 0);
     const std::array<float, 3> off = {0.3f, 0.2f, 0.4f};
     r.hero_at(j[0] + off[0], j[1] + off[1], j[2] + off[2]);
+    r.ctx.hero.placement_word = 0x1234abcdu;
     r.step();
+    // The placement carries the hero's own placement word beside the new
+    // heading, so placing him leaves that word as it was.
+    ASSERT_TRUE(r.game().hero_snapshot_cache.has_value());
+    EXPECT_EQ(r.game().hero_snapshot_cache->second.pose_heading[1].bits, 0x1234abcdu);
+    EXPECT_EQ(r.game().hero_snapshot_cache->second.pose_heading[0].bits, r.ctx.hero.rotation.z.bits);
     const float len = std::sqrt(0.29f), keep = 1.0f - 0.06666667f / len;
     const auto at = [&r] { return lch::vec(r.ctx.hero.position); };
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(at()[k], j[k] + off[k] * keep, 5e-5f) << "axis " << k;
