@@ -131,7 +131,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
                      : std::string()) +
             (v.terminal ? fmt::format(" terminal st {} size {:.2f}", v.terminal->state,
                                       finite_or_largest(v.terminal->size))
-                        : std::string()),
+                        : std::string()) +
             (v.missile ? fmt::format(" missile {} at {} impacts {} life {}", v.missile->count,
                                      trace_list(v.missile->place, 3), v.missile->impacts, v.missile->life)
                        : std::string()),
