@@ -681,7 +681,10 @@ void sandshark_die(ServicesContext& ctx, uint64_t moby, const HitReaction& r) {
     pvar_write_u32(t, moby, 324, 9);
     set_pvar_f32(t, moby, 364, 0.033333335f);
     set_pvar_f32(t, moby, 328, 0.5f);
-    const GroundBelow g = probe_ground_below(ctx, t[moby].position, 2.0f, 0);
+    // The probe runs down from 0.5 above the point 2.0 above the shark.
+    Ps2Vec raised = t[moby].position;
+    raised.z = ch::w(shark_height(t, moby) + 2.0f);
+    const GroundBelow g = probe_ground_below(ctx, raised, 0.5f, 0);
     if (g.height > shark_height(t, moby)) shark_set_height(t, moby, g.height);
     if (pvar_i32(t, moby, 648) >= 0) {
         shark_count(t, moby, false);

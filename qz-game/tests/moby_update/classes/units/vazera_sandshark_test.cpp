@@ -421,6 +421,38 @@ TEST(SandShark, TheCountWordWrapsWhenUncountedTwice) {
     EXPECT_EQ(r.moby(kShark).state, 26);
 }
 
+// On a lethal hit the shark is lifted onto ground that lies up to 2.5 above
+// it: the probe starts 2.0 above the shark and 0.5 above that point. The
+// arena's floor is at z 8; the death flight then starts from the height
+// reached (its first step moves it by less than 0.5).
+TEST(SandShark, TheDeathLiftsTheSharkOntoGroundUpTo2Point5Above) {
+    struct Case {
+        const char* what;
+        float z;
+        bool lifted;
+    };
+    const Case cases[] = {
+        {"floor 1.9 above", 6.1f, true},
+        {"floor 2.4 above", 5.6f, true},
+        {"floor 2.6 above", 5.4f, false},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        r.tick();  // the start
+        r.moby(kShark).state = 4;  // a state without a handler
+        r.moby(kShark).position.z = ch::w(c.z);
+        r.hit(kShark, 5.0f, false);
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state, 24) << c.what;
+        const float z = ch::f(r.moby(kShark).position.z);
+        if (c.lifted) {
+            EXPECT_NEAR(z, 8.0f, 0.5f) << c.what;
+        } else {
+            EXPECT_NEAR(z, c.z, 0.5f) << c.what;
+        }
+    }
+}
+
 TEST(SandShark, TheCounterNeedsABlockOf336Bytes) {
     struct Case {
         const char* what;
