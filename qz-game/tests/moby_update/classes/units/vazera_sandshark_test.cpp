@@ -380,21 +380,31 @@ TEST(SandShark, TheLeashDropsFarOrHighTargets) {
         const char* what;
         float x, y, z;
         uint32_t status;
+        bool hero_present = true;
     };
     const Case cases[] = {
         {"near", 115, 110, 8, 0},
         {"past the range from home", 123, 110, 8, 2},
         {"3.0 above", 115, 110, 11, 0},
         {"3.1 above", 115, 110, 11.1f, 2},
+        // Without the hero's moby the search finds nothing but keeps the
+        // hero's status: the leash measures the record's zero point, not
+        // the hero's position that is filled in after it.
+        {"hero absent", 115, 110, 8, 2, false},
     };
     for (const Case& c : cases) {
         SandRig r;
         r.tick();
         r.moby(kShark).state = 4;
         r.hero_at(c.x, c.y, c.z);
+        r.ctx.hero_found = c.hero_present;
         r.tick();
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 532), c.status) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 528), 1u) << c.what << ": the hero's row + 1";
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 528), c.hero_present ? 1u : 0u)
+            << c.what << ": the hero's row + 1";
+        const Vec4 target = pvar_vec(r.ctx.table, kShark, 464);
+        EXPECT_EQ(target[0], c.x) << c.what << ": the hero's position";
+        EXPECT_EQ(target[1], c.y) << c.what;
     }
 }
 
