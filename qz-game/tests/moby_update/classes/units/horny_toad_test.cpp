@@ -294,6 +294,24 @@ TEST(HornyToad, TheWanderDrawsItsFrameAndSpeed) {
     EXPECT_LT(speed, 1.08f);
 }
 
+// A target seen while wandering starts the chase with a heading offset in
+// -20..20 degrees: the tick's last draw, turned into radians.
+TEST(HornyToad, AChaseFromTheWanderDrawsItsHeadingOffset) {
+    ToadRig r;
+    r.tick();  // the start: state 5, sequence 1
+    r.hero_at(111, 110);
+    const uint32_t seed = r.ctx.seed;
+    r.tick();
+    EXPECT_EQ(r.moby(kToad).state, 6);
+    const int n = test::steps_between(seed, r.ctx.seed);
+    ASSERT_GE(n, 3);
+    uint32_t model = seed;
+    for (int i = 0; i < n - 1; ++i) rand_next(model);
+    const float offset = ch::f(ps2_rand_float(model, ch::w(-20.0f), ch::w(20.0f))) * 0.017453292f;
+    EXPECT_EQ(model, r.ctx.seed);
+    EXPECT_EQ(r.pf(508), offset);
+}
+
 TEST(HornyToad, TheRegistryRowRunsTheToad) {
     const auto routines = unit_routines();
     for (size_t i = 0; i < kUnitCount; ++i)

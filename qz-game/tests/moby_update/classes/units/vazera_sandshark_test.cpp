@@ -326,6 +326,12 @@ TEST(SandShark, AHitAlertsEveryGroupSharkWithItsOwnDraw) {
     set_pvar_f32(r.ctx.table, kShark, 32, 5.0f);  // survives the hit
     pvar_write_u16(r.ctx.table, kShark3, 606, 1000);
     pvar_write_u16(r.ctx.table, kShark, 604, 0);
+    // A member counts with a block of exactly the shark's 672 bytes, not
+    // one byte less.
+    r.shark(kCounter, 116, 110);
+    r.ctx.table[kShark2].pvars.resize(672);
+    r.ctx.table[kCounter].pvars.resize(671);
+    r.group(3, {kShark, kNest, kShark2, kShark3, kCounter});
     r.hit(kShark, 1.0f, false);
     const uint32_t seed = r.ctx.seed;
     // Only the group alarm draws in this tick: the watch timer is out, the
@@ -339,6 +345,7 @@ TEST(SandShark, AHitAlertsEveryGroupSharkWithItsOwnDraw) {
         EXPECT_LT(r.alert(s), 301) << s;
     }
     EXPECT_EQ(r.alert(kShark3), 1000) << "a longer alert stays";
+    EXPECT_EQ(r.alert(kCounter), 0) << "a short block is passed over";
 }
 
 TEST(SandShark, TheAlarmDrawsOnlyWhenCalledOrWatched) {
@@ -443,8 +450,8 @@ TEST(SandShark, TheDeathLiftsTheSharkOntoGroundUpTo2Point5Above) {
     };
     const Case cases[] = {
         {"floor 1.9 above", 6.1f, true},
-        {"floor 2.4 above", 5.6f, true},
-        {"floor 2.6 above", 5.4f, false},
+        {"floor 2.45 above", 5.55f, true},
+        {"floor 2.55 above", 5.45f, false},
     };
     for (const Case& c : cases) {
         SandRig r;
@@ -620,6 +627,19 @@ TEST(SandShark, LeavingTheTerritorySendsItUnder) {
     EXPECT_EQ(r.moby(kShark).state, 18);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 664), 1u);
     EXPECT_EQ(r.moby(kShark).anim, before) << "sequence 0 plays on";
+
+    // Any other sequence gives way to sequence 0 from its first frame.
+    SandRig other;
+    other.tick();
+    other.moby(kShark).state = 5;
+    other.place(kShark, 130, 110, 8);
+    other.moby(kShark).anim.current_sequence = other.moby(kShark).anim.target_sequence = 12;
+    other.moby(kShark).anim.next_frame = 3;
+    other.hero_at(131, 110);
+    sandshark_update(other.ctx, kShark);
+    EXPECT_EQ(other.moby(kShark).state, 18);
+    EXPECT_EQ(other.moby(kShark).anim.target_sequence, 0);
+    EXPECT_EQ(other.moby(kShark).anim.next_frame, 0);
 }
 
 TEST(SandShark, TheDormantSharkWakesWithItsWakeMoby) {
