@@ -56,8 +56,8 @@ std::vector<PolylinePoint> region_points(const GameState& game, int32_t n) {
     return out;
 }
 
-void creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bool region_valid, int32_t region,
-                            uint64_t base) {
+TargetPick creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bool region_valid, int32_t region,
+                                  uint64_t base) {
     TargetPick pick;
     creature_find_target(pick, ctx, moby, range, {}, region_valid ? 1u : 0u, region);
     MobyArray& t = ctx.table;
@@ -71,6 +71,7 @@ void creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bo
         pvar_write_u32(t, moby, base + 64, ctx.hero_found ? narrow<uint32_t>(ctx.hero_slot + 1) : 0u);
         pvar_write_vec4(t, moby, base, ctx.hero.position);
     }
+    return pick;
 }
 
 void attack_from_joint(ServicesContext& ctx, float radius, float scale, uint64_t moby, uint32_t joint,

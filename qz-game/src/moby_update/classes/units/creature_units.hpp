@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"
 
 namespace qz::game {
@@ -44,8 +45,9 @@ std::vector<PolylinePoint> region_points(const GameState& game, int32_t n);
 
 // The target search written at `base`: the four vectors, base + 64 the
 // target's index + 1 (else the hero's, else 0) and base + 68 the status; the
-// hero's position stands in for the position without a target.
-void creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bool region_valid, int32_t region,
+// hero's position stands in for the position without a target. Returns the
+// search's own record (its zero position without a target).
+TargetPick creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bool region_valid, int32_t region,
                             uint64_t base);
 
 // An attack sphere of the radius around joint `joint`: the direction the

@@ -681,7 +681,10 @@ void sandshark_die(ServicesContext& ctx, uint64_t moby, const HitReaction& r) {
     pvar_write_u32(t, moby, 324, 9);
     set_pvar_f32(t, moby, 364, 0.033333335f);
     set_pvar_f32(t, moby, 328, 0.5f);
-    const GroundBelow g = probe_ground_below(ctx, t[moby].position, 2.0f, 0);
+    // The probe runs down from 0.5 above the point 2.0 above the shark.
+    Ps2Vec raised = t[moby].position;
+    raised.z = ch::w(shark_height(t, moby) + 2.0f);
+    const GroundBelow g = probe_ground_below(ctx, raised, 0.5f, 0);
     if (g.height > shark_height(t, moby)) shark_set_height(t, moby, g.height);
     if (pvar_i32(t, moby, 648) >= 0) {
         shark_count(t, moby, false);
@@ -761,9 +764,12 @@ bool sandshark_sense(ServicesContext& ctx, uint64_t moby) {
 
     const int32_t territory = pvar_i32(t, moby, 656);
     const float range = pvar_f32(t, moby, 592);
-    creature_target_record(ctx, moby, range, region_index_valid(ctx.game, territory), territory, 464);
+    // The leash measures the search's own target position: without a target
+    // that is its zero point, not the hero's position filled in for it.
+    const TargetPick pick =
+        creature_target_record(ctx, moby, range, region_index_valid(ctx.game, territory), territory, 464);
     if (!shark_lost(t, moby)) {
-        const Vec4 home = pvar_vec(t, moby, 544), target = shark_target(t, moby);
+        const Vec4 home = pvar_vec(t, moby, 544), target = ch::vec(pick.position);
         if (shark_dist2d(home[0], home[1], target[0], target[1]) > range ||
             abs_by_compare(shark_height(t, moby) - target[2]) > 3.0f)
             pvar_write_u32(t, moby, 532, kNoTarget);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -292,6 +293,59 @@ TEST(HornyToad, TheWanderDrawsItsFrameAndSpeed) {
     const float speed = ch::f(r.moby(kToad).anim.speed);
     EXPECT_GE(speed, 0.92f);
     EXPECT_LT(speed, 1.08f);
+}
+
+// A target seen while wandering starts the chase with a heading offset in
+// -20..20 degrees: the tick's last draw, turned into radians.
+TEST(HornyToad, AChaseFromTheWanderDrawsItsHeadingOffset) {
+    ToadRig r;
+    r.tick();  // the start: state 5, sequence 1
+    r.hero_at(111, 110);
+    const uint32_t seed = r.ctx.seed;
+    r.tick();
+    EXPECT_EQ(r.moby(kToad).state, 6);
+    const int n = test::steps_between(seed, r.ctx.seed);
+    ASSERT_GE(n, 3);
+    uint32_t model = seed;
+    for (int i = 0; i < n - 1; ++i) rand_next(model);
+    const float offset = ch::f(ps2_rand_float(model, ch::w(-20.0f), ch::w(20.0f))) * 0.017453292f;
+    EXPECT_EQ(model, r.ctx.seed);
+    EXPECT_EQ(r.pf(508), offset);
+}
+
+// Without a target the chase hops toward the hero's position; without the
+// hero's moby as well, the bite's facing test aims at the point (0, 0).
+// Within 2.0 of the hero's position (a blend under way, so the hop reports
+// the distance without moving), the toad bites only when it faces the
+// target moby, or (0, 0) without one.
+TEST(HornyToad, TheChaseFacesTheTargetOrTheOrigin) {
+    struct Case {
+        const char* what;
+        bool hero_present;
+        float heading;
+        uint8_t state;
+    };
+    const float origin = host::atan2_f32(-110.0f, -110.0f);
+    const Case cases[] = {
+        {"hero, facing it", true, 0.0f, 7},
+        {"hero, facing the origin", true, origin, 6},
+        {"no hero, facing its position", false, 0.0f, 6},
+        {"no hero, facing the origin", false, origin, 7},
+    };
+    for (const Case& c : cases) {
+        ToadRig r;
+        r.tick();  // the start
+        r.hero_at(111, 110);
+        r.ctx.hero_found = c.hero_present;
+        r.moby(kToad).state = 6;
+        r.moby(kToad).rotation.z = ch::w(c.heading);
+        r.moby(kToad).anim.current_sequence = 4;
+        r.moby(kToad).anim.target_sequence = 1;
+        horny_toad_update(r.ctx, kToad);
+        EXPECT_EQ(r.moby(kToad).state, c.state) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kToad, 448), c.hero_present ? 1u : 0u) << c.what;
+        EXPECT_EQ(pvar_vec(r.ctx.table, kToad, 384)[0], 111.0f) << c.what << ": the hero's position";
+    }
 }
 
 TEST(HornyToad, TheRegistryRowRunsTheToad) {

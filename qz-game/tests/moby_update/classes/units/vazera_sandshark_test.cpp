@@ -326,6 +326,12 @@ TEST(SandShark, AHitAlertsEveryGroupSharkWithItsOwnDraw) {
     set_pvar_f32(r.ctx.table, kShark, 32, 5.0f);  // survives the hit
     pvar_write_u16(r.ctx.table, kShark3, 606, 1000);
     pvar_write_u16(r.ctx.table, kShark, 604, 0);
+    // A member counts with a block of exactly the shark's 672 bytes, not
+    // one byte less.
+    r.shark(kCounter, 116, 110);
+    r.ctx.table[kShark2].pvars.resize(672);
+    r.ctx.table[kCounter].pvars.resize(671);
+    r.group(3, {kShark, kNest, kShark2, kShark3, kCounter});
     r.hit(kShark, 1.0f, false);
     const uint32_t seed = r.ctx.seed;
     // Only the group alarm draws in this tick: the watch timer is out, the
@@ -339,6 +345,7 @@ TEST(SandShark, AHitAlertsEveryGroupSharkWithItsOwnDraw) {
         EXPECT_LT(r.alert(s), 301) << s;
     }
     EXPECT_EQ(r.alert(kShark3), 1000) << "a longer alert stays";
+    EXPECT_EQ(r.alert(kCounter), 0) << "a short block is passed over";
 }
 
 TEST(SandShark, TheAlarmDrawsOnlyWhenCalledOrWatched) {
@@ -380,21 +387,31 @@ TEST(SandShark, TheLeashDropsFarOrHighTargets) {
         const char* what;
         float x, y, z;
         uint32_t status;
+        bool hero_present = true;
     };
     const Case cases[] = {
         {"near", 115, 110, 8, 0},
         {"past the range from home", 123, 110, 8, 2},
         {"3.0 above", 115, 110, 11, 0},
         {"3.1 above", 115, 110, 11.1f, 2},
+        // Without the hero's moby the search finds nothing but keeps the
+        // hero's status: the leash measures the record's zero point, not
+        // the hero's position that is filled in after it.
+        {"hero absent", 115, 110, 8, 2, false},
     };
     for (const Case& c : cases) {
         SandRig r;
         r.tick();
         r.moby(kShark).state = 4;
         r.hero_at(c.x, c.y, c.z);
+        r.ctx.hero_found = c.hero_present;
         r.tick();
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 532), c.status) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 528), 1u) << c.what << ": the hero's row + 1";
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 528), c.hero_present ? 1u : 0u)
+            << c.what << ": the hero's row + 1";
+        const Vec4 target = pvar_vec(r.ctx.table, kShark, 464);
+        EXPECT_EQ(target[0], c.x) << c.what << ": the hero's position";
+        EXPECT_EQ(target[1], c.y) << c.what;
     }
 }
 
@@ -419,6 +436,38 @@ TEST(SandShark, TheCountWordWrapsWhenUncountedTwice) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kCounter, 332), 0xFFFFFFFFu);
     EXPECT_EQ(r.game().particle_types.counts[23], 44u);
     EXPECT_EQ(r.moby(kShark).state, 26);
+}
+
+// On a lethal hit the shark is lifted onto ground that lies up to 2.5 above
+// it: the probe starts 2.0 above the shark and 0.5 above that point. The
+// arena's floor is at z 8; the death flight then starts from the height
+// reached (its first step moves it by less than 0.5).
+TEST(SandShark, TheDeathLiftsTheSharkOntoGroundUpTo2Point5Above) {
+    struct Case {
+        const char* what;
+        float z;
+        bool lifted;
+    };
+    const Case cases[] = {
+        {"floor 1.9 above", 6.1f, true},
+        {"floor 2.45 above", 5.55f, true},
+        {"floor 2.55 above", 5.45f, false},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        r.tick();  // the start
+        r.moby(kShark).state = 4;  // a state without a handler
+        r.moby(kShark).position.z = ch::w(c.z);
+        r.hit(kShark, 5.0f, false);
+        r.tick();
+        EXPECT_EQ(r.moby(kShark).state, 24) << c.what;
+        const float z = ch::f(r.moby(kShark).position.z);
+        if (c.lifted) {
+            EXPECT_NEAR(z, 8.0f, 0.5f) << c.what;
+        } else {
+            EXPECT_NEAR(z, c.z, 0.5f) << c.what;
+        }
+    }
 }
 
 TEST(SandShark, TheCounterNeedsABlockOf336Bytes) {
@@ -578,6 +627,19 @@ TEST(SandShark, LeavingTheTerritorySendsItUnder) {
     EXPECT_EQ(r.moby(kShark).state, 18);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 664), 1u);
     EXPECT_EQ(r.moby(kShark).anim, before) << "sequence 0 plays on";
+
+    // Any other sequence gives way to sequence 0 from its first frame.
+    SandRig other;
+    other.tick();
+    other.moby(kShark).state = 5;
+    other.place(kShark, 130, 110, 8);
+    other.moby(kShark).anim.current_sequence = other.moby(kShark).anim.target_sequence = 12;
+    other.moby(kShark).anim.next_frame = 3;
+    other.hero_at(131, 110);
+    sandshark_update(other.ctx, kShark);
+    EXPECT_EQ(other.moby(kShark).state, 18);
+    EXPECT_EQ(other.moby(kShark).anim.target_sequence, 0);
+    EXPECT_EQ(other.moby(kShark).anim.next_frame, 0);
 }
 
 TEST(SandShark, TheDormantSharkWakesWithItsWakeMoby) {
