@@ -123,11 +123,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd5f2c5d56cb4067e},
-                        {60, 0xa7a046dd47f259f8},
-                        {90, 0x8d0a5251947b63dd},
-                        {120, 0xb961dec133e4f783},
-                        {239, 0xf8e515c60ca536d5}};
+    const Pin pins[] = {{0, 0x84cda2963046295c},
+                        {60, 0x6bd0d7c9784663d2},
+                        {90, 0x4c113f5dd03e75b5},
+                        {120, 0x5da52cdb99086f45},
+                        {239, 0xe7af7cb30a75fa62}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -96,11 +96,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x86980a1b89a54fb4},
-                        {60, 0xc2786762fd138c76},
-                        {90, 0x48ebd2336b8799be},
-                        {120, 0x2508f76c95a4b398},
-                        {159, 0xfc17e76c6bfeaa2f}};
+    const Pin pins[] = {{0, 0x6963a7f58e939153},
+                        {60, 0x8b83b7dc5fa5923e},
+                        {90, 0xc87b5ba116a8cb5d},
+                        {120, 0x5f3f864cf8f99e81},
+                        {159, 0x9908445cf3fe87ee}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

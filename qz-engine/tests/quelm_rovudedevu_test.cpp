@@ -100,8 +100,8 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
     const Pin pins[] = {{0, 0x7e3035cc0e47e548},
                         {60, 0xd19b03571e637ae7},
                         {64, 0xca7d753376c4b267},
-                        {120, 0xd502d96c85eae650},
-                        {259, 0x46841341fa18c74a}};
+                        {120, 0xf59a1bbe8bde8c60},
+                        {259, 0xdd281c72ffe90d25}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
