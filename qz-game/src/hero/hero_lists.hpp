@@ -364,12 +364,19 @@ struct MissileSmokeRequest {
     uint8_t alpha = 0;
     friend bool operator==(const MissileSmokeRequest&, const MissileSmokeRequest&) = default;
 };
+// A request written by its maker as the whole 80-byte image the particle
+// system reads (the projectile classes' glows, trails, sparks and puffs):
+// byte 0 the kind, every other byte as written.
+struct ImageRequest {
+    std::array<uint8_t, 80> bytes{};
+    friend bool operator==(const ImageRequest&, const ImageRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
                  BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest,
-                 FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest>
+                 FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest, ImageRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -386,6 +393,7 @@ struct EffectRequest {
     EffectRequest(const StreakRequest& r) : kind(18), fields(r) {}
     EffectRequest(const ImpactSparkRequest& r) : kind(14), fields(r) {}
     EffectRequest(const MissileSmokeRequest& r) : kind(13), fields(r) {}
+    EffectRequest(const ImageRequest& r) : kind(r.bytes[0]), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

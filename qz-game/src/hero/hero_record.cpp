@@ -137,6 +137,7 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<MissileSmokeRequest>())
         d.add(x->spin_seed, x->size, x->growth, x->damping, x->rise, x->fade, x->position, x->velocity, x->lifetime,
               x->colour, x->spin, x->alpha);
+    if (const auto* x = r.as<ImageRequest>()) d.add(x->bytes);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }
