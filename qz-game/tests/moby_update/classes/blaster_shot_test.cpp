@@ -308,16 +308,34 @@ TEST(BlasterShotLaunch, AWallAtTheMuzzleBurstsTheShotThere) {
             EXPECT_LT(speed, 0.1001f);
             EXPECT_LT(v[0], 0.0f) << "sent back off the wall";
         }
+        // Three puffs, each as a plain model of its draws builds it.
+        uint32_t model = rand_steps(seed, 5 * 6);
         for (size_t k = 5; k < 8; ++k) {
             const ImageRequest& p = r.request(k);
+            const uint32_t alpha = ((rand_step(model) >> 16) & 0x7fff) % 97 + 32;
+            model = rand_steps(model, 2);
+            const int32_t spin = (model & 0x10000u) != 0 ? -1 : 1;
+            const float growth = rand_float_host(model, 0.01f, 0.025f);
+            const uint32_t snapshot = model;
+            model = rand_steps(model, 5);  // what the particle pass replays
+            const int32_t life = static_cast<int32_t>(50 + ((rand_step(model) >> 16) & 0x7fff) % 31);
+            model = rand_steps(model, 2);
+            const uint8_t flip = (model & 0x10000u) != 0 ? 1 : 0;
             EXPECT_EQ(p.bytes[0], 12);
-            EXPECT_GE(p.bytes[1], 32);
-            EXPECT_LE(p.bytes[1], 128);
-            EXPECT_EQ(img_u32(p, 56), (uint32_t{p.bytes[1]} << 24) | 0x606060u);
-            const int32_t life = std::bit_cast<int32_t>(img_u32(p, 60));
-            EXPECT_GE(life, 50);
-            EXPECT_LE(life, 80);
+            EXPECT_EQ(p.bytes[1], alpha) << k;
+            EXPECT_EQ(p.bytes[2], flip) << k;
+            EXPECT_EQ((V3{img_f(p, 4), img_f(p, 8), img_f(p, 12)}), (V3{0.2f, 1.0f, 1.02f}));
+            EXPECT_EQ(img_f(p, 16), 140000.0f);
+            EXPECT_EQ((V3{img_f(p, 20), img_f(p, 24), img_f(p, 28)}), (V3{99.75f, 100, 10})) << c.name;
+            EXPECT_EQ(std::bit_cast<int32_t>(img_u32(p, 36)), spin) << k;
+            EXPECT_EQ(img_u64(p, 40), 0u);
+            EXPECT_EQ(img_f(p, 48), growth) << k;
+            EXPECT_EQ(img_f(p, 52), 1.0f);
+            EXPECT_EQ(img_u32(p, 56), (alpha << 24) | 0x606060u);
+            EXPECT_EQ(std::bit_cast<int32_t>(img_u32(p, 60)), life) << k;
+            EXPECT_EQ(img_u32(p, 64), snapshot) << k;
         }
+        EXPECT_EQ(r.seed, model);
         // Per spark 3 + 1 + 2 draws; per puff 3, the 5 it replays, 2.
         EXPECT_EQ(test::steps_between(seed, r.seed), 5 * 6 + 3 * 10) << c.name;
     }
