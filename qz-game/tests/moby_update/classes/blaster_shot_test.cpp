@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/particles/type27.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -326,6 +327,7 @@ TEST(BlasterShotLaunch, AWallAtTheMuzzleBurstsTheShotThere) {
             EXPECT_EQ(p.bytes[2], flip) << k;
             EXPECT_EQ((V3{img_f(p, 4), img_f(p, 8), img_f(p, 12)}), (V3{0.2f, 1.0f, 1.02f}));
             EXPECT_EQ(img_f(p, 16), 140000.0f);
+            EXPECT_EQ(img_u32(p, 32), 0u);
             EXPECT_EQ((V3{img_f(p, 20), img_f(p, 24), img_f(p, 28)}), (V3{99.75f, 100, 10})) << c.name;
             EXPECT_EQ(std::bit_cast<int32_t>(img_u32(p, 36)), spin) << k;
             EXPECT_EQ(img_u64(p, 40), 0u);
@@ -697,6 +699,16 @@ TEST(BlasterShotFlight, TheSparkChanceDrawsInOrder) {
     EXPECT_EQ(r.axis.calls, 1);
     EXPECT_EQ(test::steps_between(s, r.ctx.seed), 5) << "chance, angle, speed, life, the spark's own";
     EXPECT_EQ(r.sparks_of_size(30000.0f), 1);
+    // Its life: 10 + the fourth draw's field mod 6.
+    const int32_t life = static_cast<int32_t>(10 + ((rand_steps(s, 4) >> 16) & 0x7fff) % 6);
+    bool found = false;
+    for (uint32_t k = 0; k < kParticlePoolSize; ++k) {
+        const Particle& p = r.particles.particles[k];
+        if ((r.particles.in_use[k / 8] >> (k % 8) & 1) == 0 || p.u8(0) != 27) continue;
+        EXPECT_EQ(std::bit_cast<int32_t>(p.u32(spark27::kTotal)), life);
+        found = true;
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(BlasterShotSeam, TheGunsShotRecordLaunchesAShot) {
