@@ -2905,14 +2905,27 @@ std::optional<AimTick> aim_of(const TraceTick& t) {
     return a;
 }
 
+// The dynamic slots in use of a trace line.
+int64_t dynamic_used_of(const TraceTick& t) {
+    const size_t at = t.line.find(" dyn ");
+    long long n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at, " dyn %lld/", &n);
+    return n;
+}
+
 // Given the Roridev the hero holds it; circle held from tick 60 to 200 fires
 // it. A shot is a tick of six muzzle spark requests (five about the aim, one
-// along it), every kRoridevFireTicks ticks while the button is held, the
-// seed stepping on each, and the sparks become live particles; there are
-// none before the press or after the release. He fires along his facing:
-// the aim vector is the unit vector of his heading. The digests of the run
-// are pinned.
+// along it) and the shot's own glow and seventeen trail sprites, every
+// kRoridevFireTicks ticks while the button is held, the seed stepping on
+// each, and the sparks become live particles; there are none before the
+// press or after the release. He fires along his facing: the aim vector is
+// the unit vector of his heading. In the folder whose classes hold the
+// shot's, each shot is a moby of its own in a dynamic slot while it flies
+// (35 ticks at most): while he fires the slots
+// in use rise above those before the press, and once the last shot has
+// gone they are back. The digests of the run are pinned.
 TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) {
+    write_demo_folder(data, DemoVariant{.shot_class = true});
     const std::map<std::string, std::string> env = {{"QZ_GIVE_ITEMS", std::to_string(D::kRoridevItem)},
                                                     {"QZ_PLAY_SCRIPT", "60-200:press circle"}};
     const ProgramRun run = play(260, env);
@@ -2929,7 +2942,7 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
     std::vector<size_t> shots;
     for (size_t k = 1; k < ticks.size(); ++k) {
         const int64_t n = hero_fx_requests_of(ticks[k]);
-        ASSERT_TRUE(n == 0 || n == 6) << ticks[k].line;
+        ASSERT_TRUE(n == 0 || n == 6 + 1 + 17) << ticks[k].line;
         if (n == 0) continue;
         shots.push_back(k);
         const auto aim = aim_of(ticks[k]);
@@ -2946,6 +2959,17 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
     EXPECT_LE(shots.back(), 206u) << "none after the release";
     for (size_t i = 1; i < shots.size(); ++i)
         EXPECT_EQ(shots[i] - shots[i - 1], D::kRoridevFireTicks) << "shot " << i << ": " << ticks[shots[i]].line;
+    // The shots in flight hold dynamic slots; the last is gone 35 ticks after it left.
+    const int64_t before = dynamic_used_of(ticks[shots.front() - 1]);
+    ASSERT_GE(before, 0) << ticks[shots.front() - 1].line;
+    int64_t most = before;
+    for (size_t k = shots.front(); k <= shots.back(); ++k) {
+        EXPECT_GT(dynamic_used_of(ticks[k]), before) << "a shot flies: " << ticks[k].line;
+        most = std::max(most, dynamic_used_of(ticks[k]));
+    }
+    EXPECT_GE(most, before + 5) << "several in flight at once";
+    ASSERT_LT(shots.back() + 36, ticks.size());
+    EXPECT_EQ(dynamic_used_of(ticks[shots.back() + 36]), before) << ticks[shots.back() + 36].line;
     struct Pin {
         uint64_t tick;
         uint64_t digest;

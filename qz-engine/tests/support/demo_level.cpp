@@ -3012,6 +3012,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The wandering light's class, with no model.
     if (variant.wandering_light)
         spec.placed_mobys.push_back({int32_t(D::kWanderingLightClass), 0, 0, 0, 0, 0, -1, -1});
+    // The Roridev shot's box.
+    if (variant.shot_class) {
+        spec.placed_mobys.push_back({int32_t(D::kBlasterShotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kBlasterShotClass)] = small_box_class(0.25f);
+    }
     // The swing arm's box and the dispensers'.
     if (variant.swing_arm) {
         spec.placed_mobys.push_back({int32_t(D::kSwingArmClass), 0, 0, 0, 0, 0, -1, -1});

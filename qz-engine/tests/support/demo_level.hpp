@@ -564,6 +564,8 @@ struct DemoLevel {
     // kWanderingLightColours (each change lasting kWanderingLightTicks[0]
     // to [1] ticks); beyond the reach it gives the slot back.
     static constexpr uint16_t kWanderingLightClass = 1504;
+    // The Roridev's shot (see DemoVariant::shot_class).
+    static constexpr uint16_t kBlasterShotClass = 305;
     static constexpr std::array<float, 3> kWanderingLightSpot = {48.0f, 46.0f, 22.0f};
     static constexpr float kWanderingLightReach = 12.0f, kWanderingLightRadius = 6.0f;
     static constexpr std::array<std::array<float, 4>, 2> kWanderingLightColours = {
@@ -904,6 +906,10 @@ struct DemoVariant {
     // other folders keep still with a routine of the level's own) is then a
     // missile at rest, whose zero range ends it on the first tick.
     bool rovudedevu_model = false;
+    // The level's classes also hold the Roridev's shot (kBlasterShotClass,
+    // a small box, after the wandering light's), so that the shots he fires
+    // run their flight.
+    bool shot_class = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
+#include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
@@ -41,7 +42,7 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 }
 
 void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
-    static ShotSpawnsStandIn shots;
+    static BlasterShotSpawns shots;
     static GunSoundsStandIn sounds;
     static GunItemHandlers fallback(shots, sounds);
     TableItemHandlers table(items_ ? *items_ : fallback, model);

@@ -396,13 +396,20 @@ struct FlameGlowRequest {
     int32_t life_a = 0, life_b = 0;
     friend bool operator==(const FlameGlowRequest&, const FlameGlowRequest&) = default;
 };
+// A request written by its maker as the whole 80-byte image the particle
+// system reads (the projectile classes' glows, trails, sparks and puffs):
+// byte 0 the kind, every other byte as written.
+struct ImageRequest {
+    std::array<uint8_t, 80> bytes{};
+    friend bool operator==(const ImageRequest&, const ImageRequest&) = default;
+};
 // A request: its kind (its low byte the kind, 255 none) and the fields of that kind.
 struct EffectRequest {
     uint32_t kind = 255;
     std::variant<std::monostate, RippleRingRequest, WakeDropRequest, SmokePuffRequest, SparkRequest, FlameRequest,
                  BubbleRequest, SplashWaveRequest, SinkParticleRequest, DustPuffRequest, MuzzleSparkRequest,
                  FootprintRequest, StreakRequest, ImpactSparkRequest, MissileSmokeRequest, FlameJetRequest,
-                 FlameSmokeRequest, FlameGlowRequest>
+                 FlameSmokeRequest, FlameGlowRequest, ImageRequest>
         fields;
     EffectRequest() = default;
     EffectRequest(const RippleRingRequest& r) : kind(6), fields(r) {}
@@ -422,6 +429,7 @@ struct EffectRequest {
     EffectRequest(const FlameJetRequest& r) : kind(4), fields(r) {}
     EffectRequest(const FlameSmokeRequest& r) : kind(0), fields(r) {}
     EffectRequest(const FlameGlowRequest& r) : kind(5), fields(r) {}
+    EffectRequest(const ImageRequest& r) : kind(r.bytes[0]), fields(r) {}
     template <class T>
     const T* as() const {
         return std::get_if<T>(&fields);

@@ -143,6 +143,7 @@ void digest_fields(Digest& d, const EffectRequest& r) {
     if (const auto* x = r.as<FlameSmokeRequest>()) d.add(x->gold_flag, x->position, x->velocity, x->size);
     if (const auto* x = r.as<FlameGlowRequest>())
         d.add(x->seed_word, x->position, x->velocity, x->drift, x->colour_a, x->colour_b, x->life_a, x->life_b);
+    if (const auto* x = r.as<ImageRequest>()) d.add(x->bytes);
 }
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }

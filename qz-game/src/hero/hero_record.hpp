@@ -709,6 +709,9 @@ struct HeroRecord {
     uint32_t requested_item = 0;
     uint8_t camera_record_request = 0;
     uint8_t requested_item_flag = 0;
+    // The Roridev's ricochet upgrade: 0 lets no shot bounce; a level L lets a
+    // shot bounce until its bounce count passes L + 5.
+    uint8_t ricochet_level = 0;
 
     // Effects group.
     std::vector<CameraShakeRequest> camera_shake_requests;

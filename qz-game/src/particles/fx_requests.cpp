@@ -183,6 +183,7 @@ void fx_kind11_owned(ParticleSystem& ps, const FxRequest& r) {
     Particle& p = at(ps.particles, slot);
     p.set_u32(12, r.u32(4));
     p.set_u32(4, r.u32(8));
+    ps.owned[{r.u64(16), r.u8(1)}] = slot;
 }
 
 void fx_kind12_puff(ParticleSystem& ps, const FxRequest& r) {

@@ -215,6 +215,10 @@ struct ParticleSystem {
     uint64_t pool_full_count = 0;
     uint64_t killed_count = 0;
     uint64_t vortex_free_count = 0;  // particles the vortex freed at the muzzle
+    // The particles a moby keeps hold of, by (moby row, the moby's own index
+    // for it): the trail requests register them, the moby takes them.
+    std::map<std::pair<uint64_t, uint8_t>, uint32_t> owned;
+    uint64_t owner_freed_count = 0;  // owned particles their moby freed
     std::array<uint64_t, kParticleTypeCount> unported_killed{};   // types above 80 in the last
     uint64_t collision_skip_count = 0;
     // Shared values some update routines read.

@@ -189,6 +189,14 @@ std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) {
     return {true, slot};
 }
 
+std::optional<uint32_t> particle_owner_take(ParticleSystem& ps, uint64_t row, uint8_t index) {
+    const auto it = ps.owned.find({row, index});
+    if (it == ps.owned.end()) return std::nullopt;
+    const uint32_t slot = it->second;
+    ps.owned.erase(it);
+    return slot;
+}
+
 void particle_free(ParticleSystem& ps, uint32_t slot) {
     if (!pool_bit(ps, slot)) return;
     ps.live_count = strict_sub(ps.live_count, 1);

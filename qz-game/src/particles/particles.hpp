@@ -32,6 +32,10 @@ std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type);
 // keep slot numbers that an update may have freed already.
 void particle_free(ParticleSystem& ps, uint32_t slot);
 
+// Takes the owner's entry (moby row, its index for the particle) out of the
+// owned map: the particle's slot, or none when there was no entry.
+std::optional<uint32_t> particle_owner_take(ParticleSystem& ps, uint64_t row, uint8_t index);
+
 // One pass over the slots up to the highest live one (taken once, in slot
 // order): each live particle's update routine, or, for a type without one,
 // the particle freed and counted.

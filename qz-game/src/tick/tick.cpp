@@ -9,6 +9,7 @@
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
+#include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
@@ -20,7 +21,7 @@ using formats::ps2_flush_zero;
 using formats::ps2_to_ieee;
 
 const TickRoutines& default_tick_routines() {
-    static ShotSpawnsStandIn shot_spawns;
+    static BlasterShotSpawns shot_spawns;
     static GunSoundsStandIn gun_sounds;
     static GunItemHandlers item_handlers(shot_spawns, gun_sounds);
     static HeroCore hero(item_handlers);

@@ -42,6 +42,9 @@ struct HeroFxImageWriter {
 
 void hero_fx_fields(FxRequest& image, const std::monostate&) { static_cast<void>(image); }
 
+// A whole image replaces what the kind's bytes wrote.
+void hero_fx_fields(FxRequest& image, const ImageRequest& r) { image.bytes = r.bytes; }
+
 void hero_fx_fields(FxRequest& image, const SmokePuffRequest& r) {
     HeroFxImageWriter w{image};
     w.vec(r.position);
@@ -259,6 +262,7 @@ Ps2Vec hero_fx_finite(const Ps2Vec& v) { return {ps2_to_ieee(v.x), ps2_to_ieee(v
 
 FxRequest effect_request_image(const EffectRequest& request) {
     FxRequest image;
+
     image.set_u16(0, wrapping_cast<uint16_t>(request.kind));
     std::visit([&](const auto& fields) { hero_fx_fields(image, fields); }, request.fields);
     return image;

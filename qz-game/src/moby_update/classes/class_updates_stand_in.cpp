@@ -31,7 +31,6 @@ void mission_npc_update(ServicesContext&, uint64_t) {}
 void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
 void class1633_update(ServicesContext&, uint64_t) {}
-void blaster_shot_update(ServicesContext&, uint64_t) {}
 void decoy_update(ServicesContext&, uint64_t) {}
 void class74_update(ServicesContext&, uint64_t) {}
 void drone_update(ServicesContext&, uint64_t) {}
