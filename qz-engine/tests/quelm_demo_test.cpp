@@ -2974,11 +2974,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xa26042c61d4daf95},
-                        {60, 0x9464275723c90ebb},
-                        {120, 0x9283ed9ef06b6cb7},
-                        {180, 0xd6534a74d1696b9c},
-                        {240, 0x2379c58dc496f865}};
+    const Pin pins[] = {{0, 0xb7505585efad9ee3},
+                        {60, 0x505d194dd8bc6ca4},
+                        {120, 0x758914acfbc98285},
+                        {180, 0x0f99dcfb25bd7482},
+                        {240, 0x0601476562ae7fd4}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -36,7 +36,7 @@ namespace sf = shot_field;
 using creature_host::scaled_frames;
 using V3 = hv::Vec3;
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kShotHalfPi = 1.5707964f;
 constexpr float kTargetTurn = 0.07853982f;  // 4.5 degrees a tick
 constexpr float kAimTurn = 0.104719765f;    // 6 degrees a tick
 constexpr float kTurnDamping = 0.00087266474f;
@@ -280,7 +280,7 @@ int32_t blaster_shot_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickIn
         target = {p[0], p[1], p[2] + height};
     }
     const int16_t ticks = narrow<int16_t>(strict_add(35, strict_mul(10, int32_t{launch.range_level})));
-    const float stored_pitch = wrap_angle(launch.pitch - kHalfPi);
+    const float stored_pitch = wrap_angle(launch.pitch - kShotHalfPi);
     pvar_extend(mobys, row, sf::kSize);
     set_pi32(mobys, row, sf::kFirer, firer_valid ? narrow<int32_t>(firer + 1) : 0);
     {
@@ -398,7 +398,7 @@ void blaster_shot_update_with(ServicesContext& ctx, uint64_t row, ShotViewAxis& 
     }
     const V3 old = hv::point(t[row].position);
     float yaw = hv::load(t[row].rotation.z);
-    float pitch = wrap_angle(hv::load(t[row].rotation.y) + kHalfPi);
+    float pitch = wrap_angle(hv::load(t[row].rotation.y) + kShotHalfPi);
     int16_t left = pi16(t, row, sf::kTicksLeft);
     const int16_t total = pi16(t, row, sf::kTicksTotal);
     int32_t bounces = pi32(t, row, sf::kBounces);
@@ -497,7 +497,7 @@ void blaster_shot_update_with(ServicesContext& ctx, uint64_t row, ShotViewAxis& 
         }
     }
     // 9. The stored pitch convention.
-    t[row].rotation.y = hv::word(wrap_angle(pitch - kHalfPi));
+    t[row].rotation.y = hv::word(wrap_angle(pitch - kShotHalfPi));
 
     // 10. The trail, laid back along the way it came.
     const float grown = std::min(1.0f, static_cast<float>(int32_t{total} - int32_t{left}) /

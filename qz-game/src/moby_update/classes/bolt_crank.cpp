@@ -30,9 +30,9 @@ namespace {
 
 using creature_host::finite_or_limit;
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kCrankPi = 3.1415927f;
+constexpr float kCrankTwoPi = 6.2831855f;
+constexpr float kCrankHalfPi = 1.5707964f;
 constexpr float kThirdPi = 1.0471976f;
 constexpr float kOrbitRadius = 1.05f;
 constexpr float kSinkStep = 0.008333334f;
@@ -55,8 +55,8 @@ float crank_hero(Ps2Float v) { return finite_or_limit(v.to_host()); }
 
 // One 2 pi step into [-pi, pi); a NaN stays.
 float crank_wrap(float a) {
-    if (a < -kPi) return a + kTwoPi;
-    if (a >= kPi) return a - kTwoPi;
+    if (a < -kCrankPi) return a + kCrankTwoPi;
+    if (a >= kCrankPi) return a - kCrankTwoPi;
     return a;
 }
 
@@ -64,7 +64,7 @@ float crank_wrap(float a) {
 float crank_gap(float a, float b) {
     float d = a - b;
     if (d < 0.0f) d = -d;
-    if (d >= kPi) d = kTwoPi - d;
+    if (d >= kCrankPi) d = kCrankTwoPi - d;
     return d;
 }
 
@@ -133,7 +133,7 @@ void crank_engage(ServicesContext& ctx, uint64_t slot) {
     scene_request_2(ctx, pvar_read_word(t, slot, kViewA), pvar_read_word(t, slot, kViewB));
     t[slot].state = crank_state::kCranking;
     crank_write(t, slot, kFallSpeed, 0.0f);
-    crank_write(t, slot, kTurned, crank_read(t, slot, kProgress) * crank_read(t, slot, kTurns) * kTwoPi);
+    crank_write(t, slot, kTurned, crank_read(t, slot, kProgress) * crank_read(t, slot, kTurns) * kCrankTwoPi);
 }
 
 // The hero lets go (or the crank reached its end).
@@ -188,7 +188,7 @@ void crank_turn(ServicesContext& ctx, uint64_t slot) {
     crank_write(t, slot, kTurned, turned);
     // A crank of no turns is done on its first engaged tick (0/0 would leave
     // the progress NaN and the crank never finished).
-    const float whole = crank_read(t, slot, kTurns) * kTwoPi;
+    const float whole = crank_read(t, slot, kTurns) * kCrankTwoPi;
     const float progress = whole == 0.0f ? 1.0f : crank_clamp(turned / whole, 0.0f, 1.0f);
     crank_write(t, slot, kProgress, progress);
 }
@@ -221,7 +221,7 @@ void crank_idle(ServicesContext& ctx, uint64_t slot) {
         crank_write(t, slot, kProgress, progress);
         if (progress > 0.0f)
             t[slot].rotation.z = Ps2Float::from_host(
-                crank_wrap(t[slot].rotation.z.to_host() - crank_read(t, slot, kTurns) * kTwoPi / span));
+                crank_wrap(t[slot].rotation.z.to_host() - crank_read(t, slot, kTurns) * kCrankTwoPi / span));
         const float z = t[slot].position.z.to_host() + kSinkStep;
         t[slot].position.z = Ps2Float::from_host(z < rest ? z : rest);
         return;
@@ -271,7 +271,7 @@ bool crank_engage_test(const CrankInput& in, float crank_x, float crank_y, float
     const float dx = crank_x - in.x, dy = crank_y - in.y;
     if (!(host::sqrt_f32(dx * dx + dy * dy) < 1.75f)) return false;
     if (in.body != 0) return false;
-    if (crank_gap(host::atan2_f32(dy, dx), in.heading) > kHalfPi) return false;
+    if (crank_gap(host::atan2_f32(dy, dx), in.heading) > kCrankHalfPi) return false;
     const float dz = in.z - 0.3f - crank_z;
     if (!((dz < 0.0f ? -dz : dz) < 0.2f)) return false;
     return in.held_item == 8 && in.anchor && in.attack;
@@ -355,7 +355,7 @@ CrankOrbit crank_orbit_step(ServicesContext& ctx, const CrankInput& in, float cr
     }
 
     // The heading turns toward the tangent.
-    r.tangent = crank_wrap(clockwise ? r.bearing_after - kHalfPi : r.bearing_after + kHalfPi);
+    r.tangent = crank_wrap(clockwise ? r.bearing_after - kCrankHalfPi : r.bearing_after + kCrankHalfPi);
     const float turn = crank_clamp(crank_wrap(r.tangent - heading), -0.10471976f, 0.10471976f);
     heading = crank_wrap(heading + turn);
 
@@ -473,9 +473,9 @@ void crank_rotor_update(ServicesContext& ctx, uint64_t slot) {
     t[crank].activation_distance = 255;
     const float p = crank_read(t, crank, crank_pvar::kProgress);
     const float start = crank_read(t, slot, kStartAngle), end = crank_read(t, slot, kEndAngle);
-    float a = host::fmod_f32(p * (end - start) + kPi, kTwoPi);
-    if (a < 0.0f) a = a + kTwoPi;
-    t[slot].rotation.x = Ps2Float::from_host(start + (a - kPi));
+    float a = host::fmod_f32(p * (end - start) + kCrankPi, kCrankTwoPi);
+    if (a < 0.0f) a = a + kCrankTwoPi;
+    t[slot].rotation.x = Ps2Float::from_host(start + (a - kCrankPi));
 }
 
 void crank_slider_update(ServicesContext& ctx, uint64_t slot) {

@@ -38,7 +38,7 @@ namespace mf = missile_field;
 namespace mh = creature_host;
 using V3 = std::array<float, 3>;
 
-constexpr float kPi = 3.1415927f;
+constexpr float kMissilePi = 3.1415927f;
 constexpr uint32_t kHitMarker = 0x45afdf66u;  // 5627.9248: a hit that carries its strength
 constexpr EffectMobyTemplate kMissileShell{4, kBlastShellClass};
 constexpr ScatterTemplate kMissileDebris{0, 0, 0, 0, 0.0f, 0.0f, kExplosionDebrisClass, 1, {127, 127, 127}};
@@ -182,7 +182,7 @@ void retarget(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> just_h
             const float elevation = angle_of(q[2], flat_length(q));
             const V3 hp = v3(hero.position), cp = v3(m.position);
             float off = std::fabs(angle_of(cp[1] - hp[1], cp[0] - hp[0]) - mh::f(hero.rotation.z));
-            if (off >= kPi) off = 6.2831855f - off;
+            if (off >= kMissilePi) off = 6.2831855f - off;
             if (std::fabs(elevation) < 0.7853982f && off < 1.0471976f) return;
         }
         if (d > best) continue;

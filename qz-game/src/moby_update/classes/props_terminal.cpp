@@ -25,8 +25,8 @@ namespace {
 
 using creature_host::finite_or_limit;
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTermPi = 3.1415927f;
+constexpr float kTermTwoPi = 6.2831855f;
 constexpr uint16_t kHidden = 0x0001;  // the moby is not drawn
 
 float terminal_read(const MobyArray& t, uint64_t slot, uint64_t offset) {
@@ -44,8 +44,8 @@ std::optional<uint64_t> terminal_hologram(const MobyArray& t, uint64_t slot) {
 }
 
 float terminal_wrap(float a) {
-    if (a < -kPi) return a + kTwoPi;
-    if (a >= kPi) return a - kTwoPi;
+    if (a < -kTermPi) return a + kTermTwoPi;
+    if (a >= kTermPi) return a - kTermTwoPi;
     return a;
 }
 
@@ -82,9 +82,9 @@ bool terminal_usable(ServicesContext& ctx, uint64_t slot, float dx, float dy, fl
     if (hero.active_body != 0) return false;
     if (!(hero.state_kind < 2 || hero.state == 3)) return false;
     if (!(v <= 2.0f && h <= 4.0f)) return false;
-    float d = host::fmod_f32(finite_or_limit(hero.rotation.z.to_host()) - host::atan2_f32(dy, dx), kTwoPi);
-    if (d < 0.0f) d = d + kTwoPi;
-    if (d > kPi) d = kTwoPi - d;
+    float d = host::fmod_f32(finite_or_limit(hero.rotation.z.to_host()) - host::atan2_f32(dy, dx), kTermTwoPi);
+    if (d < 0.0f) d = d + kTermTwoPi;
+    if (d > kTermPi) d = kTermTwoPi - d;
     if (!(d <= 1.5707964f)) return false;
     if (show_message_text(ctx.game, 1, kTerminalPromptText) == 0) return false;
     if (ctx.table[slot].anim.current_sequence != 1) return false;
