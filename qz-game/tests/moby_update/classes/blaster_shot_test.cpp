@@ -366,7 +366,7 @@ struct RecordingAxis final : ShotViewAxis {
     }
 };
 
-constexpr uint64_t kShot = 1, kTarget = 2;
+constexpr uint64_t kShot = 1, kShotTarget = 2;
 
 struct FlightRig : test::ArenaRig {
     ParticleSystem particles;
@@ -607,15 +607,15 @@ TEST(BlasterShotFlight, ASoftSurfaceCutsItsLifeToThreeTicks) {
 TEST(BlasterShotFlight, AMobyHitFilesTheShotsDamage) {
     FlightRig r;
     r.level.world->level = formats::LevelCollision{};
-    MobyRecord& t = r.moby(kTarget);
+    MobyRecord& t = r.moby(kShotTarget);
     t.class_id = 77;
     t.state = 1;
-    r.place(kTarget, 104, 100, 12);
-    r.solid(kTarget, 1.0f);
+    r.place(kShotTarget, 104, 100, 12);
+    r.solid(kShotTarget, 1.0f);
     r.arm({102, 100, 12}, 0.0f, 0.0f, 30, 0.0f, 0.0f);
     r.run(4);
     EXPECT_TRUE(r.gone()) << "ricochet level 0 ends it";
-    const MobyRecord& hit = r.moby(kTarget);
+    const MobyRecord& hit = r.moby(kShotTarget);
     ASSERT_NE(hit.damage_slot, 255);
     const DamageRecord& d = r.game().damage_table.records.at(hit.damage_slot);
     EXPECT_EQ(d.source, kShot);
@@ -761,10 +761,10 @@ std::vector<uint64_t> shot_run(uint8_t ricochet) {
         FlightRig& r = *l.rig;
         r.with_particles();
         r.ctx.hero.ricochet_level = ricochet;
-        r.moby(kTarget).class_id = 77;
-        r.moby(kTarget).state = 1;
-        r.place(kTarget, 110, 104, 10);
-        r.solid(kTarget, 1.0f);
+        r.moby(kShotTarget).class_id = 77;
+        r.moby(kShotTarget).state = 1;
+        r.place(kShotTarget, 110, 104, 10);
+        r.solid(kShotTarget, 1.0f);
         return l;
     };
     auto tick = [](ShotLevel& l, uint64_t t) {
@@ -782,7 +782,7 @@ std::vector<uint64_t> shot_run(uint8_t ricochet) {
             launch.pitch = t == 40 ? -0.5f : 0.0f;
             launch.yaw = t == 0 ? 0.5880026f : 0.0f;
             launch.has_target = t == 0;
-            launch.target = kTarget;
+            launch.target = kShotTarget;
             launch.range_level = 3;
             hero.effect_requests.clear();
             blaster_shot_launch(hero, table, info, services, r.ctx.seed, launch);

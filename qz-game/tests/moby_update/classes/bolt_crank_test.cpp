@@ -32,7 +32,7 @@ namespace {
 using formats::test::f;
 
 constexpr float kFloor = test::kBoltFloor;
-constexpr uint64_t kCrank = 1, kRotor = 2, kSlider = 3, kTarget = 4;
+constexpr uint64_t kCrank = 1, kRotor = 2, kSlider = 3, kCrankTarget = 4;
 constexpr float kCx = 20.0f, kCy = 20.0f;
 
 // A crank at (20, 20, floor) of two turns with a view cuboid (0) and a
@@ -63,8 +63,8 @@ struct CrankLevel {
         wi(kSlider, slider_pvar::kCrank, int32_t(kCrank));
         wf(kSlider, slider_pvar::kEndX, 14.0f);
         wf(kSlider, slider_pvar::kEndY, 12.0f);
-        put(kTarget, 500, 40.0f, 40.0f, 0.0f, 0);
-        m(kTarget).state = 1;
+        put(kCrankTarget, 500, 40.0f, 40.0f, 0.0f, 0);
+        m(kCrankTarget).state = 1;
         HeroRecord& h = hero();
         h.rotation.z = f(3.1415927f);
         h.held_item_id = 8;
@@ -463,8 +463,8 @@ TEST(BoltCrank, WhatKeepsItFromEngaging) {
         l.m(kCrank).position.z = f(l.pf(kCrank, crank_pvar::kRestHeight) + row.z_offset);
         l.wf(kCrank, crank_pvar::kProgress, row.progress);
         if (row.target_distance != 0.0f) {
-            l.m(kTarget).position = {f(kCx - row.target_distance), f(kCy), f(kFloor), f(0)};
-            l.game().flagged_mobys = {kTarget};
+            l.m(kCrankTarget).position = {f(kCx - row.target_distance), f(kCy), f(kFloor), f(0)};
+            l.game().flagged_mobys = {kCrankTarget};
         }
         l.attack(true);
         l.run(bolt_crank_update, kCrank);
