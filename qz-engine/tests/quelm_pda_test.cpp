@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/tests/support/scene_steps.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
@@ -96,24 +97,6 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
     }
 }
 
-// The steps the scene player takes over a scene of one chunk of `frames`
-// ticks, up to the one that reports it finished.
-size_t player_steps(int16_t frames) {
-    const formats::testing::SceneChunkSpec c = formats::testing::scene_chunk_of(frames, 0, formats::SceneRegion::Ntsc);
-    auto scene =
-        formats::load_scene_lump(formats::testing::scene_lump_of(std::span(&c, 1)), 0, formats::SceneRegion::Ntsc);
-    EXPECT_TRUE(scene.ok());
-    game::ScenePlayer p;
-    p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
-    p.fade_in_cover = game::ps2::kOne;
-    size_t n = 0;
-    while (p.phase != game::kSceneFinished && n < 1000) {
-        game::scene_player_step(p, game::scene_pad(0, 0));
-        ++n;
-    }
-    return n;
-}
-
 struct QuelmDemoPdaScene : QuelmDemoPda {
     bool scene_in_level() const override { return true; }
 };
@@ -144,7 +127,7 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
     // The scene player is stepped once a fixed step from the step after the
     // opening's tick until it reports the scene finished; the step after
     // that ends the scene, and the tick of that step sets the hero's state.
-    EXPECT_EQ(held.size(), player_steps(D::kPdaSceneTicks) + 1) << "held from " << first << " to " << last;
+    EXPECT_EQ(held.size(), test_support::scene_player_steps(D::kPdaSceneTicks) + 1) << "held from " << first << " to " << last;
     EXPECT_EQ(ticks[last + 1].state, 0u) << ticks[last + 1].line;
     EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
     EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/tests/support/scene_steps.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -184,22 +185,6 @@ size_t runs_until_handed_back(SceneFrameState& state, game::Play& play, const Sc
     return 0;
 }
 
-// The runs a scene of `frames` frames takes with the player alone: its steps
-// up to the one that reports phase 5.
-size_t player_steps(int16_t frames) {
-    game::ScenePlayer p;
-    auto scene = formats::load_scene_lump(short_lump(frames), 0, SceneRegion::Ntsc);
-    EXPECT_TRUE(scene.ok());
-    p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
-    p.fade_in_cover = game::ps2::kOne;
-    size_t n = 0;
-    while (p.phase != game::kSceneFinished && n < 1000) {
-        game::scene_player_step(p, game::scene_pad(0, 0));
-        ++n;
-    }
-    return n;
-}
-
 TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     game::Play play = play_with_hero_state(0);
     play.game.flow_requests = {{0, 0, 2}};
@@ -218,7 +203,7 @@ TEST(SceneFrameRun, AScenePlaysThroughAndHandsTheHeroBack) {
     const size_t runs = runs_until_handed_back(state, play, load.loader(), out);
     // The start run and the runs after it step the player until it reports
     // phase 5; the run after that ends the scene.
-    EXPECT_EQ(runs, player_steps(20));
+    EXPECT_EQ(runs, test_support::scene_player_steps(20));
     EXPECT_EQ(play.tick.forced_states, (std::vector<game::ForcedState>{{0, 1}}));
     EXPECT_EQ(play.game.flow_mode, 0u);
     EXPECT_FALSE(state.player);
@@ -268,7 +253,7 @@ TEST(SceneFrameRun, TwoStartsPlayOneAfterTheOther) {
     RecordingLoader load;
     load.present = {2, 3};
     std::string out;
-    const size_t one = player_steps(20);
+    const size_t one = test_support::scene_player_steps(20);
     size_t first_end = 0;
     for (size_t n = 1; n <= 2 * one + 4 && play.tick.forced_states.empty(); ++n) {
         out += scene_frame_run(state, play, 1, load.loader());
