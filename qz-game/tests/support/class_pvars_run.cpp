@@ -7,6 +7,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/props_missile.hpp"
@@ -71,7 +72,7 @@ enum class PvarsKind : uint8_t {
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
-    Traffic39, Traffic40, Traffic41, Missile
+    Traffic39, Traffic40, Traffic41, Missile, BlasterShot
 };
 
 struct PvarsSlot {
@@ -80,7 +81,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 65> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 66> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -149,12 +150,21 @@ constexpr std::array<PvarsSlot, 65> kPvarsSlots{{
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
     {PvarsKind::Missile, {153, 153, 153, 153}},
+    {PvarsKind::BlasterShot, {kBlasterShotClass, kBlasterShotClass, kBlasterShotClass, kBlasterShotClass}},
 }};
+
+// The moby slot (1-based) of a kind's row.
+constexpr uint64_t pvars_slot_of(PvarsKind kind) {
+    for (size_t i = 0; i < kPvarsSlots.size(); ++i)
+        if (kPvarsSlots[i].kind == kind) return i + 1;
+    return 0;
+}
+static_assert(pvars_slot_of(PvarsKind::Traffic41) == pvars_slot_of(PvarsKind::Traffic39) + 2);
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
 // the lock's 288), as do the light's, the flake's, the remains', the glow's,
 // the releaser's, the fire field's, the wreck's, the fragment's and the
-// missile's (128, 48, 4, 16, 12, 96, 128, 88, 128): from 32
+// missile's and the shot's (128, 48, 4, 16, 12, 96, 128, 88, 128, 128): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
 // (60 and 8 bytes and up to 63 more).
@@ -175,6 +185,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Lock: return around(kTrespasserLockBlock);
         case PvarsKind::Wreck: return around(kBurningWreckBlock);
         case PvarsKind::Missile: return around(missile_field::kSize);
+        case PvarsKind::BlasterShot: return around(shot_field::kSize);
         case PvarsKind::Fragment: return around(kBurningFragmentBlock);
         case PvarsKind::Flow: return around(flow_pvar::kBlock);
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
@@ -239,6 +250,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
         case PvarsKind::Missile: rovudedevu_missile_update(ctx, slot); return;
+        case PvarsKind::BlasterShot: blaster_shot_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
         case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
@@ -300,17 +312,24 @@ DebrisRecord pvars_debris(PvarsStream& in) {
 // handles (1-based particle slots) as they are: a row past the moby table or
 // a slot past the particle pool stops at the range check, as any index does.
 // The fuzzed words are brought into range (0 .. size, 0 being none).
+void pvars_bring_index(MobyArray& table, uint64_t slot, uint64_t offset, uint64_t size) {
+    if (offset + 4 > table.records[slot].pvars.size()) return;
+    const uint32_t w = pvar_read_u32(table, slot, offset);
+    const int32_t signed_w = static_cast<int32_t>(w);
+    if (signed_w <= 0) return;  // none
+    pvar_write_u32(table, slot, offset, static_cast<uint32_t>(w % (size + 1)));
+}
+
 void pvars_health_indices(MobyArray& table, uint64_t slot) {
-    MobyRecord& m = table.records[slot];
-    const auto bring = [&](uint64_t offset, uint64_t size) {
-        if (offset + 4 > m.pvars.size()) return;
-        const uint32_t w = pvar_read_u32(table, slot, offset);
-        const int32_t signed_w = static_cast<int32_t>(w);
-        if (signed_w <= 0) return;  // none
-        pvar_write_u32(table, slot, offset, static_cast<uint32_t>(w % (size + 1)));
-    };
-    bring(health_pickup_pvar::kHolder, table.size());
-    for (uint64_t i = 0; i < 8; ++i) bring(health_pickup_pvar::kOrb + 4 * i, kParticlePoolSize);
+    pvars_bring_index(table, slot, health_pickup_pvar::kHolder, table.size());
+    for (uint64_t i = 0; i < 8; ++i) pvars_bring_index(table, slot, health_pickup_pvar::kOrb + 4 * i, kParticlePoolSize);
+}
+
+// The shot's firer (a 1-based moby row) and its linked particles (1-based
+// pool slots) likewise.
+void pvars_shot_indices(MobyArray& table, uint64_t slot) {
+    pvars_bring_index(table, slot, shot_field::kFirer, table.size());
+    for (uint64_t i = 0; i < kShotLinks; ++i) pvars_bring_index(table, slot, shot_field::kLinks + 4 * i, kParticlePoolSize);
 }
 
 // The pile's range is drawn at its burst, and an empty one (high = low - 1)
@@ -450,6 +469,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
             for (size_t j = 0; j < 4; ++j) m.pvars[k + j] = static_cast<uint8_t>(w >> (8 * j));
         }
         if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
+        if (s.kind == PvarsKind::BlasterShot) pvars_shot_indices(b.level.table, slot);
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
@@ -503,7 +523,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         for (int k = 0, n = in.u8() % 4; k < n; ++k) {
             const uint8_t e = static_cast<uint8_t>(in.u8() % kDamageRingSize);
             DamageRecord& r = b.level.game.damage_table.records[e];
-            r.target = kPvarsSlots.size() - 2 + in.u8() % 3;  // the slots of kinds 39 to 41
+            r.target = pvars_slot_of(PvarsKind::Traffic39) + in.u8() % 3;  // the slots of kinds 39 to 41
             r.hit_kind = static_cast<int32_t>(in.u32());
             r.source_kind = in.u8() % 4;
             r.source = in.u8() < 16 ? 100000u : in.u8() % b.level.table.size();
