@@ -9,6 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/drone.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/props_missile.hpp"
 #include "qz-game/src/moby_update/classes/debris.hpp"
@@ -72,7 +73,7 @@ enum class PvarsKind : uint8_t {
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
-    Traffic39, Traffic40, Traffic41, Missile, BlasterShot
+    Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone
 };
 
 struct PvarsSlot {
@@ -81,7 +82,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 66> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 67> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -151,6 +152,7 @@ constexpr std::array<PvarsSlot, 66> kPvarsSlots{{
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
     {PvarsKind::Missile, {153, 153, 153, 153}},
     {PvarsKind::BlasterShot, {kBlasterShotClass, kBlasterShotClass, kBlasterShotClass, kBlasterShotClass}},
+    {PvarsKind::Drone, {kDroneClass, kDroneClass, kDroneClass, kDroneClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -251,6 +253,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
         case PvarsKind::Missile: rovudedevu_missile_update(ctx, slot); return;
         case PvarsKind::BlasterShot: blaster_shot_update(ctx, slot); return;
+        case PvarsKind::Drone: drone_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
         case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
@@ -505,6 +508,13 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         hero.alt_kind = 27;
         hero.alt_point = hero.position;
         if (t == 0) {
+            // The drones' squad: entries naming any slot or one past the
+            // table, a ring of any size, a cycle at any point.
+            DroneSlots& squad = b.level.game.drone_slots;
+            for (size_t i = 0; i < kDroneSquad; ++i)
+                if (in.u8() < 160) squad.rows[i] = in.u8() % (b.level.table.size() + 1);
+            squad.period = in.u8() % 8;
+            squad.frame_counter = in.u8() % 8;
             std::array<uint8_t, 16> takes{};
             for (uint8_t& byte : takes) byte = in.u8();
             b.level.game.dispenser_takes.assign(2, takes);
