@@ -6,14 +6,26 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/gunship_glow.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_fx_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
 namespace qz::game {
 
+FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) {
+    if (first == 0 && end == 2) return gunship_glow_hook(moby);
+    return glow_items_from_pvars(moby, first, end);
+}
+
+FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return glow_quad_hook(table, game, slot);
+}
+
 UnitHooks& default_unit_hooks() {
-    static UnitHooksStandIn hooks;
+    static LevelUnitHooks hooks;
     return hooks;
 }
 

@@ -192,9 +192,9 @@ public:
     virtual FxBatch dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) = 0;
 };
 
-// StandIn: no unit hook is built yet; frame hooks do nothing, effect hooks
-// give nothing.
-class UnitHooksStandIn final : public UnitHooks {
+// StandIn for the hooks not built yet: frame hooks do nothing, effect hooks
+// give nothing. LevelUnitHooks takes its place for the hooks that are built.
+class UnitHooksStandIn : public UnitHooks {
 public:
 #define QZ_STAND_IN_FRAME(name) \
     void name(ServicesContext&, uint64_t) override {}
@@ -234,6 +234,14 @@ public:
         return std::nullopt;
     }
     FxBatch dadurude_u359_318_beam_batch_hook(const MobyArray&, uint64_t, uint32_t) override { return std::nullopt; }
+};
+
+// The built hooks, each forwarding to its unit's routine; the others stand
+// in.
+class LevelUnitHooks final : public UnitHooksStandIn {
+public:
+    FxBillboards gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
+    FxBatch burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -359,16 +359,22 @@ TEST_F(HooksFixture, ABlobShadowWithoutContactIsOneEmptyBatch) {
 
 TEST(UnitHooksStandIn, GivesNothing) {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 0);
+    UnitHooksStandIn stand_in;
     for (uint16_t index : unit_batch_hook_records()) {
         if (index != 254 && index != 260 && index != 349 && index != 367) {
-            EXPECT_TRUE(unit_fx_hooks_b(level.table, level.game, index, 2).empty()) << index;
+            EXPECT_TRUE(unit_fx_hooks_b_with(stand_in, level.table, level.game, index, 2).empty()) << index;
         }
     }
     for (uint16_t index : unit_billboard_hook_records()) {
         if (index != 44) {
-            EXPECT_TRUE(unit_fx_hooks_a(level.table, level.game, index, 2).empty()) << index;
+            EXPECT_TRUE(unit_fx_hooks_a_with(stand_in, level.table, level.game, index, 2).empty()) << index;
         }
     }
+    // The built hooks are the default: "1510 glow" draws the quad of a
+    // block that holds its corners.
+    level.table.records[2].pvars.assign(88, 0);
+    EXPECT_EQ(unit_fx_hooks_b(level.table, level.game, 255, 2).size(), 1u);
+    EXPECT_TRUE(unit_fx_hooks_b_with(stand_in, level.table, level.game, 255, 2).empty());
 }
 
 }  // namespace
