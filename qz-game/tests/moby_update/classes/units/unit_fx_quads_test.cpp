@@ -33,15 +33,17 @@ TEST(GunshipGlow, TwoGlowsAtThePointsAt112And128) {
         std::vector<uint8_t>& b = level.table.records[kFxSlot].pvars;
         b.assign(c.block, 0);
         if (c.block >= 144) {
-            for (size_t i = 0; i < 3; ++i) fx_put(b, 112 + 4 * i, 1.5f + float(i));
-            for (size_t i = 0; i < 3; ++i) fx_put(b, 128 + 4 * i, -7.0f - float(i));
-            fx_put(b, 124, 99.0f);  // the fourth word of the first point: not read
+            // Every byte of the words counts (no low byte of 0).
+            for (size_t i = 0; i < 3; ++i) fx_put(b, 112 + 4 * i, 1.1f + float(i));
+            for (size_t i = 0; i < 3; ++i) fx_put(b, 128 + 4 * i, -7.3f - float(i));
+            fx_put(b, 124, 99.7f);  // the fourth word of the first point: not read
+            fx_put(b, 140, 13.3f);
         }
         const FxBillboards g = unit_fx_hooks_a(level.table, level.game, kGunshipGlowRecord, kFxSlot);
         ASSERT_EQ(g.size(), c.glows) << c.block;
         if (c.glows == 0) continue;
-        EXPECT_EQ(g[0].position, (std::array<float, 3>{1.5f, 2.5f, 3.5f}));
-        EXPECT_EQ(g[1].position, (std::array<float, 3>{-7.0f, -8.0f, -9.0f}));
+        EXPECT_EQ(g[0].position, (std::array<float, 3>{1.1f, 1.1f + 1.0f, 1.1f + 2.0f}));
+        EXPECT_EQ(g[1].position, (std::array<float, 3>{-7.3f, -7.3f - 1.0f, -7.3f - 2.0f}));
         for (const FxBillboard& x : g) {
             EXPECT_EQ(x.half_size, 0.1f);
             EXPECT_EQ(x.camera_offset, 0.08f);
