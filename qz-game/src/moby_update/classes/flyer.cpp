@@ -270,8 +270,11 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
     const float length = p0[3];
     float dt = 0.0f;
     FlyerVec next{};
-    if (length == 0.0f) {
-        // A segment of no length would give an infinite step: it is passed
+    const bool one_point = p0[0] == p1[0] && p0[1] == p1[1] && p0[2] == p1[2] && t0[0] == 0.0f && t0[1] == 0.0f &&
+                           t0[2] == 0.0f && t1[0] == 0.0f && t1[1] == 0.0f && t1[2] == 0.0f;
+    if (length == 0.0f || one_point) {
+        // A segment of no length (or a curve that is one point, whose summed
+        // chords are only rounding) would give an endless step: it is passed
         // at once, the flyer standing on its end point.
         dt = 1.0f - tt;
         next = flyer_hermite(p0, t0, t1, p1, 1.0f);
