@@ -22,6 +22,7 @@
 #include <span>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 
 namespace qz::game {
 
@@ -116,6 +117,9 @@ inline constexpr uint64_t kBlock = 376;
 }  // namespace destructible_flyer_pvar
 
 inline constexpr uint8_t kFlyerDestroyedState = 101;
+// The destroyed flyer's burst: no blast radius, the large shells, 20 sparks,
+// its class sound 1 and a shake.
+inline constexpr ExplosionRecord kFlyerExplosion{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
 
 // The size and speed factor at distance d from the hero: 1 within 20, 0.5
 // beyond 200, linear between.

@@ -43,9 +43,6 @@ std::array<float, 3> flk_hero_point(const ServicesContext& ctx) {
             flk_finite(flk_h(ctx.view_position.z))};
 }
 
-// The flyer's burst: no blast radius, the large shells and 20 sparks.
-constexpr ExplosionRecord kFlyerBurst{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
-
 // The hit test: whether the moby's current hit destroys it. The slot is
 // released in every case.
 bool flk_destroying_hit(ServicesContext& ctx, uint64_t slot) {
@@ -187,7 +184,7 @@ void destructible_flyer_update(ServicesContext& ctx, uint64_t slot) {
     }
     story_flag_raise(ctx, 0);
     t[slot].state = kFlyerDestroyedState;
-    explode_at(ctx, kFlyerBurst, slot, t[slot].position, 0);
+    explode_at(ctx, kFlyerExplosion, slot, t[slot].position, 0);
     const Ps2Vec ahead = pvar_read_vec4(t, slot, flyer_pvar::kLookAhead);
     const Ps2Vec here = pvar_read_vec4(t, slot, flyer_pvar::kCurrent);
     spawn_wreck_glow(ctx, f, slot,

@@ -42,8 +42,9 @@ TEST(DestructibleFlyer, NearnessAndHeightTables) {
 }
 
 struct DestructibleRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(8, 4);
+    test::MobyRunLevel level = test::MobyRunLevel::plain(8, 40);
     uint64_t frame = 1;
+    float glow_w = 7.0f - 2.5f;
     DestructibleRig() {
         level.game.path_table = {test::flyer_closed_loop()};
         for (uint64_t s = 1; s < level.table.size(); ++s) level.table.records[s].state = moby_state::kFree;
@@ -132,6 +133,8 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
         DestructibleRig rig;
         rig.tick();
         rig.hit(9, c.kind, c.source_kind, c.target);
+        pvar_write_f32(rig.level.table, 1, flyer_pvar::kLookAhead + 12, fkt_f(7.0f));
+        pvar_write_f32(rig.level.table, 1, flyer_pvar::kCurrent + 12, fkt_f(2.5f));
         rig.tick();
         EXPECT_EQ(rig.m(1).damage_slot, 255) << c.name << ": the slot is freed";
         const bool gone = rig.m(1).state != 1;
@@ -139,10 +142,22 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
         const bool flag = !rig.level.game.story_flags.empty() && (rig.level.game.story_flags[0] & 1) != 0;
         EXPECT_EQ(flag, c.destroyed) << c.name;
         if (c.destroyed) {
+            // The glow drifts with the flyer's last step, all four lanes.
+            bool glow = false;
+            for (uint64_t row = 8; row < rig.level.table.size(); ++row) {
+                const MobyRecord& g = rig.m(row);
+                if (g.class_id != 1510 || g.pvars.size() < 16) continue;
+                glow = true;
+                EXPECT_EQ(pvar_read_word(rig.level.table, row, 12).to_host(), rig.glow_w) << c.name;
+            }
+            EXPECT_TRUE(glow) << c.name;
             EXPECT_EQ(rig.m(3).state, 1) << "slot 0's effect moby stays";
             for (uint64_t row = 4; row <= 7; ++row) EXPECT_NE(rig.m(row).state, 1) << "slot " << row - 3 << " removed";
         }
     }
+    // The burst's record, word by word as the class gives it.
+    const ExplosionRecord burst{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
+    EXPECT_EQ(kFlyerExplosion, burst);
     DestructibleRig outside;
     outside.tick();
     outside.m(1).damage_slot = 200;
@@ -330,6 +345,12 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     EXPECT_EQ(p.sub_kind, 2);
     EXPECT_EQ(p.word, 77u);
     EXPECT_EQ(p.point[0].to_host(), 0.5f);
+    follow.level.game.scene_requests.clear();
+    follow.tick();
+    follow.tick();
+    follow.tick();
+    ASSERT_EQ(follow.kinds().back(), scene_kind::kLevel);
+    EXPECT_EQ(follow.level.game.scene_requests.back().word, 2u) << "a camera from the hero closes with 2";
 }
 
 TEST(FlyerSceneTrigger, TheDispatcherRunsBothKinds) {
