@@ -5,6 +5,7 @@
 // firing on the hero or on its group's signal, the camera scene counted out,
 // the closing request with its hero override, and re-arming.
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,15 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     rig.tick();
     rig.tick();
     EXPECT_EQ(rig.kinds(), (std::vector<uint16_t>{scene_kind::kRecords, scene_kind::kRecords}));
+    const auto& pair = std::get<SceneRecordPair>(rig.level.game.scene_requests[0].body);
+    uint32_t words[2][4];
+    std::memcpy(words[0], pair.records[0].data(), 16);
+    std::memcpy(words[1], pair.records[1].data(), 16);
+    EXPECT_EQ(words[0][0], 1u);
+    EXPECT_EQ(std::bit_cast<float>(words[0][1]), 50.0f) << "the camera point";
+    EXPECT_EQ(std::bit_cast<float>(words[0][3]), 70.0f);
+    EXPECT_EQ(words[1][0], 1u);
+    EXPECT_EQ(std::bit_cast<float>(words[1][3]), 0.75f) << "the camera angles";
     EXPECT_EQ(rig.m().state, 2);
     rig.level.hero.active_body = 2;
     rig.tick();
