@@ -22,7 +22,7 @@ namespace qz::game {
 
 namespace {
 
-namespace fp = flyer_pvar;
+namespace fly_pv = flyer_pvar;
 
 constexpr float kFlyerPi = 3.1415927f;
 constexpr float kFlyerTwoPi = 6.2831855f;
@@ -70,7 +70,7 @@ FlyerVec fly_point(std::span<const Ps2Vec> points, int64_t i) {
     return fly_host(at(points, static_cast<uint64_t>(i)));
 }
 
-bool fly_closed(const MobyArray& t, uint64_t slot) { return (fly_ru8(t, slot, fp::kPathFlags) & 0x80) == 0; }
+bool fly_closed(const MobyArray& t, uint64_t slot) { return (fly_ru8(t, slot, fly_pv::kPathFlags) & 0x80) == 0; }
 
 // The index after k + 1 on a path whose last index is `last`.
 int32_t fly_wrap_index(int32_t i, int32_t last) {
@@ -136,15 +136,15 @@ void fly_spawn_puffs(ServicesContext& ctx, const FlyerVec& p, const FlyerVec& u)
 
 void fly_initialise(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t path = fly_ri32(t, slot, fp::kPath);
+    const int32_t path = fly_ri32(t, slot, fly_pv::kPath);
     PathPoints* points = fly_path(ctx.game, path);
     if (points != nullptr && !points->empty()) {
         const FlyerVec a = fly_host(points->front()), b = fly_host(points->back());
         if (fly_len3(a[0] - b[0], a[1] - b[1], a[2] - b[2]) < 0.5f) points->pop_back();
     }
     t[slot].activation_distance = 255;
-    fly_wi16(t, slot, fp::kMarker, -1);
-    for (uint64_t o : {fp::kLateral, fp::kVertical}) {
+    fly_wi16(t, slot, fly_pv::kMarker, -1);
+    for (uint64_t o : {fly_pv::kLateral, fly_pv::kVertical}) {
         const float v = fly_rf(t, slot, o);
         if (v > 500.0f) {
             const float r = fly_h(ps2_rand_float(ctx.seed, fly_f(-1.0f), fly_f(1.0f)));
@@ -167,10 +167,10 @@ void fly_initialise(ServicesContext& ctx, uint64_t slot) {
     }
     const int32_t n = saturating_cast<int32_t>(static_cast<double>(points->size()));
     const bool closed = fly_closed(t, slot);
-    pvar_write_u8(t, slot, fp::kPhaseByte, 0);
-    pvar_write_u32(t, slot, fp::kClearWord, 0);
+    pvar_write_u8(t, slot, fly_pv::kPhaseByte, 0);
+    pvar_write_u32(t, slot, fly_pv::kClearWord, 0);
     flyer_segment_lengths(ctx.game, path, n);
-    int32_t k = fly_ri32(t, slot, fp::kSegment);
+    int32_t k = fly_ri32(t, slot, fly_pv::kSegment);
     if (k < 1) {
         std::vector<PolylinePoint> poly;
         poly.reserve(points->size());
@@ -178,40 +178,40 @@ void fly_initialise(ServicesContext& ctx, uint64_t slot) {
         const uint64_t nearest = nearest_point_index(poly, 0.0f, fly_host(t[slot].position));
         k = static_cast<int32_t>(nearest);
         if (k == n - 1 && closed) k = 0;
-        fly_wi32(t, slot, fp::kSegment, k);
+        fly_wi32(t, slot, fly_pv::kSegment, k);
     }
     const FlyerVec s = fly_point(*points, std::max(k, 0));
     const FlyerVec pos = fly_host(t[slot].position);
-    fly_wf(t, slot, fp::kStartDistance, fly_len3(pos[0] - s[0], pos[1] - s[1], pos[2] - s[2]));
-    fly_wf(t, slot, fp::kStartYaw, fly_atan2(s[1] - pos[1], s[0] - pos[0]));
-    pvar_write_u8(t, slot, fp::kPhaseByte, 2);
-    pvar_write_u32(t, slot, fp::kClearWord, 0);
-    fly_wf(t, slot, fp::kClearFloat, 0.0f);
-    fly_wv(t, slot, fp::kCurrent, s);
-    fly_wf(t, slot, fp::kT, 1.0f);
-    const float tension = fly_rf(t, slot, fp::kTension), bias = fly_rf(t, slot, fp::kBias);
+    fly_wf(t, slot, fly_pv::kStartDistance, fly_len3(pos[0] - s[0], pos[1] - s[1], pos[2] - s[2]));
+    fly_wf(t, slot, fly_pv::kStartYaw, fly_atan2(s[1] - pos[1], s[0] - pos[0]));
+    pvar_write_u8(t, slot, fly_pv::kPhaseByte, 2);
+    pvar_write_u32(t, slot, fly_pv::kClearWord, 0);
+    fly_wf(t, slot, fly_pv::kClearFloat, 0.0f);
+    fly_wv(t, slot, fly_pv::kCurrent, s);
+    fly_wf(t, slot, fly_pv::kT, 1.0f);
+    const float tension = fly_rf(t, slot, fly_pv::kTension), bias = fly_rf(t, slot, fly_pv::kBias);
     const FlyerVec tan = flyer_path_tangent(n, closed, *points, k, 0, tension, bias);
-    fly_wv(t, slot, fp::kEndTangent, tan);
-    fly_wv(t, slot, fp::kStartPoint, s);
-    fly_wv(t, slot, fp::kEndPoint, s);
+    fly_wv(t, slot, fly_pv::kEndTangent, tan);
+    fly_wv(t, slot, fly_pv::kStartPoint, s);
+    fly_wv(t, slot, fly_pv::kEndPoint, s);
     MobyRecord& m = t[slot];
     m.rotation.x = fly_f(0.0f);
     m.rotation.y = fly_f(-fly_atan2(tan[2], host::sqrt_f32(tan[0] * tan[0] + tan[1] * tan[1])));
     m.rotation.z = fly_f(fly_atan2(tan[1], tan[0]));
-    fly_wf(t, slot, fp::kBankStep, 0.0f);
-    fly_wf(t, slot, fp::kPitchStep, 0.0f);
+    fly_wf(t, slot, fly_pv::kBankStep, 0.0f);
+    fly_wf(t, slot, fly_pv::kPitchStep, 0.0f);
     t[slot].position = fly_ps2(s);
-    flyer_apply_offset(t, slot, fp::kLateral);
-    pvar_write_u8(t, slot, fp::kCountdown, 7);
-    const float phase = fly_rf(t, slot, fp::kWobblePhase);
+    flyer_apply_offset(t, slot, fly_pv::kLateral);
+    pvar_write_u8(t, slot, fly_pv::kCountdown, 7);
+    const float phase = fly_rf(t, slot, fly_pv::kWobblePhase);
     if (phase > kFlyerTwoPi) {
-        fly_wf(t, slot, fp::kWobblePhase, phase * kFlyerDegree);
-    } else if (phase == -1.0f && fly_rf(t, slot, fp::kWobbleAmplitude) != 0.0f) {
-        fly_wf(t, slot, fp::kWobblePhase, fly_h(ps2_rand_angle(ctx.seed)));
+        fly_wf(t, slot, fly_pv::kWobblePhase, phase * kFlyerDegree);
+    } else if (phase == -1.0f && fly_rf(t, slot, fly_pv::kWobbleAmplitude) != 0.0f) {
+        fly_wf(t, slot, fly_pv::kWobblePhase, fly_h(ps2_rand_angle(ctx.seed)));
     }
-    fly_wv(t, slot, fp::kLookAhead, fly_rv(t, slot, fp::kEndPoint));
+    fly_wv(t, slot, fly_pv::kLookAhead, fly_rv(t, slot, fly_pv::kEndPoint));
     flyer_path_arc_lengths(ctx.game, path, n, closed, tension, bias);
-    const uint8_t emitters = fly_ru8(t, slot, fp::kEmitters);
+    const uint8_t emitters = fly_ru8(t, slot, fly_pv::kEmitters);
     if ((emitters & kFlyerEmitterParticles) == 0 && (emitters & 0x1e) != 0) {
         for (uint32_t b = 1; b <= 4; ++b) {
             if ((emitters & (1u << b)) == 0) continue;
@@ -222,11 +222,11 @@ void fly_initialise(ServicesContext& ctx, uint64_t slot) {
             flyer_place_attachment(t, slot, b, joint, dir);
         }
     }
-    if (fly_ri16(t, slot, fp::kStartDelay) >= 1) {
+    if (fly_ri16(t, slot, fly_pv::kStartDelay) >= 1) {
         t[slot].state = 3;
         return;
     }
-    if (fly_combat_level(ctx.game)) pvar_write_u16(t, slot, fp::kCombatWord, 0);
+    if (fly_combat_level(ctx.game)) pvar_write_u16(t, slot, fly_pv::kCombatWord, 0);
     t[slot].state = 1;
 }
 
@@ -234,39 +234,39 @@ void fly_initialise(ServicesContext& ctx, uint64_t slot) {
 
 void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
     MobyArray& t = ctx.table;
-    const int32_t path = fly_ri32(t, slot, fp::kPath);
+    const int32_t path = fly_ri32(t, slot, fly_pv::kPath);
     PathPoints* points = fly_path(ctx.game, path);
     // A path emptied since initialisation has nothing to advance along.
     if (points == nullptr || points->empty()) return;
     const int32_t n = saturating_cast<int32_t>(static_cast<double>(points->size()));
     const bool closed = fly_closed(t, slot);
-    const float tension = fly_rf(t, slot, fp::kTension), bias = fly_rf(t, slot, fp::kBias);
+    const float tension = fly_rf(t, slot, fly_pv::kTension), bias = fly_rf(t, slot, fly_pv::kBias);
 
     // 1. The advance onto the next segment.
-    float tt = fly_rf(t, slot, fp::kT);
+    float tt = fly_rf(t, slot, fly_pv::kT);
     if (tt >= 1.0f) {
         tt = tt - 1.0f;
         const int32_t last = closed ? n - 1 : 0;
-        const int32_t k = fly_wrap_index(strict_add(fly_ri32(t, slot, fp::kSegment), 1), last);
-        fly_wi32(t, slot, fp::kSegment, k);
+        const int32_t k = fly_wrap_index(strict_add(fly_ri32(t, slot, fly_pv::kSegment), 1), last);
+        fly_wi32(t, slot, fly_pv::kSegment, k);
         const FlyerVec end_tangent = flyer_path_tangent(n, closed, *points, k, 1, tension, bias);
         const FlyerVec end_point = fly_point(*points, fly_wrap_index(strict_add(k, 1), last));
-        fly_wv(t, slot, fp::kStartTangent, fly_rv(t, slot, fp::kEndTangent));
-        fly_wv(t, slot, fp::kEndTangent, end_tangent);
-        fly_wv(t, slot, fp::kStartPoint, fly_rv(t, slot, fp::kEndPoint));
-        fly_wv(t, slot, fp::kEndPoint, end_point);
-        fly_wf(t, slot, fp::kT, tt);
+        fly_wv(t, slot, fly_pv::kStartTangent, fly_rv(t, slot, fly_pv::kEndTangent));
+        fly_wv(t, slot, fly_pv::kEndTangent, end_tangent);
+        fly_wv(t, slot, fly_pv::kStartPoint, fly_rv(t, slot, fly_pv::kEndPoint));
+        fly_wv(t, slot, fly_pv::kEndPoint, end_point);
+        fly_wf(t, slot, fly_pv::kT, tt);
     }
 
     // 2. The speed and its wobble.
-    const float phase = fly_rf(t, slot, fp::kWobblePhase);
-    const float v = host::sin_f32(phase) * fly_rf(t, slot, fp::kWobbleAmplitude) + fly_rf(t, slot, fp::kSpeed);
-    fly_wf(t, slot, fp::kWobblePhase, flyer_wrap(phase + fly_rf(t, slot, fp::kWobbleStep) * kFlyerDegree));
+    const float phase = fly_rf(t, slot, fly_pv::kWobblePhase);
+    const float v = host::sin_f32(phase) * fly_rf(t, slot, fly_pv::kWobbleAmplitude) + fly_rf(t, slot, fly_pv::kSpeed);
+    fly_wf(t, slot, fly_pv::kWobblePhase, flyer_wrap(phase + fly_rf(t, slot, fly_pv::kWobbleStep) * kFlyerDegree));
 
     // 3. The step along the curve, corrected to the speed.
-    const FlyerVec p0 = fly_rv(t, slot, fp::kStartPoint), p1 = fly_rv(t, slot, fp::kEndPoint);
-    const FlyerVec t0 = fly_rv(t, slot, fp::kStartTangent), t1 = fly_rv(t, slot, fp::kEndTangent);
-    const FlyerVec ahead = fly_rv(t, slot, fp::kLookAhead);
+    const FlyerVec p0 = fly_rv(t, slot, fly_pv::kStartPoint), p1 = fly_rv(t, slot, fly_pv::kEndPoint);
+    const FlyerVec t0 = fly_rv(t, slot, fly_pv::kStartTangent), t1 = fly_rv(t, slot, fly_pv::kEndTangent);
+    const FlyerVec ahead = fly_rv(t, slot, fly_pv::kLookAhead);
     const float length = p0[3];
     float dt = 0.0f;
     FlyerVec next{};
@@ -281,7 +281,7 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
     } else {
         dt = v / length;
         next = flyer_hermite(p0, t0, t1, p1, tt + dt);
-        if ((fly_ru8(t, slot, fp::kEmitters) & kFlyerNoSpeedCorrection) == 0) {
+        if ((fly_ru8(t, slot, fly_pv::kEmitters) & kFlyerNoSpeedCorrection) == 0) {
             const float ex = next[0] - ahead[0], ey = next[1] - ahead[1], ez = next[2] - ahead[2];
             const float d2 = ex * ex + ey * ey + ez * ez;
             if (d2 != 0.0f) {
@@ -299,32 +299,32 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
     MobyRecord& m = t[slot];
     if (!unseen) {
         float bank = fly_h(m.rotation.x), pitch = fly_h(m.rotation.y), yaw = fly_h(m.rotation.z);
-        const float offset = static_cast<float>(fly_ri16(t, slot, fp::kYawOffset)) * kFlyerDegree;
+        const float offset = static_cast<float>(fly_ri16(t, slot, fly_pv::kYawOffset)) * kFlyerDegree;
         const float wanted = flyer_wrap(yaw_target + offset);
         const float yaw_error = flyer_wrap(wanted - yaw);
-        const float s = (1.0f / fly_rf(t, slot, fp::kYawDivisor)) * yaw_error;
+        const float s = (1.0f / fly_rf(t, slot, fly_pv::kYawDivisor)) * yaw_error;
         yaw = flyer_wrap(yaw + s);
 
         const float flat = dx * dx + dy * dy;
         const float pitch_target = (dz == 0.0f && flat == 0.0f) ? 0.0f : -host::atan2_f32(dz, host::sqrt_f32(flat));
         const float pitch_error = flyer_wrap(pitch_target - pitch);
         const float pitch_step =
-            flyer_turn_step(fly_rf(t, slot, fp::kPitchRate), fly_rf(t, slot, fp::kPitchStep), pitch_error);
+            flyer_turn_step(fly_rf(t, slot, fly_pv::kPitchRate), fly_rf(t, slot, fly_pv::kPitchStep), pitch_error);
         pitch = flyer_wrap(pitch + pitch_step);
-        fly_wf(t, slot, fp::kPitchStep, pitch_step);
+        fly_wf(t, slot, fly_pv::kPitchStep, pitch_step);
 
         const auto turn_wrap = [](float a) {
             const float q = (a + kFlyerPi) / kFlyerTwoPi;
             return (q - host::trunc_f32(q)) * kFlyerTwoPi - kFlyerPi;
         };
-        const float b1 = turn_wrap(s * fly_rf(t, slot, fp::kBankGain));
+        const float b1 = turn_wrap(s * fly_rf(t, slot, fly_pv::kBankGain));
         const float diff = flyer_wrap(bank - b1);
-        const float b2 = turn_wrap(diff * fly_rf(t, slot, fp::kBankBlend));
+        const float b2 = turn_wrap(diff * fly_rf(t, slot, fly_pv::kBankBlend));
         const float bank_error = flyer_wrap(b2 - bank);
         const float bank_step =
-            flyer_turn_step(fly_rf(t, slot, fp::kBankRate), fly_rf(t, slot, fp::kBankStep), bank_error);
+            flyer_turn_step(fly_rf(t, slot, fly_pv::kBankRate), fly_rf(t, slot, fly_pv::kBankStep), bank_error);
         bank = flyer_wrap(bank + bank_step);
-        fly_wf(t, slot, fp::kBankStep, bank_step);
+        fly_wf(t, slot, fly_pv::kBankStep, bank_step);
         t[slot].rotation.x = fly_f(bank);
         t[slot].rotation.y = fly_f(pitch);
         t[slot].rotation.z = fly_f(yaw);
@@ -333,16 +333,16 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
     }
 
     // 6. The step taken.
-    fly_wf(t, slot, fp::kT, tt + dt);
-    fly_wv(t, slot, fp::kCurrent, ahead);
-    fly_wv(t, slot, fp::kLookAhead, {next[0], next[1], next[2], p0[3]});
+    fly_wf(t, slot, fly_pv::kT, tt + dt);
+    fly_wv(t, slot, fly_pv::kCurrent, ahead);
+    fly_wv(t, slot, fly_pv::kLookAhead, {next[0], next[1], next[2], p0[3]});
     t[slot].position = fly_ps2(ahead);
-    if (!unseen) flyer_apply_offset(t, slot, fp::kLateral);
+    if (!unseen) flyer_apply_offset(t, slot, fly_pv::kLateral);
 
     // 7. The emitters.
-    const uint8_t emitters = fly_ru8(t, slot, fp::kEmitters);
+    const uint8_t emitters = fly_ru8(t, slot, fly_pv::kEmitters);
     if ((emitters & 0x1f) != 0) {
-        const uint8_t countdown = fly_ru8(t, slot, fp::kCountdown);
+        const uint8_t countdown = fly_ru8(t, slot, fly_pv::kCountdown);
         uint32_t joint = 0;
         for (uint32_t b = 0; b <= 4; ++b) {
             if ((emitters & (1u << b)) == 0) continue;
@@ -357,7 +357,7 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
             }
         }
         const uint8_t c = countdown == 0 ? 7 : countdown;
-        pvar_write_u8(t, slot, fp::kCountdown, static_cast<uint8_t>(c - 1));
+        pvar_write_u8(t, slot, fly_pv::kCountdown, static_cast<uint8_t>(c - 1));
     }
 
     // 8. The combat block of levels 3 and 9 is not carried out.
@@ -366,24 +366,24 @@ void fly_follow(ServicesContext& ctx, uint64_t slot, bool unseen) {
 
 void fly_waiting(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t path = fly_ri32(t, slot, fp::kPath);
+    const int32_t path = fly_ri32(t, slot, fly_pv::kPath);
     if (path == -1) return;
     // An empty path stays no path until it has points.
     const PathPoints* points = fly_path(ctx.game, path);
     if (points != nullptr && points->empty()) return;
     t[slot].state = 0;
-    fly_wi16(t, slot, fp::kMarker, -1);
+    fly_wi16(t, slot, fly_pv::kMarker, -1);
 }
 
 void fly_delay(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int16_t d = fly_ri16(t, slot, fp::kStartDelay);
+    const int16_t d = fly_ri16(t, slot, fly_pv::kStartDelay);
     const int32_t left = std::max<int32_t>(d, 1) - 1;
     if (d != 0 && left != 0) {
-        fly_wi16(t, slot, fp::kStartDelay, static_cast<int16_t>(left));
+        fly_wi16(t, slot, fly_pv::kStartDelay, static_cast<int16_t>(left));
         return;
     }
-    fly_wi16(t, slot, fp::kStartDelay, 0);
+    fly_wi16(t, slot, fly_pv::kStartDelay, 0);
     t[slot].state = 1;
 }
 
@@ -492,7 +492,7 @@ void flyer_apply_offset(MobyArray& table, uint64_t slot, uint64_t offset) {
 
 void flyer_place_attachment(MobyArray& table, uint64_t slot, uint32_t emitter, const FlyerVec& position,
                             const FlyerVec& direction) {
-    const int32_t row = fly_ri32(table, slot, strict_add(fp::kEffectRows, uint64_t{4} * emitter));
+    const int32_t row = fly_ri32(table, slot, strict_add(fly_pv::kEffectRows, uint64_t{4} * emitter));
     if (row < 0 || static_cast<uint64_t>(row) >= table.size()) return;
     const uint64_t effect = static_cast<uint64_t>(row);
     if (table[effect].pvars.size() < 144) return;

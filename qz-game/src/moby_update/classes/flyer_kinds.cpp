@@ -25,8 +25,8 @@ namespace qz::game {
 
 namespace {
 
-namespace dfp = destructible_flyer_pvar;
-namespace stp = scene_trigger_pvar;
+namespace flk_dpv = destructible_flyer_pvar;
+namespace flk_spv = scene_trigger_pvar;
 
 float flk_h(Ps2Float x) { return x.to_host(); }
 Ps2Float flk_f(float x) { return Ps2Float::from_host(x); }
@@ -91,50 +91,50 @@ void flk_trigger_fire(ServicesContext& ctx, uint64_t slot) {
     const auto pending = g.pending_respawn_ids.find(m.spawn_id);
     if (pending != g.pending_respawn_ids.end() && pending->second != 0) return;
     if (g.destroyed_ids.contains({wrapping_cast<int32_t>(g.current_level), m.spawn_id})) return;
-    if (m.scene_state != 1 && !point_in_level_cuboid(ctx, flk_ri32(t, slot, stp::kTriggerCuboid), flk_hero_point(ctx)))
+    if (m.scene_state != 1 && !point_in_level_cuboid(ctx, flk_ri32(t, slot, flk_spv::kTriggerCuboid), flk_hero_point(ctx)))
         return;
     std::array<Ps2Float, 3> place{ctx.hero.position.x, ctx.hero.position.y, ctx.hero.position.z};
     Ps2Vec angles = ctx.hero.rotation;
-    if (const formats::LevelShape* p = flk_cuboid(ctx, flk_ri32(t, slot, stp::kPlacementCuboid))) {
+    if (const formats::LevelShape* p = flk_cuboid(ctx, flk_ri32(t, slot, flk_spv::kPlacementCuboid))) {
         place = flk_words(formats::shape_centre(*p));
         const std::array<float, 3> e = formats::shape_euler(*p);
         angles = {flk_f(e[0]), flk_f(e[1]), flk_f(e[2]), flk_f(0.0f)};
     }
     hero_snapshot_place(ctx, place, angles, 114, true);
-    const formats::LevelShape* camera = flk_cuboid(ctx, flk_ri32(t, slot, stp::kCameraCuboid));
+    const formats::LevelShape* camera = flk_cuboid(ctx, flk_ri32(t, slot, flk_spv::kCameraCuboid));
     if (camera == nullptr) return;
     const std::array<Ps2Float, 3> cam_point = flk_words(formats::shape_centre(*camera));
     const std::array<Ps2Float, 3> cam_angles = flk_words(formats::shape_euler(*camera));
-    if (flk_ri32(t, slot, stp::kCameraMode) == 0) {
+    if (flk_ri32(t, slot, flk_spv::kCameraMode) == 0) {
         scene_request_0(ctx, cam_point, cam_angles, 0, 0, 0);
     } else {
         const std::array<Ps2Float, 3> hero{ctx.view_position.x, ctx.view_position.y, ctx.view_position.z};
         scene_request_0(ctx, hero, ctx.hero.input.camera_vector, 2,
-                        pvar_read_u32(t, slot, stp::kCameraArgument), 0);
+                        pvar_read_u32(t, slot, flk_spv::kCameraArgument), 0);
     }
     g.scene_flag = 1;
     t[slot].state = 2;
     t[slot].scene_state = 1;
-    pvar_write_vec4(t, slot, stp::kCameraPoint, {cam_point[0], cam_point[1], cam_point[2], flk_f(0.0f)});
-    pvar_write_vec4(t, slot, stp::kCameraAngles, {cam_angles[0], cam_angles[1], cam_angles[2], flk_f(0.0f)});
+    pvar_write_vec4(t, slot, flk_spv::kCameraPoint, {cam_point[0], cam_point[1], cam_point[2], flk_f(0.0f)});
+    pvar_write_vec4(t, slot, flk_spv::kCameraAngles, {cam_angles[0], cam_angles[1], cam_angles[2], flk_f(0.0f)});
 }
 
 void flk_trigger_running(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t n = flk_ri32(t, slot, stp::kLength);
+    const int32_t n = flk_ri32(t, slot, flk_spv::kLength);
     const int32_t left = std::max(n, 1) - 1;
     if (n != 0 && left != 0) {
-        pvar_write_u32(t, slot, stp::kLength, std::bit_cast<uint32_t>(left));
+        pvar_write_u32(t, slot, flk_spv::kLength, std::bit_cast<uint32_t>(left));
         if (t[slot].scene_state == 1) {
-            const Ps2Vec a = pvar_read_vec4(t, slot, stp::kCameraPoint);
-            const Ps2Vec b = pvar_read_vec4(t, slot, stp::kCameraAngles);
+            const Ps2Vec a = pvar_read_vec4(t, slot, flk_spv::kCameraPoint);
+            const Ps2Vec b = pvar_read_vec4(t, slot, flk_spv::kCameraAngles);
             scene_request_1(ctx, flk_record({a.x, a.y, a.z, a.w}), flk_record({b.x, b.y, b.z, b.w}));
             return;
         }
     } else {
-        pvar_write_u32(t, slot, stp::kLength, 0);
+        pvar_write_u32(t, slot, flk_spv::kLength, 0);
     }
-    scene_request_5(ctx, flk_ri32(t, slot, stp::kCameraMode) != 0 ? 2 : 0);
+    scene_request_5(ctx, flk_ri32(t, slot, flk_spv::kCameraMode) != 0 ? 2 : 0);
     const uint8_t body = hero_body_override(ctx);
     const uint32_t value = body == 1 ? 67u : body == 2 ? 90u : body == 3 ? 83u : 0u;
     hero_snapshot_set_slot0(ctx, value, 1);
@@ -160,25 +160,25 @@ uint8_t flyer_height_opacity(float z) {
 
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < dfp::kBlock) return;
+    if (t[slot].pvars.size() < flk_dpv::kBlock) return;
     const bool destroyed = flk_destroying_hit(ctx, slot);
     if (t[slot].state == 0) {
-        pvar_write_f32(t, slot, dfp::kBaseScale, t[slot].scale);
-        pvar_write_f32(t, slot, dfp::kBaseSpeed, pvar_read_word(t, slot, flyer_pvar::kSpeed));
+        pvar_write_f32(t, slot, flk_dpv::kBaseScale, t[slot].scale);
+        pvar_write_f32(t, slot, flk_dpv::kBaseSpeed, pvar_read_word(t, slot, flyer_pvar::kSpeed));
     }
     const std::array<float, 3> hero = flk_hero_point(ctx);
     const float dx = flk_h(t[slot].position.x) - hero[0], dy = flk_h(t[slot].position.y) - hero[1],
                 dz = flk_h(t[slot].position.z) - hero[2];
     const float f = flyer_nearness_factor(host::sqrt_f32(dx * dx + dy * dy + dz * dz));
-    t[slot].scale = flk_f(flk_h(pvar_read_word(t, slot, dfp::kBaseScale)) * f);
-    pvar_write_f32(t, slot, flyer_pvar::kSpeed, flk_f(flk_h(pvar_read_word(t, slot, dfp::kBaseSpeed)) * f));
+    t[slot].scale = flk_f(flk_h(pvar_read_word(t, slot, flk_dpv::kBaseScale)) * f);
+    pvar_write_f32(t, slot, flyer_pvar::kSpeed, flk_f(flk_h(pvar_read_word(t, slot, flk_dpv::kBaseSpeed)) * f));
     if (t[slot].state == kFlyerDestroyedState) return;
     if (!destroyed) {
         flyer_group_update(ctx, slot);
         MobyRecord& m = t[slot];
         m.flags |= 0x1000;
-        pvar_write_u8(t, slot, dfp::kAliveValue, 100);
-        pvar_write_u8(t, slot, dfp::kAliveByte, 1);
+        pvar_write_u8(t, slot, flk_dpv::kAliveValue, 100);
+        pvar_write_u8(t, slot, flk_dpv::kAliveByte, 1);
         m.alpha = flyer_height_opacity(flk_h(m.position.z));
         return;
     }
@@ -208,17 +208,17 @@ void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot) {
 
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot, SceneBigHead& big_head) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < stp::kBlock) return;
+    if (t[slot].pvars.size() < flk_spv::kBlock) return;
     big_head.manip(ctx, kFlyerSceneHeads, 0, 2.1f);
     switch (t[slot].state) {
         case 0:
-            if (flk_ri32(t, slot, stp::kCameraCuboid) == -1) {
+            if (flk_ri32(t, slot, flk_spv::kCameraCuboid) == -1) {
                 despawn_moby(ctx, slot);
                 return;
             }
-            pvar_write_u32(t, slot, stp::kLength,
+            pvar_write_u32(t, slot, flk_spv::kLength,
                            std::bit_cast<uint32_t>(
-                               formats::ps2_scale_frames(ctx.game.frame_time_factor, flk_ri32(t, slot, stp::kLength))));
+                               formats::ps2_scale_frames(ctx.game.frame_time_factor, flk_ri32(t, slot, flk_spv::kLength))));
             t[slot].state = 1;
             t[slot].activation_distance = 255;
             t[slot].spawn_mark = 255;

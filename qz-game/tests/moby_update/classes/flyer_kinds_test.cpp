@@ -22,8 +22,8 @@
 namespace qz::game {
 namespace {
 
-namespace dfp = destructible_flyer_pvar;
-namespace stp = scene_trigger_pvar;
+namespace fkt_dpv = destructible_flyer_pvar;
+namespace fkt_spv = scene_trigger_pvar;
 
 Ps2Float fkt_f(float x) { return Ps2Float::from_host(x); }
 
@@ -54,7 +54,7 @@ struct DestructibleRig {
         m.state = 0;
         m.class_id = 700;
         m.scale = fkt_f(2.0f);
-        m.pvars.assign(dfp::kBlock, 0);
+        m.pvars.assign(fkt_dpv::kBlock, 0);
         m.position = {fkt_f(140), fkt_f(100), fkt_f(20), fkt_f(1)};
         pvar_write_f32(level.table, 1, flyer_pvar::kSpeed, fkt_f(0.6f));
         pvar_write_f32(level.table, 1, flyer_pvar::kYawDivisor, fkt_f(4.0f));
@@ -85,11 +85,11 @@ TEST(DestructibleFlyer, GrowsNearTheHeroAndFadesWithHeight) {
     DestructibleRig rig;
     rig.tick();
     EXPECT_EQ(rig.m(1).state, 1);
-    EXPECT_EQ(pvar_read_word(rig.level.table, 1, dfp::kBaseScale).to_host(), 2.0f);
-    EXPECT_EQ(pvar_read_word(rig.level.table, 1, dfp::kBaseSpeed).to_host(), 0.6f);
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_dpv::kBaseScale).to_host(), 2.0f);
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_dpv::kBaseSpeed).to_host(), 0.6f);
     EXPECT_EQ(rig.m(1).scale.to_host(), 2.0f) << "the hero beside it: full size";
-    EXPECT_EQ(at(rig.m(1).pvars, dfp::kAliveByte), 1);
-    EXPECT_EQ(at(rig.m(1).pvars, dfp::kAliveValue), 100);
+    EXPECT_EQ(at(rig.m(1).pvars, fkt_dpv::kAliveByte), 1);
+    EXPECT_EQ(at(rig.m(1).pvars, fkt_dpv::kAliveValue), 100);
     EXPECT_EQ(rig.m(1).flags & 0x1000, 0x1000);
     EXPECT_EQ(rig.m(1).alpha, 128);
     // The hero 110 units off: three quarters of size and speed.
@@ -111,7 +111,7 @@ TEST(DestructibleFlyer, GrowsNearTheHeroAndFadesWithHeight) {
     EXPECT_EQ(rig.m(1).alpha, 64);
     // Too short a block: nothing at all.
     DestructibleRig short_block;
-    short_block.m(1).pvars.resize(dfp::kBlock - 1);
+    short_block.m(1).pvars.resize(fkt_dpv::kBlock - 1);
     short_block.tick();
     EXPECT_EQ(short_block.m(1).state, 0);
 }
@@ -169,7 +169,7 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
 
 // ---- The scene trigger -------------------------------------------------------------
 
-class RecordingBigHead final : public SceneBigHead {
+class FlyerRecordingBigHead final : public SceneBigHead {
 public:
     std::vector<std::vector<uint16_t>> calls;
     uint32_t joint = 99;
@@ -181,11 +181,11 @@ public:
     }
 };
 
-struct TriggerRig {
+struct FlyerTriggerRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 2);
-    RecordingBigHead heads;
+    FlyerRecordingBigHead heads;
     uint64_t frame = 1;
-    TriggerRig(int32_t length = 3, int32_t camera = 1, int32_t placement = 2) {
+    FlyerTriggerRig(int32_t length = 3, int32_t camera = 1, int32_t placement = 2) {
         auto shapes = std::make_shared<formats::LevelShapes>();
         shapes->cuboids = {test::cuboid_at(0, 0, 0), test::cuboid_at(50, 60, 70), test::cuboid_at(5, 6, 7)};
         test::put_shape_float(shapes->cuboids[1], 120, 0.75f);  // the camera cuboid's yaw
@@ -197,11 +197,11 @@ struct TriggerRig {
         m.state = 0;
         m.class_id = 900;
         m.spawn_id = 12;
-        m.pvars.assign(stp::kBlock, 0);
-        i32(stp::kTriggerCuboid, 0);
-        i32(stp::kCameraCuboid, camera);
-        i32(stp::kPlacementCuboid, placement);
-        i32(stp::kLength, length);
+        m.pvars.assign(fkt_spv::kBlock, 0);
+        i32(fkt_spv::kTriggerCuboid, 0);
+        i32(fkt_spv::kCameraCuboid, camera);
+        i32(fkt_spv::kPlacementCuboid, placement);
+        i32(fkt_spv::kLength, length);
         level.view_position = {fkt_f(40), fkt_f(0), fkt_f(0), fkt_f(1)};  // outside the trigger
     }
     void i32(uint64_t o, int32_t v) { pvar_write_u32(level.table, 1, o, std::bit_cast<uint32_t>(v)); }
@@ -220,32 +220,32 @@ struct TriggerRig {
 };
 
 TEST(FlyerSceneTrigger, InitialisationAndItsRemoval) {
-    TriggerRig none(3, -1);
+    FlyerTriggerRig none(3, -1);
     none.tick();
     EXPECT_NE(none.m().state, 0) << "removed without a camera cuboid";
     EXPECT_NE(none.m().state, 1);
-    TriggerRig rig(40);
+    FlyerTriggerRig rig(40);
     rig.level.game.frame_time_factor = fkt_f(1.2f);
     rig.tick();
     EXPECT_EQ(rig.m().state, 1);
-    EXPECT_EQ(rig.ri32(stp::kLength), 48) << "the length scaled once";
+    EXPECT_EQ(rig.ri32(fkt_spv::kLength), 48) << "the length scaled once";
     EXPECT_EQ(rig.m().activation_distance, 255);
     EXPECT_EQ(rig.m().spawn_mark, 255);
     rig.tick();
-    EXPECT_EQ(rig.ri32(stp::kLength), 48);
+    EXPECT_EQ(rig.ri32(fkt_spv::kLength), 48);
     ASSERT_EQ(rig.heads.calls.size(), 2u);
     EXPECT_EQ(rig.heads.calls[0], (std::vector<uint16_t>{920, 447}));
     EXPECT_EQ(rig.heads.joint, 0u);
     EXPECT_EQ(rig.heads.scale, 2.1f);
-    TriggerRig short_block;
-    short_block.m().pvars.resize(stp::kBlock - 1);
+    FlyerTriggerRig short_block;
+    short_block.m().pvars.resize(fkt_spv::kBlock - 1);
     short_block.tick();
     EXPECT_EQ(short_block.m().state, 0);
     EXPECT_TRUE(short_block.heads.calls.empty());
 }
 
 TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
-    TriggerRig rig(3);
+    FlyerTriggerRig rig(3);
     rig.tick();
     rig.tick();
     EXPECT_EQ(rig.m().state, 1) << "the hero is outside";
@@ -260,8 +260,8 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     EXPECT_EQ(points.sub_kind, 0);
     EXPECT_EQ(points.point[0].to_host(), 50.0f);
     EXPECT_EQ(points.second[2].to_host(), 0.75f);
-    EXPECT_EQ(pvar_read_word(rig.level.table, 1, stp::kCameraPoint + 4).to_host(), 60.0f);
-    EXPECT_EQ(pvar_read_word(rig.level.table, 1, stp::kCameraAngles + 8).to_host(), 0.75f);
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraPoint + 4).to_host(), 60.0f);
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraAngles + 8).to_host(), 0.75f);
     const HeroSnapshot& placed = rig.level.game.hero_snapshot_cache->second;
     EXPECT_EQ(placed.pose_position[0].to_host(), 5.0f) << "placed at the placement cuboid";
     EXPECT_EQ(placed.overrides[0].kind, 1);
@@ -286,7 +286,7 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     EXPECT_EQ(rig.m().state, 3);
     EXPECT_EQ(rig.m().scene_state, 0);
     EXPECT_EQ(rig.level.game.scene_flag, 0);
-    EXPECT_EQ(rig.ri32(stp::kLength), 0);
+    EXPECT_EQ(rig.ri32(fkt_spv::kLength), 0);
     ASSERT_EQ(rig.kinds().back(), scene_kind::kLevel);
     EXPECT_EQ(rig.level.game.scene_requests.back().word, 0u);
     EXPECT_EQ(rig.level.game.scene_requests.back().argument, rig.level.game.current_level);
@@ -308,7 +308,7 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
 
 TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     for (int32_t length : {0, 1}) {
-        TriggerRig rig(length);
+        FlyerTriggerRig rig(length);
         rig.tick();
         rig.hero_inside();
         rig.tick();
@@ -318,17 +318,17 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
         EXPECT_EQ(rig.kinds(), (std::vector<uint16_t>{scene_kind::kLevel}));
     }
     // The signal cleared during the count: it closes and keeps the count.
-    TriggerRig cleared(10);
+    FlyerTriggerRig cleared(10);
     cleared.tick();
     cleared.hero_inside();
     cleared.tick();
     cleared.m().scene_state = 0;
     cleared.tick();
     EXPECT_EQ(cleared.m().state, 3);
-    EXPECT_EQ(cleared.ri32(stp::kLength), 9);
+    EXPECT_EQ(cleared.ri32(fkt_spv::kLength), 9);
     // No camera cuboid: the hero is placed (at his own position without a
     // placement cuboid) every tick and the trigger stays armed.
-    TriggerRig no_camera(3, 7, 9);
+    FlyerTriggerRig no_camera(3, 7, 9);
     no_camera.tick();
     no_camera.hero_inside();
     no_camera.level.hero.position = {fkt_f(1), fkt_f(2), fkt_f(3), fkt_f(1)};
@@ -338,16 +338,16 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     EXPECT_EQ(no_camera.kinds(), (std::vector<uint16_t>{scene_kind::kPlacement, scene_kind::kPlacement}));
     EXPECT_EQ(no_camera.level.game.hero_snapshot_cache->second.pose_position[2].to_host(), 3.0f);
     // A destroyed spawn id keeps it from firing.
-    TriggerRig destroyed;
+    FlyerTriggerRig destroyed;
     destroyed.tick();
     destroyed.level.game.destroyed_ids.insert({static_cast<int32_t>(destroyed.level.game.current_level), 12});
     destroyed.hero_inside();
     destroyed.tick();
     EXPECT_EQ(destroyed.m().state, 1);
     // Camera mode 2: the camera follows the hero with the argument.
-    TriggerRig follow;
-    follow.i32(stp::kCameraMode, 1);
-    follow.i32(stp::kCameraArgument, 77);
+    FlyerTriggerRig follow;
+    follow.i32(fkt_spv::kCameraMode, 1);
+    follow.i32(fkt_spv::kCameraArgument, 77);
     follow.tick();
     follow.hero_inside();
     follow.tick();

@@ -24,29 +24,29 @@
 namespace qz::game {
 namespace {
 
-namespace fp = flyer_pvar;
-using P4 = std::array<float, 4>;
+namespace flt_pv = flyer_pvar;
+using FlyerP4 = std::array<float, 4>;
 
 Ps2Float flt_f(float x) { return Ps2Float::from_host(x); }
 uint32_t flt_bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // ---- Plain models --------------------------------------------------------------
 
-P4 plain_point(const std::vector<P4>& pts, int i) {
+FlyerP4 flyer_plain_point(const std::vector<FlyerP4>& pts, int i) {
     if (i < 0 || i >= static_cast<int>(pts.size())) return {0, 0, 0, 0};
     return pts[static_cast<size_t>(i)];
 }
 
-int plain_reduce(int i, int last) { return i > last ? i % (last + 1) : i; }
+int flyer_plain_reduce(int i, int last) { return i > last ? i % (last + 1) : i; }
 
-P4 plain_tangent(const std::vector<P4>& pts, int n, bool closed, int i, int d, float tension, float bias) {
+FlyerP4 flyer_plain_tangent(const std::vector<FlyerP4>& pts, int n, bool closed, int i, int d, float tension, float bias) {
     const int last = closed ? n - 1 : 0;
     const int cur = i + d;
     int prev = cur - 1;
     if (prev < 0) prev = (cur + last < 1) ? 0 : cur + last;
-    const P4 a = plain_point(pts, plain_reduce(prev, last));
-    const P4 b = plain_point(pts, plain_reduce(cur, last));
-    const P4 c = plain_point(pts, plain_reduce(cur + 1, last));
+    const FlyerP4 a = flyer_plain_point(pts, flyer_plain_reduce(prev, last));
+    const FlyerP4 b = flyer_plain_point(pts, flyer_plain_reduce(cur, last));
+    const FlyerP4 c = flyer_plain_point(pts, flyer_plain_reduce(cur + 1, last));
     float A[3], B[3], T[3];
     for (int k = 0; k < 3; ++k) {
         A[k] = b[k] - a[k];
@@ -64,15 +64,15 @@ P4 plain_tangent(const std::vector<P4>& pts, int n, bool closed, int i, int d, f
     return {T[0], T[1], T[2], 0.0f};
 }
 
-P4 plain_hermite(const P4& p0, const P4& t0, const P4& t1, const P4& p1, float t) {
+FlyerP4 flyer_plain_hermite(const FlyerP4& p0, const FlyerP4& t0, const FlyerP4& t1, const FlyerP4& p1, float t) {
     const float s = t * t, c = t * s;
     const float basis[4] = {2 * c - 3 * s + 1, c - 2 * s + t, c - s, 3 * s - 2 * c};
-    P4 r{0, 0, 0, 0};
+    FlyerP4 r{0, 0, 0, 0};
     for (int k = 0; k < 3; ++k) r[k] = basis[0] * p0[k] + basis[1] * t0[k] + basis[2] * t1[k] + basis[3] * p1[k];
     return r;
 }
 
-float plain_turn(float rate, float p, float e) {
+float flyer_plain_turn(float rate, float p, float e) {
     const float most = rate * 0.017453292f * 0.016666668f;
     const float g1 = 10 * rate * 0.017453292f * 0.00027777778f;
     const float g2 = 5 * rate * 0.017453292f * 0.00027777778f;
@@ -82,15 +82,15 @@ float plain_turn(float rate, float p, float e) {
     return std::clamp(q, -std::fabs(e), std::fabs(e));
 }
 
-std::vector<P4> host_points(const PathPoints& p) {
-    std::vector<P4> out;
+std::vector<FlyerP4> flyer_host_points(const PathPoints& p) {
+    std::vector<FlyerP4> out;
     for (const Ps2Vec& v : p) out.push_back({v.x.to_host(), v.y.to_host(), v.z.to_host(), v.w.to_host()});
     return out;
 }
 
-PathPoints ps2_points(const std::vector<P4>& p) {
+PathPoints flyer_ps2_points(const std::vector<FlyerP4>& p) {
     PathPoints out;
-    for (const P4& v : p) out.push_back({flt_f(v[0]), flt_f(v[1]), flt_f(v[2]), flt_f(v[3])});
+    for (const FlyerP4& v : p) out.push_back({flt_f(v[0]), flt_f(v[1]), flt_f(v[2]), flt_f(v[3])});
     return out;
 }
 
@@ -100,17 +100,17 @@ TEST(FlyerCurve, TangentMatchesThePlainModelBitForBit) {
     std::uniform_int_distribution<int> count(1, 9), index(-2, 10), offset(0, 1);
     int capped = 0;
     for (int run = 0; run < 3000; ++run) {
-        std::vector<P4> pts(static_cast<size_t>(count(gen)));
-        for (P4& p : pts) p = {coord(gen), coord(gen), coord(gen) * 0.1f, 0.0f};
+        std::vector<FlyerP4> pts(static_cast<size_t>(count(gen)));
+        for (FlyerP4& p : pts) p = {coord(gen), coord(gen), coord(gen) * 0.1f, 0.0f};
         const int n = static_cast<int>(pts.size());
         const bool closed = (run & 1) == 0;
         const int i = index(gen), d = offset(gen);
         const float tension = shape(gen), bias = shape(gen);
-        const PathPoints path = ps2_points(pts);
-        const P4 got = flyer_path_tangent(n, closed, path, i, d, tension, bias);
-        const P4 want = plain_tangent(pts, n, closed, i, d, tension, bias);
+        const PathPoints path = flyer_ps2_points(pts);
+        const FlyerP4 got = flyer_path_tangent(n, closed, path, i, d, tension, bias);
+        const FlyerP4 want = flyer_plain_tangent(pts, n, closed, i, d, tension, bias);
         for (int k = 0; k < 4; ++k) ASSERT_EQ(flt_bits(got[k]), flt_bits(want[k])) << run << " lane " << k;
-        const P4 loose = plain_tangent(pts, n, closed, i, d, tension, bias);
+        const FlyerP4 loose = flyer_plain_tangent(pts, n, closed, i, d, tension, bias);
         if (std::sqrt(loose[0] * loose[0] + loose[1] * loose[1]) > 0 && tension < -0.5f) ++capped;
     }
     EXPECT_GT(capped, 0);
@@ -120,14 +120,14 @@ TEST(FlyerCurve, TangentCasesOfTheLoopAndTheLine) {
     const PathPoints line = test::flyer_open_line();
     // An open path reads point 0 for every index: no tangent at all.
     for (int i = 0; i < 4; ++i) {
-        const P4 t = flyer_path_tangent(4, false, line, i, 1, 0.0f, 0.0f);
-        EXPECT_EQ(t, (P4{0, 0, 0, 0})) << i;
+        const FlyerP4 t = flyer_path_tangent(4, false, line, i, 1, 0.0f, 0.0f);
+        EXPECT_EQ(t, (FlyerP4{0, 0, 0, 0})) << i;
     }
     // Evenly spaced points on a closed line: the tangent is the chord (15)
     // before the cap of 1.1 x 15 applies at tension -1 (2 x 15 capped to 16.5).
-    const P4 t0 = flyer_path_tangent(4, true, line, 1, 0, 0.0f, 0.0f);
+    const FlyerP4 t0 = flyer_path_tangent(4, true, line, 1, 0, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(t0[0], 15.0f);
-    const P4 t1 = flyer_path_tangent(4, true, line, 1, 0, -1.0f, 0.0f);
+    const FlyerP4 t1 = flyer_path_tangent(4, true, line, 1, 0, -1.0f, 0.0f);
     EXPECT_FLOAT_EQ(t1[0], 16.5f);
     EXPECT_EQ(t1[3], 0.0f);
 }
@@ -136,15 +136,15 @@ TEST(FlyerCurve, HermiteMatchesThePlainModelAndItsEnds) {
     std::mt19937 gen(99);
     std::uniform_real_distribution<float> coord(-50.0f, 50.0f), param(0.0f, 1.2f);
     for (int run = 0; run < 3000; ++run) {
-        const P4 p0{coord(gen), coord(gen), coord(gen), 0}, p1{coord(gen), coord(gen), coord(gen), 0};
-        const P4 t0{coord(gen), coord(gen), coord(gen), 0}, t1{coord(gen), coord(gen), coord(gen), 0};
+        const FlyerP4 p0{coord(gen), coord(gen), coord(gen), 0}, p1{coord(gen), coord(gen), coord(gen), 0};
+        const FlyerP4 t0{coord(gen), coord(gen), coord(gen), 0}, t1{coord(gen), coord(gen), coord(gen), 0};
         const float t = param(gen);
-        const P4 got = flyer_hermite(p0, t0, t1, p1, t), want = plain_hermite(p0, t0, t1, p1, t);
+        const FlyerP4 got = flyer_hermite(p0, t0, t1, p1, t), want = flyer_plain_hermite(p0, t0, t1, p1, t);
         for (int k = 0; k < 4; ++k) ASSERT_EQ(flt_bits(got[k]), flt_bits(want[k])) << run;
     }
-    const P4 a{1, 2, 3, 9}, b{7, 5, 4, 9}, ta{3, 0, 0, 0}, tb{0, 3, 0, 0};
-    EXPECT_EQ(flyer_hermite(a, ta, tb, b, 0.0f), (P4{1, 2, 3, 0}));
-    EXPECT_EQ(flyer_hermite(a, ta, tb, b, 1.0f), (P4{7, 5, 4, 0}));
+    const FlyerP4 a{1, 2, 3, 9}, b{7, 5, 4, 9}, ta{3, 0, 0, 0}, tb{0, 3, 0, 0};
+    EXPECT_EQ(flyer_hermite(a, ta, tb, b, 0.0f), (FlyerP4{1, 2, 3, 0}));
+    EXPECT_EQ(flyer_hermite(a, ta, tb, b, 1.0f), (FlyerP4{7, 5, 4, 0}));
 }
 
 TEST(FlyerCurve, SegmentAndCurveLengthsOfTheLoop) {
@@ -153,15 +153,15 @@ TEST(FlyerCurve, SegmentAndCurveLengthsOfTheLoop) {
     loop.pop_back();  // the five distinct points
     game.path_table = {loop};
     flyer_segment_lengths(game, 0, 5);
-    const std::vector<P4> pts = host_points(game.path_table[0]);
+    const std::vector<FlyerP4> pts = flyer_host_points(game.path_table[0]);
     for (int i = 0; i < 5; ++i) {
-        const P4& a = pts[static_cast<size_t>(i)];
-        const P4& b = pts[static_cast<size_t>((i + 1) % 5)];
+        const FlyerP4& a = pts[static_cast<size_t>(i)];
+        const FlyerP4& b = pts[static_cast<size_t>((i + 1) % 5)];
         const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
         EXPECT_EQ(flt_bits(a[3]), flt_bits(std::sqrt(dx * dx + dy * dy + dz * dz))) << i;
     }
     // A height whose half-unit rounding shows: 0.1 + 0.5 - 0.5 is not 0.1.
-    game.path_table = {ps2_points({{0, 0, 0.1f, 0}, {3, 4, 0.1f, 0}})};
+    game.path_table = {flyer_ps2_points({{0, 0, 0.1f, 0}, {3, 4, 0.1f, 0}})};
     flyer_segment_lengths(game, 0, 2);
     EXPECT_EQ(game.path_table[0][0].z.to_host(), (0.1f + 0.5f) + -0.5f);
     EXPECT_NE(game.path_table[0][0].z.to_host(), 0.1f);
@@ -170,16 +170,16 @@ TEST(FlyerCurve, SegmentAndCurveLengthsOfTheLoop) {
     for (const auto& [tension, bias] : {std::pair{0.0f, 0.0f}, {0.4f, -0.3f}, {-0.5f, 0.6f}}) {
         game.path_table = {loop};
         flyer_path_arc_lengths(game, 0, 5, true, tension, bias);
-        const std::vector<P4> in = host_points(loop);
-        P4 tan = plain_tangent(in, 5, true, 0, 0, tension, bias);
+        const std::vector<FlyerP4> in = flyer_host_points(loop);
+        FlyerP4 tan = flyer_plain_tangent(in, 5, true, 0, 0, tension, bias);
         for (int i = 0; i < 5; ++i) {
             const int next = i < 4 ? i + 1 : 0;
-            const P4 tan_next = plain_tangent(in, 5, true, i, 1, tension, bias);
+            const FlyerP4 tan_next = flyer_plain_tangent(in, 5, true, i, 1, tension, bias);
             float sum = 0;
-            P4 prev = in[static_cast<size_t>(i)];
+            FlyerP4 prev = in[static_cast<size_t>(i)];
             for (int j = 1; j <= 20; ++j) {
-                const P4 c =
-                    plain_hermite(in[static_cast<size_t>(i)], tan, tan_next, in[static_cast<size_t>(next)], j * 0.05f);
+                const FlyerP4 c =
+                    flyer_plain_hermite(in[static_cast<size_t>(i)], tan, tan_next, in[static_cast<size_t>(next)], j * 0.05f);
                 sum += std::sqrt((c[0] - prev[0]) * (c[0] - prev[0]) + (c[1] - prev[1]) * (c[1] - prev[1]) +
                                  (c[2] - prev[2]) * (c[2] - prev[2]));
                 prev = c;
@@ -195,7 +195,7 @@ TEST(FlyerTurn, TurnLawMatchesThePlainModel) {
     std::uniform_real_distribution<float> rate(0.0f, 720.0f), step(-0.2f, 0.2f), err(-3.1f, 3.1f);
     for (int run = 0; run < 5000; ++run) {
         const float r = rate(gen), p = step(gen), e = run % 10 == 0 ? 0.0f : err(gen);
-        ASSERT_EQ(flt_bits(flyer_turn_step(r, p, e)), flt_bits(plain_turn(r, p, e))) << run;
+        ASSERT_EQ(flt_bits(flyer_turn_step(r, p, e)), flt_bits(flyer_plain_turn(r, p, e))) << run;
     }
     struct Case {
         const char* name;
@@ -245,14 +245,14 @@ struct FlyerRig {
         m.spawn_mark = 300;
         m.pvars.assign(destructible_flyer_pvar::kBlock, 0);
         m.position = {flt_f(130), flt_f(110), flt_f(22), flt_f(1)};
-        i32(slot, fp::kPath, path);
-        f32(slot, fp::kSpeed, speed);
-        f32(slot, fp::kYawDivisor, 8.0f);
-        f32(slot, fp::kPitchRate, 90.0f);
-        f32(slot, fp::kBankRate, 120.0f);
-        f32(slot, fp::kBankGain, 4.0f);
-        f32(slot, fp::kBankBlend, 0.5f);
-        for (uint64_t e = 0; e < 5; ++e) i32(slot, fp::kEffectRows + 4 * e, -1);
+        i32(slot, flt_pv::kPath, path);
+        f32(slot, flt_pv::kSpeed, speed);
+        f32(slot, flt_pv::kYawDivisor, 8.0f);
+        f32(slot, flt_pv::kPitchRate, 90.0f);
+        f32(slot, flt_pv::kBankRate, 120.0f);
+        f32(slot, flt_pv::kBankGain, 4.0f);
+        f32(slot, flt_pv::kBankBlend, 0.5f);
+        for (uint64_t e = 0; e < 5; ++e) i32(slot, flt_pv::kEffectRows + 4 * e, -1);
         return m;
     }
     void i32(uint64_t slot, uint64_t o, int32_t v) { pvar_write_u32(level.table, slot, o, std::bit_cast<uint32_t>(v)); }
@@ -278,22 +278,22 @@ TEST(FlyerInit, DropsTheRepeatedEndOnceAndStartsAtTheNearestPoint) {
     rig.tick(1);
     EXPECT_EQ(rig.m(1).state, 1);
     ASSERT_EQ(rig.level.game.path_table[0].size(), 5u) << "the repeat of point 0 is dropped";
-    EXPECT_EQ(rig.ri32(1, fp::kSegment), 0) << "nearest to (130, 110): point 0 or 1, point 0 is nearer";
+    EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), 0) << "nearest to (130, 110): point 0 or 1, point 0 is nearer";
     // A second flyer sees the shortened path and keeps its last point.
     rig.flyer(2, 0);
     rig.m(2).position = {flt_f(80), flt_f(66), flt_f(22), flt_f(1)};
     rig.tick(2);
     EXPECT_EQ(rig.level.game.path_table[0].size(), 5u);
-    EXPECT_EQ(rig.ri32(2, fp::kSegment), 0) << "nearest is the last point of a closed path: start at 0";
+    EXPECT_EQ(rig.ri32(2, flt_pv::kSegment), 0) << "nearest is the last point of a closed path: start at 0";
     // Placed at point 2 with its index unset.
     rig.flyer(3, 0);
     rig.m(3).position = {flt_f(81), flt_f(134), flt_f(30), flt_f(1)};
     rig.tick(3);
-    EXPECT_EQ(rig.ri32(3, fp::kSegment), 2);
+    EXPECT_EQ(rig.ri32(3, flt_pv::kSegment), 2);
     EXPECT_EQ(rig.m(3).position.x.to_host(), 80.0f) << "placed on its start point";
-    EXPECT_EQ(rig.rf(3, fp::kT), 1.0f);
-    EXPECT_FLOAT_EQ(rig.rf(3, fp::kStartDistance), std::sqrt(1.0f + 1.0f));
-    EXPECT_EQ(pvar_read_u16(rig.level.table, 3, fp::kMarker), 0xffff);
+    EXPECT_EQ(rig.rf(3, flt_pv::kT), 1.0f);
+    EXPECT_FLOAT_EQ(rig.rf(3, flt_pv::kStartDistance), std::sqrt(1.0f + 1.0f));
+    EXPECT_EQ(pvar_read_u16(rig.level.table, 3, flt_pv::kMarker), 0xffff);
     EXPECT_EQ(rig.m(3).activation_distance, 255);
 }
 
@@ -344,23 +344,23 @@ TEST(FlyerInit, DrawsOffsetsAboveFiveHundredAndTheWobblePhase) {
     for (const Case& c : cases) {
         FlyerRig rig;
         rig.flyer(1, 0);
-        rig.f32(1, fp::kLateral, c.lateral);
-        rig.f32(1, fp::kVertical, c.vertical);
-        rig.f32(1, fp::kWobblePhase, c.phase);
-        rig.f32(1, fp::kWobbleAmplitude, c.amplitude);
+        rig.f32(1, flt_pv::kLateral, c.lateral);
+        rig.f32(1, flt_pv::kVertical, c.vertical);
+        rig.f32(1, flt_pv::kWobblePhase, c.phase);
+        rig.f32(1, flt_pv::kWobbleAmplitude, c.amplitude);
         const uint32_t before = rig.level.seed;
         rig.tick(1);
         EXPECT_EQ(test::steps_between(before, rig.level.seed), c.steps) << c.name;
         if (c.lateral > 500) {
-            EXPECT_LE(std::fabs(rig.rf(1, fp::kLateral)), 2.0f) << c.name;
-            EXPECT_NE(rig.rf(1, fp::kLateral), c.lateral) << c.name;
+            EXPECT_LE(std::fabs(rig.rf(1, flt_pv::kLateral)), 2.0f) << c.name;
+            EXPECT_NE(rig.rf(1, flt_pv::kLateral), c.lateral) << c.name;
         }
     }
     FlyerRig rig;
     rig.flyer(1, 0);
-    rig.f32(1, fp::kWobblePhase, 90.0f);
+    rig.f32(1, flt_pv::kWobblePhase, 90.0f);
     rig.tick(1);
-    EXPECT_EQ(rig.rf(1, fp::kWobblePhase), 90.0f * 0.017453292f) << "degrees above a turn";
+    EXPECT_EQ(rig.rf(1, flt_pv::kWobblePhase), 90.0f * 0.017453292f) << "degrees above a turn";
 }
 
 TEST(FlyerInit, StartDelayAndTheCombatWord) {
@@ -369,11 +369,11 @@ TEST(FlyerInit, StartDelayAndTheCombatWord) {
             FlyerRig rig;
             rig.level.game.current_level = level;
             rig.flyer(1, 0);
-            rig.i16(1, fp::kStartDelay, delay);
-            pvar_write_u16(rig.level.table, 1, fp::kCombatWord, 0x1234);
+            rig.i16(1, flt_pv::kStartDelay, delay);
+            pvar_write_u16(rig.level.table, 1, flt_pv::kCombatWord, 0x1234);
             rig.tick(1);
             const bool combat = level != 1;
-            EXPECT_EQ(pvar_read_u16(rig.level.table, 1, fp::kCombatWord), combat && delay == 0 ? 0 : 0x1234);
+            EXPECT_EQ(pvar_read_u16(rig.level.table, 1, flt_pv::kCombatWord), combat && delay == 0 ? 0 : 0x1234);
             int still = 0;
             const Ps2Vec start = rig.m(1).position;
             while (rig.m(1).state == 3) {
@@ -382,9 +382,9 @@ TEST(FlyerInit, StartDelayAndTheCombatWord) {
                 EXPECT_EQ(rig.m(1).position, start);
             }
             EXPECT_EQ(still, delay) << "a delay of d keeps the flyer still for d ticks";
-            const Ps2Vec ahead = pvar_read_vec4(rig.level.table, 1, fp::kLookAhead);
+            const Ps2Vec ahead = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
             rig.tick(1);
-            EXPECT_NE(pvar_read_vec4(rig.level.table, 1, fp::kLookAhead), ahead) << "it moves on the next";
+            EXPECT_NE(pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead), ahead) << "it moves on the next";
             EXPECT_EQ(rig.level.game.named_counters["flyer: level 3/9 combat block"], combat ? 1u : 0u);
         }
     }
@@ -395,36 +395,53 @@ TEST(FlyerFollow, FirstAdvanceRunsToThePointTwoAhead) {
     rig.flyer(1, 0);
     rig.tick(1);
     rig.tick(1);
-    EXPECT_EQ(rig.ri32(1, fp::kSegment), 1);
-    const Ps2Vec start = pvar_read_vec4(rig.level.table, 1, fp::kStartPoint);
-    const Ps2Vec end = pvar_read_vec4(rig.level.table, 1, fp::kEndPoint);
+    EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), 1);
+    const Ps2Vec start = pvar_read_vec4(rig.level.table, 1, flt_pv::kStartPoint);
+    const Ps2Vec end = pvar_read_vec4(rig.level.table, 1, flt_pv::kEndPoint);
     EXPECT_EQ(start.x.to_host(), 140.0f) << "point 0";
     EXPECT_EQ(end.x.to_host(), 80.0f) << "point 2";
     EXPECT_EQ(end.y.to_host(), 135.0f);
     for (int i = 0; i < 400; ++i) rig.tick(1);
-    EXPECT_GE(rig.ri32(1, fp::kSegment), 0);
-    EXPECT_LT(rig.ri32(1, fp::kSegment), 5) << "the index wraps round the loop";
-    const float t = rig.rf(1, fp::kT);
+    EXPECT_GE(rig.ri32(1, flt_pv::kSegment), 0);
+    EXPECT_LT(rig.ri32(1, flt_pv::kSegment), 5) << "the index wraps round the loop";
+    const float t = rig.rf(1, flt_pv::kT);
     EXPECT_GE(t, 0.0f);
+}
+
+TEST(FlyerFollow, APathGoneOrEmptiedStopsTheFlyerWhereItIs) {
+    for (int32_t path : {7, -3, 2}) {
+        FlyerRig rig;
+        rig.flyer(1, 0);
+        rig.tick(1);
+        rig.tick(1);
+        rig.i32(1, flt_pv::kPath, path);  // path 2 is empty
+        const MobyRecord before = rig.m(1);
+        const uint32_t seed = rig.level.seed;
+        rig.tick(1);
+        EXPECT_EQ(rig.m(1).state, 1) << path;
+        EXPECT_EQ(rig.m(1).position, before.position) << path;
+        EXPECT_EQ(rig.m(1).pvars, before.pvars) << path;
+        EXPECT_EQ(rig.level.seed, seed) << path;
+    }
 }
 
 TEST(FlyerFollow, SpeedCorrectionAndItsSwitch) {
     for (bool corrected : {true, false}) {
         FlyerRig rig;
         rig.flyer(1, 0, 0.8f);
-        pvar_write_u8(rig.level.table, 1, fp::kEmitters, corrected ? 0 : kFlyerNoSpeedCorrection);
+        pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, corrected ? 0 : kFlyerNoSpeedCorrection);
         rig.tick(1);
         rig.tick(1);  // the advance: from 0 on the new segment
-        const float length = pvar_read_word(rig.level.table, 1, fp::kStartPoint + 12).to_host();
+        const float length = pvar_read_word(rig.level.table, 1, flt_pv::kStartPoint + 12).to_host();
         rig.tick(1);
-        const Ps2Vec a = pvar_read_vec4(rig.level.table, 1, fp::kCurrent);
-        const Ps2Vec b = pvar_read_vec4(rig.level.table, 1, fp::kLookAhead);
+        const Ps2Vec a = pvar_read_vec4(rig.level.table, 1, flt_pv::kCurrent);
+        const Ps2Vec b = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
         const float step = std::hypot(b.x.to_host() - a.x.to_host(), b.y.to_host() - a.y.to_host(),
                                       b.z.to_host() - a.z.to_host());
         if (corrected) {
             EXPECT_NEAR(step, 0.8f, 0.02f) << "the distance covered per tick is the speed";
         } else {
-            EXPECT_EQ(rig.rf(1, fp::kT), 0.8f / length + 0.8f / length) << "t advances by speed / length";
+            EXPECT_EQ(rig.rf(1, flt_pv::kT), 0.8f / length + 0.8f / length) << "t advances by speed / length";
         }
     }
 }
@@ -432,17 +449,17 @@ TEST(FlyerFollow, SpeedCorrectionAndItsSwitch) {
 TEST(FlyerFollow, AnOpenPathsSegmentOfNoLengthIsPassed) {
     FlyerRig rig;
     rig.flyer(1, 1);
-    pvar_write_u8(rig.level.table, 1, fp::kPathFlags, 0x80);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kPathFlags, 0x80);
     rig.m(1).position = {flt_f(40), flt_f(50), flt_f(12), flt_f(1)};
     for (int i = 0; i < 60; ++i) {
         rig.tick(1);
         const Ps2Vec p = rig.m(1).position;
         ASSERT_TRUE(std::isfinite(p.x.to_host()) && std::isfinite(p.y.to_host()) && std::isfinite(p.z.to_host()))
             << "tick " << i;
-        ASSERT_TRUE(std::isfinite(rig.rf(1, fp::kT))) << i;
+        ASSERT_TRUE(std::isfinite(rig.rf(1, flt_pv::kT))) << i;
     }
     EXPECT_EQ(rig.m(1).position.x.to_host(), 10.0f) << "the open path ends on point 0";
-    EXPECT_EQ(rig.ri32(1, fp::kSegment), 0);
+    EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), 0);
 }
 
 TEST(FlyerFollow, SeenFlyersTurnSmoothlyAndTakeTheirOffsets) {
@@ -450,24 +467,24 @@ TEST(FlyerFollow, SeenFlyersTurnSmoothlyAndTakeTheirOffsets) {
         FlyerRig rig;
         rig.with_view = seen;
         rig.flyer(1, 0);
-        rig.f32(1, fp::kLateral, 2.0f);
-        rig.i16(1, fp::kYawOffset, 90);
+        rig.f32(1, flt_pv::kLateral, 2.0f);
+        rig.i16(1, flt_pv::kYawOffset, 90);
         rig.tick(1);
         for (int i = 0; i < 30; ++i) rig.tick(1);
         const MobyRecord& m = rig.m(1);
-        const Ps2Vec ahead = pvar_read_vec4(rig.level.table, 1, fp::kCurrent);
+        const Ps2Vec ahead = pvar_read_vec4(rig.level.table, 1, flt_pv::kCurrent);
         const float off = std::hypot(m.position.x.to_host() - ahead.x.to_host(),
                                      m.position.y.to_host() - ahead.y.to_host());
         if (seen) {
             EXPECT_NEAR(off, 2.0f, 0.2f) << "beside its path";
             EXPECT_NE(m.rotation.x.to_host(), 0.0f) << "banked";
-            EXPECT_NE(rig.rf(1, fp::kBankStep), 0.0f);
+            EXPECT_NE(rig.rf(1, flt_pv::kBankStep), 0.0f);
         } else {
             EXPECT_EQ(off, 0.0f) << "on the path itself";
             EXPECT_EQ(m.rotation.x.to_host(), 0.0f);
             EXPECT_EQ(m.rotation.y.to_host(), 0.0f);
             EXPECT_EQ(m.rotation.w.to_host(), 0.0f);
-            EXPECT_EQ(rig.rf(1, fp::kBankStep), 0.0f) << "steps kept from initialisation";
+            EXPECT_EQ(rig.rf(1, flt_pv::kBankStep), 0.0f) << "steps kept from initialisation";
         }
     }
 }
@@ -479,12 +496,12 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
     effect = MobyRecord{};
     effect.state = 1;
     effect.pvars.assign(144, 0);
-    rig.i32(1, fp::kEffectRows + 4 * 2, 5);
-    rig.i32(1, fp::kEffectRows + 4 * 3, 6);  // a block too short: left alone
+    rig.i32(1, flt_pv::kEffectRows + 4 * 2, 5);
+    rig.i32(1, flt_pv::kEffectRows + 4 * 3, 6);  // a block too short: left alone
     rig.m(6) = MobyRecord{};
     rig.m(6).state = 1;
     rig.m(6).pvars.assign(100, 0);
-    pvar_write_u8(rig.level.table, 1, fp::kEmitters, 0x0c);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x0c);
     rig.tick(1);
     EXPECT_EQ(pvar_read_u32(rig.level.table, 5, 112) & 0x1000u, 0x1000u);
     EXPECT_EQ(rig.m(5).position, rig.m(1).position) << "without class joints the joint is the flyer's origin";
@@ -497,7 +514,7 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
     FlyerRig puffs;
     puffs.level.with_providers = false;
     puffs.flyer(1, 0);
-    pvar_write_u8(puffs.level.table, 1, fp::kEmitters, 0x09);
+    pvar_write_u8(puffs.level.table, 1, flt_pv::kEmitters, 0x09);
     puffs.tick(1);
     std::vector<int> steps;
     for (int i = 0; i < 15; ++i) {
@@ -511,7 +528,7 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
     // With the particle system: the puffs are spawned.
     FlyerRig live;
     live.flyer(1, 0);
-    pvar_write_u8(live.level.table, 1, fp::kEmitters, 0x01);
+    pvar_write_u8(live.level.table, 1, flt_pv::kEmitters, 0x01);
     for (int i = 0; i < 9; ++i) live.tick(1);
     EXPECT_EQ(live.level.game.particle_types.counts[10], 2u);
     EXPECT_EQ(live.level.game.particle_types.failed, 0u);
@@ -520,7 +537,7 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
 TEST(FlyerFollow, GroupedFlyersCountTheirMissingSynchronisation) {
     FlyerRig rig;
     rig.flyer(1, 0).group = 4;
-    rig.i16(1, fp::kStartDelay, 2);
+    rig.i16(1, flt_pv::kStartDelay, 2);
     for (int i = 0; i < 6; ++i) rig.tick(1);
     // Ticks: init (0), delay, delay (3), then three of state 1.
     EXPECT_EQ(rig.level.game.named_counters["flyer: group synchronisation"], 3u);
@@ -532,20 +549,20 @@ uint64_t flyer_run_600(std::vector<uint64_t>* per_tick) {
     FlyerRig rig;
     rig.flyer(1, 0);
     rig.flyer(2, 0, 0.3f).group = 3;
-    pvar_write_u8(rig.level.table, 2, fp::kEmitters, 0x09);
-    rig.f32(2, fp::kWobbleAmplitude, 0.1f);
-    rig.f32(2, fp::kWobbleStep, 3.0f);
-    rig.f32(2, fp::kWobblePhase, -1.0f);
+    pvar_write_u8(rig.level.table, 2, flt_pv::kEmitters, 0x09);
+    rig.f32(2, flt_pv::kWobbleAmplitude, 0.1f);
+    rig.f32(2, flt_pv::kWobbleStep, 3.0f);
+    rig.f32(2, flt_pv::kWobblePhase, -1.0f);
     rig.flyer(3, 1, 0.4f);
-    pvar_write_u8(rig.level.table, 3, fp::kPathFlags, 0x80);
-    rig.i16(3, fp::kStartDelay, 30);
+    pvar_write_u8(rig.level.table, 3, flt_pv::kPathFlags, 0x80);
+    rig.i16(3, flt_pv::kStartDelay, 30);
     rig.flyer(4, 0, 0.7f);
-    rig.i32(4, fp::kSegment, 3);
-    rig.f32(4, fp::kLateral, 1500.0f);
-    rig.f32(4, fp::kVertical, 0.5f);
-    rig.f32(4, fp::kTension, 0.3f);
-    pvar_write_u8(rig.level.table, 4, fp::kEmitters, 0x42);
-    rig.i32(4, fp::kEffectRows + 4, 5);
+    rig.i32(4, flt_pv::kSegment, 3);
+    rig.f32(4, flt_pv::kLateral, 1500.0f);
+    rig.f32(4, flt_pv::kVertical, 0.5f);
+    rig.f32(4, flt_pv::kTension, 0.3f);
+    pvar_write_u8(rig.level.table, 4, flt_pv::kEmitters, 0x42);
+    rig.i32(4, flt_pv::kEffectRows + 4, 5);
     rig.m(5) = MobyRecord{};
     rig.m(5).state = 1;
     rig.m(5).pvars.assign(144, 0);
