@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -363,11 +365,16 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     EXPECT_EQ(follow.level.game.scene_requests.back().word, 2u) << "a camera from the hero closes with 2";
 }
 
-TEST(FlyerSceneTrigger, TheDispatcherRunsBothKinds) {
+TEST(FlyerSceneTrigger, TheDispatcherRunsBothKindsAndTheFlyerUnit) {
     using Update = void (*)(ServicesContext&, uint64_t);
     const DispatchTable& table = default_dispatch_table();
     EXPECT_EQ(table.kinds[3], static_cast<Update>(&destructible_flyer_update));
     EXPECT_EQ(table.kinds[45], static_cast<Update>(&flyer_scene_trigger_update));
+    // The level unit "U124 845" is the path follower itself.
+    size_t row = 0;
+    while (row < kUnitRows.size() && kUnitRows[row].name != "U124 845") ++row;
+    ASSERT_EQ(row, 295u);
+    EXPECT_EQ(unit_routines()[row], &flyer_group_update);
 }
 
 }  // namespace
