@@ -38,6 +38,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
+#include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -71,7 +72,8 @@ enum class PvarsKind : uint8_t {
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
-    Traffic39, Traffic40, Traffic41, Missile
+    Traffic39, Traffic40, Traffic41, Missile,
+    DestructibleFlyer, FlyerTrigger
 };
 
 struct PvarsSlot {
@@ -80,7 +82,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 65> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 67> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -149,6 +151,8 @@ constexpr std::array<PvarsSlot, 65> kPvarsSlots{{
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
     {PvarsKind::Missile, {153, 153, 153, 153}},
+    {PvarsKind::DestructibleFlyer, {660, 660, 660, 660}},
+    {PvarsKind::FlyerTrigger, {737, 737, 737, 737}},
 }};
 
 // The level units' blocks lie around their minimum sizes (640, 672, 228,
@@ -175,6 +179,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Lock: return around(kTrespasserLockBlock);
         case PvarsKind::Wreck: return around(kBurningWreckBlock);
         case PvarsKind::Missile: return around(missile_field::kSize);
+        case PvarsKind::DestructibleFlyer: return around(destructible_flyer_pvar::kBlock);
+        case PvarsKind::FlyerTrigger: return around(scene_trigger_pvar::kBlock);
         case PvarsKind::Fragment: return around(kBurningFragmentBlock);
         case PvarsKind::Flow: return around(flow_pvar::kBlock);
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
@@ -239,6 +245,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::Wreck: burning_wreck_update(ctx, slot); return;
         case PvarsKind::Missile: rovudedevu_missile_update(ctx, slot); return;
+        case PvarsKind::DestructibleFlyer: destructible_flyer_update(ctx, slot); return;
+        case PvarsKind::FlyerTrigger: flyer_scene_trigger_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
         case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;
