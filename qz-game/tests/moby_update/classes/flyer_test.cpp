@@ -323,8 +323,10 @@ TEST(FlyerInit, PathsThatAreNoPath) {
     rig.flyer(1, 2);
     rig.tick(1);
     rig.level.game.path_table[2] = test::flyer_open_line();
+    rig.i16(1, flt_pv::kMarker, 5);
     rig.tick(1);
     EXPECT_EQ(rig.m(1).state, 0);
+    EXPECT_EQ(pvar_read_u16(rig.level.table, 1, flt_pv::kMarker), 0xffff) << "marked again on leaving";
     rig.tick(1);
     EXPECT_EQ(rig.m(1).state, 1);
 }
@@ -365,7 +367,7 @@ TEST(FlyerInit, DrawsOffsetsAboveFiveHundredAndTheWobblePhase) {
 
 TEST(FlyerInit, StartDelayAndTheCombatWord) {
     for (uint32_t level : {1u, 3u, 9u}) {
-        for (int16_t delay : {int16_t{0}, int16_t{5}}) {
+        for (int16_t delay : {int16_t{0}, int16_t{1}, int16_t{5}}) {
             FlyerRig rig;
             rig.level.game.current_level = level;
             rig.flyer(1, 0);
