@@ -19,6 +19,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/flyer_paths.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -534,6 +535,36 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
     for (int i = 0; i < 9; ++i) live.tick(1);
     EXPECT_EQ(live.level.game.particle_types.counts[10], 2u);
     EXPECT_EQ(live.level.game.particle_types.failed, 0u);
+}
+
+TEST(FlyerFollow, PuffsLeaveAlongTheJointsDirection) {
+    // A class whose joint sits off the origin: the puffs fly away from the
+    // flyer along the joint's direction, at a drawn speed.
+    FlyerRig rig;
+    rig.level.classes->data[845] = test::moved_joint_class();
+    rig.level.game.class_joints[845] = {{0}};
+    MobyRecord& m = rig.flyer(1, 0);
+    m.matrix = {};
+    for (size_t k : {0u, 5u, 10u, 15u}) m.matrix[k] = flt_f(1.0f);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x01);
+    for (int i = 0; i < 9; ++i) rig.tick(1);
+    int puffs = 0;
+    for (const Particle& p : rig.level.particles->particles) {
+        if (p.type() != 10) continue;
+        ++puffs;
+        const Ps2Vec v = p.vec4_at(32), at = p.vec4_at(16);
+        const float d[3] = {at.x.to_host() - rig.m(1).position.x.to_host(), at.y.to_host() - rig.m(1).position.y.to_host(),
+                            at.z.to_host() - rig.m(1).position.z.to_host()};
+        const float vx = v.x.to_host(), vy = v.y.to_host(), vz = v.z.to_host();
+        const float speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        ASSERT_GT(len, 0.0f);
+        EXPECT_GE(speed, 0.016f - 1e-6f);
+        EXPECT_LT(speed, 0.031f);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k].to_host() / speed, d[k] / len, 1e-4f) << k;
+        EXPECT_EQ(v.w.to_host(), 0.0f);
+    }
+    EXPECT_EQ(puffs, 2);
 }
 
 TEST(FlyerFollow, GroupedFlyersCountTheirMissingSynchronisation) {
