@@ -465,6 +465,20 @@ TEST(FlyerFollow, AnOpenPathsSegmentOfNoLengthIsPassed) {
     EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), 0);
 }
 
+TEST(FlyerFollow, ASegmentWhoseLengthIsZeroIsPassedAtOnce) {
+    FlyerRig rig;
+    rig.flyer(1, 0);
+    for (int i = 0; i < 5; ++i) rig.tick(1);
+    rig.f32(1, flt_pv::kStartPoint + 12, 0.0f);
+    const Ps2Vec end = pvar_read_vec4(rig.level.table, 1, flt_pv::kEndPoint);
+    rig.tick(1);
+    const Ps2Vec ahead = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
+    EXPECT_EQ(rig.rf(1, flt_pv::kT), 1.0f) << "the segment is passed";
+    EXPECT_EQ(ahead.x, end.x) << "the flyer heads for its end point";
+    EXPECT_EQ(ahead.y, end.y);
+    EXPECT_EQ(ahead.z, end.z);
+}
+
 TEST(FlyerFollow, SeenFlyersTurnSmoothlyAndTakeTheirOffsets) {
     for (bool seen : {true, false}) {
         FlyerRig rig;
@@ -504,9 +518,14 @@ TEST(FlyerFollow, AttachmentsAndParticlePuffs) {
     rig.m(6) = MobyRecord{};
     rig.m(6).state = 1;
     rig.m(6).pvars.assign(100, 0);
-    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x0c);
+    rig.i32(1, flt_pv::kEffectRows + 4 * 4, 7);
+    rig.m(7) = MobyRecord{};
+    rig.m(7).state = 1;
+    rig.m(7).pvars.assign(144, 0);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x1c);
     rig.tick(1);
     EXPECT_EQ(pvar_read_u32(rig.level.table, 5, 112) & 0x1000u, 0x1000u);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 7, 112) & 0x1000u, 0x1000u) << "emitter slot 4";
     EXPECT_EQ(rig.m(5).position, rig.m(1).position) << "without class joints the joint is the flyer's origin";
     rig.tick(1);
     EXPECT_EQ(rig.m(5).position, rig.m(1).position);
