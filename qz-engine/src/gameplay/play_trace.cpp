@@ -134,7 +134,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                         : std::string()) +
             (v.missile ? fmt::format(" missile {} at {} impacts {} life {}", v.missile->count,
                                      trace_list(v.missile->place, 3), v.missile->impacts, v.missile->life)
-                       : std::string()),
+                       : std::string()) +
+            (v.flyer ? fmt::format(" flyer at {} st {} yaw {:.4f}", trace_list(v.flyer->place, 3), v.flyer->state,
+                                   finite_or_largest(v.flyer->yaw))
+                     : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -181,6 +184,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             ++v.missile->count;
         }
+        if (running && !v.flyer && m.class_id == 660)
+            v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)
             v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

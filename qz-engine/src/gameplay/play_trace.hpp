@@ -212,6 +212,14 @@ struct PlayTraceValues {
         uint64_t count = 0;
     };
     std::optional<MissileShown> missile;
+    // The first running destructible flyer (class 660): its place, its
+    // state and its heading (shown after the missile).
+    struct FlyerShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        float yaw = 0;
+    };
+    std::optional<FlyerShown> flyer;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

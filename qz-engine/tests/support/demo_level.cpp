@@ -1874,6 +1874,40 @@ std::vector<uint8_t> demo_pull_point_block() {
 // point's, no block.
 constexpr int32_t kDemoTerminalSpawnId = kDemoPullPointSpawnId + 1;
 
+// The destructible flyer, after the terminal: its spawn id after the
+// terminal's, its block the last.
+constexpr int32_t kDemoFlyerSpawnId = kDemoTerminalSpawnId + 1;
+int32_t demo_flyer_pvar(const DemoVariant& v) { return demo_pull_point_pvar(v) + (v.pull_point ? 1 : 0); }
+// The loop's six points, the last the first again, rising and falling by a
+// unit round the loop.
+std::array<std::array<float, 3>, 6> demo_flyer_points() {
+    std::array<std::array<float, 3>, 6> out{};
+    const auto& c = D::kFlyerPathCentre;
+    const float r = D::kFlyerPathRadius;
+    const float xy[5][2] = {{r, 0}, {0.3f * r, 0.95f * r}, {-0.8f * r, 0.6f * r}, {-0.8f * r, -0.6f * r},
+                            {0.3f * r, -0.95f * r}};
+    const float dz[5] = {0.0f, 1.0f, 0.5f, -0.5f, -1.0f};
+    for (size_t i = 0; i < 5; ++i) out[i] = {c[0] + xy[i][0], c[1] + xy[i][1], D::kFlyerHeight + dz[i]};
+    out[5] = out[0];
+    return out;
+}
+// Its 376-byte block: path `path`, starting at its nearest point, at
+// kFlyerSpeed, turning a sixth of its yaw error a tick and banking into its
+// turns; no attached effect mobys.
+std::vector<uint8_t> demo_flyer_block(int32_t path) {
+    std::vector<uint8_t> b(376, 0);
+    const auto word = [&](size_t at, auto v) { std::memcpy(b.data() + at, &v, 4); };
+    word(116, path);
+    word(252, D::kFlyerSpeed);
+    word(272, 6.0f);
+    word(264, 90.0f);
+    word(256, 90.0f);
+    word(276, 3.0f);
+    word(280, 0.5f);
+    for (size_t e = 0; e < 5; ++e) word(316 + 4 * e, int32_t{-1});
+    return b;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2265,6 +2299,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.pull_point)
         out.push_back(demo_object(D::kPullPointClass, D::kPullPointSpot, kDemoPullPointSpawnId, demo_pull_point_pvar(variant)));
     if (variant.terminal) out.push_back(demo_object(D::kTerminalClass, D::kTerminalSpot, kDemoTerminalSpawnId));
+    if (variant.flyer)
+        out.push_back(demo_object(D::kFlyerClass, demo_flyer_points()[0], kDemoFlyerSpawnId, demo_flyer_pvar(variant)));
     return out;
 }
 
@@ -2305,7 +2341,8 @@ int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kT
 // Path 0 circles the platform's place; path 1 runs along the east edge;
 // with the toad, path 2 rounds its territory; with the sand shark, the next
 // rounds the shark's.
-std::vector<formats::PathPoints> paths(bool toad, bool sand_shark) {
+// With the flyer, its loop is the last.
+std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer) {
     const auto& p = D::kMobyPlaces[8];
     std::vector<formats::PathPoints> out = {
         {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
@@ -2326,7 +2363,15 @@ std::vector<formats::PathPoints> paths(bool toad, bool sand_shark) {
         out.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z),
                        point(lo[0], lo[1], z)});
     }
+    if (flyer) {
+        formats::PathPoints loop;
+        for (const auto& q : demo_flyer_points()) loop.push_back(point(q[0], q[1], q[2]));
+        out.push_back(loop);
+    }
     return out;
+}
+int32_t demo_flyer_path(const DemoVariant& v) {
+    return int32_t(paths(v.toad, v.sand_shark, false).size());
 }
 
 // A tie standing upright (its square turned into the x-z plane), and a shrub.
@@ -2637,6 +2682,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_pull_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_pull_point_block());
     }
+    if (variant.flyer) {
+        if (blocks.size() != size_t(demo_flyer_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_flyer_block(demo_flyer_path(variant)));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -2678,7 +2727,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
-    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark)));
+    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark, variant.flyer)));
     if (variant.sand_shark && variant.sand_nest)
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
@@ -3064,6 +3113,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
     // The terminal, with no model.
     if (variant.terminal) spec.placed_mobys.push_back({int32_t(D::kTerminalClass), 0, 0, 0, 0, 0, -1, -1});
+    // The flyer: a box a unit across.
+    if (variant.flyer) {
+        spec.placed_mobys.push_back({int32_t(D::kFlyerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kFlyerClass)] = small_box_class(1.0f);
+    }
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});

@@ -690,6 +690,14 @@ struct DemoLevel {
     static constexpr uint16_t kTerminalClass = 11;
     static constexpr std::array<float, 3> kTerminalSpot = {60.0f, 92.0f, 20.0f};
     static constexpr std::array<float, 3> kTerminalWalkStart = {36.0f, 90.0f, 20.0f};
+    // With `flyer`, a destructible flyer (class 660, a box a unit across)
+    // on the level's last path: a loop of kFlyerPathRadius round
+    // kFlyerPathCentre at kFlyerHeight, south of the start, whose last point
+    // repeats its first. It sets off from its first point at once and flies
+    // the loop at kFlyerSpeed units a tick.
+    static constexpr uint16_t kFlyerClass = 660;
+    static constexpr std::array<float, 2> kFlyerPathCentre = {56.0f, 30.0f};
+    static constexpr float kFlyerPathRadius = 8.0f, kFlyerHeight = 26.0f, kFlyerSpeed = 0.25f;
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -910,6 +918,9 @@ struct DemoVariant {
     // a small box, after the wandering light's), so that the shots he fires
     // run their flight.
     bool shot_class = false;
+    // The level also holds the destructible flyer on its path (placed after
+    // everything else, the terminal too: kFlyerClass), its block the last.
+    bool flyer = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

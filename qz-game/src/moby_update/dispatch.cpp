@@ -11,7 +11,7 @@ const DispatchTable& default_dispatch_table() {
         &bolt_update,
         &crate_update,
         &foliage_update,
-        &flyer_kind3_update,
+        &destructible_flyer_update,
         &zevi_missile_update,
         &blaster_shot_kind5_update,
         &debris_chunk_update,
@@ -53,7 +53,7 @@ const DispatchTable& default_dispatch_table() {
         &pile_update,
         &remains_update,
         nullptr,  // 44: no routine
-        &flyer_update,
+        &flyer_scene_trigger_update,
         &mission_npc_update,
         &swing_arm_update,
         &cutscene_fx_update,

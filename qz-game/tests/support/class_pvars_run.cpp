@@ -40,6 +40,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
+#include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -73,7 +74,8 @@ enum class PvarsKind : uint8_t {
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
-    Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone
+    Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
+    DestructibleFlyer, FlyerTrigger
 };
 
 struct PvarsSlot {
@@ -82,7 +84,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 67> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 69> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -153,6 +155,8 @@ constexpr std::array<PvarsSlot, 67> kPvarsSlots{{
     {PvarsKind::Missile, {153, 153, 153, 153}},
     {PvarsKind::BlasterShot, {kBlasterShotClass, kBlasterShotClass, kBlasterShotClass, kBlasterShotClass}},
     {PvarsKind::Drone, {kDroneClass, kDroneClass, kDroneClass, kDroneClass}},
+    {PvarsKind::DestructibleFlyer, {660, 660, 660, 660}},
+    {PvarsKind::FlyerTrigger, {737, 737, 737, 737}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -188,6 +192,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Wreck: return around(kBurningWreckBlock);
         case PvarsKind::Missile: return around(missile_field::kSize);
         case PvarsKind::BlasterShot: return around(shot_field::kSize);
+        case PvarsKind::DestructibleFlyer: return around(destructible_flyer_pvar::kBlock);
+        case PvarsKind::FlyerTrigger: return around(scene_trigger_pvar::kBlock);
         case PvarsKind::Fragment: return around(kBurningFragmentBlock);
         case PvarsKind::Flow: return around(flow_pvar::kBlock);
         case PvarsKind::WaterCurrent: return around(water_current_pvar::kBlock);
@@ -254,6 +260,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Missile: rovudedevu_missile_update(ctx, slot); return;
         case PvarsKind::BlasterShot: blaster_shot_update(ctx, slot); return;
         case PvarsKind::Drone: drone_update(ctx, slot); return;
+        case PvarsKind::DestructibleFlyer: destructible_flyer_update(ctx, slot); return;
+        case PvarsKind::FlyerTrigger: flyer_scene_trigger_update(ctx, slot); return;
         case PvarsKind::Fragment: burning_fragment_update(ctx, slot); return;
         case PvarsKind::CutsceneFx: cutscene_fx_update(ctx, slot); return;
         case PvarsKind::SceneFx: vuduza_scene_fx_update(ctx, slot); return;

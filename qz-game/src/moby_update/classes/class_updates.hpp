@@ -62,7 +62,7 @@ void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40
 void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41 (units/air_traffic.hpp)
 
 // Common classes: enemies, vehicles and missiles.
-void flyer_kind3_update(ServicesContext& ctx, uint64_t slot);  // kind 3
+void destructible_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 3 (flyer.hpp)
 void zevi_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 4
 void blaster_shot_kind5_update(ServicesContext& ctx, uint64_t slot);  // kind 5
 void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);  // kind 8
@@ -77,7 +77,7 @@ void path_enemy_kind25_update(ServicesContext& ctx, uint64_t slot);  // kind 25
 void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
 void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
 void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
-void flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 45
+void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 45 (flyer.hpp)
 void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46
 void class604_update(ServicesContext& ctx, uint64_t slot);  // kind 58
 void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59

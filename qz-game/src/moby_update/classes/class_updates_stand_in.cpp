@@ -11,7 +11,6 @@ namespace qz::game {
 void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
-void flyer_kind3_update(ServicesContext&, uint64_t) {}
 void zevi_missile_update(ServicesContext&, uint64_t) {}
 void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
 void path_platform_update(ServicesContext&, uint64_t, uint8_t) {}
@@ -26,7 +25,6 @@ void path_enemy_kind25_update(ServicesContext&, uint64_t) {}
 void gunship_kind26_update(ServicesContext&, uint64_t) {}
 void class696_update(ServicesContext&, uint64_t) {}
 void talking_npc_update(ServicesContext&, uint64_t) {}
-void flyer_update(ServicesContext&, uint64_t) {}
 void mission_npc_update(ServicesContext&, uint64_t) {}
 void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
