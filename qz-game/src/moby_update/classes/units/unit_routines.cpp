@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
+#include "qz-game/src/moby_update/classes/units/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
@@ -57,6 +58,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U113 792", &vazera_arm_platform_update},
     BuiltUnit{"U110 762", &vazera_collectible_update},
     BuiltUnit{"U120 1479", &vazera_vent_update},
+    BuiltUnit{"U504 49", &trooper_shot_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
