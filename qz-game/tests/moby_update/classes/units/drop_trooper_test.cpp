@@ -337,6 +337,7 @@ TEST(DropTrooper, FacePointTurnsTowardThePointOrAlongTheMotion) {
         {"no motion: away from the point", {0, 0, 0, 0}, host::atan2_f32(100.0f - 104.0f, 120.0f - 117.0f), false},
         {"motion along x", {2, 1, 0, 0}, host::atan2_f32(1.0f, 2.0f), false},
         {"motion along y only", {0, -3, 0, 0}, host::atan2_f32(-3.0f, 0.0f), false},
+        {"motion back along -x", {-2, 0, 0, 0}, 3.1415927f, false},
         {"motion in z only", {0, 0, 2, 0}, 0.0f, false},
         {"marked motion scales the strides", {3, 4, 2, marker}, host::atan2_f32(4.0f, 3.0f), true},
         {"marked, x zero", {0, 0, 2, marker}, 0.0f, true},
