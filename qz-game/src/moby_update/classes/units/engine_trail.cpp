@@ -36,7 +36,6 @@ int32_t engine_trail_timer(Ps2Float j, int32_t base, Ps2Float factor) {
 }  // namespace
 
 EngineTrailParams engine_trail_params(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kEngineTrailRecordSize) qz::at(bytes, kEngineTrailRecordSize - 1);
     EngineTrailParams p;
     p.size1 = {engine_trail_word(bytes, 0), engine_trail_word(bytes, 4)};
     p.size2 = {engine_trail_word(bytes, 8), engine_trail_word(bytes, 12)};

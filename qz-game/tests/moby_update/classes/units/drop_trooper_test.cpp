@@ -168,6 +168,7 @@ TEST(TrooperShot, FlyBySoundPlaysOnceWithinFifteen) {
             const MobyEvent& e = r.events().front();
             EXPECT_EQ(e.slot, s);
             EXPECT_EQ(e.class_id_again, kDropTrooperClass);
+            EXPECT_EQ(e.kind, 0u);
         }
         // A second pass plays nothing more.
         r.hero_at(100, 100, 12);
@@ -515,6 +516,69 @@ TEST(DropTrooper, LeavesWithTheLevel18SceneAtFramesThreeToFive) {
         if (c.scene) r.game().pending_scene = PendingScene{{}, 7, c.frame};
         trooper_hover_and_aim(r.ctx, kTrooper);
         EXPECT_EQ(r.gone(kTrooper), c.leaves) << c.level << " " << c.mode << " " << c.frame;
+    }
+}
+
+// The exhaust of joints 4 and 5 written out draw by draw; without class
+// data a joint's pose is the trooper's own rows at its position.
+std::vector<Type02Params> exhaust_model(uint32_t& seed, const MobyRecord& m, Ps2Float factor) {
+    auto rf = [&](float a, float b) { return ps2_rand_float(seed, Ps2Float::from_host(a), Ps2Float::from_host(b)); };
+    std::vector<Type02Params> out;
+    for (int joint = 0; joint < 2; ++joint) {
+        if (rf(0.0f, 1.0f).to_host() > 0.75f) continue;
+        const float a = rf(-0.2f, 0.2f).to_host();
+        const std::array<float, 3> axis{m.matrix[0].to_host(), m.matrix[1].to_host(), m.matrix[2].to_host()};
+        const float len = host::sqrt_f32(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        const float k = -((a + 1.0f) * 3.0f / 60.0f);
+        std::array<float, 3> v{axis[0] * (1.0f / len) * k, axis[1] * (1.0f / len) * k, axis[2] * (1.0f / len) * k};
+        const float b = rf(-0.2f, 0.2f).to_host();
+        const float c = rf(-1.5f, 1.5f).to_host() / 60.0f;
+        Ps2Vec j{};
+        ps2_rand_direction(seed, Ps2Float::from_host(c), Ps2Float::from_host(c), j);
+        v = {v[0] + j.x.to_host(), v[1] + j.y.to_host(), v[2] + j.z.to_host()};
+        v[2] = v[2] - (b + 1.0f) * 2.0f / 60.0f;
+        Type02Params p;
+        p.start_size = rf(0.2f, 0.2f);
+        p.end_size = rf(0.4f, 0.4f);
+        p.start_colour = rgba_lerp_ps2(rf(0.0f, 1.0f), 0x801010ffu, 0x801080ffu);
+        p.end_colour = rgba_lerp_ps2(rf(0.0f, 1.0f), 0x400000c0u, 0x4030ffffu);
+        int32_t* times[3] = {&p.time_a, &p.time_b, &p.time_c};
+        const float bases[3] = {5.0f, 20.0f, 20.0f};
+        for (int t = 0; t < 3; ++t)
+            *times[t] = ps2_float_to_int((rf(-0.1f, 0.1f) + Ps2Float::from_host(1.0f)) * Ps2Float::from_host(bases[t]) * factor);
+        p.position = m.position;
+        p.velocity = {Ps2Float::from_host(v[0]), Ps2Float::from_host(v[1]), Ps2Float::from_host(v[2])};
+        p.options = -1;
+        out.push_back(p);
+        ps2_rand_float(seed, Ps2Float::from_host(0.0f), Ps2Float::from_host(255.0f));  // the spawn's own draw
+    }
+    return out;
+}
+
+TEST(DropTrooper, ExhaustRecordsMatchTheModel) {
+    const float factors[] = {1.0f, 1.7f};
+    for (const float factor : factors) {
+        SCOPED_TRACE(factor);
+        TrooperRig r;
+        r.game().frame_time_factor = Ps2Float::from_host(factor);
+        r.hero_at(10, 10, 10);
+        r.set_i(kTrooper, tp::kAimMode, 2);
+        r.moby(kTrooper).always_active = 1;
+        r.moby(kTrooper).state = 0;
+        r.moby(kTrooper).matrix[0] = Ps2Float::from_host(0.6f);
+        r.moby(kTrooper).matrix[1] = Ps2Float::from_host(-0.8f);
+        size_t seen = 0;
+        for (int k = 0; k < 30; ++k) {
+            uint32_t model = r.ctx.seed;
+            const std::vector<Type02Params> want = exhaust_model(model, r.moby(kTrooper), r.game().frame_time_factor);
+            trooper_hover_and_aim(r.ctx, kTrooper);
+            const auto& sent = r.run.particles.type02;
+            ASSERT_EQ(sent.size(), seen + want.size()) << k;
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sent[seen + i], want[i]) << k;
+            seen = sent.size();
+            EXPECT_EQ(r.ctx.seed, model) << k;
+        }
+        EXPECT_GT(seen, 30u);
     }
 }
 
