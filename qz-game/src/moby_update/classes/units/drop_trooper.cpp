@@ -30,8 +30,8 @@ namespace qz::game {
 
 namespace {
 
-namespace sp = trooper_shot_pvar;
-namespace tp = drop_trooper_pvar;
+namespace tsv = trooper_shot_pvar;
+namespace dtv = drop_trooper_pvar;
 using V3 = hv::Vec3;
 
 constexpr float kTrooperSpin = 0.104719765f;  // 6 degrees a tick
@@ -119,11 +119,11 @@ bool trooper_shot_spawn(ServicesContext& ctx, uint64_t shooter, const std::array
         m.colour = colour;
         m.position = tr_words({point[0], point[1], point[2]}, point[3]);
     }
-    pvar_extend(t, row, sp::kBlock);
-    for (uint64_t k = 0; k < 4; ++k) tr_set_pf(t, row, sp::kVelocity + 4 * k, qz::at(velocity, k));
-    pvar_write_u32(t, row, sp::kWarned, 0);
-    tr_set_pi(t, row, sp::kLife, tr_sc(ctx, 240));
-    tr_set_pi(t, row, sp::kShooter, narrow<int32_t>(strict_add(shooter, uint64_t{1})));
+    pvar_extend(t, row, tsv::kBlock);
+    for (uint64_t k = 0; k < 4; ++k) tr_set_pf(t, row, tsv::kVelocity + 4 * k, qz::at(velocity, k));
+    pvar_write_u32(t, row, tsv::kWarned, 0);
+    tr_set_pi(t, row, tsv::kLife, tr_sc(ctx, 240));
+    tr_set_pi(t, row, tsv::kShooter, narrow<int32_t>(strict_add(shooter, uint64_t{1})));
     MobyRecord& m = t[row];
     m.rotation.z = hv::word(hv::heading(velocity[1], velocity[0]));
     const float flat = host::sqrt_f32(velocity[0] * velocity[0] + velocity[1] * velocity[1]);
@@ -135,21 +135,21 @@ bool trooper_shot_spawn(ServicesContext& ctx, uint64_t shooter, const std::array
 
 void trooper_shot_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, sp::kBlock);
+    pvar_extend(t, row, tsv::kBlock);
     const V3 p = hv::point(t[row].position);
     // The fly-by warning, once.
-    if (pvar_read_u32(t, row, sp::kWarned) == 0 &&
+    if (pvar_read_u32(t, row, tsv::kWarned) == 0 &&
         hv::length(hv::sub(hv::point(ctx.hero.position), p)) < kTrooperFlyBy) {
         push_moby_event_ex(ctx, kTrooperFlyBySound, 0, row, kDropTrooperClass);
-        pvar_write_u32(t, row, sp::kWarned, 1);
+        pvar_write_u32(t, row, tsv::kWarned, 1);
     }
     if (t[row].state != 0) return;
     t[row].rotation.x = hv::word(wrap_angle(hv::load(t[row].rotation.x) + kTrooperSpin));
     // While the hero wears body 2, four hits in five carry no damage.
     float damage = 1.0f;
     if (hero_body_override(ctx) == 2) damage = rand_field15(rand_next(ctx.seed)) % 5 == 0 ? 1.0f : 0.0f;
-    const V3 v{tr_pf(t, row, sp::kVelocity), tr_pf(t, row, sp::kVelocity + 4), tr_pf(t, row, sp::kVelocity + 8)};
-    const float vw = tr_pf(t, row, sp::kVelocity + 12);
+    const V3 v{tr_pf(t, row, tsv::kVelocity), tr_pf(t, row, tsv::kVelocity + 4), tr_pf(t, row, tsv::kVelocity + 8)};
+    const float vw = tr_pf(t, row, tsv::kVelocity + 12);
     HitTemplate hit;
     hit.source_kind = 1;
     hit.source = row;
@@ -165,15 +165,15 @@ void trooper_shot_update(ServicesContext& ctx, uint64_t row) {
                                                  tr_words(to, 1.0f), 16, 1, row, hit);
     bool flies = false;
     if (r.kind == kHitNone) {
-        const int32_t life = tr_pi(t, row, sp::kLife);
+        const int32_t life = tr_pi(t, row, tsv::kLife);
         if (life <= 1) {
-            tr_set_pi(t, row, sp::kLife, 0);
+            tr_set_pi(t, row, tsv::kLife, 0);
         } else {
-            tr_set_pi(t, row, sp::kLife, strict_sub(life, 1));
+            tr_set_pi(t, row, tsv::kLife, strict_sub(life, 1));
             flies = true;
         }
     } else {
-        const int32_t shooter = tr_pi(t, row, sp::kShooter);
+        const int32_t shooter = tr_pi(t, row, tsv::kShooter);
         flies = r.kind == kHitMoby && shooter > 0 && r.moby_index == static_cast<uint64_t>(shooter) - 1;
     }
     if (!flies) {
@@ -187,8 +187,8 @@ void trooper_shot_update(ServicesContext& ctx, uint64_t row) {
 void trooper_face_point(ServicesContext& ctx, uint64_t row, float x, float y, const std::array<float, 4>& motion,
                         uint8_t blend) {
     MobyArray& t = ctx.table;
-    tr_set_pf(t, row, tp::kWalkTarget, -1.0f);
-    tr_set_pf(t, row, tp::kWalkTarget + 4, -1.0f);
+    tr_set_pf(t, row, dtv::kWalkTarget, -1.0f);
+    tr_set_pf(t, row, dtv::kWalkTarget + 4, -1.0f);
     const V3 at = hv::point(t[row].position);
     float a = host::atan2_f32(at[1] - y, at[0] - x);
     const auto [mx, my, mz, mw] = motion;
@@ -197,14 +197,14 @@ void trooper_face_point(ServicesContext& ctx, uint64_t row, float x, float y, co
         if (mx != 0.0f) a = host::atan2_f32(my, mx);
         else a = my != 0.0f ? host::atan2_f32(my, mx) : 0.0f;
         if (std::bit_cast<uint32_t>(mw) == kTrooperHitMarker) {
-            tr_set_pf(t, row, tp::kStrideRate, tr_pf(t, row, tp::kStrideRate) * mz);
-            tr_set_pf(t, row, tp::kStrideSpeed, tr_pf(t, row, tp::kStrideSpeed) * host::sqrt_f32(mx * mx + my * my));
+            tr_set_pf(t, row, dtv::kStrideRate, tr_pf(t, row, dtv::kStrideRate) * mz);
+            tr_set_pf(t, row, dtv::kStrideSpeed, tr_pf(t, row, dtv::kStrideSpeed) * host::sqrt_f32(mx * mx + my * my));
         }
     }
-    creature_jump_start(ctx, row, tp::kRig, a, blend, 1, 0);
+    creature_jump_start(ctx, row, dtv::kRig, a, blend, 1, 0);
 }
 
-uint16_t trooper_sound_word(const MobyArray& mobys, uint64_t row) { return pvar_read_u16(mobys, row, tp::kSoundWord); }
+uint16_t trooper_sound_word(const MobyArray& mobys, uint64_t row) { return pvar_read_u16(mobys, row, dtv::kSoundWord); }
 
 std::array<float, 3> matrix_rows_dot(const std::array<uint32_t, 3>& rows, const std::array<float, 3>& v,
                                      const std::array<std::array<float, 4>, 4>& matrix) {
@@ -235,20 +235,20 @@ std::pair<float, float> trooper_aim_angles(const MobyRecord& m, const V3& offset
 
 void trooper_hover(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    float amp = tr_pf(t, row, tp::kAmplitude);
+    float amp = tr_pf(t, row, dtv::kAmplitude);
     if (std::fabs(kTrooperHoverTop - amp) <= kTrooperHoverStep) amp = kTrooperHoverTop;
     else amp = amp < kTrooperHoverTop ? amp + kTrooperHoverStep : amp - kTrooperHoverStep;
-    tr_set_pf(t, row, tp::kAmplitude, amp);
+    tr_set_pf(t, row, dtv::kAmplitude, amp);
     auto phase = [&](uint64_t rate, uint64_t at) {
         const float next = wrap_angle(tr_pf(t, row, at) + tr_pf(t, row, rate));
         tr_set_pf(t, row, at, next);
         return next;
     };
-    const float px = phase(tp::kRateX, tp::kPhaseX);
-    const float py = phase(tp::kRateY, tp::kPhaseY);
-    const float pz = phase(tp::kRateZ, tp::kPhaseZ);
-    const V3 anchor{tr_pf(t, row, tp::kHoverAnchor), tr_pf(t, row, tp::kHoverAnchor + 4),
-                    tr_pf(t, row, tp::kHoverAnchor + 8)};
+    const float px = phase(dtv::kRateX, dtv::kPhaseX);
+    const float py = phase(dtv::kRateY, dtv::kPhaseY);
+    const float pz = phase(dtv::kRateZ, dtv::kPhaseZ);
+    const V3 anchor{tr_pf(t, row, dtv::kHoverAnchor), tr_pf(t, row, dtv::kHoverAnchor + 4),
+                    tr_pf(t, row, dtv::kHoverAnchor + 8)};
     const V3 at = hv::add(anchor, hv::scale({host::sin_f32(px), host::sin_f32(py), host::sin_f32(pz)}, amp));
     t[row].position = tr_words(at, hv::load(t[row].position.w));
 }
@@ -256,21 +256,21 @@ void trooper_hover(ServicesContext& ctx, uint64_t row) {
 void trooper_hum(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (!(hv::length(hv::sub(hv::point(ctx.hero.position), hv::point(t[row].position))) <= kTrooperHumReach)) return;
-    const int32_t voice = tr_pi(t, row, tp::kHumVoice);
+    const int32_t voice = tr_pi(t, row, dtv::kHumVoice);
     bool start = false;
     if (ctx.sound != nullptr)
         start = voice < 0 || !ctx.sound->voice_owned(static_cast<uint32_t>(voice), narrow<uint32_t>(row));
     else
         start = voice == -1;
     if (!start) return;
-    tr_set_pi(t, row, tp::kHumVoice, push_moby_event(ctx, kTrooperHumSound, 4, row));
+    tr_set_pi(t, row, dtv::kHumVoice, push_moby_event(ctx, kTrooperHumSound, 4, row));
 }
 
 void trooper_aim(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (tr_pi(t, row, tp::kAimMode) == 2) return;
-    const int32_t target = tr_pi(t, row, tp::kAimTarget);
-    V3 aim{tr_pf(t, row, tp::kAimPoint), tr_pf(t, row, tp::kAimPoint + 4), tr_pf(t, row, tp::kAimPoint + 8)};
+    if (tr_pi(t, row, dtv::kAimMode) == 2) return;
+    const int32_t target = tr_pi(t, row, dtv::kAimTarget);
+    V3 aim{tr_pf(t, row, dtv::kAimPoint), tr_pf(t, row, dtv::kAimPoint + 4), tr_pf(t, row, dtv::kAimPoint + 8)};
     if (target > 0 && static_cast<uint64_t>(target) - 1 < t.size() && t[static_cast<uint64_t>(target) - 1].class_id == 0)
         aim = hv::point(ctx.hero.head_point);
     const MobyRecord& m = t[row];
@@ -279,18 +279,18 @@ void trooper_aim(ServicesContext& ctx, uint64_t row) {
     const auto [h, p] = trooper_aim_angles(m, hv::sub(aim, eye));
     const float heading = tr_clamp(h, kTrooperQuarter) * 0.5f;
     const float pitch = tr_clamp(p, kTrooperQuarter) * 0.5f;
-    tr_set_pf(t, row, tp::kHeading2, heading);
-    tr_set_pf(t, row, tp::kHeading1, heading);
-    tr_set_pf(t, row, tp::kPitch2, pitch);
-    tr_set_pf(t, row, tp::kPitch1, pitch);
+    tr_set_pf(t, row, dtv::kHeading2, heading);
+    tr_set_pf(t, row, dtv::kHeading1, heading);
+    tr_set_pf(t, row, dtv::kPitch2, pitch);
+    tr_set_pf(t, row, dtv::kPitch1, pitch);
     if (m.state != 4 && m.state != 5) return;
     const std::array<std::array<float, 4>, 4> rows = trooper_rows(m);
     const V3 r0 = hv::unit({rows[0][0], rows[0][1], rows[0][2]});
     const V3 r1 = hv::scale(hv::unit({rows[1][0], rows[1][1], rows[1][2]}), 0.5f);
     const V3 from = hv::add(hv::add(hv::point(m.position), r0), r1);
     const auto [h3, p3] = trooper_aim_angles(m, hv::sub(aim, from));
-    tr_set_pf(t, row, tp::kPitch3, tr_clamp(p3, kTrooperQuarter));
-    tr_set_pf(t, row, tp::kHeading3, tr_clamp(h3, kTrooperTwenty));
+    tr_set_pf(t, row, dtv::kPitch3, tr_clamp(p3, kTrooperQuarter));
+    tr_set_pf(t, row, dtv::kHeading3, tr_clamp(h3, kTrooperTwenty));
 }
 
 // One exhaust particle from joint 4 or 5, three in four ticks.
@@ -337,13 +337,13 @@ void trooper_exhaust(ServicesContext& ctx, uint64_t row, uint32_t joint) {
 
 void trooper_hover_and_aim(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    tr_set_pf(t, row, tp::kHoverBaseZ, hv::load(t[row].position.z));
+    tr_set_pf(t, row, dtv::kHoverBaseZ, hv::load(t[row].position.z));
     const uint8_t state = t[row].state;
     if (state != 0 && state != 10) trooper_hover(ctx, row);
     trooper_hum(ctx, row);
     trooper_aim(ctx, row);
     for (uint32_t k = 0; k < 3; ++k)
-        joint_manip_update(ctx, row, row, qz::at(tp::kManips, k), k + 1, Ps2Float::from_host(0.05f),
+        joint_manip_update(ctx, row, row, qz::at(dtv::kManips, k), k + 1, Ps2Float::from_host(0.05f),
                            Ps2Float::from_host(0.3f));
     if (ctx.hero.state_kind != 22 && t[row].always_active != 0 && t[row].state != 10) {
         trooper_exhaust(ctx, row, 4);

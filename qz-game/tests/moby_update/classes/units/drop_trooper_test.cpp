@@ -28,9 +28,9 @@
 namespace qz::game {
 namespace {
 
-namespace sp = trooper_shot_pvar;
-namespace tp = drop_trooper_pvar;
-using V4 = std::array<float, 4>;
+namespace tsv = trooper_shot_pvar;
+namespace dtv = drop_trooper_pvar;
+using TrooperV4 = std::array<float, 4>;
 
 constexpr uint64_t kTrooper = 2, kVictim = 3;
 
@@ -49,7 +49,7 @@ struct TrooperRig : test::UnitArena {
         t.colour = {10, 20, 30, 40};
         t.render_word = 0x1234;
         place(kTrooper, 120, 100, 12);
-        t.pvars.assign(tp::kBlock, 0);
+        t.pvars.assign(dtv::kBlock, 0);
         solid(kTrooper, 1.0f);
         follow(kTrooper);
     }
@@ -58,7 +58,7 @@ struct TrooperRig : test::UnitArena {
     void set_f(uint64_t row, uint64_t at, float v) { pvar_write_f32(ctx.table, row, at, Ps2Float::from_host(v)); }
     void set_i(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v)); }
     // The row of the shot fired now.
-    uint64_t fire(const V4& v, const V4& p) {
+    uint64_t fire(const TrooperV4& v, const TrooperV4& p) {
         const uint64_t before = live(kTrooperShotClass);
         EXPECT_TRUE(trooper_shot_spawn(ctx, kTrooper, v, p));
         EXPECT_EQ(live(kTrooperShotClass), before + 1);
@@ -99,7 +99,7 @@ struct TrooperRig : test::UnitArena {
 TEST(TrooperShot, SpawnSetsTheBlockAndTheAnglesOfItsVelocity) {
     struct AngleCase {
         const char* name;
-        V4 v;
+        TrooperV4 v;
         float heading, pitch;
     };
     const AngleCase cases[] = {
@@ -116,11 +116,11 @@ TEST(TrooperShot, SpawnSetsTheBlockAndTheAnglesOfItsVelocity) {
         const MobyRecord& m = r.moby(s);
         EXPECT_EQ(m.rotation.z.to_host(), c.heading);
         EXPECT_EQ(m.rotation.y.to_host(), c.pitch);
-        EXPECT_GE(m.pvars.size(), sp::kBlock);
-        EXPECT_EQ(r.fv(s, sp::kVelocity + 8), c.v[2]);
-        EXPECT_EQ(r.iv(s, sp::kLife), 240);
-        EXPECT_EQ(r.iv(s, sp::kShooter), int32_t(kTrooper + 1));
-        EXPECT_EQ(r.iv(s, sp::kWarned), 0);
+        EXPECT_GE(m.pvars.size(), tsv::kBlock);
+        EXPECT_EQ(r.fv(s, tsv::kVelocity + 8), c.v[2]);
+        EXPECT_EQ(r.iv(s, tsv::kLife), 240);
+        EXPECT_EQ(r.iv(s, tsv::kShooter), int32_t(kTrooper + 1));
+        EXPECT_EQ(r.iv(s, tsv::kWarned), 0);
         EXPECT_EQ(m.flags & 1, 1);
         EXPECT_EQ(m.always_active, 0);
         EXPECT_EQ(m.activation_distance, 255);
@@ -136,7 +136,7 @@ TEST(TrooperShot, LifeIsScaledByTheFrameTimeFactor) {
     TrooperRig r;
     r.game().frame_time_factor = Ps2Float::from_host(0.5f);
     const uint64_t s = r.fire({1, 0, 0, 0}, {110, 100, 12, 1});
-    EXPECT_EQ(r.iv(s, sp::kLife), 120);
+    EXPECT_EQ(r.iv(s, tsv::kLife), 120);
 }
 
 TEST(TrooperShot, RefusedSpawnReturnsFalse) {
@@ -163,7 +163,7 @@ TEST(TrooperShot, FlyBySoundPlaysOnceWithinFifteen) {
         const uint64_t s = r.fire({0.001f, 0, 0, 0}, {100, 100, 12, 1});
         for (int k = 0; k < 5; ++k) trooper_shot_update(r.ctx, s);
         EXPECT_EQ(r.sounds(9), c.sounds);
-        EXPECT_EQ(r.iv(s, sp::kWarned), c.sounds);
+        EXPECT_EQ(r.iv(s, tsv::kWarned), c.sounds);
         if (c.sounds == 1) {
             const MobyEvent& e = r.events().front();
             EXPECT_EQ(e.slot, s);
@@ -185,7 +185,7 @@ TEST(TrooperShot, MeetingNothingForItsLifeEndsWithItsSoundAndShellAtTheLastPosit
         trooper_shot_update(r.ctx, s);
         ASSERT_FALSE(r.gone(s)) << k;
     }
-    EXPECT_EQ(r.iv(s, sp::kLife), 1);
+    EXPECT_EQ(r.iv(s, tsv::kLife), 1);
     const std::array<float, 3> last = r.at(s);
     const uint64_t shells = r.live(kBlastShellClass);
     trooper_shot_update(r.ctx, s);
@@ -277,7 +277,7 @@ TEST(TrooperShot, EachFlyingTickSpinsMovesAndLeavesATrailParticle) {
     trooper_shot_update(r.ctx, s);
     EXPECT_EQ(r.moby(s).rotation.x.to_host(), (3.1f + 0.104719765f + -3.1415927f) + -3.1415927f);
     EXPECT_EQ(r.at(s), (std::array<float, 3>{90.25f, 100.5f, 11.875f}));
-    EXPECT_EQ(r.iv(s, sp::kLife), 239);
+    EXPECT_EQ(r.iv(s, tsv::kLife), 239);
     // The trail's draws in order, then the spawn's own.
     Ps2Vec j1{}, j2{};
     ps2_rand_direction(model, Ps2Float::from_host(1.0f / 240.0f), Ps2Float::from_host(1.0f / 240.0f), j1);
@@ -310,7 +310,7 @@ TEST(TrooperShot, AShotNotInStateZeroOnlyWarns) {
     EXPECT_EQ(r.sounds(9), 1);
     EXPECT_EQ(r.at(s), (std::array<float, 3>{100, 101, 12}));
     EXPECT_EQ(r.ctx.seed, seed);
-    EXPECT_EQ(r.iv(s, sp::kLife), 240);
+    EXPECT_EQ(r.iv(s, tsv::kLife), 240);
 }
 
 TEST(TrooperShot, UnitRowRunsTheShotUpdate) {
@@ -329,7 +329,7 @@ TEST(TrooperShot, UnitRowRunsTheShotUpdate) {
 TEST(DropTrooper, FacePointTurnsTowardThePointOrAlongTheMotion) {
     struct FaceCase {
         const char* name;
-        V4 motion;
+        TrooperV4 motion;
         float heading;  // the angle handed on (the rig's velocity along it)
         bool scales;
     };
@@ -346,22 +346,22 @@ TEST(DropTrooper, FacePointTurnsTowardThePointOrAlongTheMotion) {
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         TrooperRig r;
-        r.set_f(kTrooper, tp::kStrideSpeed, 0.5f);
-        r.set_f(kTrooper, tp::kStrideRate, 0.25f);
+        r.set_f(kTrooper, dtv::kStrideSpeed, 0.5f);
+        r.set_f(kTrooper, dtv::kStrideRate, 0.25f);
         trooper_face_point(r.ctx, kTrooper, 117.0f, 104.0f, c.motion, 3);
-        EXPECT_EQ(r.fv(kTrooper, tp::kWalkTarget), -1.0f);
-        EXPECT_EQ(r.fv(kTrooper, tp::kWalkTarget + 4), -1.0f);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kWalkTarget), -1.0f);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kWalkTarget + 4), -1.0f);
         const float speed = c.scales ? 0.5f * host::sqrt_f32(c.motion[0] * c.motion[0] + c.motion[1] * c.motion[1]) : 0.5f;
         const float rate = c.scales ? 0.25f * c.motion[2] : 0.25f;
-        EXPECT_EQ(r.fv(kTrooper, tp::kStrideSpeed), speed);
-        EXPECT_EQ(r.fv(kTrooper, tp::kStrideRate), rate);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kStrideSpeed), speed);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kStrideRate), rate);
         // The rig launched along the angle with the (scaled) horizontal speed.
         TrooperRig w;
-        w.set_f(kTrooper, tp::kStrideSpeed, speed);
-        w.set_f(kTrooper, tp::kStrideRate, rate);
-        w.set_f(kTrooper, tp::kWalkTarget, -1.0f);
-        w.set_f(kTrooper, tp::kWalkTarget + 4, -1.0f);
-        creature_jump_start(w.ctx, kTrooper, tp::kRig, c.heading, 3, 1, 0);
+        w.set_f(kTrooper, dtv::kStrideSpeed, speed);
+        w.set_f(kTrooper, dtv::kStrideRate, rate);
+        w.set_f(kTrooper, dtv::kWalkTarget, -1.0f);
+        w.set_f(kTrooper, dtv::kWalkTarget + 4, -1.0f);
+        creature_jump_start(w.ctx, kTrooper, dtv::kRig, c.heading, 3, 1, 0);
         EXPECT_EQ(r.moby(kTrooper).pvars, w.moby(kTrooper).pvars);
         EXPECT_EQ(r.moby(kTrooper).rotation, w.moby(kTrooper).rotation);
     }
@@ -369,7 +369,7 @@ TEST(DropTrooper, FacePointTurnsTowardThePointOrAlongTheMotion) {
 
 TEST(DropTrooper, SoundWordAndMatrixRowsDot) {
     TrooperRig r;
-    pvar_write_u16(r.ctx.table, kTrooper, tp::kSoundWord, 0xbeef);
+    pvar_write_u16(r.ctx.table, kTrooper, dtv::kSoundWord, 0xbeef);
     EXPECT_EQ(trooper_sound_word(r.ctx.table, kTrooper), 0xbeef);
     const std::array<std::array<float, 4>, 4> m = {{{1, 2, 3, 9}, {0, 1, 0, 9}, {-1, 0, 0.5f, 9}, {4, 5, 6, 9}}};
     EXPECT_EQ(matrix_rows_dot({0, 1, 2}, {1, 2, 4}, m), (std::array<float, 3>{17, 2, 1}));
@@ -390,24 +390,24 @@ TEST(DropTrooper, HoverApproachesItsAmplitudeAndSwingsAboutTheAnchor) {
         r.hero_at(10, 10, 10);
         r.moby(kTrooper).state = c.state;
         r.moby(kTrooper).always_active = 0;
-        r.set_i(kTrooper, tp::kAimMode, 2);
-        r.set_f(kTrooper, tp::kAmplitude, c.amplitude);
-        r.set_f(kTrooper, tp::kHoverAnchor, 50.0f);
-        r.set_f(kTrooper, tp::kHoverAnchor + 4, 60.0f);
-        r.set_f(kTrooper, tp::kHoverAnchor + 8, 70.0f);
-        r.set_f(kTrooper, tp::kRateX, 0.1f);
-        r.set_f(kTrooper, tp::kRateY, 0.2f);
-        r.set_f(kTrooper, tp::kRateZ, 0.3f);
-        r.set_f(kTrooper, tp::kPhaseZ, 3.0f);
+        r.set_i(kTrooper, dtv::kAimMode, 2);
+        r.set_f(kTrooper, dtv::kAmplitude, c.amplitude);
+        r.set_f(kTrooper, dtv::kHoverAnchor, 50.0f);
+        r.set_f(kTrooper, dtv::kHoverAnchor + 4, 60.0f);
+        r.set_f(kTrooper, dtv::kHoverAnchor + 8, 70.0f);
+        r.set_f(kTrooper, dtv::kRateX, 0.1f);
+        r.set_f(kTrooper, dtv::kRateY, 0.2f);
+        r.set_f(kTrooper, dtv::kRateZ, 0.3f);
+        r.set_f(kTrooper, dtv::kPhaseZ, 3.0f);
         trooper_hover_and_aim(r.ctx, kTrooper);
-        EXPECT_EQ(r.fv(kTrooper, tp::kHoverBaseZ), 12.0f);
-        EXPECT_EQ(r.fv(kTrooper, tp::kAmplitude), c.after);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kHoverBaseZ), 12.0f);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kAmplitude), c.after);
         if (c.state == 0 || c.state == 10) {
             EXPECT_EQ(r.at(kTrooper), (std::array<float, 3>{120, 100, 12}));
             continue;
         }
         const float pz = (3.0f + 0.3f + -3.1415927f) + -3.1415927f;
-        EXPECT_EQ(r.fv(kTrooper, tp::kPhaseZ), pz);
+        EXPECT_EQ(r.fv(kTrooper, dtv::kPhaseZ), pz);
         EXPECT_EQ(r.at(kTrooper), (std::array<float, 3>{50.0f + host::sin_f32(0.1f) * c.after,
                                                         60.0f + host::sin_f32(0.2f) * c.after,
                                                         70.0f + host::sin_f32(pz) * c.after}));
@@ -430,14 +430,14 @@ TEST(DropTrooper, HumStartsNearTheHeroOnlyWhenNoneIsHeard) {
         r.moby(kTrooper).state = 0;
         r.hero_at(120, c.hero_y, 12);
         r.moby(kTrooper).always_active = 0;
-        r.set_i(kTrooper, tp::kAimMode, 2);
-        r.set_i(kTrooper, tp::kHumVoice, c.voice);
+        r.set_i(kTrooper, dtv::kAimMode, 2);
+        r.set_i(kTrooper, dtv::kHumVoice, c.voice);
         trooper_hover_and_aim(r.ctx, kTrooper);
         EXPECT_EQ(r.sounds(7), c.events);
         if (c.events == 1) {
             EXPECT_EQ(r.events().back().kind, 4u);
         }
-        EXPECT_EQ(r.iv(kTrooper, tp::kHumVoice), c.voice);
+        EXPECT_EQ(r.iv(kTrooper, dtv::kHumVoice), c.voice);
     }
 }
 
@@ -466,27 +466,27 @@ TEST(DropTrooper, AimHalvesTheClampedAnglesOfManipulatorsOneAndTwo) {
         for (TrooperRig* x : {&r, &w}) {
             x->hero_at(10, 10, 10);
             x->moby(kTrooper).always_active = 0;
-            x->set_f(kTrooper, tp::kAimPoint, c.point[0]);
-            x->set_f(kTrooper, tp::kAimPoint + 4, c.point[1]);
-            x->set_f(kTrooper, tp::kAimPoint + 8, c.point[2]);
-            x->set_f(kTrooper, tp::kHoverAnchor, 120.0f);
-            x->set_f(kTrooper, tp::kHoverAnchor + 4, 100.0f);
-            x->set_f(kTrooper, tp::kHoverAnchor + 8, 12.0f);
+            x->set_f(kTrooper, dtv::kAimPoint, c.point[0]);
+            x->set_f(kTrooper, dtv::kAimPoint + 4, c.point[1]);
+            x->set_f(kTrooper, dtv::kAimPoint + 8, c.point[2]);
+            x->set_f(kTrooper, dtv::kHoverAnchor, 120.0f);
+            x->set_f(kTrooper, dtv::kHoverAnchor + 4, 100.0f);
+            x->set_f(kTrooper, dtv::kHoverAnchor + 8, 12.0f);
         }
         r.moby(kTrooper).state = c.state;
         w.moby(kTrooper).state = 0;
         trooper_hover_and_aim(r.ctx, kTrooper);
-        w.set_f(kTrooper, tp::kHoverBaseZ, 12.0f);
-        w.set_f(kTrooper, tp::kHeading1, c.heading);
-        w.set_f(kTrooper, tp::kHeading2, c.heading);
-        w.set_f(kTrooper, tp::kPitch1, c.pitch);
-        w.set_f(kTrooper, tp::kPitch2, c.pitch);
-        w.set_f(kTrooper, tp::kHeading3, c.heading3);
-        w.set_f(kTrooper, tp::kPitch3, c.pitch3);
-        if (c.state == 4) w.set_f(kTrooper, tp::kAmplitude, 0.004166667f);
-        w.set_i(kTrooper, tp::kAimMode, 2);
+        w.set_f(kTrooper, dtv::kHoverBaseZ, 12.0f);
+        w.set_f(kTrooper, dtv::kHeading1, c.heading);
+        w.set_f(kTrooper, dtv::kHeading2, c.heading);
+        w.set_f(kTrooper, dtv::kPitch1, c.pitch);
+        w.set_f(kTrooper, dtv::kPitch2, c.pitch);
+        w.set_f(kTrooper, dtv::kHeading3, c.heading3);
+        w.set_f(kTrooper, dtv::kPitch3, c.pitch3);
+        if (c.state == 4) w.set_f(kTrooper, dtv::kAmplitude, 0.004166667f);
+        w.set_i(kTrooper, dtv::kAimMode, 2);
         trooper_hover_and_aim(w.ctx, kTrooper);
-        w.set_i(kTrooper, tp::kAimMode, 0);
+        w.set_i(kTrooper, dtv::kAimMode, 0);
         std::vector<uint8_t> got = r.moby(kTrooper).pvars, want = w.moby(kTrooper).pvars;
         ASSERT_EQ(got.size(), want.size());
         for (uint64_t k = 0; k < got.size(); k += 4)
@@ -510,7 +510,7 @@ TEST(DropTrooper, LeavesWithTheLevel18SceneAtFramesThreeToFive) {
         TrooperRig r;
         r.hero_at(10, 10, 10);
         r.moby(kTrooper).always_active = 0;
-        r.set_i(kTrooper, tp::kAimMode, 2);
+        r.set_i(kTrooper, dtv::kAimMode, 2);
         r.game().current_level = c.level;
         r.game().flow_mode = c.mode;
         if (c.scene) r.game().pending_scene = PendingScene{{}, 7, c.frame};
@@ -562,7 +562,7 @@ TEST(DropTrooper, ExhaustRecordsMatchTheModel) {
         TrooperRig r;
         r.game().frame_time_factor = Ps2Float::from_host(factor);
         r.hero_at(10, 10, 10);
-        r.set_i(kTrooper, tp::kAimMode, 2);
+        r.set_i(kTrooper, dtv::kAimMode, 2);
         r.moby(kTrooper).always_active = 1;
         r.moby(kTrooper).state = 0;
         r.moby(kTrooper).matrix[0] = Ps2Float::from_host(0.6f);
@@ -587,7 +587,7 @@ TEST(DropTrooper, ExhaustDrawsTheSameWithAndWithoutParticles) {
     for (int with = 0; with < 2; ++with) {
         TrooperRig r;
         r.hero_at(10, 10, 10);
-        r.set_i(kTrooper, tp::kAimMode, 2);
+        r.set_i(kTrooper, dtv::kAimMode, 2);
         r.moby(kTrooper).always_active = 1;
         if (!with) r.ctx.particles = nullptr;
         for (int k = 0; k < 20; ++k) trooper_hover_and_aim(r.ctx, kTrooper);
@@ -600,7 +600,7 @@ TEST(DropTrooper, ExhaustDrawsTheSameWithAndWithoutParticles) {
     // No exhaust while the hero's movement kind is 22.
     TrooperRig r;
     r.hero_at(10, 10, 10);
-    r.set_i(kTrooper, tp::kAimMode, 2);
+    r.set_i(kTrooper, dtv::kAimMode, 2);
     r.moby(kTrooper).always_active = 1;
     r.ctx.hero.state_kind = 22;
     const uint32_t seed = r.ctx.seed;
@@ -618,16 +618,16 @@ struct TrooperRun {
         rig.hero_at(100, 100, 9);
         rig.moby(kTrooper).state = 1;
         rig.moby(kTrooper).always_active = 1;
-        rig.set_f(kTrooper, tp::kHoverAnchor, 120.0f);
-        rig.set_f(kTrooper, tp::kHoverAnchor + 4, 100.0f);
-        rig.set_f(kTrooper, tp::kHoverAnchor + 8, 12.0f);
-        rig.set_f(kTrooper, tp::kRateX, 0.05f);
-        rig.set_f(kTrooper, tp::kRateY, 0.07f);
-        rig.set_f(kTrooper, tp::kRateZ, 0.11f);
-        rig.set_f(kTrooper, tp::kAimPoint, 100.0f);
-        rig.set_f(kTrooper, tp::kAimPoint + 4, 100.0f);
-        rig.set_f(kTrooper, tp::kAimPoint + 8, 10.0f);
-        rig.set_i(kTrooper, tp::kHumVoice, -1);
+        rig.set_f(kTrooper, dtv::kHoverAnchor, 120.0f);
+        rig.set_f(kTrooper, dtv::kHoverAnchor + 4, 100.0f);
+        rig.set_f(kTrooper, dtv::kHoverAnchor + 8, 12.0f);
+        rig.set_f(kTrooper, dtv::kRateX, 0.05f);
+        rig.set_f(kTrooper, dtv::kRateY, 0.07f);
+        rig.set_f(kTrooper, dtv::kRateZ, 0.11f);
+        rig.set_f(kTrooper, dtv::kAimPoint, 100.0f);
+        rig.set_f(kTrooper, dtv::kAimPoint + 4, 100.0f);
+        rig.set_f(kTrooper, dtv::kAimPoint + 8, 10.0f);
+        rig.set_i(kTrooper, dtv::kHumVoice, -1);
     }
     void tick(uint64_t t) {
         rig.ctx.frame = t;
