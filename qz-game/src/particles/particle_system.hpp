@@ -372,7 +372,9 @@ public:
     virtual void particle_record_init(Particle& record, const Type53Fill& fill) = 0;
     virtual void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                        const ParticleWords& first, const ParticleWords& second) = 0;
-    virtual bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) = 0;
+    // Whether it spawned and the new particle's pool slot.
+    virtual std::pair<bool, uint32_t> particle_type02_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                            const Type02Params& record) = 0;
     virtual bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) = 0;
     // The total growth over the life, the size, the position, the low bytes
     // of r, g, b and the frames.
@@ -455,7 +457,8 @@ public:
     // position, the second's 0 to 2 the velocity; a source links it.
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                const ParticleWords& first, const ParticleWords& second) override;
-    bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;
+    std::pair<bool, uint32_t> particle_type02_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                    const Type02Params& record) override;
     bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
     bool particle_type05_spawn(ParticleSystem& ps, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,
                                const std::array<uint32_t, 3>& rgb, int32_t frames) override;

@@ -125,8 +125,9 @@ void particle_type02_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     if (glow02_phase_ends(p)) smoke::release(ps, slot);
 }
 
-bool GameParticleRoutines::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
-    return qz::game::particle_type02_spawn(ps, seed, record).first;
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                     const Type02Params& record) {
+    return qz::game::particle_type02_spawn(ps, seed, record);
 }
 
 }  // namespace qz::game

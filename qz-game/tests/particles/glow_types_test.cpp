@@ -811,7 +811,7 @@ TEST(ParticleRoutinesRows, TheTypeThirteenFillAndTheTypeTwoSpawn) {
     EXPECT_EQ(a, b);
     ParticleSystem p1 = gl_system(true), p2 = gl_system(true);
     uint32_t s1 = 3, s2 = 3;
-    EXPECT_TRUE(rows.particle_type02_spawn(p1, s1, glow_params(2, 3, 4, 5)));
+    EXPECT_TRUE(rows.particle_type02_spawn(p1, s1, glow_params(2, 3, 4, 5)).first);
     EXPECT_TRUE(particle_type02_spawn(p2, s2, glow_params(2, 3, 4, 5)).first);
     EXPECT_EQ(p1.particles[0], p2.particles[0]);
     EXPECT_EQ(s1, s2);

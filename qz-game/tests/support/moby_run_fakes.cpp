@@ -51,10 +51,11 @@ void RecordingParticles::particle_type79_spawn(ParticleSystem& ps, uint32_t&, co
     spawn(ps, 79);
 }
 
-bool RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) {
+std::pair<bool, uint32_t> RecordingParticles::particle_type02_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                   const Type02Params& record) {
     type02.push_back(record);
     ps2_rand_float(seed, ps2::kZero, Ps2Float::from_host(255.0f));
-    return spawn(ps, 2);
+    return spawn_at(ps, 2);
 }
 
 bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) {

@@ -120,7 +120,8 @@ struct RecordingParticles final : ParticleRoutines {
     void particle_record_init(Particle& record, const Type53Fill& fill) override;
     void particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const std::optional<ParticleSource>& source,
                                const ParticleWords& first, const ParticleWords& second) override;
-    bool particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& record) override;
+    std::pair<bool, uint32_t> particle_type02_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                    const Type02Params& record) override;
     bool particle_type04_spawn(ParticleSystem& ps, uint32_t& seed, const Type04Params& params) override;
     bool particle_type05_spawn(ParticleSystem& ps, Ps2Float size_a, Ps2Float size_b, const Ps2Vec& position,
                                const std::array<uint32_t, 3>& colour, int32_t c) override;

@@ -50,12 +50,18 @@ bool counted_when_moved(ServicesContext& ctx, uint8_t type, Spawn&& spawn) {
 }  // namespace
 
 bool spawn_particle_type02(ServicesContext& ctx, const Type02Params& record) {
+    return spawn_particle_type02_at(ctx, record).first;
+}
+
+std::pair<bool, std::optional<uint32_t>> spawn_particle_type02_at(ServicesContext& ctx, const Type02Params& record) {
     particle_type_count(ctx.game, 2);
     if (ctx.particles == nullptr) {
         ps2_rand_float(ctx.seed, ps2::kZero, Ps2Float::from_host(255.0f));
-        return true;
+        return {true, std::nullopt};
     }
-    return passed(ctx, routines_of(ctx).particle_type02_spawn(*ctx.particles, ctx.seed, record));
+    const auto [spawned, slot] = routines_of(ctx).particle_type02_spawn(*ctx.particles, ctx.seed, record);
+    if (!passed(ctx, spawned)) return {false, std::nullopt};
+    return {true, slot};
 }
 
 bool spawn_particle_type04(ServicesContext& ctx, const Type04Params& params) {

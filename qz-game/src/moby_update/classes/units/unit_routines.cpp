@@ -5,6 +5,7 @@
 
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
@@ -59,6 +60,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U110 762", &vazera_collectible_update},
     BuiltUnit{"U120 1479", &vazera_vent_update},
     BuiltUnit{"U124 845", &flyer_group_update},
+    BuiltUnit{"U504 49", &trooper_shot_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
