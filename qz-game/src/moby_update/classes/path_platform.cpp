@@ -83,9 +83,9 @@ void pp_stop_sound(ServicesContext& ctx, uint64_t slot) {
     pp_put_i32(ctx.table, slot, pp::kVoice, -1);
 }
 
-// The point at parameter s: the parameter runs uniformly over the point
-// indices (not over distance); the truncation saturates, NaN giving 0.
-Ps2Vec pp_point_at(const PathPoints& points, float s) {
+}  // namespace
+
+Ps2Vec path_platform_point(const std::vector<Ps2Vec>& points, float s) {
     const int32_t m = narrow<int32_t>(points.size()) - 1;
     const float y = static_cast<float>(m) * s;
     int32_t k = saturating_cast<int32_t>(y);
@@ -99,7 +99,9 @@ Ps2Vec pp_point_at(const PathPoints& points, float s) {
             b.w};
 }
 
-// The moving platform's tick; `arrived` tells the caller to stop its sound.
+namespace {
+
+// The moving platform's tick.
 void pp_moving(ServicesContext& ctx, uint64_t slot, uint8_t mode, const PathPoints& points, const Ps2Vec& old) {
     MobyArray& t = ctx.table;
     const HeroRecord& hero = ctx.hero;
@@ -143,7 +145,7 @@ void pp_moving(ServicesContext& ctx, uint64_t slot, uint8_t mode, const PathPoin
         pp_put_pause(t, slot, pp_frames(ctx, 15));
     }
     pp_put(t, slot, pp::kParameter, s);
-    const Ps2Vec p = pp_point_at(points, s);
+    const Ps2Vec p = path_platform_point(points, s);
     if (mode == 2) {
         path_platform_damp(t, slot, p);
     } else {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
 
@@ -60,6 +61,11 @@ inline constexpr uint8_t kMoving = 2;
 // state 28 his ledge contact counts, otherwise his ground contact unless
 // the ground hold is set.
 bool path_platform_ridden(const HeroRecord& hero, uint64_t slot);
+
+// The point at parameter s of a path with points: s runs uniformly over the
+// point indices (not over distance), 0 at the first point, 1 at the last; the
+// index is truncated (saturating, NaN giving 0) and held in the path.
+Ps2Vec path_platform_point(const std::vector<Ps2Vec>& points, float s);
 
 // One tick in mode 0, 1 or 2.
 void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t mode);
