@@ -170,6 +170,21 @@ TEST(Dropship, WaitsHiddenCarryingItsPassengersUntilTheHeroEntersItsCuboid) {
     EXPECT_EQ(rig.level.game.named_counters[kDropshipCameraCounter], 2u);
 }
 
+// A seat holds a row of the table (0 too); -1 and rows past the table are empty.
+TEST(Dropship, SeatsHoldRowsOfTheTableOnly) {
+    ShipRig rig;
+    const int32_t size = static_cast<int32_t>(rig.level.table.size());
+    const std::array<int32_t, 8> seats = {-1, 0, size, size - 1, -1, -1, -1, -1};
+    for (uint64_t i = 0; i < 8; ++i) rig.put(dp::kSeats + 4 * i, seats[i]);
+    rig.tick();
+    rig.tick();
+    const Ps2Vec& ship = rig.ship().position;
+    EXPECT_EQ(rig.level.table.records[0].position, (Ps2Vec{f(0), f(dropship_seat_across(1)), f(11.75f), ship.w}));
+    EXPECT_EQ(rig.level.table.records[uint64_t(size - 1)].position,
+              (Ps2Vec{f(0), f(dropship_seat_across(3)), f(11.75f), ship.w}));
+    EXPECT_EQ(rig.level.table.records[0].flags & 0x6, 0x6);
+}
+
 TEST(Dropship, TheStopPointIsTheFirstPointOfWOneAsLoaded) {
     struct Case {
         std::vector<float> ws;
@@ -187,14 +202,16 @@ TEST(Dropship, TheStopPointIsTheFirstPointOfWOneAsLoaded) {
         EXPECT_EQ(rig.iv(dp::kStopPoint), c.stop) << c.ws.size();
         EXPECT_EQ(rig.phase(), 2);
     }
+    for (const int32_t path : {1, 4, -1}) {
     ShipRig no_path;
-    no_path.put(dp::kPath, 4);
+    no_path.put(dp::kPath, path);
     no_path.tick();
     no_path.hero_at(40, 40, 0);
     no_path.tick();
     EXPECT_EQ(no_path.iv(dp::kStopPoint), -7) << "a path index that names no path";
     for (int k = 0; k < 100; ++k) no_path.tick();
     EXPECT_EQ(no_path.ship().state, 1) << "and no end of path";
+    }
 }
 
 // Flying: at the stop point it lands (sequence 2); the first passenger

@@ -371,6 +371,13 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
         const bool marked = rig.level.game.destroyed_ids.contains({int32_t(rig.level.game.current_level), 33});
         EXPECT_EQ(marked, c.active && (c.activation != -1 || c.remembered)) << c.what;
         EXPECT_EQ(rig.level.game.active_ids.contains(33), c.active && c.activation != -1) << c.what;
+        // Woken, it stays awake wherever the hero goes.
+        if (c.awake && c.wake != -1 && c.mode != 1) {
+            EXPECT_EQ(rig.iv(pp::kWake), -1) << c.what;
+            rig.hero_at(0, 0, 0);
+            rig.tick(c.mode);
+            EXPECT_EQ(rig.m().flags & 0x41, 0) << c.what;
+        }
         // Inert, it does not answer the hero at the far end.
         if (c.awake && !c.active) {
             rig.hero_at(20, 10, 11);
