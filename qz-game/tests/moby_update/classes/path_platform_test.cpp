@@ -141,6 +141,10 @@ TEST(PathPlatform, DoesNothingWithoutABlockAPathOrPoints) {
         rig.tick();
         EXPECT_EQ(rig.m(), before) << c.what;
     }
+    PlatformRig exact;
+    exact.m().pvars.resize(pp::kSize);
+    exact.tick();
+    EXPECT_EQ(exact.m().state, 1) << "208 bytes are enough in mode 0";
 }
 
 TEST(PathPlatform, ParameterRunsOverThePointIndices) {
@@ -154,6 +158,7 @@ TEST(PathPlatform, ParameterRunsOverThePointIndices) {
         {0.75f, {20, 10, 8, 0.75f}},  // halfway between points 1 and 2
         {1.0f, {20, 10, 11, 0.75f}}, {1.5f, {20, 10, 11, 0.75f}},  // held at the last point
         {-0.25f, {5, 10, 5, 0.5f}},                                  // index 0, reaching back along segment 0
+        {-1.0f, {-10, 10, 5, 0.5f}},                                 // index -2 held at 0
     };
     for (const Case& c : cases) {
         const Ps2Vec q = path_platform_point(p, c.s);
@@ -274,6 +279,19 @@ TEST(PathPlatform, PausesWhenAboutToComeDownOnTheHero) {
         rig.hero_at(20, 10, 0);  // nearer P0: it sets off down
         rig.tick(c.mode);
         ASSERT_EQ(rig.m().scene_state, 2);
+        if (c.pauses) {
+            // Setting off it has not come down yet: no pause however near he stands.
+            PlatformRig start(0, 2.0f, {pplat_point(20, 10, 5), pplat_point(20, 10, 11)});
+            start.carry = false;
+            start.hero_at(20, 10, 50);
+            start.tick(c.mode);
+            start.hero_at(20, 10, 0);
+            start.tick(c.mode);
+            start.hero_at(20.0f + c.dx, 10, start.pos()[2] - c.below);
+            start.tick(c.mode);
+            EXPECT_EQ(start.pause(), 0) << int(c.mode) << " " << c.dx;
+            EXPECT_LT(start.pos()[2], 11.0f);
+        }
         rig.level.hero.position.z = f(-50);
         for (int k = 0; k < 5; ++k) rig.tick(c.mode);
         ASSERT_LT(rig.pv(pp::kHeightChange), 0.0f);
