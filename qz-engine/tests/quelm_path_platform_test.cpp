@@ -42,7 +42,7 @@ struct QuelmDemoPathPlatform : ::testing::Test {
     }
 };
 
-bool on_plate(const PlayTraceTick& t) {
+bool on_path_platform(const PlayTraceTick& t) {
     const float half = 0.5f * D::kVazeraLiftPlateSide;
     return std::abs(t.pos[0] - D::kPathPlatformSpot[0]) <= half && std::abs(t.pos[1] - D::kPathPlatformSpot[1]) <= half;
 }
@@ -59,7 +59,7 @@ TEST_F(QuelmDemoPathPlatform, TheHeroStepsOnAndIsCarriedUpItsPath) {
     const std::vector<PlayTraceTick> ticks = walk(kFrames, "10-60:stick 0 -127");
     ASSERT_GT(ticks.size(), kFrames - 5);
     const auto boarded = std::find_if(ticks.begin(), ticks.end(), [](const PlayTraceTick& t) {
-        return on_plate(t) && t.pos[2] > D::kFloorHeight;
+        return on_path_platform(t) && t.pos[2] > D::kFloorHeight;
     });
     ASSERT_NE(boarded, ticks.end()) << "he never stands on the platform: " << ticks.back().line;
     const size_t b = size_t(boarded - ticks.begin());
@@ -70,7 +70,7 @@ TEST_F(QuelmDemoPathPlatform, TheHeroStepsOnAndIsCarriedUpItsPath) {
         const float rise = ticks[k].pos[2] - ticks[k - 1].pos[2];
         EXPECT_GE(rise, -1e-4f) << "never down: " << ticks[k].line;
         EXPECT_LE(rise, full_speed + 1e-3f) << "at most its full speed: " << ticks[k].line;
-        EXPECT_TRUE(on_plate(ticks[k])) << "he stays on it: " << ticks[k].line;
+        EXPECT_TRUE(on_path_platform(ticks[k])) << "he stays on it: " << ticks[k].line;
         rising += rise > 1e-3f;
     }
     EXPECT_GT(rising, 60u) << "carried over many ticks";

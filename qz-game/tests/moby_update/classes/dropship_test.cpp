@@ -28,8 +28,8 @@ namespace {
 using formats::test::f;
 namespace dp = dropship_pvar;
 
-constexpr uint64_t kShip = 1;
-constexpr std::array<uint64_t, 4> kRiders = {2, 3, 4, 5};  // classes 340, 427, 459, and 459 with a short block
+constexpr uint64_t kDropshipSlot = 1;
+constexpr std::array<uint64_t, 4> kDropshipRiders = {2, 3, 4, 5};  // classes 340, 427, 459, and 459 with a short block
 
 // The flyer code as the dropship's tests see it: every call recorded, the
 // segment index moved on one point every `every` calls and the ship put at
@@ -88,29 +88,29 @@ struct ShipRig {
         put(dp::kStopPoint, -7);
         for (uint64_t i = 0; i < dp::kSeatCount; ++i) put(dp::kSeats + 4 * i, -1);
         const std::array<uint16_t, 4> classes = {340, 427, 459, 459};
-        for (size_t i = 0; i < kRiders.size(); ++i) {
-            MobyRecord& r = level.table.records[kRiders[i]];
+        for (size_t i = 0; i < kDropshipRiders.size(); ++i) {
+            MobyRecord& r = level.table.records[kDropshipRiders[i]];
             r.class_id = classes[i];
             r.state = 9;
             r.pvars.assign(i == 3 ? 495 : 496, 0);
-            put(dp::kSeats + 4 * (2 * i), int32_t(kRiders[i]));  // seats 0, 2, 4, 6
+            put(dp::kSeats + 4 * (2 * i), int32_t(kDropshipRiders[i]));  // seats 0, 2, 4, 6
         }
         put(dp::kSeats + 4 * 7, 99);  // past the table: empty
         hero_at(0, 0, 0);
     }
-    MobyRecord& ship() { return level.table.records[kShip]; }
-    MobyRecord& rider(size_t i) { return level.table.records[kRiders[i]]; }
-    void put(uint64_t at, int32_t v) { pvar_write_u32(level.table, kShip, at, static_cast<uint32_t>(v)); }
-    int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kShip, at)); }
-    void pvars_phase(uint16_t p) { pvar_write_u16(level.table, kShip, dp::kPhase, p); }
-    uint16_t phase() { return pvar_read_u16(level.table, kShip, dp::kPhase); }
-    int16_t countdown() { return static_cast<int16_t>(pvar_read_u16(level.table, kShip, dp::kCountdown)); }
+    MobyRecord& ship() { return level.table.records[kDropshipSlot]; }
+    MobyRecord& rider(size_t i) { return level.table.records[kDropshipRiders[i]]; }
+    void put(uint64_t at, int32_t v) { pvar_write_u32(level.table, kDropshipSlot, at, static_cast<uint32_t>(v)); }
+    int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kDropshipSlot, at)); }
+    void pvars_phase(uint16_t p) { pvar_write_u16(level.table, kDropshipSlot, dp::kPhase, p); }
+    uint16_t phase() { return pvar_read_u16(level.table, kDropshipSlot, dp::kPhase); }
+    int16_t countdown() { return static_cast<int16_t>(pvar_read_u16(level.table, kDropshipSlot, dp::kCountdown)); }
     void hero_at(float x, float y, float z) { level.hero.position = {f(x), f(y), f(z), f(1)}; }
     // As the moby run does: the animation advanced, then the update.
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        if ((ship().flags & 0x40) == 0) moby_anim_advance(ctx, kShip);
-        dropship_update_with(ctx, kShip, flight);
+        if ((ship().flags & 0x40) == 0) moby_anim_advance(ctx, kDropshipSlot);
+        dropship_update_with(ctx, kDropshipSlot, flight);
     }
 };
 
@@ -142,11 +142,11 @@ TEST(Dropship, WaitsHiddenCarryingItsPassengersUntilTheHeroEntersItsCuboid) {
     EXPECT_EQ(rig.ship().activation_distance, 255);
     EXPECT_EQ(rig.iv(dp::kWord404), -1);
     EXPECT_EQ(rig.rider(0).position, Ps2Vec{}) << "the new tick ends at once";
-    for (size_t i = 0; i < kRiders.size(); ++i) rig.rider(i).flags = 0x41;
+    for (size_t i = 0; i < kDropshipRiders.size(); ++i) rig.rider(i).flags = 0x41;
     rig.tick();
     EXPECT_EQ(rig.phase(), 1);
     EXPECT_EQ(rig.iv(dp::kStopPoint), -7);
-    for (size_t i = 0; i < kRiders.size(); ++i) {
+    for (size_t i = 0; i < kDropshipRiders.size(); ++i) {
         const MobyRecord& r = rig.rider(i);
         // Seat 2i: s = -1 + i; row 0 (0, 1, 0), row 2 (0, 0, 1).
         const float s = dropship_seat_across(2 * i);
@@ -163,7 +163,7 @@ TEST(Dropship, WaitsHiddenCarryingItsPassengersUntilTheHeroEntersItsCuboid) {
     EXPECT_EQ(rig.ship().flags & 0x41, 0);
     EXPECT_EQ(rig.iv(dp::kStopPoint), 3);
     EXPECT_EQ(rig.level.game.named_counters[kDropshipCameraCounter], 1u);
-    for (size_t i = 0; i < kRiders.size(); ++i) EXPECT_EQ(rig.rider(i).flags, 0x6) << "shown once it flies";
+    for (size_t i = 0; i < kDropshipRiders.size(); ++i) EXPECT_EQ(rig.rider(i).flags, 0x6) << "shown once it flies";
     EXPECT_EQ(rig.flight.calls, 0u) << "it flies from the next tick";
     rig.tick();
     EXPECT_EQ(rig.flight.calls, 1u);
@@ -263,11 +263,11 @@ TEST(Dropship, LandsAtItsStopPointAndReleasesItsPassengersOneByOne) {
         EXPECT_EQ(rig.rider(0).state, 2);
         EXPECT_EQ(rig.rider(1).state, 4);
         EXPECT_EQ(rig.rider(2).state, 9) << "class 459 keeps its state";
-        EXPECT_EQ(pvar_read_u32(rig.level.table, kRiders[2], dropship_passenger459_pvar::kReleased), 1u);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kRiders[2], dropship_passenger459_pvar::kTimer), 30);
-        EXPECT_EQ(pvar_read_u32(rig.level.table, kRiders[3], 488 - 4), 0u);
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kDropshipRiders[2], dropship_passenger459_pvar::kReleased), 1u);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kDropshipRiders[2], dropship_passenger459_pvar::kTimer), 30);
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kDropshipRiders[3], 488 - 4), 0u);
         EXPECT_EQ(rig.rider(3).pvars, std::vector<uint8_t>(495, 0)) << "a shorter block gets no fields";
-        for (size_t i = 0; i < kRiders.size(); ++i) {
+        for (size_t i = 0; i < kDropshipRiders.size(); ++i) {
             EXPECT_EQ(rig.rider(i).flags & 0x6, 0) << i;
             EXPECT_EQ(rig.rider(i).rotation.x, f(0)) << i;
             EXPECT_EQ(rig.rider(i).rotation.w, f(0)) << i;
@@ -306,14 +306,14 @@ TEST(Dropship, ReleasedPassengersFaceTheHero) {
     waiting.put(dp::kLanded, 1);
     waiting.pvars_phase(2);
     waiting.tick();
-    EXPECT_EQ(waiting.iv(dp::kSeats), int32_t(kRiders[0]));
+    EXPECT_EQ(waiting.iv(dp::kSeats), int32_t(kDropshipRiders[0]));
     EXPECT_EQ(waiting.rider(0).flags & 0x6, 0x6);
 }
 
 TEST(Dropship, TheDispatcherRunsItWithNoFlightYet) {
     ShipRig rig;
     ServicesContext ctx = rig.level.context(1);
-    moby_update_dispatch(23, ctx, kShip);
+    moby_update_dispatch(23, ctx, kDropshipSlot);
     EXPECT_EQ(rig.phase(), 1);
 }
 
@@ -356,7 +356,7 @@ TEST(DropshipHeadless, ALandingRunsRepeatablyAndAsPinned) {
     auto r = build();
     for (uint64_t t = 0; t < 300; ++t) r->tick(t);
     EXPECT_GE(r->rig.ship().state, 253) << "removed at the end of its path";
-    for (size_t i = 0; i < kRiders.size(); ++i) EXPECT_EQ(r->rig.rider(i).flags & 0x6, 0) << "released " << i;
+    for (size_t i = 0; i < kDropshipRiders.size(); ++i) EXPECT_EQ(r->rig.rider(i).flags & 0x6, 0) << "released " << i;
 }
 
 }  // namespace

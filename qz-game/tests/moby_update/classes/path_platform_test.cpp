@@ -29,7 +29,7 @@ using formats::test::f;
 namespace pp = path_platform_pvar;
 namespace cm = test::console_model;
 
-constexpr uint64_t kPlatform = 1;
+constexpr uint64_t kPplatSlot = 1;
 
 Ps2Vec pplat_point(float x, float y, float z, float w = 0.0f) { return {f(x), f(y), f(z), f(w)}; }
 
@@ -50,7 +50,7 @@ struct PlatformRig {
         auto record = std::make_shared<SharedLevelRecord>();
         record->shapes = shapes;
         level.game.shared_level_record = record;
-        MobyRecord& m = level.table.records[kPlatform];
+        MobyRecord& m = level.table.records[kPplatSlot];
         m.class_id = kPathPlatformClass;
         m.state = 0;
         m.spawn_id = 33;
@@ -62,28 +62,28 @@ struct PlatformRig {
         put_i32(pp::kWake, -1);
         hero_at(100, 100, 0);
     }
-    MobyRecord& m() { return level.table.records[kPlatform]; }
-    float pv(uint64_t at) { return pvar_read_word(level.table, kPlatform, at).to_host(); }
-    int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kPlatform, at)); }
-    int16_t pause() { return static_cast<int16_t>(pvar_read_u16(level.table, kPlatform, pp::kPause)); }
-    void put_f32(uint64_t at, float v) { pvar_write_f32(level.table, kPlatform, at, f(v)); }
-    void put_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kPlatform, at, static_cast<uint32_t>(v)); }
+    MobyRecord& m() { return level.table.records[kPplatSlot]; }
+    float pv(uint64_t at) { return pvar_read_word(level.table, kPplatSlot, at).to_host(); }
+    int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kPplatSlot, at)); }
+    int16_t pause() { return static_cast<int16_t>(pvar_read_u16(level.table, kPplatSlot, pp::kPause)); }
+    void put_f32(uint64_t at, float v) { pvar_write_f32(level.table, kPplatSlot, at, f(v)); }
+    void put_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kPplatSlot, at, static_cast<uint32_t>(v)); }
     std::array<float, 3> pos() { return {m().position.x.to_host(), m().position.y.to_host(), m().position.z.to_host()}; }
     void hero_at(float x, float y, float z) { level.hero.position = {f(x), f(y), f(z), f(1)}; }
     void ride(bool on) {
         level.hero.ground_hit_kind = on ? 1 : 0;
-        level.hero.ground_hit_moby = on ? kPlatform : 0;
+        level.hero.ground_hit_moby = on ? kPplatSlot : 0;
         if (on) hero_at(pos()[0], pos()[1], pos()[2] + 0.5f);
     }
-    bool riding() const { return level.hero.ground_hit_kind == 1 && level.hero.ground_hit_moby == kPlatform; }
+    bool riding() const { return level.hero.ground_hit_kind == 1 && level.hero.ground_hit_moby == kPplatSlot; }
     void tick(uint8_t mode = 0) {
         ServicesContext ctx = level.context(frame++);
-        path_platform_update(ctx, kPlatform, mode);
+        path_platform_update(ctx, kPplatSlot, mode);
         if (carry && riding()) hero_at(pos()[0], pos()[1], pos()[2] + 0.5f);
     }
     size_t events_of(int32_t sound, uint32_t kind) const {
         size_t n = 0;
-        for (const MobyEvent& e : level.game.moby_events) n += e.slot == kPlatform && e.sound == sound && e.kind == kind;
+        for (const MobyEvent& e : level.game.moby_events) n += e.slot == kPplatSlot && e.sound == sound && e.kind == kind;
         return n;
     }
 };
@@ -109,9 +109,9 @@ TEST(PathPlatform, FirstTickPutsItAtTheEndItsStartByteNames) {
         EXPECT_EQ(rig.iv(pp::kVoice), -1);
         EXPECT_EQ(rig.pv(pp::kHeightChange), 0.0f);
         EXPECT_EQ(rig.iv(pp::kWord40), 4);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kPlatform, pp::kShort62), 5);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kPplatSlot, pp::kShort62), 5);
         EXPECT_EQ(rig.m().activation_distance, 255);
-        EXPECT_EQ(pvar_read_word(rig.level.table, kPlatform, pp::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
+        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
     }
     // Start byte 7: no end state it knows, so the hero's nearness never calls it.
     PlatformRig odd(7);
@@ -269,7 +269,7 @@ TEST(PathPlatform, PausesWhenAboutToComeDownOnTheHero) {
     const Case cases[] = {
         {0, 2.8f, 0.95f, true},  {0, 2.86f, 0.95f, false}, {0, 1.0f, 0.85f, false}, {0, 1.0f, 3.9f, true},
         {0, 1.0f, 4.1f, false},  {1, 1.9f, 1.05f, true},   {1, 2.1f, 1.05f, false}, {1, 1.0f, 0.95f, false},
-        {2, 1.9f, 1.05f, true},  {2, 1.0f, 0.95f, false},
+        {2, 1.9f, 1.05f, true},  {2, 1.0f, 0.95f, false}, {1, 2.0f, 1.05f, false},  // exactly at the reach: no
     };
     for (const Case& c : cases) {
         PlatformRig rig(0, 2.0f, {pplat_point(20, 10, 5), pplat_point(20, 10, 11)});
@@ -466,7 +466,7 @@ TEST(PathPlatform, ModeTwoApproachesItsPointWithADampedStep) {
         EXPECT_EQ(rig.m().position.x, p[0]) << k;
         EXPECT_EQ(rig.m().position.y, p[1]) << k;
         EXPECT_EQ(rig.m().position.z, p[2]) << k;
-        EXPECT_EQ(pvar_read_word(rig.level.table, kPlatform, pp::kDampVelocity + 8), u[2]) << k;
+        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kDampVelocity + 8), u[2]) << k;
         if (rig.m().scene_state == 2) {
             EXPECT_EQ(rig.pv(pp::kHeightChange), p[2].to_host() - before[2].to_host()) << "the damped move's";
         }
@@ -477,13 +477,13 @@ TEST(PathPlatform, ModeTwoApproachesItsPointWithADampedStep) {
     denormal.tick(2);
     denormal.m().position.y = Ps2Float::from_bits(0x00000001u);
     denormal.m().position.x = f(10);
-    path_platform_damp(denormal.level.table, kPlatform, pplat_point(10, 0, 5));
+    path_platform_damp(denormal.level.table, kPplatSlot, pplat_point(10, 0, 5));
     EXPECT_EQ(denormal.m().position.y.bits, 0u);
     // A lane at the console's largest exponent is stored as the largest IEEE float.
     PlatformRig huge(1);
     huge.tick(2);
     huge.m().position.x = Ps2Float::from_bits(0x7FFFFFFFu);
-    path_platform_damp(huge.level.table, kPlatform, Ps2Vec{Ps2Float::from_bits(0x7FFFFFFFu), f(10), f(5), f(0)});
+    path_platform_damp(huge.level.table, kPplatSlot, Ps2Vec{Ps2Float::from_bits(0x7FFFFFFFu), f(10), f(5), f(0)});
     EXPECT_EQ(huge.m().position.x.bits, 0x7F7FFFFFu);
 }
 
@@ -495,10 +495,10 @@ TEST(PathPlatform, RidesOnTheLedgeContactInTheLedgeKindAndStateTwentyEight) {
         bool rides;
     };
     const Case cases[] = {
-        {0, 0, 1, kPlatform, 0, 0, 0, true},          {0, 0, 1, kPlatform, 0, 0, 1, false},
-        {0, 0, 0, kPlatform, 0, 0, 0, false},         {0, 0, 1, 2, 0, 0, 0, false},
-        {28, 0, 1, kPlatform, 0, 0, 0, false},        {28, 0, 0, 0, 1, kPlatform, 1, true},
-        {5, hero_kind::kLedge, 0, 0, 1, kPlatform, 0, true}, {5, hero_kind::kLedge, 1, kPlatform, 1, 2, 0, false},
+        {0, 0, 1, kPplatSlot, 0, 0, 0, true},          {0, 0, 1, kPplatSlot, 0, 0, 1, false},
+        {0, 0, 0, kPplatSlot, 0, 0, 0, false},         {0, 0, 1, 2, 0, 0, 0, false},
+        {28, 0, 1, kPplatSlot, 0, 0, 0, false},        {28, 0, 0, 0, 1, kPplatSlot, 1, true},
+        {5, hero_kind::kLedge, 0, 0, 1, kPplatSlot, 0, true}, {5, hero_kind::kLedge, 1, kPplatSlot, 1, 2, 0, false},
     };
     for (const Case& c : cases) {
         HeroRecord hero;
@@ -509,14 +509,14 @@ TEST(PathPlatform, RidesOnTheLedgeContactInTheLedgeKindAndStateTwentyEight) {
         hero.ledge_hit_kind = c.ledge_kind;
         hero.ledge_hit_moby = c.ledge_moby;
         hero.ground_hold = c.hold;
-        EXPECT_EQ(path_platform_ridden(hero, kPlatform), c.rides) << c.state << " " << c.kind;
+        EXPECT_EQ(path_platform_ridden(hero, kPplatSlot), c.rides) << c.state << " " << c.kind;
     }
 }
 
 TEST(PathPlatform, TheDispatcherRunsItInModeZero) {
     PlatformRig rig(0);
     ServicesContext ctx = rig.level.context(1);
-    moby_update_dispatch(8, ctx, kPlatform);
+    moby_update_dispatch(8, ctx, kPplatSlot);
     EXPECT_EQ(rig.m().state, 1);
     EXPECT_EQ(rig.pos(), (std::array<float, 3>{20, 10, 11}));
 }
@@ -543,7 +543,7 @@ struct PlatformRun {
 };
 
 void pplat_digest(Digest& d, const std::unique_ptr<PlatformRun>& r) {
-    const MobyRecord& m = r->rig.level.table.records[kPlatform];
+    const MobyRecord& m = r->rig.level.table.records[kPplatSlot];
     d.add(m.position, m.state, m.scene_state, m.flags, m.pvars, r->rig.level.seed, r->rig.level.hero.position,
           static_cast<uint64_t>(r->rig.level.game.moby_events.size()));
     for (const MobyEvent& e : r->rig.level.game.moby_events) d.add(e.frame, e.sound, e.kind, e.position);
