@@ -1908,6 +1908,26 @@ std::vector<uint8_t> demo_flyer_block(int32_t path) {
     return b;
 }
 
+// The path platform, after the flyer: its spawn id after the flyer's, its
+// block after the flyer's (the last moby block).
+constexpr int32_t kDemoPathPlatformSpawnId = kDemoFlyerSpawnId + 1;
+int32_t demo_path_platform_pvar(const DemoVariant& v) { return demo_flyer_pvar(v) + (v.flyer ? 1 : 0); }
+// Its 208-byte block: the ride record at 96 (word 8), resting at the first
+// point (byte 160), kPathPlatformTravel seconds end to end (176) on path
+// `path` (180), active and awake (192 and 204 -1), a ride holding the hero
+// (200 0).
+std::vector<uint8_t> demo_path_platform_block(int32_t path) {
+    std::vector<uint8_t> b(208, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, 96);
+    b[160] = 1;
+    std::memcpy(b.data() + 176, &D::kPathPlatformTravel, 4);
+    word(180, path);
+    word(192, -1);
+    word(204, -1);
+    return b;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2301,6 +2321,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.terminal) out.push_back(demo_object(D::kTerminalClass, D::kTerminalSpot, kDemoTerminalSpawnId));
     if (variant.flyer)
         out.push_back(demo_object(D::kFlyerClass, demo_flyer_points()[0], kDemoFlyerSpawnId, demo_flyer_pvar(variant)));
+    if (variant.path_platform)
+        out.push_back(demo_object(D::kPathPlatformClass, D::kPathPlatformSpot, kDemoPathPlatformSpawnId,
+                                  demo_path_platform_pvar(variant)));
     return out;
 }
 
@@ -2341,8 +2364,9 @@ int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kT
 // Path 0 circles the platform's place; path 1 runs along the east edge;
 // with the toad, path 2 rounds its territory; with the sand shark, the next
 // rounds the shark's.
-// With the flyer, its loop is the last.
-std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer) {
+// With the flyer, its loop; then, with the path platform, a path rising
+// from its spot straight up to kPathPlatformTop: the last ones.
+std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer, bool path_platform = false) {
     const auto& p = D::kMobyPlaces[8];
     std::vector<formats::PathPoints> out = {
         {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
@@ -2367,6 +2391,10 @@ std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer) {
         formats::PathPoints loop;
         for (const auto& q : demo_flyer_points()) loop.push_back(point(q[0], q[1], q[2]));
         out.push_back(loop);
+    }
+    if (path_platform) {
+        const auto& p = D::kPathPlatformSpot;
+        out.push_back({point(p[0], p[1], p[2]), point(p[0], p[1], D::kPathPlatformTop)});
     }
     return out;
 }
@@ -2686,6 +2714,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_flyer_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_flyer_block(demo_flyer_path(variant)));
     }
+    if (variant.path_platform) {
+        if (blocks.size() != size_t(demo_path_platform_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_path_platform_block(int32_t(paths(variant.toad, variant.sand_shark, variant.flyer).size())));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -2727,7 +2760,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
-    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark, variant.flyer)));
+    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform)));
     if (variant.sand_shark && variant.sand_nest)
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
@@ -3118,6 +3151,9 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kFlyerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kFlyerClass)] = small_box_class(1.0f);
     }
+    // The path platform's class is placed already (moby 8's); it takes the
+    // lift's plate.
+    if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class();
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});

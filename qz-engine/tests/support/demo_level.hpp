@@ -117,6 +117,9 @@
 //   way east for it to find and dig up.
 // - only in the folder written with the pull point: a pull point ahead of
 //   the start that the Vivavezev's hook pulls the hero to.
+// - only in the folder written with the path platform: a platform north-east of
+//   the point light that rests on the floor and, once the hero steps on
+//   it, carries him up its path.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -691,13 +694,26 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kTerminalSpot = {60.0f, 92.0f, 20.0f};
     static constexpr std::array<float, 3> kTerminalWalkStart = {36.0f, 90.0f, 20.0f};
     // With `flyer`, a destructible flyer (class 660, a box a unit across)
-    // on the level's last path: a loop of kFlyerPathRadius round
-    // kFlyerPathCentre at kFlyerHeight, south of the start, whose last point
-    // repeats its first. It sets off from its first point at once and flies
+    // on a path of its own (the last but the path platform's): a loop of
+    // kFlyerPathRadius round kFlyerPathCentre at kFlyerHeight, south of the
+    // start, whose last point repeats its first. It sets off from its first point at once and flies
     // the loop at kFlyerSpeed units a tick.
     static constexpr uint16_t kFlyerClass = 660;
     static constexpr std::array<float, 2> kFlyerPathCentre = {56.0f, 30.0f};
     static constexpr float kFlyerPathRadius = 8.0f, kFlyerHeight = 26.0f, kFlyerSpeed = 0.25f;
+    // In the folder written with the path platform: a path platform (class
+    // kPathPlatformClass, update kind 8) at kPathPlatformSpot, the lift's
+    // plate (kVazeraLiftPlateSide square, kVazeraLiftPlateHeight high),
+    // resting at the first point of the level's last path, which rises
+    // straight up to kPathPlatformTop. Walking east from
+    // kPathPlatformWalkStart the hero steps onto it (its ride counts, since
+    // he began more than 2 units away) and it carries him up in
+    // kPathPlatformTravel seconds of full speed after its ramp.
+    static constexpr uint16_t kPathPlatformClass = 726;
+    static constexpr std::array<float, 3> kPathPlatformSpot = {80.0f, 90.0f, 20.0f};
+    static constexpr float kPathPlatformTop = 23.0f;
+    static constexpr float kPathPlatformTravel = 1.5f;
+    static constexpr std::array<float, 3> kPathPlatformWalkStart = {77.0f, 90.0f, 20.0f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -921,6 +937,11 @@ struct DemoVariant {
     // The level also holds the destructible flyer on its path (placed after
     // everything else, the terminal too: kFlyerClass), its block the last.
     bool flyer = false;
+    // The level also holds a path platform (placed after everything else,
+    // the terminal and the flyer too: kPathPlatformClass at
+    // kPathPlatformSpot) on a path of its own, the level's last; its class (also placed moby 8's) is the
+    // lift's plate, solid to the moby collision with a ride record.
+    bool path_platform = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

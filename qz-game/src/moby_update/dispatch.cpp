@@ -31,7 +31,7 @@ const DispatchTable& default_dispatch_table() {
         &crank_slider_update,
         &path_enemy_update,
         &path_enemy_kind22_update,
-        &dropship_kind23_update,
+        &dropship_update,
         &gunship_kind24_update,
         &path_enemy_kind25_update,
         &gunship_kind26_update,

@@ -33,6 +33,8 @@
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
+#include "qz-game/src/moby_update/classes/dropship.hpp"
+#include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
@@ -75,7 +77,7 @@ enum class PvarsKind : uint8_t {
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
-    DestructibleFlyer, FlyerTrigger
+    DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship
 };
 
 struct PvarsSlot {
@@ -84,7 +86,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 69> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 71> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -149,6 +151,8 @@ constexpr std::array<PvarsSlot, 69> kPvarsSlots{{
     {PvarsKind::CrankRotor, {kCrankRotorClass, kCrankRotorClass, kCrankRotorClass, kCrankRotorClass}},
     {PvarsKind::CrankSlider, {kCrankSliderClass, kCrankSliderClass, kCrankSliderClass, kCrankSliderClass}},
     {PvarsKind::Terminal, {kTerminalClass, kTerminalClass, kTerminalClass, kTerminalClass}},
+    {PvarsKind::PathPlatform, {kPathPlatformClass, kPathPlatformClass, kPathPlatformClass, kPathPlatformClass}},
+    {PvarsKind::Dropship, {kDropshipClass, kDropshipClass, kDropshipClass, kDropshipClass}},
     {PvarsKind::Traffic39, {704, 704, 704, 704}},
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
@@ -206,6 +210,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::CrankRotor: return around(rotor_pvar::kSize);
         case PvarsKind::CrankSlider: return around(slider_pvar::kSize);
         case PvarsKind::Terminal: return around(terminal_pvar::kLength);
+        case PvarsKind::PathPlatform: return around(path_platform_pvar::kSize);
+        case PvarsKind::Dropship: return around(dropship_pvar::kSize);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -299,6 +305,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Traffic41: air_traffic_kind41_update(ctx, slot); return;
         case PvarsKind::GuidedBomb: zadazeru_update(ctx, slot); return;
         case PvarsKind::FlightZone: flight_zone_update(ctx, slot); return;
+        case PvarsKind::PathPlatform: path_platform_update(ctx, slot, 0); return;
+        case PvarsKind::Dropship: dropship_update(ctx, slot); return;
     }
 }
 

@@ -65,13 +65,13 @@ void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 3 (flyer.hpp)
 void zevi_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 4
 void blaster_shot_kind5_update(ServicesContext& ctx, uint64_t slot);  // kind 5
-void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);  // kind 8
+void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);  // kind 8 (path_platform.hpp)
 void critter_update(ServicesContext& ctx, uint64_t slot);  // kind 12
 void amoeboid_update(ServicesContext& ctx, uint64_t slot);  // kind 15
 void bomb_update(ServicesContext& ctx, uint64_t slot);  // kind 16
 void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21
 void path_enemy_kind22_update(ServicesContext& ctx, uint64_t slot);  // kind 22
-void dropship_kind23_update(ServicesContext& ctx, uint64_t slot);  // kind 23
+void dropship_update(ServicesContext& ctx, uint64_t slot);  // kind 23 (dropship.hpp)
 void gunship_kind24_update(ServicesContext& ctx, uint64_t slot);  // kind 24
 void path_enemy_kind25_update(ServicesContext& ctx, uint64_t slot);  // kind 25
 void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26

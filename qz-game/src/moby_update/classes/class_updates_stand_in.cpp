@@ -13,13 +13,11 @@ void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
 void zevi_missile_update(ServicesContext&, uint64_t) {}
 void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
-void path_platform_update(ServicesContext&, uint64_t, uint8_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
 void bomb_update(ServicesContext&, uint64_t) {}
 void path_enemy_update(ServicesContext&, uint64_t) {}
 void path_enemy_kind22_update(ServicesContext&, uint64_t) {}
-void dropship_kind23_update(ServicesContext&, uint64_t) {}
 void gunship_kind24_update(ServicesContext&, uint64_t) {}
 void path_enemy_kind25_update(ServicesContext&, uint64_t) {}
 void gunship_kind26_update(ServicesContext&, uint64_t) {}
