@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -189,8 +190,12 @@ void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& f
     ds_carry(ctx, slot, pvar_read_u16(t, slot, dp::kPhase));
 }
 
+void DropshipFlyerFlight::flyer_group_update(ServicesContext& ctx, uint64_t slot) {
+    ::qz::game::flyer_group_update(ctx, slot);
+}
+
 void dropship_update(ServicesContext& ctx, uint64_t slot) {
-    DropshipFlightStandIn flight;
+    DropshipFlyerFlight flight;
     dropship_update_with(ctx, slot, flight);
 }
 

@@ -55,19 +55,19 @@ public:
     virtual void flyer_group_update(ServicesContext& ctx, uint64_t slot) = 0;
 };
 
-// StandIn until the flyer path following is built: the dropship does not
-// move along its path, so a flying one keeps its segment.
-class DropshipFlightStandIn final : public DropshipFlight {
+// The flyers' own path following (flyer_group_update), which the
+// dispatched dropship flies with.
+class DropshipFlyerFlight final : public DropshipFlight {
 public:
-    void flyer_group_update(ServicesContext&, uint64_t) override {}
+    void flyer_group_update(ServicesContext& ctx, uint64_t slot) override;
 };
 
 // Seat i's place: position + s row 0 + 1.75 row 2 of the dropship's matrix,
 // s = -1.0 + 0.5 i.
 float dropship_seat_across(uint64_t seat);
 
-// One tick with the given flight; the dispatched dropship_update uses the
-// stand-in.
+// One tick with the given flight; the dispatched dropship_update flies with
+// the flyers' path following.
 void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& flight);
 void dropship_update(ServicesContext& ctx, uint64_t slot);
 
