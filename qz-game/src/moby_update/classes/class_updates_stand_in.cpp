@@ -17,7 +17,6 @@ void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
 void path_platform_update(ServicesContext&, uint64_t, uint8_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
-void bomb_update(ServicesContext&, uint64_t) {}
 void path_enemy_update(ServicesContext&, uint64_t) {}
 void path_enemy_kind22_update(ServicesContext&, uint64_t) {}
 void dropship_kind23_update(ServicesContext&, uint64_t) {}
