@@ -7,6 +7,8 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 
 namespace qz::game {
@@ -26,12 +28,12 @@ Ps2Vec ms_vec(const std::array<float, 3>& v) {
 
 }  // namespace
 
-void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
-                              float flight_pitch, float aim_height, float body_yaw, float body_pitch,
-                              const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
-                              HeroRecord& hero) {
+int32_t rovudedevu_missile_launch(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
+                                  float flight_pitch, float aim_height, float body_yaw, float body_pitch,
+                                  const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
+                                  HeroRecord& hero) {
     const SpawnedMoby spawned = game.spawn_class_moby(mobys, kRovudedevuMissileClass, static_cast<uint64_t>(tick.frame));
-    if (spawned.found != 1 || spawned.row >= mobys.size()) return;
+    if (spawned.found != 1 || spawned.row >= mobys.size()) return 0;
     std::vector<uint8_t> block(mf::kSize, 0);
     const uint64_t hero_row = tick.env.hero_row;
     ms_put_u32(block, mf::kOwner, narrow<uint32_t>(hero_row + 1));
@@ -48,14 +50,13 @@ void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameSe
         ms_put_f32(block, mf::kAimPoint + 4, t.position.y.to_host());
         ms_put_f32(block, mf::kAimPoint + 8, t.position.z.to_host() + aim_height);
         ms_put_f32(block, mf::kAimHeight, aim_height);
-        if ((t.flags & 0x20) != 0 && t.pvars.size() >= 4) {
-            const uint32_t h = uint32_t{t.pvars[0]} | uint32_t{t.pvars[1]} << 8 | uint32_t{t.pvars[2]} << 16 |
-                               uint32_t{t.pvars[3]} << 24;
-            if (h != 0 && t.pvars.size() >= uint64_t{h} + 32) {
-                t.pvars[h + 30] = static_cast<uint8_t>(t.pvars[h + 30] | 0x80);
-                aim_known = t.pvars[h + 11] == 0 ? 1 : 0;
-                if (t.pvars[h + 12] != 0) top_speed = static_cast<float>(t.pvars[h + 12]) * 0.016666668f;
-            }
+        // The target-information block: read when 20 bytes of it exist,
+        // marked locked on when 32 do.
+        if (const std::optional<uint32_t> d = moby_target_block_offset(t)) {
+            const uint64_t h = *d;
+            aim_known = qz::at(t.pvars, h + 11) == 0 ? 1 : 0;
+            if (qz::at(t.pvars, h + 12) != 0) top_speed = static_cast<float>(t.pvars[h + 12]) * 0.016666668f;
+            if (h + 32 <= t.pvars.size()) t.pvars[h + 30] = static_cast<uint8_t>(t.pvars[h + 30] | 0x80);
         }
     }
     ms_put_f32(block, mf::kTopSpeed, top_speed);
@@ -75,23 +76,37 @@ void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameSe
     m.rotation = {ps2::kZero, Ps2Float::from_host(body_pitch), Ps2Float::from_host(body_yaw), ps2::kZero};
     m.position = {Ps2Float::from_host(launch[0]), Ps2Float::from_host(launch[1]), Ps2Float::from_host(launch[2]),
                   m.position.w};
-    if (hero_row < mobys.size()) {
-        const Ps2Vec from = mobys[hero_row].position;
-        const Ps2Vec to = ms_vec(launch);
-        SegmentQueryHit hit = game.query_segment_full(mobys, from, to, 0, 1, hero_row);
-        if (hit.kind == kHitNone && tick.env.world) {
-            const CollisionResult r = collision_query_segment(tick.env.world->level, nullptr, from, to, 0, 0, 0);
-            if (r.kind != kHitNone) {
-                hit.point = r.point;
-                hit.kind = r.kind;
-            }
-        }
-        if (hit.kind != kHitNone) {
-            m.position = {hit.point.x, hit.point.y, hit.point.z, m.position.w};
-            m.scene_state = 1;  // the detonate byte
-        }
+    // Twice the class's size, and the matrix of its rotation at the launch point.
+    m.scale = Ps2Float::from_host(m.scale.to_host() * 2.0f);
+    const Ps2Mat4 rows = matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
+    for (size_t i = 0; i < 3; ++i) {
+        qz::at(m.matrix, 4 * i) = rows[i].x;
+        qz::at(m.matrix, 4 * i + 1) = rows[i].y;
+        qz::at(m.matrix, 4 * i + 2) = rows[i].z;
+        qz::at(m.matrix, 4 * i + 3) = rows[i].w;
     }
+    m.matrix[12] = m.position.x;
+    m.matrix[13] = m.position.y;
+    m.matrix[14] = m.position.z;
+    m.matrix[15] = ps2::kOne;
     m.pvars = std::move(block);
+    // The way from the firer (the launch point itself without one) to the
+    // launch point; a query answers no hit with -1 or 2.
+    const Ps2Vec to = ms_vec(launch);
+    const Ps2Vec from = hero_row < mobys.size() ? mobys[hero_row].position : to;
+    auto no_hit = [](uint64_t kind) { return kind == kHitNone || kind == ~uint64_t{0}; };
+    SegmentQueryHit hit = game.query_segment_full(mobys, from, to, 0, 1, hero_row);
+    if (no_hit(hit.kind) && tick.env.world) {
+        const CollisionResult r = collision_query_segment(tick.env.world->level, nullptr, from, to, 0, 0, 0);
+        hit.point = r.point;
+        hit.kind = r.kind;
+    }
+    if (!no_hit(hit.kind)) {
+        MobyRecord& n = mobys[spawned.row];
+        n.position = {hit.point.x, hit.point.y, hit.point.z, n.position.w};
+        n.scene_state = 1;  // the detonate byte
+    }
+    return 1;
 }
 
 }  // namespace qz::game
