@@ -134,7 +134,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                         : std::string()) +
             (v.missile ? fmt::format(" missile {} at {} impacts {} life {}", v.missile->count,
                                      trace_list(v.missile->place, 3), v.missile->impacts, v.missile->life)
-                       : std::string()),
+                       : std::string()) +
+            (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
+                                  v.bomb->state, v.bomb->fuse)
+                    : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -180,6 +183,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.missile = PlayTraceValues::MissileShown{trace_xyz(m.position), word(64), word(20), 0};
             }
             ++v.missile->count;
+        }
+        if (running && m.class_id == 121) {
+            if (!v.bomb) {
+                const int16_t fuse = m.pvars.size() >= 86 ? std::bit_cast<int16_t>(static_cast<uint16_t>(
+                                                                m.pvars[84] | uint32_t{m.pvars[85]} << 8))
+                                                          : int16_t{0};
+                v.bomb = PlayTraceValues::BombShown{trace_xyz(m.position), m.state, fuse, 0};
+            }
+            ++v.bomb->count;
         }
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)

@@ -15,6 +15,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -104,6 +105,37 @@ TEST(BombHeld, GoesWhenTheHeroChangesItemOrBody) {
         if (c.held) r.ctx.hero.held_item->held_item_class = c.item_class;
         r.ctx.hero.active_body = c.body;
         r.tick();
+        EXPECT_EQ(!r.gone(), c.kept) << c.name;
+    }
+}
+
+// This tick's snapshot names the body: kind 5 its own byte, kind 6 the
+// hero's own, in slot order; a stale or empty snapshot counts for nothing.
+TEST(BombHeld, TheSnapshotsOverridesNameTheBody) {
+    struct Case {
+        const char* name;
+        uint64_t stamp_delta;
+        uint64_t state_word;
+        std::array<uint8_t, 2> kinds;
+        uint8_t body_byte;
+        bool kept;
+    };
+    for (const Case c : {Case{"kind 5 names body 1", 0, 0, {5, 255}, 1, false},
+                         Case{"kind 5 names body 0", 0, 0, {5, 255}, 0, true},
+                         Case{"kind 6 after kind 5", 0, 0, {5, 6}, 1, true},
+                         Case{"kind 5 after kind 6", 0, 0, {6, 5}, 1, false},
+                         Case{"a stale snapshot", 1, 0, {5, 255}, 1, true},
+                         Case{"an empty snapshot", 0, 2, {5, 255}, 1, true}}) {
+        BombRig r;
+        r.ctx.frame = 40;
+        HeroSnapshot snap;
+        snap.state_word = c.state_word;
+        snap.overrides[0].kind = c.kinds[0];
+        snap.overrides[1].kind = c.kinds[1];
+        snap.overrides[0].byte_arg = c.body_byte;
+        snap.overrides[1].byte_arg = c.body_byte;
+        r.game().hero_snapshot_cache.emplace(41 - c.stamp_delta, snap);
+        r.tick();  // frame 41
         EXPECT_EQ(!r.gone(), c.kept) << c.name;
     }
 }
