@@ -5,6 +5,7 @@
 // and the arc trace against a plainly written model.
 #include "qz-game/src/moby_update/classes/bomb.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -302,6 +305,63 @@ TEST(BombScatter, SpawnsItsPiecesAndStopsOnAZeroDivisor) {
                  "divide by zero");
 }
 
+// Sparks: n = truncate(t) + 1 below 6 units from the hero, of size
+// rand_float(8, 10) x S / 60 - (7 - t) / 60, first argument S x 400000,
+// colours from the style's tables, lifetimes of 15 to 20 and fades of 25 to
+// 30 ticks.
+TEST(BombScatter, SparksBySizeColourAndLife) {
+    float smallest = 1.0f;
+    for (const uint32_t seed : {3u, 99u, 0xABCDEFu, 0x13572468u, 7u}) {
+        BombRig r;
+        ParticleSystem particles;
+        r.ctx.particles = &particles;
+        r.ctx.seed = seed;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(105, 100, 8), test::vec(0, 0, 0.03f),
+                           test::vec(0, 0, 1), ps2::kOne, 1, false, 0);
+        const auto& sparks = r.run.particles.type11;
+        ASSERT_EQ(sparks.size(), 6u) << seed;
+        for (const auto& spark : sparks) {
+            const float size = spark.b.to_host();
+            EXPECT_GE(size, 8.0f / 60.0f - 2.0f / 60.0f - 1e-6f);
+            EXPECT_LT(size, 10.0f / 60.0f - 2.0f / 60.0f + 1e-6f);
+            smallest = std::min(smallest, size);
+            EXPECT_EQ(spark.a.to_host(), 400000.0f);
+            const auto& first = bomb_scatter_style().first_colours;
+            const auto& second = bomb_scatter_style().second_colours;
+            EXPECT_NE(std::find(first.begin(), first.end(), static_cast<uint32_t>(spark.ints[0])), first.end());
+            EXPECT_NE(std::find(second.begin(), second.end(), static_cast<uint32_t>(spark.ints[1])), second.end());
+            EXPECT_GE(spark.ints[2], 15);
+            EXPECT_LE(spark.ints[2], 20);
+            EXPECT_GE(spark.ints[3], 25);
+            EXPECT_LE(spark.ints[3], 30);
+        }
+    }
+    EXPECT_LT(smallest, 9.0f / 60.0f - 2.0f / 60.0f) << "the draw starts at 8";
+}
+
+// The blast near the throw hits a moby within half a unit with strength 2
+// and hit kind 0x830000.
+TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
+    BombRig r;
+    constexpr uint64_t kNear = 2;
+    r.moby(kNear).class_id = 77;
+    r.moby(kNear).state = 1;
+    r.place(kNear, 100.3f, 130, 20);
+    r.solid(kNear, 0.05f);
+    r.thrown(100, 130, 20, 0, 0, 0.0f);
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+    r.tick();
+    ASSERT_TRUE(r.gone());
+    bool hit = false;
+    for (const DamageRecord& d : r.game().damage_table.records) {
+        if (d.target != kNear || d.source != kBmtBomb) continue;
+        hit = true;
+        EXPECT_EQ(d.strength.to_host(), 2.0f);
+        EXPECT_EQ(d.hit_kind, 0x830000);
+    }
+    EXPECT_TRUE(hit);
+}
+
 TEST(BombScatter, TheVelocityLeavesTheSurfaceAtTheDrawnSpeed) {
     for (uint32_t s0 : {1u, 77u, 0xDEADBEEFu}) {
         uint32_t seed = s0;
@@ -421,6 +481,36 @@ TEST(BombArcTrace, SoftFloorsWhileRisingAndTheFirstSegment) {
     q.gravity = bmt_w(0.003055556f);
     q.length = 300;
     EXPECT_EQ(bomb_arc_trace(q, soft.world()).kind, kHitNone) << "a soft level floor is passed";
+    // A moby met while the arc still rises on a surface word of 0 is passed;
+    // falling, the arc ends on the ground below it.
+    for (const bool rising : {true, false}) {
+        PlaneWorld w;
+        BombArcWorld world = w.world();
+        world.segment = [&, rising](const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
+            CollisionResult r;
+            if (flags == 16 && a.x.to_host() < 1.0f && b.x.to_host() >= 1.0f) {
+                r.kind = kHitMoby;
+                r.moby_index = 5;
+                r.surface_word = 0;
+                r.point = b;
+            } else if (flags == 2) {
+                r.kind = kHitLevel;
+                r.surface_word = 1;
+                r.point = test::vec(9, 9, 9);
+            }
+            return r;
+        };
+        BombArcRequest m;
+        m.start = test::vec(0, 0, 2);
+        m.velocity = test::vec(0.05f, 0, rising ? 0.2f : -0.01f);
+        m.gravity = bmt_w(0.0001f);
+        m.length = 5;
+        const BombArcResult r = bomb_arc_trace(m, world);
+        EXPECT_EQ(r.kind, rising ? kHitNone : kHitLevel) << rising;
+        if (!rising) {
+            EXPECT_EQ(r.point.x.to_host(), 9.0f);
+        }
+    }
     // The first segment, from the hero to the start, meets the wall first.
     PlaneWorld wall;
     wall.wall_x = -0.5f;

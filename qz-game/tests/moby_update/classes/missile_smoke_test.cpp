@@ -23,7 +23,8 @@ const MissileSmokeStyle kMstStyle{0x00505050u, 40, 7, 25000.0f, 15, 50};
 
 MsV3 mst_vec(const Particle& p, uint32_t o) { return {p.f32(o).to_host(), p.f32(o + 4).to_host(), p.f32(o + 8).to_host()}; }
 
-// The missile at (100, 100, 10) with its rows: first (0, 1, 0), third (0, 0, 1).
+// The missile at (100, 100, 10) with its rows: first (0, 1, 0), third
+// (0, 0.6, 0.8), not square to the first.
 struct SmokeRig : test::ArenaRig {
     ParticleSystem particles;
     SmokeRig() : ArenaRig(2) {
@@ -31,7 +32,8 @@ struct SmokeRig : test::ArenaRig {
         m.position = test::vec(100, 100, 10);
         m.matrix = {};
         m.matrix[1] = ps2::kOne;
-        m.matrix[10] = ps2::kOne;
+        m.matrix[9] = Ps2Float::from_host(0.6f);
+        m.matrix[10] = Ps2Float::from_host(0.8f);
         m.matrix[15] = ps2::kOne;
     }
     void puff(const MsV3& d, float spread) { missile_smoke_puff_at(ctx, kMstMissile, d, spread, kMstStyle); }
@@ -83,13 +85,20 @@ TEST(MissileSmoke, TwoSmokesAndASparkBehindTheMissile) {
         EXPECT_EQ(a.i16(60), 40);
         EXPECT_EQ(b.i16(60), 7);
         for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(mst_vec(a, 32)[i], drift[i], 1e-6f) << i;
-        // The spark: (0, 0, 0.02) turned by the drawn angle about (0, 1, 0).
+        // The spark: the third row x 0.02 turned by the drawn angle about
+        // the first row, by Rodrigues' formula written out.
         const float angle = static_cast<float>(static_cast<int32_t>((spark >> 16) & 0xfffu) - 2048) *
                             3.14159265f / 2048.0f;
+        const MsV3 axis{0, 1, 0};
+        const MsV3 base{0, 0.012f, 0.016f};
+        const float dot = axis[1] * base[1];
+        const MsV3 cross{axis[1] * base[2], 0.0f, -axis[1] * base[0]};
         const MsV3 v = mst_vec(s, 32);
-        EXPECT_NEAR(v[0], 0.02f * std::sin(angle), 1e-5f) << seed;
-        EXPECT_NEAR(v[1], 0.0f, 1e-6f);
-        EXPECT_NEAR(v[2], 0.02f * std::cos(angle), 1e-5f) << seed;
+        for (size_t i = 0; i < 3; ++i) {
+            const float want = base[i] * std::cos(angle) + cross[i] * std::sin(angle) +
+                               axis[i] * dot * (1 - std::cos(angle));
+            EXPECT_NEAR(v[i], want, 1e-5f) << seed << " " << i;
+        }
     }
 }
 
