@@ -57,14 +57,14 @@ formats::LevelCollision bmt_level() {
     return b.build();
 }
 
-struct BombRig : test::ArenaRig {
+struct GloveBombRig : test::ArenaRig {
     RecordingBlast blast;
     static test::SyntheticLevelBuilder with_free_slots() {
         test::SyntheticLevelBuilder b;
         b.dynamic_slots(40);
         return b;
     }
-    BombRig() : ArenaRig(2, with_free_slots()) {
+    GloveBombRig() : ArenaRig(2, with_free_slots()) {
         level.world->level = bmt_level();
         ctx.hero.position = test::vec(100, 100, 8);
         place(0, 100, 100, 8);
@@ -103,7 +103,7 @@ TEST(BombHeld, GoesWhenTheHeroChangesItemOrBody) {
     for (const Case c : {Case{"held", true, kBombHeldItemClass, 0, true}, Case{"no item", false, 0, 0, false},
                          Case{"another item", true, 193, 0, false},
                          Case{"another body", true, kBombHeldItemClass, 1, false}}) {
-        BombRig r;
+        GloveBombRig r;
         if (!c.held) r.ctx.hero.held_item.reset();
         if (c.held) r.ctx.hero.held_item->held_item_class = c.item_class;
         r.ctx.hero.active_body = c.body;
@@ -129,7 +129,7 @@ TEST(BombHeld, TheSnapshotsOverridesNameTheBody) {
                          Case{"kind 5 after kind 6", 0, 0, {6, 5}, 1, false},
                          Case{"a stale snapshot", 1, 0, {5, 255}, 1, true},
                          Case{"an empty snapshot", 0, 2, {5, 255}, 1, true}}) {
-        BombRig r;
+        GloveBombRig r;
         r.ctx.frame = 40;
         HeroSnapshot snap;
         snap.state_word = c.state_word;
@@ -144,7 +144,7 @@ TEST(BombHeld, TheSnapshotsOverridesNameTheBody) {
 }
 
 TEST(BombHeld, HidesWithTheHerosHideBytesAndShowsOnceThrown) {
-    BombRig r;
+    GloveBombRig r;
     r.ctx.hero.held_item_hidden = 1;
     r.tick();
     EXPECT_EQ(r.moby(kBmtBomb).flags & 0x41, 0x41);
@@ -166,7 +166,7 @@ TEST(BombHeld, PulsesGreyAndItsCounterWraps) {
         int16_t after;
     };
     for (const Case c : {Case{0, 1}, Case{40, 41}, Case{91, 92}, Case{32767, -32768}}) {
-        BombRig r;
+        GloveBombRig r;
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kGlow, static_cast<uint16_t>(c.before));
         r.tick();
         ASSERT_FALSE(r.gone());
@@ -193,7 +193,7 @@ TEST(BombThrown, TheGlowCoolsOverThirtyTicks) {
     };
     // v = c / 30 of the new counter: red 255 - 127 v, green and blue 64 + 64 v.
     for (const Case c : {Case{30, 132, 125}, Case{16, 191, 96}, Case{1, 255, 64}, Case{0, 255, 64}}) {
-        BombRig r;
+        GloveBombRig r;
         r.thrown(100, 100, 30, 0, 0, 0.2f);
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kGlow, static_cast<uint16_t>(c.before));
         r.tick();
@@ -206,7 +206,7 @@ TEST(BombThrown, TheGlowCoolsOverThirtyTicks) {
 }
 
 TEST(BombThrown, AtAWallItExplodesOnContactAndItsBlastStarts) {
-    BombRig r;
+    GloveBombRig r;
     r.thrown(120, 158, 11, 0, 0.2f, 0.0f);
     for (int i = 0; i < 30 && !r.gone(); ++i) r.tick();
     ASSERT_TRUE(r.gone());
@@ -217,7 +217,7 @@ TEST(BombThrown, AtAWallItExplodesOnContactAndItsBlastStarts) {
 }
 
 TEST(BombThrown, OnASoftFloorItLandsSlidesAndGoesOffWhenItsFuseRunsOut) {
-    BombRig r;
+    GloveBombRig r;
     r.thrown(136, 136, 8.04f, 0.01f, 0, -0.05f);
     r.tick();
     ASSERT_FALSE(r.gone());
@@ -244,13 +244,40 @@ TEST(BombThrown, EarlyInItsFlightItPassesThroughTheHero) {
         int16_t fuse;
         bool passes;
     };
-    for (const Case c : {Case{300, true}, Case{289, false}}) {
-        BombRig r;
+    // Four clear ticks before the hero: a throw at 294 meets him with 290 left.
+    for (const Case c : {Case{300, true}, Case{294, true}, Case{293, false}, Case{289, false}}) {
+        GloveBombRig r;
         ASSERT_TRUE(r.ctx.hero_found);
         r.thrown(98.5f, 100, 8.3f, 0.25f, 0, 0.003f);
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, static_cast<uint16_t>(c.fuse));
         for (int i = 0; i < 12 && !r.gone(); ++i) r.tick();
         EXPECT_EQ(!r.gone(), c.passes) << c.fuse;
+    }
+}
+
+// The explosion's event: kind 0 (1 with the upgrade) and the bomb's class
+// again near the throw; kind 22 and no second class once it lay 20 ticks.
+TEST(BombThrown, TheExplosionsEventByUpgradeAndTimeOnTheGround) {
+    struct Case {
+        uint8_t upgrade;
+        int16_t lain;
+        int32_t kind;
+        uint16_t second;
+    };
+    for (const Case c : {Case{0, 0, 0, kBombMobyClass}, Case{1, 0, 1, kBombMobyClass}, Case{0, 19, 0, kBombMobyClass},
+                         Case{0, 20, 22, 0}, Case{1, 40, 22, 0}}) {
+        GloveBombRig r;
+        r.ctx.hero.equipment.aim.item_upgrade[10] = c.upgrade;
+        r.thrown(100, 130, 20, 0, 0, 0.0f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+        // Landed bombs count up first: start one below.
+        if (c.lain > 0) pvar_write_u16(r.ctx.table, kBmtBomb, bf::kLanded, static_cast<uint16_t>(c.lain - 1));
+        r.tick();
+        ASSERT_FALSE(r.game().moby_events.empty());
+        const MobyEvent& e = r.game().moby_events.back();
+        EXPECT_EQ(e.sound, c.kind) << int{c.upgrade} << " " << c.lain;
+        EXPECT_EQ(e.class_id_again, c.second) << int{c.upgrade} << " " << c.lain;
+        EXPECT_EQ(r.blast.rows.size(), c.lain < 20 ? 1u : 0u);
     }
 }
 
@@ -260,7 +287,7 @@ TEST(BombThrown, TheShakeFallsWithTheHerosDistance) {
         float strength;
     };
     for (const Case c : {Case{100, 0.4f}, Case{110, 0.225f}, Case{121, 0.050000012f}}) {
-        BombRig r;
+        GloveBombRig r;
         r.place(0, 100, 100, 20);
         r.thrown(c.x, 100, 20, 0, 0, 0.0f);
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
@@ -293,13 +320,13 @@ TEST(BombScatter, SpawnsItsPiecesAndStopsOnAZeroDivisor) {
     // 10 / k, 4 / k more when big, and one toward the hero; the flashes are
     // effect mobys too: three near the hero, five beyond 9.
     for (const Case c : {Case{1, false, 11}, Case{1, true, 15}, Case{2, true, 8}, Case{20, false, 1}}) {
-        BombRig r;
+        GloveBombRig r;
         const uint64_t before = r.ctx.table.free_count;
         bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(101, 100, 8), test::vec(0, 0, 0.03f),
                            test::vec(0, 0, 1), ps2::kOne, c.divisor, c.big, 0);
         EXPECT_EQ(before - r.ctx.table.free_count, c.pieces + 3) << c.divisor;
     }
-    BombRig r;
+    GloveBombRig r;
     EXPECT_DEATH(bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(101, 100, 8), {}, {}, ps2::kOne,
                                     0, false, 0),
                  "divide by zero");
@@ -312,7 +339,7 @@ TEST(BombScatter, SpawnsItsPiecesAndStopsOnAZeroDivisor) {
 TEST(BombScatter, SparksBySizeColourAndLife) {
     float smallest = 1.0f;
     for (const uint32_t seed : {3u, 99u, 0xABCDEFu, 0x13572468u, 7u}) {
-        BombRig r;
+        GloveBombRig r;
         ParticleSystem particles;
         r.ctx.particles = &particles;
         r.ctx.seed = seed;
@@ -342,7 +369,7 @@ TEST(BombScatter, SparksBySizeColourAndLife) {
 // The blast near the throw hits a moby within half a unit with strength 2
 // and hit kind 0x830000.
 TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
-    BombRig r;
+    GloveBombRig r;
     constexpr uint64_t kNear = 2;
     r.moby(kNear).class_id = 77;
     r.moby(kNear).state = 1;
@@ -360,6 +387,33 @@ TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
         EXPECT_EQ(d.hit_kind, 0x830000);
     }
     EXPECT_TRUE(hit);
+}
+
+// The flashes: the two wide layers only beyond 9 units of the hero; every
+// layer but the first takes the colour flags.
+TEST(BombScatter, FlashesByDistanceWithTheColourFlags) {
+    struct Case {
+        float x;
+        uint8_t flags;
+        std::vector<std::array<uint8_t, 3>> colours;
+    };
+    const Case cases[] = {
+        {105, 0, {{127, 63, 0}, {96, 16, 0}, {32, 0, 0}}},
+        {110, 0, {{127, 127, 127}, {127, 32, 0}, {127, 63, 0}, {96, 16, 0}, {32, 0, 0}}},
+        {110, 4, {{127, 127, 127}, {0, 32, 127}, {0, 63, 127}, {0, 16, 96}, {0, 0, 32}}},
+    };
+    for (const Case& c : cases) {
+        GloveBombRig r;
+        const uint64_t first = r.ctx.table.size() - r.ctx.table.free_count;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(c.x, 100, 8), test::vec(0, 0, 0.03f),
+                           test::vec(0, 0, 1), ps2::kOne, 20, false, c.flags);
+        std::vector<std::array<uint8_t, 3>> seen;
+        for (uint64_t row = first; row < r.ctx.table.size(); ++row) {
+            const MobyRecord& m = r.ctx.table[row];
+            if (m.class_id == 1192 && m.state < 128) seen.push_back({m.colour[0], m.colour[1], m.colour[2]});
+        }
+        EXPECT_EQ(seen, c.colours) << c.x << " " << int{c.flags};
+    }
 }
 
 TEST(BombScatter, TheVelocityLeavesTheSurfaceAtTheDrawnSpeed) {
@@ -525,11 +579,11 @@ TEST(BombArcTrace, SoftFloorsWhileRisingAndTheFirstSegment) {
 // ---- Headless ----------------------------------------------------------------------
 
 struct BombLevel {
-    std::unique_ptr<BombRig> rig = std::make_unique<BombRig>();
+    std::unique_ptr<GloveBombRig> rig = std::make_unique<GloveBombRig>();
 };
 
 void bmt_digest(Digest& d, const BombLevel& level) {
-    const BombRig& r = *level.rig;
+    const GloveBombRig& r = *level.rig;
     for (const MobyRecord& m : r.ctx.table.records) digest_fields(d, m);
     d.add(r.ctx.seed, r.ctx.game.shake_requests.size(), r.ctx.game.moby_events.size(), r.blast.rows.size());
 }
