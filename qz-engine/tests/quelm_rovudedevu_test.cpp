@@ -97,11 +97,11 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x7e3035cc0e47e548},
-                        {60, 0xd19b03571e637ae7},
-                        {64, 0xca7d753376c4b267},
-                        {120, 0xf59a1bbe8bde8c60},
-                        {259, 0xdd281c72ffe90d25}};
+    const Pin pins[] = {{0, 0x67805132a6fddcc4},
+                        {60, 0x571cd305a226550a},
+                        {64, 0xecd37f67fc11dfd8},
+                        {120, 0x87d847b064444440},
+                        {259, 0xb4850fd676f683fb}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

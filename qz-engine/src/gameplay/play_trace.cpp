@@ -138,6 +138,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.flyer ? fmt::format(" flyer at {} st {} yaw {:.4f}", trace_list(v.flyer->place, 3), v.flyer->state,
                                    finite_or_largest(v.flyer->yaw))
                      : std::string()),
+            (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
+                                  v.bomb->state, v.bomb->fuse)
+                    : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -186,6 +189,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
         if (running && !v.flyer && m.class_id == 660)
             v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};
+        if (running && m.class_id == 121) {
+            if (!v.bomb) {
+                const int16_t fuse = m.pvars.size() >= 86 ? std::bit_cast<int16_t>(static_cast<uint16_t>(
+                                                                m.pvars[84] | uint32_t{m.pvars[85]} << 8))
+                                                          : int16_t{0};
+                v.bomb = PlayTraceValues::BombShown{trace_xyz(m.position), m.state, fuse, 0};
+            }
+            ++v.bomb->count;
+        }
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)
             v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

@@ -220,6 +220,15 @@ struct PlayTraceValues {
         float yaw = 0;
     };
     std::optional<FlyerShown> flyer;
+    // The first running bomb of the bomb glove (class 121): its place, its
+    // state and its fuse; the number of them (shown after the missile).
+    struct BombShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        int32_t fuse = 0;
+        uint64_t count = 0;
+    };
+    std::optional<BombShown> bomb;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

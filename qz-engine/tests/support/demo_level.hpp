@@ -742,6 +742,13 @@ struct DemoLevel {
     static constexpr uint32_t kRovudedevuItem = 11;
     // Its missile's class, a class of the level with `rovudedevu_model`.
     static constexpr uint16_t kRovudedevuMissileClass = 153;
+    // The bomb glove (item 10, with `bomb_glove`): its definition names its
+    // hand model (class 192, the Roridev's model under the glove's class),
+    // with the Roridev's hold flags, and its bomb's class (a small box) is a
+    // class of the level.
+    static constexpr uint32_t kBombGloveItem = 10;
+    static constexpr uint16_t kBombGloveModelClass = 192;
+    static constexpr uint16_t kBombClass = 121;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -939,9 +946,16 @@ struct DemoVariant {
     bool flyer = false;
     // The level also holds a path platform (placed after everything else,
     // the terminal and the flyer too: kPathPlatformClass at
-    // kPathPlatformSpot) on a path of its own, the level's last; its class (also placed moby 8's) is the
+    // kPathPlatformSpot) on a path of its own, the level's last; its class
+    // (also placed moby 8's) is the
     // lift's plate, solid to the moby collision with a ride record.
     bool path_platform = false;
+    // The bomb glove's definition (item kBombGloveItem) names its hand model
+    // (kBombGloveModelClass), with the Roridev's hold flags, and its bomb's class (kBombClass, a
+    // small box) is a class of the level, its update the bomb's: the placed
+    // grey object of that class is then a bomb no hero holds, gone on the
+    // first tick.
+    bool bomb_glove = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

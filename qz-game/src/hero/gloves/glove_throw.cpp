@@ -298,6 +298,9 @@ GloveSpawn bomb_glove_spawn(HeroRecord& hero, MobyArray& mobys, const GloveCall&
     m.state = 0;
     m.reserved_word = 511;
     m.spawn_mark = 255;
+    // Updated wherever it is: the bomb runs in the hand and in flight even
+    // where no view draws it.
+    m.activation_distance = 255;
     m.pvars.assign(128, 0);
     gl_put_u32(m, 80, 1);
     gl_put_u16(m, 86, 0);

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
+#include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 
 namespace qz::game {
 
@@ -82,8 +83,8 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
-// rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in, without the
-// rocket class the rockets; the treasure's bolts are thrown as bolt pieces and the guided bomb's launches go to
+// rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in; the rockets are the
+// missile class's unless the caller hands in its own; the treasure's bolts are thrown as bolt pieces and the guided bomb's launches go to
 // its class unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
@@ -94,7 +95,7 @@ public:
           sounds_(sounds),
           gloves_(gloves ? *gloves : glove_stand_in_),
           bolts_(bolts ? *bolts : bolt_throws_),
-          rockets_(rockets ? *rockets : rockets_stand_in_),
+          rockets_(rockets ? *rockets : zevi_missiles_),
           zadazeru_(zadazeru ? *zadazeru : zadazeru_class_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
@@ -131,7 +132,7 @@ private:
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
-    ZeviRocketsStandIn rockets_stand_in_;
+    ZeviMissileRockets zevi_missiles_;
     ZeviRockets& rockets_;
     MorphRayNeighboursStandIn morph_stand_in_;
     std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};

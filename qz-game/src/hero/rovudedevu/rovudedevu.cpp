@@ -396,7 +396,7 @@ void rovudedevu_handler(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& 
                 bp = q - 0.5f * ground;
             }
             // 12. The spawn and the recoil.
-            spawn_rovudedevu_missile(mobys, tick, game, fy, fp, h, by, bp, launch, s.lock_kind, s.lock_moby, hero);
+            rovudedevu_missile_launch(mobys, tick, game, fy, fp, h, by, bp, launch, s.lock_kind, s.lock_moby, hero);
             const float stick = hv::load(hero.stick_magnitude);
             if (hero.state_phase == 0 || (hero.state == 2 && stick < 0.7f)) {
                 hero.anim_request = 1;

@@ -15,7 +15,6 @@ void zevi_missile_update(ServicesContext&, uint64_t) {}
 void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
-void bomb_update(ServicesContext&, uint64_t) {}
 void path_enemy_update(ServicesContext&, uint64_t) {}
 void path_enemy_kind22_update(ServicesContext&, uint64_t) {}
 void gunship_kind24_update(ServicesContext&, uint64_t) {}

@@ -47,17 +47,25 @@ public:
     virtual void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) = 0;
 };
 
-// StandIn until the enemy classes exist: no landing, no puff, no turn, and
-// no random draw.
+// StandIn until the enemy classes exist: no landing and no turn (and no
+// random draw for them); the puff is the missiles' own.
 class EnemyRoutinesStandIn final : public EnemyRoutines {
 public:
     LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
         return {};
     }
-    void missile_smoke_puff(ServicesContext&, uint64_t, const std::array<float, 4>&, float,
-                            const MissileSmokeStyle&) override {}
+    // The missiles' own puff (missile_smoke_puff_at).
+    void missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity, float speed,
+                            const MissileSmokeStyle& style) override;
     void turn_toward_clamped(MobyArray&, uint64_t, const std::array<float, 3>&) override {}
 };
+
+// Two smoke puffs and a spark behind the moby flying along `direction`, the
+// first smoke up to `spread` ahead along it. Plain single precision but for
+// the spark's angle; without a particle system the draws of the drift and
+// one step more are taken and nothing is spawned.
+void missile_smoke_puff_at(ServicesContext& ctx, uint64_t row, const std::array<float, 3>& direction, float spread,
+                           const MissileSmokeStyle& style);
 
 // The set the context runs with: its routines' enemy set, else the stand-in.
 EnemyRoutines& enemy_routines(const ServicesContext& ctx);

@@ -40,16 +40,17 @@ inline constexpr uint64_t kRange = 72;         // f32 farthest horizontal distan
 inline constexpr uint64_t kSize = 128;
 }  // namespace missile_field
 
-// Spawns one missile (nothing when the spawn fails). It homes on the locked
-// moby when bit 0 of the lock kind is set and the row is valid; a target's
-// header byte 12 sets its top speed (byte / 60, a third when 0) and with it
-// its range (140 above a third, else 70), byte 11 set leaves its aim point
-// unknown. It inherits the hero's velocity for 60 ticks while the hero
-// moves, else for 15. A launch point behind a wall seen from the hero puts
-// it at the hit point with its detonate byte set.
-void spawn_rovudedevu_missile(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
-                              float flight_pitch, float aim_height, float body_yaw, float body_pitch,
-                              const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
-                              HeroRecord& hero);
+// Spawns one missile: 1 when it exists, 0 when the spawn fails. It homes on
+// the locked moby when bit 0 of the lock kind is set and the row is valid;
+// a target's header byte 12 sets its top speed (byte / 60, a third when 0)
+// and with it its range (140 above a third, else 70), byte 11 set leaves
+// its aim point unknown; a header of 32 bytes is marked locked on. It
+// inherits the hero's velocity for 60 ticks while the hero moves, else for
+// 15. Its size is doubled. A launch point behind a wall seen from the hero
+// puts it at the hit point with its detonate byte set.
+int32_t rovudedevu_missile_launch(MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, float flight_yaw,
+                                  float flight_pitch, float aim_height, float body_yaw, float body_pitch,
+                                  const std::array<float, 3>& launch, uint64_t lock_kind, uint64_t locked_moby,
+                                  HeroRecord& hero);
 
 }  // namespace qz::game

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/moby_update/classes/bomb.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
@@ -11,6 +12,15 @@
 #include "qz-game/src/particles/type34.hpp"
 
 namespace qz::game {
+
+void CreatureNeighboursStandIn::bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source,
+                                                   const Ps2Vec& position, const Ps2Vec& velocity,
+                                                   const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
+                                                   bool second_ring, uint8_t mode) {
+    if (record != ScatterRecord::Bomb) return;
+    qz::game::bomb_scatter_spawn(ctx, bomb_scatter_style(), source, position, velocity, direction, factor, divisor,
+                                 second_ring, mode);
+}
 
 bool CreatureNeighboursStandIn::particle_type22_spawn(ParticleSystem& ps, uint32_t& seed,
                                                       const Type22Request& request) {

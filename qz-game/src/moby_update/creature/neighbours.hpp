@@ -24,7 +24,7 @@ struct Type22Request;
 
 // The static spawn records the toolkit hands on; their contents are the
 // receiving routine's.
-enum class ScatterRecord : uint8_t { CaptureBurst = 0 };
+enum class ScatterRecord : uint8_t { CaptureBurst = 0, Bomb = 1 };
 
 class CreatureNeighbours {
 public:
@@ -52,15 +52,18 @@ public:
 };
 
 // StandIn: the particle spawns (types 1, 16, 18, 22 and 34) are the particle
-// pool's own routines and the debris points the breakables' scatter; nothing
-// else is built yet. Scatters do nothing.
+// pool's own routines, the debris points the breakables' scatter and the
+// bomb's scatter the bomb class's; nothing else is built yet.
 class CreatureNeighboursStandIn final : public CreatureNeighbours {
 public:
     // The breakables' own scatter over the class's collision shapes.
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
                                                    uint16_t value) override;
-    void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
-                            Ps2Float, int32_t, bool, uint8_t) override {}
+    // The bomb's scatter with the bomb's style; the capture's burst, whose
+    // style is its own, does nothing yet.
+    void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
+                            const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
+                            bool second_ring, uint8_t mode) override;
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
     bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,

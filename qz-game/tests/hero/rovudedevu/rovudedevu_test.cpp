@@ -12,6 +12,7 @@
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
 #include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -430,7 +431,7 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     RvRig r;
     r.mobys.records.push_back(rv_target(30, 20, 30));
     r.mobys.records[1].pvars[4 + 12] = 30;  // a top speed of 0.5
-    spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.1f, -0.2f, 1.0f, 0.3f, 0.4f, {11, 20, 31}, 1, 1, r.hero);
+    rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.1f, -0.2f, 1.0f, 0.3f, 0.4f, {11, 20, 31}, 1, 1, r.hero);
     ASSERT_EQ(r.rv.spawned.size(), 1u);
     const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
     ASSERT_EQ(m.pvars.size(), 128u);
@@ -463,7 +464,7 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
 
 TEST(RovudedevuMissile, WithoutALockItFliesOnTheDefaults) {
     RvRig r;
-    spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+    rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
     const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
     const auto u32 = [&](size_t o) {
         return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
@@ -489,7 +490,7 @@ TEST(RovudedevuMissile, TheHerosSpeedSetsTheCarryTicks) {
         SCOPED_TRACE(c.vx + c.vz);
         RvRig r;
         r.hero.velocity = {rf(c.vx), {}, rf(c.vz), {}};
-        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+        rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
         const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
         const auto u16 = [&](size_t o) { return static_cast<uint16_t>(m.pvars[o] | m.pvars[o + 1] << 8); };
         EXPECT_EQ(u16(missile_field::kCarryLeft), c.ticks);
@@ -521,7 +522,10 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         {"no turn byte", 0, 0, 40, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, true},
         {"slow turn", 0, 6, 40, 0x1020, 1, 1, 2, 1, 0.1f, 70.0f, true},
         {"block just long enough", 0, 30, 36, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, true},
-        {"block short of the header", 0, 30, 35, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, false},
+        // The header is read once 20 bytes of it exist; the lock byte needs 32.
+        {"block short of the lock byte", 0, 30, 35, 0x1020, 1, 1, 2, 1, 0.5f, 140.0f, false},
+        {"block just long enough to read", 3, 30, 24, 0x1020, 1, 1, 2, 0, 0.5f, 140.0f, false},
+        {"block short of the header", 3, 30, 23, 0x1020, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, false},
         {"no target flag", 3, 30, 40, 0x1000, 1, 1, 2, 1, 1.0f / 3.0f, 70.0f, false},
         {"lock kind 3", 0, 30, 40, 0x1020, 3, 1, 2, 1, 0.5f, 140.0f, true},
         {"lock kind 2", 3, 30, 40, 0x1020, 2, 1, 0, 1, 1.0f / 3.0f, 70.0f, false},
@@ -539,8 +543,8 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         t.pvars[4 + 11] = c.byte11;
         t.pvars[4 + 12] = c.byte12;
         if (t.pvars.size() > 34) t.pvars[34] = 0x05;  // the mark keeps the byte's other bits
-        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
-                                 r.hero);
+        rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
+                                  r.hero);
         ASSERT_EQ(r.rv.spawned.size(), 1u);
         const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
         const auto u32 = [&](size_t o) {
@@ -573,15 +577,19 @@ TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
         float x;
         uint8_t impact;
     };
-    const Case cases[] = {{"clear", false, 11.0f, 0}, {"blocked", true, 10.5f, 1}};
+    // A query answers no hit with 2 or -1.
+    const Case cases[] = {{"clear", false, 11.0f, 0}, {"blocked", true, 10.5f, 1}, {"clear, -1", false, 11.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RvRig r;
         if (c.blocked) {
             r.rv.line_answer.kind = 1;
             r.rv.line_answer.point = {rf(10.5f), rf(20), rf(30.5f), {}};
+        } else if (c.what[5] == ',') {
+            r.rv.line_answer.kind = ~uint64_t{0};
+            r.rv.line_answer.point = {rf(10.5f), rf(20), rf(30.5f), {}};
         }
-        spawn_rovudedevu_missile(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
+        rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
         ASSERT_EQ(r.rv.spawned.size(), 1u);
         const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
         EXPECT_FLOAT_EQ(m.position.x.to_host(), c.x);
@@ -592,6 +600,42 @@ TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
         EXPECT_FLOAT_EQ(q.to.x.to_host(), 11.0f);
         EXPECT_EQ(q.mode, 1u);
     }
+}
+
+// The launch doubles the missile's size, lays its matrix out from its
+// rotation at the launch point and answers 1; without a firer the wall
+// check runs from the launch point itself; a failed spawn answers 0.
+TEST(RovudedevuMissile, TheLaunchDoublesTheSizeAndBuildsTheMatrix) {
+    RvRig r;
+    ASSERT_EQ(rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.6f, -0.3f, {11, 20, 31}, 0, 0,
+                                        r.hero),
+              1);
+    ASSERT_EQ(r.rv.spawned.size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    EXPECT_EQ(m.scale.to_host(), MobyRecord{}.scale.to_host() * 2.0f);
+    const Ps2Mat4 rows = matrix_from_euler_ps2({Ps2Float{}, rf(-0.3f), rf(0.6f)});
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.matrix[4 * i].bits, rows[i].x.bits) << i;
+        EXPECT_EQ(m.matrix[4 * i + 1].bits, rows[i].y.bits) << i;
+        EXPECT_EQ(m.matrix[4 * i + 2].bits, rows[i].z.bits) << i;
+    }
+    EXPECT_EQ(m.matrix[12].to_host(), 11.0f);
+    EXPECT_EQ(m.matrix[13].to_host(), 20.0f);
+    EXPECT_EQ(m.matrix[14].to_host(), 31.0f);
+
+    RvRig lone;
+    ItemTickInfo tick = lone.tick();
+    tick.env.hero_row = 99;
+    rovudedevu_missile_launch(lone.mobys, tick, lone.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, lone.hero);
+    ASSERT_EQ(lone.rv.count('s'), 1u);
+    EXPECT_FLOAT_EQ(lone.rv.queries.back().from.x.to_host(), 11.0f) << "from the launch point itself";
+
+    RvRig none;
+    QuietGameServices refusing;
+    EXPECT_EQ(rovudedevu_missile_launch(none.mobys, none.tick(), refusing, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31},
+                                        0, 0, none.hero),
+              0);
+    EXPECT_EQ(none.mobys.records.size(), 1u);
 }
 
 TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {

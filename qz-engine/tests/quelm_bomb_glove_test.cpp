@@ -1,0 +1,136 @@
+// The bomb glove in the program: quelm on the demo folder whose bomb glove
+// names a model and whose classes hold the bomb, the hero given the glove
+// and standing west of the crate, facing it. A press of circle throws a
+// bomb; the play trace shows it fly, blow up and take the crate with it.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct BombGloveTick {
+    PlayTraceTick tick;
+    int crates = -1;
+    int bombs = 0;
+    int state = -1;  // the first bomb's state, -1 without one
+    int fuse = 0;
+    std::array<float, 3> at{};
+    float shake = 0.0f;
+};
+
+std::vector<BombGloveTick> bomb_glove_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<BombGloveTick> out;
+    for (const PlayTraceTick& t : ticks) {
+        BombGloveTick b{t};
+        const size_t c = t.line.find(" crates ");
+        if (c != std::string::npos) std::sscanf(t.line.c_str() + c, " crates %d", &b.crates);
+        const size_t bo = t.line.find(" bomb ");
+        if (bo != std::string::npos)
+            std::sscanf(t.line.c_str() + bo, " bomb %d at [%f, %f, %f] st %d fuse %d", &b.bombs, &b.at[0], &b.at[1],
+                        &b.at[2], &b.state, &b.fuse);
+        const size_t sh = t.line.find("| shake ");
+        if (sh != std::string::npos) std::sscanf(t.line.c_str() + sh, "| shake %f", &b.shake);
+        out.push_back(b);
+    }
+    return out;
+}
+
+struct QuelmDemoBombGlove : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-bomb-glove-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.bomb_glove = true}); }
+
+    std::vector<BombGloveTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        // The camera follows the hero: the bomb runs while it is near the view.
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kBombGloveItem);
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", D::kCrateSpot[0] - 10.0f, D::kCrateSpot[1], D::kCrateSpot[2]);
+        env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<BombGloveTick> ticks = bomb_glove_ticks(play_trace_ticks(r.out));
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// The hero stands ten units west of the crate, facing it, the glove in
+// hand: the held bomb waits in his hand. Circle pressed from tick 60 to 64
+// throws it: it flies east along its arc, its fuse counting down, lands on
+// the crate and blows up, the camera shaking, and the crate breaks under
+// its hit; a new bomb is in his hand. The digests are pinned.
+TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
+    const std::vector<BombGloveTick> ticks = run(240, "60-64:press circle");
+    ASSERT_GT(ticks.size(), 230u);
+    size_t thrown = 0, blast = 0;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+        if (thrown == 0 && ticks[k].state == 1) thrown = k;
+        if (thrown != 0 && blast == 0 && ticks[k].state != 1) blast = k;
+    }
+    ASSERT_GT(thrown, 60u);
+    ASSERT_LT(thrown, 100u) << "thrown soon after the press";
+    ASSERT_GT(blast, thrown + 20) << "it flies for a while";
+    const int crates = ticks[thrown].crates;
+    ASSERT_GE(crates, 1);
+    // From the glove's first bomb on, one bomb, held.
+    size_t held = 1;
+    while (held < thrown && ticks[held].bombs == 0) ++held;
+    ASSERT_LT(held, 30u);
+    for (size_t k = held; k < thrown; ++k) {
+        EXPECT_EQ(ticks[k].bombs, 1) << "one bomb, held: " << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].state, 0) << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].crates, crates);
+    }
+    EXPECT_EQ(ticks[thrown].fuse, 300) << ticks[thrown].tick.line;
+    for (size_t k = thrown + 1; k < blast; ++k) {
+        EXPECT_EQ(ticks[k].fuse, ticks[k - 1].fuse - 1) << ticks[k].tick.line;
+        EXPECT_GT(ticks[k].at[0], ticks[k - 1].at[0]) << "on east: " << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].crates, crates) << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].shake, 0.0f);
+    }
+    EXPECT_NEAR(ticks[blast - 1].at[0], D::kCrateSpot[0], 1.0f) << "at the crate: " << ticks[blast - 1].tick.line;
+    // The crate takes the blast's hit and breaks on its own update after it.
+    size_t broken = blast;
+    while (broken < ticks.size() && ticks[broken].crates == crates) ++broken;
+    ASSERT_LE(broken, blast + 3) << "the crate breaks: " << ticks[blast].tick.line;
+    EXPECT_EQ(ticks[broken].crates, crates - 1) << ticks[broken].tick.line;
+    EXPECT_NE(ticks[blast].shake, 0.0f) << "the camera shakes: " << ticks[blast].tick.line;
+    EXPECT_EQ(ticks.back().crates, crates - 1);
+    EXPECT_EQ(ticks.back().state, 0) << "a new bomb in hand: " << ticks.back().tick.line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {
+        {0, 0x6293ab773818bfde}, {60, 0x06915f2cebca5fcc}, {120, 0xa6976144029ccf83}, {239, 0x6200a35b075a7249}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -1,0 +1,625 @@
+// The glove's bomb: the held bomb's checks and its pulsing glow (the
+// counter wraps), the thrown bomb's glow, a throw at a wall, onto a soft
+// floor and through the hero (pinned headless runs), the camera shake by
+// distance, the colour flags, the scatter's counts and its zero divisor,
+// and the arc trace against a plainly written model.
+#include "qz-game/src/moby_update/classes/bomb.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace bf = bomb_field;
+constexpr uint64_t kBmtBomb = 1;
+
+Ps2Float bmt_w(float v) { return Ps2Float::from_host(v); }
+int16_t bmt_i16(const MobyArray& t, uint64_t o) { return static_cast<int16_t>(pvar_read_u16(t, kBmtBomb, o)); }
+
+struct RecordingBlast final : BombBlast {
+    std::vector<uint64_t> rows;
+    void bomb_blast_step(ServicesContext& ctx, uint64_t row) override {
+        rows.push_back(row);
+        ctx.table[row].state = moby_state::kRemoved;
+    }
+};
+
+// A floor of surface 1 at z 8 over x, y 80..160 but for a soft floor
+// (surface 0) over x, y 128..144, and the wall y = 160 (surface 2) from z 8
+// to 16; the hero at (100, 100, 8) holds the bomb glove; the bomb in row 1.
+formats::LevelCollision bmt_level() {
+    test::LevelBuilder b;
+    for (int16_t x = 20; x < 40; ++x)
+        for (int16_t y = 20; y < 40; ++y) b.floor(x, x, y, y, 8, (x >= 32 && x < 36 && y >= 32 && y < 36) ? 0 : 1);
+    for (int16_t x = 20; x < 40; ++x) {
+        const double x0 = 4.0 * x;
+        b.quad({x, 39, 2}, {x0 + 4, 160, 8}, {x0, 160, 8}, {x0, 160, 16}, {x0 + 4, 160, 16}, 2);
+    }
+    return b.build();
+}
+
+struct GloveBombRig : test::ArenaRig {
+    RecordingBlast blast;
+    static test::SyntheticLevelBuilder with_free_slots() {
+        test::SyntheticLevelBuilder b;
+        b.dynamic_slots(40);
+        return b;
+    }
+    GloveBombRig() : ArenaRig(2, with_free_slots()) {
+        level.world->level = bmt_level();
+        ctx.hero.position = test::vec(100, 100, 8);
+        place(0, 100, 100, 8);
+        solid(0, 0.5f);
+        ctx.hero.held_item.emplace();
+        ctx.hero.held_item->held_item_class = kBombHeldItemClass;
+        MobyRecord& m = moby(kBmtBomb);
+        m.class_id = kBombMobyClass;
+        m.state = 0;
+        m.pvars.assign(bf::kSize, 0);
+    }
+    // A bomb as the glove throws it.
+    void thrown(float x, float y, float z, float vx, float vy, float vz) {
+        MobyRecord& m = moby(kBmtBomb);
+        m.state = 1;
+        m.position = test::vec(x, y, z);
+        pvar_write_vec4(ctx.table, kBmtBomb, bf::kVelocity, test::vec(vx, vy, vz));
+        pvar_write_u16(ctx.table, kBmtBomb, bf::kFuse, 300);
+        pvar_write_u16(ctx.table, kBmtBomb, bf::kGlow, 30);
+    }
+    void tick() {
+        ++ctx.frame;
+        if (moby(kBmtBomb).state < 128) bomb_update_with(ctx, kBmtBomb, blast);
+    }
+    bool gone() { return moby(kBmtBomb).state >= 128; }
+};
+
+TEST(BombHeld, GoesWhenTheHeroChangesItemOrBody) {
+    struct Case {
+        const char* name;
+        bool held;
+        uint16_t item_class;
+        uint8_t body;
+        bool kept;
+    };
+    for (const Case c : {Case{"held", true, kBombHeldItemClass, 0, true}, Case{"no item", false, 0, 0, false},
+                         Case{"another item", true, 193, 0, false},
+                         Case{"another body", true, kBombHeldItemClass, 1, false}}) {
+        GloveBombRig r;
+        if (!c.held) r.ctx.hero.held_item.reset();
+        if (c.held) r.ctx.hero.held_item->held_item_class = c.item_class;
+        r.ctx.hero.active_body = c.body;
+        r.tick();
+        EXPECT_EQ(!r.gone(), c.kept) << c.name;
+    }
+}
+
+// This tick's snapshot names the body: kind 5 its own byte, kind 6 the
+// hero's own, in slot order; a stale or empty snapshot counts for nothing.
+TEST(BombHeld, TheSnapshotsOverridesNameTheBody) {
+    struct Case {
+        const char* name;
+        uint64_t stamp_delta;
+        uint64_t state_word;
+        std::array<uint8_t, 2> kinds;
+        uint8_t body_byte;
+        bool kept;
+    };
+    for (const Case c : {Case{"kind 5 names body 1", 0, 0, {5, 255}, 1, false},
+                         Case{"kind 5 names body 0", 0, 0, {5, 255}, 0, true},
+                         Case{"kind 6 after kind 5", 0, 0, {5, 6}, 1, true},
+                         Case{"kind 5 after kind 6", 0, 0, {6, 5}, 1, false},
+                         Case{"a stale snapshot", 1, 0, {5, 255}, 1, true},
+                         Case{"an empty snapshot", 0, 2, {5, 255}, 1, true}}) {
+        GloveBombRig r;
+        r.ctx.frame = 40;
+        HeroSnapshot snap;
+        snap.state_word = c.state_word;
+        snap.overrides[0].kind = c.kinds[0];
+        snap.overrides[1].kind = c.kinds[1];
+        snap.overrides[0].byte_arg = c.body_byte;
+        snap.overrides[1].byte_arg = c.body_byte;
+        r.game().hero_snapshot_cache.emplace(41 - c.stamp_delta, snap);
+        r.tick();  // frame 41
+        EXPECT_EQ(!r.gone(), c.kept) << c.name;
+    }
+}
+
+TEST(BombHeld, HidesWithTheHerosHideBytesAndShowsOnceThrown) {
+    GloveBombRig r;
+    r.ctx.hero.held_item_hidden = 1;
+    r.tick();
+    EXPECT_EQ(r.moby(kBmtBomb).flags & 0x41, 0x41);
+    r.ctx.hero.held_item_hidden = 0;
+    r.tick();
+    EXPECT_EQ(r.moby(kBmtBomb).flags & 0x41, 0);
+    r.ctx.hero.item_hidden_state = 1;
+    r.thrown(100, 100, 20, 0, 0, 0.1f);
+    r.tick();
+    EXPECT_EQ(r.moby(kBmtBomb).flags & 0x41, 0) << "a thrown bomb is never hidden";
+}
+
+// g = (truncate(96 sin t) - 97) mod 256 with t = counter x 0.068 brought
+// into [-pi, pi), written out in host floats for counters whose t needs at
+// most one turn.
+TEST(BombHeld, PulsesGreyAndItsCounterWraps) {
+    struct Case {
+        int16_t before;
+        int16_t after;
+    };
+    for (const Case c : {Case{0, 1}, Case{40, 41}, Case{91, 92}, Case{32767, -32768}}) {
+        GloveBombRig r;
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kGlow, static_cast<uint16_t>(c.before));
+        r.tick();
+        ASSERT_FALSE(r.gone());
+        EXPECT_EQ(bmt_i16(r.ctx.table, bf::kGlow), c.after) << c.before;
+        const std::array<uint8_t, 4> colour = r.moby(kBmtBomb).colour;
+        EXPECT_EQ(colour[0], colour[1]);
+        EXPECT_EQ(colour[1], colour[2]);
+        EXPECT_EQ(colour[3], 255);
+        if (c.before < 90) {
+            float t = static_cast<float>(c.after) * 0.068f;
+            if (t >= 3.1415927f) t -= 6.2831855f;
+            const int s = static_cast<int>(96.0f * std::sin(t));
+            const int g = ((s - 97) % 256 + 256) % 256;
+            EXPECT_NEAR(colour[0], g, 1) << c.before;
+        }
+    }
+}
+
+TEST(BombThrown, TheGlowCoolsOverThirtyTicks) {
+    struct Case {
+        int16_t before;
+        uint8_t red;
+        uint8_t green;
+    };
+    // v = c / 30 of the new counter: red 255 - 127 v, green and blue 64 + 64 v.
+    for (const Case c : {Case{30, 132, 125}, Case{16, 191, 96}, Case{1, 255, 64}, Case{0, 255, 64}}) {
+        GloveBombRig r;
+        r.thrown(100, 100, 30, 0, 0, 0.2f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kGlow, static_cast<uint16_t>(c.before));
+        r.tick();
+        const std::array<uint8_t, 4> colour = r.moby(kBmtBomb).colour;
+        EXPECT_EQ(colour[0], c.red) << c.before;
+        EXPECT_EQ(colour[1], c.green) << c.before;
+        EXPECT_EQ(colour[2], c.green) << c.before;
+        EXPECT_EQ(colour[3], 255);
+    }
+}
+
+TEST(BombThrown, AtAWallItExplodesOnContactAndItsBlastStarts) {
+    GloveBombRig r;
+    r.thrown(120, 158, 11, 0, 0.2f, 0.0f);
+    for (int i = 0; i < 30 && !r.gone(); ++i) r.tick();
+    ASSERT_TRUE(r.gone());
+    ASSERT_EQ(r.blast.rows.size(), 1u) << "a bomb that never lay runs its blast";
+    EXPECT_EQ(r.moby(kBmtBomb).position.y.to_host(), 160.0f) << "moved to the hit point";
+    ASSERT_EQ(r.game().shake_requests.size(), 1u);
+    ASSERT_FALSE(r.game().moby_events.empty());
+}
+
+TEST(BombThrown, OnASoftFloorItLandsSlidesAndGoesOffWhenItsFuseRunsOut) {
+    GloveBombRig r;
+    r.thrown(136, 136, 8.04f, 0.01f, 0, -0.05f);
+    r.tick();
+    ASSERT_FALSE(r.gone());
+    EXPECT_EQ(bmt_i16(r.ctx.table, bf::kLanded), 1);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kBmtBomb, bf::kVelocity + 8).to_host(), -0.025f);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kBmtBomb, bf::kVelocity).to_host(), 0.0f);
+    r.tick();
+    // Once landed the fall slows to a tenth of the gravity.
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kBmtBomb, bf::kVelocity + 8).bits,
+              (bmt_w(-0.025f) + bmt_w(-0.00030555559f)).bits);
+    int ticks = 2;
+    while (!r.gone() && ticks < 400) {
+        r.tick();
+        ++ticks;
+    }
+    ASSERT_TRUE(r.gone());
+    EXPECT_GE(ticks, 280);
+    EXPECT_TRUE(r.blast.rows.empty()) << "no area hit once it has lain for 20 ticks";
+    ASSERT_FALSE(r.game().moby_events.empty());
+}
+
+TEST(BombThrown, EarlyInItsFlightItPassesThroughTheHero) {
+    struct Case {
+        int16_t fuse;
+        bool passes;
+    };
+    // Four clear ticks before the hero: a throw at 294 meets him with 290 left.
+    for (const Case c : {Case{300, true}, Case{294, true}, Case{293, false}, Case{289, false}}) {
+        GloveBombRig r;
+        ASSERT_TRUE(r.ctx.hero_found);
+        r.thrown(98.5f, 100, 8.3f, 0.25f, 0, 0.003f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, static_cast<uint16_t>(c.fuse));
+        for (int i = 0; i < 12 && !r.gone(); ++i) r.tick();
+        EXPECT_EQ(!r.gone(), c.passes) << c.fuse;
+    }
+}
+
+// The explosion's event: kind 0 (1 with the upgrade) and the bomb's class
+// again near the throw; kind 22 and no second class once it lay 20 ticks.
+TEST(BombThrown, TheExplosionsEventByUpgradeAndTimeOnTheGround) {
+    struct Case {
+        uint8_t upgrade;
+        int16_t lain;
+        int32_t kind;
+        uint16_t second;
+    };
+    for (const Case c : {Case{0, 0, 0, kBombMobyClass}, Case{1, 0, 1, kBombMobyClass}, Case{0, 19, 0, kBombMobyClass},
+                         Case{0, 20, 22, 0}, Case{1, 40, 22, 0}}) {
+        GloveBombRig r;
+        r.ctx.hero.equipment.aim.item_upgrade[10] = c.upgrade;
+        r.thrown(100, 130, 20, 0, 0, 0.0f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+        // Landed bombs count up first: start one below.
+        if (c.lain > 0) pvar_write_u16(r.ctx.table, kBmtBomb, bf::kLanded, static_cast<uint16_t>(c.lain - 1));
+        r.tick();
+        ASSERT_FALSE(r.game().moby_events.empty());
+        const MobyEvent& e = r.game().moby_events.back();
+        EXPECT_EQ(e.sound, c.kind) << int{c.upgrade} << " " << c.lain;
+        EXPECT_EQ(e.class_id_again, c.second) << int{c.upgrade} << " " << c.lain;
+        EXPECT_EQ(r.blast.rows.size(), c.lain < 20 ? 1u : 0u);
+    }
+}
+
+TEST(BombThrown, TheShakeFallsWithTheHerosDistance) {
+    struct Case {
+        float x;
+        float strength;
+    };
+    for (const Case c : {Case{100, 0.4f}, Case{110, 0.225f}, Case{121, 0.050000012f}}) {
+        GloveBombRig r;
+        r.place(0, 100, 100, 20);
+        r.thrown(c.x, 100, 20, 0, 0, 0.0f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+        r.tick();
+        ASSERT_TRUE(r.gone());
+        ASSERT_EQ(r.game().shake_requests.size(), 1u);
+        EXPECT_NEAR(r.game().shake_requests[0].strength.to_host(), c.strength, 1e-6f) << c.x;
+        EXPECT_EQ(r.game().shake_requests[0].duration, 25u);
+    }
+}
+
+TEST(BombScatter, ColourFlagsRearrangeTheFirstThreeBytes) {
+    struct Case {
+        uint8_t flags;
+        uint32_t out;
+    };
+    // Bytes b0 = 0x11, b1 = 0x22, b2 = 0x33, alpha 0x44.
+    for (const Case c : {Case{0, 0x44332211u}, Case{1, 0x44331122u}, Case{2, 0x44223311u}, Case{3, 0x44113322u},
+                         Case{4, 0x44112233u}, Case{5, 0x44221133u}, Case{6, 0x44113322u}, Case{7, 0x44223311u}}) {
+        EXPECT_EQ(bomb_colour_swizzle(0x44332211u, c.flags), c.out) << int{c.flags};
+    }
+}
+
+TEST(BombScatter, SpawnsItsPiecesAndStopsOnAZeroDivisor) {
+    struct Case {
+        int32_t divisor;
+        bool big;
+        size_t pieces;
+    };
+    // 10 / k, 4 / k more when big, and one toward the hero; the flashes are
+    // effect mobys too: three near the hero, five beyond 9.
+    for (const Case c : {Case{1, false, 11}, Case{1, true, 15}, Case{2, true, 8}, Case{20, false, 1}}) {
+        GloveBombRig r;
+        const uint64_t before = r.ctx.table.free_count;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(101, 100, 8), test::vec(0, 0, 0.03f),
+                           test::vec(0, 0, 1), ps2::kOne, c.divisor, c.big, 0);
+        EXPECT_EQ(before - r.ctx.table.free_count, c.pieces + 3) << c.divisor;
+    }
+    GloveBombRig r;
+    EXPECT_DEATH(bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(101, 100, 8), {}, {}, ps2::kOne,
+                                    0, false, 0),
+                 "divide by zero");
+}
+
+// Sparks: n = truncate(t) + 1 below 6 units from the hero, of size
+// rand_float(8, 10) x S / 60 - (7 - t) / 60, first argument S x 400000,
+// colours from the style's tables, lifetimes of 15 to 20 and fades of 25 to
+// 30 ticks.
+TEST(BombScatter, SparksBySizeColourAndLife) {
+    float smallest = 1.0f;
+    for (const uint32_t seed : {3u, 99u, 0xABCDEFu, 0x13572468u, 7u}) {
+        GloveBombRig r;
+        ParticleSystem particles;
+        r.ctx.particles = &particles;
+        r.ctx.seed = seed;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(105, 100, 8), test::vec(0, 0, 0.03f),
+                           test::vec(0, 0, 1), ps2::kOne, 1, false, 0);
+        const auto& sparks = r.run.particles.type11;
+        ASSERT_EQ(sparks.size(), 6u) << seed;
+        for (const auto& spark : sparks) {
+            const float size = spark.b.to_host();
+            EXPECT_GE(size, 8.0f / 60.0f - 2.0f / 60.0f - 1e-6f);
+            EXPECT_LT(size, 10.0f / 60.0f - 2.0f / 60.0f + 1e-6f);
+            smallest = std::min(smallest, size);
+            EXPECT_EQ(spark.a.to_host(), 400000.0f);
+            const auto& first = bomb_scatter_style().first_colours;
+            const auto& second = bomb_scatter_style().second_colours;
+            EXPECT_NE(std::find(first.begin(), first.end(), static_cast<uint32_t>(spark.ints[0])), first.end());
+            EXPECT_NE(std::find(second.begin(), second.end(), static_cast<uint32_t>(spark.ints[1])), second.end());
+            EXPECT_GE(spark.ints[2], 15);
+            EXPECT_LE(spark.ints[2], 20);
+            EXPECT_GE(spark.ints[3], 25);
+            EXPECT_LE(spark.ints[3], 30);
+        }
+    }
+    EXPECT_LT(smallest, 9.0f / 60.0f - 2.0f / 60.0f) << "the draw starts at 8";
+}
+
+// The blast near the throw hits a moby within half a unit with strength 2
+// and hit kind 0x830000.
+TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
+    GloveBombRig r;
+    constexpr uint64_t kNear = 2;
+    r.moby(kNear).class_id = 77;
+    r.moby(kNear).state = 1;
+    r.place(kNear, 100.3f, 130, 20);
+    r.solid(kNear, 0.05f);
+    r.thrown(100, 130, 20, 0, 0, 0.0f);
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+    r.tick();
+    ASSERT_TRUE(r.gone());
+    bool hit = false;
+    for (const DamageRecord& d : r.game().damage_table.records) {
+        if (d.target != kNear || d.source != kBmtBomb) continue;
+        hit = true;
+        EXPECT_EQ(d.strength.to_host(), 2.0f);
+        EXPECT_EQ(d.hit_kind, 0x830000);
+    }
+    EXPECT_TRUE(hit);
+}
+
+// The flashes: the two wide layers only beyond 9 units of the hero; every
+// layer but the first takes the colour flags.
+TEST(BombScatter, FlashesByDistanceWithTheColourFlags) {
+    struct Case {
+        float x;
+        uint8_t flags;
+        std::vector<std::array<uint8_t, 3>> colours;
+    };
+    const Case cases[] = {
+        {105, 0, {{127, 63, 0}, {96, 16, 0}, {32, 0, 0}}},
+        {110, 0, {{127, 127, 127}, {127, 32, 0}, {127, 63, 0}, {96, 16, 0}, {32, 0, 0}}},
+        {110, 4, {{127, 127, 127}, {0, 32, 127}, {0, 63, 127}, {0, 16, 96}, {0, 0, 32}}},
+    };
+    for (const Case& c : cases) {
+        GloveBombRig r;
+        const uint64_t first = r.ctx.table.size() - r.ctx.table.free_count;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(c.x, 100, 8), test::vec(0, 0, 0.03f),
+                           test::vec(0, 0, 1), ps2::kOne, 20, false, c.flags);
+        std::vector<std::array<uint8_t, 3>> seen;
+        for (uint64_t row = first; row < r.ctx.table.size(); ++row) {
+            const MobyRecord& m = r.ctx.table[row];
+            if (m.class_id == 1192 && m.state < 128) seen.push_back({m.colour[0], m.colour[1], m.colour[2]});
+        }
+        EXPECT_EQ(seen, c.colours) << c.x << " " << int{c.flags};
+    }
+}
+
+TEST(BombScatter, TheVelocityLeavesTheSurfaceAtTheDrawnSpeed) {
+    for (uint32_t s0 : {1u, 77u, 0xDEADBEEFu}) {
+        uint32_t seed = s0;
+        const Ps2Vec v = bomb_scatter_velocity(test::vec(0, 0, 1), ps2::kOne, test::vec(1, 0, 0), seed, bmt_w(3.5f),
+                                               bmt_w(6.5f));
+        uint32_t model = s0;
+        for (int i = 0; i < 3; ++i) rand_next(model);
+        const float speed = ps2_rand_float(model, bmt_w(3.5f), bmt_w(6.5f)).to_host() / 60.0f;
+        EXPECT_EQ(seed, model);
+        const float dx = v.x.to_host() - 1.0f, dy = v.y.to_host(), dz = v.z.to_host();
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), speed, 1e-5f) << s0;
+        EXPECT_GE(dz, 0.0f) << "away from the surface";
+    }
+}
+
+// ---- The arc against a plain model ---------------------------------------------------
+
+// A flat floor at height h for x < wall_x, a wall at x = wall_x, and a
+// moby standing at a point; the segments asked for are kept.
+struct PlaneWorld {
+    float floor = 0.0f;
+    float wall_x = 1e9f;
+    uint32_t floor_surface = 1;
+    std::vector<std::array<Ps2Vec, 2>> asked;
+    BombArcWorld world() {
+        BombArcWorld w;
+        w.segment = [this](const Ps2Vec& a, const Ps2Vec& b, uint32_t) {
+            asked.push_back({a, b});
+            CollisionResult r;
+            const float az = a.z.to_host(), bz = b.z.to_host(), ax = a.x.to_host(), bx = b.x.to_host();
+            if (ax < wall_x && bx >= wall_x) {
+                r.kind = kHitLevel;
+                r.surface_word = 2;
+                r.point = test::vec(wall_x, b.y.to_host(), bz);
+                r.normal = test::vec(-1, 0, 0);
+                return r;
+            }
+            if (az > floor && bz <= floor) {
+                const float f = (az - floor) / (az - bz);
+                r.kind = kHitLevel;
+                r.surface_word = floor_surface;
+                r.point = test::vec(ax + f * (bx - ax), a.y.to_host() + f * (b.y.to_host() - a.y.to_host()), floor);
+                r.normal = test::vec(0, 0, 1);
+            }
+            return r;
+        };
+        w.moby_position = [](uint64_t) { return test::vec(0, 0, 0); };
+        return w;
+    }
+};
+
+// The model: ten ticks a step, the step's rise the sum of the ten falling
+// speeds; the first step whose end is at or below the floor ends the arc.
+struct ArcModel {
+    int steps = 0;
+    float end_x = 0.0f;
+};
+ArcModel arc_model(float x, float z, float vx, float vz, float g, int length, float floor, bool fast) {
+    if (fast) {
+        vx *= 1.5f;
+        vz /= 1.5f;
+    }
+    ArcModel m;
+    for (int step = 1; step < length; ++step) {
+        float dz = 0.0f;
+        for (int k = 0; k < 10; ++k) {
+            dz += vz;
+            vz -= g;
+        }
+        x += 10.0f * vx;
+        z += dz;
+        m.steps = step;
+        m.end_x = x;
+        if (z <= floor) return m;
+    }
+    m.steps = -1;
+    return m;
+}
+
+TEST(BombArcTrace, MatchesAPlainModelOverAFloor) {
+    struct Case {
+        float vx, vz, g;
+        int length;
+        bool fast;
+    };
+    for (const Case c : {Case{0.1f, 0.05f, 0.003055556f, 300, false}, Case{0.2f, 0.1f, 0.003055556f, 300, true},
+                         Case{0.05f, -0.01f, 0.003055556f, 30, false}, Case{0.3f, 0.2f, 0.001f, 300, false},
+                         Case{0.1f, 0.9f, 0.0001f, 5, false}}) {
+        PlaneWorld w;
+        BombArcRequest q;
+        q.start = test::vec(0, 0, 2);
+        q.velocity = test::vec(c.vx, 0, c.vz);
+        q.gravity = bmt_w(c.g);
+        q.length = c.length;
+        q.fast = c.fast;
+        const BombArcResult r = bomb_arc_trace(q, w.world());
+        const ArcModel m = arc_model(0, 2, c.vx, c.vz, c.g, c.length, 0, c.fast);
+        if (m.steps < 0) {
+            EXPECT_EQ(r.kind, kHitNone) << c.vx << " " << c.vz;
+            EXPECT_EQ(w.asked.size(), static_cast<size_t>(c.length - 1));
+            continue;
+        }
+        ASSERT_EQ(r.kind, kHitLevel) << c.vx << " " << c.vz;
+        EXPECT_EQ(w.asked.size(), static_cast<size_t>(m.steps));
+        EXPECT_NEAR(w.asked.back()[1].x.to_host(), m.end_x, 1e-4f);
+        EXPECT_EQ(r.point.z.to_host(), 0.0f);
+    }
+}
+
+TEST(BombArcTrace, SoftFloorsWhileRisingAndTheFirstSegment) {
+    // A soft floor (surface 0) ends the arc only while it falls.
+    PlaneWorld soft;
+    soft.floor_surface = 0;
+    BombArcRequest q;
+    q.start = test::vec(0, 0, 2);
+    q.velocity = test::vec(0.1f, 0, 0.05f);
+    q.gravity = bmt_w(0.003055556f);
+    q.length = 300;
+    EXPECT_EQ(bomb_arc_trace(q, soft.world()).kind, kHitNone) << "a soft level floor is passed";
+    // A moby met while the arc still rises on a surface word of 0 is passed;
+    // falling, the arc ends on the ground below it.
+    for (const bool rising : {true, false}) {
+        PlaneWorld w;
+        BombArcWorld world = w.world();
+        world.segment = [&, rising](const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
+            CollisionResult r;
+            if (flags == 16 && a.x.to_host() < 1.0f && b.x.to_host() >= 1.0f) {
+                r.kind = kHitMoby;
+                r.moby_index = 5;
+                r.surface_word = 0;
+                r.point = b;
+            } else if (flags == 2) {
+                r.kind = kHitLevel;
+                r.surface_word = 1;
+                r.point = test::vec(9, 9, 9);
+            }
+            return r;
+        };
+        BombArcRequest m;
+        m.start = test::vec(0, 0, 2);
+        m.velocity = test::vec(0.05f, 0, rising ? 0.2f : -0.01f);
+        m.gravity = bmt_w(0.0001f);
+        m.length = 5;
+        const BombArcResult r = bomb_arc_trace(m, world);
+        EXPECT_EQ(r.kind, rising ? kHitNone : kHitLevel) << rising;
+        if (!rising) {
+            EXPECT_EQ(r.point.x.to_host(), 9.0f);
+        }
+    }
+    // The first segment, from the hero to the start, meets the wall first.
+    PlaneWorld wall;
+    wall.wall_x = -0.5f;
+    q.first_segment = true;
+    q.first_point = test::vec(-1, 0, 2);
+    const BombArcResult r = bomb_arc_trace(q, wall.world());
+    EXPECT_EQ(r.kind, kHitLevel);
+    EXPECT_EQ(r.point.x.to_host(), -0.5f);
+    EXPECT_EQ(wall.asked.size(), 1u);
+}
+
+// ---- Headless ----------------------------------------------------------------------
+
+struct BombLevel {
+    std::unique_ptr<GloveBombRig> rig = std::make_unique<GloveBombRig>();
+};
+
+void bmt_digest(Digest& d, const BombLevel& level) {
+    const GloveBombRig& r = *level.rig;
+    for (const MobyRecord& m : r.ctx.table.records) digest_fields(d, m);
+    d.add(r.ctx.seed, r.ctx.game.shake_requests.size(), r.ctx.game.moby_events.size(), r.blast.rows.size());
+}
+
+std::vector<uint64_t> bomb_run(float x, float y, float z, float vx, float vy, float vz) {
+    auto build = [=] {
+        BombLevel l;
+        l.rig->thrown(x, y, z, vx, vy, vz);
+        return l;
+    };
+    auto tick = [](BombLevel& l, uint64_t) { l.rig->tick(); };
+    EXPECT_TRUE(test::runs_repeatably(build, tick, bmt_digest, 320));
+    return test::run_headless(build, tick, bmt_digest, 320);
+}
+
+const test::GoldenDigests kBombGoldens[] = {
+    {"bomb at a wall", 320, 0x32bb563186705de7,
+     {0x62c749c83076586c, 0x1596b839e5da935f, 0x1596b839e5da935f, 0x1596b839e5da935f, 0x1596b839e5da935f,
+      0x1596b839e5da935f, 0x1596b839e5da935f}},
+    {"bomb onto a soft floor", 320, 0x5198b04962bb4cc8,
+     {0xbe6617e7426b9084, 0x1ecdc98b84ab715d, 0x2047806f4e5c01dd, 0xbdd14138c70509c1, 0xacf745c1c282a29a,
+      0x051f752e77f2d14a, 0x051f752e77f2d14a}},
+    {"bomb through the hero", 320, 0x6bc767d42728f0f5,
+     {0x40fa68c14dc3fd03, 0xd3fd47f01334a343, 0xd3fd47f01334a343, 0xd3fd47f01334a343, 0xd3fd47f01334a343,
+      0xd3fd47f01334a343, 0xd3fd47f01334a343}},
+};
+
+TEST(BombHeadless, ThrowsAtAWallOntoASoftFloorAndThroughTheHeroArePinned) {
+    const std::vector<uint64_t> wall = bomb_run(120, 150, 11, 0, 0.2f, 0.02f);
+    const std::vector<uint64_t> soft = bomb_run(130, 136, 11, 0.05f, 0, 0.02f);
+    const std::vector<uint64_t> hero = bomb_run(98.5f, 100, 8.3f, 0.25f, 0, 0.03f);
+    EXPECT_GT(test::distinct_digests(soft), 250u);
+    EXPECT_TRUE(test::matches_golden(kBombGoldens, "bomb at a wall", wall));
+    EXPECT_TRUE(test::matches_golden(kBombGoldens, "bomb onto a soft floor", soft));
+    EXPECT_TRUE(test::matches_golden(kBombGoldens, "bomb through the hero", hero));
+}
+
+}  // namespace
+}  // namespace qz::game
