@@ -947,8 +947,8 @@ struct DemoVariant {
     // The level also holds a path platform (placed after everything else,
     // the terminal and the flyer too: kPathPlatformClass at
     // kPathPlatformSpot) on a path of its own, the level's last; its class
-    // (also placed moby 8's) is the
-    // lift's plate, solid to the moby collision with a ride record.
+    // (also placed moby 8's) is the lift's plate, solid to the moby
+    // collision with a ride record.
     bool path_platform = false;
     // The bomb glove's definition (item kBombGloveItem) names its hand model
     // (kBombGloveModelClass), with the Roridev's hold flags, and its bomb's class (kBombClass, a
