@@ -137,7 +137,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
                        : std::string()) +
             (v.flyer ? fmt::format(" flyer at {} st {} yaw {:.4f}", trace_list(v.flyer->place, 3), v.flyer->state,
                                    finite_or_largest(v.flyer->yaw))
-                     : std::string()),
+                     : std::string()) +
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse)
                     : std::string()),
