@@ -1874,6 +1874,13 @@ std::vector<uint8_t> demo_pull_point_block() {
 // point's, no block.
 constexpr int32_t kDemoTerminalSpawnId = kDemoPullPointSpawnId + 1;
 
+// The chickens, after the terminal: their spawn ids after its, their blocks
+// after the pull point's; 400 bytes of 0 each (a placed chicken starts from
+// its first update).
+constexpr int32_t kDemoChickenSpawnId = kDemoTerminalSpawnId + 1;
+int32_t demo_chicken_pvar(const DemoVariant& v) { return demo_pull_point_pvar(v) + (v.pull_point ? 1 : 0); }
+std::vector<uint8_t> demo_chicken_block() { return std::vector<uint8_t>(400, 0); }
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2265,6 +2272,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.pull_point)
         out.push_back(demo_object(D::kPullPointClass, D::kPullPointSpot, kDemoPullPointSpawnId, demo_pull_point_pvar(variant)));
     if (variant.terminal) out.push_back(demo_object(D::kTerminalClass, D::kTerminalSpot, kDemoTerminalSpawnId));
+    if (variant.chickens)
+        for (size_t k = 0; k < D::kChickenSpots.size(); ++k)
+            out.push_back(demo_object(D::kChickenClass, D::kChickenSpots[k], kDemoChickenSpawnId + int32_t(k),
+                                      demo_chicken_pvar(variant) + int32_t(k)));
     return out;
 }
 
@@ -2636,6 +2647,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.pull_point) {
         if (blocks.size() != size_t(demo_pull_point_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_pull_point_block());
+    }
+    if (variant.chickens) {
+        if (blocks.size() != size_t(demo_chicken_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (size_t k = 0; k < D::kChickenSpots.size(); ++k) blocks.push_back(demo_chicken_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3064,6 +3079,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
     // The terminal, with no model.
     if (variant.terminal) spec.placed_mobys.push_back({int32_t(D::kTerminalClass), 0, 0, 0, 0, 0, -1, -1});
+    // The chickens, with no model.
+    if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});

@@ -711,6 +711,52 @@ TEST(ChickenUpdate, OneThatFallsBelowHeightZeroIsRemoved) {
     }
 }
 
+// On the ramp (rising to +x at atan(1/4)) the chicken's roll closes a
+// tenth of the gap (0.104719765 of it) each tick; its pitch stays 0 facing
+// along the slope.
+TEST(ChickenUpdate, OnASlopeItTiltsTowardTheGroundATenthATick) {
+    ChickenRig rig;
+    rig.placed(1, 168.0f, 100.0f, 10.0f);
+    rig.ctx.hero.position = chicken_at(140.0f, 100.0f, 9.0f);
+    const float slope = -std::atan(0.25f);
+    float roll = 0.0f;
+    for (int k = 0; k < 40; ++k) {
+        rig.update(1);
+        roll = roll + 0.104719765f * (slope - roll);
+        EXPECT_NEAR(rig.moby(1).rotation.y.to_host(), roll, 2e-5f) << k;
+        EXPECT_NEAR(rig.moby(1).rotation.x.to_host(), 0.0f, 1e-6f) << k;
+    }
+    EXPECT_NEAR(rig.moby(1).position.z.to_host(), 10.0f, 1e-4f) << "on the ramp";
+}
+
+// When the cluck timer runs out the chicken clucks: sound 1 when the draw
+// mod 100 is above 74, else 0; and the next cluck 120 to 300 frames off.
+TEST(ChickenUpdate, ItClucksWhenItsTimerRunsOut) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+        ChickenRig rig;
+        const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
+        rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
+        pvar_write_u16(rig.ctx.table, c, cp::kCluckTimer, 1);
+        rig.ctx.seed = seed;
+        uint32_t s = seed;
+        const int32_t sound = int32_t(rand_field15(rand_next(s)) % 100) > 74 ? 1 : 0;
+        const int32_t next = ps2_rand_range(s, 120, 300);
+        const size_t before = rig.game().moby_events.size();
+        rig.update(c);
+        ASSERT_EQ(rig.game().moby_events.size(), before + 1) << seed;
+        EXPECT_EQ(rig.game().moby_events.back().sound, sound) << seed;
+        EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, c, cp::kCluckTimer)), next) << seed;
+    }
+    // Above 1 it only counts down.
+    ChickenRig rig;
+    const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
+    pvar_write_u16(rig.ctx.table, c, cp::kCluckTimer, 2);
+    const size_t before = rig.game().moby_events.size();
+    rig.update(c);
+    EXPECT_EQ(rig.game().moby_events.size(), before);
+    EXPECT_EQ(pvar_read_u16(rig.ctx.table, c, cp::kCluckTimer), 1);
+}
+
 // ---- Headless ---------------------------------------------------------------------
 
 // Two placed chickens and a row of targets on the arena; the hero walks a
