@@ -475,7 +475,9 @@ TEST(ChickenUpdate, ALimitedLifetimeCountsDownAndThinsUnderLoad) {
         {9, true, 1.5f, 0.0f},   {9, true, 0.0f, 1.01f},  {9, false, inf, 0.0f},   {9, true, 0.9f, 1.0f},
     };
     for (const Row& r : rows) {
-        for (uint32_t seed : {1u, 77u, 4242u, 0x5eed0001u}) {
+        // 45: the first draw mod 99 is 0; 37: the third mod 24 is 0 (the
+        // first not mod 199); 192: the first mod 199 is 0.
+        for (uint32_t seed : {1u, 77u, 4242u, 0x5eed0001u, 45u, 37u, 192u}) {
             ChickenRig rig;
             const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
             rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
@@ -505,12 +507,10 @@ TEST(ChickenUpdate, ALimitedLifetimeCountsDownAndThinsUnderLoad) {
             const std::string what = std::to_string(r.lifetime) + (r.visible ? " seen " : " unseen ") +
                                      std::to_string(r.load) + "/" + std::to_string(r.load2) + " seed " +
                                      std::to_string(seed);
-            EXPECT_EQ(rig.gone(c), removed) << what;
-            if (removed) continue;
-            if (health == 0.0f) {
-                EXPECT_TRUE(rig.gone(c)) << "killed at once, a transformed chicken goes: " << what;
-                continue;
-            }
+            // Killed (health 0), a chicken of limited lifetime goes in the
+            // same update.
+            EXPECT_EQ(rig.gone(c), removed || health == 0.0f) << what;
+            if (removed || health == 0.0f) continue;
             EXPECT_EQ(rig.pi(c, cp::kLifetime), life) << what;
         }
     }
