@@ -637,6 +637,8 @@ TEST(ChickenUpdate, TheFeathersFlyFromTheStartAsAPlainModelHasThem) {
         EXPECT_EQ(q.words[4], word(sp * (cos_f32(a3) * cos_f32(a4)))) << k;
         EXPECT_EQ(q.words[5], word(sp * (sin_f32(a3) * cos_f32(a4)))) << k;
         EXPECT_EQ(q.words[6], word(sp * sin_f32(a4))) << k;
+        EXPECT_EQ(q.words[3], Ps2Float::from_host(1.0f).bits) << "the start's fourth lane";
+        EXPECT_EQ(q.words[7], 0u);
         EXPECT_EQ(q.words[8], word(150000.0f)) << k;
         EXPECT_EQ(q.words[9], 0x3f7f7f7fu);
         EXPECT_EQ(q.words[10], 0x002f2f2fu);
@@ -727,6 +729,40 @@ TEST(ChickenUpdate, OnASlopeItTiltsTowardTheGroundATenthATick) {
         EXPECT_NEAR(rig.moby(1).rotation.x.to_host(), 0.0f, 1e-6f) << k;
     }
     EXPECT_NEAR(rig.moby(1).position.z.to_host(), 10.0f, 1e-4f) << "on the ramp";
+}
+
+// Near the hero, pecking out its pause: it turns once its heading is more
+// than 30 degrees (0.5235988) off the way away from him.
+TEST(ChickenUpdate, ItTurnsAwayOnlyBeyondThirtyDegrees) {
+    struct Row {
+        float heading;
+        uint8_t state;
+    };
+    const Row rows[] = {{0.5235988f, chicken_state::kIdle}, {0.5235989f, chicken_state::kTurning},
+                        {-0.5235989f, chicken_state::kTurning}, {0.3f, chicken_state::kIdle}};
+    for (const Row& r : rows) {
+        ChickenRig rig;
+        const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
+        rig.ctx.hero.position = chicken_at(107.0f, 100.0f, 9.0f);  // away is heading 0
+        rig.moby(c).rotation.z = f(r.heading);
+        rig.update(c);
+        EXPECT_EQ(rig.moby(c).state, r.state) << r.heading;
+    }
+}
+
+// The ground probes start half a unit above the chicken: ground 0.55 above
+// its feet (the ramp over a void) is not found, and it falls.
+TEST(ChickenUpdate, GroundMoreThanHalfAUnitAboveIsNotFound) {
+    ChickenRig rig;
+    rig.placed(1, 168.0f, 100.0f, 9.45f);
+    rig.ctx.hero.position = chicken_at(140.0f, 100.0f, 9.0f);
+    rig.update(1);
+    EXPECT_EQ(rig.moby(1).position.z.to_host(), 9.45f - 0.0027222226f);
+    ChickenRig near;
+    near.placed(1, 168.0f, 100.0f, 9.55f);
+    near.ctx.hero.position = chicken_at(140.0f, 100.0f, 9.0f);
+    near.update(1);
+    EXPECT_NEAR(near.moby(1).position.z.to_host(), 10.0f, 1e-4f) << "0.45 below it, it stands on it";
 }
 
 // When the cluck timer runs out the chicken clucks: sound 1 when the draw
