@@ -31,7 +31,7 @@ namespace qz::game {
 
 namespace {
 
-namespace cp = chicken_pvar;
+namespace ckpv = chicken_pvar;
 using ChickenPoint = std::array<float, 4>;
 
 constexpr float kChickenPi = 3.1415927f;
@@ -142,7 +142,7 @@ public:
     void idle() {
         MobyArray& t = ctx_.table;
         if ((t[row_].anim.advance_flags & 0x2) != 0) play_anim_scaled(ctx_, row_, ck_peck_sequence(ctx_), 5);
-        const bool run_out = pvar_countdown_u16(t, row_, cp::kIdleTimer) != 0;
+        const bool run_out = pvar_countdown_u16(t, row_, ckpv::kIdleTimer) != 0;
         if (run_out && dist_ < 5.0f * s_.o) {
             if (toward(s_.walk)) {
                 to_walking();
@@ -162,7 +162,7 @@ public:
         MobyArray& t = ctx_.table;
         turn();
         on_spot();
-        const bool run_out = pvar_countdown_u16(t, row_, cp::kIdleTimer) != 0;
+        const bool run_out = pvar_countdown_u16(t, row_, ckpv::kIdleTimer) != 0;
         if (run_out && dist_ < 5.0f * s_.o) {
             const ChickenPoint ahead = chicken_point_ahead(row_, t, s_.walk, ck_point(t[row_].position));
             const GroundBelow g = probe_ground_below(ctx_, ck_words(ahead), 0.5f, 0);
@@ -193,7 +193,7 @@ public:
     }
 
     void running() {
-        const bool run_out = pvar_countdown_u16(ctx_.table, row_, cp::kIdleTimer) != 0;
+        const bool run_out = pvar_countdown_u16(ctx_.table, row_, ckpv::kIdleTimer) != 0;
         if (run_out && dist_ > 4.0f * s_.o) {
             turn();
             if (toward(s_.walk)) {
@@ -209,10 +209,10 @@ public:
 
 private:
     float heading() const { return ck_h(ctx_.table[row_].rotation.z); }
-    void turn() { moby_turn_damped(ctx_, row_, away_, 0.00021816618f, 0.00043633237f, 0.01308997f, cp::kTurnSpeed); }
+    void turn() { moby_turn_damped(ctx_, row_, away_, 0.00021816618f, 0.00043633237f, 0.01308997f, ckpv::kTurnSpeed); }
     void idle_pause() {
         const int32_t r = ps2_rand_range(ctx_.seed, ck_scaled(ctx_, 60), ck_scaled(ctx_, 180));
-        pvar_write_u16(ctx_.table, row_, cp::kIdleTimer, wrapping_cast<uint16_t>(r));
+        pvar_write_u16(ctx_.table, row_, ckpv::kIdleTimer, wrapping_cast<uint16_t>(r));
     }
     void to_walking() {
         ctx_.table[row_].state = chicken_state::kWalking;
@@ -289,7 +289,7 @@ void ck_feathers(ServicesContext& ctx, const Ps2Vec& start, float o) {
 // level chicken is left lying, a transformed one removed.
 void ck_die(ServicesContext& ctx, uint64_t row, const Ps2Vec& start, float o) {
     MobyArray& t = ctx.table;
-    const uint32_t mode = pvar_read_u32(t, row, cp::kMorphMode);
+    const uint32_t mode = pvar_read_u32(t, row, ckpv::kMorphMode);
     if (mode != 0) {
         const Ps2Vec at_point = t[row].position;
         explode_at(ctx, kChickenBlast, row, at_point, wrapping_cast<uint8_t>(mode));
@@ -310,11 +310,11 @@ void ck_die(ServicesContext& ctx, uint64_t row, const Ps2Vec& start, float o) {
     if (ck_loaded(ctx.game, 1.0f)) puffs = 1;
     for (int32_t k = 0; k < puffs; ++k) spawn_burst_random(ctx, start, o);
     ck_sound(ctx, row, 1);
-    if (ck_i32(t, row, cp::kLifetime) < 0) {
+    if (ck_i32(t, row, ckpv::kLifetime) < 0) {
         MobyRecord& m = t[row];
         m.kept_in_grid = 0;
         m.flags = static_cast<uint16_t>((m.flags & 0xefbeu) | 0x41u);
-        pvar_write_u32(t, row, cp::kMorphMode, 0);
+        pvar_write_u32(t, row, ckpv::kMorphMode, 0);
         m.state = chicken_state::kLying;
         m.scene_state = 0;
         return;
@@ -326,14 +326,14 @@ void ck_die(ServicesContext& ctx, uint64_t row, const Ps2Vec& start, float o) {
 // was removed.
 bool ck_lifetime(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    int32_t life = ck_i32(t, row, cp::kLifetime);
+    int32_t life = ck_i32(t, row, ckpv::kLifetime);
     if (life < 0) return false;
     const bool visible = t[row].always_active != 0;
     if (life > 1) {
         life -= 1;
-        ck_set_i32(t, row, cp::kLifetime, life);
+        ck_set_i32(t, row, ckpv::kLifetime, life);
     } else {
-        ck_set_i32(t, row, cp::kLifetime, 0);
+        ck_set_i32(t, row, ckpv::kLifetime, 0);
         if (!visible) {
             despawn_moby(ctx, row);
             return true;
@@ -345,7 +345,7 @@ bool ck_lifetime(ServicesContext& ctx, uint64_t row) {
             despawn_moby(ctx, row);
             return true;
         }
-        ck_set_i32(t, row, cp::kLifetime, draw() % 11 + 20);
+        ck_set_i32(t, row, ckpv::kLifetime, draw() % 11 + 20);
     }
     if (ck_loaded(ctx.game, 1.0f)) {
         const int32_t d = draw();
@@ -355,9 +355,9 @@ bool ck_lifetime(ServicesContext& ctx, uint64_t row) {
                 return true;
             }
         } else if (d % 99 == 0) {
-            ck_set_f32(t, row, cp::kHealth, 0.0f);
+            ck_set_f32(t, row, ckpv::kHealth, 0.0f);
         } else {
-            ck_set_i32(t, row, cp::kLifetime, draw() % 11 + 20);
+            ck_set_i32(t, row, ckpv::kLifetime, draw() % 11 + 20);
         }
     }
     return false;
@@ -366,19 +366,19 @@ bool ck_lifetime(ServicesContext& ctx, uint64_t row) {
 // The hit of this tick, unless the chicken is still shaking off the last.
 void ck_damage(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t cooldown = ck_i32(t, row, cp::kHitCooldown);
+    const int32_t cooldown = ck_i32(t, row, ckpv::kHitCooldown);
     if (cooldown > 1) {
-        ck_set_i32(t, row, cp::kHitCooldown, cooldown - 1);
+        ck_set_i32(t, row, ckpv::kHitCooldown, cooldown - 1);
     } else {
-        ck_set_i32(t, row, cp::kHitCooldown, 0);
+        ck_set_i32(t, row, ckpv::kHitCooldown, 0);
         const uint8_t slot = t[row].damage_slot;
         const std::vector<DamageRecord>& records = ctx.game.damage_table.records;
         if (slot != 255 && slot < records.size() && at(records, slot).target == row) {
             const DamageRecord& r = at(records, slot);
             if ((wrapping_cast<uint32_t>(r.hit_kind) & kChickenLiveHit) != 0 && r.source_kind != 2) {
                 ck_sound(ctx, row, 1);
-                ck_set_f32(t, row, cp::kHealth, ck_f32(t, row, cp::kHealth) - r.strength.to_host());
-                ck_set_i32(t, row, cp::kHitCooldown, ck_scaled(ctx, 25));
+                ck_set_f32(t, row, ckpv::kHealth, ck_f32(t, row, ckpv::kHealth) - r.strength.to_host());
+                ck_set_i32(t, row, ckpv::kHitCooldown, ck_scaled(ctx, 25));
             }
         }
     }
@@ -428,7 +428,7 @@ bool chicken_moved_forward(uint64_t row, float d, const MobyArray& mobys, const 
 void chicken_start_idle(uint64_t row, ServicesContext& ctx) {
     ctx.table[row].state = chicken_state::kIdle;
     const int32_t r = ps2_rand_range(ctx.seed, ck_scaled(ctx, 60), ck_scaled(ctx, 180));
-    pvar_write_u16(ctx.table, row, cp::kIdleTimer, wrapping_cast<uint16_t>(r));
+    pvar_write_u16(ctx.table, row, ckpv::kIdleTimer, wrapping_cast<uint16_t>(r));
     moby_play_anim(ctx, row, ck_peck_sequence(ctx), 0, ck_scaled(ctx, 5));
 }
 
@@ -441,7 +441,7 @@ std::optional<uint64_t> chicken_transform(ServicesContext& ctx, uint64_t row, ui
     t[c].activation_distance = 127;
     t[c].always_active = 1;
     t[c].spawn_mark = 127;
-    t[c].pvars.resize(cp::kSize, 0);
+    t[c].pvars.resize(ckpv::kSize, 0);
     // The colour: the target's header colour when it has one.
     const std::array<PvarOffset, 5> offsets = moby_target_offsets(t, row);
     if (offsets[1].present) {
@@ -470,11 +470,11 @@ std::optional<uint64_t> chicken_transform(ServicesContext& ctx, uint64_t row, ui
     t[c].kept_in_grid = tpl ? tpl->kept_in_grid : uint8_t{0};
     ck_sound(ctx, c, 1);
     t[c].state = chicken_state::kIdle;
-    pvar_write_u16(t, c, cp::kIdleTimer, 0);
-    pvar_write_u16(t, c, cp::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
-    ck_set_i32(t, c, cp::kLifetime, -1);
-    ck_set_f32(t, c, cp::kHealth, static_cast<float>(mode) * 3.0f + 1.0f);
-    pvar_write_u32(t, c, cp::kMorphMode, mode);
+    pvar_write_u16(t, c, ckpv::kIdleTimer, 0);
+    pvar_write_u16(t, c, ckpv::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
+    ck_set_i32(t, c, ckpv::kLifetime, -1);
+    ck_set_f32(t, c, ckpv::kHealth, static_cast<float>(mode) * 3.0f + 1.0f);
+    pvar_write_u32(t, c, ckpv::kMorphMode, mode);
     t[c].scene_state = mode;
     // The target goes, unless its header asks to be kept.
     moby_on_destroyed(ctx, row, 0, -1);
@@ -497,11 +497,11 @@ std::optional<uint64_t> chicken_transform(ServicesContext& ctx, uint64_t row, ui
         const uint64_t o = old - 1;
         if (t[o].class_id == kChickenClass && ck_present(t[o])) {
             if (t[o].state == chicken_state::kRigged) {
-                ck_set_f32(t, c, cp::kHealth, 0.0f);
+                ck_set_f32(t, c, ckpv::kHealth, 0.0f);
                 t[c].flags = static_cast<uint16_t>(t[c].flags & ~moby_flag::kTarget);
                 install = false;
             }
-            if (t[o].pvars.size() > 399) ck_set_i32(t, o, cp::kLifetime, 1);
+            if (t[o].pvars.size() > 399) ck_set_i32(t, o, ckpv::kLifetime, 1);
         }
     }
     if (install) {
@@ -539,7 +539,7 @@ std::optional<uint64_t> MorphRayChickens::morph(ServicesContext& ctx, uint64_t m
 void chicken_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     // 1.
-    if (t[row].pvars.size() < cp::kShortest) return;
+    if (t[row].pvars.size() < ckpv::kShortest) return;
     // 2.
     const Ps2Vec start = t[row].position;
     const float away = ck_away(start, ctx.hero.position);
@@ -547,17 +547,17 @@ void chicken_update(ServicesContext& ctx, uint64_t row) {
     // 3.
     if (t[row].state == chicken_state::kPlaced) {
         t[row].state = chicken_state::kIdle;
-        pvar_write_u16(t, row, cp::kIdleTimer, 0);
-        ck_set_i32(t, row, cp::kLifetime, -1);
-        pvar_write_u16(t, row, cp::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
-        ck_set_f32(t, row, cp::kHealth, 1.0f);
+        pvar_write_u16(t, row, ckpv::kIdleTimer, 0);
+        ck_set_i32(t, row, ckpv::kLifetime, -1);
+        pvar_write_u16(t, row, ckpv::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
+        ck_set_f32(t, row, ckpv::kHealth, 1.0f);
     }
     // 4.
     if (t[row].state == chicken_state::kLying) return;
     // 5.
-    const uint32_t mode = pvar_read_u32(t, row, cp::kMorphMode);
+    const uint32_t mode = pvar_read_u32(t, row, ckpv::kMorphMode);
     joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, mode == 0 ? 7.7f : 5.0f, row, 0, row,
-                          cp::kHeadManip);
+                          ckpv::kHeadManip);
     // 6.
     if (ck_lifetime(ctx, row)) return;
     // 7.
@@ -571,23 +571,23 @@ void chicken_update(ServicesContext& ctx, uint64_t row) {
     s.o = ts == 0.0f ? 1.0f : ck_h(t[row].scale) / ts;
     s.walk = kChickenWalk * s.o;
     s.trot = kChickenTrot * s.o;
-    s.step = {0.2f * s.o, 0.5f * s.o, ck_i32(t, row, cp::kLifetime) < 0 ? 0.333f : s.trot, 0.2617994f};
+    s.step = {0.2f * s.o, 0.5f * s.o, ck_i32(t, row, ckpv::kLifetime) < 0 ? 0.333f : s.trot, 0.2617994f};
     const float hero_dist = chicken_hero_distance(row, ck_h(ctx.hero.position.x), ck_h(ctx.hero.position.y), t);
     // 8.
     ck_damage(ctx, row);
     // 9.
-    if (ck_f32(t, row, cp::kHealth) < 1.0f) {
+    if (ck_f32(t, row, ckpv::kHealth) < 1.0f) {
         ck_die(ctx, row, start, s.o);
         return;
     }
     // 10.
-    const int16_t cluck = wrapping_cast<int16_t>(pvar_read_u16(t, row, cp::kCluckTimer));
+    const int16_t cluck = wrapping_cast<int16_t>(pvar_read_u16(t, row, ckpv::kCluckTimer));
     if (cluck > 1) {
-        pvar_write_u16(t, row, cp::kCluckTimer, wrapping_cast<uint16_t>(static_cast<int16_t>(cluck - 1)));
+        pvar_write_u16(t, row, ckpv::kCluckTimer, wrapping_cast<uint16_t>(static_cast<int16_t>(cluck - 1)));
     } else {
-        pvar_write_u16(t, row, cp::kCluckTimer, 0);
+        pvar_write_u16(t, row, ckpv::kCluckTimer, 0);
         ck_sound(ctx, row, rand_field15(rand_next(ctx.seed)) % 100 > 74 ? 1 : 0);
-        pvar_write_u16(t, row, cp::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
+        pvar_write_u16(t, row, ckpv::kCluckTimer, wrapping_cast<uint16_t>(ck_cluck_delay(ctx)));
     }
     // 11.
     ChickenTick tick(ctx, row, s, away, hero_dist);
@@ -597,9 +597,9 @@ void chicken_update(ServicesContext& ctx, uint64_t row) {
         case chicken_state::kWalking: tick.walking(); break;
         case chicken_state::kRunning: tick.running(); break;
         case chicken_state::kRigged:
-            if (creature_rig_update(ctx, row, cp::kRig) != 0) {
+            if (creature_rig_update(ctx, row, ckpv::kRig) != 0) {
                 t[row].state = chicken_state::kPlaced;
-                pvar_write_u16(t, row, cp::kRigMark, 0);
+                pvar_write_u16(t, row, ckpv::kRigMark, 0);
             }
             if ((rand_next(ctx.seed) & 0x30000u) == 0) spawn_burst_random(ctx, start, s.o);
             return;
@@ -613,17 +613,17 @@ void chicken_update(ServicesContext& ctx, uint64_t row) {
         ck_slide(ctx, row, step.record, s.walk);
     }
     // 13.
-    float fall = ck_f32(t, row, cp::kFallSpeed) + kChickenGravity;
-    ck_set_f32(t, row, cp::kFallSpeed, fall);
+    float fall = ck_f32(t, row, ckpv::kFallSpeed) + kChickenGravity;
+    ck_set_f32(t, row, ckpv::kFallSpeed, fall);
     float z = ck_h(t[row].position.z) - fall;
     t[row].position.z = ck_w(z);
     const CollisionResult under = ck_ground_query(ctx, row, t[row].position, 2);
     const float g = ck_hit_height(under);
     if (z < g && g < z + 0.25f * s.o) {
-        ck_set_f32(t, row, cp::kFallSpeed, 0.0f);
+        ck_set_f32(t, row, ckpv::kFallSpeed, 0.0f);
         t[row].position.z = ck_w(g);
     }
-    if (under.kind != kHitNone && (under.surface_word & 0x8000001fu) == 0) ck_set_f32(t, row, cp::kHealth, 0.0f);
+    if (under.kind != kHitNone && (under.surface_word & 0x8000001fu) == 0) ck_set_f32(t, row, ckpv::kHealth, 0.0f);
     // 14.
     const CollisionResult ground = ck_ground_query(ctx, row, t[row].position, 2);
     if (ground.kind != kHitNone) {

@@ -29,7 +29,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace cp = chicken_pvar;
+namespace ckpv = chicken_pvar;
 
 constexpr uint16_t kChickenTargetClass = 90;
 constexpr uint16_t kChickenBurstClass = 428;
@@ -62,7 +62,7 @@ struct ChickenRig : test::ArenaRig {
         m.pvars.assign(64, 0);
     }
     // A placed chicken (state 0) of the class's scale.
-    void placed(uint64_t row, float x, float y, float z, uint64_t block = cp::kSize) {
+    void placed(uint64_t row, float x, float y, float z, uint64_t block = ckpv::kSize) {
         MobyRecord& m = moby(row);
         m.class_id = kChickenClass;
         m.state = chicken_state::kPlaced;
@@ -91,9 +91,9 @@ struct ChickenRig : test::ArenaRig {
     uint64_t running(float x, float y, float z, float health = 1.0f) {
         placed(1, x, y, z);
         update(1);
-        wf(1, cp::kHealth, health);
-        pvar_write_u16(ctx.table, 1, cp::kIdleTimer, 1000);
-        pvar_write_u16(ctx.table, 1, cp::kCluckTimer, 1000);
+        wf(1, ckpv::kHealth, health);
+        pvar_write_u16(ctx.table, 1, ckpv::kIdleTimer, 1000);
+        pvar_write_u16(ctx.table, 1, ckpv::kCluckTimer, 1000);
         return 1;
     }
 };
@@ -115,7 +115,7 @@ TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     EXPECT_EQ(m.rotation.z.to_host(), host::atan2_f32(3.0f, 10.0f)) << "facing away from the hero";
     EXPECT_EQ(m.rotation.x.to_host(), 0.0f);
     EXPECT_EQ(m.rotation.y.to_host(), 0.0f);
-    EXPECT_EQ(m.pvars.size(), cp::kSize);
+    EXPECT_EQ(m.pvars.size(), ckpv::kSize);
     EXPECT_EQ(m.activation_distance, 127);
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.spawn_mark, 127);
@@ -125,12 +125,12 @@ TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     // Two draws, in order: the animation speed, then the cluck delay.
     uint32_t model = seed;
     EXPECT_EQ(m.anim.speed, ps2_rand_float(model, f(0.85f), f(1.15f)));
-    EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, c, cp::kCluckTimer)), ps2_rand_range(model, 120, 300));
+    EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, c, ckpv::kCluckTimer)), ps2_rand_range(model, 120, 300));
     EXPECT_EQ(rig.ctx.seed, model) << "no other draw";
-    EXPECT_EQ(pvar_read_u16(rig.ctx.table, c, cp::kIdleTimer), 0);
-    EXPECT_EQ(rig.pi(c, cp::kLifetime), -1);
-    EXPECT_EQ(rig.pf(c, cp::kHealth), 1.0f);
-    EXPECT_EQ(rig.pi(c, cp::kMorphMode), 0);
+    EXPECT_EQ(pvar_read_u16(rig.ctx.table, c, ckpv::kIdleTimer), 0);
+    EXPECT_EQ(rig.pi(c, ckpv::kLifetime), -1);
+    EXPECT_EQ(rig.pf(c, ckpv::kHealth), 1.0f);
+    EXPECT_EQ(rig.pi(c, ckpv::kMorphMode), 0);
     EXPECT_EQ(m.scene_state, 0);
     // The target header and its block.
     EXPECT_EQ(m.flags & 0x1020, 0x1020);
@@ -231,8 +231,8 @@ TEST(ChickenTransform, ModeOneMakesAToughChickenWithoutTargetHeaderThatGrows) {
     ChickenRig rig;
     rig.target(2, 100.0f, 103.0f, 8.0f);
     const uint64_t c = *rig.transform(2, 1);
-    EXPECT_EQ(rig.pf(c, cp::kHealth), 4.0f);
-    EXPECT_EQ(rig.pi(c, cp::kMorphMode), 1);
+    EXPECT_EQ(rig.pf(c, ckpv::kHealth), 4.0f);
+    EXPECT_EQ(rig.pi(c, ckpv::kMorphMode), 1);
     EXPECT_EQ(rig.moby(c).scene_state, 1);
     EXPECT_EQ(rig.moby(c).flags & moby_flag::kTarget, 0);
     EXPECT_EQ(rig.pi(c, 16), 0) << "no header words";
@@ -257,20 +257,20 @@ TEST(ChickenTransform, TheTwentyFirstPushesTheFirstOutOfTheRing) {
         rig.target(2 + k, 100.0f + float(k), 103.0f, 8.0f);
         made.push_back(*rig.transform(2 + k));
         if (k < 20) {
-            EXPECT_EQ(rig.pi(made[0], cp::kLifetime), -1) << k;
+            EXPECT_EQ(rig.pi(made[0], ckpv::kLifetime), -1) << k;
         }
     }
     const ChickenRing& ring = rig.game().chicken_ring;
     EXPECT_EQ(ring.entries[0], made[20] + 1);
     EXPECT_EQ(ring.entries[19], made[19] + 1);
     EXPECT_EQ(ring.next, 1u);
-    EXPECT_EQ(rig.pi(made[0], cp::kLifetime), 1);
-    EXPECT_EQ(rig.pi(made[1], cp::kLifetime), -1);
+    EXPECT_EQ(rig.pi(made[0], ckpv::kLifetime), 1);
+    EXPECT_EQ(rig.pi(made[1], ckpv::kLifetime), -1);
     EXPECT_EQ(rig.moby(made[20]).flags & 0x1020, 0x1020);
     // Seen, it stays (its lifetime run out); unseen, it goes.
     rig.update(made[0]);
     EXPECT_FALSE(rig.gone(made[0]));
-    EXPECT_EQ(rig.pi(made[0], cp::kLifetime), 0);
+    EXPECT_EQ(rig.pi(made[0], ckpv::kLifetime), 0);
     rig.moby(made[0]).always_active = 0;
     rig.update(made[0]);
     EXPECT_TRUE(rig.gone(made[0]));
@@ -283,10 +283,10 @@ TEST(ChickenTransform, AnOlderChickenHeldByItsRigCostsTheNewOneItsHeader) {
     rig.game().chicken_ring.entries[0] = 3 + 1;
     rig.target(2, 100.0f, 103.0f, 8.0f);
     const uint64_t c = *rig.transform(2);
-    EXPECT_EQ(rig.pf(c, cp::kHealth), 0.0f);
+    EXPECT_EQ(rig.pf(c, ckpv::kHealth), 0.0f);
     EXPECT_EQ(rig.moby(c).flags & moby_flag::kTarget, 0);
     EXPECT_EQ(rig.pi(c, 16), 0);
-    EXPECT_EQ(rig.pi(3, cp::kLifetime), 1) << "and the old one is told to leave";
+    EXPECT_EQ(rig.pi(3, ckpv::kLifetime), 1) << "and the old one is told to leave";
 }
 
 // Entries that name no older chicken: another class, a removed moby, a short
@@ -302,8 +302,8 @@ TEST(ChickenTransform, RingEntriesThatNameNoOlderChickenAreSkipped) {
         int32_t lifetime;
     };
     const Row rows[] = {
-        {"another class", 4, kChickenTargetClass, 1, cp::kSize, -1},
-        {"removed", 4, kChickenClass, moby_state::kRemoved, cp::kSize, -1},
+        {"another class", 4, kChickenTargetClass, 1, ckpv::kSize, -1},
+        {"removed", 4, kChickenClass, moby_state::kRemoved, ckpv::kSize, -1},
         {"short block", 4, kChickenClass, 1, 200, -1},
         {"past the table", 5000, 0, 0, 0, 0},
         {"its own row", 0, 0, 0, 0, 0},
@@ -314,16 +314,16 @@ TEST(ChickenTransform, RingEntriesThatNameNoOlderChickenAreSkipped) {
             rig.placed(3, 110.0f, 110.0f, 8.0f, r.block);
             rig.moby(3).class_id = r.class_id;
             rig.moby(3).state = r.state;
-            if (r.block >= 116) rig.wi(3, cp::kLifetime, -1);
+            if (r.block >= 116) rig.wi(3, ckpv::kLifetime, -1);
         }
         rig.target(2, 100.0f, 103.0f, 8.0f);
         const uint64_t own = rig.ctx.table.first_dynamic;
         rig.game().chicken_ring.entries[0] = r.entry == 0 ? uint32_t(own + 1) : r.entry;
         const uint64_t c = *rig.transform(2);
-        EXPECT_EQ(rig.pi(c, cp::kLifetime), -1) << r.what;
+        EXPECT_EQ(rig.pi(c, ckpv::kLifetime), -1) << r.what;
         EXPECT_EQ(rig.moby(c).flags & 0x1020, 0x1020) << r.what;
         if (r.entry == 4 && r.block >= 116) {
-            EXPECT_EQ(rig.pi(3, cp::kLifetime), r.lifetime) << r.what;
+            EXPECT_EQ(rig.pi(3, ckpv::kLifetime), r.lifetime) << r.what;
         }
         EXPECT_EQ(rig.game().chicken_ring.entries[0], c + 1) << r.what;
     }
@@ -345,7 +345,7 @@ TEST(ChickenTransform, TheBeamsCallRaisesTheStoryFlagOnlyForClass625OnLevel5) {
         MorphRayChickens beam;
         const std::optional<uint64_t> c = beam.morph(rig.ctx, 2, 7);
         ASSERT_TRUE(c.has_value());
-        EXPECT_EQ(rig.pi(*c, cp::kMorphMode), 1) << "the game state's mode";
+        EXPECT_EQ(rig.pi(*c, ckpv::kMorphMode), 1) << "the game state's mode";
         const bool set = rig.game().story_flags.size() > 8 && rig.game().story_flags[8] != 0;
         EXPECT_EQ(set, r.raised) << r.level << " " << r.class_id;
     }
@@ -397,11 +397,11 @@ TEST(ChickenUpdate, APlacedChickenStartsPeckingWithItsTimers) {
     const uint32_t seed = rig.ctx.seed;
     rig.update(1);
     EXPECT_EQ(rig.moby(1).state, chicken_state::kIdle);
-    EXPECT_EQ(rig.pi(1, cp::kLifetime), -1);
-    EXPECT_EQ(rig.pf(1, cp::kHealth), 1.0f);
+    EXPECT_EQ(rig.pi(1, ckpv::kLifetime), -1);
+    EXPECT_EQ(rig.pf(1, ckpv::kHealth), 1.0f);
     uint32_t model = seed;
     const int16_t cluck = int16_t(ps2_rand_range(model, 120, 300));
-    EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, 1, cp::kCluckTimer)), cluck - 1) << "and counted down once";
+    EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, 1, ckpv::kCluckTimer)), cluck - 1) << "and counted down once";
     EXPECT_EQ(rig.moby(1).position.z.to_host(), 8.0f) << "standing on the floor";
 }
 
@@ -425,7 +425,7 @@ TEST(ChickenUpdate, ShortBlocksAndLyingChickensAreLeftAlone) {
 TEST(ChickenUpdate, TheChickenTurnsAwayAndRunsFromTheHero) {
     ChickenRig rig;
     const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
-    pvar_write_u16(rig.ctx.table, c, cp::kIdleTimer, 30);
+    pvar_write_u16(rig.ctx.table, c, ckpv::kIdleTimer, 30);
     rig.ctx.hero.position = chicken_at(113.0f, 100.0f, 9.0f);
     rig.update(c);
     EXPECT_EQ(rig.moby(c).state, chicken_state::kTurning);
@@ -481,7 +481,7 @@ TEST(ChickenUpdate, ALimitedLifetimeCountsDownAndThinsUnderLoad) {
             ChickenRig rig;
             const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
             rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
-            rig.wi(c, cp::kLifetime, r.lifetime);
+            rig.wi(c, ckpv::kLifetime, r.lifetime);
             rig.moby(c).always_active = r.visible ? 1 : 0;
             rig.game().load_factor = f(r.load);
             rig.game().load_extra = f(r.load2);
@@ -511,7 +511,7 @@ TEST(ChickenUpdate, ALimitedLifetimeCountsDownAndThinsUnderLoad) {
             // same update.
             EXPECT_EQ(rig.gone(c), removed || health == 0.0f) << what;
             if (removed || health == 0.0f) continue;
-            EXPECT_EQ(rig.pi(c, cp::kLifetime), life) << what;
+            EXPECT_EQ(rig.pi(c, ckpv::kLifetime), life) << what;
         }
     }
 }
@@ -534,7 +534,7 @@ TEST(ChickenUpdate, DamageIsTakenOutsideTheCooldown) {
         ChickenRig rig;
         const uint64_t c = rig.running(110.0f, 100.0f, 8.0f, 4.0f);
         rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
-        rig.wi(c, cp::kHitCooldown, r.cooldown);
+        rig.wi(c, ckpv::kHitCooldown, r.cooldown);
         DamageRecord& d = rig.game().damage_table.records[5];
         d.target = c;
         d.source_kind = r.kind;
@@ -543,8 +543,8 @@ TEST(ChickenUpdate, DamageIsTakenOutsideTheCooldown) {
         rig.moby(c).damage_slot = 5;
         const size_t sounds = rig.game().moby_events.size();
         rig.update(c);
-        EXPECT_EQ(rig.pf(c, cp::kHealth), r.want_health) << r.cooldown << " " << r.kind << " " << r.hit_kind;
-        EXPECT_EQ(rig.pi(c, cp::kHitCooldown), r.want_cooldown) << r.cooldown;
+        EXPECT_EQ(rig.pf(c, ckpv::kHealth), r.want_health) << r.cooldown << " " << r.kind << " " << r.hit_kind;
+        EXPECT_EQ(rig.pi(c, ckpv::kHitCooldown), r.want_cooldown) << r.cooldown;
         EXPECT_EQ(rig.moby(c).damage_slot, 255);
         EXPECT_EQ(rig.game().moby_events.size() - sounds, r.want_health < 4.0f ? 1u : 0u);
     }
@@ -554,7 +554,7 @@ TEST(ChickenUpdate, DamageIsTakenOutsideTheCooldown) {
     rig.moby(c).damage_slot = 200;
     rig.update(c);
     EXPECT_EQ(rig.moby(c).damage_slot, 255);
-    EXPECT_EQ(rig.pf(c, cp::kHealth), 4.0f);
+    EXPECT_EQ(rig.pf(c, ckpv::kHealth), 4.0f);
 }
 
 // A death: 20 feathers a unit of relative size (none below 1), then 5 to 8
@@ -653,19 +653,19 @@ TEST(ChickenUpdate, AChickenMadeInModeOneExplodesInsteadOfSheddingFeathers) {
     rig.target(2, 110.0f, 100.0f, 8.0f);
     const uint64_t c = *rig.transform(2, 1);
     rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
-    rig.wf(c, cp::kHealth, 0.5f);
+    rig.wf(c, ckpv::kHealth, 0.5f);
     const size_t shakes = rig.game().shake_requests.size();
     rig.update(c);
     EXPECT_EQ(rig.moby(c).state, chicken_state::kLying);
-    EXPECT_EQ(rig.pi(c, cp::kMorphMode), 0);
+    EXPECT_EQ(rig.pi(c, ckpv::kMorphMode), 0);
     EXPECT_EQ(rig.particles_of(22), 0u) << "no feathers";
     EXPECT_GT(rig.game().shake_requests.size(), shakes) << "the blast shakes the view";
     EXPECT_GE(rig.count_class(kChickenBurstClass), 1u);
     ChickenRig leaving;
     leaving.target(2, 110.0f, 100.0f, 8.0f);
     const uint64_t d = *leaving.transform(2, 1);
-    leaving.wi(d, cp::kLifetime, 30);
-    leaving.wf(d, cp::kHealth, 0.5f);
+    leaving.wi(d, ckpv::kLifetime, 30);
+    leaving.wf(d, ckpv::kHealth, 0.5f);
     leaving.update(d);
     EXPECT_TRUE(leaving.gone(d));
 }
@@ -675,7 +675,7 @@ TEST(ChickenUpdate, OneThatLandsOnAKindZeroSurfaceDiesOnItsNextUpdate) {
     const uint64_t c = rig.running(136.0f, 136.0f, 8.0f);
     rig.ctx.hero.position = chicken_at(100.0f, 100.0f, 9.0f);
     rig.update(c);
-    EXPECT_EQ(rig.pf(c, cp::kHealth), 0.0f);
+    EXPECT_EQ(rig.pf(c, ckpv::kHealth), 0.0f);
     EXPECT_EQ(rig.moby(c).state, chicken_state::kIdle);
     rig.update(c);
     EXPECT_EQ(rig.moby(c).state, chicken_state::kLying);
@@ -683,7 +683,7 @@ TEST(ChickenUpdate, OneThatLandsOnAKindZeroSurfaceDiesOnItsNextUpdate) {
     ChickenRig floor;
     const uint64_t d = floor.running(110.0f, 110.0f, 8.0f);
     floor.update(d);
-    EXPECT_EQ(floor.pf(d, cp::kHealth), 1.0f);
+    EXPECT_EQ(floor.pf(d, ckpv::kHealth), 1.0f);
 }
 
 TEST(ChickenUpdate, OneThatFallsBelowHeightZeroIsRemoved) {
@@ -699,11 +699,11 @@ TEST(ChickenUpdate, OneThatFallsBelowHeightZeroIsRemoved) {
     low.update(1);
     EXPECT_FALSE(low.gone(1));
     EXPECT_EQ(low.moby(1).position.z.to_host(), 0.0f);
-    EXPECT_EQ(low.pf(1, cp::kFallSpeed), 0.0f);
+    EXPECT_EQ(low.pf(1, ckpv::kFallSpeed), 0.0f);
     // Above the void it falls faster every tick.
     ChickenRig high;
     const uint64_t d = high.running(40.0f, 40.0f, 5.0f);
-    float fall = high.pf(d, cp::kFallSpeed), z = high.moby(d).position.z.to_host();
+    float fall = high.pf(d, ckpv::kFallSpeed), z = high.moby(d).position.z.to_host();
     EXPECT_EQ(fall, 0.0027222226f) << "falling from the first update";
     for (int k = 0; k < 5; ++k) {
         high.update(d);
@@ -772,7 +772,7 @@ TEST(ChickenUpdate, ItClucksWhenItsTimerRunsOut) {
         ChickenRig rig;
         const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
         rig.ctx.hero.position = chicken_at(140.0f, 140.0f, 9.0f);
-        pvar_write_u16(rig.ctx.table, c, cp::kCluckTimer, 1);
+        pvar_write_u16(rig.ctx.table, c, ckpv::kCluckTimer, 1);
         rig.ctx.seed = seed;
         uint32_t s = seed;
         const int32_t sound = int32_t(rand_field15(rand_next(s)) % 100) > 74 ? 1 : 0;
@@ -781,16 +781,16 @@ TEST(ChickenUpdate, ItClucksWhenItsTimerRunsOut) {
         rig.update(c);
         ASSERT_EQ(rig.game().moby_events.size(), before + 1) << seed;
         EXPECT_EQ(rig.game().moby_events.back().sound, sound) << seed;
-        EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, c, cp::kCluckTimer)), next) << seed;
+        EXPECT_EQ(int16_t(pvar_read_u16(rig.ctx.table, c, ckpv::kCluckTimer)), next) << seed;
     }
     // Above 1 it only counts down.
     ChickenRig rig;
     const uint64_t c = rig.running(110.0f, 100.0f, 8.0f);
-    pvar_write_u16(rig.ctx.table, c, cp::kCluckTimer, 2);
+    pvar_write_u16(rig.ctx.table, c, ckpv::kCluckTimer, 2);
     const size_t before = rig.game().moby_events.size();
     rig.update(c);
     EXPECT_EQ(rig.game().moby_events.size(), before);
-    EXPECT_EQ(pvar_read_u16(rig.ctx.table, c, cp::kCluckTimer), 1);
+    EXPECT_EQ(pvar_read_u16(rig.ctx.table, c, ckpv::kCluckTimer), 1);
 }
 
 // ---- Headless ---------------------------------------------------------------------
