@@ -47,6 +47,14 @@ std::string trace_rows(const std::optional<std::vector<float>>& rows) {
 std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
 
 std::string trace_place(const std::optional<std::array<float, 3>>& p) { return p ? trace_list(*p, 3) : "-"; }
+// " chickens [X, Y, Z] st S ..." for the chickens shown, nothing without one.
+std::string chickens_text(const std::vector<PlayTraceValues::CreatureShown>& chickens) {
+    if (chickens.empty()) return {};
+    std::string out = " chickens";
+    for (const PlayTraceValues::CreatureShown& c : chickens)
+        out += fmt::format(" {} st {}", trace_list(c.place, 3), c.state);
+    return out;
+}
 
 // The rings of a lock's block (none: a block shorter than the lock's): the
 // rotations at 20, 24 and 28, the selection at 224, the turn angle at 228
@@ -140,7 +148,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                      : std::string()) +
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse)
-                    : std::string()),
+                    : std::string()) +
+            chickens_text(v.chickens),
         v.menu, v.digest);
     return line;
 }
@@ -198,6 +207,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             ++v.bomb->count;
         }
+        if (running && m.class_id == 270 && v.chickens.size() < 4)
+            v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && !v.sand_shark && m.class_id == 580)
             v.sand_shark = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

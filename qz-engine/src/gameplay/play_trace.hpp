@@ -203,6 +203,9 @@ struct PlayTraceValues {
         float size = 0;
     };
     std::optional<TerminalShown> terminal;
+    // The running chickens (class 270), the first four in table order: each
+    // one's place and state. They follow the missile's text.
+    std::vector<CreatureShown> chickens;
     // The first running Rovudedevu missile (class 153): its place, its
     // impacts and its life; the number of them (shown after the morph).
     struct MissileShown {

@@ -1928,6 +1928,13 @@ std::vector<uint8_t> demo_path_platform_block(int32_t path) {
     return b;
 }
 
+// The chickens, after the path platform: their spawn ids after its, their
+// blocks after its; 400 bytes of 0 each (a placed chicken starts from its
+// first update).
+constexpr int32_t kDemoChickenSpawnId = kDemoPathPlatformSpawnId + 1;
+int32_t demo_chicken_pvar(const DemoVariant& v) { return demo_path_platform_pvar(v) + (v.path_platform ? 1 : 0); }
+std::vector<uint8_t> demo_chicken_block() { return std::vector<uint8_t>(400, 0); }
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2324,6 +2331,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.path_platform)
         out.push_back(demo_object(D::kPathPlatformClass, D::kPathPlatformSpot, kDemoPathPlatformSpawnId,
                                   demo_path_platform_pvar(variant)));
+    if (variant.chickens)
+        for (size_t k = 0; k < D::kChickenSpots.size(); ++k)
+            out.push_back(demo_object(D::kChickenClass, D::kChickenSpots[k], kDemoChickenSpawnId + int32_t(k),
+                                      demo_chicken_pvar(variant) + int32_t(k)));
     return out;
 }
 
@@ -2718,6 +2729,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_path_platform_pvar(variant)))
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_path_platform_block(int32_t(paths(variant.toad, variant.sand_shark, variant.flyer).size())));
+    }
+    if (variant.chickens) {
+        if (blocks.size() != size_t(demo_chicken_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (size_t k = 0; k < D::kChickenSpots.size(); ++k) blocks.push_back(demo_chicken_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3154,6 +3169,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The path platform's class is placed already (moby 8's); it takes the
     // lift's plate.
     if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class();
+    // The chickens, with no model.
+    if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});

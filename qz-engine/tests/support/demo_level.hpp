@@ -696,8 +696,8 @@ struct DemoLevel {
     // With `flyer`, a destructible flyer (class 660, a box a unit across)
     // on a path of its own (the last but the path platform's): a loop of
     // kFlyerPathRadius round kFlyerPathCentre at kFlyerHeight, south of the
-    // start, whose last point repeats its first. It sets off from its first point at once and flies
-    // the loop at kFlyerSpeed units a tick.
+    // start, whose last point repeats its first. It sets off from its first
+    // point at once and flies the loop at kFlyerSpeed units a tick.
     static constexpr uint16_t kFlyerClass = 660;
     static constexpr std::array<float, 2> kFlyerPathCentre = {56.0f, 30.0f};
     static constexpr float kFlyerPathRadius = 8.0f, kFlyerHeight = 26.0f, kFlyerSpeed = 0.25f;
@@ -714,6 +714,12 @@ struct DemoLevel {
     static constexpr float kPathPlatformTop = 23.0f;
     static constexpr float kPathPlatformTravel = 1.5f;
     static constexpr std::array<float, 3> kPathPlatformWalkStart = {77.0f, 90.0f, 20.0f};
+    // With `chickens`, two chickens (class 270, no model, a 400-byte block
+    // each) on the floor of the north lane, east of kChickenWalkStart: the
+    // hero walking east comes within 5 of them, and they turn and run.
+    static constexpr uint16_t kChickenClass = 270;
+    static constexpr std::array<std::array<float, 3>, 2> kChickenSpots = {{{48.0f, 91.0f, 20.0f}, {50.0f, 89.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kChickenWalkStart = {36.0f, 90.0f, 20.0f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -930,6 +936,10 @@ struct DemoVariant {
     // else, the pull point too: kTerminalClass at kTerminalSpot), with no
     // block of its own.
     bool terminal = false;
+    // The level also holds two chickens (placed after everything else, the
+    // terminal too: kChickenClass at kChickenSpots), each with its block
+    // after every other moby's.
+    bool chickens = false;
     // The Rovudedevu's definition (item kRovudedevuItem) names a model, the
     // Roridev's, with its hold flags, and its missile's class
     // (kRovudedevuMissileClass, a small box) is a class of the level, its

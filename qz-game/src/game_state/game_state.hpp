@@ -697,7 +697,7 @@ struct ShakeRequest {
 struct ChickenRing {
     std::array<uint32_t, 20> entries{};  // moby row + 1, 0 = empty
     uint64_t next = 0;
-    uint8_t byte = 0;
+    uint8_t morph_mode = 0;  // the mode of the next transformation (0 normal); doubles the bursts
     friend bool operator==(const ChickenRing&, const ChickenRing&) = default;
 };
 

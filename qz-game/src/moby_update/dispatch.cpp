@@ -75,7 +75,7 @@ const DispatchTable& default_dispatch_table() {
         &burning_wreck_update,
         &rovudedevu_missile_update,
         &infobot_update,
-        &class270_update,
+        &chicken_update,
         &falling_flake_update,
         &decoy_update,
         &class74_update,

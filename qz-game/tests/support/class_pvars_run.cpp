@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
+#include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
 #include "qz-game/src/moby_update/classes/props.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
@@ -75,7 +76,7 @@ enum class PvarsKind : uint8_t {
     FireField, FireManager, Lock, Wreck, Fragment, CutsceneFx, SceneFx, Flow, WaterCurrent, Glider, Help,
     WanderingLight, Drip, Slider, Pose656, Pose675, Pose732, Infobot, Foliage, SwingArm, Marker, Dispenser,
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
-    CrankSlider, Terminal,
+    CrankSlider, Terminal, Chicken,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship
 };
@@ -86,7 +87,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 71> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 72> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -153,6 +154,7 @@ constexpr std::array<PvarsSlot, 71> kPvarsSlots{{
     {PvarsKind::Terminal, {kTerminalClass, kTerminalClass, kTerminalClass, kTerminalClass}},
     {PvarsKind::PathPlatform, {kPathPlatformClass, kPathPlatformClass, kPathPlatformClass, kPathPlatformClass}},
     {PvarsKind::Dropship, {kDropshipClass, kDropshipClass, kDropshipClass, kDropshipClass}},
+    {PvarsKind::Chicken, {kChickenClass, kChickenClass, kChickenClass, kChickenClass}},
     {PvarsKind::Traffic39, {704, 704, 704, 704}},
     {PvarsKind::Traffic40, {709, 710, 711, 686}},
     {PvarsKind::Traffic41, {729, 729, 729, 686}},
@@ -207,6 +209,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Drip: return around(drip_pvar::kBlock);
         case PvarsKind::Slider: return around(vazera_slider_pvar::kBlock);
         case PvarsKind::Crank: return around(crank_pvar::kSize);
+        case PvarsKind::Chicken: return around(chicken_pvar::kSize);
         case PvarsKind::CrankRotor: return around(rotor_pvar::kSize);
         case PvarsKind::CrankSlider: return around(slider_pvar::kSize);
         case PvarsKind::Terminal: return around(terminal_pvar::kLength);
@@ -297,6 +300,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Collectible: vazera_collectible_update(ctx, slot); return;
         case PvarsKind::Vent: vazera_vent_update(ctx, slot); return;
         case PvarsKind::Crank: bolt_crank_update(ctx, slot); return;
+        case PvarsKind::Chicken: chicken_update(ctx, slot); return;
         case PvarsKind::CrankRotor: crank_rotor_update(ctx, slot); return;
         case PvarsKind::CrankSlider: crank_slider_update(ctx, slot); return;
         case PvarsKind::Terminal: terminal_update(ctx, slot); return;

@@ -5,8 +5,8 @@
 // and its remains, the pyro glow, the group releaser, the fire field and its
 // manager, the burning wreck, the cut-scene effects, the flow current, the
 // bolt crank with its rotor and slider, the hologram terminal, the
-// Rovudedevu's missile, the Roridev's shot, the drone with its squad) and
-// of the toad, sand shark, sand nest, ring lock, burning fragment, scene
+// Rovudedevu's missile, the Roridev's shot, the drone with its squad, the
+// chicken) and of the toad, sand shark, sand nest, ring lock, burning fragment, scene
 // effects, water current, path glider, help, wandering light, drip, slider,
 // pose cycler, helmet, lift (with its glow), turner, arm platform and
 // collectible units, the thruster effect and the small props, their blocks,

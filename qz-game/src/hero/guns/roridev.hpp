@@ -20,6 +20,7 @@
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
+#include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
@@ -120,7 +121,7 @@ public:
 
     // The flames, smoke and glows of the flame thrower's last tick.
     const DodirudidEffects& dodirudid_effects() const { return dodirudid_effects_; }
-    // The morph beam's neighbours (the stand-in until set).
+    // The morph beam's neighbours (until set, the morph makes chickens).
     void set_morph_neighbours(MorphRayNeighbours& neighbours) { morph_ = neighbours; }
 
 private:
@@ -134,8 +135,8 @@ private:
     ItemHandlersStandIn rest_;
     ZeviMissileRockets zevi_missiles_;
     ZeviRockets& rockets_;
-    MorphRayNeighboursStandIn morph_stand_in_;
-    std::reference_wrapper<MorphRayNeighbours> morph_{morph_stand_in_};
+    MorphRayChickens morph_chickens_;
+    std::reference_wrapper<MorphRayNeighbours> morph_{morph_chickens_};
     ZadazeruClassLauncher zadazeru_class_;
     ZadazeruLauncher& zadazeru_;
 };

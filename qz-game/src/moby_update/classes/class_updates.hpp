@@ -50,7 +50,7 @@ void activation_zone_update(ServicesContext& ctx, uint64_t slot);  // kind 61 (a
 void burning_wreck_update(ServicesContext& ctx, uint64_t slot);  // kind 64
 void rovudedevu_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 65 (props_missile.hpp)
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66 (infobot.hpp)
-void class270_update(ServicesContext& ctx, uint64_t slot);  // kind 67
+void chicken_update(ServicesContext& ctx, uint64_t slot);  // kind 67 (chicken.hpp)
 void falling_flake_update(ServicesContext& ctx, uint64_t slot);  // kind 68 (debris.hpp)
 void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72
 void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)

@@ -165,7 +165,7 @@ bool spawn_burst_piece(ServicesContext& ctx, const Ps2Vec& position, const Ps2Ve
     {
         MobyRecord& m = ctx.table[s.slot];
         float scale = h(m.scale) * 9.0f;
-        if (ctx.game.chicken_ring.byte != 0) scale = scale * 2.0f;
+        if (ctx.game.chicken_ring.morph_mode != 0) scale = scale * 2.0f;
         m.scale = f(scale);
     }
     pvar_write_f32(ctx.table, s.slot, 32, f(rand_float_host(ctx.seed, -1.2f, -0.4f) * kSixtieth));

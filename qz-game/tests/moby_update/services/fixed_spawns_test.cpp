@@ -158,7 +158,7 @@ TEST(FixedSpawns, BurstRandomFollowsItsDraws) {
 TEST(FixedSpawns, BurstPieceScale) {
     for (const uint8_t big : {0, 1}) {
         test::MobyRunLevel l = level_with(1);
-        l.game.chicken_ring.byte = big;
+        l.game.chicken_ring.morph_mode = big;
         ServicesContext ctx = l.context(5);
         ASSERT_TRUE(spawn_burst_piece(ctx, v4(0, 0, 0), v4(1, 1, 0)));
         const MobyRecord& m = l.table.records[2];
