@@ -9,7 +9,6 @@
 namespace qz::game {
 
 void class270_update(ServicesContext&, uint64_t) {}
-void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
 void flyer_kind3_update(ServicesContext&, uint64_t) {}
 void zevi_missile_update(ServicesContext&, uint64_t) {}
