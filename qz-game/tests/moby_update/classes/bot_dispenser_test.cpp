@@ -424,6 +424,31 @@ TEST(BotDispenser, OnAPlatformItRestsAndIsCarried) {
     EXPECT_FLOAT_EQ(r.at()[0], later[0] + 0.01f);
 }
 
+// The ground probe reaches from half a unit above the dispenser down to
+// height 0.01: a platform anywhere in that range carries it.
+TEST(BotDispenser, TheGroundProbesReach) {
+    struct Case {
+        const char* what;
+        float dispenser_z, platform_z;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"just below", 9.1f, 9.0f, true},
+        {"within the half unit above", 9.0f, 9.4f, true},
+        {"beyond the half unit above", 9.0f, 9.6f, false},
+        {"far below, above the probe's end", 2.5f, 0.015f, true},
+        {"below the probe's end", 2.5f, 0.005f, false},
+    };
+    for (const Case& c : cases) {
+        BdRig r;
+        r.level.world->level = formats::LevelCollision{};
+        r.platform(110, 110, c.platform_z, {0.01f, 0.0f, 0.0f});
+        r.dispenser(110, 110, c.dispenser_z, bd_s::kVanishing);
+        r.update();
+        EXPECT_EQ(r.at()[0], c.carried ? 110.01f : 110.0f) << c.what;
+    }
+}
+
 TEST(BotDispenser, OnAMobysPrimitiveItWaitsAtRest) {
     BdRig r;
     MobyRecord& ball = r.moby(kBdPlatform);

@@ -253,6 +253,8 @@ TEST(CreatureHop, OneTick) {
     rising.result = 7;
     DcHopStart apex = rising;
     apex.v = 0.01f;  // v' = 0: still counted as rising
+    DcHopStart apex_low = apex;  // v' = 0 low down: no look-ahead yet
+    apex_low.z = 8.5f;
     DcHopStart high;
     high.z = 40;
     high.v = -0.01f;
@@ -269,6 +271,7 @@ TEST(CreatureHop, OneTick) {
     const Case cases[] = {
         {"still rising: the stored result", rising, 7, 7},
         {"at the top (v' = 0) still rising", apex, 7, 7},
+        {"at the top near the floor: no landing yet", apex_low, 7, 7},
         {"falling far above the floor", high, 1, 1},
         {"falling near the floor: the landing starts", near, kHopLanding, kHopLanding},
         {"a long look-ahead reaches the floor", slow, kHopLanding, kHopLanding},
