@@ -18,7 +18,7 @@
 namespace qz::game {
 namespace {
 
-namespace cm = test::console_model;
+namespace dc_cm = test::console_model;
 namespace dc_hp = hop_pvar;
 namespace dc_host = creature_host;
 using DcWords = std::array<Ps2Float, 3>;
@@ -31,14 +31,14 @@ Ps2Float dc_w(float v) { return Ps2Float::from_host(v); }
 // ---- The vector limit against the plain model ------------------------------------
 
 bool dc_model_limit(DcWords& v, Ps2Float maximum) {
-    const Ps2Float x2 = cm::mul(v[0], v[0]), y2 = cm::mul(v[1], v[1]), z2 = cm::mul(v[2], v[2]);
-    const Ps2Float sum = cm::add(cm::add(x2, y2), z2);
-    const Ps2Float length = cm::add(Ps2Float{}, formats::ps2_sqrt(sum));
-    const Ps2Float d = cm::sub(maximum, length);
+    const Ps2Float x2 = dc_cm::mul(v[0], v[0]), y2 = dc_cm::mul(v[1], v[1]), z2 = dc_cm::mul(v[2], v[2]);
+    const Ps2Float sum = dc_cm::add(dc_cm::add(x2, y2), z2);
+    const Ps2Float length = dc_cm::add(Ps2Float{}, formats::ps2_sqrt(sum));
+    const Ps2Float d = dc_cm::sub(maximum, length);
     if (std::bit_cast<int32_t>(d.bits) > 0) return false;
     if (y2.to_host() == 0.0f && length.to_host() == 0.0f) return false;
-    const Ps2Float s = cm::div(maximum, length);
-    for (Ps2Float& c : v) c = cm::mul(c, s);
+    const Ps2Float s = dc_cm::div(maximum, length);
+    for (Ps2Float& c : v) c = dc_cm::mul(c, s);
     return true;
 }
 
@@ -207,9 +207,9 @@ DcHopModel dc_hop_model(const DcHopStart& s) {
     m.z = s.z + s.v;
     m.v = s.v - s.g;
     if (m.v >= 0.0f) return m;
-    const Ps2Float k = cm::mul(cm::add(cm::mul(dc_w(2), dc_w(s.look)), dc_w(10)), dc_w(s.factor));
-    const Ps2Float drop = cm::add(cm::mul(cm::mul(cm::mul(dc_w(-0.5f), dc_w(s.g)), k), k), cm::mul(dc_w(m.v), k));
-    m.lands = !cm::lt(cm::sub(dc_w(s.floor), drop), dc_w(m.z));
+    const Ps2Float k = dc_cm::mul(dc_cm::add(dc_cm::mul(dc_w(2), dc_w(s.look)), dc_w(10)), dc_w(s.factor));
+    const Ps2Float drop = dc_cm::add(dc_cm::mul(dc_cm::mul(dc_cm::mul(dc_w(-0.5f), dc_w(s.g)), k), k), dc_cm::mul(dc_w(m.v), k));
+    m.lands = !dc_cm::lt(dc_cm::sub(dc_w(s.floor), drop), dc_w(m.z));
     return m;
 }
 
