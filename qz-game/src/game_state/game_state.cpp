@@ -156,6 +156,7 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.rate_bolts, s.rate_frames, s.bolt_bonus, s.times_completed, s.level_bolts, s.bolts_picked_up,
               s.group_unlisted, s.wide_reach);
     if (s.crate_sound_frame != 0 || s.crate_burst_frame != 0) d.add(s.crate_sound_frame, s.crate_burst_frame);
+    if (s.aim_block != 0) d.add(s.aim_block);
     // The item events and the dispensers' records, left out while untouched.
     if (!s.item_events.empty() || !s.item_texts.empty()) {
         d.add(static_cast<uint64_t>(s.item_events.size()));

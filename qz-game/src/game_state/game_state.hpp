@@ -877,6 +877,9 @@ struct GameState {
     // Copied in every tick from the start state's progress: widens the reach
     // of bolts and ammo pickups.
     uint8_t wide_reach = 0;
+    // Non-zero: the doom-bot dispenser in the hero's hand stops aiming its
+    // throw.
+    uint32_t aim_block = 0;
     // The frames of the last crate-break sound and the last crate burst: two
     // crates broken within a frame of each other play one sound and trim the
     // second burst.

@@ -318,6 +318,7 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     }
     // Added later: only when cleared, so that digests recorded before it stay valid.
     if (h.standing_word != 1) d.add(h.standing_word);
+    if (h.aim_lock != 0) d.add(h.aim_lock);
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,

@@ -1095,6 +1095,9 @@ struct HeroRecord {
     // Non-zero while the hero may launch the guided bomb. Nothing in the hero
     // core clears it yet, so it stays set.
     uint32_t standing_word = 1;
+    // Non-zero: the aim of a thrown object is locked (a held doom-bot
+    // dispenser stops aiming once it flies).
+    uint32_t aim_lock = 0;
 
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };

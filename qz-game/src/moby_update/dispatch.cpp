@@ -80,7 +80,7 @@ const DispatchTable& default_dispatch_table() {
         &decoy_update,
         &class74_update,
         &drone_update,
-        &class230_update,
+        &bot_dispenser_update,
         &doom_bot_update,
         &ship_update,
         }},

@@ -84,9 +84,11 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
-// rows as the stand-in leaves them. Without glove object classes the gloves' objects go to a stand-in; the rockets are the
-// missile class's unless the caller hands in its own; the treasure's bolts are thrown as bolt pieces and the guided bomb's launches go to
-// its class unless the caller hands in its own.
+// rows as the stand-in leaves them. The gloves' objects go to the classes
+// built so far and the rockets are the missile class's, each unless the
+// caller hands in its own; the treasure's bolts are thrown as bolt pieces
+// and the guided bomb's launches go to its class unless the caller hands in
+// its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
@@ -94,7 +96,7 @@ public:
                     ZadazeruLauncher* zadazeru = nullptr)
         : shots_(shots),
           sounds_(sounds),
-          gloves_(gloves ? *gloves : glove_stand_in_),
+          gloves_(gloves ? *gloves : glove_classes_),
           bolts_(bolts ? *bolts : bolt_throws_),
           rockets_(rockets ? *rockets : zevi_missiles_),
           zadazeru_(zadazeru ? *zadazeru : zadazeru_class_) {}
@@ -128,7 +130,7 @@ private:
     DodirudidEffects dodirudid_effects_;
     ShotSpawns& shots_;
     GunSounds& sounds_;
-    GloveObjectsStandIn glove_stand_in_;
+    GloveObjectClasses glove_classes_;
     GloveObjects& gloves_;
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;

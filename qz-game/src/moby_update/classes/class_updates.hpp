@@ -52,7 +52,7 @@ void rovudedevu_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 65
 void infobot_update(ServicesContext& ctx, uint64_t slot);  // kind 66 (infobot.hpp)
 void chicken_update(ServicesContext& ctx, uint64_t slot);  // kind 67 (chicken.hpp)
 void falling_flake_update(ServicesContext& ctx, uint64_t slot);  // kind 68 (debris.hpp)
-void class230_update(ServicesContext& ctx, uint64_t slot);  // kind 72
+void bot_dispenser_update(ServicesContext& ctx, uint64_t slot);  // kind 72 (bot_dispenser.hpp)
 void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)
 
 // Level units of levels 0 to 2 (built-in kinds).

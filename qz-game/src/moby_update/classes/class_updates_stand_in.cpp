@@ -8,7 +8,6 @@
 
 namespace qz::game {
 
-void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
 void zevi_missile_update(ServicesContext&, uint64_t) {}
 void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}

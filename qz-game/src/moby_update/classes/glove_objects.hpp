@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_update/classes/doom_canister.hpp"
 
 namespace qz::game {
 
@@ -46,6 +47,28 @@ public:
     uint64_t decoy_setups = 0;
     uint64_t decoy_limits = 0;
     uint64_t canister_setups = 0;
+};
+
+// The objects' classes built so far: the canister is set up by its class
+// (hidden while the flag byte is set); the mine and the decoy calls go to the
+// stand-in until their classes exist.
+class GloveObjectClasses final : public GloveObjects {
+public:
+    void mine_launch(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& start,
+                     const std::optional<GlovePoint>& carried) override {
+        rest_.mine_launch(mobys, row, seed, start, carried);
+    }
+    void decoy_setup(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& launch, bool gold,
+                     uint8_t flag_byte) override {
+        rest_.decoy_setup(mobys, row, seed, launch, gold, flag_byte);
+    }
+    void decoy_limit(MobyArray& mobys) override { rest_.decoy_limit(mobys); }
+    void canister_setup(MobyArray& mobys, uint64_t row, const GlovePoint& launch, uint8_t flag_byte) override {
+        doom_canister_setup(mobys, row, launch, flag_byte != 0);
+    }
+
+private:
+    GloveObjectsStandIn rest_;
 };
 
 }  // namespace qz::game
