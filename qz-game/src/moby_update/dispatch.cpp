@@ -78,7 +78,7 @@ const DispatchTable& default_dispatch_table() {
         &class270_update,
         &falling_flake_update,
         &decoy_update,
-        &class74_update,
+        &mine_update,
         &drone_update,
         &class230_update,
         &doom_bot_update,

@@ -21,6 +21,7 @@
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
+#include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 
@@ -92,7 +93,7 @@ public:
                     ZadazeruLauncher* zadazeru = nullptr)
         : shots_(shots),
           sounds_(sounds),
-          gloves_(gloves ? *gloves : glove_stand_in_),
+          gloves_(gloves ? *gloves : glove_classes_),
           bolts_(bolts ? *bolts : bolt_throws_),
           rockets_(rockets ? *rockets : rockets_stand_in_),
           zadazeru_(zadazeru ? *zadazeru : zadazeru_class_) {}
@@ -126,7 +127,7 @@ private:
     DodirudidEffects dodirudid_effects_;
     ShotSpawns& shots_;
     GunSounds& sounds_;
-    GloveObjectsStandIn glove_stand_in_;
+    MineGloveObjects glove_classes_;
     GloveObjects& gloves_;
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;

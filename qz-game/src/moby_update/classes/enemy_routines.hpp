@@ -47,8 +47,11 @@ public:
     virtual void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) = 0;
 };
 
-// StandIn until the enemy classes exist: no landing, no puff, no turn, and
-// no random draw.
+// The mine class's bounded turn (built with the mine).
+void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction);
+
+// StandIn until the enemy classes exist: no landing, no puff and no random
+// draw; the turn is the mine class's own.
 class EnemyRoutinesStandIn final : public EnemyRoutines {
 public:
     LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
@@ -56,7 +59,9 @@ public:
     }
     void missile_smoke_puff(ServicesContext&, uint64_t, const std::array<float, 4>&, float,
                             const MissileSmokeStyle&) override {}
-    void turn_toward_clamped(MobyArray&, uint64_t, const std::array<float, 3>&) override {}
+    void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) override {
+        qz::game::turn_toward_clamped(mobys, row, direction);
+    }
 };
 
 // The set the context runs with: its routines' enemy set, else the stand-in.
