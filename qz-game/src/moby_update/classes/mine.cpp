@@ -26,8 +26,6 @@ namespace qz::game {
 
 namespace {
 
-namespace mf = mine_field;
-namespace ms = mine_state;
 namespace mh = creature_host;
 using MnV3 = std::array<float, 3>;
 using MnV4 = std::array<float, 4>;
@@ -74,14 +72,14 @@ MnV3 mine_hero_position(const ServicesContext& ctx, uint64_t row) {
 // the hero, and the aim line.
 void mine_aim(ServicesContext& ctx, uint64_t row) {
     const MobyRecord& m = ctx.table[row];
-    const MnV4 v = mh::pvar_vec(ctx.table, row, mf::kVelocity);
-    if (mine_i16(ctx, row, mf::kAimStopped) != 0 || (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) ||
+    const MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
+    if (mine_i16(ctx, row, mine_field::kAimStopped) != 0 || (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) ||
         ctx.hero.state == kMineHeroState)
         return;
     ThrowPrediction rq;
     if (m.state != 0) {
         rq.start = mine_pos(m);
-        rq.steps = mine_i16(ctx, row, mf::kArmDelay);
+        rq.steps = mine_i16(ctx, row, mine_field::kArmDelay);
     } else {
         rq.start = hero_hand_point(ctx.hero, 0.49082f);
         rq.steps = mh::scaled_frames(ctx, 120);
@@ -104,8 +102,8 @@ void mine_aim(ServicesContext& ctx, uint64_t row) {
     const MnV3 aim{h[0] + 0.95f * (land.point[0] - h[0]), h[1] + 0.95f * (land.point[1] - h[1]),
                    h[2] + 0.95f * (land.point[2] - h[2])};
     for (size_t i = 0; i < 3; ++i) {
-        mine_set_f(ctx, row, mf::kAimPoint + 4 * i, qz::at(aim, i));
-        mine_set_f(ctx, row, mf::kAimNormal + 4 * i, qz::at(land.normal, i));
+        mine_set_f(ctx, row, mine_field::kAimPoint + 4 * i, qz::at(aim, i));
+        mine_set_f(ctx, row, mine_field::kAimNormal + 4 * i, qz::at(land.normal, i));
     }
     push_line_effect(ctx.game.line_effects, ctx.frame, {&kThrowLineStyle, aim, land.normal});
 }
@@ -132,14 +130,14 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
     if (hit.kind == kHitNone) return;
     const MnV3 at{mh::f(hit.point.x), mh::f(hit.point.y), mh::f(hit.point.z)};
     const MnV3 normal{mh::f(hit.normal.x), mh::f(hit.normal.y), mh::f(hit.normal.z)};
-    MnV4 v = mh::pvar_vec(ctx.table, row, mf::kVelocity);
+    MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
     const int32_t surface = std::bit_cast<int32_t>(hit.surface_word);
     const bool typed = (hit.surface_word & 0x8000001Fu) != 0;
-    const bool landed = mine_i16(ctx, row, mf::kLanded) != 0;
+    const bool landed = mine_i16(ctx, row, mine_field::kLanded) != 0;
     if (hit.kind == kHitLevel && !typed && v[2] < 0.0f && !landed) {
         // A soft floor (surface type 0): it sinks in slowly from here.
-        mine_set_i16(ctx, row, mf::kLanded, 1);
-        mh::set_pvar_vec(ctx.table, row, mf::kVelocity, {0.0f, 0.0f, -0.025f, 0.0f});
+        mine_set_i16(ctx, row, mine_field::kLanded, 1);
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {0.0f, 0.0f, -0.025f, 0.0f});
         return;
     }
     if (hit.kind == kHitMoby) {
@@ -147,7 +145,7 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
         const MobyRecord& o = ctx.table[other];
         if (mine_sets_off(ctx, o, other)) {
             ctx.table[row].scene_state = 1;
-            if (ctx.table[row].state != ms::kThrown) {
+            if (ctx.table[row].state != mine_state::kThrown) {
                 mine_set_pos(ctx.table[row], at);
                 const CollisionResult g = mine_ground(ctx, at, 0.5f, 2);
                 if (g.kind != kHitNone) ctx.table[row].position.z = g.point.z;
@@ -165,14 +163,14 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
             if (v[2] >= -0.16333334f) {
                 mine_set_pos(ctx.table[row], {at[0] + d[0] * 0.0026944447f, at[1] + d[1] * 0.0026944447f,
                                               at[2] + d[2] * 0.0026944447f});
-                mh::set_pvar_vec(ctx.table, row, mf::kVelocity, {r[0] * 0.4f, r[1] * 0.4f, r[2] * 0.4f, v[3]});
+                mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {r[0] * 0.4f, r[1] * 0.4f, r[2] * 0.4f, v[3]});
                 turn_toward_clamped(ctx.table, row, d);
             } else {
                 ctx.table[row].scene_state = 1;
                 mine_set_pos(ctx.table[row], at);
                 const float rl = host::sqrt_f32(mh::dot3(r, r));
                 const float s = rl == 0.0f ? 0.0f : 0.033333335f / rl;
-                mh::set_pvar_vec(ctx.table, row, mf::kVelocity, {r[0] * s, r[1] * s, r[2] * s, 0.0f});
+                mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {r[0] * s, r[1] * s, r[2] * s, 0.0f});
             }
             return;
         }
@@ -190,7 +188,7 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
     c.moby_row = hit.moby_index;
     MnV4 out_v = v, out_n{};
     mine_contact(c, ctx, row, out_v, out_n);
-    if (ctx.table[row].scene_state != 0) mh::set_pvar_vec(ctx.table, row, mf::kVelocity, out_v);
+    if (ctx.table[row].scene_state != 0) mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, out_v);
 }
 
 // Resting: follows the floor, links a support with a trigger record, falls
@@ -198,8 +196,8 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
 void mine_rest(ServicesContext& ctx, uint64_t row) {
     const MnV3 p = mine_pos(ctx.table[row]);
     const CollisionResult g = mine_ground(ctx, p, 0.5f, 2);
-    const int32_t link = mine_i32(ctx, row, mf::kSupport);
-    const bool chasing = (ctx.table[row].state & ms::kChasing) != 0;
+    const int32_t link = mine_i32(ctx, row, mine_field::kSupport);
+    const bool chasing = (ctx.table[row].state & mine_state::kChasing) != 0;
     if (link <= 0 || static_cast<uint64_t>(link) > ctx.table.size()) {
         const float floor = g.kind != kHitNone ? mh::f(g.point.z) : 0.0f;
         if (!chasing && (g.kind == kHitNone || p[2] - floor >= 0.011111112f)) {
@@ -207,15 +205,15 @@ void mine_rest(ServicesContext& ctx, uint64_t row) {
             return;
         }
         if (g.kind != kHitNone) ctx.table[row].position.z = g.point.z;
-        mine_set_i16(ctx, row, mf::kArmDelay, 0);
+        mine_set_i16(ctx, row, mine_field::kArmDelay, 0);
         if (g.kind == kHitMoby && moby_has_trigger_record(ctx.table[g.moby_index]))
-            mine_set_i32(ctx, row, mf::kSupport, narrow<int32_t>(g.moby_index + 1));
+            mine_set_i32(ctx, row, mine_field::kSupport, narrow<int32_t>(g.moby_index + 1));
         return;
     }
     const MobyRecord& s = ctx.table[static_cast<uint64_t>(link - 1)];
     if (!mine_live(s)) {
         ctx.table[row].scene_state = 1;
-        mine_set_i32(ctx, row, mf::kSupport, 0);
+        mine_set_i32(ctx, row, mine_field::kSupport, 0);
         return;
     }
     if (!moby_has_trigger_record(s)) mine_settle(ctx, row);
@@ -224,25 +222,25 @@ void mine_rest(ServicesContext& ctx, uint64_t row) {
 // The chase: the speed grows, the bob rises then sinks, the mine closes on
 // its target; it goes off when the chase time runs out.
 void mine_chase(ServicesContext& ctx, uint64_t row) {
-    const int32_t link = mine_i32(ctx, row, mf::kTarget);
-    if ((ctx.table[row].state & ms::kChasing) == 0 || link <= 0 || static_cast<uint64_t>(link) > ctx.table.size())
+    const int32_t link = mine_i32(ctx, row, mine_field::kTarget);
+    if ((ctx.table[row].state & mine_state::kChasing) == 0 || link <= 0 || static_cast<uint64_t>(link) > ctx.table.size())
         return;
     const MobyRecord& target = ctx.table[static_cast<uint64_t>(link - 1)];
     if (!mine_live(target) || (target.flags & 0x10u) == 0) return;
-    const int32_t voice = mine_i32(ctx, row, mf::kChaseSound);
-    if (!sound_voice_query(ctx, voice).found) mine_set_i32(ctx, row, mf::kChaseSound, push_moby_event(ctx, 1, 4, row));
-    const float speed = std::min(mine_f(ctx, row, mf::kChaseSpeed) + 0.0041666673f, 0.06666667f);
-    mine_set_f(ctx, row, mf::kChaseSpeed, speed);
+    const int32_t voice = mine_i32(ctx, row, mine_field::kChaseSound);
+    if (!sound_voice_query(ctx, voice).found) mine_set_i32(ctx, row, mine_field::kChaseSound, push_moby_event(ctx, 1, 4, row));
+    const float speed = std::min(mine_f(ctx, row, mine_field::kChaseSpeed) + 0.0041666673f, 0.06666667f);
+    mine_set_f(ctx, row, mine_field::kChaseSpeed, speed);
     MnV3 p = mine_pos(ctx.table[row]);
-    int32_t timer = mine_i32(ctx, row, mf::kBobTimer);
-    const int16_t phase = mine_i16(ctx, row, mf::kBobPhase);
+    int32_t timer = mine_i32(ctx, row, mine_field::kBobTimer);
+    const int16_t phase = mine_i16(ctx, row, mine_field::kBobPhase);
     if (timer > 0) {
         p[2] += phase == 1 ? 0.05f : (phase == 2 ? -0.05f : 0.0f);
         if (--timer == 0 && phase == 1) {
-            mine_set_i16(ctx, row, mf::kBobPhase, 2);
+            mine_set_i16(ctx, row, mine_field::kBobPhase, 2);
             timer = mh::scaled_frames(ctx, 7);
         }
-        mine_set_i32(ctx, row, mf::kBobTimer, timer);
+        mine_set_i32(ctx, row, mine_field::kBobTimer, timer);
     }
     const MnV3 tp = mine_pos(target);
     const MnV3 d{tp[0] - p[0], tp[1] - p[1], tp[2] - p[2]};
@@ -253,8 +251,8 @@ void mine_chase(ServicesContext& ctx, uint64_t row) {
         p = tp;
     }
     mine_set_pos(ctx.table[row], p);
-    const int32_t left = mine_i32(ctx, row, mf::kChaseLeft) - 1;
-    mine_set_i32(ctx, row, mf::kChaseLeft, left);
+    const int32_t left = mine_i32(ctx, row, mine_field::kChaseLeft) - 1;
+    mine_set_i32(ctx, row, mine_field::kChaseLeft, left);
     if (left <= 0) ctx.table[row].scene_state = 1;
 }
 
@@ -263,7 +261,7 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
     const MnV3 p = mine_pos(ctx.table[row]);
     const MnV3 h = mine_hero_position(ctx, row);
     const uint8_t state = ctx.table[row].state;
-    const bool settled = (state & ms::kSettled) != 0, chasing = (state & ms::kChasing) != 0;
+    const bool settled = (state & mine_state::kSettled) != 0, chasing = (state & mine_state::kChasing) != 0;
     const float flat = mine_flat(h[0] - p[0], h[1] - p[1]);
     const float dz = mh::f(ctx.hero.position.z) - p[2];
     const auto push = [&] {
@@ -295,8 +293,8 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
     }
     // The trigger scan over the frame's targets.
     float radius = (static_cast<float>(mine_upgrade(ctx)) + 1.0f) * 4.0f;
-    if (mine_i32(ctx, row, mf::kWideRadius) != 0) radius *= 3.0f;
-    const int32_t link = mine_i32(ctx, row, mf::kTarget);
+    if (mine_i32(ctx, row, mine_field::kWideRadius) != 0) radius *= 3.0f;
+    const int32_t link = mine_i32(ctx, row, mine_field::kTarget);
     const bool has_target = link > 0 && static_cast<uint64_t>(link) <= ctx.table.size() &&
                       mine_live(ctx.table[static_cast<uint64_t>(link - 1)]);
     float best = 0.0f;
@@ -316,16 +314,16 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
             if (best != 0.0f && fd >= best) continue;
             best = fd;
             MobyRecord& m = ctx.table[row];
-            m.state = static_cast<uint8_t>(m.state | ms::kChasing);
+            m.state = static_cast<uint8_t>(m.state | mine_state::kChasing);
             push_moby_event(ctx, 0, 0, row);
-            mine_set_f(ctx, row, mf::kChaseSpeed, 0.0f);
-            mine_set_i32(ctx, row, mf::kChaseLeft, mh::scaled_frames(ctx, 600));
-            mine_set_i16(ctx, row, mf::kBobPhase, 1);
-            mine_set_i32(ctx, row, mf::kBobTimer, mh::scaled_frames(ctx, 7));
-            mine_set_i32(ctx, row, mf::kTarget, narrow<int32_t>(cand + 1));
+            mine_set_f(ctx, row, mine_field::kChaseSpeed, 0.0f);
+            mine_set_i32(ctx, row, mine_field::kChaseLeft, mh::scaled_frames(ctx, 600));
+            mine_set_i16(ctx, row, mine_field::kBobPhase, 1);
+            mine_set_i32(ctx, row, mine_field::kBobTimer, mh::scaled_frames(ctx, 7));
+            mine_set_i32(ctx, row, mine_field::kTarget, narrow<int32_t>(cand + 1));
         }
     }
-    mine_set_i32(ctx, row, mf::kWideRadius, 0);
+    mine_set_i32(ctx, row, mine_field::kWideRadius, 0);
 }
 
 // The blast: the area hit, the event, the shake; the mine goes.
@@ -334,7 +332,7 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
     const MnV3 h = mine_hero_position(ctx, row);
     const float d = mine_flat(h[0] - p[0], h[1] - p[1]);
     const uint8_t u = mine_upgrade(ctx);
-    if ((ctx.table[row].state & ms::kSettled) == 0 && mine_i16(ctx, row, mf::kLanded) == 0) {
+    if ((ctx.table[row].state & mine_state::kSettled) == 0 && mine_i16(ctx, row, mine_field::kLanded) == 0) {
         const float f = 0.5f * static_cast<float>(u) + 1.0f;
         AreaHit hit;
         hit.source = row;
@@ -380,18 +378,18 @@ void mine_throw(MobyArray& mobys, uint64_t row, uint32_t& seed, const std::array
     MnV3 dir{};
     for (float& c : dir) c = ps2_rand_float(seed, lo, hi).to_host();
     MobyRecord& m = mobys[row];
-    m.state = ms::kThrown;
+    m.state = mine_state::kThrown;
     m.scale = mh::w(mh::f(m.scale) / 0.65f);
     const float length =
         ps2_rand_float(seed, Ps2Float::from_host(0.00016666666f), Ps2Float::from_host(0.0016666668f)).to_host();
-    MnV4 v = mh::pvar_vec(mobys, row, mf::kVelocity);
+    MnV4 v = mh::pvar_vec(mobys, row, mine_field::kVelocity);
     const float dl = host::sqrt_f32(mh::dot3(dir, dir));
     const float k = dl == 0.0f ? 0.0f : length / dl;
     for (size_t i = 0; i < 3; ++i) qz::at(v, i) += qz::at(dir, i) * k;
     if (carried)
         for (size_t i = 0; i < 3; ++i) qz::at(v, i) += qz::at(*carried, i);
-    mh::set_pvar_vec(mobys, row, mf::kVelocity, v);
-    pvar_write_u16(mobys, row, mf::kArmDelay, 120);
+    mh::set_pvar_vec(mobys, row, mine_field::kVelocity, v);
+    pvar_write_u16(mobys, row, mine_field::kArmDelay, 120);
     // At most eight: beyond seven others, the one laid first expires.
     uint32_t others = 0;
     std::optional<uint64_t> oldest;
@@ -399,20 +397,20 @@ void mine_throw(MobyArray& mobys, uint64_t row, uint32_t& seed, const std::array
     for (uint64_t s = 0; s < mobys.size(); ++s) {
         const MobyRecord& o = mobys[s];
         if (s == row || o.class_id != kMineClassId || o.state > moby_state::kDormant + 124) continue;
-        if (o.pvars.size() < mf::kSize) continue;
+        if (o.pvars.size() < mine_field::kSize) continue;
         ++others;
-        const int32_t order = mh::pvar_i32(mobys, s, mf::kLayingOrder);
+        const int32_t order = mh::pvar_i32(mobys, s, mine_field::kLayingOrder);
         if (!oldest || order < oldest_order) {
             oldest = s;
             oldest_order = order;
         }
     }
-    if (others > 7 && oldest) pvar_write_u32(mobys, *oldest, mf::kLayingOrder, 0xFFFFFFFFu);
+    if (others > 7 && oldest) pvar_write_u32(mobys, *oldest, mine_field::kLayingOrder, 0xFFFFFFFFu);
     mine_set_pos(mobys[row], point);
 }
 
 void mine_update(ServicesContext& ctx, uint64_t row) {
-    pvar_extend(ctx.table, row, mf::kSize);
+    pvar_extend(ctx.table, row, mine_field::kSize);
     MobyRecord& m = ctx.table[row];
     m.flags = static_cast<uint16_t>(m.flags & ~0x41u);
     if (m.state == 0) {
@@ -431,56 +429,56 @@ void mine_update(ServicesContext& ctx, uint64_t row) {
     }
     ctx.table[row].flags = static_cast<uint16_t>(ctx.table[row].flags & ~0x100u);
     const MnV3 before = mine_pos(ctx.table[row]);
-    const bool settled = (ctx.table[row].state & ms::kSettled) != 0;
+    const bool settled = (ctx.table[row].state & mine_state::kSettled) != 0;
     MnV3 after = before;
     if (!settled) {
-        MnV4 v = mh::pvar_vec(ctx.table, row, mf::kVelocity);
+        MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
         for (size_t i = 0; i < 3; ++i) qz::at(after, i) += qz::at(v, i);
-        v[2] -= mine_i16(ctx, row, mf::kLanded) != 0 ? kMineLandedGravity : kMineFlightGravity;
-        mh::set_pvar_vec(ctx.table, row, mf::kVelocity, v);
+        v[2] -= mine_i16(ctx, row, mine_field::kLanded) != 0 ? kMineLandedGravity : kMineFlightGravity;
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, v);
         mine_set_pos(ctx.table[row], after);
     }
     // The bob is taken off for this tick's work and put back at its end.
     const float frames = static_cast<float>(static_cast<int64_t>(ctx.frame) -
-                                            mine_i32(ctx, row, mf::kBobStart) - 1);
+                                            mine_i32(ctx, row, mine_field::kBobStart) - 1);
     const float k = std::clamp(frames / 6.0f, 0.0f, 1.0f);
     const float lowering =
-        0.4f + host::sin_f32(mine_f(ctx, row, mf::kBobAngle)) * mine_f(ctx, row, mf::kBobAmplitude) * k;
+        0.4f + host::sin_f32(mine_f(ctx, row, mine_field::kBobAngle)) * mine_f(ctx, row, mine_field::kBobAmplitude) * k;
     ctx.table[row].position.z = mh::w(mh::f(ctx.table[row].position.z) - lowering);
     if (!settled) mine_collide(ctx, row, before, mine_pos(ctx.table[row]));
-    if ((ctx.table[row].state & ms::kSettled) != 0) mine_rest(ctx, row);
+    if ((ctx.table[row].state & mine_state::kSettled) != 0) mine_rest(ctx, row);
     mine_chase(ctx, row);
     // Wobble.
-    float a = mine_f(ctx, row, mf::kWobbleA), b = mine_f(ctx, row, mf::kWobbleB);
+    float a = mine_f(ctx, row, mine_field::kWobbleA), b = mine_f(ctx, row, mine_field::kWobbleB);
     ctx.table[row].rotation.x = mh::w(host::sin_f32(b) * host::sin_f32(a) * 0.5235988f);
     ctx.table[row].rotation.y = mh::w(host::cos_f32(b) * host::sin_f32(a) * 0.5235988f);
-    mine_set_f(ctx, row, mf::kWobbleA, mine_wrap(a + 0.008726647f));
-    mine_set_f(ctx, row, mf::kWobbleB, mine_wrap(b + 0.0049451f));
-    if ((ctx.table[row].state & ms::kSettled) != 0) {
+    mine_set_f(ctx, row, mine_field::kWobbleA, mine_wrap(a + 0.008726647f));
+    mine_set_f(ctx, row, mine_field::kWobbleB, mine_wrap(b + 0.0049451f));
+    if ((ctx.table[row].state & mine_state::kSettled) != 0) {
         const MnV3 now = mine_pos(ctx.table[row]);
-        mh::set_pvar_vec(ctx.table, row, mf::kVelocity,
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity,
                          {now[0] - before[0], now[1] - before[1], now[2] + lowering - before[2], 0.0f});
     }
     // Arming.
-    if ((ctx.table[row].state & ms::kArmed) == 0) {
-        const int16_t delay = mine_i16(ctx, row, mf::kArmDelay);
-        if (delay > 0) mine_set_i16(ctx, row, mf::kArmDelay, static_cast<int16_t>(delay - 1));
+    if ((ctx.table[row].state & mine_state::kArmed) == 0) {
+        const int16_t delay = mine_i16(ctx, row, mine_field::kArmDelay);
+        if (delay > 0) mine_set_i16(ctx, row, mine_field::kArmDelay, static_cast<int16_t>(delay - 1));
         if (delay <= 1) {
-            ctx.table[row].state = static_cast<uint8_t>(ctx.table[row].state | ms::kArmed);
-            mine_set_i32(ctx, row, mf::kTarget, 0);
+            ctx.table[row].state = static_cast<uint8_t>(ctx.table[row].state | mine_state::kArmed);
+            mine_set_i32(ctx, row, mine_field::kTarget, 0);
         }
     }
-    if ((ctx.table[row].state & ms::kArmed) != 0) mine_watch(ctx, row);
-    if (mine_i32(ctx, row, mf::kLayingOrder) < 0) {
+    if ((ctx.table[row].state & mine_state::kArmed) != 0) mine_watch(ctx, row);
+    if (mine_i32(ctx, row, mine_field::kLayingOrder) < 0) {
         despawn_moby(ctx, row);
         return;
     }
     // Bobbing.
-    float amp = mine_f(ctx, row, mf::kBobAmplitude);
+    float amp = mine_f(ctx, row, mine_field::kBobAmplitude);
     if (amp > 0.05f) amp = std::max(amp * 0.988f, 0.05f);
-    mine_set_f(ctx, row, mf::kBobAmplitude, amp);
-    const float angle = mine_wrap(mine_f(ctx, row, mf::kBobAngle) + 0.104719765f);
-    mine_set_f(ctx, row, mf::kBobAngle, angle);
+    mine_set_f(ctx, row, mine_field::kBobAmplitude, amp);
+    const float angle = mine_wrap(mine_f(ctx, row, mine_field::kBobAngle) + 0.104719765f);
+    mine_set_f(ctx, row, mine_field::kBobAngle, angle);
     ctx.table[row].position.z = mh::w(mh::f(ctx.table[row].position.z) + host::sin_f32(angle) * amp * k + 0.4f);
     if (ctx.table[row].scene_state == 0) return;
     mine_explode(ctx, row);

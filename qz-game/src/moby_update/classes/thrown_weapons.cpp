@@ -16,8 +16,7 @@ namespace qz::game {
 
 namespace {
 
-namespace th = creature_host;
-namespace tf = thrown_field;
+namespace thrown_hv = creature_host;
 using TwV4 = std::array<float, 4>;
 
 constexpr uint32_t kThrownQueryFlags = 18;
@@ -27,9 +26,9 @@ constexpr float kThrownBounceLimit = -0.16333334f;
 constexpr float kThrownBlastSpeed = 0.033333335f;
 
 Ps2Vec thrown_query_point(const ThrowVec& p) {
-    return th::point(th::flushed(p[0]), th::flushed(p[1]), th::flushed(p[2]));
+    return thrown_hv::point(thrown_hv::flushed(p[0]), thrown_hv::flushed(p[1]), thrown_hv::flushed(p[2]));
 }
-ThrowVec thrown_v3(const Ps2Vec& p) { return {th::f(p.x), th::f(p.y), th::f(p.z)}; }
+ThrowVec thrown_v3(const Ps2Vec& p) { return {thrown_hv::f(p.x), thrown_hv::f(p.y), thrown_hv::f(p.z)}; }
 int32_t thrown_signed(uint32_t word) { return std::bit_cast<int32_t>(word); }
 
 // The surface kind of a hit: its low five bits, -1 for a negative word or 31.
@@ -49,7 +48,7 @@ ThrowLanding thrown_on_surface(const CollisionResult& hit) {
     return out;
 }
 
-float thrown_length(const ThrowVec& v) { return host::sqrt_f32(th::dot3(v, v)); }
+float thrown_length(const ThrowVec& v) { return host::sqrt_f32(thrown_hv::dot3(v, v)); }
 
 // The unit vector of n; zero stays zero.
 ThrowVec thrown_unit(const ThrowVec& n) {
@@ -60,7 +59,7 @@ ThrowVec thrown_unit(const ThrowVec& n) {
 
 // v - 2 (v . n) n for a unit n.
 ThrowVec thrown_reflect(const ThrowVec& v, const ThrowVec& n) {
-    const float d = th::dot3(v, n) * 2.0f;
+    const float d = thrown_hv::dot3(v, n) * 2.0f;
     return {v[0] - d * n[0], v[1] - d * n[1], v[2] - d * n[2]};
 }
 
@@ -134,7 +133,7 @@ ThrowLanding predict_throw_landing(const ThrowPrediction& rq, ServicesContext& c
             if ((hit.kind & 1u) != 0) {
                 bool allowed = true;
                 if (rq.mode == 2) allowed = false;
-                if (rq.mode != 0 && rq.mode != 2) allowed = th::f(hit.point.z) - rq.start[2] < rq.rise_limit;
+                if (rq.mode != 0 && rq.mode != 2) allowed = thrown_hv::f(hit.point.z) - rq.start[2] < rq.rise_limit;
                 const bool listed = (rq.own_flag && hit.moby_index == rq.own_row) ||
                                     (rq.other_flag && hit.moby_index == rq.other_row);
                 if (allowed && (!listed || left < 291))
@@ -157,13 +156,13 @@ void mine_contact(const MineContactInput& c, ServicesContext& ctx, uint64_t row,
         const float nl = thrown_length(n);
         if (nl != 0.0f)
             for (size_t i = 0; i < 3; ++i) qz::at(at, i) += qz::at(n, i) * kThrownPushOff / nl;
-        t[row].position = th::point(at[0], at[1], at[2], th::f(t[row].position.w));
+        t[row].position = thrown_hv::point(at[0], at[1], at[2], thrown_hv::f(t[row].position.w));
         const ThrowVec v{c.hit_velocity[0], c.hit_velocity[1], c.hit_velocity[2]};
         const ThrowVec r = thrown_reflect(v, unit);
-        if (th::pvar_f32(t, row, tf::kBobAmplitude) == 0.0f) {
-            th::set_pvar_f32(t, row, tf::kBobAmplitude, 2.0f * th::abs_f(v[2]));
-            th::set_pvar_f32(t, row, tf::kBobAngle, v[2] > 0.0f ? 0.7853982f : -2.3561945f);
-            pvar_write_u32(t, row, tf::kBobStart, wrapping_cast<uint32_t>(ctx.frame));
+        if (thrown_hv::pvar_f32(t, row, thrown_field::kBobAmplitude) == 0.0f) {
+            thrown_hv::set_pvar_f32(t, row, thrown_field::kBobAmplitude, 2.0f * thrown_hv::abs_f(v[2]));
+            thrown_hv::set_pvar_f32(t, row, thrown_field::kBobAngle, v[2] > 0.0f ? 0.7853982f : -2.3561945f);
+            pvar_write_u32(t, row, thrown_field::kBobStart, wrapping_cast<uint32_t>(ctx.frame));
         }
         TwV4 w{0.6f * r[0], 0.6f * r[1], 0.3f * r[2], 0.6f * c.hit_velocity[3]};
         if (c.hit_velocity[2] < 0.0f && unit[2] > 0.707f) {
@@ -172,8 +171,8 @@ void mine_contact(const MineContactInput& c, ServicesContext& ctx, uint64_t row,
             const Ps2Vec from{pos.x, pos.y, formats::ps2_add(pos.z, Ps2Float::from_host(0.5f)), ps2::kZero};
             const Ps2Vec to{pos.x, pos.y, Ps2Float::from_host(0.01f), ps2::kZero};
             const CollisionResult ground = collision_segment_query(ctx, from, to, 2, 0, 0);
-            if (ground.kind != kHitNone && th::f(ground.point.z) > th::f(pos.z)) t[row].position.z = ground.point.z;
-            const float speed = host::sqrt_f32(th::dot3({w[0], w[1], w[2]}, {w[0], w[1], w[2]}));
+            if (ground.kind != kHitNone && thrown_hv::f(ground.point.z) > thrown_hv::f(pos.z)) t[row].position.z = ground.point.z;
+            const float speed = host::sqrt_f32(thrown_hv::dot3({w[0], w[1], w[2]}, {w[0], w[1], w[2]}));
             const bool on_trigger = c.moby_present && moby_has_trigger_record(t[c.moby_row]);
             if (speed < kThrownStickSpeed || on_trigger) {
                 t[row].state = static_cast<uint8_t>(t[row].state | 4u);
@@ -184,13 +183,13 @@ void mine_contact(const MineContactInput& c, ServicesContext& ctx, uint64_t row,
                 w[2] = -w[2];
             }
         }
-        th::set_pvar_vec(t, row, tf::kVelocity, w);
+        thrown_hv::set_pvar_vec(t, row, thrown_field::kVelocity, w);
         enemy_routines(ctx).turn_toward_clamped(t, row, n);
         return;
     }
     // Stuck on contact: it goes off, blown back along the reflected path.
     t[row].scene_state = 1;
-    t[row].position = th::point(c.point[0], c.point[1], c.point[2], th::f(t[row].position.w));
+    t[row].position = thrown_hv::point(c.point[0], c.point[1], c.point[2], thrown_hv::f(t[row].position.w));
     const ThrowVec r = thrown_reflect({c.velocity[0], c.velocity[1], c.velocity[2]}, unit);
     const float rl = thrown_length(r);
     if (rl == 0.0f) {
@@ -205,23 +204,23 @@ void mine_contact(const MineContactInput& c, ServicesContext& ctx, uint64_t row,
 void mine_settle(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     t[row].state = 1;
-    const int32_t handle = th::pvar_i32(t, row, tf::kSoundHandle);
+    const int32_t handle = thrown_hv::pvar_i32(t, row, thrown_field::kSoundHandle);
     if (handle != -1 && ctx.sound != nullptr)
         ctx.sound->release_voice(wrapping_cast<uint32_t>(handle), wrapping_cast<uint32_t>(row));
-    pvar_write_u32(t, row, tf::kSoundHandle, 0xFFFFFFFFu);
-    TwV4 v = th::pvar_vec(t, row, tf::kVelocity);
+    pvar_write_u32(t, row, thrown_field::kSoundHandle, 0xFFFFFFFFu);
+    TwV4 v = thrown_hv::pvar_vec(t, row, thrown_field::kVelocity);
     v[2] = 0.0f;
-    th::set_pvar_vec(t, row, tf::kVelocity, v);
-    pvar_write_u16(t, row, tf::kArmDelay, 120);
-    pvar_write_u32(t, row, tf::kSupport, 0);
+    thrown_hv::set_pvar_vec(t, row, thrown_field::kVelocity, v);
+    pvar_write_u16(t, row, thrown_field::kArmDelay, 120);
+    pvar_write_u32(t, row, thrown_field::kSupport, 0);
 }
 
 ThrowVec hero_hand_point(const HeroRecord& hero, float lift) {
-    const float dx = th::finite_or_limit(th::f(hero.equipment.aim.aim_vector[0]));
-    const float dy = th::finite_or_limit(th::f(hero.equipment.aim.aim_vector[1]));
-    const float x = th::finite_or_limit(th::f(hero.position.x));
-    const float y = th::finite_or_limit(th::f(hero.position.y));
-    const float z = th::finite_or_limit(th::f(hero.position.z));
+    const float dx = thrown_hv::finite_or_limit(thrown_hv::f(hero.equipment.aim.aim_vector[0]));
+    const float dy = thrown_hv::finite_or_limit(thrown_hv::f(hero.equipment.aim.aim_vector[1]));
+    const float x = thrown_hv::finite_or_limit(thrown_hv::f(hero.position.x));
+    const float y = thrown_hv::finite_or_limit(thrown_hv::f(hero.position.y));
+    const float z = thrown_hv::finite_or_limit(thrown_hv::f(hero.position.z));
     const float angle = host::atan2_f32(dy, dx) - 0.361968f;
     return {x + host::cos_f32(angle) * 0.859039f, y + host::sin_f32(angle) * 0.859039f,
             (lift - 0.49082f) + (z + 0.49082f)};

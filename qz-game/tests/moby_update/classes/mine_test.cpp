@@ -12,6 +12,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -155,6 +156,58 @@ TEST(MineUpdate, AHeldMineWithoutTheGloveGoes) {
     held.tick(1);
     EXPECT_FALSE(held.gone(1));
     EXPECT_NE(held.moby(1).flags & 0x100, 0) << "drawn with the hero's item";
+}
+
+TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
+    MineRig r;
+    r.ctx.hero.held_item = HeldItem{};
+    r.ctx.hero.held_item->held_item_class = 190;
+    r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
+    r.mine(1, 100, 100, 9, 0);
+    mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.06f, 0.0f, 0.05f, 0.0f});
+    // The same arc asked for here: from the hand, scaled 120 long.
+    ThrowPrediction rq;
+    rq.first_exclusion = {true, r.ctx.hero_slot};
+    rq.sweep_exclusion = {true, r.ctx.hero_slot};
+    rq.own_flag = true;
+    rq.own_row = 1;
+    rq.mode = 2;
+    rq.rise_limit = 2.0f;
+    rq.start = hero_hand_point(r.ctx.hero, 0.49082f);
+    rq.velocity = {0.06f, 0.0f, 0.05f};
+    rq.steps = 120;
+    rq.gravity = 0.0027222226f;
+    rq.origin = {100, 100, 8};
+    rq.test_first = 1;
+    const ThrowLanding land = predict_throw_landing(rq, r.ctx);
+    ASSERT_EQ(land.tag, kThrowOnSurface);
+    r.tick(4);
+    MtV3 want{};
+    for (size_t i = 0; i < 3; ++i) {
+        const float h = i == 2 ? 8.0f : 100.0f;
+        want[i] = h + 0.95f * (land.point[i] - h);
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimPoint + 4 * i), want[i]) << i;
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimNormal + 4 * i), land.normal[i]) << i;
+    }
+    ASSERT_EQ(r.ctx.game.line_effects.lines.size(), 1u);
+    EXPECT_EQ(r.ctx.game.line_effects.lines[0], (LineEffect{&kThrowLineStyle, want, land.normal}));
+    EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
+    // Stopped aiming: no new line.
+    r.set_i(1, mnf::kAimStopped, 1);
+    r.tick(5);
+    EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
+}
+
+TEST(MineUpdate, OnASoftFloorItLandsAndSinksSlowly) {
+    MineRig r;
+    r.mine(1, 136, 136, 8.45f);  // over the pool: its water is a surface of type 0
+    r.set_i(1, mnf::kArmDelay, 120);
+    mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.0f, 0.0f, -0.1f, 0.0f});
+    r.tick(1);
+    EXPECT_EQ(r.sv(1, mnf::kLanded), 1);
+    EXPECT_EQ(mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity), (std::array<float, 4>{0.0f, 0.0f, -0.025f, 0.0f}));
+    r.tick(2);
+    EXPECT_EQ(mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity)[2], -0.025f - 0.00027222227f) << "the landed gravity";
 }
 
 TEST(MineUpdate, FallsSettlesAndArmsAtOnceOnTheFloor) {

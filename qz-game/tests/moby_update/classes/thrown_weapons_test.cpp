@@ -123,6 +123,14 @@ TEST(PredictThrowLanding, EdgeCases) {
          kHitMoby, 119.4f},
         {"rising into the sky: the rounds run out", {100, 100, 9}, {100, 100, 9}, {0.0f, 0.0f, 0.5f}, 3, 0,
          kThrowNoLanding, 0, 0},
+        // Falling 1 unit takes three rounds (drops of 45, 190 and 435 gravities).
+        {"steps 4: the third round lands", {100, 100, 9}, {100, 100, 9}, {0.05f, 0.0f, 0.0f}, 4, 0, kThrowOnSurface,
+         kHitLevel, -1},
+        {"steps 3: two rounds fall short", {100, 100, 9}, {100, 100, 9}, {0.05f, 0.0f, 0.0f}, 3, 0, kThrowNoLanding,
+         0, 0},
+        // The pool's water is a surface of type 0: it decides only a falling throw.
+        {"falling onto the water surface", {136, 136, 9}, {136, 136, 9}, {0.01f, 0.0f, 0.0f}, 30, 0,
+         kThrowOnSurface, kHitLevel, -1},
     };
     for (const Case& c : cases) {
         ThrowRig r;
@@ -174,20 +182,20 @@ TEST(LandingOnMoby, TheMobysPositionAndTheHitsNormal) {
 
 // Throws of growing speed from the floor toward the ramp (x 160..176,
 // rising from z 8 to 12), one a tick.
-struct RampRun {
+struct ThrowRampRun {
     std::unique_ptr<ThrowRig> rig = std::make_unique<ThrowRig>();
     ThrowLanding last;
 };
 
-RampRun tw_ramp_build() { return {}; }
-void tw_ramp_tick(RampRun& run, uint64_t t) {
+ThrowRampRun tw_ramp_build() { return {}; }
+void tw_ramp_tick(ThrowRampRun& run, uint64_t t) {
     const float speed = 0.05f + 0.005f * static_cast<float>(t);
     ThrowPrediction rq = tw_request({150, 120, 9}, {speed, 0.002f, 0.14f}, 30);
     rq.test_first = 1;
     rq.origin = {149, 120, 9};
     run.last = predict_throw_landing(rq, run.rig->ctx);
 }
-void tw_ramp_digest(Digest& d, const RampRun& run) {
+void tw_ramp_digest(Digest& d, const ThrowRampRun& run) {
     d.add(run.last.tag, run.last.moby_row, run.last.hit_kind, run.last.hit_row, run.last.point, run.last.normal);
 }
 
@@ -203,7 +211,7 @@ TEST(PredictThrowLandingRun, ThrowsOverARamp) {
     EXPECT_TRUE(test::matches_golden(kThrowRampGoldens, "PredictThrowLandingRun.ThrowsOverARamp", first));
     // The slow throws come down on the flat floor, then on the ramp's slope,
     // the fastest over it on the plateau.
-    RampRun run;
+    ThrowRampRun run;
     int flat = 0, slope = 0, plateau = 0;
     for (uint64_t t = 0; t < 120; ++t) {
         tw_ramp_tick(run, t);
