@@ -71,7 +71,7 @@ void BM_PredictThrowLanding30Rounds(benchmark::State& state) {
     rq.start = {82, 82, 9};
     rq.origin = rq.start;
     // Up and over: it comes down on the floor in the 30th round.
-    rq.velocity = {0.2f, 0.0f, 0.405f};
+    rq.velocity = {0.2f, 0.0f, 0.39f};
     rq.gravity = 0.0027222226f;
     rq.steps = 31;
     rq.test_first = 1;
