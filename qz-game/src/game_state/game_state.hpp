@@ -254,6 +254,34 @@ struct HudQuad {
     friend bool operator==(const HudQuad&, const HudQuad&) = default;
 };
 
+// The look of a drawn line: the three words the line drawer reads, the
+// width, the colour and the closing word.
+struct LineStyle {
+    uint32_t first = 0, second = 0, third = 0;
+    float width = 0.0f;
+    uint32_t colour = 0;
+    uint32_t last = 0;
+    friend bool operator==(const LineStyle&, const LineStyle&) = default;
+};
+
+// One line segment to draw this frame (host floats): its style, which lives
+// as long as the program, and its two ends.
+struct LineEffect {
+    const LineStyle* style = nullptr;
+    std::array<float, 3> start{};
+    std::array<float, 3> end{};
+    friend bool operator==(const LineEffect&, const LineEffect&) = default;
+};
+
+// The lines of one frame: at most kLineEffectsPerFrame, tagged with the frame
+// of the first of them.
+inline constexpr size_t kLineEffectsPerFrame = 64;
+struct LineEffects {
+    uint64_t frame = 0;
+    std::vector<LineEffect> lines;
+    friend bool operator==(const LineEffects&, const LineEffects&) = default;
+};
+
 // The point in front of a moby that some classes publish (host floats).
 struct FrontPoint {
     uint32_t set = 0;
@@ -1028,6 +1056,8 @@ struct GameState {
     std::vector<StaticQuad> static_quads;
     // Appended by class code (the trespasser lock), drawn by the HUD.
     std::vector<HudQuad> hud_quads;
+    // The aim lines of the thrown weapons, drawn by the engine side.
+    LineEffects line_effects;
     // Set to 1 with the frame as its stamp while the trespasser lock is worked.
     StampedFlag lock_worked_flag;
 

@@ -78,7 +78,7 @@ const DispatchTable& default_dispatch_table() {
         &chicken_update,
         &falling_flake_update,
         &decoy_update,
-        &class74_update,
+        &mine_update,
         &drone_update,
         &bot_dispenser_update,
         &doom_bot_update,

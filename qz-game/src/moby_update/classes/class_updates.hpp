@@ -84,7 +84,7 @@ void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
 void class1633_update(ServicesContext& ctx, uint64_t slot);  // kind 60
 void blaster_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 63
 void decoy_update(ServicesContext& ctx, uint64_t slot);  // kind 69
-void class74_update(ServicesContext& ctx, uint64_t slot);  // kind 70
+void mine_update(ServicesContext& ctx, uint64_t slot);  // kind 70
 void drone_update(ServicesContext& ctx, uint64_t slot);  // kind 71
 void doom_bot_update(ServicesContext& ctx, uint64_t slot);  // kind 73
 

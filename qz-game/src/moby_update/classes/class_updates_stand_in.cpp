@@ -25,7 +25,6 @@ void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
 void class1633_update(ServicesContext&, uint64_t) {}
 void decoy_update(ServicesContext&, uint64_t) {}
-void class74_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
 void sky_stars_update(ServicesContext&, uint64_t) {}

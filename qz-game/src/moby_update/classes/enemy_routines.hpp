@@ -47,8 +47,11 @@ public:
     virtual void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) = 0;
 };
 
-// StandIn until the enemy classes exist: no landing and no turn (and no
-// random draw for them); the puff is the missiles' own.
+// The mine class's bounded turn (built with the mine).
+void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction);
+
+// StandIn until the enemy classes exist: no landing (and no random draw for
+// it); the puff is the missiles' own and the turn the mine class's.
 class EnemyRoutinesStandIn final : public EnemyRoutines {
 public:
     LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
@@ -57,7 +60,9 @@ public:
     // The missiles' own puff (missile_smoke_puff_at).
     void missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity, float speed,
                             const MissileSmokeStyle& style) override;
-    void turn_toward_clamped(MobyArray&, uint64_t, const std::array<float, 3>&) override {}
+    void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) override {
+        qz::game::turn_toward_clamped(mobys, row, direction);
+    }
 };
 
 // Two smoke puffs and a spark behind the moby flying along `direction`, the

@@ -49,15 +49,13 @@ public:
     uint64_t canister_setups = 0;
 };
 
-// The objects' classes built so far: the canister is set up by its class
-// (hidden while the flag byte is set); the mine and the decoy calls go to the
-// stand-in until their classes exist.
+// The objects' classes built so far: the mine's launch is mine_throw, the
+// canister is set up by its class (hidden while the flag byte is set); the
+// decoy's calls go to the stand-in until its class exists.
 class GloveObjectClasses final : public GloveObjects {
 public:
     void mine_launch(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& start,
-                     const std::optional<GlovePoint>& carried) override {
-        rest_.mine_launch(mobys, row, seed, start, carried);
-    }
+                     const std::optional<GlovePoint>& carried) override;
     void decoy_setup(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& launch, bool gold,
                      uint8_t flag_byte) override {
         rest_.decoy_setup(mobys, row, seed, launch, gold, flag_byte);

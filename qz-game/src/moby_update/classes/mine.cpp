@@ -1,0 +1,492 @@
+#include "qz-game/src/moby_update/classes/mine.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "core/src/fatal.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
+#include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/motion.hpp"
+#include "qz-game/src/moby_update/creature/trigger_frames.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace mh = creature_host;
+using MnV3 = std::array<float, 3>;
+using MnV4 = std::array<float, 4>;
+
+constexpr float kMinePi = 3.1415927f;
+constexpr float kMineTurnStep = 0.05235988f;
+constexpr float kMineFlightGravity = 0.0027222226f;
+constexpr float kMineLandedGravity = 0.00027222227f;
+constexpr uint16_t kMineHeldItemClass = 190;
+constexpr uint8_t kMineHeroState = 114;
+constexpr size_t kMineUpgradeItem = 17;
+
+// Adds or takes 2 pi once, as two steps of pi; a NaN counts as too large.
+float mine_wrap(float x) {
+    if (!(x < kMinePi)) return (x - kMinePi) - kMinePi;
+    if (x < -kMinePi) return (x + kMinePi) + kMinePi;
+    return x;
+}
+float mine_angle_of(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
+MnV3 mine_pos(const MobyRecord& m) { return {mh::f(m.position.x), mh::f(m.position.y), mh::f(m.position.z)}; }
+void mine_set_pos(MobyRecord& m, const MnV3& p) { m.position = mh::point(p[0], p[1], p[2], mh::f(m.position.w)); }
+float mine_flat(float dx, float dy) { return host::sqrt_f32(dx * dx + dy * dy); }
+int32_t mine_i32(const ServicesContext& ctx, uint64_t row, uint64_t at) { return mh::pvar_i32(ctx.table, row, at); }
+void mine_set_i32(ServicesContext& ctx, uint64_t row, uint64_t at, int32_t v) {
+    pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v));
+}
+int16_t mine_i16(const ServicesContext& ctx, uint64_t row, uint64_t at) { return mh::pvar_i16(ctx.table, row, at); }
+void mine_set_i16(ServicesContext& ctx, uint64_t row, uint64_t at, int16_t v) {
+    pvar_write_u16(ctx.table, row, at, std::bit_cast<uint16_t>(v));
+}
+float mine_f(const ServicesContext& ctx, uint64_t row, uint64_t at) { return mh::pvar_f32(ctx.table, row, at); }
+void mine_set_f(ServicesContext& ctx, uint64_t row, uint64_t at, float v) { mh::set_pvar_f32(ctx.table, row, at, v); }
+bool mine_live(const MobyRecord& m) { return m.state < moby_state::kRemovedStatic; }
+
+uint8_t mine_upgrade(const ServicesContext& ctx) { return qz::at(ctx.hero.equipment.aim.item_upgrade, kMineUpgradeItem); }
+
+MnV3 mine_hero_position(const ServicesContext& ctx, uint64_t row) {
+    if (ctx.hero_found) return mine_pos(ctx.table[ctx.hero_slot]);
+    return mine_pos(ctx.table[row]);
+}
+
+// The arc preview: from the mine in flight (its arming delay as the
+// length) or from the hand (scaled 120), its landing, 95% of the way from
+// the hero, and the aim line.
+void mine_aim(ServicesContext& ctx, uint64_t row) {
+    const MobyRecord& m = ctx.table[row];
+    const MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
+    if (mine_i16(ctx, row, mine_field::kAimStopped) != 0 || (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) ||
+        ctx.hero.state == kMineHeroState)
+        return;
+    ThrowPrediction rq;
+    if (m.state != 0) {
+        rq.start = mine_pos(m);
+        rq.steps = mine_i16(ctx, row, mine_field::kArmDelay);
+    } else {
+        rq.start = hero_hand_point(ctx.hero, 0.49082f);
+        rq.steps = mh::scaled_frames(ctx, 120);
+    }
+    if (ctx.hero_found) {
+        rq.first_exclusion = {true, ctx.hero_slot};
+        rq.sweep_exclusion = {true, ctx.hero_slot};
+    }
+    rq.own_flag = true;
+    rq.own_row = row;
+    rq.mode = 2;
+    rq.rise_limit = 2.0f;
+    rq.velocity = {v[0], v[1], v[2]};
+    rq.gravity = kMineFlightGravity;
+    rq.origin = ctx.hero_found ? mine_pos(ctx.table[ctx.hero_slot]) : rq.start;
+    rq.test_first = 1;
+    const ThrowLanding land = predict_throw_landing(rq, ctx);
+    if (land.tag == kThrowNoLanding) return;
+    const MnV3 h = mine_hero_position(ctx, row);
+    const MnV3 aim{h[0] + 0.95f * (land.point[0] - h[0]), h[1] + 0.95f * (land.point[1] - h[1]),
+                   h[2] + 0.95f * (land.point[2] - h[2])};
+    for (size_t i = 0; i < 3; ++i) {
+        mine_set_f(ctx, row, mine_field::kAimPoint + 4 * i, qz::at(aim, i));
+        mine_set_f(ctx, row, mine_field::kAimNormal + 4 * i, qz::at(land.normal, i));
+    }
+    push_line_effect(ctx.game.line_effects, ctx.frame, {&kThrowLineStyle, aim, land.normal});
+}
+
+// Straight down from 0.5 above the point to 0.01 with the flags.
+CollisionResult mine_ground(ServicesContext& ctx, const MnV3& p, float above, uint32_t flags) {
+    const Ps2Vec from = mh::point(p[0], p[1], p[2] + above);
+    const Ps2Vec to = mh::point(p[0], p[1], 0.01f);
+    return collision_segment_query(ctx, from, to, flags, 0, 0);
+}
+
+// Kind and strength of the moby met in flight.
+bool mine_sets_off(const ServicesContext& ctx, const MobyRecord& hit, uint64_t hit_row) {
+    if (ctx.hero_found && hit_row == ctx.hero_slot) return false;
+    if (hit.class_id >= 500 && hit.class_id <= 540) return true;
+    return hit.class_id != kMineClassId && (hit.flags & 0x5000u) != 0;
+}
+
+// The flight step's collision: landing, a set-off, another mine, the
+// contact response.
+void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const MnV3& to) {
+    const CollisionResult hit = collision_segment_query(ctx, mh::point(from[0], from[1], from[2]),
+                                                        mh::point(to[0], to[1], to[2]), 16, 1, row);
+    if (hit.kind == kHitNone) return;
+    const MnV3 at{mh::f(hit.point.x), mh::f(hit.point.y), mh::f(hit.point.z)};
+    const MnV3 normal{mh::f(hit.normal.x), mh::f(hit.normal.y), mh::f(hit.normal.z)};
+    MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
+    const int32_t surface = std::bit_cast<int32_t>(hit.surface_word);
+    const bool typed = (hit.surface_word & 0x8000001Fu) != 0;
+    const bool landed = mine_i16(ctx, row, mine_field::kLanded) != 0;
+    if (hit.kind == kHitLevel && !typed && v[2] < 0.0f && !landed) {
+        // A soft floor (surface type 0): it sinks in slowly from here.
+        mine_set_i16(ctx, row, mine_field::kLanded, 1);
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {0.0f, 0.0f, -0.025f, 0.0f});
+        return;
+    }
+    if (hit.kind == kHitMoby) {
+        const uint64_t other = hit.moby_index;
+        const MobyRecord& o = ctx.table[other];
+        if (mine_sets_off(ctx, o, other)) {
+            ctx.table[row].scene_state = 1;
+            if (ctx.table[row].state != mine_state::kThrown) {
+                mine_set_pos(ctx.table[row], at);
+                const CollisionResult g = mine_ground(ctx, at, 0.5f, 2);
+                if (g.kind != kHitNone) ctx.table[row].position.z = g.point.z;
+            }
+            return;
+        }
+        if (o.class_id == kMineClassId) {
+            // The line between the two mines.
+            const MnV3 op = mine_pos(o);
+            MnV3 d{at[0] - op[0], at[1] - op[1], at[2] - op[2]};
+            const float dl = host::sqrt_f32(mh::dot3(d, d));
+            if (dl != 0.0f) d = {d[0] / dl, d[1] / dl, d[2] / dl};
+            const float k = 2.0f * mh::dot3({v[0], v[1], v[2]}, d);
+            const MnV3 r{v[0] - k * d[0], v[1] - k * d[1], v[2] - k * d[2]};
+            if (v[2] >= -0.16333334f) {
+                mine_set_pos(ctx.table[row], {at[0] + d[0] * 0.0026944447f, at[1] + d[1] * 0.0026944447f,
+                                              at[2] + d[2] * 0.0026944447f});
+                mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {r[0] * 0.4f, r[1] * 0.4f, r[2] * 0.4f, v[3]});
+                turn_toward_clamped(ctx.table, row, d);
+            } else {
+                ctx.table[row].scene_state = 1;
+                mine_set_pos(ctx.table[row], at);
+                const float rl = host::sqrt_f32(mh::dot3(r, r));
+                const float s = rl == 0.0f ? 0.0f : 0.033333335f / rl;
+                mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {r[0] * s, r[1] * s, r[2] * s, 0.0f});
+            }
+            return;
+        }
+        if (ctx.hero_found && other == ctx.hero_slot && surface < 1) return;
+    }
+    if (hit.kind == kHitLevel && !typed) return;
+    MineContactInput c;
+    c.stuck = landed;
+    c.hit = true;
+    c.hit_velocity = v;
+    c.hit_normal = {normal[0], normal[1], normal[2], 0.0f};
+    c.point = at;
+    c.velocity = v;
+    c.moby_present = hit.kind == kHitMoby;
+    c.moby_row = hit.moby_index;
+    MnV4 out_v = v, out_n{};
+    mine_contact(c, ctx, row, out_v, out_n);
+    if (ctx.table[row].scene_state != 0) mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, out_v);
+}
+
+// Resting: follows the floor, links a support with a trigger record, falls
+// when the floor is gone below it, goes off when its support goes.
+void mine_rest(ServicesContext& ctx, uint64_t row) {
+    const MnV3 p = mine_pos(ctx.table[row]);
+    const CollisionResult g = mine_ground(ctx, p, 0.5f, 2);
+    const int32_t link = mine_i32(ctx, row, mine_field::kSupport);
+    const bool chasing = (ctx.table[row].state & mine_state::kChasing) != 0;
+    if (link <= 0 || static_cast<uint64_t>(link) > ctx.table.size()) {
+        const float floor = g.kind != kHitNone ? mh::f(g.point.z) : 0.0f;
+        if (!chasing && (g.kind == kHitNone || p[2] - floor >= 0.011111112f)) {
+            mine_settle(ctx, row);
+            return;
+        }
+        if (g.kind != kHitNone) ctx.table[row].position.z = g.point.z;
+        mine_set_i16(ctx, row, mine_field::kArmDelay, 0);
+        if (g.kind == kHitMoby && moby_has_trigger_record(ctx.table[g.moby_index]))
+            mine_set_i32(ctx, row, mine_field::kSupport, narrow<int32_t>(g.moby_index + 1));
+        return;
+    }
+    const MobyRecord& s = ctx.table[static_cast<uint64_t>(link - 1)];
+    if (!mine_live(s)) {
+        ctx.table[row].scene_state = 1;
+        mine_set_i32(ctx, row, mine_field::kSupport, 0);
+        return;
+    }
+    if (!moby_has_trigger_record(s)) mine_settle(ctx, row);
+}
+
+// The chase: the speed grows, the bob rises then sinks, the mine closes on
+// its target; it goes off when the chase time runs out.
+void mine_chase(ServicesContext& ctx, uint64_t row) {
+    const int32_t link = mine_i32(ctx, row, mine_field::kTarget);
+    if ((ctx.table[row].state & mine_state::kChasing) == 0 || link <= 0 || static_cast<uint64_t>(link) > ctx.table.size())
+        return;
+    const MobyRecord& target = ctx.table[static_cast<uint64_t>(link - 1)];
+    if (!mine_live(target) || (target.flags & 0x10u) == 0) return;
+    const int32_t voice = mine_i32(ctx, row, mine_field::kChaseSound);
+    if (!sound_voice_query(ctx, voice).found) mine_set_i32(ctx, row, mine_field::kChaseSound, push_moby_event(ctx, 1, 4, row));
+    const float speed = std::min(mine_f(ctx, row, mine_field::kChaseSpeed) + 0.0041666673f, 0.06666667f);
+    mine_set_f(ctx, row, mine_field::kChaseSpeed, speed);
+    MnV3 p = mine_pos(ctx.table[row]);
+    int32_t timer = mine_i32(ctx, row, mine_field::kBobTimer);
+    const int16_t phase = mine_i16(ctx, row, mine_field::kBobPhase);
+    if (timer > 0) {
+        p[2] += phase == 1 ? 0.05f : (phase == 2 ? -0.05f : 0.0f);
+        if (--timer == 0 && phase == 1) {
+            mine_set_i16(ctx, row, mine_field::kBobPhase, 2);
+            timer = mh::scaled_frames(ctx, 7);
+        }
+        mine_set_i32(ctx, row, mine_field::kBobTimer, timer);
+    }
+    const MnV3 tp = mine_pos(target);
+    const MnV3 d{tp[0] - p[0], tp[1] - p[1], tp[2] - p[2]};
+    const float dl = host::sqrt_f32(mh::dot3(d, d));
+    if (dl > speed) {
+        for (size_t i = 0; i < 3; ++i) qz::at(p, i) += qz::at(d, i) * speed / dl;
+    } else {
+        p = tp;
+    }
+    mine_set_pos(ctx.table[row], p);
+    const int32_t left = mine_i32(ctx, row, mine_field::kChaseLeft) - 1;
+    mine_set_i32(ctx, row, mine_field::kChaseLeft, left);
+    if (left <= 0) ctx.table[row].scene_state = 1;
+}
+
+// The armed mine's watch: the hero on it, a target near it.
+void mine_watch(ServicesContext& ctx, uint64_t row) {
+    const MnV3 p = mine_pos(ctx.table[row]);
+    const MnV3 h = mine_hero_position(ctx, row);
+    const uint8_t state = ctx.table[row].state;
+    const bool settled = (state & mine_state::kSettled) != 0, chasing = (state & mine_state::kChasing) != 0;
+    const float flat = mine_flat(h[0] - p[0], h[1] - p[1]);
+    const float dz = mh::f(ctx.hero.position.z) - p[2];
+    const auto push = [&] {
+        const float dx = p[0] - h[0], dy = p[1] - h[1];
+        const float l = mine_flat(dx, dy);
+        const float k = l == 0.0f ? 0.0f : 0.75f / l;
+        HostPoint4 current{p[0], p[1], p[2], mh::f(ctx.table[row].position.w)};
+        HostPoint4 proposed{h[0] + dx * k, h[1] + dy * k, p[2], current[3]};
+        creature_ground_step(ctx, row, {0.4f, 0.25f, 0.25f, 0.5235988f}, current, &proposed, 0);
+        MobyRecord& m = ctx.table[row];
+        m.position = mh::point(proposed[0], proposed[1], m.position.z.to_host(), proposed[3]);
+    };
+    if (flat <= 0.75f && mh::abs_f(dz) <= 0.25f) {
+        if (settled && !chasing)
+            push();
+        else
+            ctx.table[row].scene_state = 1;
+        return;
+    }
+    if (!settled) {
+        ctx.table[row].scene_state = 1;
+        return;
+    }
+    const float dh = host::sqrt_f32(mh::dot3({h[0] - p[0], h[1] - p[1], h[2] - p[2]},
+                                             {h[0] - p[0], h[1] - p[1], h[2] - p[2]}));
+    if (dh <= 0.75f) {
+        push();
+        return;
+    }
+    // The trigger scan over the frame's targets.
+    float radius = (static_cast<float>(mine_upgrade(ctx)) + 1.0f) * 4.0f;
+    if (mine_i32(ctx, row, mine_field::kWideRadius) != 0) radius *= 3.0f;
+    const int32_t link = mine_i32(ctx, row, mine_field::kTarget);
+    const bool has_target = link > 0 && static_cast<uint64_t>(link) <= ctx.table.size() &&
+                      mine_live(ctx.table[static_cast<uint64_t>(link - 1)]);
+    float best = 0.0f;
+    for (const uint64_t cand : ctx.game.flagged_mobys) {
+        const MobyRecord& c = ctx.table[cand];
+        const MnV3 cp = mine_pos(c);
+        const MnV3 d{cp[0] - p[0], cp[1] - p[1], cp[2] - p[2]};
+        const float dist = host::sqrt_f32(mh::dot3(d, d));
+        if (!(dist < 30.0f)) continue;
+        if (dist < 1.5f) ctx.table[row].scene_state = 1;
+        if (c.class_id >= 500 && c.class_id <= 540) continue;
+        float r = radius;
+        const auto [present, offset] = moby_has_target_record(c);
+        if (present) r += static_cast<float>(qz::at(c.pvars, static_cast<uint64_t>(offset) + 10)) * 0.125f;
+        const float fd = mine_flat(d[0], d[1]);
+        if (fd < r && mh::abs_f(d[2]) < 2.0f && !has_target) {
+            if (best != 0.0f && fd >= best) continue;
+            best = fd;
+            MobyRecord& m = ctx.table[row];
+            m.state = static_cast<uint8_t>(m.state | mine_state::kChasing);
+            push_moby_event(ctx, 0, 0, row);
+            mine_set_f(ctx, row, mine_field::kChaseSpeed, 0.0f);
+            mine_set_i32(ctx, row, mine_field::kChaseLeft, mh::scaled_frames(ctx, 600));
+            mine_set_i16(ctx, row, mine_field::kBobPhase, 1);
+            mine_set_i32(ctx, row, mine_field::kBobTimer, mh::scaled_frames(ctx, 7));
+            mine_set_i32(ctx, row, mine_field::kTarget, narrow<int32_t>(cand + 1));
+        }
+    }
+    mine_set_i32(ctx, row, mine_field::kWideRadius, 0);
+}
+
+// The blast: the area hit, the event, the shake; the mine goes.
+void mine_explode(ServicesContext& ctx, uint64_t row) {
+    const MnV3 p = mine_pos(ctx.table[row]);
+    const MnV3 h = mine_hero_position(ctx, row);
+    const float d = mine_flat(h[0] - p[0], h[1] - p[1]);
+    const uint8_t u = mine_upgrade(ctx);
+    if ((ctx.table[row].state & mine_state::kSettled) == 0 && mine_i16(ctx, row, mine_field::kLanded) == 0) {
+        const float f = 0.5f * static_cast<float>(u) + 1.0f;
+        AreaHit hit;
+        hit.source = row;
+        hit.strength = Ps2Float::from_host(3.0f);
+        hit.push_size = 0.25f;
+        hit.push_height = 1.5f;
+        hit.flags = 0x810000;
+        hit.reaction_class = 4;
+        hit.severity = 1;
+        area_hit(ctx, Ps2Float::from_host(2.0f * f), ctx.table[row].position, hit);
+    }
+    ctx.table[row].scene_state = 0;
+    push_moby_event(ctx, u != 0 ? 3 : 2, 0, row);
+    const float strength = d < 20.0f ? 0.4f - 0.0175f * d : 0.050000012f;
+    ctx.game.shake_requests.push_back(
+        {Ps2Float::from_host(strength), wrapping_cast<uint32_t>(mh::scaled_frames(ctx, 25)), 0});
+    despawn_moby(ctx, row);
+}
+
+}  // namespace
+
+void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) {
+    MobyRecord& m = mobys[row];
+    const float yaw = mh::f(m.rotation.z);
+    const float dx = direction[0], dy = direction[1], dz = direction[2];
+    const float cy = host::cos_f32(yaw), sy = host::sin_f32(yaw);
+    const float lateral = cy * dy - sy * dx;
+    const float forward = sy * dy + cy * dx;
+    const float want_x = -mine_angle_of(lateral, host::sqrt_f32(dz * dz + forward * forward));
+    const float want_y = mine_angle_of(forward, dz);
+    const auto step = [](float current, float wanted) {
+        const float diff = mine_wrap(wanted - current);
+        if (std::isnan(diff)) qz::fatal("turn_toward_clamped: the turn toward the direction is NaN");
+        return mine_wrap(current + std::clamp(diff, -kMineTurnStep, kMineTurnStep));
+    };
+    m.rotation.x = mh::w(step(mh::f(m.rotation.x), want_x));
+    m.rotation.y = mh::w(step(mh::f(m.rotation.y), want_y));
+}
+
+void mine_throw(MobyArray& mobys, uint64_t row, uint32_t& seed, const std::array<float, 3>& point,
+                const std::optional<std::array<float, 3>>& carried) {
+    const Ps2Float lo = Ps2Float::from_host(-1.0f), hi = Ps2Float::from_host(1.0f);
+    MnV3 dir{};
+    for (float& c : dir) c = ps2_rand_float(seed, lo, hi).to_host();
+    MobyRecord& m = mobys[row];
+    m.state = mine_state::kThrown;
+    m.scale = mh::w(mh::f(m.scale) / 0.65f);
+    const float length =
+        ps2_rand_float(seed, Ps2Float::from_host(0.00016666666f), Ps2Float::from_host(0.0016666668f)).to_host();
+    MnV4 v = mh::pvar_vec(mobys, row, mine_field::kVelocity);
+    const float dl = host::sqrt_f32(mh::dot3(dir, dir));
+    const float k = dl == 0.0f ? 0.0f : length / dl;
+    for (size_t i = 0; i < 3; ++i) qz::at(v, i) += qz::at(dir, i) * k;
+    if (carried)
+        for (size_t i = 0; i < 3; ++i) qz::at(v, i) += qz::at(*carried, i);
+    mh::set_pvar_vec(mobys, row, mine_field::kVelocity, v);
+    pvar_write_u16(mobys, row, mine_field::kArmDelay, 120);
+    // At most eight: beyond seven others, the one laid first expires.
+    uint32_t others = 0;
+    std::optional<uint64_t> oldest;
+    int32_t oldest_order = 0;
+    for (uint64_t s = 0; s < mobys.size(); ++s) {
+        const MobyRecord& o = mobys[s];
+        if (s == row || o.class_id != kMineClassId || o.state > moby_state::kDormant + 124) continue;
+        if (o.pvars.size() < mine_field::kSize) continue;
+        ++others;
+        const int32_t order = mh::pvar_i32(mobys, s, mine_field::kLayingOrder);
+        if (!oldest || order < oldest_order) {
+            oldest = s;
+            oldest_order = order;
+        }
+    }
+    if (others > 7 && oldest) pvar_write_u32(mobys, *oldest, mine_field::kLayingOrder, 0xFFFFFFFFu);
+    mine_set_pos(mobys[row], point);
+}
+
+void mine_update(ServicesContext& ctx, uint64_t row) {
+    pvar_extend(ctx.table, row, mine_field::kSize);
+    MobyRecord& m = ctx.table[row];
+    m.flags = static_cast<uint16_t>(m.flags & ~0x41u);
+    if (m.state == 0) {
+        const HeroRecord& hero = ctx.hero;
+        if (!hero.held_item || hero.held_item->held_item_class != kMineHeldItemClass || hero.active_body != 0) {
+            despawn_moby(ctx, row);
+            return;
+        }
+    }
+    mine_aim(ctx, row);
+    if (ctx.table[row].state == 0) {
+        MobyRecord& held = ctx.table[row];
+        held.kept_in_grid = 0;
+        held.flags = static_cast<uint16_t>(held.flags | 0x100u);
+        return;
+    }
+    ctx.table[row].flags = static_cast<uint16_t>(ctx.table[row].flags & ~0x100u);
+    const MnV3 before = mine_pos(ctx.table[row]);
+    const bool settled = (ctx.table[row].state & mine_state::kSettled) != 0;
+    MnV3 after = before;
+    if (!settled) {
+        MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
+        for (size_t i = 0; i < 3; ++i) qz::at(after, i) += qz::at(v, i);
+        v[2] -= mine_i16(ctx, row, mine_field::kLanded) != 0 ? kMineLandedGravity : kMineFlightGravity;
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, v);
+        mine_set_pos(ctx.table[row], after);
+    }
+    // The bob is taken off for this tick's work and put back at its end.
+    const float frames = static_cast<float>(static_cast<int64_t>(ctx.frame) -
+                                            mine_i32(ctx, row, mine_field::kBobStart) - 1);
+    const float k = std::clamp(frames / 6.0f, 0.0f, 1.0f);
+    const float lowering =
+        0.4f + host::sin_f32(mine_f(ctx, row, mine_field::kBobAngle)) * mine_f(ctx, row, mine_field::kBobAmplitude) * k;
+    ctx.table[row].position.z = mh::w(mh::f(ctx.table[row].position.z) - lowering);
+    if (!settled) mine_collide(ctx, row, before, mine_pos(ctx.table[row]));
+    if ((ctx.table[row].state & mine_state::kSettled) != 0) mine_rest(ctx, row);
+    mine_chase(ctx, row);
+    // Wobble.
+    float a = mine_f(ctx, row, mine_field::kWobbleA), b = mine_f(ctx, row, mine_field::kWobbleB);
+    ctx.table[row].rotation.x = mh::w(host::sin_f32(b) * host::sin_f32(a) * 0.5235988f);
+    ctx.table[row].rotation.y = mh::w(host::cos_f32(b) * host::sin_f32(a) * 0.5235988f);
+    mine_set_f(ctx, row, mine_field::kWobbleA, mine_wrap(a + 0.008726647f));
+    mine_set_f(ctx, row, mine_field::kWobbleB, mine_wrap(b + 0.0049451f));
+    if ((ctx.table[row].state & mine_state::kSettled) != 0) {
+        const MnV3 now = mine_pos(ctx.table[row]);
+        mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity,
+                         {now[0] - before[0], now[1] - before[1], now[2] + lowering - before[2], 0.0f});
+    }
+    // Arming.
+    if ((ctx.table[row].state & mine_state::kArmed) == 0) {
+        const int16_t delay = mine_i16(ctx, row, mine_field::kArmDelay);
+        if (delay > 0) mine_set_i16(ctx, row, mine_field::kArmDelay, static_cast<int16_t>(delay - 1));
+        if (delay <= 1) {
+            ctx.table[row].state = static_cast<uint8_t>(ctx.table[row].state | mine_state::kArmed);
+            mine_set_i32(ctx, row, mine_field::kTarget, 0);
+        }
+    }
+    if ((ctx.table[row].state & mine_state::kArmed) != 0) mine_watch(ctx, row);
+    if (mine_i32(ctx, row, mine_field::kLayingOrder) < 0) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    // Bobbing.
+    float amp = mine_f(ctx, row, mine_field::kBobAmplitude);
+    if (amp > 0.05f) amp = std::max(amp * 0.988f, 0.05f);
+    mine_set_f(ctx, row, mine_field::kBobAmplitude, amp);
+    const float angle = mine_wrap(mine_f(ctx, row, mine_field::kBobAngle) + 0.104719765f);
+    mine_set_f(ctx, row, mine_field::kBobAngle, angle);
+    ctx.table[row].position.z = mh::w(mh::f(ctx.table[row].position.z) + host::sin_f32(angle) * amp * k + 0.4f);
+    if (ctx.table[row].scene_state == 0) return;
+    mine_explode(ctx, row);
+}
+
+void GloveObjectClasses::mine_launch(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& start,
+                                     const std::optional<GlovePoint>& carried) {
+    mine_throw(mobys, row, seed, start, carried);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,390 @@
+// The thrown weapons' shared routines: the ten-tick arc step against a
+// plainly written model bit for bit, the landing prediction's cases and a
+// pinned run of throws over the arena's ramp, the mine's contact response
+// and settling, the hand point, and the frame's line list.
+#include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_update/classes/mine.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace twh = creature_host;
+namespace twf = thrown_field;
+using TwV3 = std::array<float, 3>;
+
+uint32_t tw_bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// ---- The arc step against a plain model -----------------------------------------
+
+TwV3 tw_plain_step(const TwV3& p, const TwV3& v, float u, float g, float& u_after) {
+    const float t0 = u, t1 = t0 - g, t2 = t1 - g, t3 = t2 - g, t4 = t3 - g;
+    const float t5 = t4 - g, t6 = t5 - g, t7 = t6 - g, t8 = t7 - g, t9 = t8 - g;
+    const float sum = ((((((((t0 + t1) + t2) + t3) + t4) + t5) + t6) + t7) + t8) + t9;
+    u_after = u - g * 10.0f;
+    return {p[0] + v[0] * 10.0f, p[1] + v[1] * 10.0f, p[2] + sum};
+}
+
+TEST(ThrowArcStep, TheTenTickSumsMatchThePlainModelBitForBit) {
+    std::mt19937 gen(15132);
+    std::uniform_real_distribution<float> pos(-200.0f, 200.0f), vel(-0.5f, 0.5f), grav(0.0f, 0.01f);
+    for (int i = 0; i < 20000; ++i) {
+        const TwV3 p{pos(gen), pos(gen), pos(gen)}, v{vel(gen), vel(gen), vel(gen)};
+        const float u = vel(gen), g = grav(gen);
+        float want_u = 0.0f;
+        const TwV3 want = tw_plain_step(p, v, u, g, want_u);
+        const ThrowArcStep got = throw_arc_step(p, v, u, g);
+        for (size_t k = 0; k < 3; ++k) ASSERT_EQ(tw_bits(got.next[k]), tw_bits(want[k])) << i << " lane " << k;
+        ASSERT_EQ(tw_bits(got.speed), tw_bits(want_u)) << i;
+    }
+}
+
+// ---- The prediction ----------------------------------------------------------------
+
+struct ThrowRig : test::UnitArena {
+    ThrowRig() : UnitArena(6) { hero_at(100, 100, 8); }
+    // A target moby standing at the point: a 1.2-unit box mesh (surface 1)
+    // around it.
+    void target(uint64_t row, float x, float y, float z) {
+        MobyRecord& m = moby(row);
+        m.class_id = 90;
+        m.state = 1;
+        place(row, x, y, z);
+        solid(row, 1.0f);
+        test::ClassCollisionSpec box;
+        for (int k = 0; k < 8; ++k)
+            box.vertices.push_back({static_cast<int16_t>(k & 1 ? 614 : -614), static_cast<int16_t>(k & 2 ? 614 : -614),
+                                    static_cast<int16_t>(k & 4 ? 614 : -614)});
+        const uint8_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& q : quads) {
+            box.faces.push_back({q[0], q[1], q[2], 1});
+            box.faces.push_back({q[0], q[2], q[3], 1});
+            box.faces.push_back({q[0], q[2], q[1], 1});
+            box.faces.push_back({q[0], q[3], q[2], 1});
+        }
+        ClassCollisionMap map = *game().class_collisions;
+        map[90] = test::read_class_collision(box);
+        game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+        follow(row);
+    }
+};
+
+ThrowPrediction tw_request(const TwV3& start, const TwV3& v, int32_t steps) {
+    ThrowPrediction rq;
+    rq.start = start;
+    rq.origin = start;
+    rq.velocity = v;
+    rq.steps = steps;
+    rq.gravity = 0.0027222226f;
+    return rq;
+}
+
+TEST(PredictThrowLanding, EdgeCases) {
+    struct Case {
+        const char* what;
+        TwV3 origin, start, v;
+        int32_t steps;
+        uint8_t test_first;
+        uint32_t tag;
+        uint64_t hit_kind;
+        float x;  // where it lands (x), when it lands
+    };
+    // The target (row 2) stands at (120, 100, 9), its box 0.6 to a side; the
+    // floor lies at z 8. A moby's mesh has a surface word above 0: landing on
+    // it is a surface landing with the moby's hit kind and row.
+    const Case cases[] = {
+        {"steps 1: no arc", {100, 100, 9}, {100, 100, 9}, {0.05f, 0, 0.03f}, 1, 0, kThrowNoLanding, 0, 0},
+        {"steps 0: no arc", {100, 100, 9}, {100, 100, 9}, {0.05f, 0, 0.03f}, 0, 0, kThrowNoLanding, 0, 0},
+        {"steps 1, the first segment hits the floor", {100, 100, 9}, {100, 100, 7}, {0.05f, 0, 0.03f}, 1, 1,
+         kThrowOnSurface, kHitLevel, 100},
+        {"steps 0, the first segment's hit is no landing but is handed back", {100, 100, 9}, {100, 100, 7},
+         {0.05f, 0, 0.03f}, 0, 1, kThrowNoLanding, kHitLevel, 100},
+        {"steps 1, the first segment meets the target's box", {118, 100, 9}, {122, 100, 9}, {0.05f, 0, 0.03f}, 1,
+         1, kThrowOnSurface, kHitMoby, 119.4f},
+        {"the first segment not tested: the box is passed", {118, 100, 9}, {122, 100, 9}, {0.05f, 0, 0.03f}, 1, 0,
+         kThrowNoLanding, 0, 0},
+        {"the arc lands on the floor", {100, 100, 9}, {100, 100, 9}, {0.05f, 0.0f, 0.03f}, 30, 0, kThrowOnSurface,
+         kHitLevel, -1},
+        {"the arc meets the box", {117, 100, 9}, {117, 100, 9}, {0.1f, 0.0f, 0.03f}, 30, 0, kThrowOnSurface,
+         kHitMoby, 119.4f},
+        {"rising into the sky: the rounds run out", {100, 100, 9}, {100, 100, 9}, {0.0f, 0.0f, 0.5f}, 3, 0,
+         kThrowNoLanding, 0, 0},
+        // Falling 1 unit takes three rounds (drops of 45, 190 and 435 gravities).
+        {"steps 4: the third round lands", {100, 100, 9}, {100, 100, 9}, {0.05f, 0.0f, 0.0f}, 4, 0, kThrowOnSurface,
+         kHitLevel, -1},
+        {"steps 3: two rounds fall short", {100, 100, 9}, {100, 100, 9}, {0.05f, 0.0f, 0.0f}, 3, 0, kThrowNoLanding,
+         0, 0},
+        // The pool's water is a surface of type 0: it decides only a falling throw.
+        {"falling onto the water surface", {136, 136, 9}, {136, 136, 9}, {0.01f, 0.0f, 0.0f}, 30, 0,
+         kThrowOnSurface, kHitLevel, -1},
+    };
+    for (const Case& c : cases) {
+        ThrowRig r;
+        r.target(2, 120, 100, 9);
+        ThrowPrediction rq = tw_request(c.start, c.v, c.steps);
+        rq.origin = c.origin;
+        rq.test_first = c.test_first;
+        const ThrowLanding got = predict_throw_landing(rq, r.ctx);
+        EXPECT_EQ(got.tag, c.tag) << c.what;
+        if (got.tag == kThrowNoLanding && c.x == 0) {
+            EXPECT_EQ(got, ThrowLanding{}) << c.what;
+            continue;
+        }
+        EXPECT_EQ(got.hit_kind, c.hit_kind) << c.what;
+        if (c.hit_kind == kHitMoby) {
+            EXPECT_EQ(got.hit_row, 2u) << c.what;
+        }
+        if (c.x >= 0) {
+            EXPECT_NEAR(got.point[0], c.x, 2e-3f) << c.what;
+        }
+        if (c.hit_kind == kHitLevel) {
+            EXPECT_NEAR(got.point[2], 8.0f, 1e-3f) << c.what;
+        }
+    }
+}
+
+TEST(PredictThrowLanding, TheFastThrowIsTheSameAsItsAdjustedVelocity) {
+    ThrowRig r;
+    for (const TwV3 v : {TwV3{0.04f, 0.01f, 0.03f}, TwV3{0.09f, -0.03f, 0.07f}, TwV3{0.013f, 0.0f, 0.011f}}) {
+        ThrowPrediction rq = tw_request({100, 100, 9}, v, 40);
+        rq.fast = true;
+        const ThrowLanding fast = predict_throw_landing(rq, r.ctx);
+        rq.fast = false;
+        rq.velocity = {v[0] * 1.5f, v[1] * 1.5f, v[2] / 1.5f};
+        const ThrowLanding plain = predict_throw_landing(rq, r.ctx);
+        ASSERT_EQ(fast.tag, kThrowOnSurface);
+        EXPECT_EQ(fast, plain);
+        rq.velocity = v;
+        EXPECT_NE(predict_throw_landing(rq, r.ctx).point, fast.point);
+    }
+}
+
+TEST(LandingOnMoby, TheMobysPositionAndTheHitsNormal) {
+    ThrowRig r;
+    r.place(3, 1, 2, 3);
+    const ThrowLanding l = landing_on_moby(r.ctx.table, 3, {0, 0, 5});
+    EXPECT_EQ(l, (ThrowLanding{kThrowOnMoby, 3, kHitMoby, 3, {1, 2, 3}, {0, 0, 5}}));
+}
+
+// Throws of growing speed from the floor toward the ramp (x 160..176,
+// rising from z 8 to 12), one a tick.
+struct ThrowRampRun {
+    std::unique_ptr<ThrowRig> rig = std::make_unique<ThrowRig>();
+    ThrowLanding last;
+};
+
+ThrowRampRun tw_ramp_build() { return {}; }
+void tw_ramp_tick(ThrowRampRun& run, uint64_t t) {
+    const float speed = 0.05f + 0.005f * static_cast<float>(t);
+    ThrowPrediction rq = tw_request({150, 120, 9}, {speed, 0.002f, 0.14f}, 30);
+    rq.test_first = 1;
+    rq.origin = {149, 120, 9};
+    run.last = predict_throw_landing(rq, run.rig->ctx);
+}
+void tw_ramp_digest(Digest& d, const ThrowRampRun& run) {
+    d.add(run.last.tag, run.last.moby_row, run.last.hit_kind, run.last.hit_row, run.last.point, run.last.normal);
+}
+
+const test::GoldenDigests kThrowRampGoldens[] = {
+    {"PredictThrowLandingRun.ThrowsOverARamp", 120, 0x09a1ecb90202e415,
+     {0x097f31e111153fe0, 0x219ff422ac4ecdee, 0x6085d572c83ea42d}},
+};
+
+TEST(PredictThrowLandingRun, ThrowsOverARamp) {
+    const auto first = test::run_headless(tw_ramp_build, tw_ramp_tick, tw_ramp_digest, 120);
+    const auto second = test::run_headless(tw_ramp_build, tw_ramp_tick, tw_ramp_digest, 120);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kThrowRampGoldens, "PredictThrowLandingRun.ThrowsOverARamp", first));
+    // The slow throws come down on the flat floor, then on the ramp's slope,
+    // the fastest over it on the plateau.
+    ThrowRampRun run;
+    int flat = 0, slope = 0, plateau = 0;
+    for (uint64_t t = 0; t < 120; ++t) {
+        tw_ramp_tick(run, t);
+        ASSERT_EQ(run.last.tag, kThrowOnSurface) << t;
+        const TwV3& p = run.last.point;
+        if (p[0] < 160.0f) {
+            EXPECT_NEAR(p[2], 8.0f, 1e-3f) << t;
+            ++flat;
+        } else if (p[0] < 176.0f) {
+            EXPECT_NEAR(p[2], 8.0f + (p[0] - 160.0f) * 0.25f, 0.02f) << t;
+            EXPECT_LT(run.last.normal[0], 0.0f) << t << ": the slope faces back";
+            ++slope;
+        } else {
+            EXPECT_NEAR(p[2], 12.0f, 1e-3f) << t;
+            ++plateau;
+        }
+    }
+    EXPECT_GT(flat, 0);
+    EXPECT_GT(slope, 0);
+    EXPECT_GT(plateau, 0);
+}
+
+// ---- The contact and the settling ------------------------------------------------------
+
+struct ContactRig : test::UnitArena {
+    ContactRig() : UnitArena(4) {
+        hero_at(100, 100, 8);
+        MobyRecord& m = moby(1);
+        m.class_id = kThrownMineClass;
+        m.state = 1;
+        m.pvars.assign(128, 0);
+        place(1, 110, 110, 8.2f);
+        pvar_write_u32(ctx.table, 1, twf::kSoundHandle, 0xFFFFFFFFu);
+    }
+    float fv(uint64_t at) { return twh::pvar_f32(ctx.table, 1, at); }
+    std::array<float, 4> vel() { return twh::pvar_vec(ctx.table, 1, twf::kVelocity); }
+};
+
+MineContactInput tw_floor_hit(float vx, float vz) {
+    MineContactInput c;
+    c.hit = true;
+    c.hit_velocity = {vx, 0.0f, vz, 0.0f};
+    c.velocity = c.hit_velocity;
+    c.hit_normal = {0.0f, 0.0f, 2.0f, 0.0f};  // not a unit normal, as the queries give it
+    c.point = {110.0f, 110.0f, 8.0f};
+    return c;
+}
+
+TEST(MineContact, BouncesAndSticks) {
+    struct Case {
+        const char* what;
+        float vx, vz;
+        bool sticks;
+    };
+    const Case cases[] = {
+        {"a floor hit slower than 0.008333334 after the damping sticks at once", 0.01f, -0.01f, true},
+        {"a faster one bounces up", 0.05f, -0.1f, false},
+    };
+    for (const Case& c : cases) {
+        ContactRig r;
+        r.ctx.frame = 33;
+        std::array<float, 4> ov{9, 9, 9, 9}, on{9, 9, 9, 9};
+        mine_contact(tw_floor_hit(c.vx, c.vz), r.ctx, 1, ov, on);
+        EXPECT_EQ(ov, (std::array<float, 4>{9, 9, 9, 9})) << c.what << ": a bounce leaves the outputs";
+        EXPECT_EQ((r.moby(1).state & 4) != 0, c.sticks) << c.what;
+        EXPECT_EQ(r.moby(1).scene_state, 0) << c.what;
+        // First bounce: twice the falling speed, the bob angle for a fall, the frame.
+        EXPECT_EQ(r.fv(twf::kBobAmplitude), 2.0f * std::fabs(c.vz)) << c.what;
+        EXPECT_EQ(r.fv(twf::kBobAngle), -2.3561945f) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, twf::kBobStart), 33u) << c.what;
+        // Pushed off the floor along the unit normal; the floor below lies lower.
+        EXPECT_EQ(twh::f(r.moby(1).position.z), 8.0f + 2.0f * 0.0026944447f / 2.0f) << c.what;
+        const auto v = r.vel();
+        if (c.sticks) {
+            EXPECT_EQ(v, (std::array<float, 4>{})) << c.what;
+        } else {
+            EXPECT_FLOAT_EQ(v[0], 0.6f * c.vx) << c.what;
+            EXPECT_FLOAT_EQ(v[2], -(0.3f * -c.vz)) << c.what << ": reflected up, then the floor flips it";
+        }
+    }
+}
+
+TEST(MineContact, TheFirstBounceIsRecordedOnce) {
+    ContactRig r;
+    r.ctx.frame = 5;
+    std::array<float, 4> ov{}, on{};
+    mine_contact(tw_floor_hit(0.05f, 0.2f), r.ctx, 1, ov, on);  // rising into a ceiling-less floor
+    EXPECT_EQ(r.fv(twf::kBobAngle), 0.7853982f) << "a rising hit";
+    EXPECT_EQ(r.fv(twf::kBobAmplitude), 0.4f);
+    r.ctx.frame = 9;
+    mine_contact(tw_floor_hit(0.05f, -0.1f), r.ctx, 1, ov, on);
+    EXPECT_EQ(r.fv(twf::kBobAmplitude), 0.4f) << "kept from the first bounce";
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, twf::kBobStart), 5u);
+}
+
+TEST(MineContact, StuckOrSteepSetsItOff) {
+    struct Case {
+        const char* what;
+        bool stuck;
+        float vz;
+    };
+    const Case cases[] = {{"already stuck", true, -0.05f}, {"falling faster than 0.16333334", false, -0.2f}};
+    for (const Case& c : cases) {
+        ContactRig r;
+        MineContactInput in = tw_floor_hit(0.03f, c.vz);
+        in.stuck = c.stuck;
+        in.point = {111, 112, 8};
+        in.hit_normal[3] = 0.5f;
+        std::array<float, 4> ov{}, on{};
+        mine_contact(in, r.ctx, 1, ov, on);
+        EXPECT_EQ(r.moby(1).scene_state, 1) << c.what;
+        EXPECT_EQ(twh::f(r.moby(1).position.x), 111.0f) << c.what;
+        EXPECT_NEAR(std::sqrt(ov[0] * ov[0] + ov[1] * ov[1] + ov[2] * ov[2]), 0.033333335f, 1e-7f) << c.what;
+        EXPECT_GT(ov[2], 0.0f) << c.what << ": reflected off the floor";
+        EXPECT_EQ(on, (std::array<float, 4>{0, 0, 1, 0.5f})) << c.what;
+    }
+    // A zero velocity stays zero.
+    ContactRig r;
+    MineContactInput in = tw_floor_hit(0.0f, 0.0f);
+    in.stuck = true;
+    std::array<float, 4> ov{1, 1, 1, 1}, on{};
+    mine_contact(in, r.ctx, 1, ov, on);
+    EXPECT_EQ(ov, (std::array<float, 4>{}));
+}
+
+TEST(MineSettle, RestsAndStopsItsSound) {
+    ContactRig r;
+    pvar_write_u32(r.ctx.table, 1, twf::kSoundHandle, 3);
+    pvar_write_u32(r.ctx.table, 1, twf::kSupport, 7);
+    twh::set_pvar_vec(r.ctx.table, 1, twf::kVelocity, {0.1f, 0.2f, 0.3f, 0.4f});
+    r.moby(1).state = 0x17;
+    mine_settle(r.ctx, 1);
+    EXPECT_EQ(r.moby(1).state, 1);
+    EXPECT_EQ(r.log().count("sound.release"), 1u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, twf::kSoundHandle), 0xFFFFFFFFu);
+    EXPECT_EQ(r.vel(), (std::array<float, 4>{0.1f, 0.2f, 0.0f, 0.4f}));
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, 1, twf::kArmDelay), 120u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, twf::kSupport), 0u);
+    // Without a handle nothing is stopped.
+    mine_settle(r.ctx, 1);
+    EXPECT_EQ(r.log().count("sound.release"), 1u);
+}
+
+// ---- The hand point and the line list ---------------------------------------------------
+
+TEST(HeroHandPoint, BesideTheHeroAtTheLift) {
+    HeroRecord hero;
+    hero.position = twh::point(10.0f, 20.0f, 3.0f);
+    hero.equipment.aim.aim_vector = {twh::w(0.0f), twh::w(1.0f), twh::w(0.0f)};
+    const TwV3 p = hero_hand_point(hero, 0.49082f);
+    const float a = std::atan2(1.0f, 0.0f) - 0.361968f;
+    EXPECT_FLOAT_EQ(p[0], 10.0f + std::cos(a) * 0.859039f);
+    EXPECT_FLOAT_EQ(p[1], 20.0f + std::sin(a) * 0.859039f);
+    EXPECT_EQ(p[2], (0.49082f - 0.49082f) + (3.0f + 0.49082f));
+    EXPECT_EQ(hero_hand_point(hero, 1.0f)[2], (1.0f - 0.49082f) + (3.0f + 0.49082f));
+    // An infinite coordinate is the largest finite value of its sign.
+    hero.position.x = twh::w(-std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isfinite(hero_hand_point(hero, 0.49082f)[0]));
+    EXPECT_LT(hero_hand_point(hero, 0.49082f)[0], -3.0e38f);
+}
+
+TEST(LineEffects, SixtyFourAFrame) {
+    LineEffects list;
+    const LineEffect line{&kThrowLineStyle, {1, 2, 3}, {0, 0, 1}};
+    for (int i = 0; i < 65; ++i) push_line_effect(list, 7, line);
+    EXPECT_EQ(list.lines.size(), kLineEffectsPerFrame) << "the 65th line of a frame is dropped";
+    EXPECT_EQ(list.frame, 7u);
+    push_line_effect(list, 8, {&kThrowLineStyle, {4, 5, 6}, {0, 0, 1}});
+    ASSERT_EQ(list.lines.size(), 1u) << "the first line of the next frame clears the list";
+    EXPECT_EQ(list.lines[0].start, (TwV3{4, 5, 6}));
+    EXPECT_EQ(list.frame, 8u);
+    EXPECT_EQ(*list.lines[0].style, (LineStyle{17, 18, 180, 1.0f, 0x80808080u, 1}));
+}
+
+}  // namespace
+}  // namespace qz::game
