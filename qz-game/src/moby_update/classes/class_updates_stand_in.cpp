@@ -12,8 +12,6 @@ void class270_update(ServicesContext&, uint64_t) {}
 void class230_update(ServicesContext&, uint64_t) {}
 void class758_update(ServicesContext&, uint64_t) {}
 void flyer_kind3_update(ServicesContext&, uint64_t) {}
-void zevi_missile_update(ServicesContext&, uint64_t) {}
-void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
 void path_platform_update(ServicesContext&, uint64_t, uint8_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
@@ -27,7 +25,6 @@ void gunship_kind26_update(ServicesContext&, uint64_t) {}
 void class696_update(ServicesContext&, uint64_t) {}
 void talking_npc_update(ServicesContext&, uint64_t) {}
 void flyer_update(ServicesContext&, uint64_t) {}
-void mission_npc_update(ServicesContext&, uint64_t) {}
 void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
 void class1633_update(ServicesContext&, uint64_t) {}
