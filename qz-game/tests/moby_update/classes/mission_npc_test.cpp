@@ -303,10 +303,12 @@ TEST(NpcRun, AMissionCharacterReachesItsFinalStateRepeatably) {
     EXPECT_EQ(g.pending_respawn_ids.at(40), 1);
     EXPECT_EQ(r.l.word(kNpcStarted, npc_camera_pvar::kTicks), 180);
     EXPECT_EQ(r.l.moby(kNpcStarted).scene_state, 1);
-    std::vector<uint32_t> kinds;
-    for (const FlowRequest& q : g.flow_requests) kinds.push_back(q.kind);
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{0, 4, 0, 1, 0, 2, 5, 4}));
-    EXPECT_EQ(g.flow_requests[5].value, 6) << "the character's group";
+    // The intro (code 5), the mission on, the chain's requests (codes 3 and
+    // 4 around the kind-1 argument 3), the group done, the end and the
+    // mission off.
+    const std::vector<FlowRequest> chain = {{0, 1, 5}, {4, 1, 0}, {0, 0, 3}, {1, 3, 0},
+                                            {0, 0, 4}, {2, 6, 0}, {5, 0, 0}, {4, 0, 0}};
+    EXPECT_EQ(g.flow_requests, chain);
 }
 
 }  // namespace

@@ -234,6 +234,47 @@ TEST(TeleporterWalkIn, TheDoorsOpenThenTheHerosWalkDecides) {
     }
 }
 
+// Beaming out (3, from 1.95 down) and in (4 from 0 up; 8 likewise but
+// without the override): below 1.15 the hero's override pair is set, its
+// value (the dim flag) below 0.65; every beaming tick queues the beam call.
+TEST(TeleporterBeam, TheHeroOverridePairFollowsTheBeamLevel) {
+    const struct {
+        uint8_t state;
+        float from;
+        bool overrides;
+    } cases[] = {{booth_state::kBeamOut, 1.95f, true}, {booth_state::kBeamIn, 0.0f, true},
+                 {booth_state::kClosing, 0.0f, false}};
+    for (const auto& c : cases) {
+        BoothLevel l;
+        l.moby(kBoothA).state = c.state;
+        pvar_write_f32(l.b.level.table, kBoothA, booth_pvar::kBeam, f(c.from));
+        l.set(kBoothA, booth_pvar::kPartner, uint32_t(-1));  // no transfer at 0
+        float model = c.from;
+        const float goal = c.state == booth_state::kBeamOut ? 0.0f : kBoothBeamFull;
+        for (int k = 0; k < 29; ++k) {
+            l.game().deferred.calls.clear();
+            l.tick();
+            model = std::abs(goal - model) <= kBoothBeamStep ? goal : model + (goal > model ? kBoothBeamStep : -kBoothBeamStep);
+            ASSERT_EQ(l.value(kBoothA, booth_pvar::kBeam), model) << int(c.state) << " tick " << k;
+            ASSERT_EQ(l.game().deferred.calls.size(), 1u);
+            EXPECT_EQ(l.game().deferred.calls[0].argument, kBoothA);
+            const std::optional<HeroSnapshot> s = l.snapshot();
+            const bool set = c.overrides && model < 1.15f;
+            EXPECT_EQ(s.has_value() && s->camera_flag == 1, set) << int(c.state) << " at " << model;
+            if (set) {
+                EXPECT_EQ(s->camera_flag_value, model < 0.65f ? 1 : 0) << int(c.state) << " at " << model;
+            }
+        }
+    }
+}
+
+TEST(TeleporterUse, TheHelpTextGoesToMessageSlotFour) {
+    BoothLevel l;
+    l.tick();
+    EXPECT_EQ(l.game().message_box_owner, 4u);
+    EXPECT_EQ(l.game().message_box_text_id, 13002);
+}
+
 TEST(TeleporterTransfer, TheHeroArrivesAboveThePartnerAndTheBoothsSwap) {
     BoothLevel l;
     l.set(kBoothA, booth_pvar::kBeam, 0);
