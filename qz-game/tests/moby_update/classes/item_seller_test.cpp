@@ -148,7 +148,9 @@ TEST(ItemSellerSale, ThePriceIsTakenEvenAboveTheBolts) {
     }
     // No price table at all costs nothing.
     SellerLevel none;
-    none.game().level_tables = std::make_shared<TalkTables>();
+    auto unpriced = std::make_shared<TalkTables>(*none.game().level_tables);
+    unpriced->price_table.clear();
+    none.game().level_tables = unpriced;
     none.offer_and_answer(kSellerAccepted);
     none.tick();
     EXPECT_EQ(none.game().bolts, 1000);

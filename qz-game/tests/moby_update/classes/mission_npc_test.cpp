@@ -23,8 +23,8 @@ using formats::test::f;
 constexpr uint64_t kNpc = 1, kNpcCamera = 2, kNpcWatched = 3, kNpcStarted = 4;
 
 // Level 1: the character in slot 1 placed at z 10 with offset 0 = 5, group
-// 6; cuboid 0 about (20, 20, floor + 1) triggers, cuboid 1 about (0, 0, 4)
-// is the camera's; the camera moby in slot 2, one watched moby in slot 3
+// 6, of a class with three sequences; cuboid 0 about (20, 20, floor + 1)
+// triggers, cuboid 1 about (2, -3, 4) is the camera's; the camera moby in slot 2, one watched moby in slot 3
 // (alive), a started moby in slot 4. The hero stands far away.
 struct NpcLevel {
     test::BoltLevel b{5, 2, -30.0f, -30.0f};
@@ -32,10 +32,14 @@ struct NpcLevel {
     uint64_t frame = 10;
     NpcLevel() {
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(20.0f, 20.0f, test::kBoltFloor + 1.0f), test::cuboid_at(0.0f, 0.0f, 4.0f)};
+        shapes->cuboids = {test::cuboid_at(20.0f, 20.0f, test::kBoltFloor + 1.0f), test::cuboid_at(2.0f, -3.0f, 4.0f)};
         auto record = std::make_shared<SharedLevelRecord>();
         record->shapes = shapes;
         game().shared_level_record = record;
+        test::SequenceShape sequence;
+        sequence.frame_times = {16, 16};
+        for (uint16_t c : {uint16_t{730}, uint16_t{731}})
+            b.level.classes->data[c] = test::encoded_class({sequence, sequence, sequence});
         MobyRecord& m = moby(kNpc);
         m.class_id = 731;
         m.state = 0;
@@ -110,6 +114,7 @@ TEST(MissionNpcHidden, AGroupAlreadyDealtWithGoesStraightToTheFinalState) {
         l.tick();
         EXPECT_EQ(l.moby(kNpc).state, c.final ? 10 : 1) << c.what;
         EXPECT_EQ(l.moby(kNpc).flags & 0x41, c.final ? 0 : 0x41) << c.what;
+        EXPECT_EQ(l.moby(kNpc).anim.target_sequence, c.final ? 2 : 0) << c.what << ": the final pose";
         if (c.final) {
             EXPECT_EQ(l.moby(kNpc).spawn_mark, 255) << c.what;
             l.tick();
@@ -173,7 +178,7 @@ TEST(MissionNpcAim, PitchAndYawFromTheCameraCuboidAgainstAPlainModel) {
         l.moby(kNpc).position = {f(c.x), f(c.y), f(c.z), f(0)};
         const std::optional<NpcAim> aim = mission_npc_aim(l.b.level.table, l.game(), kNpcCamera, kNpc);
         ASSERT_TRUE(aim);
-        const double dx = c.x, dy = c.y, dz = c.z - 4.0;
+        const double dx = c.x - 2.0, dy = c.y + 3.0, dz = c.z - 4.0;
         EXPECT_NEAR(aim->pitch, -std::atan2(dz, std::sqrt(dx * dx + dy * dy)), 1e-6) << c.x;
         EXPECT_NEAR(aim->yaw, std::atan2(dy, dx), 1e-6) << c.x;
         EXPECT_EQ(aim->cuboid, 1);
@@ -207,6 +212,7 @@ TEST(MissionNpcDescent, FromFifteenItReachesNineAndAQuarterOnTheSeventiethTick) 
     }
     EXPECT_EQ(ticks, 70);
     EXPECT_EQ(l.z(), 9.25f);
+    EXPECT_EQ(l.moby(kNpc).anim.target_sequence, 1) << "the landing started at the rest";
     EXPECT_EQ(l.moby(kNpc).state, 3);
 }
 
@@ -262,6 +268,7 @@ TEST(MissionNpcUpdate, AShortBlockDoesNothing) {
 struct NpcRun {
     NpcLevel l;
     uint64_t flow_since = 0;
+    NpcRun() { l.set(kNpc, npc_pvar::kActiveSet, 0); }
 };
 
 void npc_run_tick(NpcRun& r, uint64_t t) {
@@ -283,9 +290,9 @@ void npc_run_tick(NpcRun& r, uint64_t t) {
 void npc_run_digest(Digest& d, const NpcRun& r) { test::digest_fields(d, r.l.b.level); }
 
 const test::GoldenDigests kNpcGoldens[] = {
-    {"NpcRun.ToTheFinalState", 360, 0xaa415bc4dd3b3c3b,
-     {0x46460efaf77d9994, 0xc79be520b7ac2989, 0x3662ba624e04a6dc, 0x6609ce487e454336, 0x64da712433adb504,
-      0x64da712433adb504, 0x64da712433adb504}},
+    {"NpcRun.ToTheFinalState", 360, 0x8b4a1bc7dbacea75,
+     {0x2a6872e3d932fb4e, 0x4917c376c5310c72, 0xa026a8e6e0862a83, 0xcde03334001fd95a, 0x5bac3ff4d5ce3ac3,
+      0x5bac3ff4d5ce3ac3, 0x5bac3ff4d5ce3ac3}},
 };
 
 TEST(NpcRun, AMissionCharacterReachesItsFinalStateRepeatably) {
@@ -309,6 +316,7 @@ TEST(NpcRun, AMissionCharacterReachesItsFinalStateRepeatably) {
     const std::vector<FlowRequest> chain = {{0, 1, 5}, {4, 1, 0}, {0, 0, 3}, {1, 3, 0},
                                             {0, 0, 4}, {2, 6, 0}, {5, 0, 0}, {4, 0, 0}};
     EXPECT_EQ(g.flow_requests, chain);
+    EXPECT_EQ(g.named_counters.at("mission character: the level's active entries are not walked"), 1u);
 }
 
 }  // namespace

@@ -100,6 +100,13 @@ TEST(TeleporterHelpText, TheTablesByLevelAndVariant) {
         {0, 0, std::nullopt}, {1, 0xffffffffu, std::nullopt}, {17, 0xfffffffau, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(teleporter_help_text(c.level, c.variant), c.text) << c.level << " " << c.variant;
+    // Every entry of both tables, through levels 1 (A) and 8 (B).
+    const int32_t a[12] = {13002, 13003, 1036, 1035, 7001, 7002, 17006, 17007, 17008, 17005, 17003, 0};
+    const int32_t b[12] = {8015, 8013, 12010, 12011, 21487, 21488, 18004, 18003, 0, 2, 0, 1};
+    for (uint32_t v = 0; v < 12; ++v) {
+        EXPECT_EQ(teleporter_help_text(1, v), a[v]) << v;
+        EXPECT_EQ(teleporter_help_text(8, v), b[v]) << v;
+    }
 }
 
 TEST(TeleporterBeam, StepsAtMostOneFifteenthAndSnapsOntoTheGoal) {
