@@ -216,6 +216,21 @@ TEST(MissionNpcDescent, FromFifteenItReachesNineAndAQuarterOnTheSeventiethTick) 
     EXPECT_EQ(l.moby(kNpc).state, 3);
 }
 
+TEST(MissionNpcDescent, ReachingTheRestExactlyStartsTheLanding) {
+    // Offset 0.083333336 - 0.75 from z 10: one step of the descent lands on
+    // 9.25 exactly (9.333333 - 0.083333336 in single precision).
+    NpcLevel l;
+    pvar_write_f32(l.b.level.table, kNpc, npc_pvar::kAppearHeight, f(0.083333336f - 0.75f));
+    l.tick();
+    l.enter();
+    l.tick();
+    ASSERT_EQ(l.moby(kNpc).state, 2);
+    l.tick();
+    ASSERT_EQ(l.z(), 9.25f);
+    EXPECT_EQ(l.moby(kNpc).state, 3);
+    EXPECT_EQ(l.moby(kNpc).anim.target_sequence, 1) << "at z - rest = 0 the landing starts";
+}
+
 TEST(MissionNpcWatch, TheWatchedMobysAndTheHerosPhaseHoldTheCharacter) {
     const struct {
         const char* what;
