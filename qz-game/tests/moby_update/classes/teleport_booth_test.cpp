@@ -310,6 +310,25 @@ TEST(TeleporterTransfer, TheHeroArrivesAboveThePartnerAndTheBoothsSwap) {
     EXPECT_EQ(l.game().moby_events[0].sound, 1);
 }
 
+TEST(TeleporterTransfer, TheBoothsTwoVoicesStop) {
+    const struct {
+        uint32_t first, second;
+        bool first_stops, second_stops;
+    } cases[] = {{7, 9, true, true}, {7, uint32_t(-1), true, false}, {uint32_t(-1), 9, false, true}};
+    for (const auto& c : cases) {
+        BoothLevel l;
+        l.set(kBoothA, booth_pvar::kVoices, c.first);
+        l.set(kBoothA, booth_pvar::kVoices + 4, c.second);
+        auto& voices = l.b.level.rig->sound.voices;
+        voices[7] = {true, uint32_t(kBoothA), 1};
+        voices[9] = {true, uint32_t(kBoothA), 1};
+        ServicesContext ctx = l.context();
+        teleporter_transfer(ctx, kBoothA);
+        EXPECT_EQ(voices[7].active, !c.first_stops) << c.first << " " << c.second;
+        EXPECT_EQ(voices[9].active, !c.second_stops) << c.first << " " << c.second;
+    }
+}
+
 TEST(TeleporterTransfer, AnUnusablePartnerChangesNothing) {
     for (uint32_t partner : {uint32_t(-1), 3u, 100u, 0x80000000u}) {
         BoothLevel l;
@@ -328,6 +347,8 @@ TEST(TeleporterActivation, EnteringTheCuboidSwitchesTheBoothOnAndIsRemembered) {
     l.set(kBoothB, booth_pvar::kCuboid, 0);
     l.moby(kBoothB).state = booth_state::kInactive;
     l.moby(kBoothB).flags = 1;
+    l.set(kBoothB, booth_pvar::kLinked, 4);  // slot 3, hidden
+    l.moby(3).flags = 1;
     l.tick();
     EXPECT_EQ(l.moby(kBoothB).state, booth_state::kInactive) << "the hero is not inside yet";
     l.b.hero_at(20.0f, 20.0f, 0.0f);
@@ -336,6 +357,8 @@ TEST(TeleporterActivation, EnteringTheCuboidSwitchesTheBoothOnAndIsRemembered) {
     EXPECT_EQ(l.moby(kBoothB).flags & 1, 0);
     EXPECT_EQ(l.moby(kBoothB).always_active, 1);
     EXPECT_EQ(l.game().booths.activated_ids.at(12), 1);
+    EXPECT_EQ(l.moby(3).flags & 1, 0) << "the linked moby is shown";
+    EXPECT_EQ(l.moby(3).always_active, 1);
     EXPECT_TRUE(l.game().booths.activated_on_level.contains({1, 12}));
     // A booth of a group switches its whole group on.
     BoothLevel g;
