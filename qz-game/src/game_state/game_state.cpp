@@ -160,10 +160,28 @@ void digest_fields(Digest& d, const GameState& s) {
     // The item events and the dispensers' records, left out while untouched.
     if (!s.item_events.empty() || !s.item_texts.empty()) {
         d.add(static_cast<uint64_t>(s.item_events.size()));
-        for (const ItemEvent& e : s.item_events) d.add(e.code, e.item);
+        for (const ItemEvent& e : s.item_events) {
+            d.add(e.code, e.item);
+            if (e.moby != 0) d.add(e.moby);
+        }
         d.add(s.item_texts);
     }
     if (!s.dispenser_takes.empty() || s.dispenser_serial != 0) d.add(s.dispenser_takes, s.dispenser_serial);
+    // The booths', the sellers' and the mission characters' words, left out
+    // while untouched.
+    if (!(s.booths == BoothWords{})) {
+        d.add(static_cast<uint64_t>(s.booths.activated_ids.size()));
+        for (const auto& [id, flag] : s.booths.activated_ids) d.add(id, flag);
+        d.add(static_cast<uint64_t>(s.booths.activated_on_level.size()));
+        for (const auto& [level, id] : s.booths.activated_on_level) d.add(level, id);
+        d.add(s.booths.enable_word, s.booths.mode_word);
+    }
+    if (!(s.sellers == SellerWords{})) {
+        d.add(static_cast<uint64_t>(s.sellers.hud_requests.size()));
+        for (const HudRequest& r : s.sellers.hud_requests) d.add(r.kind, r.value);
+        d.add(s.sellers.freeze_word);
+    }
+    if (s.mission_intro != 0) d.add(s.mission_intro);
     if (!s.progress_events.empty()) {
         d.add(static_cast<uint64_t>(s.progress_events.size()));
         for (const ProgressEvent& e : s.progress_events) d.add(e.kind, e.code, e.index);

@@ -104,10 +104,12 @@ struct SceneRequest {
 };
 
 // An item event of class code: a code (262 the helmet collected, 257 a
-// collectible) and the item it names.
+// collectible, 4 an item sold) and the item it names; a sale also names the
+// seller's moby row.
 struct ItemEvent {
     uint16_t code = 0;
     uint64_t item = 0;
+    uint64_t moby = 0;
     friend bool operator==(const ItemEvent&, const ItemEvent&) = default;
 };
 
@@ -750,6 +752,34 @@ struct MissionFlags {
     friend bool operator==(const MissionFlags&, const MissionFlags&) = default;
 };
 
+// What the teleport booths keep: the booths activated (spawn id -> non-zero,
+// and the (level, spawn id) pairs), the enable word of the booths that exist
+// only while it is set (item sellers of an even offer read it too), and the
+// game's mode word, which holds a booth's walk-in while it reads 4.
+struct BoothWords {
+    std::map<int16_t, uint8_t> activated_ids;
+    std::set<std::pair<int32_t, int16_t>> activated_on_level;
+    uint32_t enable_word = 0;
+    uint32_t mode_word = 0;
+    friend bool operator==(const BoothWords&, const BoothWords&) = default;
+};
+
+// A request to the HUD: its kind (2 an item was obtained) and a value.
+struct HudRequest {
+    uint8_t kind = 0;
+    uint64_t value = 0;
+    friend bool operator==(const HudRequest&, const HudRequest&) = default;
+};
+
+// What the item sellers write and read beside the progress mirrors: the HUD
+// requests of the tick and the freeze word (non-zero while the game is
+// frozen: a sale's level-flow request waits).
+struct SellerWords {
+    std::vector<HudRequest> hud_requests;
+    uint32_t freeze_word = 0;
+    friend bool operator==(const SellerWords&, const SellerWords&) = default;
+};
+
 // The timed HUD text: a new serial raises text `text_id` for `frames` frames.
 struct TimedText {
     uint32_t serial = 0;
@@ -1146,6 +1176,10 @@ struct GameState {
     Ps2Float crank_radial_speed{};
     uint8_t crank_turn_direction = 0;
     MissionFlags mission_flags;
+    // Set once a mission character has asked for the mission's intro.
+    uint8_t mission_intro = 0;
+    BoothWords booths;
+    SellerWords sellers;
     PickupBlock pickup_block;
     std::array<uint64_t, 2> gunship_words{};
     ShipRecord ship;

@@ -257,6 +257,9 @@ void digest_fields(Digest& d, const HeroRecord& h) {
           h.anim_request_start, h.item_layers, h.board_pickup_count, h.item_layer_serial, h.item_pose_seq,
           h.item_pose_item, h.glove_target_point, h.item_pose_begin_request, h.idle_restart_request,
           h.item_layer_release, h.dodovovi_strike_points);
+    // Left out while untouched, so that digests recorded before stay valid.
+    if (!(h.interaction_target == HeroSlotRef{}) || h.interaction_busy != 0)
+        d.add(h.interaction_target.tag, h.interaction_target.row, h.interaction_busy);
     add_opt(d, h.body_moby);
     add_opt(d, h.zinko_gear_moby);
     add_opt(d, h.zinko_light_moby);

@@ -507,6 +507,10 @@ struct HeroRecord {
     uint8_t camera_flag = 0;
     uint8_t camera_hold = 0;
     HeroLaunch launch{};
+    // The moby the hero would interact with (tag 1: `row` names it), and the
+    // byte that keeps him from starting an interaction while non-zero.
+    HeroSlotRef interaction_target{};
+    uint8_t interaction_busy = 0;
     int32_t slot_counter = 0;
     uint8_t scale_mode = 0;
     Ps2Float head_scale = ps2::kOne;

@@ -12,8 +12,8 @@ const DispatchTable& default_dispatch_table() {
         &crate_update,
         &foliage_update,
         &destructible_flyer_update,
-        &zevi_missile_update,
-        &blaster_shot_kind5_update,
+        &teleporter_update,
+        &item_seller_update,
         &debris_chunk_update,
         &flash_update,
         nullptr,  // 8: the path platform, below

@@ -63,8 +63,8 @@ void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41
 
 // Common classes: enemies, vehicles and missiles.
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 3 (flyer.hpp)
-void zevi_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 4
-void blaster_shot_kind5_update(ServicesContext& ctx, uint64_t slot);  // kind 5
+void teleporter_update(ServicesContext& ctx, uint64_t slot);  // kind 4 (teleport_booth.hpp)
+void item_seller_update(ServicesContext& ctx, uint64_t slot);  // kind 5 (item_seller.hpp)
 void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);  // kind 8 (path_platform.hpp)
 void critter_update(ServicesContext& ctx, uint64_t slot);  // kind 12
 void amoeboid_update(ServicesContext& ctx, uint64_t slot);  // kind 15
@@ -78,7 +78,7 @@ void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
 void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
 void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 45 (flyer.hpp)
-void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46
+void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46 (mission_npc.hpp)
 void class604_update(ServicesContext& ctx, uint64_t slot);  // kind 58
 void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
 void class1633_update(ServicesContext& ctx, uint64_t slot);  // kind 60

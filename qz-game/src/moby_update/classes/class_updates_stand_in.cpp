@@ -9,8 +9,6 @@
 namespace qz::game {
 
 void class758_update(ServicesContext&, uint64_t) {}
-void zevi_missile_update(ServicesContext&, uint64_t) {}
-void blaster_shot_kind5_update(ServicesContext&, uint64_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
 void path_enemy_update(ServicesContext&, uint64_t) {}
@@ -20,7 +18,6 @@ void path_enemy_kind25_update(ServicesContext&, uint64_t) {}
 void gunship_kind26_update(ServicesContext&, uint64_t) {}
 void class696_update(ServicesContext&, uint64_t) {}
 void talking_npc_update(ServicesContext&, uint64_t) {}
-void mission_npc_update(ServicesContext&, uint64_t) {}
 void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
 void class1633_update(ServicesContext&, uint64_t) {}

@@ -161,6 +161,12 @@ int32_t interact_slot_of(const ServicesContext& ctx, uint64_t moby) {
     return static_cast<int32_t>(slot);
 }
 
+int32_t interact_script_fetch(const ServicesContext& ctx, uint64_t moby, uint64_t) {
+    const int32_t slot = interact_slot_of(ctx, moby);
+    const auto* script = script_of(ctx, slot);
+    return script != nullptr && !script->empty() ? slot : -1;
+}
+
 std::optional<InteractionEntry> interact_entry_fetch(const ServicesContext& ctx, uint64_t moby, uint64_t block,
                                                      int32_t index) {
     const std::vector<uint8_t>& b = ctx.table[moby].pvars;

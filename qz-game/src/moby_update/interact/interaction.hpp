@@ -47,6 +47,10 @@ void interact_show_dialog(ServicesContext& ctx, uint64_t moby, uint64_t block, b
 void interact_start_message(ServicesContext& ctx, uint64_t moby, int32_t message);
 // The moby's talk slot within the current level's range, or -1.
 int32_t interact_slot_of(const ServicesContext& ctx, uint64_t moby);
+// The talk slot of the moby's interaction script, or -1 when the moby has
+// none (no slot, or an empty script). Reads only; `block` is the offset of
+// the interaction block the caller keeps, which the answer does not depend on.
+int32_t interact_script_fetch(const ServicesContext& ctx, uint64_t moby, uint64_t block);
 void interact_set_value(ServicesContext& ctx, uint64_t moby, int32_t value);
 void set_level_int(ServicesContext& ctx, uint64_t slot, int32_t value);
 void grant_item(ServicesContext& ctx, uint32_t item, uint8_t flag);

@@ -16,6 +16,7 @@ constexpr uint64_t kBlockHead = 64;
 constexpr uint64_t kBlock = 128;
 constexpr const char* kTargetListMissing = "manipulator: target joint list not loaded";
 constexpr const char* kActorListMissing = "scene actor manipulator: the actor's joint list not loaded";
+constexpr const char* kBigHeadListMissing = "scene big head: the actor's joint list 0 not loaded";
 
 std::vector<uint8_t>& block_of(ServicesContext& ctx, uint64_t owner, uint64_t length) {
     std::vector<uint8_t>& b = ctx.table[owner].pvars;
@@ -198,6 +199,28 @@ void scene_actor_manip_apply(ServicesContext& ctx, uint64_t slot, uint32_t joint
     r.scale = {scale, scale, scale};
     r.joint = index;
     insert_front(ctx.table[slot], r, key);
+}
+
+void scene_big_head_manip(ServicesContext& ctx, std::span<const uint16_t> classes, uint32_t joint_id, Ps2Float scale) {
+    GameState& g = ctx.game;
+    if (g.scene_state != 2 || at(g.option_bytes, 0) == 0 || g.big_head_actor || !g.pending_scene) return;
+    const std::vector<SceneActor> actors = g.pending_scene->actors;
+    for (const SceneActor& a : actors) {
+        if (!a.moby || *a.moby >= ctx.table.size()) continue;
+        const uint64_t slot = *a.moby;
+        if (std::find(classes.begin(), classes.end(), ctx.table[slot].class_id) == classes.end()) continue;
+        g.big_head_actor = slot;
+        const auto [found, index] = manip_joint_lookup(ctx, slot, joint_id);
+        if (!found) {
+            count(g, kBigHeadListMissing);
+            return;
+        }
+        JointManipulator r;
+        r.scale = {scale, scale, scale};
+        r.joint = index;
+        insert_front(ctx.table[slot], r, kBigHeadKey);
+        return;
+    }
 }
 
 }  // namespace qz::game

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -43,6 +44,14 @@ void joint_manip_update(ServicesContext& ctx, uint64_t target, uint64_t owner, u
 // A scale-only record of the given key on the actor in `slot`.
 void scene_actor_manip_apply(ServicesContext& ctx, uint64_t slot, uint32_t joint_id, uint32_t key,
                              formats::Ps2Float scale);
+
+// The big head of a scene: while the scene state is 2, the big-head switch
+// (option byte 0) is on and no actor of the scene has had it yet, the first
+// actor of the loaded scene whose moby's class is listed gets a scale-only
+// record on the joint (key kBigHeadKey), and the game state keeps that moby.
+// A joint the moby's class does not map raises a named counter.
+void scene_big_head_manip(ServicesContext& ctx, std::span<const uint16_t> classes, uint32_t joint_id,
+                          formats::Ps2Float scale);
 
 // The quaternion (x, y, z, w) of the rotation by the Euler angles x, y, z,
 // in the order z, y, x, from half-angle terms in plain single precision.
