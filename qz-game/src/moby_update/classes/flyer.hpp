@@ -144,8 +144,8 @@ public:
     virtual ~SceneBigHead() = default;
     virtual void manip(ServicesContext& ctx, std::span<const uint16_t> classes, uint32_t joint, float scale) = 0;
 };
-// StandIn: the scene actors' joint scaling is not built yet; does nothing.
-SceneBigHead& scene_big_head_stand_in();
+// The one the dispatched trigger uses: scene_big_head_manip.
+SceneBigHead& scene_big_head_default();
 
 // Kind 45.
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -77,9 +78,12 @@ int32_t flk_ri32(const MobyArray& t, uint64_t slot, uint64_t o) {
     return std::bit_cast<int32_t>(pvar_read_u32(t, slot, o));
 }
 
-class FlyerBigHeadStandIn final : public SceneBigHead {
+// The scene actors' big heads through the joint manipulators.
+class FlyerBigHeadManip final : public SceneBigHead {
 public:
-    void manip(ServicesContext&, std::span<const uint16_t>, uint32_t, float) override {}
+    void manip(ServicesContext& ctx, std::span<const uint16_t> classes, uint32_t joint, float scale) override {
+        scene_big_head_manip(ctx, classes, joint, Ps2Float::from_host(scale));
+    }
 };
 
 constexpr std::array<uint16_t, 2> kFlyerSceneHeads{920, 447};
@@ -197,13 +201,13 @@ void destructible_flyer_update(ServicesContext& ctx, uint64_t slot) {
     despawn_moby(ctx, slot);
 }
 
-SceneBigHead& scene_big_head_stand_in() {
-    static FlyerBigHeadStandIn stand_in;
-    return stand_in;
+SceneBigHead& scene_big_head_default() {
+    static FlyerBigHeadManip big_head;
+    return big_head;
 }
 
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot) {
-    flyer_scene_trigger_update(ctx, slot, scene_big_head_stand_in());
+    flyer_scene_trigger_update(ctx, slot, scene_big_head_default());
 }
 
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot, SceneBigHead& big_head) {
