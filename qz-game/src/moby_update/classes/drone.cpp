@@ -26,7 +26,7 @@ namespace qz::game {
 
 namespace {
 
-namespace dp = drone_pvar;
+namespace drone_pv = drone_pvar;
 using host_words::f;
 using host_words::h;
 using DroneVec = std::array<float, 4>;
@@ -71,7 +71,7 @@ DroneVec drone_aim_point(const MobyRecord& m, float extra) {
 
 // Target row + 1 at 48 naming a moby below state 253.
 std::optional<uint64_t> drone_live_target(const MobyArray& t, uint64_t row) {
-    const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, row, dp::kTarget));
+    const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, row, drone_pv::kTarget));
     if (v <= 0) return std::nullopt;
     const uint64_t target = static_cast<uint64_t>(v) - 1;
     if (target >= t.size() || t[target].state >= 253) return std::nullopt;
@@ -81,12 +81,12 @@ std::optional<uint64_t> drone_live_target(const MobyArray& t, uint64_t row) {
 // The target is still the one chosen: a row whose class is the stored class
 // and whose state is at most 252.
 std::optional<uint64_t> drone_valid_target(const MobyArray& t, uint64_t row) {
-    const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, row, dp::kTarget));
+    const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, row, drone_pv::kTarget));
     if (v <= 0) return std::nullopt;
     const uint64_t target = static_cast<uint64_t>(v) - 1;
     if (target >= t.size()) return std::nullopt;
     const MobyRecord& m = t[target];
-    if (wrapping_cast<int32_t>(pvar_read_u32(t, row, dp::kTargetClass)) != int32_t{m.class_id} || m.state > 252)
+    if (wrapping_cast<int32_t>(pvar_read_u32(t, row, drone_pv::kTargetClass)) != int32_t{m.class_id} || m.state > 252)
         return std::nullopt;
     return target;
 }
@@ -140,7 +140,7 @@ void drone_assign(ServicesContext& ctx, uint64_t target, uint64_t updating) {
         const std::optional<uint64_t>& entry = at(squad.rows, i);
         if (!entry || *entry >= t.size()) continue;
         const uint64_t drone = *entry;
-        if (t[drone].pvars.size() < dp::kBlock || drone_live_target(t, drone)) continue;
+        if (t[drone].pvars.size() < drone_pv::kBlock || drone_live_target(t, drone)) continue;
         const DroneVec p = drone_vec(t[drone].position);
         const float dx = p[0] - aim[0], dy = p[1] - aim[1];
         const float d = host::sqrt_f32(dx * dx + dy * dy);
@@ -149,9 +149,9 @@ void drone_assign(ServicesContext& ctx, uint64_t target, uint64_t updating) {
         nearest = d;
     }
     if (chosen) {
-        pvar_write_u32(t, *chosen, dp::kTarget, narrow<uint32_t>(strict_add(target, uint64_t{1})));
-        pvar_write_u32(t, *chosen, dp::kTargetClass, t[target].class_id);
-        pvar_write_vec4(t, *chosen, dp::kTargetPoint, drone_words(aim));
+        pvar_write_u32(t, *chosen, drone_pv::kTarget, narrow<uint32_t>(strict_add(target, uint64_t{1})));
+        pvar_write_u32(t, *chosen, drone_pv::kTargetClass, t[target].class_id);
+        pvar_write_vec4(t, *chosen, drone_pv::kTargetPoint, drone_words(aim));
         t[*chosen].state = kDroneAttacking;
     }
     static constexpr std::array<int32_t, 3> kSounds = {0, 2, 3};
@@ -183,8 +183,8 @@ void drone_cycle(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbours
             entry.reset();
             continue;
         }
-        if (t[drone].pvars.size() >= dp::kBlock) {
-            const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, drone, dp::kTarget));
+        if (t[drone].pvars.size() >= drone_pv::kBlock) {
+            const int32_t v = wrapping_cast<int32_t>(pvar_read_u32(t, drone, drone_pv::kTarget));
             if (v > 0 && held < kDroneClaims) at(claims, held++) = static_cast<uint64_t>(v) - 1;
         }
         if (t[drone].state < kDroneFading) squad.count = wrapping_cast<uint8_t>(squad.count + 1u);
@@ -238,16 +238,16 @@ void drone_circle(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbour
     const DroneVec p = drone_vec(t[row].position);
     spawn_particle_type19(ctx, row);
     drone_scale_toward_template(ctx, row);
-    const float factor = drone_f32(t, row, dp::kRadiusFactor);
+    const float factor = drone_f32(t, row, drone_pv::kRadiusFactor);
     const float r = factor + (1.0f - factor) * 0.05f;
-    drone_put(t, row, dp::kRadiusFactor, r);
-    const float ring = drone_f32(t, row, dp::kRingAngle);
-    const float goal = drone_wrap(drone_f32(t, row, dp::kSlotAngle) + h(ctx.game.drone_slots.phase));
+    drone_put(t, row, drone_pv::kRadiusFactor, r);
+    const float ring = drone_f32(t, row, drone_pv::kRingAngle);
+    const float goal = drone_wrap(drone_f32(t, row, drone_pv::kSlotAngle) + h(ctx.game.drone_slots.phase));
     const float angle = drone_wrap(ring + drone_wrap(goal - ring) * 0.05f);
-    drone_put(t, row, dp::kRingAngle, angle);
-    const float tilt0 = drone_f32(t, row, dp::kTilt);
-    const float tilt = drone_wrap(tilt0 + drone_wrap(drone_f32(t, row, dp::kTiltGoal) - tilt0) * 0.01f);
-    drone_put(t, row, dp::kTilt, tilt);
+    drone_put(t, row, drone_pv::kRingAngle, angle);
+    const float tilt0 = drone_f32(t, row, drone_pv::kTilt);
+    const float tilt = drone_wrap(tilt0 + drone_wrap(drone_f32(t, row, drone_pv::kTiltGoal) - tilt0) * 0.01f);
+    drone_put(t, row, drone_pv::kTilt, tilt);
     const formats::Ps2Mat34 rows = formats::euler_to_matrix(ps2::kZero, f(tilt), ps2::kZero);
     DroneVec up{0.0f, 0.0f, 1.0f, 0.0f};
     if (ctx.hero_found) {
@@ -255,9 +255,9 @@ void drone_circle(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbour
         up = {h(body.matrix[8]), h(body.matrix[9]), h(body.matrix[10]), 0.0f};
     }
     const DroneVec hero = drone_vec(ctx.hero.position);
-    const float height0 = drone_f32(t, row, dp::kHeight);
+    const float height0 = drone_f32(t, row, drone_pv::kHeight);
     const float height = height0 + ((hero[2] + up[2]) - height0) * 0.05f;
-    drone_put(t, row, dp::kHeight, height);
+    drone_put(t, row, drone_pv::kHeight, height);
     const float c = host::cos_f32(angle) * r, s = host::sin_f32(angle) * r;
     const DroneVec a = drone_vec(rows[0]), b = drone_vec(rows[1]);
     const DroneVec g{hero[0] + up[0] + c * a[0] + s * b[0], hero[1] + up[1] + c * a[1] + s * b[1],
@@ -276,7 +276,7 @@ void drone_circle(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbour
     }
     drone_probe_strike(ctx, row, 0.2f);
     const DroneVec now = drone_vec(t[row].position);
-    pvar_write_vec4(t, row, dp::kDisplacement, drone_words({now[0] - p[0], now[1] - p[1], now[2] - p[2], now[3] - p[3]}));
+    pvar_write_vec4(t, row, drone_pv::kDisplacement, drone_words({now[0] - p[0], now[1] - p[1], now[2] - p[2], now[3] - p[3]}));
     drone_face(t, row, {p[0], p[1], p[2]}, true);
 }
 
@@ -290,18 +290,18 @@ void drone_attack(ServicesContext& ctx, uint64_t row) {
     const std::optional<uint64_t> target = drone_valid_target(t, row);
     if (!target) {
         t[row].state = kDroneCircling;
-        pvar_write_u32(t, row, dp::kTargetClass, 0xFFFFFFFFu);
-        pvar_write_u32(t, row, dp::kTarget, 0);
+        pvar_write_u32(t, row, drone_pv::kTargetClass, 0xFFFFFFFFu);
+        pvar_write_u32(t, row, drone_pv::kTarget, 0);
         drone_face(t, row, {p[0], p[1], p[2]}, false);
         return;
     }
     const DroneVec aim = drone_aim_point(t[*target], 0.0f);
-    const DroneVec q = drone_vec(pvar_read_vec4(t, row, dp::kTargetPoint));
+    const DroneVec q = drone_vec(pvar_read_vec4(t, row, drone_pv::kTargetPoint));
     DroneVec step{};
     for (size_t i = 0; i < 4; ++i) at(step, i) = ((at(aim, i) - at(q, i)) * 3.1f + at(aim, i) - at(p, i)) * kDroneApproach;
-    pvar_write_vec4(t, row, dp::kDisplacement, drone_words(step));
+    pvar_write_vec4(t, row, drone_pv::kDisplacement, drone_words(step));
     t[row].position = drone_words({p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]});
-    pvar_write_vec4(t, row, dp::kTargetPoint, drone_words(aim));
+    pvar_write_vec4(t, row, drone_pv::kTargetPoint, drone_words(aim));
     const CollisionResult hit = collision_probe_ctx(ctx, t[row].position, f(0.25f), 0, 1, row);
     if (hit.kind == kHitMoby && hit.moby_index == *target && t[*target].state < 253 && t[*target].class_id != 0) {
         drone_strike(ctx, row, *target, drone_category(ctx, t[*target].class_id));
@@ -323,10 +323,10 @@ void drone_fade(ServicesContext& ctx, uint64_t row) {
             const float k = kDroneStrikeStep / length;
             for (size_t i = 0; i < 3; ++i) at(step, i) = at(step, i) * k;
         }
-        pvar_write_vec4(t, row, dp::kDisplacement, drone_words(step));
+        pvar_write_vec4(t, row, drone_pv::kDisplacement, drone_words(step));
         t[row].position = drone_words({p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]});
     } else {
-        pvar_write_u32(t, row, dp::kTarget, 0);
+        pvar_write_u32(t, row, drone_pv::kTarget, 0);
     }
     // The byte is stored as the console stores it: the low eight bits.
     const int32_t alpha = int32_t{t[row].alpha} - 4;
@@ -337,7 +337,7 @@ void drone_fade(ServicesContext& ctx, uint64_t row) {
 void drone_remove(ServicesContext& ctx, uint64_t row) {
     DroneSlots& squad = ctx.game.drone_slots;
     if (squad.period > 0) squad.period = wrapping_cast<uint8_t>(squad.period - 1u);
-    const uint16_t index = pvar_read_u16(ctx.table, row, dp::kSquadIndex);
+    const uint16_t index = pvar_read_u16(ctx.table, row, drone_pv::kSquadIndex);
     if (index <= 5) at(squad.rows, index).reset();
     despawn_moby(ctx, row);
 }
@@ -372,7 +372,7 @@ std::array<float, 2> drone_ring_slot(uint8_t k, uint8_t slots) {
 }
 
 HitTemplate drone_hit(const MobyArray& table, uint64_t drone) {
-    const DroneVec d = drone_vec(pvar_read_vec4(table, drone, dp::kDisplacement));
+    const DroneVec d = drone_vec(pvar_read_vec4(table, drone, drone_pv::kDisplacement));
     const float length = drone_length3(d);
     float x = 0.0f, y = 0.0f;
     if (length != 0.0f) {
@@ -412,9 +412,9 @@ void drone_face(MobyArray& table, uint64_t row, const std::array<float, 3>& prev
         m.rotation.y = f(pitch);
         return;
     }
-    const float z = drone_turn(table, row, dp::kYawStep, h(table[row].rotation.z), yaw);
+    const float z = drone_turn(table, row, drone_pv::kYawStep, h(table[row].rotation.z), yaw);
     table[row].rotation.z = f(z);
-    const float y = drone_turn(table, row, dp::kPitchStep, h(table[row].rotation.y), pitch);
+    const float y = drone_turn(table, row, drone_pv::kPitchStep, h(table[row].rotation.y), pitch);
     table[row].rotation.y = f(y);
 }
 
@@ -432,7 +432,7 @@ bool spawn_particle_type19(ServicesContext& ctx, uint64_t row) {
 
 void drone_update_with(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbours) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, dp::kBlock);
+    pvar_extend(t, row, drone_pv::kBlock);
     const uint32_t mode = ctx.game.flow_mode;
     if (mode == 2 || mode == 5 || mode == 6 || ctx.hero.state == 50) {
         t[row].flags |= kDroneHidden;
@@ -442,8 +442,8 @@ void drone_update_with(ServicesContext& ctx, uint64_t row, DroneNeighbours& neig
     if (t[row].state <= kDroneFading) {
         drone_cycle(ctx, row, neighbours);
         const std::array<float, 2> slot = drone_ring_slot(ctx.game.drone_slots.frame_counter, ctx.game.drone_slots.period);
-        drone_put(t, row, dp::kSlotAngle, slot[0]);
-        drone_put(t, row, dp::kTiltGoal, slot[1]);
+        drone_put(t, row, drone_pv::kSlotAngle, slot[0]);
+        drone_put(t, row, drone_pv::kTiltGoal, slot[1]);
     }
     drone_hit_test(ctx, row);
     switch (t[row].state) {

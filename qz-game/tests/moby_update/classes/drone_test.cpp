@@ -27,7 +27,7 @@
 namespace qz::game {
 namespace {
 
-namespace dp = drone_pvar;
+namespace drone_pv = drone_pvar;
 namespace mh = creature_host;
 
 constexpr float kDronePiF = 3.14159265f;
@@ -124,9 +124,9 @@ struct DroneRig : test::UnitArena {
         m.state = state;
         m.scale = mh::w(0.25f);
         place(row, x, y, z);
-        m.pvars.assign(dp::kBlock, 0);
-        pvar_write_u16(ctx.table, row, dp::kSquadIndex, static_cast<uint16_t>(index));
-        pvar_write_u32(ctx.table, row, dp::kTargetClass, 0xFFFFFFFFu);
+        m.pvars.assign(drone_pv::kBlock, 0);
+        pvar_write_u16(ctx.table, row, drone_pv::kSquadIndex, static_cast<uint16_t>(index));
+        pvar_write_u32(ctx.table, row, drone_pv::kTargetClass, 0xFFFFFFFFu);
         game().drone_slots.rows.at(index) = row;
     }
     void target(uint64_t row, uint16_t cls, float x, float y, float z, bool active = true, uint16_t flags = 0x1000) {
@@ -174,10 +174,10 @@ TEST(DroneSquad, ANewCycleSearchesAndSendsTheNearestIdleDrone) {
     EXPECT_EQ(drone_bits(mh::f(s.phase)), drone_bits(0.05f));
     // Drone 2 (x 96) is the nearest to the target in x and y.
     EXPECT_EQ(r.moby(2).state, 3);
-    EXPECT_EQ(r.u(2, dp::kTarget), 5u);
-    EXPECT_EQ(r.u(2, dp::kTargetClass), kDroneTargetSeven);
-    EXPECT_EQ(r.fv(2, dp::kTargetPoint), 95.0f);
-    EXPECT_EQ(r.u(1, dp::kTarget), 0u);
+    EXPECT_EQ(r.u(2, drone_pv::kTarget), 5u);
+    EXPECT_EQ(r.u(2, drone_pv::kTargetClass), kDroneTargetSeven);
+    EXPECT_EQ(r.fv(2, drone_pv::kTargetPoint), 95.0f);
+    EXPECT_EQ(r.u(1, drone_pv::kTarget), 0u);
     EXPECT_EQ(r.claim(0), std::optional<uint64_t>{4});
     EXPECT_FALSE(r.claim(1));
     // The sound is the updating drone's: one draw picks 0, 2 or 3.
@@ -198,9 +198,9 @@ TEST(DroneSquad, ANewCycleSearchesAndSendsTheNearestIdleDrone) {
     r.update(1);
     EXPECT_EQ(r.claim(0), std::optional<uint64_t>{4});
     EXPECT_EQ(r.claim(1), std::optional<uint64_t>{6});
-    const bool sent = r.u(1, dp::kTarget) == 7u || r.u(3, dp::kTarget) == 7u;
+    const bool sent = r.u(1, drone_pv::kTarget) == 7u || r.u(3, drone_pv::kTarget) == 7u;
     EXPECT_TRUE(sent);
-    EXPECT_NE(r.u(2, dp::kTarget), 7u) << "two drones never share a target";
+    EXPECT_NE(r.u(2, drone_pv::kTarget), 7u) << "two drones never share a target";
 }
 
 TEST(DroneSquad, TheSearchStopsAtTheFirstFreeSlotAndSkipsWhatItCannotSee) {
@@ -225,7 +225,7 @@ TEST(DroneSquad, TheSearchStopsAtTheFirstFreeSlotAndSkipsWhatItCannotSee) {
         r.target(5, kDroneTargetEight, 100, y, 9);
         if (c.free_slot_before) r.moby(4).state = moby_state::kFree;
         r.update(1);
-        EXPECT_EQ(r.u(1, dp::kTarget), c.expected) << c.what;
+        EXPECT_EQ(r.u(1, drone_pv::kTarget), c.expected) << c.what;
     }
 }
 
@@ -294,7 +294,7 @@ TEST(DroneStrike, TheHitRecordAndTheBlastOfCategoryFive) {
         DroneRig r;
         r.drone(1, 0, 104, 100, 10, 3);
         r.target(6, kDroneTargetSeven, 90, 90, 9);
-        mh::set_pvar_vec(r.ctx.table, 1, dp::kDisplacement, {0.3f, -0.4f, 1.2f, 0.0f});
+        mh::set_pvar_vec(r.ctx.table, 1, drone_pv::kDisplacement, {0.3f, -0.4f, 1.2f, 0.0f});
         const size_t shakes = r.game().shake_requests.size();
         drone_strike(r.ctx, 1, 6, c.category);
         const uint8_t entry = r.moby(6).damage_slot;
@@ -350,7 +350,7 @@ TEST(DroneFade, FromOpacity128TheDroneIsRemovedAfterItsThirtyFirstTick) {
 TEST(DroneFade, ADroneOutsideTheSquadTableLeavesTheClaimsAlone) {
     DroneRig r;
     r.drone(1, 0, 104, 100, 10, 5);
-    pvar_write_u16(r.ctx.table, 1, dp::kSquadIndex, 6);
+    pvar_write_u16(r.ctx.table, 1, drone_pv::kSquadIndex, 6);
     DroneSlots& s = r.game().drone_slots;
     s.rows.at(kDroneSquad) = 9;  // claim 0
     s.period = 2;
@@ -377,15 +377,15 @@ TEST(DroneAttack, ALostTargetSendsTheDroneBackToCircling) {
         DroneRig r;
         r.drone(1, 0, 100, 100, 12, 3);
         r.target(6, kDroneTargetSeven, 110, 100, 9);
-        pvar_write_u32(r.ctx.table, 1, dp::kTarget, 7);
-        pvar_write_u32(r.ctx.table, 1, dp::kTargetClass, kDroneTargetSeven);
+        pvar_write_u32(r.ctx.table, 1, drone_pv::kTarget, 7);
+        pvar_write_u32(r.ctx.table, 1, drone_pv::kTargetClass, kDroneTargetSeven);
         r.moby(6).state = c.target_state;
         r.moby(6).class_id = c.class_now;
         r.game().drone_slots.period = 5;
         r.update(1);
         EXPECT_EQ(r.moby(1).state, c.kept ? 3 : 2) << c.what;
-        EXPECT_EQ(r.u(1, dp::kTarget), c.kept ? 7u : 0u) << c.what;
-        EXPECT_EQ(r.u(1, dp::kTargetClass), c.kept ? uint32_t{kDroneTargetSeven} : 0xFFFFFFFFu) << c.what;
+        EXPECT_EQ(r.u(1, drone_pv::kTarget), c.kept ? 7u : 0u) << c.what;
+        EXPECT_EQ(r.u(1, drone_pv::kTargetClass), c.kept ? uint32_t{kDroneTargetSeven} : 0xFFFFFFFFu) << c.what;
     }
 }
 
@@ -398,16 +398,16 @@ TEST(DroneAttack, TheAimPointIsRaisedByTheTargetBlocksHeight) {
     t.pvars.assign(40, 0);
     pvar_write_u32(r.ctx.table, 6, 0, 8);  // the block at 8
     mh::set_pvar_f32(r.ctx.table, 6, 8 + 16, 1.5f);
-    pvar_write_u32(r.ctx.table, 1, dp::kTarget, 7);
-    pvar_write_u32(r.ctx.table, 1, dp::kTargetClass, kDroneTargetSeven);
-    mh::set_pvar_vec(r.ctx.table, 1, dp::kTargetPoint, {110.0f, 100.0f, 10.5f, 0.25f});
+    pvar_write_u32(r.ctx.table, 1, drone_pv::kTarget, 7);
+    pvar_write_u32(r.ctx.table, 1, drone_pv::kTargetClass, kDroneTargetSeven);
+    mh::set_pvar_vec(r.ctx.table, 1, drone_pv::kTargetPoint, {110.0f, 100.0f, 10.5f, 0.25f});
     r.game().drone_slots.period = 5;
     r.update(1);
-    const Ps2Vec aim = pvar_read_vec4(r.ctx.table, 1, dp::kTargetPoint);
+    const Ps2Vec aim = pvar_read_vec4(r.ctx.table, 1, drone_pv::kTargetPoint);
     EXPECT_EQ(mh::f(aim.z), 10.5f);
     EXPECT_EQ(mh::f(aim.w), 0.0f) << "the target's own w";
     // The lead step: ((T - Q) x 3.1 + T - P) x 0.19999999, lane by lane.
-    const Ps2Vec d = pvar_read_vec4(r.ctx.table, 1, dp::kDisplacement);
+    const Ps2Vec d = pvar_read_vec4(r.ctx.table, 1, drone_pv::kDisplacement);
     EXPECT_EQ(drone_bits(mh::f(d.x)), drone_bits(((110.0f - 110.0f) * 3.1f + 110.0f - 100.0f) * 0.19999999f));
     EXPECT_EQ(drone_bits(mh::f(d.z)), drone_bits(((10.5f - 10.5f) * 3.1f + 10.5f - 12.0f) * 0.19999999f));
     EXPECT_EQ(drone_bits(mh::f(d.w)), drone_bits(((0.0f - 0.25f) * 3.1f + 0.0f - 0.0f) * 0.19999999f));
@@ -424,9 +424,9 @@ TEST(DroneCircle, OneTickTowardTheRingPointRoundTheHerosUpAxis) {
         body.matrix[10] = mh::w(0.8f);
     }
     ASSERT_TRUE(r.ctx.hero_found);
-    mh::set_pvar_f32(r.ctx.table, 1, dp::kRadiusFactor, 0.5f);
-    mh::set_pvar_f32(r.ctx.table, 1, dp::kRingAngle, 0.4f);
-    mh::set_pvar_f32(r.ctx.table, 1, dp::kHeight, 9.5f);
+    mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kRadiusFactor, 0.5f);
+    mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kRingAngle, 0.4f);
+    mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kHeight, 9.5f);
     r.game().drone_slots.period = 4;
     r.game().drone_slots.frame_counter = 1;  // slot 2 of 4, no cycle
     r.update(1);
@@ -446,9 +446,9 @@ TEST(DroneCircle, OneTickTowardTheRingPointRoundTheHerosUpAxis) {
     const float len = std::sqrt(step[0] * step[0] + step[1] * step[1] + step[2] * step[2]);
     ASSERT_GT(len, 0.16666667f);
     for (float& v : step) v = v * (0.16666667f / len);
-    EXPECT_NEAR(r.fv(1, dp::kRadiusFactor), factor, 1e-7f);
-    EXPECT_NEAR(r.fv(1, dp::kHeight), height, 1e-6f);
-    const Ps2Vec d = pvar_read_vec4(r.ctx.table, 1, dp::kDisplacement);
+    EXPECT_NEAR(r.fv(1, drone_pv::kRadiusFactor), factor, 1e-7f);
+    EXPECT_NEAR(r.fv(1, drone_pv::kHeight), height, 1e-6f);
+    const Ps2Vec d = pvar_read_vec4(r.ctx.table, 1, drone_pv::kDisplacement);
     EXPECT_NEAR(mh::f(d.x), step[0], 1e-5f);
     EXPECT_NEAR(mh::f(d.y), step[1], 1e-5f);
     EXPECT_NEAR(mh::f(d.z), step[2], 1e-5f);
@@ -484,7 +484,7 @@ TEST(DroneCircle, ACollidedMoveIsPutBackByTheViewOffsets) {
         r.drone(1, 0, 100, 100, 10.1f);
         r.target(6, 600, 100, 100, 9.6f);
         r.moby(1).always_active = c.always_active;
-        mh::set_pvar_f32(r.ctx.table, 1, dp::kHeight, -40.0f);
+        mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kHeight, -40.0f);
         r.game().drone_slots.period = 5;
         if (c.view) r.ctx.view = &view;
         RecordingDroneNeighbours fake;
@@ -565,14 +565,14 @@ TEST(DroneFace, DirectAndSmoothTurns) {
         const float yaw0 = angle(gen), pitch0 = angle(gen);
         float ys = step(gen), ps = step(gen);
         r.moby(1).rotation = mh::point(0.0f, pitch0, yaw0);
-        mh::set_pvar_f32(r.ctx.table, 1, dp::kYawStep, ys);
-        mh::set_pvar_f32(r.ctx.table, 1, dp::kPitchStep, ps);
+        mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kYawStep, ys);
+        mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kPitchStep, ps);
         drone_face(r.ctx.table, 1, {0, 0, 0}, true);
         const float yaw = plain(yaw0, std::atan2(to[1], to[0]), ys);
         const float pitch = plain(pitch0, -std::atan2(to[2], std::sqrt(to[0] * to[0] + to[1] * to[1])), ps);
         ASSERT_NEAR(mh::f(r.moby(1).rotation.z), yaw, 2e-6f) << i;
         ASSERT_NEAR(mh::f(r.moby(1).rotation.y), pitch, 2e-6f) << i;
-        ASSERT_NEAR(r.fv(1, dp::kYawStep), ys, 2e-7f) << i;
+        ASSERT_NEAR(r.fv(1, drone_pv::kYawStep), ys, 2e-7f) << i;
     }
 }
 
