@@ -44,6 +44,12 @@
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
+#include "qz-game/src/moby_update/classes/bomb.hpp"
+#include "qz-game/src/moby_update/classes/bot_dispenser.hpp"
+#include "qz-game/src/moby_update/classes/item_seller.hpp"
+#include "qz-game/src/moby_update/classes/mine.hpp"
+#include "qz-game/src/moby_update/classes/mission_npc.hpp"
+#include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -78,7 +84,8 @@ enum class PvarsKind : uint8_t {
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal, Chicken,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
-    DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship
+    DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
+    FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser
 };
 
 struct PvarsSlot {
@@ -87,7 +94,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 72> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 79> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -163,6 +170,13 @@ constexpr std::array<PvarsSlot, 72> kPvarsSlots{{
     {PvarsKind::Drone, {kDroneClass, kDroneClass, kDroneClass, kDroneClass}},
     {PvarsKind::DestructibleFlyer, {660, 660, 660, 660}},
     {PvarsKind::FlyerTrigger, {737, 737, 737, 737}},
+    {PvarsKind::FlyerGroup, {845, 845, kFlyerAlwaysSeenClass, 845}},
+    {PvarsKind::Booth, {1135, 1135, 1135, 1135}},
+    {PvarsKind::Seller, {kSellerClass, kSellerClass, kSellerClass, kSellerClass}},
+    {PvarsKind::MissionNpc, {kNpcSkipsWaitClass, kNpcBigHeadClass, 700, kNpcSkipsWaitClass}},
+    {PvarsKind::Mine, {kMineClassId, kMineClassId, kMineClassId, kMineClassId}},
+    {PvarsKind::Bomb, {kBombMobyClass, kBombMobyClass, kBombMobyClass, kBombMobyClass}},
+    {PvarsKind::BotDispenser, {kBotDispenserClass, kBotDispenserClass, kBotDispenserHeldClass, kBotDispenserClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -179,7 +193,9 @@ static_assert(pvars_slot_of(PvarsKind::Traffic41) == pvars_slot_of(PvarsKind::Tr
 // missile's and the shot's (128, 48, 4, 16, 12, 96, 128, 88, 128, 128): from 32
 // bytes short of it (none below 0) to 31 past it. The tumbling piece and the
 // pile read their words wherever they lie, so their blocks hold them all
-// (60 and 8 bytes and up to 63 more).
+// (60 and 8 bytes and up to 63 more); so do the flyer's, the seller's, the
+// mine's, the bomb's and the bot dispenser's, whose short blocks stop the
+// program by design.
 size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
     const auto around = [byte](size_t least) { return least + byte % 64 > 32 ? least + byte % 64 - 32 : 0; };
     switch (kind) {
@@ -225,6 +241,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Vent: return around(vazera_vent_pvar::kBlock);
         case PvarsKind::GuidedBomb: return around(zadazeru_pvar::kBlock);
         case PvarsKind::FlightZone: return around(flight_zone_pvar::kMinBlock);
+        case PvarsKind::FlyerGroup: return flyer_pvar::kBlock + byte % 64;
+        case PvarsKind::Booth: return around(booth_pvar::kSize);
+        case PvarsKind::Seller: return seller_pvar::kSize + byte % 64;
+        case PvarsKind::MissionNpc: return around(npc_pvar::kSize);
+        case PvarsKind::Mine: return mine_field::kSize + byte % 64;
+        case PvarsKind::Bomb: return bomb_field::kSize + byte % 64;
+        case PvarsKind::BotDispenser: return bot_dispenser_pvar::kBlockSize + byte % 64;
         default: return byte;
     }
 }
@@ -311,6 +334,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::FlightZone: flight_zone_update(ctx, slot); return;
         case PvarsKind::PathPlatform: path_platform_update(ctx, slot, 0); return;
         case PvarsKind::Dropship: dropship_update(ctx, slot); return;
+        case PvarsKind::FlyerGroup: flyer_group_update(ctx, slot); return;
+        case PvarsKind::Booth: teleporter_update(ctx, slot); return;
+        case PvarsKind::Seller: item_seller_update(ctx, slot); return;
+        case PvarsKind::MissionNpc: mission_npc_update(ctx, slot); return;
+        case PvarsKind::Mine: mine_update(ctx, slot); return;
+        case PvarsKind::Bomb: bomb_update(ctx, slot); return;
+        case PvarsKind::BotDispenser: bot_dispenser_update(ctx, slot); return;
     }
 }
 
