@@ -18,6 +18,8 @@
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 
@@ -119,6 +121,98 @@ void bomb_glow_held(ServicesContext& ctx, uint64_t row) {
     const uint8_t g = static_cast<uint8_t>(((s - 97) % 256 + 256) % 256);
     MobyRecord& m = ctx.table[row];
     m.colour = {g, g, g, 255};
+}
+
+// 4. The arc preview: from the bomb in flight (its fuse as the length) or
+// from beside the hero's hand (300 ticks), traced with the fast arc of the
+// upgraded glove; a landing keeps the target it found (or a live, flagged
+// one for up to 30 ticks), the aim point 95% of the way from the hero and the
+// surface normal, and marks the spot.
+CollisionResult bomb_world_segment(ServicesContext& ctx, uint64_t row, const Ps2Vec& a, const Ps2Vec& b,
+                                   uint32_t flags) {
+    return collision_segment_query(ctx, a, b, flags, 1, row);
+}
+
+void bomb_track(ServicesContext& ctx, uint64_t row, const BombArcResult& landing) {
+    MobyArray& t = ctx.table;
+    const int32_t tracked = wrapping_cast<int32_t>(pvar_read_u32(t, row, bf::kTracked));
+    const int32_t ticks = wrapping_cast<int32_t>(pvar_read_u32(t, row, bf::kTrackedTicks));
+    if (landing.kind == kHitMoby) {
+        const uint64_t hit = landing.moby;
+        const Ps2Vec now = t[hit].position;
+        if (tracked <= 0 || static_cast<uint64_t>(tracked) - 1 != hit) {
+            pvar_write_u32(t, row, bf::kTrackedTicks, 0);
+            pvar_write_u32(t, row, bf::kTracked, wrapping_cast<uint32_t>(strict_add(hit, uint64_t{1})));
+        } else {
+            pvar_write_u32(t, row, bf::kTrackedTicks, wrapping_cast<uint32_t>(strict_add(ticks, 1)));
+            const Ps2Vec last = pvar_read_vec4(t, row, bf::kTrackedAt);
+            pvar_write_vec4(t, row, bf::kTrackedMove,
+                            {now.x - last.x, now.y - last.y, now.z - last.z, now.w - last.w});
+        }
+        pvar_write_vec4(t, row, bf::kTrackedAt, now);
+        return;
+    }
+    bool keep = false;
+    if (tracked > 0 && static_cast<uint64_t>(tracked) - 1 < t.size()) {
+        const MobyRecord& m = t[static_cast<uint64_t>(tracked) - 1];
+        keep = m.state != 253 && m.state != 254 && (m.flags & 0x10u) != 0 && ticks < 31;
+    }
+    if (!keep) {
+        pvar_write_u32(t, row, bf::kTrackedTicks, 0);
+        pvar_write_u32(t, row, bf::kTracked, 0);
+    }
+}
+
+void bomb_aim(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const HeroRecord& hero = ctx.hero;
+    Ps2Vec v = pvar_read_vec4(t, row, bf::kVelocity);
+    const bool still = v.x.to_host() == 0.0f && v.y.to_host() == 0.0f && v.z.to_host() == 0.0f;
+    if (pvar_read_u32(t, row, bf::kAiming) != 1 || bomb_i16(t, row, bf::kAimStopped) != 0 || still ||
+        hero.state == 114 || ctx.game.aim_block != 0)
+        return;
+    BombArcRequest q;
+    if (t[row].state != 0) {
+        if (hero.aim_lock != 0) bomb_set_i16(t, row, bf::kAimStopped, 1);
+        q.start = t[row].position;
+        q.length = bomb_i16(t, row, bf::kFuse);
+    } else {
+        const Ps2Float a = ps2_sub(ps2_atan2(hero.equipment.aim.aim_vector[0], hero.equipment.aim.aim_vector[1]),
+                                   bomb_w(0.361968f));
+        const auto sc = ps2_sincos(a);
+        const Ps2Float reach = bomb_w(0.859039f);
+        q.start = {hero.position[0] + sc.cos * reach, hero.position[1] + sc.sin * reach,
+                   hero.position[2] + bomb_w(0.49082f), ps2::kZero};
+        q.length = 300;
+        if (hero.state_kind == 15)
+            v = {v.x + hero.ride_carry.x, v.y + hero.ride_carry.y, v.z + hero.ride_carry.z, v.w + hero.ride_carry.w};
+    }
+    q.ignore_hero = ctx.hero_found;
+    q.hero_row = ctx.hero_slot;
+    q.bomb_row = row;
+    q.velocity = v;
+    q.gravity = -kBombGravityFlight;
+    q.first_point = ctx.hero_found && ctx.hero_slot < t.size() ? t[ctx.hero_slot].position : q.start;
+    q.fast = qz::at(hero.equipment.aim.item_upgrade, size_t{10}) != 0 && hero.state == 1;
+    q.first_segment = true;
+    BombArcWorld world;
+    world.segment = [&ctx, row](const Ps2Vec& a, const Ps2Vec& b, uint32_t flags) {
+        return bomb_world_segment(ctx, row, a, b, flags);
+    };
+    world.moby_position = [&t](uint64_t moby) { return t[moby].position; };
+    const BombArcResult landing = bomb_arc_trace(q, world);
+    if (landing.kind == kHitNone) return;
+    bomb_track(ctx, row, landing);
+    const Ps2Vec h = bomb_hero_position(ctx);
+    const Ps2Float k = bomb_w(0.95f);
+    const Ps2Vec aim = bomb_v3(h.x + k * (landing.point.x - h.x), h.y + k * (landing.point.y - h.y),
+                               h.z + k * (landing.point.z - h.z));
+    pvar_write_vec4(t, row, bf::kAimPoint, aim);
+    pvar_write_vec4(t, row, bf::kAimNormal, bomb_v3(landing.normal.x, landing.normal.y, landing.normal.z));
+    push_line_effect(ctx.game.line_effects, ctx.frame,
+                     {&kThrowLineStyle,
+                      {aim.x.to_host(), aim.y.to_host(), aim.z.to_host()},
+                      {landing.normal.x.to_host(), landing.normal.y.to_host(), landing.normal.z.to_host()}});
 }
 
 HitTemplate bomb_ray_hit(uint64_t row, const Ps2Vec& velocity, int16_t fuse) {
@@ -266,6 +360,8 @@ void bomb_update_with(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
         const bool hidden = state == 0 && (ctx.hero.held_item_hidden != 0 || ctx.hero.item_hidden_state != 0);
         m.flags = hidden ? static_cast<uint16_t>(m.flags | 0x41u) : static_cast<uint16_t>(m.flags & ~0x41u);
     }
+    // 4.
+    bomb_aim(ctx, row);
     // 5 to 7.
     if (state == 1) {
         bomb_thrown(ctx, row, blast);
@@ -387,6 +483,16 @@ BombArcResult ground_below_moby(const BombArcWorld& world, uint64_t row) {
     return {r.kind, r.moby_index, r.point, r.normal};
 }
 
+// A moby met by the arc: the landing is the ground below it (its own
+// position when nothing is below), and the result names the moby so that
+// the aim can follow it.
+namespace {
+BombArcResult bomb_moby_landing(const BombArcWorld& world, uint64_t moby) {
+    const BombArcResult ground = ground_below_moby(world, moby);
+    return {kHitMoby, moby, ground.point, ground.normal};
+}
+}  // namespace
+
 BombArcResult bomb_arc_trace(const BombArcRequest& q, const BombArcWorld& world) {
     const bool long_arc = q.length >= kBombPassFuse;
     auto ignored = [&](uint64_t moby) {
@@ -401,7 +507,7 @@ BombArcResult bomb_arc_trace(const BombArcRequest& q, const BombArcWorld& world)
             const bool on_through = (soft(r) && vz <= ps2::kZero) || (r.kind == kHitMoby && ignored(r.moby_index)) ||
                                     (wrapping_cast<int32_t>(r.surface_word) < 1 && r.kind != kHitMoby);
             if (!on_through) {
-                if (r.kind == kHitMoby) return ground_below_moby(world, r.moby_index);
+                if (r.kind == kHitMoby) return bomb_moby_landing(world, r.moby_index);
                 return {r.kind, r.moby_index, r.point, r.normal};
             }
         }
@@ -428,7 +534,7 @@ BombArcResult bomb_arc_trace(const BombArcRequest& q, const BombArcWorld& world)
         if (r.kind == kHitMoby) {
             if (ignored(r.moby_index)) continue;
             if (world.moby_position(r.moby_index).z - q.start.z >= ps2::kTwo) continue;
-            return ground_below_moby(world, r.moby_index);
+            return bomb_moby_landing(world, r.moby_index);
         }
         if (wrapping_cast<int32_t>(r.surface_word) > 0) return {r.kind, r.moby_index, r.point, r.normal};
     }

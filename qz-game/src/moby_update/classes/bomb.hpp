@@ -131,7 +131,8 @@ struct BombArcResult {
 
 // Where the thrown arc comes down: a typed level surface, or the ground
 // below a moby it meets (not an ignored one, not one 2.0 or more above the
-// start), in steps of 10 ticks; kind 2 when the steps run out.
+// start; the result is then of kind 1 and names that moby), in steps of 10
+// ticks; kind 2 when the steps run out.
 BombArcResult bomb_arc_trace(const BombArcRequest& request, const BombArcWorld& world);
 
 // The ground below a moby: from 1.0 above it down to height 0.01 (flags 2);

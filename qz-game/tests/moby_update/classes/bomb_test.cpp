@@ -64,7 +64,7 @@ struct GloveBombRig : test::ArenaRig {
         b.dynamic_slots(40);
         return b;
     }
-    GloveBombRig() : ArenaRig(2, with_free_slots()) {
+    explicit GloveBombRig(int statics = 2) : ArenaRig(statics, with_free_slots()) {
         level.world->level = bmt_level();
         ctx.hero.position = test::vec(100, 100, 8);
         place(0, 100, 100, 8);
@@ -560,8 +560,9 @@ TEST(BombArcTrace, SoftFloorsWhileRisingAndTheFirstSegment) {
         m.gravity = bmt_w(0.0001f);
         m.length = 5;
         const BombArcResult r = bomb_arc_trace(m, world);
-        EXPECT_EQ(r.kind, rising ? kHitNone : kHitLevel) << rising;
+        EXPECT_EQ(r.kind, rising ? kHitNone : kHitMoby) << rising;
         if (!rising) {
+            EXPECT_EQ(r.moby, 5u) << "the landing names the moby met";
             EXPECT_EQ(r.point.x.to_host(), 9.0f);
         }
     }
@@ -574,6 +575,174 @@ TEST(BombArcTrace, SoftFloorsWhileRisingAndTheFirstSegment) {
     EXPECT_EQ(r.kind, kHitLevel);
     EXPECT_EQ(r.point.x.to_host(), -0.5f);
     EXPECT_EQ(wall.asked.size(), 1u);
+}
+
+// ---- The aim -------------------------------------------------------------------------
+
+// A held bomb aiming: the hero at (100, 100, 8) faces +x, the glove's throw
+// velocity (0.1, 0, 0.05). His moby, where the first segment starts, is a
+// unit above the floor (a segment that starts on the floor meets it at once).
+struct AimRig : GloveBombRig {
+    explicit AimRig(int statics = 2) : GloveBombRig(statics) {
+        place(0, 100, 100, 9);
+        follow(0);
+        ctx.hero.equipment.aim.aim_vector = {bmt_w(1.0f), bmt_w(0.0f), bmt_w(0.0f)};
+        pvar_write_u32(ctx.table, kBmtBomb, bf::kAiming, 1);
+        pvar_write_vec4(ctx.table, kBmtBomb, bf::kVelocity, test::vec(0.1f, 0, 0.05f));
+    }
+    size_t lines_now() const { return ctx.game.line_effects.frame == ctx.frame ? ctx.game.line_effects.lines.size() : 0; }
+    std::array<float, 3> aim_point() const {
+        const Ps2Vec a = pvar_read_vec4(ctx.table, kBmtBomb, bf::kAimPoint);
+        return {a.x.to_host(), a.y.to_host(), a.z.to_host()};
+    }
+};
+
+// The plain model of the held throw's landing on the floor at z 8: from the
+// point beside the hand, ten ticks a step; the crossing of the step that
+// ends at or below the floor.
+std::array<float, 3> held_landing_model(float vx, float vz) {
+    const float a = -0.361968f;
+    float x = 100.0f + std::cos(a) * 0.859039f, y = 100.0f + std::sin(a) * 0.859039f, z = 8.0f + 0.49082f;
+    for (int step = 1; step < 300; ++step) {
+        float dz = 0.0f;
+        for (int k = 0; k < 10; ++k) {
+            dz += vz;
+            vz -= 0.003055556f;
+        }
+        const float nx = x + 10.0f * vx, nz = z + dz;
+        if (nz <= 8.0f) {
+            const float f = (z - 8.0f) / (z - nz);
+            return {x + f * (nx - x), y, 8.0f};
+        }
+        x = nx;
+        z = nz;
+    }
+    return {0, 0, 0};
+}
+
+TEST(BombAim, AimsOnlyWhenOnMovingAndFree) {
+    struct Case {
+        const char* name;
+        void (*set)(AimRig&);
+        bool aims;
+    };
+    const Case cases[] = {
+        {"aiming", [](AimRig&) {}, true},
+        {"aim off", [](AimRig& r) { pvar_write_u32(r.ctx.table, kBmtBomb, bf::kAiming, 0); }, false},
+        {"aim word 2", [](AimRig& r) { pvar_write_u32(r.ctx.table, kBmtBomb, bf::kAiming, 2); }, false},
+        {"stopped", [](AimRig& r) { pvar_write_u16(r.ctx.table, kBmtBomb, bf::kAimStopped, 1); }, false},
+        {"no velocity",
+         [](AimRig& r) { pvar_write_vec4(r.ctx.table, kBmtBomb, bf::kVelocity, test::vec(0, 0, 0)); }, false},
+        {"only a z velocity",
+         [](AimRig& r) { pvar_write_vec4(r.ctx.table, kBmtBomb, bf::kVelocity, test::vec(0, 0, 0.05f)); }, true},
+        {"hero in state 114", [](AimRig& r) { r.ctx.hero.state = 114; }, false},
+        {"aim blocked", [](AimRig& r) { r.ctx.game.aim_block = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        AimRig r;
+        c.set(r);
+        r.tick();
+        EXPECT_EQ(r.lines_now(), c.aims ? 1u : 0u) << c.name;
+        // The floor's normal as the query gives it (not of unit length).
+        const Ps2Vec n = pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kAimNormal);
+        EXPECT_EQ(n.z.to_host() > 0.0f, c.aims) << c.name;
+        EXPECT_EQ(n.x.to_host(), 0.0f) << c.name;
+        if (c.aims) {
+            const LineEffect& line = r.ctx.game.line_effects.lines.back();
+            EXPECT_EQ(line.style->first, 17u) << c.name;
+            EXPECT_EQ(line.start, r.aim_point()) << c.name;
+            EXPECT_EQ(line.end[2], n.z.to_host()) << c.name;
+        }
+    }
+}
+
+TEST(BombAim, TheAimPointIsNinetyFivePercentOfTheWayToTheLanding) {
+    struct Case {
+        float vx, vz, carry;
+    };
+    for (const Case c : {Case{0.1f, 0.05f, 0.0f}, Case{0.05f, 0.1f, 0.0f}, Case{0.1f, 0.05f, 0.04f}}) {
+        AimRig r;
+        pvar_write_vec4(r.ctx.table, kBmtBomb, bf::kVelocity, test::vec(c.vx, 0, c.vz));
+        if (c.carry != 0.0f) {
+            // Riding (state kind 15): the carried velocity joins the throw's.
+            r.ctx.hero.state_kind = 15;
+            r.ctx.hero.ride_carry = test::vec(c.carry, 0, 0);
+        }
+        r.tick();
+        const std::array<float, 3> land = held_landing_model(c.vx + c.carry, c.vz);
+        const std::array<float, 3> aim = r.aim_point();
+        EXPECT_NEAR(aim[0], 100.0f + 0.95f * (land[0] - 100.0f), 2e-3f) << c.vx << " " << c.carry;
+        EXPECT_NEAR(aim[1], 100.0f + 0.95f * (land[1] - 100.0f), 2e-3f) << c.vx << " " << c.carry;
+        EXPECT_NEAR(aim[2], 9.0f + 0.95f * (8.0f - 9.0f), 1e-4f) << "from the hero's moby";
+        // The throw's own velocity is left as it was.
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kVelocity).x.to_host(), c.vx);
+    }
+}
+
+TEST(BombAim, InFlightTheFuseIsTheArcAndTheHerosStopWordEndsTheAim) {
+    // No hero moby: the first segment starts at the bomb (with one, it would
+    // start inside him and, the fuse under 290, end the arc below him).
+    AimRig r;
+    r.ctx.hero_found = false;
+    r.thrown(100, 100, 12, 0.1f, 0, 0.0f);
+    pvar_write_u32(r.ctx.table, kBmtBomb, bf::kAiming, 1);
+    // A short fuse: the arc has two steps and does not reach the floor.
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 3);
+    r.tick();
+    EXPECT_EQ(r.lines_now(), 0u) << "two steps of ten ticks stay above the floor";
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 200);
+    r.tick();
+    EXPECT_EQ(r.lines_now(), 1u);
+    EXPECT_EQ(bmt_i16(r.ctx.table, bf::kAimStopped), 0);
+    r.ctx.hero.aim_lock = 1;
+    r.tick();
+    EXPECT_EQ(r.lines_now(), 1u) << "the tick that stops the aim still aims";
+    EXPECT_EQ(bmt_i16(r.ctx.table, bf::kAimStopped), 1);
+    r.tick();
+    EXPECT_EQ(r.lines_now(), 0u);
+}
+
+TEST(BombAim, FollowsTheMobyItLandsOnAndLetsItGo) {
+    constexpr uint64_t kTarget = 2;
+    const std::array<float, 3> land = held_landing_model(0.1f, 0.05f);
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        uint8_t state;
+        int32_t ticks_before;
+        bool kept;
+    };
+    for (const Case c : {Case{"flagged and live", 0x10, 1, 0, true}, Case{"not flagged", 0, 1, 0, false},
+                         Case{"dying", 0x10, 253, 0, false}, Case{"tracked 30 ticks", 0x10, 1, 29, true},
+                         Case{"tracked 31 ticks", 0x10, 1, 30, false}}) {
+        AimRig r(3);
+        r.place(kTarget, land[0], land[1], 8.5f);
+        r.solid(kTarget, 1.0f);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTracked), kTarget + 1) << c.name;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks), 0u) << c.name;
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kTrackedAt).x.to_host(), land[0]) << c.name;
+        // It moves by 0.25 in x: the count goes up and the move is kept.
+        r.place(kTarget, land[0] + 0.25f, land[1], 8.5f);
+        r.follow(kTarget);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks), 1u) << c.name;
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kTrackedMove).x.to_host(),
+                  (bmt_w(land[0] + 0.25f) - bmt_w(land[0])).to_host())
+            << c.name;
+        // It leaves the arc: the link is kept while it is live, flagged and
+        // tracked for fewer than 31 ticks.
+        pvar_write_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks, static_cast<uint32_t>(c.ticks_before + 1));
+        r.place(kTarget, 150, 150, 30);
+        r.follow(kTarget);
+        r.moby(kTarget).flags = c.flags;
+        r.moby(kTarget).state = c.state;
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTracked), c.kept ? kTarget + 1 : 0u) << c.name;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks),
+                  c.kept ? static_cast<uint32_t>(c.ticks_before + 1) : 0u)
+            << c.name;
+    }
 }
 
 // ---- Headless ----------------------------------------------------------------------
