@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -71,24 +72,10 @@ void bomb_despawn(ServicesContext& ctx, uint64_t row) { despawn_moby(ctx, row); 
 
 // ---- Update steps --------------------------------------------------------------
 
-// The body the hero wears: his record's, unless this tick's snapshot is
-// current, whose override slots in order force his own (kind 6) or name
-// one (kind 5).
-uint8_t bomb_active_body(const ServicesContext& ctx) {
-    uint8_t body = ctx.hero.active_body;
-    const auto& cache = ctx.game.hero_snapshot_cache;
-    if (!cache || cache->first != ctx.frame || cache->second.state_word == 2) return body;
-    for (const HeroOverride& o : cache->second.overrides) {
-        if (o.kind == 6) body = 0;
-        if (o.kind == 5) body = o.byte_arg;
-    }
-    return body;
-}
-
 // 2. The held bomb goes when the hero holds another item or wears another body.
 bool bomb_held_gone(ServicesContext& ctx, uint64_t row) {
     const HeroRecord& h = ctx.hero;
-    if (!h.held_item || h.held_item->held_item_class != kBombHeldItemClass || bomb_active_body(ctx) != 0) {
+    if (!h.held_item || h.held_item->held_item_class != kBombHeldItemClass || hero_body_override(ctx) != 0) {
         bomb_despawn(ctx, row);
         return true;
     }

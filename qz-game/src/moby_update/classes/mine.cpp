@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -74,10 +75,11 @@ void mine_aim(ServicesContext& ctx, uint64_t row) {
     const MobyRecord& m = ctx.table[row];
     const MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
     if (mine_i16(ctx, row, mine_field::kAimStopped) != 0 || (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) ||
-        ctx.hero.state == kMineHeroState)
+        ctx.hero.state == kMineHeroState || ctx.game.aim_block != 0)
         return;
     ThrowPrediction rq;
     if (m.state != 0) {
+        if (ctx.hero.aim_lock != 0) mine_set_i16(ctx, row, mine_field::kAimStopped, 1);
         rq.start = mine_pos(m);
         rq.steps = mine_i16(ctx, row, mine_field::kArmDelay);
     } else {
@@ -412,10 +414,12 @@ void mine_throw(MobyArray& mobys, uint64_t row, uint32_t& seed, const std::array
 void mine_update(ServicesContext& ctx, uint64_t row) {
     pvar_extend(ctx.table, row, mine_field::kSize);
     MobyRecord& m = ctx.table[row];
-    m.flags = static_cast<uint16_t>(m.flags & ~0x41u);
+    const bool hidden = m.state == 0 && (ctx.hero.held_item_hidden != 0 || ctx.hero.item_hidden_state != 0);
+    m.flags = hidden ? static_cast<uint16_t>(m.flags | 0x41u) : static_cast<uint16_t>(m.flags & ~0x41u);
     if (m.state == 0) {
         const HeroRecord& hero = ctx.hero;
-        if (!hero.held_item || hero.held_item->held_item_class != kMineHeldItemClass || hero.active_body != 0) {
+        if (!hero.held_item || hero.held_item->held_item_class != kMineHeldItemClass ||
+            hero_body_override(ctx) != 0) {
             despawn_moby(ctx, row);
             return;
         }

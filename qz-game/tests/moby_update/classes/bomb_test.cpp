@@ -389,6 +389,26 @@ TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
     EXPECT_TRUE(hit);
 }
 
+// The bomb's own hit on what it flies into: hit kind 0x830000, plus one once
+// the fuse is under 290.
+TEST(BombThrown, ItsContactHitIsMarkedLateInTheFlight) {
+    for (const int16_t fuse : {int16_t{300}, int16_t{290}, int16_t{289}, int16_t{100}}) {
+        GloveBombRig r;
+        constexpr uint64_t kStruck = 2;
+        r.moby(kStruck).class_id = 77;
+        r.moby(kStruck).state = 1;
+        r.place(kStruck, 100, 130, 20);
+        r.solid(kStruck, 0.5f);
+        r.thrown(98, 130, 20, 0.5f, 0, 0.0f);
+        pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, static_cast<uint16_t>(fuse));
+        for (int i = 0; i < 8 && !r.gone(); ++i) r.tick();
+        bool late = false;
+        for (const DamageRecord& d : r.game().damage_table.records)
+            if (d.target == kStruck && d.source == kBmtBomb && d.hit_kind == 0x830001) late = true;
+        EXPECT_EQ(late, fuse - 3 < 290) << fuse;
+    }
+}
+
 // The flashes: the two wide layers only beyond 9 units of the hero; every
 // layer but the first takes the colour flags.
 TEST(BombScatter, FlashesByDistanceWithTheColourFlags) {
@@ -662,6 +682,7 @@ TEST(BombAim, TheAimPointIsNinetyFivePercentOfTheWayToTheLanding) {
     };
     for (const Case c : {Case{0.1f, 0.05f, 0.0f}, Case{0.05f, 0.1f, 0.0f}, Case{0.1f, 0.05f, 0.04f}}) {
         AimRig r;
+        qz::at(r.ctx.hero.equipment.aim.item_upgrade, size_t{11}) = 1;  // another item's upgrade changes nothing
         pvar_write_vec4(r.ctx.table, kBmtBomb, bf::kVelocity, test::vec(c.vx, 0, c.vz));
         if (c.carry != 0.0f) {
             // Riding (state kind 15): the carried velocity joins the throw's.
@@ -676,6 +697,35 @@ TEST(BombAim, TheAimPointIsNinetyFivePercentOfTheWayToTheLanding) {
         EXPECT_NEAR(aim[2], 9.0f + 0.95f * (8.0f - 9.0f), 1e-4f) << "from the hero's moby";
         // The throw's own velocity is left as it was.
         EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kVelocity).x.to_host(), c.vx);
+    }
+}
+
+TEST(BombAim, TheUpgradedGloveThrowsTheFastArcFromTheThrowState) {
+    // The fast arc: one and a half times the speed over the ground, two
+    // thirds of the rise; only with the upgrade and in hero state 1.
+    for (const bool upgraded : {false, true})
+        for (const uint32_t state : {0u, 1u}) {
+            AimRig r;
+            qz::at(r.ctx.hero.equipment.aim.item_upgrade, size_t{10}) = upgraded ? 1 : 0;
+            r.ctx.hero.state = state;
+            r.tick();
+            const bool fast = upgraded && state == 1;
+            const std::array<float, 3> land =
+                fast ? held_landing_model(0.1f * 1.5f, 0.05f / 1.5f) : held_landing_model(0.1f, 0.05f);
+            EXPECT_NEAR(r.aim_point()[0], 100.0f + 0.95f * (land[0] - 100.0f), 2e-3f) << upgraded << state;
+        }
+}
+
+TEST(BombAim, ALinkOutsideTheTableIsLetGo) {
+    // One past the last row, further on, and a negative link.
+    for (const uint32_t past : {1u, 5u, 0u}) {
+        AimRig r;
+        const uint32_t link = past == 0 ? 0x80000000u : static_cast<uint32_t>(r.ctx.table.size()) + past;
+        pvar_write_u32(r.ctx.table, kBmtBomb, bf::kTracked, link);
+        pvar_write_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks, 5);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTracked), 0u) << link;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks), 0u) << link;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -156,6 +157,62 @@ TEST(MineUpdate, AHeldMineWithoutTheGloveGoes) {
     held.tick(1);
     EXPECT_FALSE(held.gone(1));
     EXPECT_NE(held.moby(1).flags & 0x100, 0) << "drawn with the hero's item";
+}
+
+// The held mine hides with the hero's hide bytes and goes when this tick's
+// snapshot puts the hero in another body; nothing aims while the aim is
+// blocked; in flight the hero's stop word ends the aim.
+TEST(MineUpdate, HeldHidingBodyAndTheAimsGates) {
+    const auto held = [](MineRig& r) {
+        r.ctx.hero.held_item = HeldItem{};
+        r.ctx.hero.held_item->held_item_class = 190;
+        r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
+        r.mine(1, 100, 100, 9, 0);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.06f, 0.0f, 0.05f, 0.0f});
+    };
+    {
+        MineRig r;
+        held(r);
+        r.ctx.hero.item_hidden_state = 1;
+        r.tick(1);
+        EXPECT_EQ(r.moby(1).flags & 0x41, 0x41);
+        r.ctx.hero.item_hidden_state = 0;
+        r.ctx.hero.held_item_hidden = 1;
+        r.tick(2);
+        EXPECT_EQ(r.moby(1).flags & 0x41, 0x41);
+        r.ctx.hero.held_item_hidden = 0;
+        r.tick(3);
+        EXPECT_EQ(r.moby(1).flags & 0x41, 0);
+    }
+    {
+        MineRig r;
+        held(r);
+        HeroSnapshot snap;
+        snap.overrides[0].kind = 5;
+        snap.overrides[0].byte_arg = 2;
+        r.ctx.game.hero_snapshot_cache.emplace(7, snap);
+        r.tick(7);
+        EXPECT_TRUE(r.gone(1)) << "this tick's snapshot names another body";
+    }
+    {
+        MineRig r;
+        held(r);
+        r.ctx.game.aim_block = 1;
+        r.tick(4);
+        EXPECT_TRUE(r.ctx.game.line_effects.lines.empty()) << "the aim is blocked";
+        r.ctx.game.aim_block = 0;
+        r.tick(5);
+        EXPECT_EQ(r.ctx.game.line_effects.lines.size(), 1u);
+    }
+    {
+        MineRig r;
+        r.mine(1, 100, 120, 12, 1);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.06f, 0.0f, 0.0f, 0.0f});
+        r.set_i(1, mnf::kArmDelay, 200);
+        r.ctx.hero.aim_lock = 1;
+        r.tick(4);
+        EXPECT_EQ(r.moby(1).pvars[mnf::kAimStopped], 1) << "the stop word ends the aim of a thrown mine";
+    }
 }
 
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
