@@ -31,6 +31,7 @@ struct BombGloveTick {
     int bombs = 0;
     int state = -1;  // the first bomb's state, -1 without one
     int fuse = 0;
+    std::array<float, 3> aim{};
     std::array<float, 3> at{};
     float shake = 0.0f;
 };
@@ -43,8 +44,8 @@ std::vector<BombGloveTick> bomb_glove_ticks(const std::vector<PlayTraceTick>& ti
         if (c != std::string::npos) std::sscanf(t.line.c_str() + c, " crates %d", &b.crates);
         const size_t bo = t.line.find(" bomb ");
         if (bo != std::string::npos)
-            std::sscanf(t.line.c_str() + bo, " bomb %d at [%f, %f, %f] st %d fuse %d", &b.bombs, &b.at[0], &b.at[1],
-                        &b.at[2], &b.state, &b.fuse);
+            std::sscanf(t.line.c_str() + bo, " bomb %d at [%f, %f, %f] st %d fuse %d aim [%f, %f, %f]", &b.bombs,
+                        &b.at[0], &b.at[1], &b.at[2], &b.state, &b.fuse, &b.aim[0], &b.aim[1], &b.aim[2]);
         const size_t sh = t.line.find("| shake ");
         if (sh != std::string::npos) std::sscanf(t.line.c_str() + sh, "| shake %f", &b.shake);
         out.push_back(b);
@@ -102,6 +103,13 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         EXPECT_EQ(ticks[k].bombs, 1) << "one bomb, held: " << ticks[k].tick.line;
         EXPECT_EQ(ticks[k].state, 0) << ticks[k].tick.line;
         EXPECT_EQ(ticks[k].crates, crates);
+        // The held bomb aims: its arc's landing, on the floor. (The hero
+        // stands exactly on the floor's plane, so the segment from him to
+        // the hand meets the floor at his feet.) The glove gives it its throw from
+        // its second tick in hand.
+        if (k >= held + 2) {
+            EXPECT_EQ(ticks[k].aim[2], D::kCrateSpot[2]) << "aims at the floor: " << ticks[k].tick.line;
+        }
     }
     EXPECT_EQ(ticks[thrown].fuse, 300) << ticks[thrown].tick.line;
     for (size_t k = thrown + 1; k < blast; ++k) {
@@ -124,7 +132,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0x06915f2cebca5fcc}, {120, 0xa6976144029ccf83}, {239, 0x6200a35b075a7249}};
+        {0, 0x6293ab773818bfde}, {60, 0xf2ce4b9d6e866502}, {120, 0x66fddd13e6f27049}, {239, 0xb0cbbaf5828a948f}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

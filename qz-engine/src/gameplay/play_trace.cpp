@@ -146,8 +146,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.flyer ? fmt::format(" flyer at {} st {} yaw {:.4f}", trace_list(v.flyer->place, 3), v.flyer->state,
                                    finite_or_largest(v.flyer->yaw))
                      : std::string()) +
-            (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
-                                  v.bomb->state, v.bomb->fuse)
+            (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
+                                  v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
             chickens_text(v.chickens),
         v.menu, v.digest);
@@ -203,7 +203,14 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 const int16_t fuse = m.pvars.size() >= 86 ? std::bit_cast<int16_t>(static_cast<uint16_t>(
                                                                 m.pvars[84] | uint32_t{m.pvars[85]} << 8))
                                                           : int16_t{0};
-                v.bomb = PlayTraceValues::BombShown{trace_xyz(m.position), m.state, fuse, 0};
+                v.bomb = PlayTraceValues::BombShown{trace_xyz(m.position), m.state, fuse, 0, {}};
+                // The aim point the bomb keeps at 16..27.
+                if (m.pvars.size() >= 28)
+                    for (size_t i = 0; i < 3; ++i) {
+                        uint32_t w = 0;
+                        for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[16 + 4 * i + k]} << (8 * k);
+                        v.bomb->aim[i] = finite_or_largest(std::bit_cast<float>(w));
+                    }
             }
             ++v.bomb->count;
         }

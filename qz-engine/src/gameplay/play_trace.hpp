@@ -230,6 +230,7 @@ struct PlayTraceValues {
         uint32_t state = 0;
         int32_t fuse = 0;
         uint64_t count = 0;
+        std::array<float, 3> aim{};  // where its arc comes down, as it aims
     };
     std::optional<BombShown> bomb;
     // The digest of the game's records after the tick (hero, follow camera,
