@@ -149,6 +149,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
+            (v.mine ? fmt::format(" mine {} at {} st {}", v.mine->count, trace_list(v.mine->place, 3), v.mine->state)
+                    : std::string()) +
             chickens_text(v.chickens),
         v.menu, v.digest);
     return line;
@@ -213,6 +215,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                     }
             }
             ++v.bomb->count;
+        }
+        if (running && m.class_id == 74) {
+            if (!v.mine) v.mine = PlayTraceValues::MineShown{trace_xyz(m.position), m.state, 0};
+            ++v.mine->count;
         }
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});

@@ -233,6 +233,13 @@ struct PlayTraceValues {
         std::array<float, 3> aim{};  // where its arc comes down, as it aims
     };
     std::optional<BombShown> bomb;
+    // The first of the glove's mines and how many there are.
+    struct MineShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint64_t count = 0;
+    };
+    std::optional<MineShown> mine;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

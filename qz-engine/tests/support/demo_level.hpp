@@ -755,6 +755,11 @@ struct DemoLevel {
     static constexpr uint32_t kBombGloveItem = 10;
     static constexpr uint16_t kBombGloveModelClass = 192;
     static constexpr uint16_t kBombClass = 121;
+    // The mine glove (item 17, with `mine_glove`): as the bomb glove, its
+    // hand model class 190 and its mine's class 74.
+    static constexpr uint32_t kMineGloveItem = 17;
+    static constexpr uint16_t kMineGloveModelClass = 190;
+    static constexpr uint16_t kMineClass = 74;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -966,6 +971,10 @@ struct DemoVariant {
     // grey object of that class is then a bomb no hero holds, gone on the
     // first tick.
     bool bomb_glove = false;
+    // The mine glove's definition (item kMineGloveItem) names its hand model
+    // (kMineGloveModelClass) with the same flags, and the mine's class
+    // (kMineClass, a small box) is a class of the level.
+    bool mine_glove = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -424,6 +424,9 @@ GloveSpawn mine_glove_spawn(HeroRecord& hero, MobyArray& mobys, const GloveCall&
     m.state = 0;
     m.reserved_word = 511;
     m.spawn_mark = 127;
+    // Updated within 127 units of the view, as the setting says (the bomb's
+    // 255 is everywhere): a thrown mine flies and settles where the hero is.
+    m.activation_distance = 127;
     m.scale = Ps2Float::from_host(m.scale.to_host() * 0.5f);
     m.pvars.assign(128, 0);
     gl_put_u32(m, 48, 1);

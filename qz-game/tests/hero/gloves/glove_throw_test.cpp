@@ -534,6 +534,7 @@ TEST(GloveSpawns, TheBombAndMineRecords) {
     EXPECT_FLOAT_EQ(glove_pvar_f32(bomb, 108), 1.5707964f);
     EXPECT_EQ(bomb.reserved_word, 511);
     EXPECT_EQ(bomb.spawn_mark, 255);
+    EXPECT_EQ(bomb.activation_distance, 255) << "updated wherever it is";
     EXPECT_EQ(bomb.position.x.to_host(), 10.5f);
     EXPECT_EQ(bomb.position.z.to_host(), 31.0f);
 
@@ -549,6 +550,7 @@ TEST(GloveSpawns, TheBombAndMineRecords) {
     EXPECT_EQ(mine.scale.to_host(), 1.0f);  // halved
     EXPECT_EQ(mine.reserved_word, 511);
     EXPECT_EQ(mine.spawn_mark, 127);
+    EXPECT_EQ(mine.activation_distance, 127) << "updated within 127 units of the view";
     EXPECT_EQ(mine.position.y.to_host(), 20.0f);
 }
 

@@ -1,0 +1,123 @@
+// The mine glove in the program: quelm on the demo folder whose mine glove
+// names a model and whose classes hold the mine, the hero given the glove
+// and standing west of the crate, facing it. A press of circle throws a
+// mine: the play trace shows it fly, come to rest on the floor, arm and
+// bob in place.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct MineGloveTick {
+    PlayTraceTick tick;
+    int mines = 0;
+    int state = -1;  // the first mine's state, -1 without one
+    std::array<float, 3> at{};
+    std::array<float, 3> hero{};
+};
+
+std::vector<MineGloveTick> mine_glove_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<MineGloveTick> out;
+    for (const PlayTraceTick& t : ticks) {
+        MineGloveTick b{t};
+        std::sscanf(t.line.c_str(), "tick %*d: state %*x pos [%f, %f, %f]", &b.hero[0], &b.hero[1], &b.hero[2]);
+        const size_t mo = t.line.find(" mine ");
+        if (mo != std::string::npos)
+            std::sscanf(t.line.c_str() + mo, " mine %d at [%f, %f, %f] st %d", &b.mines, &b.at[0], &b.at[1], &b.at[2],
+                        &b.state);
+        out.push_back(b);
+    }
+    return out;
+}
+
+struct QuelmDemoMineGlove : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-mine-glove-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.mine_glove = true}); }
+
+    std::vector<MineGloveTick> run(uint64_t frames, const std::string& script) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env["QZ_LEVEL"] = "1";
+        env["QZ_GIVE_ITEMS"] = std::to_string(D::kMineGloveItem);
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", D::kCrateSpot[0] - 10.0f, D::kCrateSpot[1], D::kCrateSpot[2]);
+        env["QZ_PLAY_SCRIPT"] = script;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<MineGloveTick> ticks = mine_glove_ticks(play_trace_ticks(r.out));
+        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
+        return ticks;
+    }
+};
+
+// Circle from tick 60 to 64 throws the mine east: it flies, comes to rest
+// on the floor (settled, bit 4) and arms (bit 2) at once there, then bobs
+// in place 0.4 above the floor by its bob's sine, and never goes off with
+// nothing to chase. The digests are pinned.
+TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
+    const std::vector<MineGloveTick> ticks = run(400, "60-64:press circle");
+    ASSERT_GT(ticks.size(), 390u);
+    size_t held = 1;
+    while (held < ticks.size() && ticks[held].mines == 0) ++held;
+    ASSERT_LT(held, 30u) << "the glove's mine is in hand";
+    size_t thrown = held;
+    while (thrown < ticks.size() && ticks[thrown].state == 0) ++thrown;
+    ASSERT_GT(thrown, 60u);
+    ASSERT_LT(thrown, 100u) << "thrown soon after the press: " << ticks[thrown].tick.line;
+    EXPECT_EQ(ticks[thrown].state, 1) << ticks[thrown].tick.line;
+    size_t rest = thrown;
+    while (rest < ticks.size() && (ticks[rest].state & 4) == 0) {
+        if (rest > thrown) {
+            EXPECT_GT(ticks[rest].at[0], ticks[rest - 1].at[0]) << "on east: " << ticks[rest].tick.line;
+        }
+        ++rest;
+    }
+    ASSERT_LT(rest, 200u) << "it comes to rest";
+    EXPECT_GT(ticks[rest].at[0], ticks[thrown].at[0] + 3.0f) << "east of the throw: " << ticks[rest].tick.line;
+    EXPECT_EQ(ticks[rest + 1].state & 6, 6) << "settled and armed: " << ticks[rest + 1].tick.line;
+    float low = 1e9f, high = -1e9f;
+    for (size_t k = rest + 1; k < ticks.size(); ++k) {
+        ASSERT_EQ(ticks[k].mines, 2) << "it stays, a new mine in hand: " << ticks[k].tick.line;
+        EXPECT_EQ(ticks[k].at[0], ticks[rest + 1].at[0]) << "in place: " << ticks[k].tick.line;
+        low = std::min(low, ticks[k].at[2]);
+        high = std::max(high, ticks[k].at[2]);
+    }
+    EXPECT_GT(low, D::kCrateSpot[2] + 0.25f) << "above the floor by the bob";
+    EXPECT_LT(high, D::kCrateSpot[2] + 0.55f);
+    EXPECT_GT(high - low, 0.05f) << "it bobs";
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x5fd69da3f2534e28}, {100, 0x2289aba7946198f9}, {399, 0x86ecde6dd61d619a}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
