@@ -132,7 +132,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0xf2ce4b9d6e866502}, {120, 0x66fddd13e6f27049}, {239, 0xb0cbbaf5828a948f}};
+        {0, 0x6293ab773818bfde}, {60, 0xf2ce4b9d6e866502}, {120, 0x66fddd13e6f27049}, {239, 0xbc75d9c91a36ffff}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

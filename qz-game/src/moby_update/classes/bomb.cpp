@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
@@ -248,6 +249,7 @@ void bomb_explode(ServicesContext& ctx, uint64_t row, Ps2Vec direction, const Ps
     const Ps2Float strength =
         dist < bomb_w(20.0f) ? ps2_sub(bomb_w(0.4f), ps2_mul(bomb_w(0.0175f), dist)) : bomb_w(0.050000012f);
     ctx.game.shake_requests.push_back({strength, static_cast<uint32_t>(scaled_frames(ctx, 25)), 0});
+    spawn_creature_fx_moby(ctx, bomb_blast_fx(), ctx.table[row].position);
     if (ctx.table[row].state != 2) {
         bomb_despawn(ctx, row);
         return;
@@ -311,6 +313,37 @@ void bomb_thrown(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
 }
 
 }  // namespace
+
+// ---- The blast's effect moby ----------------------------------------------------------
+
+const CreatureFxTemplate& bomb_blast_fx() {
+    // The record as the bomb keeps it: 72 bytes; the reader's two bytes past
+    // its end (the last colour byte and the final byte) read 0.
+    static constexpr std::array<uint8_t, 74> kBytes = {
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0xff, 0x00, 0x80, 0x09, 0x00, 0xff, 0x00, 0x80, 0x0c, 0x00, 0x64, 0x00, 0x80, 0x0d,
+        0x00, 0x00, 0xa0, 0x41, 0x00, 0x00, 0xa0, 0x41, 0x00, 0x00, 0xa0, 0x41, 0x0a, 0xd7, 0x23, 0x3c,
+        0x0a, 0xd7, 0x23, 0x3c, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00};
+    static const CreatureFxTemplate fx = [] {
+        const auto byte = [](size_t i) { return qz::at(kBytes, i); };
+        const auto word = [&](size_t i) {
+            return uint32_t{byte(i)} | uint32_t{byte(i + 1)} << 8 | uint32_t{byte(i + 2)} << 16 |
+                   uint32_t{byte(i + 3)} << 24;
+        };
+        CreatureFxTemplate t;
+        for (size_t k = 0; k < 4; ++k) qz::at(t.head, k) = word(4 * k);
+        for (size_t k = 0; k < 16; ++k) qz::at(t.block, k) = byte(16 + k);
+        for (size_t k = 0; k < 7; ++k) qz::at(t.words, k) = word(32 + 4 * k);
+        for (size_t k = 0; k < 4; ++k)
+            qz::at(t.halves, k) = static_cast<uint16_t>(byte(60 + 2 * k) | uint16_t{byte(61 + 2 * k)} << 8);
+        t.class_byte = byte(68);
+        for (size_t k = 0; k < 4; ++k) qz::at(t.bytes, k) = byte(69 + k);
+        t.last = byte(73);
+        return t;
+    }();
+    return fx;
+}
 
 // ---- The style ------------------------------------------------------------------
 

@@ -61,6 +61,11 @@ struct BombScatterStyle {
 // The bomb's own style.
 const BombScatterStyle& bomb_scatter_style();
 
+struct CreatureFxTemplate;
+// The effect moby every bomb explosion (and a plain mine's) leaves at the
+// blast.
+const CreatureFxTemplate& bomb_blast_fx();
+
 // The blast that follows a bomb's explosion near where it was thrown.
 class BombBlast {
 public:

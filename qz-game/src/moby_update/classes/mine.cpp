@@ -10,9 +10,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/bomb.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
@@ -351,6 +353,8 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
     const float strength = d < 20.0f ? 0.4f - 0.0175f * d : 0.050000012f;
     ctx.game.shake_requests.push_back(
         {Ps2Float::from_host(strength), wrapping_cast<uint32_t>(mh::scaled_frames(ctx, 25)), 0});
+    // The bomb's effect moby; an upgraded mine's own effect is not known.
+    if (u == 0) spawn_creature_fx_moby(ctx, bomb_blast_fx(), ctx.table[row].position);
     despawn_moby(ctx, row);
 }
 

@@ -18,6 +18,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -387,6 +388,34 @@ TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {
         EXPECT_EQ(d.hit_kind, 0x830000);
     }
     EXPECT_TRUE(hit);
+}
+
+// The explosion leaves the effect moby (class 639) at the blast with the
+// bomb's record: a scale word of 1.0 at 8, three 20.0s and two 0.01s from
+// 52, 70 and 0x80000 after them, bytes ff 00 00 00 at 104.
+TEST(BombThrown, TheExplosionLeavesItsEffectMobyAtTheBlast) {
+    GloveBombRig r;
+    r.thrown(120, 150, 11, 0, 0.2f, 0.02f);  // at the wall
+    for (int i = 0; i < 60 && !r.gone(); ++i) r.tick();
+    ASSERT_TRUE(r.gone());
+    const MobyRecord* fx = nullptr;
+    for (const MobyRecord& m : r.ctx.table.records)
+        if (m.class_id == kCreatureFxMobyClass && m.state < 128) fx = &m;
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NEAR(fx->position.y.to_host(), 160.0f, 0.01f) << "at the wall";
+    const auto word = [&](uint64_t o) {
+        return uint32_t{fx->pvars.at(o)} | uint32_t{fx->pvars.at(o + 1)} << 8 | uint32_t{fx->pvars.at(o + 2)} << 16 |
+               uint32_t{fx->pvars.at(o + 3)} << 24;
+    };
+    EXPECT_EQ(word(8), 0x3f800000u);
+    EXPECT_EQ(word(36), 0x00ff0000u);
+    EXPECT_EQ(word(48), 0x0d800064u);
+    for (uint64_t o : {52u, 56u, 60u}) EXPECT_EQ(word(o), 0x41a00000u) << o;
+    for (uint64_t o : {64u, 68u}) EXPECT_EQ(word(o), 0x3c23d70au) << o;
+    EXPECT_EQ(word(72), 70u);
+    EXPECT_EQ(word(76), 0x80000u);
+    EXPECT_EQ(word(104), 0x000000ffu);
+    EXPECT_EQ(fx->spawn_mark, 0);
 }
 
 // The bomb's own hit on what it flies into: hit kind 0x830000, plus one once
@@ -819,15 +848,15 @@ std::vector<uint64_t> bomb_run(float x, float y, float z, float vx, float vy, fl
 }
 
 const test::GoldenDigests kBombGoldens[] = {
-    {"bomb at a wall", 320, 0x32bb563186705de7,
-     {0x62c749c83076586c, 0x1596b839e5da935f, 0x1596b839e5da935f, 0x1596b839e5da935f, 0x1596b839e5da935f,
-      0x1596b839e5da935f, 0x1596b839e5da935f}},
-    {"bomb onto a soft floor", 320, 0x5198b04962bb4cc8,
+    {"bomb at a wall", 320, 0x03629afee3b162d9,
+     {0x62c749c83076586c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c,
+      0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c}},
+    {"bomb onto a soft floor", 320, 0x4cf333efebf622d0,
      {0xbe6617e7426b9084, 0x1ecdc98b84ab715d, 0x2047806f4e5c01dd, 0xbdd14138c70509c1, 0xacf745c1c282a29a,
-      0x051f752e77f2d14a, 0x051f752e77f2d14a}},
-    {"bomb through the hero", 320, 0x6bc767d42728f0f5,
-     {0x40fa68c14dc3fd03, 0xd3fd47f01334a343, 0xd3fd47f01334a343, 0xd3fd47f01334a343, 0xd3fd47f01334a343,
-      0xd3fd47f01334a343, 0xd3fd47f01334a343}},
+      0x8e960ea84d0c5030, 0x8e960ea84d0c5030}},
+    {"bomb through the hero", 320, 0x2bcf72a822810a3b,
+     {0x40fa68c14dc3fd03, 0xd64cec50245fec5a, 0xd64cec50245fec5a, 0xd64cec50245fec5a, 0xd64cec50245fec5a,
+      0xd64cec50245fec5a, 0xd64cec50245fec5a}},
 };
 
 TEST(BombHeadless, ThrowsAtAWallOntoASoftFloorAndThroughTheHeroArePinned) {

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -296,6 +297,10 @@ TEST(MineUpdate, ArmsAfter120TicksInTheAirAndThenGoesOff) {
     r.tick(120);
     EXPECT_TRUE(r.gone(1)) << "armed, not settled: it goes off at once";
     EXPECT_EQ(r.ctx.game.shake_requests.size(), 1u);
+    int effects = 0;
+    for (const MobyRecord& m : r.ctx.table.records)
+        if (m.class_id == kCreatureFxMobyClass && m.state < moby_state::kDormant) ++effects;
+    EXPECT_EQ(effects, 1) << "the bomb's effect moby at the blast";
 }
 
 TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
