@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -260,6 +261,23 @@ void mine_chase(ServicesContext& ctx, uint64_t row) {
     if (left <= 0) ctx.table[row].scene_state = 1;
 }
 
+// A hit on the mine: one of the kinds 0x83 in the hit kind's third byte
+// sets it off when it is a class-code hit (source kind 0) marked in its
+// byte 74, or comes from a moby that exists and is not a mine (source kinds
+// other than 0 and 2); any other hit is only let go.
+void mine_take_damage(ServicesContext& ctx, uint64_t row) {
+    const std::optional<uint8_t> entry = damage_current_entry(ctx.table, ctx.game.damage_table, row);
+    if (entry) {
+        const DamageRecord& d = qz::at(ctx.game.damage_table.records, size_t{*entry});
+        const bool live = ((wrapping_cast<uint32_t>(d.hit_kind) >> 16) & 0x83u) != 0;
+        const bool marked = d.source_kind == 0 && (d.marker & 1u) != 0;
+        const bool from_moby = d.source_kind != 0 && d.source_kind != 2 && d.source < ctx.table.size() &&
+                               ctx.table[d.source].class_id != kMineClassId;
+        if (live && (marked || from_moby)) ctx.table[row].scene_state = 1;
+    }
+    ctx.table[row].damage_slot = 255;
+}
+
 // The armed mine's watch: the hero on it, a target near it.
 void mine_watch(ServicesContext& ctx, uint64_t row) {
     const MnV3 p = mine_pos(ctx.table[row]);
@@ -476,6 +494,7 @@ void mine_update(ServicesContext& ctx, uint64_t row) {
             mine_set_i32(ctx, row, mine_field::kTarget, 0);
         }
     }
+    mine_take_damage(ctx, row);
     if ((ctx.table[row].state & mine_state::kArmed) != 0) mine_watch(ctx, row);
     if (mine_i32(ctx, row, mine_field::kLayingOrder) < 0) {
         despawn_moby(ctx, row);

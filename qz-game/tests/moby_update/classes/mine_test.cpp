@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -213,6 +214,52 @@ TEST(MineUpdate, HeldHidingBodyAndTheAimsGates) {
         r.ctx.hero.aim_lock = 1;
         r.tick(4);
         EXPECT_EQ(r.moby(1).pvars[mnf::kAimStopped], 1) << "the stop word ends the aim of a thrown mine";
+    }
+}
+
+// A hit sets the mine off when its hit kind carries one of the bits 0x83 in
+// its third byte and it is a marked class-code hit or comes from a moby
+// other than a mine; the slot is let go either way.
+TEST(MineUpdate, HitsThatSetItOffAndHitsThatAreLetGo) {
+    struct Case {
+        const char* what;
+        uint32_t hit_kind;
+        uint64_t source_kind;
+        uint64_t source;  // 2: a crate, 3: another mine, 99: past the table
+        uint8_t marker;
+        bool goes_off;
+    };
+    const Case cases[] = {
+        {"a crate's hit", 0x830000, 1, 2, 0, true},
+        {"bit 0x01 of the third byte", 0x010000, 1, 2, 0, true},
+        {"bit 0x80 of the third byte", 0x800000, 1, 2, 0, true},
+        {"bits 0x7c only: let go", 0x7c0000, 1, 2, 0, false},
+        {"the bits in another byte: let go", 0x000083, 1, 2, 0, false},
+        {"another mine's hit", 0x830000, 1, 3, 0, false},
+        {"a source past the table", 0x830000, 1, 99, 0, false},
+        {"source kind 2", 0x830000, 2, 2, 0, false},
+        {"class code, marked", 0x830000, 0, 2, 1, true},
+        {"class code, unmarked", 0x830000, 0, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110, 110, 9.5f);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.moby(2).class_id = 500;
+        r.moby(2).state = 1;
+        r.mine(3, 40, 40, 9.5f, 5);
+        DamageRecord& d = r.ctx.game.damage_table.records.at(7);
+        d.target = 1;
+        d.hit_kind = static_cast<int32_t>(c.hit_kind);
+        d.source_kind = c.source_kind;
+        d.source = c.source;
+        d.marker = c.marker;
+        r.moby(1).damage_slot = 7;
+        r.tick(1);
+        EXPECT_EQ(r.gone(1), c.goes_off) << c.what;
+        if (!c.goes_off) {
+            EXPECT_EQ(r.moby(1).damage_slot, 255) << c.what;
+        }
     }
 }
 
