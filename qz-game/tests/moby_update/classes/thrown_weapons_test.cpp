@@ -31,17 +31,30 @@ uint32_t tw_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // ---- The arc step against a plain model -----------------------------------------
 
+// The ten ticks' z speeds are u - k g with k g one product each.
 TwV3 tw_plain_step(const TwV3& p, const TwV3& v, float u, float g, float& u_after) {
-    const float t0 = u, t1 = t0 - g, t2 = t1 - g, t3 = t2 - g, t4 = t3 - g;
-    const float t5 = t4 - g, t6 = t5 - g, t7 = t6 - g, t8 = t7 - g, t9 = t8 - g;
+    const float t0 = u, t1 = u - 1.0f * g, t2 = u - 2.0f * g, t3 = u - 3.0f * g, t4 = u - 4.0f * g;
+    const float t5 = u - 5.0f * g, t6 = u - 6.0f * g, t7 = u - 7.0f * g, t8 = u - 8.0f * g, t9 = u - 9.0f * g;
     const float sum = ((((((((t0 + t1) + t2) + t3) + t4) + t5) + t6) + t7) + t8) + t9;
     u_after = u - g * 10.0f;
     return {p[0] + v[0] * 10.0f, p[1] + v[1] * 10.0f, p[2] + sum};
 }
 
+// The same sum with the speed lowered by one gravity a tick: the reading
+// the arc does not use, which rounds differently.
+float tw_stepwise_sum(float u, float g) {
+    float speed = u, sum = u;
+    for (int k = 1; k < 10; ++k) {
+        speed -= g;
+        sum += speed;
+    }
+    return sum;
+}
+
 TEST(ThrowArcStep, TheTenTickSumsMatchThePlainModelBitForBit) {
     std::mt19937 gen(15132);
     std::uniform_real_distribution<float> pos(-200.0f, 200.0f), vel(-0.5f, 0.5f), grav(0.0f, 0.01f);
+    int apart = 0;
     for (int i = 0; i < 20000; ++i) {
         const TwV3 p{pos(gen), pos(gen), pos(gen)}, v{vel(gen), vel(gen), vel(gen)};
         const float u = vel(gen), g = grav(gen);
@@ -50,7 +63,9 @@ TEST(ThrowArcStep, TheTenTickSumsMatchThePlainModelBitForBit) {
         const ThrowArcStep got = throw_arc_step(p, v, u, g);
         for (size_t k = 0; k < 3; ++k) ASSERT_EQ(tw_bits(got.next[k]), tw_bits(want[k])) << i << " lane " << k;
         ASSERT_EQ(tw_bits(got.speed), tw_bits(want_u)) << i;
+        if (tw_bits(p[2] + tw_stepwise_sum(u, g)) != tw_bits(want[2])) ++apart;
     }
+    EXPECT_GT(apart, 1000) << "the cases tell the product form from the stepwise one";
 }
 
 // ---- The prediction ----------------------------------------------------------------
