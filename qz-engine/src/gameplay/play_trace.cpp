@@ -146,6 +146,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.flyer ? fmt::format(" flyer at {} st {} yaw {:.4f}", trace_list(v.flyer->place, 3), v.flyer->state,
                                    finite_or_largest(v.flyer->yaw))
                      : std::string()) +
+            (v.trooper_shot ? fmt::format(" trooper shot at {} warned {} life {}", trace_list(v.trooper_shot->place, 3),
+                                          v.trooper_shot->warned, v.trooper_shot->life)
+                            : std::string()) +
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
@@ -197,6 +200,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.missile = PlayTraceValues::MissileShown{trace_xyz(m.position), word(64), word(20), 0};
             }
             ++v.missile->count;
+        }
+        if (running && !v.trooper_shot && m.class_id == 49 && m.pvars.size() >= 28) {
+            const auto word = [&](size_t at) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+                return w;
+            };
+            v.trooper_shot = PlayTraceValues::TrooperShotShown{trace_xyz(m.position), word(16),
+                                                               std::bit_cast<int32_t>(word(20))};
         }
         if (running && !v.flyer && m.class_id == 660)
             v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};

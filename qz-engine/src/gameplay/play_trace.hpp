@@ -223,6 +223,15 @@ struct PlayTraceValues {
         float yaw = 0;
     };
     std::optional<FlyerShown> flyer;
+    // The first running drop trooper's shot (class 49) with its 28-byte
+    // block: its place, whether it warned the hero, its life left (shown
+    // after the flyer).
+    struct TrooperShotShown {
+        std::array<float, 3> place{};
+        uint32_t warned = 0;
+        int32_t life = 0;
+    };
+    std::optional<TrooperShotShown> trooper_shot;
     // The first running bomb of the bomb glove (class 121): its place, its
     // state and its fuse; the number of them (shown after the missile).
     struct BombShown {

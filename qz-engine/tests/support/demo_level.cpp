@@ -1153,6 +1153,25 @@ std::vector<uint8_t> demo_swing_point_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The drop trooper's shot ---------------------------------------------------
+//
+// Its routine lies at kDemoTrooperShotRoutine here and at the shot unit's
+// own address in the level-18 program, where the level start finds it.
+constexpr uint32_t kDemoTrooperShotRoutine = 0x2BDD00;
+constexpr uint32_t kDemoTrooperShotReference = 0x2A76E0;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t0 and t1).
+std::vector<uint32_t> demo_trooper_shot_routine() { return demo_two_load_routine(0x34080031u, 0x34092A76u); }
+
+std::vector<uint8_t> demo_trooper_shot_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kTrooperShotClass, kDemoTrooperShotReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoTrooperShotReference, ft::word_bytes(demo_trooper_shot_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -1935,6 +1954,19 @@ constexpr int32_t kDemoChickenSpawnId = kDemoPathPlatformSpawnId + 1;
 int32_t demo_chicken_pvar(const DemoVariant& v) { return demo_path_platform_pvar(v) + (v.path_platform ? 1 : 0); }
 std::vector<uint8_t> demo_chicken_block() { return std::vector<uint8_t>(400, 0); }
 
+// The trooper's shot, after the chickens: its spawn id after theirs, its
+// block after theirs: the velocity, not warned, its life, no shooter.
+constexpr int32_t kDemoTrooperShotSpawnId = kDemoChickenSpawnId + int32_t(D::kChickenSpots.size());
+int32_t demo_trooper_shot_pvar(const DemoVariant& v) {
+    return demo_chicken_pvar(v) + (v.chickens ? int32_t(D::kChickenSpots.size()) : 0);
+}
+std::vector<uint8_t> demo_trooper_shot_block() {
+    std::vector<uint8_t> b(28, 0);
+    for (size_t k = 0; k < 3; ++k) std::memcpy(b.data() + 4 * k, &D::kTrooperShotVelocity[k], 4);
+    std::memcpy(b.data() + 20, &D::kTrooperShotLife, 4);
+    return b;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1949,7 +1981,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris) {
+                                       bool nest_debris, bool trooper_shot) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2004,6 +2036,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
     }
+    if (trooper_shot) {
+        size_t at = (kDemoTrooperShotRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_trooper_shot_routine()) words.at(at++) = w;
+    }
     if (nest_debris) {
         size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
@@ -2017,7 +2053,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2042,6 +2078,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     // of its own (filler code that no routine of the game matches), so that
     // it stands still and is not flown as a missile.
     if (!missile) words.insert(words.end(), {D::kRovudedevuMissileClass, kDemoPropRoutine, 0});
+    if (trooper_shot) words.insert(words.end(), {D::kTrooperShotClass, kDemoTrooperShotRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2172,16 +2209,17 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile) {
+                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
+                             bool trooper_shot) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile));
+                                    pull_point, nest_debris, missile, trooper_shot));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris));
+                             swing_point || pull_point, nest_debris, trooper_shot));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2335,6 +2373,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         for (size_t k = 0; k < D::kChickenSpots.size(); ++k)
             out.push_back(demo_object(D::kChickenClass, D::kChickenSpots[k], kDemoChickenSpawnId + int32_t(k),
                                       demo_chicken_pvar(variant) + int32_t(k)));
+    if (variant.trooper_shot)
+        out.push_back(demo_object(D::kTrooperShotClass, D::kTrooperShotSpot, kDemoTrooperShotSpawnId,
+                                  demo_trooper_shot_pvar(variant)));
     return out;
 }
 
@@ -2733,6 +2774,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.chickens) {
         if (blocks.size() != size_t(demo_chicken_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (size_t k = 0; k < D::kChickenSpots.size(); ++k) blocks.push_back(demo_chicken_block());
+    }
+    if (variant.trooper_shot) {
+        if (blocks.size() != size_t(demo_trooper_shot_pvar(variant)))
+            throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_trooper_shot_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3171,6 +3217,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class();
     // The chickens, with no model.
     if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
+    // The trooper's shot, with no model.
+    if (variant.trooper_shot) spec.placed_mobys.push_back({int32_t(D::kTrooperShotClass), 0, 0, 0, 0, 0, -1, -1});
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3353,12 +3401,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
         put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
+    if (variant.trooper_shot) put_file(dir / "levels/18/overlay.bin", demo_trooper_shot_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -720,6 +720,15 @@ struct DemoLevel {
     static constexpr uint16_t kChickenClass = 270;
     static constexpr std::array<std::array<float, 3>, 2> kChickenSpots = {{{48.0f, 91.0f, 20.0f}, {50.0f, 89.0f, 20.0f}}};
     static constexpr std::array<float, 3> kChickenWalkStart = {36.0f, 90.0f, 20.0f};
+    // With `trooper_shot`, the shot (class 49) in the north lane, 20 east of
+    // kTrooperShotWatch (where the hero stands) and a unit up, flying west
+    // and up: it passes within 15 of the hero, warning him once, and its
+    // life runs out in the air.
+    static constexpr uint16_t kTrooperShotClass = 49;
+    static constexpr std::array<float, 3> kTrooperShotWatch = {36.0f, 90.0f, 20.0f};
+    static constexpr std::array<float, 3> kTrooperShotSpot = {56.0f, 90.0f, 21.0f};
+    static constexpr std::array<float, 3> kTrooperShotVelocity = {-0.15f, 0.0f, 0.1f};
+    static constexpr int32_t kTrooperShotLife = 120;
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -975,6 +984,13 @@ struct DemoVariant {
     // (kMineGloveModelClass) with the same flags, and the mine's class
     // (kMineClass, a small box) is a class of the level.
     bool mine_glove = false;
+    // The level also holds a drop trooper's shot (class kTrooperShotClass,
+    // no model, placed after everything else, the chickens too, at
+    // kTrooperShotSpot), its 28-byte block the last: flying with
+    // kTrooperShotVelocity a tick for kTrooperShotLife ticks, from no
+    // shooter. The level's program gives its class the shot unit's routine
+    // (as the level-18 program has it), so that it runs its flight.
+    bool trooper_shot = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -185,7 +185,9 @@ void beam_tube_step(BeamTubeState& state, const BeamVec& start, const BeamVec& s
             qz::at(kBeamSparkColours, static_cast<uint64_t>(ps2_randi(seed, static_cast<int32_t>(kBeamSparkColours.size()))));
         const float a1 = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(kBeamTilt)).to_host();
         const float a2 = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(kBeamTilt)).to_host();
-        if (std::fabs(a2) >= kBeamTinyAngle) t = beam_rotate(t, hv::unit(up), a2);
+        // The first tilt turns about the caller's up vector as it comes;
+        // the second axis is made unit.
+        if (std::fabs(a2) >= kBeamTinyAngle) t = beam_rotate(t, up, a2);
         if (std::fabs(a1) >= kBeamTinyAngle) t = beam_rotate(t, hv::unit(hv::cross(up, t)), a1);
         int64_t count = saturating_cast<int32_t>(length * 1.2f / 0.2f);
         if (target) count = count * 3;

@@ -150,15 +150,41 @@ float aim_height_of(const MobyRecord& m) {
     return std::bit_cast<float>(bits);
 }
 
-// Whether another live missile already homes on the row.
-bool already_chased(const ServicesContext& ctx, uint64_t candidate) {
-    const uint64_t mark = candidate + 1;
+// Whether the moby at k is a live missile whose target word counts.
+bool chasing_missile(const MobyRecord& m) {
+    return (m.class_id == kRovudedevuMissileClass || m.class_id == kSecondMissileClass) && m.state <= 252 &&
+           m.pvars.size() >= 32;
+}
+
+// The target words of the live missiles, taken once per retarget: nothing the
+// retarget does changes another missile's word, and the missile's own word,
+// which it rewrites as it goes, is read each time it is asked.
+struct ChasedTargets {
+    std::vector<uint32_t> others;
+    bool own_counts = false;
+};
+
+ChasedTargets chased_targets(const ServicesContext& ctx, uint64_t row) {
+    ChasedTargets out;
     for (uint64_t k = 0; k < ctx.table.size(); ++k) {
         const MobyRecord& m = ctx.table[k];
-        if (m.class_id != kRovudedevuMissileClass && m.class_id != kSecondMissileClass) continue;
-        if (m.state > 252 || m.pvars.size() < 32) continue;
-        if (uint64_t{std::bit_cast<uint32_t>(mh::pvar_i32(ctx.table, k, mf::kTarget))} == mark) return true;
+        if (!chasing_missile(m)) continue;
+        if (k == row) {
+            out.own_counts = true;
+            continue;
+        }
+        out.others.push_back(std::bit_cast<uint32_t>(mh::pvar_i32(ctx.table, k, mf::kTarget)));
     }
+    return out;
+}
+
+// Whether a live missile (this one included) already homes on the row.
+bool already_chased(const ServicesContext& ctx, uint64_t row, const ChasedTargets& chased, uint64_t candidate) {
+    const uint64_t mark = candidate + 1;
+    if (chased.own_counts && uint64_t{std::bit_cast<uint32_t>(mh::pvar_i32(ctx.table, row, mf::kTarget))} == mark)
+        return true;
+    for (const uint32_t word : chased.others)
+        if (uint64_t{word} == mark) return true;
     return false;
 }
 
@@ -166,6 +192,7 @@ void retarget(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> just_h
     float best = 10000.0f;
     const std::vector<uint64_t> candidates = ctx.game.flagged_mobys;
     const V3 from = safe_v3(ctx.view_position);
+    std::optional<ChasedTargets> chased;
     for (const uint64_t c : candidates) {
         if (just_hit && c == *just_hit) continue;
         if (c >= ctx.table.size() || ctx.table[c].state >= 128) continue;
@@ -190,7 +217,8 @@ void retarget(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> just_h
         const CollisionResult sight = collision_ray_full(ctx.table, ctx.game, ctx.classes, ctx.collision_world,
                                                          words(from), words(aim), 6, 1, row, none);
         if (sight.kind != kHitNone) continue;
-        if (already_chased(ctx, c)) continue;
+        if (!chased) chased = chased_targets(ctx, row);
+        if (already_chased(ctx, row, *chased, c)) continue;
         set_i(ctx, row, mf::kTarget, narrow<int32_t>(c + 1));
         set_f(ctx, row, mf::kYaw, angle_of(q[1], q[0]));
         set_f(ctx, row, mf::kPitch, -angle_of(q[2], flat_length(q)));

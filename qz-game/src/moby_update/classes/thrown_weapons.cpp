@@ -66,11 +66,10 @@ ThrowVec thrown_reflect(const ThrowVec& v, const ThrowVec& n) {
 }  // namespace
 
 ThrowArcStep throw_arc_step(const ThrowVec& p, const ThrowVec& v, float u, float g) {
-    float fall = u, tick_speed = u;
-    for (int k = 1; k < 10; ++k) {
-        tick_speed -= g;
-        fall += tick_speed;
-    }
+    // Each tick's z speed is u less k gravities (the product k g, not k
+    // subtractions), summed in tick order before it is added to the height.
+    float fall = u;
+    for (int k = 1; k < 10; ++k) fall += u - static_cast<float>(k) * g;
     return {{p[0] + 10.0f * v[0], p[1] + 10.0f * v[1], p[2] + fall}, u - 10.0f * g};
 }
 

@@ -67,9 +67,9 @@ struct ThrowLanding {
 // The style of the thrown weapons' aim lines.
 inline constexpr LineStyle kThrowLineStyle{17, 18, 180, 1.0f, 0x80808080u, 1};
 
-// One ten-tick step of the arc from p: x and y by 10 v, z by the ten
-// ticks' z speeds summed as they fall (u, u - g, ... one gravity a tick);
-// the z speed after it is u - 10 g.
+// One ten-tick step of the arc from p: x and y by 10 v, z by the sum of
+// the ten ticks' z speeds u, u - g, u - 2 g, ... u - 9 g (each k g one
+// product); the z speed after it is u - 10 g.
 struct ThrowArcStep {
     ThrowVec next{};
     float speed = 0.0f;

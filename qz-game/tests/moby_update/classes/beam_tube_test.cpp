@@ -300,7 +300,7 @@ TEST(BeamTube, RingOnASegmentOfLengthZeroStays) {
 
 // The items of one step and the seed after it, written from the draws.
 std::vector<BeamDrawItem> bm_items(const BeamTubeState& after, BV start, BV spark, float length,
-                                   const std::optional<BeamTubeTarget>& target, uint32_t& seed) {
+                                   const std::optional<BeamTubeTarget>& target, BV up, uint32_t& seed) {
     std::vector<BeamDrawItem> out;
     const float d = rand_float_host(seed, 0.1f, 2.0f);
     const uint32_t s1 = rand_step(seed), s2 = rand_step(s1);
@@ -332,8 +332,8 @@ std::vector<BeamDrawItem> bm_items(const BeamTubeState& after, BV start, BV spar
         const float a1 = ps2_rand_signed(seed, Ps2Float{}, Ps2Float::from_host(0.2617994f)).to_host();
         const float a2 = ps2_rand_signed(seed, Ps2Float{}, Ps2Float::from_host(0.2617994f)).to_host();
         BV t = bm_resize(bm_sub(after.points[12], start), 0.2f);
-        if (std::fabs(a2) >= 1e-5f) t = bm_turn(t, bm_norm(kBeamUp), a2);
-        if (std::fabs(a1) >= 1e-5f) t = bm_turn(t, bm_norm(bm_cross(kBeamUp, t)), a1);
+        if (std::fabs(a2) >= 1e-5f) t = bm_turn(t, up, a2);
+        if (std::fabs(a1) >= 1e-5f) t = bm_turn(t, bm_norm(bm_cross(up, t)), a1);
         BeamDrawItem it;
         it.kind = 16;
         const int32_t q = int32_t(length * 1.2f / 0.2f);
@@ -362,8 +362,14 @@ std::vector<BeamDrawItem> bm_items(const BeamTubeState& after, BV start, BV spar
 TEST(BeamTube, StepItemsAndDrawsMatchTheModel) {
     const BV spark{0.0f, 3.0f, 4.0f};
     const std::optional<BeamTubeTarget> targets[] = {std::nullopt, BeamTubeTarget{{9.0f, 14.0f, 3.0f}, 0.75f}};
+    // A caller's up vector of not quite unit length: the streak's first tilt
+    // turns about it as given, not about its unit vector.
+    const BV tilted_up{0.1f, 0.2f, 0.97f};
+    ASSERT_NE(bm_norm(tilted_up), tilted_up);
+    for (const BV& up : {kBeamUp, tilted_up})
     for (const auto& target : targets) {
         SCOPED_TRACE(target ? "target" : "no target");
+        SCOPED_TRACE(up == kBeamUp ? "up z" : "tilted up");
         BeamTubeState s = beam_straight(kBeamStart, 1.0f);
         s.sparkle_points = {BV{1.0f, 2.0f, 3.0f}, BV{4.0f, 5.0f, 6.0f}};
         uint32_t seed = 2024, model = seed;
@@ -371,8 +377,8 @@ TEST(BeamTube, StepItemsAndDrawsMatchTheModel) {
         uint32_t streak_items = 0;
         for (int tick = 0; tick < 200; ++tick) {
             std::vector<BeamDrawItem> items;
-            beam_tube_step(s, kBeamStart, spark, 0.4f, 0.1f, target, 11.0f, kBeamUp, seed, items);
-            const std::vector<BeamDrawItem> want = bm_items(s, kBeamStart, spark, 11.0f, target, model);
+            beam_tube_step(s, kBeamStart, spark, 0.4f, 0.1f, target, 11.0f, up, seed, items);
+            const std::vector<BeamDrawItem> want = bm_items(s, kBeamStart, spark, 11.0f, target, up, model);
             ASSERT_EQ(items, want) << tick;
             ASSERT_EQ(seed, model) << tick;
             for (const BeamDrawItem& it : items) {

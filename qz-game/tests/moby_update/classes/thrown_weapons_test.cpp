@@ -31,17 +31,30 @@ uint32_t tw_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // ---- The arc step against a plain model -----------------------------------------
 
+// The ten ticks' z speeds are u - k g with k g one product each.
 TwV3 tw_plain_step(const TwV3& p, const TwV3& v, float u, float g, float& u_after) {
-    const float t0 = u, t1 = t0 - g, t2 = t1 - g, t3 = t2 - g, t4 = t3 - g;
-    const float t5 = t4 - g, t6 = t5 - g, t7 = t6 - g, t8 = t7 - g, t9 = t8 - g;
+    const float t0 = u, t1 = u - 1.0f * g, t2 = u - 2.0f * g, t3 = u - 3.0f * g, t4 = u - 4.0f * g;
+    const float t5 = u - 5.0f * g, t6 = u - 6.0f * g, t7 = u - 7.0f * g, t8 = u - 8.0f * g, t9 = u - 9.0f * g;
     const float sum = ((((((((t0 + t1) + t2) + t3) + t4) + t5) + t6) + t7) + t8) + t9;
     u_after = u - g * 10.0f;
     return {p[0] + v[0] * 10.0f, p[1] + v[1] * 10.0f, p[2] + sum};
 }
 
+// The same sum with the speed lowered by one gravity a tick: the reading
+// the arc does not use, which rounds differently.
+float tw_stepwise_sum(float u, float g) {
+    float speed = u, sum = u;
+    for (int k = 1; k < 10; ++k) {
+        speed -= g;
+        sum += speed;
+    }
+    return sum;
+}
+
 TEST(ThrowArcStep, TheTenTickSumsMatchThePlainModelBitForBit) {
     std::mt19937 gen(15132);
     std::uniform_real_distribution<float> pos(-200.0f, 200.0f), vel(-0.5f, 0.5f), grav(0.0f, 0.01f);
+    int apart = 0;
     for (int i = 0; i < 20000; ++i) {
         const TwV3 p{pos(gen), pos(gen), pos(gen)}, v{vel(gen), vel(gen), vel(gen)};
         const float u = vel(gen), g = grav(gen);
@@ -50,16 +63,18 @@ TEST(ThrowArcStep, TheTenTickSumsMatchThePlainModelBitForBit) {
         const ThrowArcStep got = throw_arc_step(p, v, u, g);
         for (size_t k = 0; k < 3; ++k) ASSERT_EQ(tw_bits(got.next[k]), tw_bits(want[k])) << i << " lane " << k;
         ASSERT_EQ(tw_bits(got.speed), tw_bits(want_u)) << i;
+        if (tw_bits(p[2] + tw_stepwise_sum(u, g)) != tw_bits(want[2])) ++apart;
     }
+    EXPECT_GT(apart, 1000) << "the cases tell the product form from the stepwise one";
 }
 
 // ---- The prediction ----------------------------------------------------------------
 
 struct ThrowRig : test::UnitArena {
     ThrowRig() : UnitArena(6) { hero_at(100, 100, 8); }
-    // A target moby standing at the point: a 1.2-unit box mesh (surface 1)
-    // around it.
-    void target(uint64_t row, float x, float y, float z) {
+    // A target moby standing at the point: a box mesh of the half-size
+    // (1024ths, 0.6 units by default) of the surface (1 by default) around it.
+    void target(uint64_t row, float x, float y, float z, int16_t half = 614, uint8_t surface = 1) {
         MobyRecord& m = moby(row);
         m.class_id = 90;
         m.state = 1;
@@ -67,14 +82,14 @@ struct ThrowRig : test::UnitArena {
         solid(row, 1.0f);
         test::ClassCollisionSpec box;
         for (int k = 0; k < 8; ++k)
-            box.vertices.push_back({static_cast<int16_t>(k & 1 ? 614 : -614), static_cast<int16_t>(k & 2 ? 614 : -614),
-                                    static_cast<int16_t>(k & 4 ? 614 : -614)});
+            box.vertices.push_back({static_cast<int16_t>(k & 1 ? half : -half), static_cast<int16_t>(k & 2 ? half : -half),
+                                    static_cast<int16_t>(k & 4 ? half : -half)});
         const uint8_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& q : quads) {
-            box.faces.push_back({q[0], q[1], q[2], 1});
-            box.faces.push_back({q[0], q[2], q[3], 1});
-            box.faces.push_back({q[0], q[2], q[1], 1});
-            box.faces.push_back({q[0], q[3], q[2], 1});
+            box.faces.push_back({q[0], q[1], q[2], surface});
+            box.faces.push_back({q[0], q[2], q[3], surface});
+            box.faces.push_back({q[0], q[2], q[1], surface});
+            box.faces.push_back({q[0], q[3], q[2], surface});
         }
         ClassCollisionMap map = *game().class_collisions;
         map[90] = test::read_class_collision(box);
@@ -153,6 +168,48 @@ TEST(PredictThrowLanding, EdgeCases) {
         }
         if (c.hit_kind == kHitLevel) {
             EXPECT_NEAR(got.point[2], 8.0f, 1e-3f) << c.what;
+        }
+    }
+}
+
+// A box of surface 0 in the arc's way: its hits carry no surface bits, so
+// they count only once the z speed is no longer positive (exactly 0 too);
+// passed while rising, the arc flies on to the floor. Every triangle's hit
+// word carries 0x1000, so a moby's mesh is a surface landing even for the
+// listed own row: the queries (flags 18) test meshes only.
+TEST(PredictThrowLanding, ASurfaceZeroHitCountsOnceTheThrowNoLongerRises) {
+    struct Case {
+        const char* what;
+        float box_x, box_z;
+        bool own_listed;
+        bool on_box;
+    };
+    const Case cases[] = {
+        {"met in the second round at a z speed of exactly 0", 118.8f, 9.18f, false, true},
+        {"met in the first round, still rising: passed", 117.6f, 9.08f, false, false},
+        {"the own row listed with 291 rounds left: still a surface landing", 118.8f, 9.18f, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThrowRig r;
+        r.target(2, c.box_x, 100, c.box_z, 307, 0);
+        ThrowPrediction rq;
+        // 10 g and 20 g are exact: the z speed is 0 after the second round.
+        rq.gravity = 0.0009765625f;
+        rq.start = rq.origin = {117, 100, 9};
+        rq.velocity = {0.1f, 0.0f, 0.01953125f};
+        rq.steps = c.own_listed ? 293 : 30;
+        rq.own_flag = c.own_listed;
+        rq.own_row = 2;
+        const ThrowLanding got = predict_throw_landing(rq, r.ctx);
+        ASSERT_EQ(got.tag, kThrowOnSurface);
+        if (c.on_box) {
+            EXPECT_EQ(got.hit_kind, kHitMoby);
+            EXPECT_EQ(got.hit_row, 2u);
+            EXPECT_NEAR(got.point[0], c.box_x - 0.3f, 1e-3f);
+        } else {
+            EXPECT_EQ(got.hit_kind, kHitLevel) << "flown on to the floor";
+            EXPECT_NEAR(got.point[2], 8.0f, 1e-3f);
         }
     }
 }
@@ -236,9 +293,8 @@ TEST(PredictThrowLandingRun, ThrowsOverARamp) {
 
 // ---- The contact and the settling ------------------------------------------------------
 
-struct ContactRig : test::UnitArena {
-    ContactRig() : UnitArena(4) {
-        hero_at(100, 100, 8);
+struct ContactRig : ThrowRig {
+    ContactRig() {
         MobyRecord& m = moby(1);
         m.class_id = kThrownMineClass;
         m.state = 1;
@@ -294,6 +350,36 @@ TEST(MineContact, BouncesAndSticks) {
     }
 }
 
+// The floor probe runs from half a unit above the mine down to height 0.01:
+// a ground below the pushed-off mine but above that height lifts it.
+TEST(MineContact, AFloorHitLiftsTheMineOntoTheGroundDownTo001) {
+    struct Case {
+        const char* what;
+        float top;  // the ground's height under the mine
+        bool lifted;
+    };
+    const Case cases[] = {
+        {"ground at 0.015: lifted onto it", 0.015f, true},
+        {"ground at 0.005: below the probe's end", 0.005f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactRig r;
+        const float half = 307.0f / 1024.0f;
+        r.target(2, 110, 110, c.top - half, 307, 1);
+        MineContactInput in = tw_floor_hit(0.05f, -0.1f);
+        in.point = {110.0f, 110.0f, 0.001f};
+        std::array<float, 4> ov{}, on{};
+        mine_contact(in, r.ctx, 1, ov, on);
+        const float pushed = 0.001f + 2.0f * 0.0026944447f / 2.0f;
+        if (c.lifted) {
+            EXPECT_NEAR(twh::f(r.moby(1).position.z), c.top, 2e-4f);
+        } else {
+            EXPECT_EQ(twh::f(r.moby(1).position.z), pushed);
+        }
+    }
+}
+
 TEST(MineContact, TheFirstBounceIsRecordedOnce) {
     ContactRig r;
     r.ctx.frame = 5;
@@ -317,6 +403,7 @@ TEST(MineContact, StuckOrSteepSetsItOff) {
     for (const Case& c : cases) {
         ContactRig r;
         MineContactInput in = tw_floor_hit(0.03f, c.vz);
+        in.velocity[1] = -0.02f;  // the velocity, not the one at the hit, is reflected
         in.stuck = c.stuck;
         in.point = {111, 112, 8};
         in.hit_normal[3] = 0.5f;
@@ -326,6 +413,12 @@ TEST(MineContact, StuckOrSteepSetsItOff) {
         EXPECT_EQ(twh::f(r.moby(1).position.x), 111.0f) << c.what;
         EXPECT_NEAR(std::sqrt(ov[0] * ov[0] + ov[1] * ov[1] + ov[2] * ov[2]), 0.033333335f, 1e-7f) << c.what;
         EXPECT_GT(ov[2], 0.0f) << c.what << ": reflected off the floor";
+        // The velocity reflected off the unit normal, scaled to 0.033333335.
+        const TwV3 v{in.velocity[0], in.velocity[1], in.velocity[2]};
+        const float d = (v[0] * 0.0f + v[1] * 0.0f + v[2] * 1.0f) * 2.0f;
+        const TwV3 rv{v[0] - d * 0.0f, v[1] - d * 0.0f, v[2] - d * 1.0f};
+        const float k = 0.033333335f / std::sqrt((rv[0] * rv[0] + rv[1] * rv[1]) + rv[2] * rv[2]);
+        EXPECT_EQ(ov, (std::array<float, 4>{rv[0] * k, rv[1] * k, rv[2] * k, 0.0f})) << c.what;
         EXPECT_EQ(on, (std::array<float, 4>{0, 0, 1, 0.5f})) << c.what;
     }
     // A zero velocity stays zero.

@@ -459,6 +459,10 @@ TEST(DropTrooper, AimHalvesTheClampedAnglesOfManipulatorsOneAndTwo) {
         {"below", 0, {120, 100, -100}, 0.0f, -0.7853982f * 0.5f, 0.0f, 0.0f},
         {"state 4: manipulator 3 too", 4, {131, 110.5f, 14}, host::atan2_f32(10.5f, 11.0f) * 0.5f, 0.0f, 0.34906584f,
          host::atan2_f32(2.0f, host::sqrt_f32(100.0f + 100.0f))},
+        {"state 5: manipulator 3 too", 5, {131, 110.5f, 14}, host::atan2_f32(10.5f, 11.0f) * 0.5f, 0.0f, 0.34906584f,
+         host::atan2_f32(2.0f, host::sqrt_f32(100.0f + 100.0f))},
+        {"state 6: manipulator 3 left alone", 6, {131, 110.5f, 14}, host::atan2_f32(10.5f, 11.0f) * 0.5f, 0.0f, 0.0f,
+         0.0f},
     };
     for (const AimCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +487,7 @@ TEST(DropTrooper, AimHalvesTheClampedAnglesOfManipulatorsOneAndTwo) {
         w.set_f(kTrooper, dtv::kPitch2, c.pitch);
         w.set_f(kTrooper, dtv::kHeading3, c.heading3);
         w.set_f(kTrooper, dtv::kPitch3, c.pitch3);
-        if (c.state == 4) w.set_f(kTrooper, dtv::kAmplitude, 0.004166667f);
+        if (c.state != 0) w.set_f(kTrooper, dtv::kAmplitude, 0.004166667f);  // the hover's first step
         w.set_i(kTrooper, dtv::kAimMode, 2);
         trooper_hover_and_aim(w.ctx, kTrooper);
         w.set_i(kTrooper, dtv::kAimMode, 0);
