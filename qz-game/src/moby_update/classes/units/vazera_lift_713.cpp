@@ -400,7 +400,7 @@ void vazera_lift_713_update(ServicesContext& ctx, uint64_t row) {
             break;
         }
         case 1:
-            if (level_request_pending(ctx, t[row].group)) {
+            if (level_request_pending(ctx, t[row].respawn_group)) {
                 pvar_write_u32(t, row, lp::kDoorCountdown, wrapping_cast<uint32_t>(frames(ctx, 30)));
                 t[row].state = 2;
             }

@@ -53,6 +53,7 @@ inline constexpr int32_t kLiftHelpMessage = 2013;
 inline constexpr uint32_t kLiftHelpSlot = 72, kLiftHelpStampSlot = 157;
 
 // "U103 713": the update entry; nothing while the block is under 184 bytes.
+// It waits for the release of its mission group (its respawn-group byte).
 void vazera_lift_713_update(ServicesContext& ctx, uint64_t row);
 
 // Spawns the two parts at the lift (its position, rotation, words and

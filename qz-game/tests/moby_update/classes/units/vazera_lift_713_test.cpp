@@ -71,7 +71,8 @@ struct Lift713Rig {
         MobyRecord& m = level.table.records[kLift];
         m.class_id = kVazeraLift713Class;
         m.state = 0;
-        m.group = kGroup;
+        m.respawn_group = kGroup;  // its mission group
+        m.group = kGroup + 4;      // its moby group, which the release does not name
         m.flags = 0x0420;
         m.render_word = 0x1234;
         m.colour = {10, 20, 30, 40};
@@ -184,6 +185,7 @@ TEST(VazeraLift713, WaitsForItsGroupsReleaseThenCountsThirtyFramesOfDoors) {
         bool proceeds;
     };
     const Case cases[] = {{"a kind-2 request for its group", true, 0, true},
+                          {"a kind-2 request for its moby group", false, 0, false},
                           {"its group complete in the table", false, 255, true},
                           {"neither", false, 254, false}};
     for (const Case& c : cases) {
@@ -193,6 +195,7 @@ TEST(VazeraLift713, WaitsForItsGroupsReleaseThenCountsThirtyFramesOfDoors) {
         if (c.request) rig.level.game.flow_requests.push_back({2, kGroup + 1, 0});
         if (c.request) rig.level.game.flow_requests.push_back({1, kGroup, 0});
         if (c.request) rig.level.game.flow_requests.push_back({2, kGroup, 0});
+        if (!c.request && c.table_state == 0) rig.level.game.flow_requests.push_back({2, kGroup + 4, 0});
         rig.update();
         rig.update();
         EXPECT_EQ(rig.lift().state, c.proceeds ? 2 : 1) << c.what;
@@ -757,14 +760,14 @@ void lift713_digest(Digest& d, const std::unique_ptr<Lift713Run>& r) {
 }
 
 const test::GoldenDigests kLift713Goldens[] = {
-    {"VazeraLift713", 1800, 0x754c01e92a1baae5,
-     {0x390437090ed931cb, 0xae7eb9b4d34398dc, 0x34bb21f55b20caa8, 0x5efbad8390e97f1c, 0x760164e45fcb6a85,
-      0xb10966d9a3296215, 0xe2f3f259e752f9fe, 0xba8bf6c37b054ebc, 0x7a2f0fe08e85513e, 0xbb41e78edaf2af8e,
-      0xeb5c64f5d0d33c00, 0x7f79ef40e35e7c1c, 0x31f9450564684211, 0xfd4fb47141363929, 0x7793839aaf453d28,
-      0xbfc129407d0ca017, 0xf4a0ff709d51270a, 0xbfd83e43b4067317, 0x7186dd6b94847797, 0xd004fee99989a182,
-      0x9dbb5c4991fb4c84, 0x43a58ecb8172b22b, 0x3801e819ee527119, 0x5412a4cd997ae8f4, 0xeb007e4688312730,
-      0x79d7bccc9bbdbfe6, 0xf1ee522ccdafa236, 0x356ea6072c968a10, 0x24ab37d1ed8c3399, 0x97c541d69e1b814c,
-      0x97c541d69e1b814c}},
+    {"VazeraLift713", 1800, 0xce9e0242c2027a9d,
+     {0x34f92574053eb44a, 0x13f3050e49cdee69, 0x3285205439035b96, 0x6cc78e32930252d4, 0x879f8294f5418a85,
+      0xcb3f57848f9d427d, 0xfb3fcdcffbb1aca7, 0xc4fc2a94f980702f, 0x31297cd7464ec4f4, 0xc783a1fecf1b8bf7,
+      0xde728313ff827be6, 0xec5b3577f2a796dc, 0x7f8a52a2e6844102, 0x70d27fd24122959d, 0xc4b3d9a9b9caf62c,
+      0x7b6fbcf01f81f1f2, 0x3af1fbbd6c6aa2e5, 0x04af03c9f47fcf9d, 0x73801437ec4e7ade, 0xba6872df48bf1e3e,
+      0xbe5e8e3d014c36e1, 0x4e20331f9ef23488, 0x46cc3005d98ca11e, 0x3792b1721a3fd63c, 0x66660600833c2b52,
+      0xd402876f2f988092, 0xc74e1cb3be67a5c9, 0xdeab9f7b0b98d094, 0x4a9507878fe38872, 0xc7738dead870062b,
+      0xc7738dead870062b}},
 };
 
 TEST(VazeraLift713Headless, RunsRepeatablyAndAsPinned) {
