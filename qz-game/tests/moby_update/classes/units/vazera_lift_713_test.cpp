@@ -165,6 +165,30 @@ TEST(VazeraLift713, StartsBelowStopBWithItsPartsAndThePathRates) {
     EXPECT_EQ(short_block.lift().activation_distance, 0);
 }
 
+TEST(VazeraLift713, TheStartsMoveIsRecordedUnlessItJumpsMoreThanFourUnits) {
+    struct Case {
+        std::array<float, 3> placed;
+        std::array<float, 3> recorded;  // the start tick's displacement as stored
+    };
+    // Stop B's place below the floor is (140, 60, 14).
+    const Case cases[] = {
+        {{140, 60, 20}, {0, 0, 0}},   // 6 down: a jump
+        {{140, 60, 18}, {0, 0, -4}},  // exactly 4: a move
+        {{143, 60, 14}, {-3, 0, 0}},
+        {{145, 60, 14}, {0, 0, 0}},
+        {{143, 64, 14}, {0, 0, 0}},   // 3 and 4 across: 5
+        {{141, 61, 16}, {-1, -1, -2}},
+    };
+    for (const Case& c : cases) {
+        Lift713Rig rig;
+        rig.lift().position = {f(c.placed[0]), f(c.placed[1]), f(c.placed[2]), f(1)};
+        rig.update();
+        const std::array<float, 4> m = rig.movement();
+        EXPECT_EQ((std::array<float, 3>{m[0], m[1], m[2]}), c.recorded) << c.placed[0] << " " << c.placed[2];
+        EXPECT_EQ(m[3], 0.0f);
+    }
+}
+
 TEST(VazeraLift713, WithoutFreeSlotsThePartsAreNoneAndTheLiftWaitsInStateFour) {
     Lift713Rig rig;
     for (uint64_t s = rig.level.table.first_dynamic; s < rig.level.table.size(); ++s)
