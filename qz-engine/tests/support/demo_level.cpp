@@ -1132,6 +1132,18 @@ std::vector<uint32_t> demo_pose_cycler_routine() {
     return demo_two_load_routine(0x34060656u, 0x34072DCAu);
 }
 
+// ---- The stop lift ------------------------------------------------------------------
+//
+// The stop lift's routine lies at kDemoStopLiftRoutine here and at the stop
+// lift unit's own address in the level-2 program, after the cycler's.
+constexpr uint32_t kDemoStopLiftRoutine = 0x2BD800;
+constexpr uint32_t kDemoStopLiftReference = 0x2DDC88;
+static_assert(kDemoStopLiftReference > kDemoPoseCyclerReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s0 and s1).
+std::vector<uint32_t> demo_stop_lift_routine() { return demo_two_load_routine(0x34100713u, 0x34112DDCu); }
+
 // ---- The swing point -----------------------------------------------------------
 //
 // The swing point's class (with `swing_point`) runs the console's level-3
@@ -1417,7 +1429,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler) {
+                                                 bool pose_cycler, bool stop_lift) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1428,6 +1440,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
     if (sand_nest) routines[kDemoSandNestReference] = {D::kSandNestClass, demo_sand_nest_routine()};
     if (pose_cycler) routines[kDemoPoseCyclerReference] = {D::kPoseCyclerClass, demo_pose_cycler_routine()};
+    if (stop_lift) routines[kDemoStopLiftReference] = {D::kStopLiftClass, demo_stop_lift_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -1967,6 +1980,33 @@ std::vector<uint8_t> demo_trooper_shot_block() {
     return b;
 }
 
+// The stop lift, after the trooper's shot: its spawn id after its, its block
+// the last. Its 184-byte block: the movement record at 32 (named by word 2),
+// stop A's and stop B's cuboids, the camera path, no doors.
+constexpr int32_t kDemoStopLiftSpawnId = kDemoTrooperShotSpawnId + 1;
+int32_t demo_stop_lift_pvar(const DemoVariant& v) {
+    return demo_trooper_shot_pvar(v) + (v.trooper_shot ? 1 : 0);
+}
+std::vector<uint8_t> demo_stop_lift_block(int32_t stop_a, int32_t path) {
+    std::vector<uint8_t> b(184, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, 32);
+    word(96, stop_a);
+    word(100, stop_a + 1);
+    word(104, path);
+    for (size_t k = 0; k < 4; ++k) word(112 + 4 * k, -1);
+    return b;
+}
+
+// A stop of the stop lift: a cuboid round the stop (its translation's
+// fourth word 1) facing the heading.
+formats::ShapeRecord demo_stop_lift_stop(const std::array<float, 3>& at, float heading) {
+    formats::ShapeRecord r = game::test::cuboid_at(at[0], at[1], at[2]);
+    game::test::put_shape_float(r, 60, 1.0f);
+    game::test::put_shape_float(r, 120, heading);
+    return r;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -1981,7 +2021,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2044,6 +2084,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
     }
+    if (stop_lift) {
+        size_t at = (kDemoStopLiftRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_stop_lift_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2053,7 +2097,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2079,6 +2123,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     // it stands still and is not flown as a missile.
     if (!missile) words.insert(words.end(), {D::kRovudedevuMissileClass, kDemoPropRoutine, 0});
     if (trooper_shot) words.insert(words.end(), {D::kTrooperShotClass, kDemoTrooperShotRoutine, 0});
+    if (stop_lift) words.insert(words.end(), {D::kStopLiftClass, kDemoStopLiftRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2210,16 +2255,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot) {
+                             bool trooper_shot, bool stop_lift) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2376,6 +2421,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.trooper_shot)
         out.push_back(demo_object(D::kTrooperShotClass, D::kTrooperShotSpot, kDemoTrooperShotSpawnId,
                                   demo_trooper_shot_pvar(variant)));
+    if (variant.stop_lift)
+        out.push_back(demo_object(D::kStopLiftClass, D::kStopLiftStopB, kDemoStopLiftSpawnId, demo_stop_lift_pvar(variant)));
     return out;
 }
 
@@ -2676,6 +2723,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& c = D::kSandSharkLaunchSpot;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
     }
+    const int32_t stop_lift_cuboid = int32_t(cuboids.size());
+    if (variant.stop_lift) {
+        cuboids.push_back(demo_stop_lift_stop(D::kStopLiftStopA, D::kStopLiftHeadingA));
+        cuboids.push_back(demo_stop_lift_stop(D::kStopLiftStopB, D::kStopLiftHeadingB));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -2780,6 +2832,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_trooper_shot_block());
     }
+    std::vector<formats::PathPoints> level_paths = paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform);
+    if (variant.stop_lift) {
+        if (blocks.size() != size_t(demo_stop_lift_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_stop_lift_block(stop_lift_cuboid, int32_t(level_paths.size())));
+        formats::PathPoints camera;
+        for (const auto& p : D::kStopLiftCameraPath) camera.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(camera);
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -2821,7 +2881,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
-    g.set_section("paths", ft::paths_section(paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform)));
+    g.set_section("paths", ft::paths_section(level_paths));
     if (variant.sand_shark && variant.sand_nest)
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
@@ -3143,6 +3203,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
     }
+    // The stop lift's plate and its two parts, small boxes.
+    if (variant.stop_lift) {
+        spec.placed_mobys.push_back({int32_t(D::kStopLiftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kStopLiftClass)] = lift_plate_class();
+        for (const uint16_t part : D::kStopLiftPartClasses) {
+            spec.placed_mobys.push_back({int32_t(part), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(part)] = small_box_class(0.5f);
+        }
+    }
     // The helmet's box and the drip's.
     if (variant.helmet) {
         spec.placed_mobys.push_back({int32_t(D::kHelmetClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3396,7 +3465,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                                                                                   variant.pose_cycler));  // the lock's (the lift's, the guard's)
+                                                                                   variant.pose_cycler,
+                                                                                   variant.stop_lift));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3407,7 +3477,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -729,6 +729,25 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kTrooperShotSpot = {56.0f, 90.0f, 21.0f};
     static constexpr std::array<float, 3> kTrooperShotVelocity = {-0.15f, 0.0f, 0.1f};
     static constexpr int32_t kTrooperShotLife = 120;
+    // In the folder written with the stop lift: the level-2 stop lift
+    // (class 713, its plate the level-2 lift's) between stop B
+    // (kStopLiftStopB, where it is placed) and stop A (kStopLiftStopA), two
+    // cuboids of the level facing kStopLiftHeadingB and kStopLiftHeadingA,
+    // its camera on the level's last path (kStopLiftCameraPath). It starts
+    // six units under stop B and waits for its mission group (0), which the
+    // checkpoint releases when the hero steps into it: from
+    // kStopLiftWalkStart, inside the checkpoint's cuboid. Then it rises to
+    // the floor with its two part classes (kStopLiftPartClasses, small
+    // boxes); the hero who steps onto it walks to its middle, and it sinks
+    // with him, comes up at stop A and carries him there.
+    static constexpr uint16_t kStopLiftClass = 713;
+    static constexpr std::array<uint16_t, 2> kStopLiftPartClasses = {1057, 1058};
+    static constexpr std::array<float, 3> kStopLiftStopB = {94.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kStopLiftStopA = {94.0f, 34.0f, 20.0f};
+    static constexpr float kStopLiftHeadingB = 0.0f, kStopLiftHeadingA = 1.5707964f;
+    static constexpr std::array<std::array<float, 3>, 4> kStopLiftCameraPath = {
+        {{97.0f, 52.0f, 26.0f}, {97.0f, 46.0f, 26.0f}, {97.0f, 40.0f, 26.0f}, {97.0f, 34.0f, 26.0f}}};
+    static constexpr std::array<float, 3> kStopLiftWalkStart = {87.5f, 52.0f, 20.0f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -954,6 +973,12 @@ struct DemoVariant {
     // terminal too: kChickenClass at kChickenSpots), each with its block
     // after every other moby's.
     bool chickens = false;
+    // The level also holds the level-2 stop lift (placed after everything
+    // else, the chickens too: kStopLiftClass at kStopLiftStopB), its block
+    // the last, its two stops the level's last cuboids and its camera path
+    // the level's last path; its routine is in the level's program and the
+    // level-2 reference program.
+    bool stop_lift = false;
     // The Rovudedevu's definition (item kRovudedevuItem) names a model, the
     // Roridev's, with its hold flags, and its missile's class
     // (kRovudedevuMissileClass, a small box) is a class of the level, its

@@ -57,6 +57,12 @@ bool hint_quiet(HelpState& h, uint64_t s, HintSlot slot, int32_t now, int32_t mi
 HintSlot hint_slot(const GameState& game, uint64_t s) {
     static constexpr std::array<uint8_t, kHintSlots> kSlotBound{};
     (void)at(kSlotBound, s);
+    return help_record_slot(game, s);
+}
+
+HintSlot help_record_slot(const GameState& game, uint64_t s) {
+    static constexpr std::array<uint8_t, kHelpRecordSlots> kRecordBound{};
+    (void)at(kRecordBound, s);
     const HelpState& h = game.help_state;
     if (!hint_slot_held(h, s)) return {};
     HintSlot slot;

@@ -25,6 +25,14 @@ struct HintSlot {
 // message.
 HintSlot hint_slot(const GameState& game, uint64_t s);
 
+// The help record holds room for 221 slot records (they run up to its
+// dialog word); the level units past the first levels read slots beyond the
+// 148 that the hints ask through.
+inline constexpr uint64_t kHelpRecordSlots = 221;
+// Slot s as those units read it: all zero when the level's table does not
+// hold it; a slot of 221 or more stops the program with the bounds message.
+HintSlot help_record_slot(const GameState& game, uint64_t s);
+
 // Asks for message m of slot s, shown through slot k: recorded on the first
 // meeting, offered when met again after a quiet spell.
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k);

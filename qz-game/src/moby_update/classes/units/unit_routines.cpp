@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_lift_713.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
@@ -55,6 +56,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U101 675", &pose_cycler_675_update},
     BuiltUnit{"U104 732", &pose_cycler_732_update},
     BuiltUnit{"U97 651", &vazera_lift_update},
+    BuiltUnit{"U103 713", &vazera_lift_713_update},
     BuiltUnit{"U106 735", &vazera_turner_update},
     BuiltUnit{"U113 792", &vazera_arm_platform_update},
     BuiltUnit{"U110 762", &vazera_collectible_update},

@@ -115,6 +115,23 @@ void scene_request_2(ServicesContext& ctx, Ps2Float a, Ps2Float b) {
     ctx.game.scene_requests.push_back(r);
 }
 
+void scene_request_3(ServicesContext& ctx, const std::array<Ps2Float, 3>& a, const std::array<Ps2Float, 3>& b) {
+    SceneRequest r;
+    r.code = scene_kind::kVectorPair;
+    ScenePayload body;
+    const uint32_t words[6] = {a[1].bits, a[0].bits, a[2].bits, b[1].bits, b[0].bits, b[2].bits};
+    std::memcpy(body.bytes.data(), words, sizeof(words));
+    r.body = body;
+    ctx.game.scene_requests.push_back(r);
+}
+
+void scene_request_4(ServicesContext& ctx, uint8_t sub_kind, int32_t value) {
+    SceneRequest r;
+    r.code = static_cast<uint16_t>(scene_kind::kSubValue | uint16_t{sub_kind} << 8);
+    r.argument = wrapping_cast<uint32_t>(value);
+    ctx.game.scene_requests.push_back(r);
+}
+
 void scene_request_5(ServicesContext& ctx, uint8_t value) {
     SceneRequest r;
     r.code = scene_kind::kLevel;

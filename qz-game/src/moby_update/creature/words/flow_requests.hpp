@@ -19,7 +19,12 @@ namespace qz::game {
 
 struct ServicesContext;
 
-// Scene request kinds: scene_kind in game_state/scene_flow.hpp.
+// Scene request kinds: scene_kind in game_state/scene_flow.hpp, and the two
+// that only class code's requests below carry.
+namespace scene_kind {
+inline constexpr uint16_t kVectorPair = 3;  // body ScenePayload: two vectors, each y, x, z
+inline constexpr uint16_t kSubValue = 4;    // the sub-kind in the code's high byte, argument: the value
+}  // namespace scene_kind
 
 // Override types of the snapshot written here.
 namespace flow_override {
@@ -50,6 +55,10 @@ void scene_request_0(ServicesContext& ctx, const std::array<Ps2Float, 3>& point,
 void scene_request_1(ServicesContext& ctx, const std::array<uint8_t, 16>& first, const std::array<uint8_t, 16>& second);
 // A kind-2 request with two values for the camera.
 void scene_request_2(ServicesContext& ctx, Ps2Float a, Ps2Float b);
+// A kind-3 request with two vectors, each written y, x, z.
+void scene_request_3(ServicesContext& ctx, const std::array<Ps2Float, 3>& a, const std::array<Ps2Float, 3>& b);
+// A kind-4 request: the sub-kind as its option, the value as its argument.
+void scene_request_4(ServicesContext& ctx, uint8_t sub_kind, int32_t value);
 void scene_request_5(ServicesContext& ctx, uint8_t value);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
