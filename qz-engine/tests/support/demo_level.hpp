@@ -720,6 +720,19 @@ struct DemoLevel {
     static constexpr uint16_t kChickenClass = 270;
     static constexpr std::array<std::array<float, 3>, 2> kChickenSpots = {{{48.0f, 91.0f, 20.0f}, {50.0f, 89.0f, 20.0f}}};
     static constexpr std::array<float, 3> kChickenWalkStart = {36.0f, 90.0f, 20.0f};
+    // With `cannon`, a level-2 cannon (class kCannonClass, the level-2
+    // program holds its routine and its shell's at the units' addresses) at
+    // kCannonSpot, kCannonReach north of the hero's start, always updated,
+    // its 20-byte block all zero: its report front starts at 0, so the hero
+    // at his start hears one report once the front has grown past him
+    // (kCannonReach / 1.6666667 ticks), before any shot. It idles, turns
+    // toward a random heading and fires shells (class kCannonShellClass, a
+    // small box) from its muzzle (joint 1, kCannonMuzzle ahead of and above
+    // its breech, joint 0).
+    static constexpr uint16_t kCannonClass = 733, kCannonShellClass = 1208;
+    static constexpr float kCannonReach = 200.0f;
+    static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
+    static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -966,6 +979,10 @@ struct DemoVariant {
     // grey object of that class is then a bomb no hero holds, gone on the
     // first tick.
     bool bomb_glove = false;
+    // The level also holds the level-2 cannon (placed after everything else,
+    // the chickens too: kCannonClass at kCannonSpot), its block after every
+    // other moby's, and its shell's class.
+    bool cannon = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

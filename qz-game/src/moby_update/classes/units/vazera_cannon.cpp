@@ -76,7 +76,7 @@ void cannon_report(ServicesContext& ctx, uint64_t row) {
     r = r + kCannonReportStep;
     set_block_f32(ctx, row, kReport, r);
     const Ps2Vec& at_ = ctx.table[row].position;
-    const Ps2Vec& hero = ctx.view_position;
+    const Ps2Vec& hero = ctx.hero.position;
     const float dx = h(hero.x) - h(at_.x), dy = h(hero.y) - h(at_.y), dz = h(hero.z) - h(at_.z);
     const float d = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
     if (!(r > d) || ctx.hero.state == kCannonDeafHeroState) return;

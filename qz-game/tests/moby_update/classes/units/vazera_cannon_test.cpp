@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/type44.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -71,8 +74,9 @@ struct CannonSound final : SoundProvider {
 };
 
 // The cannon's class: one joint 0.5 ahead and 0.25 up in every frame
-// (joint list 1; list 0 is empty, the origin), sequences 0 and 1 of four
-// frames a quarter of a frame a tick.
+// (joint list 1; list 0 is empty, the origin), sequences 0 of four frames
+// and 1 of fourteen (so that the recoil's colour reaches its end), half a
+// frame a tick.
 formats::MobyBindPose cannon_class() {
     formats::test::ClassSpec spec;
     spec.joint_count = 1;
@@ -80,10 +84,10 @@ formats::MobyBindPose cannon_class() {
     spec.common = {{}};
     for (int s = 0; s < 2; ++s) {
         formats::test::SequenceSpec seq;
-        for (int16_t time : {0, 16, 32, 48}) {
+        for (int16_t k = 0; k < (s == 0 ? 4 : 14); ++k) {
             formats::test::FrameSpec fr;
-            fr.step = 0.25f;
-            fr.word4 = uint16_t(time);
+            fr.step = 0.5f;
+            fr.word4 = uint16_t(16 * k);
             fr.quats = {{0, 0, 0, 0x7fff}};
             fr.translations = {{512, 0, 256, 0}};
             seq.frames.push_back(fr);
@@ -126,8 +130,10 @@ struct CannonRig {
     float word(uint64_t offset, uint64_t row = kCannon) { return pvar_read_word(level.table, row, offset).to_host(); }
     void set_word(uint64_t offset, float v, uint64_t row = kCannon) { pvar_write_f32(level.table, row, offset, f(v)); }
     ServicesContext context() {
+        level.hero.position = hero_at;
         ServicesContext ctx = level.context(frame++);
-        ctx.view_position = hero_at;
+        // The report is measured to the hero, not to the view.
+        ctx.view_position = {f(-900.0f), f(-900.0f), f(0.0f), f(1.0f)};
         ctx.sound = with_sound ? &sound : nullptr;
         if (!with_particles) ctx.particles = nullptr;
         return ctx;
@@ -170,7 +176,7 @@ struct CannonRig {
 // tick counts as 1.
 int ticks_to_report(float front, float d) {
     for (int n = 1;; ++n) {
-        front = front + kCannonReportStep;
+        front = front + 1.6666667f;
         if (front > d) return n;
     }
 }
@@ -214,11 +220,11 @@ TEST(VazeraCannon, TheReportWaitsWhileTheHeroIsHeld) {
     CannonRig r;
     r.quiet(kCannonReportStart);
     r.hero_at = {f(30.0f), f(0.0f), f(0.0f), f(1.0f)};
-    r.level.hero.state = kCannonDeafHeroState;
+    r.level.hero.state = 114;
     for (int n = 0; n < 5; ++n) r.update();
     EXPECT_EQ(r.events(cannon_sound::kReportNear), 0u);
-    float front = kCannonReportStart;
-    for (int n = 0; n < 5; ++n) front = front + kCannonReportStep;
+    float front = 100.0f;
+    for (int n = 0; n < 5; ++n) front = front + 1.6666667f;
     EXPECT_EQ(r.word(16), front) << "the front grows on";
     r.level.hero.state = 1;
     r.update();
@@ -230,6 +236,15 @@ TEST(VazeraCannon, TheReportWaitsWhileTheHeroIsHeld) {
     far.hero_at = {f(500.0f), f(0.0f), f(0.0f), f(1.0f)};
     far.update();
     EXPECT_EQ(far.events(cannon_sound::kReportNear), 0u);
+    // A front that lands on the distance exactly is not past it yet.
+    CannonRig exact;
+    exact.quiet(0.0f);
+    exact.hero_at = {f(1.6666667f), f(0.0f), f(0.0f), f(1.0f)};
+    exact.update();
+    EXPECT_EQ(exact.word(16), 1.6666667f);
+    EXPECT_EQ(exact.events(cannon_sound::kReportNear), 0u);
+    exact.update();
+    EXPECT_EQ(exact.events(cannon_sound::kReportNear), 1u);
     // A negative front does nothing.
     CannonRig none;
     none.quiet(-0.5f);
@@ -317,10 +332,15 @@ TEST(VazeraCannon, TheTurnFiresOnlyAtRest) {
     r.set_word(4, 0.6f);
     bool near_moving = false;
     int ticks = 0;
+    // A plain model of the turn: the shared seek with the unit's figures.
+    float angle = 0.0f, rate = 0.0f;
     while (r.moby().state == 1 && ticks < 2000) {
         r.update();
         ++ticks;
+        angle_seek_accel(0.6f, 2.4240686e-5f, 2.4240686e-5f, 0.0029088822f, angle, rate);
+        ASSERT_EQ(r.moby().rotation.z.to_host(), angle) << "tick " << ticks;
         const float speed = r.word(0);
+        ASSERT_EQ(speed, rate) << "tick " << ticks;
         if (r.moby().state == 1 && vazera_cannon_on_target(r.moby().rotation.z.to_host(), 0.6f) && speed != 0.0f)
             near_moving = true;
     }
@@ -330,6 +350,10 @@ TEST(VazeraCannon, TheTurnFiresOnlyAtRest) {
     EXPECT_GT(ticks, 100);
     EXPECT_EQ(r.events(cannon_sound::kTurnLoop), 1u);
     EXPECT_EQ(r.events(cannon_sound::kFire), 1u);
+    for (const MobyEvent& e : r.level.game.moby_events) {
+        if (e.slot != kCannon) continue;
+        EXPECT_EQ(e.kind, e.sound == cannon_sound::kTurnLoop ? 4u : 0u) << e.sound;
+    }
     ASSERT_EQ(r.sound.released.size(), 1u) << "the loop stops at the shot";
     EXPECT_EQ(pvar_read_u16(r.level.table, kCannon, 12), 0xFFFFu);
     // Without a sound side the loop starts only from -1, then on every tick.
@@ -542,6 +566,29 @@ TEST(VazeraCannonShell, ThreeSmokePuffsFollowTheirDraws) {
                                                              pz + 0.5f * -0.3f + o.z.to_host()},
                                                             {px, py, pz}}};
         const Puff puffs[] = {a, b, c};
+        // Each record against the type's own spawn of the Part's request.
+        ParticleSystem reference;
+        reference.time_scale = r.level.particles->time_scale;
+        for (size_t k = 0; k < 3; ++k) {
+            Type44Params q;
+            q.size = f(puffs[k].size);
+            q.growth = f(k == 2 ? 5000.0f : 10000.0f);
+            q.drag = f(1.0f);
+            q.drift = f(k == 2 ? -0.0004f : -0.0002f);
+            q.fourth = f(0.0f);
+            q.position = {f(where[k][0]), f(where[k][1]), f(where[k][2])};
+            q.velocity = {f(-0.1f * 1.2f), f(-0.1f * 0.4f), f(-0.1f * -0.3f)};
+            q.frames = int16_t(puffs[k].frames);
+            q.colour = 0x704020u;
+            q.spin = 3;
+            q.alpha = k == 2 ? 80 : 48;
+            const auto [ok, slot] = particle_type44_spawn(reference, q, puffs[k].spin);
+            ASSERT_TRUE(ok);
+            Particle& want = reference.particles[slot];
+            want.set_u8(2, 0);
+            want.set_u8(3, 132);
+            EXPECT_EQ(made[k]->bytes, want.bytes) << k;
+        }
         for (size_t k = 0; k < 3; ++k) {
             const Particle& p = *made[k];
             EXPECT_EQ(p.f32(12).to_host(), puffs[k].size) << k;
@@ -608,6 +655,29 @@ TEST(VazeraCannon, TheRegistryRowsRunTheCannonAndTheShell) {
     EXPECT_EQ(kUnitRows[216].name, "U105 1208");
 }
 
+// Random blocks, states, headings and hero places, 16 ticks of the cannon
+// and of every shell it throws: nothing may stop the program.
+TEST(VazeraCannon, FuzzedBlocksAndStatesRunWithoutAStop) {
+    std::mt19937 gen(60);
+    for (int round = 0; round < 300; ++round) {
+        CannonRig r;
+        r.with_sound = (round % 3) != 0;
+        r.with_particles = (round % 5) != 0;
+        std::vector<uint8_t>& block = r.moby().pvars;
+        block.resize(gen() % 40);
+        for (uint8_t& b : block) b = uint8_t(gen());
+        r.moby().state = uint8_t(gen() % 4);
+        r.moby().rotation.z = Ps2Float::from_bits(uint32_t(gen()));
+        r.moby().anim.advance_flags = uint8_t(gen());
+        r.hero_at = {Ps2Float::from_bits(uint32_t(gen())), f(float(gen() % 400)), f(0.0f), f(1.0f)};
+        r.level.hero.state = gen() % 2 ? 114u : 1u;
+        for (int t = 0; t < 16; ++t) {
+            r.update();
+            for (uint64_t s : r.shells()) r.shell_update(s);
+        }
+    }
+}
+
 // ---- Headless ----------------------------------------------------------------
 
 // Two cannons 300 and 80 units from the hero, who steps into the cut-scene
@@ -643,14 +713,14 @@ auto cannon_digest = [](Digest& d, const std::unique_ptr<CannonField>& f) {
 
 // See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
 const test::GoldenDigests kCannonGoldens[] = {
-    {"Cannons", 1800, 0xd548774290a8fd83,
+    {"Cannons", 1800, 0xbbe8ca1001cefd03,
      {0x4f27c5b9de4082e7, 0x392393064294b036, 0xe4a8b3d9b6f1b792, 0xf9248234f13be68e, 0x7b43ed7fe5ea1f69,
-      0x1330d4cc8be9e3d7, 0x5518532290cf949e, 0x5aad2e306a48259c, 0xe604e89e517122c6, 0xeb866c96b246510c,
-      0x1e0c40bba4511ef2, 0x4556e4fe66b67ca5, 0xcc8c1f1342062856, 0x6e9da28efa11ba4f, 0x0fcd343ab5938f82,
-      0xb9c91568ba7c16ba, 0x8fbe3aa2ad7ca61f, 0xba91b96f229ce066, 0x8833b0168740e146, 0x46fd159f2ae2ffb9,
-      0xfb578628735144de, 0x04c73f451d684557, 0x0c855595c3f407ec, 0xafed446c4afc86ad, 0x8153973a38511018,
-      0x8ccdcb4781d64349, 0xd9265ba158cb0db3, 0xde00338dccd9c9f4, 0x04910b5c2fdab9db, 0x65974a1a327c9b87,
-      0x9b19ce5128586542}},
+      0x1330d4cc8be9e3d7, 0x23370512758ed556, 0x62249de1aa80c7e6, 0x57e23f1b5b4e0d3a, 0xdecfa92a9ed37694,
+      0xa6a5f969bb3010a9, 0x7263ca04beb5372b, 0xe5a528419e4e7495, 0x7cbea2e68119226a, 0x3f44ae62b7f008fb,
+      0x794fb640bcbf622c, 0xc4561ece4b1e3492, 0x1987273e1bd72222, 0xe66507f7601717ed, 0xc1fd42fcaefbb01d,
+      0x64553f35f17b3441, 0x7a07f705a431b90e, 0xc369390cf293bce4, 0x3212a3e5e3ed5db0, 0x2a4c0f03f7cea7d5,
+      0x85b043f901ee0a6d, 0x8f4a840ba824792f, 0xe0287b76322369db, 0x9985bd89e06dc99e, 0x179fa7607883c238,
+      0x93778f7da22b55d5}},
 };
 
 TEST(VazeraCannonHeadless, TwoCannonsRunRepeatablyAndAsPinned) {
