@@ -525,6 +525,16 @@ TEST(VazeraCannonShell, ThreeSmokePuffsFollowTheirDraws) {
         ShellRig r({f(1.2f), f(0.4f), f(-0.3f), f(0.0f)});
         r.with_particles = particles;
         r.level.game.frame_time_factor = f(2.0f);
+        // Effect textures 23 (the smoke's), 24 and 44 (the type's own) in
+        // slots of their own.
+        formats::FxTextureSlots slots;
+        slots.base = 100;
+        slots.addresses.assign(50, 0);
+        slots.addresses[23] = 103;
+        slots.addresses[24] = 101;
+        slots.addresses[44] = 102;
+        slots.slots = {1, 2, 3, 7, 9};
+        r.level.particles->texture_table = slots;
         uint32_t seed = r.level.seed;
         struct Puff {
             int32_t frames;
@@ -585,7 +595,7 @@ TEST(VazeraCannonShell, ThreeSmokePuffsFollowTheirDraws) {
             const auto [ok, slot] = particle_type44_spawn(reference, q, puffs[k].spin);
             ASSERT_TRUE(ok);
             Particle& want = reference.particles[slot];
-            want.set_u8(2, 0);
+            want.set_u8(2, 7);
             want.set_u8(3, 132);
             EXPECT_EQ(made[k]->bytes, want.bytes) << k;
         }
