@@ -259,6 +259,10 @@ TEST(SandSpray, FortyFourParticlesSevenStepsEach) {
         const float first_x = 110.0f + (-2.882f + 3.25f);
         EXPECT_EQ(ch::f(got[0].p.x), first_x) << c.what;
         EXPECT_EQ(ch::f(got[0].p.z), 8.0f + (0.264f - 0.2f)) << c.what;
+        // The next ones step a tenth of the way toward the segment's end.
+        const float end_x = 110.0f + (-3.5f + 3.25f);
+        for (size_t i = 1; i < 3; ++i)
+            EXPECT_EQ(ch::f(got[i].p.x), first_x + float(i) * (end_x - first_x) / 10.0f) << c.what << " " << i;
         for (size_t i = 0; i < 10; ++i) EXPECT_EQ(got[i].words.size, got[0].words.size) << i;
         EXPECT_EQ(ch::f(got[0].words.size), 420000.0f * 0.173f + 2.0f * (0.361f - 0.173f) / 10.0f);
         EXPECT_NE(got[10].words.size, got[0].words.size);
