@@ -154,7 +154,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                     : std::string()) +
             (v.mine ? fmt::format(" mine {} at {} st {}", v.mine->count, trace_list(v.mine->place, 3), v.mine->state)
                     : std::string()) +
-            chickens_text(v.chickens),
+            chickens_text(v.chickens) +
+            (v.cannon ? fmt::format(" cannon st {} yaw {:.4f} front {:.4f} reports {} shells {}", v.cannon->state,
+                                    finite_or_largest(v.cannon->yaw), finite_or_largest(v.cannon->front),
+                                    v.cannon->reports, v.cannon->shells)
+                      : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -232,6 +236,18 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             if (!v.mine) v.mine = PlayTraceValues::MineShown{trace_xyz(m.position), m.state, 0};
             ++v.mine->count;
         }
+        if (running && !v.cannon && m.class_id == 733) {
+            float front = 0;
+            if (m.pvars.size() >= 20) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[16 + k]} << (8 * k);
+                front = std::bit_cast<float>(w);
+            }
+            uint64_t reports = 0;
+            for (const game::MobyEvent& e : play.game.game.moby_events)
+                if (e.slot == slot && e.sound == 0 && e.kind == 0x10) ++reports;
+            v.cannon = PlayTraceValues::CannonShown{m.state, m.rotation.z.to_host(), front, reports, 0};
+        }
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
@@ -270,6 +286,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
         if (slot >= t.mobys.first_dynamic && m.state < game::moby_state::kRemovedStatic) ++v.dynamic_used;
     }
+    if (v.cannon)
+        for (const game::MobyRecord& m : t.mobys.records)
+            if (m.state < game::moby_state::kDormant && m.class_id == 1208) ++v.cannon->shells;
     v.dynamic_slots = t.mobys.size() > t.mobys.first_dynamic ? t.mobys.size() - t.mobys.first_dynamic : 0;
     if (const game::RestartRecord& r = play.game.game.restart_record; r.set != 0)
         v.restart_point = std::array<float, 3>{r.position[0].to_host(), r.position[1].to_host(), r.position[2].to_host()};

@@ -249,6 +249,18 @@ struct PlayTraceValues {
         uint64_t count = 0;
     };
     std::optional<MineShown> mine;
+    // The first running level-2 cannon (class 733): its state, heading and
+    // report front (the float at 16), how many reports it has sent (the
+    // game's class-sound events of its sound 0) and how many of its shells
+    // (class 1208) run (shown after the chickens).
+    struct CannonShown {
+        uint32_t state = 0;
+        float yaw = 0;
+        float front = 0;
+        uint64_t reports = 0;
+        uint64_t shells = 0;
+    };
+    std::optional<CannonShown> cannon;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -1377,6 +1377,37 @@ constexpr uint32_t kDemoTumblingRoutine = 0x30CD18, kDemoTumblingCodeEnd = 0x30C
 constexpr uint32_t kDemoPropRoutine = 0x2BD500;
 std::vector<uint32_t> demo_tumbling_routine() { return demo_two_load_routine(0x340E1764u, 0x340F30CDu); }
 
+// ---- The level-2 cannon ---------------------------------------------------------
+//
+// Like the shark's, the cannon's routine and its shell's lie here (at
+// kDemoCannonRoutine and kDemoCannonShellRoutine) and at the units' own
+// addresses in the level-2 program; their bodies two loads into s0 and s1,
+// and into s2 and s3.
+constexpr uint32_t kDemoCannonRoutine = 0x2BD600, kDemoCannonShellRoutine = 0x2BD620;
+constexpr uint32_t kDemoCannonReference = 0x2DF3D8, kDemoCannonShellReference = 0x2EBF20;
+std::vector<uint32_t> demo_cannon_routine() { return demo_two_load_routine(0x34100733u, 0x34112DF3u); }
+std::vector<uint32_t> demo_cannon_shell_routine() { return demo_two_load_routine(0x34121208u, 0x34132EBFu); }
+
+// The cannon: a base two units across and a unit high on joint 0 (the
+// breech) and a barrel on joint 1 (the muzzle, kCannonMuzzle from the
+// breech), which its joint lists 0 and 1 end on; sequences 0 (rest) and 1
+// (the recoil) of 16 frames.
+std::vector<uint8_t> cannon_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, 1024}, 0, 0}, {{-256, -256, -256}, {256, 256, 256}, 1, 0}};
+    c.joints = 2;
+    const auto& m = D::kCannonMuzzle;
+    c.joint_rest = {{0, 0, 0}, {m[0] * 1024.0f, m[1] * 1024.0f, m[2] * 1024.0f}};
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {2, 0.0f}};
+    c.sequences = 2;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 2048};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // The level's moby groups: with the nest, group 0 holds the shark and the
 // nest (the last entry marked by bit 15).
 std::vector<uint8_t> demo_moby_groups_section(int32_t shark_uid, int32_t nest_uid) {
@@ -1429,7 +1460,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1441,6 +1472,10 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (sand_nest) routines[kDemoSandNestReference] = {D::kSandNestClass, demo_sand_nest_routine()};
     if (pose_cycler) routines[kDemoPoseCyclerReference] = {D::kPoseCyclerClass, demo_pose_cycler_routine()};
     if (stop_lift) routines[kDemoStopLiftReference] = {D::kStopLiftClass, demo_stop_lift_routine()};
+    if (cannon) {
+        routines[kDemoCannonReference] = {D::kCannonClass, demo_cannon_routine()};
+        routines[kDemoCannonShellReference] = {D::kCannonShellClass, demo_cannon_shell_routine()};
+    }
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -2007,6 +2042,11 @@ formats::ShapeRecord demo_stop_lift_stop(const std::array<float, 3>& at, float h
     return r;
 }
 
+// The cannon, after the stop lift: its spawn id after its, its block (20
+// bytes of 0) after its.
+constexpr int32_t kDemoCannonSpawnId = kDemoStopLiftSpawnId + 1;
+int32_t demo_cannon_pvar(const DemoVariant& v) { return demo_stop_lift_pvar(v) + (v.stop_lift ? 1 : 0); }
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2021,7 +2061,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2088,6 +2128,12 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoStopLiftRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_stop_lift_routine()) words.at(at++) = w;
     }
+    if (cannon) {
+        size_t at = (kDemoCannonRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_cannon_routine()) words.at(at++) = w;
+        at = (kDemoCannonShellRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_cannon_shell_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2097,7 +2143,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2117,6 +2163,10 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
     if (nest_debris)
         for (const uint16_t c : D::kSandNestDebrisClasses) words.insert(words.end(), {c, kDemoTumblingRoutine, 0});
+    if (cannon) {
+        words.insert(words.end(), {D::kCannonClass, kDemoCannonRoutine, 0});
+        words.insert(words.end(), {D::kCannonShellClass, kDemoCannonShellRoutine, 0});
+    }
     // The placed grey object shares its class with the Rovudedevu's missile:
     // outside the Rovudedevu's folder the level gives that class a routine
     // of its own (filler code that no routine of the game matches), so that
@@ -2255,16 +2305,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift) {
+                             bool trooper_shot, bool stop_lift, bool cannon) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2423,6 +2473,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_trooper_shot_pvar(variant)));
     if (variant.stop_lift)
         out.push_back(demo_object(D::kStopLiftClass, D::kStopLiftStopB, kDemoStopLiftSpawnId, demo_stop_lift_pvar(variant)));
+    if (variant.cannon)
+        out.push_back(demo_object(D::kCannonClass, D::kCannonSpot, kDemoCannonSpawnId, demo_cannon_pvar(variant)));
     return out;
 }
 
@@ -2840,6 +2892,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const auto& p : D::kStopLiftCameraPath) camera.push_back(point(p[0], p[1], p[2]));
         level_paths.push_back(camera);
     }
+    if (variant.cannon) {
+        if (blocks.size() != size_t(demo_cannon_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(std::vector<uint8_t>(20, 0));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3076,6 +3132,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model) {
         if (id == D::kFireGuardClass) record.bytes[16] = uint8_t(4 + 9);
         // The sand shark, class 726's blue.
         if (id == D::kSandSharkClass) record.bytes[16] = uint8_t(4 + 8);
+        // The cannon, class 153's grey.
+        if (id == D::kCannonClass) record.bytes[16] = uint8_t(4 + 6);
     }
 }
 
@@ -3308,6 +3366,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kMineClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kMineClass)] = small_box_class(0.25f);
     }
+    // The cannon and its shell, a small box, never placed.
+    if (variant.cannon) {
+        spec.placed_mobys.push_back({int32_t(D::kCannonClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kCannonClass)] = cannon_class();
+        spec.placed_mobys.push_back({int32_t(D::kCannonShellClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kCannonShellClass)] = small_box_class(0.3f);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3466,7 +3531,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3477,7 +3542,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -748,6 +748,19 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 4> kStopLiftCameraPath = {
         {{97.0f, 52.0f, 26.0f}, {97.0f, 46.0f, 26.0f}, {97.0f, 40.0f, 26.0f}, {97.0f, 34.0f, 26.0f}}};
     static constexpr std::array<float, 3> kStopLiftWalkStart = {87.5f, 52.0f, 20.0f};
+    // With `cannon`, a level-2 cannon (class kCannonClass, the level-2
+    // program holds its routine and its shell's at the units' addresses) at
+    // kCannonSpot, kCannonReach north of the hero's start, always updated,
+    // its 20-byte block all zero: its report front starts at 0, so the hero
+    // at his start hears one report once the front has grown past him
+    // (kCannonReach / 1.6666667 ticks), before any shot. It idles, turns
+    // toward a random heading and fires shells (class kCannonShellClass, a
+    // small box) from its muzzle (joint 1, kCannonMuzzle ahead of and above
+    // its breech, joint 0).
+    static constexpr uint16_t kCannonClass = 733, kCannonShellClass = 1208;
+    static constexpr float kCannonReach = 200.0f;
+    static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
+    static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
     // The Vazor-e-Vid (item 21, with `morph_ray_model`): its definition names
     // the Roridev's model, with its hold flags, so that given it the hero
     // draws it and, the attack button held, burns its beam.
@@ -1016,6 +1029,10 @@ struct DemoVariant {
     // shooter. The level's program gives its class the shot unit's routine
     // (as the level-18 program has it), so that it runs its flight.
     bool trooper_shot = false;
+    // The level also holds the level-2 cannon (placed after everything else,
+    // the chickens too: kCannonClass at kCannonSpot), its block after every
+    // other moby's, and its shell's class.
+    bool cannon = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -74,14 +74,6 @@ TargetPick creature_target_record(ServicesContext& ctx, uint64_t moby, float ran
     return pick;
 }
 
-void attack_from_joint(ServicesContext& ctx, float radius, float scale, uint64_t moby, uint32_t joint,
-                       int32_t damage, uint8_t reaction_class, uint8_t severity, uint32_t mask) {
-    const HostVec4 c = moby_joint_world(ctx, moby, joint);
-    collision_query_objects_ctx(ctx, creature_host::w(radius), creature_host::w(static_cast<float>(damage)), scale, moby,
-                                creature_host::words(c), damage,
-                                reaction_class, severity, mask);
-}
-
 uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base) {
     return capture_tick(ctx, moby, base);
 }

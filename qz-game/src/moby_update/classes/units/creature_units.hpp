@@ -50,12 +50,6 @@ std::vector<PolylinePoint> region_points(const GameState& game, int32_t n);
 TargetPick creature_target_record(ServicesContext& ctx, uint64_t moby, float range, bool region_valid, int32_t region,
                             uint64_t base);
 
-// An attack sphere of the radius around joint `joint`: the direction the
-// heading times the scale with z 1.0 and the strength marker, the damage as
-// its strength and attack word.
-void attack_from_joint(ServicesContext& ctx, float radius, float scale, uint64_t moby, uint32_t joint,
-                       int32_t damage, uint8_t reaction_class, uint8_t severity, uint32_t mask);
-
 // The hold of states that other code enters (the capture of the gadget):
 // non-zero on the tick it lets go.
 uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base);

@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
+#include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
@@ -29,6 +30,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -319,7 +321,7 @@ bool toad_state_step(ServicesContext& ctx, uint64_t moby) {
         }
         case 7:
             if (anim_frame_reached(ctx, moby, 34.0f)) {
-                attack_from_joint(ctx, 0.333f, 1.0f, moby, 0, 1, 0, 1, 0);
+                horny_toad_joint_hit(ctx, 0.333f, 1.0f, moby, 0, 1, 0, 1, 0);
             } else if (moby_anim_flag1(t, moby) != 0) {
                 const auto xy = toad_target_xy(ctx, moby);
                 if (lost) {
@@ -430,6 +432,13 @@ float horny_toad_hop_to(ServicesContext& ctx, uint64_t moby, const std::array<fl
     moby_move_collide(ctx, moby, 0.5f, 0.5f, 0.0f, move, 16);
     set_pvar_f32(t, moby, 624, std::min(ch::f(t[moby].position.z) - z0, 0.06666667f));
     return moby_anim_flag1(t, moby) != 0 ? d : 37.0f;
+}
+
+uint64_t horny_toad_joint_hit(ServicesContext& ctx, float a, float b, uint64_t moby, uint32_t joint, int32_t e,
+                              uint8_t f, uint8_t g, uint32_t h) {
+    const HostVec4 p = moby_joint_world(ctx, moby, joint);
+    return collision_query_objects_ctx(ctx, creature_host::w(a), creature_host::w(static_cast<float>(e)), b, moby,
+                                       creature_host::words(p), e, f, g, h);
 }
 
 void horny_toad_update(ServicesContext& ctx, uint64_t moby) {

@@ -35,6 +35,13 @@ float horny_toad_hop_to(ServicesContext& ctx, uint64_t moby, const std::array<fl
 // Turns toward (x, y) at the toad's turn rates.
 void horny_toad_face_point(ServicesContext& ctx, uint64_t moby, float x, float y);
 
+// The toad's bite: the object query around joint `joint`'s world point with
+// radius a, strength float(e), push size b and the query words e, f, g, h
+// (the toad bites with 0.333, 1.0, joint 0, 1, 0, 1, 0). Returns the query's
+// result.
+uint64_t horny_toad_joint_hit(ServicesContext& ctx, float a, float b, uint64_t moby, uint32_t joint, int32_t e,
+                              uint8_t f, uint8_t g, uint32_t h);
+
 // Point max(i, 0) of path n; zero when n or the index lies past the table.
 std::array<float, 4> path_point_at(const GameState& game, int32_t i, int32_t n);
 // The same with i = the moby's path-point word (628).

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
@@ -15,7 +16,36 @@ float unit_fx_block_f32(const MobyRecord& m, uint64_t offset) {
     return std::bit_cast<float>(bits);
 }
 
+using V3 = std::array<float, 3>;
+
+V3 fx_cross(const V3& a, const V3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The unit vector along v; a zero vector stays as it is.
+V3 fx_unit(const V3& v) {
+    const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l == 0.0f) return v;
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+
 }  // namespace
+
+void billboard_quad(FxPrim& out, const V3& centre, const V3& facing, const V3& up, float half_size, const V3& offset,
+                    uint32_t colour) {
+    const V3 d = fx_unit({facing[0] - centre[0], facing[1] - centre[1], facing[2] - centre[2]});
+    const V3 r = fx_unit(fx_cross(d, up));
+    const V3 w = fx_cross(d, r);
+    // Signs of R and W for corners 0..3.
+    static constexpr std::array<std::array<float, 2>, 4> kSigns = {{{-1, 1}, {-1, -1}, {1, 1}, {1, -1}}};
+    for (size_t k = 0; k < 4; ++k) {
+        const float sr = kSigns[k][0], sw = kSigns[k][1];
+        for (size_t i = 0; i < 3; ++i)
+            out.corners[k][i] = centre[i] + offset[i] + half_size * (sr * r[i] + sw * w[i]);
+    }
+    out.uv = {{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}};
+    out.colours = {colour, colour, colour, colour};
+}
 
 FxBillboards glow_items_from_pvars(const MobyRecord& moby, uint32_t first, uint32_t end) {
     FxBillboards out;

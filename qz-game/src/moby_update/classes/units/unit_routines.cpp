@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_lift_713.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
@@ -63,6 +64,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U120 1479", &vazera_vent_update},
     BuiltUnit{"U124 845", &flyer_group_update},
     BuiltUnit{"U504 49", &trooper_shot_update},
+    BuiltUnit{"U105 733", &vazera_cannon_update},
+    BuiltUnit{"U105 1208", &vazera_cannon_shell_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

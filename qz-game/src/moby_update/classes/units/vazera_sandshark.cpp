@@ -77,10 +77,16 @@ struct SandDustDraws {
     Ps2Float angle, dz, dx, dy, spread1, spread2, rise, fall, t, u, v;
 };
 
-void sand_dust_send(ServicesContext& ctx, const Ps2Vec& at_point, const SandDustDraws& d, const SandDustShape& s) {
-    Type02Params r;
+// The point moved by the draws' offsets.
+Ps2Vec sand_dust_moved(const Ps2Vec& at_point, const SandDustDraws& d) {
     const Vec4 p = ch::vec(at_point);
-    r.position = ch::point(p[0] + ch::f(d.dx), p[1] + ch::f(d.dy), p[2] + ch::f(d.dz), p[3]);
+    return ch::point(p[0] + ch::f(d.dx), p[1] + ch::f(d.dy), p[2] + ch::f(d.dz), p[3]);
+}
+
+// One dust particle at `position` (already moved by the draws' offsets).
+void sand_dust_send(ServicesContext& ctx, const Ps2Vec& position, const SandDustDraws& d, const SandDustShape& s) {
+    Type02Params r;
+    r.position = position;
     r.velocity = {ps2::kZero, ps2::kZero, ch::w(ch::f(d.rise) * kSharkSixtieth)};
     r.start_size = ch::w(s.start_size);
     const float a = ch::f(d.angle);
@@ -185,7 +191,11 @@ void shark_chase_speed(MobyArray& t, uint64_t moby) {
 }
 
 void shark_puff_maybe(ServicesContext& ctx, uint64_t moby) {
-    if (shark_r15(ctx) % 255u % 2u == 1u) sand_dust_puff(ctx, ctx.table[moby].position);
+    if (shark_r15(ctx) % 255u % 2u == 1u) {
+        // The puff jitters the point it is given; the shark keeps its own.
+        Ps2Vec at_point = ctx.table[moby].position;
+        vazera_sandshark_sand_puff(ctx, at_point);
+    }
 }
 
 // The unit vector of the matrix's first row (zero for a zero row).
@@ -196,10 +206,17 @@ Vec4 shark_facing(const MobyRecord& m) {
     return {x / l, y / l, z / l, 0};
 }
 
+// The raised height one landing step toward the goal: onto it from within
+// one step, else one step nearer.
+float sandshark_land_height(float z, float goal) {
+    if (std::fabs(goal - z) <= kSharkRise) return goal;
+    return goal > z ? z + kSharkRise : z - kSharkRise;
+}
+
 }  // namespace
 
-void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
-                       float limit) {
+void vazera_sandshark_steer(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
+                            float limit) {
     MobyArray& t = ctx.table;
     float a = creature_angle_to(ch::f(t[moby].position.x), ch::f(t[moby].position.y), x, y);
     if (with_offset) a += pvar_f32(t, moby, 580);
@@ -211,9 +228,7 @@ void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bo
     creature_walk_step(ctx, moby, 384, 1.0f, goal, made);
 }
 
-namespace {
-
-void sandshark_hide_at_home(ServicesContext& ctx, uint64_t moby) {
+void vazera_sandshark_hide(ServicesContext& ctx, uint64_t moby) {
     MobyRecord& m = ctx.table[moby];
     m.state = 26;
     m.position = pvar_read_vec4(ctx.table, moby, 544);
@@ -221,28 +236,32 @@ void sandshark_hide_at_home(ServicesContext& ctx, uint64_t moby) {
     m.position.z = ch::w(ch::f(m.position.z) - 10.0f);
 }
 
-void sandshark_emerge(ServicesContext& ctx, uint64_t moby) {
+void vazera_sandshark_land(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
     shark_set_height(t, moby, shark_height(t, moby) + 1.0f);
     const float g = shark_ground(ctx, moby);
-    const float z = shark_height(t, moby), goal = g + 1.0f;
-    const float nz = z < goal ? std::min(z + kSharkRise, goal) : std::max(z - kSharkRise, goal);
-    shark_set_height(t, moby, nz - 1.0f);
+    const float goal = g + 1.0f;
+    const float nz = sandshark_land_height(shark_height(t, moby), goal);
+    shark_set_height(t, moby, nz);
+    if (nz == goal) {
+        const uint8_t st = t[moby].state;
+        if (st == 19) {
+            t[moby].state = 5;
+        } else if (st == 20) {
+            t[moby].state = 7;
+        } else {
+            set_pvar_f32(t, moby, 660, ch::f(sand_rand(ctx, 2.0f, 3.5f)));
+            shark_walk_speed(t, moby, kSharkRise);
+            t[moby].state = 14;
+        }
+        shark_anim(ctx, moby, 0, 3);
+    }
+    shark_set_height(t, moby, shark_height(t, moby) - 1.0f);
     const Vec4 p = ch::vec(t[moby].position);
     sand_dust_burst(ctx, ch::point(p[0], p[1], g, p[3]), 6);
-    if (nz != goal) return;
-    const uint8_t st = t[moby].state;
-    if (st == 19) {
-        t[moby].state = 5;
-    } else if (st == 20) {
-        t[moby].state = 7;
-    } else {
-        t[moby].state = 14;
-        set_pvar_f32(t, moby, 660, ch::f(sand_rand(ctx, 2.0f, 3.5f)));
-        shark_walk_speed(t, moby, kSharkRise);
-    }
-    shark_anim(ctx, moby, 0, 3);
 }
+
+namespace {
 
 void sandshark_keep_in_territory(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
@@ -391,7 +410,7 @@ void sandshark_chase(ServicesContext& ctx, uint64_t moby) {
         shark_puff_maybe(ctx, moby);
     }
     const Vec4 target = shark_target(t, moby);
-    sandshark_walk_to(ctx, moby, target[0], target[1], true, 0.05f, 0.2f);
+    vazera_sandshark_steer(ctx, moby, target[0], target[1], true, 0.05f, 0.2f);
     sandshark_keep_in_territory(ctx, moby);
     if (t[moby].state == 22) shark_set_height(t, moby, shark_height(t, moby) - 1.0f);
     const int32_t hunt = pvar_i32(t, moby, 632);
@@ -448,10 +467,10 @@ void sandshark_go_home(ServicesContext& ctx, uint64_t moby) {
     if (burrowed) {
         shark_set_height(t, moby, shark_height(t, moby) + 1.0f);
         shark_puff_maybe(ctx, moby);
-        sandshark_walk_to(ctx, moby, home[0], home[1], false, 0.02f, 0.1f);
+        vazera_sandshark_steer(ctx, moby, home[0], home[1], false, 0.02f, 0.1f);
         shark_set_height(t, moby, shark_height(t, moby) - 1.0f);
     } else {
-        sandshark_walk_to(ctx, moby, home[0], home[1], false, 0.02f, 0.1f);
+        vazera_sandshark_steer(ctx, moby, home[0], home[1], false, 0.02f, 0.1f);
     }
     const int32_t hunt = pvar_i32(t, moby, 632);
     if (shark_dist_to(t, moby, home[0], home[1]) < 0.5f) {
@@ -553,7 +572,7 @@ void sandshark_flight(ServicesContext& ctx, uint64_t moby) {
 void sandshark_path_chase(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
     const Vec4 target = shark_target(t, moby);
-    sandshark_walk_to(ctx, moby, target[0], target[1], true, 0.05f, 0.2f);
+    vazera_sandshark_steer(ctx, moby, target[0], target[1], true, 0.05f, 0.2f);
     sandshark_keep_in_territory(ctx, moby);
     const int32_t territory = pvar_i32(t, moby, 656);
     const PathStep step = territory >= 0 ? path_step_from_point(ctx, uint64_t(territory), t[moby].position,
@@ -630,7 +649,7 @@ bool sandshark_dying(ServicesContext& ctx, uint64_t moby) {
     moby_on_destroyed(ctx, moby, 0, -1);
     if (sandshark_recycle(ctx, moby)) {
         t[moby].anim.speed = ps2::kZero;
-        sandshark_hide_at_home(ctx, moby);
+        vazera_sandshark_hide(ctx, moby);
         t[moby].flags |= static_cast<uint16_t>(moby_flag::kSimple | moby_flag::kNoAnimAdvance);
     }
     return false;
@@ -729,7 +748,7 @@ bool sandshark_sense(ServicesContext& ctx, uint64_t moby) {
             despawn_moby(ctx, moby);
             return false;
         }
-        sandshark_hide_at_home(ctx, moby);
+        vazera_sandshark_hide(ctx, moby);
     }
     bool draw = true;
     if (pvar_read_u32(t, moby, 56) == 0) {
@@ -820,13 +839,13 @@ bool sandshark_state_step(ServicesContext& ctx, uint64_t moby) {
         case 18: sandshark_settle(ctx, moby); break;
         case 19:
         case 20:
-        case 21: sandshark_emerge(ctx, moby); break;
+        case 21: vazera_sandshark_land(ctx, moby); break;
         case 24: return sandshark_dying(ctx, moby);
         case 25:
             if (t[moby].alpha < 8) {
                 if (sandshark_recycle(ctx, moby)) {
                     t[moby].alpha = 128;
-                    sandshark_hide_at_home(ctx, moby);
+                    vazera_sandshark_hide(ctx, moby);
                 }
             } else {
                 t[moby].alpha = static_cast<uint8_t>(t[moby].alpha - 8);
@@ -872,11 +891,11 @@ void sand_dust_burst(ServicesContext& ctx, const Ps2Vec& at_point, int32_t n) {
         d.t = sand_rand(ctx, 1.0f, 10.0f);
         d.u = sand_rand(ctx, 15.0f, 25.0f);
         d.v = sand_rand(ctx, 60.0f, 90.0f);
-        sand_dust_send(ctx, at_point, d, {0.28f, 1.0f, 0x60306058u, 0x20306058u});
+        sand_dust_send(ctx, sand_dust_moved(at_point, d), d, {0.28f, 1.0f, 0x60306058u, 0x20306058u});
     }
 }
 
-void sand_dust_puff(ServicesContext& ctx, const Ps2Vec& at_point) {
+void vazera_sandshark_sand_puff(ServicesContext& ctx, Ps2Vec& at_point) {
     if (ctx.particles != nullptr && sand_live_particles(ctx) > 1700) return;
     SandDustDraws d;
     d.angle = ps2_rand_angle(ctx.seed);
@@ -890,6 +909,7 @@ void sand_dust_puff(ServicesContext& ctx, const Ps2Vec& at_point) {
     d.t = sand_rand(ctx, 20.0f, 30.0f);
     d.u = sand_rand(ctx, 30.0f, 60.0f);
     d.v = sand_rand(ctx, 20.0f, 30.0f);
+    at_point = sand_dust_moved(at_point, d);
     sand_dust_send(ctx, at_point, d, {0.14f, 0.42f, 0x40306058u, 0x10306058u});
 }
 

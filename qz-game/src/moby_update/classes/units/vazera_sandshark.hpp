@@ -49,8 +49,18 @@ void sandshark_launch(ServicesContext& ctx, uint64_t shark, const Ps2Vec& point,
 // A walking step toward (x, y): the heading turned (damped, with the
 // shark's heading offset when asked) toward it, then the walker's step
 // toward a point 2.0 ahead along the new heading at the shark's height.
-void sandshark_walk_to(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
-                       float limit);
+void vazera_sandshark_steer(ServicesContext& ctx, uint64_t moby, float x, float y, bool with_offset, float rate,
+                            float limit);
+
+// Surfacing (states 19 to 21): the height approaches the floor under the
+// shark by at most 0.06666667 a tick; on arrival 19 becomes 5, 20 becomes 7
+// and any other state 14 (path reach drawn in [2, 3.5], walking speed
+// 0.06666667), and sequence 0 starts unless current; then six burst
+// particles at the floor, every tick.
+void vazera_sandshark_land(ServicesContext& ctx, uint64_t moby);
+
+// Hidden under home: state 26, at the home point 10 units down, out of the grid.
+void vazera_sandshark_hide(ServicesContext& ctx, uint64_t moby);
 
 // The alert timer.
 uint16_t sandshark_alert_ticks(const ServicesContext& ctx, uint64_t moby);
@@ -60,8 +70,9 @@ uint16_t sandshark_alert_ticks(const ServicesContext& ctx, uint64_t moby);
 // eleven draws a particle.
 void sand_dust_burst(ServicesContext& ctx, const Ps2Vec& point, int32_t n);
 // One small dust particle near the point, eleven draws; nothing (and no
-// draw) above 1,700 live particles.
-void sand_dust_puff(ServicesContext& ctx, const Ps2Vec& point);
+// draw) above 1,700 live particles. The point is moved in place by the
+// drawn offsets (z, then x, then y) and the particle starts there.
+void vazera_sandshark_sand_puff(ServicesContext& ctx, Ps2Vec& point);
 // The 44-particle sand spray (type 23) along the shark's body: seven
 // generator steps a particle, one more for each particle made.
 void sandshark_spray(ServicesContext& ctx, uint64_t moby);

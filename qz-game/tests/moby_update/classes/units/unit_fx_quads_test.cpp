@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_fx_hooks.hpp"
@@ -64,6 +65,70 @@ TEST(GlowItemsFromPvars, OneGlowPerIndexOfTheRange) {
     const FxBillboards g = glow_items_from_pvars(m, 1, 4);
     ASSERT_EQ(g.size(), 3u);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(g[k].position[0], float(k + 1));
+}
+
+// A plain model of the facing quad, written out lane by lane.
+FxPrim facing_quad_model(const std::array<float, 3>& c, const std::array<float, 3>& f, const std::array<float, 3>& r,
+                         float s, const std::array<float, 3>& o, uint32_t colour) {
+    float dx = f[0] - c[0], dy = f[1] - c[1], dz = f[2] - c[2];
+    const float dl = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    if (dl != 0.0f) dx /= dl, dy /= dl, dz /= dl;
+    float rx = dy * r[2] - dz * r[1], ry = dz * r[0] - dx * r[2], rz = dx * r[1] - dy * r[0];
+    const float rl = host::sqrt_f32(rx * rx + ry * ry + rz * rz);
+    if (rl != 0.0f) rx /= rl, ry /= rl, rz /= rl;
+    const float wx = dy * rz - dz * ry, wy = dz * rx - dx * rz, wz = dx * ry - dy * rx;
+    FxPrim q;
+    const float px = c[0] + o[0], py = c[1] + o[1], pz = c[2] + o[2];
+    q.corners[0] = {px + s * (-rx + wx), py + s * (-ry + wy), pz + s * (-rz + wz)};
+    q.corners[1] = {px + s * (-rx - wx), py + s * (-ry - wy), pz + s * (-rz - wz)};
+    q.corners[2] = {px + s * (rx + wx), py + s * (ry + wy), pz + s * (rz + wz)};
+    q.corners[3] = {px + s * (rx - wx), py + s * (ry - wy), pz + s * (rz - wz)};
+    q.uv = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
+    q.colours = {colour, colour, colour, colour};
+    return q;
+}
+
+TEST(BillboardQuad, FacesThePointBitForBitWithThePlainModel) {
+    using V = std::array<float, 3>;
+    struct Case {
+        const char* what;
+        V c, f, r;
+        float s;
+        V o;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"facing (3, 4, 0)", {0, 0, 0}, {3, 4, 0}, {0, 0, 1}, 1.0f, {0, 0, 0}, 0x80808080u},
+        {"facing point at the centre", {5, -2, 7}, {5, -2, 7}, {0, 0, 1}, 2.5f, {0.25f, 0.5f, -1}, 0x12345678u},
+        {"up along the facing", {1, 1, 1}, {1, 1, 9}, {0, 0, 3}, 4.0f, {1, 0, 0}, 0x7F00FF01u},
+        {"slanted, offset, scaled", {10.3f, -4.7f, 2.2f}, {-3.9f, 8.1f, 6.6f}, {0.1f, 0.2f, 0.97f}, 0.37f,
+         {0.013f, -0.4f, 1.9f}, 0xC0FFEE11u},
+        {"up not of unit length", {-1, 2, -3}, {4, -5, 6}, {0, 7, 0}, 1.5f, {0, 0, 0}, 0x01020304u},
+    };
+    for (const Case& c : cases) {
+        FxPrim got;
+        got.colours = {9, 9, 9, 9};
+        billboard_quad(got, c.c, c.f, c.r, c.s, c.o, c.colour);
+        const FxPrim want = facing_quad_model(c.c, c.f, c.r, c.s, c.o, c.colour);
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(std::bit_cast<uint32_t>(got.corners[k][i]), std::bit_cast<uint32_t>(want.corners[k][i]))
+                    << c.what << " corner " << k << " lane " << i;
+        EXPECT_EQ(got, want) << c.what;
+    }
+    // The figures of the (3, 4, 0) case and of the degenerate ones.
+    FxPrim q;
+    billboard_quad(q, {0, 0, 0}, {3, 4, 0}, {0, 0, 1}, 1.0f, {0, 0, 0}, 0);
+    const std::array<std::array<float, 3>, 4> corners = {{{-0.8f, 0.6f, -1}, {-0.8f, 0.6f, 1}, {0.8f, -0.6f, -1},
+                                                          {0.8f, -0.6f, 1}}};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(q.corners[k][i], corners[k][i], 1e-6f) << k << " " << i;
+    for (const Case& c : {cases[1], cases[2]}) {
+        billboard_quad(q, c.c, c.f, c.r, c.s, c.o, c.colour);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(q.corners[k], (std::array<float, 3>{c.c[0] + c.o[0], c.c[1] + c.o[1], c.c[2] + c.o[2]}))
+                << c.what;
+    }
 }
 
 TEST(GlowQuadHook, TheQuadWhoseCornersTheUnitKeepsAt40To87) {

@@ -74,7 +74,7 @@ TEST(SandShark, TheWalkAimsTwoUnitsAhead) {
         set_pvar_f32(r.ctx.table, kShark, 580, 0.0f);
         const float x = ch::f(r.moby(kShark).position.x), y = ch::f(r.moby(kShark).position.y);
         // A target straight ahead: the turn leaves the heading as it is.
-        sandshark_walk_to(r.ctx, kShark, x + 8.0f * host::cos_f32(c.heading), y + 8.0f * host::sin_f32(c.heading),
+        vazera_sandshark_steer(r.ctx, kShark, x + 8.0f * host::cos_f32(c.heading), y + 8.0f * host::sin_f32(c.heading),
                           false, 0.05f, 0.2f);
         ASSERT_EQ(ch::f(r.moby(kShark).rotation.z), c.heading);
         const float gx = 2.0f * host::cos_f32(c.heading), gy = 2.0f * host::sin_f32(c.heading);
@@ -115,10 +115,13 @@ TEST(SandDust, TheBurstThinsUnderLoad) {
     }
 }
 
+// The puff moves the point it is given; the tests hand it a copy.
+void puff_at(ServicesContext& ctx, Ps2Vec point) { vazera_sandshark_sand_puff(ctx, point); }
+
 TEST(SandDust, TheBurstAndThePuffRequests) {
     SandRig r;
     sand_dust_burst(r.ctx, ch::point(100, 100, 8, 1), 1);
-    sand_dust_puff(r.ctx, ch::point(100, 100, 8, 1));
+    puff_at(r.ctx, ch::point(100, 100, 8, 1));
     const auto& got = r.run.particles.type02;
     ASSERT_EQ(got.size(), 2u);
     struct Case {
@@ -172,7 +175,7 @@ TEST(SandDust, TheFirstParticleFollowsItsDraws) {
         const float angle = ch::f(ps2_rand_angle(seed));
         std::array<float, 10> v{};
         for (size_t i = 0; i < v.size(); ++i) v[i] = ch::f(ps2_rand_float(seed, ch::w(c.bounds[i].a), ch::w(c.bounds[i].b)));
-        if (c.puff) sand_dust_puff(r.ctx, ch::point(100, 104, 8, 1));
+        if (c.puff) puff_at(r.ctx, ch::point(100, 104, 8, 1));
         else sand_dust_burst(r.ctx, ch::point(100, 104, 8, 1), 1);
         ASSERT_EQ(r.run.particles.type02.size(), 1u) << c.what;
         const Type02Params& p = r.run.particles.type02[0];
@@ -196,18 +199,32 @@ TEST(SandDust, ThePuffDrawsElevenOrNone) {
         bool system;
         int32_t live;
         int steps;
+        bool moved;
     };
     const Case cases[] = {
-        {"1,700 live", true, 1700, 12},
-        {"1,701 live: nothing", true, 1701, 0},
-        {"no particle system", false, 5000, 12},
+        {"1,700 live", true, 1700, 12, true},
+        {"1,701 live: nothing", true, 1701, 0, false},
+        {"no particle system", false, 5000, 12, true},
     };
     for (const Case& c : cases) {
         SandRig r(c.system);
         r.particles.live_count = c.live;
         const uint32_t seed = r.ctx.seed;
-        sand_dust_puff(r.ctx, ch::point(100, 100, 8, 1));
+        uint32_t copy = seed;
+        ps2_rand_angle(copy);
+        const float dz = ch::f(ps2_rand_float(copy, ch::w(0.125f), ch::w(0.0f)));
+        const float dx = ch::f(ps2_rand_float(copy, ch::w(-0.125f), ch::w(0.125f)));
+        const float dy = ch::f(ps2_rand_float(copy, ch::w(-0.125f), ch::w(0.125f)));
+        Ps2Vec point = ch::point(100, 100, 8, 1);
+        vazera_sandshark_sand_puff(r.ctx, point);
         EXPECT_EQ(r.steps(seed), c.steps) << c.what;
+        // The caller's point carries the particle's jitter, or stays put.
+        const Ps2Vec want = c.moved ? ch::point(100.0f + dx, 100.0f + dy, 8.0f + dz, 1) : ch::point(100, 100, 8, 1);
+        EXPECT_EQ(point, want) << c.what;
+        if (c.system && c.moved) {
+            ASSERT_EQ(r.run.particles.type02.size(), 1u) << c.what;
+            EXPECT_EQ(r.run.particles.type02[0].position, point) << c.what;
+        }
     }
 }
 
@@ -242,6 +259,10 @@ TEST(SandSpray, FortyFourParticlesSevenStepsEach) {
         const float first_x = 110.0f + (-2.882f + 3.25f);
         EXPECT_EQ(ch::f(got[0].p.x), first_x) << c.what;
         EXPECT_EQ(ch::f(got[0].p.z), 8.0f + (0.264f - 0.2f)) << c.what;
+        // The next ones step a tenth of the way toward the segment's end.
+        const float end_x = 110.0f + (-3.5f + 3.25f);
+        for (size_t i = 1; i < 3; ++i)
+            EXPECT_EQ(ch::f(got[i].p.x), first_x + float(i) * (end_x - first_x) / 10.0f) << c.what << " " << i;
         for (size_t i = 0; i < 10; ++i) EXPECT_EQ(got[i].words.size, got[0].words.size) << i;
         EXPECT_EQ(ch::f(got[0].words.size), 420000.0f * 0.173f + 2.0f * (0.361f - 0.173f) / 10.0f);
         EXPECT_NE(got[10].words.size, got[0].words.size);
@@ -264,6 +285,64 @@ TEST(SandSpray, FortyFourParticlesSevenStepsEach) {
             EXPECT_EQ(ch::f(s.q.w), 1.0f);
         }
     }
+}
+
+// Surfacing onto the arena's floor (z 8): at most 0.06666667 a tick, so 0.05
+// above lands at once and 0.5 above takes eight ticks; the landing state
+// follows the state, and state 21's path reach is drawn before the burst's
+// particles, six of them every tick.
+TEST(SandShark, TheLandingReachesTheFloorAndPicksItsState) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float above;
+        int ticks;
+        uint8_t landed;
+    };
+    const Case cases[] = {
+        {"state 19, 0.05 above", 19, 0.05f, 1, 5},
+        {"state 20, 0.05 above", 20, 0.05f, 1, 7},
+        {"state 21, 0.05 above", 21, 0.05f, 1, 14},
+        {"state 21, 0.5 above", 21, 0.5f, 8, 14},
+        {"state 19, 0.5 below", 19, -0.5f, 8, 5},
+    };
+    for (const Case& c : cases) {
+        SandRig r;
+        r.moby(kShark).state = c.state;
+        r.moby(kShark).position.z = ch::w(8.0f + c.above);
+        for (int i = 1; i <= c.ticks; ++i) {
+            const float before = ch::f(r.moby(kShark).position.z);
+            const size_t made = r.run.particles.type02.size();
+            uint32_t seed = r.ctx.seed;
+            const float reach = ch::f(ps2_rand_float(seed, ch::w(2.0f), ch::w(3.5f)));
+            vazera_sandshark_land(r.ctx, kShark);
+            const float z = ch::f(r.moby(kShark).position.z);
+            EXPECT_LE(std::abs(z - before), 0.06666667f * 1.0001f) << c.what << " tick " << i;
+            EXPECT_EQ(r.run.particles.type02.size(), made + 6) << c.what << " tick " << i;
+            for (size_t k = made; k < r.run.particles.type02.size(); ++k)
+                EXPECT_NEAR(ch::f(r.run.particles.type02[k].position.z), 8.0f - 0.5f, 0.2500001f) << c.what;
+            if (i < c.ticks) {
+                EXPECT_EQ(r.moby(kShark).state, c.state) << c.what << " tick " << i;
+                continue;
+            }
+            EXPECT_EQ(z, 8.0f) << c.what;
+            EXPECT_EQ(r.moby(kShark).state, c.landed) << c.what;
+            if (c.landed == 14) {
+                EXPECT_EQ(r.pf(kShark, 660), reach) << c.what;
+                EXPECT_EQ(r.pf(kShark, 420), 0.06666667f) << c.what;
+            }
+        }
+    }
+}
+
+TEST(SandShark, TheHideParksTenUnderHome) {
+    SandRig r;
+    set_pvar_vec(r.ctx.table, kShark, 544, {120.0f, 130.0f, 8.0f, 1.0f});
+    r.moby(kShark).kept_in_grid = 1;
+    vazera_sandshark_hide(r.ctx, kShark);
+    EXPECT_EQ(r.moby(kShark).state, 26);
+    EXPECT_EQ(r.moby(kShark).position, ch::point(120.0f, 130.0f, -2.0f, 1.0f));
+    EXPECT_EQ(r.moby(kShark).kept_in_grid, 0);
 }
 
 TEST(SandShark, TheFreezeWordAndTheShortBlockStopEverything) {
