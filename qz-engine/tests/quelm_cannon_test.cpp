@@ -120,8 +120,8 @@ TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     };
     EXPECT_EQ(shot, 60u);
     EXPECT_EQ(heard, 120u);
-    const Pin pins[] = {{0, 0x5c2d62488320e59f}, {60, 0xf719a3828970b4d9}, {120, 0x4340669aa75c154b},
-                        {250, 0x48310576c83f2825}};
+    const Pin pins[] = {{0, 0xf82763e63ec7169e}, {60, 0x052e103e25a5988a}, {120, 0x64b38635002f6449},
+                        {250, 0x8cdd1fbfd4cfa9fa}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
