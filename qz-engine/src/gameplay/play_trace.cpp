@@ -149,6 +149,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse)
                     : std::string()) +
+            (v.dispenser || v.doom_bots != 0
+                 ? fmt::format(" dispenser {} at {} st {} bots {}", v.dispenser ? v.dispenser->count : 0,
+                               v.dispenser ? trace_list(v.dispenser->place, 3) : std::string("-"),
+                               v.dispenser ? int64_t{v.dispenser->state} : int64_t{-1}, v.doom_bots)
+                 : std::string()) +
             chickens_text(v.chickens),
         v.menu, v.digest);
     return line;
@@ -207,6 +212,14 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             ++v.bomb->count;
         }
+        if (running && m.class_id == 230) {
+            // A thrown one (state 2 and on) is shown ahead of the one in the hand.
+            const uint64_t count = v.dispenser ? v.dispenser->count : 0;
+            if (!v.dispenser || (v.dispenser->state < 2 && m.state >= 2))
+                v.dispenser = PlayTraceValues::DispenserShown{trace_xyz(m.position), m.state, count};
+            ++v.dispenser->count;
+        }
+        if (running && m.class_id == 186) ++v.doom_bots;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

@@ -232,6 +232,17 @@ struct PlayTraceValues {
         uint64_t count = 0;
     };
     std::optional<BombShown> bomb;
+    // A running doom-bot dispenser of the doom glove (class 230), the first
+    // thrown one (state 2 or above) or else the first: its place and state;
+    // the number of dispensers; and the running doom bots (class 186).
+    // Shown after the bomb while either runs.
+    struct DispenserShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint64_t count = 0;
+    };
+    std::optional<DispenserShown> dispenser;
+    uint64_t doom_bots = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -755,6 +755,14 @@ struct DemoLevel {
     static constexpr uint32_t kBombGloveItem = 10;
     static constexpr uint16_t kBombGloveModelClass = 192;
     static constexpr uint16_t kBombClass = 121;
+    // The doom glove (item 20, with `doom_glove`): its definition names its
+    // hand model (class 229, the Roridev's model under the glove's class),
+    // with the Roridev's hold flags; its dispenser (class 230) and the doom
+    // bots it lets out (class 186), small boxes, are classes of the level.
+    static constexpr uint32_t kDoomGloveItem = 20;
+    static constexpr uint16_t kDoomGloveModelClass = 229;
+    static constexpr uint16_t kBotDispenserClass = 230;
+    static constexpr uint16_t kDoomBotClass = 186;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -966,6 +974,12 @@ struct DemoVariant {
     // grey object of that class is then a bomb no hero holds, gone on the
     // first tick.
     bool bomb_glove = false;
+    // The doom glove's definition (item kDoomGloveItem) names its hand model
+    // (kDoomGloveModelClass), with the Roridev's hold flags, and the classes
+    // of its dispenser (kBotDispenserClass) and doom bots (kDoomBotClass) are
+    // classes of the level: their placed grey objects lie at the origin, the
+    // dispenser gone on the first tick (outside the level's bounds).
+    bool doom_glove = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
