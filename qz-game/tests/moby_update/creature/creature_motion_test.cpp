@@ -325,6 +325,18 @@ TEST(CreatureGroundStep, AWallAcrossYIsPushedOff) {
     EXPECT_NEAR(current[2], 8, 2e-4f);
 }
 
+// A step straight at the wall across y, from within the look-ahead's reach
+// (1.2 radii) of it: the look-ahead along +y meets the wall and the step's y
+// part is taken out, so the walker stays where it was.
+TEST(CreatureGroundStep, AStepAtTheWallAcrossYIsTakenOut) {
+    Room r;
+    r.level.world->level = slot();
+    ServicesContext ctx = r.ctx();
+    HostPoint4 old{98, 93.55f, 8, 0}, proposed{98, 93.58f, 8, 0};
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, old, &proposed, 0), 0u);
+    expect_near4(proposed, {98, 93.55f, 8, 0}, 2e-4f, "the y part taken out");
+}
+
 TEST(CreatureMotion, HeadlessRunsRepeat) {
     // A walker that tries to go round the room each tick: ground steps and
     // moves, a digest of the table and the game state per tick.
