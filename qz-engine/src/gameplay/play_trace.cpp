@@ -154,6 +154,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                     : std::string()) +
             (v.mine ? fmt::format(" mine {} at {} st {}", v.mine->count, trace_list(v.mine->place, 3), v.mine->state)
                     : std::string()) +
+            (v.dispenser || v.doom_bots != 0
+                 ? fmt::format(" dispenser {} at {} st {} bots {}", v.dispenser ? v.dispenser->count : 0,
+                               v.dispenser ? trace_list(v.dispenser->place, 3) : std::string("-"),
+                               v.dispenser ? int64_t{v.dispenser->state} : int64_t{-1}, v.doom_bots)
+                 : std::string()) +
             chickens_text(v.chickens) +
             (v.cannon ? fmt::format(" cannon st {} yaw {:.4f} front {:.4f} reports {} shells {}", v.cannon->state,
                                     finite_or_largest(v.cannon->yaw), finite_or_largest(v.cannon->front),
@@ -248,6 +253,14 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 if (e.slot == slot && e.sound == 0 && e.kind == 0x10) ++reports;
             v.cannon = PlayTraceValues::CannonShown{m.state, m.rotation.z.to_host(), front, reports, 0};
         }
+        if (running && m.class_id == 230) {
+            // A thrown one (state 2 and on) is shown ahead of the one in the hand.
+            const uint64_t count = v.dispenser ? v.dispenser->count : 0;
+            if (!v.dispenser || (v.dispenser->state < 2 && m.state >= 2))
+                v.dispenser = PlayTraceValues::DispenserShown{trace_xyz(m.position), m.state, count};
+            ++v.dispenser->count;
+        }
+        if (running && m.class_id == 186) ++v.doom_bots;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

@@ -249,6 +249,17 @@ struct PlayTraceValues {
         uint64_t count = 0;
     };
     std::optional<MineShown> mine;
+    // A running doom-bot dispenser of the doom glove (class 230), the first
+    // thrown one (state 2 or above) or else the first: its place and state;
+    // the number of dispensers; and the running doom bots (class 186).
+    // Shown after the bomb while either runs.
+    struct DispenserShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint64_t count = 0;
+    };
+    std::optional<DispenserShown> dispenser;
+    uint64_t doom_bots = 0;
     // The first running level-2 cannon (class 733): its state, heading and
     // report front (the float at 16), how many reports it has sent (the
     // game's class-sound events of its sound 0) and how many of its shells

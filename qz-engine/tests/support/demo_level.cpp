@@ -3373,6 +3373,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kCannonShellClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kCannonShellClass)] = small_box_class(0.3f);
     }
+    // The doom glove's dispenser and its doom bots: classes of the level, so
+    // that a thrown dispenser runs and its bots can be made.
+    if (variant.doom_glove) {
+        spec.placed_mobys.push_back({int32_t(D::kBotDispenserClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kBotDispenserClass)] = small_box_class(0.25f);
+        spec.placed_mobys.push_back({int32_t(D::kDoomBotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDoomBotClass)] = small_box_class(0.2f);
+    }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
     // With the menu frames, the pause menu's panel frames and the Helpdesk
@@ -3380,7 +3388,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
-                      mine_glove = variant.mine_glove](ft::CoreWriter& core) {
+                      mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
@@ -3400,6 +3408,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             const std::vector<uint8_t> glove = roridev_class();
             core.add_moby_class(D::kMineGloveModelClass, glove);
             add_packed_gadget(core, D::kMineGloveModelClass, glove);
+        }
+        // The doom glove's hand model: the Roridev's model under the glove's class.
+        if (doom_glove) {
+            const std::vector<uint8_t> glove = roridev_class();
+            core.add_moby_class(D::kDoomGloveModelClass, glove);
+            add_packed_gadget(core, D::kDoomGloveModelClass, glove);
         }
         if (sound) add_demo_sound_block(core, ambience);
     };
@@ -3526,6 +3540,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.mine_glove) {
         start.model_classes[D::kMineGloveItem] = D::kMineGloveModelClass;
         start.model_flags[D::kMineGloveItem] = D::kRoridevFlags;
+    }
+    if (variant.doom_glove) {
+        start.model_classes[D::kDoomGloveItem] = D::kDoomGloveModelClass;
+        start.model_flags[D::kDoomGloveItem] = D::kRoridevFlags;
     }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,

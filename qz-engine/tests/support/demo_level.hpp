@@ -801,6 +801,14 @@ struct DemoLevel {
     static constexpr uint32_t kMineGloveItem = 17;
     static constexpr uint16_t kMineGloveModelClass = 190;
     static constexpr uint16_t kMineClass = 74;
+    // The doom glove (item 20, with `doom_glove`): its definition names its
+    // hand model (class 229, the Roridev's model under the glove's class),
+    // with the Roridev's hold flags; its dispenser (class 230) and the doom
+    // bots it lets out (class 186), small boxes, are classes of the level.
+    static constexpr uint32_t kDoomGloveItem = 20;
+    static constexpr uint16_t kDoomGloveModelClass = 229;
+    static constexpr uint16_t kBotDispenserClass = 230;
+    static constexpr uint16_t kDoomBotClass = 186;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1033,6 +1041,12 @@ struct DemoVariant {
     // the chickens too: kCannonClass at kCannonSpot), its block after every
     // other moby's, and its shell's class.
     bool cannon = false;
+    // The doom glove's definition (item kDoomGloveItem) names its hand model
+    // (kDoomGloveModelClass), with the Roridev's hold flags, and the classes
+    // of its dispenser (kBotDispenserClass) and doom bots (kDoomBotClass) are
+    // classes of the level: their placed grey objects lie at the origin, the
+    // dispenser gone on the first tick (outside the level's bounds).
+    bool doom_glove = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -617,15 +617,17 @@ void chicken_update(ServicesContext& ctx, uint64_t row) {
     ck_set_f32(t, row, ckpv::kFallSpeed, fall);
     float z = ck_h(t[row].position.z) - fall;
     t[row].position.z = ck_w(z);
-    const CollisionResult under = ck_ground_query(ctx, row, t[row].position, 2);
+    const Ps2Vec fallen = t[row].position;
+    const CollisionResult under = ck_ground_query(ctx, row, fallen, 2);
     const float g = ck_hit_height(under);
     if (z < g && g < z + 0.25f * s.o) {
         ck_set_f32(t, row, ckpv::kFallSpeed, 0.0f);
         t[row].position.z = ck_w(g);
     }
     if (under.kind != kHitNone && (under.surface_word & 0x8000001fu) == 0) ck_set_f32(t, row, ckpv::kHealth, 0.0f);
-    // 14.
-    const CollisionResult ground = ck_ground_query(ctx, row, t[row].position, 2);
+    // 14. The same query again; unless the landing moved the chicken, its
+    // answer is the one just had.
+    const CollisionResult ground = t[row].position == fallen ? under : ck_ground_query(ctx, row, t[row].position, 2);
     if (ground.kind != kHitNone) {
         t[row].position.z = ground.point.z;
         const auto [pitch, roll] = ck_ground_tilt(ground.normal, ck_h(t[row].rotation.z));

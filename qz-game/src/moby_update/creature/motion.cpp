@@ -102,12 +102,26 @@ uint32_t moby_move_collide(ServicesContext& ctx, uint64_t moby, float probe_heig
 
 namespace {
 
+// The last vertical probe of one ground step: the step probes twice, and
+// when nothing moved the point in between, the second probe is the same
+// query of the same world and its answer is the first one's.
+struct GroundProbeMemo {
+    bool filled = false;
+    Ps2Vec from{};
+    CollisionResult result{};
+};
+
 // The vertical ground probe of the walker: the ground height under cur, 0.0
 // over a void; false when the step is rejected (cur then set back to old).
 bool ground_check(ServicesContext& ctx, const GroundStepParams& p, const HostPoint4& old, HostPoint4& cur,
-                  uint32_t flags) {
-    const CollisionResult r = collision_segment_query(ctx, query_point(cur[0], cur[1], (cur[2] + p.step_height) + 0.5f),
-                                                      query_point(cur[0], cur[1], 0.01f), 0x22, 0, 0);
+                  uint32_t flags, GroundProbeMemo& memo) {
+    const Ps2Vec from = query_point(cur[0], cur[1], (cur[2] + p.step_height) + 0.5f);
+    if (!memo.filled || !(memo.from == from)) {
+        memo.result = collision_segment_query(ctx, from, query_point(cur[0], cur[1], 0.01f), 0x22, 0, 0);
+        memo.from = from;
+        memo.filled = true;
+    }
+    const CollisionResult& r = memo.result;
     const float g = r.kind != kHitNone ? r.point.z.to_host() : 0.0f;
     if (abs_f(g - old[2]) > p.max_climb) {
         if (g > old[2] || ((flags & 0x1) == 0 && old[2] > g)) {
@@ -127,7 +141,8 @@ uint32_t creature_ground_step(ServicesContext& ctx, uint64_t moby, const GroundS
     HostPoint4& cur = proposed != nullptr ? *proposed : copy;
     uint32_t result = 1;
 
-    const bool stood = ground_check(ctx, params, old, cur, flags);
+    GroundProbeMemo memo;
+    const bool stood = ground_check(ctx, params, old, cur, flags, memo);
     if (!stood) result = 0;
 
     if (proposed != nullptr && stood) {
@@ -184,7 +199,7 @@ uint32_t creature_ground_step(ServicesContext& ctx, uint64_t moby, const GroundS
         }
     }
 
-    if (!ground_check(ctx, params, old, cur, flags)) result = 0;
+    if (!ground_check(ctx, params, old, cur, flags, memo)) result = 0;
 
     old[0] = cur[0];
     old[1] = cur[1];

@@ -12,6 +12,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 
@@ -68,6 +69,26 @@ void BM_ChickenUpdate20(benchmark::State& state) {
     state.counters["fleeing"] = benchmark::Counter(static_cast<double>(moving), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChickenUpdate20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The query that dominates the tick: each chicken's ground probe, straight
+// down from half a unit above it to height 0.01, against the arena's floor
+// and the other chickens.
+void BM_ChickenGroundQuery20(benchmark::State& state) {
+    ChickenFlock flock;
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (uint64_t row = 1; row <= kChickenBenchCount; ++row) {
+            const Ps2Vec& p = flock.moby(row).position;
+            const Ps2Vec from{p.x, p.y, w(p.z.to_host() + 0.5f), p.w};
+            const Ps2Vec to{p.x, p.y, w(0.01f), p.w};
+            const CollisionResult r = collision_segment_query(flock.ctx, from, to, 2, 1, row);
+            hits += r.kind != kHitNone;
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChickenGroundQuery20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

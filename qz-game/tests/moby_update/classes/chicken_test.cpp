@@ -156,6 +156,16 @@ TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     EXPECT_EQ(rig.particles_of(5), 1u);
 }
 
+// Without a template of the chicken's class the chicken takes no grid byte.
+TEST(ChickenTransform, WithoutAClassTemplateItIsKeptOutOfTheGrid) {
+    ChickenRig rig;
+    rig.level.level.classes->templates.erase(kChickenClass);
+    rig.target(2, 100.0f, 103.0f, 8.0f);
+    const uint64_t c = *rig.transform(2);
+    EXPECT_EQ(rig.moby(c).kept_in_grid, 0);
+    EXPECT_EQ(rig.moby(c).state, chicken_state::kIdle);
+}
+
 TEST(ChickenTransform, WithoutAFreeSlotNothingChanges) {
     ChickenRig rig(0);
     rig.target(2, 100.0f, 103.0f, 8.0f);

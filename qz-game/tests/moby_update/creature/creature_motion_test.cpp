@@ -247,6 +247,43 @@ TEST(CreatureGroundStep, AMobyContactIsAlwaysActedOn) {
     EXPECT_EQ(alone, (HostPoint4{103.5f, 100, 8, 0}));
 }
 
+// The step is probed for ground again where the pushes leave it: a ball
+// that pushes a walker's proposed step over the cliff gets the step taken
+// back to where it started, while a push along the floor stands.
+TEST(CreatureGroundStep, APushOverTheCliffIsTakenBack) {
+    struct Case {
+        const char* what;
+        float ball_x;
+        uint32_t result;
+        HostPoint4 step;
+    };
+    const Case cases[] = {
+        {"pushed over the edge: back to the start", 96.6f, 0, {96.9f, 100, 8, 0}},
+        {"pushed along the floor: it stays pushed", 97.4f, 0, {97.4f - 0.65f, 100, 8, 0}},
+    };
+    for (const Case& c : cases) {
+        Room r;
+        test::ClassCollisionSpec ball;
+        ball.primitives = {test::fixed_sphere({0, 0, 0}, 256)};
+        ClassCollisionMap classes;
+        classes[60] = test::read_class_collision(ball);
+        r.level.game().class_collisions = std::make_shared<const ClassCollisionMap>(classes);
+        MobyRecord& m = r.level.moby(2);
+        m.class_id = 60;
+        m.position = test::vec(c.ball_x, 100, 9.4f);
+        m.bounds = scale_to_query_units(m.position);
+        m.bounds.w = scale_to_query_units(Ps2Float::from_host(0.5f));
+        m.scale = Ps2Float::from_host(1.0f);
+        m.matrix[0] = m.matrix[5] = m.matrix[10] = formats::ps2::kOne;
+        m.kept_in_grid = 1;
+        r.level.game().spatial_grid->cells[6 * 64 + 6].push_back(2);
+        ServicesContext ctx = r.ctx();
+        HostPoint4 old{96.9f, 100, 8, 0}, proposed{c.ball_x - 0.5f, 100, 8, 0};
+        EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, old, &proposed, 0), c.result) << c.what;
+        expect_near4(proposed, c.step, 2e-4f, c.what);
+    }
+}
+
 // A slot 0.625 wide between two walls at x 101 and 101.625 (y 96..100, z 8..12)
 // over a floor at z 8: a body of radius 0.4 touches both, each push-out puts
 // it against the other wall, and the probes stop after the sixth push.
@@ -286,6 +323,18 @@ TEST(CreatureGroundStep, AWallAcrossYIsPushedOff) {
     EXPECT_NEAR(current[0], 98, 2e-4f);
     EXPECT_NEAR(current[1], 94 - 0.4f, 2e-4f);
     EXPECT_NEAR(current[2], 8, 2e-4f);
+}
+
+// A step straight at the wall across y, from within the look-ahead's reach
+// (1.2 radii) of it: the look-ahead along +y meets the wall and the step's y
+// part is taken out, so the walker stays where it was.
+TEST(CreatureGroundStep, AStepAtTheWallAcrossYIsTakenOut) {
+    Room r;
+    r.level.world->level = slot();
+    ServicesContext ctx = r.ctx();
+    HostPoint4 old{98, 93.55f, 8, 0}, proposed{98, 93.58f, 8, 0};
+    EXPECT_EQ(creature_ground_step(ctx, 1, kWalkerStep, old, &proposed, 0), 0u);
+    expect_near4(proposed, {98, 93.55f, 8, 0}, 2e-4f, "the y part taken out");
 }
 
 TEST(CreatureMotion, HeadlessRunsRepeat) {

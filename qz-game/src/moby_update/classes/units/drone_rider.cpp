@@ -32,7 +32,8 @@ DroneRiderSpawn spawn_drone_rider(ServicesContext& ctx, uint64_t carrier) {
     m.state = 0;
     m.position = position;
     m.rotation = rotation;
-    m.reserved_pair[0] = carrier;
+    // The parent link: set (1) and the carrier's row.
+    m.reserved_pair = {1, carrier};
     for (uint64_t offset = 0; offset < kDroneRiderCleared; offset += 4) pvar_write_u32(ctx.table, row, offset, 0);
     pvar_write_u32(ctx.table, row, kDroneRiderWord, kDroneRiderWordValue);
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, row);

@@ -19,7 +19,7 @@ struct DroneRiderSpawn {
 // Spawns the rider on the carrier at `carrier`: its block grown to 128 bytes
 // with the first 32 cleared and the word at 16 set to 32, ranges 255 and
 // 127, state 0, the carrier's position and rotation, and the carrier as its
-// link word. (0, 0) when no moby could be spawned.
+// parent. (0, 0) when no moby could be spawned.
 DroneRiderSpawn spawn_drone_rider(ServicesContext& ctx, uint64_t carrier);
 
 }  // namespace qz::game

@@ -7,6 +7,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -27,7 +28,8 @@ TEST(DroneRider, SpawnsAtTheCarrierAndLinksToIt) {
     EXPECT_EQ(m.position, r.moby(kDrCarrier).position);
     EXPECT_EQ(m.rotation, r.moby(kDrCarrier).rotation);
     EXPECT_EQ(m.state, 0);
-    EXPECT_EQ(m.reserved_pair[0], kDrCarrier);
+    // The parent link is set and names the carrier.
+    EXPECT_EQ(m.reserved_pair, (std::array<uint64_t, 2>{1, kDrCarrier}));
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.spawn_mark, 127);
@@ -38,6 +40,17 @@ TEST(DroneRider, SpawnsAtTheCarrierAndLinksToIt) {
         }
     }
     EXPECT_EQ(pvar_read_u32(r.ctx.table, s.rider, 16), 32u);
+    // Its matrix and bounds were refreshed at its new place: a refresh of a
+    // copy whose matrix and bounds are cleared gives them again.
+    ASSERT_NE(m.matrix, MobyRecord{}.matrix);
+    MobyArray fresh = r.ctx.table;
+    fresh[s.rider].matrix = {};
+    fresh[s.rider].bounds = {};
+    fresh[s.rider].applied_sequence = MobyRecord{}.applied_sequence;
+    GameState game = r.game();
+    moby_refresh_grid(game, fresh, r.ctx.classes, s.rider);
+    EXPECT_EQ(fresh[s.rider].matrix, m.matrix);
+    EXPECT_EQ(fresh[s.rider].bounds, m.bounds);
 }
 
 TEST(DroneRider, AFullTableMakesNone) {
