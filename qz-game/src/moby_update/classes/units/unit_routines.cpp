@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
@@ -61,6 +62,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U120 1479", &vazera_vent_update},
     BuiltUnit{"U124 845", &flyer_group_update},
     BuiltUnit{"U504 49", &trooper_shot_update},
+    BuiltUnit{"U118 1212", &vazera_path_flyer_update},
+    BuiltUnit{"U118 1213", &vazera_path_flyer_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
