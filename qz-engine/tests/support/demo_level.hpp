@@ -755,6 +755,15 @@ struct DemoLevel {
     static constexpr uint32_t kBombGloveItem = 10;
     static constexpr uint16_t kBombGloveModelClass = 192;
     static constexpr uint16_t kBombClass = 121;
+    // With `path_flyer`, a level-2 path flyer (class 1212, variant A, a box a
+    // unit across, a 184-byte block) on a path of its own (the level's
+    // last): ten points round kPathFlyerCentre, kPathFlyerRadius out, at
+    // kPathFlyerHeight (every other one a unit higher). It sets off from
+    // point 0 and flies about a third of a unit a tick round the ten, in
+    // the level's moby group 0 alone, pulsing its colour.
+    static constexpr uint16_t kPathFlyerClass = 1212;
+    static constexpr std::array<float, 2> kPathFlyerCentre = {70.0f, 40.0f};
+    static constexpr float kPathFlyerRadius = 10.0f, kPathFlyerHeight = 28.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -966,6 +975,10 @@ struct DemoVariant {
     // grey object of that class is then a bomb no hero holds, gone on the
     // first tick.
     bool bomb_glove = false;
+    // The level also holds a level-2 path flyer (placed after everything
+    // else, the chickens too: kPathFlyerClass), its block the last, its path
+    // the last, its routine in both programs.
+    bool path_flyer = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

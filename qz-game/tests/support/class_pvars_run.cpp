@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/dropship.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
@@ -78,7 +79,7 @@ enum class PvarsKind : uint8_t {
     Helmet, VazeraLift, VazeraTurner, VazeraArm, Collectible, Vent, GuidedBomb, FlightZone, Crank, CrankRotor,
     CrankSlider, Terminal, Chicken,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
-    DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship
+    DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship, PathFlyer
 };
 
 struct PvarsSlot {
@@ -87,7 +88,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 72> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 73> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -163,6 +164,7 @@ constexpr std::array<PvarsSlot, 72> kPvarsSlots{{
     {PvarsKind::Drone, {kDroneClass, kDroneClass, kDroneClass, kDroneClass}},
     {PvarsKind::DestructibleFlyer, {660, 660, 660, 660}},
     {PvarsKind::FlyerTrigger, {737, 737, 737, 737}},
+    {PvarsKind::PathFlyer, {kPathFlyerClassA, kPathFlyerClassB, kPathFlyerClassB2, kPathFlyerClassA}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -225,6 +227,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Vent: return around(vazera_vent_pvar::kBlock);
         case PvarsKind::GuidedBomb: return around(zadazeru_pvar::kBlock);
         case PvarsKind::FlightZone: return around(flight_zone_pvar::kMinBlock);
+        // Around variant A's least length, or B's.
+        case PvarsKind::PathFlyer: return around(byte < 128 ? path_flyer_pvar::kBlockA : path_flyer_pvar::kBlockB);
         default: return byte;
     }
 }
@@ -311,6 +315,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::FlightZone: flight_zone_update(ctx, slot); return;
         case PvarsKind::PathPlatform: path_platform_update(ctx, slot, 0); return;
         case PvarsKind::Dropship: dropship_update(ctx, slot); return;
+        case PvarsKind::PathFlyer:
+            // Its glows are drawn from the block it leaves.
+            vazera_path_flyer_update(ctx, slot);
+            (void)vazera_path_flyer_glow_hook(ctx.table, ctx.game, slot);
+            return;
     }
 }
 
