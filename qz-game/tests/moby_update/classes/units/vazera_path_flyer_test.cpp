@@ -326,6 +326,23 @@ TEST(VazeraPathFlyer, TrailsFromEachNozzleWhileDrawn) {
             else EXPECT_LE(green, 32u);
         }
     }
+    // The first emission is the trail record drawn from the tick's seed at
+    // the nozzle, carried by the tick's move (the sound draws nothing here).
+    {
+        FlyerRig rig;
+        rig.update(kA);
+        const Ps2Vec before = rig.flyer(kA).position;
+        uint32_t seed = rig.level.seed;
+        rig.update(kA);
+        const Ps2Vec& now = rig.flyer(kA).position;
+        const std::array<float, 3> move = {now.x.to_host() - before.x.to_host(), now.y.to_host() - before.y.to_host(),
+                                           now.z.to_host() - before.z.to_host()};
+        ASSERT_GT(move[1], move[0]) << "the first segment runs (3, 4): y moves most";
+        const Type02Params want = engine_trail_record(seed, rig.level.game.frame_time_factor,
+                                                      path_flyer_variant(false).trail, now, move);
+        ASSERT_FALSE(rig.level.rig->particles.type02.empty());
+        EXPECT_EQ(rig.level.rig->particles.type02[0], want);
+    }
     const PathFlyerVariant& a = path_flyer_variant(false);
     const PathFlyerVariant& b = path_flyer_variant(true);
     EXPECT_EQ(a.trail.colour1[1], 0x6020a0c0u);
@@ -338,6 +355,54 @@ TEST(VazeraPathFlyer, TrailsFromEachNozzleWhileDrawn) {
     EXPECT_EQ(a.trail.layer_base, 96);
     EXPECT_EQ(a.debris, (std::array<uint16_t, 3>{1522, 1525, 1936}));
     EXPECT_EQ(b.debris, (std::array<uint16_t, 3>{1526, 1528, 1529}));
+}
+
+// The three trail records, word by word: sizes, colours (bytes R, G, B,
+// A), carry, drift, spread, the three timer words, jitter, layer and the
+// size divisor.
+TEST(VazeraPathFlyer, TrailRecordsHoldTheirWords) {
+    struct Row {
+        const char* what;
+        const EngineTrailParams& got;
+        std::array<std::array<uint32_t, 4>, 4> colours;
+        std::array<float, 3> motion;
+        std::array<int32_t, 3> timers;
+        float divisor;
+    };
+    const Row rows[] = {
+        {"A", path_flyer_variant(false).trail,
+         {{{255, 128, 0, 96}, {192, 160, 32, 96}, {64, 32, 128, 32}, {32, 16, 96, 32}}},
+         {0.666f, 0.333f, 1.5f}, {23, 11, 11}, 1.0f},
+        {"B", path_flyer_variant(true).trail,
+         {{{255, 128, 0, 96}, {96, 64, 32, 96}, {64, 32, 128, 32}, {32, 16, 96, 32}}},
+         {0.666f, 0.333f, 1.5f}, {15, 15, 15}, 1.0f},
+        {"B level 10", path_flyer_variant(true).trail_level10,
+         {{{255, 128, 0, 96}, {96, 64, 32, 96}, {32, 96, 48, 16}, {80, 96, 96, 32}}},
+         {-0.1665f, -0.08325f, -0.375f}, {15, 15, 15}, 1.5f},
+    };
+    for (const Row& r : rows) {
+        const EngineTrailParams& p = r.got;
+        EXPECT_EQ(p.size1[0].to_host(), 0.333f) << r.what;
+        EXPECT_EQ(p.size1[1].to_host(), 0.75f) << r.what;
+        EXPECT_EQ(p.size2[0].to_host(), 1.0f) << r.what;
+        EXPECT_EQ(p.size2[1].to_host(), 2.0f) << r.what;
+        const std::array<uint32_t, 4> words = {p.colour1[0], p.colour1[1], p.colour2[0], p.colour2[1]};
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& c = r.colours[k];
+            EXPECT_EQ(words[k], c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24) << r.what << " colour " << k;
+        }
+        EXPECT_EQ(p.carry, r.motion[0]) << r.what;
+        EXPECT_EQ(p.drift, r.motion[1]) << r.what;
+        EXPECT_EQ(p.spread, r.motion[2]) << r.what;
+        EXPECT_EQ(p.life_spread, r.timers[0]) << r.what;
+        EXPECT_EQ(p.timer_b_base, r.timers[1]) << r.what;
+        EXPECT_EQ(p.timer_c_base, r.timers[2]) << r.what;
+        EXPECT_EQ(p.jitter.to_host(), 0.5f) << r.what;
+        EXPECT_EQ(p.layer_base, 96) << r.what;
+        EXPECT_EQ(p.size_divisor, r.divisor) << r.what;
+    }
+    EXPECT_FALSE(path_flyer_variant(false).level10_trail);
+    EXPECT_TRUE(path_flyer_variant(true).level10_trail);
 }
 
 // The looping engine sound: started when its voice is not playing for the
@@ -527,6 +592,17 @@ TEST(VazeraPathFlyerGlow, PhaseStepsAndWrapsByTwoSubtractionsOfPi) {
         rig.update(kA);
         EXPECT_EQ(rig.pvar(kA, fp::kPhase), c.next) << c.phase;
         EXPECT_EQ(rig.flyer(kA).colour_override, path_flyer_pulse_colour(c.phase));
+    }
+    // A step that lands on pi exactly wraps to -pi.
+    float onto = pi - step;
+    for (int i = 0; i < 8 && onto + step != pi; ++i) onto = std::nextafter(onto, onto + step < pi ? 4.0f : 0.0f);
+    ASSERT_EQ(onto + step, pi);
+    {
+        FlyerRig r;
+        r.update(kA);
+        pvar_write_f32(r.level.table, kA, fp::kPhase, f(onto));
+        r.update(kA);
+        EXPECT_EQ(r.pvar(kA, fp::kPhase), -pi);
     }
     FlyerRig rig;
     rig.update(kA);
