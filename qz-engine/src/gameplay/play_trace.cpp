@@ -149,6 +149,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.trooper_shot ? fmt::format(" trooper shot at {} warned {} life {}", trace_list(v.trooper_shot->place, 3),
                                           v.trooper_shot->warned, v.trooper_shot->life)
                             : std::string()) +
+            (v.path_flyer ? fmt::format(" pflyer at {} st {} par {:.4f} col {:#010x}", trace_list(v.path_flyer->place, 3),
+                                        v.path_flyer->state, finite_or_largest(v.path_flyer->parameter),
+                                        v.path_flyer->colour)
+                          : std::string()) +
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
@@ -221,6 +225,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
         if (running && !v.flyer && m.class_id == 660)
             v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};
+        if (running && !v.path_flyer && m.class_id == 1212) {
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4 && 100 + k < m.pvars.size(); ++k) w |= uint32_t{m.pvars[100 + k]} << (8 * k);
+            v.path_flyer =
+                PlayTraceValues::PathFlyerShown{trace_xyz(m.position), m.state, std::bit_cast<float>(w), m.colour_override};
+        }
         if (running && m.class_id == 121) {
             if (!v.bomb) {
                 const int16_t fuse = m.pvars.size() >= 86 ? std::bit_cast<int16_t>(static_cast<uint16_t>(

@@ -232,6 +232,15 @@ struct PlayTraceValues {
         int32_t life = 0;
     };
     std::optional<TrooperShotShown> trooper_shot;
+    // The first running level-2 path flyer (class 1212): its place, its
+    // state, its path parameter and its colour word (shown after the flyer).
+    struct PathFlyerShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        float parameter = 0;
+        uint32_t colour = 0;
+    };
+    std::optional<PathFlyerShown> path_flyer;
     // The first running bomb of the bomb glove (class 121): its place, its
     // state and its fuse; the number of them (shown after the missile).
     struct BombShown {

@@ -1143,6 +1143,16 @@ static_assert(kDemoStopLiftReference > kDemoPoseCyclerReference + 20);
 // Its body: two loads of constants into registers no other routine here
 // loads (s0 and s1).
 std::vector<uint32_t> demo_stop_lift_routine() { return demo_two_load_routine(0x34100713u, 0x34112DDCu); }
+// ---- The level-2 path flyer -------------------------------------------------------
+//
+// Like the lift's, the flyer's routine lies at kDemoPathFlyerRoutine here
+// and at the flyer unit's own address in the level-2 program.
+constexpr uint32_t kDemoPathFlyerRoutine = 0x2BD900;
+constexpr uint32_t kDemoPathFlyerReference = 0x2EC4B8;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s0 and s1).
+std::vector<uint32_t> demo_path_flyer_routine() { return demo_two_load_routine(0x34101212u, 0x34112EC4u); }
 
 // ---- The swing point -----------------------------------------------------------
 //
@@ -1420,6 +1430,16 @@ std::vector<uint8_t> demo_moby_groups_section(int32_t shark_uid, int32_t nest_ui
     return b;
 }
 
+// Group 0 of one moby (the level-2 path flyer's).
+std::vector<uint8_t> demo_moby_group_section(int32_t uid) {
+    std::vector<uint8_t> b(16 + 4 + 4, 0);
+    const uint32_t count = 1;
+    std::memcpy(b.data(), &count, 4);
+    const uint16_t a = static_cast<uint16_t>(uid | 0x8000);
+    std::memcpy(b.data() + 20, &a, 2);
+    return b;
+}
+
 // ---- The fire field -------------------------------------------------------------
 
 // The field's 96-byte block: kFireFieldFlames flames and kFireFieldEmbers
@@ -1460,7 +1480,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift, bool cannon) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1476,6 +1496,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
         routines[kDemoCannonReference] = {D::kCannonClass, demo_cannon_routine()};
         routines[kDemoCannonShellReference] = {D::kCannonShellClass, demo_cannon_shell_routine()};
     }
+    if (path_flyer) routines[kDemoPathFlyerReference] = {D::kPathFlyerClass, demo_path_flyer_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -2047,6 +2068,31 @@ formats::ShapeRecord demo_stop_lift_stop(const std::array<float, 3>& at, float h
 constexpr int32_t kDemoCannonSpawnId = kDemoStopLiftSpawnId + 1;
 int32_t demo_cannon_pvar(const DemoVariant& v) { return demo_stop_lift_pvar(v) + (v.stop_lift ? 1 : 0); }
 
+// The level-2 path flyer, after the cannon: its spawn id after its, its
+// block the last.
+constexpr int32_t kDemoPathFlyerSpawnId = kDemoCannonSpawnId + 1;
+int32_t demo_path_flyer_pvar(const DemoVariant& v) { return demo_cannon_pvar(v) + (v.cannon ? 1 : 0); }
+// Its path: ten points round its centre, rising and falling by a unit.
+std::array<std::array<float, 3>, 10> demo_path_flyer_points() {
+    std::array<std::array<float, 3>, 10> out{};
+    const auto& c = D::kPathFlyerCentre;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float a = 0.62831855f * float(i);
+        out[i] = {c[0] + D::kPathFlyerRadius * std::cos(a), c[1] + D::kPathFlyerRadius * std::sin(a),
+                  D::kPathFlyerHeight + (i % 2 == 0 ? 0.0f : 1.0f)};
+    }
+    return out;
+}
+// Its 184-byte block: path `path` from its start (fraction 0), no marker
+// word (-1 at 180).
+std::vector<uint8_t> demo_path_flyer_block(int32_t path) {
+    std::vector<uint8_t> b(184, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + 96, &path, 4);
+    std::memcpy(b.data() + 180, &none, 4);
+    return b;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2061,7 +2107,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2134,6 +2180,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         at = (kDemoCannonShellRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_cannon_shell_routine()) words.at(at++) = w;
     }
+    if (path_flyer) {
+        size_t at = (kDemoPathFlyerRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_path_flyer_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2143,7 +2193,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2174,6 +2224,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (!missile) words.insert(words.end(), {D::kRovudedevuMissileClass, kDemoPropRoutine, 0});
     if (trooper_shot) words.insert(words.end(), {D::kTrooperShotClass, kDemoTrooperShotRoutine, 0});
     if (stop_lift) words.insert(words.end(), {D::kStopLiftClass, kDemoStopLiftRoutine, 0});
+    if (path_flyer) words.insert(words.end(), {D::kPathFlyerClass, kDemoPathFlyerRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2305,16 +2356,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2475,6 +2526,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kStopLiftClass, D::kStopLiftStopB, kDemoStopLiftSpawnId, demo_stop_lift_pvar(variant)));
     if (variant.cannon)
         out.push_back(demo_object(D::kCannonClass, D::kCannonSpot, kDemoCannonSpawnId, demo_cannon_pvar(variant)));
+    if (variant.path_flyer) {
+        out.push_back(demo_object(D::kPathFlyerClass, demo_path_flyer_points()[0], kDemoPathFlyerSpawnId,
+                                  demo_path_flyer_pvar(variant)));
+        out.back().group = 0;
+    }
     return out;
 }
 
@@ -2517,7 +2573,8 @@ int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kT
 // rounds the shark's.
 // With the flyer, its loop; then, with the path platform, a path rising
 // from its spot straight up to kPathPlatformTop: the last ones.
-std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer, bool path_platform = false) {
+std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer, bool path_platform = false,
+                                       bool path_flyer = false) {
     const auto& p = D::kMobyPlaces[8];
     std::vector<formats::PathPoints> out = {
         {point(p[0] - 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] - 2, p[2]), point(p[0] + 2, p[1] + 2, p[2]),
@@ -2546,6 +2603,11 @@ std::vector<formats::PathPoints> paths(bool toad, bool sand_shark, bool flyer, b
     if (path_platform) {
         const auto& p = D::kPathPlatformSpot;
         out.push_back({point(p[0], p[1], p[2]), point(p[0], p[1], D::kPathPlatformTop)});
+    }
+    if (path_flyer) {
+        formats::PathPoints ring;
+        for (const auto& q : demo_path_flyer_points()) ring.push_back(point(q[0], q[1], q[2]));
+        out.push_back(ring);
     }
     return out;
 }
@@ -2884,7 +2946,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_trooper_shot_block());
     }
-    std::vector<formats::PathPoints> level_paths = paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform);
+    std::vector<formats::PathPoints> level_paths = paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform,
+                                                              variant.path_flyer);
     if (variant.stop_lift) {
         if (blocks.size() != size_t(demo_stop_lift_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_stop_lift_block(stop_lift_cuboid, int32_t(level_paths.size())));
@@ -2895,6 +2958,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.cannon) {
         if (blocks.size() != size_t(demo_cannon_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(std::vector<uint8_t>(20, 0));
+    }
+    if (variant.path_flyer) {
+        if (blocks.size() != size_t(demo_path_flyer_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_path_flyer_block(
+            int32_t(paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform).size())));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -2940,6 +3008,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     g.set_section("paths", ft::paths_section(level_paths));
     if (variant.sand_shark && variant.sand_nest)
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
+    else if (variant.path_flyer)
+        g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -3339,6 +3409,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kFlyerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kFlyerClass)] = small_box_class(1.0f);
     }
+    // The level-2 path flyer: a box a unit across.
+    if (variant.path_flyer) {
+        spec.placed_mobys.push_back({int32_t(D::kPathFlyerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kPathFlyerClass)] = small_box_class(1.0f);
+    }
     // The path platform's class is placed already (moby 8's); it takes the
     // lift's plate.
     if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class();
@@ -3549,7 +3624,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift, variant.cannon));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3560,7 +3635,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

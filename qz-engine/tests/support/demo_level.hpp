@@ -809,6 +809,15 @@ struct DemoLevel {
     static constexpr uint16_t kDoomGloveModelClass = 229;
     static constexpr uint16_t kBotDispenserClass = 230;
     static constexpr uint16_t kDoomBotClass = 186;
+    // With `path_flyer`, a level-2 path flyer (class 1212, variant A, a box a
+    // unit across, a 184-byte block) on a path of its own (the level's
+    // last): ten points round kPathFlyerCentre, kPathFlyerRadius out, at
+    // kPathFlyerHeight (every other one a unit higher). It sets off from
+    // point 0 and flies about a third of a unit a tick round the ten, in
+    // the level's moby group 0 alone, pulsing its colour.
+    static constexpr uint16_t kPathFlyerClass = 1212;
+    static constexpr std::array<float, 2> kPathFlyerCentre = {70.0f, 40.0f};
+    static constexpr float kPathFlyerRadius = 10.0f, kPathFlyerHeight = 28.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1047,6 +1056,10 @@ struct DemoVariant {
     // classes of the level: their placed grey objects lie at the origin, the
     // dispenser gone on the first tick (outside the level's bounds).
     bool doom_glove = false;
+    // The level also holds a level-2 path flyer (placed after everything
+    // else, the chickens too: kPathFlyerClass), its block the last, its path
+    // the last, its routine in both programs.
+    bool path_flyer = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -324,6 +324,8 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.spin_angles, s.terminal_pulse);
     if (s.crank_radial_speed != Ps2Float{} || s.crank_turn_direction != 0)
         d.add(s.crank_radial_speed, s.crank_turn_direction);
+    // The units' marker words, left out while the level has none.
+    if (!s.marker_buffer.empty()) d.add(s.marker_buffer);
 }
 
 }  // namespace qz::game

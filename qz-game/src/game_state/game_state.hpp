@@ -1134,6 +1134,9 @@ struct GameState {
     std::vector<ActorMark> actor_marks;
     std::array<uint8_t, 4> actor_head_flags{};
     std::map<uint32_t, uint32_t> console_globals;
+    // Words that units keep at offsets of their own (a group's last queued
+    // frame, say); the level's data sizes it, reads past its end find none.
+    std::vector<uint8_t> marker_buffer;
     std::map<uint64_t, uint64_t> unit_flags;
 
     // Level-specific blocks.

@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/dropship.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
@@ -85,7 +86,7 @@ enum class PvarsKind : uint8_t {
     CrankSlider, Terminal, Chicken,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
-    FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser
+    FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer
 };
 
 struct PvarsSlot {
@@ -94,7 +95,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 79> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 80> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -177,6 +178,7 @@ constexpr std::array<PvarsSlot, 79> kPvarsSlots{{
     {PvarsKind::Mine, {kMineClassId, kMineClassId, kMineClassId, kMineClassId}},
     {PvarsKind::Bomb, {kBombMobyClass, kBombMobyClass, kBombMobyClass, kBombMobyClass}},
     {PvarsKind::BotDispenser, {kBotDispenserClass, kBotDispenserClass, kBotDispenserHeldClass, kBotDispenserClass}},
+    {PvarsKind::PathFlyer, {kPathFlyerClassA, kPathFlyerClassB, kPathFlyerClassB2, kPathFlyerClassA}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -248,6 +250,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Mine: return mine_field::kSize + byte % 64;
         case PvarsKind::Bomb: return bomb_field::kSize + byte % 64;
         case PvarsKind::BotDispenser: return bot_dispenser_pvar::kBlockSize + byte % 64;
+        // Around variant A's least length, or B's.
+        case PvarsKind::PathFlyer: return around(byte < 128 ? path_flyer_pvar::kBlockA : path_flyer_pvar::kBlockB);
         default: return byte;
     }
 }
@@ -341,6 +345,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Mine: mine_update(ctx, slot); return;
         case PvarsKind::Bomb: bomb_update(ctx, slot); return;
         case PvarsKind::BotDispenser: bot_dispenser_update(ctx, slot); return;
+        case PvarsKind::PathFlyer:
+            // Its glows are drawn from the block it leaves.
+            vazera_path_flyer_update(ctx, slot);
+            (void)vazera_path_flyer_glow_hook(ctx.table, ctx.game, slot);
+            return;
     }
 }
 

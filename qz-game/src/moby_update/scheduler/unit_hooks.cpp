@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_fx_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
@@ -22,6 +23,11 @@ FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby,
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {
     return glow_quad_hook(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return vazera_path_flyer_glow_hook(table, game, slot);
 }
 
 UnitHooks& default_unit_hooks() {

@@ -242,6 +242,7 @@ class LevelUnitHooks final : public UnitHooksStandIn {
 public:
     FxBillboards gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
     FxBatch burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_lift_713.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
@@ -66,6 +67,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U504 49", &trooper_shot_update},
     BuiltUnit{"U105 733", &vazera_cannon_update},
     BuiltUnit{"U105 1208", &vazera_cannon_shell_update},
+    BuiltUnit{"U118 1212", &vazera_path_flyer_update},
+    BuiltUnit{"U118 1213", &vazera_path_flyer_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
