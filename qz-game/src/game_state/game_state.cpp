@@ -324,6 +324,11 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.spin_angles, s.terminal_pulse);
     if (s.crank_radial_speed != Ps2Float{} || s.crank_turn_direction != 0)
         d.add(s.crank_radial_speed, s.crank_turn_direction);
+    // The small units' words, left out while untouched.
+    if (s.small_units != SmallUnitWords{}) {
+        const SmallUnitWords& u = s.small_units;
+        d.add(u.markers, u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
+    }
 }
 
 }  // namespace qz::game
