@@ -755,6 +755,14 @@ struct DemoLevel {
     static constexpr uint32_t kBombGloveItem = 10;
     static constexpr uint16_t kBombGloveModelClass = 192;
     static constexpr uint16_t kBombClass = 121;
+    // With `turntable`, a turning platform of level 2 (class
+    // kTurntableClass, its routine in both programs) at kTurntableSpot, the
+    // lift's plate with a ride record; it turns a twelfth of a degree a
+    // tick, and the hero standing on it at kTurntableRideSpot (off its
+    // centre) turns with it.
+    static constexpr uint16_t kTurntableClass = 707;
+    static constexpr std::array<float, 3> kTurntableSpot = {70.0f, 62.0f, 20.0f};
+    static constexpr std::array<float, 3> kTurntableRideSpot = {71.0f, 62.0f, 20.2f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -966,6 +974,10 @@ struct DemoVariant {
     // grey object of that class is then a bomb no hero holds, gone on the
     // first tick.
     bool bomb_glove = false;
+    // The level also holds a level-2 turning platform (placed after
+    // everything else, the chickens too: kTurntableClass at
+    // kTurntableSpot), its block the last.
+    bool turntable = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
