@@ -334,6 +334,7 @@ TEST(SwingTarget, ADormantTargetWakesWhenItsGroupIsReleasedOrItsLinkIsLost) {
     };
     const Case cases[] = {
         {"its group's kind-2 request", 3, -1, {2, 3, 0}, 0, 1, true},
+        {"group 0's kind-2 request", 0, -1, {2, 0, 0}, 0, 1, true},
         {"another group's request", 3, -1, {2, 4, 0}, 0, 1, false},
         {"a kind-1 request for it", 3, -1, {1, 3, 0}, 0, 1, false},
         {"its group's table entry", 3, -1, {99, 0, 0}, 1, 1, true},
@@ -434,6 +435,8 @@ TEST(SwingTarget, ClassEightHundredThreeTurnsTowardTheHeroAndPuffsGlows) {
         EXPECT_EQ(p.ints[1], 30);
         EXPECT_EQ(p.ints[2], int32_t(((r >> 16) & 0x7fffu) % 255u));
         EXPECT_EQ(p.ints[3], 0);
+        EXPECT_EQ(p.velocity.w, f(0.0f));
+        EXPECT_EQ(p.position.w, f(1.0f)) << "the moby's own";
     }
     rig.target().always_active = 0;
     const size_t puffs = rig.level.rig->particles.type60.size();

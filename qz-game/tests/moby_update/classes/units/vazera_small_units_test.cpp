@@ -310,7 +310,8 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
                           {"nearly there", 1, 10.01f, 5.0f, 10.01f - 10.0f},
                           {"the pool off", 0, 10.3f, 5.0f, 0.0f},
                           {"too far below", 1, 10.6f, 5.0f, 0.0f},
-                          {"outside its radius", 1, 10.3f, 0.5f, 0.0f}};
+                          {"outside its radius", 1, 10.3f, 0.5f, 0.0f},
+                          {"on its radius", 1, 10.3f, 1.0f, 0.0f}};
     for (const Case& c : cases) {
         FloatRig rig;
         UnitPool& pool = rig.level.game.small_units.pool;
@@ -324,6 +325,11 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
 }
 
 TEST(RozozuzFloat, ShortBlocksAndOtherStatesDoNothing) {
+    FloatRig exact;
+    exact.bob().pvars.resize(fp::kBlock);
+    exact.bob().position.x = f(33.0f);
+    exact.update();
+    EXPECT_NE(exact.bob().position.x, f(33.0f)) << "24 bytes are enough";
     FloatRig rig;
     rig.bob().pvars.resize(fp::kBlock - 1);
     rig.bob().position.x = f(33.0f);

@@ -76,6 +76,12 @@ TEST(VuduzaTalker, AFirstVisitSetsByteEightWithARadiusOf255) {
     EXPECT_EQ(rig.level.game.hero_snapshot_cache->second.two_words, (std::array<uint16_t, 2>{1, 1}));
     rig.update();
     EXPECT_EQ(rig.radius(), 255.0f) << "kept for the visit";
+    // A list of eight set bytes has no entry 8: a first visit too.
+    TalkerRig short_list;
+    short_list.level.game.level_bytes.assign(8, 1);
+    short_list.update();
+    EXPECT_EQ(short_list.radius(), 255.0f);
+    EXPECT_EQ(short_list.level.game.level_bytes.size(), 128u);
 }
 
 TEST(VuduzaTalker, ALaterVisitTalksWithinThreeOrSixteenInsideItsBox) {
