@@ -28,7 +28,7 @@ void talker_start(ServicesContext& ctx, uint64_t row) {
     snapshot.two_words = {1, 1};
     static_cast<void>(interact_script_fetch(ctx, row, tp::kInteraction));
     const std::vector<uint8_t>& bytes = ctx.game.level_bytes;
-    if (bytes.size() > kVuduzaTalkerByte && bytes[kVuduzaTalkerByte] != 0) {
+    if (bytes.size() > kVuduzaTalkerByte && qz::at(bytes, kVuduzaTalkerByte) != 0) {
         pvar_write_u16(t, row, tp::kSeen, 1);
         pvar_write_f32(t, row, tp::kRadius, f(3.0f));
         pvar_write_u16(t, row, tp::kCounter, 0);

@@ -89,9 +89,10 @@ TEST(VuduzaTalker, ALaterVisitTalksWithinThreeOrSixteenInsideItsBox) {
         int32_t box;
         float hero_x;
         float radius;
+        float hero_y = 50.0f;
     };
     for (const Case& c : {Case{1, 50.0f, 16.0f}, Case{1, 53.0f, 3.0f}, Case{0, 50.0f, 3.0f}, Case{-1, 50.0f, 3.0f},
-                          Case{7, 50.0f, 3.0f}}) {
+                          Case{7, 50.0f, 3.0f}, Case{0, 100.0f, 16.0f, 100.0f}}) {
         TalkerRig rig;
         rig.level.game.level_bytes.assign(128, 0);
         rig.level.game.level_bytes[8] = 1;
@@ -99,6 +100,7 @@ TEST(VuduzaTalker, ALaterVisitTalksWithinThreeOrSixteenInsideItsBox) {
         pvar_write_u16(rig.level.table, kTalker, tp::kCounter, 9);
         pvar_write_u32(rig.level.table, kTalker, tp::kBox, static_cast<uint32_t>(c.box));
         rig.level.hero.position.x = f(c.hero_x);
+        rig.level.hero.position.y = f(c.hero_y);
         rig.update();
         EXPECT_EQ(rig.radius(), 3.0f);
         EXPECT_EQ(pvar_read_u16(rig.level.table, kTalker, tp::kSeen), 1);
