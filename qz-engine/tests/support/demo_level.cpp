@@ -1167,6 +1167,17 @@ constexpr uint32_t kDemoSwingPointReference = 0x2D0BD8;
 // loads (t0 and t1).
 std::vector<uint32_t> demo_swing_point_routine() { return demo_two_load_routine(0x34080803u, 0x34092D0Bu); }
 
+// ---- The level-2 turning platform ---------------------------------------------------
+//
+// Its routine lies at kDemoTurntableRoutine here and at the turning
+// platform unit's own address in the level-2 program.
+constexpr uint32_t kDemoTurntableRoutine = 0x2BDB00;
+constexpr uint32_t kDemoTurntableReference = 0x2DDC00;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s0 and s1).
+std::vector<uint32_t> demo_turntable_routine() { return demo_two_load_routine(0x34100707u, 0x34112DDCu); }
+
 std::vector<uint8_t> demo_swing_point_reference_overlay() {
     std::vector<ft::OverlaySectionSpec> sections(7);
     const std::vector<uint32_t> table = {D::kSwingPointClass, kDemoSwingPointReference, 0};
@@ -1480,7 +1491,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1497,6 +1508,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
         routines[kDemoCannonShellReference] = {D::kCannonShellClass, demo_cannon_shell_routine()};
     }
     if (path_flyer) routines[kDemoPathFlyerReference] = {D::kPathFlyerClass, demo_path_flyer_routine()};
+    if (turntable) routines[kDemoTurntableReference] = {D::kTurntableClass, demo_turntable_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -1931,13 +1943,17 @@ constexpr int32_t kDemoSwingPointSpawnId = kDemoSandNestSpawnId + 1;
 int32_t demo_swing_point_pvar(const DemoVariant& v) {
     return demo_sand_nest_pvar(v) + (v.sand_shark && v.sand_nest ? 1 : 0);
 }
-// Its 64-byte block: usable (word 0 set), no joint frame (word 28 -1) and
-// no radius of its own (word 32 0: the hook's own reach).
+// Its 64-byte block: usable (word 0 set), no joint frame (word 28 -1), no
+// radius of its own (word 32 0: the hook's own reach), and for the swing
+// target's update no group and no linked moby (words 48 and 60 -1): it is
+// available from its first tick.
 std::vector<uint8_t> demo_swing_point_block() {
     std::vector<uint8_t> b(64, 0);
     const int32_t usable = 1, none = -1;
     std::memcpy(b.data(), &usable, 4);
     std::memcpy(b.data() + 28, &none, 4);
+    std::memcpy(b.data() + 48, &none, 4);
+    std::memcpy(b.data() + 60, &none, 4);
     return b;
 }
 // The buried treasure, after the swing point: its spawn id after the
@@ -1949,12 +1965,15 @@ int32_t demo_treasure_pvar(const DemoVariant& v) { return demo_swing_point_pvar(
 constexpr int32_t kDemoPullPointSpawnId = kDemoTreasureSpawnId + 1;
 int32_t demo_pull_point_pvar(const DemoVariant& v) { return demo_treasure_pvar(v) + (v.detector_treasure ? 1 : 0); }
 // Its 64-byte block: a pull point (word 0 clear) of kind 0 (word 8), no
-// joint frame (word 28 -1) and no radius of its own (word 32 0: the hook's
-// own reach).
+// joint frame (word 28 -1), no radius of its own (word 32 0: the hook's
+// own reach), and like the swing point's no group and no linked moby
+// (words 48 and 60 -1).
 std::vector<uint8_t> demo_pull_point_block() {
     std::vector<uint8_t> b(64, 0);
     const int32_t none = -1;
     std::memcpy(b.data() + 28, &none, 4);
+    std::memcpy(b.data() + 48, &none, 4);
+    std::memcpy(b.data() + 60, &none, 4);
     return b;
 }
 
@@ -2093,6 +2112,17 @@ std::vector<uint8_t> demo_path_flyer_block(int32_t path) {
     return b;
 }
 
+// The turning platform, after the path flyer: its spawn id after its, its
+// block after its; 96 bytes, the ride record at 32 (named by word 2).
+constexpr int32_t kDemoTurntableSpawnId = kDemoPathFlyerSpawnId + 1;
+int32_t demo_turntable_pvar(const DemoVariant& v) { return demo_path_flyer_pvar(v) + (v.path_flyer ? 1 : 0); }
+std::vector<uint8_t> demo_turntable_block() {
+    std::vector<uint8_t> b(96, 0);
+    const int32_t ride = 32;
+    std::memcpy(b.data() + 8, &ride, 4);
+    return b;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2107,7 +2137,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2184,6 +2214,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoPathFlyerRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_path_flyer_routine()) words.at(at++) = w;
     }
+    if (turntable) {
+        size_t at = (kDemoTurntableRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_turntable_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2193,7 +2227,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2225,6 +2259,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (trooper_shot) words.insert(words.end(), {D::kTrooperShotClass, kDemoTrooperShotRoutine, 0});
     if (stop_lift) words.insert(words.end(), {D::kStopLiftClass, kDemoStopLiftRoutine, 0});
     if (path_flyer) words.insert(words.end(), {D::kPathFlyerClass, kDemoPathFlyerRoutine, 0});
+    if (turntable) words.insert(words.end(), {D::kTurntableClass, kDemoTurntableRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2356,16 +2391,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2531,6 +2566,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_path_flyer_pvar(variant)));
         out.back().group = 0;
     }
+    if (variant.turntable)
+        out.push_back(demo_object(D::kTurntableClass, D::kTurntableSpot, kDemoTurntableSpawnId, demo_turntable_pvar(variant)));
     return out;
 }
 
@@ -2963,6 +3000,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_path_flyer_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_path_flyer_block(
             int32_t(paths(variant.toad, variant.sand_shark, variant.flyer, variant.path_platform).size())));
+    }
+    if (variant.turntable) {
+        if (blocks.size() != size_t(demo_turntable_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_turntable_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3421,6 +3462,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
     // The trooper's shot, with no model.
     if (variant.trooper_shot) spec.placed_mobys.push_back({int32_t(D::kTrooperShotClass), 0, 0, 0, 0, 0, -1, -1});
+    // The turning platform: the lift's plate.
+    if (variant.turntable) {
+        spec.placed_mobys.push_back({int32_t(D::kTurntableClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kTurntableClass)] = lift_plate_class();
+    }
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3624,7 +3670,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3635,7 +3681,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -818,6 +818,14 @@ struct DemoLevel {
     static constexpr uint16_t kPathFlyerClass = 1212;
     static constexpr std::array<float, 2> kPathFlyerCentre = {70.0f, 40.0f};
     static constexpr float kPathFlyerRadius = 10.0f, kPathFlyerHeight = 28.0f;
+    // With `turntable`, a turning platform of level 2 (class
+    // kTurntableClass, its routine in both programs) at kTurntableSpot, the
+    // lift's plate with a ride record; it turns a twelfth of a degree a
+    // tick, and the hero standing on it at kTurntableRideSpot (off its
+    // centre) turns with it.
+    static constexpr uint16_t kTurntableClass = 707;
+    static constexpr std::array<float, 3> kTurntableSpot = {70.0f, 62.0f, 20.0f};
+    static constexpr std::array<float, 3> kTurntableRideSpot = {71.0f, 62.0f, 20.2f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1060,6 +1068,10 @@ struct DemoVariant {
     // else, the chickens too: kPathFlyerClass), its block the last, its path
     // the last, its routine in both programs.
     bool path_flyer = false;
+    // The level also holds a level-2 turning platform (placed after
+    // everything else, the chickens too: kTurntableClass at
+    // kTurntableSpot), its block the last.
+    bool turntable = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -326,6 +326,11 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.crank_radial_speed, s.crank_turn_direction);
     // The units' marker words, left out while the level has none.
     if (!s.marker_buffer.empty()) d.add(s.marker_buffer);
+    // The small units' words, left out while untouched.
+    if (s.small_units != SmallUnitWords{}) {
+        const SmallUnitWords& u = s.small_units;
+        d.add(u.markers, u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
+    }
 }
 
 }  // namespace qz::game

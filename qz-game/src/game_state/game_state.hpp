@@ -808,6 +808,27 @@ struct UnitMaps {
     friend bool operator==(const UnitMaps&, const UnitMaps&) = default;
 };
 
+// What the small units of levels 0 to 2 share through the game state: the
+// marker buffer in which a vuduza pulse light stamps its group's word with
+// the frame (so that a group is queued for its glow once a tick), the two
+// words the vuduza pose prop reads to hide while the flow mode is 2 (the
+// first -1 or not, the second a stage; written by the scene side), and the
+// pool a floating object bobs in when no water body lies under it.
+struct UnitPool {
+    std::array<Ps2Float, 2> centre{};  // x, y
+    Ps2Float level{};
+    Ps2Float radius{};
+    uint8_t enabled = 0;
+    friend bool operator==(const UnitPool&, const UnitPool&) = default;
+};
+struct SmallUnitWords {
+    std::vector<uint8_t> markers;
+    int32_t scene_word = 0;
+    int32_t scene_stage = 0;
+    UnitPool pool;
+    friend bool operator==(const SmallUnitWords&, const SmallUnitWords&) = default;
+};
+
 // ---- The fog the game exchanges with the engine's fog state ------------------
 
 // A linear depth fog as the level settings give it (near, far, the two
@@ -1195,6 +1216,7 @@ struct GameState {
     std::vector<std::vector<uint8_t>> countdown_texts;
     std::array<uint32_t, 5> pause_words{};
     UnitMaps unit_maps;
+    SmallUnitWords small_units;
     std::array<int32_t, 2> box_words{};
     AmmoCounter ammo_counter;
 

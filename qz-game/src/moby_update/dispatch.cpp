@@ -19,7 +19,7 @@ const DispatchTable& default_dispatch_table() {
         nullptr,  // 8: the path platform, below
         &checkpoint_volume_update,
         &flow_update,
-        &class758_update,
+        &swing_target_update,
         &critter_update,
         &tumbling_debris_update,
         &point_light_update,

@@ -128,7 +128,7 @@ TEST(MobyUpdateDispatchDeathTest, CodesOutsideTheTablesStop) {
 TEST(MobyUpdateDispatch, DefaultTable) {
     const DispatchTable& t = default_dispatch_table();
     EXPECT_EQ(t.kinds[0], &bolt_update);
-    EXPECT_EQ(t.kinds[11], &class758_update);
+    EXPECT_EQ(t.kinds[11], &swing_target_update);
     EXPECT_EQ(t.kinds[53], &sky_stars_update);
     EXPECT_EQ(t.kinds[74], &ship_update);
     EXPECT_EQ(t.kinds[8], nullptr);

@@ -39,6 +39,13 @@
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_float.hpp"
+#include "qz-game/src/moby_update/classes/units/swing_target.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
@@ -86,7 +93,8 @@ enum class PvarsKind : uint8_t {
     CrankSlider, Terminal, Chicken,
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
-    FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer
+    FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
+    PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget
 };
 
 struct PvarsSlot {
@@ -95,7 +103,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 80> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 87> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -179,6 +187,13 @@ constexpr std::array<PvarsSlot, 80> kPvarsSlots{{
     {PvarsKind::Bomb, {kBombMobyClass, kBombMobyClass, kBombMobyClass, kBombMobyClass}},
     {PvarsKind::BotDispenser, {kBotDispenserClass, kBotDispenserClass, kBotDispenserHeldClass, kBotDispenserClass}},
     {PvarsKind::PathFlyer, {kPathFlyerClassA, kPathFlyerClassB, kPathFlyerClassB2, kPathFlyerClassA}},
+    {PvarsKind::PulseLight, {1060, 1060, 1060, 1060}},
+    {PvarsKind::Conveyor, {652, 653, 652, 653}},
+    {PvarsKind::Float, {695, 695, 695, 695}},
+    {PvarsKind::Turntable, {707, 734, 707, 734}},
+    {PvarsKind::PoseProp, {530, 530, 530, 530}},
+    {PvarsKind::Talker, {834, 834, 834, 834}},
+    {PvarsKind::SwingTarget, {803, 758, 803, 758}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -233,6 +248,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Terminal: return around(terminal_pvar::kLength);
         case PvarsKind::PathPlatform: return around(path_platform_pvar::kSize);
         case PvarsKind::Dropship: return around(dropship_pvar::kSize);
+        case PvarsKind::PulseLight: return around(vuduza_pulse_light_pvar::kBlock);
+        case PvarsKind::Conveyor: return around(vazera_conveyor_pvar::kBlock);
+        case PvarsKind::Float: return around(rozozuz_float_pvar::kBlock);
+        case PvarsKind::Turntable: return around(vazera_turntable_pvar::kBlock);
+        case PvarsKind::PoseProp: return around(vuduza_pose_prop_pvar::kBlock);
+        case PvarsKind::Talker: return around(vuduza_talker_pvar::kBlock);
+        case PvarsKind::SwingTarget: return around(swing_target_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -350,6 +372,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazera_path_flyer_update(ctx, slot);
             (void)vazera_path_flyer_glow_hook(ctx.table, ctx.game, slot);
             return;
+        case PvarsKind::PulseLight: vuduza_pulse_light_update(ctx, slot); return;
+        case PvarsKind::Conveyor: vazera_conveyor_update(ctx, slot); return;
+        case PvarsKind::Float: rozozuz_float_update(ctx, slot); return;
+        case PvarsKind::Turntable: vazera_turntable_update(ctx, slot); return;
+        case PvarsKind::PoseProp: vuduza_pose_prop_update(ctx, slot); return;
+        case PvarsKind::Talker: vuduza_talker_update(ctx, slot); return;
+        case PvarsKind::SwingTarget: swing_target_update(ctx, slot); return;
     }
 }
 

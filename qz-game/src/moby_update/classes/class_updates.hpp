@@ -56,7 +56,7 @@ void bot_dispenser_update(ServicesContext& ctx, uint64_t slot);  // kind 72 (bot
 void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)
 
 // Level units of levels 0 to 2 (built-in kinds).
-void class758_update(ServicesContext& ctx, uint64_t slot);  // kind 11
+void swing_target_update(ServicesContext& ctx, uint64_t row);  // kind 11 (units/swing_target.hpp)
 void air_traffic_kind39_update(ServicesContext& ctx, uint64_t slot);  // kind 39 (units/air_traffic.hpp)
 void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40 (units/air_traffic.hpp)
 void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41 (units/air_traffic.hpp)

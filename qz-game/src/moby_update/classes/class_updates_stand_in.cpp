@@ -8,7 +8,6 @@
 
 namespace qz::game {
 
-void class758_update(ServicesContext&, uint64_t) {}
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
 void path_enemy_update(ServicesContext&, uint64_t) {}

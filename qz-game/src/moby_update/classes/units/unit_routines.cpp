@@ -8,16 +8,22 @@
 #include "qz-game/src/moby_update/classes/units/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_lift_713.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_cannon.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
@@ -69,6 +75,13 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U105 1208", &vazera_cannon_shell_update},
     BuiltUnit{"U118 1212", &vazera_path_flyer_update},
     BuiltUnit{"U118 1213", &vazera_path_flyer_update},
+    BuiltUnit{"U27", &vuduza_pulse_light_update},
+    BuiltUnit{"U95", &vazera_conveyor_update},
+    BuiltUnit{"U60 695", &rozozuz_float_update},
+    BuiltUnit{"U102 707", &vazera_turntable_update},
+    BuiltUnit{"U102 734", &vazera_turntable_update},
+    BuiltUnit{"U24 530", &vuduza_pose_prop_update},
+    BuiltUnit{"U31 834", &vuduza_talker_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
