@@ -329,7 +329,7 @@ void digest_fields(Digest& d, const GameState& s) {
     // The small units' words, left out while untouched.
     if (s.small_units != SmallUnitWords{}) {
         const SmallUnitWords& u = s.small_units;
-        d.add(u.markers, u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
+        d.add(u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
     }
 }
 

@@ -822,7 +822,6 @@ struct UnitPool {
     friend bool operator==(const UnitPool&, const UnitPool&) = default;
 };
 struct SmallUnitWords {
-    std::vector<uint8_t> markers;
     int32_t scene_word = 0;
     int32_t scene_stage = 0;
     UnitPool pool;

@@ -26,7 +26,7 @@ constexpr float kThreeDegrees = 0.052359883f;
 // The group's marker word already holds this tick's stamp: it was queued.
 // Otherwise the stamp is written. A marker outside the buffer is not kept.
 bool marked_this_tick(GameState& g, int32_t offset, uint32_t stamp) {
-    std::vector<uint8_t>& buffer = g.small_units.markers;
+    std::vector<uint8_t>& buffer = g.marker_buffer;
     if (offset < 0 || static_cast<uint64_t>(offset) + 4 > buffer.size()) return false;
     uint8_t* at = buffer.data() + offset;
     uint32_t word = 0;

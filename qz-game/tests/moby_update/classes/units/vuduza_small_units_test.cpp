@@ -240,7 +240,7 @@ struct LightRig {
     uint64_t frame = 5;
     LightRig() {
         level.game.current_level = 0;
-        level.game.small_units.markers.assign(16, 0);
+        level.game.marker_buffer.assign(16, 0);
         for (uint64_t row : {kLightA, kLightB}) {
             MobyRecord& m = level.table.records[row];
             m.class_id = 1060;
@@ -297,7 +297,7 @@ TEST(VuduzaPulseLight, AGroupIsQueuedForItsGlowsOnceATick) {
     EXPECT_EQ(call.value, 17);
     EXPECT_EQ(call.argument, kLightA);
     uint32_t stamp = 0;
-    std::memcpy(&stamp, rig.level.game.small_units.markers.data() + 8, 4);
+    std::memcpy(&stamp, rig.level.game.marker_buffer.data() + 8, 4);
     EXPECT_EQ(stamp, 6u);
     EXPECT_EQ(rig.light(kLightB).colour[0], 64) << "its tick ended with the stamp";
     rig.tick();
@@ -341,7 +341,7 @@ struct VuduzaSmallRun {
     uint64_t frame = 1;
     VuduzaSmallRun() {
         level.game.current_level = 0;
-        level.game.small_units.markers.assign(8, 0);
+        level.game.marker_buffer.assign(8, 0);
         const auto place = [&](uint64_t row, uint16_t cls, float x, uint64_t block) {
             MobyRecord& m = level.table.records[row];
             m.class_id = cls;
@@ -386,7 +386,7 @@ void vuduza_small_digest(Digest& d, const std::unique_ptr<VuduzaSmallRun>& r) {
     d.add(static_cast<uint64_t>(g.deferred.transforms.size()));
     for (const FlowRequest& q : g.flow_requests) d.add(q.kind, q.value);
     for (const ItemEvent& e : g.item_events) d.add(e.code, e.item);
-    d.add(g.level_bytes, g.small_units.markers);
+    d.add(g.level_bytes, g.marker_buffer);
 }
 
 const test::GoldenDigests kVuduzaSmallGoldens[] = {
