@@ -1132,6 +1132,18 @@ std::vector<uint32_t> demo_pose_cycler_routine() {
     return demo_two_load_routine(0x34060656u, 0x34072DCAu);
 }
 
+// ---- The level-2 prize -----------------------------------------------------------
+//
+// Its routine lies at kDemoPrizeRoutine here and at the prize unit's own
+// address in the level-2 program, after the cycler's.
+constexpr uint32_t kDemoPrizeRoutine = 0x2BDA00;
+constexpr uint32_t kDemoPrizeReference = 0x2EA210;
+static_assert(kDemoPrizeReference > kDemoPoseCyclerReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t8 and t9).
+std::vector<uint32_t> demo_prize_routine() { return demo_two_load_routine(0x34181016u, 0x34192EA2u); }
+
 // ---- The swing point -----------------------------------------------------------
 //
 // The swing point's class (with `swing_point`) runs the console's level-3
@@ -1398,7 +1410,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler) {
+                                                 bool pose_cycler, bool prize) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1409,6 +1421,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (sand_shark) routines[kDemoSandSharkReference] = {D::kSandSharkClass, demo_sand_shark_routine()};
     if (sand_nest) routines[kDemoSandNestReference] = {D::kSandNestClass, demo_sand_nest_routine()};
     if (pose_cycler) routines[kDemoPoseCyclerReference] = {D::kPoseCyclerClass, demo_pose_cycler_routine()};
+    if (prize) routines[kDemoPrizeReference] = {D::kVazeraPrizeClass, demo_prize_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -1949,7 +1962,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris) {
+                                       bool nest_debris, bool prize) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2008,6 +2021,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
     }
+    if (prize) {
+        size_t at = (kDemoPrizeRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_prize_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2017,7 +2034,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile) {
+                                              bool pull_point, bool nest_debris, bool missile, bool prize) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2037,6 +2054,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (pull_point) words.insert(words.end(), {D::kPullPointClass, kDemoSwingPointRoutine, 0});
     if (nest_debris)
         for (const uint16_t c : D::kSandNestDebrisClasses) words.insert(words.end(), {c, kDemoTumblingRoutine, 0});
+    if (prize) words.insert(words.end(), {D::kVazeraPrizeClass, kDemoPrizeRoutine, 0});
     // The placed grey object shares its class with the Rovudedevu's missile:
     // outside the Rovudedevu's folder the level gives that class a routine
     // of its own (filler code that no routine of the game matches), so that
@@ -2172,16 +2190,17 @@ formats::ShapeRecord demo_water_cuboid() {
 // (kept empty by the sections before) and adds its tables.
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
-                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile) {
+                             bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
+                             bool prize) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile));
+                                    pull_point, nest_debris, missile, prize));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris));
+                             swing_point || pull_point, nest_debris, prize));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2335,6 +2354,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         for (size_t k = 0; k < D::kChickenSpots.size(); ++k)
             out.push_back(demo_object(D::kChickenClass, D::kChickenSpots[k], kDemoChickenSpawnId + int32_t(k),
                                       demo_chicken_pvar(variant) + int32_t(k)));
+    // The level-2 prize, after everything else, with no block (it grows its
+    // own).
+    if (variant.vazera_prize)
+        out.push_back(demo_object(D::kVazeraPrizeClass, D::kVazeraPrizeSpot,
+                                  kDemoChickenSpawnId + int32_t(D::kChickenSpots.size())));
     return out;
 }
 
@@ -3123,6 +3147,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The prize's box.
+    if (variant.vazera_prize) {
+        spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazeraPrizeClass)] = small_box_class(D::kVazeraPrizeSide);
+    }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {
         spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3334,7 +3363,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
-                                                                                   variant.pose_cycler));  // the lock's (the lift's, the guard's)
+                                                                                   variant.pose_cycler, variant.vazera_prize));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3344,7 +3373,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model);  // the pool's water
+                            variant.rovudedevu_model, variant.vazera_prize);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -12,7 +12,9 @@
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_prize.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
@@ -61,6 +63,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U120 1479", &vazera_vent_update},
     BuiltUnit{"U124 845", &flyer_group_update},
     BuiltUnit{"U504 49", &trooper_shot_update},
+    BuiltUnit{"U115 788", &vazera_talker_update},
+    BuiltUnit{"U118 1005", &vazera_prize_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
