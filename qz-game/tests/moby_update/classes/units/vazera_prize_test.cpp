@@ -178,6 +178,24 @@ TEST(VazeraPrize, ItSpinsHalfATurnASecond) {
     }
 }
 
+TEST(VazeraPrize, AHeadingBelowMinusPiWrapsUpAndMinusPiStays) {
+    const float step = kPrizePi / 60.0f;
+    struct Case {
+        float start, after;
+    };
+    // -pi itself lies in the range; below it two pi are added.
+    const float at_minus_pi = -kPrizePi - step;
+    ASSERT_EQ(at_minus_pi + step, -kPrizePi);
+    for (const Case& c : {Case{at_minus_pi, -kPrizePi}, Case{-4.0f, (-4.0f + step + kPrizePi) + kPrizePi},
+                          Case{3.1f, ((3.1f + step) - kPrizePi) - kPrizePi}}) {
+        PrizeRig r;
+        r.tick();
+        r.moby(kPrizeRow).rotation.z = f(c.start);
+        r.tick();
+        EXPECT_EQ(r.moby(kPrizeRow).rotation.z.to_host(), c.after) << c.start;
+    }
+}
+
 TEST(VazeraPrize, TheTouchIsTestedOnEveryTenthFrameOnly) {
     struct Case {
         const char* what;
@@ -248,6 +266,7 @@ TEST(VazeraPrize, CollectingSetsTheItemOnceAGameAndRecordsTheReward) {
         r.tick();
         GameState& g = r.game();
         EXPECT_EQ(g.owned_items[item], 1) << c.what;
+        ASSERT_FALSE(g.change_log.empty()) << c.what;
         EXPECT_EQ(g.change_log.back(), (ProgressChange{ProgressKind::Acquired, 1, 0, item, 0})) << c.what;
         EXPECT_EQ(g.item_events, (std::vector<ItemEvent>{{c.reward, item}})) << c.what;
         if (c.row == kSmallRow) {

@@ -274,6 +274,17 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
         // Shown on stepping in, re-sent while counting down, hidden at the meeting.
         EXPECT_EQ(t.game().event_log.entries.size(), size_t(4 * met + 2)) << c.countdown;
     }
+    // One meter left, either of them: no meeting, however long he stays.
+    for (const std::array<int32_t, 2>& left : {std::array<int32_t, 2>{0, 2}, std::array<int32_t, 2>{3, 0}}) {
+        TalkerUnit one;
+        one.started();
+        one.word(pv::kMeterA, left[0]);
+        one.word(pv::kMeterB, left[1]);
+        one.hero_at(140, 140);
+        for (int k = 0; k < 5; ++k) one.update();
+        EXPECT_EQ(one.i32(pv::kBoxMode), 1) << left[0] << " " << left[1];
+        EXPECT_EQ(one.game().event_log.entries.size(), 24u) << "shown, then re-sent each tick";
+    }
     TalkerUnit t;
     t.started();
     t.word(pv::kMeterA, 0);
@@ -357,6 +368,7 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         EXPECT_TRUE(t.gone()) << c.what;
         GameState& g = t.game();
         EXPECT_EQ(g.owned_items[30], 1) << c.what;
+        ASSERT_FALSE(g.change_log.empty()) << c.what;
         EXPECT_EQ(g.change_log.back(), (ProgressChange{ProgressKind::Acquired, 1, 0, 30, 0})) << c.what;
         EXPECT_EQ(g.item_events, (std::vector<ItemEvent>{{262, 30}})) << c.what;
         EXPECT_EQ(g.help_state.reset_word, 2000) << c.what;
