@@ -39,10 +39,11 @@ const std::string kWrite = fmt::format("game write Acquired({}, 1)", D::kVazeraP
 ProgramRun play_prize(const fs::path& dir, const fs::path& data, const std::map<std::string, std::string>& extra) {
     std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
     env.emplace("QZ_LEVEL", "1");
-    // West of the prize, walking east onto it and stopping there.
+    // A step and a half west of the prize, walking east onto it and
+    // stopping there.
     const std::array<float, 3>& p = D::kVazeraPrizeSpot;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", p[0] - 3.0f, p[1], p[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "10-22:stick 0 -127");
+    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", p[0] - 1.5f, p[1], p[2]));
+    env.emplace("QZ_PLAY_SCRIPT", "10-46:stick 0 -127");
     env.emplace("QZ_MOBY_DUMP_AT", std::to_string(kFrames - 2));
     env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
     for (const auto& [k, v] : extra) env[k] = v;
