@@ -468,6 +468,14 @@ TEST(VazeraTalkerUnit, TheReachWidensInItsCuboidWhileTheBlockAsksForIt) {
         moby_joint_on_screen(t.ctx, kTalkerRow, 0, pv::kReachBox, 2.5f);
         EXPECT_EQ(pvar_read_word(t.ctx.table, kTalkerRow, 12).to_host(), c.radius) << c.cuboid << " " << c.hero_x;
     }
+    // The block is not grown: a 16-byte one is enough for the radius and a
+    // cuboid word at 8, a 15-byte one stops.
+    TalkerUnit fits;
+    fits.moby(kTalkerRow).pvars.assign(16, 0);
+    fits.moby(kTalkerRow).pvars[8] = 1;
+    moby_joint_on_screen(fits.ctx, kTalkerRow, 0, 8, 2.5f);
+    EXPECT_EQ(fits.moby(kTalkerRow).pvars.size(), 16u);
+    EXPECT_EQ(pvar_read_word(fits.ctx.table, kTalkerRow, 12).to_host(), 2.5f);
     TalkerUnit s;
     s.moby(kTalkerRow).pvars.assign(15, 0);
     EXPECT_DEATH(moby_joint_on_screen(s.ctx, kTalkerRow, 0, 8, 2.5f), "");
