@@ -1153,6 +1153,17 @@ constexpr uint32_t kDemoPathFlyerReference = 0x2EC4B8;
 // Its body: two loads of constants into registers no other routine here
 // loads (s0 and s1).
 std::vector<uint32_t> demo_path_flyer_routine() { return demo_two_load_routine(0x34101212u, 0x34112EC4u); }
+// ---- The level-2 prize -----------------------------------------------------------
+//
+// Its routine lies at kDemoPrizeRoutine here and at the prize unit's own
+// address in the level-2 program, after the cycler's.
+constexpr uint32_t kDemoPrizeRoutine = 0x2BDA00;
+constexpr uint32_t kDemoPrizeReference = 0x2EA210;
+static_assert(kDemoPrizeReference > kDemoPoseCyclerReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (t8 and t9).
+std::vector<uint32_t> demo_prize_routine() { return demo_two_load_routine(0x34181016u, 0x34192EA2u); }
 
 // ---- The swing point -----------------------------------------------------------
 //
@@ -1491,7 +1502,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1509,6 +1520,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     }
     if (path_flyer) routines[kDemoPathFlyerReference] = {D::kPathFlyerClass, demo_path_flyer_routine()};
     if (turntable) routines[kDemoTurntableReference] = {D::kTurntableClass, demo_turntable_routine()};
+    if (prize) routines[kDemoPrizeReference] = {D::kVazeraPrizeClass, demo_prize_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -2137,7 +2149,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2218,6 +2230,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoTurntableRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_turntable_routine()) words.at(at++) = w;
     }
+    if (prize) {
+        size_t at = (kDemoPrizeRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_prize_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2227,7 +2243,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2251,6 +2267,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kCannonClass, kDemoCannonRoutine, 0});
         words.insert(words.end(), {D::kCannonShellClass, kDemoCannonShellRoutine, 0});
     }
+    if (prize) words.insert(words.end(), {D::kVazeraPrizeClass, kDemoPrizeRoutine, 0});
     // The placed grey object shares its class with the Rovudedevu's missile:
     // outside the Rovudedevu's folder the level gives that class a routine
     // of its own (filler code that no routine of the game matches), so that
@@ -2391,16 +2408,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2568,6 +2585,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     if (variant.turntable)
         out.push_back(demo_object(D::kTurntableClass, D::kTurntableSpot, kDemoTurntableSpawnId, demo_turntable_pvar(variant)));
+    // The level-2 prize, after everything else, with no block (it grows its
+    // own).
+    if (variant.vazera_prize)
+        out.push_back(demo_object(D::kVazeraPrizeClass, D::kVazeraPrizeSpot,
+                                  kDemoTurntableSpawnId + 1));
     return out;
 }
 
@@ -3407,6 +3429,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The prize's box.
+    if (variant.vazera_prize) {
+        spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazeraPrizeClass)] = small_box_class(D::kVazeraPrizeSide);
+    }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {
         spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3670,7 +3697,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3681,7 +3708,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -549,6 +549,17 @@ struct DemoLevel {
     static constexpr float kHelmetSide = 0.5f;
     static constexpr uint32_t kHelmetItem = 7;
     static constexpr std::array<float, 3> kHelmetWalkStart = {76.0f, 52.0f, 20.0f};
+    // In the folder written with the prize: the level-2 prize (class 1016,
+    // unit "U118 1005" of level 2, found through its routine in both
+    // programs) at the helmet's spot, a small box of kVazeraPrizeSide units
+    // that rests 0.2 above the floor and spins. The hero who stands on it on
+    // a tenth frame collects it: it hands over item kVazeraPrizeItem (kept
+    // in the progress) and is removed; a hero who has the item already
+    // finds no prize.
+    static constexpr uint16_t kVazeraPrizeClass = 1016;
+    static constexpr std::array<float, 3> kVazeraPrizeSpot = {82.0f, 52.0f, 20.0f};
+    static constexpr float kVazeraPrizeSide = 0.5f;
+    static constexpr uint32_t kVazeraPrizeItem = 22;
     // In the folder written with the drip: a drip (class 787, unit "787
     // drip" of this level, found by its class) over the pool, a small box
     // that starts at rest at kDripSpot and falls under kDripGravity a tick,
@@ -1072,6 +1083,10 @@ struct DemoVariant {
     // everything else, the chickens too: kTurntableClass at
     // kTurntableSpot), its block the last.
     bool turntable = false;
+    // The level also holds the level-2 prize (placed after everything else,
+    // the chickens too: kVazeraPrizeClass), its routine in the level's
+    // program and the level-2 program.
+    bool vazera_prize = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

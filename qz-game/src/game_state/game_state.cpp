@@ -202,6 +202,9 @@ void digest_fields(Digest& d, const GameState& s) {
     d.add(s.interaction_active, s.interaction_moby, s.message_text, s.message_box_state, s.message_box_owner,
           s.message_box_text_id, s.message_box_released, s.message_box_owner_seen, s.message_showing, s.flow_done,
           s.message_requests, s.message_seq, s.message_id, s.message_frames, s.prompt_counter);
+    // Left out while untouched, so that digests recorded before stay valid.
+    if (s.interaction_lock != 0 || !(s.interaction_spot == InteractionSpot{}))
+        d.add(s.interaction_lock, s.interaction_spot.flag, s.interaction_spot.position, s.interaction_spot.heading);
     // The zero stands where a second request queue (now the scene command
     // queue below) was counted, so that digests recorded before stay valid.
     d.add(s.scene_requests, s.flow_requests, uint64_t{0}, s.request_history, s.pending_scene.has_value());

@@ -780,6 +780,15 @@ struct SellerWords {
     friend bool operator==(const SellerWords&, const SellerWords&) = default;
 };
 
+// Where a character that starts a conversation asks the hero to stand:
+// the flag (1 set), the place and the heading.
+struct InteractionSpot {
+    uint8_t flag = 0;
+    std::array<Ps2Float, 3> position{};
+    Ps2Float heading{};
+    friend bool operator==(const InteractionSpot&, const InteractionSpot&) = default;
+};
+
 // The timed HUD text: a new serial raises text `text_id` for `frames` frames.
 struct TimedText {
     uint32_t serial = 0;
@@ -1024,6 +1033,11 @@ struct GameState {
     uint64_t interaction_active = 0;
     uint32_t scene_state = 0;  // the scene role of the frame (2 big heads, 6 head scale limited)
     uint64_t interaction_moby = 0;
+    // Set to 1 by the dialog side when it hands a conversation back to the
+    // moby it was held for (interaction_active 1, interaction_moby); the
+    // character clears it with the hold.
+    uint8_t interaction_lock = 0;
+    InteractionSpot interaction_spot;
     std::vector<uint8_t> message_text;
     uint32_t message_box_state = 0;
     uint32_t message_box_owner = 0;

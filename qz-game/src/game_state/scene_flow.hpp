@@ -21,6 +21,7 @@ inline constexpr uint16_t kLevel = 5;       // word: the byte value, argument: t
 inline constexpr uint16_t kPlacement = 6;   // nothing
 inline constexpr uint16_t kCommand = 7;     // word: the byte value, argument, extra
 inline constexpr uint16_t kFlagEvent = 24;  // extra: the flag word
+inline constexpr uint16_t kCameraPoints = 27;  // body ScenePoints: a camera place and its three angles
 }  // namespace scene_kind
 
 struct ScenePoints {

@@ -340,6 +340,10 @@ struct HeroRecord {
     int64_t alt_link = -2;
     uint32_t alt_kind = 0;
     uint8_t alternate_item = 0;
+    // A byte per item (0..36) that picks the item's other voice line, the
+    // entry 37 places on in the voice table (the talker's item 30, the
+    // prizes' 26 and 22); none of the hero's code sets them yet.
+    std::array<uint8_t, 37> item_other_line{};
 
     // Hit source, event lists and requests.
     std::optional<HitRecord> last_hit;

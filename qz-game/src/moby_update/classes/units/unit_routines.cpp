@@ -19,6 +19,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_prize.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
@@ -82,6 +84,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U102 734", &vazera_turntable_update},
     BuiltUnit{"U24 530", &vuduza_pose_prop_update},
     BuiltUnit{"U31 834", &vuduza_talker_update},
+    BuiltUnit{"U115 788", &vazera_talker_update},
+    BuiltUnit{"U118 1005", &vazera_prize_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
