@@ -324,6 +324,9 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.spin_angles, s.terminal_pulse);
     if (s.crank_radial_speed != Ps2Float{} || s.crank_turn_direction != 0)
         d.add(s.crank_radial_speed, s.crank_turn_direction);
+    // The vuduza beams and their draw list, left out while untouched.
+    if (s.beam_records.slots != std::array<BeamSlot, 3>{} || !s.beam_records.batches.empty())
+        d.add(s.beam_records.slots, s.beam_records.batches);
 }
 
 }  // namespace qz::game

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
@@ -61,6 +62,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U120 1479", &vazera_vent_update},
     BuiltUnit{"U124 845", &flyer_group_update},
     BuiltUnit{"U504 49", &trooper_shot_update},
+    BuiltUnit{"U37 1471", &vuduza_beams_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
