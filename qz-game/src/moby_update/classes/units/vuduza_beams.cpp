@@ -41,7 +41,7 @@ BeamVec normalised(const BeamVec& v) {
     const float sq = dot3(v, v);
     if (sq == 0.0f) return v;
     const float l = host::sqrt_f32(sq);
-    return {v[0] / l, v[1] / l, v[2] / l, v[3]};
+    return {v[0] / l, v[1] / l, v[2] / l, at(v, 3)};
 }
 
 // Brings an angle into [-pi, pi) with one turn: pi or more (or NaN) loses
@@ -122,7 +122,7 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
 
 // Keeps the slot's light at `at`: an entry taken while none is held, then
 // rewritten (its colour kept when its first byte says so).
-void beam_light(ServicesContext& ctx, uint32_t& index, const BeamVec& where) {
+void beam_light(ServicesContext& ctx, uint32_t& index, const std::array<float, 3>& where) {
     constexpr std::array<float, 4> kColour{1.0f, 1.0f, 2.0f, 0.0f};
     if (index == kNoBeamLight) {
         const std::array<uint32_t, 8> payload{word(kColour[0]).bits, word(kColour[1]).bits, word(kColour[2]).bits,
@@ -187,8 +187,8 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
                            1.0f};
     }
     beam_sparkles(ctx, s);
-    if ((s.light_flags & 1u) != 0) beam_light(ctx, s.light_start, {start[0], start[1], start[2] - 0.25f, 0.0f});
-    if ((s.light_flags & 2u) != 0) beam_light(ctx, s.light_tip, {s.tip[0], s.tip[1], s.tip[2] + 0.5f, 0.0f});
+    if ((s.light_flags & 1u) != 0) beam_light(ctx, s.light_start, {start[0], start[1], start[2] - 0.25f});
+    if ((s.light_flags & 2u) != 0) beam_light(ctx, s.light_tip, {s.tip[0], s.tip[1], s.tip[2] + 0.5f});
     s.state = beam_state::kStepped;
 }
 
@@ -373,11 +373,11 @@ FxPrim beam_billboard_quad(const BeamVec& centre, const BeamVec& facing, const B
     const BeamVec r = normalised(cross3(d, up));
     const BeamVec w = cross3(d, r);
     FxPrim q;
-    const std::array<std::array<float, 2>, 4> signs{{{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}}};
+    // Corners 0..3: -R + W, -R - W, R + W, R - W.
     for (uint64_t c = 0; c < 4; ++c) {
-        const float sr = at(signs, c)[0], sw = at(signs, c)[1];
+        const bool minus_r = c < 2, minus_w = c % 2 == 1;
         for (uint64_t k = 0; k < 3; ++k) {
-            const float side = (sr < 0.0f ? -at(r, k) : at(r, k)) + (sw < 0.0f ? -at(w, k) : at(w, k));
+            const float side = (minus_r ? -at(r, k) : at(r, k)) + (minus_w ? -at(w, k) : at(w, k));
             at(at(q.corners, c), k) = at(centre, k) + at(offset, k) + s * side;
         }
     }

@@ -340,6 +340,44 @@ TEST(VuduzaBeams, TheStillSparklesCarryTheirLifeSizeAndOwner) {
     EXPECT_TRUE(seen_tip);
 }
 
+// The start sparkles follow the emitter's axes: the flying one along the x
+// and y axes (its length 0.01 to 0.05, 20 to 40 degrees off x), the still one
+// 0.3 along the x axis.
+TEST(VuduzaBeams, TheStartSparklesFollowTheEmittersAxes) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    rig.slot(0).style = 1;
+    ParticleSystem& ps = *rig.level.particles;
+    bool seen_still = false;
+    for (int i = 0; i < 40; ++i) {
+        ServicesContext ctx = rig.context();
+        // x axis along +y, y axis along -x.
+        const std::array<BeamVec, 4> pose{BeamVec{0, 1, 0, 0}, BeamVec{-1, 0, 0, 0}, BeamVec{0, 0, 1, 0},
+                                          BeamVec{10, 20, 3, 1}};
+        beam_slot_refresh(ctx, kBeamerA, pose, {10, 24, 3, 1});
+        ps = ParticleSystem{};
+        ps.particles.assign(kParticlePoolSize, {});
+        rig.manager();
+        for (const Particle& p : ps.particles) {
+            if (p.u8(0) == 0) continue;
+            const Ps2Vec at = p.vec4_at(16);
+            if (at.x != f(10) || at.z != f(3)) continue;  // a tip sparkle
+            if (p.u16(spark69::kMode) == 1) {
+                EXPECT_EQ(at.y, f(20.0f + 0.3f));
+                seen_still = true;
+            } else if (at.y == f(20)) {
+                const Ps2Vec v = p.vec4_at(spark69::kVelocity);
+                EXPECT_GT(v.x.to_host(), -0.05f * 0.69f) << i;
+                EXPECT_LT(v.x.to_host(), 0.05f * 0.69f) << i;
+                EXPECT_GT(v.y.to_host(), 0.01f * 0.76f) << "mostly along the x axis, +y";
+                EXPECT_EQ(v.w, f(1.0f));
+            }
+        }
+    }
+    EXPECT_TRUE(seen_still);
+}
+
 TEST(VuduzaBeams, TheManagerQueuesBothHooksOnlyWhenItSteppedABeam) {
     BeamRig rig;
     rig.manager();
