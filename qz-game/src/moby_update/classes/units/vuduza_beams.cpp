@@ -410,7 +410,7 @@ void vuduza_beams_frame_hook(ServicesContext& ctx, uint64_t row) {
     const uint64_t glow_texture = beam_texture(ctx.table, row, 0);
     const uint64_t core_texture = beam_texture(ctx.table, row, 4);
     const float scroll_step = ctx.particles != nullptr ? 0.2f * host_of(ctx.particles->time_scale) : 0.2f;
-    const BeamVec facing = host_vec(ctx.hero.position);
+    const BeamVec facing = host_vec(ctx.view_position);  // the context's hero point
     const BeamVec up = host_vec(ctx.hero.gravity_direction);
     std::vector<FxPrimBatch> list;
     for (BeamSlot& s : ctx.game.beam_records.slots) {

@@ -493,6 +493,27 @@ TEST(VuduzaBeams, EachActiveBeamGivesEightGroupsInOrder) {
     EXPECT_NEAR(centre(list[11].prims[0])[0], rig.slot(2).tip[0], 1e-4f);
 }
 
+// The glows face the context's hero point (the view position), not the
+// hero record: seen along +y, the coloured emitter glow lies in the plane
+// y = 20 and spans 3·o about the start.
+TEST(VuduzaBeams, TheGlowsFaceTheContextsHeroPoint) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    rig.refresh(kBeamerA);
+    rig.manager();
+    rig.level.view_position = {f(10), f(30), f(3), f(1)};
+    rig.level.hero.position = {f(50), f(-7), f(9), f(1)};
+    rig.hook();
+    const FxPrim& q = rig.level.game.beam_records.batches.at(1).prims.at(0);
+    for (const auto& c : q.corners) {
+        EXPECT_EQ(c[1], 20.0f);
+        EXPECT_NEAR(std::abs(c[0] - 10.0f), std::abs(c[2] - 3.0f), 1e-5f);
+        EXPECT_GE(std::abs(c[0] - 10.0f), 0.9f);
+        EXPECT_LE(std::abs(c[0] - 10.0f), 0.975f);
+    }
+}
+
 TEST(VuduzaBeams, TheHookLeavesTheListForAShortBlockAndTexturesBelowOneAreZero) {
     BeamRig rig;
     rig.manager();
@@ -698,6 +719,7 @@ struct BeamRun {
         rig.frame = t + 1;
         rig.level.hero.position = {f(10.0f + 6.0f * host::cos_f32(0.01f * static_cast<float>(t))), f(14), f(2),
                                    f(1)};
+        rig.level.view_position = rig.level.hero.position;
         {
             ServicesContext ctx = rig.context();
             deferred_calls_drain(ctx);
