@@ -669,6 +669,42 @@ TEST(VuduzaBeams, StripCornersAndWidthsMatchThePlainModelBitForBit) {
     }
 }
 
+TEST(VuduzaBeams, TheBeamFrameFollowsThePlainModelForATiltedDown) {
+    struct Case {
+        BeamVec start, end, up;
+    };
+    for (const Case& c : {Case{{1, 2, 3, 1}, {4, 6, 15, 1}, {0.6f, 0, -0.8f, 0}},
+                          Case{{0, 0, 0, 1}, {-2, 5, 1, 1}, {0, 0.28f, -0.96f, 0}},
+                          Case{{5, 5, 5, 1}, {5, 5, 5, 1}, {0, 0, -1, 0}}}) {
+        const BeamFrame fr = beam_frame(c.start, c.end, c.up);
+        const P3 u = m_unit(m_sub({c.end[0], c.end[1], c.end[2]}, {c.start[0], c.start[1], c.start[2]}));
+        const P3 side = m_unit(m_cross(u, {c.up[0], c.up[1], c.up[2]}));
+        const P3 third = m_cross(u, side);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(bits(fr.rows[0][k]), bits(u[k])) << k;
+            EXPECT_EQ(bits(fr.rows[1][k]), bits(side[k])) << k;
+            EXPECT_EQ(bits(fr.rows[2][k]), bits(third[k])) << k;
+            EXPECT_EQ(fr.rows[3][k], c.start[k]);
+        }
+        EXPECT_EQ(fr.rows[0][3], 0.0f);
+        EXPECT_EQ(fr.rows[3][3], 1.0f);
+    }
+}
+
+TEST(VuduzaBeams, TheStepIsATwentiethOfTheBeamsLength) {
+    // (3, 4, 12) long: 13.
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    ServicesContext ctx = rig.context();
+    const std::array<BeamVec, 4> pose{BeamVec{1, 0, 0, 0}, BeamVec{0, 1, 0, 0}, BeamVec{0, 0, 1, 0},
+                                      BeamVec{1, 1, 1, 1}};
+    beam_slot_refresh(ctx, kBeamerA, pose, {4, 5, 13, 1});
+    rig.manager();
+    EXPECT_EQ(bits(rig.slot(0).wave_a[1][0]), bits(13.0f / 20.0f));
+    EXPECT_EQ(bits(rig.slot(0).wave_b[19][0]), bits(13.0f / 20.0f * 19.0f));
+}
+
 TEST(VuduzaBeams, TheGlowQuadFacesItsPoint) {
     struct Case {
         BeamVec centre, facing;
