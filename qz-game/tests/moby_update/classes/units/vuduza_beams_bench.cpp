@@ -1,10 +1,12 @@
 // The vuduza beams with three beams firing: the manager's pass (ribbons,
 // tips, sparkles) and the frame hook's draw list (target: under 60 us a
-// tick for the two together).
+// tick for the two together); the end step of four beamers (target: under
+// 40 us).
 #include <benchmark/benchmark.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -52,6 +54,30 @@ void BM_VuduzaBeamsThreeBeamsManagerAndFrameHook(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(quads));
 }
 BENCHMARK(BM_VuduzaBeamsThreeBeamsManagerAndFrameHook)->Unit(benchmark::kMicrosecond);
+
+void BM_VuduzaBeamerFourTails(benchmark::State& state) {
+    using formats::test::f;
+    test::MobyRunLevel level = test::MobyRunLevel::plain(5, 0);
+    for (uint64_t r = 1; r < 5; ++r) {
+        MobyRecord& m = level.table.records[r];
+        m.class_id = kBeamerClass;
+        m.position = {f(4.0f * static_cast<float>(r)), f(20), f(3), f(1)};
+        m.pvars.assign(beamer_pvar::kBlock, 0);
+    }
+    uint64_t frame = 1;
+    for (auto _ : state) {
+        ServicesContext ctx = level.context(frame++);
+        ctx.routines = nullptr;
+        for (uint64_t r = 1; r < 5; ++r) vuduza_beamer_tail(ctx, r);
+        level.game.deferred.calls.clear();
+        if (level.particles->live_count > 1800) {
+            *level.particles = ParticleSystem{};
+            level.particles->particles.assign(kParticlePoolSize, {});
+        }
+        benchmark::DoNotOptimize(level.table.records[1].pvars.data());
+    }
+}
+BENCHMARK(BM_VuduzaBeamerFourTails)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
