@@ -334,6 +334,9 @@ void digest_fields(Digest& d, const GameState& s) {
         const SmallUnitWords& u = s.small_units;
         d.add(u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
     }
+    // The vuduza beams and their draw list, left out while untouched.
+    if (s.beam_records.slots != std::array<BeamSlot, 3>{} || !s.beam_records.batches.empty())
+        d.add(s.beam_records.slots, s.beam_records.batches);
 }
 
 }  // namespace qz::game

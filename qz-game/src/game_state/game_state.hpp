@@ -541,10 +541,40 @@ struct WaterState {
     friend bool operator==(const WaterState&, const WaterState&) = default;
 };
 
+// One beam of the vuduza beamers. A beamer claims a free slot, writes the
+// emitter pose and the end point every frame while it fires, and releases
+// it; the beam manager steps the slot once a frame (ribbons, tip, sparkles,
+// lights) and frees a slot that was not refreshed since its last pass.
+// Host floats, console world axes.
+struct BeamSlot {
+    uint64_t in_use = 0;  // 1 while claimed
+    uint64_t owner = 0;   // moby index of the claiming beamer
+    uint32_t light_start = 0;  // light-table entry at the start; all ones none, below 8 an entry
+    uint32_t light_tip = 0;    // the same at the tip
+    std::array<std::array<float, 4>, 4> pose{};  // emitter joint: x, y, z axes and position (the start)
+    std::array<float, 4> end{};
+    std::array<float, 4> tip{};  // the wavy beam's end in the world, w = 1
+    std::array<std::array<float, 4>, 20> wave_a{};  // ribbon points in beam space
+    std::array<std::array<float, 4>, 20> wave_b{};
+    // 0 free, 1 claimed, 2 first firing frame, 3 refreshed, 4 stepped and
+    // awaiting the beamer's refresh.
+    uint32_t state = 0;
+    float phase_a = 0, phase_b = 0, phase_c = 0;
+    uint32_t light_flags = 0;  // bit 0 a light at the start, bit 1 at the tip
+    uint32_t style = 0;        // 1: the sparkles stick to the owner's points
+    float scroll = 0;          // texture scroll of the drawn strips
+    friend bool operator==(const BeamSlot&, const BeamSlot&) = default;
+};
+
+inline void digest_fields(Digest& d, const BeamSlot& s) {
+    d.add(s.in_use, s.owner, s.light_start, s.light_tip, s.pose, s.end, s.tip, s.wave_a, s.wave_b, s.state);
+    d.add(s.phase_a, s.phase_b, s.phase_c, s.light_flags, s.style, s.scroll);
+}
+
 struct BeamRecords {
-    std::array<std::array<uint8_t, 772>, 3> records{};
+    std::array<BeamSlot, 3> slots{};
     std::array<uint32_t, 3> counters{};
-    std::vector<FxPrimBatch> batches;  // written by the beams' frame hook, copied by the batch dispatcher
+    std::vector<FxPrimBatch> batches;  // the beam draw list: written by the beams' frame hook, copied by the batch dispatcher
     friend bool operator==(const BeamRecords&, const BeamRecords&) = default;
 };
 

@@ -11,6 +11,8 @@
 #include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beamer.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -19,6 +21,15 @@ namespace qz::game {
 FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) {
     if (first == 0 && end == 2) return gunship_glow_hook(moby);
     return glow_items_from_pvars(moby, first, end);
+}
+
+FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray& table, const GameState&,
+                                                                uint64_t slot) {
+    return vuduza_beamer_eye_hook(table, slot);
+}
+
+void LevelUnitHooks::vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    vuduza_beams_frame_hook(ctx, slot);
 }
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {

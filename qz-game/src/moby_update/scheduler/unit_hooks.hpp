@@ -240,6 +240,9 @@ public:
 // in.
 class LevelUnitHooks final : public UnitHooksStandIn {
 public:
+    void vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBillboards vuduza_u36_1440_eye_billboard_hook(const MobyArray& table, const GameState& game,
+                                                    uint64_t slot) override;
     FxBillboards gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
     FxBatch burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_prize.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
@@ -86,6 +87,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U31 834", &vuduza_talker_update},
     BuiltUnit{"U115 788", &vazera_talker_update},
     BuiltUnit{"U118 1005", &vazera_prize_update},
+    BuiltUnit{"U37 1471", &vuduza_beams_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
