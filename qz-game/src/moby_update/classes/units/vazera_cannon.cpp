@@ -157,7 +157,7 @@ void cannon_recoil(ServicesContext& ctx, uint64_t row) {
 
 // ---- The shell ------------------------------------------------------------------
 
-std::array<Ps2Float, 3> words3(float x, float y, float z) { return {f(x), f(y), f(z)}; }
+std::array<Ps2Float, 3> cannon_words3(float x, float y, float z) { return {f(x), f(y), f(z)}; }
 
 // One smoke puff; the seed steps once for its spin byte after a made puff,
 // or once in its stead without a particle system.
@@ -191,16 +191,16 @@ void shell_trail(ServicesContext& ctx, const std::array<float, 3>& p, const std:
     puff.colour = kSmokeColour;
     puff.spin = 3;
     puff.alpha = 48;
-    puff.velocity = words3(-0.1f * v[0], -0.1f * v[1], -0.1f * v[2]);
+    puff.velocity = cannon_words3(-0.1f * v[0], -0.1f * v[1], -0.1f * v[2]);
     // First: at the shell.
     shell_smoke_draws(ctx, puff);
-    puff.position = words3(p[0], p[1], p[2]);
+    puff.position = cannon_words3(p[0], p[1], p[2]);
     shell_smoke(ctx, puff);
     // Second: half a frame ahead, scattered.
     Ps2Vec o{};
     ps2_rand_direction(ctx.seed, f(0.5f), f(1.5f), o);
     shell_smoke_draws(ctx, puff);
-    puff.position = words3(p[0] + 0.5f * v[0] + h(o.x), p[1] + 0.5f * v[1] + h(o.y), p[2] + 0.5f * v[2] + h(o.z));
+    puff.position = cannon_words3(p[0] + 0.5f * v[0] + h(o.x), p[1] + 0.5f * v[1] + h(o.y), p[2] + 0.5f * v[2] + h(o.z));
     shell_smoke(ctx, puff);
     // A direction is drawn and left unused: it keeps the sequence in step.
     Ps2Vec unused{};
@@ -209,7 +209,7 @@ void shell_trail(ServicesContext& ctx, const std::array<float, 3>& p, const std:
     puff.size = f(250000.0f);
     puff.growth = f(5000.0f);
     puff.drift = f(-0.0004f);
-    puff.position = words3(p[0], p[1], p[2]);
+    puff.position = cannon_words3(p[0], p[1], p[2]);
     puff.frames = wrapping_cast<int16_t>(cannon_scaled(ctx, 6));
     puff.alpha = 80;
     shell_smoke(ctx, puff);

@@ -26,10 +26,10 @@ constexpr float kSparkleSize = 120000.0f;
 constexpr uint32_t kSparkleRgb = 0x7F7F7Fu;
 constexpr uint8_t kSparkleType = 69;
 
-float host_of(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
-Ps2Float word(float v) { return Ps2Float::from_host(v); }
-Ps2Vec console_vec(const BeamVec& v) { return {word(v[0]), word(v[1]), word(v[2]), word(v[3])}; }
-BeamVec host_vec(const Ps2Vec& v) { return {host_of(v.x), host_of(v.y), host_of(v.z), host_of(v.w)}; }
+float beams_host(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
+Ps2Float beams_word(float v) { return Ps2Float::from_host(v); }
+Ps2Vec console_vec(const BeamVec& v) { return {beams_word(v[0]), beams_word(v[1]), beams_word(v[2]), beams_word(v[3])}; }
+BeamVec host_vec(const Ps2Vec& v) { return {beams_host(v.x), beams_host(v.y), beams_host(v.z), beams_host(v.w)}; }
 
 float dot3(const BeamVec& a, const BeamVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 BeamVec cross3(const BeamVec& a, const BeamVec& b) {
@@ -96,8 +96,8 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
     const BeamVec& start = s.pose[3];
     uint32_t& seed = ctx.seed;
     {
-        const float m = host_of(ps2_rand_float(seed, word(0.01f), word(0.05f)));
-        const float a = host_of(ps2_rand_signed(seed, word(0.34906584f), word(0.69813168f)));
+        const float m = beams_host(ps2_rand_float(seed, beams_word(0.01f), beams_word(0.05f)));
+        const float a = beams_host(ps2_rand_signed(seed, beams_word(0.34906584f), beams_word(0.69813168f)));
         const float ca = host::cos_f32(a) * m, sa = host::sin_f32(a) * m;
         const BeamVec v{x_axis[0] * ca + y_axis[0] * sa, x_axis[1] * ca + y_axis[1] * sa,
                         x_axis[2] * ca + y_axis[2] * sa, 1.0f};
@@ -109,10 +109,10 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
         beam_still_sparkle(ctx, s, near_start, reference, 1);
     }
     {
-        ps2_rand_float(seed, word(0.01f), word(0.05f));
-        const float a1 = host_of(ps2_rand_angle(seed));
-        const float a2 = host_of(ps2_rand_angle(seed));
-        const float m = host_of(ps2_rand_float(seed, word(0.01f), word(0.05f)));
+        ps2_rand_float(seed, beams_word(0.01f), beams_word(0.05f));
+        const float a1 = beams_host(ps2_rand_angle(seed));
+        const float a2 = beams_host(ps2_rand_angle(seed));
+        const float m = beams_host(ps2_rand_float(seed, beams_word(0.01f), beams_word(0.05f)));
         const float c2 = host::cos_f32(a2);
         const BeamVec v{host::cos_f32(a1) * m * c2, host::sin_f32(a1) * m * c2, host::sin_f32(a2) * m, 0.0f};
         beam_sparkle(ctx, s.tip, v, reference);
@@ -125,9 +125,9 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
 void beam_light(ServicesContext& ctx, uint32_t& index, const std::array<float, 3>& where) {
     constexpr std::array<float, 4> kColour{1.0f, 1.0f, 2.0f, 0.0f};
     if (index == kNoBeamLight) {
-        const std::array<uint32_t, 8> payload{word(kColour[0]).bits, word(kColour[1]).bits, word(kColour[2]).bits,
-                                              word(kColour[3]).bits, word(where[0]).bits,   word(where[1]).bits,
-                                              word(where[2]).bits,      word(5.0f).bits};
+        const std::array<uint32_t, 8> payload{beams_word(kColour[0]).bits, beams_word(kColour[1]).bits, beams_word(kColour[2]).bits,
+                                              beams_word(kColour[3]).bits, beams_word(where[0]).bits,   beams_word(where[1]).bits,
+                                              beams_word(where[2]).bits,      beams_word(5.0f).bits};
         const std::optional<uint32_t> taken = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_factor);
         index = taken ? *taken : kNoBeamLight;
     }
@@ -136,8 +136,8 @@ void beam_light(ServicesContext& ctx, uint32_t& index, const std::array<float, 3
     const bool keep_colour = (static_cast<uint32_t>(entry.state) & 1u) != 0;
     entry.state = 1;
     if (!keep_colour)
-        for (size_t k = 0; k < 4; ++k) at(entry.colour, k) = word(at(kColour, k)).bits;
-    entry.sphere = {word(where[0]), word(where[1]), word(where[2]), word(5.0f)};
+        for (size_t k = 0; k < 4; ++k) at(entry.colour, k) = beams_word(at(kColour, k)).bits;
+    entry.sphere = {beams_word(where[0]), beams_word(where[1]), beams_word(where[2]), beams_word(5.0f)};
 }
 
 void give_back_light(GameState& game, uint32_t& index) {
@@ -180,7 +180,7 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
     s.tip[3] = 1.0f;
     for (uint64_t k = 0; k < 19; ++k) {
         const float kf = static_cast<float>(k);
-        const float j = host_of(ps2_rand_signed(ctx.seed, ps2::kZero, word(0.2f)));
+        const float j = beams_host(ps2_rand_signed(ctx.seed, ps2::kZero, beams_word(0.2f)));
         const float s1 = circle_angle(s.phase_b + kf * 0.99483764f + kPi);
         const float s2 = circle_angle(s.phase_c + kf * 0.20943999f + kPi);
         at(s.wave_b, k) = {step * kf, host::cos_f32(s1) * 0.3f, host::sin_f32(s1) * (host::sin_f32(s2) * 0.5f) + j,
@@ -409,7 +409,7 @@ void vuduza_beams_frame_hook(ServicesContext& ctx, uint64_t row) {
     if (row >= ctx.table.size() || ctx.table[row].pvars.size() < 8) return;
     const uint64_t glow_texture = beam_texture(ctx.table, row, 0);
     const uint64_t core_texture = beam_texture(ctx.table, row, 4);
-    const float scroll_step = ctx.particles != nullptr ? 0.2f * host_of(ctx.particles->time_scale) : 0.2f;
+    const float scroll_step = ctx.particles != nullptr ? 0.2f * beams_host(ctx.particles->time_scale) : 0.2f;
     const BeamVec facing = host_vec(ctx.view_position);  // the context's hero point
     const BeamVec up = host_vec(ctx.hero.gravity_direction);
     std::vector<FxPrimBatch> list;
@@ -419,10 +419,10 @@ void vuduza_beams_frame_hook(ServicesContext& ctx, uint64_t row) {
         if (s.scroll <= -8.0f) s.scroll = s.scroll + 8.0f;
         const BeamVec& start = s.pose[3];
         uint32_t& seed = ctx.seed;
-        const float o = host_of(ps2_rand_float(seed, word(0.3f), word(0.325f)));
+        const float o = beams_host(ps2_rand_float(seed, beams_word(0.3f), beams_word(0.325f)));
         BeamVec jitter{};
-        for (uint64_t k = 0; k < 3; ++k) at(jitter, k) = host_of(ps2_rand_signed(seed, ps2::kZero, word(0.05f)));
-        const float e = host_of(ps2_rand_float(seed, word(0.2f), word(0.225f)));
+        for (uint64_t k = 0; k < 3; ++k) at(jitter, k) = beams_host(ps2_rand_signed(seed, ps2::kZero, beams_word(0.05f)));
+        const float e = beams_host(ps2_rand_float(seed, beams_word(0.2f), beams_word(0.225f)));
         list.push_back(one_quad(beam_billboard_quad(start, facing, up, o, jitter, 0xFFFFFFFFu), 0));
         list.push_back(one_quad(beam_billboard_quad(start, facing, up, 3.0f * o, {}, 0x607F4040u), 1));
         list.push_back(one_quad(beam_billboard_quad(s.tip, facing, up, e, jitter, 0xFFFFFFFFu), 0));

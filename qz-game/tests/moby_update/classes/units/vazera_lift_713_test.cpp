@@ -30,9 +30,9 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace lp = vazera_lift_713_pvar;
+namespace l713 = vazera_lift_713_pvar;
 
-constexpr uint64_t kLift = 1;
+constexpr uint64_t kStopLiftRow = 1;
 constexpr std::array<uint64_t, 4> kDoors = {2, 3, 4, 5};
 constexpr uint8_t kGroup = 3;
 // Stop A at (100, 50, 20) facing 0.5, stop B at (140, 60, 20) facing -1.0.
@@ -68,7 +68,7 @@ struct Lift713Rig {
         for (size_t i = 0; i < path_points; ++i)
             path.push_back({f(120.0f + float(i)), f(40.0f), f(30.0f - float(i)), f(1.0f)});
         level.game.path_table = {PathPoints{}, path};
-        MobyRecord& m = level.table.records[kLift];
+        MobyRecord& m = level.table.records[kStopLiftRow];
         m.class_id = kVazeraLift713Class;
         m.state = 0;
         m.respawn_group = kGroup;  // its mission group
@@ -77,12 +77,12 @@ struct Lift713Rig {
         m.render_word = 0x1234;
         m.colour = {10, 20, 30, 40};
         m.rotation = {f(0), f(0), f(0.25f), f(0)};
-        m.pvars.assign(lp::kBlock, 0);
-        put_i(lp::kStopA, 0);
-        put_i(lp::kStopB, 1);
-        put_i(lp::kCameraPath, 1);
+        m.pvars.assign(l713::kBlock, 0);
+        put_i(l713::kStopA, 0);
+        put_i(l713::kStopB, 1);
+        put_i(l713::kCameraPath, 1);
         for (uint64_t k = 0; k < 4; ++k) {
-            put_i(lp::kDoors + 4 * k, static_cast<int32_t>(kDoors[k]));
+            put_i(l713::kDoors + 4 * k, static_cast<int32_t>(kDoors[k]));
             MobyRecord& d = level.table.records[kDoors[k]];
             d.position = {f(10.0f * float(k)), f(0), f(20), f(1)};
             // Door k's first matrix row: (3, 4, 0) scaled by k + 1.
@@ -93,19 +93,19 @@ struct Lift713Rig {
         level.hero.position = {f(0), f(0), f(0), f(1)};
         groups.level = 2;
     }
-    void put_i(uint64_t at, int32_t v) { pvar_write_u32(level.table, kLift, at, static_cast<uint32_t>(v)); }
-    MobyRecord& lift() { return level.table.records[kLift]; }
-    MobyRecord& part(int k) { return level.table.records[uint64_t(iword(level.table, kLift, k == 1 ? lp::kPart1 : lp::kPart2) - 1)]; }
+    void put_i(uint64_t at, int32_t v) { pvar_write_u32(level.table, kStopLiftRow, at, static_cast<uint32_t>(v)); }
+    MobyRecord& lift() { return level.table.records[kStopLiftRow]; }
+    MobyRecord& part(int k) { return level.table.records[uint64_t(iword(level.table, kStopLiftRow, k == 1 ? l713::kPart1 : l713::kPart2) - 1)]; }
     float z() { return lift().position.z.to_host(); }
-    float pvar(uint64_t at) { return word(level.table, kLift, at); }
+    float pvar(uint64_t at) { return word(level.table, kStopLiftRow, at); }
     void stand_on(bool on) {
         level.hero.ground_hit_kind = on ? 1 : 0;
-        level.hero.ground_hit_moby = on ? kLift : 0;
+        level.hero.ground_hit_moby = on ? kStopLiftRow : 0;
     }
     void update() {
         ServicesContext ctx = level.context(frame++);
         if (!neutral_groups) ctx.level_groups = &groups;
-        vazera_lift_713_update(ctx, kLift);
+        vazera_lift_713_update(ctx, kStopLiftRow);
     }
     // Ticks until the state is reached (at most `limit`); the ticks taken.
     int until(uint8_t state, int limit = 2000) {
@@ -117,7 +117,7 @@ struct Lift713Rig {
     }
     std::array<float, 4> movement() {
         std::array<float, 4> d;
-        for (size_t i = 0; i < 4; ++i) d[i] = pvar(lp::kMovement + 16 + 4 * i);
+        for (size_t i = 0; i < 4; ++i) d[i] = pvar(l713::kMovement + 16 + 4 * i);
         return d;
     }
     const HeroSnapshot& snapshot() { return level.game.hero_snapshot_cache->second; }
@@ -133,17 +133,17 @@ TEST(VazeraLift713, StartsBelowStopBWithItsPartsAndThePathRates) {
     };
     for (const Case& c : {Case{1, 5, 5.0f}, Case{1, 0, 0.0f}, Case{-1, 5, 0.0f}, Case{7, 5, 0.0f}}) {
         Lift713Rig rig(c.points);
-        rig.put_i(lp::kCameraPath, c.path);
+        rig.put_i(l713::kCameraPath, c.path);
         rig.update();
         MobyRecord& m = rig.lift();
         EXPECT_EQ(m.state, 1);
         EXPECT_EQ(m.activation_distance, 255);
         EXPECT_EQ(m.scene_state, 1) << "stop A next";
         EXPECT_EQ(m.position, (Ps2Vec{f(140), f(60), f(14), f(1)}));
-        EXPECT_EQ(rig.pvar(lp::kPathTopSpeed), 0.0050000004f * c.rate_of) << c.path;
-        EXPECT_EQ(rig.pvar(lp::kPathAcceleration), 2.7777782e-5f * c.rate_of) << c.path;
-        EXPECT_EQ(rig.pvar(lp::kPart1Offset), -1.0f);
-        EXPECT_EQ(rig.pvar(lp::kPart2Offset), -1.0f);
+        EXPECT_EQ(rig.pvar(l713::kPathTopSpeed), 0.0050000004f * c.rate_of) << c.path;
+        EXPECT_EQ(rig.pvar(l713::kPathAcceleration), 2.7777782e-5f * c.rate_of) << c.path;
+        EXPECT_EQ(rig.pvar(l713::kPart1Offset), -1.0f);
+        EXPECT_EQ(rig.pvar(l713::kPart2Offset), -1.0f);
         for (int k : {1, 2}) {
             const MobyRecord& p = rig.part(k);
             EXPECT_EQ(p.class_id, k == 1 ? kVazeraLiftPart1Class : kVazeraLiftPart2Class);
@@ -159,7 +159,7 @@ TEST(VazeraLift713, StartsBelowStopBWithItsPartsAndThePathRates) {
         }
     }
     Lift713Rig short_block;
-    short_block.lift().pvars.resize(lp::kBlock - 1);
+    short_block.lift().pvars.resize(l713::kBlock - 1);
     short_block.update();
     EXPECT_EQ(short_block.lift().state, 0) << "a block of 183 bytes: nothing";
     EXPECT_EQ(short_block.lift().activation_distance, 0);
@@ -194,8 +194,8 @@ TEST(VazeraLift713, WithoutFreeSlotsThePartsAreNoneAndTheLiftWaitsInStateFour) {
     for (uint64_t s = rig.level.table.first_dynamic; s < rig.level.table.size(); ++s)
         rig.level.table.records[s].state = 0;
     rig.update();
-    EXPECT_EQ(iword(rig.level.table, kLift, lp::kPart1), 0);
-    EXPECT_EQ(iword(rig.level.table, kLift, lp::kPart2), 0);
+    EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kPart1), 0);
+    EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kPart2), 0);
     EXPECT_GT(rig.until(4), 0);
     for (int n = 0; n < 300; ++n) rig.update();
     EXPECT_EQ(rig.lift().state, 4) << "no parts: never out";
@@ -223,7 +223,7 @@ TEST(VazeraLift713, WaitsForItsGroupsReleaseThenCountsThirtyFramesOfDoors) {
         rig.update();
         rig.update();
         EXPECT_EQ(rig.lift().state, c.proceeds ? 2 : 1) << c.what;
-        if (c.proceeds) { EXPECT_EQ(iword(rig.level.table, kLift, lp::kDoorCountdown), 30) << c.what; }
+        if (c.proceeds) { EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kDoorCountdown), 30) << c.what; }
     }
 }
 
@@ -233,7 +233,7 @@ TEST(VazeraLift713, DoorsSlideAlongTheirFirstRowAndOnesOutOfRangeAreIgnored) {
     };
     for (const Case& c : {Case{{2, 3, 4, 5}}, Case{{-1, 3, 99, 5}}, Case{{2, 11, 4, -7}}}) {
         Lift713Rig rig;
-        for (uint64_t k = 0; k < 4; ++k) rig.put_i(lp::kDoors + 4 * k, c.doors[k]);
+        for (uint64_t k = 0; k < 4; ++k) rig.put_i(l713::kDoors + 4 * k, c.doors[k]);
         // Door 4's row has no length: it stays.
         rig.level.table.records[4].matrix = {};
         rig.update();
@@ -303,7 +303,7 @@ TEST(VazeraLift713, TheHeroAtTheFarStopCallsItThereAndTheJumpIsNoMovement) {
         if (!c.calls) continue;
         EXPECT_EQ(r.lift().scene_state, 0) << "stop B next";
         EXPECT_EQ(r.lift().position, (Ps2Vec{f(100), f(50), f(14), f(1)}));
-        EXPECT_EQ(r.pvar(lp::kPart1Offset), -1.0f);
+        EXPECT_EQ(r.pvar(l713::kPart1Offset), -1.0f);
         EXPECT_EQ(r.part(2).position.z.to_host(), 13.0f);
         EXPECT_EQ(r.movement(), (std::array<float, 4>{0, 0, 0, 0})) << "a jump of more than 4";
         EXPECT_EQ(r.level.game.moby_events.back().sound, 1);
@@ -327,9 +327,9 @@ TEST(VazeraLift713, BoardsOnlyAHeroStandingOnItUnheldAndInNoBody) {
         uint8_t body;
         bool boards;
     };
-    const Case cases[] = {{"on it", 1, kLift, 0, 0, true},        {"on it, another kind", 2, kLift, 0, 0, true},
-                          {"held", 1, kLift, 1, 0, false},        {"in a body", 1, kLift, 0, 3, false},
-                          {"on another moby", 1, 2, 0, 0, false}, {"not on a moby", 0, kLift, 0, 0, false}};
+    const Case cases[] = {{"on it", 1, kStopLiftRow, 0, 0, true},        {"on it, another kind", 2, kStopLiftRow, 0, 0, true},
+                          {"held", 1, kStopLiftRow, 1, 0, false},        {"in a body", 1, kStopLiftRow, 0, 3, false},
+                          {"on another moby", 1, 2, 0, 0, false}, {"not on a moby", 0, kStopLiftRow, 0, 0, false}};
     for (const Case& c : cases) {
         Lift713Rig rig;
         rig.until(5);
@@ -389,9 +389,9 @@ TEST(VazeraLift713, BoardingWalksTheHeroToItsMiddleAndAimsTheCameraFromThePath) 
         rig.stand_on(true);
         rig.update();
         ASSERT_EQ(rig.lift().state, 6);
-        EXPECT_EQ(iword(rig.level.table, kLift, lp::kPathEnd), c.end);
-        EXPECT_EQ(rig.pvar(lp::kPathParameter), c.parameter);
-        EXPECT_EQ(iword(rig.level.table, kLift, lp::kRideCountdown), 180);
+        EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kPathEnd), c.end);
+        EXPECT_EQ(rig.pvar(l713::kPathParameter), c.parameter);
+        EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kRideCountdown), 180);
         // The walk override: the lift's middle and the near stop's heading.
         const HeroOverride& o = rig.snapshot().overrides[0];
         EXPECT_EQ(o.kind, 4);
@@ -455,7 +455,7 @@ TEST(VazeraLift713, TheRideStartsWhenTheWalkTurnsAndEndsWhenItStopsOrTimesOut) {
         ASSERT_EQ(rig.lift().state, 6);
         rig.level.game.scene_requests.clear();
         rig.level.game.hero_snapshot_cache.reset();
-        rig.put_i(lp::kRideCountdown, static_cast<int32_t>(c.countdown));
+        rig.put_i(l713::kRideCountdown, static_cast<int32_t>(c.countdown));
         rig.level.hero.state = c.hero_state;
         rig.level.hero.frame_speed = Ps2Float::from_host(c.speed);
         const size_t events = rig.level.game.moby_events.size();
@@ -508,7 +508,7 @@ TEST(VazeraLift713, SinksJumpsToTheOtherStopWithTheHeroAndFollowsThePath) {
     EXPECT_EQ(rig.lift().scene_state, 0);
     EXPECT_EQ(rig.lift().position, (Ps2Vec{f(100), f(50), f(14), f(1)})) << "below stop A";
     EXPECT_EQ(rig.movement(), (std::array<float, 4>{0, 0, 0, 0})) << "the jump moves no rider";
-    EXPECT_GT(rig.pvar(lp::kSpeed), 0.0f) << "its sinking speed turned round";
+    EXPECT_GT(rig.pvar(l713::kSpeed), 0.0f) << "its sinking speed turned round";
     const HeroSnapshot& s = rig.snapshot();
     EXPECT_EQ(s.pose_position, (std::array<Ps2Float, 3>{f(100), f(50), f(20.5f)})) << "moved by A - B";
     EXPECT_EQ(s.pose_heading[0], f(kHeadingA));
@@ -525,7 +525,7 @@ TEST(VazeraLift713, SinksJumpsToTheOtherStopWithTheHeroAndFollowsThePath) {
         rig.update();
         ++ticks;
         const CameraRecords cam = camera_of(rig.level.game.scene_requests.back());
-        const float t = rig.pvar(lp::kPathParameter);
+        const float t = rig.pvar(l713::kPathParameter);
         EXPECT_GE(t, last);
         last = t;
         const PathSample p = path_sample(rig.level.game.path_table[1], 5, false, t, true);
@@ -536,7 +536,7 @@ TEST(VazeraLift713, SinksJumpsToTheOtherStopWithTheHeroAndFollowsThePath) {
     }
     EXPECT_EQ(rig.lift().state, 10);
     EXPECT_EQ(rig.level.game.scene_requests.size(), size_t(ticks));
-    EXPECT_GE(rig.pvar(lp::kPathParameter), 4.0f);
+    EXPECT_GE(rig.pvar(l713::kPathParameter), 4.0f);
     EXPECT_GT(ticks, 100);
     rig.until(11);
     EXPECT_GE(rig.z(), 20.0f);
@@ -560,7 +560,7 @@ TEST(VazeraLift713, AnEmptyCameraPathStillRunsTheRide) {
         // Bound for stop B next: it stands at stop A.
         if (next == 0) rig.lift().position = {f(kStopA[0]), f(kStopA[1]), f(kStopA[2]), f(1)};
         board(rig);
-        EXPECT_EQ(iword(rig.level.table, kLift, lp::kPathEnd), next == 1 ? -1 : 0);
+        EXPECT_EQ(iword(rig.level.table, kStopLiftRow, l713::kPathEnd), next == 1 ? -1 : 0);
         rig.until(9);
         rig.level.game.scene_requests.clear();
         rig.update();
@@ -575,7 +575,7 @@ TEST(VazeraLift713, AMissingStopEndsTheSinkingUpdateWithItsByteTurned) {
     Lift713Rig rig;
     board(rig);
     rig.until(8);
-    rig.put_i(lp::kStopB, 9);
+    rig.put_i(l713::kStopB, 9);
     for (int n = 0; n < 200 && rig.lift().scene_state == 1; ++n) rig.update();
     EXPECT_EQ(rig.lift().scene_state, 0);
     EXPECT_EQ(rig.lift().state, 8);
@@ -635,11 +635,11 @@ TEST(VazeraLift713, OutsideStatesRiseSpawnAndRetractTheParts) {
     for (int n = 0; n < 200; ++n) rig.update();
     EXPECT_NEAR(rig.part(1).position.z.to_host(), rig.z(), 1e-4f) << "retracted into the lift";
     EXPECT_NEAR(rig.part(2).position.z.to_host(), rig.z(), 1e-4f);
-    const int32_t first = iword(rig.level.table, kLift, lp::kPart1);
+    const int32_t first = iword(rig.level.table, kStopLiftRow, l713::kPart1);
     rig.lift().state = 14;
     rig.update();
     EXPECT_EQ(rig.lift().state, 15);
-    EXPECT_NE(iword(rig.level.table, kLift, lp::kPart1), first) << "a fresh pair";
+    EXPECT_NE(iword(rig.level.table, kStopLiftRow, l713::kPart1), first) << "a fresh pair";
     rig.lift().state = 18;
     const Ps2Vec at = rig.lift().position;
     rig.update();
@@ -676,14 +676,14 @@ TEST(VazeraLift713, TheScrewTurnsFiftySixDegreesAUnitWrappedAsThePlainModel) {
 TEST(VazeraLift713, PartsAtNeedsBothPartsWithinTheTolerance) {
     MobyArray t;
     t.records.resize(4);
-    t.records[1].pvars.assign(lp::kBlock, 0);
+    t.records[1].pvars.assign(l713::kBlock, 0);
     t.records[1].position.z = f(10.0f);
     t.records[2].position.z = f(12.0f);
     t.records[3].position.z = f(6.0f);
     EXPECT_FALSE(vazera_lift_713_parts_at(t, 1, 2.0f, -4.0f, 0.01f)) << "no parts";
-    pvar_write_u32(t, 1, lp::kPart1, 3);
+    pvar_write_u32(t, 1, l713::kPart1, 3);
     EXPECT_FALSE(vazera_lift_713_parts_at(t, 1, 2.0f, -4.0f, 0.01f)) << "one part";
-    pvar_write_u32(t, 1, lp::kPart2, 4);
+    pvar_write_u32(t, 1, l713::kPart2, 4);
     EXPECT_TRUE(vazera_lift_713_parts_at(t, 1, 2.0f, -4.0f, 0.01f));
     EXPECT_FALSE(vazera_lift_713_parts_at(t, 1, 2.0f, -3.98f, 0.01f));
     EXPECT_FALSE(vazera_lift_713_parts_at(t, 1, 2.5f, -4.0f, 0.5f)) << "exactly the tolerance off";
@@ -695,7 +695,7 @@ TEST(VazeraLift713, PartsAtNeedsBothPartsWithinTheTolerance) {
 TEST(VazeraLift713DeathTest, APartRowPastTheTableStops) {
     Lift713Rig rig;
     rig.until(3);
-    rig.put_i(lp::kPart1, 500);
+    rig.put_i(l713::kPart1, 500);
     EXPECT_DEATH(rig.update(), "index out of bounds");
 }
 

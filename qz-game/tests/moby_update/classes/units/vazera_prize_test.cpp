@@ -28,7 +28,7 @@ namespace {
 
 using formats::test::f;
 namespace st = vazera_prize_state;
-namespace pv = vazera_prize_pvar;
+namespace prz = vazera_prize_pvar;
 
 constexpr uint64_t kPrizeRow = 2, kSmallRow = 3;
 constexpr float kPrizePi = 3.1415927f;
@@ -128,7 +128,7 @@ TEST(VazeraPrize, ItStartsOnTheFloorBelowIt) {
         EXPECT_EQ(m.position.z.to_host(), 8.0f + 0.2f);
         EXPECT_EQ(m.rotation.x.to_host(), kPrizePi / 2.0f);
         EXPECT_EQ(m.rotation.y.to_host(), kPrizePi);
-        EXPECT_EQ(m.pvars.size(), pv::kBlock);
+        EXPECT_EQ(m.pvars.size(), prz::kBlock);
     }
     // The probe starts half a unit up: a prize a little under the floor
     // still finds it, one off the floor (or far below it) rests at 0.2.
@@ -337,7 +337,7 @@ TEST(VazeraPrize, TheLargePrizesCameraMoveFadesInOnceTheHelpIsGoneAndOut) {
     for (; ticks < 300; ++ticks) {
         r.tick();
         seek_with_braking(1.0f, 4.166667e-5f, 4.166667e-5f, 0.0025f, e, speed);
-        ASSERT_EQ(pvar_read_word(r.ctx.table, kPrizeRow, pv::kMove).to_host(), e) << ticks;
+        ASSERT_EQ(pvar_read_word(r.ctx.table, kPrizeRow, prz::kMove).to_host(), e) << ticks;
         ASSERT_EQ(r.game().scene_requests.size(), 2u * size_t(ticks + 1));
         const Camera cam = camera_at(e);
         const SceneRequest& cut = r.game().scene_requests[2 * size_t(ticks)];
@@ -406,7 +406,7 @@ TEST(VazeraPrize, AnOpenHelpTextOrAnEarlyMoveHoldsTheFadeAtZero) {
         r.game().help_state.reset_word = -1;
         r.game().help_state.open = c.open;
         r.game().fade_level = f(0.5f);
-        pvar_write_f32(r.ctx.table, kPrizeRow, pv::kMove, f(c.e));
+        pvar_write_f32(r.ctx.table, kPrizeRow, prz::kMove, f(c.e));
         r.tick();
         EXPECT_EQ(r.game().fade_level.to_host(), c.fades_in ? 0.5f + 0.06666667f : 0.5f - 0.06666667f) << c.what;
     }

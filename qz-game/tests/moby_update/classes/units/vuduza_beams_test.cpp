@@ -30,7 +30,7 @@ using formats::test::f;
 constexpr uint64_t kManager = 1, kBeamerA = 2, kBeamerB = 3, kBeamerC = 4, kBeamerD = 5;
 constexpr uint16_t kBeamsRecord = 260;
 
-uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t beams_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // A manager (class 1471, textures 3 and 5 in its block) and four beamer rows;
 // the hero at (1, 1, 0).
@@ -237,9 +237,9 @@ TEST(VuduzaBeams, TheRibbonsAndTheTipFollowThePlainModel) {
     EXPECT_EQ(s.phase_c, 0.052359998f);
     const float step = 4.0f / 20.0f;
     for (uint64_t k = 0; k < 19; ++k) {
-        EXPECT_EQ(bits(s.wave_a[k][0]), bits(step * static_cast<float>(k))) << k;
+        EXPECT_EQ(beams_bits(s.wave_a[k][0]), beams_bits(step * static_cast<float>(k))) << k;
         EXPECT_EQ(s.wave_a[k][1], 0.0f);
-        EXPECT_EQ(bits(s.wave_a[k][2]), bits(ribbon_a_z(k, 0.17453292f))) << k;
+        EXPECT_EQ(beams_bits(s.wave_a[k][2]), beams_bits(ribbon_a_z(k, 0.17453292f))) << k;
         EXPECT_EQ(s.wave_a[k][3], 1.0f);
         EXPECT_LE(std::abs(s.wave_b[k][1]), 0.3f);
         EXPECT_LE(std::abs(s.wave_b[k][2]), 0.5f + 0.2f);
@@ -251,8 +251,8 @@ TEST(VuduzaBeams, TheRibbonsAndTheTipFollowThePlainModel) {
     // The second pass: the wave moves on, point 19 stays.
     rig.refresh(kBeamerA, {10, 20, 3, 1}, 8.0f);
     rig.manager();
-    EXPECT_EQ(bits(s.wave_a[5][2]), bits(ribbon_a_z(5, 0.17453292f + 0.17453292f)));
-    EXPECT_EQ(bits(s.wave_a[5][0]), bits(8.0f / 20.0f * 5.0f)) << "the new length";
+    EXPECT_EQ(beams_bits(s.wave_a[5][2]), beams_bits(ribbon_a_z(5, 0.17453292f + 0.17453292f)));
+    EXPECT_EQ(beams_bits(s.wave_a[5][0]), beams_bits(8.0f / 20.0f * 5.0f)) << "the new length";
     EXPECT_EQ(s.wave_a[19][0], 19 * step) << "the first frame's length";
 }
 
@@ -328,9 +328,9 @@ TEST(VuduzaBeams, TheStillSparklesCarryTheirLifeSizeAndOwner) {
         ASSERT_GE(ps.created_count - live_before, 2u);
         for (const Particle& p : ps.particles) {
             if (p.u8(0) == 0 || p.u16(spark69::kMode) == 0) continue;
-            EXPECT_EQ(p.u32(12), bits(120000.0f));
+            EXPECT_EQ(p.u32(12), beams_bits(120000.0f));
             EXPECT_EQ(p.frames_u16(), 4u);
-            EXPECT_EQ(p.u32(spark69::kInverseLife), bits(0.25f));
+            EXPECT_EQ(p.u32(spark69::kInverseLife), beams_bits(0.25f));
             EXPECT_EQ(p.u32(spark69::kRgb), 0x7F7F7Fu);
             EXPECT_EQ(p.u32(spark69::kReference), kBeamerA + 1);
             (p.u16(spark69::kMode) == 1 ? seen_start : seen_tip) = true;
@@ -557,7 +557,7 @@ TEST(VuduzaBeams, TheScrollStaysAboveMinusEight) {
         ASSERT_LE(s, 0.0f) << i;
         float expected = before - 0.3f;
         if (expected <= -8.0f) expected += 8.0f;
-        ASSERT_EQ(bits(s), bits(expected)) << i;
+        ASSERT_EQ(beams_bits(s), beams_bits(expected)) << i;
         before = s;
         EXPECT_EQ(rig.level.game.beam_records.batches[4].prims[0].uv[2][0], 1.0f + s);
     }
@@ -644,8 +644,8 @@ TEST(VuduzaBeams, StripCornersAndWidthsMatchThePlainModelBitForBit) {
                                               model.at(i, -2 * wf)};
             for (size_t c = 0; c < 4; ++c)
                 for (size_t k = 0; k < 3; ++k) {
-                    ASSERT_EQ(bits(core.corners[c][k]), bits(want_core[c][k])) << narrow << " " << i << " " << c;
-                    ASSERT_EQ(bits(glow.corners[c][k]), bits(want_glow[c][k])) << narrow << " " << i << " " << c;
+                    ASSERT_EQ(beams_bits(core.corners[c][k]), beams_bits(want_core[c][k])) << narrow << " " << i << " " << c;
+                    ASSERT_EQ(beams_bits(glow.corners[c][k]), beams_bits(want_glow[c][k])) << narrow << " " << i << " " << c;
                 }
             EXPECT_EQ(core.uv, (std::array<std::array<float, 2>, 4>{{{-1.25f, 0}, {-1.25f, 1}, {-0.25f, 0}, {-0.25f, 1}}}));
             EXPECT_EQ(glow.uv, (std::array<std::array<float, 2>, 4>{{{1, 0}, {1, 1}, {0, 0}, {0, 1}}}));
@@ -658,7 +658,7 @@ TEST(VuduzaBeams, StripCornersAndWidthsMatchThePlainModelBitForBit) {
     };
     for (const W& c : {W{1, 0.6f}, W{2, (2 * 0.05f - 0.05f * 0.05f) * (0.05f - 0.6f) + 0.6f},
                        W{18, (2 * 0.85f - 0.85f * 0.85f) * (0.05f - 0.6f) + 0.6f}}) {
-        EXPECT_EQ(bits(StripModel::width(c.i, 0.6f)), bits(c.w)) << c.i;
+        EXPECT_EQ(beams_bits(StripModel::width(c.i, 0.6f)), beams_bits(c.w)) << c.i;
         // Straight beam along +x seen from above: the side is ±y, the corner offset is the width.
         BeamPoints straight{};
         for (uint64_t k = 0; k < 20; ++k) straight[k] = {static_cast<float>(k), 0, 0, 1};
@@ -681,9 +681,9 @@ TEST(VuduzaBeams, TheBeamFrameFollowsThePlainModelForATiltedDown) {
         const P3 side = m_unit(m_cross(u, {c.up[0], c.up[1], c.up[2]}));
         const P3 third = m_cross(u, side);
         for (size_t k = 0; k < 3; ++k) {
-            EXPECT_EQ(bits(fr.rows[0][k]), bits(u[k])) << k;
-            EXPECT_EQ(bits(fr.rows[1][k]), bits(side[k])) << k;
-            EXPECT_EQ(bits(fr.rows[2][k]), bits(third[k])) << k;
+            EXPECT_EQ(beams_bits(fr.rows[0][k]), beams_bits(u[k])) << k;
+            EXPECT_EQ(beams_bits(fr.rows[1][k]), beams_bits(side[k])) << k;
+            EXPECT_EQ(beams_bits(fr.rows[2][k]), beams_bits(third[k])) << k;
             EXPECT_EQ(fr.rows[3][k], c.start[k]);
         }
         EXPECT_EQ(fr.rows[0][3], 0.0f);
@@ -701,8 +701,8 @@ TEST(VuduzaBeams, TheStepIsATwentiethOfTheBeamsLength) {
                                       BeamVec{1, 1, 1, 1}};
     beam_slot_refresh(ctx, kBeamerA, pose, {4, 5, 13, 1});
     rig.manager();
-    EXPECT_EQ(bits(rig.slot(0).wave_a[1][0]), bits(13.0f / 20.0f));
-    EXPECT_EQ(bits(rig.slot(0).wave_b[19][0]), bits(13.0f / 20.0f * 19.0f));
+    EXPECT_EQ(beams_bits(rig.slot(0).wave_a[1][0]), beams_bits(13.0f / 20.0f));
+    EXPECT_EQ(beams_bits(rig.slot(0).wave_b[19][0]), beams_bits(13.0f / 20.0f * 19.0f));
 }
 
 TEST(VuduzaBeams, TheGlowQuadFacesItsPoint) {

@@ -30,7 +30,7 @@ namespace tp = vuduza_talker_pvar;
 namespace lp = vuduza_pulse_light_pvar;
 namespace pp = vuduza_pose_prop_pvar;
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+uint32_t small_bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // ---- The talker ------------------------------------------------------------------
 
@@ -274,7 +274,7 @@ TEST(VuduzaPulseLight, TurnsThreeDegreesATickAndColoursItself) {
             angle = (angle - 3.14159265f) - 3.14159265f;
             wrapped = true;
         }
-        ASSERT_EQ(pvar_read_word(rig.level.table, kLightA, lp::kAngle).bits, bits(angle)) << t;
+        ASSERT_EQ(pvar_read_word(rig.level.table, kLightA, lp::kAngle).bits, small_bits(angle)) << t;
         const uint32_t c = colour_model(angle, 0);
         ASSERT_EQ(pvar_read_u32(rig.level.table, kLightA, lp::kColour), c);
         EXPECT_EQ(rig.light(kLightA).colour[0], c & 0xff);
