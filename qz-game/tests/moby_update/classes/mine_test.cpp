@@ -263,6 +263,31 @@ TEST(MineUpdate, HitsThatSetItOffAndHitsThatAreLetGo) {
     }
 }
 
+// In flight a mine goes off on a moby of classes 500 to 540 (or one marked
+// 0x5000 that is not a mine) and keeps on past others.
+TEST(MineUpdate, InFlightItGoesOffOnTheSetOffClasses) {
+    struct Case {
+        uint16_t class_id;
+        uint16_t flags;
+        bool goes_off;
+    };
+    for (const Case c : {Case{500, 0, true}, Case{540, 0, true}, Case{499, 0, false}, Case{541, 0, false},
+                         Case{90, 0x4000, true}, Case{90, 0x1000, true}}) {
+        MineRig r;
+        r.mine(1, 110, 110, 10.0f);
+        r.set_i(1, mnf::kArmDelay, 120);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.3f, 0.0f, 0.0f, 0.0f});
+        MobyRecord& m = r.moby(2);
+        m.class_id = c.class_id;
+        m.state = 1;
+        r.place(2, 111, 110, 10.0f);
+        r.solid(2, 0.5f);
+        m.flags = static_cast<uint16_t>((m.flags & ~0x5000u) | c.flags);
+        for (uint64_t t = 1; t <= 4 && !r.gone(1); ++t) r.tick(t);
+        EXPECT_EQ(r.gone(1), c.goes_off) << c.class_id << " " << c.flags;
+    }
+}
+
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     MineRig r;
     r.ctx.hero.held_item = HeldItem{};
@@ -378,6 +403,44 @@ TEST(MineUpdate, TheTriggerRadius) {
         {"a block byte of 8 adds 1: 4.9", 0, 8, 4.9f, true},
         {"a block byte of 8 adds 1: 5.1 is out", 0, 8, 5.1f, false},
     };
+    struct Wide {
+        float distance;
+        bool chases;
+    };
+    // The large-radius flag triples the radius for one scan, then is cleared.
+    for (const Wide w : {Wide{11.9f, true}, Wide{12.1f, false}}) {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.set_i(1, mnf::kWideRadius, 1);
+        r.target(2, 110 + w.distance, 110, 8.4f, 0);
+        r.ctx.game.flagged_mobys = {2};
+        r.tick(1);
+        EXPECT_EQ((r.moby(1).state & mine_state::kChasing) != 0, w.chases) << w.distance;
+        EXPECT_EQ(r.iv(1, mnf::kWideRadius), 0) << w.distance;
+    }
+    // The chase starts with its bob rising for 7 ticks, the chase time 600
+    // and the chase sound (sound 1, looping) started on the next tick.
+    {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.target(2, 112, 110, 8.4f, 0);
+        r.ctx.game.flagged_mobys = {2};
+        r.tick(1);
+        ASSERT_NE(r.moby(1).state & mine_state::kChasing, 0);
+        EXPECT_EQ(r.sv(1, mnf::kBobPhase), 1);
+        EXPECT_EQ(r.iv(1, mnf::kBobTimer), 7);
+        EXPECT_EQ(r.iv(1, mnf::kChaseLeft), 600);
+        const size_t before = r.ctx.game.moby_events.size();
+        r.tick(2);
+        bool chase_sound = false;
+        for (size_t k = before; k < r.ctx.game.moby_events.size(); ++k) {
+            const MobyEvent& e = r.ctx.game.moby_events[k];
+            if (e.slot == 1 && e.sound == 1 && e.kind == 4) chase_sound = true;
+        }
+        EXPECT_TRUE(chase_sound);
+    }
     for (const Case& c : cases) {
         MineRig r;
         qz::at(r.ctx.hero.equipment.aim.item_upgrade, 17) = c.upgrade;
