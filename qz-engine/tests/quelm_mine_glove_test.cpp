@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -57,18 +58,7 @@ struct QuelmDemoMineGlove : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.mine_glove = true}); }
 
     std::vector<MineGloveTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env["QZ_LEVEL"] = "1";
-        env["QZ_GIVE_ITEMS"] = std::to_string(D::kMineGloveItem);
-        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", D::kCrateSpot[0] - 10.0f, D::kCrateSpot[1], D::kCrateSpot[2]);
-        env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        const std::vector<MineGloveTick> ticks = mine_glove_ticks(play_trace_ticks(r.out));
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return mine_glove_ticks(run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kCrateSpot, 10.0f));
     }
 };
 

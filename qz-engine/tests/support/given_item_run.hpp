@@ -5,9 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,17 +20,35 @@
 
 namespace qz::engine::test_support {
 
-inline std::vector<PlayTraceTick> run_given_item(const std::filesystem::path& data, const std::filesystem::path& dir,
-                                                 uint32_t item, uint64_t frames, const std::string& script) {
+// `adjust` may change the environment before the run (the camera, the
+// hero's place).
+inline std::vector<PlayTraceTick> run_given_item(
+    const std::filesystem::path& data, const std::filesystem::path& dir, uint32_t item, uint64_t frames,
+    const std::string& script,
+    const std::function<void(std::map<std::string, std::string>&)>& adjust = {}) {
     std::map<std::string, std::string> env = sky_trace_env(frames, dir);
     env["QZ_LEVEL"] = "1";
     env["QZ_GIVE_ITEMS"] = std::to_string(item);
     env["QZ_PLAY_SCRIPT"] = script;
+    if (adjust) adjust(env);
     const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
     EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
     return ticks;
+}
+
+// The same with the hero `west` units west of `spot`, facing it, and the
+// camera following him (so that what he throws runs near the view).
+inline std::vector<PlayTraceTick> run_given_item_facing(const std::filesystem::path& data,
+                                                        const std::filesystem::path& dir, uint32_t item,
+                                                        uint64_t frames, const std::string& script,
+                                                        const std::array<float, 3>& spot, float west) {
+    return run_given_item(data, dir, item, frames, script, [&](std::map<std::string, std::string>& env) {
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", spot[0] - west, spot[1], spot[2]);
+    });
 }
 
 }  // namespace qz::engine::test_support
