@@ -34,6 +34,7 @@ void RecordingCreatureNeighbours::bomb_scatter_spawn(ServicesContext&, ScatterRe
 
 bool RecordingCreatureNeighbours::particle_type16_spawn(ParticleSystem&, uint32_t& seed, const Type16Request& r) {
     note(log, "particle_type16_spawn", r.life());
+    type16.push_back(r);
     if (particles_succeed) rand_next(seed);
     return particles_succeed;
 }

@@ -27,6 +27,7 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
                             bool second_ring, uint8_t mode) override;
     // The particle spawns are logged and refused unless particles_succeed.
     bool particles_succeed = false;
+    std::vector<Type16Request> type16;  // the type-16 requests, in order
     std::vector<Type22Request> type22;  // the type-22 requests, in order
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;

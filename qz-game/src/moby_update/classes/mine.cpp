@@ -12,17 +12,22 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bomb.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -41,6 +46,8 @@ constexpr float kMineLandedGravity = 0.00027222227f;
 constexpr uint16_t kMineHeldItemClass = 190;
 constexpr uint8_t kMineHeroState = 114;
 constexpr size_t kMineUpgradeItem = 17;
+// The mine's body: the chase's contact sphere and its push-back contact.
+constexpr float kMineBodyRadius = 0.35f;
 
 // Adds or takes 2 pi once, as two steps of pi; a NaN counts as too large.
 float mine_wrap(float x) {
@@ -63,6 +70,12 @@ void mine_set_i16(ServicesContext& ctx, uint64_t row, uint64_t at, int16_t v) {
 float mine_f(const ServicesContext& ctx, uint64_t row, uint64_t at) { return mh::pvar_f32(ctx.table, row, at); }
 void mine_set_f(ServicesContext& ctx, uint64_t row, uint64_t at, float v) { mh::set_pvar_f32(ctx.table, row, at, v); }
 bool mine_live(const MobyRecord& m) { return m.state < moby_state::kRemovedStatic; }
+
+// The support link at 76 names a row of the table.
+bool mine_supported(const ServicesContext& ctx, uint64_t row) {
+    const int32_t link = mine_i32(ctx, row, mine_field::kSupport);
+    return link > 0 && static_cast<uint64_t>(link) <= ctx.table.size();
+}
 
 uint8_t mine_upgrade(const ServicesContext& ctx) { return qz::at(ctx.hero.equipment.aim.item_upgrade, kMineUpgradeItem); }
 
@@ -203,7 +216,7 @@ void mine_rest(ServicesContext& ctx, uint64_t row) {
     const CollisionResult g = mine_ground(ctx, p, 0.5f, 2);
     const int32_t link = mine_i32(ctx, row, mine_field::kSupport);
     const bool chasing = (ctx.table[row].state & mine_state::kChasing) != 0;
-    if (link <= 0 || static_cast<uint64_t>(link) > ctx.table.size()) {
+    if (!mine_supported(ctx, row)) {
         const float floor = g.kind != kHitNone ? mh::f(g.point.z) : 0.0f;
         if (!chasing && (g.kind == kHitNone || p[2] - floor >= 0.011111112f)) {
             mine_settle(ctx, row);
@@ -232,6 +245,10 @@ void mine_chase(ServicesContext& ctx, uint64_t row) {
         return;
     const MobyRecord& target = ctx.table[static_cast<uint64_t>(link - 1)];
     if (!mine_live(target) || (target.flags & 0x10u) == 0) return;
+    // Once the chase's opening sequence has played through, its running one.
+    const formats::MobyAnimState& anim = ctx.table[row].anim;
+    if (anim.current_sequence == 1 && anim.target_sequence != 2 && (anim.advance_flags & 2u) != 0)
+        moby_play_anim(ctx, row, 2, 0, 10);
     const int32_t voice = mine_i32(ctx, row, mine_field::kChaseSound);
     if (!sound_voice_query(ctx, voice).found) mine_set_i32(ctx, row, mine_field::kChaseSound, push_moby_event(ctx, 1, 4, row));
     const float speed = std::min(mine_f(ctx, row, mine_field::kChaseSpeed) + 0.0041666673f, 0.06666667f);
@@ -255,6 +272,12 @@ void mine_chase(ServicesContext& ctx, uint64_t row) {
     } else {
         p = tp;
     }
+    // Contact: a sphere about the mine's middle; what it meets pushes the
+    // mine out, unless it rides a support.
+    const CollisionResult contact = collision_probe_ctx(ctx, mh::point(p[0], p[1], p[2] + kMineBodyRadius),
+                                                        Ps2Float::from_host(kMineBodyRadius), 16, 1, row);
+    if (contact.kind != kHitNone && (contact.has_push_out & 1u) != 0 && !mine_supported(ctx, row))
+        p = {mh::f(contact.push_out.x), mh::f(contact.push_out.y), mh::f(contact.push_out.z) - kMineBodyRadius};
     mine_set_pos(ctx.table[row], p);
     const int32_t left = mine_i32(ctx, row, mine_field::kChaseLeft) - 1;
     mine_set_i32(ctx, row, mine_field::kChaseLeft, left);
@@ -337,6 +360,7 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
             best = fd;
             MobyRecord& m = ctx.table[row];
             m.state = static_cast<uint8_t>(m.state | mine_state::kChasing);
+            moby_play_anim(ctx, row, 1, 0, mh::scaled_frames(ctx, 3));
             push_moby_event(ctx, 0, 0, row);
             mine_set_f(ctx, row, mine_field::kChaseSpeed, 0.0f);
             mine_set_i32(ctx, row, mine_field::kChaseLeft, mh::scaled_frames(ctx, 600));
@@ -365,6 +389,15 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
         hit.reaction_class = 4;
         hit.severity = 1;
         area_hit(ctx, Ps2Float::from_host(2.0f * f), ctx.table[row].position, hit);
+        // High above the floor (or over none) a burst in the air; nearer it,
+        // the smoke and dust of the burst styles.
+        const CollisionResult g = mine_ground(ctx, p, 0.5f, 0x22);
+        if (g.kind == kHitNone || p[2] - mh::f(g.point.z) > 2.0f) {
+            explode_at(ctx, kMineAirBlast, row, ctx.table[row].position, 0);
+        } else {
+            const int32_t n = saturating_cast<int32_t>(15.0f * d);
+            for (int32_t i = 0; i < n; ++i) spawn_load_limited_particle(ctx, mine_burst_request(ctx, row, f, u));
+        }
     }
     ctx.table[row].scene_state = 0;
     push_moby_event(ctx, u != 0 ? 3 : 2, 0, row);
@@ -377,6 +410,78 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
 }
 
 }  // namespace
+
+Type16Request mine_burst_request(ServicesContext& ctx, uint64_t row, float f, uint8_t upgrade) {
+    uint32_t& seed = ctx.seed;
+    const auto rf = [&seed](float a, float b) {
+        return ps2_rand_float(seed, Ps2Float::from_host(a), Ps2Float::from_host(b)).to_host();
+    };
+    const auto sc = [&ctx](int32_t n) { return mh::scaled_frames(ctx, n); };
+    constexpr std::array<float, 4> kLift{0.23333335f, 0.36666667f, 0.2f, 0.0f};
+    const uint32_t style = (rand_next(seed) >> 16) & 3u;
+    const float vx = rf(-0.008333334f, 0.008333334f) * f;
+    const float vy = rf(-0.008333334f, 0.008333334f) * f;
+    const float lift = rf(0.06666667f, qz::at(kLift, style));
+    const float r = rf(0.0f, style == 1 ? 0.5f : 0.25f) * f;
+    const float a = ps2_rand_angle(seed).to_host();
+    const MobyRecord& m = ctx.table[row];
+    const float x = mh::f(m.position.x), y = mh::f(m.position.y), z = mh::f(m.position.z);
+    std::array<float, 3> v{vx, vy, lift * f - r * 8.0f / 60.0f};
+    float size = 0.0f;
+    int32_t life = 0;
+    uint32_t first = 0, second = 0;
+    switch (style) {
+        case 0:
+            size = rf(200000.0f, 300000.0f) * f;
+            life = ps2_rand_range(seed, sc(180), sc(240));
+            first = 0x1f101820u;
+            second = 0x00101010u;
+            break;
+        case 1:
+            size = rf(50000.0f, 100000.0f) * f;
+            life = sc(180);
+            first = 0x3f081020u;
+            second = 0x0f081020u;
+            break;
+        case 2:
+            size = 150000.0f * f;
+            first = rand_next(seed) % 100u < 40u ? 0x5ff8f8f8u : 0x2f486078u;
+            second = 0x0f000020u;
+            life = ps2_rand_range(seed, sc(30), sc(45));
+            break;
+        default: {
+            first = rgba_lerp_ps2(Ps2Float::from_host(rf(0.25f, 1.0f)), 0x7f000000u, 0x7f182030u);
+            second = rgba_lerp_ps2(Ps2Float::from_host(rf(0.5f, 1.0f)), 0u, 0x005f5f5fu);
+            const float speed = rf(0.0f, 1.0f) / 60.0f;
+            const float b = ps2_rand_angle(seed).to_host();
+            const float cb = host::cos_f32(b);
+            v = {host::cos_f32(a) * cb * speed, host::sin_f32(a) * cb * speed, host::sin_f32(b) * speed};
+            size = rf(200000.0f, 300000.0f) * f;
+            life = ps2_rand_range(seed, sc(240), sc(300));
+            break;
+        }
+    }
+    if (upgrade != 0) {
+        if (style == 2) first &= 0x7ff8f8f8u;
+        first = bomb_colour_swizzle(first, upgrade);
+        second = bomb_colour_swizzle(second, upgrade);
+    }
+    Type16Request q;
+    const auto put = [&q](size_t i, float value) { qz::at(q.words, i) = std::bit_cast<uint32_t>(value); };
+    put(0, x + r * host::cos_f32(a));
+    put(1, y + r * host::sin_f32(a));
+    put(2, z - 0.7071069f * r);
+    qz::at(q.words, 3) = m.position.w.bits;
+    put(4, v[0]);
+    put(5, v[1]);
+    put(6, v[2]);
+    put(8, size);
+    qz::at(q.words, 9) = first;
+    qz::at(q.words, 10) = second;
+    qz::at(q.words, 11) = std::bit_cast<uint32_t>(life);
+    qz::at(q.words, 12) = style;
+    return q;
+}
 
 void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) {
     MobyRecord& m = mobys[row];
@@ -497,6 +602,7 @@ void mine_update(ServicesContext& ctx, uint64_t row) {
     mine_take_damage(ctx, row);
     if ((ctx.table[row].state & mine_state::kArmed) != 0) mine_watch(ctx, row);
     if (mine_i32(ctx, row, mine_field::kLayingOrder) < 0) {
+        spawn_explosion_fx(ctx, kMineExpiryFx, 1.0f, 0.0f, row, ctx.table[row].position, -1);
         despawn_moby(ctx, row);
         return;
     }
@@ -507,7 +613,10 @@ void mine_update(ServicesContext& ctx, uint64_t row) {
     const float angle = mine_wrap(mine_f(ctx, row, mine_field::kBobAngle) + 0.104719765f);
     mine_set_f(ctx, row, mine_field::kBobAngle, angle);
     ctx.table[row].position.z = mh::w(mh::f(ctx.table[row].position.z) + host::sin_f32(angle) * amp * k + 0.4f);
-    if (ctx.table[row].scene_state == 0) return;
+    if (ctx.table[row].scene_state == 0) {
+        moby_blob_shadow(ctx, kMineBodyRadius, row);
+        return;
+    }
     mine_explode(ctx, row);
 }
 

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
+#include "qz-game/src/moby_update/creature/effects.hpp"
 
 namespace qz::game {
 
@@ -53,8 +55,23 @@ inline constexpr uint8_t kSettled = 4;
 inline constexpr uint8_t kChasing = 0x10;
 }  // namespace mine_state
 
+// The blast of a mine that goes off in flight more than 2.0 above the floor
+// (no blast radius of its own: the mine's area hit comes first).
+inline constexpr ExplosionRecord kMineAirBlast{0.0f, 0.0f, 2.0f, 1.0f, 4.0f, 1.0f, 7.0f, 3, 3, 5, 0, 1, 2};
+// What is left where a mine expires.
+inline constexpr ExplosionFxRecord kMineExpiryFx = explosion_records::kFxStandard;
+
 // Kind 70.
 void mine_update(ServicesContext& ctx, uint64_t row);
+
+// One particle of the burst of a mine that goes off in flight near the
+// floor, for the mine at `row`, scaled by f, its colours rearranged by the
+// upgrade byte. Its draws, in order: the style (one step), the horizontal
+// velocity (two), the lift, the radius, the angle (one step); then by style
+// the size and lifetime (0), the size (1), the colour choice (one step) and
+// lifetime (2), or the two colour blends, the speed, a second angle, the size
+// and the lifetime (3). The request's kind word is the style.
+Type16Request mine_burst_request(ServicesContext& ctx, uint64_t row, float f, uint8_t upgrade);
 
 // Lets the mine at `row` go from `point`: a small random push (three
 // rand_float(-1, 1) for its direction, one for its length), the carried

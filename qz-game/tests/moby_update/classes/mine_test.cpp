@@ -1,7 +1,9 @@
 // The mine: its bounded turn, its throw (draws, the limit of eight), its
 // flight onto the arena floor, arming, the hero's push and set-off, the
-// trigger radius and the chase's time limit; a pinned run of eight mines
-// and a ninth.
+// trigger radius, the chase (its sequences, its contact and its time limit),
+// the expiry effect, the push-back contact, the blasts in flight (in the air
+// and the burst near the floor, its particles against a plain model); a
+// pinned run of eight mines and a ninth.
 #include "qz-game/src/moby_update/classes/mine.hpp"
 
 #include <bit>
@@ -13,13 +15,18 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/bomb.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -368,11 +375,11 @@ TEST(MineUpdate, ArmsAfter120TicksInTheAirAndThenGoesOff) {
     }
     r.tick(120);
     EXPECT_TRUE(r.gone(1)) << "armed, not settled: it goes off at once";
-    EXPECT_EQ(r.ctx.game.shake_requests.size(), 1u);
+    EXPECT_EQ(r.ctx.game.shake_requests.size(), 2u) << "high in the air: the air blast's shake and the mine's";
     int effects = 0;
     for (const MobyRecord& m : r.ctx.table.records)
         if (m.class_id == kCreatureFxMobyClass && m.state < moby_state::kDormant) ++effects;
-    EXPECT_EQ(effects, 1) << "the bomb's effect moby at the blast";
+    EXPECT_EQ(effects, 2) << "the air blast's glow and the bomb's effect moby at the blast";
 }
 
 TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
@@ -475,6 +482,431 @@ TEST(MineUpdate, AChaseThatNeverReachesGoesOffAfter600Ticks) {
     EXPECT_NEAR(static_cast<double>(t), 601.0, 3.0);
 }
 
+// ---- The chase's sequences and contact ---------------------------------------------------
+
+// A settled, armed mine chasing the target in row 2 (3 units east), the hero
+// far off.
+void mt_chasing(MineRig& r, float x = 110.0f) {
+    r.hero_at(60, 60, 8);
+    r.mine(1, x, 110, 8.4f, 1 | 2 | 4 | 0x10);
+    r.target(2, x + 3.0f, 110, 8.4f);
+    r.set_i(1, mnf::kTarget, 3);
+    r.set_i(1, mnf::kChaseLeft, 600);
+}
+
+// The chase starts sequence 1 (blend scaled 3); once that one has played
+// through (current 1, bit 1 of the advance flags) and nothing else is on its
+// way, sequence 2 with a blend of 10.
+TEST(MineChase, ItsSequences) {
+    {
+        MineRig r, twin;
+        for (MineRig* g : {&r, &twin}) {
+            g->animated(kMineClassId, 3);
+            g->hero_at(80, 80, 8);
+            g->mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+            g->target(2, 112, 110, 8.4f);
+            g->ctx.game.flagged_mobys = {2};
+        }
+        r.tick(1);
+        ASSERT_NE(r.moby(1).state & mine_state::kChasing, 0);
+        ASSERT_TRUE(moby_play_anim(twin.ctx, 1, 1, 0, 3));
+        EXPECT_EQ(r.moby(1).anim, twin.moby(1).anim) << "sequence 1, blend 3";
+    }
+    struct Case {
+        const char* what;
+        uint8_t current, target, flags;
+        bool running;
+    };
+    const Case cases[] = {
+        {"the opening has played through", 1, 1, 2, true},
+        {"its other flag bits do not matter", 1, 1, 3, true},
+        {"the opening still plays", 1, 1, 1, false},
+        {"another sequence plays", 0, 1, 2, false},
+        {"sequence 2 is already on its way", 1, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        MineRig r, twin;
+        for (MineRig* g : {&r, &twin}) {
+            g->animated(kMineClassId, 3);
+            mt_chasing(*g);
+            formats::MobyAnimState& a = g->moby(1).anim;
+            a.current_sequence = c.current;
+            a.target_sequence = c.target;
+            a.advance_flags = c.flags;
+        }
+        const formats::MobyAnimState before = r.moby(1).anim;
+        r.tick(1);
+        if (c.running) {
+            ASSERT_TRUE(moby_play_anim(twin.ctx, 1, 2, 0, 10)) << c.what;
+            EXPECT_EQ(r.moby(1).anim, twin.moby(1).anim) << c.what;
+        } else {
+            EXPECT_EQ(r.moby(1).anim, before) << c.what;
+        }
+    }
+}
+
+// The contact sphere (0.35 about the mine's middle) pushes the chasing mine
+// out of what it meets, and the mine stays on the floor doing so; riding a
+// support it is not pushed.
+TEST(MineChase, AContactPushesItOutUnlessItRidesASupport) {
+    struct Case {
+        const char* what;
+        bool obstacle, support;
+    };
+    const Case cases[] = {{"free", false, false}, {"an obstacle", true, false}, {"an obstacle, on a support", true, true}};
+    std::array<float, 3> x{};
+    for (size_t k = 0; k < 3; ++k) {
+        const Case& c = qz::at(cases, k);
+        MineRig r;
+        mt_chasing(r);
+        if (c.obstacle) {
+            r.moby(3).class_id = 91;
+            r.moby(3).state = 1;
+            r.place(3, 110.6f, 110, 8.35f);
+            r.solid(3, 0.5f);
+        }
+        if (c.support) {
+            MobyRecord& s = r.moby(4);
+            s.class_id = 92;
+            s.state = 1;
+            s.flags = static_cast<uint16_t>(s.flags | 0x20);
+            s.pvars.assign(128, 0);
+            pvar_write_u32(r.ctx.table, 4, 8, 16);  // a still trigger record at 16
+            r.place(4, 150, 150, 8);
+            r.set_i(1, mnf::kSupport, 5);
+        }
+        for (uint64_t t = 1; t <= 5; ++t) {
+            r.tick(t);
+            ASSERT_FALSE(r.gone(1)) << c.what << " " << t;
+            EXPECT_NEAR(mnh::f(r.moby(1).position.z), 8.4f, 0.01f) << c.what << " " << t;
+        }
+        x[k] = mnh::f(r.moby(1).position.x);
+        if (c.obstacle && !c.support) {
+            const float dx = x[k] - 110.6f, dz = 8.35f - 8.35f;
+            EXPECT_GE(std::sqrt(dx * dx + dz * dz), 0.85f - 1e-3f) << "kept out of the obstacle";
+        }
+    }
+    EXPECT_GT(x[0], 110.0f) << "free: it closes on its target";
+    EXPECT_LT(x[1], 109.8f) << "pushed back out of the obstacle";
+    EXPECT_NEAR(x[2], x[0], 2e-3f) << "on a support the contact does not move it";
+}
+
+// ---- Expiry, the push-back contact -----------------------------------------------------
+
+uint64_t mt_count_class(const MineRig& r, uint16_t class_id) {
+    uint64_t n = 0;
+    for (const MobyRecord& m : r.ctx.table.records) n += m.class_id == class_id && m.state < moby_state::kDormant;
+    return n;
+}
+
+uint64_t mt_type_count(const MineRig& r, uint8_t type) {
+    const auto& counts = r.ctx.game.particle_types.counts;
+    const auto it = counts.find(type);
+    return it == counts.end() ? 0 : it->second;
+}
+
+// A mine told to expire leaves the standard light blast (three fire sprites,
+// its two shells, a shake, no sound) and goes, wherever it is.
+TEST(MineExpiry, ItLeavesTheLightBlastAndGoes) {
+    for (const uint8_t state : {uint8_t{1}, uint8_t{1 | 2 | 4}}) {
+        MineRig r, twin;
+        for (MineRig* g : {&r, &twin}) {
+            g->hero_at(60, 60, 8);
+            g->mine(1, 110, 110, 8.4f, state, -1);
+            g->set_i(1, mnf::kArmDelay, 120);
+        }
+        r.tick(1);
+        EXPECT_TRUE(r.gone(1)) << int{state};
+        EXPECT_EQ(mt_count_class(r, kBlastShellClass), 2u) << int{state};
+        ASSERT_EQ(r.ctx.game.shake_requests.size(), 1u) << int{state};
+        EXPECT_TRUE(r.ctx.game.moby_events.empty()) << "no sound, no explosion event";
+        // The same as the standard light blast at the mine's place, at scale
+        // 1 and without a glow: the same draws, shells and shake.
+        twin.ctx.frame = 1;
+        const Ps2Vec at = r.moby(1).position;
+        spawn_explosion_fx(twin.ctx, explosion_records::kFxStandard, 1.0f, 0.0f, 1, at, -1);
+        EXPECT_EQ(r.ctx.seed, twin.ctx.seed) << int{state};
+        EXPECT_EQ(r.ctx.game.shake_requests, twin.ctx.game.shake_requests) << int{state};
+        for (uint64_t row = 2; row < r.ctx.table.size(); ++row) {
+            EXPECT_EQ(r.moby(row).class_id, twin.moby(row).class_id) << row;
+            EXPECT_EQ(r.moby(row).position, twin.moby(row).position) << row;
+            EXPECT_EQ(r.moby(row).scale, twin.moby(row).scale) << row;
+        }
+    }
+}
+
+// While it does not go off, an always-active mine records its push-back
+// contact every tick (size 0.35 scaled by its height over the floor).
+TEST(MinePushback, ARestingMineRecordsItsContact) {
+    struct Case {
+        const char* what;
+        uint8_t always_active;
+        float hero_x;  // 100.5: the hero on a chasing mine sets it off
+        uint8_t state;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"resting", 1, 60, 1 | 2 | 4, 1},
+        {"not always active", 0, 60, 1 | 2 | 4, 0},
+        {"going off", 1, 100.2f, 1 | 2 | 4 | 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.hero_at(c.hero_x, 100, 8);
+        r.mine(1, 100, 100, 8.4f, c.state);
+        r.moby(1).always_active = c.always_active;
+        r.tick(3);
+        ASSERT_EQ(r.ctx.game.blob_shadows.entries.size(), c.entries) << c.what;
+        if (c.entries == 0) continue;
+        const BlobShadow& b = r.ctx.game.blob_shadows.entries[0];
+        EXPECT_EQ(b.slot, 1u);
+        const float z = mnh::f(r.moby(1).position.z);
+        EXPECT_NEAR(b.size, 0.35f * (8.0f - (z - 8.0f)) * 0.125f, 1e-5f) << c.what;
+    }
+}
+
+// ---- The blasts in flight -------------------------------------------------------------------
+
+// An armed mine in flight, still, at the height; the hero d east of it.
+void mt_flying_armed(MineRig& r, float z, float d) {
+    r.hero_at(110 + d, 110, 8);
+    r.mine(1, 110, 110, z, 1 | 2);
+    r.set_i(1, mnf::kAimStopped, 1);
+}
+
+// More than 2.0 above the floor (or over no floor) the air blast: its three
+// sparks, five embers, its main and flash shells, the two far shells only
+// while the hero is farther than 4.0, its glow, its shake beside the mine's;
+// no burst particles. Nearer the floor, the burst of 15 d particles and no
+// air blast.
+TEST(MineBlast, InTheAirOrNearTheFloor) {
+    struct Case {
+        const char* what;
+        float x, z, d;
+        uint64_t shells, sparks, burst, shakes;
+    };
+    const Case cases[] = {
+        {"2.1 above, the hero 10 off: the far shells too", 110, 10.1f, 10.0f, 4, 3, 0, 2},
+        {"2.1 above, the hero 3 off: main and flash", 110, 10.1f, 3.0f, 2, 3, 0, 2},
+        {"over no floor", 60, 9.0f, 10.0f, 4, 3, 0, 2},
+        {"1.9 above: the burst, 15 x 2", 110, 9.9f, 2.0f, 0, 0, 30, 1},
+        {"1 above: the burst, 15 x 0.9 truncated", 110, 9.0f, 0.9f, 0, 0, 13, 1},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.hero_at(c.x + c.d, 110, 8);
+        r.mine(1, c.x, 110, c.z, 1 | 2);
+        r.set_i(1, mnf::kAimStopped, 1);
+        r.tick(1);
+        ASSERT_TRUE(r.gone(1)) << c.what;
+        EXPECT_EQ(mt_count_class(r, kBlastShellClass), c.shells) << c.what;
+        EXPECT_EQ(mt_type_count(r, 15), c.sparks) << c.what;
+        EXPECT_EQ(mt_type_count(r, 16), c.burst) << c.what;
+        EXPECT_EQ(r.ctx.game.shake_requests.size(), c.shakes) << c.what;
+        if (c.shells != 0) {
+            EXPECT_EQ(mt_count_class(r, kCreatureFxMobyClass), 2u) << "the glow and the blast's effect moby";
+        }
+    }
+}
+
+// The burst particle written plainly: the draws in their order, then the
+// particle's words.
+struct MtBurst {
+    uint32_t style = 0;
+    float x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0, size = 0;
+    uint32_t first = 0, second = 0;
+    int32_t life = 0;
+};
+
+MtBurst mt_burst_model(uint32_t& seed, float px, float py, float pz, float f, uint8_t upgrade) {
+    const auto rf = [&seed](float a, float b) {
+        return ps2_rand_float(seed, Ps2Float::from_host(a), Ps2Float::from_host(b)).to_host();
+    };
+    const auto angle = [&seed] {
+        const int32_t k = static_cast<int32_t>((rand_next(seed) >> 16) & 0xfffu) - 2048;
+        return (Ps2Float::from_host(static_cast<float>(k)) * Ps2Float::from_host(3.1415927f)).to_host() / 2048.0f;
+    };
+    MtBurst b;
+    b.style = (rand_next(seed) >> 16) & 3u;
+    const float vx = rf(-0.008333334f, 0.008333334f) * f;
+    const float vy = rf(-0.008333334f, 0.008333334f) * f;
+    const float tops[4] = {0.23333335f, 0.36666667f, 0.2f, 0.0f};
+    const float lift = rf(0.06666667f, tops[b.style]);
+    const float r = rf(0.0f, b.style == 1 ? 0.5f : 0.25f) * f;
+    const float a = angle();
+    b.x = px + r * std::cos(a);
+    b.y = py + r * std::sin(a);
+    b.z = pz - 0.7071069f * r;
+    b.vx = vx;
+    b.vy = vy;
+    b.vz = lift * f - r * 8.0f / 60.0f;
+    if (b.style == 0) {
+        b.size = rf(200000, 300000) * f;
+        b.life = ps2_rand_range(seed, 180, 240);
+        b.first = 0x1f101820u;
+        b.second = 0x00101010u;
+    } else if (b.style == 1) {
+        b.size = rf(50000, 100000) * f;
+        b.life = 180;
+        b.first = 0x3f081020u;
+        b.second = 0x0f081020u;
+    } else if (b.style == 2) {
+        b.size = 150000.0f * f;
+        b.first = rand_next(seed) % 100 < 40 ? 0x5ff8f8f8u : 0x2f486078u;
+        b.second = 0x0f000020u;
+        b.life = ps2_rand_range(seed, 30, 45);
+    } else {
+        b.first = rgba_lerp_ps2(Ps2Float::from_host(rf(0.25f, 1.0f)), 0x7f000000u, 0x7f182030u);
+        b.second = rgba_lerp_ps2(Ps2Float::from_host(rf(0.5f, 1.0f)), 0u, 0x5f5f5fu);
+        const float speed = rf(0.0f, 1.0f) / 60.0f;
+        const float e = angle();
+        b.vx = std::cos(a) * std::cos(e) * speed;
+        b.vy = std::sin(a) * std::cos(e) * speed;
+        b.vz = std::sin(e) * speed;
+        b.size = rf(200000, 300000) * f;
+        b.life = ps2_rand_range(seed, 240, 300);
+    }
+    if (upgrade != 0) {
+        b.first = bomb_colour_swizzle(b.first, upgrade);
+        b.second = bomb_colour_swizzle(b.second, upgrade);
+    }
+    return b;
+}
+
+TEST(MineBlast, TheBurstParticlesAgainstAPlainModel) {
+    // Steps a particle of each style draws.
+    const int kSteps[4] = {8, 7, 8, 12};
+    std::array<int, 4> seen{};
+    for (const uint8_t upgrade : {uint8_t{0}, uint8_t{1}, uint8_t{5}}) {
+        const float f = 0.5f * static_cast<float>(upgrade) + 1.0f;
+        for (uint32_t start = 1; start < 400; start += 7) {
+            MineRig r;
+            r.mine(1, 110.5f, 111.25f, 8.75f);
+            r.ctx.seed = start * 2654435761u;
+            uint32_t model_seed = r.ctx.seed;
+            const uint32_t before = r.ctx.seed;
+            const Type16Request q = mine_burst_request(r.ctx, 1, f, upgrade);
+            const MtBurst b = mt_burst_model(model_seed, 110.5f, 111.25f, 8.75f, f, upgrade);
+            const std::string at = "seed " + std::to_string(before) + " upgrade " + std::to_string(upgrade);
+            EXPECT_EQ(r.ctx.seed, model_seed) << at;
+            EXPECT_EQ(test::steps_between(before, r.ctx.seed), kSteps[b.style]) << at;
+            ++seen[b.style];
+            const auto fw = [&q](size_t i) { return std::bit_cast<float>(q.words[i]); };
+            EXPECT_NEAR(fw(0), b.x, 1e-4f) << at;
+            EXPECT_NEAR(fw(1), b.y, 1e-4f) << at;
+            EXPECT_NEAR(fw(2), b.z, 1e-5f) << at;
+            EXPECT_NEAR(fw(4), b.vx, 1e-7f) << at;
+            EXPECT_NEAR(fw(5), b.vy, 1e-7f) << at;
+            EXPECT_NEAR(fw(6), b.vz, 1e-6f) << at;
+            EXPECT_EQ(fw(8), b.size) << at;
+            EXPECT_EQ(q.words[9], b.first) << at;
+            EXPECT_EQ(q.words[10], b.second) << at;
+            EXPECT_EQ(static_cast<int32_t>(q.words[11]), b.life) << at;
+            EXPECT_EQ(q.words[12], b.style) << "the kind word is the style";
+        }
+    }
+    for (size_t s = 0; s < 4; ++s) EXPECT_GT(seen[s], 0) << "style " << s << " drawn";
+}
+
+// The burst goes to the load-limited spawn in order, one request each, the
+// mine's upgrade scaling them.
+TEST(MineBlast, TheBurstReachesTheParticleSystem) {
+    MineRig r;
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
+    r.creature.particles_succeed = true;
+    qz::at(r.ctx.hero.equipment.aim.item_upgrade, 17) = 2;
+    mt_flying_armed(r, 9.0f, 0.5f);
+    r.tick(1);
+    ASSERT_TRUE(r.gone(1));
+    ASSERT_EQ(r.creature.type16.size(), 7u) << "15 x 0.5";
+    for (const Type16Request& q : r.creature.type16) {
+        EXPECT_LE(q.words[12], 3u);
+        const float size = std::bit_cast<float>(q.words[8]);
+        EXPECT_GE(size, 50000.0f * 2.0f) << "f = 2 with upgrade 2";
+        EXPECT_LE(size, 300000.0f * 2.0f);
+    }
+}
+
+// ---- A chase and the blasts -------------------------------------------------------------
+// An always-active mine chases a target 3 east until it is within 1.5 and
+// goes off; at tick 60 an armed mine in flight 1.0 above the floor bursts
+// 5 from the hero; at tick 90 one high in the air blasts; at tick 120 one
+// told to expire leaves its light blast.
+
+struct ChaseRun {
+    std::unique_ptr<MineRig> rig = std::make_unique<MineRig>();
+};
+
+ChaseRun mt_chase_build() {
+    ChaseRun run;
+    MineRig& r = *run.rig;
+    r.animated(kMineClassId, 3);
+    r.hero_at(125, 100, 8);
+    r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+    r.moby(1).always_active = 1;
+    r.target(2, 113, 110, 8.4f);
+    r.ctx.game.flagged_mobys = {2};
+    return run;
+}
+
+void mt_chase_tick(ChaseRun& run, uint64_t t) {
+    MineRig& r = *run.rig;
+    if (t == 60) {
+        r.mine(3, 130, 100, 9.0f, 1 | 2);
+        r.set_i(3, mnf::kAimStopped, 1);
+    }
+    if (t == 90) {
+        r.mine(4, 120, 120, 20.0f, 1 | 2);
+        r.set_i(4, mnf::kAimStopped, 1);
+    }
+    if (t == 120) r.mine(5, 140, 140, 8.4f, 1 | 2 | 4, -1);
+    r.tick(t);
+}
+
+void mt_chase_digest(Digest& d, const ChaseRun& run) {
+    const MineRig& r = *run.rig;
+    for (uint64_t row = 1; row < r.ctx.table.size(); ++row) {
+        const MobyRecord& m = r.ctx.table[row];
+        d.add(m.class_id, m.position, m.rotation, m.state, m.scene_state, m.flags, m.pvars);
+        d.add(m.anim.phase, m.anim.step, m.anim.current_sequence, m.anim.target_sequence, m.anim.advance_flags);
+    }
+    d.add(r.ctx.seed, r.ctx.game.shake_requests.size(), r.ctx.game.moby_events.size(),
+          r.ctx.game.blob_shadows.entries.size());
+    for (const auto& [type, count] : r.ctx.game.particle_types.counts) d.add(type, count);
+}
+
+const test::GoldenDigests kChaseGoldens[] = {
+    {"MineRun.AChaseAndTheBlasts", 150, 0x01604b44ff39f43a,
+     {0x852d228c300268b6, 0x189c36f12377155c, 0xd24dc8eb24e619a0, 0xd24dc8eb24e619a0}},
+};
+
+TEST(MineRun, AChaseAndTheBlasts) {
+    const auto first = test::run_headless(mt_chase_build, mt_chase_tick, mt_chase_digest, 150);
+    const auto second = test::run_headless(mt_chase_build, mt_chase_tick, mt_chase_digest, 150);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kChaseGoldens, "MineRun.AChaseAndTheBlasts", first));
+    ChaseRun run = mt_chase_build();
+    MineRig& r = *run.rig;
+    uint64_t chase_end = 0;
+    for (uint64_t t = 0; t < 150; ++t) {
+        mt_chase_tick(run, t);
+        if (chase_end == 0 && r.gone(1)) chase_end = t;
+        if (t == 60) {
+            EXPECT_TRUE(r.gone(3));
+            EXPECT_EQ(mt_type_count(r, 16), 75u) << "15 x 5 burst particles";
+        }
+        if (t == 90) {
+            EXPECT_TRUE(r.gone(4));
+        }
+        if (t == 120) {
+            EXPECT_TRUE(r.gone(5));
+        }
+    }
+    EXPECT_GT(chase_end, 5u);
+    EXPECT_LT(chase_end, 60u) << "the chase closed to 1.5 and set the mine off";
+}
+
 // ---- Eight mines, then a ninth ------------------------------------------------------------
 
 struct NineMines {
@@ -511,9 +943,9 @@ void mt_nine_digest(Digest& d, const NineMines& run) {
 }
 
 const test::GoldenDigests kNineMineGoldens[] = {
-    {"MineRun.EightMinesThenANinth", 300, 0x3a3523a88e2c8cf2,
-     {0x627f911365813695, 0x334d8c3ff03773ba, 0xf94ff30344a5d8e3, 0x18491e44069906ef, 0xb6fb2b896ce805dc,
-      0xd91a5843bfcb3a83}},
+    {"MineRun.EightMinesThenANinth", 300, 0xb93e83837c2437d7,
+     {0x627f911365813695, 0x334d8c3ff03773ba, 0xf94ff30344a5d8e3, 0xe83183d3122a8277, 0xd6a1ae2014382638,
+      0x2f3752c9f75f6a35}},
 };
 
 TEST(MineRun, EightMinesThenANinth) {
