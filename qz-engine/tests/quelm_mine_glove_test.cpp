@@ -2,7 +2,8 @@
 // names a model and whose classes hold the mine, the hero given the glove
 // and standing west of the crate, facing it. A press of circle throws a
 // mine: the play trace shows it fly, come to rest on the floor, arm and
-// bob in place.
+// bob in place. With the shootable a target, a mine laid near it chases it
+// and goes off by it.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -102,6 +103,72 @@ TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x5fd69da3f2534e28}, {100, 0x2289aba7946198f9}, {399, 0x86ecde6dd61d619a}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+// With the shootable a target: the hero stands west of it, facing it.
+struct QuelmDemoMineChase : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-mine-chase-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.mine_glove = true, .mine_target = true}); }
+
+    std::vector<MineGloveTick> run(uint64_t frames, const std::string& script, float west) {
+        return mine_glove_ticks(
+            run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kShootableSpot, west));
+    }
+};
+
+// Nine units west of the shootable, circle from tick 60 to 64 throws the
+// mine east: it comes to rest about four units short of the shootable, arms
+// and, the shootable within its trigger radius, chases it (settled, armed,
+// chasing: state 0x17), closing on it along the floor, its bob rising then
+// sinking; within 1.5 of it the mine goes off (gone, the camera shaken) and
+// a new mine is in hand. The digests are pinned.
+TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
+    const std::vector<MineGloveTick> ticks = run(400, "60-64:press circle", 9.0f);
+    ASSERT_GT(ticks.size(), 390u);
+    size_t chase = 0;
+    const auto chasing = [](const MineGloveTick& t) { return t.state > 0 && (t.state & 0x10) != 0; };
+    while (chase < ticks.size() && !chasing(ticks[chase])) ++chase;
+    ASSERT_LT(chase, 250u) << "the laid mine chases";
+    EXPECT_EQ(ticks[chase].state, 0x17) << ticks[chase].tick.line;
+    const float target = D::kShootableSpot[0];
+    EXPECT_GT(target - ticks[chase].at[0], 1.5f) << "it starts its chase short of it: " << ticks[chase].tick.line;
+    EXPECT_LT(target - ticks[chase].at[0], 4.0f) << "within the trigger radius: " << ticks[chase].tick.line;
+    size_t end = chase;
+    float top = ticks[chase].at[2];
+    while (end + 1 < ticks.size() && ticks[end + 1].mines == 2 && chasing(ticks[end + 1])) {
+        ++end;
+        EXPECT_GT(ticks[end].at[0], ticks[end - 1].at[0]) << "closing on it: " << ticks[end].tick.line;
+        EXPECT_NEAR(ticks[end].at[1], D::kShootableSpot[1], 0.5f) << ticks[end].tick.line;
+        top = std::max(top, ticks[end].at[2]);
+    }
+    ASSERT_GT(end, chase + 10) << "a chase of some ticks";
+    EXPECT_GT(top, ticks[chase].at[2] + 0.1f) << "its bob rises as it sets off";
+    EXPECT_LT(target - ticks[end].at[0], 1.5f + 0.1f) << "last seen by the shootable: " << ticks[end].tick.line;
+    ASSERT_LT(end + 1, ticks.size());
+    EXPECT_EQ(ticks[end + 1].mines, 1) << "gone off, the next mine in hand: " << ticks[end + 1].tick.line;
+    const auto cam_z = [](const MineGloveTick& t) {
+        float x = 0, y = 0, z = 0;
+        const size_t c = t.tick.line.find("cam [");
+        if (c != std::string::npos) std::sscanf(t.tick.line.c_str() + c, "cam [%f, %f, %f]", &x, &y, &z);
+        return z;
+    };
+    float shake = 0.0f;
+    for (size_t k = end + 1; k < std::min(ticks.size(), end + 10); ++k)
+        shake = std::max(shake, std::abs(cam_z(ticks[k]) - cam_z(ticks[end])));
+    EXPECT_GT(shake, 0.05f) << "the blast shakes the camera";
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x1e9766b5d4c7bcf5}, {150, 0xe3954e32b5a94191}, {399, 0xf457d3dee931ba04}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -704,8 +704,9 @@ std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const 
 }
 
 // The crate: a one-unit box on one joint (at scale 1), solid to the moby
-// collision.
-std::vector<uint8_t> crate_class() {
+// collision; its mobys take hits and can be hurt, and with `targetable` they
+// are targets too (flag 0x10).
+std::vector<uint8_t> crate_class(bool targetable = false) {
     ClassOfBoxes c;
     c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
     c.joints = 1;
@@ -716,6 +717,7 @@ std::vector<uint8_t> crate_class() {
     c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1024}, 10);
     c.sequence_spheres = true;  // the moby collision tests its bounds first
     c.mode_bits = 0x5000;  // its mobys take hits (0x4000) and can be hurt (0x1000)
+    if (targetable) c.mode_bits |= 0x10;
     return class_of_boxes(c);
 }
 
@@ -820,13 +822,13 @@ void append_explosive_crate(std::vector<PlacedMoby>& out) {
 
 // Their classes: the checkpoint shaped like class 806's moby, the spinner
 // like class 153's, the shootable like the crate (solid, taking hits).
-void add_common_object_classes(SyntheticLevelSpec& spec, DemoTarget target) {
+void add_common_object_classes(SyntheticLevelSpec& spec, DemoTarget target, bool shootable_target) {
     spec.placed_mobys.push_back({int32_t(D::kCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kCheckpointClass)] = moby_class(4);
     spec.placed_mobys.push_back({int32_t(D::kSpinnerClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
     spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class();
+    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class(shootable_target);
     if (target == DemoTarget::kAirTraffic) {
         spec.placed_mobys.push_back({int32_t(D::kAirTrafficClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kAirTrafficClass)] = crate_class();
@@ -3365,7 +3367,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
     spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class();
-    add_common_object_classes(spec, target);
+    add_common_object_classes(spec, target, variant.mine_target);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);

@@ -1058,6 +1058,9 @@ struct DemoVariant {
     // (kMineGloveModelClass) with the same flags, and the mine's class
     // (kMineClass, a small box) is a class of the level.
     bool mine_glove = false;
+    // The shootable (kShootableClass) is also a target (flag 0x10), so that a
+    // mine laid within its trigger radius chases it.
+    bool mine_target = false;
     // The level also holds a drop trooper's shot (class kTrooperShotClass,
     // no model, placed after everything else, the chickens too, at
     // kTrooperShotSpot), its 28-byte block the last: flying with
