@@ -393,6 +393,16 @@ TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
     c.mine(1, 100.5f, 100, 8.4f, 1 | 2 | 4 | 0x10);
     c.tick(1);
     EXPECT_TRUE(c.gone(1));
+    // 0.4 above it (its bob is off while it looks: it lies at the floor) and
+    // 0.3 off along y: too high to set it off, within 0.75 in space, so it is
+    // pushed away along y.
+    MineRig h;
+    h.hero_at(100, 100.3f, 8.4f);
+    h.mine(1, 100, 100, 8.4f, 1 | 2 | 4);
+    h.tick(1);
+    ASSERT_FALSE(h.gone(1));
+    EXPECT_NEAR(mnh::f(h.moby(1).position.x), 100.0f, 1e-4f);
+    EXPECT_NEAR(100.3f - mnh::f(h.moby(1).position.y), 0.75f, 1e-4f) << "pushed to 0.75 away along y";
 }
 
 TEST(MineUpdate, TheTriggerRadius) {
@@ -402,6 +412,8 @@ TEST(MineUpdate, TheTriggerRadius) {
         uint8_t block_byte;
         float distance;
         bool chases;
+        bool along_y = false;
+        float above = 0.4f;  // over the floor, where the mine lies while it looks
     };
     const Case cases[] = {
         {"upgrade 0: 3.9 is within 4", 0, 0, 3.9f, true},
@@ -409,6 +421,10 @@ TEST(MineUpdate, TheTriggerRadius) {
         {"upgrade 1: 7.9 is within 8", 1, 0, 7.9f, true},
         {"a block byte of 8 adds 1: 4.9", 0, 8, 4.9f, true},
         {"a block byte of 8 adds 1: 5.1 is out", 0, 8, 5.1f, false},
+        {"along y: 3.9 is within 4", 0, 0, 3.9f, true, true},
+        {"along y: 4.1 is not", 0, 0, 4.1f, false, true},
+        {"1.9 higher, 3.9 along y: the radius is flat", 0, 0, 3.9f, true, true, 1.9f},
+        {"2.1 higher: out of the height band", 0, 0, 3.0f, false, true, 2.1f},
     };
     struct Wide {
         float distance;
@@ -453,7 +469,10 @@ TEST(MineUpdate, TheTriggerRadius) {
         qz::at(r.ctx.hero.equipment.aim.item_upgrade, 17) = c.upgrade;
         r.hero_at(80, 80, 8);
         r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
-        r.target(2, 110 + c.distance, 110, 8.4f, c.block_byte);
+        if (c.along_y)
+            r.target(2, 110, 110 + c.distance, 8.0f + c.above, c.block_byte);
+        else
+            r.target(2, 110 + c.distance, 110, 8.4f, c.block_byte);
         r.ctx.game.flagged_mobys = {2};
         r.tick(1);
         EXPECT_EQ((r.moby(1).state & mine_state::kChasing) != 0, c.chases) << c.what;
