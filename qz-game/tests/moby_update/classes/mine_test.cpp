@@ -418,6 +418,7 @@ TEST(MineUpdate, TheTriggerRadius) {
     const Case cases[] = {
         {"upgrade 0: 3.9 is within 4", 0, 0, 3.9f, true},
         {"upgrade 0: 4.1 is not", 0, 0, 4.1f, false},
+        {"upgrade 0: exactly 4 is not", 0, 0, 4.0f, false},
         {"upgrade 1: 7.9 is within 8", 1, 0, 7.9f, true},
         {"a block byte of 8 adds 1: 4.9", 0, 8, 4.9f, true},
         {"a block byte of 8 adds 1: 5.1 is out", 0, 8, 5.1f, false},
@@ -801,6 +802,7 @@ TEST(MineBlast, TheBurstParticlesAgainstAPlainModel) {
         for (uint32_t start = 1; start < 400; start += 7) {
             MineRig r;
             r.mine(1, 110.5f, 111.25f, 8.75f);
+            r.moby(1).position.w = mnh::w(0.625f);
             r.ctx.seed = start * 2654435761u;
             uint32_t model_seed = r.ctx.seed;
             const uint32_t before = r.ctx.seed;
@@ -822,6 +824,8 @@ TEST(MineBlast, TheBurstParticlesAgainstAPlainModel) {
             EXPECT_EQ(q.words[10], b.second) << at;
             EXPECT_EQ(static_cast<int32_t>(q.words[11]), b.life) << at;
             EXPECT_EQ(q.words[12], b.style) << "the kind word is the style";
+            EXPECT_EQ(q.words[3], mnh::w(0.625f).bits) << "the mine's fourth lane carried along";
+            for (const size_t unused : {size_t{7}, size_t{13}, size_t{14}, size_t{15}}) EXPECT_EQ(q.words[unused], 0u);
         }
     }
     for (size_t s = 0; s < 4; ++s) EXPECT_GT(seen[s], 0) << "style " << s << " drawn";
@@ -853,12 +857,12 @@ TEST(MineBlast, TheBurstReachesTheParticleSystem) {
 // 5 from the hero; at tick 90 one high in the air blasts; at tick 120 one
 // told to expire leaves its light blast.
 
-struct ChaseRun {
+struct MtChaseRun {
     std::unique_ptr<MineRig> rig = std::make_unique<MineRig>();
 };
 
-ChaseRun mt_chase_build() {
-    ChaseRun run;
+MtChaseRun mt_chase_build() {
+    MtChaseRun run;
     MineRig& r = *run.rig;
     r.animated(kMineClassId, 3);
     r.hero_at(125, 100, 8);
@@ -869,7 +873,7 @@ ChaseRun mt_chase_build() {
     return run;
 }
 
-void mt_chase_tick(ChaseRun& run, uint64_t t) {
+void mt_chase_tick(MtChaseRun& run, uint64_t t) {
     MineRig& r = *run.rig;
     if (t == 60) {
         r.mine(3, 130, 100, 9.0f, 1 | 2);
@@ -883,7 +887,7 @@ void mt_chase_tick(ChaseRun& run, uint64_t t) {
     r.tick(t);
 }
 
-void mt_chase_digest(Digest& d, const ChaseRun& run) {
+void mt_chase_digest(Digest& d, const MtChaseRun& run) {
     const MineRig& r = *run.rig;
     for (uint64_t row = 1; row < r.ctx.table.size(); ++row) {
         const MobyRecord& m = r.ctx.table[row];
@@ -895,7 +899,7 @@ void mt_chase_digest(Digest& d, const ChaseRun& run) {
     for (const auto& [type, count] : r.ctx.game.particle_types.counts) d.add(type, count);
 }
 
-const test::GoldenDigests kChaseGoldens[] = {
+const test::GoldenDigests kMtChaseGoldens[] = {
     {"MineRun.AChaseAndTheBlasts", 150, 0x01604b44ff39f43a,
      {0x852d228c300268b6, 0x189c36f12377155c, 0xd24dc8eb24e619a0, 0xd24dc8eb24e619a0}},
 };
@@ -904,8 +908,8 @@ TEST(MineRun, AChaseAndTheBlasts) {
     const auto first = test::run_headless(mt_chase_build, mt_chase_tick, mt_chase_digest, 150);
     const auto second = test::run_headless(mt_chase_build, mt_chase_tick, mt_chase_digest, 150);
     EXPECT_TRUE(test::same_digests(first, second));
-    EXPECT_TRUE(test::matches_golden(kChaseGoldens, "MineRun.AChaseAndTheBlasts", first));
-    ChaseRun run = mt_chase_build();
+    EXPECT_TRUE(test::matches_golden(kMtChaseGoldens, "MineRun.AChaseAndTheBlasts", first));
+    MtChaseRun run = mt_chase_build();
     MineRig& r = *run.rig;
     uint64_t chase_end = 0;
     for (uint64_t t = 0; t < 150; ++t) {
