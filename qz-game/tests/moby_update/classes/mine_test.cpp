@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
@@ -21,6 +22,7 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -502,6 +504,60 @@ TEST(MineUpdate, AChaseThatNeverReachesGoesOffAfter600Ticks) {
     EXPECT_NEAR(static_cast<double>(t), 601.0, 3.0);
 }
 
+// A mine meeting another in flight: slower than 0.16333334 a tick downward
+// it bounces off the line between the two, placed just off the contact
+// with 40% of its velocity reflected; falling faster it goes off.
+TEST(MineUpdate, MeetingAnotherMine) {
+    const auto setup = [](MineRig& r, float x, float z, const std::array<float, 4>& v) {
+        r.hero_at(60, 60, 8);
+        r.mine(2, 111, 110.15f, 8.05f, 1 | 4);
+        r.solid(2, 0.3f);
+        r.mine(1, x, 110, z);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.set_i(1, mnf::kAimStopped, 1);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, v);
+    };
+    {
+        MineRig r;
+        setup(r, 110, 8.45f, {0.9f, 0.0f, 0.0f, 0.0f});
+        // The model: the flight segment (the bob's 0.4 taken off at its end),
+        // the line from the other mine to the contact, the reflection.
+        const Ps2Vec from = mnh::point(110, 110, 8.45f), to = mnh::point(110.9f, 110, 8.45f - 0.4f);
+        const CollisionResult hit = collision_segment_query(r.ctx, from, to, 16, 1, 1);
+        ASSERT_EQ(hit.kind, kHitMoby);
+        ASSERT_EQ(hit.moby_index, 2u);
+        const MtV3 at{mnh::f(hit.point.x), mnh::f(hit.point.y), mnh::f(hit.point.z)};
+        MtV3 d{at[0] - 111.0f, at[1] - 110.15f, at[2] - 8.05f};
+        const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& c : d) c /= dl;
+        const MtV3 v{0.9f, 0.0f, -0.0027222226f};
+        const float k = 2.0f * (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]);
+        mine_update(r.ctx, 1);
+        ASSERT_FALSE(r.gone(1));
+        const auto got = mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity);
+        const MtV3 p{mnh::f(r.moby(1).position.x), mnh::f(r.moby(1).position.y), mnh::f(r.moby(1).position.z)};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got[i], 0.4f * (v[i] - k * d[i]), 1e-6f) << i;
+            EXPECT_NEAR(p[i], at[i] + d[i] * 0.0026944447f + (i == 2 ? 0.4f : 0.0f), 1e-5f) << i;
+        }
+        EXPECT_LT(d[1], -0.1f) << "an oblique meeting";
+    }
+    struct Fall {
+        float vz;
+        bool goes_off;
+    };
+    for (const Fall f : {Fall{-0.15f, false}, Fall{-0.3f, true}}) {
+        MineRig r;
+        // Its segment runs from 8.8 down past the other's top at 8.35.
+        setup(r, 111, 8.8f, {0.0f, 0.0f, f.vz, 0.0f});
+        mine_update(r.ctx, 1);
+        EXPECT_EQ(r.gone(1), f.goes_off) << f.vz;
+        if (!f.goes_off) {
+            EXPECT_GT(mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity)[2], 0.0f) << "bounced up";
+        }
+    }
+}
+
 // ---- The chase's sequences and contact ---------------------------------------------------
 
 // A settled, armed mine chasing the target in row 2 (3 units east), the hero
@@ -722,7 +778,11 @@ TEST(MineBlast, InTheAirOrNearTheFloor) {
         EXPECT_EQ(mt_count_class(r, kBlastShellClass), c.shells) << c.what;
         EXPECT_EQ(mt_type_count(r, 15), c.sparks) << c.what;
         EXPECT_EQ(mt_type_count(r, 16), c.burst) << c.what;
-        EXPECT_EQ(r.ctx.game.shake_requests.size(), c.shakes) << c.what;
+        ASSERT_EQ(r.ctx.game.shake_requests.size(), c.shakes) << c.what;
+        // The mine's own shake, last: stronger the nearer the hero.
+        const ShakeRequest& shake = r.ctx.game.shake_requests.back();
+        EXPECT_NEAR(shake.strength.to_host(), 0.4f - 0.0175f * c.d, 1e-6f) << c.what;
+        EXPECT_EQ(shake.duration, 25u) << c.what;
         if (c.shells != 0) {
             EXPECT_EQ(mt_count_class(r, kCreatureFxMobyClass), 2u) << "the glow and the blast's effect moby";
         }
@@ -754,8 +814,8 @@ MtBurst mt_burst_model(uint32_t& seed, float px, float py, float pz, float f, ui
     const float lift = rf(0.06666667f, tops[b.style]);
     const float r = rf(0.0f, b.style == 1 ? 0.5f : 0.25f) * f;
     const float a = angle();
-    b.x = px + r * std::cos(a);
-    b.y = py + r * std::sin(a);
+    b.x = px + r * host::cos_f32(a);
+    b.y = py + r * host::sin_f32(a);
     b.z = pz - 0.7071069f * r;
     b.vx = vx;
     b.vy = vy;
@@ -780,9 +840,9 @@ MtBurst mt_burst_model(uint32_t& seed, float px, float py, float pz, float f, ui
         b.second = rgba_lerp_ps2(Ps2Float::from_host(rf(0.5f, 1.0f)), 0u, 0x5f5f5fu);
         const float speed = rf(0.0f, 1.0f) / 60.0f;
         const float e = angle();
-        b.vx = std::cos(a) * std::cos(e) * speed;
-        b.vy = std::sin(a) * std::cos(e) * speed;
-        b.vz = std::sin(e) * speed;
+        b.vx = host::cos_f32(a) * host::cos_f32(e) * speed;
+        b.vy = host::sin_f32(a) * host::cos_f32(e) * speed;
+        b.vz = host::sin_f32(e) * speed;
         b.size = rf(200000, 300000) * f;
         b.life = ps2_rand_range(seed, 240, 300);
     }
@@ -813,12 +873,12 @@ TEST(MineBlast, TheBurstParticlesAgainstAPlainModel) {
             EXPECT_EQ(test::steps_between(before, r.ctx.seed), kSteps[b.style]) << at;
             ++seen[b.style];
             const auto fw = [&q](size_t i) { return std::bit_cast<float>(q.words[i]); };
-            EXPECT_NEAR(fw(0), b.x, 1e-4f) << at;
-            EXPECT_NEAR(fw(1), b.y, 1e-4f) << at;
-            EXPECT_NEAR(fw(2), b.z, 1e-5f) << at;
-            EXPECT_NEAR(fw(4), b.vx, 1e-7f) << at;
-            EXPECT_NEAR(fw(5), b.vy, 1e-7f) << at;
-            EXPECT_NEAR(fw(6), b.vz, 1e-6f) << at;
+            EXPECT_EQ(fw(0), b.x) << at;
+            EXPECT_EQ(fw(1), b.y) << at;
+            EXPECT_EQ(fw(2), b.z) << at;
+            EXPECT_EQ(fw(4), b.vx) << at;
+            EXPECT_EQ(fw(5), b.vy) << at;
+            EXPECT_EQ(fw(6), b.vz) << at;
             EXPECT_EQ(fw(8), b.size) << at;
             EXPECT_EQ(q.words[9], b.first) << at;
             EXPECT_EQ(q.words[10], b.second) << at;
