@@ -395,6 +395,13 @@ TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
     c.mine(1, 100.5f, 100, 8.4f, 1 | 2 | 4 | 0x10);
     c.tick(1);
     EXPECT_TRUE(c.gone(1));
+    // Beside a chasing mine along y (its horizontal distance, not its x): it
+    // goes off.
+    MineRig y;
+    y.hero_at(110, 100.5f, 8);
+    y.mine(1, 110, 100, 8.4f, 1 | 2 | 4 | 0x10);
+    y.tick(1);
+    EXPECT_TRUE(y.gone(1));
     // 0.4 above it (its bob is off while it looks: it lies at the floor) and
     // 0.3 off along y: too high to set it off, within 0.75 in space, so it is
     // pushed away along y.
@@ -786,6 +793,8 @@ TEST(MineBlast, InTheAirOrNearTheFloor) {
         if (c.shells != 0) {
             EXPECT_EQ(mt_count_class(r, kCreatureFxMobyClass), 2u) << "the glow and the blast's effect moby";
         }
+        ASSERT_FALSE(r.ctx.game.moby_events.empty()) << c.what;
+        EXPECT_EQ(r.ctx.game.moby_events.back().sound, 2) << "the explosion's event, kind 2 without an upgrade";
     }
 }
 
@@ -903,6 +912,8 @@ TEST(MineBlast, TheBurstReachesTheParticleSystem) {
     r.tick(1);
     ASSERT_TRUE(r.gone(1));
     ASSERT_EQ(r.creature.type16.size(), 7u) << "15 x 0.5";
+    ASSERT_FALSE(r.ctx.game.moby_events.empty());
+    EXPECT_EQ(r.ctx.game.moby_events.back().sound, 3) << "the explosion's event, kind 3 with an upgrade";
     for (const Type16Request& q : r.creature.type16) {
         EXPECT_LE(q.words[12], 3u);
         const float size = std::bit_cast<float>(q.words[8]);
