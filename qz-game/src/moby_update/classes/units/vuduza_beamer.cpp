@@ -504,7 +504,7 @@ void vuduza_beamer_tail(ServicesContext& ctx, uint64_t row) {
 
 FxBillboards vuduza_beamer_eye_hook(const MobyArray& table, uint64_t row) {
     if (row >= table.size()) return {};
-    const MobyRecord& m = table.records[row];
+    const MobyRecord& m = at(table.records, row);
     if (m.pvars.size() < beamer_pvar::kBlock) return {};
     FxBillboard b;
     b.half_size = 0.2f;

@@ -23,7 +23,9 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -418,6 +420,46 @@ TEST(VuduzaBeamerStates, ARayOnTheHeroEndsTheBeamAtOnce) {
     ASSERT_NE(r.moby(r.ctx.hero_slot).damage_slot, 255);
     EXPECT_EQ(r.game().damage_table.records[r.moby(r.ctx.hero_slot).damage_slot].hit_kind, 0x10001)
         << "the hit carries the firing flag";
+}
+
+// The end step's four sparkle sizes against a plain model of the seed: the
+// velocity's three draws, then per spawn its own three draws and its size
+// (the last one's after a choice draw: 180000 when bits 16 to 18 are clear).
+TEST(VuduzaBeamerStates, TheEyeSparkleSizesFollowTheSeed) {
+    const auto size_of = [](uint32_t& s, float lo, float hi) {
+        return formats::ps2_to_ieee(ps2_rand_float(s, ch::w(lo), ch::w(hi))).to_host();
+    };
+    bool wide = false, fixed = false;
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
+        MobyRecord& m = level.table.records[kA];
+        m.class_id = kBeamerClass;
+        m.pvars.assign(bp::kBlock, 0);
+        level.seed = seed * 7919u;
+        uint32_t model = level.seed;
+        ps2_rand_angle(model);
+        ps2_rand_angle(model);
+        ps2_rand_float(model, ch::w(0.005f), ch::w(0.03f));
+        std::vector<float> expected;
+        for (int spawn = 1; spawn <= 4; ++spawn) {
+            for (int k = 0; k < 3; ++k) rand_next(model);
+            if (spawn == 1) expected.push_back(size_of(model, 6000.0f, 32000.0f));
+            else if (spawn < 4 || (rand_next(model) & 0x70000u) != 0) expected.push_back(size_of(model, 20000.0f, 120000.0f));
+            else expected.push_back(180000.0f);
+        }
+        (expected.back() == 180000.0f ? fixed : wide) = true;
+        ServicesContext ctx = level.context(1);
+        ctx.routines = nullptr;
+        vuduza_beamer_tail(ctx, kA);
+        std::vector<float> made;
+        for (const Particle& p : level.particles->particles)
+            if (p.u8(0) != 0) made.push_back(std::bit_cast<float>(p.u32(12)));
+        std::sort(made.begin(), made.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected) << seed;
+        EXPECT_EQ(ctx.seed, model) << seed;
+    }
+    EXPECT_TRUE(wide && fixed) << "both forms of the last size";
 }
 
 TEST(VuduzaBeamerStates, TheUnitRowRunsTheBeamer) {
