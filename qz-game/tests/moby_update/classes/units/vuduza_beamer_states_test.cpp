@@ -224,8 +224,16 @@ TEST(VuduzaBeamerStates, RangesFollowTheAlertAndTheWait) {
         r.moby(kA).position = ch::point(c.x, 110, kHeight, 1);
         if (c.alerted) pvar_write_u32(r.ctx.table, kA, bp::kAlerted, 1);
         r.hero_at(c.hero_x, 110);
+        r.moby(r.ctx.hero_slot).rotation = ch::point(0.25f, 0.5f, 1.5f, 0);
         vuduza_beamer_update(r.ctx, kA);
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kA, bp::kTargetKind), c.kind) << c.what;
+        // The search's four vectors as found: position, rotation, head and look points.
+        const bool in_reach = !(c.waiting && c.kind == kNoTarget);
+        if (in_reach) {
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kA, bp::kTarget + 16), r.moby(r.ctx.hero_slot).rotation) << c.what;
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kA, bp::kTarget + 32), r.ctx.hero.head_point) << c.what;
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kA, bp::kTarget + 48), r.ctx.hero.look_point) << c.what;
+        }
         // Found or not, the hero is the one to face.
         EXPECT_EQ(r.pi(kA, bp::kTargetRef), int32_t(r.ctx.hero_slot) + 1) << c.what;
         EXPECT_EQ(ch::f(pvar_read_vec4(r.ctx.table, kA, bp::kTarget).x), c.hero_x) << c.what;
@@ -287,6 +295,24 @@ TEST(VuduzaBeamerStates, ANearerRivalBecomesTheTarget) {
             EXPECT_EQ(ch::f(pvar_read_vec4(r.ctx.table, kA, bp::kTarget).x), c.rival_x) << c.what;
         }
     }
+}
+
+TEST(VuduzaBeamerStates, MobyZeroCanBeTheRival) {
+    // A decoy 20 away is the search's find; the rival, moby 0 (the hero's
+    // moby, 10 away), stands nearer and takes its place.
+    BeamerArena r;
+    r.beamer(kA, 150, 150, -1, -1, 0);
+    r.tick(kA);
+    r.hero_at(160, 150);
+    r.moby(kB).class_id = 203;
+    r.moby(kB).state = 3;
+    r.place(kB, 150, 170, kHeight);
+    vuduza_beamer_update(r.ctx, kA);
+    ASSERT_EQ(r.ctx.hero_slot, 0u);
+    EXPECT_EQ(r.pi(kA, bp::kTargetRef), 1);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kA, bp::kTargetKind), 1u);
+    EXPECT_EQ(ch::f(pvar_read_vec4(r.ctx.table, kA, bp::kTarget).x), 160.0f);
+    EXPECT_EQ(r.pi(kA, bp::kRival), 0);
 }
 
 TEST(VuduzaBeamerStates, ThePathWalkPassesEachPointAndEndsAtTheLast) {
