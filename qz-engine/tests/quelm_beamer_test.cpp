@@ -8,7 +8,9 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -17,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -53,11 +56,15 @@ struct QuelmDemoBeamer : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.beamer = true}); }
 
-    std::vector<PlayTraceTick> run(uint64_t frames) {
+    std::string out;
+
+    std::vector<PlayTraceTick> run(uint64_t frames, std::map<std::string, std::string> extra = {}) {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         env.emplace("QZ_LEVEL", "1");
+        for (auto& [k, v] : extra) env[k] = v;
         const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(r.status, 0) << r.err;
+        out = r.out;
         std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
         EXPECT_GE(ticks.size(), frames - 1) << r.err;
         return ticks;
@@ -66,7 +73,12 @@ struct QuelmDemoBeamer : ::testing::Test {
 
 TEST_F(QuelmDemoBeamer, ItFiresItsBeamAtTheHeroAndTheManagerDrawsIt) {
     const uint64_t frames = 420;
-    const std::vector<PlayTraceTick> ticks = run(frames);
+    const std::vector<PlayTraceTick> ticks = run(frames, {{"QZ_PART_STATS", "1"}});
+    // The sparkles at its eye and at the beam's ends are particles of type 69.
+    const size_t stats = out.find("by type [");
+    ASSERT_NE(stats, std::string::npos) << out.substr(0, 2000);
+    EXPECT_NE(out.substr(stats, out.find(']', stats) - stats).find(" 69:"), std::string::npos)
+        << out.substr(stats, 200);
     ASSERT_GT(ticks.size(), 400u);
     std::vector<BeamerTraced> seen;
     for (const PlayTraceTick& t : ticks) {
@@ -114,8 +126,50 @@ TEST_F(QuelmDemoBeamer, ItFiresItsBeamAtTheHeroAndTheManagerDrawsIt) {
     EXPECT_GT(firing, 60u);
 }
 
-TEST_F(QuelmDemoBeamer, WithoutTheLevelZeroProgramItStandsStill) {
-    fs::remove_all(data / "levels/00");
+// Pictures from beside the beamer at 416p: at frame 70 it fires, at frame
+// 110 it recovers with no beam. Against the same frames of a folder whose
+// level-0 program lacks its routine (the beamer inert, nothing of it drawn
+// but its body),
+// the beam changes far more of the picture than the eye glow and sparkles
+// alone.
+TEST_F(QuelmDemoBeamer, TheCaptureShowsTheBeamWhileItFires) {
+    const auto capture = [&](const std::string& name, uint64_t frame) {
+        const fs::path shot = dir / name;
+        run(frame, {{"QZ_CAM", "63,54,22.5,56,54,21"}, {"QZ_SCREENSHOT", shot.string()}});
+        auto picture = platform::read_png(shot);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture firing = capture("firing.png", 70), recovering = capture("recovering.png", 110);
+    write_demo_folder(dir / "beamer", {.beamer = true});
+    write_demo_folder(data, {});
+    fs::copy(dir / "beamer/levels/01", data / "levels/01", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    const platform::PngPicture still70 = capture("still-70.png", 70), still110 = capture("still-110.png", 110);
+    const auto changed = [](const platform::PngPicture& a, const platform::PngPicture& b) {
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_GT(a.width, 0u);
+        size_t n = 0;
+        const size_t pixels = size_t(a.width) * a.height;
+        if (a.pixels.size() != b.pixels.size()) return n;
+        for (size_t p = 0; p < pixels; ++p) {
+            int d = 0;
+            for (uint32_t k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k])));
+            if (d > 24) ++n;
+        }
+        return n;
+    };
+    const size_t beam = changed(firing, still70), glow = changed(recovering, still110);
+    EXPECT_GT(beam, 400u) << "the beam's glows and ribbons";
+    EXPECT_GT(beam, 3 * glow + 100) << beam << " vs " << glow;
+}
+
+TEST_F(QuelmDemoBeamer, WithoutItsRoutineInTheLevelZeroProgramItStandsStill) {
+    // The plain folder's level 0 with the beamer's level 1.
+    write_demo_folder(dir / "beamer", {.beamer = true});
+    write_demo_folder(data, {});
+    fs::copy(dir / "beamer/levels/01", data / "levels/01", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     const std::vector<PlayTraceTick> ticks = run(60);
     ASSERT_GT(ticks.size(), 50u);
     for (const PlayTraceTick& t : ticks) {

@@ -1498,19 +1498,21 @@ constexpr uint32_t kDemoBeamerReference = 0x2E0B88, kDemoBeamManagerReference = 
 std::vector<uint32_t> demo_beamer_routine() { return demo_two_load_routine(0x34181440u, 0x34192E0Bu); }
 std::vector<uint32_t> demo_beam_manager_routine() { return demo_two_load_routine(0x341A1471u, 0x341B2E1Du); }
 
-// The level-0 program: its class table names the beamer's routine and the
-// manager's, its code is those routines alone (zero words between them).
-std::vector<uint8_t> demo_beamer_reference_overlay() {
-    std::vector<uint32_t> table = {D::kBeamerClass, kDemoBeamerReference, 0, D::kBeamManagerClass,
-                                   kDemoBeamManagerReference, 0};
-    std::vector<uint32_t> code = demo_beamer_routine();
-    code.push_back(code.front());  // opens the next routine, so that the beamer's body ends here
-    code.resize((kDemoBeamManagerReference - kDemoBeamerReference) / 4, 0);
-    for (uint32_t w : demo_beam_manager_routine()) code.push_back(w);
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoBeamerReference, ft::word_bytes(code), 1};
-    return ft::overlay_file(sections);
+// The level-0 program is this level's but for the code at the units' own
+// addresses: the beamer's routine and the manager's there, each followed by
+// a stack-down word that opens the next routine, so that its body ends.
+void put_beamer_reference_code(ft::OverlaySectionSpec& code) {
+    const auto put = [&](uint32_t address, std::vector<uint32_t> body) {
+        body.push_back(body.front());
+        size_t at = address - code.address;
+        if (at + 4 * body.size() > code.data.size()) throw std::logic_error("demo level: beamer code outside the section");
+        for (uint32_t w : body) {
+            std::memcpy(code.data.data() + at, &w, 4);
+            at += 4;
+        }
+    };
+    put(kDemoBeamerReference, demo_beamer_routine());
+    put(kDemoBeamManagerReference, demo_beam_manager_routine());
 }
 
 // The beamer: a body a unit across and 1.2 high on joint 0 (the emitter,
@@ -3809,8 +3811,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget}))
         start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);
-    // The beamer's level-0 program, in place of the copy of this level's.
-    if (variant.beamer) put_file(dir / "levels/00/overlay.bin", demo_beamer_reference_overlay());
+    // With the beamer, level 0's program holds its routines at the units' addresses.
+    if (variant.beamer) {
+        StartStateFiles level0 = start;
+        level0.overlay_levels = {0};
+        size_t patched = 0;
+        for (ft::OverlaySectionSpec& s : level0.extra_overlay_sections)
+            if (s.address == kDemoWaterCodeBase) {
+                put_beamer_reference_code(s);
+                ++patched;
+            }
+        if (patched != 1) throw std::logic_error("demo level: no code section for the beamer's level-0 program");
+        write_start_state_files(dir, level0);
+    }
 }
 
 }  // namespace qz::engine::test_support

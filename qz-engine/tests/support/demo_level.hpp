@@ -841,8 +841,8 @@ struct DemoLevel {
     // 8-byte block naming FX textures 0 and 0) and a beamer (class
     // kBeamerClass, its 480-byte block with no region, path or rival) at
     // kBeamerSpot, kBeamerReach north of the hero's start: the level-0
-    // program holds both routines at the units' addresses and the level's
-    // own program at its. The beamer guards, faces the hero (in its range of
+    // program (this level's copy) holds both routines at the units'
+    // addresses and the level's own program at its. The beamer guards, faces the hero (in its range of
     // 24), claims a beam slot, winds up and fires: a beam five units long
     // from its emitter (joint 0, kBeamerEmitter above and ahead of its feet)
     // for four loops of its firing sequence, short of the hero; then it
