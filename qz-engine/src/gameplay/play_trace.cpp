@@ -167,6 +167,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.cannon ? fmt::format(" cannon st {} yaw {:.4f} front {:.4f} reports {} shells {}", v.cannon->state,
                                     finite_or_largest(v.cannon->yaw), finite_or_largest(v.cannon->front),
                                     v.cannon->reports, v.cannon->shells)
+                      : std::string()) +
+            (v.beamer ? fmt::format(" beamer at {} st {} seq {} slot {} beams {} groups {}",
+                                    trace_list(v.beamer->place, 3), v.beamer->state, v.beamer->sequence,
+                                    v.beamer->slot_state, v.beamer->beams, v.beamer->groups)
                       : std::string()),
         v.menu, v.digest);
     return line;
@@ -262,6 +266,16 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             for (const game::MobyEvent& e : play.game.game.moby_events)
                 if (e.slot == slot && e.sound == 0 && e.kind == 0x10) ++reports;
             v.cannon = PlayTraceValues::CannonShown{m.state, m.rotation.z.to_host(), front, reports, 0};
+        }
+        if (running && !v.beamer && m.class_id == 1440) {
+            v.beamer = PlayTraceValues::BeamerShown{trace_xyz(m.position), m.state, m.anim.target_sequence, -1, 0, 0};
+            const game::BeamRecords& beams = play.game.game.beam_records;
+            for (const game::BeamSlot& b : beams.slots) {
+                if (b.in_use != 1) continue;
+                ++v.beamer->beams;
+                if (b.owner == slot) v.beamer->slot_state = b.state;
+            }
+            v.beamer->groups = beams.batches.size();
         }
         if (running && m.class_id == 230) {
             // A thrown one (state 2 and on) is shown ahead of the one in the hand.

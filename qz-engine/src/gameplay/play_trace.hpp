@@ -281,6 +281,19 @@ struct PlayTraceValues {
         uint64_t shells = 0;
     };
     std::optional<CannonShown> cannon;
+    // The first running vuduza beamer (class 1440): where it stands, its
+    // state and sequence, the state of the beam slot it owns (-1: none), how
+    // many beam slots are in use and how many groups the beam draw list
+    // holds (shown after the cannon).
+    struct BeamerShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint32_t sequence = 0;
+        int64_t slot_state = -1;
+        uint64_t beams = 0;
+        uint64_t groups = 0;
+    };
+    std::optional<BeamerShown> beamer;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -1490,6 +1490,61 @@ std::vector<uint8_t> demo_fire_field_block(int32_t cuboid) {
     return b;
 }
 
+// ---- The vuduza beamer and its beams' manager ---------------------------------------
+//
+// Their routines lie at kDemoBeamerRoutine and kDemoBeamManagerRoutine here
+// and at the units' own addresses in the level-0 program; their bodies two
+// loads into t8 and t9, and into k0 and k1.
+constexpr uint32_t kDemoBeamerRoutine = 0x2BDF00, kDemoBeamManagerRoutine = 0x2BDF20;
+constexpr uint32_t kDemoBeamerReference = 0x2E0B88, kDemoBeamManagerReference = 0x2E1DF0;
+std::vector<uint32_t> demo_beamer_routine() { return demo_two_load_routine(0x34181440u, 0x34192E0Bu); }
+std::vector<uint32_t> demo_beam_manager_routine() { return demo_two_load_routine(0x341A1471u, 0x341B2E1Du); }
+
+// The level-0 program is this level's but for the code at the units' own
+// addresses: the beamer's routine and the manager's there, each followed by
+// a stack-down word that opens the next routine, so that its body ends.
+void put_beamer_reference_code(ft::OverlaySectionSpec& code) {
+    const auto put = [&](uint32_t address, std::vector<uint32_t> body) {
+        body.push_back(body.front());
+        size_t at = address - code.address;
+        if (at + 4 * body.size() > code.data.size()) throw std::logic_error("demo level: beamer code outside the section");
+        for (uint32_t w : body) {
+            std::memcpy(code.data.data() + at, &w, 4);
+            at += 4;
+        }
+    };
+    put(kDemoBeamerReference, demo_beamer_routine());
+    put(kDemoBeamManagerReference, demo_beam_manager_routine());
+}
+
+// The beamer: a body a unit across and 1.2 high on joint 0 (the emitter,
+// kBeamerEmitter from its feet) and joint 1 (the eye, above the emitter),
+// which its joint lists 0 and 1 end on; thirteen sequences of 16 frames
+// (set-up and guard 1 and 2, wind-up 5, firing 6, the stop 7, recovery 12).
+std::vector<uint8_t> beamer_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1228}, 0, 0}, {{-128, -128, -128}, {128, 128, 128}, 1, 0}};
+    c.joints = 2;
+    const auto& e = D::kBeamerEmitter;
+    c.joint_rest = {{e[0] * 1024.0f, e[1] * 1024.0f, e[2] * 1024.0f}, {-256.0f, 0.0f, 200.0f}};
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}};
+    c.swing = {{2, 0.0f}, {2, 0.0f}};
+    c.sequences = 13;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 600, 1536};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// The beamer's 480-byte block: no region, path or rival (it guards where it stands).
+std::vector<uint8_t> demo_beamer_block() {
+    std::vector<uint8_t> b(480, 0);
+    const int32_t none = -1;
+    for (size_t at : {436, 440, 444}) std::memcpy(b.data() + at, &none, 4);
+    return b;
+}
+
 // Its 640-byte block: territory path kToadPath; no watch region, entry
 // path, linked moby or floor switch.
 std::vector<uint8_t> demo_toad_block() {
@@ -2130,6 +2185,9 @@ std::vector<uint8_t> demo_path_flyer_block(int32_t path) {
 // block after its; 96 bytes, the ride record at 32 (named by word 2).
 constexpr int32_t kDemoTurntableSpawnId = kDemoPathFlyerSpawnId + 1;
 int32_t demo_turntable_pvar(const DemoVariant& v) { return demo_path_flyer_pvar(v) + (v.path_flyer ? 1 : 0); }
+// The beams' manager and the beamer, after the turning platform: their
+// blocks after its (the prize has none).
+int32_t demo_beam_manager_pvar(const DemoVariant& v) { return demo_turntable_pvar(v) + (v.turntable ? 1 : 0); }
 std::vector<uint8_t> demo_turntable_block() {
     std::vector<uint8_t> b(96, 0);
     const int32_t ride = 32;
@@ -2151,7 +2209,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2236,6 +2294,12 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoPrizeRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_prize_routine()) words.at(at++) = w;
     }
+    if (beamer) {
+        size_t at = (kDemoBeamerRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_beamer_routine()) words.at(at++) = w;
+        at = (kDemoBeamManagerRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_beam_manager_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2245,7 +2309,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2279,6 +2343,10 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (stop_lift) words.insert(words.end(), {D::kStopLiftClass, kDemoStopLiftRoutine, 0});
     if (path_flyer) words.insert(words.end(), {D::kPathFlyerClass, kDemoPathFlyerRoutine, 0});
     if (turntable) words.insert(words.end(), {D::kTurntableClass, kDemoTurntableRoutine, 0});
+    if (beamer) {
+        words.insert(words.end(), {D::kBeamerClass, kDemoBeamerRoutine, 0});
+        words.insert(words.end(), {D::kBeamManagerClass, kDemoBeamManagerRoutine, 0});
+    }
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2410,16 +2478,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2592,6 +2660,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.vazera_prize)
         out.push_back(demo_object(D::kVazeraPrizeClass, D::kVazeraPrizeSpot,
                                   kDemoTurntableSpawnId + 1));
+    // The beams' manager and the beamer, after the prize.
+    if (variant.beamer) {
+        out.push_back(demo_object(D::kBeamManagerClass, D::kBeamManagerSpot, kDemoTurntableSpawnId + 2,
+                                  demo_beam_manager_pvar(variant)));
+        out.push_back(demo_object(D::kBeamerClass, D::kBeamerSpot, kDemoTurntableSpawnId + 3,
+                                  demo_beam_manager_pvar(variant) + 1));
+        out.back().yaw = -1.5707964f;  // facing the hero's start
+    }
     return out;
 }
 
@@ -3029,6 +3105,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_turntable_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_turntable_block());
     }
+    if (variant.beamer) {
+        if (blocks.size() != size_t(demo_beam_manager_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(std::vector<uint8_t>(8, 0));
+        blocks.push_back(demo_beamer_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3431,6 +3512,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDispenserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDispenserClass)] = small_box_class(D::kHelmetSide);
     }
+    // The beamer and its beams' manager (a small box).
+    if (variant.beamer) {
+        spec.placed_mobys.push_back({int32_t(D::kBeamerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kBeamerClass)] = beamer_class();
+        spec.placed_mobys.push_back({int32_t(D::kBeamManagerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kBeamManagerClass)] = small_box_class(0.3f);
+    }
     // The prize's box.
     if (variant.vazera_prize) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3710,7 +3798,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer);  // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
@@ -3725,6 +3813,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget}))
         start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);
+    // With the beamer, level 0's program holds its routines at the units' addresses.
+    if (variant.beamer) {
+        StartStateFiles level0 = start;
+        level0.overlay_levels = {0};
+        size_t patched = 0;
+        for (ft::OverlaySectionSpec& s : level0.extra_overlay_sections)
+            if (s.address == kDemoWaterCodeBase) {
+                put_beamer_reference_code(s);
+                ++patched;
+            }
+        if (patched != 1) throw std::logic_error("demo level: no code section for the beamer's level-0 program");
+        write_start_state_files(dir, level0);
+    }
 }
 
 }  // namespace qz::engine::test_support

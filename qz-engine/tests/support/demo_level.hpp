@@ -837,6 +837,22 @@ struct DemoLevel {
     static constexpr uint16_t kTurntableClass = 707;
     static constexpr std::array<float, 3> kTurntableSpot = {70.0f, 62.0f, 20.0f};
     static constexpr std::array<float, 3> kTurntableRideSpot = {71.0f, 62.0f, 20.2f};
+    // With `beamer`, the vuduza beams' manager (class kBeamManagerClass, its
+    // 8-byte block naming FX textures 0 and 0) and a beamer (class
+    // kBeamerClass, its 480-byte block with no region, path or rival) at
+    // kBeamerSpot, kBeamerReach north of the hero's start: the level-0
+    // program (this level's copy) holds both routines at the units'
+    // addresses and the level's own program at its. The beamer guards, faces the hero (in its range of
+    // 24), claims a beam slot, winds up and fires: a beam five units long
+    // from its emitter (joint 0, kBeamerEmitter above and ahead of its feet)
+    // for four loops of its firing sequence, short of the hero; then it
+    // recovers and fires again. The manager draws the beam (glows and
+    // ribbons) while the beamer refreshes its slot.
+    static constexpr uint16_t kBeamerClass = 1440, kBeamManagerClass = 1471;
+    static constexpr float kBeamerReach = 10.0f;
+    static constexpr std::array<float, 3> kBeamerSpot = {56.0f, 48.0f + kBeamerReach, 20.0f};
+    static constexpr std::array<float, 3> kBeamManagerSpot = {60.0f, 60.0f, 20.0f};
+    static constexpr std::array<float, 3> kBeamerEmitter = {0.5f, 0.0f, 1.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1090,6 +1106,11 @@ struct DemoVariant {
     // the chickens too: kVazeraPrizeClass), its routine in the level's
     // program and the level-2 program.
     bool vazera_prize = false;
+    // The level also holds the vuduza beams' manager and a beamer (placed
+    // after everything else, the prize too: kBeamManagerClass at
+    // kBeamManagerSpot, kBeamerClass at kBeamerSpot), their blocks the last,
+    // their routines in the level's program and the level-0 program.
+    bool beamer = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_prize.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
@@ -88,6 +89,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U115 788", &vazera_talker_update},
     BuiltUnit{"U118 1005", &vazera_prize_update},
     BuiltUnit{"U37 1471", &vuduza_beams_update},
+    BuiltUnit{"U36 1440", &vuduza_beamer_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
