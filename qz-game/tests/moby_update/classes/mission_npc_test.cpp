@@ -268,6 +268,16 @@ TEST(MissionNpcLanding, Class730SkipsTheWait) {
     }
 }
 
+TEST(MissionNpcFinish, ALevelWithoutShapesSkipsTheFinalCuboid) {
+    NpcLevel l;
+    l.game().shared_level_record = nullptr;
+    l.set(kNpc, npc_pvar::kActiveSet, 0);
+    l.moby(kNpc).state = 8;
+    l.tick();
+    EXPECT_EQ(l.moby(kNpc).state, 10) << "the chain ends";
+    EXPECT_FALSE(l.game().named_counters.contains("mission character: the level's active entries are not walked"));
+}
+
 TEST(MissionNpcUpdate, AShortBlockDoesNothing) {
     NpcLevel l;
     l.moby(kNpc).pvars.resize(npc_pvar::kSize - 1);

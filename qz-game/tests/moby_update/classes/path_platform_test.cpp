@@ -111,6 +111,7 @@ TEST(PathPlatform, FirstTickPutsItAtTheEndItsStartByteNames) {
         EXPECT_EQ(rig.iv(pp::kWord40), 4);
         EXPECT_EQ(pvar_read_u16(rig.level.table, kPplatSlot, pp::kShort62), 5);
         EXPECT_EQ(rig.m().activation_distance, 255);
+        EXPECT_EQ(rig.m().spawn_mark, 255) << "its view-test radius";
         EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
     }
     // Start byte 7: no end state it knows, so the hero's nearness never calls it.
