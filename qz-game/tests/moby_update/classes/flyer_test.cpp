@@ -586,6 +586,53 @@ TEST(FlyerFollow, PuffsLeaveAlongTheJointsDirection) {
     EXPECT_EQ(puffs, 2);
 }
 
+TEST(FlyerFollow, EmittersTakeTheirJointsInTheOrderOfTheirBits) {
+    // Joint lists 0 and 2 name the moved joint; list 1 is empty and the class
+    // lacks lists 3 and up: their joint is the flyer's own place. Emitter
+    // bits 1 and 3 (bit 0 clear: attached mobys in slots 1 and 3).
+    FlyerRig rig;
+    rig.level.classes->data[845] = test::moved_joint_class();
+    rig.level.game.class_joints[845] = {{0}, {}, {0}};
+    MobyRecord& m = rig.flyer(1, 0);
+    m.matrix = {};
+    for (size_t k : {0u, 5u, 10u, 15u}) m.matrix[k] = flt_f(1.0f);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x0a);
+    for (uint64_t row : {5u, 6u}) {
+        rig.m(row) = MobyRecord{};
+        rig.m(row).state = 1;
+        rig.m(row).pvars.assign(144, 0);
+    }
+    rig.i32(1, flt_pv::kEffectRows + 4 * 1, 5);
+    rig.i32(1, flt_pv::kEffectRows + 4 * 3, 6);
+    rig.tick(1);
+    // Initialisation: bit b takes joint b - 1 (bit 1 joint 0, bit 3 joint 2).
+    EXPECT_NE(rig.m(5).position, rig.m(1).position) << "slot 1 on joint 0";
+    EXPECT_NE(rig.m(6).position, rig.m(1).position) << "slot 3 on joint 2";
+    rig.tick(1);
+    // Following: the j-th set bit takes joint j (bit 1 joint 0, bit 3 joint 1).
+    EXPECT_NE(rig.m(5).position, rig.m(1).position) << "slot 1 on joint 0";
+    EXPECT_EQ(rig.m(6).position, rig.m(1).position) << "slot 3 on joint 1, an empty list";
+}
+
+TEST(FlyerFollow, ComingIntoViewTheTurnStartsFromTheUnseenRotation) {
+    FlyerRig rig;
+    rig.with_view = false;
+    rig.flyer(1, 0);
+    rig.i16(1, flt_pv::kYawOffset, 40);
+    for (int i = 0; i < 12; ++i) rig.tick(1);
+    const float unseen_yaw = rig.m(1).rotation.z.to_host();
+    EXPECT_EQ(rig.m(1).rotation.x.to_host(), 0.0f);
+    const Ps2Vec before = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
+    rig.m(1).class_id = kFlyerAlwaysSeenClass;  // seen from now on
+    rig.tick(1);
+    const Ps2Vec after = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
+    const float heading = std::atan2(after.y.to_host() - before.y.to_host(), after.x.to_host() - before.x.to_host());
+    const float wanted = flyer_wrap(heading + 40.0f * 0.017453292f);
+    const float yaw = flyer_wrap(unseen_yaw + (1.0f / 8.0f) * flyer_wrap(wanted - unseen_yaw));
+    EXPECT_NEAR(rig.m(1).rotation.z.to_host(), yaw, 1e-5f) << "an eighth of the way from the unseen yaw";
+    EXPECT_GT(std::fabs(rig.m(1).rotation.z.to_host() - unseen_yaw), 0.05f) << "the offset starts to count";
+}
+
 TEST(FlyerFollow, GroupedFlyersCountTheirMissingSynchronisation) {
     FlyerRig rig;
     rig.flyer(1, 0).group = 4;
