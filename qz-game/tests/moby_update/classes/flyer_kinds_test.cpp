@@ -339,6 +339,19 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     EXPECT_EQ(no_camera.m().state, 1);
     EXPECT_EQ(no_camera.kinds(), (std::vector<uint16_t>{scene_kind::kPlacement, scene_kind::kPlacement}));
     EXPECT_EQ(no_camera.level.game.hero_snapshot_cache->second.pose_position[2].to_host(), 3.0f);
+    // A level without shapes has none of the three cuboids: the trigger
+    // stays armed, and its group's signal places the hero where he stands.
+    FlyerTriggerRig shapeless;
+    shapeless.tick();
+    shapeless.level.game.shared_level_record = nullptr;
+    shapeless.hero_inside();
+    shapeless.tick();
+    EXPECT_EQ(shapeless.m().state, 1);
+    EXPECT_TRUE(shapeless.kinds().empty());
+    shapeless.m().scene_state = 1;
+    shapeless.tick();
+    EXPECT_EQ(shapeless.m().state, 1);
+    EXPECT_EQ(shapeless.kinds(), (std::vector<uint16_t>{scene_kind::kPlacement}));
     // A destroyed spawn id keeps it from firing.
     FlyerTriggerRig destroyed;
     destroyed.tick();

@@ -191,6 +191,25 @@ TEST(FlyerCurve, SegmentAndCurveLengthsOfTheLoop) {
     }
 }
 
+TEST(FlyerCurve, AOnePointPathSumsItsCurveToItself) {
+    // The curve from the one point back to itself, with zero tangents, is
+    // only rounding away from the point: its 20 chords are what w keeps.
+    GameState game = game_state_new();
+    const FlyerP4 p{1.3f, -7.7f, 3.1f, 0.0f};
+    game.path_table = {flyer_ps2_points({p})};
+    flyer_path_arc_lengths(game, 0, 1, true, 0.0f, 0.0f);
+    float sum = 0;
+    FlyerP4 prev = p;
+    for (int j = 1; j <= 20; ++j) {
+        const FlyerP4 c = flyer_plain_hermite(p, {0, 0, 0, 0}, {0, 0, 0, 0}, p, j * 0.05f);
+        sum += std::sqrt((c[0] - prev[0]) * (c[0] - prev[0]) + (c[1] - prev[1]) * (c[1] - prev[1]) +
+                         (c[2] - prev[2]) * (c[2] - prev[2]));
+        prev = c;
+    }
+    ASSERT_NE(sum, 0.0f) << "the rounding shows at this point";
+    EXPECT_EQ(flt_bits(game.path_table[0][0].w.to_host()), flt_bits(sum));
+}
+
 TEST(FlyerTurn, TurnLawMatchesThePlainModel) {
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> rate(0.0f, 720.0f), step(-0.2f, 0.2f), err(-3.1f, 3.1f);
