@@ -158,6 +158,24 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
             for (uint64_t row = 4; row <= 7; ++row) EXPECT_NE(rig.m(row).state, 1) << "slot " << row - 3 << " removed";
         }
     }
+    // The burst is the plain one, its shells in their own colours: the
+    // same shells as the explosion alone at the flyer's place.
+    {
+        DestructibleRig burst, alone;
+        for (DestructibleRig* r : {&burst, &alone}) r->tick();
+        burst.hit(9, 0x00830000, 1);
+        burst.tick();
+        ServicesContext ctx = alone.level.context(alone.frame++);
+        explode_at(ctx, kFlyerExplosion, 1, alone.m(1).position, 0);
+        const auto shells = [](const DestructibleRig& r) {
+            std::vector<MobyRecord> out;
+            for (const MobyRecord& m : r.level.table.records)
+                if (m.class_id == kBlastShellClass && m.state < 128) out.push_back(m);
+            return out;
+        };
+        ASSERT_FALSE(shells(alone).empty());
+        EXPECT_EQ(shells(burst), shells(alone));
+    }
     // The burst's record, word by word as the class gives it.
     const ExplosionRecord burst{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
     EXPECT_EQ(kFlyerExplosion, burst);
