@@ -176,6 +176,19 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
         ASSERT_FALSE(shells(alone).empty());
         EXPECT_EQ(shells(burst), shells(alone));
     }
+    // Effect rows outside the table are skipped: the flyer still goes.
+    {
+        DestructibleRig edge;
+        edge.tick();
+        pvar_write_u32(edge.level.table, 1, flyer_pvar::kEffectRows + 4, static_cast<uint32_t>(edge.level.table.size()));
+        pvar_write_u32(edge.level.table, 1, flyer_pvar::kEffectRows + 8, static_cast<uint32_t>(-1));
+        edge.hit(9, 0x00830000, 1);
+        edge.tick();
+        EXPECT_GE(edge.m(1).state, 253) << "removed";
+        EXPECT_EQ(edge.m(4).state, 1) << "slot 1's row is outside: its old moby stays";
+        EXPECT_EQ(edge.m(5).state, 1) << "slot 2 has none";
+        EXPECT_NE(edge.m(6).state, 1) << "slot 3's moby goes";
+    }
     // The burst's record, word by word as the class gives it.
     const ExplosionRecord burst{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
     EXPECT_EQ(kFlyerExplosion, burst);

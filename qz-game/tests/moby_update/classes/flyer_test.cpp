@@ -317,6 +317,22 @@ TEST(FlyerInit, DropsTheRepeatedEndOnceAndStartsAtTheNearestPoint) {
     EXPECT_EQ(rig.m(3).activation_distance, 255);
 }
 
+TEST(FlyerInit, AGivenSegmentIndexIsKept) {
+    // Placed by point 0 with its index set to 1 (or 3): it starts at that
+    // point, not at the nearest one.
+    for (int32_t index : {1, 3}) {
+        FlyerRig rig;
+        rig.flyer(1, 0);
+        rig.i32(1, flt_pv::kSegment, index);
+        rig.tick(1);
+        EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), index);
+        const Ps2Vec start = pvar_read_vec4(rig.level.table, 1, flt_pv::kCurrent);
+        const Ps2Vec& want = rig.level.game.path_table[0][static_cast<size_t>(index)];
+        EXPECT_EQ(start.x, want.x) << index;
+        EXPECT_EQ(start.y, want.y) << index;
+    }
+}
+
 TEST(FlyerInit, PathsThatAreNoPath) {
     struct Case {
         const char* name;
