@@ -283,6 +283,8 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     rig.tick();
     EXPECT_EQ(rig.m().state, 1) << "the hero is outside";
     EXPECT_TRUE(rig.level.game.scene_requests.empty());
+    for (uint64_t o : {fkt_spv::kCameraPoint + 12, fkt_spv::kCameraAngles + 12})
+        pvar_write_u32(rig.level.table, 1, o, 0xabababab);
     rig.hero_inside();
     rig.tick();
     EXPECT_EQ(rig.m().state, 2);
@@ -295,6 +297,8 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     EXPECT_EQ(points.second[2].to_host(), 0.75f);
     EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraPoint + 4).to_host(), 60.0f);
     EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraAngles + 8).to_host(), 0.75f);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 1, fkt_spv::kCameraPoint + 12), 0u) << "w 0";
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 1, fkt_spv::kCameraAngles + 12), 0u) << "w 0";
     const HeroSnapshot& placed = rig.level.game.hero_snapshot_cache->second;
     EXPECT_EQ(placed.pose_position[0].to_host(), 5.0f) << "placed at the placement cuboid";
     EXPECT_EQ(placed.overrides[0].kind, 1);
