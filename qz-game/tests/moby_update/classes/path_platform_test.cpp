@@ -370,6 +370,7 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
         {"activation, remembered", -1, 1, {0, 0, 0}, 0, true, false, true, true},
         {"activation, pending respawn", -1, 1, {0, 0, 0}, 0, false, true, true, true},
         {"missing activation cuboid", -1, 9, {40, 40, 0}, 0, false, false, true, false},
+        {"active from the start, its id remembered: not marked again", -1, -1, {0, 0, 0}, 0, true, false, true, true},
     };
     for (const Case& c : cases) {
         PlatformRig rig(1);
