@@ -430,6 +430,12 @@ TEST(PathPlatform, KeepsItsLoopingSoundWhileMoving) {
         rig.level.rig->sound.voices[static_cast<size_t>(rig.iv(pp::kVoice))].active = false;
         rig.tick();
         EXPECT_EQ(rig.events_of(0, 4), 2u) << "a stopped voice is started again";
+        // Paused, it stops its voice once; a voice of -1 is not stopped.
+        rig.level.rig->log.clear();
+        pvar_write_u16(rig.level.table, kPplatSlot, pp::kPause, 5);
+        for (int k = 0; k < 3; ++k) rig.tick();
+        EXPECT_EQ(rig.level.rig->log.count("sound.release"), 1u);
+        EXPECT_EQ(rig.iv(pp::kVoice), -1);
     }
 }
 
