@@ -143,6 +143,8 @@ TEST(MissionNpcTrigger, TheHeroInTheCuboidBringsTheCharacterAndAimsTheCamera) {
     l.tick();
     l.tick();
     EXPECT_EQ(l.moby(kNpc).state, 1) << "the hero is away";
+    const std::array<uint8_t, 128> before =
+        formats::level_shape(l.game().shared_level_record->shapes, formats::ShapeKind::Cuboid, 1)->bytes;
     l.enter();
     l.tick();
     EXPECT_EQ(l.moby(kNpc).state, 2);
@@ -158,6 +160,11 @@ TEST(MissionNpcTrigger, TheHeroInTheCuboidBringsTheCharacterAndAimsTheCamera) {
     EXPECT_EQ(angles[0], 0.0f);
     EXPECT_EQ(angles[1], aim->pitch);
     EXPECT_EQ(angles[2], aim->yaw);
+    // Only the three angle words change: the rest of the record is as it was.
+    for (size_t k = 0; k < before.size(); ++k)
+        if (k < 112 || k >= 124) {
+            EXPECT_EQ(box->bytes.at(k), before.at(k)) << k;
+        }
 }
 
 TEST(MissionNpcTrigger, NoTriggerCuboidOrAMissingOneKeepsItHidden) {
