@@ -139,6 +139,35 @@ TEST(MissileSmoke, TheSparkTurnsAboutAnyFirstRow) {
     }
 }
 
+// Along a direction with every lane: the recoil is against it, the first
+// smoke and the spark a drawn part of the spread ahead along it.
+TEST(MissileSmoke, TheRecoilAndThePlaceFollowTheWholeDirection) {
+    const MsV3 d{0.0f, 3.0f, 4.0f};
+    for (const uint32_t seed : {3u, 0x5555u, 0xFEEDu}) {
+        SmokeRig r;
+        r.ctx.particles = &r.particles;
+        r.ctx.seed = seed;
+        uint32_t m = seed;
+        const float rx = rand_float_host(m, -1, 1), ry = rand_float_host(m, -1, 1), rz = rand_float_host(m, -1, 1);
+        const float len = rand_float_host(m, 0.1f, 0.2f) / 60.0f;
+        const float k = rand_float_host(m, 0.0016666668f, 0.016666668f);
+        const float along = rand_float_host(m, 0.0f, 1.0f) * 0.5f;
+        const float rl = std::sqrt(rx * rx + ry * ry + rz * rz);
+        const MsV3 drift{rx / rl * len, ry / rl * len - 0.6f * k, rz / rl * len - 0.8f * k};
+        const MsV3 at{100.0f, 100.0f + 0.6f * along, 10.0f + 0.8f * along};
+        r.puff(d, 0.5f);
+        const std::vector<uint32_t> live = r.live();
+        ASSERT_EQ(live.size(), 3u);
+        const Particle& first = r.particles.particles[live[0]];
+        const Particle& spark = r.particles.particles[live[2]];
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(mst_vec(first, 32)[i], drift[i], 1e-6f) << seed << " " << i;
+            EXPECT_NEAR(mst_vec(first, 16)[i], at[i], 1e-4f) << seed << " " << i;
+            EXPECT_EQ(mst_vec(spark, 16)[i], mst_vec(first, 16)[i]) << "the spark at the first smoke " << i;
+        }
+    }
+}
+
 // The enemy routines' puff is the missiles' own, along the velocity given.
 TEST(MissileSmoke, TheEnemyRoutinesPuffIsTheMissilesOwn) {
     SmokeRig routine, own;
