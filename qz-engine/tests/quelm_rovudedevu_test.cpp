@@ -98,10 +98,10 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x67805132a6fddcc4},
-                        {60, 0x571cd305a226550a},
-                        {64, 0xecd37f67fc11dfd8},
-                        {120, 0x87d847b064444440},
-                        {259, 0xb4850fd676f683fb}};
+                        {60, 0x3031fe25601b8fcd},
+                        {64, 0x1bf14f971ea9aa78},
+                        {120, 0x9f72d0be2b141e82},
+                        {259, 0x8a09adba276a7f80}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

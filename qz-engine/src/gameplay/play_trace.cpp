@@ -153,6 +153,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                         v.path_flyer->state, finite_or_largest(v.path_flyer->parameter),
                                         v.path_flyer->colour)
                           : std::string()) +
+            (v.dropship ? fmt::format(" dropship at {} ph {} landed {} seats {} hidden {} freed {}",
+                                      trace_list(v.dropship->place, 3), v.dropship->phase, v.dropship->landed,
+                                      v.dropship->seated, v.dropship->hidden, v.dropship_freed)
+                        : std::string()) +
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
@@ -235,6 +239,21 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.path_flyer =
                 PlayTraceValues::PathFlyerShown{trace_xyz(m.position), m.state, std::bit_cast<float>(w), m.colour_override};
         }
+        if (running && !v.dropship && m.class_id == 666 && m.pvars.size() >= 408) {
+            const auto word = [&](size_t at) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+                return w;
+            };
+            uint32_t seated = 0;
+            for (size_t seat = 0; seat < 8; ++seat) {
+                const int32_t row = std::bit_cast<int32_t>(word(336 + 4 * seat));
+                seated += row >= 0 && uint64_t(row) < t.mobys.size() ? 1u : 0u;
+            }
+            v.dropship = PlayTraceValues::DropshipShown{trace_xyz(m.position), word(372) & 0xffffu, word(376), seated,
+                                                        (m.flags & 0x41) == 0x41 ? 1u : 0u};
+        }
+        if (running && ((m.class_id == 340 && m.state == 2) || (m.class_id == 427 && m.state == 4))) ++v.dropship_freed;
         if (running && m.class_id == 121) {
             if (!v.bomb) {
                 const int16_t fuse = m.pvars.size() >= 86 ? std::bit_cast<int16_t>(static_cast<uint16_t>(

@@ -241,6 +241,20 @@ struct PlayTraceValues {
         uint32_t colour = 0;
     };
     std::optional<PathFlyerShown> path_flyer;
+    // The first running dropship (class 666) with its 408-byte block: its
+    // place, its phase, its landed flag, the seats still taken and whether
+    // it is hidden (flags 0x41); and the passengers set off from its seats
+    // (class 340 in state 2, class 427 in state 4) (shown after the path
+    // flyer).
+    struct DropshipShown {
+        std::array<float, 3> place{};
+        uint32_t phase = 0;
+        uint32_t landed = 0;
+        uint32_t seated = 0;
+        uint32_t hidden = 0;
+    };
+    std::optional<DropshipShown> dropship;
+    uint32_t dropship_freed = 0;
     // The first running bomb of the bomb glove (class 121): its place, its
     // state and its fuse; the number of them (shown after the missile).
     struct BombShown {

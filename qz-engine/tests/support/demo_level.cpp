@@ -2195,6 +2195,46 @@ std::vector<uint8_t> demo_turntable_block() {
     return b;
 }
 
+// The dropship, after the prize: its spawn id after the prize's, its
+// passengers' after its; its block after the turning platform's (the last
+// moby block; the passengers have none).
+constexpr int32_t kDemoDropshipSpawnId = kDemoTurntableSpawnId + 2;
+// The beams' manager and the beamer take the ids after the dropship's passengers.
+constexpr int32_t kDemoBeamerSpawnId = kDemoDropshipSpawnId + 3;
+// The dropship's block after the beams' manager's and the beamer's.
+int32_t demo_dropship_pvar(const DemoVariant& v) { return demo_beam_manager_pvar(v) + (v.beamer ? 2 : 0); }
+// Its 408-byte block: the flyer's path following as the destructible
+// flyer's, on path `path` at kDropshipSpeed, no attached effect mobys; the
+// passengers' rows in seats 0 and 1 (the other seats empty), trigger cuboid
+// `cuboid`, no camera moby.
+std::vector<uint8_t> demo_dropship_block(int32_t path, int32_t cuboid, const std::array<int32_t, 2>& riders) {
+    std::vector<uint8_t> b(408, 0);
+    const auto word = [&](size_t at, auto v) { std::memcpy(b.data() + at, &v, 4); };
+    word(116, path);
+    word(252, D::kDropshipSpeed);
+    word(272, 6.0f);
+    word(264, 90.0f);
+    word(256, 90.0f);
+    word(276, 3.0f);
+    word(280, 0.5f);
+    for (size_t e = 0; e < 5; ++e) word(316 + 4 * e, int32_t{-1});
+    for (size_t seat = 0; seat < 8; ++seat) word(336 + 4 * seat, seat < riders.size() ? riders[seat] : int32_t{-1});
+    word(368, cuboid);
+    word(384, int32_t{-1});
+    return b;
+}
+// Its path: the points of kDropshipPath, the stop point's w 1.0.
+formats::PathPoints demo_dropship_path() {
+    using formats::Ps2Float;
+    formats::PathPoints out;
+    for (size_t k = 0; k < D::kDropshipPath.size(); ++k) {
+        const auto& q = D::kDropshipPath[k];
+        out.push_back({Ps2Float::from_host(q[0]), Ps2Float::from_host(q[1]), Ps2Float::from_host(q[2]),
+                       Ps2Float::from_host(k == D::kDropshipStop ? 1.0f : 0.0f)});
+    }
+    return out;
+}
+
 void append_point_light(std::vector<PlacedMoby>& out) {
     PlacedMoby light = demo_object(D::kPointLightClass, D::kPointLightSpot, kDemoPointLightSpawnId, kDemoPointLightPvar);
     out.push_back(light);
@@ -2662,11 +2702,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   kDemoTurntableSpawnId + 1));
     // The beams' manager and the beamer, after the prize.
     if (variant.beamer) {
-        out.push_back(demo_object(D::kBeamManagerClass, D::kBeamManagerSpot, kDemoTurntableSpawnId + 2,
+        out.push_back(demo_object(D::kBeamManagerClass, D::kBeamManagerSpot, kDemoBeamerSpawnId,
                                   demo_beam_manager_pvar(variant)));
-        out.push_back(demo_object(D::kBeamerClass, D::kBeamerSpot, kDemoTurntableSpawnId + 3,
+        out.push_back(demo_object(D::kBeamerClass, D::kBeamerSpot, kDemoBeamerSpawnId + 1,
                                   demo_beam_manager_pvar(variant) + 1));
         out.back().yaw = -1.5707964f;  // facing the hero's start
+    }
+    // The dropship at its path's first point, its passengers beside it.
+    if (variant.dropship) {
+        out.push_back(demo_object(D::kDropshipClass, D::kDropshipPath[0], kDemoDropshipSpawnId, demo_dropship_pvar(variant)));
+        out.back().mode_bits = 0x80;
+        for (size_t k = 0; k < D::kDropshipPassengerClasses.size(); ++k)
+            out.push_back(demo_object(D::kDropshipPassengerClasses[k], D::kDropshipPath[0],
+                                      kDemoDropshipSpawnId + 1 + int32_t(k)));
     }
     return out;
 }
@@ -2979,6 +3027,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         cuboids.push_back(demo_stop_lift_stop(D::kStopLiftStopA, D::kStopLiftHeadingA));
         cuboids.push_back(demo_stop_lift_stop(D::kStopLiftStopB, D::kStopLiftHeadingB));
     }
+    const int32_t dropship_cuboid = int32_t(cuboids.size());
+    if (variant.dropship) {
+        const auto& h = D::kHeroStart;
+        cuboids.push_back(game::test::cuboid_at(h[0], h[1], h[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -3109,6 +3162,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_beam_manager_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(std::vector<uint8_t>(8, 0));
         blocks.push_back(demo_beamer_block());
+    }
+    if (variant.dropship) {
+        if (blocks.size() != size_t(demo_dropship_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        // The passengers' rows: their places among the placed mobys, after the dropship's.
+        std::array<int32_t, 2> riders{-1, -1};
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == int32_t(D::kDropshipClass) && k + riders.size() < placed.size())
+                for (size_t r = 0; r < riders.size(); ++r) riders[r] = int32_t(k + 1 + r);
+        blocks.push_back(demo_dropship_block(int32_t(level_paths.size()), dropship_cuboid, riders));
+        level_paths.push_back(demo_dropship_path());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3618,6 +3682,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kBotDispenserClass)] = small_box_class(0.25f);
         spec.placed_mobys.push_back({int32_t(D::kDoomBotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDoomBotClass)] = small_box_class(0.2f);
+    }
+    // The dropship, a box two units across, and its passengers, small boxes.
+    if (variant.dropship) {
+        spec.placed_mobys.push_back({int32_t(D::kDropshipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDropshipClass)] = small_box_class(2.0f);
+        for (uint16_t c : D::kDropshipPassengerClasses) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.5f);
+        }
     }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;

@@ -720,6 +720,23 @@ struct DemoLevel {
     // kPathPlatformWalkStart the hero steps onto it (its ride counts, since
     // he began more than 2 units away) and it carries him up in
     // kPathPlatformTravel seconds of full speed after its ramp.
+    // With `dropship`, a dropship (class kDropshipClass, update kind 23, a
+    // box two units across) at the first point of a path of its own (the
+    // level's last), kDropshipPath: west of the start it comes down to its
+    // stop point, kDropshipPath[kDropshipStop] (its w 1.0), south of the
+    // start, and climbs again, at kDropshipSpeed units a tick. Its trigger
+    // cuboid is about the hero's start, so it sets off at once; it carries
+    // two passengers (kDropshipPassengerClasses, small boxes with no update
+    // of their own) in seats 0 and 1 and, placed in animation mode 2 (flag
+    // bit 7), lets them out one after the other from its landing on; it is
+    // removed as it sets off on its path's last segment.
+    static constexpr uint16_t kDropshipClass = 666;
+    static constexpr std::array<uint16_t, 2> kDropshipPassengerClasses = {340, 427};
+    static constexpr std::array<std::array<float, 3>, 5> kDropshipPath = {
+        {{40.0f, 44.0f, 28.0f}, {46.0f, 44.0f, 25.0f}, {52.0f, 44.0f, 21.5f}, {58.0f, 44.0f, 25.0f},
+         {64.0f, 44.0f, 28.0f}}};
+    static constexpr size_t kDropshipStop = 2;
+    static constexpr float kDropshipSpeed = 0.2f;
     static constexpr uint16_t kPathPlatformClass = 726;
     static constexpr std::array<float, 3> kPathPlatformSpot = {80.0f, 90.0f, 20.0f};
     static constexpr float kPathPlatformTop = 23.0f;
@@ -1111,6 +1128,10 @@ struct DemoVariant {
     // kBeamManagerSpot, kBeamerClass at kBeamerSpot), their blocks the last,
     // their routines in the level's program and the level-0 program.
     bool beamer = false;
+    // The level also holds the dropship and its two passengers (placed
+    // after everything else, the prize too), its block the last, its path
+    // the last, its trigger cuboid the last.
+    bool dropship = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

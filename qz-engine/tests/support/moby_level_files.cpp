@@ -56,6 +56,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         std::memcpy(&s[at + kDrawDistanceAt], &p.draw_distance, 2);
         s[at + 72] = p.group;
         s[at + 36] = p.update_range;
+        if (p.mode_bits != 0) std::memcpy(&s[at + 96], &p.mode_bits, 2);
     }
     return s;
 }

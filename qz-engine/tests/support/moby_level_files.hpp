@@ -30,6 +30,7 @@ struct PlacedMoby {
     int32_t reward = 0;         // at byte 16: the bolts it holds (paid only under a spawn rule)
     uint32_t rule_flags = 0;    // at byte 8: the spawn rule (0x4: not again once its id was killed)
     uint8_t update_range = 0;   // at byte 36: updated within this distance of the view (255: always)
+    uint16_t mode_bits = 0;     // at byte 96 (written when not 0): ORed into the moby's flags
 };
 
 // The "moby_instances" section of these instances (rotation about z only).

@@ -60,8 +60,9 @@ bool flk_destroying_hit(ServicesContext& ctx, uint64_t slot) {
     return destroyed;
 }
 
+// A level without shapes holds no cuboid.
 const formats::LevelShape* flk_cuboid(const ServicesContext& ctx, int32_t index) {
-    if (index < 0) return nullptr;
+    if (index < 0 || ctx.game.shared_level_record == nullptr) return nullptr;
     return formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, index);
 }
 
@@ -95,7 +96,9 @@ void flk_trigger_fire(ServicesContext& ctx, uint64_t slot) {
     const auto pending = g.pending_respawn_ids.find(m.spawn_id);
     if (pending != g.pending_respawn_ids.end() && pending->second != 0) return;
     if (g.destroyed_ids.contains({wrapping_cast<int32_t>(g.current_level), m.spawn_id})) return;
-    if (m.scene_state != 1 && !point_in_level_cuboid(ctx, flk_ri32(t, slot, flk_spv::kTriggerCuboid), flk_hero_point(ctx)))
+    if (m.scene_state != 1 &&
+        (g.shared_level_record == nullptr ||
+         !point_in_level_cuboid(ctx, flk_ri32(t, slot, flk_spv::kTriggerCuboid), flk_hero_point(ctx))))
         return;
     std::array<Ps2Float, 3> place{ctx.hero.position.x, ctx.hero.position.y, ctx.hero.position.z};
     Ps2Vec angles = ctx.hero.rotation;

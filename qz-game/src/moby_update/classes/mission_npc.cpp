@@ -198,7 +198,9 @@ void npc_finish(ServicesContext& ctx, uint64_t slot) {
     }
     if (ctx.table[slot].respawn_group != kNpcNoGroup) level_request_2(ctx, ctx.table[slot].respawn_group);
     const int32_t set = npc_i32(ctx.table, slot, npc_pvar::kActiveSet);
-    if (set >= 0 && formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, set) != nullptr)
+    // A level without shapes holds no final cuboid.
+    if (set >= 0 && g.shared_level_record != nullptr &&
+        formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, set) != nullptr)
         g.named_counters[kNpcActiveSetText] += 1;
     level_request_5(ctx);
     npc_flow(ctx, kNpcFlowMission, 0);

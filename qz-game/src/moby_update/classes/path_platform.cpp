@@ -252,6 +252,7 @@ void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t mode) {
         pp_put(t, slot, pp::kHeightChange, 0.0f);
         t[slot].state = 1;
         t[slot].activation_distance = 255;
+        t[slot].spawn_mark = 255;  // drawn out to the view test's full reach
         pp_put_i32(t, slot, pp::kVoice, -1);
     }
 

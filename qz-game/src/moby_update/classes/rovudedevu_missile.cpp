@@ -81,6 +81,7 @@ int32_t rovudedevu_missile_launch(MobyArray& mobys, const ItemTickInfo& tick, Ga
     // Updated wherever it flies, and drawn.
     m.activation_distance = 255;
     m.always_active = 1;
+    m.spawn_mark = 255;  // the view test's radius
     m.state = 0;
     m.rotation = {ps2::kZero, Ps2Float::from_host(body_pitch), Ps2Float::from_host(body_yaw), ps2::kZero};
     m.position = {Ps2Float::from_host(launch[0]), Ps2Float::from_host(launch[1]), Ps2Float::from_host(launch[2]),

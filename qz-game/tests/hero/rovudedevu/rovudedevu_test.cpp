@@ -460,6 +460,8 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     EXPECT_FLOAT_EQ(m.rotation.z.to_host(), 0.3f);
     EXPECT_FLOAT_EQ(m.position.x.to_host(), 11.0f);
     EXPECT_EQ(m.scene_state, 0);
+    EXPECT_EQ(m.activation_distance, 255);
+    EXPECT_EQ(m.spawn_mark, 255) << "seen by the view test out to 255";
 }
 
 TEST(RovudedevuMissile, WithoutALockItFliesOnTheDefaults) {

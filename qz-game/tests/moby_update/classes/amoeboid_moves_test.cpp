@@ -33,6 +33,8 @@ struct AmRig : test::UnitArena {
 };
 
 const RegionPoint kAmInside{100, 100, 8, 0}, kAmOutside{130, 104, 8, 0}, kAmOtherInside{110, 110, 8, 0};
+// Half a unit inside the square's north wall, 20 apart along it.
+const RegionPoint kAmNearWall{100, 123.5f, 8, 0}, kAmAlongWall{120, 123.5f, 8, 0};
 
 TEST(AmoeboidMoves, AGivenMoveIsKept) {
     AmRig r(0, 2);
@@ -56,6 +58,7 @@ TEST(AmoeboidMoves, WithoutAMoveTheRegionClipsIt) {
         {"a negative region counts as 0", -3, 2, kAmInside, kAmOutside, true, 0, 2},
         {"a negative clip word counts as 0", 0, -1, kAmInside, kAmOutside, true, 0, 0},
         {"the entry path as the obstacle", 1, 2, kAmInside, kAmOutside, true, 1, 2},
+        {"along the wall half a unit inside: clear, with no clearance", 0, 2, kAmNearWall, kAmAlongWall, true, 0, 2},
     };
     for (const Case& c : cases) {
         AmRig r(c.region, c.limit);
@@ -70,6 +73,11 @@ TEST(AmoeboidMoves, WithoutAMoveTheRegionClipsIt) {
     AmRig r(0, 2);
     EXPECT_EQ(amoeboid_clip_segment(std::nullopt, r.ctx, kAmRow, kAmInside, kAmOtherInside), kAmOtherInside);
     EXPECT_NE(amoeboid_clip_segment(std::nullopt, r.ctx, kAmRow, kAmInside, kAmOutside), AmoeboidMove{kAmOutside});
+    // The clip keeps no clearance from the wall: the way along it is clear,
+    // where a unit's clearance would take it through the wall.
+    EXPECT_EQ(amoeboid_clip_segment(std::nullopt, r.ctx, kAmRow, kAmNearWall, kAmAlongWall), kAmAlongWall);
+    const std::array<uint64_t, 1> square{0};
+    EXPECT_NE(region_clip_move(r.ctx, 1.0f, square, 2, kAmNearWall, kAmAlongWall), AmoeboidMove{kAmAlongWall});
 }
 
 TEST(AmoeboidMovesDeathTest, AShortBlockStops) {

@@ -13,6 +13,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/dropship.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -118,7 +119,16 @@ TEST(Dropship, ParkedWithoutATriggerCuboidItHoldsSequenceFive) {
     ShipRig rig;
     rig.put(dp::kTrigger, -1);
     rig.hero_at(40, 40, 0);
-    for (int k = 0; k < 20; ++k) rig.tick();
+    rig.tick();
+    // Sequence 5 from its first frame with no blend, as the plain call gives.
+    ShipRig plain;
+    {
+        ServicesContext ctx = plain.level.context(plain.frame++);
+        moby_anim_advance(ctx, kDropshipSlot);
+        moby_play_anim(ctx, kDropshipSlot, 5, 0, 0);
+    }
+    EXPECT_EQ(rig.ship().anim, plain.ship().anim);
+    for (int k = 0; k < 19; ++k) rig.tick();
     EXPECT_EQ(rig.ship().anim.target_sequence, 5);
     EXPECT_EQ(rig.phase(), 0) << "nothing else";
     EXPECT_EQ(rig.flight.calls, 0u);
@@ -255,6 +265,7 @@ TEST(Dropship, LandsAtItsStopPointAndReleasesItsPassengersOneByOne) {
             EXPECT_EQ(rig.countdown(), int16_t(rand_field15(rig.level.seed) % 11 + 20));
         }
         ASSERT_EQ(release_ticks.size(), 4u) << stays;
+        EXPECT_FALSE(rig.level.game.named_counters.contains(kDropshipCameraCounter)) << "no camera moby (-1)";
         EXPECT_EQ(release_ticks[0], landed_at) << "the first one on the landing tick";
         for (size_t i = 1; i < 4; ++i) {
             EXPECT_GE(release_ticks[i] - release_ticks[i - 1], 20u);

@@ -158,6 +158,37 @@ TEST(DestructibleFlyer, HitsThatCountAndHitsThatDoNot) {
             for (uint64_t row = 4; row <= 7; ++row) EXPECT_NE(rig.m(row).state, 1) << "slot " << row - 3 << " removed";
         }
     }
+    // The burst is the plain one, its shells in their own colours: the
+    // same shells as the explosion alone at the flyer's place.
+    {
+        DestructibleRig burst, alone;
+        for (DestructibleRig* r : {&burst, &alone}) r->tick();
+        burst.hit(9, 0x00830000, 1);
+        burst.tick();
+        ServicesContext ctx = alone.level.context(alone.frame++);
+        explode_at(ctx, kFlyerExplosion, 1, alone.m(1).position, 0);
+        const auto shells = [](const DestructibleRig& r) {
+            std::vector<MobyRecord> out;
+            for (const MobyRecord& m : r.level.table.records)
+                if (m.class_id == kBlastShellClass && m.state < 128) out.push_back(m);
+            return out;
+        };
+        ASSERT_FALSE(shells(alone).empty());
+        EXPECT_EQ(shells(burst), shells(alone));
+    }
+    // Effect rows outside the table are skipped: the flyer still goes.
+    {
+        DestructibleRig edge;
+        edge.tick();
+        pvar_write_u32(edge.level.table, 1, flyer_pvar::kEffectRows + 4, static_cast<uint32_t>(edge.level.table.size()));
+        pvar_write_u32(edge.level.table, 1, flyer_pvar::kEffectRows + 8, static_cast<uint32_t>(-1));
+        edge.hit(9, 0x00830000, 1);
+        edge.tick();
+        EXPECT_GE(edge.m(1).state, 253) << "removed";
+        EXPECT_EQ(edge.m(4).state, 1) << "slot 1's row is outside: its old moby stays";
+        EXPECT_EQ(edge.m(5).state, 1) << "slot 2 has none";
+        EXPECT_NE(edge.m(6).state, 1) << "slot 3's moby goes";
+    }
     // The burst's record, word by word as the class gives it.
     const ExplosionRecord burst{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 1, 1};
     EXPECT_EQ(kFlyerExplosion, burst);
@@ -252,6 +283,8 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     rig.tick();
     EXPECT_EQ(rig.m().state, 1) << "the hero is outside";
     EXPECT_TRUE(rig.level.game.scene_requests.empty());
+    for (uint64_t o : {fkt_spv::kCameraPoint + 12, fkt_spv::kCameraAngles + 12})
+        pvar_write_u32(rig.level.table, 1, o, 0xabababab);
     rig.hero_inside();
     rig.tick();
     EXPECT_EQ(rig.m().state, 2);
@@ -264,6 +297,8 @@ TEST(FlyerSceneTrigger, FiresOnTheHeroRunsTheSceneAndCloses) {
     EXPECT_EQ(points.second[2].to_host(), 0.75f);
     EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraPoint + 4).to_host(), 60.0f);
     EXPECT_EQ(pvar_read_word(rig.level.table, 1, fkt_spv::kCameraAngles + 8).to_host(), 0.75f);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 1, fkt_spv::kCameraPoint + 12), 0u) << "w 0";
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 1, fkt_spv::kCameraAngles + 12), 0u) << "w 0";
     const HeroSnapshot& placed = rig.level.game.hero_snapshot_cache->second;
     EXPECT_EQ(placed.pose_position[0].to_host(), 5.0f) << "placed at the placement cuboid";
     EXPECT_EQ(placed.overrides[0].kind, 1);
@@ -339,6 +374,19 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     EXPECT_EQ(no_camera.m().state, 1);
     EXPECT_EQ(no_camera.kinds(), (std::vector<uint16_t>{scene_kind::kPlacement, scene_kind::kPlacement}));
     EXPECT_EQ(no_camera.level.game.hero_snapshot_cache->second.pose_position[2].to_host(), 3.0f);
+    // A level without shapes has none of the three cuboids: the trigger
+    // stays armed, and its group's signal places the hero where he stands.
+    FlyerTriggerRig shapeless;
+    shapeless.tick();
+    shapeless.level.game.shared_level_record = nullptr;
+    shapeless.hero_inside();
+    shapeless.tick();
+    EXPECT_EQ(shapeless.m().state, 1);
+    EXPECT_TRUE(shapeless.kinds().empty());
+    shapeless.m().scene_state = 1;
+    shapeless.tick();
+    EXPECT_EQ(shapeless.m().state, 1);
+    EXPECT_EQ(shapeless.kinds(), (std::vector<uint16_t>{scene_kind::kPlacement}));
     // A destroyed spawn id keeps it from firing.
     FlyerTriggerRig destroyed;
     destroyed.tick();

@@ -191,6 +191,25 @@ TEST(FlyerCurve, SegmentAndCurveLengthsOfTheLoop) {
     }
 }
 
+TEST(FlyerCurve, AOnePointPathSumsItsCurveToItself) {
+    // The curve from the one point back to itself, with zero tangents, is
+    // only rounding away from the point: its 20 chords are what w keeps.
+    GameState game = game_state_new();
+    const FlyerP4 p{1.3f, -7.7f, 3.1f, 0.0f};
+    game.path_table = {flyer_ps2_points({p})};
+    flyer_path_arc_lengths(game, 0, 1, true, 0.0f, 0.0f);
+    float sum = 0;
+    FlyerP4 prev = p;
+    for (int j = 1; j <= 20; ++j) {
+        const FlyerP4 c = flyer_plain_hermite(p, {0, 0, 0, 0}, {0, 0, 0, 0}, p, j * 0.05f);
+        sum += std::sqrt((c[0] - prev[0]) * (c[0] - prev[0]) + (c[1] - prev[1]) * (c[1] - prev[1]) +
+                         (c[2] - prev[2]) * (c[2] - prev[2]));
+        prev = c;
+    }
+    ASSERT_NE(sum, 0.0f) << "the rounding shows at this point";
+    EXPECT_EQ(flt_bits(game.path_table[0][0].w.to_host()), flt_bits(sum));
+}
+
 TEST(FlyerTurn, TurnLawMatchesThePlainModel) {
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> rate(0.0f, 720.0f), step(-0.2f, 0.2f), err(-3.1f, 3.1f);
@@ -296,6 +315,22 @@ TEST(FlyerInit, DropsTheRepeatedEndOnceAndStartsAtTheNearestPoint) {
     EXPECT_FLOAT_EQ(rig.rf(3, flt_pv::kStartDistance), std::sqrt(1.0f + 1.0f));
     EXPECT_EQ(pvar_read_u16(rig.level.table, 3, flt_pv::kMarker), 0xffff);
     EXPECT_EQ(rig.m(3).activation_distance, 255);
+}
+
+TEST(FlyerInit, AGivenSegmentIndexIsKept) {
+    // Placed by point 0 with its index set to 1 (or 3): it starts at that
+    // point, not at the nearest one.
+    for (int32_t index : {1, 3}) {
+        FlyerRig rig;
+        rig.flyer(1, 0);
+        rig.i32(1, flt_pv::kSegment, index);
+        rig.tick(1);
+        EXPECT_EQ(rig.ri32(1, flt_pv::kSegment), index);
+        const Ps2Vec start = pvar_read_vec4(rig.level.table, 1, flt_pv::kCurrent);
+        const Ps2Vec& want = rig.level.game.path_table[0][static_cast<size_t>(index)];
+        EXPECT_EQ(start.x, want.x) << index;
+        EXPECT_EQ(start.y, want.y) << index;
+    }
 }
 
 TEST(FlyerInit, PathsThatAreNoPath) {
@@ -584,6 +619,53 @@ TEST(FlyerFollow, PuffsLeaveAlongTheJointsDirection) {
         EXPECT_EQ(v.w.to_host(), 0.0f);
     }
     EXPECT_EQ(puffs, 2);
+}
+
+TEST(FlyerFollow, EmittersTakeTheirJointsInTheOrderOfTheirBits) {
+    // Joint lists 0 and 2 name the moved joint; list 1 is empty and the class
+    // lacks lists 3 and up: their joint is the flyer's own place. Emitter
+    // bits 1 and 3 (bit 0 clear: attached mobys in slots 1 and 3).
+    FlyerRig rig;
+    rig.level.classes->data[845] = test::moved_joint_class();
+    rig.level.game.class_joints[845] = {{0}, {}, {0}};
+    MobyRecord& m = rig.flyer(1, 0);
+    m.matrix = {};
+    for (size_t k : {0u, 5u, 10u, 15u}) m.matrix[k] = flt_f(1.0f);
+    pvar_write_u8(rig.level.table, 1, flt_pv::kEmitters, 0x0a);
+    for (uint64_t row : {5u, 6u}) {
+        rig.m(row) = MobyRecord{};
+        rig.m(row).state = 1;
+        rig.m(row).pvars.assign(144, 0);
+    }
+    rig.i32(1, flt_pv::kEffectRows + 4 * 1, 5);
+    rig.i32(1, flt_pv::kEffectRows + 4 * 3, 6);
+    rig.tick(1);
+    // Initialisation: bit b takes joint b - 1 (bit 1 joint 0, bit 3 joint 2).
+    EXPECT_NE(rig.m(5).position, rig.m(1).position) << "slot 1 on joint 0";
+    EXPECT_NE(rig.m(6).position, rig.m(1).position) << "slot 3 on joint 2";
+    rig.tick(1);
+    // Following: the j-th set bit takes joint j (bit 1 joint 0, bit 3 joint 1).
+    EXPECT_NE(rig.m(5).position, rig.m(1).position) << "slot 1 on joint 0";
+    EXPECT_EQ(rig.m(6).position, rig.m(1).position) << "slot 3 on joint 1, an empty list";
+}
+
+TEST(FlyerFollow, ComingIntoViewTheTurnStartsFromTheUnseenRotation) {
+    FlyerRig rig;
+    rig.with_view = false;
+    rig.flyer(1, 0);
+    rig.i16(1, flt_pv::kYawOffset, 40);
+    for (int i = 0; i < 12; ++i) rig.tick(1);
+    const float unseen_yaw = rig.m(1).rotation.z.to_host();
+    EXPECT_EQ(rig.m(1).rotation.x.to_host(), 0.0f);
+    const Ps2Vec before = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
+    rig.m(1).class_id = kFlyerAlwaysSeenClass;  // seen from now on
+    rig.tick(1);
+    const Ps2Vec after = pvar_read_vec4(rig.level.table, 1, flt_pv::kLookAhead);
+    const float heading = std::atan2(after.y.to_host() - before.y.to_host(), after.x.to_host() - before.x.to_host());
+    const float wanted = flyer_wrap(heading + 40.0f * 0.017453292f);
+    const float yaw = flyer_wrap(unseen_yaw + (1.0f / 8.0f) * flyer_wrap(wanted - unseen_yaw));
+    EXPECT_NEAR(rig.m(1).rotation.z.to_host(), yaw, 1e-5f) << "an eighth of the way from the unseen yaw";
+    EXPECT_GT(std::fabs(rig.m(1).rotation.z.to_host() - unseen_yaw), 0.05f) << "the offset starts to count";
 }
 
 TEST(FlyerFollow, GroupedFlyersCountTheirMissingSynchronisation) {

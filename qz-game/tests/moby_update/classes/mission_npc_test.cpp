@@ -9,6 +9,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -142,6 +143,8 @@ TEST(MissionNpcTrigger, TheHeroInTheCuboidBringsTheCharacterAndAimsTheCamera) {
     l.tick();
     l.tick();
     EXPECT_EQ(l.moby(kNpc).state, 1) << "the hero is away";
+    const std::array<uint8_t, 128> before =
+        formats::level_shape(l.game().shared_level_record->shapes, formats::ShapeKind::Cuboid, 1)->bytes;
     l.enter();
     l.tick();
     EXPECT_EQ(l.moby(kNpc).state, 2);
@@ -157,6 +160,11 @@ TEST(MissionNpcTrigger, TheHeroInTheCuboidBringsTheCharacterAndAimsTheCamera) {
     EXPECT_EQ(angles[0], 0.0f);
     EXPECT_EQ(angles[1], aim->pitch);
     EXPECT_EQ(angles[2], aim->yaw);
+    // Only the three angle words change: the rest of the record is as it was.
+    for (size_t k = 0; k < before.size(); ++k)
+        if (k < 112 || k >= 124) {
+            EXPECT_EQ(box->bytes.at(k), before.at(k)) << k;
+        }
 }
 
 TEST(MissionNpcTrigger, NoTriggerCuboidOrAMissingOneKeepsItHidden) {
@@ -266,6 +274,59 @@ TEST(MissionNpcLanding, Class730SkipsTheWait) {
         l.tick();
         EXPECT_EQ(l.moby(kNpc).state, class_id == 730 ? 10 : 4);
     }
+}
+
+TEST(MissionNpcFinish, ALevelWithoutShapesSkipsTheFinalCuboid) {
+    NpcLevel l;
+    l.game().shared_level_record = nullptr;
+    l.set(kNpc, npc_pvar::kActiveSet, 0);
+    l.moby(kNpc).state = 8;
+    l.tick();
+    EXPECT_EQ(l.moby(kNpc).state, 10) << "the chain ends";
+    EXPECT_FALSE(l.game().named_counters.contains("mission character: the level's active entries are not walked"));
+}
+
+TEST(MissionNpcFinish, TheTwoSignalledMobysGetSignalTwoOnlyTogether) {
+    struct Case {
+        const char* what;
+        int32_t a, b;
+        uint8_t signal_a, signal_b;
+    };
+    const Case cases[] = {
+        {"both rows valid", int32_t(kNpcWatched), int32_t(kNpcStarted), 2, 2},
+        {"the second row missing", int32_t(kNpcWatched), -1, 0, 0},
+        {"the first row outside the table", 1000, int32_t(kNpcStarted), 0, 0},
+    };
+    for (const Case& c : cases) {
+        NpcLevel l;
+        l.set(kNpc, npc_pvar::kSignalA, uint32_t(c.a));
+        l.set(kNpc, npc_pvar::kSignalB, uint32_t(c.b));
+        l.set(kNpc, npc_pvar::kStarted, uint32_t(-1));
+        l.moby(kNpc).state = 8;
+        l.tick();
+        EXPECT_EQ(l.moby(kNpc).state, 10) << c.what;
+        EXPECT_EQ(l.moby(kNpcWatched).scene_state, c.signal_a) << c.what;
+        EXPECT_EQ(l.moby(kNpcStarted).scene_state, c.signal_b) << c.what;
+    }
+}
+
+TEST(MissionNpcUpdate, EveryTickTheSceneActorOfClass811GetsItsBigHead) {
+    NpcLevel l;
+    GameState& g = l.game();
+    g.scene_state = 2;
+    g.option_bytes[0] = 1;
+    l.moby(kNpcWatched).class_id = kNpcBigHeadClass;
+    g.class_map_c[kNpcBigHeadClass] = {4};
+    PendingScene scene;
+    scene.actors.push_back(SceneActor{});
+    scene.actors.back().moby = kNpcWatched;
+    g.pending_scene = scene;
+    l.tick();
+    ASSERT_EQ(g.big_head_actor, std::optional<uint64_t>(kNpcWatched));
+    ASSERT_EQ(l.moby(kNpcWatched).manipulators.size(), 1u);
+    const JointManipulator& r = l.moby(kNpcWatched).manipulators[0];
+    EXPECT_EQ(r.joint, 4) << "joint 0 of the class's list";
+    for (const Ps2Float& k : r.scale) EXPECT_EQ(k, f(2.75f));
 }
 
 TEST(MissionNpcUpdate, AShortBlockDoesNothing) {

@@ -111,6 +111,7 @@ TEST(PathPlatform, FirstTickPutsItAtTheEndItsStartByteNames) {
         EXPECT_EQ(rig.iv(pp::kWord40), 4);
         EXPECT_EQ(pvar_read_u16(rig.level.table, kPplatSlot, pp::kShort62), 5);
         EXPECT_EQ(rig.m().activation_distance, 255);
+        EXPECT_EQ(rig.m().spawn_mark, 255) << "its view-test radius";
         EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
     }
     // Start byte 7: no end state it knows, so the hero's nearness never calls it.
@@ -369,6 +370,7 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
         {"activation, remembered", -1, 1, {0, 0, 0}, 0, true, false, true, true},
         {"activation, pending respawn", -1, 1, {0, 0, 0}, 0, false, true, true, true},
         {"missing activation cuboid", -1, 9, {40, 40, 0}, 0, false, false, true, false},
+        {"active from the start, its id remembered: not marked again", -1, -1, {0, 0, 0}, 0, true, false, true, true},
     };
     for (const Case& c : cases) {
         PlatformRig rig(1);
@@ -428,6 +430,12 @@ TEST(PathPlatform, KeepsItsLoopingSoundWhileMoving) {
         rig.level.rig->sound.voices[static_cast<size_t>(rig.iv(pp::kVoice))].active = false;
         rig.tick();
         EXPECT_EQ(rig.events_of(0, 4), 2u) << "a stopped voice is started again";
+        // Paused, it stops its voice once; a voice of -1 is not stopped.
+        rig.level.rig->log.clear();
+        pvar_write_u16(rig.level.table, kPplatSlot, pp::kPause, 5);
+        for (int k = 0; k < 3; ++k) rig.tick();
+        EXPECT_EQ(rig.level.rig->log.count("sound.release"), 1u);
+        EXPECT_EQ(rig.iv(pp::kVoice), -1);
     }
 }
 

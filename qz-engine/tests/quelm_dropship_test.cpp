@@ -1,0 +1,120 @@
+// The dropship in the program: quelm on the demo folder that holds a
+// dropship with two passengers on a path of its own, its trigger cuboid
+// about the hero's start. The play trace shows it appear at once, fly its
+// path down to its stop point, land there and let its passengers out one
+// after the other, while it flies on.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct DropshipTraced {
+    std::array<float, 3> at{};
+    uint32_t phase = 0, landed = 0, seats = 0, hidden = 0, freed = 0;
+};
+
+// The trace's dropship text (" dropship at [x, y, z] ph P landed L seats S
+// hidden H freed F"), none without it.
+std::optional<DropshipTraced> dropship_of(const PlayTraceTick& t) {
+    const size_t at = t.line.find(" dropship at ");
+    if (at == std::string::npos) return std::nullopt;
+    DropshipTraced d;
+    if (std::sscanf(t.line.c_str() + at, " dropship at [%f, %f, %f] ph %u landed %u seats %u hidden %u freed %u",
+                    &d.at[0], &d.at[1], &d.at[2], &d.phase, &d.landed, &d.seats, &d.hidden, &d.freed) != 8)
+        return std::nullopt;
+    return d;
+}
+
+struct QuelmDemoDropship : ::testing::Test {
+    fs::path dir =
+        fresh_dir(std::string("demo-dropship-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.dropship = true}); }
+};
+
+// From the first traced tick the dropship is out and flying (the hero stands
+// in its trigger cuboid from the start): it comes down its path to the stop
+// point, lands there and lets its first passenger out on the landing tick,
+// the second 20 to 30 ticks later, flying on; it is removed as it sets off
+// on its path's last segment. The digests are pinned.
+TEST_F(QuelmDemoDropship, ItFliesDownToItsStopPointLandsAndLetsItsPassengersOut) {
+    const uint64_t frames = 160;
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    env.emplace("QZ_LEVEL", "1");
+    env.emplace("QZ_PLAY_SCRIPT", "150-151:stick 0 0");
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    std::vector<DropshipTraced> seen;
+    for (const PlayTraceTick& t : ticks) {
+        const std::optional<DropshipTraced> d = dropship_of(t);
+        if (!d) break;
+        seen.push_back(*d);
+    }
+    ASSERT_GT(seen.size(), 60u);
+    ASSERT_LT(seen.size(), ticks.size()) << "removed before the run ends";
+    for (size_t k = seen.size(); k < ticks.size(); ++k) EXPECT_FALSE(dropship_of(ticks[k])) << ticks[k].line;
+    const auto& start = D::kDropshipPath[0];
+    const auto& stop = D::kDropshipPath[D::kDropshipStop];
+    EXPECT_LT(std::hypot(seen[0].at[0] - start[0], seen[0].at[2] - start[2]), 1.0f) << ticks[0].line;
+    size_t landed = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_EQ(seen[k].phase, 2u) << ticks[k].line;
+        EXPECT_EQ(seen[k].hidden, 0u) << ticks[k].line;
+        EXPECT_NEAR(seen[k].at[1], start[1], 0.01f) << ticks[k].line;
+        if (landed == 0 && seen[k].landed == 1) landed = k;
+        if (landed == 0) {
+            EXPECT_EQ(seen[k].seats, 2u) << "carried until it lands: " << ticks[k].line;
+            if (k > 0) {
+                EXPECT_LE(seen[k].at[2], seen[k - 1].at[2] + 0.001f) << "coming down: " << ticks[k].line;
+            }
+        }
+    }
+    ASSERT_GT(landed, 0u);
+    EXPECT_LT(std::hypot(seen[landed].at[0] - stop[0], seen[landed].at[2] - stop[2]), 1.0f)
+        << "it lands at its stop point: " << ticks[landed].line;
+    EXPECT_EQ(seen[landed].seats, 1u) << "the first passenger out on the landing tick: " << ticks[landed].line;
+    EXPECT_EQ(seen[landed].freed, 1u) << ticks[landed].line;
+    size_t second = landed;
+    while (second < seen.size() && seen[second].seats == 1) ++second;
+    ASSERT_LT(second, seen.size());
+    EXPECT_GE(second - landed, 20u) << ticks[second].line;
+    EXPECT_LE(second - landed, 31u) << ticks[second].line;
+    EXPECT_EQ(seen[second].seats, 0u) << ticks[second].line;
+    EXPECT_EQ(seen[second].freed, 2u) << ticks[second].line;
+    EXPECT_GT(seen.back().at[0], stop[0]) << "it flew on past its stop point";
+    EXPECT_GT(seen.back().at[2], stop[2] + 2.0f) << "climbing again";
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xfd158accaee57c24}, {60, 0xc13f44fdea17e811}, {120, 0x3eb6a7042c45bc46}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
