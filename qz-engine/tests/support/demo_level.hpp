@@ -837,6 +837,10 @@ struct DemoLevel {
     static constexpr uint16_t kTurntableClass = 707;
     static constexpr std::array<float, 3> kTurntableSpot = {70.0f, 62.0f, 20.0f};
     static constexpr std::array<float, 3> kTurntableRideSpot = {71.0f, 62.0f, 20.2f};
+    // The Z.E.V.I. (item 23, with `zevi_model`): its definition names the
+    // Roridev's model with its hold flags; its missiles are of class 457, a
+    // class of every demo level 1 (the burning wreck's).
+    static constexpr uint32_t kZeviItem = 23;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1087,6 +1091,8 @@ struct DemoVariant {
     // the chickens too: kVazeraPrizeClass), its routine in the level's
     // program and the level-2 program.
     bool vazera_prize = false;
+    // The Z.E.V.I.'s definition (item kZeviItem) names the Roridev's model.
+    bool zevi_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
