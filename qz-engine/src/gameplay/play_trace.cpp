@@ -15,6 +15,7 @@
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
+#include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -167,6 +168,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                v.dispenser ? trace_list(v.dispenser->place, 3) : std::string("-"),
                                v.dispenser ? int64_t{v.dispenser->state} : int64_t{-1}, v.doom_bots)
                  : std::string()) +
+            (v.zevi ? fmt::format(" zevi mode {} fired {} missiles {} at {}", v.zevi->mode, v.zevi->fired,
+                                  v.zevi->missiles,
+                                  v.zevi->missiles != 0 ? trace_list(v.zevi->place, 3) : std::string("-"))
+                    : std::string()) +
             chickens_text(v.chickens) +
             (v.cannon ? fmt::format(" cannon st {} yaw {:.4f} front {:.4f} reports {} shells {}", v.cannon->state,
                                     finite_or_largest(v.cannon->yaw), finite_or_largest(v.cannon->front),
@@ -390,6 +395,23 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                             play.game.game.message_box_text_id};
     }
     v.menu = pause_trace_text(play.pause.get());
+    {
+        // The Z.E.V.I.'s missiles name the hero moby + 1 as their firer.
+        PlayTraceValues::ZeviShown z;
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= 128 || m.class_id != 457 || m.pvars.size() < 36) continue;
+            uint32_t firer = 0;
+            for (size_t k = 0; k < 4; ++k) firer |= uint32_t{m.pvars[32 + k]} << (8 * k);
+            if (uint64_t{firer} != uint64_t{play.hero_moby} + 1) continue;
+            if (z.missiles == 0) z.place = trace_xyz(m.position);
+            ++z.missiles;
+        }
+        if (hero.held_item_id == game::kZeviItem || z.missiles != 0) {
+            z.mode = hero.held_item && hero.held_item_id == game::kZeviItem ? uint32_t{hero.held_item->held_item_mode} : 0u;
+            z.fired = hero.equipment.zevi.rockets_fired;
+            v.zevi = z;
+        }
+    }
     if (const game::DodirudidState& f = hero.equipment.dodirudid;
         hero.held_item_id == game::kDodirudidItem || f != game::DodirudidState{}) {
         uint32_t live = 0;

@@ -308,6 +308,16 @@ struct PlayTraceValues {
         uint64_t groups = 0;
     };
     std::optional<BeamerShown> beamer;
+    // While the Z.E.V.I. is held or its missiles fly: the held model's mode,
+    // the missiles of the salvo so far, the running missiles it fired (class
+    // 457 with the hero moby as their firer) and the first one's place.
+    struct ZeviShown {
+        uint32_t mode = 0;
+        uint32_t fired = 0;
+        uint64_t missiles = 0;
+        std::array<float, 3> place{};
+    };
+    std::optional<ZeviShown> zevi;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -3856,6 +3856,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.model_classes[D::kDoomGloveItem] = D::kDoomGloveModelClass;
         start.model_flags[D::kDoomGloveItem] = D::kRoridevFlags;
     }
+    if (variant.zevi_model) {
+        start.model_classes[D::kZeviItem] = D::kRoridevModelClass;
+        start.model_flags[D::kZeviItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,

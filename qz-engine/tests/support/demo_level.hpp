@@ -870,6 +870,10 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kBeamerSpot = {56.0f, 48.0f + kBeamerReach, 20.0f};
     static constexpr std::array<float, 3> kBeamManagerSpot = {60.0f, 60.0f, 20.0f};
     static constexpr std::array<float, 3> kBeamerEmitter = {0.5f, 0.0f, 1.0f};
+    // The Z.E.V.I. (item 23, with `zevi_model`): its definition names the
+    // Roridev's model with its hold flags; its missiles are of class 457, a
+    // class of every demo level 1 (the burning wreck's).
+    static constexpr uint32_t kZeviItem = 23;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1132,6 +1136,8 @@ struct DemoVariant {
     // after everything else, the prize too), its block the last, its path
     // the last, its trigger cuboid the last.
     bool dropship = false;
+    // The Z.E.V.I.'s definition (item kZeviItem) names the Roridev's model.
+    bool zevi_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -112,10 +112,8 @@ public:
     // The Rodoz Aved's light, marks and loop while it is not held; the others
     // as the stand-in leaves them.
     void stop_items_not_held(HeroRecord& hero, GameServices& game) override;
-    // The drones of item 24 are still the stand-in's (none launched).
-    bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override {
-        return rest_.drone_launch(hero, yaw, game);
-    }
+    // The drones of item 24: the squad filled up to six along the yaw.
+    bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override;
     // The thrown wrench's flight.
     void comet_strike(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
                       GameServices& game, uint32_t& seed) override;

@@ -553,10 +553,17 @@ void item_dispatch(HeroRecord& hero, ItemSelection& selection, MobyArray& mobys,
         item_select(hero, selection, seed, tick);
         drone_launch_step(hero, game, handlers);
         attachment_slots_step(hero, tick);
+        // A finished sequence gives way to the hold sequence 1. The restart
+        // keeps the finished bit: the handler below reads it this tick as the
+        // end of the draw (the Z.E.V.I. and the other drawn items leave their
+        // drawing mode on it); the next advance clears it.
         if (hero.held_item && (hero.held_item->layer.anim.advance_flags & 0x2) != 0 &&
             hero.held_item->layer.anim.hold == 0)
-            if (const ItemClassRecord* cls = held_class(hero, tick))
-                formats::anim_play(hero.held_item->layer.anim, cls->pose, 1, 0, 2, &hero.held_item->layer.snapshot);
+            if (const ItemClassRecord* cls = held_class(hero, tick)) {
+                formats::MobyAnimState& a = hero.held_item->layer.anim;
+                formats::anim_play(a, cls->pose, 1, 0, 2, &hero.held_item->layer.snapshot);
+                a.advance_flags = static_cast<uint8_t>(a.advance_flags | 0x2u);
+            }
     } else if (hero.held_item_tag == 3) {
         e.put_away_count = wrapping_add(e.put_away_count, uint8_t{1});
         e.draw_not_before = strict_add(tick.frame, 2);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/host_vec3.hpp"
@@ -264,6 +265,7 @@ int32_t blaster_shot_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickIn
         }
         m.activation_distance = 127;
         m.always_active = 1;
+        m.spawn_mark = 127;  // its view radius
     }
     // The target point: the locked moby, raised to its aim height.
     V3 target{};
@@ -537,8 +539,19 @@ void blaster_shot_update_with(ServicesContext& ctx, uint64_t row, ShotViewAxis& 
                               words(with_length(w, speed), Ps2Float{}), kSparkColour, life);
 }
 
+std::array<float, 3> camera_view_axis(const ServicesContext& ctx) {
+    if (ctx.view == nullptr) return {};
+    // The view matrix keeps the forward axis in its third column.
+    const std::array<float, 9>& r = ctx.view->rotation;
+    return {at(r, 2), at(r, 5), at(r, 8)};
+}
+
+std::array<float, 3> ShotCameraAxis::camera_view_axis(const ServicesContext& ctx) {
+    return ::qz::game::camera_view_axis(ctx);
+}
+
 void blaster_shot_update(ServicesContext& ctx, uint64_t slot) {
-    ShotViewAxisStandIn axis;
+    ShotCameraAxis axis;
     blaster_shot_update_with(ctx, slot, axis);
 }
 

@@ -60,23 +60,25 @@ struct ShotLaunch {
 int32_t blaster_shot_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
                             uint32_t& seed, const ShotLaunch& launch);
 
-// The camera's view axis the shot's sparks turn about: the neighbour that
-// owns the cameras' view records answers it.
+// The camera's view axis the shot's sparks turn about.
 class ShotViewAxis {
 public:
     virtual ~ShotViewAxis() = default;
     virtual std::array<float, 3> camera_view_axis(const ServicesContext& ctx) = 0;
 };
 
-// StandIn until the view records are built: a zero axis, so a shot's
-// spark chance draws but spawns nothing.
-class ShotViewAxisStandIn final : public ShotViewAxis {
+// The axis the view looks along: the forward axis of the services' camera
+// view record, zero when there is no camera.
+std::array<float, 3> camera_view_axis(const ServicesContext& ctx);
+
+// The view axis of the services' camera.
+class ShotCameraAxis final : public ShotViewAxis {
 public:
-    std::array<float, 3> camera_view_axis(const ServicesContext&) override { return {}; }
+    std::array<float, 3> camera_view_axis(const ServicesContext& ctx) override;
 };
 
-// The update of one shot with the given view-axis neighbour; the dispatched
-// blaster_shot_update uses the stand-in.
+// The update of one shot with the given view axis; the dispatched
+// blaster_shot_update takes the camera's.
 void blaster_shot_update_with(ServicesContext& ctx, uint64_t row, ShotViewAxis& view);
 
 // The end effect: the linked particles freed (counted as freed by their

@@ -40,8 +40,10 @@ inline constexpr uint64_t kTarget = 48;        // u32 target row + 1, 0 none
 inline constexpr uint64_t kTiltGoal = 52;      // f32
 inline constexpr uint64_t kHeight = 60;        // f32 the ring's height
 inline constexpr uint64_t kSlotAngle = 64;     // f32
+inline constexpr uint64_t kChainLink = 68;     // u32 row + 1 of the drone launched just before, 0 none
 inline constexpr uint64_t kTargetClass = 72;   // u32 the target's class when chosen, -1 none
 inline constexpr uint64_t kSquadIndex = 84;    // u16 this drone's squad entry
+inline constexpr uint64_t kSpawnByte = 86;     // u8 100 at launch
 inline constexpr uint64_t kYawStep = 88;       // f32
 inline constexpr uint64_t kPitchStep = 92;     // f32
 inline constexpr uint64_t kBlock = 96;
@@ -92,6 +94,16 @@ float drone_wrap(float a);
 
 // The slot angle and tilt goal of slot k of a ring of `slots`.
 std::array<float, 2> drone_ring_slot(uint8_t k, uint8_t slots);
+
+// The squad's launch: with a hero moby and fewer than six drones in the
+// ring, one drone for each missing one, ahead of and above the hero moby
+// (its forward and up rows added to its place), circling (state 2), each
+// linked at 68 to the one launched before it in this call, entered in the
+// first free squad entry (its index at 84) and counted in the ring's slot
+// count; its start angle, tilt and radius from its offset, the ring height
+// at the hero's and a first move of 0.25 along `angle`. False when no
+// launch was allowed.
+bool spawn_chained_projectiles(ServicesContext& ctx, float angle);
 
 // The drone's trail spark (a type-19 streak) at the moby; without a
 // particle system the spark's one draw is still made.

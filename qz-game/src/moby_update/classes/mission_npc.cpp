@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -33,7 +34,6 @@ constexpr uint8_t kNpcNoGroup = 255;
 constexpr uint32_t kNpcFlowMission = 4;
 constexpr uint16_t kNpcSignalPlace = 188;
 constexpr uint8_t kNpcFinalSequence = 2;
-constexpr const char* kNpcActiveSetText = "mission character: the level's active entries are not walked";
 constexpr std::array<uint16_t, 1> kNpcBigHeadClasses = {kNpcBigHeadClass};
 
 namespace npc_state {
@@ -197,11 +197,22 @@ void npc_finish(ServicesContext& ctx, uint64_t slot) {
         npc_visit_note(ctx, slot, *b);
     }
     if (ctx.table[slot].respawn_group != kNpcNoGroup) level_request_2(ctx, ctx.table[slot].respawn_group);
+    // The restart point becomes the final cuboid's place and turn.
     const int32_t set = npc_i32(ctx.table, slot, npc_pvar::kActiveSet);
     // A level without shapes holds no final cuboid.
-    if (set >= 0 && g.shared_level_record != nullptr &&
-        formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, set) != nullptr)
-        g.named_counters[kNpcActiveSetText] += 1;
+    if (const formats::LevelShape* box =
+            set >= 0 && g.shared_level_record != nullptr
+                ? formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, set)
+                : nullptr) {
+        const std::array<float, 3> c = formats::shape_centre(*box);
+        const std::array<float, 3> r = formats::shape_euler(*box);
+        RestartPoint p;
+        for (size_t i = 0; i < 3; ++i) {
+            at(p.position, i) = Ps2Float::from_host(at(c, i));
+            at(p.rotation, i) = Ps2Float::from_host(at(r, i));
+        }
+        checkpoint_commit(ctx, p);
+    }
     level_request_5(ctx);
     npc_flow(ctx, kNpcFlowMission, 0);
     ctx.table[slot].state = npc_state::kFinal;

@@ -14,7 +14,7 @@
 //   12 f32  resting height (placed height - 0.75)
 //   16 i32  trigger cuboid, -1 never triggers
 //   20, 24, 28 i32  the three watched mobys' rows
-//   48 i32  cuboid handed to the active set at the end
+//   48 i32  cuboid whose place and turn become the restart point at the end
 //   52, 56 i32  two mobys whose group signal becomes 2 at the end
 //   60 i32  a moby started at the end
 #pragma once

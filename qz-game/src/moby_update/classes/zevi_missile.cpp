@@ -62,6 +62,7 @@ int32_t zevi_missile_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickIn
         MobyRecord& m = mobys[row];
         m.activation_distance = 255;
         m.always_active = 1;
+        m.spawn_mark = 255;  // its view radius
         m.rotation = {Ps2Float{}, Ps2Float::from_host(pitch), Ps2Float::from_host(yaw), Ps2Float{}};
         m.state = 0;
         m.position = {spawn.x, spawn.y, spawn.z, m.position.w};

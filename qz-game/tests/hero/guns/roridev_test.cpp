@@ -849,9 +849,9 @@ TEST(RoridevHeadless, TheHeroDrawsTheRoridevAndFiresAtATarget) {
     const std::vector<uint64_t>& a = run.digests;
     const std::vector<uint64_t> golden = {
         0x10ed9d80b8bef5cfull, 0x6efb2c7a7ebddd8eull, 0xf22e380fea28d3f5ull, 0xf3e1f26c595edec8ull,
-        0xc226fa2f697513e4ull, 0xb58ffd809643bea4ull, 0x59b07429fb928c3eull, 0xe7b21d1927919a73ull,
+        0xc226fa2f697513e4ull, 0xbf0f9e7932b533e6ull, 0x59b07429fb928c3eull, 0xe7b21d1927919a73ull,
         0x5b7c07a8fa002756ull, 0x92d3b5b5cd180854ull, 0xe6fe2288245e324cull, 0x37f7403e1a024674ull,
-        0x72c6eb00a57b29f6ull, 0x263084801720786bull, 0x1a46f2a86b2d2d7eull, 0x9beb4b01e51630d5ull,
+        0x950fa7c042542b8dull, 0x263084801720786bull, 0x1a46f2a86b2d2d7eull, 0x9beb4b01e51630d5ull,
         0xa6b415ceecaf28d7ull, 0x15def9327804e3e6ull, 0x3079cde475ab7464ull, 0x8e062b4d0ed5310aull,
         0xe3c8e498a1609d3eull, 0x2112435dfdb1efbeull, 0xb5c254c502702e6cull, 0xa440298a28bad14eull,
         0x475cd49c5c9c9eb4ull, 0x6e1c87b3da95b28dull, 0xff167ce9d009657eull, 0x398919afa62440e9ull,

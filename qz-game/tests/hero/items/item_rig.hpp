@@ -138,9 +138,12 @@ struct RecordingHandlers final : ItemHandlers {
     int comet = 0;
     bool drones = true;
     int drone_calls = 0;
-    void run_handler(uint32_t item, HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo& tick,
+    // The held model's advance flags as each handler run saw them.
+    std::vector<uint8_t> flags_seen;
+    void run_handler(uint32_t item, HeroRecord& hero, MobyArray&, HeroAnimServices&, const ItemTickInfo& tick,
                      GameServices&, uint32_t&) override {
         runs.emplace_back(item, tick.frame);
+        flags_seen.push_back(hero.held_item ? hero.held_item->layer.anim.advance_flags : uint8_t{0});
     }
     void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel*) override {
         deferred.push_back(item);

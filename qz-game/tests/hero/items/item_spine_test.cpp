@@ -599,6 +599,34 @@ TEST(ItemSpine, TheHandlerRunsByTheRowsKind) {
     }
 }
 
+// When the held model's sequence wraps, the dispatch gives way to the hold
+// sequence 1 and the handler of the same tick still reads the finished bit
+// (the drawn items leave their drawing mode on it); with the hold byte set
+// there is no restart.
+TEST(ItemSpine, TheRestartToSequenceOneKeepsTheFinishedBitForTheHandler) {
+    for (const uint8_t hold : {uint8_t{0}, uint8_t{1}}) {
+        ItemRig r;
+        r.selection.selected = 15;
+        r.update();
+        ASSERT_TRUE(r.hero.held_item) << int(hold);
+        // The draw sequence about to pass its last frame.
+        formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        const formats::MobySequence* seq = r.model.class_record(r.hero.held_item->held_item_class)->pose.sequence(0);
+        ASSERT_NE(seq, nullptr);
+        a.current_sequence = a.target_sequence = 0;
+        a.next_frame = static_cast<uint8_t>(seq->frame_count() - 1);
+        a.phase = Ps2Float::from_host(0.9f);
+        a.step = Ps2Float::from_host(0.5f);
+        a.speed = Ps2Float::from_host(1.0f);
+        a.hold = hold;
+        r.handlers.flags_seen.clear();
+        r.update();
+        ASSERT_EQ(r.handlers.flags_seen.size(), 1u) << int(hold);
+        EXPECT_NE(r.handlers.flags_seen[0] & 2, 0) << int(hold) << ": the handler sees the end";
+        EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, hold == 0 ? 1 : 0) << int(hold);
+    }
+}
+
 TEST(ItemSpine, TheKindTwoRowThroughTheHeroCore) {
     RecordingHandlers handlers;
     TableItemHandlers table(handlers);

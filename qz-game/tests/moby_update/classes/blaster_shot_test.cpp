@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/cameras/view_record.hpp"
+
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -131,6 +133,7 @@ TEST(BlasterShotLaunch, WritesTheBlockTheRotationAndTheRecord) {
         EXPECT_EQ(m.colour_override, 0xAABBCCDDu);
         EXPECT_EQ(m.activation_distance, 127);
         EXPECT_EQ(m.always_active, 1);
+        EXPECT_EQ(m.spawn_mark, 127) << "its view radius";
         // The wall check runs from the muzzle to the spawn point.
         ASSERT_EQ(r.game.segments.size(), 1u);
         EXPECT_EQ(r.game.segments[0][0].x.to_host(), 99.5f);
@@ -672,8 +675,8 @@ TEST(BlasterShotFlight, TrailSpritesAreLinkedLaidBackAndFreed) {
 }
 
 TEST(BlasterShotFlight, TheSparkChanceDrawsInOrder) {
-    // Without particles and with the stand-in's zero axis: one step, and on
-    // a fifth of them the angle draw too, never a spark.
+    // Without particles and without a camera (a zero axis): one step, and
+    // on a fifth of them the angle draw too, never a spark.
     int with_angle = 0;
     for (uint32_t s = 1; s < 400; ++s) {
         FlightRig r;
@@ -709,6 +712,50 @@ TEST(BlasterShotFlight, TheSparkChanceDrawsInOrder) {
         found = true;
     }
     EXPECT_TRUE(found);
+}
+
+// The view axis is the forward axis of the camera's view record (its third
+// column); the services without a camera give zero. A shot flying along +x
+// lays its trail back along -x, so a view along the trail gives no spark
+// and one across it does.
+TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
+    const struct {
+        const char* what;
+        bool camera;
+        V3 forward, left, up;
+        bool spark;
+    } cases[] = {
+        {"no camera", false, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, false},
+        {"looking along the trail", true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, false},
+        {"looking across the trail", true, {0, 0.6f, 0.8f}, {-1, 0, 0}, {0, -0.8f, 0.6f}, true},
+    };
+    uint32_t s = 1;
+    while (((rand_step(s) >> 16) & 0x7fff) % 5 != 0) ++s;
+    for (const auto& c : cases) {
+        FlightRig r;
+        r.with_particles();
+        r.level.world->level = formats::LevelCollision{};
+        r.arm({100, 100, 12}, 0.0f, 0.0f, 20, 0.0f, 0.0f);
+        const ViewRecord view = view_frustum_record({0, 0, 0}, c.forward, c.left, c.up, 0.5f, 0.5f);
+        r.ctx.view = c.camera ? &view : nullptr;
+        EXPECT_EQ(camera_view_axis(r.ctx), c.camera ? c.forward : V3{}) << c.what;
+        r.ctx.seed = s;
+        blaster_shot_update(r.ctx, kShot);
+        EXPECT_EQ(r.sparks_of_size(30000.0f), c.spark ? 1 : 0) << c.what;
+        EXPECT_EQ(test::steps_between(s, r.ctx.seed), c.spark ? 5 : 2) << c.what;
+        if (!c.spark) continue;
+        for (uint32_t k = 0; k < kParticlePoolSize; ++k) {
+            const Particle& p = r.particles.particles[k];
+            if ((r.particles.in_use[k / 8] >> (k % 8) & 1) == 0 || p.u8(0) != 27) continue;
+            const V3 v{p.f32(spark27::kVelocity).to_host(), p.f32(spark27::kVelocity + 4).to_host(),
+                       p.f32(spark27::kVelocity + 8).to_host()};
+            // Across the trail (b runs along x), at the drawn speed.
+            EXPECT_NEAR(v[0], 0.0f, 1e-6f) << c.what;
+            const float speed = std::sqrt(v[1] * v[1] + v[2] * v[2]);
+            EXPECT_GE(speed, 0.008333334f * 0.999f) << c.what;
+            EXPECT_LE(speed, 0.033333335f * 1.001f) << c.what;
+        }
+    }
 }
 
 TEST(BlasterShotSeam, TheGunsShotRecordLaunchesAShot) {
@@ -797,12 +844,12 @@ std::vector<uint64_t> shot_run(uint8_t ricochet) {
 }
 
 const test::GoldenDigests kShotGoldens[] = {
-    {"shots at ricochet 0", 120, 0x9e28888d5ba20c09,
-     {0x7f054b533bd0aa9d, 0x8c26a902b914a641, 0xf9d733160c21f809}},
-    {"shots at ricochet 1", 120, 0xfe3df4b2b9cd0c7a,
-     {0x7f054b533bd0aa9d, 0x11e7dac1ee76db24, 0x67dba2acc50a898f}},
-    {"shots at ricochet 3", 120, 0x0a47c24f7342bed2,
-     {0x7f054b533bd0aa9d, 0x11e7dac1ee76db24, 0x0d2377af34fb6f3d}},
+    {"shots at ricochet 0", 120, 0x2a634b25dbfb904b,
+     {0xcb0ff7f2cd5a176c, 0x34d987e35ce6da3e, 0xbe360596688b2a06}},
+    {"shots at ricochet 1", 120, 0x3b7fe87c0a651968,
+     {0xcb0ff7f2cd5a176c, 0x310528abf9431945, 0xa7b4883744a9440b}},
+    {"shots at ricochet 3", 120, 0xd2268dc94a128107,
+     {0xcb0ff7f2cd5a176c, 0x310528abf9431945, 0xcfb8b19deaf471ab}},
 };
 
 TEST(BlasterShotHeadless, ShotsAtATargetAndAWallArePinned) {

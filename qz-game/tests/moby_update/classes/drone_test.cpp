@@ -145,6 +145,137 @@ struct DroneRig : test::UnitArena {
     std::optional<uint64_t> claim(size_t i) { return game().drone_slots.rows.at(kDroneSquad + i); }
 };
 
+// ---- The squad's launch ------------------------------------------------------------
+
+// The hero moby faces 30 degrees round, leaning a little: a drone launches
+// at the sum of its forward and up rows from it.
+void drone_launch_pose(DroneRig& r) {
+    MobyRecord& hero = r.moby(r.ctx.hero_slot);
+    const float c = std::cos(kDronePiF / 6.0f), s = std::sin(kDronePiF / 6.0f);
+    hero.matrix = {};
+    hero.matrix[0] = mh::w(c);
+    hero.matrix[1] = mh::w(s);
+    hero.matrix[8] = mh::w(0.2f);
+    hero.matrix[9] = mh::w(-0.1f);
+    hero.matrix[10] = mh::w(1.0f);
+    hero.render_word = 0x00C0FFEEu;
+}
+
+TEST(DroneLaunch, FillsTheSquadUpToSixLinkedInTurn) {
+    DroneRig r;
+    ASSERT_TRUE(r.ctx.hero_found);
+    drone_launch_pose(r);
+    r.drone(1, 0, 101, 100, 10);
+    r.drone(2, 2, 99, 100, 10);
+    r.game().drone_slots.period = 2;
+    // Free slots holding an old block: the launch writes every field it owns.
+    for (uint64_t row = 3; row < r.ctx.table.size(); ++row)
+        if (r.moby(row).state == moby_state::kFree) r.moby(row).pvars.assign(drone_pv::kBlock, 0xAB);
+    const float c = std::cos(kDronePiF / 6.0f), s = std::sin(kDronePiF / 6.0f);
+    ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.5f));
+    EXPECT_EQ(r.game().drone_slots.period, 6);
+    std::vector<uint64_t> launched;
+    for (uint64_t row = 0; row < r.ctx.table.size(); ++row)
+        if (row > 2 && r.moby(row).class_id == kDroneClass && r.moby(row).state < 128) launched.push_back(row);
+    ASSERT_EQ(launched.size(), 4u);
+    const std::array<size_t, 4> entries = {1, 3, 4, 5};
+    uint64_t previous = 0;
+    for (size_t k = 0; k < launched.size(); ++k) {
+        const uint64_t row = launched[k];
+        const MobyRecord& m = r.moby(row);
+        EXPECT_EQ(m.state, 2) << k;
+        EXPECT_EQ(m.reserved_word, 511) << k;
+        EXPECT_EQ(m.spawn_mark, 255) << k;
+        EXPECT_EQ(m.reward_slot, 0) << k;
+        EXPECT_EQ(m.render_word, 0x00C0FFEEu) << k << ": the hero moby's";
+        ASSERT_GE(m.pvars.size(), drone_pv::kBlock) << k;
+        EXPECT_NEAR(mh::f(m.position.x), 100.0f + (c + 0.2f), 1e-5f) << k;
+        EXPECT_NEAR(mh::f(m.position.y), 100.0f + (s - 0.1f), 1e-5f) << k;
+        EXPECT_EQ(mh::f(m.position.z), 10.0f) << k;
+        EXPECT_EQ(r.u(row, drone_pv::kChainLink), previous) << k << ": the one launched before";
+        previous = row + 1;
+        EXPECT_EQ(m.pvars[drone_pv::kSquadIndex], entries[k]) << k;
+        EXPECT_EQ(r.game().drone_slots.rows.at(entries[k]), row) << k;
+        EXPECT_EQ(m.pvars[drone_pv::kSpawnByte], 100) << k;
+        const float ox = c + 0.2f, oy = s - 0.1f, flat = std::sqrt(ox * ox + oy * oy);
+        EXPECT_NEAR(r.fv(row, drone_pv::kRingAngle), std::atan2(oy, ox), 1e-5f) << k;
+        EXPECT_NEAR(r.fv(row, drone_pv::kTilt), std::atan2(1.0f, flat), 1e-5f) << k;
+        EXPECT_NEAR(r.fv(row, drone_pv::kRadiusFactor), flat, 1e-5f) << k;
+        EXPECT_EQ(r.fv(row, drone_pv::kHeight), 9.0f) << k << ": the hero's height";
+        EXPECT_EQ(r.fv(row, drone_pv::kDisplacement), 0.25f * std::cos(0.5f)) << k;
+        EXPECT_EQ(r.fv(row, drone_pv::kDisplacement + 4), 0.25f * std::sin(0.5f)) << k;
+        EXPECT_EQ(r.fv(row, drone_pv::kDisplacement + 8), 0.25f) << k;
+        EXPECT_EQ(r.fv(row, drone_pv::kDisplacement + 12), 0.0f) << k;
+    }
+    // Six alive: nothing more.
+    const DroneSlots squad = r.game().drone_slots;
+    EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.5f));
+    EXPECT_EQ(r.game().drone_slots, squad);
+}
+
+TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
+    {
+        DroneRig r;
+        r.ctx.hero_found = false;
+        EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.0f));
+        EXPECT_EQ(r.game().drone_slots.period, 0);
+    }
+    {
+        // A hero moby without rows: the drone starts on the hero, its angle,
+        // tilt and radius all 0.
+        DroneRig r;
+        r.moby(r.ctx.hero_slot).matrix = {};
+        r.game().drone_slots.period = 5;
+        ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.0f));
+        const uint64_t row = *r.game().drone_slots.rows.at(0);
+        EXPECT_EQ(mh::f(r.moby(row).position.x), 100.0f);
+        EXPECT_EQ(mh::f(r.moby(row).position.z), 9.0f);
+        EXPECT_EQ(r.fv(row, drone_pv::kTilt), 0.0f);
+        EXPECT_EQ(r.fv(row, drone_pv::kRingAngle), 0.0f);
+        EXPECT_EQ(r.fv(row, drone_pv::kRadiusFactor), 0.0f);
+    }
+    // Every squad entry taken while the ring counts five: the one launched
+    // holds index 6 and enters no entry.
+    DroneRig r;
+    drone_launch_pose(r);
+    for (size_t i = 0; i < kDroneSquad; ++i) r.drone(1 + i, i, 100, 100, 10);
+    r.game().drone_slots.period = 5;
+    ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.0f));
+    EXPECT_EQ(r.game().drone_slots.period, 6);
+    uint64_t launched = 0, count = 0;
+    for (uint64_t row = 7; row < r.ctx.table.size(); ++row)
+        if (r.moby(row).class_id == kDroneClass && r.moby(row).state < 128) {
+            launched = row;
+            ++count;
+        }
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(r.moby(launched).pvars[drone_pv::kSquadIndex], kDroneSquad);
+    for (size_t i = 0; i < kDroneSquad; ++i) EXPECT_EQ(r.game().drone_slots.rows.at(i), 1 + i);
+}
+
+// Launched from an empty squad, the six take their ring round the hero and
+// keep to it.
+TEST(DroneLaunch, ALaunchedSquadCirclesTheHero) {
+    DroneRig r;
+    drone_launch_pose(r);
+    ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.0f));
+    std::vector<uint64_t> rows;
+    for (size_t i = 0; i < kDroneSquad; ++i) rows.push_back(*r.game().drone_slots.rows.at(i));
+    std::array<float, kDroneSquad> angle{};
+    for (int t = 0; t < 240; ++t)
+        for (const uint64_t row : rows) r.update(row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MobyRecord& m = r.moby(rows[i]);
+        EXPECT_EQ(m.state, 2) << i;
+        // The ring's centre: the hero moved along the x and y of his up row.
+        const float dx = mh::f(m.position.x) - 100.2f, dy = mh::f(m.position.y) - 99.9f;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1.0f, 0.2f) << i << ": on the ring";
+        angle[i] = std::atan2(dy, dx);
+    }
+    // Spread round the ring, not bunched where they were launched.
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(std::fabs(angle[i] - angle[0]), 0.3f) << i;
+}
+
 // ---- The squad's cycle -------------------------------------------------------------
 
 TEST(DroneSquad, ANewCycleSearchesAndSendsTheNearestIdleDrone) {

@@ -329,6 +329,45 @@ TEST(MissionNpcUpdate, EveryTickTheSceneActorOfClass811GetsItsBigHead) {
     for (const Ps2Float& k : r.scale) EXPECT_EQ(k, f(2.75f));
 }
 
+// The end of the chain makes the final cuboid's place and turn the restart
+// point (and commits the respawn marks); no cuboid or a missing one leaves
+// the restart record alone.
+TEST(MissionNpcFinish, TheFinalCuboidBecomesTheRestartPoint) {
+    const struct {
+        const char* what;
+        int32_t cuboid;
+        bool restart;
+    } cases[] = {{"the turned cuboid 2", 2, true}, {"no cuboid (-1)", -1, false}, {"a missing cuboid", 7, false}};
+    for (const auto& c : cases) {
+        NpcLevel l;
+        auto shapes = std::make_shared<formats::LevelShapes>(*l.game().shared_level_record->shapes);
+        formats::ShapeRecord turned = test::cuboid_at(-5.5f, 12.25f, 3.0f);
+        test::put_shape_float(turned, 112, 0.25f);
+        test::put_shape_float(turned, 116, -0.5f);
+        test::put_shape_float(turned, 120, 1.75f);
+        shapes->cuboids.push_back(turned);
+        auto record = std::make_shared<SharedLevelRecord>(*l.game().shared_level_record);
+        record->shapes = shapes;
+        l.game().shared_level_record = record;
+        // A level moby destroyed earlier whose respawn entry the commit keeps.
+        l.game().respawn_ids[77] = 1;
+        l.set(kNpc, npc_pvar::kActiveSet, static_cast<uint32_t>(c.cuboid));
+        l.moby(kNpc).state = 8;
+        l.tick();
+        EXPECT_EQ(l.moby(kNpc).state, 10) << c.what;
+        const RestartRecord& r = l.game().restart_record;
+        EXPECT_EQ(r.set, c.restart ? 1 : 0) << c.what;
+        EXPECT_EQ(l.game().pending_respawn_ids.count(77), c.restart ? 1u : 0u) << c.what << ": the commit";
+        if (!c.restart) continue;
+        EXPECT_EQ(r.position[0].to_host(), -5.5f) << c.what;
+        EXPECT_EQ(r.position[1].to_host(), 12.25f) << c.what;
+        EXPECT_EQ(r.position[2].to_host(), 3.0f) << c.what;
+        EXPECT_EQ(r.rotation[0].to_host(), 0.25f) << c.what;
+        EXPECT_EQ(r.rotation[1].to_host(), -0.5f) << c.what;
+        EXPECT_EQ(r.rotation[2].to_host(), 1.75f) << c.what;
+    }
+}
+
 TEST(MissionNpcUpdate, AShortBlockDoesNothing) {
     NpcLevel l;
     l.moby(kNpc).pvars.resize(npc_pvar::kSize - 1);
@@ -366,9 +405,9 @@ void npc_run_tick(NpcRun& r, uint64_t t) {
 void npc_run_digest(Digest& d, const NpcRun& r) { test::digest_fields(d, r.l.b.level); }
 
 const test::GoldenDigests kNpcGoldens[] = {
-    {"NpcRun.ToTheFinalState", 360, 0x8b4a1bc7dbacea75,
-     {0x2a6872e3d932fb4e, 0x4917c376c5310c72, 0xa026a8e6e0862a83, 0xcde03334001fd95a, 0x5bac3ff4d5ce3ac3,
-      0x5bac3ff4d5ce3ac3, 0x5bac3ff4d5ce3ac3}},
+    {"NpcRun.ToTheFinalState", 360, 0xb5c7b78faa90a65f,
+     {0x2a6872e3d932fb4e, 0x4917c376c5310c72, 0xa026a8e6e0862a83, 0xcde03334001fd95a, 0x0839271ebb548d75,
+      0x0839271ebb548d75, 0x0839271ebb548d75}},
 };
 
 TEST(NpcRun, AMissionCharacterReachesItsFinalStateRepeatably) {
@@ -392,7 +431,9 @@ TEST(NpcRun, AMissionCharacterReachesItsFinalStateRepeatably) {
     const std::vector<FlowRequest> chain = {{0, 1, 5}, {4, 1, 0}, {0, 0, 3}, {1, 3, 0},
                                             {0, 0, 4}, {2, 6, 0}, {5, 0, 0}, {4, 0, 0}};
     EXPECT_EQ(g.flow_requests, chain);
-    EXPECT_EQ(g.named_counters.at("mission character: the level's active entries are not walked"), 1u);
+    EXPECT_EQ(g.restart_record.set, 1) << "cuboid 0 is the restart point";
+    EXPECT_EQ(g.restart_record.position[0].to_host(), 20.0f);
+    EXPECT_EQ(g.named_counters.count("mission character: the level's active entries are not walked"), 0u);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ TEST(ZeviMissileLaunch, WithoutATargetTheTargetFieldsStayZero) {
     EXPECT_EQ(m.state, 0);
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.always_active, 1);
+    EXPECT_EQ(m.spawn_mark, 255) << "its view radius";
     EXPECT_EQ(m.scene_state, 0);
     EXPECT_EQ(m.position.x.to_host(), 11.0f);
 }
@@ -251,8 +252,8 @@ void zmt_digest(Digest& d, const ZeviSalvoLevel& level) {
 }
 
 const test::GoldenDigests kZeviSalvoGoldens[] = {
-    {"zevi salvo of 4", 40, 0xc5e6cf23d6a694cf,
-     {0x27e0604a9f5dcde2, 0x8b35bfbd70090dd9}},
+    {"zevi salvo of 4", 40, 0x4373a7a57441d03a,
+     {0x95dd9f4c2a2d8a85, 0x82ef258c64d63560}},
 };
 
 TEST(ZeviMissileHeadless, ASalvoOfFourIsPinned) {
