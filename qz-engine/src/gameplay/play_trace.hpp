@@ -281,6 +281,9 @@ struct PlayTraceValues {
         uint64_t shells = 0;
     };
     std::optional<CannonShown> cannon;
+    // The running teleport booths (class 1135), in row order: their states
+    // (shown after the cannon while any runs).
+    std::vector<uint32_t> booth_states;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;
