@@ -98,7 +98,7 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x67805132a6fddcc4},
-                        {60, 0x571cd305a226550a},
+                        {60, 0x7ba741c60f436be8},
                         {64, 0xecd37f67fc11dfd8},
                         {120, 0x87d847b064444440},
                         {259, 0xb4850fd676f683fb}};

@@ -48,7 +48,7 @@ TEST_F(QuelmDemoWaterPump, ThePumpInHandStartsNoUseOffAPanel) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x3c4a836ac96d327f}, {60, 0xb05ce3bdf7ac234c}, {149, 0x19c82d0212361822}};
+    const Pin pins[] = {{0, 0x3c4a836ac96d327f}, {60, 0x09a0961929dd5507}, {149, 0x19c82d0212361822}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

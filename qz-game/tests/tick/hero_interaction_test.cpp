@@ -36,6 +36,7 @@ TEST(HeroInteractionSearch, TheNearestShownBoothWithinReach) {
         {"x and y together past it", {{1135, 1.5f, 1.5f, 0}}, {}},
         {"two above", {{1135, 1.0f, 0, 2.0f}}, {1, 1}},
         {"more than two above", {{1135, 1.0f, 0, 2.01f}}, {}},
+        {"two below", {{1135, 1.0f, 0, -2.0f}}, {1, 1}},
         {"more than two below", {{1135, 1.0f, 0, -2.01f}}, {}},
         {"hidden", {{1135, 1.0f, 0, 0, 1, 0x01}, {1135, 1.8f, 0, 0}}, {1, 2}},
         {"other flags do not hide it", {{1135, 1.0f, 0, 0, 1, 0x10}}, {1, 1}},
