@@ -121,7 +121,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0xf2ce4b9d6e866502}, {120, 0x66fddd13e6f27049}, {239, 0xbc75d9c91a36ffff}};
+        {0, 0x6293ab773818bfde}, {60, 0x4b8cde056ef561c4}, {120, 0x66fddd13e6f27049}, {239, 0xbc75d9c91a36ffff}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

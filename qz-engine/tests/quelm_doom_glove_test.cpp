@@ -118,7 +118,7 @@ TEST_F(QuelmDemoDoomGlove, AThrownDispenserLandsAndLetsOutFourDoomBots) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x254e083b70fc3e67}, {60, 0xe89e1c0fa1f8e09d}, {150, 0x3661e79fabf897ee}, {299, 0x784c3b7536bdb391}};
+        {0, 0x254e083b70fc3e67}, {60, 0x3597deeed7001ac7}, {150, 0x3661e79fabf897ee}, {299, 0x784c3b7536bdb391}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -124,7 +124,7 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x84cda2963046295c},
-                        {60, 0x6bd0d7c9784663d2},
+                        {60, 0x2395bad25147c1e6},
                         {90, 0x4c113f5dd03e75b5},
                         {120, 0x5da52cdb99086f45},
                         {239, 0xe7af7cb30a75fa62}};

@@ -97,7 +97,7 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x6963a7f58e939153},
-                        {60, 0x8b83b7dc5fa5923e},
+                        {60, 0x11cce6e93ec49ab2},
                         {90, 0xc87b5ba116a8cb5d},
                         {120, 0x5f3f864cf8f99e81},
                         {159, 0x9908445cf3fe87ee}};

@@ -90,7 +90,7 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x9b022d277a164197}, {60, 0x88bdfee8b8e121a1}, {100, 0xe1a17cbd1e69945e}, {149, 0xedf40a583c8be642}};
+        {0, 0x9b022d277a164197}, {60, 0x25835c89b5f25d79}, {100, 0xe1a17cbd1e69945e}, {149, 0xedf40a583c8be642}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -136,7 +136,7 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {60, 0x88bdfee8b8e121a1}, {90, 0x27bdb4a2e56252ed}, {last + 1, 0xea4a7c7de50a67e5}, {149, 0xe3e6aa26880d5a0e}};
+        {60, 0x25835c89b5f25d79}, {90, 0x27bdb4a2e56252ed}, {last + 1, 0xea4a7c7de50a67e5}, {149, 0xe3e6aa26880d5a0e}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

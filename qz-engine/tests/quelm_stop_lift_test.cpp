@@ -121,5 +121,43 @@ TEST_F(QuelmDemoStopLift, TheHeroSteppingOnIsTakenIntoTheWalkToItsMiddle) {
     EXPECT_GT(ticks[w].pos[2], D::kFloorHeight) << "stepped up onto it: " << ticks[w].line;
 }
 
+// The walk then takes him to the lift's middle (101, with the turn 103) and
+// the lift holds him (114) there; it sinks with him, comes up at stop A and
+// lets him go on its plate there. The digests are pinned.
+TEST_F(QuelmDemoStopLift, TheHeroWalksToItsMiddleAndRidesToStopA) {
+    write_demo_folder(data, {.stop_lift = true});
+    constexpr uint64_t kFrames = 1100;
+    const std::vector<PlayTraceTick> ticks = walk(kFrames, "240-325:stick 0 -127");
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    size_t k = 0;
+    while (k < ticks.size() && ticks[k].state != 101) ++k;
+    ASSERT_LT(k, ticks.size()) << "never taken into the walk";
+    while (k < ticks.size() && ticks[k].state >= 101 && ticks[k].state <= 103) ++k;
+    ASSERT_LT(k, ticks.size());
+    EXPECT_EQ(ticks[k].state, 114u) << "held by the lift: " << ticks[k].line;
+    const std::array<float, 3>& b = D::kStopLiftStopB;
+    EXPECT_LT(std::hypot(ticks[k].pos[0] - b[0], ticks[k].pos[1] - b[1]), 0.2f) << "at its middle: " << ticks[k].line;
+    size_t at_a = k;
+    while (at_a < ticks.size() && !at_stop(ticks[at_a], D::kStopLiftStopA)) {
+        EXPECT_EQ(ticks[at_a].state, 114u) << "held on the way: " << ticks[at_a].line;
+        ++at_a;
+    }
+    ASSERT_LT(at_a, ticks.size()) << "never carried to stop A";
+    EXPECT_EQ(ticks[at_a].state, 114u) << ticks[at_a].line;
+    const PlayTraceTick& last = ticks.back();
+    EXPECT_EQ(last.state, 0u) << "let go at the end: " << last.line;
+    EXPECT_TRUE(at_stop(last, D::kStopLiftStopA)) << last.line;
+    EXPECT_GT(last.pos[2], D::kFloorHeight) << "on the plate, up at the floor: " << last.line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{400, 0x530ab311e2722028}, {700, 0xca505e1ef24a2f9a}, {1098, 0x975029f55dbe5d06}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -8,6 +8,7 @@
 #include <bit>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -180,7 +181,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.beamer ? fmt::format(" beamer at {} st {} seq {} slot {} beams {} groups {}",
                                     trace_list(v.beamer->place, 3), v.beamer->state, v.beamer->sequence,
                                     v.beamer->slot_state, v.beamer->beams, v.beamer->groups)
-                      : std::string()),
+                      : std::string()) +
+            (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))),
         v.menu, v.digest);
     return line;
 }
@@ -275,6 +277,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             ++v.bomb->count;
         }
+        if (running && m.class_id == 1135) v.booth_states.push_back(m.state);
         if (running && m.class_id == 74) {
             if (!v.mine) v.mine = PlayTraceValues::MineShown{trace_xyz(m.position), m.state, 0};
             ++v.mine->count;

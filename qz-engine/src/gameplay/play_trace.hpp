@@ -318,6 +318,9 @@ struct PlayTraceValues {
         std::array<float, 3> place{};
     };
     std::optional<ZeviShown> zevi;
+    // The running teleport booths (class 1135), in row order: their states
+    // (shown after the cannon while any runs).
+    std::vector<uint32_t> booth_states;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

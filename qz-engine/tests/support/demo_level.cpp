@@ -2188,6 +2188,22 @@ int32_t demo_turntable_pvar(const DemoVariant& v) { return demo_path_flyer_pvar(
 // The beams' manager and the beamer, after the turning platform: their
 // blocks after its (the prize has none).
 int32_t demo_beam_manager_pvar(const DemoVariant& v) { return demo_turntable_pvar(v) + (v.turntable ? 1 : 0); }
+// The teleport booths, after the prize: their spawn ids after its, their
+// blocks after the turntable's. A booth's 72-byte block: its partner's row,
+// no activation cuboid and no level group (-1), active from the start (56),
+// no voices (64, 68 -1).
+int32_t demo_booth_pvar(const DemoVariant& v);
+std::vector<uint8_t> demo_booth_block(int32_t partner) {
+    std::vector<uint8_t> b(72, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(0, partner);
+    word(4, -1);
+    word(8, -1);
+    word(56, 1);
+    word(64, -1);
+    word(68, -1);
+    return b;
+}
 std::vector<uint8_t> demo_turntable_block() {
     std::vector<uint8_t> b(96, 0);
     const int32_t ride = 32;
@@ -2203,6 +2219,9 @@ constexpr int32_t kDemoDropshipSpawnId = kDemoTurntableSpawnId + 2;
 constexpr int32_t kDemoBeamerSpawnId = kDemoDropshipSpawnId + 3;
 // The dropship's block after the beams' manager's and the beamer's.
 int32_t demo_dropship_pvar(const DemoVariant& v) { return demo_beam_manager_pvar(v) + (v.beamer ? 2 : 0); }
+// The booths take the ids after the beamer's, their blocks after the dropship's.
+constexpr int32_t kDemoBoothSpawnId = kDemoBeamerSpawnId + 2;
+int32_t demo_booth_pvar(const DemoVariant& v) { return demo_dropship_pvar(v) + (v.dropship ? 1 : 0); }
 // Its 408-byte block: the flyer's path following as the destructible
 // flyer's, on path `path` at kDropshipSpeed, no attached effect mobys; the
 // passengers' rows in seats 0 and 1 (the other seats empty), trigger cuboid
@@ -2716,6 +2735,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.push_back(demo_object(D::kDropshipPassengerClasses[k], D::kDropshipPath[0],
                                       kDemoDropshipSpawnId + 1 + int32_t(k)));
     }
+    // The booth pair, after the dropship.
+    if (variant.booths) {
+        out.push_back(demo_object(D::kBoothClass, D::kBoothSpotA, kDemoBoothSpawnId, demo_booth_pvar(variant)));
+        out.push_back(demo_object(D::kBoothClass, D::kBoothSpotB, kDemoBoothSpawnId + 1, demo_booth_pvar(variant) + 1));
+    }
     return out;
 }
 
@@ -3174,6 +3198,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_dropship_block(int32_t(level_paths.size()), dropship_cuboid, riders));
         level_paths.push_back(demo_dropship_path());
     }
+    if (variant.booths) {
+        if (blocks.size() != size_t(demo_booth_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        // Each names the other's row: placed mobys take the rows in their order.
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::vector<int32_t> rows;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kBoothClass) rows.push_back(int32_t(k));
+        if (rows.size() != 2) throw std::logic_error("demo level: the booths moved");
+        blocks.push_back(demo_booth_block(rows[1]));
+        blocks.push_back(demo_booth_block(rows[0]));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3549,6 +3584,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({int32_t(part), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(part)] = small_box_class(0.5f);
         }
+    }
+    // The booths' boxes (drawn only: the hero walks into them).
+    if (variant.booths) {
+        spec.placed_mobys.push_back({int32_t(D::kBoothClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kBoothClass)] = small_box_class(1.0f);
     }
     // The helmet's box and the drip's.
     if (variant.helmet) {

@@ -560,6 +560,17 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazeraPrizeSpot = {82.0f, 52.0f, 20.0f};
     static constexpr float kVazeraPrizeSide = 0.5f;
     static constexpr uint32_t kVazeraPrizeItem = 22;
+    // In the folder written with the booths: a teleport booth pair (class
+    // 1135, update kind 4, a box a unit across that is drawn only) in the north lane, both active from the
+    // start and facing east: booth A at kBoothSpotA, its partner B at
+    // kBoothSpotB. Standing at kBoothWalkStart, within reach of A, the hero
+    // who presses the interaction button (Triangle) walks into A, turns to
+    // its heading and is beamed to B, arriving kBoothArrivalRaise above it.
+    static constexpr uint16_t kBoothClass = 1135;
+    static constexpr std::array<float, 3> kBoothSpotA = {44.0f, 90.0f, 20.0f};
+    static constexpr std::array<float, 3> kBoothSpotB = {70.0f, 90.0f, 20.0f};
+    static constexpr std::array<float, 3> kBoothWalkStart = {42.5f, 90.0f, 20.0f};
+    static constexpr float kBoothArrivalRaise = 0.2f;
     // In the folder written with the drip: a drip (class 787, unit "787
     // drip" of this level, found by its class) over the pool, a small box
     // that starts at rest at kDripSpot and falls under kDripGravity a tick,
@@ -1138,6 +1149,10 @@ struct DemoVariant {
     bool dropship = false;
     // The Z.E.V.I.'s definition (item kZeviItem) names the Roridev's model.
     bool zevi_model = false;
+    // The level also holds the teleport booth pair (placed after everything
+    // else, the prize too: kBoothClass at kBoothSpotA and kBoothSpotB), their
+    // blocks the last.
+    bool booths = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_runtime/hero_currents.hpp"
@@ -22,6 +23,38 @@ struct HeroOverride {
     uint64_t reference = 0;
     friend bool operator==(const HeroOverride&, const HeroOverride&) = default;
 };
+
+// The walk-to-point override (kind 4): the hero walks to a point and turns to
+// a heading (the states 101 to 103). The block's four words hold the point's
+// x, y and z and the heading; the word argument holds the done word (non-zero:
+// the turn at the point ends at once).
+inline constexpr uint8_t kWalkToPointOverride = 4;
+
+struct WalkToPoint {
+    std::array<formats::Ps2Float, 3> point{};
+    formats::Ps2Float heading{};
+    uint32_t done = 0;
+    friend bool operator==(const WalkToPoint&, const WalkToPoint&) = default;
+};
+
+inline HeroOverride walk_to_point_override(const WalkToPoint& walk) {
+    HeroOverride o;
+    o.kind = kWalkToPointOverride;
+    const uint32_t words[4] = {walk.point[0].bits, walk.point[1].bits, walk.point[2].bits, walk.heading.bits};
+    std::memcpy(o.block.data(), words, sizeof(words));
+    o.word_arg = walk.done;
+    return o;
+}
+
+inline WalkToPoint walk_to_point_of(const HeroOverride& o) {
+    uint32_t words[4];
+    std::memcpy(words, o.block.data(), sizeof(words));
+    WalkToPoint w;
+    for (size_t k = 0; k < 3; ++k) w.point[k] = formats::Ps2Float::from_bits(words[k]);
+    w.heading = formats::Ps2Float::from_bits(words[3]);
+    w.done = o.word_arg;
+    return w;
+}
 
 // An edit of the shared record table that the tick applies after the run:
 // when the flag is set, the tenth word of entry `index` becomes `value`.

@@ -13,7 +13,7 @@ namespace qz::game {
 namespace {
 
 constexpr std::array<uint32_t, 4> kBodyState = {0, 67, 90, 83};
-constexpr uint32_t kLaunchState = 101;
+constexpr uint32_t kWalkState = 101;  // "walk to point"
 
 
 }  // namespace
@@ -64,14 +64,22 @@ void hero_overrides_apply(HeroCoreRoutines& core, const HeroSnapshot& snapshot, 
                 hero.position_invalid = 1;
                 break;
             }
-            case 4:
+            case kWalkToPointOverride: {
                 hero.launch.word = o.word_arg;
                 std::memcpy(hero.launch.first.data(), block, 4);
                 hero.launch.second = formats::load_le32(block + 4);
                 std::memcpy(hero.launch.half.data(), block + 8, 8);
-                if (hero.state < kLaunchState || hero.state > 103)
-                    core.hero_set_state(play, args, kLaunchState, 1);
+                // The goal of the walk is in place before its first state is
+                // entered; a walk already under way takes the new goal.
+                const WalkToPoint walk = walk_to_point_of(o);
+                hero.walk_target.x = walk.point[0];
+                hero.walk_target.y = walk.point[1];
+                hero.walk_target.z = walk.point[2];
+                hero.walk_target_heading = walk.heading;
+                hero.walk_target_done = walk.done;
+                if (hero.state < kWalkState || hero.state > 103) core.hero_set_state(play, args, kWalkState, 1);
                 break;
+            }
             case 5: {
                 const BodySwitchRequest r = body_switch_of(o);
                 core.hero_reset(play, args, r.body_switch_body, r.body_switch_state, r, item_callback);

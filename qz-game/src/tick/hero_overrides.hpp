@@ -20,7 +20,8 @@ struct Play;
 BodySwitchRequest body_switch_of(const HeroOverride& o);
 
 // Kinds: 0 state, 1 re-place where the hero stands, 2 animation, 3
-// checkpoint event and position invalid, 4 launch, 5 body switch (entering a body), 6 end of the body,
+// checkpoint event and position invalid, 4 walk to a point (the goal, its
+// heading and done word, kept also in the launch fields), 5 body switch (entering a body), 6 end of the body,
 // 7 the body's own state, 8 position invalid, 9 slot counter; 255 and 10 and
 // above do nothing.
 void hero_overrides_apply(HeroCoreRoutines& hero, const HeroSnapshot& snapshot, Play& play, const HeroFrameArgs& args,

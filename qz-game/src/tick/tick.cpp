@@ -13,6 +13,7 @@
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
+#include "qz-game/src/tick/hero_interaction.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
 
 namespace qz::game {
@@ -192,7 +193,8 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         for (const ForcedState& f : forced) hero_core.hero_set_state(play, step, f.state, f.flag);
     }
 
-    // 6. Moby run.
+    // 6. Moby run, the hero's interaction target named for it first.
+    hero_interaction_search(hero, table);
     hooks.moby_frame_hook(table, play, t.seed, t.camera.view, world, t.frame);
 
     // 7. Hero snapshot.

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hero/hero_core.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::game::test {
@@ -179,6 +182,112 @@ TEST(HeroOverrides, ClosingFields) {
     EXPECT_EQ(s.h().camera_flag, 2);
     EXPECT_EQ(s.h().snapshot_short, 9);
     EXPECT_THAT(s.log.calls(), IsEmpty());
+}
+
+// A walk-to-point slot gives the hero's walk its goal, heading and done word
+// before the walk is entered, and a walk under way takes the new goal.
+TEST(HeroOverrides, AWalkToPointSlotGivesTheWalkItsGoal) {
+    const WalkToPoint goal{{f(12.5f), f(-3.0f), f(20.0f)}, f(1.25f), 1};
+    const struct {
+        const char* what;
+        uint32_t state;
+        bool entered;
+    } cases[] = {{"standing", 0, true}, {"hurt", 22, true},          {"walking to a point", 101, false},
+                 {"stopping", 102, false}, {"turning", 103, false}, {"state 104", 104, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverrideRig r;
+        r.h().state = c.state;
+        r.h().walk_target = {f(1), f(2), f(3), f(7)};
+        r.h().walk_target_done = 0;
+        r.run({kFree, walk_to_point_override(goal), kFree, kFree});
+        if (c.entered) {
+            EXPECT_EQ(r.log.calls(), (std::vector<std::string>{call("hero.set_state", 101, 1, false)}));
+        } else {
+            EXPECT_THAT(r.log.calls(), IsEmpty());
+        }
+        EXPECT_EQ(r.h().walk_target, (Ps2Vec{f(12.5f), f(-3.0f), f(20.0f), f(7)})) << "the w word is the hero's own";
+        EXPECT_EQ(r.h().walk_target_heading, f(1.25f));
+        EXPECT_EQ(r.h().walk_target_done, 1u);
+        EXPECT_EQ(walk_to_point_of(walk_to_point_override(goal)), goal);
+    }
+}
+
+// The goal is set before the state is entered: the state's enter action sees it.
+TEST(HeroOverrides, TheGoalIsInPlaceWhenTheWalkIsEntered) {
+    struct GoalReadingCore final : HeroCoreForwarder<RecordingHeroCore> {
+        explicit GoalReadingCore(CallLog& log) : HeroCoreForwarder(log) {}
+        Ps2Vec goal{};
+        bool hero_set_state(Play& p, const HeroFrameArgs& e, uint32_t s, uint8_t fl) override {
+            goal = p.tick.hero.walk_target;
+            return HeroCoreForwarder::hero_set_state(p, e, s, fl);
+        }
+    };
+    OverrideRig r;
+    GoalReadingCore core(r.log);
+    HeroSnapshot s;
+    s.overrides[2] = walk_to_point_override({{f(4), f(5), f(6)}, f(0), 0});
+    hero_overrides_apply(core, s, r.play, r.env, nullptr);
+    EXPECT_EQ(core.goal, (Ps2Vec{f(4), f(5), f(6), {}}));
+}
+
+// Through the slot and the hero's own walk in the room: he walks to the goal
+// (state 101), turns to its heading (103) and stands (0); with the done word
+// set the turn ends at once. The model: the x/y distance under 0.2 and the
+// yaw within two degrees of the heading (folded) when he stops walking.
+TEST(HeroWalkToPoint, TheSlotsGoalIsWalkedToAndFaced) {
+    const float kHalfPi = 1.5707964f;
+    const struct {
+        const char* what;
+        float dx, dy, heading;
+        uint32_t done;
+    } cases[] = {
+        {"three east, then face north", 3.0f, 0.0f, kHalfPi, 0},
+        {"one and a half north, then face east", 0.0f, 1.5f, 0.0f, 0},
+        {"diagonally, then face back", 1.5f, -1.0f, -2.5f, 0},
+        {"east with the done word", 3.0f, 0.0f, kHalfPi, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig;
+        HeroCore core;
+        Play play;
+        const Ps2Vec start = rig.hero.position;
+        const WalkToPoint goal{{f(start.x.to_host() + c.dx), f(start.y.to_host() + c.dy), start.z}, f(c.heading), c.done};
+        HeroSnapshot s;
+        s.overrides[0] = walk_to_point_override(goal);
+        play.tick.hero = rig.hero;
+        hero_overrides_apply(core, s, play, rig.args(), nullptr);
+        rig.hero = play.tick.hero;
+        ASSERT_EQ(rig.hero.state, 101u);
+        std::vector<uint32_t> states{101};
+        float yaw_when_turning = 0;
+        float distance_when_turning = 99;
+        int turning = 0;
+        for (int t = 0; t < 600 && rig.hero.state != 0; ++t) {
+            rig.step(PadFrame{});
+            turning += rig.hero.state == 103 ? 1 : 0;
+            if (rig.hero.state != states.back()) {
+                states.push_back(rig.hero.state);
+                if (rig.hero.state == 103) {
+                    yaw_when_turning = rig.hero.rotation.z.to_host();
+                    distance_when_turning = std::hypot(rig.hero.position.x.to_host() - goal.point[0].to_host(),
+                                                       rig.hero.position.y.to_host() - goal.point[1].to_host());
+                }
+            }
+        }
+        EXPECT_EQ(states, (std::vector<uint32_t>{101, 103, 0}));
+        EXPECT_LT(distance_when_turning, 0.2f);
+        const float d = std::remainder(yaw_when_turning - c.heading, 2.0f * 3.14159265f);
+        EXPECT_LE(std::abs(d), 0.0349066f);
+        EXPECT_EQ(rig.hero.walk_target_done, c.done);
+        // The turn plays out its sequence, or ends at once with the done word.
+        if (c.done != 0) {
+            EXPECT_EQ(turning, 1);
+        } else {
+            EXPECT_GT(turning, 1);
+        }
+    }
 }
 
 }  // namespace

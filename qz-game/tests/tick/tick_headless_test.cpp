@@ -36,9 +36,9 @@ auto run_tick = [](std::unique_ptr<TickLevel>& l, uint64_t) { l->tick(); };
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kTickHeadlessGoldens[] = {
-    {"TickHeadless.DigestsAreStableOverTwoRuns", 300, 0xca249f207a5a6122,
-     {0xd1fe7426c2594725, 0xc3a351964887e04b, 0xa9beb141602df7e2, 0x0342fea1842fea9a, 0x72c5250f64657916,
-      0xde77d7015df86ca6}},
+    {"TickHeadless.DigestsAreStableOverTwoRuns", 300, 0x9f343136d646e2da,
+     {0xd1fe7426c2594725, 0x14e191313a2eaac4, 0xc76b789591b15ddd, 0x67e7fcaf0cd90440, 0x883688f7e13acc51,
+      0x9c2a9f0561615553}},
 };
 
 TEST(TickHeadless, DigestsAreStableOverTwoRuns) {

@@ -62,6 +62,12 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     // 7, 8, 9.
     if (d.pending_hits) submit_pending_hits(ctx, *d.pending_hits, d.hero_row, tick);
     game::timed_mode_step(game.timed_mode, hero);
+    // The buttons that became held this tick, for class code waiting on a
+    // press (bit 0x10 starts an interaction); the prompts are shown afresh
+    // by the run.
+    game.pad_bits = hero.input.pad.pressed;
+    game.prompt_shown = 0;
+    game.prompt_shown_after = 0;
     const uint64_t result = d.run_moby && d.run ? d.run_moby(*d.run, ctx) : 0;
     if (d.result) *d.result = result;
     // 10.

@@ -31,7 +31,6 @@ constexpr uint16_t kBoothHiddenAll = 0x41;
 constexpr uint8_t kBoothNoGroup = 255;
 constexpr int32_t kBoothMessageSlot = 4;
 constexpr uint32_t kBoothInteractPressed = 0x10;
-constexpr uint8_t kBoothWalkOverride = 4;
 constexpr uint32_t kBoothBodyGiant = 2;
 constexpr uint32_t kBoothBeamUnitLevel = 1;
 constexpr uint32_t kBoothBeamUnitAddress = 0x3094f0;
@@ -150,11 +149,8 @@ void booth_idle(ServicesContext& ctx, uint64_t slot) {
     booth_put_f32(ctx.table, slot, booth_pvar::kSpeedA, 0.0f);
     booth_put_f32(ctx.table, slot, booth_pvar::kSpeedB, 0.0f);
     const MobyRecord& m = ctx.table[slot];
-    HeroOverride walk;
-    walk.kind = kBoothWalkOverride;
-    const uint32_t words[4] = {m.position.x.bits, m.position.y.bits, m.position.z.bits, m.rotation.z.bits};
-    std::memcpy(walk.block.data(), words, sizeof(words));
-    hero_snapshot_add_override(hero_snapshot_refresh(ctx), walk);
+    hero_snapshot_add_override(hero_snapshot_refresh(ctx),
+                               walk_to_point_override({{m.position.x, m.position.y, m.position.z}, m.rotation.z, 0}));
     const Ps2Vec centre = ctx.table[slot].position;
     collision_query_objects_ctx(ctx, Ps2Float::from_host(1.5f), Ps2Float::from_host(20.0f), 1.0f, slot, centre,
                                 0x10000, 0, 1, 0);

@@ -306,12 +306,7 @@ void place_hero_after_landing(SpaceTravel& travel, ServicesContext& ctx) {
     if (ps2_abs(z - ground) > Ps2Float::from_host(0.3f)) return;
     const Ps2Float yaw = hero.rotation.z;
     HeroSnapshot& snapshot = hero_snapshot_refresh(ctx);
-    HeroOverride o;
-    o.kind = 4;
-    const uint32_t words[4] = {px.bits, py.bits, ground.bits, yaw.bits};
-    std::memcpy(o.block.data(), words, sizeof(words));
-    o.word_arg = 1;
-    hero_snapshot_add_override(snapshot, o);
+    hero_snapshot_add_override(snapshot, walk_to_point_override({{px, py, ground}, yaw, 1}));
     ctx.game.space_scene.hero_placement = {1, {px, py, ground}, {yaw, yaw}};
 }
 

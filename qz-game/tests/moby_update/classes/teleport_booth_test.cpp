@@ -1,6 +1,7 @@
 // Teleport booths: the help texts, the beam's step, the start states, the
 // conditions of use, the cuboid activation, the enable word, the walk-in
-// and the transfer to the partner, and a headless booth transfer.
+// and the transfer to the partner, and two headless booth transfers: one with
+// the hero's states given, one with the hero himself walking in.
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 
 #include <cstring>
@@ -9,12 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_core.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
+#include "qz-game/src/tick/hero_interaction.hpp"
+#include "qz-game/src/tick/hero_overrides.hpp"
+#include "qz-game/src/tick/play.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -437,6 +444,129 @@ TEST(BoothRun, ABoothTransferIsRepeatableAndPinned) {
     EXPECT_EQ(l.moby(kBoothB).state, booth_state::kIdle) << "B closed behind the hero";
     EXPECT_EQ(l.value(kBoothB, booth_pvar::kDoorA), 0.0f);
     EXPECT_EQ(l.value(kBoothB, booth_pvar::kBeam), kBoothBeamFull);
+}
+
+// ---- Headless: the hero walks in -------------------------------------------
+
+// The hero in the room at (100.5, 102) on the floor; booth A 2 east of him
+// facing north, within his reach (rows 2 and 3 after the room's hero and
+// lift), its partner B out of reach on the upper floor at (116, 104). Each tick: the interaction search names his target, the
+// booths update (the press at tick 5), the tick's part after the moby run is
+// done as the game tick does it (a placement moves the hero, then the
+// override slots), and the hero's frame update runs.
+constexpr uint64_t kWalkBoothA = 2, kWalkBoothB = 3;
+constexpr float kWalkBoothAX = 102.5f, kWalkY = 102.0f, kWalkHeadingA = 1.5707964f;
+constexpr float kWalkBoothBX = 116.0f, kWalkBoothBY = 104.0f;
+
+struct BoothWalkRun {
+    std::unique_ptr<test::HeroRig> rig = std::make_unique<test::HeroRig>();
+    GameState game;
+    std::shared_ptr<const ClassTemplateTable> templates = std::make_shared<const ClassTemplateTable>();
+    TemplateClassProvider classes{templates};
+    LevelGroupRecords groups;
+    HeroCore core;
+    Play play;
+    uint64_t frame = 10;
+    BoothWalkRun() {
+        game.current_level = 1;
+        groups.level = 1;
+        groups.states.fill(255);
+        rig->mobys.records.resize(4);
+        place(kWalkBoothA, kWalkBoothAX, kWalkY, float(test::room::kFloor), kWalkHeadingA, kWalkBoothB);
+        place(kWalkBoothB, kWalkBoothBX, kWalkBoothBY, float(test::room::kUpper), 0.0f, kWalkBoothA);
+    }
+    void place(uint64_t slot, float x, float y, float z, float yaw, uint64_t partner) {
+        MobyRecord& m = rig->mobys.records[slot];
+        m = MobyRecord{};
+        m.class_id = 1135;
+        m.state = booth_state::kInitial;
+        m.group = 255;
+        m.position = {f(x), f(y), f(z), f(0)};
+        m.rotation = {f(0), f(0), f(yaw), f(0)};
+        m.pvars.assign(booth_pvar::kSize, 0);
+        for (const auto& [offset, v] : {std::pair{booth_pvar::kPartner, uint32_t(partner)},
+                                        {booth_pvar::kCuboid, uint32_t(-1)}, {booth_pvar::kLevelGroup, uint32_t(-1)},
+                                        {booth_pvar::kStartActive, 1u}, {booth_pvar::kVoices, uint32_t(-1)},
+                                        {booth_pvar::kVoices + 4, uint32_t(-1)}})
+            pvar_write_u32(rig->mobys, slot, offset, v);
+    }
+    void tick(bool press) {
+        ++frame;
+        game.pad_bits = press ? 0x10u : 0u;
+        HeroRecord& hero = rig->hero;
+        hero_interaction_search(hero, rig->mobys);
+        ServicesContext ctx = services_context_new(rig->mobys, hero, rig->seed, classes, game, frame);
+        ctx.level_groups = &groups;
+        teleporter_update(ctx, kWalkBoothA);
+        teleporter_update(ctx, kWalkBoothB);
+        if (game.hero_snapshot_cache && game.hero_snapshot_cache->first == frame) {
+            const HeroSnapshot s = game.hero_snapshot_cache->second;
+            if (s.posed != 0) {
+                hero.position = {s.pose_position[0], s.pose_position[1], s.pose_position[2], hero.position.w};
+                hero.rotation.z = s.pose_heading[0];
+            }
+            play.tick.hero = hero;
+            hero_overrides_apply(core, s, play, rig->args(), nullptr);
+            hero = play.tick.hero;
+        }
+        rig->step(PadFrame{});
+    }
+    uint8_t state(uint64_t slot) const { return rig->mobys.records[slot].state; }
+};
+
+void booth_walk_tick(std::unique_ptr<BoothWalkRun>& r, uint64_t t) { r->tick(t == 5); }
+
+void booth_walk_digest(Digest& d, const std::unique_ptr<BoothWalkRun>& r) {
+    test::digest_fields(d, *r->rig);
+    for (const uint64_t slot : {kWalkBoothA, kWalkBoothB})
+        d.add(r->rig->mobys.records[slot].state, r->rig->mobys.records[slot].pvars);
+}
+
+const test::GoldenDigests kBoothWalkGoldens[] = {
+    {"BoothRun.WalkIn", 300, 0xb0d187067746b73d,
+     {0xeb008833d3b2bd23, 0x83428aaafb6f63b5, 0x10601e560f268394, 0x66886132d49180e6, 0x21d06b3cd73d4dfe,
+      0x31e7ba3b0e5c8b58}},
+};
+
+// A opens (2), the hero walks to its middle (101) and turns to its heading
+// (103), A beams him out (3) and he arrives above B, which beams him in (4)
+// and closes (1); A is idle again.
+TEST(BoothRun, TheHeroWalksInTurnsAndIsBeamedToThePartner) {
+    const auto build = [] { return std::make_unique<BoothWalkRun>(); };
+    const auto first = test::run_headless(build, booth_walk_tick, booth_walk_digest, 300);
+    EXPECT_TRUE(test::same_digests(first, test::run_headless(build, booth_walk_tick, booth_walk_digest, 300)));
+    EXPECT_TRUE(test::matches_golden(kBoothWalkGoldens, "BoothRun.WalkIn", first));
+
+    BoothWalkRun r;
+    std::vector<uint8_t> a_states, b_states;
+    std::vector<uint32_t> hero_states;
+    float turned_at = 0, yaw_at_turn = 0;
+    bool at_b = false;
+    for (uint64_t t = 0; t < 300; ++t) {
+        r.tick(t == 5);
+        const HeroRecord& h = r.rig->hero;
+        if (t == 4) {
+            EXPECT_EQ(h.interaction_target, (HeroSlotRef{1, kWalkBoothA})) << "A is within reach";
+        }
+        if (a_states.empty() || a_states.back() != r.state(kWalkBoothA)) a_states.push_back(r.state(kWalkBoothA));
+        if (b_states.empty() || b_states.back() != r.state(kWalkBoothB)) b_states.push_back(r.state(kWalkBoothB));
+        if (hero_states.empty() || hero_states.back() != h.state) {
+            hero_states.push_back(h.state);
+            if (h.state == 103) {
+                turned_at = std::hypot(h.position.x.to_host() - kWalkBoothAX, h.position.y.to_host() - kWalkY);
+                yaw_at_turn = h.rotation.z.to_host();
+            }
+        }
+        at_b = at_b || (h.position.x.to_host() == kWalkBoothBX && h.position.y.to_host() == kWalkBoothBY);
+    }
+    using S = std::vector<uint8_t>;
+    EXPECT_EQ(a_states, (S{booth_state::kBecomingActive, booth_state::kIdle, booth_state::kWalkIn,
+                           booth_state::kBeamOut, booth_state::kIdle}));
+    EXPECT_EQ(b_states, (S{booth_state::kBecomingActive, booth_state::kIdle, booth_state::kBeamIn, booth_state::kIdle}));
+    EXPECT_EQ(hero_states, (std::vector<uint32_t>{0, 101, 103, 0}));
+    EXPECT_LT(turned_at, 0.2f) << "the hero stands at A's middle";
+    EXPECT_LE(std::abs(std::remainder(yaw_at_turn - kWalkHeadingA, 6.2831853f)), 0.0349066f);
+    EXPECT_TRUE(at_b) << "beamed to B";
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ constexpr float kBelowFloor = 6.0f;
 constexpr float kFarStopReach = 16.0f;
 constexpr float kLiftLargest = 3.4028235e38f;
 constexpr uint8_t kHeroPlaced = 114;
-constexpr uint8_t kWalkOverride = 4;
 constexpr uint8_t kFree = 255;
 
 int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) {
@@ -200,14 +199,10 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
     t[row].state = 6;
     pvar_write_u32(t, row, lp::kRideCountdown, wrapping_cast<uint32_t>(frames(ctx, 180)));
 
-    HeroOverride walk;
-    walk.kind = kWalkOverride;
     const MobyRecord& m = t[row];
-    const uint32_t block[4] = {m.position.x.bits, m.position.y.bits, m.position.z.bits,
-                               near.found ? near.heading.bits : f(0.0f).bits};
-    std::memcpy(walk.block.data(), block, sizeof(block));
-    walk.word2_arg = f(0.0f).bits;
-    hero_snapshot_add_override(hero_snapshot_refresh(ctx), walk);
+    hero_snapshot_add_override(hero_snapshot_refresh(ctx),
+                               walk_to_point_override({{m.position.x, m.position.y, m.position.z},
+                                                       near.found ? near.heading : f(0.0f), 0}));
 
     scene_request_0(ctx, {ctx.view_position.x, ctx.view_position.y, ctx.view_position.z}, {f(0), f(0), f(0)}, 3, 0,
                     wrapping_cast<uint8_t>(frames(ctx, 240)));
