@@ -620,20 +620,34 @@ TEST(CarrierTurrets, TurretsOutsideThePartsOrWithoutAMobyAreSkipped) {
     struct Case {
         uint32_t part;
         uint32_t moby;
+        uint8_t state;  // of row 30
     };
-    const Case cases[] = {{17, 2}, {0xFFFFFFFFu, 2}, {12, 0xFFFFFFFFu}, {12, 10000}, {12, 30}};
+    const Case cases[] = {{17, 2, 1},
+                          {0xFFFFFFFFu, 2, 1},
+                          {12, 0xFFFFFFFFu, 1},
+                          {12, 10000, 1},
+                          {12, 30, moby_state::kFree},
+                          {12, 30, moby_state::kRemoved},
+                          {12, 30, moby_state::kRemovedStatic}};
     for (const Case& c : cases) {
         TurretRig r(std::vector<uint32_t>{});
         r.set_u32(kCarrier, cb::turret_part(0), c.part);
         if (c.part < 17) r.set_u32(kCarrier, cb::part_moby(c.part), c.moby);
-        r.moby(30).state = moby_state::kFree;
+        // Past the part records: the word a part 17 would name.
+        r.set_u32(kCarrier, cb::part_moby(17), 2);
+        r.moby(30).state = c.state;
         r.moby(2).pvars.assign(4, 0);
         r.step();
         EXPECT_EQ(r.moby(2).pvars.size(), 4u) << c.part << " " << c.moby;
-        if (c.moby == 30) {
-            EXPECT_LT(r.moby(30).pvars.size(), tb::kLength);
-        }
+        EXPECT_LT(r.moby(30).pvars.size(), tb::kLength) << int(c.state);
     }
+    // A dormant moby (not updated, but there) is a turret.
+    TurretRig r(std::vector<uint32_t>{});
+    r.set_u32(kCarrier, cb::turret_part(0), 12);
+    r.set_u32(kCarrier, cb::part_moby(12), 30);
+    r.moby(30).state = moby_state::kDormant;
+    r.step();
+    EXPECT_EQ(r.moby(30).pvars.size(), tb::kLength);
 }
 
 TEST(RererCarrier, TheSetUpArmsTheTurretsThenTheyStepEveryTick) {
@@ -644,6 +658,11 @@ TEST(RererCarrier, TheSetUpArmsTheTurretsThenTheyStepEveryTick) {
     pvar_write_u16(r.level.table, kCarrier, cb::kHitPoints, 0);
     r.set_global(0x1FB688 + 4 * 3, 77);
     r.set_global(tw::kTurretsBeaten, 5);
+    // A turret slot naming part 17 (past the records) arms nothing, though
+    // the word where its row would be names row 20.
+    r.set_u32(kCarrier, cb::turret_part(4), 17);
+    r.set_u32(kCarrier, cb::part_moby(17), 20);
+    r.moby(20).pvars.assign(16, 0);
     ServicesContext ctx = r.context();
     rerer_carrier_update(ctx, kCarrier);
     EXPECT_EQ(r.moby(kCarrier).pvars.size(), kRererCarrierBlock);
@@ -652,10 +671,12 @@ TEST(RererCarrier, TheSetUpArmsTheTurretsThenTheyStepEveryTick) {
     EXPECT_EQ(r.global(0x1FB688 + 4 * 3), 0u);
     EXPECT_EQ(r.global(tw::kTurretsBeaten), 0u);
     EXPECT_EQ(r.global(falling_slots::kFirstBlock), 0xBF800000u);
-    for (uint32_t i = 0; i < 5; ++i) {
+    for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(r.moby(turret_row(i)).pvars.size(), tb::kLength) << i;
         EXPECT_EQ(r.word(turret_row(i), tb::kHealth), 10.0f) << i;
     }
+    EXPECT_EQ(r.moby(turret_row(4)).pvars.size(), 16u);
+    EXPECT_EQ(r.moby(20).pvars.size(), 16u);
     // Holding: the counter rises a tick and the turrets aim.
     for (int k = 0; k < 3; ++k) {
         ServicesContext c2 = r.context();
