@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -56,6 +57,10 @@ struct TurretRig {
     Ps2Vec hero{f(0.0f), f(40.0f), f(30.0f), f(1.0f)};
     uint64_t frame = 1;
     bool with_particles = true;
+    // With record_type22, the type-22 requests are recorded here (each
+    // stepping the seed once) instead of made.
+    bool record_type22 = false;
+    test::RecordingCreatureNeighbours creature;
 
     // Only the turrets listed are given their part numbers.
     explicit TurretRig(const std::vector<uint32_t>& turrets = {0, 1, 2, 3, 4}) {
@@ -104,6 +109,8 @@ struct TurretRig {
     ServicesContext context() {
         level.hero.position = hero;
         level.hero.fx_vectors[0] = {hero.x, hero.y, f(hero.z.to_host() + 1.0f), f(1.0f)};
+        creature.particles_succeed = true;
+        level.rig->routines.creature = record_type22 ? &creature : nullptr;
         ServicesContext ctx = level.context(frame++);
         ctx.view_position = hero;
         if (!with_particles) ctx.particles = nullptr;
@@ -385,6 +392,127 @@ TEST(CarrierTurretFire, TheChargingSoundRepeatsWhileTheGunIsHot) {
     ASSERT_GE(at.size(), 2u);
     EXPECT_EQ(at[0], 1);
     EXPECT_EQ(at[1], 10);
+}
+
+// The nine sparks of a shot against a plain model of their draws: three
+// signed speeds, then the two colour draws, the frames' raw draw and the
+// growth's (and the spawn's own step). Their first draw is found by trying
+// the seeds after the step's start; all nine must then match.
+TEST(CarrierTurretFire, TheMuzzleSparksFollowTheirDraws) {
+    TurretRig r({0});
+    r.set_global(tw::kTurretsForce, 1);
+    r.hero = {f(-8.0f), f(40.0f), f(31.0f), f(1.0f)};
+    const uint32_t start = r.level.seed;
+    r.step();
+    const std::vector<Type04Params>& got = r.level.rig->particles.type04;
+    ASSERT_EQ(got.size(), 9u);
+    const auto model = [](uint32_t s) {
+        std::vector<Type04Params> out;
+        for (int k = 0; k < 9; ++k) {
+            Type04Params p;
+            p.position = {f(-8.0f), f(0.0f), f(31.0f), f(1.0f)};
+            p.velocity = {ps2_rand_signed(s, f(0.0f), f(0.028333336f)), ps2_rand_signed(s, f(0.0f), f(0.028333336f)),
+                          ps2_rand_signed(s, f(0.0f), f(0.028333336f)), f(0.0f)};
+            const uint32_t r1 = (rand_next(s) >> 16) & 0x7FFF, r2 = (rand_next(s) >> 16) & 0x7FFF;
+            const uint32_t r3 = rand_next(s), r4 = (rand_next(s) >> 16) & 0x7FFF;
+            rand_next(s);  // the spawn's
+            p.colour_a = 0x7F006EAAu + r1 % 71 + (r2 % 91) * 256;
+            p.colour_b = 0xFF;
+            p.frames = int32_t((r3 >> 16) % 16) + 15;
+            p.start_size = 55;
+            p.growth = int16_t(180 + r4 % 91);
+            p.blend_index = 1;
+            out.push_back(p);
+        }
+        return out;
+    };
+    int matched = -1;
+    uint32_t s = start;
+    for (int k = 0; k < 40 && matched < 0; ++k, s = rand_step(s))
+        if (model(s) == got) matched = k;
+    EXPECT_GE(matched, 2) << "the aim's two draws come first";
+}
+
+// The damage smoke against a plain model: with health 4.5 the damage is 5,
+// its half 2: five smoke particles (their rise 2 x 1.5 / 5 of the drawn
+// speed), then three puffs, each request in turn.
+TEST(CarrierTurretHits, TheSmokeParticlesMatchAPlainModel) {
+    TurretRig r({0});
+    r.record_type22 = true;
+    const uint64_t t = turret_row(0);
+    r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+    r.set_f(t, tb::kHealth, 4.5f);
+    uint32_t s = r.level.seed;
+    r.step();
+    const std::vector<Type22Request>& got = r.creature.type22;
+    ASSERT_EQ(got.size(), 8u);
+    const double x = -8.0, y = 0.0, z = 31.0;
+    for (size_t k = 0; k < 8; ++k) {
+        const bool smoke = k < 5;
+        const double theta = ps2_rand_angle(s).to_host();
+        const double rad = ps2_rand_float(s, f(0.1f), f(smoke ? 0.4f : 0.8f)).to_host();
+        const int32_t life = smoke ? ps2_rand_range(s, 25, 55) : ps2_rand_range(s, 40, 70);
+        const double u = smoke ? ps2_rand_float(s, f(0.008333334f), f(0.05f)).to_host()
+                               : ps2_rand_float(s, f(0.0016666668f), f(0.0066666673f)).to_host();
+        const double w = smoke ? ps2_rand_float(s, f(0.11666667f), f(0.28333336f)).to_host()
+                               : ps2_rand_float(s, f(0.04f), f(0.091666669f)).to_host();
+        const uint32_t g = smoke ? (rand_next(s) >> 16) & 0x7FFF : 0;
+        rand_next(s);  // the spawn's
+        const auto word = [&](size_t i) { return double(Ps2Float::from_bits(got[k].words[i]).to_host()); };
+        EXPECT_NEAR(word(0), x + rad * std::cos(theta), 1e-5) << k;
+        EXPECT_NEAR(word(1), y + rad * std::sin(theta), 1e-5) << k;
+        EXPECT_NEAR(word(2), z + (smoke ? 0.7 : 0.0), 1e-5) << k;
+        EXPECT_EQ(got[k].words[3], f(1.0f).bits) << k;
+        EXPECT_NEAR(word(4), u * std::cos(theta), 1e-7) << k;
+        EXPECT_NEAR(word(5), u * std::sin(theta), 1e-7) << k;
+        EXPECT_NEAR(word(6), smoke ? w * 2 * 1.5 / 5 : w, 1e-7) << k;
+        EXPECT_EQ(got[k].words[7], 0u) << k;
+        EXPECT_EQ(word(8), smoke ? 420000.0f : 504000.03f) << k;
+        EXPECT_EQ(got[k].words[9], smoke ? 0x460A46AAu + 256 * (g % 136) : 0x460A1414u) << k;
+        EXPECT_EQ(got[k].words[10], smoke ? 0x000A0A46u : 0x000A0A0Au) << k;
+        EXPECT_EQ(got[k].words[11], uint32_t(life)) << k;
+    }
+    EXPECT_EQ(r.level.seed, s);
+}
+
+// The burst of a destroyed turret: 130 requests, each from its six draws.
+TEST(CarrierTurretDetach, TheBurstMatchesAPlainModel) {
+    TurretRig r({1});
+    r.record_type22 = true;
+    const uint64_t t = turret_row(1);
+    r.set_global(tw::kTurretsForce, 1);
+    r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+    r.set_f(t, tb::kHealth, 1.0f);
+    r.hit(t);
+    const uint32_t start = r.level.seed;
+    r.step();
+    const std::vector<Type22Request>& got = r.creature.type22;
+    ASSERT_EQ(got.size(), 130u);
+    // The burst's draws follow the shot of this tick and the fall's three of
+    // its part; find them by trying the seeds after the start, as the
+    // sparks' test does.
+    const auto model_first = [&](uint32_t s) {
+        const double dz = ps2_rand_float(s, f(0.1f), f(0.5f)).to_host();
+        const double theta = ps2_rand_angle(s).to_host();
+        const double rad = ps2_rand_float(s, f(0.1f), f(0.8f)).to_host();
+        const int32_t life = ps2_rand_range(s, 90, 180);
+        const double u = ps2_rand_float(s, f(0.011666667f), f(0.025f)).to_host();
+        const double w = ps2_rand_float(s, f(0.016666668f), f(0.091666669f)).to_host();
+        const auto word = [&](size_t i) { return double(Ps2Float::from_bits(got[0].words[i]).to_host()); };
+        return std::fabs(word(0) - (-4.0 + rad * std::cos(theta))) < 1e-5 &&
+               std::fabs(word(1) - rad * std::sin(theta)) < 1e-5 && std::fabs(word(2) - (31.0 + dz)) < 1e-5 &&
+               std::fabs(word(4) - u * std::cos(theta)) < 1e-7 && std::fabs(word(5) - u * std::sin(theta)) < 1e-7 &&
+               std::fabs(word(6) - w) < 1e-7 && got[0].words[11] == uint32_t(life);
+    };
+    int found = 0;
+    for (uint32_t k = 0, q = start; k < 300; ++k, q = rand_step(q)) found += model_first(q) ? 1 : 0;
+    EXPECT_EQ(found, 1);
+    for (const Type22Request& q : got) {
+        EXPECT_EQ(Ps2Float::from_bits(q.words[8]).to_host(), 420000.0f);
+        EXPECT_EQ(q.words[9], 0x500A1414u);
+        EXPECT_EQ(q.words[10], 0x000A0A0Au);
+        EXPECT_EQ(q.words[7], 0u);
+    }
 }
 
 TEST(CarrierTurretFire, TheFireDelayHoldsTheBurstBack) {
