@@ -465,7 +465,11 @@ TEST(CarrierTurretHits, TheSmokeParticlesMatchAPlainModel) {
         EXPECT_EQ(got[k].words[3], f(1.0f).bits) << k;
         EXPECT_NEAR(word(4), u * std::cos(theta), 1e-7) << k;
         EXPECT_NEAR(word(5), u * std::sin(theta), 1e-7) << k;
-        EXPECT_NEAR(word(6), smoke ? w * 2 * 1.5 / 5 : w, 1e-7) << k;
+        if (smoke) {
+            EXPECT_NEAR(word(6), w * 2 * 1.5 / 5, 1e-7) << k;
+        } else {
+            EXPECT_EQ(word(6), w) << k;  // the drawn speed itself
+        }
         EXPECT_EQ(got[k].words[7], 0u) << k;
         EXPECT_EQ(word(8), smoke ? 420000.0f : 504000.03f) << k;
         EXPECT_EQ(got[k].words[9], smoke ? 0x460A46AAu + 256 * (g % 136) : 0x460A1414u) << k;
@@ -497,12 +501,12 @@ TEST(CarrierTurretDetach, TheBurstMatchesAPlainModel) {
         const double rad = ps2_rand_float(s, f(0.1f), f(0.8f)).to_host();
         const int32_t life = ps2_rand_range(s, 90, 180);
         const double u = ps2_rand_float(s, f(0.011666667f), f(0.025f)).to_host();
-        const double w = ps2_rand_float(s, f(0.016666668f), f(0.091666669f)).to_host();
+        const Ps2Float w = ps2_rand_float(s, f(0.016666668f), f(0.091666669f));
         const auto word = [&](size_t i) { return double(Ps2Float::from_bits(got[0].words[i]).to_host()); };
         return std::fabs(word(0) - (-4.0 + rad * std::cos(theta))) < 1e-5 &&
                std::fabs(word(1) - rad * std::sin(theta)) < 1e-5 && std::fabs(word(2) - (31.0 + dz)) < 1e-5 &&
                std::fabs(word(4) - u * std::cos(theta)) < 1e-7 && std::fabs(word(5) - u * std::sin(theta)) < 1e-7 &&
-               std::fabs(word(6) - w) < 1e-7 && got[0].words[11] == uint32_t(life);
+               got[0].words[6] == w.bits && got[0].words[11] == uint32_t(life);
     };
     int found = 0;
     for (uint32_t k = 0, q = start; k < 300; ++k, q = rand_step(q)) found += model_first(q) ? 1 : 0;
