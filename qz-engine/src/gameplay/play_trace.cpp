@@ -17,6 +17,7 @@
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
+#include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -74,6 +75,49 @@ std::optional<PlayTraceValues::LockRings> lock_rings_of(const game::MobyRecord& 
     r.turn = std::bit_cast<float>(word(228));
     for (size_t k = 0; k < 12; ++k) r.lamps_reached += word(176 + 4 * k) == 2 ? 1 : 0;
     return r;
+}
+
+// The little-endian word at `at` of a block, 0 past its end.
+uint32_t block_word(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < 4 && at + k < b.size(); ++k) w |= uint32_t{b[at + k]} << (8 * k);
+    return w;
+}
+
+// The carrier and its turrets as the trace shows them.
+PlayTraceValues::CarrierShown carrier_of(const game::MobyArray& mobys, const game::MobyRecord& m) {
+    PlayTraceValues::CarrierShown c;
+    c.state = m.state;
+    c.hit_points = std::bit_cast<int16_t>(static_cast<uint16_t>(block_word(m.pvars, 1532) & 0xFFFFu));
+    for (uint32_t i = 0; i < 5; ++i) {
+        const uint32_t part = block_word(m.pvars, 1488 + 4 * i);
+        const int32_t row = part <= 16 ? std::bit_cast<int32_t>(block_word(m.pvars, 48 * part + 32)) : -1;
+        if (row < 0 || uint64_t(row) >= mobys.size()) {
+            c.turrets.push_back(std::nullopt);
+            continue;
+        }
+        const game::MobyRecord& t = mobys.records[uint64_t(row)];
+        c.turrets.push_back(PlayTraceValues::TurretShown{std::bit_cast<float>(block_word(m.pvars, 48 * part + 24)),
+                                                         std::bit_cast<float>(block_word(t.pvars, 64)),
+                                                         std::bit_cast<float>(block_word(t.pvars, 128)),
+                                                         (t.flags & 0x41) == 0x41});
+    }
+    return c;
+}
+
+// " carrier st S hp H falling F shots N turrets [Y P H v|x, ...]", nothing without one.
+std::string carrier_text(const std::optional<PlayTraceValues::CarrierShown>& c) {
+    if (!c) return {};
+    std::string out = fmt::format(" carrier st {} hp {} falling {} shots {} turrets [", c->state, c->hit_points,
+                                  c->falling, c->shots);
+    for (size_t i = 0; i < c->turrets.size(); ++i) {
+        if (i) out += ", ";
+        const auto& t = c->turrets[i];
+        out += t ? fmt::format("{:.4f} {:.4f} {:.2f} {}", finite_or_largest(t->yaw), finite_or_largest(t->pitch),
+                               finite_or_largest(t->health), t->hidden ? 'x' : 'v')
+                 : std::string("-");
+    }
+    return out + "]";
 }
 
 std::string lock_rings_text(const std::optional<PlayTraceValues::LockRings>& r) {
@@ -182,7 +226,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     trace_list(v.beamer->place, 3), v.beamer->state, v.beamer->sequence,
                                     v.beamer->slot_state, v.beamer->beams, v.beamer->groups)
                       : std::string()) +
-            (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))),
+            (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))) +
+            carrier_text(v.carrier),
         v.menu, v.digest);
     return line;
 }
@@ -304,6 +349,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             v.beamer->groups = beams.batches.size();
         }
+        if (running && !v.carrier && m.class_id == 1274) v.carrier = carrier_of(t.mobys, m);
         if (running && m.class_id == 230) {
             // A thrown one (state 2 and on) is shown ahead of the one in the hand.
             const uint64_t count = v.dispenser ? v.dispenser->count : 0;
@@ -353,6 +399,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     if (v.cannon)
         for (const game::MobyRecord& m : t.mobys.records)
             if (m.state < game::moby_state::kDormant && m.class_id == 1208) ++v.cannon->shells;
+    if (v.carrier) {
+        for (const game::MobyRecord& m : t.mobys.records)
+            if (m.state < game::moby_state::kDormant && m.class_id == 184) ++v.carrier->shots;
+        for (uint32_t j = 0; j < 17; ++j)
+            if (game::ps2_global_read(play.game.game.console_globals, 0x1FB688 + 4 * j) != 0) ++v.carrier->falling;
+    }
     v.dynamic_slots = t.mobys.size() > t.mobys.first_dynamic ? t.mobys.size() - t.mobys.first_dynamic : 0;
     if (const game::RestartRecord& r = play.game.game.restart_record; r.set != 0)
         v.restart_point = std::array<float, 3>{r.position[0].to_host(), r.position[1].to_host(), r.position[2].to_host()};

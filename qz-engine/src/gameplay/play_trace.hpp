@@ -321,6 +321,29 @@ struct PlayTraceValues {
     // The running teleport booths (class 1135), in row order: their states
     // (shown after the cannon while any runs).
     std::vector<uint32_t> booth_states;
+    // The first running level-12 carrier (class 1274): its state, its hit
+    // points (the signed 16-bit word at 1532), how many of its parts fall or
+    // fell (the nonzero part-slot words 0x1FB688 + 4 j, j < 17), how many
+    // turret shots (class 184) run, and each of its five turrets named by its
+    // turret list (1488 + 4 i, a part number up to 16, its moby row at
+    // 48 n + 32): the yaw in its part record (+24), its gun joint's angle
+    // (the float at 64 of its block), its health (at 128) and whether it is
+    // hidden (flags 0x41); none for a slot that names no turret (shown after
+    // the cannon).
+    struct TurretShown {
+        float yaw = 0;
+        float pitch = 0;
+        float health = 0;
+        bool hidden = false;
+    };
+    struct CarrierShown {
+        uint32_t state = 0;
+        int32_t hit_points = 0;
+        uint64_t falling = 0;
+        uint64_t shots = 0;
+        std::vector<std::optional<TurretShown>> turrets;
+    };
+    std::optional<CarrierShown> carrier;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -1218,6 +1218,25 @@ std::vector<uint8_t> demo_trooper_shot_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The level-12 carrier ----------------------------------------------------------
+//
+// Its routine lies at kDemoCarrierRoutine here and at the carrier unit's own
+// address in the level-12 program, where the level start finds it.
+constexpr uint32_t kDemoCarrierRoutine = 0x2BE000;
+constexpr uint32_t kDemoCarrierReference = 0x3069D0;
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s4 and s5).
+std::vector<uint32_t> demo_carrier_routine() { return demo_two_load_routine(0x34141274u, 0x34153069u); }
+
+std::vector<uint8_t> demo_carrier_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kCarrierClass, kDemoCarrierReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoCarrierReference, ft::word_bytes(demo_carrier_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -2268,7 +2287,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2359,6 +2378,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         at = (kDemoBeamManagerRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_beam_manager_routine()) words.at(at++) = w;
     }
+    if (carrier) {
+        size_t at = (kDemoCarrierRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_carrier_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2368,7 +2391,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2406,6 +2429,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kBeamerClass, kDemoBeamerRoutine, 0});
         words.insert(words.end(), {D::kBeamManagerClass, kDemoBeamManagerRoutine, 0});
     }
+    if (carrier) words.insert(words.end(), {D::kCarrierClass, kDemoCarrierRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2537,20 +2561,57 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
+}
+
+// The carrier, after the booths: its spawn id after theirs, then its five
+// turrets' and its ships'; its block after theirs. Turret i sits in part
+// record kCarrierTurretParts[i], ship k in part record kCarrierShipParts[k];
+// every other record names no moby.
+constexpr int32_t kDemoCarrierSpawnId = kDemoBoothSpawnId + 2;
+int32_t demo_carrier_pvar(const DemoVariant& v) { return demo_booth_pvar(v) + (v.booths ? 2 : 0); }
+
+void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
+    out.push_back(demo_object(D::kCarrierClass, D::kCarrierSpot, kDemoCarrierSpawnId, demo_carrier_pvar(variant)));
+    int32_t id = kDemoCarrierSpawnId + 1;
+    for (const auto& at : D::kCarrierTurretSpots) {
+        out.push_back(demo_object(D::kCarrierTurretClass, at, id++));
+        out.back().update_range = 0;
+    }
+    for (size_t k = 0; k < D::kCarrierShipSpots.size(); ++k) {
+        out.push_back(demo_object(k + 1 == D::kCarrierShipSpots.size() ? D::kCarrierEscortClass : D::kCarrierShipClass,
+                                  D::kCarrierShipSpots[k], id++));
+        out.back().update_range = 0;
+    }
+}
+
+// The carrier's 1584-byte block: each part record's moby row at +32 (its
+// place among the placed mobys, -1 for a record without one), the turret
+// list at 1488, all else 0 (its hit points are its set-up's).
+std::vector<uint8_t> demo_carrier_block(int32_t carrier_row) {
+    std::vector<uint8_t> b(1584, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t j = 0; j < 17; ++j) word(48 * j + 32, -1);
+    int32_t row = carrier_row + 1;
+    for (size_t i = 0; i < D::kCarrierTurretParts.size(); ++i) {
+        word(1488 + 4 * i, int32_t(D::kCarrierTurretParts[i]));
+        word(48 * D::kCarrierTurretParts[i] + 32, row++);
+    }
+    for (const uint32_t part : D::kCarrierShipParts) word(48 * part + 32, row++);
+    return b;
 }
 
 std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
@@ -2740,6 +2801,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kBoothClass, D::kBoothSpotA, kDemoBoothSpawnId, demo_booth_pvar(variant)));
         out.push_back(demo_object(D::kBoothClass, D::kBoothSpotB, kDemoBoothSpawnId + 1, demo_booth_pvar(variant) + 1));
     }
+    // The level-12 carrier, its turrets and its ships, after everything else.
+    if (variant.carrier) append_carrier(out, variant);
     return out;
 }
 
@@ -3209,6 +3272,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_booth_block(rows[1]));
         blocks.push_back(demo_booth_block(rows[0]));
     }
+    if (variant.carrier) {
+        if (blocks.size() != size_t(demo_carrier_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t carrier_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kCarrierClass) carrier_row = int32_t(k);
+        blocks.push_back(demo_carrier_block(carrier_row));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3623,6 +3694,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kBeamManagerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kBeamManagerClass)] = small_box_class(0.3f);
     }
+    // The carrier, its turrets, its ships and the turrets' shot: boxes.
+    if (variant.carrier) {
+        for (const auto& [c, side] : {std::pair{D::kCarrierClass, 3.0f}, std::pair{D::kCarrierTurretClass, 0.5f},
+                                      std::pair{D::kCarrierShipClass, 1.0f}, std::pair{D::kCarrierEscortClass, 1.0f},
+                                      std::pair{D::kCarrierShotClass, 0.2f}}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+    }
     // The prize's box.
     if (variant.vazera_prize) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3910,12 +3990,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.swing_point || variant.pull_point)
         put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     if (variant.trooper_shot) put_file(dir / "levels/18/overlay.bin", demo_trooper_shot_reference_overlay());
+    if (variant.carrier) {
+        if (sea == DemoSeaKind::kPool) throw std::logic_error("demo level: the carrier's and the pool's level-12 programs");
+        put_file(dir / "levels/12/overlay.bin", demo_carrier_reference_overlay());
+    }
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier); // the pool's water
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -797,6 +797,28 @@ struct DemoLevel {
     // small box) from its muzzle (joint 1, kCannonMuzzle ahead of and above
     // its breech, joint 0).
     static constexpr uint16_t kCannonClass = 733, kCannonShellClass = 1208;
+    // With `carrier`, the level-12 carrier (class kCarrierClass, its routine
+    // in the level's program and at the carrier unit's address in the
+    // level-12 program) at kCarrierSpot, kCarrierReach north of the hero's
+    // start, always updated, with its five turrets (class
+    // kCarrierTurretClass at kCarrierTurretSpots, in part records
+    // kCarrierTurretParts) and the ships the turrets' hits count on (class
+    // kCarrierShipClass, the last one an escort of kCarrierEscortClass, at
+    // kCarrierShipSpots, in part records kCarrierShipParts), all small boxes
+    // that are not updated. The carrier arms its turrets on its first tick
+    // and holds; they aim at the hero, and once its holding counter has
+    // passed 1200 ticks with the hero this near they fire shots (class
+    // kCarrierShotClass, a small box).
+    static constexpr uint16_t kCarrierClass = 1274, kCarrierShipClass = 1275, kCarrierTurretClass = 1276,
+                              kCarrierEscortClass = 1277, kCarrierShotClass = 184;
+    static constexpr float kCarrierReach = 30.0f;
+    static constexpr std::array<float, 3> kCarrierSpot = {56.0f, 48.0f + kCarrierReach, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 5> kCarrierTurretSpots = {
+        {{52.0f, 74.0f, 21.0f}, {60.0f, 74.0f, 21.0f}, {56.0f, 76.0f, 23.0f}, {52.0f, 82.0f, 21.0f}, {60.0f, 82.0f, 21.0f}}};
+    static constexpr std::array<uint32_t, 5> kCarrierTurretParts = {12, 13, 14, 15, 16};
+    static constexpr std::array<std::array<float, 3>, 5> kCarrierShipSpots = {
+        {{48.0f, 72.0f, 21.0f}, {64.0f, 72.0f, 21.0f}, {48.0f, 84.0f, 21.0f}, {64.0f, 84.0f, 21.0f}, {56.0f, 88.0f, 22.0f}}};
+    static constexpr std::array<uint32_t, 5> kCarrierShipParts = {1, 9, 10, 11, 5};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1153,6 +1175,11 @@ struct DemoVariant {
     // else, the prize too: kBoothClass at kBoothSpotA and kBoothSpotB), their
     // blocks the last.
     bool booths = false;
+    // The level also holds the level-12 carrier with its turrets and ships
+    // (placed after everything else, the prize too: kCarrierClass at
+    // kCarrierSpot), its block after every other moby's, and the turrets'
+    // shot class.
+    bool carrier = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

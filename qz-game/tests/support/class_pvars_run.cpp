@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/units/swing_target.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
@@ -94,7 +95,7 @@ enum class PvarsKind : uint8_t {
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
-    PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget
+    PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier
 };
 
 struct PvarsSlot {
@@ -103,7 +104,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 87> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 88> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -194,6 +195,7 @@ constexpr std::array<PvarsSlot, 87> kPvarsSlots{{
     {PvarsKind::PoseProp, {530, 530, 530, 530}},
     {PvarsKind::Talker, {834, 834, 834, 834}},
     {PvarsKind::SwingTarget, {803, 758, 803, 758}},
+    {PvarsKind::Carrier, {kRererCarrierClass, kRererCarrierClass, kRererCarrierClass, kRererCarrierClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -255,6 +257,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PoseProp: return around(vuduza_pose_prop_pvar::kBlock);
         case PvarsKind::Talker: return around(vuduza_talker_pvar::kBlock);
         case PvarsKind::SwingTarget: return around(swing_target_pvar::kBlock);
+        case PvarsKind::Carrier: return around(kRererCarrierBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -379,6 +382,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PoseProp: vuduza_pose_prop_update(ctx, slot); return;
         case PvarsKind::Talker: vuduza_talker_update(ctx, slot); return;
         case PvarsKind::SwingTarget: swing_target_update(ctx, slot); return;
+        case PvarsKind::Carrier: rerer_carrier_update(ctx, slot); return;
     }
 }
 

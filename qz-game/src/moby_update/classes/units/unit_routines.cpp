@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_update/classes/units/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
@@ -90,6 +91,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U118 1005", &vazera_prize_update},
     BuiltUnit{"U37 1471", &vuduza_beams_update},
     BuiltUnit{"U36 1440", &vuduza_beamer_update},
+    BuiltUnit{"U407 1274", &rerer_carrier_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
