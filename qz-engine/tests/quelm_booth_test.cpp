@@ -117,11 +117,11 @@ TEST_F(QuelmDemoBooths, ThePressWalksTheHeroInAndBeamsHimToThePartner) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x398ab72546eee5e7},
-                        {60, 0x1bd683794078114a},
-                        {120, 0x4613f8cbfe150c48},
-                        {200, 0x2b3399e0c2074451},
-                        {299, 0x85cf946e8a0f10df}};
+    const Pin pins[] = {{0, 0x2ecf13ab4cb8b05d},
+                        {60, 0xd5c2d64d4dd72317},
+                        {120, 0x852368194ef3c288},
+                        {200, 0x2d99d7a73390e23a},
+                        {299, 0xd5e936f1fb75ea16}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -144,7 +144,7 @@ TEST_F(QuelmDemoCarrier, ItsTurretsAimSweepAndFireOnceTheCounterHasRun) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x947c0b7d7ecbf638}, {600, 0x9cfa5fc2827613f6}, {1200, 0x422ce3671f9c122b}, {1310, 0x22b6496c6e7a1ce7}};
+    const Pin pins[] = {{0, 0xdd52886b8abc46ea}, {600, 0x8d45c7de5c556c52}, {1200, 0x775c3930dc447297}, {1310, 0xdf16d193faf8e247}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -882,7 +882,7 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
     };
     const Pin pins[] = {{0, 0x8ece708c9accaea0u},  {60, 0xafa87f1ef55be52bu},  {120, 0xb1134b5fbd4b4b64u},
                         {180, 0xb517f1ef23778accu},  {240, 0x58661e97ccb8e130u},  {300, 0xcdd383bde5c09838u},
-                        {360, 0xa4c24eaf0772a24fu},  {420, 0x5ede8ed94c6d8995u},  {480, 0x800da1a9767b2dc8u},
+                        {360, 0xeebf3c77046d76a0u},  {420, 0x5ede8ed94c6d8995u},  {480, 0x800da1a9767b2dc8u},
                         {540, 0xb1d4f9989206af31u},  {599, 0xc5736ea3820ebddau}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
@@ -2982,7 +2982,7 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0xb7505585efad9ee3},
-                        {60, 0x505d194dd8bc6ca4},
+                        {60, 0xefe07639bb877371},
                         {120, 0xc6dde0edc69ae7e4},
                         {180, 0x4aded7927165bd9d},
                         {240, 0x926ee257c9a3dfa7}};

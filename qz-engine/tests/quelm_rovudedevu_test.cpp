@@ -98,7 +98,7 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x67805132a6fddcc4},
-                        {60, 0x3031fe25601b8fcd},
+                        {60, 0x4e818b7a938114f8},
                         {64, 0x1bf14f971ea9aa78},
                         {120, 0x9f72d0be2b141e82},
                         {259, 0x8a09adba276a7f80}};

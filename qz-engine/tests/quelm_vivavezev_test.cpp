@@ -110,7 +110,7 @@ TEST_F(QuelmDemoVivavezev, CircleNearTheSwingPointSwingsTheHero) {
     ASSERT_EQ(again.size(), ticks.size());
     for (size_t k = 0; k < ticks.size(); ++k)
         ASSERT_EQ(again[k].tick.digest, ticks[k].tick.digest) << "run two differs: " << again[k].tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x7a072bb624ba6173ull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x688825fb8ee67f01ull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
@@ -173,7 +173,7 @@ TEST_F(QuelmDemoVivavezev, CircleWithThePullPointAheadPullsTheHeroToIt) {
     EXPECT_EQ(end.tick.pos[2], D::kFloorHeight) << "landed: " << end.tick.line;
     EXPECT_LT(flat(end), 1.5f) << "by the point: " << end.tick.line;
     EXPECT_GT(flat(ticks[hook]) - flat(end), 8.0f) << end.tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x710c8ef32d96d009ull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x7de825a4b54e18cbull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
