@@ -112,14 +112,18 @@ SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& del
     r.ab = sub3(b, a);
     r.ac = sub3(c, a);
     r.n = cross3(r.ac, r.ab);
-    const Ps2Float w = dot3(delta, r.n);
-    const Ps2Float j = dot3(sub3(a, start), r.n);
+    // The side tests first: most triangles fail them, and the denominator is
+    // read only past them. A one-sided triangle whose end side fails needs
+    // no start side either.
     const Ps2Float s = dot3(sub3(a, end), r.n);
+    if ((flags & query_flags::kTwoSided) == 0 && signed_pattern(s) <= 0) return r;
+    const Ps2Float j = dot3(sub3(a, start), r.n);
     if ((flags & query_flags::kTwoSided) != 0) {
         if (sign_set(j) == sign_set(s)) return r;
     } else {
-        if (!(signed_pattern(s) > 0 && sign_set(j))) return r;
+        if (!sign_set(j)) return r;
     }
+    const Ps2Float w = dot3(delta, r.n);
     r.t = ps2_div(j, w);
     r.p = ps2_vec3_add_scaled(sub3(start, a), delta, r.t);
     // Any edge test with its sign bit set puts the point outside; the later

@@ -71,9 +71,11 @@ TriangleTest collision_sphere_triangle(uint32_t flags, const Ps2Vec& centre, con
     const Ps2Vec cp = sub3(centre, a);
     r.normal = cross3(r.ac, r.ab);
     const Ps2Float side = dot3(cp, r.normal);
+    // A one-sided triangle with the centre behind it is done before the
+    // plane distance is formed.
+    if ((flags & query_flags::kTwoSided) == 0 && sign_set(side)) return r;
     const Ps2Float nn = dot3(r.normal, r.normal);
     const Ps2Float f = ps2_div(side, nn);
-    if ((flags & query_flags::kTwoSided) == 0 && sign_set(side)) return r;
     const Ps2Vec offset = mul3(r.normal, f);
     const Ps2Vec minus_n = {ps2_neg(r.normal.x), ps2_neg(r.normal.y), ps2_neg(r.normal.z), {}};
     const Ps2Vec p = ps2_vec3_add_scaled(cp, minus_n, f);

@@ -44,6 +44,10 @@ TEST(CollisionSegmentCells, WalkTableOfCrossings) {
         {"ends truncating to one integer point", vec(1, 1, 1), vec(1.0004f, 1, 1), std::nullopt},
         {"x and y crossed at one fraction: x first", vec(1, 1, 1), vec(5, 5, 1),
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 1, 0, 0}, {f32(0.75f), 1, 1, 0}}},
+        {"x and z crossed at one fraction: x first", vec(1, 1, 1), vec(5, 1, 5),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 1, 0, 0}, {f32(0.75f), 1, 0, 1}}},
+        {"y and z crossed at one fraction: y first", vec(1, 1, 1), vec(1, 5, 5),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 0, 1, 0}, {f32(0.75f), 0, 1, 1}}},
         {"moving down crosses the lower edge of the cell left", vec(9, 1, 1), vec(1, 1, 1),
          std::vector<CollisionCellCrossing>{{{}, 2, 0, 0}, {f32(0.125f), 1, 0, 0}, {f32(0.625f), 0, 0, 0}}},
         {"an end on a boundary gives the fraction 1.0", vec(2, 1, 1), vec(4, 1, 1),
@@ -92,6 +96,35 @@ TEST(CollisionSegmentTriangle, EdgeTestsAndSides) {
     const auto t = collision_segment_triangle(0, query_math::sub3(e, s), s, e, vec(0, 0, 0), vec(0, 4, 0), vec(4, 0, 0),
                                               f32(0.5f));
     EXPECT_FALSE(t.hit);
+}
+
+// A one-sided triangle is struck only by a segment that starts strictly in
+// front of its plane and ends strictly behind it; a start or an end on the
+// plane has a side of zero, which is not enough. The best so far is 2, so a
+// crossing at the very end would count.
+TEST(CollisionSegmentTriangle, OneSidedNeedsBothEndsStrictlyApart) {
+    struct Case {
+        const char* what;
+        float z0, z1;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"crosses the plane", 4, -4, true},
+        {"stops short of it", 4, 1, false},
+        {"wholly behind it", -1, -4, false},
+        {"ends on it", 4, 0, false},
+        {"starts on it", 0, -4, false},
+        {"crosses it from behind", -4, 4, false},
+    };
+    const Ps2Vec a = vec(0, 0, 0), b = vec(0, 4, 0), c = vec(4, 0, 0);
+    for (const Case& k : cases) {
+        const Ps2Vec s = vec(1, 1, k.z0), e = vec(1, 1, k.z1);
+        const SegmentTriangleTest t = collision_segment_triangle(0, query_math::sub3(e, s), s, e, a, b, c, f32(2.0f));
+        EXPECT_EQ(t.hit, k.hit) << k.what;
+        // Whatever the outcome, the edges and the normal are those of the triangle.
+        EXPECT_EQ(t.n, vec(0, 0, 16)) << k.what;
+        EXPECT_EQ(t.ab, vec(0, 4, 0)) << k.what;
+    }
 }
 
 // A level of a few faces for the query cases below.
