@@ -28,6 +28,7 @@
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
+#include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -2590,6 +2591,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.vazera_prize)
         out.push_back(demo_object(D::kVazeraPrizeClass, D::kVazeraPrizeSpot,
                                   kDemoTurntableSpawnId + 1));
+    // The tutorial hints, after it, with no block (they grow their own).
+    if (variant.rozozuz_hints)
+        out.push_back(demo_object(D::kRozozuzHintsClass, D::kHelmetSpot, kDemoTurntableSpawnId + 2));
     return out;
 }
 
@@ -3434,6 +3438,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraPrizeClass)] = small_box_class(D::kVazeraPrizeSide);
     }
+    // The tutorial hints' class, a small box that is never drawn.
+    if (variant.rozozuz_hints) {
+        spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRozozuzHintsClass)] = small_box_class(D::kHelmetSide);
+    }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {
         spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3709,6 +3718,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
                             variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize);  // the pool's water
+    // The help log table the hints' requests need: its 150 entries empty
+    // (help id 0, voice 0) but entry kRozozuzTravelEntry, the travel text's;
+    // planet 3 open.
+    if (variant.rozozuz_hints) {
+        std::vector<uint8_t> log(4 * game::kHelpLogTableEntries, 0);
+        log.at(4 * D::kRozozuzTravelEntry) = uint8_t(D::kRozozuzTravelText & 0xFF);
+        log.at(4 * D::kRozozuzTravelEntry + 1) = uint8_t(D::kRozozuzTravelText >> 8);
+        start.extra_overlay_sections.push_back({game::kHelpLogTableAddress, std::move(log), 1});
+        start.planet_flags[3] = 1;
+    }
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -560,6 +560,17 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazeraPrizeSpot = {82.0f, 52.0f, 20.0f};
     static constexpr float kVazeraPrizeSide = 0.5f;
     static constexpr uint32_t kVazeraPrizeItem = 22;
+    // In the folder written with the tutorial hints: the rozozuz hints
+    // manager (class 1341, unit "U82" of this level, found by its class)
+    // at the helmet's spot with no block of its own, the level's help log
+    // table (empty entries but kRozozuzTravelEntry, which holds help id
+    // kRozozuzTravelText) and planet 3 open (planet 2 not), so that its
+    // travel rule asks for that text through hint slot kRozozuzTravelSlot
+    // once it runs, and the help queue takes it.
+    static constexpr uint16_t kRozozuzHintsClass = 1341;
+    static constexpr int32_t kRozozuzTravelText = 1000;
+    static constexpr uint32_t kRozozuzTravelSlot = 4;
+    static constexpr uint32_t kRozozuzTravelEntry = 140;
     // In the folder written with the drip: a drip (class 787, unit "787
     // drip" of this level, found by its class) over the pool, a small box
     // that starts at rest at kDripSpot and falls under kDripGravity a tick,
@@ -1087,6 +1098,10 @@ struct DemoVariant {
     // the chickens too: kVazeraPrizeClass), its routine in the level's
     // program and the level-2 program.
     bool vazera_prize = false;
+    // The level also holds the rozozuz tutorial hints (placed after
+    // everything else, the prize too: kRozozuzHintsClass), the help log
+    // table and planet 3 open.
+    bool rozozuz_hints = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
