@@ -571,6 +571,17 @@ struct DemoLevel {
     static constexpr int32_t kRozozuzTravelText = 1000;
     static constexpr uint32_t kRozozuzTravelSlot = 4;
     static constexpr uint32_t kRozozuzTravelEntry = 140;
+    // In the folder written with the vazera help: the help manager (class
+    // 1324, unit "U119 help" of level 2, found through its routine in both
+    // programs) at the helmet's spot with no block of its own, so that every
+    // box it reads is the level's first cuboid (the fixed camera's, round
+    // kFixedCameraCuboidCentre); the help log table's entry kVazeraSeenEntry
+    // holds help id kVazeraSeenText. A hero who stands in that cuboid makes
+    // it ask for that text through hint slot kVazeraSeenSlot.
+    static constexpr uint16_t kVazeraHelpClass = 1324;
+    static constexpr int32_t kVazeraSeenText = 20002;
+    static constexpr uint32_t kVazeraSeenSlot = 76;
+    static constexpr uint32_t kVazeraSeenEntry = 141;
     // In the folder written with the drip: a drip (class 787, unit "787
     // drip" of this level, found by its class) over the pool, a small box
     // that starts at rest at kDripSpot and falls under kDripGravity a tick,
@@ -1102,6 +1113,10 @@ struct DemoVariant {
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
     bool rozozuz_hints = false;
+    // The level also holds the vazera help manager (placed after everything
+    // else, the hints too: kVazeraHelpClass), its routine in the level's
+    // program and the level-2 program, and the help log table.
+    bool vazera_help = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
