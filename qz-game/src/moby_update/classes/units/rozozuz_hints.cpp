@@ -72,7 +72,7 @@ float hero_distance(const ServicesContext& ctx, const MobyRecord& m) {
     return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
 }
 
-// Rules 1 and 2: the two texts of the level's first 400 frames.
+// The two texts of the level's first 400 frames.
 void opening_texts(ServicesContext& ctx) {
     GameState& g = ctx.game;
     if (ctx.frame >= 400) return;
@@ -84,7 +84,7 @@ void opening_texts(ServicesContext& ctx) {
         help_request(g, 20008, 114);
 }
 
-// Rules 3 to 5: the travel texts, by the two planets open.
+// The travel texts, by the two planets open.
 void travel_texts(ServicesContext& ctx) {
     GameState& g = ctx.game;
     if (g.flow_mode != 0) return;
@@ -96,7 +96,7 @@ void travel_texts(ServicesContext& ctx) {
     if (!a && b && slot_state(g, 5) == 0 && help_free(g)) help_request(g, kTravelSecondText, 5);
 }
 
-// Rules 6 to 8: the long play and the look stance.
+// The long play and the look stance.
 void box_texts(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
@@ -111,7 +111,7 @@ void box_texts(ServicesContext& ctx, uint64_t row) {
         help_request(g, kLookAgainText, 65);
 }
 
-// Rule 9: each bolt near the hero as he lets go of the crank counts once a
+// Each bolt near the hero as he lets go of the crank counts once a
 // tick; the text on the third and the sixth count.
 void crank_text(ServicesContext& ctx, uint64_t row, const std::vector<uint64_t>& active) {
     GameState& g = ctx.game;
@@ -129,7 +129,7 @@ void crank_text(ServicesContext& ctx, uint64_t row, const std::vector<uint64_t>&
     }
 }
 
-// Rules 10 to 12: phase 17 switches the wall-jump text off for good; in
+// Phase 17 switches the wall-jump text off for good; in
 // phase 18 inside a box the counter runs toward the two texts; anything
 // else starts it again.
 void wall_jump_text(ServicesContext& ctx, uint64_t row) {
@@ -156,7 +156,7 @@ void wall_jump_text(ServicesContext& ctx, uint64_t row) {
     }
 }
 
-// Rule 13: a health pickup near the hero: the health text while he is
+// A health pickup near the hero: the health text while he is
 // hurt (once), else the pickup's text while the view sees it.
 void health_text(ServicesContext& ctx, const std::vector<uint64_t>& active) {
     GameState& g = ctx.game;

@@ -64,7 +64,7 @@ const InventoryView& inventory(const ServicesContext& ctx) {
 }
 bool owns(const ServicesContext& ctx, uint32_t item) { return inventory(ctx).item_byte(item) != 0; }
 
-// Rule 1: the owned bytes of the items without a value, items 8 and 24 aside.
+// The owned bytes of the items without a value, items 8 and 24 aside.
 uint32_t owned_without_value(const ServicesContext& ctx) {
     const InventoryView& inv = inventory(ctx);
     uint32_t sum = 0;
@@ -85,7 +85,7 @@ GroupWatch group_watch(const ServicesContext& ctx, uint64_t row) {
     return {wrapping_cast<int32_t>(groups.entry_word(g)), level_request_pending(ctx, g)};
 }
 
-// Rules 2 and 3: a swing started in one box and ended in the other without
+// A swing started in one box and ended in the other without
 // the hero touching the ground raises story flag 1.
 void story_step(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
@@ -142,7 +142,7 @@ void item_box_texts(ServicesContext& ctx, uint64_t row) {
         slot_set_state(g, 18, -1);
 }
 
-// Rule 13: the hero in state 114 riding a class-615 moby.
+// The hero in state 114 riding a class-615 moby.
 void ride_texts(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
@@ -157,7 +157,7 @@ void ride_texts(ServicesContext& ctx, uint64_t row) {
     }
 }
 
-// Rule 14: the reward of box 68, once the second flag list records it.
+// The reward of box 68, once the second flag list records it.
 void reward(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const std::vector<uint8_t>& flags = g.level_bytes;
