@@ -227,7 +227,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     v.beamer->slot_state, v.beamer->beams, v.beamer->groups)
                       : std::string()) +
             (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))) +
-            carrier_text(v.carrier),
+            carrier_text(v.carrier) +
+            (v.help ? fmt::format(" help m {} s {} q {}", v.help->message, v.help->slot, v.help->queued)
+                    : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -356,6 +358,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             if (!v.dispenser || (v.dispenser->state < 2 && m.state >= 2))
                 v.dispenser = PlayTraceValues::DispenserShown{trace_xyz(m.position), m.state, count};
             ++v.dispenser->count;
+        }
+        if (running && !v.help && (m.class_id == 1341 || m.class_id == 1324)) {
+            const game::HelpState& h = play.game.game.help_state;
+            v.help = PlayTraceValues::HelpShown{h.reset_word, h.pending_index, h.queue.count};
         }
         if (running && m.class_id == 186) ++v.doom_bots;
         if (running && m.class_id == 270 && v.chickens.size() < 4)

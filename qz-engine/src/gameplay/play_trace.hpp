@@ -344,6 +344,16 @@ struct PlayTraceValues {
         std::vector<std::optional<TurretShown>> turrets;
     };
     std::optional<CarrierShown> carrier;
+    // While a level help manager runs (the rozozuz hints, class 1341, or
+    // the vazera help, class 1324): the help record's current message and
+    // its hint slot, as the last help request set them, and how many
+    // messages the help queue holds (shown after the cannon).
+    struct HelpShown {
+        int32_t message = -1;
+        uint32_t slot = 0;
+        int32_t queued = 0;
+    };
+    std::optional<HelpShown> help;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

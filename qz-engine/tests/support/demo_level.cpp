@@ -28,6 +28,7 @@
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
+#include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -1166,6 +1167,17 @@ static_assert(kDemoPrizeReference > kDemoPoseCyclerReference + 20);
 // Its body: two loads of constants into registers no other routine here
 // loads (t8 and t9).
 std::vector<uint32_t> demo_prize_routine() { return demo_two_load_routine(0x34181016u, 0x34192EA2u); }
+// ---- The level-2 help manager ------------------------------------------------------
+//
+// Its routine lies at kDemoVazeraHelpRoutine here and at the help unit's own
+// address in the level-2 program, after the prize's.
+constexpr uint32_t kDemoVazeraHelpRoutine = 0x2BE100;
+constexpr uint32_t kDemoVazeraHelpReference = 0x2EE890;
+static_assert(kDemoVazeraHelpReference > kDemoPrizeReference + 20);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s4 and s5).
+std::vector<uint32_t> demo_vazera_help_routine() { return demo_two_load_routine(0x34141324u, 0x34152EE8u); }
 
 // ---- The swing point -----------------------------------------------------------
 //
@@ -1578,7 +1590,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool help = false) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1597,6 +1609,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (path_flyer) routines[kDemoPathFlyerReference] = {D::kPathFlyerClass, demo_path_flyer_routine()};
     if (turntable) routines[kDemoTurntableReference] = {D::kTurntableClass, demo_turntable_routine()};
     if (prize) routines[kDemoPrizeReference] = {D::kVazeraPrizeClass, demo_prize_routine()};
+    if (help) routines[kDemoVazeraHelpReference] = {D::kVazeraHelpClass, demo_vazera_help_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -2287,7 +2300,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
@@ -2382,6 +2395,10 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
         size_t at = (kDemoCarrierRoutine - kDemoWaterCodeBase) / 4;
         for (uint32_t w : demo_carrier_routine()) words.at(at++) = w;
     }
+    if (help) {
+        size_t at = (kDemoVazeraHelpRoutine - kDemoWaterCodeBase) / 4;
+        for (uint32_t w : demo_vazera_help_routine()) words.at(at++) = w;
+    }
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2391,7 +2408,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2416,6 +2433,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kCannonShellClass, kDemoCannonShellRoutine, 0});
     }
     if (prize) words.insert(words.end(), {D::kVazeraPrizeClass, kDemoPrizeRoutine, 0});
+    if (help) words.insert(words.end(), {D::kVazeraHelpClass, kDemoVazeraHelpRoutine, 0});
     // The placed grey object shares its class with the Rovudedevu's missile:
     // outside the Rovudedevu's folder the level gives that class a routine
     // of its own (filler code that no routine of the game matches), so that
@@ -2561,16 +2579,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2583,6 +2601,8 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
 // every other record names no moby.
 constexpr int32_t kDemoCarrierSpawnId = kDemoBoothSpawnId + 2;
 int32_t demo_carrier_pvar(const DemoVariant& v) { return demo_booth_pvar(v) + (v.booths ? 2 : 0); }
+// The help managers take the ids after the carrier's five turrets and five ships.
+constexpr int32_t kDemoHelpSpawnId = kDemoCarrierSpawnId + 11;
 
 void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
     out.push_back(demo_object(D::kCarrierClass, D::kCarrierSpot, kDemoCarrierSpawnId, demo_carrier_pvar(variant)));
@@ -2803,6 +2823,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     // The level-12 carrier, its turrets and its ships, after everything else.
     if (variant.carrier) append_carrier(out, variant);
+    // The tutorial hints, after it, with no block (they grow their own).
+    if (variant.rozozuz_hints)
+        out.push_back(demo_object(D::kRozozuzHintsClass, D::kHelmetSpot, kDemoHelpSpawnId));
+    // The level-2 help manager, after them, with no block either.
+    if (variant.vazera_help)
+        out.push_back(demo_object(D::kVazeraHelpClass, D::kHelmetSpot, kDemoHelpSpawnId + 1));
     return out;
 }
 
@@ -3708,6 +3734,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraPrizeClass)] = small_box_class(D::kVazeraPrizeSide);
     }
+    // The tutorial hints' class, a small box that is never drawn.
+    if (variant.rozozuz_hints) {
+        spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRozozuzHintsClass)] = small_box_class(D::kHelmetSide);
+    }
+    if (variant.vazera_help) {
+        spec.placed_mobys.push_back({int32_t(D::kVazeraHelpClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazeraHelpClass)] = small_box_class(D::kHelmetSide);
+    }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {
         spec.placed_mobys.push_back({int32_t(D::kPoseCyclerClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3984,7 +4019,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.vazera_help));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -3999,7 +4034,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier); // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help);  // the pool's water
+    // The help log table the help managers' requests need: its 150 entries
+    // empty (help id 0, voice 0) but the travel text's and the seen box's;
+    // with the hints, planet 3 open.
+    if (variant.rozozuz_hints || variant.vazera_help) {
+        std::vector<uint8_t> log(4 * game::kHelpLogTableEntries, 0);
+        const auto entry = [&log](uint32_t e, int32_t id) {
+            log.at(4 * e) = uint8_t(id & 0xFF);
+            log.at(4 * e + 1) = uint8_t(id >> 8 & 0xFF);
+        };
+        if (variant.rozozuz_hints) entry(D::kRozozuzTravelEntry, D::kRozozuzTravelText);
+        if (variant.vazera_help) entry(D::kVazeraSeenEntry, D::kVazeraSeenText);
+        start.extra_overlay_sections.push_back({game::kHelpLogTableAddress, std::move(log), 1});
+    }
+    if (variant.rozozuz_hints) start.planet_flags[3] = 1;
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -571,6 +571,28 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kBoothSpotB = {70.0f, 90.0f, 20.0f};
     static constexpr std::array<float, 3> kBoothWalkStart = {42.5f, 90.0f, 20.0f};
     static constexpr float kBoothArrivalRaise = 0.2f;
+    // In the folder written with the tutorial hints: the rozozuz hints
+    // manager (class 1341, unit "U82" of this level, found by its class)
+    // at the helmet's spot with no block of its own, the level's help log
+    // table (empty entries but kRozozuzTravelEntry, which holds help id
+    // kRozozuzTravelText) and planet 3 open (planet 2 not), so that its
+    // travel rule asks for that text through hint slot kRozozuzTravelSlot
+    // once it runs, and the help queue takes it.
+    static constexpr uint16_t kRozozuzHintsClass = 1341;
+    static constexpr int32_t kRozozuzTravelText = 1000;
+    static constexpr uint32_t kRozozuzTravelSlot = 4;
+    static constexpr uint32_t kRozozuzTravelEntry = 140;
+    // In the folder written with the vazera help: the help manager (class
+    // 1324, unit "U119 help" of level 2, found through its routine in both
+    // programs) at the helmet's spot with no block of its own, so that every
+    // box it reads is the level's first cuboid (the fixed camera's, round
+    // kFixedCameraCuboidCentre); the help log table's entry kVazeraSeenEntry
+    // holds help id kVazeraSeenText. A hero who stands in that cuboid makes
+    // it ask for that text through hint slot kVazeraSeenSlot.
+    static constexpr uint16_t kVazeraHelpClass = 1324;
+    static constexpr int32_t kVazeraSeenText = 20002;
+    static constexpr uint32_t kVazeraSeenSlot = 76;
+    static constexpr uint32_t kVazeraSeenEntry = 141;
     // In the folder written with the drip: a drip (class 787, unit "787
     // drip" of this level, found by its class) over the pool, a small box
     // that starts at rest at kDripSpot and falls under kDripGravity a tick,
@@ -1180,6 +1202,14 @@ struct DemoVariant {
     // kCarrierSpot), its block after every other moby's, and the turrets'
     // shot class.
     bool carrier = false;
+    // The level also holds the rozozuz tutorial hints (placed after
+    // everything else, the prize too: kRozozuzHintsClass), the help log
+    // table and planet 3 open.
+    bool rozozuz_hints = false;
+    // The level also holds the vazera help manager (placed after everything
+    // else, the hints too: kVazeraHelpClass), its routine in the level's
+    // program and the level-2 program, and the help log table.
+    bool vazera_help = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

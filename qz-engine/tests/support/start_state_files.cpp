@@ -70,6 +70,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     s.words_21_27[6] = spec.rotation_speed;
     s.words_34_36 = {0, spec.music_volume, spec.effects_volume};
     s.quick_select.fill(255);
+    for (const auto& [planet, value] : spec.planet_flags) s.planet_flags.at(planet) = value;
     auto save = formats::write_save_file(game::save_file_from_records(game::save_level_records(s)),
                                          game::save_section_sizes(s));
     const std::vector<uint8_t> text = {'i', 'c', 'o', 'n'};

@@ -30,6 +30,8 @@ struct StartStateFiles {
     // The class flags byte (byte 24) of an item's definition, by item; 0 for
     // the others.
     std::map<uint32_t, uint8_t> model_flags;
+    // The planets open (global section 14), by planet; 0 for the others.
+    std::map<uint32_t, uint8_t> planet_flags;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

@@ -72,6 +72,28 @@ HintSlot help_record_slot(const GameState& game, uint64_t s) {
     return slot;
 }
 
+void help_record_store(GameState& game, uint64_t s, const HintSlot& slot) {
+    (void)help_record_slot(game, s);
+    HelpState& h = game.help_state;
+    if (hint_slot_held(h, s)) hint_slot_store(h, s, slot);
+}
+
+int32_t help_clock_now(const GameState& game) { return hint_now(game); }
+
+void help_record_mark_shown(GameState& game, uint64_t s) {
+    HintSlot slot = help_record_slot(game, s);
+    if (slot.shown != -1) slot.shown = wrapping_cast<int16_t>(slot.shown + 1);
+    slot.stamp = hint_later_stamp(slot.stamp, hint_now(game) / 600);
+    const uint32_t level = wrapping_cast<uint32_t>(game.help_state.progress.level) & 31u;
+    slot.level_mask |= (1u << level) | 0x80000000u;
+    help_record_store(game, s, slot);
+}
+
+bool help_record_met_here(const GameState& game, uint64_t s) {
+    const uint32_t level = wrapping_cast<uint32_t>(game.help_state.progress.level) & 31u;
+    return (help_record_slot(game, s).level_mask >> level & 1u) != 0;
+}
+
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
     HintSlot slot = hint_slot(ctx.game, s);
     HelpState& h = ctx.game.help_state;

@@ -32,6 +32,17 @@ inline constexpr uint64_t kHelpRecordSlots = 221;
 // Slot s as those units read it: all zero when the level's table does not
 // hold it; a slot of 221 or more stops the program with the bounds message.
 HintSlot help_record_slot(const GameState& game, uint64_t s);
+// Writes slot s back into fresh copies of the table and the masks; nothing
+// when the level's table does not hold it (a slot of 221 or more stops).
+void help_record_store(GameState& game, uint64_t s, const HintSlot& slot);
+// The help clock rounded to whole frames: int(clock + 0.5), saturating.
+int32_t help_clock_now(const GameState& game);
+// The bookkeeping of a slot whose text was shown: its count + 1 (a slot
+// switched off stays off), its stamp raised to the current minute (clock /
+// 600), its level mask gains the help level's bit and bit 31.
+void help_record_mark_shown(GameState& game, uint64_t s);
+// Bit L (the help level) of the slot's level mask.
+bool help_record_met_here(const GameState& game, uint64_t s);
 
 // Asks for message m of slot s, shown through slot k: recorded on the first
 // meeting, offered when met again after a quiet spell.

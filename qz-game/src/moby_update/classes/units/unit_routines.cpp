@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_float.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
@@ -17,6 +18,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
@@ -92,6 +94,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U37 1471", &vuduza_beams_update},
     BuiltUnit{"U36 1440", &vuduza_beamer_update},
     BuiltUnit{"U407 1274", &rerer_carrier_update},
+    BuiltUnit{"U82", &rozozuz_hints_update},
+    BuiltUnit{"U119 help", &vazera_help_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

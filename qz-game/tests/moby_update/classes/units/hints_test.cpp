@@ -193,9 +193,46 @@ TEST(HelpHints, TheMasksGrowWithTheTable) {
     EXPECT_EQ(m.help().help_masks->size(), 150u);
 }
 
+// The help record's slots up to 220: marked shown (count + 1, a slot
+// switched off stays off, the stamp raised to the minute, this level's bit
+// and bit 31), stored only where the table holds the slot, the masks grown
+// with clear words.
+TEST(HelpHints, TheRecordSlotsAreMarkedAndStoredWhereTheTableHoldsThem) {
+    HintLevel l(3000 + 299);  // minute 5
+    l.help().help_table = std::make_shared<const std::vector<uint16_t>>(442, 0);
+    l.help().help_masks = std::make_shared<const std::vector<uint32_t>>();
+    l.set_slot(170, 2, 9);
+    l.set_slot(171, -1, 1);
+    help_record_mark_shown(l.b.level.game, 170);
+    help_record_mark_shown(l.b.level.game, 171);
+    help_record_mark_shown(l.b.level.game, 200);
+    const GameState& g = l.b.level.game;
+    EXPECT_EQ(help_record_slot(g, 170), (HintSlot{0x80000010u, 3, 9})) << "a later stamp is kept";
+    EXPECT_EQ(help_record_slot(g, 171), (HintSlot{0x80000010u, -1, 5}));
+    EXPECT_EQ(help_record_slot(g, 200), (HintSlot{0x80000010u, 1, 5}));
+    EXPECT_EQ(help_record_slot(g, 199).level_mask, 0u) << "the grown masks are clear";
+    EXPECT_EQ(g.help_state.help_masks->size(), 221u);
+    EXPECT_TRUE(help_record_met_here(g, 200));
+    l.help().progress.level = 3;
+    EXPECT_FALSE(help_record_met_here(g, 200));
+    l.help().progress.level = 36;  // the level's bit is taken mod 32
+    EXPECT_TRUE(help_record_met_here(g, 200));
+    // A table of 2s + 1 words does not hold slot s: it reads zeros and a
+    // store leaves it as it is.
+    HintLevel odd;
+    odd.help().help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0, 0, 0, 0, 7});
+    EXPECT_EQ(help_record_slot(odd.b.level.game, 2), HintSlot{});
+    help_record_store(odd.b.level.game, 2, HintSlot{1, 4, 4});
+    EXPECT_EQ(*odd.help().help_table, (std::vector<uint16_t>{0, 0, 0, 0, 7}));
+    help_record_store(odd.b.level.game, 1, HintSlot{1, 4, 4});
+    EXPECT_EQ(*odd.help().help_table, (std::vector<uint16_t>{0, 0, 4, 4, 7}));
+    EXPECT_EQ(help_record_slot(odd.b.level.game, 1), (HintSlot{1, 4, 4}));
+}
+
 TEST(HelpHintsDeathTest, ASlotOf148Stops) {
     EXPECT_DEATH(HintLevel{}.trigger(148, 1, 1), "index out of bounds");
     EXPECT_DEATH(HintLevel{}.repeat(200, 1, 1), "index out of bounds");
+    EXPECT_DEATH(help_record_slot(HintLevel{}.b.level.game, 221), "index out of bounds");
 }
 
 }  // namespace

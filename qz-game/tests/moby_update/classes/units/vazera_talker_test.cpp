@@ -451,6 +451,39 @@ TEST(VazeraTalkerUnit, AConversationStartsNearByAndTheDialogsHoldKeepsItTalking)
     EXPECT_EQ(o.game().interaction_active, 1u);
 }
 
+// The dialog's hand-over moves the conversation on: the released talker
+// advances its script by one entry (the entry left recorded as the last
+// one, the frame stamped) before it idles again.
+TEST(VazeraTalkerUnit, TheDialogsReleaseAdvancesTheConversation) {
+    TalkerUnit r;
+    auto tables = std::make_shared<TalkTables>(*r.game().level_tables);
+    tables->node_lists = {{InteractionEntry{5, 7, 1, 0, 0, 0, 0, 1}, InteractionEntry{6, 8, 2, 0, 0, 0, 0, 0},
+                           InteractionEntry{7, 9, 2, 0, 0, 0, 0, 0}}};
+    r.game().level_tables = tables;
+    r.started();
+    r.hero_at(kTalkerAt[0] + 3.0f, kTalkerAt[1]);
+    r.update();
+    ASSERT_EQ(r.moby(kTalkerRow).state, vazera_talker_state::kTalking);
+    const auto i16 = [&](uint64_t offset) { return int16_t(pvar_read_u16(r.ctx.table, kTalkerRow, offset)); };
+    const int16_t current = i16(54);
+    ASSERT_EQ(current, 0);
+    const auto block = [&] {
+        const std::vector<uint8_t>& b = r.moby(kTalkerRow).pvars;
+        return std::vector<uint8_t>(b.begin(), b.begin() + 64);
+    };
+    const std::vector<uint8_t> held = block();
+    r.update();
+    EXPECT_EQ(block(), held) << "while held the conversation stays where it is";
+    r.game().interaction_lock = 1;
+    r.hero_at(160, 100);
+    const uint64_t released_at = r.frame;
+    r.update();
+    EXPECT_EQ(i16(54), 1) << "the next entry";
+    EXPECT_EQ(i16(4), current) << "the entry left";
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kTalkerRow, 56), uint32_t(released_at));
+    EXPECT_EQ(r.moby(kTalkerRow).state, vazera_talker_state::kIdle);
+}
+
 TEST(VazeraTalkerUnit, TheReachWidensInItsCuboidWhileTheBlockAsksForIt) {
     struct Case {
         uint8_t byte8;
