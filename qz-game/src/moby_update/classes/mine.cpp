@@ -402,13 +402,14 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
             for (int32_t i = 0; i < n; ++i) spawn_load_limited_particle(ctx, mine_burst_request(ctx, row, f, u));
         }
     } else {
-        // On the ground: the surface burst, and the splash where a water
-        // surface lies above the solid floor under the mine.
-        const CollisionResult top = mine_ground(ctx, p, 0.5f, 0x22);
-        const CollisionResult floor = mine_ground(ctx, p, 3.5f, 2);
+        // On the ground: the surface burst, and the splash where the probe
+        // that meets water surfaces (flags 2) stops above the solid floor
+        // (flags 0x22 pass through water).
+        const CollisionResult floor = mine_ground(ctx, p, 0.5f, 0x22);
+        const CollisionResult wet = mine_ground(ctx, p, 3.5f, 2);
         moby_surface_burst(ctx, row);
-        if (top.kind != kHitNone && floor.kind != kHitNone && top.point.z.to_host() > floor.point.z.to_host())
-            splash_burst(ctx, ctx.table[row].position, top.point.z.to_host(), kSplashLarge);
+        if (floor.kind != kHitNone && wet.kind != kHitNone && wet.point.z.to_host() > floor.point.z.to_host())
+            splash_burst(ctx, ctx.table[row].position, wet.point.z.to_host(), kSplashLarge);
     }
     ctx.table[row].scene_state = 0;
     push_moby_event(ctx, u != 0 ? 3 : 2, 0, row);
