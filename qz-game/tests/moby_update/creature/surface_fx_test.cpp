@@ -50,21 +50,26 @@ TEST(MobySurfaceFx, TheWaterOverTheMoby) {
         bool bodies, plane;
         std::optional<float> height;
     };
-    // The plane: active, height 5 about (0, 0) with radius 48.
+    // The plane: active, height 5 about (20, -10) with radius 48.
     const Case cases[] = {
         {"in the pool's body", 136, 136, 7.5f, true, false, 8.0f},
+        {"over the pool, out of its body's reach", 136, 136, 10.0f, true, false, std::nullopt},
         {"on the dry floor", 100, 100, 8.0f, true, false, std::nullopt},
         {"no bodies, no plane", 136, 136, 7.5f, false, false, std::nullopt},
-        {"the plane, 0.4 above it", 10, 10, 5.4f, false, true, 5.0f},
-        {"the plane, 0.5 above it: too far", 10, 10, 5.5f, false, true, std::nullopt},
-        {"the plane, 0.4 below it", 10, 10, 4.6f, false, true, 5.0f},
-        {"beside the plane's radius", 40, 40, 5.0f, false, true, std::nullopt},
+        {"the plane, 0.4 above it", 30, 0, 5.4f, false, true, 5.0f},
+        {"the plane, 0.5 above it: too far", 30, 0, 5.5f, false, true, std::nullopt},
+        {"the plane, 0.4 below it", 30, 0, 4.6f, false, true, 5.0f},
+        {"40 east of the plane's centre", 60, -10, 5.0f, false, true, 5.0f},
+        {"40 south of the plane's centre", 20, -50, 5.0f, false, true, 5.0f},
+        {"on the plane's radius", 68, -10, 5.0f, false, true, std::nullopt},
+        {"just inside its radius", 67.9f, -10, 5.0f, false, true, 5.0f},
+        {"beside the plane's radius", 60, 30, 5.0f, false, true, std::nullopt},
         {"the pool's body before the plane", 136, 136, 7.5f, true, true, 8.0f},
     };
     for (const Case& c : cases) {
         SurfaceRig r;
         if (!c.bodies) r.ctx.game.water_state.water_bodies.reset();
-        if (c.plane) r.ctx.game.water_state.water_plane = {0.0f, 0.0f, 0.0f, 5.0f, 48.0f, 1};
+        if (c.plane) r.ctx.game.water_state.water_plane = {20.0f, -10.0f, 0.0f, 5.0f, 48.0f, 1};
         r.at(c.x, c.y, c.z);
         EXPECT_EQ(moby_water_height(r.ctx, 1), c.height) << c.what;
     }
@@ -130,11 +135,19 @@ TEST(MobySurfaceFx, TheRippleChanceByFrameScale) {
         float factor;
         int32_t range;  // scale(6) - 1
     };
-    for (const Case c : {Case{1.0f, 5}, Case{0.5f, 2}, Case{2.0f, 11}, Case{0.1f, 0}, Case{0.0f, -1}}) {
-        for (const bool wet : {true, false}) {
+    struct Spot {
+        float x, y, z;
+        bool wet;
+    };
+    // In the pool's body; on the dry floor; over the pool out of its body's
+    // reach (the water's grid lies under it but it is not in the water).
+    const Spot spots[] = {{136, 136, 7.5f, true}, {100, 100, 8.0f, false}, {136, 136, 10.0f, false}};
+    for (const Case c : {Case{1.0f, 5}, Case{0.5f, 2}, Case{0.25f, 1}, Case{2.0f, 11}, Case{0.1f, 0}, Case{0.0f, -1}}) {
+        for (const Spot& spot : spots) {
+            const bool wet = spot.wet;
             SurfaceRig r;
             r.ctx.game.frame_time_factor = f(c.factor);
-            r.at(wet ? 136.0f : 100.0f, wet ? 136.0f : 100.0f, 7.5f);
+            r.at(spot.x, spot.y, spot.z);
             uint32_t model = r.ctx.seed;
             uint64_t ripples = 0;
             for (int call = 0; call < 60; ++call) {
@@ -158,8 +171,8 @@ TEST(MobySurfaceFx, TheRippleChanceByFrameScale) {
                 EXPECT_GT(ripples, 3u);
                 EXPECT_LT(ripples, 30u);
             }
-            if (c.range < 1) {
-                EXPECT_EQ(ripples, 60u);
+            if (c.range <= 1) {
+                EXPECT_EQ(ripples, 60u) << "a sure chance";
             }
         }
     }
