@@ -141,7 +141,9 @@ TEST(MobySurfaceFx, TheRippleChanceByFrameScale) {
     };
     // In the pool's body; on the dry floor; over the pool out of its body's
     // reach (the water's grid lies under it but it is not in the water).
-    const Spot spots[] = {{136, 136, 7.5f, true}, {100, 100, 8.0f, false}, {136, 136, 10.0f, false}};
+    // The wet spot lies 0.255 from a point of the water's grid: inside the
+    // ring's radius only when it is at least that.
+    const Spot spots[] = {{136.255f, 136, 7.5f, true}, {100, 100, 8.0f, false}, {136, 136, 10.0f, false}};
     for (const Case c : {Case{1.0f, 5}, Case{0.5f, 2}, Case{0.25f, 1}, Case{2.0f, 11}, Case{0.1f, 0}, Case{0.0f, -1}}) {
         for (const Spot& spot : spots) {
             const bool wet = spot.wet;
@@ -162,7 +164,7 @@ TEST(MobySurfaceFx, TheRippleChanceByFrameScale) {
                 ASSERT_EQ(r.ctx.seed, model) << "one draw a call, or none without a range";
                 // On the chance over water: a ring of radius 0.25 pushed down by 0.1 at the moby.
                 WaterBodies want = before;
-                if (got && wet) water_bodies_hit(want, f(136), f(136), f(0.25f), f(-0.1f), 0, want.bodies.size(), true);
+                if (got && wet) water_bodies_hit(want, f(spot.x), f(spot.y), f(0.25f), f(-0.1f), 0, want.bodies.size(), true);
                 ASSERT_EQ(*r.ctx.game.water_state.water_bodies, want) << c.factor << " call " << call;
                 ripples += got;
             }
