@@ -6,10 +6,12 @@
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/surface_fx.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
@@ -240,10 +242,13 @@ void bomb_explode(ServicesContext& ctx, uint64_t row, Ps2Vec direction, const Ps
         ctx.table[row].state = 2;
     }
     bomb_scatter_spawn(ctx, bomb_scatter_style(), row, at, direction, normal, s, 1, near_throw, upgrade);
+    if (!near_throw) moby_surface_burst(ctx, row);
     pvar_write_f32(ctx.table, row, bf::kVelocity, ps2::kZero);
     ctx.table[row].scene_state = 0;
     const int32_t kind = !near_throw ? 22 : (upgrade != 0 ? 1 : 0);
     push_moby_event_ex(ctx, kind, 0, row, near_throw ? kBombMobyClass : uint16_t{0});
+    // A bomb that went off where it lay splashes when it stands in shallow water.
+    if (lain != 0) splash_check(ctx, row);
     const Ps2Vec d = vec3_sub(bomb_hero_position(ctx), at);
     const Ps2Float dist = vec3_length(d);
     const Ps2Float strength =
@@ -275,7 +280,10 @@ void bomb_thrown(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
     const bool landed = bomb_i16(t, row, bf::kLanded) != 0;
     v.z = v.z + (landed ? kBombGravityLanded : kBombGravityFlight);
     pvar_write_vec4(t, row, bf::kVelocity, v);
-    if (landed) bomb_set_i16(t, row, bf::kLanded, strict_add(int32_t{bomb_i16(t, row, bf::kLanded)}, 1));
+    if (landed) {
+        bomb_set_i16(t, row, bf::kLanded, strict_add(int32_t{bomb_i16(t, row, bf::kLanded)}, 1));
+        moby_ripple_try(ctx, row);
+    }
     const int16_t fuse = bomb_i16(t, row, bf::kFuse);
     const CollisionResult r = collision_ray_full(t, ctx.game, ctx.classes, ctx.collision_world, old, moved, 16, 1, row,
                                                  bomb_ray_hit(row, v, fuse));
@@ -285,6 +293,7 @@ void bomb_thrown(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
             if (v.z < ps2::kZero) {
                 bomb_set_i16(t, row, bf::kLanded, 1);
                 pvar_write_vec4(t, row, bf::kVelocity, bomb_v3(ps2::kZero, ps2::kZero, bomb_w(-0.025f)));
+                moby_landing_fx(ctx, row);
             }
         } else {
             const bool passes = r.kind == kHitMoby && ctx.hero_found && fuse >= kBombPassFuse &&

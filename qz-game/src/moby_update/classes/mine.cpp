@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bomb.hpp"
+#include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
@@ -19,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
+#include "qz-game/src/moby_update/creature/surface_fx.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
@@ -156,6 +158,7 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
         // A soft floor (surface type 0): it sinks in slowly from here.
         mine_set_i16(ctx, row, mine_field::kLanded, 1);
         mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, {0.0f, 0.0f, -0.025f, 0.0f});
+        moby_landing_fx(ctx, row);
         return;
     }
     if (hit.kind == kHitMoby) {
@@ -398,6 +401,15 @@ void mine_explode(ServicesContext& ctx, uint64_t row) {
             const int32_t n = saturating_cast<int32_t>(15.0f * d);
             for (int32_t i = 0; i < n; ++i) spawn_load_limited_particle(ctx, mine_burst_request(ctx, row, f, u));
         }
+    } else {
+        // On the ground: the surface burst, and the splash where the probe
+        // that meets water surfaces (flags 2) stops above the solid floor
+        // (flags 0x22 pass through water).
+        const CollisionResult floor = mine_ground(ctx, p, 0.5f, 0x22);
+        const CollisionResult wet = mine_ground(ctx, p, 3.5f, 2);
+        moby_surface_burst(ctx, row);
+        if (floor.kind != kHitNone && wet.kind != kHitNone && wet.point.z.to_host() > floor.point.z.to_host())
+            splash_burst(ctx, ctx.table[row].position, wet.point.z.to_host(), kSplashLarge);
     }
     ctx.table[row].scene_state = 0;
     push_moby_event(ctx, u != 0 ? 3 : 2, 0, row);
@@ -565,9 +577,11 @@ void mine_update(ServicesContext& ctx, uint64_t row) {
     if (!settled) {
         MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
         for (size_t i = 0; i < 3; ++i) qz::at(after, i) += qz::at(v, i);
-        v[2] -= mine_i16(ctx, row, mine_field::kLanded) != 0 ? kMineLandedGravity : kMineFlightGravity;
+        const bool sinking = mine_i16(ctx, row, mine_field::kLanded) != 0;
+        v[2] -= sinking ? kMineLandedGravity : kMineFlightGravity;
         mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, v);
         mine_set_pos(ctx.table[row], after);
+        if (sinking) moby_ripple_try(ctx, row);
     }
     // The bob is taken off for this tick's work and put back at its end.
     const float frames = static_cast<float>(static_cast<int64_t>(ctx.frame) -

@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -238,6 +239,41 @@ TEST(BombThrown, OnASoftFloorItLandsSlidesAndGoesOffWhenItsFuseRunsOut) {
     EXPECT_GE(ticks, 280);
     EXPECT_TRUE(r.blast.rows.empty()) << "no area hit once it has lain for 20 ticks";
     ASSERT_FALSE(r.game().moby_events.empty());
+}
+
+// The pool's water is the soft floor: landing splashes once at the water's
+// height, each tick on the ground tries the ripple with one draw, and the
+// late blast adds the surface burst's splash.
+TEST(BombThrown, InThePoolItSplashesRipplesAndBurstsAtTheSurface) {
+    GloveBombRig r;
+    const auto splashes = [&r] {
+        uint64_t n = 0;
+        for (const MobyRecord& m : r.ctx.table.records) n += m.class_id == 775 && m.state < moby_state::kDormant;
+        return n;
+    };
+    const auto droplets = [&r] {
+        const auto it = r.game().particle_types.counts.find(35);
+        return it == r.game().particle_types.counts.end() ? uint64_t{0} : it->second;
+    };
+    r.thrown(136, 136, 8.04f, 0.01f, 0, -0.05f);
+    r.tick();
+    ASSERT_EQ(bmt_i16(r.ctx.table, bf::kLanded), 1);
+    EXPECT_EQ(splashes(), 1u);
+    EXPECT_EQ(droplets(), 16u);
+    for (int t = 0; t < 8; ++t) {
+        const uint32_t before = r.ctx.seed;
+        r.ctx.frame |= 1;  // an odd frame: no smoke draw
+        r.tick();
+        EXPECT_EQ(test::steps_between(before, r.ctx.seed), 1) << "the ripple's draw, tick " << t;
+    }
+    // A short fuse: it goes off in the water's reach, some 23 ticks after
+    // landing (sunk about 0.6), past the 20 ticks that make it a late blast.
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 14);
+    while (!r.gone() && r.ctx.frame < 400) r.tick();
+    ASSERT_TRUE(r.gone());
+    EXPECT_EQ(splashes(), 2u) << "the surface burst of the late blast";
+    EXPECT_EQ(droplets(), 32u);
+    EXPECT_TRUE(r.blast.rows.empty()) << "a late blast: no area hit";
 }
 
 TEST(BombThrown, EarlyInItsFlightItPassesThroughTheHero) {
@@ -851,9 +887,9 @@ const test::GoldenDigests kBombGoldens[] = {
     {"bomb at a wall", 320, 0x03629afee3b162d9,
      {0x62c749c83076586c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c,
       0x9ef49e5b7764e18c, 0x9ef49e5b7764e18c}},
-    {"bomb onto a soft floor", 320, 0x4cf333efebf622d0,
-     {0xbe6617e7426b9084, 0x1ecdc98b84ab715d, 0x2047806f4e5c01dd, 0xbdd14138c70509c1, 0xacf745c1c282a29a,
-      0x8e960ea84d0c5030, 0x8e960ea84d0c5030}},
+    {"bomb onto a soft floor", 320, 0x06b61b730884a6ea,
+     {0xbe6617e7426b9084, 0xbafd269e2bcbef85, 0x1f3eac071181be61, 0xa3d88db18924501a, 0x70ab16d4c8783558,
+      0x8900a6c75cd580d1, 0x8900a6c75cd580d1}},
     {"bomb through the hero", 320, 0x2bcf72a822810a3b,
      {0x40fa68c14dc3fd03, 0xd64cec50245fec5a, 0xd64cec50245fec5a, 0xd64cec50245fec5a, 0xd64cec50245fec5a,
       0xd64cec50245fec5a, 0xd64cec50245fec5a}},

@@ -798,6 +798,58 @@ TEST(MineBlast, InTheAirOrNearTheFloor) {
     }
 }
 
+// A mine that goes off on the ground: the surface burst (a splash moby and
+// its 16 droplets at the water's height) and, where the water stands above
+// the solid floor, the large splash (150 droplets, 20 mist puffs of type
+// 15); neither in the air nor on dry ground.
+TEST(MineBlast, OnTheGroundTheSurfaceBurstAndTheSplash) {
+    struct Case {
+        const char* what;
+        float x, z;
+        uint8_t state;
+        int16_t landed;
+        uint64_t splash_mobys, droplets, big_droplets, mist;
+    };
+    const Case cases[] = {
+        {"sinking in the pool", 136, 7.9f, 1 | 2, 1, 1, 16, 150, 20},
+        {"settled on the dry floor", 110, 8.0f, 1 | 2 | 4, 0, 0, 0, 0, 0},
+        {"in flight over the pool, 1.5 above it: the air blast's sparks only", 136, 9.5f, 1 | 2, 0, 0, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.hero_at(c.x + 5, 136, 8);
+        r.mine(1, c.x, 136, c.z, c.state);
+        r.set_i(1, mnf::kAimStopped, 1);
+        pvar_write_u16(r.ctx.table, 1, mnf::kLanded, static_cast<uint16_t>(c.landed));
+        r.moby(1).scene_state = 1;
+        r.tick(1);
+        ASSERT_TRUE(r.gone(1)) << c.what;
+        EXPECT_EQ(mt_count_class(r, 775), c.splash_mobys) << c.what;
+        EXPECT_EQ(mt_type_count(r, 35), c.droplets) << c.what;
+        EXPECT_EQ(mt_type_count(r, 64), c.big_droplets) << c.what;
+        EXPECT_EQ(mt_type_count(r, 15), c.mist) << c.what;
+    }
+}
+
+// Landing in the pool splashes once; while it sinks, each tick tries the
+// ripple with one draw.
+TEST(MineUpdate, LandingInThePoolSplashesAndSinkingTriesARipple) {
+    MineRig r;
+    r.mine(1, 136, 136, 8.45f);
+    r.set_i(1, mnf::kArmDelay, 120);
+    mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.0f, 0.0f, -0.1f, 0.0f});
+    r.tick(1);
+    ASSERT_EQ(r.sv(1, mnf::kLanded), 1);
+    EXPECT_EQ(mt_count_class(r, 775), 1u) << "the landing splash";
+    EXPECT_EQ(mt_type_count(r, 35), 16u);
+    for (uint64_t t = 2; t < 8; ++t) {
+        const uint32_t before = r.ctx.seed;
+        r.tick(t);
+        EXPECT_EQ(test::steps_between(before, r.ctx.seed), 1) << "tick " << t;
+    }
+    EXPECT_EQ(mt_count_class(r, 775), 1u) << "no more splashes";
+}
+
 // The burst particle written plainly: the draws in their order, then the
 // particle's words.
 struct MtBurst {
