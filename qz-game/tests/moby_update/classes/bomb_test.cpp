@@ -336,6 +336,22 @@ TEST(BombThrown, TheShakeFallsWithTheHerosDistance) {
     }
 }
 
+TEST(BombThrown, WithoutTheHeroMobyTheShakeIsMeasuredFromTheViewPosition) {
+    // The hero's moby stands by the blast, but the tick found no hero: the
+    // view position, 21 away, is the hero's place.
+    GloveBombRig r;
+    r.place(0, 100, 100, 20);
+    r.ctx.hero_found = false;
+    r.ctx.view_position = Ps2Vec{Ps2Float::from_host(121.0f), Ps2Float::from_host(100.0f),
+                                 Ps2Float::from_host(20.0f), Ps2Float::from_host(0.0f)};
+    r.thrown(100, 100, 20, 0, 0, 0.0f);
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, 1);
+    r.tick();
+    ASSERT_TRUE(r.gone());
+    ASSERT_EQ(r.game().shake_requests.size(), 1u);
+    EXPECT_NEAR(r.game().shake_requests[0].strength.to_host(), 0.050000012f, 1e-6f);
+}
+
 TEST(BombScatter, ColourFlagsRearrangeTheFirstThreeBytes) {
     struct Case {
         uint8_t flags;
