@@ -22,7 +22,7 @@ namespace qz::game {
 
 namespace {
 
-namespace pv = rozozuz_hints_pvar;
+namespace hints_pv = rozozuz_hints_pvar;
 
 // The texts and the hint slots they are shown through.
 constexpr int32_t kTravelBothText = 1002, kTravelFirstText = 1000, kTravelSecondText = 1001;
@@ -100,13 +100,13 @@ void travel_texts(ServicesContext& ctx) {
 void box_texts(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
-    if (pvar_cuboid_holds_hero(ctx, row, pv::kLongPlayBox) && hero_at_ease(h) && help_idle(g) &&
+    if (pvar_cuboid_holds_hero(ctx, row, hints_pv::kLongPlayBox) && hero_at_ease(h) && help_idle(g) &&
         since_stamp(g, 157) > 216000 && !help_record_met_here(g, 67))
         help_request(g, kLongPlayText, 67);
-    if (pvar_cuboid_holds_hero(ctx, row, pv::kLookBox) && hero_at_ease(h) && h.look_help_count < 3 && help_idle(g) &&
+    if (pvar_cuboid_holds_hero(ctx, row, hints_pv::kLookBox) && hero_at_ease(h) && h.look_help_count < 3 && help_idle(g) &&
         slot_state(g, 64) == 0)
         help_request(g, kLookText, 64);
-    if (pvar_cuboid_holds_hero(ctx, row, pv::kLookBox) && hero_at_ease(h) && h.state == 1 && h.look_help_timer == -1 &&
+    if (pvar_cuboid_holds_hero(ctx, row, hints_pv::kLookBox) && hero_at_ease(h) && h.state == 1 && h.look_help_timer == -1 &&
         help_idle(g) && slot_state(g, 64) != 0 && slot_state(g, 65) == 0)
         help_request(g, kLookAgainText, 65);
 }
@@ -116,15 +116,15 @@ void box_texts(ServicesContext& ctx, uint64_t row) {
 void crank_text(ServicesContext& ctx, uint64_t row, const std::vector<uint64_t>& active) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
-    if (wrapping_cast<uint16_t>(slot_state(g, 66)) >= 2 || !pvar_cuboid_holds_hero(ctx, row, pv::kCrankBox) ||
+    if (wrapping_cast<uint16_t>(slot_state(g, 66)) >= 2 || !pvar_cuboid_holds_hero(ctx, row, hints_pv::kCrankBox) ||
         h.prev_state != 59 || help_unit_readings().hero_leave_mark(ctx) != 0)
         return;
     for (uint64_t other : active) {
         const MobyRecord& m = ctx.table[other];
         if (m.class_id != kRozozuzBoltClass || !(hero_distance(ctx, m) <= 3.0f)) continue;
         if (m.pvars.size() >= 4 && formats::load_le32(m.pvars.data()) == 0x3F800000u) continue;
-        const int32_t c = hints_i32(ctx.table, row, pv::kCrankCounter);
-        hints_put(ctx.table, row, pv::kCrankCounter, strict_add(c, int32_t{1}));
+        const int32_t c = hints_i32(ctx.table, row, hints_pv::kCrankCounter);
+        hints_put(ctx.table, row, hints_pv::kCrankCounter, strict_add(c, int32_t{1}));
         if ((c == 2 || c == 5) && help_free(g) && slot_state(g, 66) != -1) help_request(g, kCrankText, 66);
     }
 }
@@ -139,9 +139,9 @@ void wall_jump_text(ServicesContext& ctx, uint64_t row) {
         slot_set_state(g, 68, -1);
         return;
     }
-    const bool in_a = pvar_cuboid_holds_hero(ctx, row, pv::kWallBoxA);
+    const bool in_a = pvar_cuboid_holds_hero(ctx, row, hints_pv::kWallBoxA);
     const bool in_b = rozozuz_hints_hero_in_box(ctx, row);
-    if (phase != 18 || hints_i32(ctx.table, row, pv::kWallOff) != 0 || !help_idle(g) || !(in_a || in_b)) {
+    if (phase != 18 || hints_i32(ctx.table, row, hints_pv::kWallOff) != 0 || !help_idle(g) || !(in_a || in_b)) {
         rozozuz_hints_set_counter(ctx, row, 0);
         return;
     }
@@ -180,27 +180,27 @@ void health_text(ServicesContext& ctx, const std::vector<uint64_t>& active) {
 }  // namespace
 
 int32_t rozozuz_hints_counter(const ServicesContext& ctx, uint64_t row) {
-    return hints_i32(ctx.table, row, pv::kWallCounter);
+    return hints_i32(ctx.table, row, hints_pv::kWallCounter);
 }
 
 void rozozuz_hints_set_counter(ServicesContext& ctx, uint64_t row, int32_t value) {
-    hints_put(ctx.table, row, pv::kWallCounter, value);
+    hints_put(ctx.table, row, hints_pv::kWallCounter, value);
 }
 
 bool rozozuz_hints_hero_in_box(const ServicesContext& ctx, uint64_t row) {
-    return pvar_cuboid_holds_hero(ctx, row, pv::kWallBoxB);
+    return pvar_cuboid_holds_hero(ctx, row, hints_pv::kWallBoxB);
 }
 
 void rozozuz_hints_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t countdown = hints_i32(t, row, pv::kCountdown);
-    hints_put(t, row, pv::kCountdown, countdown > 1 ? countdown - 1 : 0);
+    const int32_t countdown = hints_i32(t, row, hints_pv::kCountdown);
+    hints_put(t, row, hints_pv::kCountdown, countdown > 1 ? countdown - 1 : 0);
     MobyRecord& m = t[row];
     if (m.state == 0) {
-        hints_put(t, row, pv::kCleared, 0);
+        hints_put(t, row, hints_pv::kCleared, 0);
         t[row].activation_distance = 255;
         t[row].state = 1;
-        hints_put(t, row, pv::kWallOff, 0);
+        hints_put(t, row, hints_pv::kWallOff, 0);
         return;
     }
     if (m.state != 1) return;

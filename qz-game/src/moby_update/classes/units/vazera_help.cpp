@@ -20,7 +20,7 @@ namespace qz::game {
 
 namespace {
 
-namespace pv = vazera_help_pvar;
+namespace help_pv = vazera_help_pvar;
 
 constexpr uint32_t kSwingState = 44, kRideState = 114;
 constexpr uint32_t kGroupItem = 16, kItemBoxItem = 12;
@@ -79,7 +79,7 @@ struct GroupWatch {
 };
 
 GroupWatch group_watch(const ServicesContext& ctx, uint64_t row) {
-    const uint32_t g = wrapping_cast<uint32_t>(help_i32(ctx.table, row, pv::kGroup));
+    const uint32_t g = wrapping_cast<uint32_t>(help_i32(ctx.table, row, help_pv::kGroup));
     if (g > 255) return {};
     const LevelGroupTable& groups = ctx.level_groups != nullptr ? *ctx.level_groups : neutral_level_group_table();
     return {wrapping_cast<int32_t>(groups.entry_word(g)), level_request_pending(ctx, g)};
@@ -89,20 +89,20 @@ GroupWatch group_watch(const ServicesContext& ctx, uint64_t row) {
 // the hero touching the ground raises story flag 1.
 void story_step(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (help_i32(t, row, pv::kStoryStep) == 1) {
+    if (help_i32(t, row, help_pv::kStoryStep) == 1) {
         if (ctx.hero.grounded_frames != 0)
-            help_put(t, row, pv::kStoryStep, 0);
-        else if (box(ctx, row, pv::kBoxStoryEnd))
+            help_put(t, row, help_pv::kStoryStep, 0);
+        else if (box(ctx, row, help_pv::kBoxStoryEnd))
             story_flag_raise(ctx, 1);
     }
-    if (help_i32(t, row, pv::kStoryStep) == 0 && box(ctx, row, pv::kBoxStoryStart) && ctx.hero.state == kSwingState)
-        help_put(t, row, pv::kStoryStep, 1);
+    if (help_i32(t, row, help_pv::kStoryStep) == 0 && box(ctx, row, help_pv::kBoxStoryStart) && ctx.hero.state == kSwingState)
+        help_put(t, row, help_pv::kStoryStep, 1);
 }
 
 void seen_texts(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
-    if (box(ctx, row, pv::kBoxSeen)) help_put(ctx.table, row, pv::kSeen, 1);
-    if (help_i32(ctx.table, row, pv::kSeen) == 0) return;
+    if (box(ctx, row, help_pv::kBoxSeen)) help_put(ctx.table, row, help_pv::kSeen, 1);
+    if (help_i32(ctx.table, row, help_pv::kSeen) == 0) return;
     if (slot_state(g, 156) < 3 && !help_record_met_here(g, 76) && help_free(g) && slot_state(g, 76) != -1)
         help_request(g, 20002, 76);
     if (help_unit_readings().slot118_off(ctx) != 0)
@@ -115,17 +115,17 @@ void swing_text(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
     if (slot_state(g, 16) != 0) return;
-    if (box(ctx, row, pv::kBoxSwingOff)) slot_set_state(g, 16, -1);
+    if (box(ctx, row, help_pv::kBoxSwingOff)) slot_set_state(g, 16, -1);
     if (h.state != kSwingState && h.prev_state == kSwingState && help_unit_readings().hero_leave_mark(ctx) == 1)
-        help_count_up(ctx.table, row, pv::kSwingCounter);
-    if (help_i32(ctx.table, row, pv::kSwingCounter) > 1 && box(ctx, row, pv::kBoxSwing) && help_free(g) &&
+        help_count_up(ctx.table, row, help_pv::kSwingCounter);
+    if (help_i32(ctx.table, row, help_pv::kSwingCounter) > 1 && box(ctx, row, help_pv::kBoxSwing) && help_free(g) &&
         slot_state(g, 16) != -1)
         help_request(g, 2006, 16);
 }
 
 void item_box_texts(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
-    const bool in_items = box(ctx, row, pv::kBoxItem);
+    const bool in_items = box(ctx, row, help_pv::kBoxItem);
     if (in_items && owns(ctx, kItemBoxItem)) trigger_help_hint(ctx, 18, 2008, 18);
     if (in_items && !owns(ctx, kItemBoxItem)) {
         HintSlot slot = help_record_slot(g, 17);
@@ -138,7 +138,7 @@ void item_box_texts(ServicesContext& ctx, uint64_t row) {
             help_request(g, 2007, 17);
         }
     }
-    if (box(ctx, row, pv::kBoxSwing) && (!box(ctx, row, pv::kBoxItem) || !owns(ctx, kItemBoxItem)))
+    if (box(ctx, row, help_pv::kBoxSwing) && (!box(ctx, row, help_pv::kBoxItem) || !owns(ctx, kItemBoxItem)))
         slot_set_state(g, 18, -1);
 }
 
@@ -150,7 +150,7 @@ void ride_texts(ServicesContext& ctx, uint64_t row) {
         ctx.table[h.ground_hit_moby].class_id != kVazeraHelpRideClass)
         return;
     if (slot_state(g, 70) != 0) {
-        if (slot_state(g, 71) == 0 && help_count_up(ctx.table, row, pv::kRideCounter) > 600)
+        if (slot_state(g, 71) == 0 && help_count_up(ctx.table, row, help_pv::kRideCounter) > 600)
             help_request_b(ctx, 2012, 71);
     } else if (help_free(g)) {
         help_request(g, 2011, 70);
@@ -162,7 +162,7 @@ void reward(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const std::vector<uint8_t>& flags = g.level_bytes;
     if (flags.size() > kRewardFlag && at(flags, kRewardFlag) != 0) return;
-    if (!box(ctx, row, pv::kBoxReward)) return;
+    if (!box(ctx, row, help_pv::kBoxReward)) return;
     if (flags.size() > kRewardFlag) set_level_byte(g, kRewardFlag, 1);
     g.item_events.push_back({kRewardCode, kRewardFlag});
 }
@@ -174,17 +174,17 @@ void vazera_help_update(ServicesContext& ctx, uint64_t row) {
     GameState& g = ctx.game;
     const HeroRecord& h = ctx.hero;
     t[row].activation_distance = 255;
-    if (box(ctx, row, pv::kBoxOwned) && h.state_kind < 2 && slot_state(g, 79) == 0 && slot_state(g, 168) == 0 &&
+    if (box(ctx, row, help_pv::kBoxOwned) && h.state_kind < 2 && slot_state(g, 79) == 0 && slot_state(g, 168) == 0 &&
         owned_without_value(ctx) > 1)
         help_request_b(ctx, 20005, 79);
     story_step(ctx, row);
     const GroupWatch group = group_watch(ctx, row);
-    if (slot_state(g, 12) == 0 && !group.released && box(ctx, row, pv::kBoxGroup) && owns(ctx, kGroupItem) &&
+    if (slot_state(g, 12) == 0 && !group.released && box(ctx, row, help_pv::kBoxGroup) && owns(ctx, kGroupItem) &&
         group.word > 5 && int64_t{help_clock_now(g)} - 600 * int64_t{help_record_slot(g, 200).stamp} > 18000 &&
         help_free(g) && slot_state(g, 12) != -1)
         help_request(g, 2002, 12);
     seen_texts(ctx, row);
-    if (slot_state(g, 13) == 0 && !group.released && box(ctx, row, pv::kBoxGroup) && group.word > 2 &&
+    if (slot_state(g, 13) == 0 && !group.released && box(ctx, row, help_pv::kBoxGroup) && group.word > 2 &&
         !owns(ctx, kGroupItem) && help_free(g) && slot_state(g, 13) != -1)
         help_request(g, 2003, 13);
     swing_text(ctx, row);
@@ -192,10 +192,10 @@ void vazera_help_update(ServicesContext& ctx, uint64_t row) {
     ride_texts(ctx, row);
     reward(ctx, row);
     const Ps2Vec& p = h.position;
-    help_put(t, row, pv::kHero, p.x.bits);
-    help_put(t, row, pv::kHero + 4, p.y.bits);
-    help_put(t, row, pv::kHero + 8, p.z.bits);
-    help_put(t, row, pv::kHeroW, p.w.bits);
+    help_put(t, row, help_pv::kHero, p.x.bits);
+    help_put(t, row, help_pv::kHero + 4, p.y.bits);
+    help_put(t, row, help_pv::kHero + 8, p.z.bits);
+    help_put(t, row, help_pv::kHeroW, p.w.bits);
 }
 
 }  // namespace qz::game

@@ -25,7 +25,7 @@ namespace qz::game {
 
 namespace {
 
-namespace pv = vazera_prize_pvar;
+namespace prize_pv = vazera_prize_pvar;
 namespace st = vazera_prize_state;
 using creature_host::finite_or_limit;
 
@@ -80,7 +80,7 @@ void prize_end(ServicesContext& ctx, uint64_t row) {
 }
 
 void prize_start(ServicesContext& ctx, uint64_t row) {
-    pulse4_init(ctx, row, pv::kPulse, {prize_f(-1.0f), prize_f(-2.25f), prize_f(1.25f), prize_f(2.5f)},
+    pulse4_init(ctx, row, prize_pv::kPulse, {prize_f(-1.0f), prize_f(-2.25f), prize_f(1.25f), prize_f(2.5f)},
                 {prize_f(2.5f), prize_f(3.0f), prize_f(3.0f), prize_f(2.5f)});
     if (prize_taken(ctx.game, vazera_prize_item(ctx.table[row].class_id))) {
         despawn_moby(ctx, row);
@@ -107,7 +107,7 @@ void prize_wait(ServicesContext& ctx, uint64_t row) {
     }
     const MobyRecord& m = ctx.table[row];
     const float x = prize_h(m.position.x), y = prize_h(m.position.y), z = prize_h(m.position.z);
-    pulse_glow_emit(ctx, row, pv::kPulse, {x, y, z + 0.5f}, 1.0f, true, kPrizeGlowA, kPrizeGlowB);
+    pulse_glow_emit(ctx, row, prize_pv::kPulse, {x, y, z + 0.5f}, 1.0f, true, kPrizeGlowA, kPrizeGlowB);
     // The touch is tested on every tenth frame only.
     if (ctx.frame % 10 != 0) return;
     const Ps2Vec& hero = ctx.hero.position;
@@ -165,11 +165,11 @@ void prize_camera(ServicesContext& ctx, float e) {
 }
 
 void prize_move(ServicesContext& ctx, uint64_t row) {
-    float e = prize_h(pvar_read_word(ctx.table, row, pv::kMove));
-    float speed = prize_h(pvar_read_word(ctx.table, row, pv::kMoveSpeed));
+    float e = prize_h(pvar_read_word(ctx.table, row, prize_pv::kMove));
+    float speed = prize_h(pvar_read_word(ctx.table, row, prize_pv::kMoveSpeed));
     seek_with_braking(1.0f, 4.166667e-5f, 4.166667e-5f, 0.0025f, e, speed);
-    pvar_write_f32(ctx.table, row, pv::kMove, prize_f(e));
-    pvar_write_f32(ctx.table, row, pv::kMoveSpeed, prize_f(speed));
+    pvar_write_f32(ctx.table, row, prize_pv::kMove, prize_f(e));
+    pvar_write_f32(ctx.table, row, prize_pv::kMoveSpeed, prize_f(speed));
     prize_camera(ctx, e);
 
     GameState& g = ctx.game;
@@ -211,7 +211,7 @@ float vazera_prize_fade_step(float level, float target) {
 }
 
 void vazera_prize_update(ServicesContext& ctx, uint64_t row) {
-    pvar_extend(ctx.table, row, pv::kBlock);
+    pvar_extend(ctx.table, row, prize_pv::kBlock);
     switch (ctx.table[row].state) {
         case st::kStart: prize_start(ctx, row); break;
         case st::kWaiting: prize_wait(ctx, row); break;

@@ -30,7 +30,7 @@ namespace qz::game {
 
 namespace {
 
-namespace pv = vazera_talker_pvar;
+namespace talker_pv = vazera_talker_pvar;
 namespace st = vazera_talker_state;
 using creature_host::finite_or_limit;
 
@@ -122,8 +122,8 @@ bool talker_hero_in(const ServicesContext& ctx, int32_t index) {
 bool talker_held_for(const GameState& g, uint64_t row) { return g.interaction_active == 1 && g.interaction_moby == row; }
 
 void talker_hide(ServicesContext& ctx, uint64_t row) {
-    pvar_write_u32(ctx.table, row, pv::kHiddenA, 0xFFFFFFFFu);
-    pvar_write_u32(ctx.table, row, pv::kHiddenB, 0xFFFFFFFFu);
+    pvar_write_u32(ctx.table, row, talker_pv::kHiddenA, 0xFFFFFFFFu);
+    pvar_write_u32(ctx.table, row, talker_pv::kHiddenB, 0xFFFFFFFFu);
     vazera_talker_hide_meters(ctx.game.event_log, ctx.table, row);
 }
 
@@ -131,11 +131,11 @@ void talker_hide(ServicesContext& ctx, uint64_t row) {
 // row, the hero 1.5 ahead of it facing back, the two mobys unlocked.
 void talker_meet(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_write_u16(t, row, pv::kCountdown, 0);
-    pvar_write_u32(t, row, pv::kBoxMode, 2);
+    pvar_write_u16(t, row, talker_pv::kCountdown, 0);
+    pvar_write_u32(t, row, talker_pv::kBoxMode, 2);
     level_request_3(ctx, wrapping_cast<uint32_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 16)));
     talker_hide(ctx, row);
-    const int32_t meeting = talker_i32(t, row, pv::kMeeting);
+    const int32_t meeting = talker_i32(t, row, talker_pv::kMeeting);
     if (const formats::LevelShape* matrix = talker_cuboid(ctx.game, meeting)) {
         const MatrixRecord point = matrix_record_get(ctx, meeting);
         // Its heading: the first row's, 0 when the row lies along z.
@@ -150,7 +150,7 @@ void talker_meet(ServicesContext& ctx, uint64_t row) {
                              point.position[2]},
                             Ps2Vec{Ps2Float{}, Ps2Float{}, talker_f(talker_wrap(a + kTalkerPi)), Ps2Float{}}, 0, true);
     }
-    for (uint64_t offset : {pv::kUnlockA, pv::kUnlockB}) {
+    for (uint64_t offset : {talker_pv::kUnlockA, talker_pv::kUnlockB}) {
         const int32_t other = talker_i32(t, row, offset);
         if (other >= 0 && static_cast<uint64_t>(other) < t.size()) t[static_cast<uint64_t>(other)].scene_state = 1;
     }
@@ -160,30 +160,30 @@ void talker_meet(ServicesContext& ctx, uint64_t row) {
 
 void talker_box(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t mode = talker_i32(t, row, pv::kBoxMode);
+    const int32_t mode = talker_i32(t, row, talker_pv::kBoxMode);
     if (mode == 2) return;
-    const bool inside = talker_hero_in(ctx, talker_i32(t, row, pv::kBox));
+    const bool inside = talker_hero_in(ctx, talker_i32(t, row, talker_pv::kBox));
     // Stepping in shows the meters and goes straight on to the shown box's
     // step: empty meters meet on the first tick in the box.
     if (mode == 0) {
         if (!inside) return;
-        pvar_write_u32(t, row, pv::kBoxMode, 1);
+        pvar_write_u32(t, row, talker_pv::kBoxMode, 1);
         vazera_talker_show_meters(ctx.game.event_log, t, row);
     } else if (mode != 1) {
         return;
     }
     if (!inside) {
-        pvar_write_u32(t, row, pv::kBoxMode, 0);
+        pvar_write_u32(t, row, talker_pv::kBoxMode, 0);
         talker_hide(ctx, row);
         return;
     }
-    if (talker_i32(t, row, pv::kMeterA) != 0 || talker_i32(t, row, pv::kMeterB) != 0) {
+    if (talker_i32(t, row, talker_pv::kMeterA) != 0 || talker_i32(t, row, talker_pv::kMeterB) != 0) {
         vazera_talker_show_meters(ctx.game.event_log, t, row);
         return;
     }
-    const int16_t c = wrapping_cast<int16_t>(pvar_read_u16(t, row, pv::kCountdown));
+    const int16_t c = wrapping_cast<int16_t>(pvar_read_u16(t, row, talker_pv::kCountdown));
     if (c >= 2) {
-        pvar_write_u16(t, row, pv::kCountdown, wrapping_cast<uint16_t>(static_cast<int16_t>(c - 1)));
+        pvar_write_u16(t, row, talker_pv::kCountdown, wrapping_cast<uint16_t>(static_cast<int16_t>(c - 1)));
         vazera_talker_show_meters(ctx.game.event_log, t, row);
         return;
     }
@@ -216,7 +216,7 @@ void talker_reward(ServicesContext& ctx, uint64_t row) {
 
 // State 1; false once the character is gone.
 bool talker_idle(ServicesContext& ctx, uint64_t row) {
-    moby_joint_on_screen(ctx, row, 0, pv::kReachBox, 2.5f);
+    moby_joint_on_screen(ctx, row, 0, talker_pv::kReachBox, 2.5f);
     if (moby_interact_step(ctx, row, 0).started) {
         const MobyRecord& m = ctx.table[row];
         const float h = talker_h(m.rotation.z);
@@ -282,7 +282,7 @@ void moby_settle_ground(ServicesContext& ctx, uint64_t row, float up, float down
 }
 
 void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
-    pvar_extend(ctx.table, row, pv::kBlock);
+    pvar_extend(ctx.table, row, talker_pv::kBlock);
     GameState& g = ctx.game;
     if (g.interaction_lock == 1 && talker_held_for(g, row)) {
         g.interaction_lock = 0;
@@ -300,7 +300,7 @@ void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
                 return;
             }
             MobyRecord& m = ctx.table[row];
-            pvar_write_u32(ctx.table, row, pv::kBoxMode, 0);
+            pvar_write_u32(ctx.table, row, talker_pv::kBoxMode, 0);
             m.state = st::kIdle;
             m.activation_distance = 255;
             (void)interact_script_fetch(ctx, row, 0);

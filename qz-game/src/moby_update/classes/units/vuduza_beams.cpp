@@ -46,7 +46,7 @@ BeamVec normalised(const BeamVec& v) {
 
 // Brings an angle into [-pi, pi) with one turn: pi or more (or NaN) loses
 // 2 pi, below -pi gains it.
-float wrap_angle(float a) {
+float beam_phase_wrap(float a) {
     if (!(a < kPi)) return a - kTwoPi;
     if (a < -kPi) return a + kTwoPi;
     return a;
@@ -166,9 +166,9 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
             at(s.wave_b, k) = p;
         }
     }
-    s.phase_a = wrap_angle(s.phase_a + 0.17453292f);
-    s.phase_b = wrap_angle(s.phase_b + -0.80285144f);
-    s.phase_c = wrap_angle(s.phase_c + 0.052359998f);
+    s.phase_a = beam_phase_wrap(s.phase_a + 0.17453292f);
+    s.phase_b = beam_phase_wrap(s.phase_b + -0.80285144f);
+    s.phase_c = beam_phase_wrap(s.phase_c + 0.052359998f);
     for (uint64_t k = 0; k < 19; ++k) {
         const float kf = static_cast<float>(k);
         const float t = kf / 20.0f;

@@ -30,7 +30,7 @@ namespace {
 
 using formats::test::f;
 namespace cp = vazera_conveyor_pvar;
-namespace fp = rozozuz_float_pvar;
+namespace float_pv = rozozuz_float_pvar;
 
 uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
 float word_at(const MobyRecord& m, uint64_t at) {
@@ -246,7 +246,7 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
     };
     for (const Case& c : {Case{2.0f}, Case{-2.0f}, Case{5.0f}, Case{0.5f}}) {
         FloatRig rig;
-        EXPECT_EQ(pvar_read_vec4(rig.level.table, kFloat, fp::kHome).x, f(30.0f));
+        EXPECT_EQ(pvar_read_vec4(rig.level.table, kFloat, float_pv::kHome).x, f(30.0f));
         rig.bob().position.x = f(30.0f + c.push);
         float x = 30.0f + c.push, v = 0.0f;
         for (int t = 0; t < 400; ++t) {
@@ -258,7 +258,7 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
             // The cap of 1/6 a tick never bites here: the pull is tiny.
             x = moved;
             ASSERT_EQ(rig.bob().position.x.bits, bits(x)) << c.push << " " << t;
-            ASSERT_EQ(pvar_read_word(rig.level.table, kFloat, fp::kVelocityX).bits, bits(v)) << t;
+            ASSERT_EQ(pvar_read_word(rig.level.table, kFloat, float_pv::kVelocityX).bits, bits(v)) << t;
             ASSERT_EQ(rig.bob().position.y, f(40.0f)) << "y at home stays";
         }
         EXPECT_LT(std::fabs(x - 30.0f), std::fabs(c.push)) << "drifts back";
@@ -267,13 +267,13 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
 
 TEST(RozozuzFloat, MovesAtMostASixthOfAUnitATick) {
     FloatRig rig;
-    pvar_write_f32(rig.level.table, kFloat, fp::kVelocityX, f(3.0f));
-    pvar_write_f32(rig.level.table, kFloat, fp::kVelocityY, f(-4.0f));
+    pvar_write_f32(rig.level.table, kFloat, float_pv::kVelocityX, f(3.0f));
+    pvar_write_f32(rig.level.table, kFloat, float_pv::kVelocityY, f(-4.0f));
     rig.update();
     const float dx = rig.bob().position.x.to_host() - 30.0f, dy = rig.bob().position.y.to_host() - 40.0f;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), kFloatMaxStep, 1e-5f);
     EXPECT_NEAR(dy / dx, -4.0f / 3.0f, 1e-4f) << "along its direction";
-    EXPECT_EQ(pvar_read_word(rig.level.table, kFloat, fp::kVelocityX), f(0.9f * 3.0f)) << "the velocity is not cut";
+    EXPECT_EQ(pvar_read_word(rig.level.table, kFloat, float_pv::kVelocityX), f(0.9f * 3.0f)) << "the velocity is not cut";
 }
 
 TEST(RozozuzFloat, TheHeroStandingOnItPushesItOutToOneUnit) {
@@ -326,12 +326,12 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
 
 TEST(RozozuzFloat, ShortBlocksAndOtherStatesDoNothing) {
     FloatRig exact;
-    exact.bob().pvars.resize(fp::kBlock);
+    exact.bob().pvars.resize(float_pv::kBlock);
     exact.bob().position.x = f(33.0f);
     exact.update();
     EXPECT_NE(exact.bob().position.x, f(33.0f)) << "24 bytes are enough";
     FloatRig rig;
-    rig.bob().pvars.resize(fp::kBlock - 1);
+    rig.bob().pvars.resize(float_pv::kBlock - 1);
     rig.bob().position.x = f(33.0f);
     rig.update();
     EXPECT_EQ(rig.bob().position.x, f(33.0f));
