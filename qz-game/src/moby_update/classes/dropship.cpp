@@ -21,7 +21,7 @@ namespace qz::game {
 
 namespace {
 
-namespace dp = dropship_pvar;
+namespace dropship_pv = dropship_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -42,20 +42,20 @@ int32_t ds_frames(const ServicesContext& ctx, int32_t n) {
 
 // The path the flyer block names, null when it names none.
 const PathPoints* ds_path(const ServicesContext& ctx, uint64_t slot) {
-    const int32_t path = ds_i32(ctx.table, slot, dp::kPath);
+    const int32_t path = ds_i32(ctx.table, slot, dropship_pv::kPath);
     if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) return nullptr;
     return &at(ctx.game.path_table, static_cast<uint64_t>(path));
 }
 
 // The row in a seat, when it names a moby of the table.
 std::optional<uint64_t> ds_seat(const ServicesContext& ctx, uint64_t slot, uint64_t seat) {
-    const int32_t row = ds_i32(ctx.table, slot, dp::kSeats + 4 * seat);
+    const int32_t row = ds_i32(ctx.table, slot, dropship_pv::kSeats + 4 * seat);
     if (row < 0 || static_cast<uint64_t>(row) >= ctx.table.size()) return std::nullopt;
     return static_cast<uint64_t>(row);
 }
 
 void ds_camera_counter(ServicesContext& ctx, uint64_t slot) {
-    if (ds_i32(ctx.table, slot, dp::kCamera) != -1) bump_named_counter(ctx.game, kDropshipCameraCounter);
+    if (ds_i32(ctx.table, slot, dropship_pv::kCamera) != -1) bump_named_counter(ctx.game, kDropshipCameraCounter);
 }
 
 void ds_play_unless(ServicesContext& ctx, uint64_t slot, uint8_t sequence, int32_t blend) {
@@ -68,7 +68,7 @@ bool ds_anim_mode_two(const MobyRecord& m) { return ((m.flags >> 6) & 3u) == 2u;
 // Releases the passenger of the first occupied seat; false when every seat is empty.
 bool ds_release(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    for (uint64_t seat = 0; seat < dp::kSeatCount; ++seat) {
+    for (uint64_t seat = 0; seat < dropship_pv::kSeatCount; ++seat) {
         const std::optional<uint64_t> row = ds_seat(ctx, slot, seat);
         if (!row) continue;
         const MobyRecord& ship = t[slot];
@@ -85,14 +85,14 @@ bool ds_release(ServicesContext& ctx, uint64_t slot) {
             namespace lp = dropship_passenger459_pvar;
             pvar_write_u32(t, *row, lp::kReleased, 1);
             pvar_write_u16(t, *row, lp::kTimer, wrapping_cast<uint16_t>(ds_frames(ctx, 30)));
-            const Ps2Vec a = pvar_read_vec4(t, slot, dp::kLookAhead);
+            const Ps2Vec a = pvar_read_vec4(t, slot, dropship_pv::kLookAhead);
             const Ps2Vec& s = t[slot].position;
             pvar_write_vec4(t, *row, lp::kLeap,
                             {f(h(a.x) - h(s.x)), f(h(a.y) - h(s.y)), f(h(a.z) - h(s.z)), f(h(a.w) - h(s.w))});
         }
-        ds_put_i32(t, slot, dp::kSeats + 4 * seat, -1);
+        ds_put_i32(t, slot, dropship_pv::kSeats + 4 * seat, -1);
         const uint32_t r = rand_next(ctx.seed);
-        pvar_write_u16(t, slot, dp::kCountdown, wrapping_cast<uint16_t>(int32_t(rand_field15(r) % 11 + 20)));
+        pvar_write_u16(t, slot, dropship_pv::kCountdown, wrapping_cast<uint16_t>(int32_t(rand_field15(r) % 11 + 20)));
         return true;
     }
     return false;
@@ -101,7 +101,7 @@ bool ds_release(ServicesContext& ctx, uint64_t slot) {
 // Every seated passenger at its seat, facing backwards, animated and kept in the grid here.
 void ds_carry(ServicesContext& ctx, uint64_t slot, uint16_t phase) {
     MobyArray& t = ctx.table;
-    for (uint64_t seat = 0; seat < dp::kSeatCount; ++seat) {
+    for (uint64_t seat = 0; seat < dropship_pv::kSeatCount; ++seat) {
         const std::optional<uint64_t> row = ds_seat(ctx, slot, seat);
         if (!row) continue;
         const MobyRecord ship = t[slot];
@@ -133,24 +133,24 @@ float dropship_seat_across(uint64_t seat) { return -1.0f + 0.5f * static_cast<fl
 
 void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& flight) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < dp::kSize) return;
-    const int32_t trigger = ds_i32(t, slot, dp::kTrigger);
+    if (t[slot].pvars.size() < dropship_pv::kSize) return;
+    const int32_t trigger = ds_i32(t, slot, dropship_pv::kTrigger);
     if (trigger == -1) {
         ds_play_unless(ctx, slot, 5, 0);
         return;
     }
-    switch (pvar_read_u16(t, slot, dp::kPhase)) {
+    switch (pvar_read_u16(t, slot, dropship_pv::kPhase)) {
         case 0:
-            ds_put_i32(t, slot, dp::kWord404, -1);
-            pvar_write_u16(t, slot, dp::kPhase, 1);
-            pvar_write_u32(t, slot, dp::kStays, 0);
-            pvar_write_u32(t, slot, dp::kLanded, 0);
+            ds_put_i32(t, slot, dropship_pv::kWord404, -1);
+            pvar_write_u16(t, slot, dropship_pv::kPhase, 1);
+            pvar_write_u32(t, slot, dropship_pv::kStays, 0);
+            pvar_write_u32(t, slot, dropship_pv::kLanded, 0);
             t[slot].activation_distance = 255;
             t[slot].flags |= kDropshipHidden;
             return;
         case 1:
             if (ctx.game.shared_level_record != nullptr && hero_in_cuboid(ctx, trigger)) {
-                pvar_write_u16(t, slot, dp::kPhase, 2);
+                pvar_write_u16(t, slot, dropship_pv::kPhase, 2);
                 t[slot].flags &= static_cast<uint16_t>(~kDropshipHidden);
                 ds_camera_counter(ctx, slot);
                 // The stop point from the points as loaded, before the
@@ -158,7 +158,7 @@ void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& f
                 if (const PathPoints* points = ds_path(ctx, slot)) {
                     const auto stop = std::find_if(points->begin(), points->end(),
                                                    [](const Ps2Vec& p) { return h(p.w) == 1.0f; });
-                    if (stop != points->end()) ds_put_i32(t, slot, dp::kStopPoint, narrow<int32_t>(stop - points->begin()));
+                    if (stop != points->end()) ds_put_i32(t, slot, dropship_pv::kStopPoint, narrow<int32_t>(stop - points->begin()));
                 }
             }
             break;
@@ -166,13 +166,13 @@ void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& f
             flight.flyer_group_update(ctx, slot);
             ds_camera_counter(ctx, slot);
             if (const PathPoints* points = ds_path(ctx, slot)) {
-                const int32_t k = ds_i32(t, slot, dp::kSegment);
-                if (k == ds_i32(t, slot, dp::kStopPoint) && pvar_read_u32(t, slot, dp::kLanded) == 0) {
+                const int32_t k = ds_i32(t, slot, dropship_pv::kSegment);
+                if (k == ds_i32(t, slot, dropship_pv::kStopPoint) && pvar_read_u32(t, slot, dropship_pv::kLanded) == 0) {
                     ds_play_unless(ctx, slot, 2, ds_frames(ctx, 20));
-                    pvar_write_u16(t, slot, dp::kCountdown, 0);
-                    pvar_write_u32(t, slot, dp::kLanded, 1);
+                    pvar_write_u16(t, slot, dropship_pv::kCountdown, 0);
+                    pvar_write_u32(t, slot, dropship_pv::kLanded, 1);
                 } else if (static_cast<int64_t>(points->size()) == int64_t{k} + 2 &&
-                           pvar_read_u32(t, slot, dp::kStays) == 0) {
+                           pvar_read_u32(t, slot, dropship_pv::kStays) == 0) {
                     despawn_moby(ctx, slot);
                     return;
                 }
@@ -180,14 +180,14 @@ void dropship_update_with(ServicesContext& ctx, uint64_t slot, DropshipFlight& f
             break;
         default: break;
     }
-    const int16_t left = wrapping_cast<int16_t>(pvar_read_u16(t, slot, dp::kCountdown));
-    pvar_write_u16(t, slot, dp::kCountdown, wrapping_cast<uint16_t>(std::max<int32_t>(left - 1, 0)));
-    if (pvar_read_u32(t, slot, dp::kLanded) != 0 && pvar_read_u16(t, slot, dp::kCountdown) == 0 &&
+    const int16_t left = wrapping_cast<int16_t>(pvar_read_u16(t, slot, dropship_pv::kCountdown));
+    pvar_write_u16(t, slot, dropship_pv::kCountdown, wrapping_cast<uint16_t>(std::max<int32_t>(left - 1, 0)));
+    if (pvar_read_u32(t, slot, dropship_pv::kLanded) != 0 && pvar_read_u16(t, slot, dropship_pv::kCountdown) == 0 &&
         ds_anim_mode_two(t[slot])) {
         if (!ds_release(ctx, slot)) ds_play_unless(ctx, slot, 0, ds_frames(ctx, 20));
         return;
     }
-    ds_carry(ctx, slot, pvar_read_u16(t, slot, dp::kPhase));
+    ds_carry(ctx, slot, pvar_read_u16(t, slot, dropship_pv::kPhase));
 }
 
 void DropshipFlyerFlight::flyer_group_update(ServicesContext& ctx, uint64_t slot) {

@@ -27,7 +27,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dp = dropship_pvar;
+namespace dropship_pv = dropship_pvar;
 
 constexpr uint64_t kDropshipSlot = 1;
 constexpr std::array<uint64_t, 4> kDropshipRiders = {2, 3, 4, 5};  // classes 340, 427, 459, and 459 with a short block
@@ -41,15 +41,15 @@ struct RecordingFlight final : DropshipFlight {
     void flyer_group_update(ServicesContext& ctx, uint64_t slot) override {
         ++calls;
         if (calls % every != 0) return;
-        if (pvar_read_u32(ctx.table, slot, dp::kLanded) != 0) {
+        if (pvar_read_u32(ctx.table, slot, dropship_pv::kLanded) != 0) {
             bool aboard = false;
-            for (uint64_t i = 0; i < dp::kSeatCount; ++i)
-                aboard |= static_cast<int32_t>(pvar_read_u32(ctx.table, slot, dp::kSeats + 4 * i)) >= 0 &&
-                          pvar_read_u32(ctx.table, slot, dp::kSeats + 4 * i) < ctx.table.size();
+            for (uint64_t i = 0; i < dropship_pv::kSeatCount; ++i)
+                aboard |= static_cast<int32_t>(pvar_read_u32(ctx.table, slot, dropship_pv::kSeats + 4 * i)) >= 0 &&
+                          pvar_read_u32(ctx.table, slot, dropship_pv::kSeats + 4 * i) < ctx.table.size();
             if (aboard) return;
         }
-        const int32_t k = static_cast<int32_t>(pvar_read_u32(ctx.table, slot, dp::kSegment)) + 1;
-        pvar_write_u32(ctx.table, slot, dp::kSegment, static_cast<uint32_t>(k));
+        const int32_t k = static_cast<int32_t>(pvar_read_u32(ctx.table, slot, dropship_pv::kSegment)) + 1;
+        pvar_write_u32(ctx.table, slot, dropship_pv::kSegment, static_cast<uint32_t>(k));
         const PathPoints& p = ctx.game.path_table.at(0);
         const Ps2Vec& q = p.at(static_cast<size_t>(std::min<int32_t>(k, int32_t(p.size()) - 1)));
         ctx.table[slot].position = {q.x, q.y, q.z, ctx.table[slot].position.w};
@@ -82,30 +82,30 @@ struct ShipRig {
         m.matrix = {f(0), f(1), f(0), f(0), f(-1), f(0), f(0), f(0), f(0), f(0), f(1), f(0), f(0), f(0), f(0), f(1)};
         m.rotation = {f(0.1f), f(0.2f), f(1.5707964f), f(0)};
         m.flags = 0x80;  // animation mode 2
-        m.pvars.assign(dp::kSize, 0);
-        put(dp::kTrigger, 1);
-        put(dp::kPath, 0);
-        put(dp::kCamera, -1);
-        put(dp::kStopPoint, -7);
-        for (uint64_t i = 0; i < dp::kSeatCount; ++i) put(dp::kSeats + 4 * i, -1);
+        m.pvars.assign(dropship_pv::kSize, 0);
+        put(dropship_pv::kTrigger, 1);
+        put(dropship_pv::kPath, 0);
+        put(dropship_pv::kCamera, -1);
+        put(dropship_pv::kStopPoint, -7);
+        for (uint64_t i = 0; i < dropship_pv::kSeatCount; ++i) put(dropship_pv::kSeats + 4 * i, -1);
         const std::array<uint16_t, 4> classes = {340, 427, 459, 459};
         for (size_t i = 0; i < kDropshipRiders.size(); ++i) {
             MobyRecord& r = level.table.records[kDropshipRiders[i]];
             r.class_id = classes[i];
             r.state = 9;
             r.pvars.assign(i == 3 ? 495 : 496, 0);
-            put(dp::kSeats + 4 * (2 * i), int32_t(kDropshipRiders[i]));  // seats 0, 2, 4, 6
+            put(dropship_pv::kSeats + 4 * (2 * i), int32_t(kDropshipRiders[i]));  // seats 0, 2, 4, 6
         }
-        put(dp::kSeats + 4 * 7, 99);  // past the table: empty
+        put(dropship_pv::kSeats + 4 * 7, 99);  // past the table: empty
         hero_at(0, 0, 0);
     }
     MobyRecord& ship() { return level.table.records[kDropshipSlot]; }
     MobyRecord& rider(size_t i) { return level.table.records[kDropshipRiders[i]]; }
     void put(uint64_t at, int32_t v) { pvar_write_u32(level.table, kDropshipSlot, at, static_cast<uint32_t>(v)); }
     int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kDropshipSlot, at)); }
-    void pvars_phase(uint16_t p) { pvar_write_u16(level.table, kDropshipSlot, dp::kPhase, p); }
-    uint16_t phase() { return pvar_read_u16(level.table, kDropshipSlot, dp::kPhase); }
-    int16_t countdown() { return static_cast<int16_t>(pvar_read_u16(level.table, kDropshipSlot, dp::kCountdown)); }
+    void pvars_phase(uint16_t p) { pvar_write_u16(level.table, kDropshipSlot, dropship_pv::kPhase, p); }
+    uint16_t phase() { return pvar_read_u16(level.table, kDropshipSlot, dropship_pv::kPhase); }
+    int16_t countdown() { return static_cast<int16_t>(pvar_read_u16(level.table, kDropshipSlot, dropship_pv::kCountdown)); }
     void hero_at(float x, float y, float z) { level.hero.position = {f(x), f(y), f(z), f(1)}; }
     // As the moby run does: the animation advanced, then the update.
     void tick() {
@@ -117,7 +117,7 @@ struct ShipRig {
 
 TEST(Dropship, ParkedWithoutATriggerCuboidItHoldsSequenceFive) {
     ShipRig rig;
-    rig.put(dp::kTrigger, -1);
+    rig.put(dropship_pv::kTrigger, -1);
     rig.hero_at(40, 40, 0);
     rig.tick();
     // Sequence 5 from its first frame with no blend, as the plain call gives.
@@ -135,7 +135,7 @@ TEST(Dropship, ParkedWithoutATriggerCuboidItHoldsSequenceFive) {
     EXPECT_EQ(rig.rider(0).position, Ps2Vec{});
 
     ShipRig short_block;
-    short_block.ship().pvars.resize(dp::kSize - 1);
+    short_block.ship().pvars.resize(dropship_pv::kSize - 1);
     const MobyRecord before = short_block.ship();
     short_block.tick();
     EXPECT_EQ(short_block.ship(), before) << "407 bytes: nothing";
@@ -150,12 +150,12 @@ TEST(Dropship, WaitsHiddenCarryingItsPassengersUntilTheHeroEntersItsCuboid) {
     EXPECT_EQ(rig.phase(), 1);
     EXPECT_EQ(rig.ship().flags & 0x41, 0x41);
     EXPECT_EQ(rig.ship().activation_distance, 255);
-    EXPECT_EQ(rig.iv(dp::kWord404), -1);
+    EXPECT_EQ(rig.iv(dropship_pv::kWord404), -1);
     EXPECT_EQ(rig.rider(0).position, Ps2Vec{}) << "the new tick ends at once";
     for (size_t i = 0; i < kDropshipRiders.size(); ++i) rig.rider(i).flags = 0x41;
     rig.tick();
     EXPECT_EQ(rig.phase(), 1);
-    EXPECT_EQ(rig.iv(dp::kStopPoint), -7);
+    EXPECT_EQ(rig.iv(dropship_pv::kStopPoint), -7);
     for (size_t i = 0; i < kDropshipRiders.size(); ++i) {
         const MobyRecord& r = rig.rider(i);
         // Seat 2i: s = -1 + i; row 0 (0, 1, 0), row 2 (0, 0, 1).
@@ -167,11 +167,11 @@ TEST(Dropship, WaitsHiddenCarryingItsPassengersUntilTheHeroEntersItsCuboid) {
         EXPECT_EQ(r.flags, 0x41 | 0x6) << "hidden while waiting, skipped by the update order";
     }
     rig.hero_at(40, 40, 0);
-    rig.put(dp::kCamera, 3);
+    rig.put(dropship_pv::kCamera, 3);
     rig.tick();
     EXPECT_EQ(rig.phase(), 2);
     EXPECT_EQ(rig.ship().flags & 0x41, 0);
-    EXPECT_EQ(rig.iv(dp::kStopPoint), 3);
+    EXPECT_EQ(rig.iv(dropship_pv::kStopPoint), 3);
     EXPECT_EQ(rig.level.game.named_counters[kDropshipCameraCounter], 1u);
     for (size_t i = 0; i < kDropshipRiders.size(); ++i) EXPECT_EQ(rig.rider(i).flags, 0x6) << "shown once it flies";
     EXPECT_EQ(rig.flight.calls, 0u) << "it flies from the next tick";
@@ -185,7 +185,7 @@ TEST(Dropship, SeatsHoldRowsOfTheTableOnly) {
     ShipRig rig;
     const int32_t size = static_cast<int32_t>(rig.level.table.size());
     const std::array<int32_t, 8> seats = {-1, 0, size, size - 1, -1, -1, -1, -1};
-    for (uint64_t i = 0; i < 8; ++i) rig.put(dp::kSeats + 4 * i, seats[i]);
+    for (uint64_t i = 0; i < 8; ++i) rig.put(dropship_pv::kSeats + 4 * i, seats[i]);
     rig.tick();
     rig.tick();
     const Ps2Vec& ship = rig.ship().position;
@@ -209,16 +209,16 @@ TEST(Dropship, TheStopPointIsTheFirstPointOfWOneAsLoaded) {
         rig.tick();
         rig.hero_at(40, 40, 0);
         rig.tick();
-        EXPECT_EQ(rig.iv(dp::kStopPoint), c.stop) << c.ws.size();
+        EXPECT_EQ(rig.iv(dropship_pv::kStopPoint), c.stop) << c.ws.size();
         EXPECT_EQ(rig.phase(), 2);
     }
     for (const int32_t path : {1, 4, -1}) {
     ShipRig no_path;
-    no_path.put(dp::kPath, path);
+    no_path.put(dropship_pv::kPath, path);
     no_path.tick();
     no_path.hero_at(40, 40, 0);
     no_path.tick();
-    EXPECT_EQ(no_path.iv(dp::kStopPoint), -7) << "a path index that names no path";
+    EXPECT_EQ(no_path.iv(dropship_pv::kStopPoint), -7) << "a path index that names no path";
     for (int k = 0; k < 100; ++k) no_path.tick();
     EXPECT_EQ(no_path.ship().state, 1) << "and no end of path";
     }
@@ -235,7 +235,7 @@ TEST(Dropship, LandsAtItsStopPointAndReleasesItsPassengersOneByOne) {
         rig.tick();
         rig.hero_at(40, 40, 0);
         rig.tick();
-        rig.put(dp::kStays, stays ? 1 : 0);
+        rig.put(dropship_pv::kStays, stays ? 1 : 0);
         rig.hero_at(30, 20, 0);
         rig.flight.every = 10;
         std::vector<uint64_t> release_ticks;
@@ -245,15 +245,15 @@ TEST(Dropship, LandsAtItsStopPointAndReleasesItsPassengersOneByOne) {
             const uint32_t seed = rig.level.seed;
             const int16_t before = rig.countdown();
             std::array<int32_t, 8> seats{};
-            for (uint64_t i = 0; i < 8; ++i) seats[i] = rig.iv(dp::kSeats + 4 * i);
+            for (uint64_t i = 0; i < 8; ++i) seats[i] = rig.iv(dropship_pv::kSeats + 4 * i);
             rig.tick();
-            if (landed_at == 0 && rig.iv(dp::kLanded) == 1) {
+            if (landed_at == 0 && rig.iv(dropship_pv::kLanded) == 1) {
                 landed_at = t;
-                EXPECT_EQ(rig.iv(dp::kSegment), 3);
+                EXPECT_EQ(rig.iv(dropship_pv::kSegment), 3);
                 EXPECT_EQ(rig.ship().anim.target_sequence, 2);
             }
             bool released = false;
-            for (uint64_t i = 0; i < 8; ++i) released |= seats[i] != rig.iv(dp::kSeats + 4 * i);
+            for (uint64_t i = 0; i < 8; ++i) released |= seats[i] != rig.iv(dropship_pv::kSeats + 4 * i);
             draws.push_back(test::steps_between(seed, rig.level.seed));
             if (!released) {
                 EXPECT_EQ(draws.back(), 0) << t;
@@ -288,7 +288,7 @@ TEST(Dropship, LandsAtItsStopPointAndReleasesItsPassengersOneByOne) {
             EXPECT_EQ(rig.ship().anim.target_sequence, 0) << "empty: back to sequence 0";
         } else {
             EXPECT_GE(rig.ship().state, 253) << "removed";
-            EXPECT_EQ(rig.iv(dp::kSegment), 4) << "on the segment that ends at the last point";
+            EXPECT_EQ(rig.iv(dropship_pv::kSegment), 4) << "on the segment that ends at the last point";
         }
     }
 }
@@ -303,21 +303,21 @@ TEST(Dropship, ReleasedPassengersFaceTheHero) {
     for (const Case& c : cases) {
         ShipRig rig;
         rig.ship().position = {f(20), f(10), f(0), f(1)};
-        rig.put(dp::kLanded, 1);
+        rig.put(dropship_pv::kLanded, 1);
         rig.pvars_phase(2);
         rig.hero_at(c.hero[0], c.hero[1], 0);
         rig.tick();
         const float yaw = rig.rider(0).rotation.z.to_host();
         EXPECT_NEAR(yaw, c.yaw, 1e-6f) << c.hero[0] << " " << c.hero[1];
-        EXPECT_EQ(rig.iv(dp::kSeats), -1);
+        EXPECT_EQ(rig.iv(dropship_pv::kSeats), -1);
     }
     // Landed but not in animation mode 2: carried, not released.
     ShipRig waiting;
     waiting.ship().flags = 0;
-    waiting.put(dp::kLanded, 1);
+    waiting.put(dropship_pv::kLanded, 1);
     waiting.pvars_phase(2);
     waiting.tick();
-    EXPECT_EQ(waiting.iv(dp::kSeats), int32_t(kDropshipRiders[0]));
+    EXPECT_EQ(waiting.iv(dropship_pv::kSeats), int32_t(kDropshipRiders[0]));
     EXPECT_EQ(waiting.rider(0).flags & 0x6, 0x6);
 }
 

@@ -16,7 +16,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace fp = fire_field_pvar;
+namespace fire_field_pv = fire_field_pvar;
 
 void BM_FireFieldCellsStep1200(benchmark::State& state) {
     test::BoltLevel b(2, 0, 10.0f, 10.0f);
@@ -37,12 +37,12 @@ void BM_FireFieldCellsStep1200(benchmark::State& state) {
     MobyArray& t = b.level.table;
     t.records[2].pvars.assign(96, 0);
     t.records[2].state = 0;
-    pvar_write_u16(t, 2, fp::kFlames, 1080);
-    pvar_write_u16(t, 2, fp::kEmbers, 120);
-    pvar_write_f32(t, 2, fp::kScrollRange, f(0.01f));
-    pvar_write_f32(t, 2, fp::kScrollRange + 4, f(0.03f));
-    pvar_write_f32(t, 2, fp::kSizeARange + 4, f(1.0f));
-    pvar_write_f32(t, 2, fp::kSizeBRange + 4, f(2.0f));
+    pvar_write_u16(t, 2, fire_field_pv::kFlames, 1080);
+    pvar_write_u16(t, 2, fire_field_pv::kEmbers, 120);
+    pvar_write_f32(t, 2, fire_field_pv::kScrollRange, f(0.01f));
+    pvar_write_f32(t, 2, fire_field_pv::kScrollRange + 4, f(0.03f));
+    pvar_write_f32(t, 2, fire_field_pv::kSizeARange + 4, f(1.0f));
+    pvar_write_f32(t, 2, fire_field_pv::kSizeBRange + 4, f(2.0f));
     {
         ServicesContext ctx = b.context(1);
         fire_field_manager_update(ctx, 1);

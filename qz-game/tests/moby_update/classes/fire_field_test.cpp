@@ -36,7 +36,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace fp = fire_field_pvar;
+namespace fire_field_pv = fire_field_pvar;
 
 // A cuboid of axes (3, 0, 0), (0, 4, 0), (0, 0, 1) about (cx, cy, cz).
 formats::ShapeRecord fire_cuboid(float cx, float cy, float cz) {
@@ -79,27 +79,27 @@ struct FireLevel {
         b.place(slot, 760, 10.0f + 20.0f * float(slot - 2), 10.0f, 1.0f);
         m(slot).pvars.assign(96, 0);
         m(slot).state = 0;
-        pvar_write_u16(t(), slot, fp::kFlames, static_cast<uint16_t>(flames));
-        pvar_write_u32(t(), slot, fp::kCuboid, static_cast<uint32_t>(cuboid));
-        wf(slot, fp::kScrollRange, 0.01f);
-        wf(slot, fp::kScrollRange + 4, 0.03f);
-        wf(slot, fp::kSizeARange, 0.5f);
-        wf(slot, fp::kSizeARange + 4, 1.0f);
-        wf(slot, fp::kSizeBRange, 1.0f);
-        wf(slot, fp::kSizeBRange + 4, 2.0f);
-        wf(slot, fp::kRise, 1.5f);
-        wf(slot, fp::kParticleSize, 2000.0f);
-        wf(slot, fp::kParticleSize + 4, 4000.0f);
-        pvar_write_u16(t(), slot, fp::kParticleAlpha, 40);
-        pvar_write_u16(t(), slot, fp::kParticleAlpha + 2, 90);
-        pvar_write_u32(t(), slot, fp::kParticleLife, 20);
-        pvar_write_u32(t(), slot, fp::kParticleLife + 4, 40);
-        pvar_write_u8(t(), slot, fp::kColourBytes, 0x11);
-        pvar_write_u8(t(), slot, fp::kColourBytes + 1, 0x22);
-        pvar_write_u8(t(), slot, fp::kColourBytes + 2, 0x33);
-        pvar_write_u16(t(), slot, fp::kEmbers, static_cast<uint16_t>(embers));
-        pvar_write_u16(t(), slot, fp::kParticlesOn, 1);
-        wf(slot, fp::kEmberB, 0.25f);
+        pvar_write_u16(t(), slot, fire_field_pv::kFlames, static_cast<uint16_t>(flames));
+        pvar_write_u32(t(), slot, fire_field_pv::kCuboid, static_cast<uint32_t>(cuboid));
+        wf(slot, fire_field_pv::kScrollRange, 0.01f);
+        wf(slot, fire_field_pv::kScrollRange + 4, 0.03f);
+        wf(slot, fire_field_pv::kSizeARange, 0.5f);
+        wf(slot, fire_field_pv::kSizeARange + 4, 1.0f);
+        wf(slot, fire_field_pv::kSizeBRange, 1.0f);
+        wf(slot, fire_field_pv::kSizeBRange + 4, 2.0f);
+        wf(slot, fire_field_pv::kRise, 1.5f);
+        wf(slot, fire_field_pv::kParticleSize, 2000.0f);
+        wf(slot, fire_field_pv::kParticleSize + 4, 4000.0f);
+        pvar_write_u16(t(), slot, fire_field_pv::kParticleAlpha, 40);
+        pvar_write_u16(t(), slot, fire_field_pv::kParticleAlpha + 2, 90);
+        pvar_write_u32(t(), slot, fire_field_pv::kParticleLife, 20);
+        pvar_write_u32(t(), slot, fire_field_pv::kParticleLife + 4, 40);
+        pvar_write_u8(t(), slot, fire_field_pv::kColourBytes, 0x11);
+        pvar_write_u8(t(), slot, fire_field_pv::kColourBytes + 1, 0x22);
+        pvar_write_u8(t(), slot, fire_field_pv::kColourBytes + 2, 0x33);
+        pvar_write_u16(t(), slot, fire_field_pv::kEmbers, static_cast<uint16_t>(embers));
+        pvar_write_u16(t(), slot, fire_field_pv::kParticlesOn, 1);
+        wf(slot, fire_field_pv::kEmberB, 0.25f);
     }
     void run(void (*update)(ServicesContext&, uint64_t), uint64_t slot, uint64_t frame = 1) {
         ServicesContext ctx = b.context(frame);
@@ -187,16 +187,16 @@ TEST(FireField, SetUpReservesTheCellsFromTheCursorAndFillsThem) {
     l.run(fire_field_update, 3);
     EXPECT_EQ(l.m(2).state, 1);
     EXPECT_EQ(l.m(2).spawn_mark, 255);
-    EXPECT_EQ(l.i16(2, fp::kFirstCell), 0);
-    EXPECT_EQ(l.i16(3, fp::kFirstCell), 8);
+    EXPECT_EQ(l.i16(2, fire_field_pv::kFirstCell), 0);
+    EXPECT_EQ(l.i16(3, fire_field_pv::kFirstCell), 8);
     EXPECT_EQ(l.cells().fire_cursor, 12);
     EXPECT_EQ(l.cells().cells.size(), 12u);
     EXPECT_EQ(l.cells().fire_placements, 10u) << "flame placements only";
-    EXPECT_EQ(l.pf(2, fp::kHalfExtent), 4.0f);
-    EXPECT_EQ(l.pf(2, fp::kEmberA), 4.0f) << "the half extent with embers";
-    EXPECT_EQ(l.pf(3, fp::kEmberA), 3.0f) << "3.0 without";
-    EXPECT_EQ(l.pf(2, fp::kHalfHeight), 0.5f);
-    EXPECT_EQ(pvar_read_u32(l.t(), 2, fp::kColour), 0x332211u);
+    EXPECT_EQ(l.pf(2, fire_field_pv::kHalfExtent), 4.0f);
+    EXPECT_EQ(l.pf(2, fire_field_pv::kEmberA), 4.0f) << "the half extent with embers";
+    EXPECT_EQ(l.pf(3, fire_field_pv::kEmberA), 3.0f) << "3.0 without";
+    EXPECT_EQ(l.pf(2, fire_field_pv::kHalfHeight), 0.5f);
+    EXPECT_EQ(pvar_read_u32(l.t(), 2, fire_field_pv::kColour), 0x332211u);
     EXPECT_EQ(between, rand_steps(seed, 7 * 8)) << "seven draws a cell";
 
     const std::vector<ModelCell> model = model_set_up(seed, 6, 2, 4.0f, 0.25f);
@@ -246,9 +246,9 @@ TEST(FireField, TheHalfExtentAndHeightAreTheCuboidsAxisLengths) {
         l.game().shared_level_record = record;
         l.run(fire_field_manager_update, 1);
         l.run(fire_field_update, 2);
-        EXPECT_EQ(l.pf(2, fp::kHalfExtent), c.half_extent) << c.half_extent;
-        EXPECT_EQ(l.pf(2, fp::kEmberA), c.half_extent) << "with embers";
-        EXPECT_EQ(l.pf(2, fp::kHalfHeight), c.half_height) << c.half_height;
+        EXPECT_EQ(l.pf(2, fire_field_pv::kHalfExtent), c.half_extent) << c.half_extent;
+        EXPECT_EQ(l.pf(2, fire_field_pv::kEmberA), c.half_extent) << "with embers";
+        EXPECT_EQ(l.pf(2, fire_field_pv::kHalfHeight), c.half_height) << c.half_height;
     }
 }
 
@@ -269,7 +269,7 @@ TEST(FireField, AFieldWithoutItsCuboidOrBlockStaysIdle) {
     for (const Case& c : cases) {
         FireLevel l;
         l.run(fire_field_manager_update, 1);
-        pvar_write_u32(l.t(), 2, fp::kCuboid, static_cast<uint32_t>(c.cuboid));
+        pvar_write_u32(l.t(), 2, fire_field_pv::kCuboid, static_cast<uint32_t>(c.cuboid));
         l.m(2).pvars.resize(c.block);
         const uint32_t seed = l.b.level.seed;
         l.run(fire_field_update, 2);
@@ -307,11 +307,11 @@ TEST(FireField, IndexesBelowZeroOrPastTheTableAreDrawnForButNeverStored) {
         FireLevel l;
         l.run(fire_field_manager_update, 1);
         l.cells().fire_cursor = c.cursor;
-        pvar_write_u16(l.t(), 2, fp::kFlames, static_cast<uint16_t>(c.flames));
-        pvar_write_u16(l.t(), 2, fp::kEmbers, static_cast<uint16_t>(c.embers));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kFlames, static_cast<uint16_t>(c.flames));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kEmbers, static_cast<uint16_t>(c.embers));
         const uint32_t seed = l.b.level.seed;
         l.run(fire_field_update, 2);
-        EXPECT_EQ(l.i16(2, fp::kFirstCell), static_cast<int16_t>(c.first)) << c.name;
+        EXPECT_EQ(l.i16(2, fire_field_pv::kFirstCell), static_cast<int16_t>(c.first)) << c.name;
         EXPECT_EQ(l.cells().fire_cursor, c.cursor + c.flames + c.embers) << c.name;
         const int cells = std::max(0, int(c.flames)) + std::max(0, int(c.embers));
         EXPECT_EQ(l.b.level.seed, rand_steps(seed, 7 * cells)) << c.name;
@@ -364,7 +364,7 @@ TEST(FireField, ATickThrowsOneFlameNearTheHeroAndQueuesItsStep) {
     for (const Case& c : cases) {
         FireLevel l(c.hero_x, 10.0f);
         l.set_up();
-        pvar_write_u16(l.t(), 2, fp::kParticlesOn, c.particles_on);
+        pvar_write_u16(l.t(), 2, fire_field_pv::kParticlesOn, c.particles_on);
         ServicesContext ctx = l.b.context(2);
         ctx.routines = &default_moby_routines();  // the particle system's own spawn
         if (!c.with_system) ctx.particles = nullptr;
@@ -447,10 +447,10 @@ TEST(FireField, TheFlamesAlphaAndLifeOverTheirRanges) {
                                              c.life_most);
         FireLevel l;
         l.set_up();
-        pvar_write_u16(l.t(), 2, fp::kParticleAlpha, static_cast<uint16_t>(c.alpha_least));
-        pvar_write_u16(l.t(), 2, fp::kParticleAlpha + 2, static_cast<uint16_t>(c.alpha_most));
-        pvar_write_u32(l.t(), 2, fp::kParticleLife, static_cast<uint32_t>(c.life_least));
-        pvar_write_u32(l.t(), 2, fp::kParticleLife + 4, static_cast<uint32_t>(c.life_most));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kParticleAlpha, static_cast<uint16_t>(c.alpha_least));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kParticleAlpha + 2, static_cast<uint16_t>(c.alpha_most));
+        pvar_write_u32(l.t(), 2, fire_field_pv::kParticleLife, static_cast<uint32_t>(c.life_least));
+        pvar_write_u32(l.t(), 2, fire_field_pv::kParticleLife + 4, static_cast<uint32_t>(c.life_most));
         // The draws of the flame: its point, drift and size, the alpha, the
         // spin, the spawn's jitter and size, the life, the blend.
         uint32_t seed = l.b.level.seed;
@@ -502,10 +502,10 @@ TEST(FireField, AnEmptyAlphaOrLifeRangeGivesItsLeastValueAsAOneValueRangeDoes) {
     const auto flame = [](int16_t a0, int16_t a1, int32_t l0, int32_t l1) {
         FireLevel l;
         l.set_up();
-        pvar_write_u16(l.t(), 2, fp::kParticleAlpha, static_cast<uint16_t>(a0));
-        pvar_write_u16(l.t(), 2, fp::kParticleAlpha + 2, static_cast<uint16_t>(a1));
-        pvar_write_u32(l.t(), 2, fp::kParticleLife, static_cast<uint32_t>(l0));
-        pvar_write_u32(l.t(), 2, fp::kParticleLife + 4, static_cast<uint32_t>(l1));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kParticleAlpha, static_cast<uint16_t>(a0));
+        pvar_write_u16(l.t(), 2, fire_field_pv::kParticleAlpha + 2, static_cast<uint16_t>(a1));
+        pvar_write_u32(l.t(), 2, fire_field_pv::kParticleLife, static_cast<uint32_t>(l0));
+        pvar_write_u32(l.t(), 2, fire_field_pv::kParticleLife + 4, static_cast<uint32_t>(l1));
         ServicesContext ctx = l.b.context(2);
         ctx.routines = &default_moby_routines();
         fire_field_update(ctx, 2);

@@ -26,7 +26,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace pp = path_platform_pvar;
+namespace path_platform_pv = path_platform_pvar;
 namespace cm = test::console_model;
 
 constexpr uint64_t kPplatSlot = 1;
@@ -55,17 +55,17 @@ struct PlatformRig {
         m.state = 0;
         m.spawn_id = 33;
         m.pvars.assign(224, 0);
-        m.pvars[pp::kStartEnd] = start_end;
-        put_f32(pp::kTravel, travel);
-        put_i32(pp::kPath, 0);
-        put_i32(pp::kActivation, -1);
-        put_i32(pp::kWake, -1);
+        m.pvars[path_platform_pv::kStartEnd] = start_end;
+        put_f32(path_platform_pv::kTravel, travel);
+        put_i32(path_platform_pv::kPath, 0);
+        put_i32(path_platform_pv::kActivation, -1);
+        put_i32(path_platform_pv::kWake, -1);
         hero_at(100, 100, 0);
     }
     MobyRecord& m() { return level.table.records[kPplatSlot]; }
     float pv(uint64_t at) { return pvar_read_word(level.table, kPplatSlot, at).to_host(); }
     int32_t iv(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kPplatSlot, at)); }
-    int16_t pause() { return static_cast<int16_t>(pvar_read_u16(level.table, kPplatSlot, pp::kPause)); }
+    int16_t pause() { return static_cast<int16_t>(pvar_read_u16(level.table, kPplatSlot, path_platform_pv::kPause)); }
     void put_f32(uint64_t at, float v) { pvar_write_f32(level.table, kPplatSlot, at, f(v)); }
     void put_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kPplatSlot, at, static_cast<uint32_t>(v)); }
     std::array<float, 3> pos() { return {m().position.x.to_host(), m().position.y.to_host(), m().position.z.to_host()}; }
@@ -97,22 +97,22 @@ TEST(PathPlatform, FirstTickPutsItAtTheEndItsStartByteNames) {
     const Case cases[] = {{0, 1.0f, {20, 10, 11}}, {1, 0.0f, {10, 10, 5}}, {7, 0.0f, {10, 10, 5}}};
     for (const Case& c : cases) {
         PlatformRig rig(c.start_end);
-        rig.put_i32(pp::kVoice, 9);
-        rig.put_i32(pp::kHeightChange, 123);
-        rig.put_i32(pp::kActivation, 9);  // a missing cuboid: inert, so no call
+        rig.put_i32(path_platform_pv::kVoice, 9);
+        rig.put_i32(path_platform_pv::kHeightChange, 123);
+        rig.put_i32(path_platform_pv::kActivation, 9);  // a missing cuboid: inert, so no call
         rig.tick();
         EXPECT_EQ(rig.m().state, 1);
         EXPECT_EQ(rig.m().scene_state, c.start_end) << "the start byte becomes its end state";
-        EXPECT_EQ(rig.pv(pp::kParameter), c.s);
+        EXPECT_EQ(rig.pv(path_platform_pv::kParameter), c.s);
         EXPECT_EQ(rig.pos(), c.at);
         EXPECT_EQ(rig.m().position.w, f(c.s == 1.0f ? 0.75f : 0.25f)) << "all four lanes of the end point";
-        EXPECT_EQ(rig.iv(pp::kVoice), -1);
-        EXPECT_EQ(rig.pv(pp::kHeightChange), 0.0f);
-        EXPECT_EQ(rig.iv(pp::kWord40), 4);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kPplatSlot, pp::kShort62), 5);
+        EXPECT_EQ(rig.iv(path_platform_pv::kVoice), -1);
+        EXPECT_EQ(rig.pv(path_platform_pv::kHeightChange), 0.0f);
+        EXPECT_EQ(rig.iv(path_platform_pv::kWord40), 4);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kPplatSlot, path_platform_pv::kShort62), 5);
         EXPECT_EQ(rig.m().activation_distance, 255);
         EXPECT_EQ(rig.m().spawn_mark, 255) << "its view-test radius";
-        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
+        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, path_platform_pv::kRide + 24), f(c.at[2])) << "the jump onto the end is the first tick's move";
     }
     // Start byte 7: no end state it knows, so the hero's nearness never calls it.
     PlatformRig odd(7);
@@ -135,7 +135,7 @@ TEST(PathPlatform, DoesNothingWithoutABlockAPathOrPoints) {
                           {"path past the table", 224, 1, false}, {"no points", 224, 0, true}};
     for (const Case& c : cases) {
         PlatformRig rig;
-        rig.put_i32(pp::kPath, c.path);
+        rig.put_i32(path_platform_pv::kPath, c.path);
         if (c.empty) rig.level.game.path_table[0].clear();
         rig.m().pvars.resize(c.block);
         const MobyRecord before = rig.m();
@@ -143,7 +143,7 @@ TEST(PathPlatform, DoesNothingWithoutABlockAPathOrPoints) {
         EXPECT_EQ(rig.m(), before) << c.what;
     }
     PlatformRig exact;
-    exact.m().pvars.resize(pp::kSize);
+    exact.m().pvars.resize(path_platform_pv::kSize);
     exact.tick();
     EXPECT_EQ(exact.m().state, 1) << "208 bytes are enough in mode 0";
 }
@@ -193,7 +193,7 @@ TEST(PathPlatform, ComesToTheNearerEndAndLeavesForAnArmedRider) {
     for (const Case& c : cases) {
         PlatformRig rig(c.start_end);
         rig.carry = false;
-        rig.put_i32(pp::kActivation, 9);  // inert on the first tick
+        rig.put_i32(path_platform_pv::kActivation, 9);  // inert on the first tick
         if (c.was_away) {
             rig.hero_at(c.hero[0] + 2.5f, c.hero[1], c.hero[2]);
         } else {
@@ -201,16 +201,16 @@ TEST(PathPlatform, ComesToTheNearerEndAndLeavesForAnArmedRider) {
         }
         rig.tick();
         ASSERT_EQ(rig.m().scene_state, c.start_end) << c.what;
-        rig.put_i32(pp::kActivation, -1);
-        EXPECT_EQ(rig.m().pvars[pp::kArmed], c.was_away ? 1 : 0) << c.what;
+        rig.put_i32(path_platform_pv::kActivation, -1);
+        EXPECT_EQ(rig.m().pvars[path_platform_pv::kArmed], c.was_away ? 1 : 0) << c.what;
         rig.hero_at(c.hero[0], c.hero[1], c.hero[2]);
         if (c.ride) rig.ride(true);
         rig.tick();
         EXPECT_EQ(rig.m().scene_state, c.starts ? 2 : c.start_end) << c.what;
         if (!c.starts) continue;
-        EXPECT_EQ(rig.pv(pp::kTarget), c.direction / 120.0f) << c.what << ": 1 / (scale x 2 s x 60)";
+        EXPECT_EQ(rig.pv(path_platform_pv::kTarget), c.direction / 120.0f) << c.what << ": 1 / (scale x 2 s x 60)";
         if (c.ride) {
-            EXPECT_EQ(rig.m().pvars[pp::kArmed], 0) << c.what << ": disarmed while he is on it";
+            EXPECT_EQ(rig.m().pvars[path_platform_pv::kArmed], 0) << c.what << ": disarmed while he is on it";
         }
         EXPECT_EQ(rig.events_of(1, 0), c.direction > 0 ? 1u : 0u) << c.what << ": the start sound only toward Pn";
     }
@@ -235,24 +235,24 @@ TEST(PathPlatform, RampsToItsTargetVelocityAndRestsFifteenTicksAfterArriving) {
         if (std::fabs(target) < std::fabs(v)) v = target;
         s += v;
         if (rig.m().scene_state != 2) break;
-        EXPECT_EQ(rig.pv(pp::kVelocity), v) << k;
-        EXPECT_EQ(rig.pv(pp::kParameter), s) << k;
+        EXPECT_EQ(rig.pv(path_platform_pv::kVelocity), v) << k;
+        EXPECT_EQ(rig.pv(path_platform_pv::kParameter), s) << k;
         const Ps2Vec want = path_platform_point(pplat_path(), s);
         EXPECT_EQ(rig.m().position, want) << k;
         if (reached < 0 && v == target) reached = k;
     }
     EXPECT_EQ(reached, 60);
     EXPECT_EQ(rig.m().scene_state, 0) << "arrived at Pn";
-    EXPECT_EQ(rig.pv(pp::kParameter), 1.0f);
+    EXPECT_EQ(rig.pv(path_platform_pv::kParameter), 1.0f);
     EXPECT_EQ(rig.pos(), (std::array<float, 3>{20, 10, 11}));
-    EXPECT_EQ(rig.pv(pp::kVelocity), 0.0f);
+    EXPECT_EQ(rig.pv(path_platform_pv::kVelocity), 0.0f);
     EXPECT_EQ(rig.pause(), 15);
     // Called back at once, it sets off but waits out its rest.
     rig.hero_at(10, 10, 5);
     int waited = 0;
     for (; waited < 40; ++waited) {
         rig.tick();
-        if (rig.pv(pp::kParameter) != 1.0f) break;
+        if (rig.pv(path_platform_pv::kParameter) != 1.0f) break;
     }
     EXPECT_EQ(waited, 14) << "the rest counts down from the next tick on";
     EXPECT_EQ(rig.m().scene_state, 2);
@@ -295,15 +295,15 @@ TEST(PathPlatform, PausesWhenAboutToComeDownOnTheHero) {
         }
         rig.level.hero.position.z = f(-50);
         for (int k = 0; k < 5; ++k) rig.tick(c.mode);
-        ASSERT_LT(rig.pv(pp::kHeightChange), 0.0f);
-        ASSERT_NE(rig.iv(pp::kVoice), -1) << "its looping sound plays";
+        ASSERT_LT(rig.pv(path_platform_pv::kHeightChange), 0.0f);
+        ASSERT_NE(rig.iv(path_platform_pv::kVoice), -1) << "its looping sound plays";
         const float z = rig.pos()[2];
         rig.hero_at(20.0f + c.dx, 10, z - c.below);
         rig.tick(c.mode);
         EXPECT_EQ(rig.pause() == 30, c.pauses) << int(c.mode) << " " << c.dx << " " << c.below;
         if (!c.pauses) continue;
-        EXPECT_EQ(rig.pv(pp::kVelocity), 0.0f);
-        EXPECT_EQ(rig.iv(pp::kVoice), -1);
+        EXPECT_EQ(rig.pv(path_platform_pv::kVelocity), 0.0f);
+        EXPECT_EQ(rig.iv(path_platform_pv::kVoice), -1);
         EXPECT_EQ(rig.pos()[2], z) << "it stays";
         for (int k = 0; k < 29; ++k) rig.tick(c.mode);
         EXPECT_EQ(rig.pause(), 1) << "a tick a tick";
@@ -324,11 +324,11 @@ TEST(PathPlatform, HoldsARidingHeroInModeOneAndMarksTheSnapshotOtherwise) {
                           {2, 0, {}, true}};
     for (const Case& c : cases) {
         PlatformRig rig(1, 0.25f);
-        rig.put_i32(pp::kNoHold, c.no_hold);
-        rig.put_i32(pp::kActivation, 9);  // inert while he comes
+        rig.put_i32(path_platform_pv::kNoHold, c.no_hold);
+        rig.put_i32(path_platform_pv::kActivation, 9);  // inert while he comes
         rig.hero_at(15, 10, 50);
         rig.tick(c.mode);
-        rig.put_i32(pp::kActivation, -1);
+        rig.put_i32(path_platform_pv::kActivation, -1);
         rig.ride(true);
         std::vector<uint32_t> seen;
         bool marked = false;
@@ -375,8 +375,8 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
     for (const Case& c : cases) {
         PlatformRig rig(1);
         rig.level.classes->templates[kPathPlatformClass] = MobySpawnTemplate{.kept_in_grid = 3};
-        rig.put_i32(pp::kWake, c.wake);
-        rig.put_i32(pp::kActivation, c.activation);
+        rig.put_i32(path_platform_pv::kWake, c.wake);
+        rig.put_i32(path_platform_pv::kActivation, c.activation);
         if (c.remembered) rig.level.game.destroyed_ids.insert({int32_t(rig.level.game.current_level), 33});
         if (c.pending) rig.level.game.pending_respawn_ids[33] = 1;
         rig.level.game.pending_respawn_ids[34] = 1;
@@ -387,13 +387,13 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
         if (c.wake != -1 && c.mode != 1) {
             EXPECT_EQ(rig.m().kept_in_grid, c.awake ? 3 : 0) << c.what;
         }
-        EXPECT_EQ(rig.iv(pp::kActivation) == -1, c.active) << c.what;
+        EXPECT_EQ(rig.iv(path_platform_pv::kActivation) == -1, c.active) << c.what;
         const bool marked = rig.level.game.destroyed_ids.contains({int32_t(rig.level.game.current_level), 33});
         EXPECT_EQ(marked, c.active && (c.activation != -1 || c.remembered)) << c.what;
         EXPECT_EQ(rig.level.game.active_ids.contains(33), c.active && c.activation != -1) << c.what;
         // Woken, it stays awake wherever the hero goes.
         if (c.awake && c.wake != -1 && c.mode != 1) {
-            EXPECT_EQ(rig.iv(pp::kWake), -1) << c.what;
+            EXPECT_EQ(rig.iv(path_platform_pv::kWake), -1) << c.what;
             rig.hero_at(0, 0, 0);
             rig.tick(c.mode);
             EXPECT_EQ(rig.m().flags & 0x41, 0) << c.what;
@@ -407,7 +407,7 @@ TEST(PathPlatform, WakesAndActivatesInItsCuboids) {
     }
     PlatformRig grid0(1);
     grid0.level.classes->templates[kPathPlatformClass] = MobySpawnTemplate{.kept_in_grid = 3, .kind_word = 2};
-    grid0.put_i32(pp::kWake, 1);
+    grid0.put_i32(path_platform_pv::kWake, 1);
     grid0.hero_at(40, 40, 0);
     grid0.tick();
     EXPECT_EQ(grid0.m().kept_in_grid, 0) << "a template of kind word 2 keeps it out of the grid";
@@ -425,17 +425,17 @@ TEST(PathPlatform, KeepsItsLoopingSoundWhileMoving) {
         ASSERT_EQ(rig.m().scene_state, 2);
         const size_t loops = rig.events_of(0, 4);
         EXPECT_EQ(loops, provider ? 1u : 9u) << provider;
-        EXPECT_EQ(rig.iv(pp::kVoice) == -1, !provider);
+        EXPECT_EQ(rig.iv(path_platform_pv::kVoice) == -1, !provider);
         if (!provider) continue;
-        rig.level.rig->sound.voices[static_cast<size_t>(rig.iv(pp::kVoice))].active = false;
+        rig.level.rig->sound.voices[static_cast<size_t>(rig.iv(path_platform_pv::kVoice))].active = false;
         rig.tick();
         EXPECT_EQ(rig.events_of(0, 4), 2u) << "a stopped voice is started again";
         // Paused, it stops its voice once; a voice of -1 is not stopped.
         rig.level.rig->log.clear();
-        pvar_write_u16(rig.level.table, kPplatSlot, pp::kPause, 5);
+        pvar_write_u16(rig.level.table, kPplatSlot, path_platform_pv::kPause, 5);
         for (int k = 0; k < 3; ++k) rig.tick();
         EXPECT_EQ(rig.level.rig->log.count("sound.release"), 1u);
-        EXPECT_EQ(rig.iv(pp::kVoice), -1);
+        EXPECT_EQ(rig.iv(path_platform_pv::kVoice), -1);
     }
 }
 
@@ -454,7 +454,7 @@ TEST(PathPlatform, ModeTwoApproachesItsPointWithADampedStep) {
         rig.tick(2);
         // The arriving tick steps twice: once as it moves, once as it rests.
         const int steps = was_moving && rig.m().scene_state != 2 ? 2 : 1;
-        const float s = rig.pv(pp::kParameter);
+        const float s = rig.pv(path_platform_pv::kParameter);
         const Ps2Vec goal = rig.m().scene_state == 2 ? path_platform_point(pplat_path(), s)
                                                      : (s > 0.5f ? pplat_path().back() : pplat_path().front());
         const std::array<Ps2Float, 3> g{goal.x, goal.y, goal.z};
@@ -474,9 +474,9 @@ TEST(PathPlatform, ModeTwoApproachesItsPointWithADampedStep) {
         EXPECT_EQ(rig.m().position.x, p[0]) << k;
         EXPECT_EQ(rig.m().position.y, p[1]) << k;
         EXPECT_EQ(rig.m().position.z, p[2]) << k;
-        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, pp::kDampVelocity + 8), u[2]) << k;
+        EXPECT_EQ(pvar_read_word(rig.level.table, kPplatSlot, path_platform_pv::kDampVelocity + 8), u[2]) << k;
         if (rig.m().scene_state == 2) {
-            EXPECT_EQ(rig.pv(pp::kHeightChange), p[2].to_host() - before[2].to_host()) << "the damped move's";
+            EXPECT_EQ(rig.pv(path_platform_pv::kHeightChange), p[2].to_host() - before[2].to_host()) << "the damped move's";
         }
     }
     EXPECT_EQ(rig.m().scene_state, 0) << "the parameter still arrives";

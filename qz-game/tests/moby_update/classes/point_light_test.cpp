@@ -23,7 +23,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace lp = point_light_pvar;
+namespace point_light_pv = point_light_pvar;
 
 // One channel's level bytes and its hold and restart settings.
 struct ChannelSpec {
@@ -47,24 +47,24 @@ void put_light(MobyArray& t, uint64_t slot, const LightSpec& s, int32_t lifetime
     m.class_id = 639;
     m.state = 0;
     m.pvars.assign(128, 0);
-    for (size_t k = 0; k < 3; ++k) pvar_write_f32(t, slot, lp::kJitter + 4 * k, f(s.jitter[k]));
-    pvar_write_u8(t, slot, lp::kWeight, 75);
+    for (size_t k = 0; k < 3; ++k) pvar_write_f32(t, slot, point_light_pv::kJitter + 4 * k, f(s.jitter[k]));
+    pvar_write_u8(t, slot, point_light_pv::kWeight, 75);
     for (uint64_t i = 0; i < 3; ++i) {
         const ChannelSpec& c = s.channels[i];
         const std::array<uint8_t, 5> bytes{c.start, c.high, c.low, c.up, c.down};
-        for (uint64_t k = 0; k < 5; ++k) pvar_write_u8(t, slot, lp::kChannels + 5 * i + k, bytes[k]);
-        pvar_write_u8(t, slot, lp::kTopHold + i, c.top_hold);
-        pvar_write_u16(t, slot, lp::kPeriod + 2 * i, static_cast<uint16_t>(c.period));
+        for (uint64_t k = 0; k < 5; ++k) pvar_write_u8(t, slot, point_light_pv::kChannels + 5 * i + k, bytes[k]);
+        pvar_write_u8(t, slot, point_light_pv::kTopHold + i, c.top_hold);
+        pvar_write_u16(t, slot, point_light_pv::kPeriod + 2 * i, static_cast<uint16_t>(c.period));
     }
-    pvar_write_f32(t, slot, lp::kStartRadius, f(s.start_radius));
-    pvar_write_f32(t, slot, lp::kRadiusHigh, f(s.high));
-    pvar_write_f32(t, slot, lp::kRadiusLow, f(s.low));
-    pvar_write_f32(t, slot, lp::kRadiusGrow, f(s.grow));
-    pvar_write_f32(t, slot, lp::kRadiusShrink, f(s.shrink));
-    pvar_write_u32(t, slot, lp::kLifetime, static_cast<uint32_t>(lifetime));
-    pvar_write_u32(t, slot, lp::kFlags, s.flags);
-    pvar_write_u8(t, slot, lp::kRadiusTopHold, s.radius_hold);
-    pvar_write_u16(t, slot, lp::kRadiusPeriod, s.radius_period);
+    pvar_write_f32(t, slot, point_light_pv::kStartRadius, f(s.start_radius));
+    pvar_write_f32(t, slot, point_light_pv::kRadiusHigh, f(s.high));
+    pvar_write_f32(t, slot, point_light_pv::kRadiusLow, f(s.low));
+    pvar_write_f32(t, slot, point_light_pv::kRadiusGrow, f(s.grow));
+    pvar_write_f32(t, slot, point_light_pv::kRadiusShrink, f(s.shrink));
+    pvar_write_u32(t, slot, point_light_pv::kLifetime, static_cast<uint32_t>(lifetime));
+    pvar_write_u32(t, slot, point_light_pv::kFlags, s.flags);
+    pvar_write_u8(t, slot, point_light_pv::kRadiusTopHold, s.radius_hold);
+    pvar_write_u16(t, slot, point_light_pv::kRadiusPeriod, s.radius_period);
 }
 
 // The light as a plain model: the pulse rules written out on named fields,
@@ -238,9 +238,9 @@ TEST_P(PointLightModel, ChannelsRadiusAndPositionFollowThePlainModelOver1000Tick
         model.tick();
         const MobyArray& t = b.level.table;
         for (uint64_t i = 0; i < 3; ++i)
-            ASSERT_EQ(pvar_read_u32(t, 1, lp::kValues + 4 * i), std::bit_cast<uint32_t>(model.ch[i].value))
+            ASSERT_EQ(pvar_read_u32(t, 1, point_light_pv::kValues + 4 * i), std::bit_cast<uint32_t>(model.ch[i].value))
                 << s.name << " tick " << tick << " channel " << i;
-        ASSERT_EQ(pvar_read_u32(t, 1, lp::kRadius), std::bit_cast<uint32_t>(model.radius)) << s.name << " " << tick;
+        ASSERT_EQ(pvar_read_u32(t, 1, point_light_pv::kRadius), std::bit_cast<uint32_t>(model.radius)) << s.name << " " << tick;
         ASSERT_EQ(t[1].position.x.bits, std::bit_cast<uint32_t>(model.x)) << s.name << " " << tick;
         ASSERT_EQ(t[1].position.z.bits, std::bit_cast<uint32_t>(model.z)) << s.name << " " << tick;
         ASSERT_EQ(b.level.seed, model.seed) << s.name << " " << tick;
@@ -270,7 +270,7 @@ struct NineLights {
         for (uint64_t s = 1; s <= 9; ++s)
             if (b.level.table[s].state < moby_state::kDormant) point_light_update(ctx, s);
     }
-    int32_t held(uint64_t s) { return static_cast<int32_t>(pvar_read_u32(b.level.table, s, lp::kSlot)); }
+    int32_t held(uint64_t s) { return static_cast<int32_t>(pvar_read_u32(b.level.table, s, point_light_pv::kSlot)); }
 };
 
 TEST(PointLightSlots, EightLightsHoldAllSlotsAndANinthWaitsUntilOneIsReleased) {
@@ -308,7 +308,7 @@ TEST(PointLightSlots, ALoadedFrameTakesNoSlotButHeldSlotsKeepUpdating) {
     EXPECT_EQ(l.b.level.game.light_slots.slots[3].state, 0);
     EXPECT_NE(l.b.level.game.light_slots.slots[0].sphere[3], before) << "a held slot follows its light";
     EXPECT_EQ(l.b.level.game.light_slots.slots[0].sphere[3].bits,
-              pvar_read_u32(l.b.level.table, 1, lp::kRadius));
+              pvar_read_u32(l.b.level.table, 1, point_light_pv::kRadius));
     l.b.level.game.load_extra = f(0.0f);
     l.b.level.game.load_factor = f(0.95f);
     l.tick(4);
@@ -320,10 +320,10 @@ TEST(PointLightSlots, ASlotWordAboveSevenPublishesNothingAndIsKept) {
     b.place(1, 639, 4.0f, 4.0f, 1.0f);
     put_light(b.level.table, 1, kLights[0]);
     b.level.table.records[1].state = 1;
-    pvar_write_u32(b.level.table, 1, lp::kSlot, 8);
+    pvar_write_u32(b.level.table, 1, point_light_pv::kSlot, 8);
     ServicesContext ctx = b.context(1);
     point_light_update(ctx, 1);
-    EXPECT_EQ(pvar_read_u32(b.level.table, 1, lp::kSlot), 8u);
+    EXPECT_EQ(pvar_read_u32(b.level.table, 1, point_light_pv::kSlot), 8u);
     for (const LightSlot& s : b.level.game.light_slots.slots) EXPECT_EQ(s.state, 0);
 }
 
@@ -343,8 +343,8 @@ TEST(PointLightChannels, ARestartJumpsToTheLowByteAsAWholeNumberThenRisingClamps
         put_light(b.level.table, 1, s);
         ServicesContext ctx = b.context(1);
         point_light_update(ctx, 1);
-        EXPECT_EQ(pvar_read_word(b.level.table, 1, lp::kValues).to_host(), c.after_first) << c.flags;
-        EXPECT_EQ(pvar_read_u16(b.level.table, 1, lp::kCountdown), 45u);
+        EXPECT_EQ(pvar_read_word(b.level.table, 1, point_light_pv::kValues).to_host(), c.after_first) << c.flags;
+        EXPECT_EQ(pvar_read_u16(b.level.table, 1, point_light_pv::kCountdown), 45u);
     }
 }
 
@@ -362,7 +362,7 @@ TEST(PointLightStart, AStartDelayFreezesTheLightForThatManyTicks) {
         ServicesContext ctx = b.context(frame);
         point_light_update(ctx, 1);
         EXPECT_EQ(b.level.table[1].position.x.to_host(), 4.0f) << frame;
-        EXPECT_EQ(pvar_read_word(b.level.table, 1, lp::kRadius).to_host(), 2.0f) << frame;
+        EXPECT_EQ(pvar_read_word(b.level.table, 1, point_light_pv::kRadius).to_host(), 2.0f) << frame;
         EXPECT_EQ(b.level.game.light_slots.slots[0].state, 0) << frame;
     }
     EXPECT_EQ(b.level.table[1].scene_state, 0);
@@ -393,9 +393,9 @@ TEST(PointLightRelease, ReleaseFreesOnlyASlotBelowEight) {
         test::BoltLevel b(1, 0);
         b.place(1, 639, 4.0f, 4.0f, 1.0f);
         for (LightSlot& s : b.level.game.light_slots.slots) s.state = 1;
-        pvar_write_u32(b.level.table, 1, lp::kSlot, static_cast<uint32_t>(c.held));
+        pvar_write_u32(b.level.table, 1, point_light_pv::kSlot, static_cast<uint32_t>(c.held));
         point_light_release(b.level.table, b.level.game, 1);
-        EXPECT_EQ(pvar_read_u32(b.level.table, 1, lp::kSlot), 0xFFFFFFFFu) << c.held;
+        EXPECT_EQ(pvar_read_u32(b.level.table, 1, point_light_pv::kSlot), 0xFFFFFFFFu) << c.held;
         int freed = 0;
         for (const LightSlot& s : b.level.game.light_slots.slots) freed += s.state == 0;
         EXPECT_EQ(freed, c.frees ? 1 : 0) << c.held;
@@ -411,11 +411,11 @@ TEST(PointLightRelease, TheLastTickOfALifetimeReleasesThenRemoves) {
     put_light(b.level.table, 1, kLights[0], 2);
     ServicesContext c1 = b.context(1);
     point_light_update(c1, 1);
-    EXPECT_EQ(pvar_read_u32(b.level.table, 1, lp::kLifetime), 1u);
+    EXPECT_EQ(pvar_read_u32(b.level.table, 1, point_light_pv::kLifetime), 1u);
     EXPECT_EQ(b.level.game.light_slots.slots[0].state, 1);
     ServicesContext c2 = b.context(2);
     point_light_update(c2, 1);
-    EXPECT_EQ(pvar_read_u32(b.level.table, 1, lp::kLifetime), 0u);
+    EXPECT_EQ(pvar_read_u32(b.level.table, 1, point_light_pv::kLifetime), 0u);
     EXPECT_EQ(b.level.game.light_slots.slots[0].state, 0);
     EXPECT_EQ(b.level.table[1].state, moby_state::kRemovedStatic);
 }
@@ -442,19 +442,19 @@ TEST(PointLightRelease, ALightOutOfViewReleasesItsSlotAndStops) {
         ASSERT_EQ(b.level.game.light_slots.slots[0].state, 1);
         ServicesContext ctx = b.context(2);
         ctx.view = &view;
-        const Ps2Float radius = pvar_read_word(b.level.table, 1, lp::kRadius);
+        const Ps2Float radius = pvar_read_word(b.level.table, 1, point_light_pv::kRadius);
         point_light_update(ctx, 1);
         EXPECT_EQ(b.level.game.light_slots.slots[0].state, c.in_view ? 1 : 0) << c.camera_z;
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(b.level.table, 1, lp::kSlot)), c.in_view ? 0 : -1);
-        EXPECT_EQ(pvar_read_word(b.level.table, 1, lp::kRadius) == radius, !c.in_view) << "no pulse when out";
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(b.level.table, 1, point_light_pv::kSlot)), c.in_view ? 0 : -1);
+        EXPECT_EQ(pvar_read_word(b.level.table, 1, point_light_pv::kRadius) == radius, !c.in_view) << "no pulse when out";
     }
 }
 
 TEST(PointLightReads, TheChannelWordsAndTheFiveParameterBytes) {
     test::BoltLevel b(1, 0);
     b.place(1, 639, 4.0f, 4.0f, 1.0f);
-    for (uint64_t k = 0; k < 3; ++k) pvar_write_u32(b.level.table, 1, lp::kValues + 4 * k, 0x11110000u + uint32_t(k));
-    for (uint64_t k = 0; k < 15; ++k) pvar_write_u8(b.level.table, 1, lp::kChannels + k, uint8_t(0xA0 + 2 * k));
+    for (uint64_t k = 0; k < 3; ++k) pvar_write_u32(b.level.table, 1, point_light_pv::kValues + 4 * k, 0x11110000u + uint32_t(k));
+    for (uint64_t k = 0; k < 15; ++k) pvar_write_u8(b.level.table, 1, point_light_pv::kChannels + k, uint8_t(0xA0 + 2 * k));
     EXPECT_EQ(pvar_read_words3({2, 0, 1}, b.level.table, 1),
               (std::array<uint32_t, 3>{0x11110002u, 0x11110000u, 0x11110001u}));
     EXPECT_EQ(pvar_read_bytes5({42, 43, 44, 45, 46}, b.level.table, 1), 0xB2B0AEACAAull) << "first byte lowest";
@@ -472,7 +472,7 @@ TEST(PointLightPulse, TheRadiusRestsAtItsHighValueForItsHoldTime) {
     for (uint64_t frame = 1; frame <= 8; ++frame) {
         ServicesContext ctx = b.context(frame);
         point_light_update(ctx, 1);
-        radii.push_back(pvar_read_word(b.level.table, 1, lp::kRadius).to_host());
+        radii.push_back(pvar_read_word(b.level.table, 1, point_light_pv::kRadius).to_host());
     }
     // Up to 2.0, three ticks at rest (countdown 3, 2, 1), then down.
     EXPECT_EQ(radii, (std::vector<float>{2.0f, 2.0f, 2.0f, 2.0f, 1.75f, 1.5f, 1.25f, 1.0f}));

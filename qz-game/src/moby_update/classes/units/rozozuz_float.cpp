@@ -17,7 +17,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-namespace fp = rozozuz_float_pvar;
+namespace rozozuz_float_pv = rozozuz_float_pvar;
 
 // One axis of the spring home: the new velocity.
 float spring(float pos, float home, float v) {
@@ -46,22 +46,22 @@ float float_surface(const ServicesContext& ctx, float x, float y, float z) {
 
 void rozozuz_float_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < fp::kBlock) return;
+    if (t[row].pvars.size() < rozozuz_float_pv::kBlock) return;
     if (t[row].state == 0) {
-        pvar_write_vec4(t, row, fp::kHome, t[row].position);
+        pvar_write_vec4(t, row, rozozuz_float_pv::kHome, t[row].position);
         t[row].state = 1;
         return;
     }
     if (t[row].state != 1) return;
     const Ps2Vec p0 = t[row].position;
-    const Ps2Vec home = pvar_read_vec4(t, row, fp::kHome);
+    const Ps2Vec home = pvar_read_vec4(t, row, rozozuz_float_pv::kHome);
     float x = h(p0.x), y = h(p0.y);
-    const float vx = spring(x, h(home.x), h(pvar_read_word(t, row, fp::kVelocityX)));
+    const float vx = spring(x, h(home.x), h(pvar_read_word(t, row, rozozuz_float_pv::kVelocityX)));
     x = x + vx;
-    const float vy = spring(y, h(home.y), h(pvar_read_word(t, row, fp::kVelocityY)));
+    const float vy = spring(y, h(home.y), h(pvar_read_word(t, row, rozozuz_float_pv::kVelocityY)));
     y = y + vy;
-    pvar_write_f32(t, row, fp::kVelocityX, f(vx));
-    pvar_write_f32(t, row, fp::kVelocityY, f(vy));
+    pvar_write_f32(t, row, rozozuz_float_pv::kVelocityX, f(vx));
+    pvar_write_f32(t, row, rozozuz_float_pv::kVelocityY, f(vy));
 
     const Ps2Vec& hp = ctx.hero.position;
     const float hx = h(hp.x), hy = h(hp.y);

@@ -21,7 +21,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-namespace sp = swing_target_pvar;
+namespace swing_target_pv = swing_target_pvar;
 
 constexpr float kSeekRate = 0.0017453294f;  // a tenth of a degree a tick, squared
 constexpr float kSeekTop = 0.20943953f;     // 12 degrees a tick
@@ -89,10 +89,10 @@ void swing_turn_and_glow(ServicesContext& ctx, uint64_t row) {
         const MobyRecord& m = t[row];
         const float target = host::atan2_f32(h(hero_word(hp.y)) - h(m.position.y), h(hero_word(hp.x)) - h(m.position.x));
         float angle = h(m.rotation.z);
-        float speed = h(pvar_read_word(t, row, sp::kTurnSpeed));
+        float speed = h(pvar_read_word(t, row, swing_target_pv::kTurnSpeed));
         angle_seek_wrapped(target, kSeekRate, kSeekRate, kSeekTop, angle, speed);
         t[row].rotation.z = f(angle);
-        pvar_write_f32(t, row, sp::kTurnSpeed, f(speed));
+        pvar_write_f32(t, row, swing_target_pv::kTurnSpeed, f(speed));
     }
     if ((ctx.frame & 1u) == 0 || t[row].always_active == 0) return;
     const MobyRecord& m = t[row];
@@ -163,9 +163,9 @@ void angle_seek_wrapped(float target, float acceleration, float braking, float t
 
 void swing_target_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, sp::kBlock);
-    const int32_t group = word_i32(t, row, sp::kGroup);
-    const int32_t linked = word_i32(t, row, sp::kLinked);
+    pvar_extend(t, row, swing_target_pv::kBlock);
+    const int32_t group = word_i32(t, row, swing_target_pv::kGroup);
+    const int32_t linked = word_i32(t, row, swing_target_pv::kLinked);
     switch (t[row].state) {
         case 0:
             if (group == -1 && link_lost(t, linked)) {
@@ -202,7 +202,7 @@ void swing_target_update(ServicesContext& ctx, uint64_t row) {
             if (released || (linked != -1 && link_lost(t, linked))) {
                 MobyRecord& m = t[row];
                 m.flags = static_cast<uint16_t>(m.flags & ~kDormantFlags);
-                pvar_write_u32(t, row, sp::kGroup, 0xFFFFFFFFu);
+                pvar_write_u32(t, row, swing_target_pv::kGroup, 0xFFFFFFFFu);
                 m.state = 0;
             }
             break;

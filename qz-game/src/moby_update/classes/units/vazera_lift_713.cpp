@@ -28,7 +28,7 @@ namespace qz::game {
 
 namespace {
 
-namespace lp = vazera_lift_713_pvar;
+namespace vazera_lift_713_pv = vazera_lift_713_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -62,12 +62,12 @@ std::optional<uint64_t> part_row(const MobyArray& t, uint64_t row, uint64_t at) 
 struct PartSlot {
     uint64_t row_at, speed_at, offset_at;
 };
-constexpr std::array<PartSlot, 2> kParts = {{{lp::kPart1, lp::kPart1Speed, lp::kPart1Offset},
-                                              {lp::kPart2, lp::kPart2Speed, lp::kPart2Offset}}};
+constexpr std::array<PartSlot, 2> kParts = {{{vazera_lift_713_pv::kPart1, vazera_lift_713_pv::kPart1Speed, vazera_lift_713_pv::kPart1Offset},
+                                              {vazera_lift_713_pv::kPart2, vazera_lift_713_pv::kPart2Speed, vazera_lift_713_pv::kPart2Offset}}};
 
 void set_offsets(MobyArray& t, uint64_t row, float a, float b) {
-    put_f32(t, row, lp::kPart1Offset, a);
-    put_f32(t, row, lp::kPart2Offset, b);
+    put_f32(t, row, vazera_lift_713_pv::kPart1Offset, a);
+    put_f32(t, row, vazera_lift_713_pv::kPart2Offset, b);
 }
 
 void screw_and_refresh(ServicesContext& ctx, uint64_t row) {
@@ -81,7 +81,7 @@ void screw_and_refresh(ServicesContext& ctx, uint64_t row) {
 
 // The camera path's points; empty for a negative index or one past the list.
 std::span<const Ps2Vec> camera_path(const ServicesContext& ctx, uint64_t row) {
-    const int32_t index = i32_at(ctx.table, row, lp::kCameraPath);
+    const int32_t index = i32_at(ctx.table, row, vazera_lift_713_pv::kCameraPath);
     const std::vector<PathPoints>& paths = ctx.game.path_table;
     if (index < 0 || static_cast<uint64_t>(index) >= paths.size()) return {};
     return at(paths, static_cast<uint64_t>(index));
@@ -129,7 +129,7 @@ void doors_open(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     std::array<std::optional<uint64_t>, 4> doors{};
     for (uint64_t k = 0; k < 4; ++k) {
-        const int32_t d = i32_at(t, row, lp::kDoors + 4 * k);
+        const int32_t d = i32_at(t, row, vazera_lift_713_pv::kDoors + 4 * k);
         if (d < 0 || static_cast<uint64_t>(d) >= t.size()) continue;
         at(doors, k) = static_cast<uint64_t>(d);
         MobyRecord& door = t[static_cast<uint64_t>(d)];
@@ -159,7 +159,7 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const uint8_t s = t[row].scene_state;
     if (s == 0 || s == 1) {
-        const LiftStop far = vazera_lift_713_read_stop(ctx, row, s == 1 ? lp::kStopA : lp::kStopB);
+        const LiftStop far = vazera_lift_713_read_stop(ctx, row, s == 1 ? vazera_lift_713_pv::kStopA : vazera_lift_713_pv::kStopB);
         const float dx = h(ctx.hero.position.x) - h(far.translation[0]);
         const float dy = h(ctx.hero.position.y) - h(far.translation[1]);
         const float dz = h(ctx.hero.position.z) - h(far.translation[2]);
@@ -177,18 +177,18 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
 
     const std::span<const Ps2Vec> points = camera_path(ctx, row);
     const int32_t e = wrapping_cast<int32_t>(points.size());
-    uint64_t near_at = lp::kStopA;
+    uint64_t near_at = vazera_lift_713_pv::kStopA;
     if (s == 1) {
-        put_f32(t, row, lp::kPathParameter, 0.0f);
-        put_i32(t, row, lp::kPathEnd, e - 1);
-        near_at = lp::kStopB;
+        put_f32(t, row, vazera_lift_713_pv::kPathParameter, 0.0f);
+        put_i32(t, row, vazera_lift_713_pv::kPathEnd, e - 1);
+        near_at = vazera_lift_713_pv::kStopB;
     } else {
-        put_i32(t, row, lp::kPathEnd, 0);
-        put_f32(t, row, lp::kPathParameter, static_cast<float>(e - 1));
+        put_i32(t, row, vazera_lift_713_pv::kPathEnd, 0);
+        put_f32(t, row, vazera_lift_713_pv::kPathParameter, static_cast<float>(e - 1));
     }
     const LiftStop near = vazera_lift_713_read_stop(ctx, row, near_at);
 
-    const int32_t i = std::max(saturating_cast<int32_t>(f32_at(t, row, lp::kPathParameter)), 0);
+    const int32_t i = std::max(saturating_cast<int32_t>(f32_at(t, row, vazera_lift_713_pv::kPathParameter)), 0);
     std::array<float, 3> d{};
     if (i < e) {
         const Ps2Vec& p = at(points, static_cast<uint64_t>(i));
@@ -197,7 +197,7 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
     const std::array<float, 2> angles = view_angles(t[row], d[0], d[1], d[2], 2.0f);
 
     t[row].state = 6;
-    pvar_write_u32(t, row, lp::kRideCountdown, wrapping_cast<uint32_t>(frames(ctx, 180)));
+    pvar_write_u32(t, row, vazera_lift_713_pv::kRideCountdown, wrapping_cast<uint32_t>(frames(ctx, 180)));
 
     const MobyRecord& m = t[row];
     hero_snapshot_add_override(hero_snapshot_refresh(ctx),
@@ -214,7 +214,7 @@ void ride_starts(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const uint32_t state = ctx.hero.state;
     if (state == kHeroWalkToPoint || state == kHeroWalkToPointStop) {
-        if (count_down(t, row, lp::kRideCountdown)) return;
+        if (count_down(t, row, vazera_lift_713_pv::kRideCountdown)) return;
         scene_request_5(ctx, 2);
         t[row].state = 13;
         const bool still = finite_or_largest(h(ctx.hero.frame_speed)) < 0.045f;
@@ -238,8 +238,8 @@ bool sink(ServicesContext& ctx, uint64_t row, float v) {
     if (!(h(t[row].position.z) < v - 5.999f)) return true;
     const uint8_t c = t[row].scene_state;
     t[row].scene_state = c ^ 1;
-    const LiftStop to = vazera_lift_713_read_stop(ctx, row, c == 1 ? lp::kStopA : lp::kStopB);
-    const LiftStop from = vazera_lift_713_read_stop(ctx, row, c == 1 ? lp::kStopB : lp::kStopA);
+    const LiftStop to = vazera_lift_713_read_stop(ctx, row, c == 1 ? vazera_lift_713_pv::kStopA : vazera_lift_713_pv::kStopB);
+    const LiftStop from = vazera_lift_713_read_stop(ctx, row, c == 1 ? vazera_lift_713_pv::kStopB : vazera_lift_713_pv::kStopA);
     if (!to.found || !from.found) return false;
     place_below(t[row], to);
     const Ps2Vec& hp = ctx.hero.position;
@@ -248,7 +248,7 @@ bool sink(ServicesContext& ctx, uint64_t row, float v) {
         f(h(hp.y) + (h(to.translation[1]) - h(from.translation[1]))),
         f(h(hp.z) + (h(to.translation[2]) - h(from.translation[2])))};
     hero_snapshot_place(ctx, moved, Ps2Vec{f(0), f(0), to.heading, f(0)}, kHeroPlaced, false);
-    put_f32(t, row, lp::kSpeed, -f32_at(t, row, lp::kSpeed));
+    put_f32(t, row, vazera_lift_713_pv::kSpeed, -f32_at(t, row, vazera_lift_713_pv::kSpeed));
     t[row].state = 9;
     scene_request_4(ctx, 2, frames(ctx, 180));
     return true;
@@ -256,12 +256,12 @@ bool sink(ServicesContext& ctx, uint64_t row, float v) {
 
 void follow_path(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t end = i32_at(t, row, lp::kPathEnd);
-    float parameter = f32_at(t, row, lp::kPathParameter), speed = f32_at(t, row, lp::kPathSpeed);
-    const float rate = f32_at(t, row, lp::kPathAcceleration);
-    seek_with_braking(static_cast<float>(end), rate, rate, f32_at(t, row, lp::kPathTopSpeed), parameter, speed);
-    put_f32(t, row, lp::kPathParameter, parameter);
-    put_f32(t, row, lp::kPathSpeed, speed);
+    const int32_t end = i32_at(t, row, vazera_lift_713_pv::kPathEnd);
+    float parameter = f32_at(t, row, vazera_lift_713_pv::kPathParameter), speed = f32_at(t, row, vazera_lift_713_pv::kPathSpeed);
+    const float rate = f32_at(t, row, vazera_lift_713_pv::kPathAcceleration);
+    seek_with_braking(static_cast<float>(end), rate, rate, f32_at(t, row, vazera_lift_713_pv::kPathTopSpeed), parameter, speed);
+    put_f32(t, row, vazera_lift_713_pv::kPathParameter, parameter);
+    put_f32(t, row, vazera_lift_713_pv::kPathSpeed, speed);
     if ((end != 0 && static_cast<float>(end) <= parameter) || (end == 0 && parameter <= 0.0f)) t[row].state = 10;
     const std::span<const Ps2Vec> points = camera_path(ctx, row);
     const PathSample p = path_sample(points, points.size(), false, parameter, true);
@@ -294,7 +294,7 @@ LiftStop vazera_lift_713_read_stop(const ServicesContext& ctx, uint64_t row, uin
 }
 
 void vazera_lift_713_spawn_parts(ServicesContext& ctx, uint64_t row) {
-    for (const auto& [at_, cls] : {std::pair{lp::kPart1, kVazeraLiftPart1Class}, std::pair{lp::kPart2, kVazeraLiftPart2Class}}) {
+    for (const auto& [at_, cls] : {std::pair{vazera_lift_713_pv::kPart1, kVazeraLiftPart1Class}, std::pair{vazera_lift_713_pv::kPart2, kVazeraLiftPart2Class}}) {
         const SlotSpawn s = spawn_moby(ctx, cls);
         if (!s.taken) {
             put_i32(ctx.table, row, at_, 0);
@@ -365,44 +365,44 @@ bool vazera_lift_713_parts_at(const MobyArray& table, uint64_t row, float offset
 }
 
 void vazera_lift_713_seek_height(MobyArray& table, uint64_t row, float target) {
-    float z = h(table[row].position.z), speed = f32_at(table, row, lp::kSpeed);
+    float z = h(table[row].position.z), speed = f32_at(table, row, vazera_lift_713_pv::kSpeed);
     seek_with_braking(target, kSeekRate, kSeekRate, kSeekTop, z, speed);
     table[row].position.z = f(z);
-    put_f32(table, row, lp::kSpeed, speed);
+    put_f32(table, row, vazera_lift_713_pv::kSpeed, speed);
 }
 
 void vazera_lift_713_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < lp::kBlock) return;
+    if (t[row].pvars.size() < vazera_lift_713_pv::kBlock) return;
     const Ps2Vec before = t[row].position;
     const Ps2Vec turn = t[row].rotation;
-    const LiftStop stop_a = vazera_lift_713_read_stop(ctx, row, lp::kStopA);
+    const LiftStop stop_a = vazera_lift_713_read_stop(ctx, row, vazera_lift_713_pv::kStopA);
     const float v = stop_a.found ? h(stop_a.translation[2]) : 0.0f;
 
     switch (t[row].state) {
         case 0: {
             t[row].activation_distance = kFree;
             t[row].scene_state = 1;
-            const LiftStop stop_b = vazera_lift_713_read_stop(ctx, row, lp::kStopB);
+            const LiftStop stop_b = vazera_lift_713_read_stop(ctx, row, vazera_lift_713_pv::kStopB);
             if (stop_b.found) place_below(t[row], stop_b);
             t[row].state = 1;
             vazera_lift_713_spawn_parts(ctx, row);
             set_offsets(t, row, -1.0f, -1.0f);
             const float m = static_cast<float>(camera_path(ctx, row).size());
-            put_f32(t, row, lp::kPathAcceleration, 2.7777782e-5f * m);
-            put_f32(t, row, lp::kPathTopSpeed, 0.0050000004f * m);
+            put_f32(t, row, vazera_lift_713_pv::kPathAcceleration, 2.7777782e-5f * m);
+            put_f32(t, row, vazera_lift_713_pv::kPathTopSpeed, 0.0050000004f * m);
             vazera_lift_713_carry_parts(ctx, row);
             break;
         }
         case 1:
             if (level_request_pending(ctx, t[row].respawn_group)) {
-                pvar_write_u32(t, row, lp::kDoorCountdown, wrapping_cast<uint32_t>(frames(ctx, 30)));
+                pvar_write_u32(t, row, vazera_lift_713_pv::kDoorCountdown, wrapping_cast<uint32_t>(frames(ctx, 30)));
                 t[row].state = 2;
             }
             break;
         case 2:
             doors_open(ctx, row);
-            if (count_down(t, row, lp::kDoorCountdown)) break;
+            if (count_down(t, row, vazera_lift_713_pv::kDoorCountdown)) break;
             t[row].state = 3;
             push_moby_event(ctx, 1, 0, row);
             break;
@@ -474,7 +474,7 @@ void vazera_lift_713_update(ServicesContext& ctx, uint64_t row) {
     std::array<float, 4> d = {h(after.x) - h(before.x), h(after.y) - h(before.y), h(after.z) - h(before.z),
                               h(after.w) - h(before.w)};
     if (host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) > 4.0f) d = {};
-    trigger_record_store(t[row].pvars, lp::kMovement, {f(d[0]), f(d[1]), f(d[2]), f(d[3])},
+    trigger_record_store(t[row].pvars, vazera_lift_713_pv::kMovement, {f(d[0]), f(d[1]), f(d[2]), f(d[3])},
                          {turn.x, turn.y, turn.z}, {t[row].rotation.x, t[row].rotation.y, t[row].rotation.z});
 }
 

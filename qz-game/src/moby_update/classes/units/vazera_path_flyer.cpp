@@ -27,7 +27,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-namespace fp = path_flyer_pvar;
+namespace path_flyer_pv = path_flyer_pvar;
 
 constexpr float kPi = 3.14159274f;
 constexpr float kPhaseStep = 0.104719765f;  // 6 degrees a tick
@@ -86,9 +86,9 @@ PathFlyerVariant variant_b() {
     return v;
 }
 
-uint64_t block_of(bool b) { return b ? fp::kBlockB : fp::kBlockA; }
-uint64_t glow_colour_at(bool b) { return b ? fp::kGlowColourB : fp::kGlowColourA; }
-uint64_t marker_at(bool b) { return b ? fp::kMarkerB : fp::kMarkerA; }
+uint64_t block_of(bool b) { return b ? path_flyer_pv::kBlockB : path_flyer_pv::kBlockA; }
+uint64_t glow_colour_at(bool b) { return b ? path_flyer_pv::kGlowColourB : path_flyer_pv::kGlowColourA; }
+uint64_t marker_at(bool b) { return b ? path_flyer_pv::kMarkerB : path_flyer_pv::kMarkerA; }
 
 // Truncated toward zero, 0 for NaN, saturated, low byte kept.
 uint32_t channel_byte(float v) { return wrapping_cast<uint32_t>(saturating_cast<int32_t>(v)) & 0xffu; }
@@ -133,17 +133,17 @@ void flyer_start(ServicesContext& ctx, uint64_t slot, bool b, const PathPoints* 
         return;
     }
     const uint64_t n = points->size();
-    pvar_write_u8(t, slot, fp::kByte44, 40);
+    pvar_write_u8(t, slot, path_flyer_pv::kByte44, 40);
     const Ps2Vec second = n == 1 ? Ps2Vec{} : at(*points, 1);
-    pvar_write_f32(t, slot, fp::kPaceLength, f(distance(at(*points, 0), second)));
-    pvar_write_u8(t, slot, fp::kStarted, 1);
+    pvar_write_f32(t, slot, path_flyer_pv::kPaceLength, f(distance(at(*points, 0), second)));
+    pvar_write_u8(t, slot, path_flyer_pv::kStarted, 1);
     t[slot].position = at(*points, 0);
-    pvar_write_f32(t, slot, fp::kPhase, ps2_rand_angle(ctx.seed));
-    pvar_write_u32(t, slot, fp::kVoice, 0xffffffffu);
+    pvar_write_f32(t, slot, path_flyer_pv::kPhase, ps2_rand_angle(ctx.seed));
+    pvar_write_u32(t, slot, path_flyer_pv::kVoice, 0xffffffffu);
     t[slot].state = kFlying;
     t[slot].flags |= 0x10;
-    const float fraction = h(pvar_read_word(t, slot, fp::kStartFraction));
-    pvar_write_f32(t, slot, fp::kParameter, f(static_cast<float>(n) * fraction));
+    const float fraction = h(pvar_read_word(t, slot, path_flyer_pv::kStartFraction));
+    pvar_write_f32(t, slot, path_flyer_pv::kParameter, f(static_cast<float>(n) * fraction));
 }
 
 // The flying tick; false when the flyer was despawned.
@@ -155,19 +155,19 @@ bool flyer_fly(ServicesContext& ctx, uint64_t slot, bool b, const PathFlyerVaria
         despawn_moby(ctx, slot);
         return false;
     }
-    const int32_t voice = wrapping_cast<int32_t>(pvar_read_u32(t, slot, fp::kVoice));
+    const int32_t voice = wrapping_cast<int32_t>(pvar_read_u32(t, slot, path_flyer_pv::kVoice));
     if (!engine_voice_plays(ctx, slot, voice))
-        pvar_write_u32(t, slot, fp::kVoice, wrapping_cast<uint32_t>(push_moby_event(ctx, 1, 4, slot)));
+        pvar_write_u32(t, slot, path_flyer_pv::kVoice, wrapping_cast<uint32_t>(push_moby_event(ctx, 1, 4, slot)));
 
     // A path whose first two points coincide has no pace: the flyer stays.
     const uint64_t n = points.size();
     const float count = static_cast<float>(n);
-    const float pace_length = h(pvar_read_word(t, slot, fp::kPaceLength));
-    float parameter = h(pvar_read_word(t, slot, fp::kParameter));
+    const float pace_length = h(pvar_read_word(t, slot, path_flyer_pv::kPaceLength));
+    float parameter = h(pvar_read_word(t, slot, path_flyer_pv::kParameter));
     if (pace_length != 0.0f) {
         const float next = (b && level == 10 ? kSlowPace : kPace) / pace_length + parameter;
         parameter = count < next ? next - count : next;
-        pvar_write_f32(t, slot, fp::kParameter, f(parameter));
+        pvar_write_f32(t, slot, path_flyer_pv::kParameter, f(parameter));
     }
     const Ps2Vec before = t[slot].position;
     const bool looping = level == 9 || (level == 10 && b);
@@ -217,17 +217,17 @@ void flyer_break_up(ServicesContext& ctx, uint64_t slot, const PathFlyerVariant&
 // The pulse, the glow points and, once per group and tick, the effect call.
 void flyer_glow(ServicesContext& ctx, uint64_t slot, bool b, const PathFlyerVariant& v) {
     MobyArray& t = ctx.table;
-    const float phase = h(pvar_read_word(t, slot, fp::kPhase));
+    const float phase = h(pvar_read_word(t, slot, path_flyer_pv::kPhase));
     t[slot].colour_override = path_flyer_pulse_colour(phase);
     float next = phase + kPhaseStep;
     if (next >= kPi || next != next) next = next - kPi - kPi;
     else if (next < -kPi) next = next + kPi + kPi;
-    pvar_write_f32(t, slot, fp::kPhase, f(next));
+    pvar_write_f32(t, slot, path_flyer_pv::kPhase, f(next));
 
     if (t[slot].group != 255) {
         for (uint32_t k = 0; k < v.glow_points; ++k) {
             const HostVec4 p = moby_joint_world(ctx, slot, v.first_glow_joint + k);
-            pvar_write_vec4(t, slot, fp::kGlowPoints + 16 * uint64_t{k}, {f(p[0]), f(p[1]), f(p[2]), f(p[3])});
+            pvar_write_vec4(t, slot, path_flyer_pv::kGlowPoints + 16 * uint64_t{k}, {f(p[0]), f(p[1]), f(p[2]), f(p[3])});
         }
         pvar_write_u32(t, slot, glow_colour_at(b), (t[slot].colour_override & 0x00ffffffu) | 0x30000000u);
     }
@@ -275,7 +275,7 @@ void vazera_path_flyer_update(ServicesContext& ctx, uint64_t slot) {
     const PathFlyerVariant& v = path_flyer_variant(b);
     const bool hit = flyer_hit(ctx, slot);
 
-    const int32_t path = wrapping_cast<int32_t>(pvar_read_u32(t, slot, fp::kPath));
+    const int32_t path = wrapping_cast<int32_t>(pvar_read_u32(t, slot, path_flyer_pv::kPath));
     const std::vector<PathPoints>& paths = ctx.game.path_table;
     const PathPoints* points = nullptr;
     if (path >= 0 && static_cast<uint64_t>(path) < paths.size()) points = &at(paths, static_cast<uint64_t>(path));
@@ -310,7 +310,7 @@ FxBillboards vazera_path_flyer_glow_hook(const MobyArray& table, const GameState
         const uint32_t colour = pvar_read_u32(table, member, glow_colour_at(b));
         if ((colour & 0xffu) <= 128) continue;
         for (uint32_t k = 0; k < v.glow_points; ++k) {
-            const uint64_t at_k = fp::kGlowPoints + 16 * uint64_t{k};
+            const uint64_t at_k = path_flyer_pv::kGlowPoints + 16 * uint64_t{k};
             FxBillboard s;
             s.half_size = v.glow_size;
             s.camera_offset = v.glow_push;

@@ -26,7 +26,7 @@ namespace qz::game {
 namespace {
 
 namespace prize_pv = vazera_prize_pvar;
-namespace st = vazera_prize_state;
+namespace vazera_prize_st = vazera_prize_state;
 using creature_host::finite_or_limit;
 
 constexpr float kPrizePi = 3.1415927f;
@@ -95,7 +95,7 @@ void prize_start(ServicesContext& ctx, uint64_t row) {
     MobyRecord& m = ctx.table[row];
     m.rotation.x = prize_f(kPrizePi / 2.0f);
     m.rotation.y = prize_f(kPrizePi);
-    m.state = st::kWaiting;
+    m.state = vazera_prize_st::kWaiting;
     m.position.z = prize_f(floor + 0.2f);
 }
 
@@ -114,7 +114,7 @@ void prize_wait(ServicesContext& ctx, uint64_t row) {
     const float dx = x - prize_h(hero.x), dy = y - prize_h(hero.y);
     if (!(host::sqrt_f32(dx * dx + dy * dy) < 1.0f) || !(std::abs(z - prize_h(hero.z)) < 2.0f)) return;
     const bool large = prize_is_large(m);
-    ctx.table[row].state = st::kCollected;
+    ctx.table[row].state = vazera_prize_st::kCollected;
     moby_clear_active(ctx.table, row);
     level_request_0(ctx, large ? 4 : 2, 0);
 }
@@ -142,7 +142,7 @@ void prize_collect(ServicesContext& ctx, uint64_t row) {
     flow_close_help(g.help_state);
     help_request(g, kPrizeHelpText, kPrizeHelpSlot);
     g.fade_level = prize_f(1.0f);
-    ctx.table[row].state = st::kCameraMove;
+    ctx.table[row].state = vazera_prize_st::kCameraMove;
     prize_place_hero(ctx, kPrizeHeroHeld, true);
 }
 
@@ -185,7 +185,7 @@ void prize_move(ServicesContext& ctx, uint64_t row) {
         ctx.sound->apply_sound_point({p.x, p.y, p.z});
     }
     scene_request_5(ctx, 0);
-    ctx.table[row].state = st::kFadeOut;
+    ctx.table[row].state = vazera_prize_st::kFadeOut;
 }
 
 void prize_fade_out(ServicesContext& ctx, uint64_t row) {
@@ -213,11 +213,11 @@ float vazera_prize_fade_step(float level, float target) {
 void vazera_prize_update(ServicesContext& ctx, uint64_t row) {
     pvar_extend(ctx.table, row, prize_pv::kBlock);
     switch (ctx.table[row].state) {
-        case st::kStart: prize_start(ctx, row); break;
-        case st::kWaiting: prize_wait(ctx, row); break;
-        case st::kCollected: prize_collect(ctx, row); break;
-        case st::kCameraMove: prize_move(ctx, row); break;
-        case st::kFadeOut: prize_fade_out(ctx, row); break;
+        case vazera_prize_st::kStart: prize_start(ctx, row); break;
+        case vazera_prize_st::kWaiting: prize_wait(ctx, row); break;
+        case vazera_prize_st::kCollected: prize_collect(ctx, row); break;
+        case vazera_prize_st::kCameraMove: prize_move(ctx, row); break;
+        case vazera_prize_st::kFadeOut: prize_fade_out(ctx, row); break;
         default: break;
     }
 }

@@ -31,7 +31,7 @@ namespace qz::game {
 namespace {
 
 namespace talker_pv = vazera_talker_pvar;
-namespace st = vazera_talker_state;
+namespace vazera_talker_st = vazera_talker_state;
 using creature_host::finite_or_limit;
 
 constexpr float kTalkerPi = 3.1415927f;
@@ -225,7 +225,7 @@ bool talker_idle(ServicesContext& ctx, uint64_t row) {
         spot.position = {talker_f(talker_h(m.position.x) + 2.5f * host::cos_f32(h)),
                          talker_f(talker_h(m.position.y) + 2.5f * host::sin_f32(h)), m.position.z};
         spot.heading = talker_f(talker_wrap(h + kTalkerPi));
-        ctx.table[row].state = st::kTalking;
+        ctx.table[row].state = vazera_talker_st::kTalking;
     }
     if (at(ctx.table[row].pvars, 4) == 2) {
         talker_reward(ctx, row);
@@ -294,26 +294,26 @@ void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
     talker_box(ctx, row);
 
     switch (ctx.table[row].state) {
-        case st::kStart: {
+        case vazera_talker_st::kStart: {
             if (kTalkerItem < g.owned_items.size() && at(g.owned_items, kTalkerItem) != 0) {
                 despawn_moby(ctx, row);
                 return;
             }
             MobyRecord& m = ctx.table[row];
             pvar_write_u32(ctx.table, row, talker_pv::kBoxMode, 0);
-            m.state = st::kIdle;
+            m.state = vazera_talker_st::kIdle;
             m.activation_distance = 255;
             (void)interact_script_fetch(ctx, row, 0);
             const float z = talker_h(m.position.z);
             m.ground_band = {talker_f(z - 0.2f), talker_f(z + 0.2f)};
             break;
         }
-        case st::kIdle:
+        case vazera_talker_st::kIdle:
             if (!talker_idle(ctx, row)) return;
             break;
-        case st::kTalking:
+        case vazera_talker_st::kTalking:
             moby_settle_ground(ctx, row, 2.5f, 10.0f);
-            if (g.flow_mode != 2 && !talker_held_for(g, row)) ctx.table[row].state = st::kIdle;
+            if (g.flow_mode != 2 && !talker_held_for(g, row)) ctx.table[row].state = vazera_talker_st::kIdle;
             break;
         default: break;
     }

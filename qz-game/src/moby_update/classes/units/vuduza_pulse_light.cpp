@@ -18,7 +18,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-namespace lp = vuduza_pulse_light_pvar;
+namespace vuduza_pulse_light_pv = vuduza_pulse_light_pvar;
 
 constexpr float kDegree = 0.017453292f;
 constexpr float kThreeDegrees = 0.052359883f;
@@ -48,20 +48,20 @@ uint32_t vuduza_pulse_colour(float angle, uint32_t level) {
 
 void vuduza_pulse_light_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < lp::kBlock) return;
+    if (t[row].pvars.size() < vuduza_pulse_light_pv::kBlock) return;
     if (t[row].state == 0) {
-        pvar_write_f32(t, row, lp::kAngle, f(h(pvar_read_word(t, row, lp::kAngle)) * kDegree));
+        pvar_write_f32(t, row, vuduza_pulse_light_pv::kAngle, f(h(pvar_read_word(t, row, vuduza_pulse_light_pv::kAngle)) * kDegree));
         t[row].state = 1;
         return;
     }
     if (t[row].state != 1) return;
-    const float angle = wrap_angle(h(pvar_read_word(t, row, lp::kAngle)) + kThreeDegrees);
-    pvar_write_f32(t, row, lp::kAngle, f(angle));
+    const float angle = wrap_angle(h(pvar_read_word(t, row, vuduza_pulse_light_pv::kAngle)) + kThreeDegrees);
+    pvar_write_f32(t, row, vuduza_pulse_light_pv::kAngle, f(angle));
     const uint32_t colour = vuduza_pulse_colour(angle, ctx.game.current_level);
-    pvar_write_u32(t, row, lp::kColour, colour);
+    pvar_write_u32(t, row, vuduza_pulse_light_pv::kColour, colour);
     const uint32_t stamp = static_cast<uint32_t>(ctx.frame);
     if (t[row].group != 255 && stamp != 0) {
-        const int32_t marker = wrapping_cast<int32_t>(pvar_read_u32(t, row, lp::kMarker));
+        const int32_t marker = wrapping_cast<int32_t>(pvar_read_u32(t, row, vuduza_pulse_light_pv::kMarker));
         // Another light of the group queued it this tick: this one's tick ends here.
         if (marked_this_tick(ctx.game, marker, stamp)) return;
         const std::optional<uint16_t> record = unit_record_at(0, kPulseLightAddress);

@@ -26,7 +26,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace pv = rozozuz_hints_pvar;
+namespace rozozuz_hints_pv = rozozuz_hints_pvar;
 
 constexpr uint64_t kHints = 1, kBolt = 2, kPickup = 3;
 using Shown = std::pair<int32_t, uint32_t>;
@@ -43,7 +43,7 @@ struct HintsRig : test::UnitArena {
         m.class_id = kRozozuzHintsClass;
         m.state = 1;
         m.pvars.assign(64, 0);
-        for (uint64_t o : {pv::kWallBoxA, pv::kWallBoxB, pv::kCrankBox, pv::kLookBox, pv::kLongPlayBox}) word(o, -1);
+        for (uint64_t o : {rozozuz_hints_pv::kWallBoxA, rozozuz_hints_pv::kWallBoxB, rozozuz_hints_pv::kCrankBox, rozozuz_hints_pv::kLookBox, rozozuz_hints_pv::kLongPlayBox}) word(o, -1);
         for (uint64_t row : {kBolt, kPickup}) {
             moby(row).state = 1;
             moby(row).activation_distance = 255;
@@ -95,23 +95,23 @@ TEST(RozozuzHints, TheStartClearsItsWordsAndTheCountdownRunsDownToZero) {
     EXPECT_EQ(r.moby(kHints).state, 1);
     EXPECT_EQ(r.moby(kHints).activation_distance, 255);
     EXPECT_EQ(r.moby(kHints).pvars.size(), 44u) << "grown for the words it writes";
-    EXPECT_EQ(r.i32(pv::kCleared), 0);
-    EXPECT_EQ(r.i32(pv::kWallOff), 0);
-    EXPECT_EQ(r.i32(pv::kCountdown), 0) << "a block too short for it reads 0";
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCleared), 0);
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kWallOff), 0);
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCountdown), 0) << "a block too short for it reads 0";
     struct Case {
         int32_t before, after;
     };
     for (const Case c : {Case{5, 4}, Case{1, 0}, Case{0, 0}, Case{-3, 0}, Case{INT32_MIN, 0}}) {
-        r.word(pv::kCountdown, c.before);
+        r.word(rozozuz_hints_pv::kCountdown, c.before);
         r.update();
-        EXPECT_EQ(r.i32(pv::kCountdown), c.after) << c.before;
+        EXPECT_EQ(r.i32(rozozuz_hints_pv::kCountdown), c.after) << c.before;
     }
     // Another state does nothing but the countdown.
     r.moby(kHints).state = 2;
-    r.word(pv::kCountdown, 3);
+    r.word(rozozuz_hints_pv::kCountdown, 3);
     r.game().planet_flags = {0, 0, 1, 0};
     EXPECT_EQ(r.update(), kNone);
-    EXPECT_EQ(r.i32(pv::kCountdown), 2);
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCountdown), 2);
 }
 
 TEST(RozozuzHints, EachRuleRaisesItsTextOnlyWhenItHolds) {
@@ -131,7 +131,7 @@ TEST(RozozuzHints, EachRuleRaisesItsTextOnlyWhenItHolds) {
         r.game().help_state.progress.play_time = 600;
     };
     const auto look = [](HintsRig& r) {
-        r.word(pv::kLookBox, test::kUnitCuboidA);
+        r.word(rozozuz_hints_pv::kLookBox, test::kUnitCuboidA);
         r.hero_at(140, 140);
         r.ctx.hero.state_kind = 1;
     };
@@ -142,7 +142,7 @@ TEST(RozozuzHints, EachRuleRaisesItsTextOnlyWhenItHolds) {
         r.slot(64, 1);
     };
     const auto long_play = [](HintsRig& r) {
-        r.word(pv::kLongPlayBox, test::kUnitCuboidB);
+        r.word(rozozuz_hints_pv::kLongPlayBox, test::kUnitCuboidB);
         r.hero_at(90, 90);
         r.ctx.hero.state_kind = 9;
         r.slot(157, 1, 10);
@@ -191,8 +191,8 @@ TEST(RozozuzHints, EachRuleRaisesItsTextOnlyWhenItHolds) {
         {"look again: the look still timing", [&](HintsRig& r) { look_again(r); r.ctx.hero.look_help_timer = 5; },
          kNone},
         {"look again: slot 65 shown", [&](HintsRig& r) { look_again(r); r.slot(65, 1); }, kNone},
-        {"look: box index -1", [&](HintsRig& r) { look(r); r.word(pv::kLookBox, -1); }, kNone},
-        {"look: box past the level's cuboids", [&](HintsRig& r) { look(r); r.word(pv::kLookBox, 40); }, kNone},
+        {"look: box index -1", [&](HintsRig& r) { look(r); r.word(rozozuz_hints_pv::kLookBox, -1); }, kNone},
+        {"look: box past the level's cuboids", [&](HintsRig& r) { look(r); r.word(rozozuz_hints_pv::kLookBox, 40); }, kNone},
     };
     for (const Case& c : cases) {
         HintsRig r;
@@ -203,7 +203,7 @@ TEST(RozozuzHints, EachRuleRaisesItsTextOnlyWhenItHolds) {
 
 TEST(RozozuzHints, TheBoltCrankShowsItsTextOnTheThirdAndSixthCount) {
     HintsRig r;
-    r.word(pv::kCrankBox, test::kUnitCuboidA);
+    r.word(rozozuz_hints_pv::kCrankBox, test::kUnitCuboidA);
     r.hero_at(140, 140);
     r.place(kBolt, 142, 140, 8);  // 2 away
     r.ctx.hero.prev_state = 59;
@@ -212,7 +212,7 @@ TEST(RozozuzHints, TheBoltCrankShowsItsTextOnTheThirdAndSixthCount) {
     for (uint64_t k = 1; k <= 8; ++k)
         if (r.update() == Shown{1006, 66}) shown_at.push_back(k);
     EXPECT_EQ(shown_at, (std::vector<uint64_t>{3, 6}));
-    EXPECT_EQ(r.i32(pv::kCrankCounter), 8);
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCrankCounter), 8);
     struct Case {
         const char* what;
         std::function<void(HintsRig&)> set;
@@ -234,24 +234,24 @@ TEST(RozozuzHints, TheBoltCrankShowsItsTextOnTheThirdAndSixthCount) {
     };
     for (const Case& c : cases) {
         HintsRig s;
-        s.word(pv::kCrankBox, test::kUnitCuboidA);
+        s.word(rozozuz_hints_pv::kCrankBox, test::kUnitCuboidA);
         s.hero_at(140, 140);
         s.place(kBolt, 142, 140, 8);
         s.ctx.hero.prev_state = 59;
         c.set(s);
         s.once();
-        EXPECT_EQ(s.i32(pv::kCrankCounter), c.counted) << c.what;
+        EXPECT_EQ(s.i32(rozozuz_hints_pv::kCrankCounter), c.counted) << c.what;
     }
     // On the third count with the slot switched off, or the help taken, no text.
     HintsRig off;
-    off.word(pv::kCrankBox, test::kUnitCuboidA);
-    off.word(pv::kCrankCounter, 2);
+    off.word(rozozuz_hints_pv::kCrankBox, test::kUnitCuboidA);
+    off.word(rozozuz_hints_pv::kCrankCounter, 2);
     off.hero_at(140, 140);
     off.place(kBolt, 142, 140, 8);
     off.ctx.hero.prev_state = 59;
     off.game().help_state.second_word = 4;
     EXPECT_EQ(off.once(), kNone);
-    EXPECT_EQ(off.i32(pv::kCrankCounter), 3);
+    EXPECT_EQ(off.i32(rozozuz_hints_pv::kCrankCounter), 3);
 }
 
 // The hero's leave mark set by the test.
@@ -266,21 +266,21 @@ TEST(RozozuzHints, TheBoltCrankCountsOnlyWithTheLeaveMarkClear) {
     readings.mark = 1;
     set_help_unit_readings(&readings);
     HintsRig r;
-    r.word(pv::kCrankBox, test::kUnitCuboidA);
+    r.word(rozozuz_hints_pv::kCrankBox, test::kUnitCuboidA);
     r.hero_at(140, 140);
     r.place(kBolt, 142, 140, 8);
     r.ctx.hero.prev_state = 59;
     r.once();
     set_help_unit_readings(nullptr);
-    EXPECT_EQ(r.i32(pv::kCrankCounter), 0);
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCrankCounter), 0);
     r.update();
-    EXPECT_EQ(r.i32(pv::kCrankCounter), 1) << "the stand-in reads 0";
+    EXPECT_EQ(r.i32(rozozuz_hints_pv::kCrankCounter), 1) << "the stand-in reads 0";
 }
 
 TEST(RozozuzHints, TheWallJumpCounterAndItsTwoTextsEachOnce) {
     // Box A: the text once the counter had reached 240, slot 170 marked.
     HintsRig r;
-    r.word(pv::kWallBoxA, test::kUnitCuboidA);
+    r.word(rozozuz_hints_pv::kWallBoxA, test::kUnitCuboidA);
     r.hero_at(140, 140);
     r.ctx.hero.state_kind = 18;
     r.game().help_state.progress.play_time = 1800;
@@ -303,11 +303,11 @@ TEST(RozozuzHints, TheWallJumpCounterAndItsTwoTextsEachOnce) {
     EXPECT_EQ(r.read(68).shown, -1);
     // The hint switched off in the block, a text open or outside both boxes: the count restarts.
     for (const auto& set : std::vector<std::function<void(HintsRig&)>>{
-             [](HintsRig& s) { s.word(pv::kWallOff, 1); }, [](HintsRig& s) { s.game().help_state.open = 1; },
+             [](HintsRig& s) { s.word(rozozuz_hints_pv::kWallOff, 1); }, [](HintsRig& s) { s.game().help_state.open = 1; },
              [](HintsRig& s) { s.hero_at(150, 150); }}) {
         HintsRig s;
-        s.word(pv::kWallBoxA, test::kUnitCuboidA);
-        s.word(pv::kWallCounter, 50);
+        s.word(rozozuz_hints_pv::kWallBoxA, test::kUnitCuboidA);
+        s.word(rozozuz_hints_pv::kWallCounter, 50);
         s.hero_at(140, 140);
         s.ctx.hero.state_kind = 18;
         set(s);
@@ -316,7 +316,7 @@ TEST(RozozuzHints, TheWallJumpCounterAndItsTwoTextsEachOnce) {
     }
     // Box B: the text once the count reaches 361, slot 171 marked; box A's slot is not needed.
     HintsRig b;
-    b.word(pv::kWallBoxB, test::kUnitCuboidB);
+    b.word(rozozuz_hints_pv::kWallBoxB, test::kUnitCuboidB);
     b.hero_at(90, 90);
     b.ctx.hero.state_kind = 18;
     b.slot(170, 1);
@@ -392,8 +392,8 @@ struct HintsRun {
     HintsRig r;
     HintsRun() {
         r.moby(kHints).state = 0;
-        r.word(pv::kWallBoxA, test::kUnitCuboidA);
-        r.word(pv::kCountdown, 90);
+        r.word(rozozuz_hints_pv::kWallBoxA, test::kUnitCuboidA);
+        r.word(rozozuz_hints_pv::kCountdown, 90);
         r.install();
     }
     // The text asked for on this tick (-1 none).

@@ -22,7 +22,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dp = drip_pvar;
+namespace drip_pv = drip_pvar;
 
 constexpr uint64_t kDrip = test::kMe;
 
@@ -41,11 +41,11 @@ struct DripRig : test::ArenaRig {
         m.state = 1;
         m.position = {f(x), f(y), f(9.0f), f(1.0f)};
         m.shadow_size = f(1.0f);
-        m.pvars.assign(dp::kBlock, 0);
-        pvar_write_vec4(ctx.table, kDrip, dp::kVelocity, {f(0), f(0), f(-0.1f), f(0)});
-        pvar_write_f32(ctx.table, kDrip, dp::kGravity, f(0.01f));
-        pvar_write_u32(ctx.table, kDrip, dp::kLifetime, static_cast<uint32_t>(life));
-        pvar_write_f32(ctx.table, kDrip, dp::kSpin, f(0.2f));
+        m.pvars.assign(drip_pv::kBlock, 0);
+        pvar_write_vec4(ctx.table, kDrip, drip_pv::kVelocity, {f(0), f(0), f(-0.1f), f(0)});
+        pvar_write_f32(ctx.table, kDrip, drip_pv::kGravity, f(0.01f));
+        pvar_write_u32(ctx.table, kDrip, drip_pv::kLifetime, static_cast<uint32_t>(life));
+        pvar_write_f32(ctx.table, kDrip, drip_pv::kSpin, f(0.2f));
     }
     float word(uint64_t o) const { return pvar_read_word(ctx.table, kDrip, o).to_host(); }
     uint32_t u32(uint64_t o) const { return pvar_read_u32(ctx.table, kDrip, o); }
@@ -64,11 +64,11 @@ struct DripRig : test::ArenaRig {
 TEST(Drip, FallsAndSpinsUnderItsGravity) {
     DripRig rig;
     rig.update();
-    EXPECT_FLOAT_EQ(rig.word(dp::kVelocity + 8), -0.11f);
+    EXPECT_FLOAT_EQ(rig.word(drip_pv::kVelocity + 8), -0.11f);
     EXPECT_FLOAT_EQ(rig.moby(kDrip).position.z.to_host(), 9.0f - 0.11f);
     EXPECT_FLOAT_EQ(rig.moby(kDrip).rotation.x.to_host(), 0.2f);
-    EXPECT_EQ(rig.u32(dp::kLifetime), 199u);
-    EXPECT_EQ(rig.u32(dp::kLanded), 0u);
+    EXPECT_EQ(rig.u32(drip_pv::kLifetime), 199u);
+    EXPECT_EQ(rig.u32(drip_pv::kLanded), 0u);
     EXPECT_TRUE(rig.game().moby_events.empty());
     DripRig short_block;
     short_block.moby(kDrip).pvars.resize(28);
@@ -93,11 +93,11 @@ TEST(Drip, LandingOnTheWaterSplashesOnceWithItsSoundAndSinks) {
     DripRig rig;
     const WaterBodies before = *rig.game().water_state.water_bodies;
     int ticks = 0;
-    while (rig.u32(dp::kLanded) == 0 && ticks < 40) {
+    while (rig.u32(drip_pv::kLanded) == 0 && ticks < 40) {
         rig.update();
         ++ticks;
     }
-    ASSERT_EQ(rig.u32(dp::kLanded), 1u) << "landed on the surface at z 8";
+    ASSERT_EQ(rig.u32(drip_pv::kLanded), 1u) << "landed on the surface at z 8";
     ASSERT_FALSE(rig.gone());
     EXPECT_EQ(rig.game().moby_events.size(), 1u);
     EXPECT_EQ(rig.game().moby_events[0].slot, kDrip);
@@ -111,10 +111,10 @@ TEST(Drip, LandingOnTheWaterSplashesOnceWithItsSoundAndSinks) {
             EXPECT_EQ(r.position.z.to_host(), 8.0f) << "on the surface hit";
         }
     EXPECT_NE(*rig.game().water_state.water_bodies, before) << "the ripple";
-    EXPECT_EQ(rig.u32(dp::kLifetime), 119u);
-    EXPECT_EQ(rig.word(dp::kVelocity + 8), -0.025000002f);
-    EXPECT_EQ(rig.word(dp::kGravity), 0.00022222225f);
-    EXPECT_EQ(rig.word(dp::kSpin), 0.0f);
+    EXPECT_EQ(rig.u32(drip_pv::kLifetime), 119u);
+    EXPECT_EQ(rig.word(drip_pv::kVelocity + 8), -0.025000002f);
+    EXPECT_EQ(rig.word(drip_pv::kGravity), 0.00022222225f);
+    EXPECT_EQ(rig.word(drip_pv::kSpin), 0.0f);
     EXPECT_FLOAT_EQ(rig.moby(kDrip).shadow_size.to_host(), 0.99f);
     // It sinks slowly.
     const float z = rig.moby(kDrip).position.z.to_host();
@@ -126,13 +126,13 @@ TEST(Drip, LandingOnTheWaterSplashesOnceWithItsSoundAndSinks) {
     rig.moby(kDrip).position.z = f(8.01f);
     rig.update();
     EXPECT_EQ(rig.splashes(), 2u);
-    EXPECT_EQ(rig.u32(dp::kLifetime), 119u);
+    EXPECT_EQ(rig.u32(drip_pv::kLifetime), 119u);
     EXPECT_EQ(rig.game().moby_events.size(), 1u);
     // The pool's floor is a floor surface (flags bit 0): it ends the drip.
     while (!rig.gone()) rig.update();
     EXPECT_EQ(rig.splashes(), 2u);
     EXPECT_LT(rig.moby(kDrip).position.z.to_host(), 4.1f);
-    EXPECT_GT(rig.u32(dp::kLifetime), 0u) << "removed before its lifetime ran out";
+    EXPECT_GT(rig.u32(drip_pv::kLifetime), 0u) << "removed before its lifetime ran out";
 }
 
 TEST(Drip, ItsLifetimeRunsOutAfterLanding) {
@@ -158,10 +158,10 @@ struct DripRun {
             m.state = 1;
             const float x = 100.0f + static_cast<float>(rig.ctx.frame % 70);
             m.position = {f(x), f(136.0f), f(9.5f), f(1.0f)};
-            pvar_write_vec4(rig.ctx.table, kDrip, dp::kVelocity, {f(0.01f), f(0), f(-0.05f), f(0)});
-            pvar_write_u32(rig.ctx.table, kDrip, dp::kLifetime, 90);
-            pvar_write_u32(rig.ctx.table, kDrip, dp::kLanded, 0);
-            pvar_write_f32(rig.ctx.table, kDrip, dp::kGravity, f(0.004f));
+            pvar_write_vec4(rig.ctx.table, kDrip, drip_pv::kVelocity, {f(0.01f), f(0), f(-0.05f), f(0)});
+            pvar_write_u32(rig.ctx.table, kDrip, drip_pv::kLifetime, 90);
+            pvar_write_u32(rig.ctx.table, kDrip, drip_pv::kLanded, 0);
+            pvar_write_f32(rig.ctx.table, kDrip, drip_pv::kGravity, f(0.004f));
         }
     }
 };

@@ -27,7 +27,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace sp = swing_target_pvar;
+namespace swing_target_pv = swing_target_pvar;
 
 uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
 
@@ -259,8 +259,8 @@ struct SwingRig {
         m.matrix[5] = f(2.0f);
         m.matrix[6] = f(0.0f);
         m.pvars.assign(128, 0);
-        pvar_write_u32(level.table, kTarget, sp::kGroup, static_cast<uint32_t>(group));
-        pvar_write_u32(level.table, kTarget, sp::kLinked, static_cast<uint32_t>(link));
+        pvar_write_u32(level.table, kTarget, swing_target_pv::kGroup, static_cast<uint32_t>(group));
+        pvar_write_u32(level.table, kTarget, swing_target_pv::kLinked, static_cast<uint32_t>(link));
         level.table.records[kLink].state = 1;
         level.hero.position = {f(14.0f), f(24.0f), f(3.0f), f(1.0f)};
     }
@@ -358,7 +358,7 @@ TEST(SwingTarget, ADormantTargetWakesWhenItsGroupIsReleasedOrItsLinkIsLost) {
         }
         EXPECT_EQ(rig.target().state, 0) << c.what;
         EXPECT_EQ(rig.target().flags & 0x41, 0) << c.what;
-        EXPECT_EQ(int32_t(pvar_read_u32(rig.level.table, kTarget, sp::kGroup)), -1) << c.what;
+        EXPECT_EQ(int32_t(pvar_read_u32(rig.level.table, kTarget, swing_target_pv::kGroup)), -1) << c.what;
         rig.update();
         // Woken with its group cleared it is grey and available unless its
         // link still lives.
@@ -414,7 +414,7 @@ TEST(SwingTarget, ClassEightHundredThreeTurnsTowardTheHeroAndPuffsGlows) {
         rig.update();
         angle_seek_wrapped(target, 0.0017453294f, 0.0017453294f, 0.20943953f, angle, speed);
         EXPECT_EQ(rig.target().rotation.z.bits, bits(angle)) << frame;
-        EXPECT_EQ(pvar_read_word(rig.level.table, kTarget, sp::kTurnSpeed).bits, bits(speed)) << frame;
+        EXPECT_EQ(pvar_read_word(rig.level.table, kTarget, swing_target_pv::kTurnSpeed).bits, bits(speed)) << frame;
         if (frame % 2 == 0) {
             EXPECT_EQ(rig.level.rig->particles.type60.size(), puffs) << frame;
             EXPECT_EQ(rig.level.seed, seed) << frame;
@@ -459,7 +459,7 @@ TEST(SwingTarget, AShortBlockIsGrownAndReadsAsZeros) {
     SwingRig rig;
     rig.target().pvars.assign(8, 0);
     rig.update();
-    EXPECT_EQ(rig.target().pvars.size(), sp::kBlock);
+    EXPECT_EQ(rig.target().pvars.size(), swing_target_pv::kBlock);
     EXPECT_EQ(rig.target().state, 2) << "group 0 and link 0 (a living moby): dormant";
 }
 
@@ -485,8 +485,8 @@ struct SwingRun {
             m.matrix[6] = f(0.1f);
             m.always_active = 1;
             m.pvars.assign(128, 0);
-            pvar_write_u32(level.table, row, sp::kGroup, static_cast<uint32_t>(group));
-            pvar_write_u32(level.table, row, sp::kLinked, static_cast<uint32_t>(link));
+            pvar_write_u32(level.table, row, swing_target_pv::kGroup, static_cast<uint32_t>(group));
+            pvar_write_u32(level.table, row, swing_target_pv::kLinked, static_cast<uint32_t>(link));
         };
         place(1, kSwingTurningClass, -1, -1, 0.0f);
         place(2, 758, -1, 5, 10.0f);

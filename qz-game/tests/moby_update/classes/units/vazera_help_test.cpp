@@ -25,7 +25,7 @@
 namespace qz::game {
 namespace {
 
-namespace pv = vazera_help_pvar;
+namespace vazera_help_pv = vazera_help_pvar;
 
 constexpr uint64_t kHelp = 1, kRide = 2;
 using Shown = std::pair<int32_t, uint32_t>;
@@ -52,9 +52,9 @@ struct HelpRig : test::UnitArena {
         m.class_id = kVazeraHelpClass;
         m.state = 1;
         m.pvars.assign(96, 0);
-        word(pv::kGroup, 300);
-        for (uint64_t o : {pv::kBoxGroup, pv::kBoxItem, pv::kBoxSwingOff, pv::kBoxSwing, pv::kBoxSeen, pv::kBoxReward,
-                           pv::kBoxStoryStart, pv::kBoxStoryEnd, pv::kBoxOwned})
+        word(vazera_help_pv::kGroup, 300);
+        for (uint64_t o : {vazera_help_pv::kBoxGroup, vazera_help_pv::kBoxItem, vazera_help_pv::kBoxSwingOff, vazera_help_pv::kBoxSwing, vazera_help_pv::kBoxSeen, vazera_help_pv::kBoxReward,
+                           vazera_help_pv::kBoxStoryStart, vazera_help_pv::kBoxStoryEnd, vazera_help_pv::kBoxOwned})
             word(o, -1);
         moby(kRide).class_id = kVazeraHelpRideClass;
         groups.level = game().current_level;
@@ -106,28 +106,28 @@ TEST(VazeraHelp, EachRuleRaisesItsTextOnlyWhenItHolds) {
         Shown shown;
     };
     const auto owned = [](HelpRig& r) {
-        r.in_box(pv::kBoxOwned);
+        r.in_box(vazera_help_pv::kBoxOwned);
         r.ctx.hero.state_kind = 1;
         r.inventory.bytes[1] = 1;
         r.inventory.bytes[2] = 1;
     };
     const auto group = [](HelpRig& r) {
-        r.in_box(pv::kBoxGroup);
-        r.word(pv::kGroup, 3);
+        r.in_box(vazera_help_pv::kBoxGroup);
+        r.word(vazera_help_pv::kGroup, 3);
         r.inventory.bytes[16] = 1;
         r.inventory.values[16] = 5;
         r.slot(200, 1, 2);
         r.game().help_state.progress.play_time = 1200 + 18001;
     };
     const auto not_owned = [](HelpRig& r) {
-        r.in_box(pv::kBoxGroup);
-        r.word(pv::kGroup, 3);
+        r.in_box(vazera_help_pv::kBoxGroup);
+        r.word(vazera_help_pv::kGroup, 3);
         r.groups.words[3] = 3;
     };
     const auto swing = [](HelpRig& r) {
-        r.word(pv::kBoxSwing, test::kUnitCuboidA);
+        r.word(vazera_help_pv::kBoxSwing, test::kUnitCuboidA);
         r.hero_at(140, 140);
-        r.word(pv::kSwingCounter, 1);
+        r.word(vazera_help_pv::kSwingCounter, 1);
         r.ctx.hero.state = 0;
         r.ctx.hero.prev_state = 44;
         r.readings.mark = 1;
@@ -154,46 +154,46 @@ TEST(VazeraHelp, EachRuleRaisesItsTextOnlyWhenItHolds) {
          [&](HelpRig& r) { group(r); r.game().help_state.progress.play_time -= 1; }, kNone},
         {"the group: slot 12 switched off", [&](HelpRig& r) { group(r); r.slot(12, -1); }, kNone},
         {"the group: the help busy", [&](HelpRig& r) { group(r); r.game().help_state.busy = 1; }, kNone},
-        {"the group rules off above 255", [&](HelpRig& r) { group(r); r.word(pv::kGroup, 256); }, kNone},
+        {"the group rules off above 255", [&](HelpRig& r) { group(r); r.word(vazera_help_pv::kGroup, 256); }, kNone},
         {"the group's text without item 16", not_owned, {2003, 13}},
         {"without item 16, the word 2", [&](HelpRig& r) { not_owned(r); r.groups.words[3] = 2; }, kNone},
         {"without item 16, slot 13 shown", [&](HelpRig& r) { not_owned(r); r.slot(13, 1); }, kNone},
-        {"the seen box", [](HelpRig& r) { r.in_box(pv::kBoxSeen); }, {20002, 76}},
+        {"the seen box", [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); }, {20002, 76}},
         {"the seen box, slot 156 shown three times",
-         [](HelpRig& r) { r.in_box(pv::kBoxSeen); r.slot(156, 3); }, {20012, 118}},
-        {"the seen box, slot 156 switched off", [](HelpRig& r) { r.in_box(pv::kBoxSeen); r.slot(156, -1); },
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); r.slot(156, 3); }, {20012, 118}},
+        {"the seen box, slot 156 switched off", [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); r.slot(156, -1); },
          {20002, 76}},
-        {"the seen box, slot 76 met on this level", [](HelpRig& r) { r.in_box(pv::kBoxSeen); r.masks[76] = 4; },
+        {"the seen box, slot 76 met on this level", [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); r.masks[76] = 4; },
          {20012, 118}},
         {"the seen box, slot 76 met on another level",
-         [](HelpRig& r) { r.in_box(pv::kBoxSeen); r.masks[76] = 0x80000002u; }, {20002, 76}},
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); r.masks[76] = 0x80000002u; }, {20002, 76}},
         {"the seen box, slot 118 switched off by the game",
-         [](HelpRig& r) { r.in_box(pv::kBoxSeen); r.masks[76] = 4; r.readings.off = 1; }, kNone},
-        {"once seen, the box left", [](HelpRig& r) { r.word(pv::kSeen, 1); r.masks[76] = 4; }, {20012, 118}},
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxSeen); r.masks[76] = 4; r.readings.off = 1; }, kNone},
+        {"once seen, the box left", [](HelpRig& r) { r.word(vazera_help_pv::kSeen, 1); r.masks[76] = 4; }, {20012, 118}},
         {"the swing counted twice", swing, {2006, 16}},
         {"the swing counted once", [&](HelpRig& r) { swing(r); r.readings.mark = 0; }, kNone},
         {"the swing still on", [&](HelpRig& r) { swing(r); r.ctx.hero.state = 44; }, kNone},
         {"the swing: another state left", [&](HelpRig& r) { swing(r); r.ctx.hero.prev_state = 43; }, kNone},
         {"the swing: slot 16 shown", [&](HelpRig& r) { swing(r); r.slot(16, 1); }, kNone},
-        {"the swing outside box 28", [&](HelpRig& r) { swing(r); r.word(pv::kBoxSwing, -1); }, kNone},
-        {"the swing in box 24", [&](HelpRig& r) { swing(r); r.word(pv::kBoxSwingOff, test::kUnitCuboidA); }, kNone},
+        {"the swing outside box 28", [&](HelpRig& r) { swing(r); r.word(vazera_help_pv::kBoxSwing, -1); }, kNone},
+        {"the swing in box 24", [&](HelpRig& r) { swing(r); r.word(vazera_help_pv::kBoxSwingOff, test::kUnitCuboidA); }, kNone},
         {"the item box with item 12: the first meeting records",
-         [](HelpRig& r) { r.in_box(pv::kBoxItem); r.inventory.bytes[12] = 1; }, kNone},
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxItem); r.inventory.bytes[12] = 1; }, kNone},
         {"the item box with item 12 met before",
-         [](HelpRig& r) { r.in_box(pv::kBoxItem); r.inventory.bytes[12] = 1; r.slot(18, 1); }, {2008, 18}},
-        {"the item box without item 12", [](HelpRig& r) { r.in_box(pv::kBoxItem); }, {2007, 17}},
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxItem); r.inventory.bytes[12] = 1; r.slot(18, 1); }, {2008, 18}},
+        {"the item box without item 12", [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxItem); }, {2007, 17}},
         {"the item box without item 12, slot 17 switched off",
-         [](HelpRig& r) { r.in_box(pv::kBoxItem); r.slot(17, -1); }, kNone},
+         [](HelpRig& r) { r.in_box(vazera_help_pv::kBoxItem); r.slot(17, -1); }, kNone},
         {"the item box, slot 17 stamped 1080 frames ago",
          [](HelpRig& r) {
-             r.in_box(pv::kBoxItem);
+             r.in_box(vazera_help_pv::kBoxItem);
              r.slot(17, 1, 2);
              r.game().help_state.progress.play_time = 1200 + 1080;
          },
          kNone},
         {"the item box, slot 17 stamped 1081 frames ago",
          [](HelpRig& r) {
-             r.in_box(pv::kBoxItem);
+             r.in_box(vazera_help_pv::kBoxItem);
              r.slot(17, 1, 2);
              r.game().help_state.progress.play_time = 1200 + 1081;
          },
@@ -210,7 +210,7 @@ TEST(VazeraHelp, SlotsItSwitchesOffAndTheStampItRaises) {
     {
         // Box 24 switches slot 16 off for good.
         HelpRig r;
-        r.in_box(pv::kBoxSwingOff);
+        r.in_box(vazera_help_pv::kBoxSwingOff);
         r.once();
         EXPECT_EQ(r.read(16).shown, -1);
     }
@@ -218,13 +218,13 @@ TEST(VazeraHelp, SlotsItSwitchesOffAndTheStampItRaises) {
         // Box 28 away from box 20 switches slot 18 off whatever is owned;
         // inside box 20 with item 12 it does not.
         HelpRig r;
-        r.in_box(pv::kBoxSwing);
+        r.in_box(vazera_help_pv::kBoxSwing);
         r.inventory.bytes[12] = 1;
         r.once();
         EXPECT_EQ(r.read(18).shown, -1);
         HelpRig s;
-        s.in_box(pv::kBoxSwing);
-        s.word(pv::kBoxItem, test::kUnitCuboidA);
+        s.in_box(vazera_help_pv::kBoxSwing);
+        s.word(vazera_help_pv::kBoxItem, test::kUnitCuboidA);
         s.slot(18, 1);
         s.inventory.bytes[12] = 1;
         s.once();
@@ -236,7 +236,7 @@ TEST(VazeraHelp, SlotsItSwitchesOffAndTheStampItRaises) {
     {
         // The game's switch turns slot 118 off once the seen box was entered.
         HelpRig r;
-        r.word(pv::kSeen, 1);
+        r.word(vazera_help_pv::kSeen, 1);
         r.readings.off = 1;
         r.once();
         EXPECT_EQ(r.read(118).shown, -1);
@@ -244,7 +244,7 @@ TEST(VazeraHelp, SlotsItSwitchesOffAndTheStampItRaises) {
     {
         // Slot 17 met recently: its stamp rises to the minute, no text.
         HelpRig r;
-        r.in_box(pv::kBoxItem);
+        r.in_box(vazera_help_pv::kBoxItem);
         r.slot(17, 1, 2);
         r.game().help_state.progress.play_time = 1800 + 400;
         EXPECT_EQ(r.once(), kNone);
@@ -258,7 +258,7 @@ TEST(VazeraHelp, TheRideCountsOnlyAfterItsFirstText) {
     r.ctx.hero.ground_hit_kind = 1;
     r.ctx.hero.ground_hit_moby = kRide;
     EXPECT_EQ(r.once(), (Shown{2011, 70}));
-    EXPECT_EQ(r.i32(pv::kRideCounter), 0) << "not counted before slot 70's text";
+    EXPECT_EQ(r.i32(vazera_help_pv::kRideCounter), 0) << "not counted before slot 70's text";
     r.slot(70, 1);
     r.install();
     std::vector<uint64_t> shown_at;
@@ -266,7 +266,7 @@ TEST(VazeraHelp, TheRideCountsOnlyAfterItsFirstText) {
         if (r.update() == Shown{2012, 71}) shown_at.push_back(k);
     EXPECT_EQ(shown_at.front(), 601u);
     EXPECT_EQ(shown_at.size(), 10u);
-    EXPECT_EQ(r.i32(pv::kRideCounter), 610);
+    EXPECT_EQ(r.i32(vazera_help_pv::kRideCounter), 610);
     struct Case {
         const char* what;
         std::function<void(HelpRig&)> set;
@@ -283,7 +283,7 @@ TEST(VazeraHelp, TheRideCountsOnlyAfterItsFirstText) {
         s.ctx.hero.ground_hit_kind = 1;
         s.ctx.hero.ground_hit_moby = kRide;
         s.slot(70, 1);
-        s.word(pv::kRideCounter, 700);
+        s.word(vazera_help_pv::kRideCounter, 700);
         c.set(s);
         EXPECT_EQ(s.once(), kNone) << c.what;
     }
@@ -291,29 +291,29 @@ TEST(VazeraHelp, TheRideCountsOnlyAfterItsFirstText) {
 
 TEST(VazeraHelp, TheStoryStepAndTheReward) {
     HelpRig r;
-    r.word(pv::kBoxStoryStart, test::kUnitCuboidA);
-    r.word(pv::kBoxStoryEnd, test::kUnitCuboidB);
+    r.word(vazera_help_pv::kBoxStoryStart, test::kUnitCuboidA);
+    r.word(vazera_help_pv::kBoxStoryEnd, test::kUnitCuboidB);
     r.hero_at(140, 140);
     r.once();
-    EXPECT_EQ(r.i32(pv::kStoryStep), 0) << "not swinging";
+    EXPECT_EQ(r.i32(vazera_help_pv::kStoryStep), 0) << "not swinging";
     r.ctx.hero.state = 44;
     r.update();
-    EXPECT_EQ(r.i32(pv::kStoryStep), 1);
+    EXPECT_EQ(r.i32(vazera_help_pv::kStoryStep), 1);
     // Touching the ground ends the step; swinging in the start box begins it again.
     r.update();
-    EXPECT_EQ(r.i32(pv::kStoryStep), 1) << "the ground ended it, the swing began it again";
+    EXPECT_EQ(r.i32(vazera_help_pv::kStoryStep), 1) << "the ground ended it, the swing began it again";
     r.hero_at(90, 90);
     r.ctx.hero.grounded_frames = 0;
     r.update();
-    EXPECT_EQ(r.i32(pv::kStoryStep), 1);
+    EXPECT_EQ(r.i32(vazera_help_pv::kStoryStep), 1);
     ASSERT_GT(r.game().story_flags.size(), 1u);
     EXPECT_EQ(r.game().story_flags[1], 1);
     r.ctx.hero.grounded_frames = 3;
     r.update();
-    EXPECT_EQ(r.i32(pv::kStoryStep), 0);
+    EXPECT_EQ(r.i32(vazera_help_pv::kStoryStep), 0);
     // The reward: once while the second flag list records it.
     HelpRig w;
-    w.in_box(pv::kBoxReward);
+    w.in_box(vazera_help_pv::kBoxReward);
     w.game().level_bytes.assign(128, 0);
     w.once();
     w.update();
@@ -321,7 +321,7 @@ TEST(VazeraHelp, TheStoryStepAndTheReward) {
     EXPECT_EQ(w.game().level_bytes[20], 1);
     // A short list records nothing: the reward comes every tick in the box.
     HelpRig s;
-    s.in_box(pv::kBoxReward);
+    s.in_box(vazera_help_pv::kBoxReward);
     s.game().level_bytes.assign(20, 0);
     s.once();
     s.update();
@@ -332,7 +332,7 @@ TEST(VazeraHelp, TheStoryStepAndTheReward) {
 TEST(VazeraHelp, TheHerosPositionIsCopiedEveryTick) {
     HelpRig r;
     r.moby(kHelp).pvars.assign(4, 0);
-    r.word(pv::kGroup, 300);
+    r.word(vazera_help_pv::kGroup, 300);
     r.ctx.hero.position = {Ps2Float::from_bits(0x42C80001u), Ps2Float::from_bits(0xC1200000u),
                            Ps2Float::from_bits(0x7FC00000u), Ps2Float::from_bits(0x12345678u)};
     r.once();
@@ -360,9 +360,9 @@ TEST(VazeraHelp, TheRegistryRowRunsTheManager) {
 struct HelpRun {
     HelpRig r;
     HelpRun() {
-        r.word(pv::kBoxSeen, test::kUnitCuboidA);
-        r.word(pv::kBoxStoryStart, test::kUnitCuboidB);
-        r.word(pv::kBoxStoryEnd, test::kUnitPostCuboid);
+        r.word(vazera_help_pv::kBoxSeen, test::kUnitCuboidA);
+        r.word(vazera_help_pv::kBoxStoryStart, test::kUnitCuboidB);
+        r.word(vazera_help_pv::kBoxStoryEnd, test::kUnitPostCuboid);
         r.game().level_bytes.assign(128, 0);
         r.install();
     }

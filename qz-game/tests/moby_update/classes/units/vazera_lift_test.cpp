@@ -23,7 +23,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace lp = vazera_lift_pvar;
+namespace vazera_lift_pv = vazera_lift_pvar;
 
 constexpr uint64_t kLift = 1;
 constexpr float kLiftX = 40.0f, kLiftY = 50.0f;
@@ -60,15 +60,15 @@ struct LiftRig {
         m.class_id = kVazeraLiftClass;
         m.state = 0;
         m.position = {f(kLiftX), f(kLiftY), f(0), f(1)};
-        m.pvars.assign(lp::kBlock, 0);
-        pvar_write_u32(level.table, kLift, lp::kMatrix, 1);
-        pvar_write_u32(level.table, kLift, lp::kStartMode, static_cast<uint32_t>(start_mode));
+        m.pvars.assign(vazera_lift_pv::kBlock, 0);
+        pvar_write_u32(level.table, kLift, vazera_lift_pv::kMatrix, 1);
+        pvar_write_u32(level.table, kLift, vazera_lift_pv::kStartMode, static_cast<uint32_t>(start_mode));
         hero_at(0, 0, 0);
     }
     MobyRecord& lift() { return level.table.records[kLift]; }
     float z() { return lift().position.z.to_host(); }
     float pvar(uint64_t at) { return pvar_read_word(level.table, kLift, at).to_host(); }
-    int32_t voice() { return static_cast<int32_t>(pvar_read_u32(level.table, kLift, lp::kVoice)); }
+    int32_t voice() { return static_cast<int32_t>(pvar_read_u32(level.table, kLift, vazera_lift_pv::kVoice)); }
     void hero_at(float x, float y, float z) {
         level.hero.position = {f(x), f(y), f(z), f(1)};
         level.hero.ground_point = level.hero.position;
@@ -103,17 +103,17 @@ TEST(VazeraLift, StartsAtEndAWithItsEndByteOnBAndWaitsOrParksByItsMode) {
                           {0, false, 1, 0.5f, 0.0f}};
     for (const Case& c : cases) {
         LiftRig rig(c.mode);
-        if (!c.matrix) pvar_write_u32(rig.level.table, kLift, lp::kMatrix, 2);
-        pvar_write_u32(rig.level.table, kLift, lp::kVoice, 3);
+        if (!c.matrix) pvar_write_u32(rig.level.table, kLift, vazera_lift_pv::kMatrix, 2);
+        pvar_write_u32(rig.level.table, kLift, vazera_lift_pv::kVoice, 3);
         rig.update();
         EXPECT_EQ(rig.lift().state, c.state) << c.mode;
         EXPECT_EQ(rig.z(), c.z) << c.mode;
-        EXPECT_EQ(rig.pvar(lp::kTarget), c.target) << "without the 0.5";
+        EXPECT_EQ(rig.pvar(vazera_lift_pv::kTarget), c.target) << "without the 0.5";
         EXPECT_EQ(rig.lift().scene_state, 1) << "end B next";
         EXPECT_EQ(rig.voice(), -1);
     }
     LiftRig short_block;
-    short_block.lift().pvars.resize(lp::kBlock - 1);
+    short_block.lift().pvars.resize(vazera_lift_pv::kBlock - 1);
     short_block.update();
     EXPECT_EQ(short_block.lift().state, 0) << "a block of 187 bytes: nothing";
     EXPECT_EQ(short_block.z(), 0.0f);
@@ -159,7 +159,7 @@ TEST(VazeraLift, LeavesForARiderTheForceByteOrACallFromTheEndItGoesTo) {
         EXPECT_EQ(rig.lift().state, c.leaves ? 3 : waiting) << c.what;
         EXPECT_EQ(rig.lift().scene_state, c.leaves ? 0 : 1) << c.what;
         if (c.leaves) {
-            EXPECT_EQ(rig.pvar(lp::kTarget), 6.5f) << c.what;
+            EXPECT_EQ(rig.pvar(vazera_lift_pv::kTarget), 6.5f) << c.what;
             EXPECT_EQ(rig.z(), 14.5f) << "it moves from the next tick on";
         }
     }
@@ -182,20 +182,20 @@ TEST(VazeraLift, CarriesItsRiderFromEndToEndAtMostATenthATick) {
             rig.update();
             const float dz = rig.z() - before;
             EXPECT_LE(std::fabs(dz), 0.10000001f + 2e-6f) << ticks << ": the top speed, rounded at the height";
-            EXPECT_EQ(pvar_read_word(rig.level.table, kLift, lp::kRide + 24), f(dz)) << "the ride record's z";
+            EXPECT_EQ(pvar_read_word(rig.level.table, kLift, vazera_lift_pv::kRide + 24), f(dz)) << "the ride record's z";
             if (ticks == 0) {
-                EXPECT_EQ(std::fabs(rig.pvar(lp::kSpeed)), 0.0033333339f) << "the first step is one acceleration";
+                EXPECT_EQ(std::fabs(rig.pvar(vazera_lift_pv::kSpeed)), 0.0033333339f) << "the first step is one acceleration";
             }
-            speed = std::max(speed, std::fabs(rig.pvar(lp::kSpeed)));
+            speed = std::max(speed, std::fabs(rig.pvar(vazera_lift_pv::kSpeed)));
             if (rig.z() == end) rig.stand_on(false);
         }
         EXPECT_EQ(rig.lift().state, 2) << end;
         EXPECT_EQ(rig.z(), end);
-        EXPECT_LT(std::fabs(rig.pvar(lp::kSpeed)), 1e-6f) << "what the last braked step left";
+        EXPECT_LT(std::fabs(rig.pvar(vazera_lift_pv::kSpeed)), 1e-6f) << "what the last braked step left";
         EXPECT_EQ(speed, 0.10000001f) << "it reaches its top speed on 8 units";
         EXPECT_GT(ticks, 80);
         EXPECT_LT(ticks, 140);
-        for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, lp::kRideWords + 4 * i), 0u);
+        for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, vazera_lift_pv::kRideWords + 4 * i), 0u);
         rig.stand_on(true);
     }
 }
@@ -237,7 +237,7 @@ TEST(VazeraLift, SoundsWhileItMovesAndAsksForItsGlowWhileItHasSpeed) {
         bare.update();
         bare.level.hero.ride_force = 1;
         bare.update();
-        pvar_write_u32(bare.level.table, kLift, lp::kVoice, kept);
+        pvar_write_u32(bare.level.table, kLift, vazera_lift_pv::kVoice, kept);
         for (int i = 0; i < 10; ++i) bare.update();
         EXPECT_EQ(bare.level.game.moby_events.size(), kept == 5u ? 0u : 10u) << kept;
         EXPECT_EQ(static_cast<uint32_t>(bare.voice()), kept);
@@ -250,7 +250,7 @@ TEST(VazeraLift, SoundsWhileItMovesAndAsksForItsGlowWhileItHasSpeed) {
     LiftRig silent(1);
     silent.level.with_providers = false;
     silent.update();
-    pvar_write_u32(silent.level.table, kLift, lp::kVoice, 9);
+    pvar_write_u32(silent.level.table, kLift, vazera_lift_pv::kVoice, 9);
     silent.update();
     EXPECT_EQ(silent.voice(), -1);
 }
@@ -283,7 +283,7 @@ TEST(VazeraLift, HaltsOverAHeroCaughtBeneathItUntilHeLeaves) {
         EXPECT_EQ(rig.lift().state, 3) << c.what;
         if (c.halts) {
             EXPECT_EQ(rig.z(), last) << c.what << ": stopped";
-            EXPECT_EQ(rig.pvar(lp::kTarget), 6.5f) << "its end is kept";
+            EXPECT_EQ(rig.pvar(vazera_lift_pv::kTarget), 6.5f) << "its end is kept";
             EXPECT_EQ(rig.voice(), -1) << "standing still, it is silent";
         } else {
             EXPECT_LT(rig.z(), last) << c.what << ": still descending";
@@ -295,12 +295,12 @@ TEST(VazeraLift, HaltsOverAHeroCaughtBeneathItUntilHeLeaves) {
     }
     // A lift without its matrix does not test for the hero: it goes on.
     LiftRig bare;
-    pvar_write_u32(bare.level.table, kLift, lp::kMatrix, 0xFFFFFFFFu);
+    pvar_write_u32(bare.level.table, kLift, vazera_lift_pv::kMatrix, 0xFFFFFFFFu);
     bare.update();
     bare.lift().position.z = f(20.0f);
     bare.level.hero.ride_force = 1;
     bare.update();
-    EXPECT_EQ(bare.pvar(lp::kTarget), 0.5f) << "both ends at 0.5";
+    EXPECT_EQ(bare.pvar(vazera_lift_pv::kTarget), 0.5f) << "both ends at 0.5";
     bare.hero_at(kLiftX, kLiftY, 18.0f);
     for (int i = 0; i < 400 && bare.lift().state == 3; ++i) bare.update();
     EXPECT_EQ(bare.z(), 0.5f);
@@ -361,8 +361,8 @@ FxPrimBatch glow_of(LiftRig& rig, const GlowCase& g) {
     rig.lift().position = {f(kLiftX), f(kLiftY), f(12), f(1)};
     rig.lift().matrix[8] = f(g.row_x);
     rig.lift().matrix[9] = f(g.row_y);
-    pvar_write_f32(rig.level.table, kLift, lp::kSpeed, f(g.speed));
-    pvar_write_f32(rig.level.table, kLift, lp::kGlowOffset, f(g.offset));
+    pvar_write_f32(rig.level.table, kLift, vazera_lift_pv::kSpeed, f(g.speed));
+    pvar_write_f32(rig.level.table, kLift, vazera_lift_pv::kGlowOffset, f(g.offset));
     rig.level.game.run_frame = g.frame;
     const std::optional<FxPrimBatch> b = vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift);
     return b ? *b : FxPrimBatch{};
@@ -424,16 +424,16 @@ TEST(VazeraLiftGlow, NoneWithoutItsMatrixOrBlockAndTheDispatcherServesIt) {
               vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift));
     EXPECT_EQ(unit_fx_hooks_b(rig.level.table, rig.level.game, 223, kLift).size(), 1u);
     EXPECT_FALSE(vazera_lift_glow_draw(rig.level.table, rig.level.game, rig.level.table.size()));
-    pvar_write_u32(rig.level.table, kLift, lp::kMatrix, 2);
+    pvar_write_u32(rig.level.table, kLift, vazera_lift_pv::kMatrix, 2);
     EXPECT_FALSE(vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift)) << "a missing matrix";
-    pvar_write_u32(rig.level.table, kLift, lp::kMatrix, 0xFFFFFFFFu);
+    pvar_write_u32(rig.level.table, kLift, vazera_lift_pv::kMatrix, 0xFFFFFFFFu);
     EXPECT_FALSE(vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift));
-    pvar_write_u32(rig.level.table, kLift, lp::kMatrix, 0);
+    pvar_write_u32(rig.level.table, kLift, vazera_lift_pv::kMatrix, 0);
     EXPECT_TRUE(vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift)) << "matrix 0 is a matrix";
     rig.level.game.shared_level_record.reset();
     EXPECT_FALSE(vazera_lift_glow_draw(rig.level.table, rig.level.game, kLift)) << "no level record";
     LiftRig short_block;
-    short_block.lift().pvars.resize(lp::kBlock - 1);
+    short_block.lift().pvars.resize(vazera_lift_pv::kBlock - 1);
     EXPECT_FALSE(vazera_lift_glow_draw(short_block.level.table, short_block.level.game, kLift));
     EXPECT_TRUE(unit_fx_hooks_b(short_block.level.table, short_block.level.game, 223, kLift).empty());
 }

@@ -29,7 +29,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace fp = path_flyer_pvar;
+namespace path_flyer_pv = path_flyer_pvar;
 
 constexpr uint64_t kA = 1, kB = 2, kA2 = 3;
 constexpr uint16_t kRecordA = 195, kRecordB = 196;
@@ -71,7 +71,7 @@ struct FlyerRig {
         level.game.groups.groups = {std::vector<uint16_t>{kA, kA2}, std::vector<uint16_t>{kB}};
         flyer(kB).group = 1;
         level.game.marker_buffer.assign(16, 0);
-        pvar_write_u32(level.table, kB, fp::kMarkerB, 4);
+        pvar_write_u32(level.table, kB, path_flyer_pv::kMarkerB, 4);
         for (uint16_t c : {1522, 1525, 1936, 1526, 1528, 1529}) level.classes->templates[c] = MobySpawnTemplate{};
     }
     void place(uint64_t slot, uint16_t cls, float fraction) {
@@ -81,9 +81,9 @@ struct FlyerRig {
         m.group = 0;
         m.always_active = 1;
         m.scale = f(1.0f);
-        m.pvars.assign(path_flyer_is_b(cls) ? fp::kBlockB : fp::kBlockA, 0);
-        pvar_write_f32(level.table, slot, fp::kStartFraction, f(fraction));
-        pvar_write_u32(level.table, slot, path_flyer_is_b(cls) ? fp::kMarkerB : fp::kMarkerA, 0);
+        m.pvars.assign(path_flyer_is_b(cls) ? path_flyer_pv::kBlockB : path_flyer_pv::kBlockA, 0);
+        pvar_write_f32(level.table, slot, path_flyer_pv::kStartFraction, f(fraction));
+        pvar_write_u32(level.table, slot, path_flyer_is_b(cls) ? path_flyer_pv::kMarkerB : path_flyer_pv::kMarkerA, 0);
     }
     MobyRecord& flyer(uint64_t slot) { return level.table.records[slot]; }
     float pvar(uint64_t slot, uint64_t at) { return pvar_read_word(level.table, slot, at).to_host(); }
@@ -140,22 +140,22 @@ TEST(VazeraPathFlyer, StartsOnPointZeroAtItsFractionOfThePath) {
     };
     for (const Case c : {Case{0.5f, 5.0f}, Case{0.0f, 0.0f}, Case{1.0f, 10.0f}, Case{0.25f, 2.5f}}) {
         FlyerRig rig;
-        pvar_write_f32(rig.level.table, kA, fp::kStartFraction, f(c.fraction));
-        pvar_write_u32(rig.level.table, kA, fp::kVoice, 7);
+        pvar_write_f32(rig.level.table, kA, path_flyer_pv::kStartFraction, f(c.fraction));
+        pvar_write_u32(rig.level.table, kA, path_flyer_pv::kVoice, 7);
         rig.flyer(kA).flags = 0x0100;
         uint32_t seed = rig.level.seed;
         rig.update(kA);
         const MobyRecord& m = rig.flyer(kA);
         EXPECT_EQ(m.state, 1);
-        EXPECT_EQ(rig.pvar(kA, fp::kParameter), c.parameter) << c.fraction;
-        EXPECT_EQ(rig.pvar(kA, fp::kPaceLength), 5.0f);
+        EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kParameter), c.parameter) << c.fraction;
+        EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kPaceLength), 5.0f);
         EXPECT_EQ(rig.at(kA), (std::array<float, 3>{20, 20, 10}));
         EXPECT_EQ(m.flags, 0x0110);
         EXPECT_EQ(m.activation_distance, 255);
         EXPECT_EQ(m.spawn_mark, 255);
-        EXPECT_EQ(m.pvars[fp::kStarted], 1);
-        EXPECT_EQ(m.pvars[fp::kByte44], 40);
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kA, fp::kVoice)), -1);
+        EXPECT_EQ(m.pvars[path_flyer_pv::kStarted], 1);
+        EXPECT_EQ(m.pvars[path_flyer_pv::kByte44], 40);
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kA, path_flyer_pv::kVoice)), -1);
         // The phase: ((s >> 16) & 0xfff) - 2048 times pi, an exponent 11 lower.
         seed = seed * 1103515245u + 12345u;
         EXPECT_EQ(rig.level.seed, seed) << "one draw";
@@ -164,7 +164,7 @@ TEST(VazeraPathFlyer, StartsOnPointZeroAtItsFractionOfThePath) {
         want = want.exponent() < 12 ? Ps2Float::from_bits(want.bits & 0x80000000u)
                                     : Ps2Float::from_bits(want.bits - (11u << 23));
         // The start tick pulses too: the phase has taken its first step.
-        EXPECT_EQ(rig.pvar(kA, fp::kPhase), want.to_host() + 0.104719765f);
+        EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kPhase), want.to_host() + 0.104719765f);
         EXPECT_EQ(m.colour_override, path_flyer_pulse_colour(want.to_host()));
     }
     // Variant B is halved on level 10 only; a one-point path measures |point 0|.
@@ -178,7 +178,7 @@ TEST(VazeraPathFlyer, StartsOnPointZeroAtItsFractionOfThePath) {
     FlyerRig one;
     one.level.game.path_table = {{{f(3), f(4), f(12), f(0)}}};
     one.update(kA);
-    EXPECT_EQ(one.pvar(kA, fp::kPaceLength), 13.0f);
+    EXPECT_EQ(one.pvar(kA, path_flyer_pv::kPaceLength), 13.0f);
 }
 
 TEST(VazeraPathFlyer, WithoutAPathOrAShortBlockItDespawnsOrWaits) {
@@ -191,7 +191,7 @@ TEST(VazeraPathFlyer, WithoutAPathOrAShortBlockItDespawnsOrWaits) {
                          Case{"far negative", -7, false}}) {
         FlyerRig rig;
         if (c.empty_path) rig.level.game.path_table = {PathPoints{}};
-        pvar_write_u32(rig.level.table, kA, fp::kPath, static_cast<uint32_t>(c.path));
+        pvar_write_u32(rig.level.table, kA, path_flyer_pv::kPath, static_cast<uint32_t>(c.path));
         rig.update(kA);
         EXPECT_EQ(rig.flyer(kA).state, moby_state::kRemovedStatic) << c.what;
         EXPECT_EQ(rig.flyer(kA).activation_distance, 255) << c.what;
@@ -200,7 +200,7 @@ TEST(VazeraPathFlyer, WithoutAPathOrAShortBlockItDespawnsOrWaits) {
         uint64_t slot;
         size_t bytes;
     };
-    for (const Short s : {Short{kA, fp::kBlockA - 1}, Short{kB, fp::kBlockB - 1}, Short{kB, fp::kBlockA}}) {
+    for (const Short s : {Short{kA, path_flyer_pv::kBlockA - 1}, Short{kB, path_flyer_pv::kBlockB - 1}, Short{kB, path_flyer_pv::kBlockA}}) {
         FlyerRig rig;
         rig.flyer(s.slot).pvars.resize(s.bytes);
         const uint32_t seed = rig.level.seed;
@@ -237,9 +237,9 @@ TEST(VazeraPathFlyer, AdvancesAtItsPaceAndWrapsPastTheLastPoint) {
     for (const Case& c : cases) {
         FlyerRig rig(c.level);
         rig.update(c.slot);
-        pvar_write_f32(rig.level.table, c.slot, fp::kParameter, f(c.start));
+        pvar_write_f32(rig.level.table, c.slot, path_flyer_pv::kParameter, f(c.start));
         rig.update(c.slot);
-        const float u = rig.pvar(c.slot, fp::kParameter);
+        const float u = rig.pvar(c.slot, path_flyer_pv::kParameter);
         EXPECT_EQ(u, c.next) << c.level << " " << c.start;
         const std::array<float, 3> want = path_at(u, c.loop);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(rig.at(c.slot)[k], want[k], 1e-4f) << c.level << " " << c.start;
@@ -261,15 +261,15 @@ TEST(VazeraPathFlyer, AZeroPaceLengthLeavesTheParameterWhereItIs) {
     p[1] = p[0];
     rig.level.game.path_table = {p};
     rig.update(kA);
-    EXPECT_EQ(rig.pvar(kA, fp::kPaceLength), 0.0f);
+    EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kPaceLength), 0.0f);
     for (int i = 0; i < 5; ++i) rig.update(kA);
-    EXPECT_EQ(rig.pvar(kA, fp::kParameter), 0.0f);
+    EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kParameter), 0.0f);
     EXPECT_EQ(rig.at(kA), (std::array<float, 3>{20, 20, 10}));
     FlyerRig mid;
     mid.level.game.path_table = {p};
     mid.update(kA2);
     mid.update(kA2);
-    EXPECT_EQ(mid.pvar(kA2, fp::kParameter), 2.5f) << "placed further on, it stays there";
+    EXPECT_EQ(mid.pvar(kA2, path_flyer_pv::kParameter), 2.5f) << "placed further on, it stays there";
     EXPECT_FALSE(std::isnan(mid.at(kA2)[0]));
 }
 
@@ -415,7 +415,7 @@ TEST(VazeraPathFlyer, KeepsItsEngineSoundGoing) {
     ASSERT_EQ(rig.level.game.moby_events.size(), 1u);
     EXPECT_EQ(rig.level.game.moby_events[0].sound, 1);
     EXPECT_EQ(rig.level.game.moby_events[0].kind, 4u);
-    const int32_t voice = static_cast<int32_t>(pvar_read_u32(rig.level.table, kA, fp::kVoice));
+    const int32_t voice = static_cast<int32_t>(pvar_read_u32(rig.level.table, kA, path_flyer_pv::kVoice));
     EXPECT_GE(voice, 0);
     for (int i = 0; i < 5; ++i) rig.update(kA);
     EXPECT_EQ(rig.level.game.moby_events.size(), 1u) << "one voice while it plays";
@@ -426,7 +426,7 @@ TEST(VazeraPathFlyer, KeepsItsEngineSoundGoing) {
         FlyerRig bare;
         bare.level.with_providers = false;
         bare.update(kA);
-        pvar_write_u32(bare.level.table, kA, fp::kVoice, kept);
+        pvar_write_u32(bare.level.table, kA, path_flyer_pv::kVoice, kept);
         for (int i = 0; i < 4; ++i) bare.update(kA);
         EXPECT_EQ(bare.level.game.moby_events.size(), kept == 5u ? 0u : 4u) << kept;
     }
@@ -588,9 +588,9 @@ TEST(VazeraPathFlyerGlow, PhaseStepsAndWrapsByTwoSubtractionsOfPi) {
     for (const Case& c : cases) {
         FlyerRig rig;
         rig.update(kA);
-        pvar_write_f32(rig.level.table, kA, fp::kPhase, f(c.phase));
+        pvar_write_f32(rig.level.table, kA, path_flyer_pv::kPhase, f(c.phase));
         rig.update(kA);
-        EXPECT_EQ(rig.pvar(kA, fp::kPhase), c.next) << c.phase;
+        EXPECT_EQ(rig.pvar(kA, path_flyer_pv::kPhase), c.next) << c.phase;
         EXPECT_EQ(rig.flyer(kA).colour_override, path_flyer_pulse_colour(c.phase));
     }
     // A step that lands on pi exactly wraps to -pi.
@@ -600,23 +600,23 @@ TEST(VazeraPathFlyerGlow, PhaseStepsAndWrapsByTwoSubtractionsOfPi) {
     {
         FlyerRig r;
         r.update(kA);
-        pvar_write_f32(r.level.table, kA, fp::kPhase, f(onto));
+        pvar_write_f32(r.level.table, kA, path_flyer_pv::kPhase, f(onto));
         r.update(kA);
-        EXPECT_EQ(r.pvar(kA, fp::kPhase), -pi);
+        EXPECT_EQ(r.pvar(kA, path_flyer_pv::kPhase), -pi);
     }
     FlyerRig rig;
     rig.update(kA);
-    pvar_write_f32(rig.level.table, kA, fp::kPhase, f(std::nanf("")));
+    pvar_write_f32(rig.level.table, kA, path_flyer_pv::kPhase, f(std::nanf("")));
     rig.update(kA);
-    EXPECT_TRUE(std::isnan(rig.pvar(kA, fp::kPhase)));
+    EXPECT_TRUE(std::isnan(rig.pvar(kA, path_flyer_pv::kPhase)));
     // Not drawn: no pulse.
     FlyerRig hidden;
     hidden.update(kA);
     hidden.flyer(kA).always_active = 0;
-    const float before = hidden.pvar(kA, fp::kPhase);
+    const float before = hidden.pvar(kA, path_flyer_pv::kPhase);
     hidden.flyer(kA).colour_override = 0x11;
     hidden.update(kA);
-    EXPECT_EQ(hidden.pvar(kA, fp::kPhase), before);
+    EXPECT_EQ(hidden.pvar(kA, path_flyer_pv::kPhase), before);
     EXPECT_EQ(hidden.flyer(kA).colour_override, 0x11u);
 }
 
@@ -625,12 +625,12 @@ TEST(VazeraPathFlyerGlow, KeepsItsGlowPointsAndColourWhileInAGroup) {
         FlyerRig rig;
         rig.flyer(kB).group = group;
         rig.update(kB);
-        pvar_write_f32(rig.level.table, kB, fp::kPhase, f(1.5707964f));
+        pvar_write_f32(rig.level.table, kB, path_flyer_pv::kPhase, f(1.5707964f));
         rig.update(kB);
-        const uint32_t colour = pvar_read_u32(rig.level.table, kB, fp::kGlowColourB);
+        const uint32_t colour = pvar_read_u32(rig.level.table, kB, path_flyer_pv::kGlowColourB);
         EXPECT_EQ(colour, group == 255 ? 0u : 0x303030c0u) << int(group);
         for (uint64_t k = 0; k < 6; ++k) {
-            const float x = rig.pvar(kB, fp::kGlowPoints + 16 * k);
+            const float x = rig.pvar(kB, path_flyer_pv::kGlowPoints + 16 * k);
             EXPECT_EQ(x, group == 255 ? 0.0f : rig.at(kB)[0]) << "the joint without class data: the position";
         }
     }
@@ -657,7 +657,7 @@ TEST(VazeraPathFlyerGlow, QueuesItsEffectCallOncePerGroupAndTick) {
     for (const Case c : {Case{-1, 16, 2}, Case{12, 16, 1}, Case{13, 16, 2}, Case{0, 3, 2}, Case{0, 0, 2}}) {
         FlyerRig r;
         r.level.game.marker_buffer.assign(c.buffer, 0);
-        for (uint64_t s : {kA, kA2}) pvar_write_u32(r.level.table, s, fp::kMarkerA, static_cast<uint32_t>(c.offset));
+        for (uint64_t s : {kA, kA2}) pvar_write_u32(r.level.table, s, path_flyer_pv::kMarkerA, static_cast<uint32_t>(c.offset));
         r.tick();
         EXPECT_EQ(r.calls(kRecordA).size(), c.calls) << c.offset << " " << c.buffer;
     }
@@ -675,13 +675,13 @@ TEST(VazeraPathFlyerGlow, HookDrawsTheBrightMembersOfTheGroup) {
     rig.level.game.groups.groups = {std::vector<uint16_t>{kA, kB, kA2, 200}, std::vector<uint16_t>{kB}};
     const auto bright = [&](uint64_t s, uint64_t at, uint32_t colour, float x) {
         pvar_write_u32(rig.level.table, s, at, colour);
-        pvar_write_f32(rig.level.table, s, fp::kGlowPoints, f(x));
-        pvar_write_f32(rig.level.table, s, fp::kGlowPoints + 4, f(x + 1));
-        pvar_write_f32(rig.level.table, s, fp::kGlowPoints + 8, f(x + 2));
+        pvar_write_f32(rig.level.table, s, path_flyer_pv::kGlowPoints, f(x));
+        pvar_write_f32(rig.level.table, s, path_flyer_pv::kGlowPoints + 4, f(x + 1));
+        pvar_write_f32(rig.level.table, s, path_flyer_pv::kGlowPoints + 8, f(x + 2));
     };
-    bright(kA, fp::kGlowColourA, 0x30303081u, 5.0f);
-    bright(kA2, fp::kGlowColourA, 0x303030c0u, 9.0f);
-    bright(kB, fp::kGlowColourB, 0x303030c0u, 7.0f);
+    bright(kA, path_flyer_pv::kGlowColourA, 0x30303081u, 5.0f);
+    bright(kA2, path_flyer_pv::kGlowColourA, 0x303030c0u, 9.0f);
+    bright(kB, path_flyer_pv::kGlowColourB, 0x303030c0u, 7.0f);
     FxBillboards got = vazera_path_flyer_glow_hook(rig.level.table, rig.level.game, kA);
     ASSERT_EQ(got.size(), 6u) << "two A members, three points each; B is of another class";
     EXPECT_EQ(got[0].half_size, 0.9f);
@@ -695,10 +695,10 @@ TEST(VazeraPathFlyerGlow, HookDrawsTheBrightMembersOfTheGroup) {
         size_t items;
     };
     const Case cases[] = {
-        {"red of 128 is dull", [](FlyerRig& r) { pvar_write_u32(r.level.table, kA, fp::kGlowColourA, 0x30303080u); },
+        {"red of 128 is dull", [](FlyerRig& r) { pvar_write_u32(r.level.table, kA, path_flyer_pv::kGlowColourA, 0x30303080u); },
          3},
         {"not drawn", [](FlyerRig& r) { r.flyer(kA2).always_active = 0; }, 3},
-        {"short block", [](FlyerRig& r) { r.flyer(kA2).pvars.resize(fp::kBlockA - 1); }, 3},
+        {"short block", [](FlyerRig& r) { r.flyer(kA2).pvars.resize(path_flyer_pv::kBlockA - 1); }, 3},
         {"group past the table", [](FlyerRig& r) { r.flyer(kA).group = 2; }, 0},
         {"group not in use", [](FlyerRig& r) { r.level.game.groups.groups[0].reset(); }, 0},
         {"no group", [](FlyerRig& r) { r.flyer(kA).group = 255; }, 0},
@@ -771,7 +771,7 @@ TEST(VazeraPathFlyerHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_LT(run.bright_ticks, 500u);
     EXPECT_EQ(run.rig.flyer(kB).state, moby_state::kRemovedStatic);
     EXPECT_EQ(run.rig.flyer(kA).state, 1);
-    EXPECT_GT(run.rig.pvar(kA, fp::kParameter), 0.0f);
+    EXPECT_GT(run.rig.pvar(kA, path_flyer_pv::kParameter), 0.0f);
 }
 
 }  // namespace

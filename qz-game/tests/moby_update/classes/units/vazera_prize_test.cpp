@@ -27,7 +27,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace st = vazera_prize_state;
+namespace vazera_prize_st = vazera_prize_state;
 namespace prz = vazera_prize_pvar;
 
 constexpr uint64_t kPrizeRow = 2, kSmallRow = 3;
@@ -51,7 +51,7 @@ struct PrizeRig : test::UnitArena {
     void prize(uint64_t row, uint16_t cls, float x, float y) {
         MobyRecord& m = moby(row);
         m.class_id = cls;
-        m.state = st::kStart;
+        m.state = vazera_prize_st::kStart;
         m.position = {f(x), f(y), f(8.5f), f(1)};
         m.rotation = {};
         m.always_active = 1;
@@ -73,7 +73,7 @@ struct PrizeRig : test::UnitArena {
     void touch(uint64_t row) {
         tick();
         hero_at(moby(row).position.x.to_host(), moby(row).position.y.to_host(), 8.0f);
-        while (moby(row).state == st::kWaiting) tick();
+        while (moby(row).state == vazera_prize_st::kWaiting) tick();
     }
     std::vector<uint32_t> flow_kinds() {
         std::vector<uint32_t> k;
@@ -124,7 +124,7 @@ TEST(VazeraPrize, ItStartsOnTheFloorBelowIt) {
     r.tick();
     for (uint64_t row : {kPrizeRow, kSmallRow}) {
         const MobyRecord& m = r.moby(row);
-        EXPECT_EQ(m.state, st::kWaiting);
+        EXPECT_EQ(m.state, vazera_prize_st::kWaiting);
         EXPECT_EQ(m.position.z.to_host(), 8.0f + 0.2f);
         EXPECT_EQ(m.rotation.x.to_host(), kPrizePi / 2.0f);
         EXPECT_EQ(m.rotation.y.to_host(), kPrizePi);
@@ -211,9 +211,9 @@ TEST(VazeraPrize, TheTouchIsTestedOnEveryTenthFrameOnly) {
         r.tick();  // frame 11: started at z 8.2
         r.hero_at(130.0f + c.dx, 100.0f, 8.2f + c.dz);
         for (int k = 0; k < 8; ++k) r.tick();  // frames 12 to 19
-        EXPECT_EQ(r.moby(kPrizeRow).state, st::kWaiting) << c.what;
+        EXPECT_EQ(r.moby(kPrizeRow).state, vazera_prize_st::kWaiting) << c.what;
         r.tick();  // frame 20
-        EXPECT_EQ(r.moby(kPrizeRow).state, c.touched ? st::kCollected : st::kWaiting) << c.what;
+        EXPECT_EQ(r.moby(kPrizeRow).state, c.touched ? vazera_prize_st::kCollected : vazera_prize_st::kWaiting) << c.what;
         if (!c.touched) continue;
         const MobyRecord& m = r.moby(kPrizeRow);
         EXPECT_EQ(m.flags & 1, 1) << c.what;
@@ -230,7 +230,7 @@ TEST(VazeraPrize, TheTouchIsTestedOnEveryTenthFrameOnly) {
     pass.tick();
     pass.hero_at(140, 100, 8.2f);
     for (int k = 0; k < 20; ++k) pass.tick();
-    EXPECT_EQ(pass.moby(kPrizeRow).state, st::kWaiting);
+    EXPECT_EQ(pass.moby(kPrizeRow).state, vazera_prize_st::kWaiting);
     // The small prize asks for scene 2.
     PrizeRig small;
     small.touch(kSmallRow);
@@ -257,9 +257,9 @@ TEST(VazeraPrize, CollectingSetsTheItemOnceAGameAndRecordsTheReward) {
         r.ctx.hero.active_body = c.body;
         r.ctx.hero.item_other_line[item] = c.other_line;
         r.touch(c.row);
-        ASSERT_EQ(r.moby(c.row).state, st::kCollected) << c.what;
+        ASSERT_EQ(r.moby(c.row).state, vazera_prize_st::kCollected) << c.what;
         r.tick();
-        EXPECT_EQ(r.moby(c.row).state, st::kCollected) << c.what << ": waits while the scene is pending";
+        EXPECT_EQ(r.moby(c.row).state, vazera_prize_st::kCollected) << c.what << ": waits while the scene is pending";
         EXPECT_TRUE(r.game().item_events.empty());
         r.game().flow_mode = 0;
         const uint32_t serial = r.game().timed_text.serial;
@@ -280,7 +280,7 @@ TEST(VazeraPrize, CollectingSetsTheItemOnceAGameAndRecordsTheReward) {
         // The large prize: its line replaced by text 2015, the help text,
         // the fade, the camera move; the hero held where he stands.
         EXPECT_FALSE(r.gone(c.row)) << c.what;
-        EXPECT_EQ(r.moby(c.row).state, st::kCameraMove) << c.what;
+        EXPECT_EQ(r.moby(c.row).state, vazera_prize_st::kCameraMove) << c.what;
         EXPECT_EQ(g.timed_text.serial, serial + 2) << c.what;
         EXPECT_EQ(g.timed_text.text_id, 2015u) << c.what;
         EXPECT_EQ(g.timed_text.frames, 180u) << c.what;
@@ -329,7 +329,7 @@ TEST(VazeraPrize, TheLargePrizesCameraMoveFadesInOnceTheHelpIsGoneAndOut) {
     r.touch(kPrizeRow);
     r.game().flow_mode = 0;
     r.tick();
-    ASSERT_EQ(r.moby(kPrizeRow).state, st::kCameraMove);
+    ASSERT_EQ(r.moby(kPrizeRow).state, vazera_prize_st::kCameraMove);
     r.game().scene_requests.clear();
     // The help text waits: the fade goes to 0 and stays there.
     float e = 0.0f, speed = 0.0f;
@@ -351,7 +351,7 @@ TEST(VazeraPrize, TheLargePrizesCameraMoveFadesInOnceTheHelpIsGoneAndOut) {
     }
     EXPECT_GT(e, 0.2f);
     EXPECT_EQ(r.game().fade_level.to_host(), 0.0f) << "the help text still pending";
-    EXPECT_EQ(r.moby(kPrizeRow).state, st::kCameraMove);
+    EXPECT_EQ(r.moby(kPrizeRow).state, vazera_prize_st::kCameraMove);
     // The help text goes: a fifteenth a tick up to full (as many ticks as a
     // plain count takes), then the hero is let go and the fade out begins.
     const auto steps = [](float from, float to) {
@@ -366,12 +366,12 @@ TEST(VazeraPrize, TheLargePrizesCameraMoveFadesInOnceTheHelpIsGoneAndOut) {
     r.game().help_state.reset_word = -1;
     for (int k = 1; k < in; ++k) {
         r.tick();
-        ASSERT_EQ(r.moby(kPrizeRow).state, st::kCameraMove) << k;
+        ASSERT_EQ(r.moby(kPrizeRow).state, vazera_prize_st::kCameraMove) << k;
     }
     r.game().hero_snapshot_cache.reset();
     r.tick();
     EXPECT_EQ(r.game().fade_level.to_host(), 1.0f);
-    EXPECT_EQ(r.moby(kPrizeRow).state, st::kFadeOut);
+    EXPECT_EQ(r.moby(kPrizeRow).state, vazera_prize_st::kFadeOut);
     EXPECT_EQ(r.game().scene_requests.back().code, scene_kind::kLevel);
     EXPECT_EQ(r.game().scene_requests.back().argument, r.game().current_level);
     ASSERT_TRUE(r.game().hero_snapshot_cache);

@@ -27,7 +27,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace pv = vazera_talker_pvar;
+namespace vazera_talker_pv = vazera_talker_pvar;
 
 constexpr uint64_t kTalkerNest = 1, kTalkerRow = 3;
 
@@ -133,14 +133,14 @@ struct TalkerUnit : test::UnitArena {
         m.respawn_group = 255;
         m.position = {f(kTalkerAt[0]), f(kTalkerAt[1]), f(kTalkerAt[2]), f(1)};
         m.rotation = {f(0), f(0), f(1.5707964f), f(0)};
-        m.pvars.assign(pv::kBlock, 0);
-        word(pv::kBox, test::kUnitCuboidA);
-        word(pv::kMeeting, kMeetingCuboid);
-        word(pv::kUnlockA, 1);
-        word(pv::kUnlockB, 99);
-        word(pv::kReachBox, -1);
-        word(pv::kMeterA, 3);
-        word(pv::kMeterB, 2);
+        m.pvars.assign(vazera_talker_pv::kBlock, 0);
+        word(vazera_talker_pv::kBox, test::kUnitCuboidA);
+        word(vazera_talker_pv::kMeeting, kMeetingCuboid);
+        word(vazera_talker_pv::kUnlockA, 1);
+        word(vazera_talker_pv::kUnlockB, 99);
+        word(vazera_talker_pv::kReachBox, -1);
+        word(vazera_talker_pv::kMeterA, 3);
+        word(vazera_talker_pv::kMeterB, 2);
         auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
         auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
         formats::ShapeRecord meet = test::cuboid_at(100, 130, 8);
@@ -212,7 +212,7 @@ TEST(VazeraTalkerUnit, TheRewardAlreadyHandedOutRemovesItOnItsFirstTick) {
         EXPECT_EQ(m.activation_distance, 255);
         EXPECT_EQ(m.ground_band[0].to_host(), 8.0f - 0.2f);
         EXPECT_EQ(m.ground_band[1].to_host(), 8.0f + 0.2f);
-        EXPECT_EQ(m.pvars.size(), pv::kBlock);
+        EXPECT_EQ(m.pvars.size(), vazera_talker_pv::kBlock);
     }
 }
 
@@ -224,16 +224,16 @@ TEST(VazeraTalkerUnit, TheBoxResendsTheMetersEveryTickAndHidesThemOnLeaving) {
     // Stepping in shows them, and the shown box's step sends them again.
     for (int k = 1; k <= 3; ++k) {
         t.update();
-        EXPECT_EQ(t.i32(pv::kBoxMode), 1);
+        EXPECT_EQ(t.i32(vazera_talker_pv::kBoxMode), 1);
         ASSERT_EQ(t.game().event_log.entries.size(), size_t(4 * k + 4));
         EXPECT_EQ(t.game().event_log.entries.back().payload[4], 2001u | 7u << 16);
     }
     EXPECT_EQ(t.game().event_log.entries[8].payload[0], 3u) << "the first meter's value";
     t.hero_at(150, 140);  // out of the box (half-size 2)
     t.update();
-    EXPECT_EQ(t.i32(pv::kBoxMode), 0);
-    EXPECT_EQ(t.i32(pv::kHiddenA), -1);
-    EXPECT_EQ(t.i32(pv::kHiddenB), -1);
+    EXPECT_EQ(t.i32(vazera_talker_pv::kBoxMode), 0);
+    EXPECT_EQ(t.i32(vazera_talker_pv::kHiddenA), -1);
+    EXPECT_EQ(t.i32(vazera_talker_pv::kHiddenB), -1);
     ASSERT_EQ(t.game().event_log.entries.size(), 18u);
     EXPECT_EQ(t.game().event_log.entries[16].kind, 2u);
     EXPECT_EQ(t.game().event_log.entries[17].kind, 2u);
@@ -242,11 +242,11 @@ TEST(VazeraTalkerUnit, TheBoxResendsTheMetersEveryTickAndHidesThemOnLeaving) {
     // A box that does not exist, or none, never shows them.
     for (int32_t box : {-1, 40}) {
         TalkerUnit n;
-        n.word(pv::kBox, box);
+        n.word(vazera_talker_pv::kBox, box);
         n.started();
         n.hero_at(140, 140);
         n.update();
-        EXPECT_EQ(n.i32(pv::kBoxMode), 0) << box;
+        EXPECT_EQ(n.i32(vazera_talker_pv::kBoxMode), 0) << box;
         EXPECT_TRUE(n.game().event_log.entries.empty()) << box;
     }
 }
@@ -261,14 +261,14 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{5, 5}, Case{-3, 1}}) {
         TalkerUnit t;
         t.started();
-        t.word(pv::kMeterA, 0);
-        t.word(pv::kMeterB, 0);
-        pvar_write_u16(t.ctx.table, kTalkerRow, pv::kCountdown, uint16_t(c.countdown));
+        t.word(vazera_talker_pv::kMeterA, 0);
+        t.word(vazera_talker_pv::kMeterB, 0);
+        pvar_write_u16(t.ctx.table, kTalkerRow, vazera_talker_pv::kCountdown, uint16_t(c.countdown));
         t.hero_at(140, 140);
         int met = 0;
         for (int k = 1; k <= 8 && met == 0; ++k) {
             t.update();
-            if (t.i32(pv::kBoxMode) == 2) met = k;
+            if (t.i32(vazera_talker_pv::kBoxMode) == 2) met = k;
         }
         EXPECT_EQ(met, c.meeting_tick) << c.countdown;
         // Shown on stepping in, re-sent while counting down, hidden at the meeting.
@@ -278,17 +278,17 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     for (const std::array<int32_t, 2>& left : {std::array<int32_t, 2>{0, 2}, std::array<int32_t, 2>{3, 0}}) {
         TalkerUnit one;
         one.started();
-        one.word(pv::kMeterA, left[0]);
-        one.word(pv::kMeterB, left[1]);
+        one.word(vazera_talker_pv::kMeterA, left[0]);
+        one.word(vazera_talker_pv::kMeterB, left[1]);
         one.hero_at(140, 140);
         for (int k = 0; k < 5; ++k) one.update();
-        EXPECT_EQ(one.i32(pv::kBoxMode), 1) << left[0] << " " << left[1];
+        EXPECT_EQ(one.i32(vazera_talker_pv::kBoxMode), 1) << left[0] << " " << left[1];
         EXPECT_EQ(one.game().event_log.entries.size(), 24u) << "shown, then re-sent each tick";
     }
     TalkerUnit t;
     t.started();
-    t.word(pv::kMeterA, 0);
-    t.word(pv::kMeterB, 0);
+    t.word(vazera_talker_pv::kMeterA, 0);
+    t.word(vazera_talker_pv::kMeterB, 0);
     t.moby(1).scene_state = 0;
     t.hero_at(140, 140);
     t.update();
@@ -307,7 +307,7 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     EXPECT_EQ(t.moby(1).scene_state, 1) << "the first moby unlocked";
     EXPECT_EQ(m.pvars[8], 1);
     EXPECT_EQ(pvar_read_u16(t.ctx.table, kTalkerRow, 54), 2);
-    EXPECT_EQ(t.i32(pv::kHiddenA), -1);
+    EXPECT_EQ(t.i32(vazera_talker_pv::kHiddenA), -1);
     ASSERT_FALSE(t.game().flow_requests.empty());
     EXPECT_EQ(t.game().flow_requests.back().kind, 3u);
     EXPECT_EQ(t.game().flow_requests.back().value, 16);
@@ -317,14 +317,14 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     t.update();
     t.hero_at(140, 140);
     t.update();
-    EXPECT_EQ(t.i32(pv::kBoxMode), 2);
+    EXPECT_EQ(t.i32(vazera_talker_pv::kBoxMode), 2);
     EXPECT_EQ(t.game().event_log.entries.size(), n);
     // A meeting point whose first row is zero: heading 0, the hero 1.5 east.
     TalkerUnit flat;
     flat.started();
-    flat.word(pv::kMeterA, 0);
-    flat.word(pv::kMeterB, 0);
-    flat.word(pv::kMeeting, kFlatCuboid);
+    flat.word(vazera_talker_pv::kMeterA, 0);
+    flat.word(vazera_talker_pv::kMeterB, 0);
+    flat.word(vazera_talker_pv::kMeeting, kFlatCuboid);
     flat.hero_at(140, 140);
     flat.update();
     EXPECT_EQ(flat.moby(kTalkerRow).rotation.z.to_host(), 0.0f);
@@ -333,12 +333,12 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     // No meeting point: nobody moves, the rest happens.
     TalkerUnit none;
     none.started();
-    none.word(pv::kMeterA, 0);
-    none.word(pv::kMeterB, 0);
-    none.word(pv::kMeeting, 77);
+    none.word(vazera_talker_pv::kMeterA, 0);
+    none.word(vazera_talker_pv::kMeterB, 0);
+    none.word(vazera_talker_pv::kMeeting, 77);
     none.hero_at(140, 140);
     none.update();
-    EXPECT_EQ(none.i32(pv::kBoxMode), 2);
+    EXPECT_EQ(none.i32(vazera_talker_pv::kBoxMode), 2);
     EXPECT_EQ(none.moby(kTalkerRow).position.x.to_host(), kTalkerAt[0]);
     EXPECT_EQ(none.moby(1).scene_state, 1);
 }
@@ -496,9 +496,9 @@ TEST(VazeraTalkerUnit, TheReachWidensInItsCuboidWhileTheBlockAsksForIt) {
         TalkerUnit t;
         t.moby(kTalkerRow).pvars.assign(400, 0);
         t.moby(kTalkerRow).pvars[8] = c.byte8;
-        t.word(pv::kReachBox, c.cuboid);
+        t.word(vazera_talker_pv::kReachBox, c.cuboid);
         t.hero_at(c.hero_x, 90);
-        moby_joint_on_screen(t.ctx, kTalkerRow, 0, pv::kReachBox, 2.5f);
+        moby_joint_on_screen(t.ctx, kTalkerRow, 0, vazera_talker_pv::kReachBox, 2.5f);
         EXPECT_EQ(pvar_read_word(t.ctx.table, kTalkerRow, 12).to_host(), c.radius) << c.cuboid << " " << c.hero_x;
     }
     // The block is not grown: a 16-byte one is enough for the radius and a
@@ -537,14 +537,14 @@ TEST(VazeraTalkerUnit, TalkingKeepsItOnTheFloor) {
 // is over at 400.
 struct TalkerRun {
     TalkerUnit t;
-    TalkerRun() { pvar_write_u16(t.ctx.table, kTalkerRow, pv::kCountdown, 30); }
+    TalkerRun() { pvar_write_u16(t.ctx.table, kTalkerRow, vazera_talker_pv::kCountdown, 30); }
     void tick(uint64_t k) {
         if (k == 20) t.hero_at(140, 140);
         if (k == 60) t.hero_at(150, 140);
-        if (k == 80) t.word(pv::kMeterA, 1);
+        if (k == 80) t.word(vazera_talker_pv::kMeterA, 1);
         if (k == 100) {
-            t.word(pv::kMeterA, 0);
-            t.word(pv::kMeterB, 0);
+            t.word(vazera_talker_pv::kMeterA, 0);
+            t.word(vazera_talker_pv::kMeterB, 0);
         }
         if (k == 120) t.hero_at(140.5f, 139.0f);
         if (k == 300) t.hero_at(101.0f, 132.0f);
@@ -584,7 +584,7 @@ TEST(VazeraTalkerHeadless, RunsRepeatablyAndAsPinned) {
     bool met = false, talked = false;
     for (uint64_t k = 0; k < 480; ++k) {
         run.tick(k);
-        met = met || run.t.i32(pv::kBoxMode) == 2;
+        met = met || run.t.i32(vazera_talker_pv::kBoxMode) == 2;
         talked = talked || run.t.moby(kTalkerRow).state == vazera_talker_state::kTalking;
         if (k == 299) {
             EXPECT_TRUE(met);

@@ -20,7 +20,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace tp = vazera_turner_pvar;
+namespace vazera_turner_pv = vazera_turner_pvar;
 
 constexpr uint64_t kTurner = 1;
 constexpr uint8_t kTurnerGroup = 6;
@@ -38,11 +38,11 @@ struct TurnerRig {
         m.state = 0;
         m.respawn_group = kTurnerGroup;
         m.rotation = {f(0.1f), f(-0.2f), f(0.3f), f(0)};
-        m.pvars.assign(tp::kBlock, 0);
-        pvar_write_vec4(level.table, kTurner, tp::kTarget, {f(30), f(0), f(90), f(0)});
+        m.pvars.assign(vazera_turner_pv::kBlock, 0);
+        pvar_write_vec4(level.table, kTurner, vazera_turner_pv::kTarget, {f(30), f(0), f(90), f(0)});
     }
     MobyRecord& turner() { return level.table.records[kTurner]; }
-    float progress() { return pvar_read_word(level.table, kTurner, tp::kProgress).to_host(); }
+    float progress() { return pvar_read_word(level.table, kTurner, vazera_turner_pv::kProgress).to_host(); }
     void update() {
         ServicesContext ctx = level.context(frame++);
         ctx.level_groups = &groups;
@@ -87,14 +87,14 @@ TEST(VazeraTurner, ReleasedGroupsStartTurnedOthersPrepareTheirQuaternions) {
             EXPECT_EQ(rig.turner().matrix, matrix);
         } else {
             EXPECT_EQ(rig.turner().flags & 0x100u, 0x100u) << c.what;
-            EXPECT_EQ(pvar_read_vec4(rig.level.table, kTurner, tp::kStart), quat_of(f(0.1f), f(-0.2f), f(0.3f)));
-            EXPECT_EQ(pvar_read_vec4(rig.level.table, kTurner, tp::kTarget),
+            EXPECT_EQ(pvar_read_vec4(rig.level.table, kTurner, vazera_turner_pv::kStart), quat_of(f(0.1f), f(-0.2f), f(0.3f)));
+            EXPECT_EQ(pvar_read_vec4(rig.level.table, kTurner, vazera_turner_pv::kTarget),
                       quat_of(f(30) * f(0.017453292f), f(0) * f(0.017453292f), f(90) * f(0.017453292f)));
             EXPECT_EQ(rig.turner().rotation.x, f(0.1f)) << "its rotation stays";
         }
     }
     TurnerRig short_block;
-    short_block.turner().pvars.resize(tp::kBlock - 1);
+    short_block.turner().pvars.resize(vazera_turner_pv::kBlock - 1);
     short_block.turner().always_active = 7;
     short_block.update();
     EXPECT_EQ(short_block.turner().state, 0) << "a block of 39 bytes: nothing";
@@ -136,8 +136,8 @@ TEST(VazeraTurner, TurnsAlongTheSlerpOnceReleasedAndStaysTurned) {
     rig.update();
     ASSERT_EQ(rig.turner().state, 2);
     EXPECT_EQ(rig.progress(), 0.0f);
-    const Ps2Vec start = pvar_read_vec4(rig.level.table, kTurner, tp::kStart);
-    const Ps2Vec target = pvar_read_vec4(rig.level.table, kTurner, tp::kTarget);
+    const Ps2Vec start = pvar_read_vec4(rig.level.table, kTurner, vazera_turner_pv::kStart);
+    const Ps2Vec target = pvar_read_vec4(rig.level.table, kTurner, vazera_turner_pv::kTarget);
     float last = 0.0f, top = 0.0f;
     int ticks = 0;
     for (; ticks < 400 && rig.progress() < 1.0f; ++ticks) {

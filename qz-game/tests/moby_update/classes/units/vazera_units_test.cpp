@@ -22,7 +22,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace sp = vazera_slider_pvar;
+namespace vazera_slider_pv = vazera_slider_pvar;
 
 constexpr uint64_t kSlider = 1, kMachine = 2;
 
@@ -40,8 +40,8 @@ struct SliderRig {
         m.matrix[4] = f(0);
         m.matrix[5] = f(3);
         m.matrix[6] = f(4);
-        m.pvars.assign(sp::kBlock, 0);
-        pvar_write_u32(level.table, kSlider, sp::kLinked, kMachine);
+        m.pvars.assign(vazera_slider_pv::kBlock, 0);
+        pvar_write_u32(level.table, kSlider, vazera_slider_pv::kLinked, kMachine);
         level.table.records[kMachine].class_id = 615;
         level.table.records[kMachine].state = 1;
     }
@@ -66,13 +66,13 @@ TEST(VazeraSlider, OnlyAFinishedMachineOfItsClassesStartsIt) {
         SliderRig rig;
         rig.level.table.records[kMachine].class_id = c.class_id;
         rig.level.table.records[kMachine].state = c.state;
-        pvar_write_u32(rig.level.table, kSlider, sp::kLinked, static_cast<uint32_t>(c.linked));
+        pvar_write_u32(rig.level.table, kSlider, vazera_slider_pv::kLinked, static_cast<uint32_t>(c.linked));
         for (int i = 0; i < 5; ++i) rig.update();
         EXPECT_EQ(rig.slider().state, c.starts ? 2 : 1) << c.class_id << " " << int(c.state) << " " << c.linked;
         EXPECT_NEAR(rig.slider().position.y.to_host(), c.starts ? 20.0f + 3 * (0.033333335f * 3 / 5) : 20.0f, 1e-5f);
     }
     SliderRig zero;
-    pvar_write_u32(zero.level.table, kSlider, sp::kLinked, 0);
+    pvar_write_u32(zero.level.table, kSlider, vazera_slider_pv::kLinked, 0);
     zero.level.table.records[0].class_id = 575;
     zero.level.table.records[0].state = 4;
     zero.update();
@@ -88,7 +88,7 @@ TEST(VazeraSlider, SlidesTwoUnitsAlongItsAxisAndReportsArrivalATickLater) {
     for (bool forward : {true, false}) {
         SliderRig rig(forward);
         rig.update();
-        EXPECT_EQ(pvar_read_vec4(rig.level.table, kSlider, sp::kStart), rig.slider().position);
+        EXPECT_EQ(pvar_read_vec4(rig.level.table, kSlider, vazera_slider_pv::kStart), rig.slider().position);
         rig.level.table.records[kMachine].state = 4;
         rig.update();
         ASSERT_EQ(rig.slider().state, 2);
@@ -148,7 +148,7 @@ TEST(VazeraSlider, WithoutAnAxisItStaysOnItsStart) {
 TEST(VazeraSlider, ASlidingSliderWithAShortBlockStaysPut) {
     SliderRig rig;
     rig.slider().state = 2;
-    rig.slider().pvars.assign(sp::kBlock - 7, 0);
+    rig.slider().pvars.assign(vazera_slider_pv::kBlock - 7, 0);
     rig.update();
     EXPECT_EQ(rig.slider().state, 2);
     EXPECT_EQ(rig.slider().position.y.to_host(), 20.0f);

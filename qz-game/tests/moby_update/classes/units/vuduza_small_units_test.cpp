@@ -26,9 +26,9 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace tp = vuduza_talker_pvar;
-namespace lp = vuduza_pulse_light_pvar;
-namespace pp = vuduza_pose_prop_pvar;
+namespace vuduza_talker_pv = vuduza_talker_pvar;
+namespace vuduza_pulse_light_pv = vuduza_pulse_light_pvar;
+namespace vuduza_pose_prop_pv = vuduza_pose_prop_pvar;
 
 uint32_t small_bits(float x) { return std::bit_cast<uint32_t>(x); }
 
@@ -54,7 +54,7 @@ struct TalkerRig {
         level.game.shared_level_record = record;
     }
     MobyRecord& talker() { return level.table.records[kTalker]; }
-    float radius() { return pvar_read_word(level.table, kTalker, tp::kRadius).to_host(); }
+    float radius() { return pvar_read_word(level.table, kTalker, vuduza_talker_pv::kRadius).to_host(); }
     void update() {
         ServicesContext ctx = level.context(frame++);
         vuduza_talker_update(ctx, kTalker);
@@ -64,7 +64,7 @@ struct TalkerRig {
 TEST(VuduzaTalker, AFirstVisitSetsByteEightWithARadiusOf255) {
     TalkerRig rig;
     rig.update();
-    EXPECT_EQ(rig.talker().pvars.size(), tp::kBlock) << "grown to 100";
+    EXPECT_EQ(rig.talker().pvars.size(), vuduza_talker_pv::kBlock) << "grown to 100";
     EXPECT_EQ(rig.talker().state, 1);
     EXPECT_EQ(rig.talker().activation_distance, 255);
     EXPECT_EQ(rig.radius(), 255.0f);
@@ -96,15 +96,15 @@ TEST(VuduzaTalker, ALaterVisitTalksWithinThreeOrSixteenInsideItsBox) {
         TalkerRig rig;
         rig.level.game.level_bytes.assign(128, 0);
         rig.level.game.level_bytes[8] = 1;
-        pvar_extend(rig.level.table, kTalker, tp::kBlock);
-        pvar_write_u16(rig.level.table, kTalker, tp::kCounter, 9);
-        pvar_write_u32(rig.level.table, kTalker, tp::kBox, static_cast<uint32_t>(c.box));
+        pvar_extend(rig.level.table, kTalker, vuduza_talker_pv::kBlock);
+        pvar_write_u16(rig.level.table, kTalker, vuduza_talker_pv::kCounter, 9);
+        pvar_write_u32(rig.level.table, kTalker, vuduza_talker_pv::kBox, static_cast<uint32_t>(c.box));
         rig.level.hero.position.x = f(c.hero_x);
         rig.level.hero.position.y = f(c.hero_y);
         rig.update();
         EXPECT_EQ(rig.radius(), 3.0f);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kTalker, tp::kSeen), 1);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kTalker, tp::kCounter), 0) << "its counter restarts";
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kTalker, vuduza_talker_pv::kSeen), 1);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kTalker, vuduza_talker_pv::kCounter), 0) << "its counter restarts";
         rig.update();
         EXPECT_EQ(rig.radius(), c.radius) << c.box << " " << c.hero_x;
     }
@@ -120,7 +120,7 @@ TEST(VuduzaTalker, AsksTheLevelFlowEveryTickWhileItsCounterIsAboveThree) {
                           Case{4, 2, true}}) {
         TalkerRig rig;
         rig.update();
-        pvar_write_u16(rig.level.table, kTalker, tp::kCounter, static_cast<uint16_t>(c.counter));
+        pvar_write_u16(rig.level.table, kTalker, vuduza_talker_pv::kCounter, static_cast<uint16_t>(c.counter));
         rig.level.game.flow_mode = c.flow_mode;
         rig.update();
         rig.update();
@@ -181,8 +181,8 @@ TEST(VuduzaPoseProp, CopiesItsPoseAndHandsItOnWhileShown) {
     vuduza_pose_prop_update(ctx, 1);
     EXPECT_EQ(m.state, 1);
     EXPECT_EQ(m.scene_state, 1);
-    EXPECT_EQ(m.pvars.size(), pp::kBlock);
-    EXPECT_EQ(pvar_read_u32(level.table, 1, pp::kWord), 0u);
+    EXPECT_EQ(m.pvars.size(), vuduza_pose_prop_pv::kBlock);
+    EXPECT_EQ(pvar_read_u32(level.table, 1, vuduza_pose_prop_pv::kWord), 0u);
     const Ps2Mat4 pose = moby_class_joint_pose(ctx, 1, 0, nullptr);
     for (size_t r = 0; r < 4; ++r)
         for (int lane = 0; lane < 4; ++lane)
@@ -247,8 +247,8 @@ struct LightRig {
             m.state = 0;
             m.group = 3;
             m.pvars.assign(12, 0);
-            pvar_write_f32(level.table, row, lp::kAngle, f(90.0f));
-            pvar_write_u32(level.table, row, lp::kMarker, 8);
+            pvar_write_f32(level.table, row, vuduza_pulse_light_pv::kAngle, f(90.0f));
+            pvar_write_u32(level.table, row, vuduza_pulse_light_pv::kMarker, 8);
         }
     }
     MobyRecord& light(uint64_t row) { return level.table.records[row]; }
@@ -262,7 +262,7 @@ struct LightRig {
 TEST(VuduzaPulseLight, TurnsThreeDegreesATickAndColoursItself) {
     LightRig rig;
     rig.tick();
-    EXPECT_EQ(pvar_read_word(rig.level.table, kLightA, lp::kAngle), f(90.0f * 0.017453292f)) << "to radians";
+    EXPECT_EQ(pvar_read_word(rig.level.table, kLightA, vuduza_pulse_light_pv::kAngle), f(90.0f * 0.017453292f)) << "to radians";
     EXPECT_EQ(rig.light(kLightA).state, 1);
     EXPECT_TRUE(rig.level.game.deferred.calls.empty()) << "nothing more on the first tick";
     float angle = 90.0f * 0.017453292f;
@@ -274,9 +274,9 @@ TEST(VuduzaPulseLight, TurnsThreeDegreesATickAndColoursItself) {
             angle = (angle - 3.14159265f) - 3.14159265f;
             wrapped = true;
         }
-        ASSERT_EQ(pvar_read_word(rig.level.table, kLightA, lp::kAngle).bits, small_bits(angle)) << t;
+        ASSERT_EQ(pvar_read_word(rig.level.table, kLightA, vuduza_pulse_light_pv::kAngle).bits, small_bits(angle)) << t;
         const uint32_t c = colour_model(angle, 0);
-        ASSERT_EQ(pvar_read_u32(rig.level.table, kLightA, lp::kColour), c);
+        ASSERT_EQ(pvar_read_u32(rig.level.table, kLightA, vuduza_pulse_light_pv::kColour), c);
         EXPECT_EQ(rig.light(kLightA).colour[0], c & 0xff);
         EXPECT_EQ(rig.light(kLightA).colour[1], (c >> 8) & 0xff);
         EXPECT_EQ(rig.light(kLightA).colour[2], 0) << "blue only in the word";
@@ -319,7 +319,7 @@ TEST(VuduzaPulseLight, AGroupIsQueuedForItsGlowsOnceATick) {
         r.tick();
         for (uint64_t row : {kLightA, kLightB}) {
             r.light(row).group = c.group;
-            pvar_write_u32(r.level.table, row, lp::kMarker, static_cast<uint32_t>(c.marker));
+            pvar_write_u32(r.level.table, row, vuduza_pulse_light_pv::kMarker, static_cast<uint32_t>(c.marker));
         }
         r.frame = c.frame;
         r.tick();
@@ -354,8 +354,8 @@ struct VuduzaSmallRun {
         place(2, 530, 4.0f, 16);
         for (uint64_t row : {3u, 4u, 5u}) {
             place(row, 1060, 8.0f + float(row), 12);
-            pvar_write_f32(level.table, row, lp::kAngle, f(30.0f * float(row)));
-            pvar_write_u32(level.table, row, lp::kMarker, 4);
+            pvar_write_f32(level.table, row, vuduza_pulse_light_pv::kAngle, f(30.0f * float(row)));
+            pvar_write_u32(level.table, row, vuduza_pulse_light_pv::kMarker, 4);
             level.table.records[row].group = row == 5 ? 255 : 1;
         }
     }
@@ -364,7 +364,7 @@ struct VuduzaSmallRun {
         level.game.flow_mode = t >= 300 && t < 420 ? 2 : 0;
         level.game.small_units.scene_word = t >= 300 ? 1 : -1;
         level.game.small_units.scene_stage = static_cast<int32_t>((t / 20) % 7);
-        if (t == 500) pvar_write_u16(level.table, 1, tp::kCounter, 5);
+        if (t == 500) pvar_write_u16(level.table, 1, vuduza_talker_pv::kCounter, 5);
         level.game.deferred = deferred_block_new();
         ServicesContext ctx = level.context(frame++);
         vuduza_talker_update(ctx, 1);
