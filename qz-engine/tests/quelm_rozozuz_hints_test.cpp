@@ -26,7 +26,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-constexpr uint64_t kFrames = 40;
+constexpr uint64_t kHintsFrames = 40;
 
 struct HelpTraced {
     bool present = false;
@@ -44,9 +44,9 @@ HelpTraced help_of(const PlayTraceTick& t) {
 }
 
 ProgramRun play(const fs::path& dir, const fs::path& data) {
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+    std::map<std::string, std::string> env = sky_trace_env(kHintsFrames, dir);
     env.emplace("QZ_LEVEL", "1");
-    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kHintsFrames / 4));
 }
 
 TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
@@ -56,7 +56,7 @@ TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     const ProgramRun run = play(dir, data);
     ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GT(ticks.size(), kFrames - 10) << run.err;
+    ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
     for (const PlayTraceTick& t : ticks) {
         const HelpTraced h = help_of(t);
         ASSERT_TRUE(h.present) << t.line;

@@ -26,7 +26,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-constexpr uint64_t kFrames = 40;
+constexpr uint64_t kHelpFrames = 40;
 
 struct HelpTraced {
     bool present = false;
@@ -44,13 +44,13 @@ HelpTraced help_of(const PlayTraceTick& t) {
 }
 
 std::vector<PlayTraceTick> play(const fs::path& dir, const fs::path& data, const std::array<float, 3>& at) {
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+    std::map<std::string, std::string> env = sky_trace_env(kHelpFrames, dir);
     env.emplace("QZ_LEVEL", "1");
     env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", at[0], at[1], at[2]));
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kHelpFrames / 4));
     EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
     std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    EXPECT_GT(ticks.size(), kFrames - 10) << run.err;
+    EXPECT_GT(ticks.size(), kHelpFrames - 10) << run.err;
     return ticks;
 }
 
