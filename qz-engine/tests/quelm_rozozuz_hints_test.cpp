@@ -28,21 +28,6 @@ using D = DemoLevel;
 
 constexpr uint64_t kHintsFrames = 40;
 
-struct HelpTraced {
-    bool present = false;
-    int32_t message = -1;
-    uint32_t slot = 0;
-    int32_t queued = 0;
-};
-
-HelpTraced help_of(const PlayTraceTick& t) {
-    HelpTraced h;
-    const size_t at = t.line.find(" help m ");
-    if (at == std::string::npos) return h;
-    h.present = std::sscanf(t.line.c_str() + at, " help m %d s %u q %d", &h.message, &h.slot, &h.queued) == 3;
-    return h;
-}
-
 ProgramRun play(const fs::path& dir, const fs::path& data) {
     std::map<std::string, std::string> env = sky_trace_env(kHintsFrames, dir);
     env.emplace("QZ_LEVEL", "1");
@@ -58,18 +43,18 @@ TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
     ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
     for (const PlayTraceTick& t : ticks) {
-        const HelpTraced h = help_of(t);
+        const HelpTraced h = help_traced(t);
         ASSERT_TRUE(h.present) << t.line;
     }
     const auto asked = std::find_if(ticks.begin(), ticks.end(),
-                                    [](const PlayTraceTick& t) { return help_of(t).slot == D::kRozozuzTravelSlot; });
+                                    [](const PlayTraceTick& t) { return help_traced(t).slot == D::kRozozuzTravelSlot; });
     ASSERT_NE(asked, ticks.end()) << "never asked: " << ticks.back().line;
     EXPECT_LE(size_t(asked - ticks.begin()), 2u) << asked->line;
     // From then on the record keeps the travel slot and the help queue holds
     // the travel text once, however often the rule asks again.
     for (auto t = asked; t != ticks.end(); ++t) {
-        EXPECT_EQ(help_of(*t).slot, D::kRozozuzTravelSlot) << t->line;
-        EXPECT_EQ(help_of(*t).queued, 1) << t->line;
+        EXPECT_EQ(help_traced(*t).slot, D::kRozozuzTravelSlot) << t->line;
+        EXPECT_EQ(help_traced(*t).queued, 1) << t->line;
     }
 
     // The plain demo holds no manager: no help record traced.
@@ -77,7 +62,7 @@ TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     write_demo_folder(plain, {});
     const ProgramRun none = play(dir, plain);
     ASSERT_EQ(none.status, 0) << none.err;
-    for (const PlayTraceTick& t : play_trace_ticks(none.out)) EXPECT_FALSE(help_of(t).present) << t.line;
+    for (const PlayTraceTick& t : play_trace_ticks(none.out)) EXPECT_FALSE(help_traced(t).present) << t.line;
 }
 
 }  // namespace

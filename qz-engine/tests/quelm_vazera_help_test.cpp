@@ -28,21 +28,6 @@ using D = DemoLevel;
 
 constexpr uint64_t kHelpFrames = 40;
 
-struct HelpTraced {
-    bool present = false;
-    int32_t message = -1;
-    uint32_t slot = 0;
-    int32_t queued = 0;
-};
-
-HelpTraced help_of(const PlayTraceTick& t) {
-    HelpTraced h;
-    const size_t at = t.line.find(" help m ");
-    if (at == std::string::npos) return h;
-    h.present = std::sscanf(t.line.c_str() + at, " help m %d s %u q %d", &h.message, &h.slot, &h.queued) == 3;
-    return h;
-}
-
 std::vector<PlayTraceTick> play(const fs::path& dir, const fs::path& data, const std::array<float, 3>& at) {
     std::map<std::string, std::string> env = sky_trace_env(kHelpFrames, dir);
     env.emplace("QZ_LEVEL", "1");
@@ -59,23 +44,23 @@ TEST(QuelmDemoVazeraHelp, TheSeenBoxsRequestReachesTheHelpRecord) {
     const fs::path data = dir / "data";
     write_demo_folder(data, {.vazera_help = true});
     const std::vector<PlayTraceTick> inside = play(dir, data, D::kFixedCameraCuboidCentre);
-    for (const PlayTraceTick& t : inside) ASSERT_TRUE(help_of(t).present) << t.line;
+    for (const PlayTraceTick& t : inside) ASSERT_TRUE(help_traced(t).present) << t.line;
     const auto asked = std::find_if(inside.begin(), inside.end(),
-                                    [](const PlayTraceTick& t) { return help_of(t).slot == D::kVazeraSeenSlot; });
+                                    [](const PlayTraceTick& t) { return help_traced(t).slot == D::kVazeraSeenSlot; });
     ASSERT_NE(asked, inside.end()) << "never asked: " << inside.back().line;
     EXPECT_LE(size_t(asked - inside.begin()), 2u) << asked->line;
     // The record keeps the seen slot; from the next tick on (the help logs
     // of the first are the start state's) the queue holds the text once.
     for (auto t = asked; t != inside.end(); ++t) {
-        EXPECT_EQ(help_of(*t).slot, D::kVazeraSeenSlot) << t->line;
+        EXPECT_EQ(help_traced(*t).slot, D::kVazeraSeenSlot) << t->line;
         if (t != asked) {
-            EXPECT_EQ(help_of(*t).queued, 1) << t->line;
+            EXPECT_EQ(help_traced(*t).queued, 1) << t->line;
         }
     }
     // Started away from the cuboid, the manager runs but asks for nothing.
     const std::vector<PlayTraceTick> outside = play(dir, data, D::kHeroStart);
     for (const PlayTraceTick& t : outside) {
-        const HelpTraced h = help_of(t);
+        const HelpTraced h = help_traced(t);
         ASSERT_TRUE(h.present) << t.line;
         EXPECT_EQ(h.slot, 0u) << t.line;
         EXPECT_EQ(h.queued, 0) << t.line;

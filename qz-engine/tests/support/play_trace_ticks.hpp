@@ -62,6 +62,23 @@ inline uint32_t trace_hand_item(const std::string& line) {
     return item;
 }
 
+// The help record as the trace shows it while a help unit runs
+// (" help m <message> s <slot> q <queued>"); not present otherwise.
+struct HelpTraced {
+    bool present = false;
+    int32_t message = -1;
+    uint32_t slot = 0;
+    int32_t queued = 0;
+};
+
+inline HelpTraced help_traced(const PlayTraceTick& t) {
+    HelpTraced h;
+    const size_t at = t.line.find(" help m ");
+    if (at == std::string::npos) return h;
+    h.present = std::sscanf(t.line.c_str() + at, " help m %d s %u q %d", &h.message, &h.slot, &h.queued) == 3;
+    return h;
+}
+
 // The environment of a traced play run whose picture does not matter: no
 // settings file, the play trace on, a camera on the sky alone (the cheapest
 // picture), the smallest resolution, and a screenshot into `dir` on the last
