@@ -2303,10 +2303,11 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
                                        bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
-    const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) {
+    const auto put_words = [&](uint32_t address, const auto& body) {
         size_t i = (address - kDemoWaterCodeBase) / 4;
         for (uint32_t w : body) words.at(i++) = w;
     };
+    const auto put = [&](uint32_t address, std::initializer_list<uint32_t> body) { put_words(address, body); };
     constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
     put(kDemoWaterCaller, {ft::mips_lui(8, ft::mips_hi_of(kDemoWaterStripTable)),
                            ft::mips_addiu(5, 8, kDemoWaterStripTable & 0xFFFF),
@@ -2315,90 +2316,33 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
     put(kDemoWaterHandler, {kStackDown, kJrRa, kStackUp});
     put(kDemoRippleZonesRoutine, {kStackDown, kJrRa, kStackUp});
     put(kDemoEmitterRoutine, {kStackDown, kJrRa, kStackUp});
-    size_t sea = (kDemoSeaRoutine - kDemoWaterCodeBase) / 4;
-    for (uint32_t w : demo_sea_routine(kDemoSeaState, kDemoSeaTables)) words.at(sea++) = w;
-    size_t lock = (kDemoLockRoutine - kDemoWaterCodeBase) / 4;
-    for (uint32_t w : demo_lock_routine()) words.at(lock++) = w;
-    if (kind == DemoSeaKind::kHalfBlendedLiquid) {
-        size_t liquid = (kDemoLiquidRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_liquid_routine(kDemoSeaState)) words.at(liquid++) = w;
-    }
-    if (kind == DemoSeaKind::kPool) {
-        size_t pool = (kDemoPoolRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_pool_routine(demo_pool_addresses())) words.at(pool++) = w;
-    }
-    if (vazera_lift) {
-        size_t lift = (kDemoLiftRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_lift_routine()) words.at(lift++) = w;
-    }
-    if (toad) {
-        size_t at = (kDemoToadRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_toad_routine()) words.at(at++) = w;
-    }
-    if (fire_guard) {
-        size_t at = (kDemoFireGuardRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_fire_guard_routine()) words.at(at++) = w;
-    }
-    if (sand_shark) {
-        size_t at = (kDemoSandSharkRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_sand_shark_routine()) words.at(at++) = w;
-    }
-    if (sand_nest) {
-        size_t at = (kDemoSandNestRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_sand_nest_routine()) words.at(at++) = w;
-    }
-    if (pose_cycler) {
-        size_t pose = (kDemoPoseCyclerRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_pose_cycler_routine()) words.at(pose++) = w;
-    }
-    if (swing_point) {
-        size_t at = (kDemoSwingPointRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_swing_point_routine()) words.at(at++) = w;
-    }
-    if (trooper_shot) {
-        size_t at = (kDemoTrooperShotRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_trooper_shot_routine()) words.at(at++) = w;
-    }
-    if (nest_debris) {
-        size_t at = (kDemoTumblingRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_tumbling_routine()) words.at(at++) = w;
-    }
-    if (stop_lift) {
-        size_t at = (kDemoStopLiftRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_stop_lift_routine()) words.at(at++) = w;
-    }
+    put_words(kDemoSeaRoutine, demo_sea_routine(kDemoSeaState, kDemoSeaTables));
+    put_words(kDemoLockRoutine, demo_lock_routine());
+    if (kind == DemoSeaKind::kHalfBlendedLiquid) put_words(kDemoLiquidRoutine, demo_liquid_routine(kDemoSeaState));
+    if (kind == DemoSeaKind::kPool) put_words(kDemoPoolRoutine, demo_pool_routine(demo_pool_addresses()));
+    if (vazera_lift) put_words(kDemoLiftRoutine, demo_lift_routine());
+    if (toad) put_words(kDemoToadRoutine, demo_toad_routine());
+    if (fire_guard) put_words(kDemoFireGuardRoutine, demo_fire_guard_routine());
+    if (sand_shark) put_words(kDemoSandSharkRoutine, demo_sand_shark_routine());
+    if (sand_nest) put_words(kDemoSandNestRoutine, demo_sand_nest_routine());
+    if (pose_cycler) put_words(kDemoPoseCyclerRoutine, demo_pose_cycler_routine());
+    if (swing_point) put_words(kDemoSwingPointRoutine, demo_swing_point_routine());
+    if (trooper_shot) put_words(kDemoTrooperShotRoutine, demo_trooper_shot_routine());
+    if (nest_debris) put_words(kDemoTumblingRoutine, demo_tumbling_routine());
+    if (stop_lift) put_words(kDemoStopLiftRoutine, demo_stop_lift_routine());
     if (cannon) {
-        size_t at = (kDemoCannonRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_cannon_routine()) words.at(at++) = w;
-        at = (kDemoCannonShellRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_cannon_shell_routine()) words.at(at++) = w;
+        put_words(kDemoCannonRoutine, demo_cannon_routine());
+        put_words(kDemoCannonShellRoutine, demo_cannon_shell_routine());
     }
-    if (path_flyer) {
-        size_t at = (kDemoPathFlyerRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_path_flyer_routine()) words.at(at++) = w;
-    }
-    if (turntable) {
-        size_t at = (kDemoTurntableRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_turntable_routine()) words.at(at++) = w;
-    }
-    if (prize) {
-        size_t at = (kDemoPrizeRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_prize_routine()) words.at(at++) = w;
-    }
+    if (path_flyer) put_words(kDemoPathFlyerRoutine, demo_path_flyer_routine());
+    if (turntable) put_words(kDemoTurntableRoutine, demo_turntable_routine());
+    if (prize) put_words(kDemoPrizeRoutine, demo_prize_routine());
     if (beamer) {
-        size_t at = (kDemoBeamerRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_beamer_routine()) words.at(at++) = w;
-        at = (kDemoBeamManagerRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_beam_manager_routine()) words.at(at++) = w;
+        put_words(kDemoBeamerRoutine, demo_beamer_routine());
+        put_words(kDemoBeamManagerRoutine, demo_beam_manager_routine());
     }
-    if (carrier) {
-        size_t at = (kDemoCarrierRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_carrier_routine()) words.at(at++) = w;
-    }
-    if (help) {
-        size_t at = (kDemoVazeraHelpRoutine - kDemoWaterCodeBase) / 4;
-        for (uint32_t w : demo_vazera_help_routine()) words.at(at++) = w;
-    }
+    if (carrier) put_words(kDemoCarrierRoutine, demo_carrier_routine());
+    if (help) put_words(kDemoVazeraHelpRoutine, demo_vazera_help_routine());
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
