@@ -2220,11 +2220,8 @@ int32_t demo_turntable_pvar(const DemoVariant& v) { return demo_path_flyer_pvar(
 // The beams' manager and the beamer, after the turning platform: their
 // blocks after its (the prize has none).
 int32_t demo_beam_manager_pvar(const DemoVariant& v) { return demo_turntable_pvar(v) + (v.turntable ? 1 : 0); }
-// The teleport booths, after the prize: their spawn ids after its, their
-// blocks after the turntable's. A booth's 72-byte block: its partner's row,
-// no activation cuboid and no level group (-1), active from the start (56),
-// no voices (64, 68 -1).
-int32_t demo_booth_pvar(const DemoVariant& v);
+// A teleport booth's 72-byte block: its partner's row, no activation cuboid
+// and no level group (-1), active from the start (56), no voices (64, 68 -1).
 std::vector<uint8_t> demo_booth_block(int32_t partner) {
     std::vector<uint8_t> b(72, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
