@@ -170,6 +170,25 @@ TEST(HelpHints, LevelMaskBitsWrapAtThirtyTwo) {
     EXPECT_EQ(l.slot(0).level_mask, 0x80000002u);
 }
 
+// A repeat inside the quiet window moves the stamp on to the clock's whole
+// minute (clock / 600) and offers nothing; at the minute's first tick the
+// stamp takes it.
+TEST(HelpHints, AQuietRepeatMovesTheStampToTheMinute) {
+    struct Case {
+        uint32_t clock;
+        uint16_t stamp;
+    };
+    const Case cases[] = {{3599, 5}, {3600, 6}, {3605, 6}, {4080, 6}};
+    for (const Case& c : cases) {
+        HintLevel l(c.clock);
+        l.set_slot(12, 2, 5);
+        l.repeat(12, 1, 12);
+        EXPECT_FALSE(l.offered()) << c.clock;
+        EXPECT_EQ(l.slot(12).stamp, c.stamp) << c.clock;
+        EXPECT_EQ(l.slot(12).shown, 2) << c.clock;
+    }
+}
+
 // A help index the level's table does not hold is never offered, but its
 // slot still records the meeting.
 TEST(HelpHints, AMissingTableEntryIsNotOffered) {
