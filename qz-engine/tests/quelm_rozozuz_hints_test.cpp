@@ -4,6 +4,8 @@
 // the help record: the trace shows the travel text's hint slot as the help
 // record's and the text in the help queue, on every tick from its first
 // running tick on. The plain demo holds no manager and traces no help record.
+// With the opening hint's slot 160 met in the start state's help logs, the
+// opening rule asks first, through slot 81.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -63,6 +65,34 @@ TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     const ProgramRun none = play(dir, plain);
     ASSERT_EQ(none.status, 0) << none.err;
     for (const PlayTraceTick& t : play_trace_ticks(none.out)) EXPECT_FALSE(help_traced(t).present) << t.line;
+}
+
+// The start state's second help log carries slot 160 into the hint slot
+// records: the opening rule reads it and asks for its text before the
+// travel rule can.
+TEST(QuelmDemoRozozuzHints, TheOpeningRuleReadsItsSlotPast150) {
+    const fs::path dir = fresh_dir("demo-rozozuz-opening");
+    const fs::path data = dir / "data";
+    write_demo_folder(data, {.rozozuz_hints = true, .rozozuz_opening = true});
+    const ProgramRun run = play(dir, data);
+    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
+    const auto asked = std::find_if(ticks.begin(), ticks.end(),
+                                    [](const PlayTraceTick& t) { return help_of(t).slot == D::kRozozuzOpeningSlot; });
+    std::string seen;
+    for (const PlayTraceTick& t : ticks)
+        seen += fmt::format("{}/{}/{} ", help_of(t).message, help_of(t).slot, help_of(t).queued);
+    ASSERT_NE(asked, ticks.end()) << "never asked: " << seen;
+    EXPECT_LE(size_t(asked - ticks.begin()), 2u) << asked->line;
+    // The record keeps the opening slot and the queue its text (the only
+    // help id the table holds at that entry) from then on; the travel rule
+    // never gets its turn.
+    for (auto t = asked; t != ticks.end(); ++t) {
+        EXPECT_EQ(help_of(*t).slot, D::kRozozuzOpeningSlot) << seen;
+        EXPECT_EQ(help_of(*t).queued, 1) << seen;
+    }
+    for (const PlayTraceTick& t : ticks) EXPECT_NE(help_of(t).slot, D::kRozozuzTravelSlot) << seen;
 }
 
 }  // namespace

@@ -3986,10 +3986,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             log.at(4 * e + 1) = uint8_t(id >> 8 & 0xFF);
         };
         if (variant.rozozuz_hints) entry(D::kRozozuzTravelEntry, D::kRozozuzTravelText);
+        if (variant.rozozuz_hints && variant.rozozuz_opening) entry(D::kRozozuzOpeningSlot, D::kRozozuzOpeningText);
         if (variant.vazera_help) entry(D::kVazeraSeenEntry, D::kVazeraSeenText);
         start.extra_overlay_sections.push_back({game::kHelpLogTableAddress, std::move(log), 1});
     }
     if (variant.rozozuz_hints) start.planet_flags[3] = 1;
+    if (variant.rozozuz_hints && variant.rozozuz_opening) start.hint_slots[D::kRozozuzOpeningMetSlot] = {0, 1, 1};
     if (variant.level_map) {
         start.extra_overlay_sections.push_back(demo_map_tables());
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());

@@ -582,6 +582,15 @@ struct DemoLevel {
     static constexpr int32_t kRozozuzTravelText = 1000;
     static constexpr uint32_t kRozozuzTravelSlot = 4;
     static constexpr uint32_t kRozozuzTravelEntry = 140;
+    // With the opening hint too: the start state's hint slot
+    // kRozozuzOpeningMetSlot met (shown once, stamp 1: the start's clock of
+    // 1200 is within 1099 frames of it) and the help log table's entry
+    // kRozozuzOpeningSlot holding help id kRozozuzOpeningText, so that the
+    // opening rule asks for that text through that slot on the level's
+    // first frames, before the travel rule.
+    static constexpr int32_t kRozozuzOpeningText = 20007;
+    static constexpr uint32_t kRozozuzOpeningSlot = 81;
+    static constexpr uint32_t kRozozuzOpeningMetSlot = 160;
     // In the folder written with the vazera help: the help manager (class
     // 1324, unit "U119 help" of level 2, found through its routine in both
     // programs) at the helmet's spot with no block of its own, so that every
@@ -1206,6 +1215,9 @@ struct DemoVariant {
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
     bool rozozuz_hints = false;
+    // With the hints: the opening hint's slot met in the start state and its
+    // text in the help log table (kRozozuzOpeningText).
+    bool rozozuz_opening = false;
     // The level also holds the vazera help manager (placed after everything
     // else, the hints too: kVazeraHelpClass), its routine in the level's
     // program and the level-2 program, and the help log table.

@@ -19,7 +19,7 @@ using formats::test::ByteWriter;
 
 namespace {
 
-std::vector<game::SaveSectionEntry> table_of(uint32_t scope, std::initializer_list<uint32_t> ids, uint32_t base) {
+std::vector<game::SaveSectionEntry> table_of(uint32_t scope, const std::vector<uint32_t>& ids, uint32_t base) {
     std::vector<game::SaveSectionEntry> out;
     uint32_t address = base;
     for (uint32_t id : ids) {
@@ -58,9 +58,11 @@ uint32_t slot_of(uint32_t item) {
 
 void write_start_state_files(const fs::path& root, const StartStateFiles& spec) {
     game::StartState s;
-    s.global_sections = table_of(game::kGlobalScope, {0, 1, 10, 11, 12, 13, 14, 19, 20, 9, 25, 26, 27, 30, 31, 32,
-                                                      34, 35, 36, 1003},
-                                 0x300000);
+    std::vector<uint32_t> globals = {0, 1, 10, 11, 12, 13, 14, 19, 20, 9, 25, 26, 27, 30, 31, 32, 34, 35, 36, 1003};
+    // The help logs only when a slot is set, so that the other folders stay
+    // as they were.
+    if (!spec.hint_slots.empty()) globals.insert(globals.end(), {16, 17});
+    s.global_sections = table_of(game::kGlobalScope, globals, 0x300000);
     s.level_sections = table_of(game::kLevelScope, {3001, 3003, 3007}, 0x380000);
     s.word_19 = spec.max_hit_points;
     s.bolts = spec.bolts;
@@ -71,6 +73,10 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     s.words_34_36 = {0, spec.music_volume, spec.effects_volume};
     s.quick_select.fill(255);
     for (const auto& [planet, value] : spec.planet_flags) s.planet_flags.at(planet) = value;
+    for (const auto& [slot, record] : spec.hint_slots) {
+        if (slot < s.records_16.size()) s.records_16.at(slot) = record;
+        else s.records_17.at(slot - s.records_16.size()) = record;
+    }
     auto save = formats::write_save_file(game::save_file_from_records(game::save_level_records(s)),
                                          game::save_section_sizes(s));
     const std::vector<uint8_t> text = {'i', 'c', 'o', 'n'};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-game/src/game_state/progress.hpp"
 
 namespace qz::engine::test_support {
 
@@ -32,6 +33,9 @@ struct StartStateFiles {
     std::map<uint32_t, uint8_t> model_flags;
     // The planets open (global section 14), by planet; 0 for the others.
     std::map<uint32_t, uint8_t> planet_flags;
+    // The hint slot records of the help logs (0 to 183), by slot; clear for
+    // the others.
+    std::map<uint32_t, game::ProgressRecord> hint_slots;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

@@ -220,6 +220,9 @@ void digest_fields(Digest& d, const GameState& s) {
               s.help_forced_word);
     }
     if (s.help_blocked != 0) d.add(s.help_blocked);
+    // The hint slot records, left out while all zero, so that digests recorded
+    // before they counted stay valid.
+    if (s.help_state.area != std::array<uint8_t, 1768>{}) d.add(s.help_state.area);
     d.add(s.damage_table.records, s.damage_table.head, s.moby_events, s.sound_requests, s.event_log.entries,
           s.event_log.sequence, s.flagged_mobys, s.deferred_coin, s.camera_overrides, s.frame_requests, s.camera_requests,
           s.moby_commands);

@@ -480,9 +480,12 @@ struct HelpState {
     std::vector<int32_t> list_b;
     std::shared_ptr<const std::vector<uint64_t>> shared_words = std::make_shared<const std::vector<uint64_t>>();
     std::shared_ptr<const std::vector<uint16_t>> help_table = std::make_shared<const std::vector<uint16_t>>();
-    // The hint slots' level masks, one per help index (bit n: met or shown on
-    // level n mod 32, bit 31: met at all); replaced, like the table, on write.
-    std::shared_ptr<const std::vector<uint32_t>> help_masks = std::make_shared<const std::vector<uint32_t>>();
+    // The 221 hint slot records of 8 bytes {level mask i32 (bit n: met or
+    // shown on level n mod 32, bit 31: met at all), shown count i16 (-1:
+    // switched off), stamp u16 (help clock / 600)}: the 148-entry help log,
+    // the 36-entry second log and the 37 records of the block after them,
+    // saved to and loaded from the start state. Read and written through
+    // hint_slot_record and the help log accessors, apart from help_table.
     std::array<uint8_t, 1768> area{};
     int32_t reset_word = -1;  // reset to -1 by an interaction start
     int32_t second_word = -1;

@@ -117,6 +117,20 @@ ProgressRecord help_block_record(const HelpState& help, size_t index) {
     return help_area_record(help, help_block_offset(index));
 }
 
+namespace {
+size_t hint_slot_offset(size_t slot) {
+    static_assert(8 * kHintSlotRecords == sizeof(HelpState::area));
+    if (slot >= kHintSlotRecords) index_out_of_bounds(kHintSlotRecords, slot);
+    return 8 * slot;
+}
+}  // namespace
+ProgressRecord hint_slot_record(const HelpState& help, size_t slot) {
+    return help_area_record(help, hint_slot_offset(slot));
+}
+void set_hint_slot_record(HelpState& help, size_t slot, const ProgressRecord& record) {
+    set_help_area_record(help, hint_slot_offset(slot), record);
+}
+
 std::optional<uint32_t> help_table_find(const HelpState& help, int32_t id) {
     const std::vector<uint16_t>& table = *help.help_table;
     const uint16_t want = wrapping_cast<uint16_t>(id);

@@ -131,6 +131,13 @@ void set_help_log_entry(HelpState& help, size_t index, const ProgressRecord& ent
 ProgressRecord second_log_entry(const HelpState& help, size_t index);
 void set_second_log_entry(HelpState& help, size_t index, const ProgressRecord& entry);
 ProgressRecord help_block_record(const HelpState& help, size_t index);  // the 37 records of the 296-byte block
+// The same 221 records as the hint slots that level units read and write:
+// slot s is the help log's entry s below 148, the second log's entry s - 148
+// below 184, then the block's records. A slot of 221 or more stops the
+// program with the bounds message.
+inline constexpr size_t kHintSlotRecords = 221;
+ProgressRecord hint_slot_record(const HelpState& help, size_t slot);
+void set_hint_slot_record(HelpState& help, size_t slot, const ProgressRecord& record);
 
 // The position of the help id in the level's help table.
 std::optional<uint32_t> help_table_find(const HelpState& help, int32_t id);

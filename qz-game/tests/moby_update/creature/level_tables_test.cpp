@@ -6,6 +6,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
@@ -238,6 +239,9 @@ TEST(HelpRequests, RefusalsAndTheQueue) {
         {"busy", 2, [](HelpState& h) { h.busy = 1; }, false},
         {"a second voice", 2, [](HelpState& h) { h.second_word = 0; }, false},
         {"an empty entry", 1, [](HelpState&) {}, false},
+        {"its slot switched off", 3, [](HelpState& h) { set_hint_slot_record(h, 3, {0, -1, 0}); }, false},
+        {"its slot shown before", 4, [](HelpState& h) { set_hint_slot_record(h, 4, {-1, 5, 9}); }, true},
+        {"another slot switched off", 5, [](HelpState& h) { set_hint_slot_record(h, 6, {0, -1, 0}); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

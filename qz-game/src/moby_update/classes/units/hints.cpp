@@ -1,11 +1,10 @@
 #include "qz-game/src/moby_update/classes/units/hints.hpp"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 
@@ -19,19 +18,10 @@ int32_t hint_now(const GameState& g) {
     return saturating_cast<int32_t>(static_cast<float>(clock) + 0.5f);
 }
 
-bool hint_slot_held(const HelpState& h, uint64_t s) { return 2 * s + 1 < h.help_table->size(); }
-
-// Writes slot s into fresh copies of the table and the masks (others may
-// hold the old ones).
+// Writes slot s into the help block's slot records.
 void hint_slot_store(HelpState& h, uint64_t s, const HintSlot& slot) {
-    auto table = std::make_shared<std::vector<uint16_t>>(*h.help_table);
-    at(*table, 2 * s) = wrapping_cast<uint16_t>(slot.shown);
-    at(*table, 2 * s + 1) = slot.stamp;
-    auto masks = std::make_shared<std::vector<uint32_t>>(*h.help_masks);
-    if (masks->size() < table->size() / 2) masks->resize(table->size() / 2, 0);
-    at(*masks, s) = slot.level_mask;
-    h.help_table = std::move(table);
-    h.help_masks = std::move(masks);
+    set_hint_slot_record(h, s,
+                         {wrapping_cast<int32_t>(slot.level_mask), slot.shown, wrapping_cast<int16_t>(slot.stamp)});
 }
 
 uint16_t hint_later_stamp(uint16_t stamp, int32_t minute) {
@@ -63,19 +53,17 @@ HintSlot hint_slot(const GameState& game, uint64_t s) {
 HintSlot help_record_slot(const GameState& game, uint64_t s) {
     static constexpr std::array<uint8_t, kHelpRecordSlots> kRecordBound{};
     (void)at(kRecordBound, s);
-    const HelpState& h = game.help_state;
-    if (!hint_slot_held(h, s)) return {};
+    const ProgressRecord r = hint_slot_record(game.help_state, s);
     HintSlot slot;
-    slot.shown = wrapping_cast<int16_t>(at(*h.help_table, 2 * s));
-    slot.stamp = at(*h.help_table, 2 * s + 1);
-    slot.level_mask = s < h.help_masks->size() ? at(*h.help_masks, s) : 0;
+    slot.level_mask = wrapping_cast<uint32_t>(r.word);
+    slot.shown = r.first;
+    slot.stamp = wrapping_cast<uint16_t>(r.second);
     return slot;
 }
 
 void help_record_store(GameState& game, uint64_t s, const HintSlot& slot) {
     (void)help_record_slot(game, s);
-    HelpState& h = game.help_state;
-    if (hint_slot_held(h, s)) hint_slot_store(h, s, slot);
+    hint_slot_store(game.help_state, s, slot);
 }
 
 int32_t help_clock_now(const GameState& game) { return hint_now(game); }
@@ -97,7 +85,6 @@ bool help_record_met_here(const GameState& game, uint64_t s) {
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
     HintSlot slot = hint_slot(ctx.game, s);
     HelpState& h = ctx.game.help_state;
-    if (!hint_slot_held(h, s)) return;
     const int32_t now = hint_now(ctx.game);
     const int32_t minute = now / 600;
     if (slot.shown == 0) {
@@ -115,7 +102,6 @@ void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) 
 void repeat_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
     const HintSlot slot = hint_slot(ctx.game, s);
     HelpState& h = ctx.game.help_state;
-    if (!hint_slot_held(h, s)) return;
     const int32_t now = hint_now(ctx.game);
     if (hint_quiet(h, s, slot, now, now / 600)) return;
     help_request(ctx.game, m, k);

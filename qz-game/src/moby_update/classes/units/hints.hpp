@@ -1,7 +1,9 @@
 // The help hints level units ask for: a hint met for the first time is only
 // recorded, a hint asked for again is shown once it has been quiet for 1081
-// ticks. The slot table is the help record's (148 slots: the shown count,
-// the stamp in whole 600-tick units and the level mask).
+// ticks. The slots are the help block's slot records (the shown count, the
+// stamp in whole 600-tick units and the level mask), which the help display
+// also counts and stamps when it shows the text of a slot; the hints ask
+// through the first 148.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +22,18 @@ struct HintSlot {
     friend bool operator==(const HintSlot&, const HintSlot&) = default;
 };
 
-// Slot s of the help record's table; all zero when the level's table does
-// not hold it. A slot of 148 or more stops the program with the bounds
-// message.
+// Slot s of the help block's records. A slot of 148 or more stops the
+// program with the bounds message.
 HintSlot hint_slot(const GameState& game, uint64_t s);
 
-// The help record holds room for 221 slot records (they run up to its
-// dialog word); the level units past the first levels read slots beyond the
-// 148 that the hints ask through.
+// The help block holds 221 slot records; the level units past the first
+// levels read slots beyond the 148 that the hints ask through.
 inline constexpr uint64_t kHelpRecordSlots = 221;
-// Slot s as those units read it: all zero when the level's table does not
-// hold it; a slot of 221 or more stops the program with the bounds message.
+// Slot s as those units read it; a slot of 221 or more stops the program
+// with the bounds message.
 HintSlot help_record_slot(const GameState& game, uint64_t s);
-// Writes slot s back into fresh copies of the table and the masks; nothing
-// when the level's table does not hold it (a slot of 221 or more stops).
+// Writes slot s back (a slot of 221 or more stops); the level's help table
+// is left alone.
 void help_record_store(GameState& game, uint64_t s, const HintSlot& slot);
 // The help clock rounded to whole frames: int(clock + 0.5), saturating.
 int32_t help_clock_now(const GameState& game);

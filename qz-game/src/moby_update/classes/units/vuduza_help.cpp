@@ -6,6 +6,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
@@ -28,9 +29,7 @@ int32_t help_watched_row(const std::vector<uint8_t>& block, uint64_t offset) {
 }  // namespace
 
 uint16_t help_seen_word(const GameState& game, uint64_t k) {
-    const std::shared_ptr<const std::vector<uint16_t>>& table = game.help_state.help_table;
-    if (!table || strict_mul(k, uint64_t{2}) >= table->size()) return 0;
-    return (*table)[2 * k];
+    return wrapping_cast<uint16_t>(hint_slot_record(game.help_state, k).first);
 }
 
 void vuduza_help_update(ServicesContext& ctx, uint64_t slot) {

@@ -5,6 +5,7 @@
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
@@ -133,6 +134,8 @@ bool help_request(GameState& game, int32_t help_id, uint32_t index) {
         return false;
     const std::vector<uint16_t>& table = *help.help_table;
     if (2 * uint64_t{index} >= table.size() || table[2 * index] == 0xFFFF) return false;
+    // A slot switched off (shown count -1) is never asked for again.
+    if (hint_slot_record(help, index).first == -1) return false;
     help.reset_word = help_id;
     help.pending_index = index;
     queue_help_message(game, wrapping_cast<int16_t>(help_id));

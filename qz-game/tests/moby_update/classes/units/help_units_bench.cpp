@@ -16,10 +16,10 @@
 namespace qz::game {
 namespace {
 
-// The rig's help record: 221 slots, the help busy.
+// The rig's help record: a table of 150 entries, the 221 slots clear, the help busy.
 void busy_help(GameState& g) {
-    g.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(442, 0);
-    g.help_state.help_masks = std::make_shared<const std::vector<uint32_t>>(221, 0);
+    g.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(300, 0);
+    g.help_state.area = {};
     g.help_state.reset_word = 5;
 }
 

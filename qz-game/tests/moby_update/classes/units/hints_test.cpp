@@ -1,6 +1,6 @@
 // The help hints: the first meeting only records, the quiet window of 1081
-// ticks around the stamp, the offer's conditions, the copy of the table on
-// write, and the bounds of the slot.
+// ticks around the stamp, the offer's conditions, the slot records kept
+// apart from the level's help table, and the bounds of the slot.
 #include "qz-game/src/moby_update/classes/units/hints.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 
 namespace qz::game {
@@ -20,17 +21,16 @@ struct HintLevel {
     explicit HintLevel(uint32_t clock = 0) {
         HelpState& h = help();
         h.help_table = std::make_shared<const std::vector<uint16_t>>(300, 0);
-        h.help_masks = std::make_shared<const std::vector<uint32_t>>(150, 0);
         h.progress.level = 4;
         h.progress.play_time = clock;
     }
     HelpState& help() { return b.level.game.help_state; }
     void clock(uint32_t t) { help().progress.play_time = t; }
     void set_slot(uint64_t s, int16_t shown, uint16_t stamp) {
-        auto t = std::make_shared<std::vector<uint16_t>>(*help().help_table);
-        (*t)[2 * s] = uint16_t(shown);
-        (*t)[2 * s + 1] = stamp;
-        help().help_table = t;
+        ProgressRecord r = hint_slot_record(help(), s);
+        r.first = shown;
+        r.second = int16_t(stamp);
+        set_hint_slot_record(help(), s, r);
     }
     void trigger(uint64_t s, int32_t m, uint32_t k) {
         ServicesContext ctx = b.context(3);
@@ -51,8 +51,10 @@ TEST(HelpHints, TheFirstMeetingOnlyRecords) {
     l.trigger(5, 70, 5);
     EXPECT_FALSE(l.offered());
     EXPECT_EQ(l.slot(5), (HintSlot{0x80000010u, 1, 3}));
-    EXPECT_EQ((*old_table)[10], 0u);  // the old table is left to its holders
-    EXPECT_NE(l.help().help_table.get(), old_table.get());
+    // The level's help table is not where the slots are kept.
+    EXPECT_EQ(l.help().help_table.get(), old_table.get());
+    EXPECT_EQ(*l.help().help_table, std::vector<uint16_t>(300, 0));
+    EXPECT_EQ(help_log_entry(l.help(), 5), (ProgressRecord{int32_t(0x80000010u), 1, 3}));
 }
 
 TEST(HelpHints, TheQuietWindowOfTheStamp) {
@@ -168,39 +170,47 @@ TEST(HelpHints, LevelMaskBitsWrapAtThirtyTwo) {
     EXPECT_EQ(l.slot(0).level_mask, 0x80000002u);
 }
 
-TEST(HelpHints, AMissingTableEntryDoesNothing) {
+// A repeat inside the quiet window moves the stamp on to the clock's whole
+// minute (clock / 600) and offers nothing; at the minute's first tick the
+// stamp takes it.
+TEST(HelpHints, AQuietRepeatMovesTheStampToTheMinute) {
+    struct Case {
+        uint32_t clock;
+        uint16_t stamp;
+    };
+    const Case cases[] = {{3599, 5}, {3600, 6}, {3605, 6}, {4080, 6}};
+    for (const Case& c : cases) {
+        HintLevel l(c.clock);
+        l.set_slot(12, 2, 5);
+        l.repeat(12, 1, 12);
+        EXPECT_FALSE(l.offered()) << c.clock;
+        EXPECT_EQ(l.slot(12).stamp, c.stamp) << c.clock;
+        EXPECT_EQ(l.slot(12).shown, 2) << c.clock;
+    }
+}
+
+// A help index the level's table does not hold is never offered, but its
+// slot still records the meeting.
+TEST(HelpHints, AMissingTableEntryIsNotOffered) {
     HintLevel l(5000);
     l.help().help_table = std::make_shared<const std::vector<uint16_t>>(20, 0);
     l.trigger(40, 1, 40);
+    EXPECT_FALSE(l.offered());
+    EXPECT_EQ(l.slot(40), (HintSlot{0x80000010u, 1, 8}));
     l.repeat(40, 1, 40);
     EXPECT_FALSE(l.offered());
     EXPECT_EQ(l.help().help_table->size(), 20u);
-    l.trigger(9, 1, 9);  // the last entry of a 20-word table is there
-    EXPECT_EQ(l.slot(9).shown, 1);
+    l.trigger(9, 1, 9);
+    l.clock(5000 + 600 * 9);
+    l.repeat(9, 1, 9);  // the last entry of a 20-word table is there
+    EXPECT_TRUE(l.offered());
 }
 
-TEST(HelpHints, TheMasksGrowWithTheTable) {
-    HintLevel l(0);
-    l.help().help_masks = std::make_shared<const std::vector<uint32_t>>();
-    EXPECT_EQ(l.slot(120), HintSlot{});
-    l.trigger(120, 1, 120);
-    EXPECT_EQ(l.slot(120).level_mask, 0x80000010u);
-    EXPECT_EQ(l.help().help_masks->size(), 150u);
-    HintLevel m(0);
-    m.help().help_masks = std::make_shared<const std::vector<uint32_t>>(120, 0);
-    m.trigger(130, 1, 130);
-    EXPECT_EQ(m.slot(130).level_mask, 0x80000010u);
-    EXPECT_EQ(m.help().help_masks->size(), 150u);
-}
-
-// The help record's slots up to 220: marked shown (count + 1, a slot
+// The help block's slots up to 220: marked shown (count + 1, a slot
 // switched off stays off, the stamp raised to the minute, this level's bit
-// and bit 31), stored only where the table holds the slot, the masks grown
-// with clear words.
-TEST(HelpHints, TheRecordSlotsAreMarkedAndStoredWhereTheTableHoldsThem) {
+// and bit 31), read back as stored, the help logs' records themselves.
+TEST(HelpHints, TheRecordSlotsUpTo220AreMarkedAndStored) {
     HintLevel l(3000 + 299);  // minute 5
-    l.help().help_table = std::make_shared<const std::vector<uint16_t>>(442, 0);
-    l.help().help_masks = std::make_shared<const std::vector<uint32_t>>();
     l.set_slot(170, 2, 9);
     l.set_slot(171, -1, 1);
     help_record_mark_shown(l.b.level.game, 170);
@@ -210,23 +220,48 @@ TEST(HelpHints, TheRecordSlotsAreMarkedAndStoredWhereTheTableHoldsThem) {
     EXPECT_EQ(help_record_slot(g, 170), (HintSlot{0x80000010u, 3, 9})) << "a later stamp is kept";
     EXPECT_EQ(help_record_slot(g, 171), (HintSlot{0x80000010u, -1, 5}));
     EXPECT_EQ(help_record_slot(g, 200), (HintSlot{0x80000010u, 1, 5}));
-    EXPECT_EQ(help_record_slot(g, 199).level_mask, 0u) << "the grown masks are clear";
-    EXPECT_EQ(g.help_state.help_masks->size(), 221u);
+    EXPECT_EQ(help_record_slot(g, 199), HintSlot{}) << "the neighbours are left alone";
+    EXPECT_EQ(help_record_slot(g, 201), HintSlot{});
+    EXPECT_EQ(second_log_entry(g.help_state, 170 - 148), (ProgressRecord{int32_t(0x80000010u), 3, 9}));
+    EXPECT_EQ(help_block_record(g.help_state, 200 - 184), (ProgressRecord{int32_t(0x80000010u), 1, 5}));
     EXPECT_TRUE(help_record_met_here(g, 200));
     l.help().progress.level = 3;
     EXPECT_FALSE(help_record_met_here(g, 200));
     l.help().progress.level = 36;  // the level's bit is taken mod 32
     EXPECT_TRUE(help_record_met_here(g, 200));
-    // A table of 2s + 1 words does not hold slot s: it reads zeros and a
-    // store leaves it as it is.
-    HintLevel odd;
-    odd.help().help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0, 0, 0, 0, 7});
-    EXPECT_EQ(help_record_slot(odd.b.level.game, 2), HintSlot{});
-    help_record_store(odd.b.level.game, 2, HintSlot{1, 4, 4});
-    EXPECT_EQ(*odd.help().help_table, (std::vector<uint16_t>{0, 0, 0, 0, 7}));
-    help_record_store(odd.b.level.game, 1, HintSlot{1, 4, 4});
-    EXPECT_EQ(*odd.help().help_table, (std::vector<uint16_t>{0, 0, 4, 4, 7}));
-    EXPECT_EQ(help_record_slot(odd.b.level.game, 1), (HintSlot{1, 4, 4}));
+}
+
+// Every slot of 0 to 220 keeps its own record: a stored slot reads back
+// as stored, whatever the level's help table holds, and the help ids and
+// voices of the table stay as they were.
+TEST(HelpHints, TheSlotRecordsAreApartFromTheHelpTable) {
+    struct Case {
+        uint64_t slot;
+        HintSlot stored;
+    };
+    const Case cases[] = {
+        {0, {0x1u, 7, 2}},        {147, {0x80000004u, -1, 65535}}, {148, {0x2u, 1, 1}},
+        {150, {0x80000000u, 2, 300}}, {161, {0x8u, 1, 12}},         {183, {0xFFFFFFFFu, 32767, 4}},
+        {184, {0x10u, -2, 9}},   {220, {0x80000010u, 3, 40000}},
+    };
+    for (const Case& c : cases) {
+        HintLevel l(0);
+        std::vector<uint16_t> table(300);
+        for (size_t i = 0; i < 150; ++i) {
+            table[2 * i] = uint16_t(1000 + i);  // help id
+            table[2 * i + 1] = uint16_t(i % 7);  // voice
+        }
+        l.help().help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        help_record_store(l.b.level.game, c.slot, c.stored);
+        EXPECT_EQ(help_record_slot(l.b.level.game, c.slot), c.stored) << c.slot;
+        help_record_mark_shown(l.b.level.game, c.slot);
+        EXPECT_EQ(*l.help().help_table, table) << c.slot;
+        for (uint64_t other : {c.slot - 1, c.slot + 1}) {
+            if (other < kHelpRecordSlots) {
+                EXPECT_EQ(help_record_slot(l.b.level.game, other), HintSlot{}) << c.slot;
+            }
+        }
+    }
 }
 
 TEST(HelpHintsDeathTest, ASlotOf148Stops) {

@@ -14,6 +14,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_update/classes/units/help_unit_readings.hpp"
 #include "qz-game/src/moby_update/classes/units/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -68,8 +69,11 @@ struct HintsRig : test::UnitArena {
     // The record the unit sees: the rig's slots, the help free.
     void install() {
         HelpState& h = game().help_state;
-        h.help_table = std::make_shared<const std::vector<uint16_t>>(table);
-        h.help_masks = std::make_shared<const std::vector<uint32_t>>(masks);
+        // The level's help table holds every help index; the rig's slot
+        // words and masks go to the slot records.
+        h.help_table = std::make_shared<const std::vector<uint16_t>>(300, 0);
+        for (uint64_t s = 0; s < kHelpRecordSlots; ++s)
+            set_hint_slot_record(h, s, {int32_t(masks[s]), int16_t(table[2 * s]), int16_t(table[2 * s + 1])});
         h.reset_word = -1;
         h.pending_index = 0;
     }
@@ -423,16 +427,16 @@ struct HintsRun {
 void hints_digest(Digest& d, const std::unique_ptr<HintsRun>& run) {
     const MobyRecord& m = run->r.moby(kHints);
     const HelpState& h = run->r.game().help_state;
-    d.add(m.state, m.pvars, m.activation_distance, h.reset_word, h.pending_index, *h.help_table, *h.help_masks,
+    d.add(m.state, m.pvars, m.activation_distance, h.reset_word, h.pending_index, *h.help_table, h.area,
           h.queue.count);
 }
 
 const test::GoldenDigests kHintsGoldens[] = {
-    {"RozozuzHints", 900, 0xd6d0d6d3bb8594ff,
-     {0x9c0e7a2f41a90a9d, 0x46483e93f3ec7c63, 0xc094f6b91ea3888e, 0xc2b6a8c907c30d5e, 0x787da043fde85019,
-      0xdfcb15bcfc67baa3, 0xdcf83aceb36d12b8, 0xf8af2d1fdfe1b000, 0x007c31032ae583c8, 0x4bcc36d2d6cdbe54,
-      0xa83d66185c22afe1, 0x6e8d3c12731115df, 0x7a52a28d2a12d276, 0x7a52a28d2a12d276, 0x7a52a28d2a12d276,
-      0x7a52a28d2a12d276}},
+    {"RozozuzHints", 900, 0x0d4b231066bcf256,
+     {0x1fa52d7ac49bde3d, 0xeafc55751846a3dc, 0x967bfcd08f5693c9, 0x5a478b025ebc8dd9, 0x4bf2910527eb67c7,
+      0x2d46a0235878ffda, 0x3410294a2314bd0f, 0x7d2c592e99ed9d14, 0x10431fed5f79a7cd, 0x6268d6a2b06ce740,
+      0x6296cdd94cbc3165, 0x795b3dcf7c31288a, 0xea2c966044c15358, 0xea2c966044c15358, 0xea2c966044c15358,
+      0xea2c966044c15358}},
 };
 
 TEST(RozozuzHintsHeadless, RunsRepeatablyAndAsPinned) {

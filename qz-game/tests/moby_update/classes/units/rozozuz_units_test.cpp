@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
@@ -350,9 +351,7 @@ TEST(Helmet, WhatItHandsOverByTheItemTextsTheFlagsAndTheHelp) {
         rig.ctx.hero.alternate_item = r.alternate;
         rig.game().item_texts = r.texts;
         rig.game().owned_items.assign(r.owned, 0);
-        std::vector<uint16_t> table(300, 0);
-        table[104] = r.seen;
-        rig.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        set_hint_slot_record(rig.game().help_state, 52, {0, int16_t(r.seen), 0});  // the helmet's help slot
         rig.moby(kHelmet).respawn_group = r.group;
         rig.update();
         rig.hero_at(100.0f, 100.0f, 9.0f);

@@ -13,6 +13,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/help_unit_readings.hpp"
 #include "qz-game/src/moby_update/classes/units/hints.hpp"
@@ -83,8 +84,11 @@ struct HelpRig : test::UnitArena {
     }
     void install() {
         HelpState& h = game().help_state;
-        h.help_table = std::make_shared<const std::vector<uint16_t>>(table);
-        h.help_masks = std::make_shared<const std::vector<uint32_t>>(masks);
+        // The level's help table holds every help index; the rig's slot
+        // words and masks go to the slot records.
+        h.help_table = std::make_shared<const std::vector<uint16_t>>(300, 0);
+        for (uint64_t s = 0; s < kHelpRecordSlots; ++s)
+            set_hint_slot_record(h, s, {int32_t(masks[s]), int16_t(table[2 * s]), int16_t(table[2 * s + 1])});
     }
     Shown update() {
         game().help_state.reset_word = -1;
@@ -396,16 +400,16 @@ void help_digest(Digest& d, const std::unique_ptr<HelpRun>& run) {
     const MobyRecord& m = run->r.moby(kHelp);
     const GameState& g = run->r.game();
     const HelpState& h = g.help_state;
-    d.add(m.pvars, m.activation_distance, h.reset_word, h.pending_index, *h.help_table, *h.help_masks, g.story_flags,
+    d.add(m.pvars, m.activation_distance, h.reset_word, h.pending_index, *h.help_table, h.area, g.story_flags,
           g.message_seq);
 }
 
 const test::GoldenDigests kHelpGoldens[] = {
-    {"VazeraHelp", 900, 0x9a9f9cb79578b02c,
-     {0x996ee5ce836d5fb1, 0x8ee8d62b2e4c8629, 0x04a7d6da97156764, 0xb7c61b7031b75bab, 0x4c3ebc94896b47ba,
-      0xc5d19e49fe6efab2, 0xd6f9e27c00c0a882, 0xee4e1b3408b764af, 0xe609e4c16afbe500, 0x1ff1bbec002c77a0,
-      0xa88a7b4bc27a7ab4, 0xcd8ea370d7f5e02c, 0x86171e332b4959a5, 0x86171e332b4959a5, 0x86171e332b4959a5,
-      0x3f1f10b0dfd9a63a}},
+    {"VazeraHelp", 900, 0xb638d19e9b8240f0,
+     {0x2230904f3c780c14, 0xad9c2c6383bbad69, 0x0e9d0ab04a68907a, 0x7119dc4446ce3af0, 0x1553a55b0a29a5cc,
+      0x1e39d594ff5167e0, 0xa55b629baaddcc3c, 0x65514e7ca84aff40, 0x57f2b6528996f22a, 0x1c8b27fea0784cb1,
+      0x4db99b25da15bd2d, 0x9943d493e28be10d, 0x99ae7da8aec788fc, 0x99ae7da8aec788fc, 0x99ae7da8aec788fc,
+      0x93d8648e2cb452a9}},
 };
 
 TEST(VazeraHelpHeadless, RunsRepeatablyAndAsPinned) {

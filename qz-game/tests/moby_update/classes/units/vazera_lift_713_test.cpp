@@ -605,12 +605,10 @@ TEST(VazeraLift713, TheRidesEndRaisesItsHelpTextAfterAnHourUnlessMetOnThisLevel)
     };
     for (const Case& c : cases) {
         Lift713Rig rig;
-        auto table = std::make_shared<std::vector<uint16_t>>(2 * kHelpRecordSlots, 0);
-        (*table)[2 * kLiftHelpStampSlot + 1] = c.stamp;
-        rig.level.game.help_state.help_table = table;
-        auto masks = std::make_shared<std::vector<uint32_t>>(kHelpRecordSlots, 0);
-        (*masks)[kLiftHelpSlot] = c.mask;
-        rig.level.game.help_state.help_masks = masks;
+        HelpState& help = rig.level.game.help_state;
+        help.help_table = std::make_shared<std::vector<uint16_t>>(300, 0);
+        set_hint_slot_record(help, kLiftHelpStampSlot, {0, 0, int16_t(c.stamp)});
+        set_hint_slot_record(help, kLiftHelpSlot, {int32_t(c.mask), 0, 0});
         rig.level.game.help_state.progress.play_time = c.clock;
         board(rig);
         rig.until(13);
@@ -722,16 +720,13 @@ TEST(VazeraLift713, SceneRequestsThreeAndFourAsTheCameraReadsThem) {
 
 TEST(HelpRecordSlots, ReadsPastTheHintsOwnSlotsUpToTheRecordsRoom) {
     GameState g = game_state_new();
-    auto table = std::make_shared<std::vector<uint16_t>>(2 * kHelpRecordSlots, 0);
-    (*table)[2 * 220] = 3;
-    (*table)[2 * 220 + 1] = 17;
-    (*table)[2 * 157 + 1] = 5;
-    g.help_state.help_table = table;
+    set_hint_slot_record(g.help_state, 220, {0, 3, 17});
+    set_hint_slot_record(g.help_state, 157, {0, 0, 5});
     EXPECT_EQ(help_record_slot(g, 220).shown, 3);
     EXPECT_EQ(help_record_slot(g, 220).stamp, 17);
     EXPECT_EQ(help_record_slot(g, 157).stamp, 5);
     g.help_state.help_table = std::make_shared<std::vector<uint16_t>>(20, 1);
-    EXPECT_EQ(help_record_slot(g, 157), HintSlot{}) << "a table that does not hold it";
+    EXPECT_EQ(help_record_slot(g, 157).stamp, 5) << "the level's help table is not the slots' place";
     EXPECT_DEATH(help_record_slot(g, 221), "index out of bounds");
 }
 

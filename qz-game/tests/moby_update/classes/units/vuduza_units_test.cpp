@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -202,10 +203,17 @@ struct HelpRig {
         const float x = v < 0 ? -50.0f : 10.0f * static_cast<float>(v + 1);
         level.hero.position = {f(x), f(0), f(0), f(1)};
     }
+    // The rig's seen words into the slot records; the level's help table
+    // holds every help index.
+    void install() {
+        HelpState& h = level.game.help_state;
+        h.help_table = std::make_shared<const std::vector<uint16_t>>(300, 0);
+        for (uint64_t k = 0; k < 150; ++k) set_hint_slot_record(h, k, {0, int16_t(table.at(2 * k)), 0});
+    }
     // One update with the help system free; the message it queued (-1 none)
     // and its slot.
     std::pair<int32_t, uint32_t> update() {
-        level.game.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        install();
         level.game.help_state.reset_word = -1;
         level.game.help_state.pending_index = 0;
         ServicesContext ctx = level.context(4);
@@ -305,7 +313,7 @@ struct VuduzaUnitsRun {
         help.hero_in(static_cast<int>((t / 40) % 5) - 1);
         if (t == 300) help.level.table.records[kWatchedRow].state = 253;
         if (t % 50 == 0) help.seen({(t / 50) % 2 == 0 ? uint64_t{3} : uint64_t{116}});
-        help.level.game.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(help.table);
+        help.install();
         ServicesContext ctx = help.level.context(t);
         vuduza_help_update(ctx, kHelpUnit);
         const HelpState& h = help.level.game.help_state;
