@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -672,6 +673,144 @@ TEST(MineChase, AContactPushesItOutUnlessItRidesASupport) {
     EXPECT_GT(x[0], 110.0f) << "free: it closes on its target";
     EXPECT_LT(x[1], 109.8f) << "pushed back out of the obstacle";
     EXPECT_NEAR(x[2], x[0], 2e-3f) << "on a support the contact does not move it";
+}
+
+// ---- Riding a support --------------------------------------------------------------------
+// A support is a moby that publishes a trigger record: block word 2 holds
+// 16, the record's turn is at 16..27 and its shift at 32..47.
+
+constexpr uint64_t kMtSupport = 4;
+
+void mt_support(MineRig& r, uint64_t row, float x, float y, float z, bool solid = false) {
+    MobyRecord& s = r.moby(row);
+    s.class_id = 92;
+    s.state = 1;
+    s.pvars.assign(128, 0);
+    pvar_write_u32(r.ctx.table, row, 8, 16);
+    r.place(row, x, y, z);
+    if (solid) {
+        // A deck 2 x 2 at the moby's height, seen from either side: something
+        // to stand on, not something a mine in flight goes off by.
+        r.solid(row, 1.5f);
+        r.moby(row).flags = static_cast<uint16_t>(r.moby(row).flags & ~0x5000u);
+        test::ClassCollisionSpec deck;
+        deck.vertices = {{-1024, -1024, 0}, {1024, -1024, 0}, {-1024, 1024, 0}, {1024, 1024, 0}};
+        deck.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}, {0, 2, 1, 1}, {1, 2, 3, 1}};
+        ClassCollisionMap map = *r.game().class_collisions;
+        map[r.moby(row).class_id] = test::read_class_collision(deck);
+        r.game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+    }
+    r.moby(row).flags = static_cast<uint16_t>(r.moby(row).flags | 0x20u);
+}
+
+void mt_support_moves(MineRig& r, uint64_t row, const MtV3& shift, const MtV3& turn) {
+    for (uint64_t i = 0; i < 3; ++i) {
+        mnh::set_pvar_f32(r.ctx.table, row, 16 + 4 * i, qz::at(turn, i));
+        mnh::set_pvar_f32(r.ctx.table, row, 32 + 4 * i, qz::at(shift, i));
+    }
+}
+
+// A settled mine (bob still: it works 0.4 lower) linked to a support: a
+// still support keeps it, a moving one shifts it, a turning one turns it
+// about the support's position, wherever the support now stands; a support
+// that stops publishing lets it fall, a support that is gone sets it off; a
+// link past the table is no link.
+TEST(MineSupport, CarriedFallingOrGoingOffAsTheSupportChanges) {
+    enum class Want { Carried, Falls, GoesOff, SitsUnlinked };
+    struct Case {
+        const char* what;
+        MtV3 support;
+        MtV3 shift, turn;
+        int32_t link;
+        bool publishes;
+        uint8_t support_state;
+        Want want;
+    };
+    const Case cases[] = {
+        {"a still support", {110, 111, 8}, {0, 0, 0}, {0, 0, 0}, 5, true, 1, Want::Carried},
+        {"the support moves", {110, 111, 8}, {0.1f, -0.05f, 0.02f}, {0, 0, 0}, 5, true, 1, Want::Carried},
+        {"the support turns", {110, 111, 8}, {0, 0, 0}, {0, 0, 0.1f}, 5, true, 1, Want::Carried},
+        {"it moves and turns", {110, 111, 8}, {0.03f, 0.02f, 0}, {0.05f, 0, -0.2f}, 5, true, 1, Want::Carried},
+        {"the support stands far off: still carried", {130, 90, 8}, {0.1f, 0, 0}, {0, 0, 0.1f}, 5, true, 1,
+         Want::Carried},
+        {"the support stops publishing", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, false, 1, Want::Falls},
+        {"the support is gone", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, true, moby_state::kRemovedStatic,
+         Want::GoesOff},
+        {"a link past the table", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 100000, true, 1, Want::SitsUnlinked},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110.5f, 110.25f, 8.4f, 1 | 4);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.set_i(1, mnf::kSupport, c.link);
+        mt_support(r, kMtSupport, c.support[0], c.support[1], c.support[2]);
+        mt_support_moves(r, kMtSupport, c.shift, c.turn);
+        if (!c.publishes) r.moby(kMtSupport).flags = static_cast<uint16_t>(r.moby(kMtSupport).flags & ~0x20u);
+        r.moby(kMtSupport).state = c.support_state;
+        const size_t events = r.ctx.game.moby_events.size();
+        r.tick(1);
+        const MobyRecord& m = r.moby(1);
+        const MtV3 got{mnh::f(m.position.x), mnh::f(m.position.y), mnh::f(m.position.z)};
+        switch (c.want) {
+            case Want::Carried: {
+                // The plain model: shift, then the turn E = Rx Ry Rz (row
+                // vectors) about the support, in double.
+                const double px = 110.5 + c.shift[0], py = 110.25 + c.shift[1], pz = (8.4f - 0.4f) + c.shift[2];
+                const double dx = px - c.support[0], dy = py - c.support[1], dz = pz - c.support[2];
+                const double cx = std::cos(c.turn[0]), sx = std::sin(c.turn[0]);
+                const double cy = std::cos(c.turn[1]), sy = std::sin(c.turn[1]);
+                const double cz = std::cos(c.turn[2]), sz = std::sin(c.turn[2]);
+                // Rows of Rx Ry Rz.
+                const double e[3][3] = {{cy * cz, cy * sz, -sy},
+                                        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},
+                                        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy}};
+                const double want[3] = {c.support[0] + dx * e[0][0] + dy * e[1][0] + dz * e[2][0],
+                                        c.support[1] + dx * e[0][1] + dy * e[1][1] + dz * e[2][1],
+                                        c.support[2] + dx * e[0][2] + dy * e[1][2] + dz * e[2][2] + 0.4};
+                for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(qz::at(got, i), want[i], 2e-5) << c.what << " lane " << i;
+                EXPECT_EQ(m.state, 1 | 4) << c.what;
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 5) << c.what;
+                EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what << ": the floor's arming is not taken";
+                const std::array<float, 4> v = mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity);
+                EXPECT_NEAR(v[0], got[0] - 110.5f, 1e-5f) << c.what << ": its velocity is the carry";
+                EXPECT_NEAR(v[1], got[1] - 110.25f, 1e-5f) << c.what;
+                break;
+            }
+            case Want::Falls:
+                EXPECT_EQ(m.state, 1) << c.what << ": no longer settled";
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << c.what;
+                EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what << ": its delay starts again";
+                EXPECT_EQ(got[0], 110.5f) << c.what << ": not carried";
+                break;
+            case Want::GoesOff:
+                EXPECT_TRUE(r.gone(1)) << c.what;
+                ASSERT_GT(r.ctx.game.moby_events.size(), events) << c.what;
+                EXPECT_EQ(r.ctx.game.moby_events.back().sound, 2) << c.what << ": the blast's event";
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << c.what << ": the link is cleared";
+                break;
+            case Want::SitsUnlinked:
+                EXPECT_EQ(m.state, 1 | 4 | 2) << c.what << ": on the floor it arms at once";
+                EXPECT_EQ(got[0], 110.5f) << c.what << ": not carried";
+                EXPECT_NEAR(got[2], 8.4f, 1e-5f) << c.what << ": put on the floor";
+                break;
+        }
+    }
+}
+
+// Without a link the ground probe links what it stands on only when that
+// publishes a trigger record; resting on the support, the mine arms at once.
+TEST(MineSupport, ALinkOnlyToAMobyThatCarries) {
+    for (const bool publishes : {true, false}) {
+        MineRig r;
+        mt_support(r, kMtSupport, 110, 110, 8.7f, true);
+        if (!publishes) r.moby(kMtSupport).flags = static_cast<uint16_t>(r.moby(kMtSupport).flags & ~0x20u);
+        r.mine(1, 110, 110, 9.1f, 1 | 4);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.tick(1);
+        EXPECT_EQ(r.iv(1, mnf::kSupport), publishes ? 5 : 0) << publishes;
+        EXPECT_EQ(r.moby(1).state, 1 | 2 | 4) << publishes;
+        EXPECT_NEAR(mnh::f(r.moby(1).position.z), 9.1f, 1e-5f) << publishes << ": it stands on the support's top";
+    }
 }
 
 // ---- Expiry, the push-back contact -----------------------------------------------------
