@@ -2,12 +2,14 @@
 // flight onto the arena floor, arming, the hero's push and set-off, the
 // trigger radius, the chase (its sequences, its contact and its time limit),
 // the expiry effect, the push-back contact, the blasts in flight (in the air
-// and the burst near the floor, its particles against a plain model); a
-// pinned run of eight mines and a ninth.
+// and the burst near the floor, its particles against a plain model), riding
+// a support (carried, falling, going off); pinned runs of two mines riding
+// lifts and of eight mines and a ninth.
 #include "qz-game/src/moby_update/classes/mine.hpp"
 
 #include <bit>
 #include <cmath>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -681,21 +683,21 @@ TEST(MineChase, AContactPushesItOutUnlessItRidesASupport) {
 
 constexpr uint64_t kMtSupport = 4;
 
-void mt_support(MineRig& r, uint64_t row, float x, float y, float z, bool solid = false) {
+void mt_support(MineRig& r, uint64_t row, float x, float y, float z, bool solid = false, uint16_t class_id = 92) {
     MobyRecord& s = r.moby(row);
-    s.class_id = 92;
+    s.class_id = class_id;
     s.state = 1;
     s.pvars.assign(128, 0);
     pvar_write_u32(r.ctx.table, row, 8, 16);
     r.place(row, x, y, z);
     if (solid) {
-        // A deck 2 x 2 at the moby's height, seen from either side: something
-        // to stand on, not something a mine in flight goes off by.
+        // A deck 2 x 2 at the moby's height, facing up: something to stand
+        // on, not something a mine in flight goes off by.
         r.solid(row, 1.5f);
         r.moby(row).flags = static_cast<uint16_t>(r.moby(row).flags & ~0x5000u);
         test::ClassCollisionSpec deck;
         deck.vertices = {{-1024, -1024, 0}, {1024, -1024, 0}, {-1024, 1024, 0}, {1024, 1024, 0}};
-        deck.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}, {0, 2, 1, 1}, {1, 2, 3, 1}};
+        deck.faces = {{0, 2, 1, 1}, {1, 2, 3, 1}};
         ClassCollisionMap map = *r.game().class_collisions;
         map[r.moby(row).class_id] = test::read_class_collision(deck);
         r.game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
@@ -1190,6 +1192,105 @@ TEST(MineRun, AChaseAndTheBlasts) {
     }
     EXPECT_GT(chase_end, 5u);
     EXPECT_LT(chase_end, 60u) << "the chase closed to 1.5 and set the mine off";
+}
+
+// ---- Riding lifts -------------------------------------------------------------------------
+// Two mines dropped onto two lifts (decks publishing their motion). Lift A
+// drifts and turns until tick 90, then stops publishing: its mine falls
+// off the settled state and lands on the still deck. Lift B stands still
+// and is removed at tick 120: its mine goes off.
+
+struct MtLifts {
+    std::unique_ptr<MineRig> rig = std::make_unique<MineRig>();
+};
+
+constexpr uint64_t kMtLiftA = 4, kMtLiftB = 5;
+
+MtLifts mt_lifts_build() {
+    MtLifts run;
+    MineRig& r = *run.rig;
+    mt_support(r, kMtLiftA, 120, 120, 9.0f, true);
+    mt_support(r, kMtLiftB, 130, 110, 9.0f, true, 93);
+    for (const auto& [row, x, y] : {std::tuple{uint64_t{1}, 120.2f, 120.1f}, std::tuple{uint64_t{2}, 129.9f, 110.3f}}) {
+        r.mine(row, x, y, 10.0f);
+        r.set_i(row, mnf::kArmDelay, 120);
+        r.set_i(row, mnf::kAimStopped, 1);
+        mnh::set_pvar_vec(r.ctx.table, row, mnf::kVelocity, {0.0f, 0.0f, -0.02f, 0.0f});
+    }
+    return run;
+}
+
+void mt_lifts_tick(MtLifts& run, uint64_t t) {
+    MineRig& r = *run.rig;
+    if (t < 90) {
+        const MtV3 shift{0.02f, 0.01f, t < 45 ? 0.005f : -0.005f}, turn{0, 0, 0.01f};
+        MobyRecord& a = r.moby(kMtLiftA);
+        r.place(kMtLiftA, mnh::f(a.position.x) + shift[0], mnh::f(a.position.y) + shift[1],
+                mnh::f(a.position.z) + shift[2]);
+        a.rotation.z = mnh::w(mnh::f(a.rotation.z) + turn[2]);
+        r.follow(kMtLiftA);
+        mt_support_moves(r, kMtLiftA, shift, turn);
+    } else {
+        MobyRecord& a = r.moby(kMtLiftA);
+        a.flags = static_cast<uint16_t>(a.flags & ~0x20u);
+    }
+    if (t == 120) r.moby(kMtLiftB).state = moby_state::kRemovedStatic;
+    r.tick(t);
+}
+
+void mt_lifts_digest(Digest& d, const MtLifts& run) {
+    const MineRig& r = *run.rig;
+    for (uint64_t row = 1; row <= 5; ++row) {
+        const MobyRecord& m = r.ctx.table[row];
+        d.add(m.class_id, m.position, m.rotation, m.state, m.scene_state, m.flags, m.pvars);
+    }
+    d.add(r.ctx.seed, r.ctx.game.shake_requests.size(), r.ctx.game.moby_events.size());
+}
+
+const test::GoldenDigests kMtLiftGoldens[] = {
+    {"MineRun.RidingLifts", 150, 0x125924817026a5aa,
+     {0xb447b80040cb7b09, 0x644e4062a2465d97, 0x18b9cf4ec2fbef15, 0x6dc6603268269590}},
+};
+
+TEST(MineRun, RidingLifts) {
+    const auto first = test::run_headless(mt_lifts_build, mt_lifts_tick, mt_lifts_digest, 150);
+    const auto second = test::run_headless(mt_lifts_build, mt_lifts_tick, mt_lifts_digest, 150);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kMtLiftGoldens, "MineRun.RidingLifts", first));
+    MtLifts run = mt_lifts_build();
+    MineRig& r = *run.rig;
+    for (uint64_t t = 0; t < 150; ++t) {
+        mt_lifts_tick(run, t);
+        const MobyRecord& m = r.moby(1);
+        const MobyRecord& a = r.moby(kMtLiftA);
+        const float dx = mnh::f(m.position.x) - mnh::f(a.position.x), dy = mnh::f(m.position.y) - mnh::f(a.position.y);
+        const float above = mnh::f(m.position.z) - mnh::f(a.position.z);
+        if (t >= 20 && t < 90) {
+            ASSERT_EQ(r.iv(1, mnf::kSupport), 5) << t << ": riding lift A";
+            ASSERT_NE(m.state & mine_state::kSettled, 0) << t;
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy), 0.5f) << t << ": kept on the deck as it drifts and turns";
+            EXPECT_GT(above, 0.25f) << t << ": rising and sinking with the deck";
+            EXPECT_LT(above, 0.55f) << t;
+        }
+        if (t == 89) {
+            EXPECT_GT(mnh::f(m.position.x), 121.5f) << "carried 1.5 east";
+        }
+        if (t == 90) {
+            EXPECT_EQ(m.state, 1) << "the deck stopped publishing: it falls";
+        }
+        if (t >= 100) {
+            EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << t << ": back on the still deck, unlinked";
+            EXPECT_NE(m.state & mine_state::kSettled, 0) << t;
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy), 0.5f) << t;
+        }
+        if (t == 119) {
+            EXPECT_FALSE(r.gone(2));
+            EXPECT_EQ(r.iv(2, mnf::kSupport), 6) << "riding lift B";
+        }
+        if (t == 120) {
+            EXPECT_TRUE(r.gone(2)) << "lift B went: its mine went off";
+        }
+    }
 }
 
 // ---- Eight mines, then a ninth ------------------------------------------------------------
