@@ -417,6 +417,23 @@ TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
     EXPECT_NEAR(100.3f - mnh::f(h.moby(1).position.y), 0.75f, 1e-4f) << "pushed to 0.75 away along y";
 }
 
+// A candidate nearer than 1.5 (in 3D, from the mine's resting point 0.4
+// below its drawn one) sets the looking mine off; at 1.5 it is only chased.
+TEST(MineUpdate, ACandidateNearerThanOneAndAHalfSetsItOff) {
+    for (const float d : {1.5f, 1.49f}) {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.target(2, 110 + d, 110, 8.0f, 0);
+        r.ctx.game.flagged_mobys = {2};
+        r.tick(1);
+        EXPECT_EQ(r.gone(1), d < 1.5f) << d;
+        if (d == 1.5f) {
+            EXPECT_NE(r.moby(1).state & mine_state::kChasing, 0) << "within the trigger radius";
+        }
+    }
+}
+
 TEST(MineUpdate, TheTriggerRadius) {
     struct Case {
         const char* what;
@@ -736,6 +753,8 @@ TEST(MineSupport, CarriedFallingOrGoingOffAsTheSupportChanges) {
         {"the support stands far off: still carried", {130, 90, 8}, {0.1f, 0, 0}, {0, 0, 0.1f}, 5, true, 1,
          Want::Carried},
         {"the support stops publishing", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, false, 1, Want::Falls},
+        {"the support in state 252 is still there", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, true, 252,
+         Want::Carried},
         {"the support is gone", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, true, moby_state::kRemovedStatic,
          Want::GoesOff},
         {"a link past the table", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 100000, true, 1, Want::SitsUnlinked},
