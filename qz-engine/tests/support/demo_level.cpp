@@ -541,7 +541,7 @@ std::vector<uint8_t> hero_shadow_block() {
 }
 
 std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const std::array<int16_t, 3>& hi,
-                                        uint8_t surface);
+                                        uint8_t surface, bool outward_first = false);
 
 // A collision blob of one upright cylinder from the class origin, `height`
 // high and of `radius` (class units), that only the queries without flag
@@ -683,8 +683,11 @@ std::vector<uint8_t> moby_class(size_t k) {
 // world unit at scale 1): the 16-byte header (no poses, no primitives, the
 // face and vertex byte counts), the eight corners and the twelve triangles
 // of its six sides, each side held both ways round.
+// Every face is written in both windings; with `outward_first` the winding
+// whose normal points out of the box (up on the top face) comes first, so
+// the hits on the box report that normal.
 std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const std::array<int16_t, 3>& hi,
-                                        uint8_t surface) {
+                                        uint8_t surface, bool outward_first) {
     const uint8_t triangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                       {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
     const auto u32_at = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
@@ -698,8 +701,13 @@ std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const 
         std::memcpy(b.data() + at, v, 8);
     }
     for (const auto& t : triangles) {
-        b.insert(b.end(), {t[0], t[1], t[2], surface});
-        b.insert(b.end(), {t[0], t[2], t[1], surface});
+        if (outward_first) {
+            b.insert(b.end(), {t[0], t[2], t[1], surface});
+            b.insert(b.end(), {t[0], t[1], t[2], surface});
+        } else {
+            b.insert(b.end(), {t[0], t[1], t[2], surface});
+            b.insert(b.end(), {t[0], t[2], t[1], surface});
+        }
     }
     return b;
 }
@@ -1656,7 +1664,7 @@ std::vector<uint8_t> demo_lift_block() {
 // The plate: kVazeraLiftPlateSide units square and kVazeraLiftPlateHeight
 // high, solid to the moby collision; every lift of its class carries a
 // ride record (flag 0x20), which the hero on it rides.
-std::vector<uint8_t> lift_plate_class() {
+std::vector<uint8_t> lift_plate_class(bool outward_first = false) {
     constexpr int16_t kHalf = int16_t(D::kVazeraLiftPlateSide * 512.0f);
     constexpr int16_t kTop = int16_t(D::kVazeraLiftPlateHeight * 1024.0f);
     ClassOfBoxes c;
@@ -1666,7 +1674,7 @@ std::vector<uint8_t> lift_plate_class() {
     c.frames = 2;
     c.scale = 1.0f;
     c.sphere = {0, 0, 64, 2200};
-    c.collision = box_collision_blob({-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 10);
+    c.collision = box_collision_blob({-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 10, outward_first);
     c.sequence_spheres = true;
     c.mode_bits = 0x20;
     return class_of_boxes(c);
@@ -3734,7 +3742,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     }
     // The path platform's class is placed already (moby 8's); it takes the
     // lift's plate.
-    if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class();
+    if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class(variant.mine_ride);
     // The chickens, with no model.
     if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
     // The trooper's shot, with no model.

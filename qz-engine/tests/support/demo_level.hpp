@@ -1162,6 +1162,10 @@ struct DemoVariant {
     // The shootable (kShootableClass) is also a target (flag 0x10), so that a
     // mine laid within its trigger radius chases it.
     bool mine_target = false;
+    // With the path platform: its plate's faces report their outward normal
+    // (up on its deck), so that a mine thrown onto it comes to rest there
+    // and rides it.
+    bool mine_ride = false;
     // The level also holds a drop trooper's shot (class kTrooperShotClass,
     // no model, placed after everything else, the chickens too, at
     // kTrooperShotSpot), its 28-byte block the last: flying with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "core/src/fatal.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -212,8 +213,9 @@ void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const Mn
     if (ctx.table[row].scene_state != 0) mh::set_pvar_vec(ctx.table, row, mine_field::kVelocity, out_v);
 }
 
-// Resting: follows the floor, links a support with a trigger record, falls
-// when the floor is gone below it, goes off when its support goes.
+// Resting: follows the floor, links a support with a trigger record, rides
+// that support as it moves and turns, falls when the floor is gone below it
+// or the support stops carrying, goes off when its support goes.
 void mine_rest(ServicesContext& ctx, uint64_t row) {
     const MnV3 p = mine_pos(ctx.table[row]);
     const CollisionResult g = mine_ground(ctx, p, 0.5f, 2);
@@ -237,7 +239,14 @@ void mine_rest(ServicesContext& ctx, uint64_t row) {
         mine_set_i32(ctx, row, mine_field::kSupport, 0);
         return;
     }
-    if (!moby_has_trigger_record(s)) mine_settle(ctx, row);
+    // Riding: carried with the support's motion this frame; a support that
+    // no longer carries anything lets it fall.
+    const std::optional<TriggerFrame> frame = moby_trigger_frame(s);
+    if (!frame) {
+        mine_settle(ctx, row);
+        return;
+    }
+    mine_set_pos(ctx.table[row], volume_contains_point(*frame, p));
 }
 
 // The chase: the speed grows, the bob rises then sinks, the mine closes on

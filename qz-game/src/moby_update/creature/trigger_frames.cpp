@@ -132,6 +132,10 @@ Pose trigger_frame_carry(const TriggerFrame& frame, const Pose& pose) {
     return out;
 }
 
+Vec3f volume_contains_point(const TriggerFrame& frame, const Vec3f& point) {
+    return trigger_frame_carry(frame, Pose{point, {}}).position;
+}
+
 void moby_place_attached(ServicesContext& ctx, uint64_t carrier, uint64_t offset, uint32_t count) {
     const MobyRecord& c = ctx.table[carrier];
     const Mat3d p = euler_rotation_f64({c.rotation.x.to_host(), c.rotation.y.to_host(), c.rotation.z.to_host()});

@@ -63,6 +63,9 @@ Pose trigger_frame_to_local(const TriggerFrame& frame, const Pose& world);
 // The pose moved by the frame's shift and turned about the moby's position
 // by its turn; a zero turn only shifts (the angles come back as they were).
 Pose trigger_frame_carry(const TriggerFrame& frame, const Pose& pose);
+// A point resting in the moby's volume carried along with it: moved by the
+// frame's shift, then turned about the moby's position by its turn.
+Vec3f volume_contains_point(const TriggerFrame& frame, const Vec3f& point);
 
 // Places the `count` 48-byte entries at `offset` of the carrier's private
 // variables: each names the slot of an attached moby (negative: none) with

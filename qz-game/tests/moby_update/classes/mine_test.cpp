@@ -2,12 +2,14 @@
 // flight onto the arena floor, arming, the hero's push and set-off, the
 // trigger radius, the chase (its sequences, its contact and its time limit),
 // the expiry effect, the push-back contact, the blasts in flight (in the air
-// and the burst near the floor, its particles against a plain model); a
-// pinned run of eight mines and a ninth.
+// and the burst near the floor, its particles against a plain model), riding
+// a support (carried, falling, going off); pinned runs of two mines riding
+// lifts and of eight mines and a ninth.
 #include "qz-game/src/moby_update/classes/mine.hpp"
 
 #include <bit>
 #include <cmath>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -414,6 +417,23 @@ TEST(MineUpdate, TheHeroPushesAnIdleMineAndSetsOffAChasingOne) {
     EXPECT_NEAR(100.3f - mnh::f(h.moby(1).position.y), 0.75f, 1e-4f) << "pushed to 0.75 away along y";
 }
 
+// A candidate nearer than 1.5 (in 3D, from the mine's resting point 0.4
+// below its drawn one) sets the looking mine off; at 1.5 it is only chased.
+TEST(MineUpdate, ACandidateNearerThanOneAndAHalfSetsItOff) {
+    for (const float d : {1.5f, 1.49f}) {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.target(2, 110 + d, 110, 8.0f, 0);
+        r.ctx.game.flagged_mobys = {2};
+        r.tick(1);
+        EXPECT_EQ(r.gone(1), d < 1.5f) << d;
+        if (d == 1.5f) {
+            EXPECT_NE(r.moby(1).state & mine_state::kChasing, 0) << "within the trigger radius";
+        }
+    }
+}
+
 TEST(MineUpdate, TheTriggerRadius) {
     struct Case {
         const char* what;
@@ -672,6 +692,146 @@ TEST(MineChase, AContactPushesItOutUnlessItRidesASupport) {
     EXPECT_GT(x[0], 110.0f) << "free: it closes on its target";
     EXPECT_LT(x[1], 109.8f) << "pushed back out of the obstacle";
     EXPECT_NEAR(x[2], x[0], 2e-3f) << "on a support the contact does not move it";
+}
+
+// ---- Riding a support --------------------------------------------------------------------
+// A support is a moby that publishes a trigger record: block word 2 holds
+// 16, the record's turn is at 16..27 and its shift at 32..47.
+
+constexpr uint64_t kMtSupport = 4;
+
+void mt_support(MineRig& r, uint64_t row, float x, float y, float z, bool solid = false, uint16_t class_id = 92) {
+    MobyRecord& s = r.moby(row);
+    s.class_id = class_id;
+    s.state = 1;
+    s.pvars.assign(128, 0);
+    pvar_write_u32(r.ctx.table, row, 8, 16);
+    r.place(row, x, y, z);
+    if (solid) {
+        // A deck 2 x 2 at the moby's height, facing up: something to stand
+        // on, not something a mine in flight goes off by.
+        r.solid(row, 1.5f);
+        r.moby(row).flags = static_cast<uint16_t>(r.moby(row).flags & ~0x5000u);
+        test::ClassCollisionSpec deck;
+        deck.vertices = {{-1024, -1024, 0}, {1024, -1024, 0}, {-1024, 1024, 0}, {1024, 1024, 0}};
+        deck.faces = {{0, 2, 1, 1}, {1, 2, 3, 1}};
+        ClassCollisionMap map = *r.game().class_collisions;
+        map[r.moby(row).class_id] = test::read_class_collision(deck);
+        r.game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+    }
+    r.moby(row).flags = static_cast<uint16_t>(r.moby(row).flags | 0x20u);
+}
+
+void mt_support_moves(MineRig& r, uint64_t row, const MtV3& shift, const MtV3& turn) {
+    for (uint64_t i = 0; i < 3; ++i) {
+        mnh::set_pvar_f32(r.ctx.table, row, 16 + 4 * i, qz::at(turn, i));
+        mnh::set_pvar_f32(r.ctx.table, row, 32 + 4 * i, qz::at(shift, i));
+    }
+}
+
+// A settled mine (bob still: it works 0.4 lower) linked to a support: a
+// still support keeps it, a moving one shifts it, a turning one turns it
+// about the support's position, wherever the support now stands; a support
+// that stops publishing lets it fall, a support that is gone sets it off; a
+// link past the table is no link.
+TEST(MineSupport, CarriedFallingOrGoingOffAsTheSupportChanges) {
+    enum class Want { Carried, Falls, GoesOff, SitsUnlinked };
+    struct Case {
+        const char* what;
+        MtV3 support;
+        MtV3 shift, turn;
+        int32_t link;
+        bool publishes;
+        uint8_t support_state;
+        Want want;
+    };
+    const Case cases[] = {
+        {"a still support", {110, 111, 8}, {0, 0, 0}, {0, 0, 0}, 5, true, 1, Want::Carried},
+        {"the support moves", {110, 111, 8}, {0.1f, -0.05f, 0.02f}, {0, 0, 0}, 5, true, 1, Want::Carried},
+        {"the support turns", {110, 111, 8}, {0, 0, 0}, {0, 0, 0.1f}, 5, true, 1, Want::Carried},
+        {"it moves and turns", {110, 111, 8}, {0.03f, 0.02f, 0}, {0.05f, 0, -0.2f}, 5, true, 1, Want::Carried},
+        {"the support stands far off: still carried", {130, 90, 8}, {0.1f, 0, 0}, {0, 0, 0.1f}, 5, true, 1,
+         Want::Carried},
+        {"the support stops publishing", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, false, 1, Want::Falls},
+        {"the support in state 252 is still there", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, true, 252,
+         Want::Carried},
+        {"the support is gone", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 5, true, moby_state::kRemovedStatic,
+         Want::GoesOff},
+        {"a link past the table", {110, 111, 8}, {0.1f, 0, 0}, {0, 0, 0}, 100000, true, 1, Want::SitsUnlinked},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110.5f, 110.25f, 8.4f, 1 | 4);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.set_i(1, mnf::kSupport, c.link);
+        mt_support(r, kMtSupport, c.support[0], c.support[1], c.support[2]);
+        mt_support_moves(r, kMtSupport, c.shift, c.turn);
+        if (!c.publishes) r.moby(kMtSupport).flags = static_cast<uint16_t>(r.moby(kMtSupport).flags & ~0x20u);
+        r.moby(kMtSupport).state = c.support_state;
+        const size_t events = r.ctx.game.moby_events.size();
+        r.tick(1);
+        const MobyRecord& m = r.moby(1);
+        const MtV3 got{mnh::f(m.position.x), mnh::f(m.position.y), mnh::f(m.position.z)};
+        switch (c.want) {
+            case Want::Carried: {
+                // The plain model: shift, then the turn E = Rx Ry Rz (row
+                // vectors) about the support, in double.
+                const double px = 110.5 + c.shift[0], py = 110.25 + c.shift[1], pz = (8.4f - 0.4f) + c.shift[2];
+                const double dx = px - c.support[0], dy = py - c.support[1], dz = pz - c.support[2];
+                const double cx = std::cos(c.turn[0]), sx = std::sin(c.turn[0]);
+                const double cy = std::cos(c.turn[1]), sy = std::sin(c.turn[1]);
+                const double cz = std::cos(c.turn[2]), sz = std::sin(c.turn[2]);
+                // Rows of Rx Ry Rz.
+                const double e[3][3] = {{cy * cz, cy * sz, -sy},
+                                        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},
+                                        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy}};
+                const double want[3] = {c.support[0] + dx * e[0][0] + dy * e[1][0] + dz * e[2][0],
+                                        c.support[1] + dx * e[0][1] + dy * e[1][1] + dz * e[2][1],
+                                        c.support[2] + dx * e[0][2] + dy * e[1][2] + dz * e[2][2] + 0.4};
+                for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(qz::at(got, i), want[i], 2e-5) << c.what << " lane " << i;
+                EXPECT_EQ(m.state, 1 | 4) << c.what;
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 5) << c.what;
+                EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what << ": the floor's arming is not taken";
+                const std::array<float, 4> v = mnh::pvar_vec(r.ctx.table, 1, mnf::kVelocity);
+                EXPECT_NEAR(v[0], got[0] - 110.5f, 1e-5f) << c.what << ": its velocity is the carry";
+                EXPECT_NEAR(v[1], got[1] - 110.25f, 1e-5f) << c.what;
+                break;
+            }
+            case Want::Falls:
+                EXPECT_EQ(m.state, 1) << c.what << ": no longer settled";
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << c.what;
+                EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what << ": its delay starts again";
+                EXPECT_EQ(got[0], 110.5f) << c.what << ": not carried";
+                break;
+            case Want::GoesOff:
+                EXPECT_TRUE(r.gone(1)) << c.what;
+                ASSERT_GT(r.ctx.game.moby_events.size(), events) << c.what;
+                EXPECT_EQ(r.ctx.game.moby_events.back().sound, 2) << c.what << ": the blast's event";
+                EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << c.what << ": the link is cleared";
+                break;
+            case Want::SitsUnlinked:
+                EXPECT_EQ(m.state, 1 | 4 | 2) << c.what << ": on the floor it arms at once";
+                EXPECT_EQ(got[0], 110.5f) << c.what << ": not carried";
+                EXPECT_NEAR(got[2], 8.4f, 1e-5f) << c.what << ": put on the floor";
+                break;
+        }
+    }
+}
+
+// Without a link the ground probe links what it stands on only when that
+// publishes a trigger record; resting on the support, the mine arms at once.
+TEST(MineSupport, ALinkOnlyToAMobyThatCarries) {
+    for (const bool publishes : {true, false}) {
+        MineRig r;
+        mt_support(r, kMtSupport, 110, 110, 8.7f, true);
+        if (!publishes) r.moby(kMtSupport).flags = static_cast<uint16_t>(r.moby(kMtSupport).flags & ~0x20u);
+        r.mine(1, 110, 110, 9.1f, 1 | 4);
+        r.set_i(1, mnf::kArmDelay, 120);
+        r.tick(1);
+        EXPECT_EQ(r.iv(1, mnf::kSupport), publishes ? 5 : 0) << publishes;
+        EXPECT_EQ(r.moby(1).state, 1 | 2 | 4) << publishes;
+        EXPECT_NEAR(mnh::f(r.moby(1).position.z), 9.1f, 1e-5f) << publishes << ": it stands on the support's top";
+    }
 }
 
 // ---- Expiry, the push-back contact -----------------------------------------------------
@@ -1051,6 +1211,105 @@ TEST(MineRun, AChaseAndTheBlasts) {
     }
     EXPECT_GT(chase_end, 5u);
     EXPECT_LT(chase_end, 60u) << "the chase closed to 1.5 and set the mine off";
+}
+
+// ---- Riding lifts -------------------------------------------------------------------------
+// Two mines dropped onto two lifts (decks publishing their motion). Lift A
+// drifts and turns until tick 90, then stops publishing: its mine falls
+// off the settled state and lands on the still deck. Lift B stands still
+// and is removed at tick 120: its mine goes off.
+
+struct MtLifts {
+    std::unique_ptr<MineRig> rig = std::make_unique<MineRig>();
+};
+
+constexpr uint64_t kMtLiftA = 4, kMtLiftB = 5;
+
+MtLifts mt_lifts_build() {
+    MtLifts run;
+    MineRig& r = *run.rig;
+    mt_support(r, kMtLiftA, 120, 120, 9.0f, true);
+    mt_support(r, kMtLiftB, 130, 110, 9.0f, true, 93);
+    for (const auto& [row, x, y] : {std::tuple{uint64_t{1}, 120.2f, 120.1f}, std::tuple{uint64_t{2}, 129.9f, 110.3f}}) {
+        r.mine(row, x, y, 10.0f);
+        r.set_i(row, mnf::kArmDelay, 120);
+        r.set_i(row, mnf::kAimStopped, 1);
+        mnh::set_pvar_vec(r.ctx.table, row, mnf::kVelocity, {0.0f, 0.0f, -0.02f, 0.0f});
+    }
+    return run;
+}
+
+void mt_lifts_tick(MtLifts& run, uint64_t t) {
+    MineRig& r = *run.rig;
+    if (t < 90) {
+        const MtV3 shift{0.02f, 0.01f, t < 45 ? 0.005f : -0.005f}, turn{0, 0, 0.01f};
+        MobyRecord& a = r.moby(kMtLiftA);
+        r.place(kMtLiftA, mnh::f(a.position.x) + shift[0], mnh::f(a.position.y) + shift[1],
+                mnh::f(a.position.z) + shift[2]);
+        a.rotation.z = mnh::w(mnh::f(a.rotation.z) + turn[2]);
+        r.follow(kMtLiftA);
+        mt_support_moves(r, kMtLiftA, shift, turn);
+    } else {
+        MobyRecord& a = r.moby(kMtLiftA);
+        a.flags = static_cast<uint16_t>(a.flags & ~0x20u);
+    }
+    if (t == 120) r.moby(kMtLiftB).state = moby_state::kRemovedStatic;
+    r.tick(t);
+}
+
+void mt_lifts_digest(Digest& d, const MtLifts& run) {
+    const MineRig& r = *run.rig;
+    for (uint64_t row = 1; row <= 5; ++row) {
+        const MobyRecord& m = r.ctx.table[row];
+        d.add(m.class_id, m.position, m.rotation, m.state, m.scene_state, m.flags, m.pvars);
+    }
+    d.add(r.ctx.seed, r.ctx.game.shake_requests.size(), r.ctx.game.moby_events.size());
+}
+
+const test::GoldenDigests kMtLiftGoldens[] = {
+    {"MineRun.RidingLifts", 150, 0x125924817026a5aa,
+     {0xb447b80040cb7b09, 0x644e4062a2465d97, 0x18b9cf4ec2fbef15, 0x6dc6603268269590}},
+};
+
+TEST(MineRun, RidingLifts) {
+    const auto first = test::run_headless(mt_lifts_build, mt_lifts_tick, mt_lifts_digest, 150);
+    const auto second = test::run_headless(mt_lifts_build, mt_lifts_tick, mt_lifts_digest, 150);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kMtLiftGoldens, "MineRun.RidingLifts", first));
+    MtLifts run = mt_lifts_build();
+    MineRig& r = *run.rig;
+    for (uint64_t t = 0; t < 150; ++t) {
+        mt_lifts_tick(run, t);
+        const MobyRecord& m = r.moby(1);
+        const MobyRecord& a = r.moby(kMtLiftA);
+        const float dx = mnh::f(m.position.x) - mnh::f(a.position.x), dy = mnh::f(m.position.y) - mnh::f(a.position.y);
+        const float above = mnh::f(m.position.z) - mnh::f(a.position.z);
+        if (t >= 20 && t < 90) {
+            ASSERT_EQ(r.iv(1, mnf::kSupport), 5) << t << ": riding lift A";
+            ASSERT_NE(m.state & mine_state::kSettled, 0) << t;
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy), 0.5f) << t << ": kept on the deck as it drifts and turns";
+            EXPECT_GT(above, 0.25f) << t << ": rising and sinking with the deck";
+            EXPECT_LT(above, 0.55f) << t;
+        }
+        if (t == 89) {
+            EXPECT_GT(mnh::f(m.position.x), 121.5f) << "carried 1.5 east";
+        }
+        if (t == 90) {
+            EXPECT_EQ(m.state, 1) << "the deck stopped publishing: it falls";
+        }
+        if (t >= 100) {
+            EXPECT_EQ(r.iv(1, mnf::kSupport), 0) << t << ": back on the still deck, unlinked";
+            EXPECT_NE(m.state & mine_state::kSettled, 0) << t;
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy), 0.5f) << t;
+        }
+        if (t == 119) {
+            EXPECT_FALSE(r.gone(2));
+            EXPECT_EQ(r.iv(2, mnf::kSupport), 6) << "riding lift B";
+        }
+        if (t == 120) {
+            EXPECT_TRUE(r.gone(2)) << "lift B went: its mine went off";
+        }
+    }
 }
 
 // ---- Eight mines, then a ninth ------------------------------------------------------------

@@ -1,0 +1,98 @@
+// A mine laid on the path platform in the program: quelm on the demo folder
+// that holds the path platform (its plate's faces reporting their outward
+// normal) and the mine glove, the hero given the glove and standing west of
+// the platform, facing it. The mine he throws comes to rest on the plate.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct MineRideTick {
+    PlayTraceTick tick;
+    int mines = 0;
+    int state = -1;  // the first mine's state, -1 without one
+    std::array<float, 3> at{};
+    std::array<float, 3> hero{};
+};
+
+std::vector<MineRideTick> mine_ride_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<MineRideTick> out;
+    for (const PlayTraceTick& t : ticks) {
+        MineRideTick b{t};
+        std::sscanf(t.line.c_str(), "tick %*d: state %*x pos [%f, %f, %f]", &b.hero[0], &b.hero[1], &b.hero[2]);
+        const size_t mo = t.line.find(" mine ");
+        if (mo != std::string::npos)
+            std::sscanf(t.line.c_str() + mo, " mine %d at [%f, %f, %f] st %d", &b.mines, &b.at[0], &b.at[1], &b.at[2],
+                        &b.state);
+        out.push_back(b);
+    }
+    return out;
+}
+
+struct QuelmDemoMineRide : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-mine-ride-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.path_platform = true, .mine_glove = true, .mine_ride = true}); }
+
+    std::vector<MineRideTick> run(uint64_t frames, const std::string& script, float west) {
+        return mine_ride_ticks(
+            run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kPathPlatformSpot, west));
+    }
+};
+
+// Five and a half units west of the plate, circle from tick 60 to 64 throws
+// the mine east: it comes down on the plate's deck, comes to rest there
+// (settled and armed, state 7) and from then on stays on the deck, bobbing
+// 0.4 above it, never going off. The digests are pinned.
+TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
+    const std::vector<MineRideTick> ticks = run(400, "60-64:press circle", 5.5f);
+    ASSERT_GT(ticks.size(), 390u);
+    size_t rest = 0;
+    while (rest < ticks.size() && !(ticks[rest].state > 0 && (ticks[rest].state & 4) != 0)) ++rest;
+    ASSERT_LT(rest, 200u) << "it comes to rest";
+    const float half = 0.5f * D::kVazeraLiftPlateSide;
+    const float deck = D::kPathPlatformSpot[2] + D::kVazeraLiftPlateHeight;
+    for (size_t k = rest; k < ticks.size(); ++k) {
+        const MineRideTick& t = ticks[k];
+        ASSERT_EQ(t.mines, 2) << "it stays, a new mine in hand: " << t.tick.line;
+        EXPECT_EQ(t.state, 7) << "settled and armed: " << t.tick.line;
+        EXPECT_LE(std::abs(t.at[0] - D::kPathPlatformSpot[0]), half) << "on the plate: " << t.tick.line;
+        EXPECT_LE(std::abs(t.at[1] - D::kPathPlatformSpot[1]), half) << t.tick.line;
+        EXPECT_GT(t.at[2], deck + 0.25f) << "above the deck by its bob: " << t.tick.line;
+        EXPECT_LT(t.at[2], deck + 0.55f) << t.tick.line;
+    }
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xe980b4bec6e037a1}, {150, 0xa144b94cc9767246}, {399, 0x80502a32f5daef24}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
