@@ -79,20 +79,20 @@ TEST(QuelmDemoRozozuzHints, TheOpeningRuleReadsItsSlotPast150) {
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
     ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
     const auto asked = std::find_if(ticks.begin(), ticks.end(),
-                                    [](const PlayTraceTick& t) { return help_of(t).slot == D::kRozozuzOpeningSlot; });
+                                    [](const PlayTraceTick& t) { return help_traced(t).slot == D::kRozozuzOpeningSlot; });
     std::string seen;
     for (const PlayTraceTick& t : ticks)
-        seen += fmt::format("{}/{}/{} ", help_of(t).message, help_of(t).slot, help_of(t).queued);
+        seen += fmt::format("{}/{}/{} ", help_traced(t).message, help_traced(t).slot, help_traced(t).queued);
     ASSERT_NE(asked, ticks.end()) << "never asked: " << seen;
     EXPECT_LE(size_t(asked - ticks.begin()), 2u) << asked->line;
     // The record keeps the opening slot and the queue its text (the only
     // help id the table holds at that entry) from then on; the travel rule
     // never gets its turn.
     for (auto t = asked; t != ticks.end(); ++t) {
-        EXPECT_EQ(help_of(*t).slot, D::kRozozuzOpeningSlot) << seen;
-        EXPECT_EQ(help_of(*t).queued, 1) << seen;
+        EXPECT_EQ(help_traced(*t).slot, D::kRozozuzOpeningSlot) << seen;
+        EXPECT_EQ(help_traced(*t).queued, 1) << seen;
     }
-    for (const PlayTraceTick& t : ticks) EXPECT_NE(help_of(t).slot, D::kRozozuzTravelSlot) << seen;
+    for (const PlayTraceTick& t : ticks) EXPECT_NE(help_traced(t).slot, D::kRozozuzTravelSlot) << seen;
 }
 
 }  // namespace
