@@ -95,7 +95,8 @@ enum class PvarsKind : uint8_t {
     Traffic39, Traffic40, Traffic41, Missile, BlasterShot, Drone,
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
-    PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier
+    PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
+    PathPlatformCalled, PathPlatformDamped
 };
 
 struct PvarsSlot {
@@ -104,7 +105,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 88> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 90> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -196,6 +197,10 @@ constexpr std::array<PvarsSlot, 88> kPvarsSlots{{
     {PvarsKind::Talker, {834, 834, 834, 834}},
     {PvarsKind::SwingTarget, {803, 758, 803, 758}},
     {PvarsKind::Carrier, {kRererCarrierClass, kRererCarrierClass, kRererCarrierClass, kRererCarrierClass}},
+    // The path platform's other two modes, as the level units that run them
+    // (classes 1150 and 903) call them.
+    {PvarsKind::PathPlatformCalled, {1150, 1150, kPathPlatformClass, 1150}},
+    {PvarsKind::PathPlatformDamped, {903, 903, kPathPlatformClass, 903}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -248,7 +253,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::CrankRotor: return around(rotor_pvar::kSize);
         case PvarsKind::CrankSlider: return around(slider_pvar::kSize);
         case PvarsKind::Terminal: return around(terminal_pvar::kLength);
-        case PvarsKind::PathPlatform: return around(path_platform_pvar::kSize);
+        case PvarsKind::PathPlatform:
+        case PvarsKind::PathPlatformCalled:
+        case PvarsKind::PathPlatformDamped: return around(path_platform_pvar::kSize);
         case PvarsKind::Dropship: return around(dropship_pvar::kSize);
         case PvarsKind::PulseLight: return around(vuduza_pulse_light_pvar::kBlock);
         case PvarsKind::Conveyor: return around(vazera_conveyor_pvar::kBlock);
@@ -362,6 +369,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GuidedBomb: zadazeru_update(ctx, slot); return;
         case PvarsKind::FlightZone: flight_zone_update(ctx, slot); return;
         case PvarsKind::PathPlatform: path_platform_update(ctx, slot, 0); return;
+        case PvarsKind::PathPlatformCalled: path_platform_update(ctx, slot, 1); return;
+        case PvarsKind::PathPlatformDamped: path_platform_update(ctx, slot, 2); return;
         case PvarsKind::Dropship: dropship_update(ctx, slot); return;
         case PvarsKind::FlyerGroup: flyer_group_update(ctx, slot); return;
         case PvarsKind::Booth: teleporter_update(ctx, slot); return;

@@ -10,8 +10,8 @@
 // effects, water current, path glider, help, wandering light, drip, slider,
 // pose cycler, helmet, lift (with its glow), turner, arm platform and
 // collectible units, the pulse light, conveyor, float, turning platform,
-// pose prop and talker units, the swing target, the thruster effect and the
-// small props, their blocks,
+// pose prop and talker units, the swing target, the thruster effect, the
+// small props and the path platform in each of its three modes, their blocks,
 // states, class shapes, the level's cuboids (also the lift's matrices),
 // splines and region lists and a playing scene taken from the input, run for
 // 16 ticks with the hero moved (and standing on mobys) by the input. Shared

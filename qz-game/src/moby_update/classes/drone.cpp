@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/classes/drone.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "qz-game/src/core/host_words.hpp"
@@ -11,6 +12,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -456,9 +458,19 @@ void drone_update_with(ServicesContext& ctx, uint64_t row, DroneNeighbours& neig
     if ((t[row].state & 0x80u) == 0) moby_blob_shadow(ctx, 0.17f, row);
 }
 
+std::optional<int16_t> DroneProgramNeighbours::creature_rig_target(const ServicesContext& ctx, uint64_t row) {
+    const std::optional<uint16_t> state = capture_state(ctx, row);
+    if (!state) return std::nullopt;
+    return std::bit_cast<int16_t>(*state);
+}
+
+std::array<float, 3> DroneProgramNeighbours::drone_view_offset(const ServicesContext& ctx, int32_t mode) {
+    return DroneViewOffsetStandIn::offset(ctx, mode);
+}
+
 void drone_update(ServicesContext& ctx, uint64_t slot) {
-    static DroneNeighboursStandIn stand_in;
-    drone_update_with(ctx, slot, stand_in);
+    DroneProgramNeighbours neighbours;
+    drone_update_with(ctx, slot, neighbours);
 }
 
 }  // namespace qz::game

@@ -66,16 +66,23 @@ public:
     virtual std::array<float, 3> drone_view_offset(const ServicesContext& ctx, int32_t mode) = 0;
 };
 
-// StandIn until the creature rigs and the drones' view code are built: no
-// moby has a rig target, and both view offsets are zero.
-class DroneNeighboursStandIn final : public DroneNeighbours {
+// The neighbours the program gives the drones: a creature's rig target is
+// the state word of its capture record (none without one), so a creature
+// being pulled, held or caught is no target; the view offsets come from the
+// drones' view code, not built yet, and are zero (DroneViewOffsetStandIn).
+class DroneProgramNeighbours final : public DroneNeighbours {
 public:
-    std::optional<int16_t> creature_rig_target(const ServicesContext&, uint64_t) override { return std::nullopt; }
-    std::array<float, 3> drone_view_offset(const ServicesContext&, int32_t) override { return {}; }
+    std::optional<int16_t> creature_rig_target(const ServicesContext& ctx, uint64_t row) override;
+    std::array<float, 3> drone_view_offset(const ServicesContext& ctx, int32_t mode) override;
+};
+
+// StandIn until the drones' view code is built: both view offsets are zero.
+struct DroneViewOffsetStandIn {
+    static std::array<float, 3> offset(const ServicesContext&, int32_t) { return {}; }
 };
 
 // One drone's tick with the given neighbours; the dispatched drone_update
-// (kind 71) uses the stand-in.
+// (kind 71) uses DroneProgramNeighbours.
 void drone_update_with(ServicesContext& ctx, uint64_t row, DroneNeighbours& neighbours);
 
 // Turns the drone to face along its motion from `previous`: at once

@@ -17,6 +17,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -355,6 +356,44 @@ TEST(DroneSquad, TheSearchStopsAtTheFirstFreeSlotAndSkipsWhatItCannotSee) {
         r.hero_at(100, c.wall ? 158.0f : 100.0f, 9);
         r.target(5, kDroneTargetEight, 100, y, 9);
         if (c.free_slot_before) r.moby(4).state = moby_state::kFree;
+        r.update(1);
+        EXPECT_EQ(r.u(1, drone_pv::kTarget), c.expected) << c.what;
+    }
+}
+
+// The dispatched drone asks the creature's capture record: a creature that
+// is being pulled, held or caught (its record's state above 0) is no
+// target; a free one, or one without a record, is.
+TEST(DroneSquad, ACreatureCaughtInItsCaptureRecordIsNoTarget) {
+    struct Case {
+        const char* what;
+        size_t block;
+        uint8_t candidate;
+        uint16_t state;
+        uint64_t expected;  // target row + 1, 0 none
+    };
+    constexpr uint64_t kRecord = 96;  // capture kind 0's record
+    const Case cases[] = {
+        {"free", kRecord + capture_field::kSize, 1, capture_state_value::kFree, 6},
+        {"being pulled", kRecord + capture_field::kSize, 1, capture_state_value::kPulled, 0},
+        {"stored", kRecord + capture_field::kSize, 1, capture_state_value::kStored, 0},
+        {"exempt", kRecord + capture_field::kSize, 1, capture_state_value::kExempt, 0},
+        {"a negative word", kRecord + capture_field::kSize, 1, 0x8000, 6},
+        {"a block one byte short", kRecord + capture_field::kSize - 1, 1, capture_state_value::kPulled, 6},
+        {"not built from a full template", kRecord + capture_field::kSize, 0, capture_state_value::kPulled, 6},
+    };
+    for (const Case& c : cases) {
+        DroneRig r;
+        r.drone(1, 0, 100, 150, 10);
+        r.game().drone_slots.period = 1;
+        r.game().drone_slots.frame_counter = 1;
+        r.game().capture_kinds[kDroneTargetEight] = 0;
+        r.target(5, kDroneTargetEight, 100, 104, 9);
+        MobyRecord& m = r.moby(5);
+        m.hero_candidate = c.candidate;
+        m.pvars.assign(c.block, 0);
+        if (c.block >= kRecord + capture_field::kSize)
+            pvar_write_u16(r.ctx.table, 5, kRecord + capture_field::kState, c.state);
         r.update(1);
         EXPECT_EQ(r.u(1, drone_pv::kTarget), c.expected) << c.what;
     }
