@@ -229,7 +229,17 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))) +
             carrier_text(v.carrier) +
             (v.help ? fmt::format(" help m {} s {} q {}", v.help->message, v.help->slot, v.help->queued)
-                    : std::string()),
+                    : std::string()) +
+            (v.scene_trigger ? fmt::format(" scene trigger st {} left {} flag {}", v.scene_trigger->state,
+                                           v.scene_trigger->left, v.scene_trigger->scene_flag)
+                             : std::string()) +
+            (v.mission_npc ? fmt::format(" npc at {} st {} hidden {}", trace_list(v.mission_npc->place, 3),
+                                         v.mission_npc->state, v.mission_npc->hidden)
+                           : std::string()) +
+            (v.drones ? fmt::format(" drones {} at {} st {} squad {}", v.drones->count,
+                                    trace_list(v.drones->place, 3), v.drones->state, v.drones->squad)
+                      : std::string()) +
+            (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -364,6 +374,17 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.help = PlayTraceValues::HelpShown{h.reset_word, h.pending_index, h.queue.count};
         }
         if (running && m.class_id == 186) ++v.doom_bots;
+        if (running && !v.scene_trigger && m.class_id == 737 && m.pvars.size() >= 56)
+            v.scene_trigger = PlayTraceValues::SceneTriggerShown{m.state, std::bit_cast<int32_t>(block_word(m.pvars, 44)),
+                                                                 play.game.game.scene_flag};
+        if (running && !v.mission_npc && (m.class_id == 730 || m.class_id == 790))
+            v.mission_npc = PlayTraceValues::MissionNpcShown{trace_xyz(m.position), m.state, (m.flags & 0x41) == 0x41 ? 1u : 0u};
+        if (running && m.class_id == 479) {
+            if (!v.drones)
+                v.drones = PlayTraceValues::DronesShown{0, trace_xyz(m.position), m.state, play.game.game.drone_slots.period};
+            ++v.drones->count;
+        }
+        if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
         if (running && !v.toad && m.class_id == 749) v.toad = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};

@@ -354,6 +354,35 @@ struct PlayTraceValues {
         int32_t queued = 0;
     };
     std::optional<HelpShown> help;
+    // The first running flyer scene trigger (class 737) with its 56-byte
+    // block: its state, the scene ticks it has left and the game state's
+    // scene flag (shown after the help).
+    struct SceneTriggerShown {
+        uint32_t state = 0;
+        int32_t left = 0;
+        uint32_t scene_flag = 0;
+    };
+    std::optional<SceneTriggerShown> scene_trigger;
+    // The first running mission character (class 730 or 790): its place, its
+    // state and whether it is hidden (flags 0x41) (shown after the trigger).
+    struct MissionNpcShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint32_t hidden = 0;
+    };
+    std::optional<MissionNpcShown> mission_npc;
+    // The running drones (class 479): how many, the first one's place and
+    // state, and the ring's slot count (shown after the mission character).
+    struct DronesShown {
+        uint64_t count = 0;
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint32_t squad = 0;
+    };
+    std::optional<DronesShown> drones;
+    // The running splash mobys (class 775), shown after the drones when
+    // there is one.
+    uint64_t splashes = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

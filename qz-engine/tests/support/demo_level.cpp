@@ -2553,6 +2553,36 @@ int32_t demo_carrier_pvar(const DemoVariant& v) { return demo_booth_pvar(v) + (v
 // The help managers take the ids after the carrier's five turrets and five ships.
 constexpr int32_t kDemoHelpSpawnId = kDemoCarrierSpawnId + 11;
 
+// The scene trigger and the mission character take the ids after the help
+// managers', their blocks after the carrier's.
+constexpr int32_t kDemoSceneTriggerSpawnId = kDemoHelpSpawnId + 2;
+int32_t demo_scene_trigger_pvar(const DemoVariant& v) { return demo_carrier_pvar(v) + (v.carrier ? 1 : 0); }
+int32_t demo_mission_npc_pvar(const DemoVariant& v) {
+    return demo_scene_trigger_pvar(v) + (v.scene_trigger ? 1 : 0);
+}
+// The trigger's 56-byte block: its trigger, camera and placement cuboids
+// (`first` and the two after it), kSceneTicks, the camera from its cuboid.
+std::vector<uint8_t> demo_scene_trigger_block(int32_t first) {
+    std::vector<uint8_t> b(56, 0);
+    const int32_t words[6] = {first, first + 1, first + 2, D::kSceneTicks, 0, 0};
+    std::memcpy(b.data() + 32, words, sizeof(words));
+    return b;
+}
+// The character's 64-byte block: kMissionNpcRise above its rest, no camera
+// moby, trigger cuboid `trigger`, no watched, signalled or started mobys,
+// final cuboid `final_cuboid`.
+std::vector<uint8_t> demo_mission_npc_block(int32_t trigger, int32_t final_cuboid) {
+    std::vector<uint8_t> b(64, 0);
+    const auto word = [&](size_t at, auto v) { std::memcpy(b.data() + at, &v, 4); };
+    word(0, D::kMissionNpcRise);
+    word(4, int32_t{-1});
+    word(16, trigger);
+    for (size_t k = 0; k < 3; ++k) word(20 + 4 * k, int32_t{-1});
+    word(48, final_cuboid);
+    for (size_t at : {52u, 56u, 60u}) word(at, int32_t{-1});
+    return b;
+}
+
 void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
     out.push_back(demo_object(D::kCarrierClass, D::kCarrierSpot, kDemoCarrierSpawnId, demo_carrier_pvar(variant)));
     int32_t id = kDemoCarrierSpawnId + 1;
@@ -2778,6 +2808,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-2 help manager, after them, with no block either.
     if (variant.vazera_help)
         out.push_back(demo_object(D::kVazeraHelpClass, D::kHelmetSpot, kDemoHelpSpawnId + 1));
+    // The flyer scene trigger and the mission character, after them.
+    if (variant.scene_trigger)
+        out.push_back(demo_object(D::kSceneTriggerClass, D::kSceneTriggerSpot, kDemoSceneTriggerSpawnId,
+                                  demo_scene_trigger_pvar(variant)));
+    if (variant.mission_npc) {
+        out.push_back(demo_object(D::kMissionNpcClass, D::kMissionNpcSpot, kDemoSceneTriggerSpawnId + 1,
+                                  demo_mission_npc_pvar(variant)));
+        out.back().group = 0;
+    }
     return out;
 }
 
@@ -3094,6 +3133,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& h = D::kHeroStart;
         cuboids.push_back(game::test::cuboid_at(h[0], h[1], h[2] + 1.0f));
     }
+    // The scene trigger's trigger, camera and placement cuboids; the mission
+    // character's trigger and final cuboids.
+    const int32_t scene_cuboid = int32_t(cuboids.size());
+    if (variant.scene_trigger)
+        for (const auto& c : {D::kSceneTriggerBox, D::kSceneCamera, D::kScenePlacement})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    const int32_t npc_cuboid = int32_t(cuboids.size());
+    if (variant.mission_npc)
+        for (const auto& c : {D::kSceneTriggerBox, D::kMissionNpcFinal})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -3255,6 +3304,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kCarrierClass) carrier_row = int32_t(k);
         blocks.push_back(demo_carrier_block(carrier_row));
     }
+    if (variant.scene_trigger) {
+        if (blocks.size() != size_t(demo_scene_trigger_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_scene_trigger_block(scene_cuboid));
+    }
+    if (variant.mission_npc) {
+        if (blocks.size() != size_t(demo_mission_npc_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_mission_npc_block(npc_cuboid, npc_cuboid + 1));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3301,6 +3358,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
     else if (variant.path_flyer)
         g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
+    else if (variant.mission_npc)
+        g.set_section("moby_groups", demo_moby_group_section(kDemoSceneTriggerSpawnId + 1));
     if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -3691,6 +3750,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.vazera_help) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraHelpClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraHelpClass)] = small_box_class(D::kHelmetSide);
+    }
+    // The scene trigger, never drawn; the mission character, a box with
+    // four sequences; the drones, small boxes.
+    if (variant.scene_trigger) {
+        spec.placed_mobys.push_back({int32_t(D::kSceneTriggerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSceneTriggerClass)] = small_box_class(0.25f);
+    }
+    if (variant.mission_npc) {
+        spec.placed_mobys.push_back({int32_t(D::kMissionNpcClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kMissionNpcClass)] = pose_cycler_class();
+    }
+    if (variant.drones) {
+        spec.placed_mobys.push_back({int32_t(D::kDroneClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDroneClass)] = small_box_class(0.3f);
     }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {

@@ -599,6 +599,35 @@ struct DemoLevel {
     // holds help id kVazeraSeenText. A hero who stands in that cuboid makes
     // it ask for that text through hint slot kVazeraSeenSlot.
     static constexpr uint16_t kVazeraHelpClass = 1324;
+    // With `scene_trigger`, an invisible flyer scene trigger (class
+    // kSceneTriggerClass, update kind 45) whose trigger cuboid (half-size 2)
+    // is centred kSceneTriggerBox, east of the hero's start: walked into,
+    // it places the hero at kScenePlacement (the placement cuboid's centre),
+    // runs a camera scene of kSceneTicks ticks from the camera cuboid at
+    // kSceneCamera and then queues the end-of-scene request.
+    static constexpr uint16_t kSceneTriggerClass = 737;
+    static constexpr std::array<float, 3> kSceneTriggerSpot = {62.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kSceneTriggerBox = {62.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kScenePlacement = {63.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kSceneCamera = {62.0f, 40.0f, 26.0f};
+    static constexpr int32_t kSceneTicks = 40;
+    // With `mission_npc`, a mission character (class kMissionNpcClass,
+    // update kind 46, a box with four sequences) placed at kMissionNpcSpot
+    // in the level's group 0: hidden kMissionNpcRise above its resting
+    // height (placed height - 0.75, the floor) until the hero walks into its
+    // trigger cuboid (centred kSceneTriggerBox), then it comes down 1/12 a
+    // tick, lands, waits for its (no) watched mobys and runs its level-flow
+    // chain; its final cuboid, at kMissionNpcFinal, becomes the restart
+    // point.
+    static constexpr uint16_t kMissionNpcClass = 790;
+    static constexpr std::array<float, 3> kMissionNpcSpot = {64.0f, 44.0f, 20.75f};
+    static constexpr float kMissionNpcRise = 5.0f;
+    static constexpr std::array<float, 3> kMissionNpcFinal = {60.0f, 52.0f, 20.0f};
+    // With `drones`, the drones' class (kDroneClass, update kind 71, small
+    // boxes): given item kDronesItem at start, the menus' drone request
+    // launches the squad round the hero.
+    static constexpr uint16_t kDroneClass = 479;
+    static constexpr uint32_t kDronesItem = 24;
     static constexpr int32_t kVazeraSeenText = 20002;
     static constexpr uint32_t kVazeraSeenSlot = 76;
     static constexpr uint32_t kVazeraSeenEntry = 141;
@@ -1226,6 +1255,16 @@ struct DemoVariant {
     // else, the hints too: kVazeraHelpClass), its routine in the level's
     // program and the level-2 program, and the help log table.
     bool vazera_help = false;
+    // The level also holds the flyer scene trigger (placed after everything
+    // else, the help managers too: kSceneTriggerClass at kSceneTriggerSpot),
+    // its block the last, its three cuboids the last.
+    bool scene_trigger = false;
+    // The level also holds the mission character (placed after everything
+    // else, the scene trigger too: kMissionNpcClass at kMissionNpcSpot), its
+    // block the last, its two cuboids the last.
+    bool mission_npc = false;
+    // The drones' class is a class of the level.
+    bool drones = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
