@@ -200,11 +200,13 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
 
 // Given the drones at start, the menus' drone request the start leaves
 // launches the squad: six drones of the level's class, circling (state 2),
-// the ring's six slots filled from the first tick on. The digests are pinned.
-TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSix) {
+// the ring's six slots filled from the first tick on; the first one flies
+// off its launch point. The digests are pinned.
+TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSixThatFlies) {
     const std::vector<PlayTraceTick> ticks =
         play({.drones = true}, 120, "100-101:stick 0 0", {{"QZ_GIVE_ITEMS", std::to_string(D::kDronesItem)}});
     ASSERT_GT(ticks.size(), 110u);
+    std::vector<std::array<float, 3>> places;
     for (const PlayTraceTick& t : ticks) {
         const size_t at = t.line.find(" drones ");
         ASSERT_NE(at, std::string::npos) << t.line;
@@ -217,11 +219,22 @@ TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSix) {
         EXPECT_EQ(count, 6u) << t.line;
         EXPECT_EQ(squad, 6u) << t.line;
         EXPECT_EQ(state, 2u) << t.line;
+        places.push_back(p);
+    }
+    // It flies from its launch point toward its ring slot, at most its step
+    // a tick. (A collided move puts a drone back at the hero's point less
+    // the two view offsets, which stay zero until the drones' view code is
+    // built: from the first collision on it sits on the hero.)
+    for (size_t k = 1; k <= 5; ++k) {
+        const float step = std::hypot(places[k][0] - places[k - 1][0], places[k][1] - places[k - 1][1],
+                                      places[k][2] - places[k - 1][2]);
+        EXPECT_GT(step, 1e-3f) << "it flies: " << ticks[k].line;
+        EXPECT_LE(step, 0.16666667f + 2e-3f) << "at most its step a tick: " << ticks[k].line;
     }
     // Without the drones given, none.
     const std::vector<PlayTraceTick> plain = play({.drones = true}, 30, "20-21:stick 0 0");
     for (const PlayTraceTick& t : plain) EXPECT_EQ(t.line.find(" drones "), std::string::npos) << t.line;
-    expect_pins(ticks, {{0, 0x374db0cbd7202516}, {60, 0x71aad7be61af545a}});
+    expect_pins(ticks, {{0, 0x49116fb6159be0c9}, {60, 0x2e68859dc4bdcd8d}});
 }
 
 }  // namespace

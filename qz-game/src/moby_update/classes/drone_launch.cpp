@@ -50,6 +50,10 @@ bool spawn_chained_projectiles(ServicesContext& ctx, float angle) {
         m.position = launch_words({base[0] + offset[0], base[1] + offset[1], base[2] + offset[2], h(m.position.w)});
         m.reserved_word = 511;
         m.spawn_mark = 255;
+        // Updated wherever it is, as its draw word says: a drone left with
+        // no update distance would never be updated, and the squad would
+        // hang where it was launched.
+        m.activation_distance = 255;
         m.state = kLaunchCircling;
         m.reward_slot = 0;
         pvar_extend(t, row, drone_pv::kBlock);

@@ -6,6 +6,7 @@
 // ticks pinned to their digests.
 #include "qz-game/src/moby_update/classes/drone.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -18,7 +19,9 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
+#include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -212,6 +215,25 @@ TEST(DroneLaunch, FillsTheSquadUpToSixLinkedInTurn) {
     const DroneSlots squad = r.game().drone_slots;
     EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.5f));
     EXPECT_EQ(r.game().drone_slots, squad);
+}
+
+// A launched drone is updated wherever the view is: the frame's update
+// order takes every one of them with the view far away.
+TEST(DroneLaunch, LaunchedDronesAreUpdatedFarFromTheView) {
+    DroneRig r;
+    r.level.level.classes->templates[kDroneClass].has_update = 1;
+    ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.0f));
+    const Ps2Vec far_view{mh::w(900.0f), mh::w(-700.0f), mh::w(400.0f), mh::w(1.0f)};
+    const UpdateOrder order = moby_update_order(r.ctx.table, far_view, MobyGroupTable{});
+    size_t drones = 0;
+    for (uint64_t row = 0; row < r.ctx.table.size(); ++row) {
+        const MobyRecord& m = r.moby(row);
+        if (m.class_id != kDroneClass || m.state >= 128) continue;
+        ++drones;
+        EXPECT_EQ(m.activation_distance, 255) << row;
+        EXPECT_NE(std::find(order.order.begin(), order.order.end(), row), order.order.end()) << row;
+    }
+    EXPECT_EQ(drones, kDroneSquad);
 }
 
 TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
