@@ -1,15 +1,16 @@
-// Issue 75's scene pieces in the program: quelm on demo folders that hold a
-// flyer scene trigger, a mission character or the drones' class. The play
-// trace shows the trigger fire when the hero walks into its cuboid, place
-// him and run its scene; the character come down to its resting height when
-// he walks into its cuboid; and the drones, launched by the start's drone
-// request, circle him.
+// Scene pieces, drones and a splash in the program: quelm on demo folders
+// that hold a flyer scene trigger, a mission character, the drones' class or
+// the splash's class. The play trace shows the trigger fire when the hero
+// walks into its cuboid, place him and run its scene; the character come
+// down to its resting height and run its chain; the drones, launched by the
+// start's drone request, fly; and a bomb thrown into the pool splash.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,7 +40,11 @@ struct QuelmDemoMission : ::testing::Test {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         env.emplace("QZ_LEVEL", "1");
         env.emplace("QZ_PLAY_SCRIPT", script);
-        for (auto& [k, v] : extra) env[k] = v;
+        // An empty value takes the setting out.
+        for (auto& [k, v] : extra) {
+            if (v.empty()) env.erase(k);
+            else env[k] = v;
+        }
         const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
@@ -235,6 +240,69 @@ TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSixThatFlies) {
     const std::vector<PlayTraceTick> plain = play({.drones = true}, 30, "20-21:stick 0 0");
     for (const PlayTraceTick& t : plain) EXPECT_EQ(t.line.find(" drones "), std::string::npos) << t.line;
     expect_pins(ticks, {{0, 0x49116fb6159be0c9}, {60, 0x2e68859dc4bdcd8d}});
+}
+
+// The hero stands on the ledge west of the pool, the bomb glove in hand,
+// and throws a bomb east: it flies over the pool and drops into its water.
+// The tick it passes the surface, a splash moby (class kSplashClass) stands
+// there, drawn with its class's model, and its droplets join the
+// particles; the splash goes after a while, the bomb sinking on. The
+// digests are pinned.
+TEST_F(QuelmDemoMission, ABombDroppingIntoThePoolSplashes) {
+    const std::map<std::string, std::string> extra = {
+        {"QZ_GIVE_ITEMS", std::to_string(D::kBombGloveItem)},
+        {"QZ_HERO_AT", fmt::format("{},{},{},0", D::kLedgeTop[0], D::kLedgeTop[1], D::kLedgeTop[2])},
+        {"QZ_CAM", ""},
+        {"QZ_PLAY_FLY", ""}};
+    const auto splashes = [](const PlayTraceTick& t) {
+        const size_t at = t.line.find(" splashes ");
+        return at == std::string::npos ? 0u : unsigned(std::strtoul(t.line.c_str() + at + 10, nullptr, 10));
+    };
+    const auto bomb_at = [](const PlayTraceTick& t) {
+        std::array<float, 3> p{};
+        unsigned n = 0;
+        const size_t at = t.line.find(" bomb ");
+        if (at == std::string::npos ||
+            std::sscanf(t.line.c_str() + at, " bomb %u at [%f, %f, %f]", &n, &p[0], &p[1], &p[2]) != 4)
+            return std::optional<std::array<float, 3>>{};
+        return std::optional<std::array<float, 3>>{p};
+    };
+    const auto parts = [](const PlayTraceTick& t) {
+        const size_t at = t.line.find(" parts ");
+        return at == std::string::npos ? 0l : std::strtol(t.line.c_str() + at + 7, nullptr, 10);
+    };
+    const std::vector<PlayTraceTick> ticks =
+        play({.bomb_glove = true, .splash = true}, 240, "60-64:press circle", extra);
+    ASSERT_GT(ticks.size(), 230u);
+    size_t first = 0;
+    while (first < ticks.size() && splashes(ticks[first]) == 0) ++first;
+    ASSERT_LT(first, ticks.size()) << "no splash";
+    ASSERT_GT(first, 100u);
+    for (size_t k = 0; k + 1 < first; ++k) {
+        const std::optional<std::array<float, 3>> b = bomb_at(ticks[k]);
+        if (b) {
+            EXPECT_GT((*b)[2], D::kWaterHeight) << "above the water until then: " << ticks[k].line;
+        }
+    }
+    const std::optional<std::array<float, 3>> in = bomb_at(ticks[first]);
+    ASSERT_TRUE(in) << ticks[first].line;
+    EXPECT_LE((*in)[2], D::kWaterHeight) << ticks[first].line;
+    EXPECT_GT((*in)[2], D::kWaterHeight - 1.0f) << "just under the surface: " << ticks[first].line;
+    EXPECT_TRUE((*in)[0] > D::kPoolMin[0] && (*in)[0] < D::kPoolMax[0] && (*in)[1] > D::kPoolMin[1] &&
+                (*in)[1] < D::kPoolMax[1])
+        << "in the pool: " << ticks[first].line;
+    EXPECT_GE(parts(ticks[first]) - parts(ticks[first - 1]), 10) << "its droplets: " << ticks[first].line;
+    size_t last = first;
+    while (last < ticks.size() && splashes(ticks[last]) == 1) ++last;
+    ASSERT_LT(last, ticks.size()) << "the splash goes";
+    EXPECT_GT(last - first, 10u);
+    for (size_t k = last; k < ticks.size(); ++k) {
+        EXPECT_EQ(splashes(ticks[k]), 0u) << "one splash: " << ticks[k].line;
+        const std::optional<std::array<float, 3>> b = bomb_at(ticks[k]);
+        ASSERT_TRUE(b) << ticks[k].line;
+        EXPECT_LT((*b)[2], (*in)[2]) << "sinking on: " << ticks[k].line;
+    }
+    expect_pins(ticks, {{100, 0xa7dde3e768d7eb15}, {170, 0xa9975a8af1a91277}, {230, 0x60b6a8aad36f4376}});
 }
 
 }  // namespace

@@ -3752,7 +3752,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kVazeraHelpClass)] = small_box_class(D::kHelmetSide);
     }
     // The scene trigger, never drawn; the mission character, a box with
-    // four sequences; the drones, small boxes.
+    // four sequences; the drones and the splash, small boxes.
     if (variant.scene_trigger) {
         spec.placed_mobys.push_back({int32_t(D::kSceneTriggerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kSceneTriggerClass)] = small_box_class(0.25f);
@@ -3764,6 +3764,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.drones) {
         spec.placed_mobys.push_back({int32_t(D::kDroneClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDroneClass)] = small_box_class(0.3f);
+    }
+    if (variant.splash) {
+        spec.placed_mobys.push_back({int32_t(D::kSplashClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSplashClass)] = small_box_class(0.5f);
     }
     // The pose cycler's box, with its four sequences.
     if (variant.pose_cycler) {

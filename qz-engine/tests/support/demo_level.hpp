@@ -627,6 +627,10 @@ struct DemoLevel {
     // boxes): given item kDronesItem at start, the menus' drone request
     // launches the squad round the hero.
     static constexpr uint16_t kDroneClass = 479;
+    // With `splash`, the splash moby's class (kSplashClass, update kind 51,
+    // a small box) is a class of the level: what lands in the pool's water
+    // (x kPoolMin..kPoolMax, surface kWaterHeight) leaves a splash.
+    static constexpr uint16_t kSplashClass = 775;
     static constexpr uint32_t kDronesItem = 24;
     static constexpr int32_t kVazeraSeenText = 20002;
     static constexpr uint32_t kVazeraSeenSlot = 76;
@@ -1265,6 +1269,8 @@ struct DemoVariant {
     bool mission_npc = false;
     // The drones' class is a class of the level.
     bool drones = false;
+    // The splash moby's class is a class of the level.
+    bool splash = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
