@@ -421,6 +421,29 @@ TEST(DroneSquad, ACreatureCaughtInItsCaptureRecordIsNoTarget) {
     }
 }
 
+// Without the always-active byte only classes 848 and 49 are targets.
+TEST(DroneSquad, OnlyClasses848And49AreTargetsWithoutTheAlwaysActiveByte) {
+    struct Case {
+        uint16_t cls;
+        bool active;
+        uint64_t expected;  // target row + 1, 0 none
+    };
+    const Case cases[] = {
+        {848, false, 6}, {49, false, 6}, {50, false, 0}, {kDroneTargetEight, false, 0}, {50, true, 6},
+    };
+    for (const Case& c : cases) {
+        DroneRig r;
+        r.tpl(49, 8, 1.0f, 0);
+        r.tpl(50, 8, 1.0f, 0);
+        r.drone(1, 0, 100, 150, 10);
+        r.game().drone_slots.period = 1;
+        r.game().drone_slots.frame_counter = 1;
+        r.target(5, c.cls, 100, 104, 9, c.active);
+        r.update(1);
+        EXPECT_EQ(r.u(1, drone_pv::kTarget), c.expected) << c.cls << " " << c.active;
+    }
+}
+
 TEST(DroneSquad, DeadDronesLeaveTheSquadAtTheNextCycle) {
     DroneRig r;
     r.drone(1, 0, 104, 100, 10);
