@@ -1,10 +1,12 @@
 // The level-2 cannon in the program: quelm on the demo folder that holds a
 // cannon kCannonReach north of the hero's start. The play trace shows it
 // turn, fire a shell, and its report reach the hero once the front, grown
-// 1.6666667 a tick from 100, has passed him.
+// 1.6666667 a tick from 100, has passed the frame's hero point (the view
+// point the frame hands the units, the traced camera).
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -66,7 +68,8 @@ int report_ticks(float front, float d) {
 // faster than its top speed, and fires once on it (a shell leaves the
 // muzzle, the front restarts at 100), then recoils and idles. The hero at
 // his start, kCannonReach away, hears the one report exactly when the front
-// has grown past him: (kCannonReach - 100) / 1.6666667 ticks after the shot.
+// has grown past the frame's hero point: the camera, a little behind and
+// above him, so one tick later than the hero's own distance would give.
 // The digests are pinned.
 TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     const uint64_t frames = 260;
@@ -106,7 +109,12 @@ TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     // until it has passed the hero, and he hears the report.
     for (size_t k = shot + 1; k < heard; ++k)
         EXPECT_NEAR(seen[k].front, seen[k - 1].front + 1.6666667f, 2e-4f) << ticks[k].line;
-    EXPECT_EQ(heard - shot, size_t(report_ticks(100.0f, D::kCannonReach))) << ticks[heard].line;
+    const std::array<float, 3> cam = ticks[shot].cam;
+    for (size_t k = shot; k <= heard; ++k) ASSERT_EQ(ticks[k].cam, cam) << ticks[k].line;
+    const float dx = cam[0] - D::kCannonSpot[0], dy = cam[1] - D::kCannonSpot[1], dz = cam[2] - D::kCannonSpot[2];
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_EQ(heard - shot, size_t(report_ticks(100.0f, d))) << ticks[heard].line;
+    EXPECT_EQ(heard - shot, size_t(report_ticks(100.0f, D::kCannonReach)) + 1) << "measured from the camera, not the hero";
     EXPECT_EQ(seen[heard].front, -1.0f) << ticks[heard].line;
     for (size_t k = heard; k < seen.size(); ++k) EXPECT_EQ(seen[k].reports, 1u) << ticks[k].line;
     // The recoil ends in the idle state; it waits there, still.
@@ -119,9 +127,9 @@ TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
         uint64_t digest;
     };
     EXPECT_EQ(shot, 60u);
-    EXPECT_EQ(heard, 120u);
-    const Pin pins[] = {{0, 0xf82763e63ec7169e}, {60, 0x052e103e25a5988a}, {120, 0x64b38635002f6449},
-                        {250, 0x8cdd1fbfd4cfa9fa}};
+    EXPECT_EQ(heard, 121u);
+    const Pin pins[] = {{0, 0xf82763e63ec7169e}, {60, 0x052e103e25a5988a}, {120, 0x3967b1f7f65c9c90},
+                        {250, 0x702a594cdea94336}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -75,8 +75,10 @@ void cannon_report(ServicesContext& ctx, uint64_t row) {
     if (!(r >= 0.0f)) return;
     r = r + kCannonReportStep;
     set_block_f32(ctx, row, kReport, r);
+    // Measured from the context's hero point (the view position the frame
+    // hands every unit), not from the hero record.
     const Ps2Vec& at_ = ctx.table[row].position;
-    const Ps2Vec& hero = ctx.hero.position;
+    const Ps2Vec& hero = ctx.view_position;
     const float dx = h(hero.x) - h(at_.x), dy = h(hero.y) - h(at_.y), dz = h(hero.z) - h(at_.z);
     const float d = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
     if (!(r > d) || ctx.hero.state == kCannonDeafHeroState) return;

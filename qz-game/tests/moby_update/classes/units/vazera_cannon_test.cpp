@@ -105,7 +105,7 @@ struct CannonRig {
     CannonSound sound;
     bool with_sound = true;
     bool with_particles = true;
-    Ps2Vec hero_at{f(0.0f), f(0.0f), f(0.0f), f(1.0f)};
+    Ps2Vec hero_at{f(0.0f), f(0.0f), f(0.0f), f(1.0f)};  // the context's hero point
     uint64_t frame = 1;
     CannonRig() {
         level.classes->data[kVazeraCannonClass] = cannon_class();
@@ -130,10 +130,11 @@ struct CannonRig {
     float word(uint64_t offset, uint64_t row = kCannon) { return pvar_read_word(level.table, row, offset).to_host(); }
     void set_word(uint64_t offset, float v, uint64_t row = kCannon) { pvar_write_f32(level.table, row, offset, f(v)); }
     ServicesContext context() {
-        level.hero.position = hero_at;
+        // The report is measured to the context's hero point, not to the
+        // hero record (kept far away here).
+        level.hero.position = {f(-900.0f), f(-900.0f), f(0.0f), f(1.0f)};
         ServicesContext ctx = level.context(frame++);
-        // The report is measured to the hero, not to the view.
-        ctx.view_position = {f(-900.0f), f(-900.0f), f(0.0f), f(1.0f)};
+        ctx.view_position = hero_at;
         ctx.sound = with_sound ? &sound : nullptr;
         if (!with_particles) ctx.particles = nullptr;
         return ctx;

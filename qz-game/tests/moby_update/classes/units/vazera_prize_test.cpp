@@ -131,11 +131,13 @@ TEST(VazeraPrize, ItStartsOnTheFloorBelowIt) {
         EXPECT_EQ(m.pvars.size(), prz::kBlock);
     }
     // The probe starts half a unit up: a prize a little under the floor
-    // still finds it, one off the floor (or far below it) rests at 0.2.
+    // still finds it, one off the floor (or far below it) rests at 0.2;
+    // the pair either side of half a unit below the floor marks the start.
     struct Case {
         float x, z, after;
     };
-    for (const Case& c : {Case{130, 7.8f, 8.2f}, Case{130, 7.4f, 0.2f}, Case{60, 8.5f, 0.2f}}) {
+    for (const Case& c : {Case{130, 7.8f, 8.2f}, Case{130, 7.4f, 0.2f}, Case{130, 7.55f, 8.2f}, Case{130, 7.45f, 0.2f},
+                          Case{60, 8.5f, 0.2f}}) {
         PrizeRig p;
         p.moby(kPrizeRow).position.x = f(c.x);
         p.moby(kPrizeRow).position.z = f(c.z);
