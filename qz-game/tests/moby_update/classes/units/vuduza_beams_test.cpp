@@ -13,12 +13,15 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/type69.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -705,23 +708,51 @@ TEST(VuduzaBeams, TheStepIsATwentiethOfTheBeamsLength) {
     EXPECT_EQ(beams_bits(rig.slot(0).wave_b[19][0]), beams_bits(13.0f / 20.0f * 19.0f));
 }
 
-TEST(VuduzaBeams, TheGlowQuadFacesItsPoint) {
-    struct Case {
-        BeamVec centre, facing;
+// The emitter and tip glows are the shared facing quads: about the start and
+// the tip, facing the hero point with the gravity direction as the up of
+// their sides, half sizes o, 3o, e, 3e from the seed (o, three jitters, e),
+// the jitter moving only the white ones.
+TEST(VuduzaBeams, TheGlowQuadsAreTheSharedFacingQuadsOfTheDrawnSizes) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    rig.refresh(kBeamerA, {10, 20, 3, 1}, 5.0f);
+    rig.manager();
+    rig.level.view_position = {f(4), f(-30), f(8), f(1)};
+    rig.level.hero.gravity_direction = {f(0.25f), f(-0.125f), f(-0.96f), f(0)};
+    uint32_t seed = rig.level.seed;
+    const float o = rand_float_host(seed, 0.3f, 0.325f);
+    std::array<float, 3> jitter{};
+    for (float& j : jitter) j = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.05f)).to_host();
+    const float e = rand_float_host(seed, 0.2f, 0.225f);
+    rig.hook();
+    EXPECT_EQ(rig.level.seed, seed) << "five draws a beam";
+    const BeamSlot& b = rig.slot(0);
+    const std::array<float, 3> start{b.pose[3][0], b.pose[3][1], b.pose[3][2]}, tip{b.tip[0], b.tip[1], b.tip[2]};
+    struct Want {
+        std::array<float, 3> centre;
         float size;
-        BeamVec offset;
-        std::array<P3, 4> corners;
+        std::array<float, 3> offset;
+        uint32_t colour;
     };
-    const Case cases[] = {
-        {{0, 0, 0, 1}, {3, 4, 0, 1}, 1.0f, {}, {{{-0.8f, 0.6f, -1}, {-0.8f, 0.6f, 1}, {0.8f, -0.6f, -1}, {0.8f, -0.6f, 1}}}},
-        {{1, 2, 3, 1}, {1, 2, 3, 1}, 2.0f, {0.5f, 0, 0, 0}, {{{1.5f, 2, 3}, {1.5f, 2, 3}, {1.5f, 2, 3}, {1.5f, 2, 3}}}},
-    };
-    for (const Case& c : cases) {
-        const FxPrim q = beam_billboard_quad(c.centre, c.facing, {0, 0, 1, 0}, c.size, c.offset, 0x11223344u);
-        for (size_t i = 0; i < 4; ++i)
-            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(q.corners[i][k], c.corners[i][k], 1e-6f) << i << " " << k;
-        EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{0x11223344u, 0x11223344u, 0x11223344u, 0x11223344u}));
-        EXPECT_EQ(q.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}));
+    const Want wants[] = {{start, o, jitter, 0xFFFFFFFFu},
+                          {start, 3.0f * o, {}, 0x607F4040u},
+                          {tip, e, jitter, 0xFFFFFFFFu},
+                          {tip, 3.0f * e, {}, 0x607F4040u}};
+    const auto& list = rig.level.game.beam_records.batches;
+    ASSERT_EQ(list.size(), 8u);
+    for (size_t n = 0; n < 4; ++n) {
+        FxPrim want;
+        billboard_quad(want, wants[n].centre, {4, -30, 8}, {0.25f, -0.125f, -0.96f}, wants[n].size, wants[n].offset,
+                       wants[n].colour);
+        ASSERT_EQ(list[n].prims.size(), 1u);
+        const FxPrim& got = list[n].prims[0];
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(beams_bits(got.corners[k][i]), beams_bits(want.corners[k][i]))
+                    << "quad " << n << " corner " << k << " lane " << i;
+        EXPECT_EQ(got.uv, want.uv) << n;
+        EXPECT_EQ(got.colours, want.colours) << n;
     }
 }
 
