@@ -627,6 +627,52 @@ TEST(CarrierTurretHits, AMissingPartEndsTheHitStepWithTheTurretsSlotKept) {
     EXPECT_EQ(r.word(turret_row(0), tb::kHealth), 10.0f);
 }
 
+// The turret's own entry that does not count, with its part missing (so the
+// step ends before the slot is let go at its end): an entry without the hit
+// bits is let go at once, one of kind 2 with them stays.
+TEST(CarrierTurretHits, AnOwnEntryThatDoesNotCountIsLetGoOnlyWithoutTheHitBits) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint64_t source_kind;
+        uint8_t slot_after;
+    };
+    const Case cases[] = {
+        {"without the bits", 0x20000, 1, 255},
+        {"the bits, kind 2", 0x10000, 2, 3},
+        {"the other bit, kind 2", 0x40000, 2, 3},
+    };
+    for (const Case& c : cases) {
+        TurretRig r({0});
+        r.set_global(tw::kTurretsForce, 1);
+        r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+        r.set_u32(kCarrier, cb::part_moby(1), 0xFFFFFFFFu);
+        r.hit(turret_row(0), c.kind, c.source_kind);
+        r.step();
+        EXPECT_EQ(r.moby(turret_row(0)).damage_slot, c.slot_after) << c.name;
+        EXPECT_EQ(r.word(turret_row(0), tb::kHealth), 10.0f) << c.name;
+    }
+}
+
+// The puffs sit at the turret's own height word, bit for bit (a negative
+// zero stays negative); the smoke rises 0.7 above it.
+TEST(CarrierTurretHits, ThePuffsKeepTheTurretsHeightWord) {
+    for (const uint32_t z : {f(31.0f).bits, 0x80000000u, 0u, f(-2.5f).bits}) {
+        TurretRig r({0});
+        r.record_type22 = true;
+        const uint64_t t = turret_row(0);
+        r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+        r.set_f(t, tb::kHealth, 8.0f);  // three smokes, three puffs
+        r.moby(t).position.z = Ps2Float::from_bits(z);
+        r.step();
+        const std::vector<Type22Request>& got = r.creature.type22;
+        ASSERT_EQ(got.size(), 6u);
+        const float zf = Ps2Float::from_bits(z).to_host();
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(got[k].words[2], f(zf + 0.7f).bits) << z << " smoke " << k;
+        for (size_t k = 3; k < 6; ++k) EXPECT_EQ(got[k].words[2], z) << z << " puff " << k;
+    }
+}
+
 TEST(CarrierTurretHits, TheSmokeOfADamagedTurretDrawsInOrder) {
     struct Case {
         float health;
