@@ -218,7 +218,7 @@ TEST(VuduzaBeams, TheRefreshMovesOnlyClaimedAndSteppedSlots) {
     EXPECT_EQ(none.slot(0), BeamSlot{}) << "a moby without a slot writes nothing";
 }
 
-// The ribbon A wave of the Part's formula, written out plainly.
+// The ribbon A wave, written out plainly.
 float ribbon_a_z(uint64_t k, float phase) {
     const float two_pi = 6.2831855f, pi = 3.1415927f;
     const float x = static_cast<float>(k) * 0.62831855f + phase + pi;
@@ -257,6 +257,39 @@ TEST(VuduzaBeams, TheRibbonsAndTheTipFollowThePlainModel) {
     EXPECT_EQ(beams_bits(s.wave_a[5][2]), beams_bits(ribbon_a_z(5, 0.17453292f + 0.17453292f)));
     EXPECT_EQ(beams_bits(s.wave_a[5][0]), beams_bits(8.0f / 20.0f * 5.0f)) << "the new length";
     EXPECT_EQ(s.wave_a[19][0], 19 * step) << "the first frame's length";
+}
+
+// Ribbon B against a plain model: its 19 offsets are the pass's first draws,
+// before the sparkles' eight (m, a, r; the discarded one, a1, a2, m; r), and
+// without a particle system nothing else draws.
+TEST(VuduzaBeams, TheSecondRibbonTakesTheFirstDrawsThenTheSparklesTheirEight) {
+    BeamRig rig;
+    rig.particles = false;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    for (int pass = 1; pass <= 3; ++pass) {
+        rig.refresh(kBeamerA, {10, 20, 3, 1}, 4.0f);
+        uint32_t seed = rig.level.seed;
+        rig.manager();
+        const BeamSlot& s = rig.slot(0);
+        const float two_pi = 6.2831855f, pi = 3.1415927f;
+        const auto circle = [&](float x) {
+            const float g = x / two_pi;
+            return (g - host::trunc_f32(g)) * two_pi - pi;
+        };
+        for (uint64_t k = 0; k < 19; ++k) {
+            const float j = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.2f)).to_host();
+            const float kf = static_cast<float>(k);
+            const float s1 = circle(s.phase_b + kf * 0.99483764f + pi);
+            const float s2 = circle(s.phase_c + kf * 0.20943999f + pi);
+            EXPECT_EQ(beams_bits(s.wave_b[k][0]), beams_bits(4.0f / 20.0f * kf)) << pass << " " << k;
+            EXPECT_EQ(beams_bits(s.wave_b[k][1]), beams_bits(host::cos_f32(s1) * 0.3f)) << pass << " " << k;
+            EXPECT_EQ(beams_bits(s.wave_b[k][2]), beams_bits(host::sin_f32(s1) * (host::sin_f32(s2) * 0.5f) + j))
+                << pass << " " << k;
+        }
+        for (int n = 0; n < 8; ++n) rand_next(seed);
+        EXPECT_EQ(rig.level.seed, seed) << pass;
+    }
 }
 
 TEST(VuduzaBeams, ThePhasesWrapIntoTheHalfOpenCircle) {
@@ -586,7 +619,7 @@ P3 m_unit(P3 a) {
     return {a[0] / l, a[1] / l, a[2] / l};
 }
 
-// The Part's strip, written out plainly: the world point of ribbon point i,
+// The strip, written out plainly: the world point of ribbon point i,
 // the side vector and the half width.
 struct StripModel {
     BeamFrame frame;
