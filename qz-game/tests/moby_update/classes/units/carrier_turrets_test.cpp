@@ -738,6 +738,43 @@ TEST(CarrierTurretDetach, ADestroyedTurretIsHiddenAndSendsItsPartFalling) {
     }
 }
 
+// Turret 4's end lets go every escort among parts 0 to 16, the first part
+// included, but not an escort that is gone nor a part of another class.
+TEST(CarrierTurretDetach, TheFourthTurretLetsGoEveryEscortFromTheFirstPart) {
+    TurretRig r;
+    const uint64_t t = turret_row(4);
+    struct Extra {
+        uint32_t part;
+        uint64_t row;
+        uint16_t class_id;
+        uint8_t state;
+        bool released;
+    };
+    const Extra extras[] = {
+        {0, 12, kCarrierEscortClass, 1, true},
+        {8, 13, kCarrierEscortClass, 1, true},
+        {7, 14, kCarrierEscortClass, moby_state::kRemovedStatic, false},
+        {6, 15, 1275, 1, false},
+    };
+    for (const Extra& e : extras) {
+        r.place(e.row, e.class_id, {5.0f, 5.0f, 30.0f});
+        r.moby(e.row).state = e.state;
+        r.set_u32(kCarrier, cb::part_moby(e.part), uint32_t(e.row));
+    }
+    r.set_global(tw::kTurretsForce, 1);
+    r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+    r.set_f(t, tb::kHealth, 1.0f);
+    r.hit(t);
+    r.step();
+    ASSERT_EQ(r.hit_points(), 80);
+    for (const Extra& e : extras) {
+        EXPECT_EQ(r.global(0x1FB688 + 4 * e.part), e.released ? uint32_t(e.row) : 0u) << e.part;
+        EXPECT_EQ(pvar_read_u32(r.level.table, kCarrier, cb::part_moby(e.part)),
+                  e.released ? 0xFFFFFFFFu : uint32_t(e.row))
+            << e.part;
+    }
+}
+
 TEST(CarrierTurretDetach, TheLastTurretEndsTheCarrier) {
     struct Case {
         int16_t hit_points;
