@@ -240,6 +240,37 @@ TEST(CarrierTurretAim, ItPitchesAtTheHeroAndTurnsUntilItFacesHim) {
     EXPECT_NEAR(angle, pitch, 1e-4);
 }
 
+// The yaw the turret turns to is the hero's bearing from the turret less a
+// quarter turn, relative to the carrier's heading: started half a radian
+// short of it, the turret turns until it locks within five degrees.
+TEST(CarrierTurretAim, TheTurretTurnsToTheHerosBearingLessAQuarterTurnRelativeToTheCarrier) {
+    struct Case {
+        const char* name;
+        std::array<float, 2> hero;  // turret 0 stands at (-8, 5)
+        float carrier_heading;
+        float rel;
+    };
+    const Case cases[] = {
+        {"north", {-8, 100}, 0.0f, 0.0f},
+        {"north-east", {92, 105}, 0.0f, -0.7853982f},
+        {"east", {92, 5}, 0.0f, -1.5707964f},
+        {"west", {-108, 5}, 0.0f, 1.5707964f},
+        {"north, the carrier turned", {-8, 100}, 0.5f, -0.5f},
+        {"hero on the turret", {-8, 5}, 0.25f, -1.5707964f - 0.25f},
+    };
+    for (const Case& c : cases) {
+        TurretRig r({0});
+        r.moby(turret_row(0)).position.y = f(5.0f);
+        r.hero = {f(c.hero[0]), f(c.hero[1]), f(31.0f), f(1.0f)};
+        r.moby(kCarrier).rotation.z = f(c.carrier_heading);
+        r.set_yaw(0, c.rel - 0.5f);
+        for (int k = 0; k < 200 && pvar_read_u16(r.level.table, turret_row(0), tb::kLocked) == 0; ++k) r.step();
+        ASSERT_EQ(pvar_read_u16(r.level.table, turret_row(0), tb::kLocked), 1) << c.name;
+        EXPECT_LT(std::abs(r.yaw(0) - c.rel), 0.0873f) << c.name;
+        EXPECT_LE(r.yaw(0), c.rel + 1e-6f) << c.name;
+    }
+}
+
 TEST(CarrierTurretAim, ALockedTurretSweepsToEitherSideOfTheHero) {
     TurretRig r({0});
     const uint64_t t = turret_row(0);

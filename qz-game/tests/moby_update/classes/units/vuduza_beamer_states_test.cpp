@@ -188,8 +188,12 @@ TEST(VuduzaBeamerStates, TheDeathBurstLeavesThreePiecesAndTheBeamerGoes) {
     r.hit(kA, 1.0f, false);
     r.tick(kA);
     ASSERT_EQ(r.state(kA), bs::kDying);
+    r.ctx.game.moby_events.clear();
     for (int i = 0; i < 600 && r.state(kA) == bs::kDying; ++i) r.tick(kA);
     EXPECT_GE(r.state(kA), moby_state::kRemovedStatic);
+    // The burst's explosion is a silent one: no sound event of the beamer.
+    EXPECT_TRUE(std::none_of(r.ctx.game.moby_events.begin(), r.ctx.game.moby_events.end(),
+                             [](const MobyEvent& e) { return e.slot == kA; }));
     std::vector<uint16_t> pieces;
     for (const MobyRecord& m : r.ctx.table.records)
         if (m.state < moby_state::kRemovedStatic && (m.class_id == 1933 || m.class_id == 1934 || m.class_id == 1935))

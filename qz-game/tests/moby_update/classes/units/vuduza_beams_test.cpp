@@ -414,6 +414,42 @@ TEST(VuduzaBeams, TheStartSparklesFollowTheEmittersAxes) {
     EXPECT_TRUE(seen_still);
 }
 
+// The flying start sparkle's velocity, lane by lane against a plain model:
+// x axis · (cos a · m) + y axis · (sin a · m), its m and a the two draws
+// after ribbon B's nineteen, for a pose whose lanes all differ.
+TEST(VuduzaBeams, TheFlyingStartSparkleMovesAlongBothAxesAsThePlainModelSays) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    const BeamVec x{0.36f, 0.48f, 0.8f, 0.25f}, y{0.8f, -0.6f, 0.125f, 0.5f};
+    for (int pass = 0; pass < 4; ++pass) {
+        ServicesContext ctx = rig.context();
+        beam_slot_refresh(ctx, kBeamerA, {x, y, BeamVec{0, 0, 1, 0}, BeamVec{10, 20, 3, 1}}, {14, 20, 3, 1});
+        ParticleSystem& ps = *rig.level.particles;
+        ps = ParticleSystem{};
+        ps.particles.assign(kParticlePoolSize, {});
+        uint32_t seed = rig.level.seed;
+        for (int k = 0; k < 19; ++k) rand_next(seed);
+        const float m = rand_float_host(seed, 0.01f, 0.05f);
+        const float a = ps2_rand_signed(seed, Ps2Float::from_host(0.34906584f), Ps2Float::from_host(0.69813168f))
+                            .to_host();
+        const float ca = host::cos_f32(a) * m, sa = host::sin_f32(a) * m;
+        rig.manager();
+        bool seen = false;
+        for (const Particle& p : ps.particles) {
+            if (p.u8(0) == 0 || p.vec4_at(16).x != f(10) || p.vec4_at(16).y != f(20)) continue;
+            const Ps2Vec v = p.vec4_at(spark69::kVelocity);
+            if (v.x.bits == 0 && v.y.bits == 0) continue;  // a still one
+            EXPECT_EQ(v.x.bits, f(x[0] * ca + y[0] * sa).bits) << pass;
+            EXPECT_EQ(v.y.bits, f(x[1] * ca + y[1] * sa).bits) << pass;
+            EXPECT_EQ(v.z.bits, f(x[2] * ca + y[2] * sa).bits) << pass;
+            EXPECT_EQ(v.w, f(1.0f)) << pass;
+            seen = true;
+        }
+        EXPECT_TRUE(seen) << pass;
+    }
+}
+
 TEST(VuduzaBeams, TheManagerQueuesBothHooksOnlyWhenItSteppedABeam) {
     BeamRig rig;
     rig.manager();
