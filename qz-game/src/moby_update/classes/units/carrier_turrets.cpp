@@ -95,12 +95,14 @@ uint32_t field15(ServicesContext& ctx) { return rand_field15(rand_next(ctx.seed)
 
 // ---- Particles ------------------------------------------------------------------
 
-Type22Request smoke_request(const Ps2Vec& p, float theta, float r, float dz, float u, float w, float size,
-                            uint32_t colour_a, uint32_t colour_b, int32_t frames) {
+// A particle about the turret at p: r out along theta and, unless `dz` is
+// none, dz above it (without, p's own height word, its sign kept).
+Type22Request smoke_request(const Ps2Vec& p, float theta, float r, std::optional<float> dz, float u, float w,
+                            float size, uint32_t colour_a, uint32_t colour_b, int32_t frames) {
     Type22Request q;
     q.words[0] = f(h(p.x) + r * host::cos_f32(theta)).bits;
     q.words[1] = f(h(p.y) + r * host::sin_f32(theta)).bits;
-    q.words[2] = f(h(p.z) + dz).bits;
+    q.words[2] = dz ? f(h(p.z) + *dz).bits : p.z.bits;
     q.words[3] = p.w.bits;
     q.words[4] = f(u * host::cos_f32(theta)).bits;
     q.words[5] = f(u * host::sin_f32(theta)).bits;
@@ -132,7 +134,7 @@ void damage_puff(ServicesContext& ctx, uint64_t t) {
     const int32_t life = ps2_rand_range(ctx.seed, scaled(ctx, 40), scaled(ctx, 70));
     const float u = h(rnd(ctx, 0.0016666668f, 0.0066666673f));
     const float w = h(rnd(ctx, 0.04f, 0.091666669f));
-    spawn_particle_type22(ctx, smoke_request(ctx.table[t].position, theta, r, 0.0f, u, w, kPuffSize, 0x460A1414u,
+    spawn_particle_type22(ctx, smoke_request(ctx.table[t].position, theta, r, std::nullopt, u, w, kPuffSize, 0x460A1414u,
                                              0x000A0A0Au, life));
 }
 
@@ -269,14 +271,17 @@ void turret_destroyed(ServicesContext& ctx, uint64_t carrier, uint32_t i, uint64
 }
 
 // Whether the moby's current hit counts: a hit kind with a bit of 0x50000
-// from any source but kind 2. An entry that does not count is let go.
+// from any source but kind 2. An entry without those bits is let go; one of
+// kind 2 with them stays in the slot.
 bool counted_hit(ServicesContext& ctx, uint64_t row) {
     const std::optional<uint8_t> entry = damage_current_entry(ctx.table, ctx.game.damage_table, row);
     if (!entry) return false;
     const DamageRecord& d = qz::at(ctx.game.damage_table.records, size_t{*entry});
-    if ((wrapping_cast<uint32_t>(d.hit_kind) & 0x50000u) != 0 && d.source_kind != 2) return true;
-    ctx.table[row].damage_slot = 255;
-    return false;
+    if ((wrapping_cast<uint32_t>(d.hit_kind) & 0x50000u) == 0) {
+        ctx.table[row].damage_slot = 255;
+        return false;
+    }
+    return d.source_kind != 2;
 }
 
 void turret_damage(ServicesContext& ctx, uint64_t carrier, uint32_t i, uint64_t t) {

@@ -36,12 +36,14 @@ void billboard_quad(FxPrim& out, const V3& centre, const V3& facing, const V3& u
     const V3 d = fx_unit({facing[0] - centre[0], facing[1] - centre[1], facing[2] - centre[2]});
     const V3 r = fx_unit(fx_cross(d, up));
     const V3 w = fx_cross(d, r);
-    // Signs of R and W for corners 0..3.
-    static constexpr std::array<std::array<float, 2>, 4> kSigns = {{{-1, 1}, {-1, -1}, {1, 1}, {1, -1}}};
+    // Corners 0..3 take -R + W, -R - W, R + W, R - W (the axes negated, not
+    // multiplied by -1).
     for (size_t k = 0; k < 4; ++k) {
-        const float sr = kSigns[k][0], sw = kSigns[k][1];
-        for (size_t i = 0; i < 3; ++i)
-            out.corners[k][i] = centre[i] + offset[i] + half_size * (sr * r[i] + sw * w[i]);
+        const bool minus_r = k < 2, minus_w = k % 2 == 1;
+        for (size_t i = 0; i < 3; ++i) {
+            const float side = (minus_r ? -at(r, i) : at(r, i)) + (minus_w ? -at(w, i) : at(w, i));
+            at(at(out.corners, k), i) = at(centre, i) + at(offset, i) + half_size * side;
+        }
     }
     out.uv = {{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}};
     out.colours = {colour, colour, colour, colour};

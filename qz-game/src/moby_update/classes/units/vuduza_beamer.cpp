@@ -333,9 +333,9 @@ void walk_path(ServicesContext& ctx, uint64_t row) {
     const PathPoints& pts = at(ctx.game.path_table, uint64_t(path));
     const uint64_t n = pts.size();
     const uint64_t i = uint64_t(std::max(ch::pvar_i32(t, row, bp::kPathPoint), 0));
-    const ch::Vec4 p = i < n ? ch::vec(pts[i]) : ch::Vec4{};
+    const ch::Vec4 p = i < n ? ch::vec(at(pts, i)) : ch::Vec4{};
     const uint64_t last = n >= 2 ? n - 1 : 0;
-    const ch::Vec4 e = last < n ? ch::vec(pts[last]) : ch::Vec4{};
+    const ch::Vec4 e = last < n ? ch::vec(at(pts, last)) : ch::Vec4{};
     {
         const Ps2Vec& q = t[row].position;
         vuduza_beamer_turn(ctx, row, creature_angle_to(ch::f(q.x), ch::f(q.y), p[0], p[1]), kFacingRate);

@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
@@ -30,6 +31,7 @@ float beams_host(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
 Ps2Float beams_word(float v) { return Ps2Float::from_host(v); }
 Ps2Vec console_vec(const BeamVec& v) { return {beams_word(v[0]), beams_word(v[1]), beams_word(v[2]), beams_word(v[3])}; }
 BeamVec host_vec(const Ps2Vec& v) { return {beams_host(v.x), beams_host(v.y), beams_host(v.z), beams_host(v.w)}; }
+std::array<float, 3> beam_xyz(const BeamVec& v) { return {v[0], v[1], v[2]}; }
 
 float dot3(const BeamVec& a, const BeamVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 BeamVec cross3(const BeamVec& a, const BeamVec& b) {
@@ -367,25 +369,6 @@ std::array<FxPrimBatch, 2> beam_strip(float scroll, const BeamFrame& frame, cons
     return out;
 }
 
-FxPrim beam_billboard_quad(const BeamVec& centre, const BeamVec& facing, const BeamVec& up, float s,
-                           const BeamVec& offset, uint32_t colour) {
-    const BeamVec d = normalised(sub3(facing, centre));
-    const BeamVec r = normalised(cross3(d, up));
-    const BeamVec w = cross3(d, r);
-    FxPrim q;
-    // Corners 0..3: -R + W, -R - W, R + W, R - W.
-    for (uint64_t c = 0; c < 4; ++c) {
-        const bool minus_r = c < 2, minus_w = c % 2 == 1;
-        for (uint64_t k = 0; k < 3; ++k) {
-            const float side = (minus_r ? -at(r, k) : at(r, k)) + (minus_w ? -at(w, k) : at(w, k));
-            at(at(q.corners, c), k) = at(centre, k) + at(offset, k) + s * side;
-        }
-    }
-    q.uv = {{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}};
-    q.colours = {colour, colour, colour, colour};
-    return q;
-}
-
 namespace {
 
 FxPrimBatch one_quad(const FxPrim& q, uint8_t mode) {
@@ -412,6 +395,12 @@ void vuduza_beams_frame_hook(ServicesContext& ctx, uint64_t row) {
     const float scroll_step = ctx.particles != nullptr ? 0.2f * beams_host(ctx.particles->time_scale) : 0.2f;
     const BeamVec facing = host_vec(ctx.view_position);  // the context's hero point
     const BeamVec up = host_vec(ctx.hero.gravity_direction);
+    // A square of half size `size` about `centre` + `offset`, facing the hero point.
+    const auto glow_quad = [&](const BeamVec& centre, float size, const BeamVec& offset, uint32_t colour) {
+        FxPrim q;
+        billboard_quad(q, beam_xyz(centre), beam_xyz(facing), beam_xyz(up), size, beam_xyz(offset), colour);
+        return q;
+    };
     std::vector<FxPrimBatch> list;
     for (BeamSlot& s : ctx.game.beam_records.slots) {
         if (static_cast<uint32_t>(s.in_use) != 1 || s.state < beam_state::kFirstFrame) continue;
@@ -423,10 +412,11 @@ void vuduza_beams_frame_hook(ServicesContext& ctx, uint64_t row) {
         BeamVec jitter{};
         for (uint64_t k = 0; k < 3; ++k) at(jitter, k) = beams_host(ps2_rand_signed(seed, ps2::kZero, beams_word(0.05f)));
         const float e = beams_host(ps2_rand_float(seed, beams_word(0.2f), beams_word(0.225f)));
-        list.push_back(one_quad(beam_billboard_quad(start, facing, up, o, jitter, 0xFFFFFFFFu), 0));
-        list.push_back(one_quad(beam_billboard_quad(start, facing, up, 3.0f * o, {}, 0x607F4040u), 1));
-        list.push_back(one_quad(beam_billboard_quad(s.tip, facing, up, e, jitter, 0xFFFFFFFFu), 0));
-        list.push_back(one_quad(beam_billboard_quad(s.tip, facing, up, 3.0f * e, {}, 0x607F4040u), 1));
+        const BeamVec none{};
+        list.push_back(one_quad(glow_quad(start, o, jitter, 0xFFFFFFFFu), 0));
+        list.push_back(one_quad(glow_quad(start, 3.0f * o, none, 0x607F4040u), 1));
+        list.push_back(one_quad(glow_quad(s.tip, e, jitter, 0xFFFFFFFFu), 0));
+        list.push_back(one_quad(glow_quad(s.tip, 3.0f * e, none, 0x607F4040u), 1));
         const BeamFrame frame = beam_frame(start, s.end, up);
         const bool narrow = s.owner < ctx.table.size() && ctx.table[s.owner].class_id == kNarrowBeamClass;
         const auto ribbon = [&](const BeamPoints& points, uint32_t core_alpha, uint32_t glow_alpha) {

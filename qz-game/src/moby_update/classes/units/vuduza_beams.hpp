@@ -75,11 +75,6 @@ std::array<FxPrimBatch, 2> beam_strip(float scroll, const BeamFrame& frame, cons
                                       const BeamVec& facing, uint64_t core_texture, uint64_t glow_texture,
                                       uint32_t core_alpha, uint32_t glow_alpha, bool narrow);
 
-// One quad about `centre` facing `facing`, `up` the reference of its sides,
-// half size s, moved by `offset`; uvs (0,0) (0,1) (1,0) (1,1), one colour.
-FxPrim beam_billboard_quad(const BeamVec& centre, const BeamVec& facing, const BeamVec& up, float s,
-                           const BeamVec& offset, uint32_t colour);
-
 // The frame hook of "U37 1471 beams" for the manager's row: replaces the
 // beam draw list with eight batches per active slot (emitter white and
 // coloured glow, tip white and coloured glow, ribbon A core and glow, ribbon

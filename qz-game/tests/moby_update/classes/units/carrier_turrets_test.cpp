@@ -240,6 +240,37 @@ TEST(CarrierTurretAim, ItPitchesAtTheHeroAndTurnsUntilItFacesHim) {
     EXPECT_NEAR(angle, pitch, 1e-4);
 }
 
+// The yaw the turret turns to is the hero's bearing from the turret less a
+// quarter turn, relative to the carrier's heading: started half a radian
+// short of it, the turret turns until it locks within five degrees.
+TEST(CarrierTurretAim, TheTurretTurnsToTheHerosBearingLessAQuarterTurnRelativeToTheCarrier) {
+    struct Case {
+        const char* name;
+        std::array<float, 2> hero;  // turret 0 stands at (-8, 5)
+        float carrier_heading;
+        float rel;
+    };
+    const Case cases[] = {
+        {"north", {-8, 100}, 0.0f, 0.0f},
+        {"north-east", {92, 105}, 0.0f, -0.7853982f},
+        {"east", {92, 5}, 0.0f, -1.5707964f},
+        {"west", {-108, 5}, 0.0f, 1.5707964f},
+        {"north, the carrier turned", {-8, 100}, 0.5f, -0.5f},
+        {"hero on the turret", {-8, 5}, 0.25f, -1.5707964f - 0.25f},
+    };
+    for (const Case& c : cases) {
+        TurretRig r({0});
+        r.moby(turret_row(0)).position.y = f(5.0f);
+        r.hero = {f(c.hero[0]), f(c.hero[1]), f(31.0f), f(1.0f)};
+        r.moby(kCarrier).rotation.z = f(c.carrier_heading);
+        r.set_yaw(0, c.rel - 0.5f);
+        for (int k = 0; k < 200 && pvar_read_u16(r.level.table, turret_row(0), tb::kLocked) == 0; ++k) r.step();
+        ASSERT_EQ(pvar_read_u16(r.level.table, turret_row(0), tb::kLocked), 1) << c.name;
+        EXPECT_LT(std::abs(r.yaw(0) - c.rel), 0.0873f) << c.name;
+        EXPECT_LE(r.yaw(0), c.rel + 1e-6f) << c.name;
+    }
+}
+
 TEST(CarrierTurretAim, ALockedTurretSweepsToEitherSideOfTheHero) {
     TurretRig r({0});
     const uint64_t t = turret_row(0);
@@ -627,6 +658,52 @@ TEST(CarrierTurretHits, AMissingPartEndsTheHitStepWithTheTurretsSlotKept) {
     EXPECT_EQ(r.word(turret_row(0), tb::kHealth), 10.0f);
 }
 
+// The turret's own entry that does not count, with its part missing (so the
+// step ends before the slot is let go at its end): an entry without the hit
+// bits is let go at once, one of kind 2 with them stays.
+TEST(CarrierTurretHits, AnOwnEntryThatDoesNotCountIsLetGoOnlyWithoutTheHitBits) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint64_t source_kind;
+        uint8_t slot_after;
+    };
+    const Case cases[] = {
+        {"without the bits", 0x20000, 1, 255},
+        {"the bits, kind 2", 0x10000, 2, 3},
+        {"the other bit, kind 2", 0x40000, 2, 3},
+    };
+    for (const Case& c : cases) {
+        TurretRig r({0});
+        r.set_global(tw::kTurretsForce, 1);
+        r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+        r.set_u32(kCarrier, cb::part_moby(1), 0xFFFFFFFFu);
+        r.hit(turret_row(0), c.kind, c.source_kind);
+        r.step();
+        EXPECT_EQ(r.moby(turret_row(0)).damage_slot, c.slot_after) << c.name;
+        EXPECT_EQ(r.word(turret_row(0), tb::kHealth), 10.0f) << c.name;
+    }
+}
+
+// The puffs sit at the turret's own height word, bit for bit (a negative
+// zero stays negative); the smoke rises 0.7 above it.
+TEST(CarrierTurretHits, ThePuffsKeepTheTurretsHeightWord) {
+    for (const uint32_t z : {f(31.0f).bits, 0x80000000u, 0u, f(-2.5f).bits}) {
+        TurretRig r({0});
+        r.record_type22 = true;
+        const uint64_t t = turret_row(0);
+        r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+        r.set_f(t, tb::kHealth, 8.0f);  // three smokes, three puffs
+        r.moby(t).position.z = Ps2Float::from_bits(z);
+        r.step();
+        const std::vector<Type22Request>& got = r.creature.type22;
+        ASSERT_EQ(got.size(), 6u);
+        const float zf = Ps2Float::from_bits(z).to_host();
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(got[k].words[2], f(zf + 0.7f).bits) << z << " smoke " << k;
+        for (size_t k = 3; k < 6; ++k) EXPECT_EQ(got[k].words[2], z) << z << " puff " << k;
+    }
+}
+
 TEST(CarrierTurretHits, TheSmokeOfADamagedTurretDrawsInOrder) {
     struct Case {
         float health;
@@ -689,6 +766,43 @@ TEST(CarrierTurretDetach, ADestroyedTurretIsHiddenAndSendsItsPartFalling) {
         EXPECT_EQ(r.particles(22), 130u) << i;
         EXPECT_EQ(r.hit_points(), 80) << i;
         EXPECT_EQ(r.moby(t).damage_slot, 3) << i;
+    }
+}
+
+// Turret 4's end lets go every escort among parts 0 to 16, the first part
+// included, but not an escort that is gone nor a part of another class.
+TEST(CarrierTurretDetach, TheFourthTurretLetsGoEveryEscortFromTheFirstPart) {
+    TurretRig r;
+    const uint64_t t = turret_row(4);
+    struct Extra {
+        uint32_t part;
+        uint64_t row;
+        uint16_t class_id;
+        uint8_t state;
+        bool released;
+    };
+    const Extra extras[] = {
+        {0, 12, kCarrierEscortClass, 1, true},
+        {8, 13, kCarrierEscortClass, 1, true},
+        {7, 14, kCarrierEscortClass, moby_state::kRemovedStatic, false},
+        {6, 15, 1275, 1, false},
+    };
+    for (const Extra& e : extras) {
+        r.place(e.row, e.class_id, {5.0f, 5.0f, 30.0f});
+        r.moby(e.row).state = e.state;
+        r.set_u32(kCarrier, cb::part_moby(e.part), uint32_t(e.row));
+    }
+    r.set_global(tw::kTurretsForce, 1);
+    r.hero = {f(0.0f), f(500.0f), f(30.0f), f(1.0f)};
+    r.set_f(t, tb::kHealth, 1.0f);
+    r.hit(t);
+    r.step();
+    ASSERT_EQ(r.hit_points(), 80);
+    for (const Extra& e : extras) {
+        EXPECT_EQ(r.global(0x1FB688 + 4 * e.part), e.released ? uint32_t(e.row) : 0u) << e.part;
+        EXPECT_EQ(pvar_read_u32(r.level.table, kCarrier, cb::part_moby(e.part)),
+                  e.released ? 0xFFFFFFFFu : uint32_t(e.row))
+            << e.part;
     }
 }
 

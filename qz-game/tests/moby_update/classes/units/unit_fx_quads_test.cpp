@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,23 @@ TEST(BillboardQuad, FacesThePointBitForBitWithThePlainModel) {
          {0.013f, -0.4f, 1.9f}, 0xC0FFEE11u},
         {"up not of unit length", {-1, 2, -3}, {4, -5, 6}, {0, 7, 0}, 1.5f, {0, 0, 0}, 0x01020304u},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Tiny and huge spans: the squared length under- or overflows.
+    all.push_back({"squared length underflows", {1e-30f, 0, 0}, {2e-30f, 1e-30f, 0}, {0, 0, 1}, 1.0f, {}, 1u});
+    all.push_back({"squared length overflows", {0, 0, 0}, {1e30f, 1e30f, 0}, {0, 0, 1}, 1.0f, {}, 2u});
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 19);
+    };
+    for (int n = 0; n < 500; ++n) {
+        Case c{"random", {}, {}, {}, 0.0f, {}, seed};
+        for (V* v : {&c.c, &c.f, &c.r, &c.o})
+            for (float& x : *v) x = next();
+        c.s = next();
+        all.push_back(c);
+    }
+    for (const Case& c : all) {
         FxPrim got;
         got.colours = {9, 9, 9, 9};
         billboard_quad(got, c.c, c.f, c.r, c.s, c.o, c.colour);
@@ -114,7 +131,8 @@ TEST(BillboardQuad, FacesThePointBitForBitWithThePlainModel) {
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(std::bit_cast<uint32_t>(got.corners[k][i]), std::bit_cast<uint32_t>(want.corners[k][i]))
                     << c.what << " corner " << k << " lane " << i;
-        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(got.uv, want.uv) << c.what;
+        EXPECT_EQ(got.colours, want.colours) << c.what;
     }
     // The figures of the (3, 4, 0) case and of the degenerate ones.
     FxPrim q;

@@ -7,6 +7,8 @@
 // headless run of the manager and two beamers through the moby run's units,
 // pinned.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -186,8 +188,12 @@ TEST(VuduzaBeamerStates, TheDeathBurstLeavesThreePiecesAndTheBeamerGoes) {
     r.hit(kA, 1.0f, false);
     r.tick(kA);
     ASSERT_EQ(r.state(kA), bs::kDying);
+    r.ctx.game.moby_events.clear();
     for (int i = 0; i < 600 && r.state(kA) == bs::kDying; ++i) r.tick(kA);
     EXPECT_GE(r.state(kA), moby_state::kRemovedStatic);
+    // The burst's explosion is a silent one: no sound event of the beamer.
+    EXPECT_TRUE(std::none_of(r.ctx.game.moby_events.begin(), r.ctx.game.moby_events.end(),
+                             [](const MobyEvent& e) { return e.slot == kA; }));
     std::vector<uint16_t> pieces;
     for (const MobyRecord& m : r.ctx.table.records)
         if (m.state < moby_state::kRemovedStatic && (m.class_id == 1933 || m.class_id == 1934 || m.class_id == 1935))
@@ -313,6 +319,47 @@ TEST(VuduzaBeamerStates, MobyZeroCanBeTheRival) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kA, bp::kTargetKind), 1u);
     EXPECT_EQ(ch::f(pvar_read_vec4(r.ctx.table, kA, bp::kTarget).x), 160.0f);
     EXPECT_EQ(r.pi(kA, bp::kRival), 0);
+}
+
+// One walking step from a given point: past the path's end the point walked
+// to is the origin; a point nearer than the squared distance can tell (the
+// distance is 0) is reached with the whole difference, bit for bit.
+TEST(VuduzaBeamerStates, AWalkStepPastTheEndHeadsForTheOriginAndATinyGapIsClosedWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 3>> path;
+        int32_t path_point;
+        std::array<float, 3> from;
+        std::array<float, 3> want;  // the position after the step; NaN: only nearer the origin
+    };
+    const float kAny = std::nanf("");
+    const Case cases[] = {
+        {"one point, walked past it", {{150, 150, kHeight}}, 1, {120, 90, kHeight}, {kAny, kAny, kAny}},
+        {"a tiny gap", {{50, 50, 0}, {2e-30f, -3e-30f, 4e-30f}}, 1, {1e-30f, -1e-30f, 2e-30f},
+         {2e-30f, -3e-30f, 4e-30f}},
+    };
+    for (const Case& c : cases) {
+        BeamerArena r;
+        r.beamer(kA, c.from[0], c.from[1]);
+        PathPoints pts;
+        for (const auto& q : c.path) pts.push_back(ch::point(q[0], q[1], q[2], 1.0f));
+        const int32_t path = int32_t(r.ctx.game.path_table.size());
+        r.ctx.game.path_table.push_back(pts);
+        pvar_write_u32(r.ctx.table, kA, bp::kPath, uint32_t(path));
+        pvar_write_u32(r.ctx.table, kA, bp::kPathPoint, uint32_t(c.path_point));
+        ch::set_pvar_f32(r.ctx.table, kA, bp::kWalkSpeed, 0.1f);
+        r.moby(kA).position = ch::point(c.from[0], c.from[1], c.from[2], 1.0f);
+        r.moby(kA).state = bs::kWalk;
+        r.tick(kA);
+        const ch::Vec4 got = ch::vec(r.moby(kA).position);
+        if (std::isnan(c.want[0])) {
+            EXPECT_LT(std::hypot(got[0], got[1]), std::hypot(c.from[0], c.from[1])) << c.name;
+            EXPECT_LT(got[2], c.from[2]) << c.name;
+            continue;
+        }
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(c.want[k])) << c.name << " " << k;
+    }
 }
 
 TEST(VuduzaBeamerStates, ThePathWalkPassesEachPointAndEndsAtTheLast) {

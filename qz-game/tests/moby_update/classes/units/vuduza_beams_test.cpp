@@ -13,12 +13,15 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/type69.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -215,7 +218,7 @@ TEST(VuduzaBeams, TheRefreshMovesOnlyClaimedAndSteppedSlots) {
     EXPECT_EQ(none.slot(0), BeamSlot{}) << "a moby without a slot writes nothing";
 }
 
-// The ribbon A wave of the Part's formula, written out plainly.
+// The ribbon A wave, written out plainly.
 float ribbon_a_z(uint64_t k, float phase) {
     const float two_pi = 6.2831855f, pi = 3.1415927f;
     const float x = static_cast<float>(k) * 0.62831855f + phase + pi;
@@ -254,6 +257,39 @@ TEST(VuduzaBeams, TheRibbonsAndTheTipFollowThePlainModel) {
     EXPECT_EQ(beams_bits(s.wave_a[5][2]), beams_bits(ribbon_a_z(5, 0.17453292f + 0.17453292f)));
     EXPECT_EQ(beams_bits(s.wave_a[5][0]), beams_bits(8.0f / 20.0f * 5.0f)) << "the new length";
     EXPECT_EQ(s.wave_a[19][0], 19 * step) << "the first frame's length";
+}
+
+// Ribbon B against a plain model: its 19 offsets are the pass's first draws,
+// before the sparkles' eight (m, a, r; the discarded one, a1, a2, m; r), and
+// without a particle system nothing else draws.
+TEST(VuduzaBeams, TheSecondRibbonTakesTheFirstDrawsThenTheSparklesTheirEight) {
+    BeamRig rig;
+    rig.particles = false;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    for (int pass = 1; pass <= 3; ++pass) {
+        rig.refresh(kBeamerA, {10, 20, 3, 1}, 4.0f);
+        uint32_t seed = rig.level.seed;
+        rig.manager();
+        const BeamSlot& s = rig.slot(0);
+        const float two_pi = 6.2831855f, pi = 3.1415927f;
+        const auto circle = [&](float x) {
+            const float g = x / two_pi;
+            return (g - host::trunc_f32(g)) * two_pi - pi;
+        };
+        for (uint64_t k = 0; k < 19; ++k) {
+            const float j = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.2f)).to_host();
+            const float kf = static_cast<float>(k);
+            const float s1 = circle(s.phase_b + kf * 0.99483764f + pi);
+            const float s2 = circle(s.phase_c + kf * 0.20943999f + pi);
+            EXPECT_EQ(beams_bits(s.wave_b[k][0]), beams_bits(4.0f / 20.0f * kf)) << pass << " " << k;
+            EXPECT_EQ(beams_bits(s.wave_b[k][1]), beams_bits(host::cos_f32(s1) * 0.3f)) << pass << " " << k;
+            EXPECT_EQ(beams_bits(s.wave_b[k][2]), beams_bits(host::sin_f32(s1) * (host::sin_f32(s2) * 0.5f) + j))
+                << pass << " " << k;
+        }
+        for (int n = 0; n < 8; ++n) rand_next(seed);
+        EXPECT_EQ(rig.level.seed, seed) << pass;
+    }
 }
 
 TEST(VuduzaBeams, ThePhasesWrapIntoTheHalfOpenCircle) {
@@ -376,6 +412,42 @@ TEST(VuduzaBeams, TheStartSparklesFollowTheEmittersAxes) {
         }
     }
     EXPECT_TRUE(seen_still);
+}
+
+// The flying start sparkle's velocity, lane by lane against a plain model:
+// x axis · (cos a · m) + y axis · (sin a · m), its m and a the two draws
+// after ribbon B's nineteen, for a pose whose lanes all differ.
+TEST(VuduzaBeams, TheFlyingStartSparkleMovesAlongBothAxesAsThePlainModelSays) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    const BeamVec x{0.36f, 0.48f, 0.8f, 0.25f}, y{0.8f, -0.6f, 0.125f, 0.5f};
+    for (int pass = 0; pass < 4; ++pass) {
+        ServicesContext ctx = rig.context();
+        beam_slot_refresh(ctx, kBeamerA, {x, y, BeamVec{0, 0, 1, 0}, BeamVec{10, 20, 3, 1}}, {14, 20, 3, 1});
+        ParticleSystem& ps = *rig.level.particles;
+        ps = ParticleSystem{};
+        ps.particles.assign(kParticlePoolSize, {});
+        uint32_t seed = rig.level.seed;
+        for (int k = 0; k < 19; ++k) rand_next(seed);
+        const float m = rand_float_host(seed, 0.01f, 0.05f);
+        const float a = ps2_rand_signed(seed, Ps2Float::from_host(0.34906584f), Ps2Float::from_host(0.69813168f))
+                            .to_host();
+        const float ca = host::cos_f32(a) * m, sa = host::sin_f32(a) * m;
+        rig.manager();
+        bool seen = false;
+        for (const Particle& p : ps.particles) {
+            if (p.u8(0) == 0 || p.vec4_at(16).x != f(10) || p.vec4_at(16).y != f(20)) continue;
+            const Ps2Vec v = p.vec4_at(spark69::kVelocity);
+            if (v.x.bits == 0 && v.y.bits == 0) continue;  // a still one
+            EXPECT_EQ(v.x.bits, f(x[0] * ca + y[0] * sa).bits) << pass;
+            EXPECT_EQ(v.y.bits, f(x[1] * ca + y[1] * sa).bits) << pass;
+            EXPECT_EQ(v.z.bits, f(x[2] * ca + y[2] * sa).bits) << pass;
+            EXPECT_EQ(v.w, f(1.0f)) << pass;
+            seen = true;
+        }
+        EXPECT_TRUE(seen) << pass;
+    }
 }
 
 TEST(VuduzaBeams, TheManagerQueuesBothHooksOnlyWhenItSteppedABeam) {
@@ -583,7 +655,7 @@ P3 m_unit(P3 a) {
     return {a[0] / l, a[1] / l, a[2] / l};
 }
 
-// The Part's strip, written out plainly: the world point of ribbon point i,
+// The strip, written out plainly: the world point of ribbon point i,
 // the side vector and the half width.
 struct StripModel {
     BeamFrame frame;
@@ -705,23 +777,51 @@ TEST(VuduzaBeams, TheStepIsATwentiethOfTheBeamsLength) {
     EXPECT_EQ(beams_bits(rig.slot(0).wave_b[19][0]), beams_bits(13.0f / 20.0f * 19.0f));
 }
 
-TEST(VuduzaBeams, TheGlowQuadFacesItsPoint) {
-    struct Case {
-        BeamVec centre, facing;
+// The emitter and tip glows are the shared facing quads: about the start and
+// the tip, facing the hero point with the gravity direction as the up of
+// their sides, half sizes o, 3o, e, 3e from the seed (o, three jitters, e),
+// the jitter moving only the white ones.
+TEST(VuduzaBeams, TheGlowQuadsAreTheSharedFacingQuadsOfTheDrawnSizes) {
+    BeamRig rig;
+    rig.manager();
+    ASSERT_TRUE(rig.claim(kBeamerA));
+    rig.refresh(kBeamerA, {10, 20, 3, 1}, 5.0f);
+    rig.manager();
+    rig.level.view_position = {f(4), f(-30), f(8), f(1)};
+    rig.level.hero.gravity_direction = {f(0.25f), f(-0.125f), f(-0.96f), f(0)};
+    uint32_t seed = rig.level.seed;
+    const float o = rand_float_host(seed, 0.3f, 0.325f);
+    std::array<float, 3> jitter{};
+    for (float& j : jitter) j = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.05f)).to_host();
+    const float e = rand_float_host(seed, 0.2f, 0.225f);
+    rig.hook();
+    EXPECT_EQ(rig.level.seed, seed) << "five draws a beam";
+    const BeamSlot& b = rig.slot(0);
+    const std::array<float, 3> start{b.pose[3][0], b.pose[3][1], b.pose[3][2]}, tip{b.tip[0], b.tip[1], b.tip[2]};
+    struct Want {
+        std::array<float, 3> centre;
         float size;
-        BeamVec offset;
-        std::array<P3, 4> corners;
+        std::array<float, 3> offset;
+        uint32_t colour;
     };
-    const Case cases[] = {
-        {{0, 0, 0, 1}, {3, 4, 0, 1}, 1.0f, {}, {{{-0.8f, 0.6f, -1}, {-0.8f, 0.6f, 1}, {0.8f, -0.6f, -1}, {0.8f, -0.6f, 1}}}},
-        {{1, 2, 3, 1}, {1, 2, 3, 1}, 2.0f, {0.5f, 0, 0, 0}, {{{1.5f, 2, 3}, {1.5f, 2, 3}, {1.5f, 2, 3}, {1.5f, 2, 3}}}},
-    };
-    for (const Case& c : cases) {
-        const FxPrim q = beam_billboard_quad(c.centre, c.facing, {0, 0, 1, 0}, c.size, c.offset, 0x11223344u);
-        for (size_t i = 0; i < 4; ++i)
-            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(q.corners[i][k], c.corners[i][k], 1e-6f) << i << " " << k;
-        EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{0x11223344u, 0x11223344u, 0x11223344u, 0x11223344u}));
-        EXPECT_EQ(q.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}));
+    const Want wants[] = {{start, o, jitter, 0xFFFFFFFFu},
+                          {start, 3.0f * o, {}, 0x607F4040u},
+                          {tip, e, jitter, 0xFFFFFFFFu},
+                          {tip, 3.0f * e, {}, 0x607F4040u}};
+    const auto& list = rig.level.game.beam_records.batches;
+    ASSERT_EQ(list.size(), 8u);
+    for (size_t n = 0; n < 4; ++n) {
+        FxPrim want;
+        billboard_quad(want, wants[n].centre, {4, -30, 8}, {0.25f, -0.125f, -0.96f}, wants[n].size, wants[n].offset,
+                       wants[n].colour);
+        ASSERT_EQ(list[n].prims.size(), 1u);
+        const FxPrim& got = list[n].prims[0];
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(beams_bits(got.corners[k][i]), beams_bits(want.corners[k][i]))
+                    << "quad " << n << " corner " << k << " lane " << i;
+        EXPECT_EQ(got.uv, want.uv) << n;
+        EXPECT_EQ(got.colours, want.colours) << n;
     }
 }
 
