@@ -1,9 +1,10 @@
-// Throughput of the console operations over operand arrays that defeat
-// branch prediction (mixed exponent distances and signs), beside the host's
-// own single-precision instruction as a peer; the same on the operands of the
-// game's arithmetic (close exponents, mixed signs); the integer conversion;
-// and the chain of a random draw a + ((b - a) x) / 32768, written out and
-// through the span of its bounds.
+// Throughput of the console operations (the sum also in its 32-bit form)
+// over operand arrays that defeat branch prediction (mixed exponent distances
+// and signs), beside the host's own single-precision instruction as a peer;
+// the same on the operands of the game's arithmetic (close exponents, mixed
+// signs); the integer conversion; and the chain of a random draw
+// a + ((b - a) x) / 32768, written out and through the span of its bounds.
+#include "qz-formats/src/numerics/ps2_add32.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_span.hpp"
 
@@ -125,12 +126,14 @@ void BM_SpanPoint(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Console<ps2_add, Mixed>)->Name("ps2_add");
+BENCHMARK(BM_Console<ps2_add32, Mixed>)->Name("ps2_add32");
 BENCHMARK(BM_Console<ps2_mul, Mixed>)->Name("ps2_mul");
 BENCHMARK(BM_Console<ps2_div, Mixed>)->Name("ps2_div");
 BENCHMARK(BM_HostPeer<0>)->Name("host_add");
 BENCHMARK(BM_HostPeer<1>)->Name("host_mul");
 BENCHMARK(BM_HostPeer<2>)->Name("host_div");
 BENCHMARK(BM_Console<ps2_add, Near>)->Name("ps2_add_near");
+BENCHMARK(BM_Console<ps2_add32, Near>)->Name("ps2_add32_near");
 BENCHMARK(BM_Console<ps2_sub, Near>)->Name("ps2_sub_near");
 BENCHMARK(BM_Console<ps2_mul, Near>)->Name("ps2_mul_near");
 BENCHMARK(BM_IntToFloat)->Name("ps2_int_to_float");

@@ -3,9 +3,11 @@
 // fractions, the exponent 255, every exponent distance, both signs, equal
 // magnitudes, cancellation to zero and to underflow, and the integers around
 // the 2^24 limit of exact conversion.
+#include "qz-formats/src/numerics/ps2_add32.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -133,6 +135,54 @@ TEST(Ps2Model, SumsAndProductsOfEveryShape) {
         if (product != model_mul(a, b))
             mismatches.push_back(fmt::format("mul({:#010x}, {:#010x}) = {:#010x}, model {:#010x}", a, b, product,
                                              model_mul(a, b)));
+    }
+    for (const auto& m : mismatches) ADD_FAILURE() << m;
+}
+
+// The 32-bit sum and difference against the console sum, word for word:
+// every pair of exponents with fractions at both ends of their range and
+// both signs, then tens of millions of drawn pairs of every shape.
+TEST(Ps2Model, NarrowSumMatchesOnEveryExponentPair) {
+    const uint32_t fractions[] = {0x000000u, 0x000001u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu, 0x2AAAAAu};
+    std::vector<std::string> mismatches;
+    for (uint32_t ea = 0; ea < 256; ++ea)
+        for (uint32_t eb = 0; eb < 256; ++eb)
+            for (const uint32_t fa : fractions)
+                for (const uint32_t fb : fractions)
+                    for (uint32_t signs = 0; signs < 4; ++signs) {
+                        const uint32_t a = (signs & 1) << 31 | ea << 23 | fa;
+                        const uint32_t b = (signs & 2) << 30 | eb << 23 | fb;
+                        const uint32_t got = ps2_add32(Ps2Float{a}, Ps2Float{b}).bits;
+                        const uint32_t want = ps2_add(Ps2Float{a}, Ps2Float{b}).bits;
+                        if (got != want && mismatches.size() < 10)
+                            mismatches.push_back(fmt::format("add32({:#010x}, {:#010x}) = {:#010x}, add {:#010x}",
+                                                             a, b, got, want));
+                    }
+    for (const auto& m : mismatches) ADD_FAILURE() << m;
+}
+
+TEST(Ps2Model, NarrowSumMatchesOnDrawnPairs) {
+    SplitMix r{0x5EED32};
+    std::vector<std::string> mismatches;
+    for (int i = 0; i < 24'000'000 && mismatches.size() < 10; ++i) {
+        auto [a, b] = draw_pair(r);
+        // One pair in four: b a few units away from -a or a (near cancellation
+        // with a borrow across the leading bit).
+        if (r.below(4) == 0) b = ((a & 0x7FFFFFFFu) + uint32_t(r.below(9)) - 4u) | (uint32_t(r.next()) & 0x80000000u);
+        const uint32_t sum = ps2_add32(Ps2Float{a}, Ps2Float{b}).bits;
+        const uint32_t difference = ps2_sub32(Ps2Float{a}, Ps2Float{b}).bits;
+        const uint32_t want_sum = ps2_add(Ps2Float{a}, Ps2Float{b}).bits;
+        const uint32_t want_difference = ps2_sub(Ps2Float{a}, Ps2Float{b}).bits;
+        if (sum != want_sum)
+            mismatches.push_back(
+                fmt::format("add32({:#010x}, {:#010x}) = {:#010x}, add {:#010x}", a, b, sum, want_sum));
+        if (difference != want_difference)
+            mismatches.push_back(fmt::format("sub32({:#010x}, {:#010x}) = {:#010x}, sub {:#010x}", a, b,
+                                             difference, want_difference));
+        // Both against the step-by-step model as well.
+        if (sum != model_add(a, b))
+            mismatches.push_back(fmt::format("add32({:#010x}, {:#010x}) = {:#010x}, model {:#010x}", a, b, sum,
+                                             model_add(a, b)));
     }
     for (const auto& m : mismatches) ADD_FAILURE() << m;
 }

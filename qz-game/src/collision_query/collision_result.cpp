@@ -1,8 +1,11 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 
+#include "qz-game/src/collision_query/query_math32.hpp"
+
 namespace qz::game {
 
 using namespace query_math;
+namespace q32 = query_math32;
 
 CollisionHit collision_hit_from_triangle(uint32_t surface, const Ps2Vec& p, const Ps2Vec& n, const Ps2Vec& a,
                                          const Ps2Vec& ab, const Ps2Vec& ac, const Ps2Vec& origin, uint64_t kind,
@@ -13,10 +16,10 @@ CollisionHit collision_hit_from_triangle(uint32_t surface, const Ps2Vec& p, cons
     hit.sub_kind = 0;
     hit.primitive_index = 0;
     hit.surface_word = (surface & 0xFFu) | 0x1000u;
-    hit.a = add3(a, origin);
-    hit.point = add3(p, hit.a);
-    hit.b = add3(ab, hit.a);
-    hit.c = add3(ac, hit.a);
+    hit.a = q32::add3(a, origin);
+    hit.point = q32::add3(p, hit.a);
+    hit.b = q32::add3(ab, hit.a);
+    hit.c = q32::add3(ac, hit.a);
     hit.normal = n;
     hit.normal.w = {};
     return hit;

@@ -1,6 +1,7 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 
 #include "qz-game/src/collision_query/mobys/segment_mobys.hpp"
+#include "qz-game/src/collision_query/query_math32.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {
@@ -11,7 +12,8 @@ using formats::ps2_div;
 using formats::ps2_float_to_int;
 using formats::ps2_int_to_float;
 using formats::ps2_mul;
-using formats::ps2_sub;
+using formats::ps2_sub32;
+namespace q32 = query_math32;
 
 namespace {
 
@@ -19,8 +21,8 @@ constexpr uint32_t kExhausted = 0x50000000u;
 
 bool axis_in_world(Ps2Float a, Ps2Float b) {
     const SmPair p = sm_order(a, b);
-    if (sign_set(ps2_sub(p.lo, kZero))) return false;
-    return sign_set(ps2_sub(p.hi, kWorldSize));
+    if (sign_set(ps2_sub32(p.lo, kZero))) return false;
+    return sign_set(ps2_sub32(p.hi, kWorldSize));
 }
 
 // The crossings of one axis, produced in order.
@@ -34,7 +36,7 @@ struct AxisWalk {
     Ps2Float fraction() const {
         // Boundaries lie below 2^20 query units for ends inside the world box.
         const int32_t at = wrapping_cast<int32_t>(wrapping_shl(next, 12));
-        const Ps2Float t = ps2_mul(ps2_sub(ps2_int_to_float(at), start), inv);
+        const Ps2Float t = ps2_mul(ps2_sub32(ps2_int_to_float(at), start), inv);
         if (signed_pattern(t) <= 0) return kZero;
         if (signed_pattern(t) >= signed_pattern(kOne)) return kOne;
         return t;
@@ -72,7 +74,7 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         AxisWalk& w = walk[i];
         w.start = lane(a_scaled, i);
         // An axis without crossings never reads its inverse.
-        if (e[i] != s[i]) w.inv = ps2_div(kOne, ps2_sub(lane(b_scaled, i), lane(a_scaled, i)));
+        if (e[i] != s[i]) w.inv = ps2_div(kOne, ps2_sub32(lane(b_scaled, i), lane(a_scaled, i)));
         if (e[i] >= s[i]) {
             w.step = 1;
             w.next = s[i] + 1;
@@ -109,29 +111,29 @@ SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& del
                                                const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c,
                                                Ps2Float best) {
     SegmentTriangleTest r;
-    r.ab = sub3(b, a);
-    r.ac = sub3(c, a);
-    r.n = cross3(r.ac, r.ab);
+    r.ab = q32::sub3(b, a);
+    r.ac = q32::sub3(c, a);
+    r.n = q32::cross3(r.ac, r.ab);
     // The side tests first: most triangles fail them, and the denominator is
     // read only past them. A one-sided triangle whose end side fails needs
     // no start side either.
-    const Ps2Float s = dot3(sub3(a, end), r.n);
+    const Ps2Float s = q32::dot3(q32::sub3(a, end), r.n);
     if ((flags & query_flags::kTwoSided) == 0 && signed_pattern(s) <= 0) return r;
-    const Ps2Float j = dot3(sub3(a, start), r.n);
+    const Ps2Float j = q32::dot3(q32::sub3(a, start), r.n);
     if ((flags & query_flags::kTwoSided) != 0) {
         if (sign_set(j) == sign_set(s)) return r;
     } else {
         if (!sign_set(j)) return r;
     }
-    const Ps2Float w = dot3(delta, r.n);
+    const Ps2Float w = q32::dot3(delta, r.n);
     r.t = ps2_div(j, w);
-    r.p = ps2_vec3_add_scaled(sub3(start, a), delta, r.t);
+    r.p = q32::add_scaled(q32::sub3(start, a), delta, r.t);
     // Any edge test with its sign bit set puts the point outside; the later
     // ones need not be formed.
-    if (sign_set(dot3(cross3(r.p, r.ab), r.n))) return r;
-    if (sign_set(dot3(cross3(r.ac, r.p), r.n))) return r;
-    if (sign_set(dot3(cross3(sub3(r.p, r.ab), sub3(r.ac, r.ab)), r.n))) return r;
-    r.hit = signed_pattern(ps2_sub(best, r.t)) > 0;
+    if (sign_set(q32::dot3(q32::cross3(r.p, r.ab), r.n))) return r;
+    if (sign_set(q32::dot3(q32::cross3(r.ac, r.p), r.n))) return r;
+    if (sign_set(q32::dot3(q32::cross3(q32::sub3(r.p, r.ab), q32::sub3(r.ac, r.ab)), r.n))) return r;
+    r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
     return r;
 }
 
@@ -144,7 +146,7 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
     thread_local std::vector<CollisionCellCrossing> crossings;
     if (!collision_segment_cells_into(as, bs, crossings)) return {};
 
-    const Ps2Vec delta = sub3(bs, as);
+    const Ps2Vec delta = q32::sub3(bs, as);
     Ps2Float best = kOne;
     CollisionHit hit;
 
@@ -159,8 +161,8 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
             if (leaf == nullptr || leaf->packed.empty()) continue;
 
             const int32_t cell[3] = {rec.x, rec.y, rec.z};
-            const Ps2Vec p0 = ps2_vec3_add_scaled(as, delta, rec.t);
-            const Ps2Vec p1 = ps2_vec3_add_scaled(as, delta, t_exit);
+            const Ps2Vec p0 = q32::add_scaled(as, delta, rec.t);
+            const Ps2Vec p1 = q32::add_scaled(as, delta, t_exit);
             CellBox lo{}, hi{};
             Ps2Vec centre{};
             for (int k = 0; k < 3; ++k) {
@@ -172,8 +174,8 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
                 hi[k] = wrapping_cast<int16_t>(std::max(q0, q1) + 1);
                 centre[k] = ps2_int_to_float(narrow<int32_t>(c));
             }
-            const Ps2Vec start = sub3(as, centre);
-            const Ps2Vec end = sub3(bs, centre);
+            const Ps2Vec start = q32::sub3(as, centre);
+            const Ps2Vec end = q32::sub3(bs, centre);
             collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
             collision_walk_leaf_faces(*leaf, verts, flags,
                                       [&](const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {

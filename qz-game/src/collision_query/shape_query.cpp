@@ -1,19 +1,21 @@
 #include "qz-game/src/collision_query/shape_query.hpp"
 
 #include "qz-game/src/collision_query/mobys/shape_mobys.hpp"
+#include "qz-game/src/collision_query/query_math32.hpp"
 #include "qz-game/src/collision_query/triangle_tests.hpp"
 
 namespace qz::game {
 
 using namespace query_math;
-using formats::ps2_add;
+using formats::ps2_add32;
 using formats::ps2_div;
 using formats::ps2_div_1024;
 using formats::ps2_float_to_int;
 using formats::ps2_int_to_float;
 using formats::ps2_mul;
 using formats::ps2_sqrt;
-using formats::ps2_sub;
+using formats::ps2_sub32;
+namespace q32 = query_math32;
 
 namespace {
 
@@ -28,7 +30,7 @@ Ps2Float nearest_offset(Ps2Float centre, Ps2Float lo, Ps2Float hi) {
         nearest = lo;
     else if (sm_less(hi, centre))
         nearest = hi;
-    return ps2_sub(centre, nearest);
+    return ps2_sub32(centre, nearest);
 }
 
 CollisionResult shape_query(const LevelCollision& world, const MobyCollisionContext* mobys, const Ps2Vec& point,
@@ -73,13 +75,13 @@ CollisionResult shape_query(const LevelCollision& world, const MobyCollisionCont
 
 CollisionQueryShape collision_shape_setup(const Ps2Vec& point, Ps2Float radius, bool capsule, Ps2Float height) {
     CollisionQueryShape s;
-    s.box_min = {ps2_sub(point.x, radius), ps2_sub(point.y, radius), ps2_sub(point.z, radius), {}};
-    s.box_max = {ps2_add(point.x, radius), ps2_add(point.y, radius), ps2_add(point.z, radius), {}};
-    if (capsule) s.box_max.z = ps2_add(s.box_max.z, height);
+    s.box_min = {ps2_sub32(point.x, radius), ps2_sub32(point.y, radius), ps2_sub32(point.z, radius), {}};
+    s.box_max = {ps2_add32(point.x, radius), ps2_add32(point.y, radius), ps2_add32(point.z, radius), {}};
+    if (capsule) s.box_max.z = ps2_add32(s.box_max.z, height);
     bool valid = signed_pattern(radius) > 0;
     for (int i = 0; i < 3; ++i) {
-        valid = valid && !sign_set(ps2_sub(s.box_min[i], kZero));
-        valid = valid && sign_set(ps2_sub(s.box_max[i], kWorldSize));
+        valid = valid && !sign_set(ps2_sub32(s.box_min[i], kZero));
+        valid = valid && sign_set(ps2_sub32(s.box_max[i], kWorldSize));
     }
     if (capsule) valid = valid && signed_pattern(height) > 0;
     s.valid = valid;
@@ -100,7 +102,7 @@ void collision_sphere_cells_into(const CollisionQueryShape& shape, std::vector<C
     out.clear();
     const CollisionCell lo = collision_cell_of_point(shape.box_min);
     const CollisionCell hi = collision_cell_of_point(shape.box_max);
-    const Ps2Float minus_r2 = ps2_sub(kZero, shape.radius_squared);
+    const Ps2Float minus_r2 = ps2_sub32(kZero, shape.radius_squared);
     for (int64_t z = lo[2]; z <= hi[2]; ++z) {
         for (int64_t y = lo[1]; y <= hi[1]; ++y) {
             for (int64_t x = lo[0]; x <= hi[0]; ++x) {
@@ -110,7 +112,7 @@ void collision_sphere_cells_into(const CollisionQueryShape& shape, std::vector<C
                     const int32_t edge = narrow<int32_t>(cell[k] * 4096);
                     d[k] = nearest_offset(shape.centre[k], ps2_int_to_float(edge), ps2_int_to_float(edge + 4096));
                 }
-                const Ps2Float v = ps2_add(ps2_add(ps2_add(minus_r2, ps2_mul(d[0], d[0])), ps2_mul(d[1], d[1])),
+                const Ps2Float v = ps2_add32(ps2_add32(ps2_add32(minus_r2, ps2_mul(d[0], d[0])), ps2_mul(d[1], d[1])),
                                            ps2_mul(d[2], d[2]));
                 if (sign_set(v))
                     out.push_back({narrow<int32_t>(x), narrow<int32_t>(y), narrow<int32_t>(z)});
@@ -128,10 +130,10 @@ std::vector<CollisionCell> collision_sphere_cells(const CollisionQueryShape& sha
 ShapeCellFrame collision_shape_cell_frame(const CollisionQueryShape& shape, const CollisionCell& cell) {
     ShapeCellFrame f;
     for (int k = 0; k < 3; ++k) {
-        f.cell_centre[k] = ps2_add(ps2_int_to_float(narrow<int32_t>(int64_t{cell[k]} * 4096)), kHalfCell);
-        f.centre_relative[k] = ps2_sub(shape.centre[k], f.cell_centre[k]);
-        f.box_min[k] = low16(ps2_float_to_int(ps2_sub(shape.box_min_scaled[k], f.cell_centre[k])));
-        f.box_max[k] = low16(ps2_float_to_int(ps2_sub(shape.box_max_scaled[k], f.cell_centre[k])));
+        f.cell_centre[k] = ps2_add32(ps2_int_to_float(narrow<int32_t>(int64_t{cell[k]} * 4096)), kHalfCell);
+        f.centre_relative[k] = ps2_sub32(shape.centre[k], f.cell_centre[k]);
+        f.box_min[k] = low16(ps2_float_to_int(ps2_sub32(shape.box_min_scaled[k], f.cell_centre[k])));
+        f.box_max[k] = low16(ps2_float_to_int(ps2_sub32(shape.box_max_scaled[k], f.cell_centre[k])));
     }
     return f;
 }
@@ -139,14 +141,14 @@ ShapeCellFrame collision_shape_cell_frame(const CollisionQueryShape& shape, cons
 Ps2Vec collision_push_out(const CollisionQueryShape& shape, const CollisionHit& hit, Ps2Float best, bool capsule) {
     const Ps2Float d = ps2_sqrt(best);
     const Ps2Float f = ps2_div(shape.radius, d);
-    Ps2Vec offset = mul3(sub3(shape.centre, hit.point), f);
+    Ps2Vec offset = mul3(q32::sub3(shape.centre, hit.point), f);
     if (capsule) {
-        Ps2Float v = ps2_sub(hit.point.z, shape.centre.z);
+        Ps2Float v = ps2_sub32(hit.point.z, shape.centre.z);
         v = negative_to_zero(sm_at_most(v, shape.height));
-        offset.z = ps2_sub(ps2_mul(ps2_add(ps2_sub(shape.centre.z, hit.point.z), v), f), v);
+        offset.z = ps2_sub32(ps2_mul(ps2_add32(ps2_sub32(shape.centre.z, hit.point.z), v), f), v);
     }
     Ps2Vec out;
-    for (int k = 0; k < 3; ++k) out[k] = ps2_add(ps2_div_1024(hit.point[k]), ps2_div_1024(offset[k]));
+    for (int k = 0; k < 3; ++k) out[k] = ps2_add32(ps2_div_1024(hit.point[k]), ps2_div_1024(offset[k]));
     out.w = {};
     return out;
 }

@@ -1,13 +1,16 @@
 #include "qz-game/src/collision_query/triangle_tests.hpp"
 
+#include "qz-game/src/collision_query/query_math32.hpp"
+
 namespace qz::game {
 
 using namespace query_math;
-using formats::ps2_add;
+using formats::ps2_add32;
 using formats::ps2_div;
 using formats::ps2_mul;
 using formats::ps2_neg;
-using formats::ps2_sub;
+using formats::ps2_sub32;
+namespace q32 = query_math32;
 
 namespace {
 
@@ -18,9 +21,9 @@ const Ps2Vec kOrigin{};
 // AB, outside CA, inside, or outside BC.
 enum class EdgeRegion { OutsideAB, OutsideCA, Inside, OutsideBC };
 EdgeRegion edge_region(const Ps2Vec& p, const Ps2Vec& ab, const Ps2Vec& ac, const Ps2Vec& n) {
-    if (sign_set(dot3(cross3(p, ab), n))) return EdgeRegion::OutsideAB;
-    if (sign_set(dot3(cross3(ac, p), n))) return EdgeRegion::OutsideCA;
-    if (!sign_set(dot3(cross3(sub3(p, ab), sub3(ac, ab)), n))) return EdgeRegion::Inside;
+    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return EdgeRegion::OutsideAB;
+    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return EdgeRegion::OutsideCA;
+    if (!sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), q32::sub3(ac, ab)), n))) return EdgeRegion::Inside;
     return EdgeRegion::OutsideBC;
 }
 
@@ -38,16 +41,16 @@ Ps2Vec nearest_in_region(EdgeRegion region, const Ps2Vec& p, const Ps2Vec& ab, c
 }  // namespace
 
 Ps2Vec collision_closest_on_segment(const Ps2Vec& p, const Ps2Vec& start, const Ps2Vec& end) {
-    const Ps2Vec d = sub3(end, start);
-    const Ps2Float t = clamp_fraction(ps2_div(dot3(sub3(p, start), d), dot3(d, d)));
-    return ps2_vec3_add_scaled(start, d, t);
+    const Ps2Vec d = q32::sub3(end, start);
+    const Ps2Float t = clamp_fraction(ps2_div(q32::dot3(q32::sub3(p, start), d), q32::dot3(d, d)));
+    return q32::add_scaled(start, d, t);
 }
 
 ClosestOnTriangle collision_closest_on_triangle(const Ps2Vec& p, Ps2Float plane_distance_squared,
                                                 const Ps2Vec& query, const Ps2Vec& ab, const Ps2Vec& ac,
                                                 const Ps2Vec& n, Ps2Float best) {
     ClosestOnTriangle r;
-    if (sign_set(ps2_sub(best, plane_distance_squared))) return r;
+    if (sign_set(ps2_sub32(best, plane_distance_squared))) return r;
     const EdgeRegion region = edge_region(p, ab, ac, n);
     if (region == EdgeRegion::Inside) {
         r.hit = true;
@@ -56,31 +59,31 @@ ClosestOnTriangle collision_closest_on_triangle(const Ps2Vec& p, Ps2Float plane_
         return r;
     }
     const Ps2Vec q = nearest_in_region(region, p, ab, ac);
-    const Ps2Vec d = sub3(q, query);
+    const Ps2Vec d = q32::sub3(q, query);
     r.point = q;
-    r.distance_squared = dot3(d, d);
-    r.hit = !sign_set(ps2_sub(best, r.distance_squared));
+    r.distance_squared = q32::dot3(d, d);
+    r.hit = !sign_set(ps2_sub32(best, r.distance_squared));
     return r;
 }
 
 TriangleTest collision_sphere_triangle(uint32_t flags, const Ps2Vec& centre, const Ps2Vec& a, const Ps2Vec& b,
                                        const Ps2Vec& c, Ps2Float best) {
     TriangleTest r;
-    r.ab = sub3(b, a);
-    r.ac = sub3(c, a);
-    const Ps2Vec cp = sub3(centre, a);
-    r.normal = cross3(r.ac, r.ab);
-    const Ps2Float side = dot3(cp, r.normal);
+    r.ab = q32::sub3(b, a);
+    r.ac = q32::sub3(c, a);
+    const Ps2Vec cp = q32::sub3(centre, a);
+    r.normal = q32::cross3(r.ac, r.ab);
+    const Ps2Float side = q32::dot3(cp, r.normal);
     // A one-sided triangle with the centre behind it is done before the
     // plane distance is formed.
     if ((flags & query_flags::kTwoSided) == 0 && sign_set(side)) return r;
-    const Ps2Float nn = dot3(r.normal, r.normal);
+    const Ps2Float nn = q32::dot3(r.normal, r.normal);
     const Ps2Float f = ps2_div(side, nn);
     const Ps2Vec offset = mul3(r.normal, f);
     const Ps2Vec minus_n = {ps2_neg(r.normal.x), ps2_neg(r.normal.y), ps2_neg(r.normal.z), {}};
-    const Ps2Vec p = ps2_vec3_add_scaled(cp, minus_n, f);
+    const Ps2Vec p = q32::add_scaled(cp, minus_n, f);
     const ClosestOnTriangle q =
-        collision_closest_on_triangle(p, dot3(offset, offset), cp, r.ab, r.ac, r.normal, best);
+        collision_closest_on_triangle(p, q32::dot3(offset, offset), cp, r.ab, r.ac, r.normal, best);
     r.hit = q.hit;
     r.point = q.point;
     r.distance_squared = q.distance_squared;
@@ -88,35 +91,36 @@ TriangleTest collision_sphere_triangle(uint32_t flags, const Ps2Vec& centre, con
 }
 
 CapsuleAxisPoint collision_capsule_axis_point(const CapsuleAxisFrame& frame, Ps2Float z) {
-    Ps2Float k = ps2_sub(z, frame.base.z);
+    Ps2Float k = ps2_sub32(z, frame.base.z);
     k = negative_to_zero(sm_at_most(k, frame.height));
     CapsuleAxisPoint r;
-    r.point = {frame.base.x, frame.base.y, ps2_add(k, frame.base.z), {}};
-    r.offset = mul3(frame.n, ps2_div(dot3(r.point, frame.n), frame.nn));
+    r.point = {frame.base.x, frame.base.y, ps2_add32(k, frame.base.z), {}};
+    r.offset = mul3(frame.n, ps2_div(q32::dot3(r.point, frame.n), frame.nn));
     return r;
 }
 
 TriangleTest collision_capsule_triangle(uint32_t flags, const Ps2Vec& base, Ps2Float height, const Ps2Vec& a,
                                         const Ps2Vec& b, const Ps2Vec& c, Ps2Float best) {
     TriangleTest r;
-    r.ab = sub3(b, a);
-    r.ac = sub3(c, a);
-    r.normal = cross3(r.ac, r.ab);
+    r.ab = q32::sub3(b, a);
+    r.ac = q32::sub3(c, a);
+    r.normal = q32::cross3(r.ac, r.ab);
     const Ps2Vec& n = r.normal;
-    const Ps2Vec cp = sub3(base, a);
-    const Ps2Float top_z = ps2_add(cp.z, height);
-    const Ps2Float v = dot3(cp, n);
-    const Ps2Float u = dot3({cp.x, cp.y, top_z, {}}, n);
+    const Ps2Vec cp = q32::sub3(base, a);
+    const Ps2Float top_z = ps2_add32(cp.z, height);
+    const Ps2Float v = q32::dot3(cp, n);
+    const Ps2Float u = q32::dot3({cp.x, cp.y, top_z, {}}, n);
     if ((flags & query_flags::kTwoSided) == 0 && sign_set(v) && sign_set(u)) return r;
-    const CapsuleAxisFrame frame{cp, height, n, dot3(n, n)};
+    const CapsuleAxisFrame frame{cp, height, n, q32::dot3(n, n)};
 
     CapsuleAxisPoint axis;
     if (n.z.exponent() < 127) {
         axis = collision_capsule_axis_point(frame, kZero);
     } else {
-        const bool above_all = !sign_set(cp.z) && !sign_set(ps2_sub(cp.z, r.ab.z)) && !sign_set(ps2_sub(cp.z, r.ac.z));
-        const bool below_all = sign_set(ps2_sub(top_z, kZero)) && sign_set(ps2_sub(top_z, r.ab.z)) &&
-                               sign_set(ps2_sub(top_z, r.ac.z));
+        const bool above_all =
+            !sign_set(cp.z) && !sign_set(ps2_sub32(cp.z, r.ab.z)) && !sign_set(ps2_sub32(cp.z, r.ac.z));
+        const bool below_all = sign_set(ps2_sub32(top_z, kZero)) && sign_set(ps2_sub32(top_z, r.ab.z)) &&
+                               sign_set(ps2_sub32(top_z, r.ac.z));
         if (above_all) {
             axis.point = cp;
             axis.offset = mul3(n, ps2_div(v, frame.nn));
@@ -125,14 +129,14 @@ TriangleTest collision_capsule_triangle(uint32_t flags, const Ps2Vec& base, Ps2F
             axis.offset = mul3(n, ps2_div(u, frame.nn));
         } else {
             const Ps2Float along = ps2_div(v, ps2_mul(height, n.z));
-            const Ps2Vec cross_point{cp.x, cp.y, ps2_sub(cp.z, ps2_mul(height, along)), {}};
+            const Ps2Vec cross_point{cp.x, cp.y, ps2_sub32(cp.z, ps2_mul(height, along)), {}};
             const Ps2Vec q = nearest_in_region(edge_region(cross_point, r.ab, r.ac, n), cross_point, r.ab, r.ac);
             axis = collision_capsule_axis_point(frame, q.z);
         }
     }
-    const Ps2Vec projection = sub3(axis.point, axis.offset);
+    const Ps2Vec projection = q32::sub3(axis.point, axis.offset);
     const ClosestOnTriangle q =
-        collision_closest_on_triangle(projection, dot3(axis.offset, axis.offset), axis.point, r.ab, r.ac, n, best);
+        collision_closest_on_triangle(projection, q32::dot3(axis.offset, axis.offset), axis.point, r.ab, r.ac, n, best);
     r.hit = q.hit;
     r.point = q.point;
     r.distance_squared = q.distance_squared;

@@ -192,6 +192,35 @@ TEST(CollisionQuerySegment, QueryTable) {
     }
 }
 
+// A hit found in one cell ends the walk only when the next cell is entered
+// past it: a slanted face of cell (10, 0, 0) is met at x = 45, inside cell
+// (11, 0, 0), where a wall at x = 44.5 is nearer and must win.
+TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
+    const auto level_with = [](bool wall) {
+        LevelBuilder b;
+        b.triangle({10, 0, 0}, {43, -2, -3}, {43, 6, -3}, {47, 1, 5}, 0x21);
+        if (wall) b.triangle({11, 0, 0}, {44.5, -2, -2}, {44.5, 6, -2}, {44.5, -2, 6}, 0x22);
+        return b.build();
+    };
+    struct Case {
+        const char* what;
+        bool wall;
+        uint32_t surface;
+        float x;
+    };
+    const Case cases[] = {
+        {"the slanted face alone is met past its cell", false, 0x1021, 45.0f},
+        {"the nearer wall of the next cell wins", true, 0x1022, 44.5f},
+    };
+    for (const Case& c : cases) {
+        const formats::LevelCollision level = level_with(c.wall);
+        const CollisionResult r = collision_query_segment(level, nullptr, vec(41, 1, 1), vec(47, 1, 1), 0x10, 0, 0);
+        ASSERT_EQ(r.kind, kHitLevel) << c.what;
+        EXPECT_EQ(r.surface_word, c.surface) << c.what;
+        EXPECT_NEAR(r.point.x.to_host(), c.x, 1e-3f) << c.what;
+    }
+}
+
 TEST(CollisionQuerySegment, ResultHoldsTheTriangleAndItsUnscaledNormal) {
     // Legs of 1 world unit: the normal's length is 1024 x 1024 x 1.
     LevelBuilder b;
