@@ -35,7 +35,7 @@ float ring_beam_height(float r) {
 
 FxBatch ring_beam_hook(const MobyArray& table, const GameState&, uint64_t row) {
     if (row >= table.size()) return std::nullopt;
-    const MobyRecord& m = table.records[row];
+    const MobyRecord& m = at(table.records, row);
     if (m.pvars.size() < kRingRadius + 4) return std::nullopt;
     const float r = glow_quad_f32(m, kRingRadius);
     const float beta = ring_beam_height(r);
@@ -84,7 +84,7 @@ FxBatch blob_shadow_hook(const MobyArray& table, const GameState& game, uint64_t
 
 FxBatch glow_quad_hook(const MobyArray& table, const GameState&, uint64_t row) {
     if (row >= table.size()) return std::nullopt;
-    const MobyRecord& m = table.records[row];
+    const MobyRecord& m = at(table.records, row);
     if (m.pvars.size() <= 87) return std::nullopt;
     FxPrim q;
     q.uv = {{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}};

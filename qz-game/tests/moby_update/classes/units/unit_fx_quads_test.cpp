@@ -160,7 +160,9 @@ TEST(GlowQuadHook, TheQuadWhoseCornersTheUnitKeepsAt40To87) {
         EXPECT_EQ(q.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}));
     }
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 0);
+    for (MobyRecord& m : level.table.records) m.pvars.assign(120, 0);
     EXPECT_FALSE(glow_quad_hook(level.table, level.game, 99));
+    EXPECT_FALSE(glow_quad_hook(level.table, level.game, level.table.size())) << "the row just past the table";
 }
 
 // ---- The ring band of "U85 1135 beam" ------------------------------------------
