@@ -18,6 +18,8 @@
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
@@ -239,7 +241,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.drones ? fmt::format(" drones {} at {} st {} squad {}", v.drones->count,
                                     trace_list(v.drones->place, 3), v.drones->state, v.drones->squad)
                       : std::string()) +
-            (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()),
+            (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
+            (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -522,6 +525,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                               m.morph_light_slot != 0xffffffffu ? 1u : 0u, m.morph_light_timer,
                                               m.morph_results.size()};
     }
+    for (const game::DeferredCall& call : play.game.game.deferred.calls)
+        if (call.kind == game::deferred_kind::kBatches)
+            for (const game::FxPrimBatch& b : game::unit_fx_hooks_b(t.mobys, play.game.game, call.value, call.argument))
+                v.unit_fx_quads += b.prims.size();
     game::Digest digest;
     game::digest_fields(digest, play.game);
     v.digest = digest.finish();

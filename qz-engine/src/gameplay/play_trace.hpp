@@ -383,6 +383,10 @@ struct PlayTraceValues {
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;
+    // The quads the unit effect hooks give for the tick's effect calls of
+    // kind 9, as the effect drawing asks them (shown while nonzero): the
+    // booths' ring band, the blob shadows, the glow quads.
+    uint64_t unit_fx_quads = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

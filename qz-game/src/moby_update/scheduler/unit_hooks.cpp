@@ -36,6 +36,14 @@ FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const G
     return glow_quad_hook(table, game, slot);
 }
 
+FxBatch LevelUnitHooks::u85_1135_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return ring_beam_hook(table, game, slot);
+}
+
+std::vector<FxPrim> LevelUnitHooks::blob_shadow_prims(std::span<const BlobShadow> shadows, uint64_t slot) {
+    return blob_shadow_prims_of(shadows, slot);
+}
+
 FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return vazera_path_flyer_glow_hook(table, game, slot);

@@ -245,6 +245,8 @@ public:
                                                     uint64_t slot) override;
     FxBillboards gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
     FxBatch burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch u85_1135_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    std::vector<FxPrim> blob_shadow_prims(std::span<const BlobShadow> shadows, uint64_t slot) override;
     FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 

@@ -49,6 +49,29 @@ void billboard_quad(FxPrim& out, const V3& centre, const V3& facing, const V3& u
     out.colours = {colour, colour, colour, colour};
 }
 
+FxPrim ring_quad(uint32_t i, float beta, const std::array<V3, 3>& rows, const V3& centre, float radius) {
+    const auto theta = [](uint32_t n) { return static_cast<float>(n) * 6.28318f * 0.03125f - 3.14159f; };
+    const auto on_ring = [&](float a) {
+        const float c = radius * host::cos_f32(a), s = radius * host::sin_f32(a);
+        V3 q{};
+        for (size_t k = 0; k < 3; ++k) q[k] = centre[k] + c * rows[0][k] + s * rows[1][k];
+        return q;
+    };
+    const V3 from = on_ring(theta(i));
+    const V3 to = on_ring(theta(strict_add(i, 1u)));
+    const float low = 1.0f - beta, high = 1.0f + beta;
+    FxPrim out;
+    for (size_t k = 0; k < 3; ++k) {
+        out.corners[0][k] = from[k] + low * rows[2][k];
+        out.corners[1][k] = from[k] + high * rows[2][k];
+        out.corners[2][k] = to[k] + low * rows[2][k];
+        out.corners[3][k] = to[k] + high * rows[2][k];
+    }
+    out.uv = {{{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}}};
+    out.colours = {kRingBandColour, kRingBandColour, kRingBandColour, kRingBandColour};
+    return out;
+}
+
 FxBillboards glow_items_from_pvars(const MobyRecord& moby, uint32_t first, uint32_t end) {
     FxBillboards out;
     if (end <= first) return out;

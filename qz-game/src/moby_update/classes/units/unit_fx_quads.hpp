@@ -30,4 +30,16 @@ void billboard_quad(FxPrim& out, const std::array<float, 3>& centre, const std::
                     const std::array<float, 3>& up, float half_size, const std::array<float, 3>& offset,
                     uint32_t colour);
 
+// Quad i of a 32-quad band about a centre: with theta(n) = n * 6.28318 *
+// 0.03125 - 3.14159 (those float constants, so the band closes only as
+// nearly as they allow) and Q(theta) = centre + radius cos theta R0 +
+// radius sin theta R1, the corners Q(theta(i)) + (1 - beta) R2,
+// Q(theta(i)) + (1 + beta) R2, Q(theta(i + 1)) + (1 - beta) R2 and
+// Q(theta(i + 1)) + (1 + beta) R2; R0, R1, R2 the first three rows of the
+// matrix. Uvs (0.5, 0), (0.5, 1), (0.5, 0), (0.5, 1), colour (128, 128, 64,
+// 96) on all four. Plain single precision, host sine and cosine.
+inline constexpr uint32_t kRingBandColour = 0x60408080u;
+FxPrim ring_quad(uint32_t i, float beta, const std::array<std::array<float, 3>, 3>& rows,
+                 const std::array<float, 3>& centre, float radius);
+
 }  // namespace qz::game

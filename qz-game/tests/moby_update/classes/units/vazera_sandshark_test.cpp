@@ -266,6 +266,11 @@ TEST(SandSpray, FortyFourParticlesSevenStepsEach) {
         for (size_t i = 0; i < 10; ++i) EXPECT_EQ(got[i].words.size, got[0].words.size) << i;
         EXPECT_EQ(ch::f(got[0].words.size), 420000.0f * 0.173f + 2.0f * (0.361f - 0.173f) / 10.0f);
         EXPECT_NE(got[10].words.size, got[0].words.size);
+        // The third segment (points 4 to 5) steps in y and z too.
+        const float ay = 110.0f + 0.179f, by = 110.0f + 0.238f;
+        const float az = 8.0f + (0.522f - 0.2f), bz = 8.0f + (0.732f - 0.2f);
+        EXPECT_EQ(ch::f(got[21].p.y), ay + 1.0f * (by - ay) / 8.0f) << c.what;
+        EXPECT_EQ(ch::f(got[21].p.z), az + 1.0f * (bz - az) / 8.0f) << c.what;
         // The last segment starts at point 8.
         EXPECT_EQ(ch::f(got[36].p.x), 110.0f + (-2.62f + 3.25f)) << c.what;
         EXPECT_EQ(ch::f(got[36].p.y), 110.0f + -0.001f) << c.what;
@@ -616,8 +621,10 @@ TEST(SandShark, TheRecallWithoutANestRemovesTheShark) {
     SandRig r;
     r.tick();
     r.moby(kShark).pvars[46] = 2;
+    pvar_write_u32(r.ctx.table, kShark, 636, 0xABCDu);
     r.tick();
     EXPECT_GE(r.moby(kShark).state, moby_state::kRemovedStatic);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 636), 0u) << "no nest named";
 }
 
 TEST(SandShark, TheLeapAimsAtHome) {

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -217,6 +218,22 @@ TEST(VazeraConveyor, EdgeCases) {
     EXPECT_EQ(int32_t(pvar_read_u32(twice.level.table, kBelt, cp::kTimer)), 360);
 }
 
+// A belt slowing at exactly one ramp step a tick stops on the tick its
+// speed reaches 0 exactly: it is not held for one tick more at speed 0.
+TEST(VazeraConveyor, ASpeedThatReachesZeroExactlyStopsAndTurnsThatTick) {
+    for (const uint8_t state : {uint8_t{1}, uint8_t{2}}) {
+        ConveyorRig rig(0.0f);
+        rig.belt().state = state;
+        pvar_write_u32(rig.level.table, kBelt, cp::kTimer, 1);  // runs out this tick
+        pvar_write_vec4(rig.level.table, kBelt, cp::kVelocity, {f(kConveyorRamp), f(0.0f), f(0.0f), f(7.0f)});
+        rig.update();
+        EXPECT_EQ(rig.belt().state, state == 1 ? 2 : 1) << int(state);
+        EXPECT_EQ(int32_t(pvar_read_u32(rig.level.table, kBelt, cp::kTimer)), 180) << int(state);
+        EXPECT_EQ(rig.velocity()[0], kConveyorRamp) << "the velocity keeps its last value";
+        EXPECT_EQ(rig.belt().anim.speed.to_host(), 0.0f);
+    }
+}
+
 // ---- The float ---------------------------------------------------------------------
 
 constexpr uint64_t kFloat = 1;
@@ -274,6 +291,30 @@ TEST(RozozuzFloat, MovesAtMostASixthOfAUnitATick) {
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), kFloatMaxStep, 1e-5f);
     EXPECT_NEAR(dy / dx, -4.0f / 3.0f, 1e-4f) << "along its direction";
     EXPECT_EQ(pvar_read_word(rig.level.table, kFloat, float_pv::kVelocityX), f(0.9f * 3.0f)) << "the velocity is not cut";
+}
+
+// Its ground step looks ahead from 0.1 above it: a wall whose foot is 1/8
+// above the float is passed under, one whose foot is 1/16 above it stops the
+// drift toward it.
+TEST(RozozuzFloat, ItsGroundStepLooksAheadFromATenthAboveIt) {
+    struct Case {
+        double foot;
+        bool moves;
+    };
+    for (const Case& c : {Case{10.125, true}, Case{10.0625, false}}) {
+        FloatRig rig;
+        test::LevelBuilder b;
+        b.floor(6, 8, 9, 11, 10.0, 1);
+        b.quad({7, 10, 2}, {31, 38, c.foot}, {31, 42, c.foot}, {31, 42, 12}, {31, 38, 12}, 2);
+        rig.level.world->level = b.build();
+        pvar_write_f32(rig.level.table, kFloat, float_pv::kVelocityX, f(0.1f));
+        rig.update();
+        const float moved = rig.bob().position.x.to_host() - 30.0f;
+        if (c.moves)
+            EXPECT_EQ(moved, (30.0f + 0.9f * 0.1f) - 30.0f) << c.foot;
+        else
+            EXPECT_EQ(moved, 0.0f) << c.foot;
+    }
 }
 
 TEST(RozozuzFloat, TheHeroStandingOnItPushesItOutToOneUnit) {

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
@@ -191,6 +192,7 @@ TEST(VuduzaPoseProp, CopiesItsPoseAndHandsItOnWhileShown) {
     ASSERT_EQ(d.second.size(), 1u);
     EXPECT_EQ(d.second[0].kind, kPosePropCallKind);
     EXPECT_EQ(d.second[0].argument, 1u);
+    EXPECT_EQ(d.second[0], (DeferredCall{kPosePropCallKind, 0, 0, 0, 1})) << "code 2 and the row, nothing more";
     ASSERT_EQ(d.transforms.count(1), 1u);
     EXPECT_EQ(d.transforms.at(1)[12], pose[3][0]);
     EXPECT_EQ(m.always_active, 1);
@@ -212,6 +214,31 @@ TEST(VuduzaPoseProp, CopiesItsPoseAndHandsItOnWhileShown) {
     EXPECT_EQ(level.game.deferred.second.size(), kDeferredQueueLimit);
     EXPECT_EQ(level.game.deferred.transforms.count(1), 1u);
     EXPECT_EQ(m.flags & 1u, 0u);
+}
+
+// The pose is its class's joint 0, moved off the origin: not the moby's
+// own matrix, not another joint.
+TEST(VuduzaPoseProp, ThePoseIsJointZeroOfItsClass) {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+    level.classes->data[530] = test::moved_joint_class();
+    level.game.class_joints[530] = {{0}};
+    MobyRecord& m = level.table.records[1];
+    m.class_id = 530;
+    m.state = 1;
+    m.position = {f(3.0f), f(4.0f), f(5.0f), f(1.0f)};
+    m.matrix[0] = m.matrix[5] = m.matrix[10] = f(1.0f);
+    m.scale = f(1024.0f);
+    m.pvars.assign(vuduza_pose_prop_pv::kBlock, 0);
+    ServicesContext ctx = level.context(1);
+    const Ps2Mat4 joint0 = moby_class_joint_pose(ctx, 1, 0, nullptr);
+    const Ps2Mat4 joint1 = moby_class_joint_pose(ctx, 1, 1, nullptr);
+    ASSERT_NE(joint0[3][0], joint1[3][0]) << "the fixture tells the joints apart";
+    vuduza_pose_prop_update(ctx, 1);
+    for (size_t r = 0; r < 4; ++r)
+        for (int lane = 0; lane < 4; ++lane) {
+            EXPECT_EQ(pvar_read_word(level.table, 1, 16 * r + 4 * size_t(lane)), joint0[r][lane]) << r << " " << lane;
+            EXPECT_EQ(level.game.deferred.transforms.at(1)[4 * r + size_t(lane)], joint0[r][lane]) << r << " " << lane;
+        }
 }
 
 // ---- The pulse light ---------------------------------------------------------------
@@ -313,6 +340,7 @@ TEST(VuduzaPulseLight, AGroupIsQueuedForItsGlowsOnceATick) {
     const Case cases[] = {{"no group", 255, 8, 9, 0},
                           {"a marker past the buffer", 3, 13, 9, 2},
                           {"a negative marker", 3, -4, 9, 2},
+                          {"the marker at the buffer's start", 3, 0, 9, 1},
                           {"frame 0 of the low word", 3, 8, 1ull << 32, 0}};
     for (const Case& c : cases) {
         LightRig r;
