@@ -434,6 +434,57 @@ TEST(MineUpdate, ACandidateNearerThanOneAndAHalfSetsItOff) {
     }
 }
 
+// What it flies into takes the mine's own hit when it takes hits (flag
+// 0x4000), whether or not it sets the mine off: kind 0x830000, strength 3,
+// class 74, along the mine's flat heading, from the mine. (The blast that
+// follows files its own hit, of kind 0x810000.)
+TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        MtV3 velocity;
+        MtV3 heading;
+        int filed;
+    };
+    const Case cases[] = {
+        {"it takes hits, struck going east", 0x4000, {0.3f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 1},
+        {"it takes hits, struck going east and down", 0x4000, {0.3f, 0.0f, -0.01f}, {1.0f, 0.0f, 0.0f}, 1},
+        {"it takes hits, struck going north-east", 0x5000, {0.2f, 0.2f, 0.0f}, {0.70710677f, 0.70710677f, 0.0f}, 1},
+        {"it takes none (only hurt)", 0x1000, {0.3f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110, 110, 10.0f);
+        r.set_i(1, mnf::kArmDelay, 120);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {c.velocity[0], c.velocity[1], c.velocity[2], 0.0f});
+        MobyRecord& m = r.moby(2);
+        m.class_id = 90;
+        m.state = 1;
+        r.place(2, 110 + 1.0f * c.heading[0], 110 + 1.0f * c.heading[1], 10.0f);
+        r.solid(2, 0.5f);
+        m.flags = static_cast<uint16_t>((m.flags & ~0x5000u) | c.flags);
+        for (uint64_t t = 1; t <= 4 && !r.gone(1); ++t) r.tick(t);
+        ASSERT_TRUE(r.gone(1)) << "it went off on it: " << c.what;
+        int filed = 0;
+        for (const DamageRecord& d : r.ctx.game.damage_table.records) {
+            if (d.target != 2 || d.hit_kind != 0x830000) continue;
+            ++filed;
+            EXPECT_EQ(d.source_kind, 1u) << c.what;
+            EXPECT_EQ(d.source, 1u) << c.what;
+            EXPECT_EQ(d.strength.to_host(), 3.0f) << c.what;
+            EXPECT_EQ(d.hit_value, 74) << c.what;
+            EXPECT_EQ(d.byte_a, 2) << c.what;
+            EXPECT_EQ(d.byte_b, 1) << c.what;
+            EXPECT_EQ(d.direction_present, 1u) << c.what;
+            EXPECT_NEAR(d.direction.x.to_host(), c.heading[0], 1e-6f) << c.what;
+            EXPECT_NEAR(d.direction.y.to_host(), c.heading[1], 1e-6f) << c.what;
+            EXPECT_EQ(d.direction.z.to_host(), 1.0f) << c.what;
+            EXPECT_EQ(d.direction.w.to_host(), 5627.9248f) << c.what;
+        }
+        EXPECT_EQ(filed, c.filed) << c.what;
+    }
+}
+
 TEST(MineUpdate, TheTriggerRadius) {
     struct Case {
         const char* what;
@@ -509,6 +560,42 @@ TEST(MineUpdate, TheTriggerRadius) {
         if (c.chases) {
             EXPECT_EQ(r.iv(1, mnf::kTarget), 3) << c.what;
         }
+    }
+}
+
+// Of several candidates in reach the nearest is chased, whatever their
+// order in the target list, and the chase starts once: one start event.
+TEST(MineUpdate, TheNearestCandidateIsChasedAndTheChaseStartsOnce) {
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> listed;
+        uint64_t chased;
+    };
+    const Case cases[] = {
+        {"farther first", {2, 3, 4}, 3},
+        {"nearer first", {3, 2, 4}, 3},
+        {"equals: the first listed", {4, 3}, 4},
+        {"one out of reach", {5, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.target(2, 113.5f, 110, 8.4f);
+        r.target(3, 110, 112.5f, 8.4f);
+        r.target(4, 107.5f, 110, 8.4f);
+        r.target(5, 110, 105.5f, 8.4f);
+        r.ctx.game.flagged_mobys = c.listed;
+        const size_t events = r.ctx.game.moby_events.size();
+        r.tick(1);
+        ASSERT_NE(r.moby(1).state & mine_state::kChasing, 0) << c.what;
+        EXPECT_EQ(r.iv(1, mnf::kTarget), static_cast<int32_t>(c.chased + 1)) << c.what;
+        int starts = 0;
+        for (size_t k = events; k < r.ctx.game.moby_events.size(); ++k) {
+            const MobyEvent& e = r.ctx.game.moby_events[k];
+            if (e.slot == 1 && e.kind == 0 && e.sound == 0) ++starts;
+        }
+        EXPECT_EQ(starts, 1) << c.what;
     }
 }
 
