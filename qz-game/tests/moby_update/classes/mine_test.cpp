@@ -302,6 +302,8 @@ TEST(MineUpdate, InFlightItGoesOffOnTheSetOffClasses) {
 
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     MineRig r;
+    // Half a unit above the floor, so that the arc lands away from his feet.
+    r.hero_at(100, 100, 8.5f);
     r.ctx.hero.held_item = HeldItem{};
     r.ctx.hero.held_item->held_item_class = 190;
     r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
@@ -319,14 +321,15 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     rq.velocity = {0.06f, 0.0f, 0.05f};
     rq.steps = 120;
     rq.gravity = 0.0027222226f;
-    rq.origin = {100, 100, 8};
+    rq.origin = {100, 100, 8.5f};
     rq.test_first = 1;
     const ThrowLanding land = predict_throw_landing(rq, r.ctx);
     ASSERT_EQ(land.tag, kThrowOnSurface);
+    ASSERT_GT(land.point[0], 101.0f) << "a landing ahead of him";
     r.tick(4);
     MtV3 want{};
     for (size_t i = 0; i < 3; ++i) {
-        const float h = i == 2 ? 8.0f : 100.0f;
+        const float h = i == 2 ? 8.5f : 100.0f;
         want[i] = h + 0.95f * (land.point[i] - h);
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimPoint + 4 * i), want[i]) << i;
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimNormal + 4 * i), land.normal[i]) << i;
