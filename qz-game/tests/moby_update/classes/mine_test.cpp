@@ -372,6 +372,24 @@ TEST(MineUpdate, FallsSettlesAndArmsAtOnceOnTheFloor) {
     EXPECT_NEAR(mnh::f(r.moby(1).position.z), 8.4f, 0.06f) << "resting 0.4 above the floor, bobbing";
 }
 
+// A settled mine whose floor is gone from under it (the floor a unit lower,
+// or no floor at all) leaves the settled state: it falls again, its arming
+// delay back at 120 (counted down once this tick).
+TEST(MineUpdate, ASettledMineWithoutItsFloorFalls) {
+    struct Case {
+        const char* what;
+        MtV3 at;
+    };
+    for (const Case& c : {Case{"a unit above the floor", {110, 110, 9.5f}}, Case{"no floor", {5000, 5000, 30.0f}}}) {
+        MineRig r;
+        r.mine(1, c.at[0], c.at[1], c.at[2], 1 | 4);
+        r.tick(1);
+        ASSERT_FALSE(r.gone(1)) << c.what;
+        EXPECT_EQ(r.moby(1).state, 1) << c.what;
+        EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what;
+    }
+}
+
 TEST(MineUpdate, ArmsAfter120TicksInTheAirAndThenGoesOff) {
     MineRig r;
     r.mine(1, 110, 110, 200.0f);
