@@ -125,7 +125,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0x7ff93fb8cbdcd963}, {120, 0x0ef066a88a7c1d8e}, {239, 0x1ff3495bc4a0cf40}};
+        {0, 0x6293ab773818bfde}, {60, 0x7ff93fb8cbdcd963}, {120, 0xd6f0dc5784ec3b3e}, {239, 0xa57728a3cc71d676}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -20,12 +20,14 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -205,6 +207,62 @@ TEST(BombThrown, TheGlowCoolsOverThirtyTicks) {
         EXPECT_EQ(colour[2], c.green) << c.before;
         EXPECT_EQ(colour[3], 255);
     }
+}
+
+// In flight, with a particle system, every eighth tick leaves a smoke puff:
+// the draws of the puff replayed plainly from the tick's seed (the bomb
+// draws nothing else before it), at a frame-time factor of 1.5. Once landed
+// it smokes no more.
+TEST(BombThrown, InFlightItSmokesEveryEighthTick) {
+    GloveBombRig r;
+    test::RecordingParticles pool;
+    MobyRoutines routines = default_moby_routines();
+    routines.particles = &pool;
+    ParticleSystem system;
+    r.ctx.routines = &routines;
+    r.ctx.particles = &system;
+    r.game().frame_time_factor = bmt_w(1.5f);
+    r.thrown(120, 120, 14, 0.02f, -0.01f, 0.03f);
+    for (int k = 0; k < 7; ++k) r.tick();
+    ASSERT_TRUE(pool.type02.empty()) << "ticks 1 to 7";
+    uint32_t seed = r.ctx.seed;
+    const Ps2Vec v = pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kVelocity);
+    const Ps2Vec at = r.moby(kBmtBomb).position;
+    r.tick();
+    ASSERT_EQ(r.ctx.frame, 8u);
+    ASSERT_EQ(pool.type02.size(), 1u);
+    const Type02Params& p = pool.type02[0];
+    Ps2Vec d{};
+    ps2_rand_direction(seed, ps2::kZero, bmt_w(0.016666668f), d);
+    const Ps2Float half = bmt_w(0.5f);
+    EXPECT_EQ(p.position, at);
+    EXPECT_EQ(p.velocity[0].bits, (d.x + half * v.x).bits);
+    EXPECT_EQ(p.velocity[1].bits, (d.y + half * v.y).bits);
+    EXPECT_EQ(p.velocity[2].bits, (d.z + half * v.z).bits);
+    EXPECT_EQ(p.start_size.bits, ps2_rand_float(seed, bmt_w(0.25f), bmt_w(0.15f)).bits);
+    EXPECT_EQ(p.end_size.bits, ps2_rand_float(seed, bmt_w(0.15f), bmt_w(0.05f)).bits);
+    EXPECT_EQ(p.start_colour, rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x804080ffu, 0x8040ffffu));
+    EXPECT_EQ(p.end_colour, rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x80104040u, 0x80002080u));
+    const auto ticks = [&seed](float lo, float hi, float base) {
+        const float r = ps2_rand_float(seed, bmt_w(lo), bmt_w(hi)).to_host();
+        return static_cast<int32_t>(std::trunc((r + 1.0f) * base * 1.5f));
+    };
+    const int32_t a = ticks(0.0f, 1.0f, 1.0f), b = ticks(-0.5f, 0.5f, 30.0f), c = ticks(-0.5f, 0.5f, 10.0f);
+    EXPECT_NEAR(p.time_a, a, 1);
+    EXPECT_NEAR(p.time_b, b, 1);
+    EXPECT_NEAR(p.time_c, c, 1);
+    EXPECT_GE(p.time_b, 22);
+    EXPECT_LE(p.time_b, 67);
+    EXPECT_EQ(p.end_velocity[0].to_host(), 0.0f);
+    EXPECT_EQ(p.end_velocity[1].to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(p.end_velocity[2].to_host(), -static_cast<float>(p.time_b) / 900.0f);
+    EXPECT_EQ(p.options, 65561);
+    for (int k = 0; k < 8; ++k) r.tick();
+    EXPECT_EQ(pool.type02.size(), 2u) << "tick 16";
+    // Landed: no more smoke.
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kLanded, 1);
+    for (int k = 0; k < 8 && !r.gone(); ++k) r.tick();
+    EXPECT_EQ(pool.type02.size(), 2u);
 }
 
 TEST(BombThrown, AtAWallItExplodesOnContactAndItsBlastStarts) {
