@@ -35,12 +35,16 @@ struct BombGloveTick {
     std::array<float, 3> aim{};
     std::array<float, 3> at{};
     float shake = 0.0f;
+    unsigned hero_state = 0;
+    std::array<float, 3> hero{};
 };
 
 std::vector<BombGloveTick> bomb_glove_ticks(const std::vector<PlayTraceTick>& ticks) {
     std::vector<BombGloveTick> out;
     for (const PlayTraceTick& t : ticks) {
         BombGloveTick b{t};
+        std::sscanf(t.line.c_str(), "tick %*d: state %x pos [%f, %f, %f]", &b.hero_state, &b.hero[0], &b.hero[1],
+                    &b.hero[2]);
         const size_t c = t.line.find(" crates ");
         if (c != std::string::npos) std::sscanf(t.line.c_str() + c, " crates %d", &b.crates);
         const size_t bo = t.line.find(" bomb ");
@@ -121,12 +125,37 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0x4b8cde056ef561c4}, {120, 0x66fddd13e6f27049}, {239, 0xbc75d9c91a36ffff}};
+        {0, 0x6293ab773818bfde}, {60, 0x7ff93fb8cbdcd963}, {120, 0xd6f0dc5784ec3b3e}, {239, 0xa57728a3cc71d676}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
             << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
     }
+}
+
+// After the throw the hero is his own again: circle from tick 60 to 64 puts
+// him in the glove throw (state 0x23), which he leaves on the throw
+// sequence's frame 21, some fifteen ticks later; from tick 120 the stick
+// walks him away, out of the throw, more than two units in 80 ticks.
+TEST_F(QuelmDemoBombGlove, AfterTheThrowTheHeroWalksAgain) {
+    const std::vector<BombGloveTick> ticks = run(240, "60-64:press circle, 120-200:stick 0 -127");
+    ASSERT_GT(ticks.size(), 230u);
+    size_t throwing = 0;
+    while (throwing < ticks.size() && ticks[throwing].hero_state != 0x23) ++throwing;
+    ASSERT_GT(throwing, 59u);
+    ASSERT_LT(throwing, 70u) << "the press throws";
+    size_t done = throwing;
+    while (done < ticks.size() && ticks[done].hero_state == 0x23) ++done;
+    ASSERT_LT(done, ticks.size()) << "he leaves the throw: " << ticks.back().tick.line;
+    EXPECT_GE(done, throwing + 10) << ticks[done].tick.line;
+    EXPECT_LE(done, throwing + 25) << ticks[done].tick.line;
+    EXPECT_EQ(ticks[done].hero_state, 0u) << "back to standing: " << ticks[done].tick.line;
+    for (size_t k = done; k < ticks.size(); ++k)
+        ASSERT_NE(ticks[k].hero_state, 0x23u) << "one throw: " << ticks[k].tick.line;
+    const BombGloveTick& before = ticks[118];
+    const BombGloveTick& after = ticks[200];
+    const float walked = std::hypot(after.hero[0] - before.hero[0], after.hero[1] - before.hero[1]);
+    EXPECT_GT(walked, 2.0f) << before.tick.line << "\n" << after.tick.line;
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(QuelmDemoDoomGlove, AThrownDispenserLandsAndLetsOutFourDoomBots) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x254e083b70fc3e67}, {60, 0x3597deeed7001ac7}, {150, 0x3661e79fabf897ee}, {299, 0x784c3b7536bdb391}};
+        {0, 0x254e083b70fc3e67}, {60, 0x79f7a0c4d6fe867f}, {150, 0x79f554a11ff3424d}, {299, 0xcf84437244cf9921}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

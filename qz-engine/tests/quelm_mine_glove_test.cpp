@@ -102,7 +102,7 @@ TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5fd69da3f2534e28}, {100, 0x2289aba7946198f9}, {399, 0x86ecde6dd61d619a}};
+    const Pin pins[] = {{0, 0x5fd69da3f2534e28}, {100, 0x733094beccb99282}, {399, 0x89073ae2963cfb35}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
@@ -168,7 +168,7 @@ TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x1e9766b5d4c7bcf5}, {150, 0xe3954e32b5a94191}, {399, 0xf457d3dee931ba04}};
+    const Pin pins[] = {{0, 0x1e9766b5d4c7bcf5}, {150, 0x36235fd5289f903a}, {399, 0xdee45a091decaa3c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -86,7 +86,94 @@ TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xe980b4bec6e037a1}, {150, 0xa144b94cc9767246}, {399, 0x80502a32f5daef24}};
+    const Pin pins[] = {{0, 0xe980b4bec6e037a1}, {150, 0x85c58029f9de9c14}, {399, 0x08f56cb21bbb0671}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+// Mines laid on the boxes of the folder whose faces report their outward
+// normal: the lock's pad, which takes no hits, and the crate, which does.
+struct QuelmDemoMineOnABox : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-mine-box-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    void SetUp() override { write_demo_folder(data, {.mine_glove = true, .outward_boxes = true}); }
+
+    std::vector<MineRideTick> run(uint64_t frames, const std::array<float, 3>& spot, float west) {
+        return mine_ride_ticks(
+            run_given_item_facing(data, dir, D::kMineGloveItem, frames, "60-64:press circle", spot, west));
+    }
+    static size_t crates(const MineRideTick& t) {
+        int n = -1;
+        const size_t c = t.tick.line.find(" crates ");
+        if (c != std::string::npos) std::sscanf(t.tick.line.c_str() + c, " crates %d", &n);
+        return size_t(n);
+    }
+};
+
+// 5.3 units west of the pad, circle from tick 60 to 64 throws the mine east:
+// it comes down on the pad, comes to rest there (settled and armed, state
+// 7) and stays, bobbing 0.25 to 0.55 above the pad's top, never going off.
+// (With the inward winding first the pad's top reports a downward normal,
+// the mine slides on over it, arms in the air and goes off.) Pinned.
+TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
+    const std::vector<MineRideTick> ticks = run(300, D::kLockSpot, 5.3f);
+    ASSERT_GT(ticks.size(), 290u);
+    size_t rest = 0;
+    while (rest < ticks.size() && !(ticks[rest].state > 0 && (ticks[rest].state & 4) != 0)) ++rest;
+    ASSERT_LT(rest, 160u) << "it comes to rest";
+    const float top = D::kLockSpot[2] + D::kLockPadHeight;
+    for (size_t k = rest; k < ticks.size(); ++k) {
+        const MineRideTick& t = ticks[k];
+        ASSERT_EQ(t.mines, 2) << "it stays, a new mine in hand: " << t.tick.line;
+        EXPECT_EQ(t.state, 7) << "settled and armed: " << t.tick.line;
+        EXPECT_LE(std::abs(t.at[0] - D::kLockSpot[0]), 1.0f) << "on the pad: " << t.tick.line;
+        EXPECT_LE(std::abs(t.at[1] - D::kLockSpot[1]), 1.0f) << t.tick.line;
+        EXPECT_GT(t.at[2], top + 0.25f) << "above its top by its bob: " << t.tick.line;
+        EXPECT_LT(t.at[2], top + 0.55f) << t.tick.line;
+    }
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xd29f2e55cb2ed0c3}, {150, 0xb7d471ddb2f7cd78}, {299, 0xc101ded773ad65c8}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+// Four units west of the crate the mine comes down on it: the crate takes
+// hits, so the mine goes off where it strikes it, its blast breaks the
+// crate, and a new mine is in hand. Pinned.
+TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
+    const std::vector<MineRideTick> ticks = run(200, D::kCrateSpot, 4.0f);
+    ASSERT_GT(ticks.size(), 190u);
+    size_t thrown = 0;
+    while (thrown < ticks.size() && ticks[thrown].state != 1) ++thrown;
+    ASSERT_LT(thrown, 100u) << "thrown";
+    // In flight to the end (state 1); then the first mine is the new one in hand.
+    size_t blast = thrown;
+    while (blast < ticks.size() && ticks[blast].state == 1) ++blast;
+    ASSERT_LT(blast, 150u) << "it goes off";
+    EXPECT_EQ(ticks[blast].state, 0) << ticks[blast].tick.line;
+    const MineRideTick& last = ticks[blast - 1];
+    EXPECT_NEAR(last.at[0], D::kCrateSpot[0], 0.75f) << "at the crate: " << last.tick.line;
+    EXPECT_GT(last.at[2], D::kCrateSpot[2] + 0.5f) << "on it, not on the floor: " << last.tick.line;
+    const size_t before = crates(ticks[thrown]);
+    EXPECT_EQ(crates(ticks.back()), before - 1) << ticks.back().tick.line;
+    EXPECT_EQ(ticks.back().mines, 1) << ticks.back().tick.line;
+    EXPECT_EQ(ticks.back().state, 0) << "a new mine in hand: " << ticks.back().tick.line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x48107ad3e6eb756c}, {100, 0xea3e60fdf63576ba}, {199, 0x24cc6ff2e54f356d}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

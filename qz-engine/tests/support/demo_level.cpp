@@ -564,7 +564,10 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // The hero: legs on joint 0, the body on 1, the head on 2, the arms on 3
 // and 4 (1.65 units tall, facing +x); 128 sequences that swing the body, the
 // head and the arms, those of the three wrench swings (23 to 25) of 34
-// frames: their hit windows and their ends lie past frame 16. His moby takes
+// frames: their hit windows and their ends lie past frame 16; the glove
+// throw's (44) of kHeroGloveThrowFrames, as the throw starts on its frame 7,
+// lets a jump cancel it after frame 19 and ends on frame 21 (a shorter
+// sequence wraps to frame 0 first and keeps him throwing). His moby takes
 // hits: an upright cylinder round his body for the moby collision, inside
 // his bounds (each sequence carries the class's sphere), so blasts and
 // attacks find him; his own collision queries, which see the mobys, pass
@@ -574,6 +577,7 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // `run_sound` only his run (sequence 4) has a looping sound, his class
 // sound 0.
 constexpr size_t kHeroLongWalkFrames = 64;
+constexpr size_t kHeroGloveThrowFrames = 32;
 std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
@@ -585,7 +589,7 @@ std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) 
     c.swing = {{2, 0.0f}, {2, 0.15f}, {1, 0.2f}, {1, 0.35f}, {1, 0.35f}};
     c.sequences = 128;
     c.frames = 16;
-    c.long_sequences = {{23, 34}, {24, 34}, {25, 34}};
+    c.long_sequences = {{23, 34}, {24, 34}, {25, 34}, {44, kHeroGloveThrowFrames}};
     if (long_walk) c.long_sequences[3] = kHeroLongWalkFrames;
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
@@ -714,8 +718,9 @@ std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const 
 
 // The crate: a one-unit box on one joint (at scale 1), solid to the moby
 // collision; its mobys take hits and can be hurt, and with `targetable` they
-// are targets too (flag 0x10).
-std::vector<uint8_t> crate_class(bool targetable = false) {
+// are targets too (flag 0x10). `outward`: its faces report their outward
+// normal (box_collision_blob).
+std::vector<uint8_t> crate_class(bool targetable = false, bool outward = false) {
     ClassOfBoxes c;
     c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
     c.joints = 1;
@@ -723,7 +728,7 @@ std::vector<uint8_t> crate_class(bool targetable = false) {
     c.frames = 2;
     c.scale = 1.0f;
     c.sphere = {0, 0, 512, 1024};
-    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1024}, 10);
+    c.collision = box_collision_blob({-512, -512, 0}, {512, 512, 1024}, 10, outward);
     c.sequence_spheres = true;  // the moby collision tests its bounds first
     c.mode_bits = 0x5000;  // its mobys take hits (0x4000) and can be hurt (0x1000)
     if (targetable) c.mode_bits |= 0x10;
@@ -831,20 +836,20 @@ void append_explosive_crate(std::vector<PlacedMoby>& out) {
 
 // Their classes: the checkpoint shaped like class 806's moby, the spinner
 // like class 153's, the shootable like the crate (solid, taking hits).
-void add_common_object_classes(SyntheticLevelSpec& spec, DemoTarget target, bool shootable_target) {
+void add_common_object_classes(SyntheticLevelSpec& spec, DemoTarget target, bool shootable_target, bool outward) {
     spec.placed_mobys.push_back({int32_t(D::kCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kCheckpointClass)] = moby_class(4);
     spec.placed_mobys.push_back({int32_t(D::kSpinnerClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kSpinnerClass)] = moby_class(6);
     spec.placed_mobys.push_back({int32_t(D::kShootableClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class(shootable_target);
+    spec.class_blocks[int32_t(D::kShootableClass)] = crate_class(shootable_target, outward);
     if (target == DemoTarget::kAirTraffic) {
         spec.placed_mobys.push_back({int32_t(D::kAirTrafficClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kAirTrafficClass)] = crate_class();
+        spec.class_blocks[int32_t(D::kAirTrafficClass)] = crate_class(false, outward);
     }
     // The explosive crate shaped like the crate.
     spec.placed_mobys.push_back({int32_t(D::kExplosiveCrateClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kExplosiveCrateClass)] = crate_class();
+    spec.class_blocks[int32_t(D::kExplosiveCrateClass)] = crate_class(false, outward);
     spec.placed_mobys.push_back({int32_t(D::kAmmoPickupClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kAmmoPickupClass)] = moby_class(6);
 }
@@ -1695,7 +1700,7 @@ std::vector<uint8_t> demo_lock_block() {
 
 // The pad: a box of 2 x 2 units, kLockPadHeight high, solid to the moby
 // collision, so the hero stands on it.
-std::vector<uint8_t> lock_pad_class() {
+std::vector<uint8_t> lock_pad_class(bool outward = false) {
     constexpr int16_t kTop = int16_t(D::kLockPadHeight * 1024.0f);
     ClassOfBoxes c;
     c.boxes = {{{-1024, -1024, 0}, {1024, 1024, kTop}, 0, 0}};
@@ -1704,7 +1709,7 @@ std::vector<uint8_t> lock_pad_class() {
     c.frames = 2;
     c.scale = 1.0f;
     c.sphere = {0, 0, 128, 1500};
-    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10);
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10, outward);
     c.sequence_spheres = true;  // the moby collision tests its bounds first
     return class_of_boxes(c);
 }
@@ -3642,7 +3647,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         for (const uint16_t c : D::kBoltClasses)
             spec.class_blocks[int32_t(c)] = with_demo_class_sounds(int32_t(c), spec.class_blocks[int32_t(c)]);
     spec.placed_mobys.push_back({int32_t(D::kCrateClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kCrateClass)] = sound ? with_class_sound(crate_class(), demo_crash_def()) : crate_class();
+    const std::vector<uint8_t> crate = crate_class(false, variant.outward_boxes);
+    spec.class_blocks[int32_t(D::kCrateClass)] = sound ? with_class_sound(crate, demo_crash_def()) : crate;
     spec.placed_mobys.push_back({int32_t(D::kGoldBoltClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kGoldBoltClass)] = moby_class(kBoltModel);
     spec.placed_mobys.push_back({int32_t(D::kLiftClass), 0, 0, 0, 0, 0, -1, -1});
@@ -3651,8 +3657,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({int32_t(D::kDoorClass), 0, 0, 0, 0, 0, -1, -1});
     spec.class_blocks[int32_t(D::kDoorClass)] = moby_class(8);
     spec.placed_mobys.push_back({int32_t(D::kBreakableClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class();
-    add_common_object_classes(spec, target, variant.mine_target);
+    spec.class_blocks[int32_t(D::kBreakableClass)] = crate_class(false, variant.outward_boxes);
+    add_common_object_classes(spec, target, variant.mine_target, variant.outward_boxes);
     // The moby textures: the hero's four, then one per placed moby class.
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
@@ -3673,18 +3679,18 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({int32_t(D::kPointLightClass), 0, 0, 0, 0, 0, -1, -1});
     // The lock's pad.
     spec.placed_mobys.push_back({int32_t(D::kLockClass), 0, 0, 0, 0, 0, -1, -1});
-    spec.class_blocks[int32_t(D::kLockClass)] = lock_pad_class();
+    spec.class_blocks[int32_t(D::kLockClass)] = lock_pad_class(variant.outward_boxes);
     // The wreck's class, with no model.
     spec.placed_mobys.push_back({int32_t(D::kWreckClass), 0, 0, 0, 0, 0, -1, -1});
     // The level-2 lift's plate.
     if (vazera_lift) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraLiftClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class();
+        spec.class_blocks[int32_t(D::kVazeraLiftClass)] = lift_plate_class(variant.outward_boxes);
     }
     // The stop lift's plate and its two parts, small boxes.
     if (variant.stop_lift) {
         spec.placed_mobys.push_back({int32_t(D::kStopLiftClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kStopLiftClass)] = lift_plate_class();
+        spec.class_blocks[int32_t(D::kStopLiftClass)] = lift_plate_class(variant.outward_boxes);
         for (const uint16_t part : D::kStopLiftPartClasses) {
             spec.placed_mobys.push_back({int32_t(part), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(part)] = small_box_class(0.5f);
@@ -3819,7 +3825,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     }
     // The path platform's class is placed already (moby 8's); it takes the
     // lift's plate.
-    if (variant.path_platform) spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class(variant.mine_ride);
+    if (variant.path_platform)
+        spec.class_blocks[int32_t(D::kPathPlatformClass)] = lift_plate_class(variant.mine_ride || variant.outward_boxes);
     // The chickens, with no model.
     if (variant.chickens) spec.placed_mobys.push_back({int32_t(D::kChickenClass), 0, 0, 0, 0, 0, -1, -1});
     // The trooper's shot, with no model.
@@ -3827,7 +3834,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // The turning platform: the lift's plate.
     if (variant.turntable) {
         spec.placed_mobys.push_back({int32_t(D::kTurntableClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kTurntableClass)] = lift_plate_class();
+        spec.class_blocks[int32_t(D::kTurntableClass)] = lift_plate_class(variant.outward_boxes);
     }
     // The treasure's box (the dispensers' own when both are there).
     if (variant.detector_treasure && !variant.dispensers) {

@@ -1199,6 +1199,12 @@ struct DemoVariant {
     // (up on its deck), so that a mine thrown onto it comes to rest there
     // and rides it.
     bool mine_ride = false;
+    // Every box of the folder (the crates, the breakable, the shootable and
+    // the explosive crate, the lift plates, the lock's pad) writes first the
+    // winding of each face whose normal points out of the box, so that a hit
+    // on a box reports its outward normal (up on its top) and what comes down
+    // on a box rests there.
+    bool outward_boxes = false;
     // The level also holds a drop trooper's shot (class kTrooperShotClass,
     // no model, placed after everything else, the chickens too, at
     // kTrooperShotSpot), its 28-byte block the last: flying with

@@ -218,6 +218,25 @@ TEST(GloveThrow, CrossCancelsIntoTheCrouchJumpWithR1Held) {
     EXPECT_EQ(h.state, 35u);
 }
 
+// Without a Cross press the throw ends on its sequence's frame 21: the hero
+// stands again (state 0); before it he is still throwing.
+TEST(GloveThrow, WithoutACancelItEndsOnFrame21) {
+    struct Case {
+        float frame;
+        uint32_t want;
+    };
+    for (const Case c : {Case{7.0f, 35}, Case{20.0f, 35}, Case{20.99f, 35}, Case{21.0f, 0}, Case{26.5f, 0}}) {
+        HeroRig rig;
+        HeroRecord& h = rig.hero;
+        hero_set_state(h, rig.args(), 35, true);
+        h.state_frames = 14;
+        rig.anim.state.time = f(c.frame);
+        rig.pad.ring_pos = 7;
+        hero_glove_throw_logic(h, rig.args());
+        EXPECT_EQ(h.state, c.want) << c.frame;
+    }
+}
+
 // The glove throw's motion: a valid aim turns toward it at the throw's own
 // first rate (0.04); otherwise a stick of at least 0.50000006 becomes the aim
 // and a weaker one keeps the facing; the fall on the ground and in the air.

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -262,12 +263,46 @@ void bomb_explode(ServicesContext& ctx, uint64_t row, Ps2Vec direction, const Ps
     blast.bomb_blast_step(ctx, row);
 }
 
+// A count of ticks: (r + 1) x base scaled by the frame-time factor (console
+// multiply), truncated.
+int32_t bomb_smoke_ticks(ServicesContext& ctx, Ps2Float r, Ps2Float base) {
+    return ps2_float_to_int(ps2_mul((r + ps2::kOne) * base, ctx.game.frame_time_factor));
+}
+
+// The smoke puff of a bomb in flight: a type-2 particle drifting off at up
+// to 1/60 a tick plus half the bomb's velocity, shrinking from its first
+// size to its second, from a violet to a dark blue, for three drawn spans;
+// its second drift sinks by L / 900 (L the second span). Without a particle
+// system only the particle's own draw is made.
+void bomb_smoke(ServicesContext& ctx, uint64_t row) {
+    if (ctx.particles == nullptr) {
+        spawn_particle_type02(ctx, Type02Params{});
+        return;
+    }
+    uint32_t& seed = ctx.seed;
+    const Ps2Vec v = pvar_read_vec4(ctx.table, row, bf::kVelocity);
+    Ps2Vec drift{};
+    ps2_rand_direction(seed, ps2::kZero, bomb_w(0.016666668f), drift);
+    Type02Params p;
+    p.position = ctx.table[row].position;
+    p.velocity = {drift.x + ps2::kHalf * v.x, drift.y + ps2::kHalf * v.y, drift.z + ps2::kHalf * v.z};
+    p.start_size = ps2_rand_float(seed, bomb_w(0.25f), bomb_w(0.15f));
+    p.end_size = ps2_rand_float(seed, bomb_w(0.15f), bomb_w(0.05f));
+    p.start_colour = rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x804080ffu, 0x8040ffffu);
+    p.end_colour = rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x80104040u, 0x80002080u);
+    p.time_a = bomb_smoke_ticks(ctx, ps2_rand_float(seed, ps2::kZero, ps2::kOne), ps2::kOne);
+    p.time_b = bomb_smoke_ticks(ctx, ps2_rand_float(seed, bomb_w(-0.5f), ps2::kHalf), bomb_w(30.0f));
+    p.time_c = bomb_smoke_ticks(ctx, ps2_rand_float(seed, bomb_w(-0.5f), ps2::kHalf), bomb_w(10.0f));
+    p.end_velocity = {ps2::kZero, ps2::kZero, ps2_neg(ps2_int_to_float(p.time_b) / bomb_w(900.0f))};
+    p.options = 65561;
+    spawn_particle_type02(ctx, p);
+}
+
 void bomb_thrown(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
     MobyArray& t = ctx.table;
     bomb_glow_down(ctx, row);
-    // Smoke every eighth tick in flight: without its particle the draw it
-    // would take is still made, so the sequence stays in step.
-    if (bomb_i16(t, row, bf::kLanded) == 0 && ctx.frame % 8 == 0) ps2_rand_float(ctx.seed, ps2::kZero, bomb_w(255.0f));
+    // Smoke every eighth tick in flight.
+    if (bomb_i16(t, row, bf::kLanded) == 0 && ctx.frame % 8 == 0) bomb_smoke(ctx, row);
     {
         MobyRecord& m = t[row];
         m.rotation.x = angle_add_wrap(m.rotation.x, kBombSpinX);

@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_update/creature/surface_fx.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -143,15 +144,34 @@ bool mine_sets_off(const ServicesContext& ctx, const MobyRecord& hit, uint64_t h
     return hit.class_id != kMineClassId && (hit.flags & 0x5000u) != 0;
 }
 
-// The flight step's collision: landing, a set-off, another mine, the
-// contact response.
+// What the flying mine files on a moby it strikes: a hit of kind 0x830000,
+// strength 3, from the mine along its flat heading.
+HitTemplate mine_ray_hit(uint64_t row, const MnV4& v) {
+    const float l = mine_flat(v[0], v[1]);
+    const float k = l == 0.0f ? 0.0f : 1.0f / l;
+    HitTemplate hit;
+    hit.source_kind = 1;
+    hit.source = row;
+    hit.direction = mh::point(v[0] * k, v[1] * k, 1.0f, 5627.9248f);
+    hit.hit_kind = 0x830000;
+    hit.strength = Ps2Float::from_host(3.0f);
+    hit.direction_present = 1;
+    hit.hit_value = static_cast<int16_t>(kMineClassId);
+    hit.byte_a = 2;
+    hit.byte_b = 1;
+    return hit;
+}
+
+// The flight step's collision: the hit filed on a moby struck, landing, a
+// set-off, another mine, the contact response.
 void mine_collide(ServicesContext& ctx, uint64_t row, const MnV3& from, const MnV3& to) {
-    const CollisionResult hit = collision_segment_query(ctx, mh::point(from[0], from[1], from[2]),
-                                                        mh::point(to[0], to[1], to[2]), 16, 1, row);
+    MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
+    const CollisionResult hit =
+        collision_ray_full(ctx.table, ctx.game, ctx.classes, ctx.collision_world, mh::point(from[0], from[1], from[2]),
+                           mh::point(to[0], to[1], to[2]), 16, 1, row, mine_ray_hit(row, v));
     if (hit.kind == kHitNone) return;
     const MnV3 at{mh::f(hit.point.x), mh::f(hit.point.y), mh::f(hit.point.z)};
     const MnV3 normal{mh::f(hit.normal.x), mh::f(hit.normal.y), mh::f(hit.normal.z)};
-    MnV4 v = mh::pvar_vec(ctx.table, row, mine_field::kVelocity);
     const int32_t surface = std::bit_cast<int32_t>(hit.surface_word);
     const bool typed = (hit.surface_word & 0x8000001Fu) != 0;
     const bool landed = mine_i16(ctx, row, mine_field::kLanded) != 0;
@@ -354,6 +374,9 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
     const int32_t link = mine_i32(ctx, row, mine_field::kTarget);
     const bool has_target = link > 0 && static_cast<uint64_t>(link) <= ctx.table.size() &&
                       mine_live(ctx.table[static_cast<uint64_t>(link - 1)]);
+    // The nearest candidate in reach (the first of equals) is chased, once
+    // the scan is over.
+    std::optional<uint64_t> chosen;
     float best = 0.0f;
     for (const uint64_t cand : ctx.game.flagged_mobys) {
         const MobyRecord& c = ctx.table[cand];
@@ -367,19 +390,21 @@ void mine_watch(ServicesContext& ctx, uint64_t row) {
         const auto [present, offset] = moby_has_target_record(c);
         if (present) r += static_cast<float>(qz::at(c.pvars, static_cast<uint64_t>(offset) + 10)) * 0.125f;
         const float fd = mine_flat(d[0], d[1]);
-        if (fd < r && mh::abs_f(d[2]) < 2.0f && !has_target) {
-            if (best != 0.0f && fd >= best) continue;
+        if (fd < r && mh::abs_f(d[2]) < 2.0f && !has_target && (!chosen || fd < best)) {
+            chosen = cand;
             best = fd;
-            MobyRecord& m = ctx.table[row];
-            m.state = static_cast<uint8_t>(m.state | mine_state::kChasing);
-            moby_play_anim(ctx, row, 1, 0, mh::scaled_frames(ctx, 3));
-            push_moby_event(ctx, 0, 0, row);
-            mine_set_f(ctx, row, mine_field::kChaseSpeed, 0.0f);
-            mine_set_i32(ctx, row, mine_field::kChaseLeft, mh::scaled_frames(ctx, 600));
-            mine_set_i16(ctx, row, mine_field::kBobPhase, 1);
-            mine_set_i32(ctx, row, mine_field::kBobTimer, mh::scaled_frames(ctx, 7));
-            mine_set_i32(ctx, row, mine_field::kTarget, narrow<int32_t>(cand + 1));
         }
+    }
+    if (chosen) {
+        MobyRecord& m = ctx.table[row];
+        m.state = static_cast<uint8_t>(m.state | mine_state::kChasing);
+        moby_play_anim(ctx, row, 1, 0, mh::scaled_frames(ctx, 3));
+        push_moby_event(ctx, 0, 0, row);
+        mine_set_f(ctx, row, mine_field::kChaseSpeed, 0.0f);
+        mine_set_i32(ctx, row, mine_field::kChaseLeft, mh::scaled_frames(ctx, 600));
+        mine_set_i16(ctx, row, mine_field::kBobPhase, 1);
+        mine_set_i32(ctx, row, mine_field::kBobTimer, mh::scaled_frames(ctx, 7));
+        mine_set_i32(ctx, row, mine_field::kTarget, narrow<int32_t>(*chosen + 1));
     }
     mine_set_i32(ctx, row, mine_field::kWideRadius, 0);
 }

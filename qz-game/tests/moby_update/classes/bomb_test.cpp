@@ -20,12 +20,14 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -163,11 +165,15 @@ TEST(BombHeld, HidesWithTheHerosHideBytesAndShowsOnceThrown) {
 // into [-pi, pi), written out in host floats for counters whose t needs at
 // most one turn.
 TEST(BombHeld, PulsesGreyAndItsCounterWraps) {
+    // The grey (truncate(96 sin(counter x 0.068)) - 97) mod 256, at counters
+    // whose 96 sin lies well inside a whole number (-1: not checked).
     struct Case {
         int16_t before;
         int16_t after;
+        int grey;
     };
-    for (const Case c : {Case{0, 1}, Case{40, 41}, Case{91, 92}, Case{32767, -32768}}) {
+    for (const Case c : {Case{0, 1, 165}, Case{9, 10, 219}, Case{40, 41, 192}, Case{59, 60, 82}, Case{69, 70, 64},
+                         Case{91, 92, 157}, Case{32767, -32768, -1}}) {
         GloveBombRig r;
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kGlow, static_cast<uint16_t>(c.before));
         r.tick();
@@ -177,12 +183,8 @@ TEST(BombHeld, PulsesGreyAndItsCounterWraps) {
         EXPECT_EQ(colour[0], colour[1]);
         EXPECT_EQ(colour[1], colour[2]);
         EXPECT_EQ(colour[3], 255);
-        if (c.before < 90) {
-            float t = static_cast<float>(c.after) * 0.068f;
-            if (t >= 3.1415927f) t -= 6.2831855f;
-            const int s = static_cast<int>(96.0f * std::sin(t));
-            const int g = ((s - 97) % 256 + 256) % 256;
-            EXPECT_NEAR(colour[0], g, 1) << c.before;
+        if (c.grey >= 0) {
+            EXPECT_EQ(colour[0], c.grey) << c.before;
         }
     }
 }
@@ -205,6 +207,62 @@ TEST(BombThrown, TheGlowCoolsOverThirtyTicks) {
         EXPECT_EQ(colour[2], c.green) << c.before;
         EXPECT_EQ(colour[3], 255);
     }
+}
+
+// In flight, with a particle system, every eighth tick leaves a smoke puff:
+// the draws of the puff replayed plainly from the tick's seed (the bomb
+// draws nothing else before it), at a frame-time factor of 1.5. Once landed
+// it smokes no more.
+TEST(BombThrown, InFlightItSmokesEveryEighthTick) {
+    GloveBombRig r;
+    test::RecordingParticles pool;
+    MobyRoutines routines = default_moby_routines();
+    routines.particles = &pool;
+    ParticleSystem system;
+    r.ctx.routines = &routines;
+    r.ctx.particles = &system;
+    r.game().frame_time_factor = bmt_w(1.5f);
+    r.thrown(120, 120, 14, 0.02f, -0.01f, 0.03f);
+    for (int k = 0; k < 7; ++k) r.tick();
+    ASSERT_TRUE(pool.type02.empty()) << "ticks 1 to 7";
+    uint32_t seed = r.ctx.seed;
+    const Ps2Vec v = pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kVelocity);
+    const Ps2Vec at = r.moby(kBmtBomb).position;
+    r.tick();
+    ASSERT_EQ(r.ctx.frame, 8u);
+    ASSERT_EQ(pool.type02.size(), 1u);
+    const Type02Params& p = pool.type02[0];
+    Ps2Vec d{};
+    ps2_rand_direction(seed, ps2::kZero, bmt_w(0.016666668f), d);
+    const Ps2Float half = bmt_w(0.5f);
+    EXPECT_EQ(p.position, at);
+    EXPECT_EQ(p.velocity[0].bits, (d.x + half * v.x).bits);
+    EXPECT_EQ(p.velocity[1].bits, (d.y + half * v.y).bits);
+    EXPECT_EQ(p.velocity[2].bits, (d.z + half * v.z).bits);
+    EXPECT_EQ(p.start_size.bits, ps2_rand_float(seed, bmt_w(0.25f), bmt_w(0.15f)).bits);
+    EXPECT_EQ(p.end_size.bits, ps2_rand_float(seed, bmt_w(0.15f), bmt_w(0.05f)).bits);
+    EXPECT_EQ(p.start_colour, rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x804080ffu, 0x8040ffffu));
+    EXPECT_EQ(p.end_colour, rgba_lerp_ps2(ps2_rand_float(seed, ps2::kZero, ps2::kOne), 0x80104040u, 0x80002080u));
+    const auto ticks = [&seed](float lo, float hi, float base) {
+        const float r = ps2_rand_float(seed, bmt_w(lo), bmt_w(hi)).to_host();
+        return static_cast<int32_t>(std::trunc((r + 1.0f) * base * 1.5f));
+    };
+    const int32_t a = ticks(0.0f, 1.0f, 1.0f), b = ticks(-0.5f, 0.5f, 30.0f), c = ticks(-0.5f, 0.5f, 10.0f);
+    EXPECT_NEAR(p.time_a, a, 1);
+    EXPECT_NEAR(p.time_b, b, 1);
+    EXPECT_NEAR(p.time_c, c, 1);
+    EXPECT_GE(p.time_b, 22);
+    EXPECT_LE(p.time_b, 67);
+    EXPECT_EQ(p.end_velocity[0].to_host(), 0.0f);
+    EXPECT_EQ(p.end_velocity[1].to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(p.end_velocity[2].to_host(), -static_cast<float>(p.time_b) / 900.0f);
+    EXPECT_EQ(p.options, 65561);
+    for (int k = 0; k < 8; ++k) r.tick();
+    EXPECT_EQ(pool.type02.size(), 2u) << "tick 16";
+    // Landed: no more smoke.
+    pvar_write_u16(r.ctx.table, kBmtBomb, bf::kLanded, 1);
+    for (int k = 0; k < 8 && !r.gone(); ++k) r.tick();
+    EXPECT_EQ(pool.type02.size(), 2u);
 }
 
 TEST(BombThrown, AtAWallItExplodesOnContactAndItsBlastStarts) {
@@ -483,10 +541,17 @@ TEST(BombThrown, ItsContactHitIsMarkedLateInTheFlight) {
         r.thrown(98, 130, 20, 0.5f, 0, 0.0f);
         pvar_write_u16(r.ctx.table, kBmtBomb, bf::kFuse, static_cast<uint16_t>(fuse));
         for (int i = 0; i < 8 && !r.gone(); ++i) r.tick();
-        bool late = false;
-        for (const DamageRecord& d : r.game().damage_table.records)
+        bool late = false, whole = false;
+        for (const DamageRecord& d : r.game().damage_table.records) {
             if (d.target == kStruck && d.source == kBmtBomb && d.hit_kind == 0x830001) late = true;
+            // The contact's own record, field by field.
+            whole = whole || (d.target == kStruck && d.source == kBmtBomb && d.source_kind == 1 &&
+                              (d.hit_kind & ~1) == 0x830000 && d.strength.to_host() == 2.0f &&
+                              d.hit_value == 121 && d.byte_a == 2 && d.byte_b == 1 && d.direction_present == 1 &&
+                              d.direction.z.to_host() == 1.0f && d.direction.w.to_host() == 5627.9248f);
+        }
         EXPECT_EQ(late, fuse - 3 < 290) << fuse;
+        EXPECT_TRUE(whole) << fuse;
     }
 }
 
@@ -509,11 +574,16 @@ TEST(BombScatter, FlashesByDistanceWithTheColourFlags) {
         bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(c.x, 100, 8), test::vec(0, 0, 0.03f),
                            test::vec(0, 0, 1), ps2::kOne, 20, false, c.flags);
         std::vector<std::array<uint8_t, 3>> seen;
+        std::vector<uint32_t> lives;
         for (uint64_t row = first; row < r.ctx.table.size(); ++row) {
             const MobyRecord& m = r.ctx.table[row];
-            if (m.class_id == 1192 && m.state < 128) seen.push_back({m.colour[0], m.colour[1], m.colour[2]});
+            if (m.class_id != 1192 || m.state >= 128) continue;
+            seen.push_back({m.colour[0], m.colour[1], m.colour[2]});
+            lives.push_back(pvar_read_u32(r.ctx.table, row, 20));
         }
         EXPECT_EQ(seen, c.colours) << c.x << " " << int{c.flags};
+        const std::vector<uint32_t> all = {15, 24, 20, 27, 29};
+        EXPECT_EQ(lives, std::vector<uint32_t>(all.end() - static_cast<std::ptrdiff_t>(seen.size()), all.end())) << c.x;
     }
 }
 
@@ -853,14 +923,21 @@ TEST(BombAim, FollowsTheMobyItLandsOnAndLetsItGo) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTracked), kTarget + 1) << c.name;
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks), 0u) << c.name;
         EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kTrackedAt).x.to_host(), land[0]) << c.name;
-        // It moves by 0.25 in x: the count goes up and the move is kept.
-        r.place(kTarget, land[0] + 0.25f, land[1], 8.5f);
+        // It moves by 0.25 in x and -0.125 in y: the count goes up and the
+        // move is kept, lane by lane.
+        const Ps2Vec was = r.moby(kTarget).position;
+        r.place(kTarget, land[0] + 0.25f, land[1] - 0.125f, 8.5f);
+        r.moby(kTarget).position.w = bmt_w(2.0f);
         r.follow(kTarget);
         r.tick();
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks), 1u) << c.name;
-        EXPECT_EQ(pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kTrackedMove).x.to_host(),
-                  (bmt_w(land[0] + 0.25f) - bmt_w(land[0])).to_host())
-            << c.name;
+        const Ps2Vec now = r.moby(kTarget).position;
+        const Ps2Vec move = pvar_read_vec4(r.ctx.table, kBmtBomb, bf::kTrackedMove);
+        EXPECT_EQ(move.x.bits, (now.x - was.x).bits) << c.name;
+        EXPECT_EQ(move.y.bits, (now.y - was.y).bits) << c.name;
+        EXPECT_EQ(move.z.bits, (now.z - was.z).bits) << c.name;
+        EXPECT_EQ(move.w.bits, (now.w - was.w).bits) << c.name;
+        EXPECT_EQ(move.x.to_host(), (bmt_w(land[0] + 0.25f) - bmt_w(land[0])).to_host()) << c.name;
         // It leaves the arc: the link is kept while it is live, flagged and
         // tracked for fewer than 31 ticks.
         pvar_write_u32(r.ctx.table, kBmtBomb, bf::kTrackedTicks, static_cast<uint32_t>(c.ticks_before + 1));

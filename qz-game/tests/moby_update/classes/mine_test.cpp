@@ -302,6 +302,8 @@ TEST(MineUpdate, InFlightItGoesOffOnTheSetOffClasses) {
 
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     MineRig r;
+    // Half a unit above the floor, so that the arc lands away from his feet.
+    r.hero_at(100, 100, 8.5f);
     r.ctx.hero.held_item = HeldItem{};
     r.ctx.hero.held_item->held_item_class = 190;
     r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
@@ -319,14 +321,15 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     rq.velocity = {0.06f, 0.0f, 0.05f};
     rq.steps = 120;
     rq.gravity = 0.0027222226f;
-    rq.origin = {100, 100, 8};
+    rq.origin = {100, 100, 8.5f};
     rq.test_first = 1;
     const ThrowLanding land = predict_throw_landing(rq, r.ctx);
     ASSERT_EQ(land.tag, kThrowOnSurface);
+    ASSERT_GT(land.point[0], 101.0f) << "a landing ahead of him";
     r.tick(4);
     MtV3 want{};
     for (size_t i = 0; i < 3; ++i) {
-        const float h = i == 2 ? 8.0f : 100.0f;
+        const float h = i == 2 ? 8.5f : 100.0f;
         want[i] = h + 0.95f * (land.point[i] - h);
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimPoint + 4 * i), want[i]) << i;
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimNormal + 4 * i), land.normal[i]) << i;
@@ -367,6 +370,24 @@ TEST(MineUpdate, FallsSettlesAndArmsAtOnceOnTheFloor) {
     EXPECT_LT(armed_at, 120) << "a mine on the floor arms before its delay is out";
     EXPECT_LE(armed_at - settled_at, 2);
     EXPECT_NEAR(mnh::f(r.moby(1).position.z), 8.4f, 0.06f) << "resting 0.4 above the floor, bobbing";
+}
+
+// A settled mine whose floor is gone from under it (the floor a unit lower,
+// or no floor at all) leaves the settled state: it falls again, its arming
+// delay back at 120 (counted down once this tick).
+TEST(MineUpdate, ASettledMineWithoutItsFloorFalls) {
+    struct Case {
+        const char* what;
+        MtV3 at;
+    };
+    for (const Case& c : {Case{"a unit above the floor", {110, 110, 9.5f}}, Case{"no floor", {5000, 5000, 30.0f}}}) {
+        MineRig r;
+        r.mine(1, c.at[0], c.at[1], c.at[2], 1 | 4);
+        r.tick(1);
+        ASSERT_FALSE(r.gone(1)) << c.what;
+        EXPECT_EQ(r.moby(1).state, 1) << c.what;
+        EXPECT_EQ(r.sv(1, mnf::kArmDelay), 119) << c.what;
+    }
 }
 
 TEST(MineUpdate, ArmsAfter120TicksInTheAirAndThenGoesOff) {
@@ -431,6 +452,57 @@ TEST(MineUpdate, ACandidateNearerThanOneAndAHalfSetsItOff) {
         if (d == 1.5f) {
             EXPECT_NE(r.moby(1).state & mine_state::kChasing, 0) << "within the trigger radius";
         }
+    }
+}
+
+// What it flies into takes the mine's own hit when it takes hits (flag
+// 0x4000), whether or not it sets the mine off: kind 0x830000, strength 3,
+// class 74, along the mine's flat heading, from the mine. (The blast that
+// follows files its own hit, of kind 0x810000.)
+TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        MtV3 velocity;
+        MtV3 heading;
+        int filed;
+    };
+    const Case cases[] = {
+        {"it takes hits, struck going east", 0x4000, {0.3f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 1},
+        {"it takes hits, struck going east and down", 0x4000, {0.3f, 0.0f, -0.01f}, {1.0f, 0.0f, 0.0f}, 1},
+        {"it takes hits, struck going north-east", 0x5000, {0.2f, 0.2f, 0.0f}, {0.70710677f, 0.70710677f, 0.0f}, 1},
+        {"it takes none (only hurt)", 0x1000, {0.3f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110, 110, 10.0f);
+        r.set_i(1, mnf::kArmDelay, 120);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {c.velocity[0], c.velocity[1], c.velocity[2], 0.0f});
+        MobyRecord& m = r.moby(2);
+        m.class_id = 90;
+        m.state = 1;
+        r.place(2, 110 + 1.0f * c.heading[0], 110 + 1.0f * c.heading[1], 10.0f);
+        r.solid(2, 0.5f);
+        m.flags = static_cast<uint16_t>((m.flags & ~0x5000u) | c.flags);
+        for (uint64_t t = 1; t <= 4 && !r.gone(1); ++t) r.tick(t);
+        ASSERT_TRUE(r.gone(1)) << "it went off on it: " << c.what;
+        int filed = 0;
+        for (const DamageRecord& d : r.ctx.game.damage_table.records) {
+            if (d.target != 2 || d.hit_kind != 0x830000) continue;
+            ++filed;
+            EXPECT_EQ(d.source_kind, 1u) << c.what;
+            EXPECT_EQ(d.source, 1u) << c.what;
+            EXPECT_EQ(d.strength.to_host(), 3.0f) << c.what;
+            EXPECT_EQ(d.hit_value, 74) << c.what;
+            EXPECT_EQ(d.byte_a, 2) << c.what;
+            EXPECT_EQ(d.byte_b, 1) << c.what;
+            EXPECT_EQ(d.direction_present, 1u) << c.what;
+            EXPECT_NEAR(d.direction.x.to_host(), c.heading[0], 1e-6f) << c.what;
+            EXPECT_NEAR(d.direction.y.to_host(), c.heading[1], 1e-6f) << c.what;
+            EXPECT_EQ(d.direction.z.to_host(), 1.0f) << c.what;
+            EXPECT_EQ(d.direction.w.to_host(), 5627.9248f) << c.what;
+        }
+        EXPECT_EQ(filed, c.filed) << c.what;
     }
 }
 
@@ -509,6 +581,42 @@ TEST(MineUpdate, TheTriggerRadius) {
         if (c.chases) {
             EXPECT_EQ(r.iv(1, mnf::kTarget), 3) << c.what;
         }
+    }
+}
+
+// Of several candidates in reach the nearest is chased, whatever their
+// order in the target list, and the chase starts once: one start event.
+TEST(MineUpdate, TheNearestCandidateIsChasedAndTheChaseStartsOnce) {
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> listed;
+        uint64_t chased;
+    };
+    const Case cases[] = {
+        {"farther first", {2, 3, 4}, 3},
+        {"nearer first", {3, 2, 4}, 3},
+        {"equals: the first listed", {4, 3}, 4},
+        {"one out of reach", {5, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.hero_at(80, 80, 8);
+        r.mine(1, 110, 110, 8.4f, 1 | 2 | 4);
+        r.target(2, 113.5f, 110, 8.4f);
+        r.target(3, 110, 112.5f, 8.4f);
+        r.target(4, 107.5f, 110, 8.4f);
+        r.target(5, 110, 105.5f, 8.4f);
+        r.ctx.game.flagged_mobys = c.listed;
+        const size_t events = r.ctx.game.moby_events.size();
+        r.tick(1);
+        ASSERT_NE(r.moby(1).state & mine_state::kChasing, 0) << c.what;
+        EXPECT_EQ(r.iv(1, mnf::kTarget), static_cast<int32_t>(c.chased + 1)) << c.what;
+        int starts = 0;
+        for (size_t k = events; k < r.ctx.game.moby_events.size(); ++k) {
+            const MobyEvent& e = r.ctx.game.moby_events[k];
+            if (e.slot == 1 && e.kind == 0 && e.sound == 0) ++starts;
+        }
+        EXPECT_EQ(starts, 1) << c.what;
     }
 }
 
