@@ -120,6 +120,9 @@
 // - only in the folder written with the path platform: a platform north-east of
 //   the point light that rests on the floor and, once the hero steps on
 //   it, carries him up its path.
+// - only in the folder written with the item seller: a seller east of the
+//   start's south lane that offers an item through the overlay's talk
+//   tables; the hero who walks up to it and presses Triangle buys it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
