@@ -205,6 +205,33 @@ TEST(MobyFrameHook, TheMessageBoxCountsDownBeforeTheRun) {
     }
 }
 
+// The run sees this tick's new presses in the input word and the prompts
+// cleared (the run shows them afresh); without a run holder nothing runs.
+TEST(MobyFrameHook, ThePressesAndClearedPromptsReachTheRun) {
+    Rig rig(true, false);
+    {
+        auto g = rig.game_cell.borrow_mut();
+        g->pad_bits = 0x8000;
+        g->prompt_shown = 1;
+        g->prompt_shown_after = 1;
+    }
+    rig.hero.input.pad.pressed = 0x10;
+    std::array<uint32_t, 3> seen{9, 9, 9};
+    rig.data.run_moby = [&](game::MobyRunHolder&, game::ServicesContext& ctx) -> uint64_t {
+        seen = {ctx.game.pad_bits, ctx.game.prompt_shown, ctx.game.prompt_shown_after};
+        return 5;
+    };
+    rig.run(20);
+    EXPECT_EQ(seen, (std::array<uint32_t, 3>{0x10, 0, 0}));
+    EXPECT_EQ(rig.result, 5u);
+    rig.data.run = nullptr;
+    rig.result = 7;
+    seen = {9, 9, 9};
+    rig.run(21);
+    EXPECT_EQ(seen, (std::array<uint32_t, 3>{9, 9, 9})) << "no holder: no run";
+    EXPECT_EQ(rig.result, 0u);
+}
+
 // The context runs with the routines the hook is given; none: the game
 // logic's defaults.
 TEST(MobyFrameHook, TheContextRunsWithTheEnginesRoutines) {
@@ -367,6 +394,8 @@ TEST(HeroFxHook, HandsTheHeroAndCameraToTheParticlesThenStepsTheGlints) {
 
     EXPECT_EQ(fx.log, (std::vector<std::string>{"sim tick 80 live 0 seed 55"}));
     EXPECT_EQ(particles.frame_number, 80u);
+    EXPECT_EQ(particles.view_position[0].to_host(), 1.0f);
+    EXPECT_EQ(particles.view_position[1].to_host(), 2.0f);
     EXPECT_EQ(particles.view_position[2].bits, kLargest);
     EXPECT_EQ(particles.view_value.to_host(), 0.75f);
     EXPECT_EQ(particles.water_height.bits, kLargest);
