@@ -29,6 +29,7 @@ struct BoothTick {
     PlayTraceTick tick;
     std::array<int32_t, 2> booths{-1, -1};  // A's and B's states
     float yaw = 0;
+    std::array<int32_t, 3> box{0, 0, 0};  // the message box's owner, count and showing (0 while free)
 };
 
 std::vector<BoothTick> booth_ticks(const std::vector<PlayTraceTick>& ticks) {
@@ -39,6 +40,8 @@ std::vector<BoothTick> booth_ticks(const std::vector<PlayTraceTick>& ticks) {
             std::sscanf(t.line.c_str() + at, " yaw %f", &b.yaw);
         if (const size_t at = t.line.find(" booths st "); at != std::string::npos)
             std::sscanf(t.line.c_str() + at, " booths st %d %d", &b.booths[0], &b.booths[1]);
+        if (const size_t at = t.line.find(" msgbox "); at != std::string::npos)
+            std::sscanf(t.line.c_str() + at, " msgbox %d n %d show %d", &b.box[0], &b.box[1], &b.box[2]);
         out.push_back(b);
     }
     return out;
@@ -85,6 +88,15 @@ TEST_F(QuelmDemoBooths, ThePressWalksTheHeroInAndBeamsHimToThePartner) {
     EXPECT_GE(pressed, 39u) << "only on the press";
     EXPECT_LE(pressed, 42u);
     EXPECT_EQ(ticks[pressed - 1].booths, (std::array<int32_t, 2>{1, 1})) << "both active and idle";
+    // A's help text holds the message box (owner 4) while the hero stands at
+    // it: posted every tick (also on the tick of the press), it shows. Once A
+    // opens it posts no more: the text is up for one more run, then the box
+    // is free.
+    EXPECT_EQ(ticks[pressed - 1].box, (std::array<int32_t, 3>{4, 2, 1})) << ticks[pressed - 1].tick.line;
+    ASSERT_LT(pressed + 2, ticks.size());
+    EXPECT_EQ(ticks[pressed].box, (std::array<int32_t, 3>{4, 2, 1})) << ticks[pressed].tick.line;
+    EXPECT_EQ(ticks[pressed + 1].box, (std::array<int32_t, 3>{4, 1, 1})) << ticks[pressed + 1].tick.line;
+    EXPECT_EQ(ticks[pressed + 2].box, (std::array<int32_t, 3>{0, 0, 0})) << "freed: " << ticks[pressed + 2].tick.line;
     // The walk in: state 101 toward A's middle, then the turn, all while A is open.
     size_t k = pressed;
     while (k < ticks.size() && ticks[k].tick.state == 101) {
@@ -118,10 +130,10 @@ TEST_F(QuelmDemoBooths, ThePressWalksTheHeroInAndBeamsHimToThePartner) {
         uint64_t digest;
     };
     const Pin pins[] = {{0, 0x2ecf13ab4cb8b05d},
-                        {60, 0xd5c2d64d4dd72317},
-                        {120, 0x852368194ef3c288},
-                        {200, 0x2d99d7a73390e23a},
-                        {299, 0xd5e936f1fb75ea16}};
+                        {60, 0x565316793fd7a813},
+                        {120, 0x04a077e38a50197e},
+                        {200, 0x7a69903fd22b5923},
+                        {299, 0x376ad5f8bfc897a8}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -72,7 +72,7 @@ TEST_F(QuelmDemoZadazeru, APressLaunchesABombTheStickFliesAndASecondPressDetonat
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x9c689055abf65611}, {100, 0x5b31a4c1229a0e5e}, {200, 0x25c9c2bd782f6ca1}, {339, 0xe7a1b1b0f19763bc}};
+        {0, 0x9c689055abf65611}, {100, 0xde339dda1517d5a6}, {200, 0x9116641e6e9ab178}, {339, 0x9ca5e0682fdd748c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

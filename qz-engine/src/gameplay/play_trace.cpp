@@ -17,6 +17,7 @@
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
+#include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -242,7 +243,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     trace_list(v.drones->place, 3), v.drones->state, v.drones->squad)
                       : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
-            (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()),
+            (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
+            (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
+                                    v.seller->owned, v.seller->hero_owned, v.seller->prompt)
+                      : std::string()) +
+            (v.message_box ? fmt::format(" msgbox {} n {} show {}", v.message_box->owner, v.message_box->count,
+                                         v.message_box->showing)
+                           : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -375,6 +382,20 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.help && (m.class_id == 1341 || m.class_id == 1324)) {
             const game::HelpState& h = play.game.game.help_state;
             v.help = PlayTraceValues::HelpShown{h.reset_word, h.pending_index, h.queue.count};
+        }
+        if (running && !v.seller && m.class_id == game::kSellerClass) {
+            const game::GameState& g = play.game.game;
+            PlayTraceValues::SellerShown shown{m.state, -1, 0, 0, g.prompt_shown};
+            if (m.pvars.size() >= game::seller_pvar::kSize) {
+                uint32_t offer = 0;
+                for (size_t k = 0; k < 4; ++k) offer |= uint32_t{m.pvars[game::seller_pvar::kOffer + k]} << (8 * k);
+                if (const std::optional<uint8_t> item = game::item_seller_offer_item(offer)) {
+                    shown.item = *item;
+                    shown.owned = *item < g.owned_items.size() ? g.owned_items[*item] : 0;
+                    shown.hero_owned = *item < hero.owned_items.size() ? hero.owned_items[*item] : 0;
+                }
+            }
+            v.seller = shown;
         }
         if (running && m.class_id == 186) ++v.doom_bots;
         if (running && !v.scene_trigger && m.class_id == 737 && m.pvars.size() >= 56)
@@ -531,6 +552,11 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.unit_fx_quads += b.prims.size();
     game::Digest digest;
     game::digest_fields(digest, play.game);
+    {
+        const game::GameState& g = play.game.game;
+        if (g.message_box_owner != 0 || g.message_showing != 0)
+            v.message_box = PlayTraceValues::MessageBoxShown{g.message_box_owner, g.message_box_state, g.message_showing};
+    }
     v.digest = digest.finish();
     return v;
 }

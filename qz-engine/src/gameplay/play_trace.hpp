@@ -387,6 +387,22 @@ struct PlayTraceValues {
     // kind 9, as the effect drawing asks them (shown while nonzero): the
     // booths' ring band, the blob shadows, the glow quads.
     uint64_t unit_fx_quads = 0;
+    // The first running item seller (class 304): its state, the hero item
+    // of its offer (-1 none), that item's byte in the game's owned list and
+    // in the hero's, and whether a prompt shows this tick (shown last).
+    struct SellerShown {
+        uint32_t state = 0;
+        int32_t item = -1;
+        uint32_t owned = 0, hero_owned = 0;
+        uint32_t prompt = 0;
+    };
+    std::optional<SellerShown> seller;
+    // While the message box has an owner or shows: its owner, its count and
+    // whether it shows (shown last).
+    struct MessageBoxShown {
+        uint32_t owner = 0, count = 0, showing = 0;
+    };
+    std::optional<MessageBoxShown> message_box;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

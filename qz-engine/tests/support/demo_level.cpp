@@ -31,6 +31,7 @@
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/talk_fixtures.hpp"
 
 namespace qz::engine::test_support {
 
@@ -2558,6 +2559,38 @@ int32_t demo_carrier_pvar(const DemoVariant& v) { return demo_booth_pvar(v) + (v
 // The help managers take the ids after the carrier's five turrets and five ships.
 constexpr int32_t kDemoHelpSpawnId = kDemoCarrierSpawnId + 11;
 
+// Its 68-byte block: the interaction block at 0 (set up by its first
+// offering tick), the offer index at 64.
+std::vector<uint8_t> demo_seller_block() {
+    std::vector<uint8_t> b(68, 0);
+    std::memcpy(b.data() + 64, &D::kSellerOffer, 4);
+    return b;
+}
+// The overlay's talk tables: the level ranges (level 1's talk slots are 2 to
+// 14), the price records (record 15 is the one the tables are recognised
+// by; the seller's item costs kSellerPrice, its bolt check as much) and one
+// script, in level 1's first slot: entry 0 checks the bolts and goes on to
+// the offer (2), or to "not enough bolts" (1); a press on entry 2 accepts.
+constexpr uint32_t kDemoTalkTables = 0x3E0000;
+constexpr uint32_t kDemoTalkCode = 0x2BE800;
+game::test::TalkData demo_talk_data() {
+    game::test::TalkData d;
+    d.ranges = {0, 2, 15, 19, 34, 37, 46, 50};
+    while (d.ranges.size() < 19) d.ranges.push_back(50);
+    d.ranges.push_back(51);
+    d.prices.assign(43, game::test::price_record(0, 0, 0));
+    d.prices[15] = game::test::price_record(2500, 1, 0);
+    d.prices[D::kSellerItem] = game::test::price_record(D::kSellerPrice, 0, uint16_t(D::kSellerPrice));
+    d.slots.assign(52, -1);
+    d.slots[2] = 0;
+    const auto entry = [](int32_t text, uint16_t next, int16_t condition, uint16_t branch, uint16_t otherwise) {
+        return game::InteractionEntry{text, -1, next, condition, int16_t(D::kSellerItem), branch, otherwise, 0};
+    };
+    d.scripts.push_back({{entry(30500, 0, 1, 2, 1), entry(30501, 1, 0, 0, 0), entry(30502, 2, 0, 0, 0)}, 0});
+    d.items.assign(74, -1);
+    return d;
+}
+
 // The scene trigger and the mission character take the ids after the help
 // managers', their blocks after the carrier's.
 constexpr int32_t kDemoSceneTriggerSpawnId = kDemoHelpSpawnId + 2;
@@ -2587,6 +2620,11 @@ std::vector<uint8_t> demo_mission_npc_block(int32_t trigger, int32_t final_cuboi
     for (size_t at : {52u, 56u, 60u}) word(at, int32_t{-1});
     return b;
 }
+
+// The item seller takes the id after the mission character's, its block the
+// one after the character's.
+constexpr int32_t kDemoSellerSpawnId = kDemoSceneTriggerSpawnId + 2;
+int32_t demo_seller_pvar(const DemoVariant& v) { return demo_mission_npc_pvar(v) + (v.mission_npc ? 1 : 0); }
 
 void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
     out.push_back(demo_object(D::kCarrierClass, D::kCarrierSpot, kDemoCarrierSpawnId, demo_carrier_pvar(variant)));
@@ -2821,6 +2859,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kMissionNpcClass, D::kMissionNpcSpot, kDemoSceneTriggerSpawnId + 1,
                                   demo_mission_npc_pvar(variant)));
         out.back().group = 0;
+    }
+    // The item seller, after them, in talk slot 0.
+    if (variant.item_seller) {
+        out.push_back(demo_object(D::kSellerClass, D::kSellerSpot, kDemoSellerSpawnId, demo_seller_pvar(variant)));
+        out.back().yaw = D::kSellerYaw;
+        out.back().talk_slot = 0;
     }
     return out;
 }
@@ -3317,6 +3361,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_mission_npc_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_mission_npc_block(npc_cuboid, npc_cuboid + 1));
     }
+    if (variant.item_seller) {
+        if (blocks.size() != size_t(demo_seller_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_seller_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3701,6 +3749,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kBoothClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kBoothClass)] = small_box_class(1.0f);
     }
+    // The seller's box (drawn only).
+    if (variant.item_seller) {
+        spec.placed_mobys.push_back({int32_t(D::kSellerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kSellerClass)] = small_box_class(1.0f);
+    }
     // The helmet's box and the drip's.
     if (variant.helmet) {
         spec.placed_mobys.push_back({int32_t(D::kHelmetClass), 0, 0, 0, 0, 0, -1, -1});
@@ -4068,6 +4121,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
                             variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help);  // the pool's water
+    // The seller's talk tables, and in the level's code the words that
+    // address them.
+    if (variant.item_seller) {
+        uint32_t slot_table = 0, items = 0;
+        const std::vector<uint32_t> words = game::test::talk_words(demo_talk_data(), kDemoTalkTables, slot_table, items);
+        size_t patched = 0;
+        for (ft::OverlaySectionSpec& s : start.extra_overlay_sections) {
+            if (s.address != kDemoWaterCodeBase) continue;
+            const std::vector<uint32_t> code = game::test::talk_code_words(slot_table, items);
+            std::memcpy(s.data.data() + (kDemoTalkCode - kDemoWaterCodeBase), code.data(), 4 * code.size());
+            ++patched;
+        }
+        if (patched != 1) throw std::logic_error("demo level: no code section for the talk tables' code");
+        start.extra_overlay_sections.push_back({kDemoTalkTables, ft::word_bytes(words), 1});
+    }
     // The help log table the help managers' requests need: its 150 entries
     // empty (help id 0, voice 0) but the travel text's and the seen box's;
     // with the hints, planet 3 open.

@@ -120,6 +120,9 @@
 // - only in the folder written with the path platform: a platform north-east of
 //   the point light that rests on the floor and, once the hero steps on
 //   it, carries him up its path.
+// - only in the folder written with the item seller: a seller east of the
+//   start's south lane that offers an item through the overlay's talk
+//   tables; the hero who walks up to it and presses Triangle buys it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -571,6 +574,20 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kBoothSpotB = {70.0f, 90.0f, 20.0f};
     static constexpr std::array<float, 3> kBoothWalkStart = {42.5f, 90.0f, 20.0f};
     static constexpr float kBoothArrivalRaise = 0.2f;
+    // In the folder written with the item seller: a seller (class 304,
+    // update kind 5, a box a unit across that is drawn only) at
+    // kSellerSpot facing west, offering kSellerOffer (item kSellerItem) for
+    // kSellerPrice bolts through the talk script of its instance's talk
+    // slot 0 (the level's first). The script's first entry checks the bolts
+    // and moves on to the offer (entry 2); a press there accepts it. From
+    // kSellerWalkStart, facing east, the hero walks to it.
+    static constexpr uint16_t kSellerClass = 304;
+    static constexpr std::array<float, 3> kSellerSpot = {76.0f, 36.0f, 20.0f};
+    static constexpr float kSellerYaw = 3.1415927f;
+    static constexpr std::array<float, 3> kSellerWalkStart = {70.0f, 36.0f, 20.0f};
+    static constexpr uint32_t kSellerOffer = 3;
+    static constexpr uint32_t kSellerItem = 16;
+    static constexpr int32_t kSellerPrice = 200;
     // In the folder written with the tutorial hints: the rozozuz hints
     // manager (class 1341, unit "U82" of this level, found by its class)
     // at the helmet's spot with no block of its own, the level's help log
@@ -1277,6 +1294,11 @@ struct DemoVariant {
     bool drones = false;
     // The splash moby's class is a class of the level.
     bool splash = false;
+    // The level also holds the item seller (placed after everything else,
+    // the help manager too: kSellerClass at kSellerSpot), its block after
+    // every other moby's, and the overlay's talk tables: the script, the
+    // price records and the console code that finds them.
+    bool item_seller = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/fx/hero_fx_drain.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/message_box.hpp"
 #include "qz-game/src/tick/bolt_glints.hpp"
 #include "qz-game/src/tick/timed_mode.hpp"
 
@@ -68,6 +69,9 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     game.pad_bits = hero.input.pad.pressed;
     game.prompt_shown = 0;
     game.prompt_shown_after = 0;
+    // The message box's count down: a text stays up only while its owner
+    // posts it again.
+    game::message_box_frame_step(game, hero.state);
     const uint64_t result = d.run_moby && d.run ? d.run_moby(*d.run, ctx) : 0;
     if (d.result) *d.result = result;
     // 10.

@@ -166,6 +166,72 @@ TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
     }
 }
 
+// Before the run the message box counts down: a text its owner posted last
+// run is still up for this one, and gone the run after unless posted again;
+// while the hero is in state 29 nothing shows and the count is kept.
+TEST(MobyFrameHook, TheMessageBoxCountsDownBeforeTheRun) {
+    struct Case {
+        const char* name;
+        uint32_t hero_state, count;
+        uint32_t count_seen, owner_seen;
+        uint8_t showing_seen;
+    };
+    const Case cases[] = {
+        {"posted last run", 0, 2, 1, 10, 1},
+        {"not posted again", 0, 1, 0, 0, 0},
+        {"hero state 29", 29, 1, 1, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(true, false);
+        {
+            auto g = rig.game_cell.borrow_mut();
+            g->message_box_state = c.count;
+            g->message_box_owner = 10;
+            g->message_box_text_id = 5;
+            g->message_showing = 1;
+        }
+        rig.hero.state = c.hero_state;
+        std::array<uint32_t, 3> seen{};
+        uint8_t showing = 9;
+        rig.data.run_moby = [&](game::MobyRunHolder&, game::ServicesContext& ctx) -> uint64_t {
+            seen = {ctx.game.message_box_state, ctx.game.message_box_owner, ctx.game.message_box_owner_seen};
+            showing = ctx.game.message_showing;
+            return 0;
+        };
+        rig.run(20);
+        EXPECT_EQ(seen, (std::array<uint32_t, 3>{c.count_seen, c.owner_seen, c.owner_seen}));
+        EXPECT_EQ(showing, c.showing_seen);
+    }
+}
+
+// The run sees this tick's new presses in the input word and the prompts
+// cleared (the run shows them afresh); without a run holder nothing runs.
+TEST(MobyFrameHook, ThePressesAndClearedPromptsReachTheRun) {
+    Rig rig(true, false);
+    {
+        auto g = rig.game_cell.borrow_mut();
+        g->pad_bits = 0x8000;
+        g->prompt_shown = 1;
+        g->prompt_shown_after = 1;
+    }
+    rig.hero.input.pad.pressed = 0x10;
+    std::array<uint32_t, 3> seen{9, 9, 9};
+    rig.data.run_moby = [&](game::MobyRunHolder&, game::ServicesContext& ctx) -> uint64_t {
+        seen = {ctx.game.pad_bits, ctx.game.prompt_shown, ctx.game.prompt_shown_after};
+        return 5;
+    };
+    rig.run(20);
+    EXPECT_EQ(seen, (std::array<uint32_t, 3>{0x10, 0, 0}));
+    EXPECT_EQ(rig.result, 5u);
+    rig.data.run = nullptr;
+    rig.result = 7;
+    seen = {9, 9, 9};
+    rig.run(21);
+    EXPECT_EQ(seen, (std::array<uint32_t, 3>{9, 9, 9})) << "no holder: no run";
+    EXPECT_EQ(rig.result, 0u);
+}
+
 // The context runs with the routines the hook is given; none: the game
 // logic's defaults.
 TEST(MobyFrameHook, TheContextRunsWithTheEnginesRoutines) {
@@ -328,6 +394,8 @@ TEST(HeroFxHook, HandsTheHeroAndCameraToTheParticlesThenStepsTheGlints) {
 
     EXPECT_EQ(fx.log, (std::vector<std::string>{"sim tick 80 live 0 seed 55"}));
     EXPECT_EQ(particles.frame_number, 80u);
+    EXPECT_EQ(particles.view_position[0].to_host(), 1.0f);
+    EXPECT_EQ(particles.view_position[1].to_host(), 2.0f);
     EXPECT_EQ(particles.view_position[2].bits, kLargest);
     EXPECT_EQ(particles.view_value.to_host(), 0.75f);
     EXPECT_EQ(particles.water_height.bits, kLargest);

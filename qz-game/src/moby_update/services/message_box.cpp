@@ -21,6 +21,19 @@ std::vector<uint8_t> message_box_text(const GameState& game, int32_t text_id) {
     return {text.begin(), text.end()};
 }
 
+void message_box_frame_step(GameState& game, uint32_t hero_state) {
+    if (hero_state == 29 || hero_state == 50) {
+        game.message_showing = 0;
+    } else {
+        // A count already at 0 stays there: lowering it would wrap to a
+        // count that keeps a stale owner's box for ever.
+        if (game.message_box_state != 0) game.message_box_state -= 1;
+        if (game.message_box_state == 0) game.message_box_owner = 0;
+        game.message_showing = game.message_box_owner != 0 && game.message_box_text_id != 0 ? 1 : 0;
+    }
+    game.message_box_owner_seen = game.message_box_owner;
+}
+
 uint32_t show_message_text(GameState& game, int32_t owner, int32_t text_id) {
     const std::vector<uint8_t> text = message_box_text(game, text_id);
     const uint32_t a = wrapping_cast<uint32_t>(owner);

@@ -24,6 +24,15 @@ void show_message_text_queued(GameState& game, int32_t owner, int32_t text_id);
 uint32_t show_message_text_forced(GameState& game, int32_t owner, int32_t text_id);
 uint32_t message_box_post(GameState& game, int32_t owner, int32_t text_id, std::span<const uint8_t> text);
 
+// The box's part of the moby frame hook, before every moby run. While the
+// hero is in state 29 or 50 nothing shows (`message_showing` 0) and the box
+// keeps its count. Otherwise the count goes down by one (it rests at 0) and a
+// count at 0 frees the box (owner 0); the box shows while it has an owner
+// and a text id other than 0. The owner seen is copied in either case. A post
+// sets the count to 2, so a text that its owner stops posting is gone after
+// the next run.
+void message_box_frame_step(GameState& game, uint32_t hero_state);
+
 // The text of `text_id` in the level's text table (its fallback text when the
 // id is unknown), or "Message too long" from 80 bytes on.
 std::vector<uint8_t> message_box_text(const GameState& game, int32_t text_id);

@@ -132,6 +132,61 @@ TEST(ItemSellerSale, APurchaseGivesTheItemTakesThePriceAndTellsTheEngine) {
     EXPECT_EQ(l.game().bolts, 300) << "sold once";
 }
 
+// The sale closes an open dialogue: a help message (kind 1) whose entry's
+// voice is the one speaking (its value + 30000) is told to stop (mode 5)
+// unless it is already stopping (6, 7); the record is cleared either way.
+// A closed record is left as it is.
+TEST(ItemSellerSale, TheSaleClosesTheOpenDialogue) {
+    const struct {
+        const char* what;
+        uint8_t open;
+        uint32_t kind, talk_value, talk_state;
+        uint32_t state_after;
+        bool cleared;
+    } cases[] = {
+        {"the voice speaking", 1, 1, 30007, 2, 5, true},
+        {"already stopping (6)", 1, 1, 30007, 6, 6, true},
+        {"already stopping (7)", 1, 1, 30007, 7, 7, true},
+        {"another voice", 1, 1, 30008, 2, 2, true},
+        {"not a help message", 1, 2, 30007, 2, 2, true},
+        {"no dialogue open", 0, 1, 30007, 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SellerLevel l;
+        HelpState& h = l.game().help_state;
+        h.help_table = std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>{0xffff, 7});
+        h.entry_index = 1;
+        h.open = c.open;
+        h.kind = c.kind;
+        h.after_kind = 9;
+        h.reset_word = 3;
+        h.talk_value = c.talk_value;
+        h.talk_state = c.talk_state;
+        l.offer_and_answer(kSellerAccepted);
+        l.tick();
+        ASSERT_EQ(l.moby().state, seller_state::kSold) << c.what;
+        EXPECT_EQ(h.talk_state, c.state_after) << c.what;
+        EXPECT_EQ(h.open, 0) << c.what;
+        EXPECT_EQ(h.kind, c.cleared ? 0u : c.kind) << c.what;
+        EXPECT_EQ(h.after_kind, c.cleared ? 0u : 9u) << c.what;
+        EXPECT_EQ(h.reset_word, c.cleared ? -1 : 3) << c.what;
+    }
+}
+
+// The owned and new bytes are written only where their lists reach the
+// item; the sale, its records and its price go ahead either way.
+TEST(ItemSellerSale, AShortOwnedListIsNotWritten) {
+    SellerLevel l;
+    l.game().owned_items.assign(10, 0);  // items 0..9: item 10 lies beyond
+    l.offer_and_answer(kSellerAccepted);
+    l.tick();
+    EXPECT_EQ(l.moby().state, seller_state::kSold);
+    EXPECT_EQ(l.game().owned_items, std::vector<uint8_t>(10, 0));
+    EXPECT_EQ(l.b.level.hero.owned_items[10], 1);
+    EXPECT_EQ(l.game().bolts, 300);
+    EXPECT_EQ(l.game().change_log.size(), 2u);
+}
+
 TEST(ItemSellerSale, ThePriceIsTakenEvenAboveTheBolts) {
     const struct {
         int32_t bolts;
@@ -154,6 +209,15 @@ TEST(ItemSellerSale, ThePriceIsTakenEvenAboveTheBolts) {
     none.offer_and_answer(kSellerAccepted);
     none.tick();
     EXPECT_EQ(none.game().bolts, 1000);
+    // A table that ends just before the item has no entry for it either.
+    SellerLevel short_table;
+    auto ten = std::make_shared<TalkTables>(*short_table.game().level_tables);
+    ten->price_table.resize(10);
+    short_table.game().level_tables = ten;
+    short_table.offer_and_answer(kSellerAccepted);
+    short_table.tick();
+    EXPECT_EQ(short_table.moby().state, seller_state::kSold);
+    EXPECT_EQ(short_table.game().bolts, 1000);
 }
 
 TEST(ItemSellerSale, AnOfferAboveNineOrAnotherAnswerNeverSells) {

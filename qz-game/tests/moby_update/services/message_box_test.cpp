@@ -66,5 +66,67 @@ TEST(MessageBox, LongTexts) {
     EXPECT_EQ(g.message_text, bytes("Message too long"));
 }
 
+// The frame hook's count down, one step from each state that matters.
+TEST(MessageBoxFrameStep, TheCountDownFreesTheBoxAndSaysWhetherItShows) {
+    struct Case {
+        const char* name;
+        uint32_t hero_state;
+        uint32_t state, owner;
+        int32_t text;
+        uint8_t showing_before;
+        uint32_t state_after, owner_after;
+        uint8_t showing;
+    };
+    const Case cases[] = {
+        {"just posted: one more run", 0, 2, 10, 5, 0, 1, 10, 1},
+        {"not posted again: freed", 0, 1, 10, 5, 1, 0, 0, 0},
+        {"free box stays free", 0, 0, 0, 5, 1, 0, 0, 0},
+        {"an owner at count 0 is let go", 0, 0, 7, 5, 1, 0, 0, 0},
+        {"claimed with text 0: held, not shown", 0, 2, 6, 0, 1, 1, 6, 0},
+        {"a longer count", 12, 5, 11, 9, 0, 4, 11, 1},
+        {"hero state 29: kept, not shown", 29, 2, 10, 5, 1, 2, 10, 0},
+        {"hero state 50: kept, not shown", 50, 1, 10, 5, 1, 1, 10, 0},
+        {"hero state 28 counts", 28, 1, 10, 5, 1, 0, 0, 0},
+        {"hero state 51 counts", 51, 2, 10, 5, 0, 1, 10, 1},
+        {"hero state 30 counts", 30, 2, 10, 5, 0, 1, 10, 1},
+        {"hero state 49 counts", 49, 2, 10, 5, 0, 1, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState g = game_state_new();
+        g.message_box_state = c.state;
+        g.message_box_owner = c.owner;
+        g.message_box_text_id = c.text;
+        g.message_showing = c.showing_before;
+        g.message_box_owner_seen = 99;
+        g.message_text = bytes("kept");
+        message_box_frame_step(g, c.hero_state);
+        EXPECT_EQ(g.message_box_state, c.state_after);
+        EXPECT_EQ(g.message_box_owner, c.owner_after);
+        EXPECT_EQ(g.message_showing, c.showing);
+        EXPECT_EQ(g.message_box_owner_seen, c.owner_after) << "the owner the hook saw";
+        EXPECT_EQ(g.message_box_text_id, c.text) << "the text id is left";
+        EXPECT_EQ(g.message_text, bytes("kept"));
+    }
+}
+
+// A post lasts two moby runs: the run that posts and the next; an owner that
+// posts every run keeps the box, and another owner gets it once it is freed.
+TEST(MessageBoxFrameStep, APostLastsTwoRunsUnlessPostedAgain) {
+    GameState g = with_texts();
+    std::vector<std::pair<uint32_t, uint8_t>> seen;  // owner and showing, after each step
+    for (int run = 0; run < 6; ++run) {
+        message_box_frame_step(g, 0);
+        seen.emplace_back(g.message_box_owner, g.message_showing);
+        if (run < 2) {
+            EXPECT_EQ(show_message_text(g, 10, 5), run == 0 ? 1u : 2u) << run;
+        } else {
+            EXPECT_EQ(show_message_text(g, 11, 6), run == 2 ? 0u : 1u + (run > 3 ? 1u : 0u)) << run;
+        }
+    }
+    const std::vector<std::pair<uint32_t, uint8_t>> expected = {{0, 0}, {10, 1}, {10, 1}, {0, 0}, {11, 1}, {11, 1}};
+    EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace qz::game

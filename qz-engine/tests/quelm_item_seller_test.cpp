@@ -1,0 +1,135 @@
+// The item seller in the program: quelm on the demo folder that holds a
+// seller and the overlay's talk tables. The hero walks up to it; while he is
+// near and facing it the offer shows; a press accepts it: the item becomes
+// his, its price leaves his bolts and the seller is done.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct SellerTick {
+    PlayTraceTick tick;
+    int32_t state = -1;  // the seller's; -1 once it is gone from the trace
+    int32_t item = -1;
+    std::array<int32_t, 2> owned{-1, -1};  // the game's owned byte and the hero's
+    int32_t prompt = -1;
+    int32_t bolts = -1;
+};
+
+std::vector<SellerTick> seller_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<SellerTick> out;
+    for (const PlayTraceTick& t : ticks) {
+        SellerTick s{t};
+        if (const size_t at = t.line.find(" bolts "); at != std::string::npos)
+            std::sscanf(t.line.c_str() + at, " bolts %d", &s.bolts);
+        if (const size_t at = t.line.find(" seller st "); at != std::string::npos)
+            std::sscanf(t.line.c_str() + at, " seller st %d item %d owned %d %d prompt %d", &s.state, &s.item,
+                        &s.owned[0], &s.owned[1], &s.prompt);
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct QuelmDemoItemSeller : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-seller-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    std::string out;
+
+    std::vector<SellerTick> run(uint64_t frames, const std::string& script) {
+        write_demo_folder(data, {.item_seller = true});
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.emplace("QZ_LEVEL", "1");
+        const std::array<float, 3>& s = D::kSellerWalkStart;
+        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
+        env.emplace("QZ_PLAY_SCRIPT", script);
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        out = r.out;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.err;
+        return seller_ticks(ticks);
+    }
+};
+
+float xy_distance(const PlayTraceTick& t, const std::array<float, 3>& p) {
+    return std::hypot(t.pos[0] - p[0], t.pos[1] - p[1]);
+}
+
+// The level start reads the talk tables and the seller's talk slot. The
+// hero walks east toward the seller (ticks 10 to 70) and stops within its
+// reach; the offer shows once he is near. Triangle at tick 100: that
+// tick the sale is made (state 4: the item's owned bytes set, the price
+// taken from the 250 bolts he starts with), the next tick the seller tells
+// the engine and is done (3); nothing is taken again. Before the press
+// nothing is sold. The digests are pinned.
+TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
+    constexpr uint64_t kFrames = 160;
+    const std::vector<SellerTick> ticks = run(kFrames, "10-70:stick 0 -127, 100-101:press triangle");
+    EXPECT_NE(out.find("interact: talk tables: 1 node lists"), std::string::npos) << out.substr(0, 4000);
+    EXPECT_NE(out.find(fmt::format("interact: 1 talk slots (instance +0x74): [")), std::string::npos);
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    const int32_t start_bolts = ticks[0].bolts;
+    size_t sold = 0;
+    while (sold < ticks.size() && ticks[sold].state != 4) {
+        EXPECT_EQ(ticks[sold].state, sold == 0 ? ticks[0].state : 1) << ticks[sold].tick.line;
+        EXPECT_EQ(ticks[sold].owned, (std::array<int32_t, 2>{0, 0})) << ticks[sold].tick.line;
+        EXPECT_EQ(ticks[sold].bolts, start_bolts) << ticks[sold].tick.line;
+        ++sold;
+    }
+    ASSERT_LT(sold, ticks.size()) << "never sold";
+    EXPECT_GE(sold, 99u) << "only on the press";
+    EXPECT_LE(sold, 102u);
+    // The walk up: on toward the seller, the offer shown only within its reach.
+    for (size_t k = 1; k < sold; ++k) {
+        EXPECT_GE(ticks[k].tick.pos[0], ticks[k - 1].tick.pos[0]) << ticks[k].tick.line;
+        if (ticks[k].prompt == 1) {
+            EXPECT_LE(xy_distance(ticks[k].tick, D::kSellerSpot), 3.8f) << ticks[k].tick.line;
+        }
+    }
+    EXPECT_EQ(ticks[10].prompt, 0) << "too far at first";
+    EXPECT_EQ(ticks[sold - 1].prompt, 1) << "the offer shows before the press: " << ticks[sold - 1].tick.line;
+    EXPECT_EQ(ticks[sold].prompt, 0) << "accepted: no prompt";
+    EXPECT_EQ(ticks[sold].item, int32_t(D::kSellerItem));
+    EXPECT_EQ(ticks[sold].owned, (std::array<int32_t, 2>{1, 1})) << ticks[sold].tick.line;
+    EXPECT_EQ(ticks[sold].bolts, start_bolts - D::kSellerPrice) << ticks[sold].tick.line;
+    ASSERT_LT(sold + 1, ticks.size());
+    EXPECT_EQ(ticks[sold + 1].state, 3) << "the engine told, done: " << ticks[sold + 1].tick.line;
+    EXPECT_EQ(ticks.back().state, 3);
+    EXPECT_EQ(ticks.back().owned, (std::array<int32_t, 2>{1, 1})) << "the sale is kept: " << ticks.back().tick.line;
+    EXPECT_EQ(ticks.back().bolts, start_bolts - D::kSellerPrice) << "taken once";
+    EXPECT_EQ(start_bolts, 250);
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x61bc09d5ede3999b},
+                        {60, 0x6437deae1af49daa},
+                        {100, 0x461af331d0fea0f0},
+                        {101, 0x570daed589562868},
+                        {159, 0x83ce29222fbdfaaa}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
