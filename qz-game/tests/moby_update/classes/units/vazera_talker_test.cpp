@@ -2,8 +2,8 @@
 // sequence numbers, the log trimmed to 1,024 entries), the trigger box that
 // shows, re-sends and hides them and leads to the meeting once both are
 // empty and the countdown has run out, the conversation that hands over
-// item 30 once a game, the dialog's hold and its release, the reach box; a
-// headless run, pinned.
+// item 30 once a game and makes the hero's place the restart point, the
+// dialog's hold and its release, the reach box; a headless run, pinned.
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 
 #include <cmath>
