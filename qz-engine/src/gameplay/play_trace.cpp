@@ -239,6 +239,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.mission_npc ? fmt::format(" npc at {} st {} hidden {}", trace_list(v.mission_npc->place, 3),
                                          v.mission_npc->state, v.mission_npc->hidden)
                            : std::string()) +
+            (v.talker ? fmt::format(" talker at {} yaw {:.4f} st {} box {} log {} last {}", trace_list(v.talker->place, 3),
+                                    finite_or_largest(v.talker->yaw), v.talker->state, v.talker->box,
+                                    v.talker->sequence, v.talker->last_kind)
+                      : std::string()) +
             (v.drones ? fmt::format(" drones {} at {} st {} squad {}", v.drones->count,
                                     trace_list(v.drones->place, 3), v.drones->state, v.drones->squad)
                       : std::string()) +
@@ -403,6 +407,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                                                  play.game.game.scene_flag};
         if (running && !v.mission_npc && (m.class_id == 730 || m.class_id == 790))
             v.mission_npc = PlayTraceValues::MissionNpcShown{trace_xyz(m.position), m.state, (m.flags & 0x41) == 0x41 ? 1u : 0u};
+        if (running && !v.talker && m.class_id == 788 && m.pvars.size() >= 400) {
+            const game::EventLog& log = play.game.game.event_log;
+            v.talker = PlayTraceValues::TalkerShown{
+                trace_xyz(m.position), m.rotation.z.to_host(), m.state, block_word(m.pvars, 384), log.sequence,
+                log.entries.empty() ? int64_t{-1} : int64_t{log.entries.back().kind}};
+        }
         if (running && m.class_id == 479) {
             if (!v.drones)
                 v.drones = PlayTraceValues::DronesShown{0, trace_xyz(m.position), m.state, play.game.game.drone_slots.period};

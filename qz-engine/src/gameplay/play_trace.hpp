@@ -371,6 +371,19 @@ struct PlayTraceValues {
         uint32_t hidden = 0;
     };
     std::optional<MissionNpcShown> mission_npc;
+    // The first running vazera talker (class 788) with its 400-byte block:
+    // its place, heading, state, box mode (the word at 384), and the game
+    // state's event log: its sequence number and its newest entry's kind
+    // (-1 for an empty log) (shown after the mission character).
+    struct TalkerShown {
+        std::array<float, 3> place{};
+        float yaw = 0;
+        uint32_t state = 0;
+        uint32_t box = 0;
+        uint64_t sequence = 0;
+        int64_t last_kind = -1;
+    };
+    std::optional<TalkerShown> talker;
     // The running drones (class 479): how many, the first one's place and
     // state, and the ring's slot count (shown after the mission character).
     struct DronesShown {

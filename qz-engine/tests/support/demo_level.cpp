@@ -29,6 +29,7 @@
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -1467,6 +1468,18 @@ constexpr uint32_t kDemoCannonReference = 0x2DF3D8, kDemoCannonShellReference = 
 std::vector<uint32_t> demo_cannon_routine() { return demo_two_load_routine(0x34100733u, 0x34112DF3u); }
 std::vector<uint32_t> demo_cannon_shell_routine() { return demo_two_load_routine(0x34121208u, 0x34132EBFu); }
 
+// ---- The level-2 talker ------------------------------------------------------------
+//
+// Its routine lies at kDemoTalkerRoutine here and at the talker unit's own
+// address in the level-2 program, after the cannon's.
+constexpr uint32_t kDemoTalkerRoutine = 0x2BEE00;
+constexpr uint32_t kDemoTalkerReference = 0x2E1950;
+static_assert(kDemoTalkerReference > kDemoCannonReference + 20 && kDemoTalkerReference + 20 < kDemoPrizeReference);
+
+// Its body: two loads of constants into registers no other routine here
+// loads (s6 and s7).
+std::vector<uint32_t> demo_talker_routine() { return demo_two_load_routine(0x34160788u, 0x34172E19u); }
+
 // The cannon: a base two units across and a unit high on joint 0 (the
 // breech) and a barrel on joint 1 (the muzzle, kCannonMuzzle from the
 // breech), which its joint lists 0 and 1 end on; sequences 0 (rest) and 1
@@ -1604,7 +1617,7 @@ std::vector<uint8_t> demo_toad_block() {
 // the lift, the lift's), its code is those routines alone; between them
 // lie zero words, which match no code of the level's own program.
 std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_guard, bool sand_shark, bool sand_nest,
-                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool help = false) {
+                                                 bool pose_cycler, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool help = false, bool talker = false) {
     // The routines in address order; a stack-down word after each one that
     // another follows opens the next routine, so that its body ends there
     // (not on the zeros up to the next one's).
@@ -1624,6 +1637,7 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (turntable) routines[kDemoTurntableReference] = {D::kTurntableClass, demo_turntable_routine()};
     if (prize) routines[kDemoPrizeReference] = {D::kVazeraPrizeClass, demo_prize_routine()};
     if (help) routines[kDemoVazeraHelpReference] = {D::kVazeraHelpClass, demo_vazera_help_routine()};
+    if (talker) routines[kDemoTalkerReference] = {D::kVazeraTalkerClass, demo_talker_routine()};
     std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
     for (const auto& [address, routine] : routines)
         if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
@@ -2311,7 +2325,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put_words = [&](uint32_t address, const auto& body) {
@@ -2354,6 +2368,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
     }
     if (carrier) put_words(kDemoCarrierRoutine, demo_carrier_routine());
     if (help) put_words(kDemoVazeraHelpRoutine, demo_vazera_help_routine());
+    if (talker) put_words(kDemoTalkerRoutine, demo_talker_routine());
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2363,7 +2378,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2389,6 +2404,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     }
     if (prize) words.insert(words.end(), {D::kVazeraPrizeClass, kDemoPrizeRoutine, 0});
     if (help) words.insert(words.end(), {D::kVazeraHelpClass, kDemoVazeraHelpRoutine, 0});
+    if (talker) words.insert(words.end(), {D::kVazeraTalkerClass, kDemoTalkerRoutine, 0});
     // The placed grey object shares its class with the Rovudedevu's missile:
     // outside the Rovudedevu's folder the level gives that class a routine
     // of its own (filler code that no routine of the game matches), so that
@@ -2534,16 +2550,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -2625,6 +2641,25 @@ std::vector<uint8_t> demo_mission_npc_block(int32_t trigger, int32_t final_cuboi
 // one after the character's.
 constexpr int32_t kDemoSellerSpawnId = kDemoSceneTriggerSpawnId + 2;
 int32_t demo_seller_pvar(const DemoVariant& v) { return demo_mission_npc_pvar(v) + (v.mission_npc ? 1 : 0); }
+// The talker takes the id after the seller's, its block after the
+// seller's.
+constexpr int32_t kDemoTalkerSpawnId = kDemoSellerSpawnId + 1;
+int32_t demo_talker_pvar(const DemoVariant& v) { return demo_seller_pvar(v) + (v.item_seller ? 1 : 0); }
+// The talker's 400-byte block: its trigger cuboid `box`, both meters
+// empty, its meeting cuboid `meeting`, no mobys to unlock, the countdown
+// kVazeraTalkerCountdown, no reach cuboid.
+std::vector<uint8_t> demo_talker_block(int32_t box, int32_t meeting) {
+    namespace pv = game::vazera_talker_pvar;
+    std::vector<uint8_t> b(pv::kBlock, 0);
+    const auto word = [&](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    word(pv::kBox, box);
+    word(pv::kMeeting, meeting);
+    word(pv::kUnlockA, int32_t{-1});
+    word(pv::kUnlockB, int32_t{-1});
+    word(pv::kCountdown, D::kVazeraTalkerCountdown);
+    word(pv::kReachBox, int32_t{-1});
+    return b;
+}
 
 void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
     out.push_back(demo_object(D::kCarrierClass, D::kCarrierSpot, kDemoCarrierSpawnId, demo_carrier_pvar(variant)));
@@ -2866,6 +2901,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().yaw = D::kSellerYaw;
         out.back().talk_slot = 0;
     }
+    // The level-2 talker, after them.
+    if (variant.vazera_talker)
+        out.push_back(demo_object(D::kVazeraTalkerClass, D::kVazeraTalkerSpot, kDemoTalkerSpawnId,
+                                  demo_talker_pvar(variant)));
     return out;
 }
 
@@ -3192,6 +3231,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.mission_npc)
         for (const auto& c : {D::kSceneTriggerBox, D::kMissionNpcFinal})
             cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    // The talker's trigger cuboid and its meeting cuboid, whose first row
+    // points along +y.
+    const int32_t talker_cuboid = int32_t(cuboids.size());
+    if (variant.vazera_talker) {
+        const auto& b = D::kVazeraTalkerBox;
+        const auto& m = D::kVazeraTalkerMeeting;
+        cuboids.push_back(game::test::cuboid_at(b[0], b[1], b[2]));
+        formats::ShapeRecord meeting = game::test::cuboid_at(m[0], m[1], m[2]);
+        game::test::put_shape_float(meeting, 4, 1.0f);
+        cuboids.push_back(meeting);
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -3364,6 +3414,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.item_seller) {
         if (blocks.size() != size_t(demo_seller_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_seller_block());
+    }
+    if (variant.vazera_talker) {
+        if (blocks.size() != size_t(demo_talker_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_talker_block(talker_cuboid, talker_cuboid + 1));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3820,6 +3874,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kMissionNpcClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kMissionNpcClass)] = pose_cycler_class();
     }
+    // The talker, a box with four sequences too.
+    if (variant.vazera_talker) {
+        spec.placed_mobys.push_back({int32_t(D::kVazeraTalkerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazeraTalkerClass)] = pose_cycler_class();
+    }
     if (variant.drones) {
         spec.placed_mobys.push_back({int32_t(D::kDroneClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDroneClass)] = small_box_class(0.3f);
@@ -4105,7 +4164,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,
                                                                                    variant.pose_cycler,
-                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.vazera_help));  // the lock's (the lift's, the guard's)
+                                                                                   variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.vazera_help, variant.vazera_talker));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
     if (variant.swing_point || variant.pull_point)
@@ -4120,7 +4179,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker);  // the pool's water
     // The seller's talk tables, and in the level's code the words that
     // address them.
     if (variant.item_seller) {

@@ -640,6 +640,23 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kMissionNpcSpot = {64.0f, 44.0f, 20.75f};
     static constexpr float kMissionNpcRise = 5.0f;
     static constexpr std::array<float, 3> kMissionNpcFinal = {60.0f, 52.0f, 20.0f};
+    // With `vazera_talker`, the level-2 talking character (class
+    // kVazeraTalkerClass, unit "U115 788" of level 2, found through its
+    // routine in both programs, a box with four sequences) at
+    // kVazeraTalkerSpot, its 400-byte block naming its trigger cuboid
+    // (half-size 2, centred kVazeraTalkerBox, east of the hero's start),
+    // both meters empty, a countdown of kVazeraTalkerCountdown and its
+    // meeting cuboid (centred kVazeraTalkerMeeting, its first row along +y).
+    // While the hero stands in the box its two meters are sent to the event
+    // log every tick; when the countdown has run out the character moves to
+    // the meeting point facing +y and the hero is placed
+    // kVazeraTalkerMeetingGap ahead of it, facing it (for good).
+    static constexpr uint16_t kVazeraTalkerClass = 788;
+    static constexpr std::array<float, 3> kVazeraTalkerSpot = {66.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kVazeraTalkerBox = {62.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazeraTalkerMeeting = {60.0f, 52.0f, 20.0f};
+    static constexpr float kVazeraTalkerMeetingGap = 1.5f;
+    static constexpr int16_t kVazeraTalkerCountdown = 12;
     // With `drones`, the drones' class (kDroneClass, update kind 71, small
     // boxes): given item kDronesItem at start, the menus' drone request
     // launches the squad round the hero.
@@ -1290,6 +1307,11 @@ struct DemoVariant {
     // else, the scene trigger too: kMissionNpcClass at kMissionNpcSpot), its
     // block the last, its two cuboids the last.
     bool mission_npc = false;
+    // The level also holds the vazera talker (placed after everything else,
+    // the mission character too: kVazeraTalkerClass at kVazeraTalkerSpot),
+    // its block the last, its two cuboids the last, its routine in the
+    // level's program and the level-2 program.
+    bool vazera_talker = false;
     // The drones' class is a class of the level.
     bool drones = false;
     // The splash moby's class is a class of the level.

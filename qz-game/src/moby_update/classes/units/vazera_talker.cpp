@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
@@ -41,7 +42,6 @@ constexpr uint16_t kTalkerReward = 262;
 constexpr int32_t kTalkerHelpText = 2000;
 constexpr uint32_t kTalkerHelpSlot = 10;
 constexpr uint8_t kTalkerNoGroup = 255;
-constexpr const char* kTalkerActiveSetText = "vazera talker: the level's active entries are not walked";
 constexpr std::array<uint16_t, 1> kTalkerBigHeadClasses = {kVazeraTalkerClass};
 
 // The head and body record: the manipulators at 64 (joint 0) and 192
@@ -207,9 +207,14 @@ void talker_reward(ServicesContext& ctx, uint64_t row) {
     g.item_events.push_back({kTalkerReward, kTalkerItem});
     const uint8_t group = ctx.table[row].respawn_group;
     if (group != kTalkerNoGroup) level_request_2(ctx, group);
-    // The level's set of active entries round the hero (his place and yaw,
-    // non-finite values at the limit of their sign) is not kept here.
-    bump_named_counter(g, kTalkerActiveSetText);
+    // The restart point becomes the hero's place and yaw (non-finite values
+    // at the limit of their sign), committing the level's removed mobys.
+    const Ps2Vec& at_hero = ctx.hero.position;
+    RestartPoint restart;
+    restart.position = {talker_f(finite_or_limit(talker_h(at_hero.x))), talker_f(finite_or_limit(talker_h(at_hero.y))),
+                        talker_f(finite_or_limit(talker_h(at_hero.z)))};
+    restart.rotation = {Ps2Float{}, Ps2Float{}, talker_f(finite_or_limit(talker_h(ctx.hero.rotation.z)))};
+    checkpoint_commit(ctx, restart);
     level_request_5(ctx);
     despawn_moby(ctx, row);
 }

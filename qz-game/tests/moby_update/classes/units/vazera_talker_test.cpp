@@ -2,11 +2,12 @@
 // sequence numbers, the log trimmed to 1,024 entries), the trigger box that
 // shows, re-sends and hides them and leads to the meeting once both are
 // empty and the countdown has run out, the conversation that hands over
-// item 30 once a game, the dialog's hold and its release, the reach box; a
-// headless run, pinned.
+// item 30 once a game and makes the hero's place the restart point, the
+// dialog's hold and its release, the reach box; a headless run, pinned.
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -373,7 +374,7 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         EXPECT_EQ(g.item_events, (std::vector<ItemEvent>{{262, 30}})) << c.what;
         EXPECT_EQ(g.help_state.reset_word, 2000) << c.what;
         EXPECT_EQ(g.help_state.pending_index, 10u) << c.what;
-        EXPECT_EQ(g.named_counters["vazera talker: the level's active entries are not walked"], 1u) << c.what;
+        EXPECT_EQ(g.restart_record.set, 1) << c.what;
         if (c.voice != 0) {
             EXPECT_EQ(g.timed_text.serial, serial + 1) << c.what;
             EXPECT_EQ(g.timed_text.text_id, c.voice) << c.what;
@@ -557,6 +558,47 @@ struct TalkerRun {
     }
 };
 
+// The conversation's end makes the hero's place and yaw the restart point
+// (pitch and roll 0; infinities and NaN at the float limit of their sign)
+// and commits the level's removed mobys; a conversation not over does not.
+TEST(VazeraTalkerUnit, TheConversationOverMakesTheHeroesPlaceTheRestartPoint) {
+    const float big = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::array<float, 4> hero;  // x, y, z, yaw
+        std::array<float, 4> want;
+    };
+    const Case cases[] = {
+        {"finite", {160.5f, 99.25f, 8.75f, -2.5f}, {160.5f, 99.25f, 8.75f, -2.5f}},
+        {"infinities", {inf, -inf, 3.0f, inf}, {big, -big, 3.0f, big}},
+        {"NaN by sign", {nan, -nan, -inf, -nan}, {big, -big, -big, -big}},
+    };
+    for (const Case& c : cases) {
+        TalkerUnit t;
+        t.started();
+        t.game().respawn_ids[41] = 1;  // a moby removed earlier, kept from now on
+        t.ctx.hero.position = {f(c.hero[0]), f(c.hero[1]), f(c.hero[2]), f(1)};
+        t.ctx.hero.rotation = {f(0.5f), f(0.25f), f(c.hero[3]), f(0)};
+        t.moby(kTalkerRow).pvars[4] = 2;
+        t.update();
+        ASSERT_TRUE(t.gone()) << c.what;
+        const RestartRecord& r = t.game().restart_record;
+        EXPECT_EQ(r.set, 1) << c.what;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(r.position[i].to_host(), c.want[i]) << c.what << " " << i;
+        EXPECT_EQ(r.rotation[0].to_host(), 0.0f) << c.what;
+        EXPECT_EQ(r.rotation[1].to_host(), 0.0f) << c.what;
+        EXPECT_EQ(r.rotation[2].to_host(), c.want[3]) << c.what;
+        EXPECT_EQ(t.game().pending_respawn_ids.count(41), 1u) << c.what << ": the commit";
+    }
+    TalkerUnit idle;
+    idle.started();
+    idle.game().respawn_ids[41] = 1;
+    for (int k = 0; k < 5; ++k) idle.update();
+    EXPECT_EQ(idle.game().restart_record.set, 0);
+    EXPECT_EQ(idle.game().pending_respawn_ids.count(41), 0u);
+}
+
 void talker_digest(Digest& d, const std::unique_ptr<TalkerRun>& r) {
     const MobyRecord& m = r->t.moby(kTalkerRow);
     d.add(m.state, m.position, m.rotation, m.pvars, m.anim.current_sequence, r->t.ctx.seed);
@@ -567,9 +609,9 @@ void talker_digest(Digest& d, const std::unique_ptr<TalkerRun>& r) {
 }
 
 const test::GoldenDigests kTalkerGoldens[] = {
-    {"VazeraTalker", 480, 0x20fcf7fe84209ce2,
+    {"VazeraTalker", 480, 0x2b007e38ee262976,
      {0x1c5c7b5e80f4734b, 0x170b8cffdfdf96a4, 0xb8c026da2eab49e7, 0xab52e0a7a834d7fd, 0x76ee50cd123eae3c,
-      0xc349f893e690c02a, 0x47503a7fb5b6d9f3, 0xc656f87e0058e052, 0x73408813aa365268}},
+      0xc349f893e690c02a, 0x8c872e597ef440a2, 0x2fdb43646b0af218, 0xf1028fe395b941bb}},
 };
 
 TEST(VazeraTalkerHeadless, RunsRepeatablyAndAsPinned) {
