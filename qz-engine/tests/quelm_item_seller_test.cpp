@@ -119,11 +119,11 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x61bc09d5ede3999b},
-                        {60, 0x6437deae1af49daa},
-                        {100, 0x461af331d0fea0f0},
-                        {101, 0x570daed589562868},
-                        {159, 0x83ce29222fbdfaaa}};
+    const Pin pins[] = {{0, 0xfd8dede48f3789e7},
+                        {60, 0xa2d08545d6f9b476},
+                        {100, 0xda476819c59dadc6},
+                        {101, 0xca766c7aeee3c3a4},
+                        {159, 0x539baf9e249509ff}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

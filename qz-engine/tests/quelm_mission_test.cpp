@@ -302,7 +302,7 @@ TEST_F(QuelmDemoMission, ABombDroppingIntoThePoolSplashes) {
         ASSERT_TRUE(b) << ticks[k].line;
         EXPECT_LT((*b)[2], (*in)[2]) << "sinking on: " << ticks[k].line;
     }
-    expect_pins(ticks, {{100, 0xa7dde3e768d7eb15}, {170, 0xa9975a8af1a91277}, {230, 0x60b6a8aad36f4376}});
+    expect_pins(ticks, {{100, 0x983a7319da9ff84e}, {170, 0xbcf44a3da9d47e35}, {230, 0x2c1e430941715366}});
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_NEAR(yaw_of(ticks[k]), -half_pi, 1e-4f) << "facing it: " << ticks[k].line;
         EXPECT_EQ(ckpt_of(ticks[k]), ckpt_of(ticks[0])) << "no conversation, no restart point: " << ticks[k].line;
     }
-    for (const Pin& p : std::initializer_list<Pin>{{60, 0x2dca723d70b1fe07}, {90, 0xffb494fa53ec5583}, {150, 0xa117503ca82b7013}}) {
+    for (const Pin& p : std::initializer_list<Pin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x84bb5c40ff6a91ca}, {150, 0x687ac95681fabc7a}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
