@@ -326,9 +326,21 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 }
 
 // The rows whose placing and blocks go on past the input's end (tail_u8):
-// the level units of the vuduza, rozozuz and vazera levels, placed last.
+// the level units of the vuduza, rozozuz and vazera levels (the lift, the
+// path flyers, the small units, the carrier, the beamer and its manager, the
+// cannon, the talkers, the prize and the help managers), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
+        case PvarsKind::VazeraLift:
+        case PvarsKind::PathFlyer:
+        case PvarsKind::PulseLight:
+        case PvarsKind::Conveyor:
+        case PvarsKind::Float:
+        case PvarsKind::Turntable:
+        case PvarsKind::PoseProp:
+        case PvarsKind::Talker:
+        case PvarsKind::SwingTarget:
+        case PvarsKind::Carrier:
         case PvarsKind::Beamer:
         case PvarsKind::BeamManager:
         case PvarsKind::Cannon:
