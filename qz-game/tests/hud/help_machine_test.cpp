@@ -462,13 +462,20 @@ TEST(HelpMachine, LogSaveCopiesOnlyWhatDiffers) {
     GameState g = help_game({});
     StartState start;
     EXPECT_FALSE(help_log_save(g, start)) << "all zero on both sides";
+    // The first and the last record of each of the three parts.
+    set_help_log_entry(g.help_state, 0, {4, 5, 6});
     set_help_log_entry(g.help_state, 147, {int32_t(0x80000001u), 2, 3});
+    set_second_log_entry(g.help_state, 0, {7, 8, 9});
     set_second_log_entry(g.help_state, 35, {1, 1, 1});
+    g.help_state.area[1472] = 0x34;               // the first record of the 296-byte block
     g.help_state.area[1472 + 8 * 36 + 7] = 0x12;  // the last record of the 296-byte block
     g.help_state.queue.count = 1;
     g.help_state.queue.entries[0] = 9;
     EXPECT_TRUE(help_log_save(g, start));
+    EXPECT_EQ(start.records_16[0], (ProgressRecord{4, 5, 6}));
     EXPECT_EQ(start.records_16[147], (ProgressRecord{int32_t(0x80000001u), 2, 3}));
+    EXPECT_EQ(start.records_17[0], (ProgressRecord{7, 8, 9}));
+    EXPECT_EQ(start.records_18[0].word, 0x34);
     EXPECT_EQ(start.records_17[35], (ProgressRecord{1, 1, 1}));
     EXPECT_EQ(start.records_18[36].second, 0x1200);
     EXPECT_EQ(start.word_1011, 1);
