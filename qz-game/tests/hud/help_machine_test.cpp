@@ -296,6 +296,31 @@ TEST(HelpMachine, AHelpTextWithItsVoiceLineRunsThroughTheStages) {
     }
 }
 
+TEST(HelpMachine, StageFourPlaysOnlyTheTextsOwnLoadedLine) {
+    // Loaded as the text's line, the line plays as stage 4 ends; when the
+    // loaded line is another's by then (its voice word changed), nothing
+    // plays and the text goes on to stage 5 all the same.
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        std::vector<uint64_t> plays;
+        for (uint32_t t = 0; t <= 42; ++t) {
+            if (t == 41 && !own) h.talk_value = 0;
+            HelpTickInput in = tick_input(6000 + t);
+            in.options = {1, 1};
+            help_frame_step(r.g, r.m, in);
+            for (const uint64_t c : std::exchange(r.m.voice_commands, {})) {
+                if (voice_command_kind(c) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+                if ((c & 0xFF) == kVoiceCommandPlay) plays.push_back(c);
+            }
+        }
+        EXPECT_EQ(h.open, 5);
+        EXPECT_EQ(plays.size(), own ? 1u : 0u);
+        EXPECT_EQ(h.talk_state, own ? kVoicePlaying : kVoiceLoaded);
+    }
+}
+
 TEST(HelpMachine, DismissingCutsTheStagesShort) {
     struct Case {
         const char* name;
