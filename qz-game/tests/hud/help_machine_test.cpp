@@ -316,8 +316,37 @@ TEST(HelpMachine, StageFourPlaysOnlyTheTextsOwnLoadedLine) {
             }
         }
         EXPECT_EQ(h.open, 5);
-        EXPECT_EQ(plays.size(), own ? 1u : 0u);
+        EXPECT_EQ(plays, own ? std::vector<uint64_t>{voice_command(kVoiceCommandPlay | 0x100, 0)}
+                             : std::vector<uint64_t>{});
         EXPECT_EQ(h.talk_state, own ? kVoicePlaying : kVoiceLoaded);
+    }
+}
+
+TEST(HelpMachine, StageSevenAsksTheTextsUnfinishedLineToStop) {
+    // The line playing (or in any state but 6 and finished) when the text,
+    // dismissed in stage 5, reaches stage 7: a stop is asked for.
+    struct Case {
+        uint32_t state, after;
+    };
+    for (const Case& c : {Case{kVoicePlaying, kVoiceStopRequested}, Case{kVoiceLoaded, kVoiceStopRequested},
+                          Case{6, 6}, Case{kVoiceFinished, kVoiceFinished}}) {
+        SCOPED_TRACE(c.state);
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        uint32_t t = 0;
+        for (; t <= 42; ++t) {
+            help_frame_step(r.g, r.m, tick_input(6000 + t));
+            for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+                if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+        }
+        ASSERT_EQ(h.open, 5);
+        h.talk_state = c.state;
+        help_frame_step(r.g, r.m, tick_input(6000 + t++, true));
+        while (h.open != 7 && t < 60) help_frame_step(r.g, r.m, tick_input(6000 + t++));
+        ASSERT_EQ(h.open, 7);
+        EXPECT_EQ(h.talk_state, c.state) << "not before stage 7 runs";
+        help_frame_step(r.g, r.m, tick_input(6000 + t));
+        EXPECT_EQ(h.talk_state, c.after);
     }
 }
 
