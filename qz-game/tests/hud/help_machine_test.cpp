@@ -322,6 +322,26 @@ TEST(HelpMachine, StageFourPlaysOnlyTheTextsOwnLoadedLine) {
     }
 }
 
+TEST(HelpMachine, TheLinePlaysForItsDurationInTicks) {
+    // The loaded duration (at least 1) counts down one a tick from the play.
+    struct Case {
+        uint32_t duration, ticks;
+    };
+    for (const Case& c : {Case{30, 30}, Case{2, 2}, Case{1, 1}, Case{0, 1}}) {
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        uint32_t playing = 0;
+        for (uint32_t t = 0; t < 200; ++t) {
+            help_frame_step(r.g, r.m, tick_input(6000 + t));
+            for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+                if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, c.duration);
+            if (h.talk_state == kVoicePlaying) ++playing;
+        }
+        EXPECT_EQ(playing, c.ticks) << c.duration;
+        EXPECT_EQ(h.talk_state, kVoiceFinished) << c.duration;
+    }
+}
+
 TEST(HelpMachine, StageSevenAsksTheTextsUnfinishedLineToStop) {
     // The line playing (or in any state but 6 and finished) when the text,
     // dismissed in stage 5, reaches stage 7: a stop is asked for.
@@ -423,6 +443,29 @@ TEST(HelpMachine, OpeningATextLaysItOutWithTheLayoutFlag) {
     r.m.layout_flag = 1;
     help_stage_step(r.g, r.m, tick_input(0));
     EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
+}
+
+// An odd-length help table: its last id has no voice word. Found in the
+// last entry, it opens with that id laid out and no voice.
+TEST(HelpMachine, TheLastIdOfAnOddTableOpens) {
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3, 0}).help_state, 3), std::optional<uint32_t>{2});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 3), std::optional<uint32_t>{2});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 0), std::optional<uint32_t>{});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 4), std::optional<uint32_t>{});
+    HelpRun r;
+    r.g = help_game({5, 0xFFFF, 9});
+    r.g.help_state.reset_word = 9;
+    r.m.layout_flag = 1;
+    FixedTextLayout layout;
+    HelpTickInput in = tick_input(0);
+    in.layout = &layout;
+    help_stage_step(r.g, r.m, in);
+    EXPECT_EQ(r.g.help_state.open, 1);
+    EXPECT_EQ(r.g.help_state.kind, 1u);
+    EXPECT_EQ(r.g.help_state.entry_index, 3u);
+    EXPECT_EQ(r.g.help_state.reset_word, -1) << "the request taken";
+    ASSERT_EQ(layout.asked.size(), 1u);
+    EXPECT_EQ(layout.asked[0].first, 9);
 }
 
 // Stage 8 holds the text while the keep byte is set; without it the entry
