@@ -3,9 +3,11 @@
 // the level's help log table.
 #include "qz-game/src/hud/help_machine.hpp"
 
+#include <map>
 #include <optional>
-#include <utility>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -342,6 +344,27 @@ TEST(HelpMachine, TheLinePlaysForItsDurationInTicks) {
     }
 }
 
+TEST(HelpMachine, TheMessageSlotIsGivenInStagesOneToFiveAndSeven) {
+    HelpRun r;
+    HelpState& h = r.g.help_state;
+    r.m.keep = 1;  // the text ends held in stage 8
+    std::map<uint8_t, std::set<uint8_t>> given;  // stage -> the slot values seen
+    for (uint32_t t = 0; t < 600 && h.open != 8; ++t) {
+        const uint8_t stage = h.open;
+        help_frame_step(r.g, r.m, tick_input(6000 + t));
+        for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+            if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+        given[stage].insert(r.m.message_slot_5);
+    }
+    ASSERT_EQ(h.open, 8);
+    EXPECT_EQ(r.m.ticks_in_stage, 0u) << "stage 8 starts its count at 0";
+    help_frame_step(r.g, r.m, tick_input(7000));
+    given[8].insert(r.m.message_slot_5);
+    const std::map<uint8_t, std::set<uint8_t>> want = {{0, {0}}, {1, {1}}, {2, {1}}, {3, {1}}, {4, {1}},
+                                                       {5, {1}}, {6, {0}}, {7, {1}}, {8, {0}}};
+    EXPECT_EQ(given, want);
+}
+
 TEST(HelpMachine, StageSevenAsksTheTextsUnfinishedLineToStop) {
     // The line playing (or in any state but 6 and finished) when the text,
     // dismissed in stage 5, reaches stage 7: a stop is asked for.
@@ -466,6 +489,17 @@ TEST(HelpMachine, TheLastIdOfAnOddTableOpens) {
     EXPECT_EQ(r.g.help_state.reset_word, -1) << "the request taken";
     ASSERT_EQ(layout.asked.size(), 1u);
     EXPECT_EQ(layout.asked[0].first, 9);
+    // Found in the first entry, its id is the table's first word.
+    HelpRun first;
+    first.g = help_game({9, 0xFFFF, 5});
+    first.g.help_state.reset_word = 9;
+    first.m.layout_flag = 1;
+    FixedTextLayout first_layout;
+    in.layout = &first_layout;
+    help_stage_step(first.g, first.m, in);
+    EXPECT_EQ(first.g.help_state.entry_index, 1u);
+    ASSERT_EQ(first_layout.asked.size(), 1u);
+    EXPECT_EQ(first_layout.asked[0].first, 9);
 }
 
 // Stage 8 holds the text while the keep byte is set; without it the entry
@@ -646,6 +680,12 @@ TEST(HelpLogTable, ReadAtTheReferenceOrTheTranslatedAddress) {
         EXPECT_EQ(t[1], 0x8000) << c.name;
         EXPECT_EQ(t[2 * c.entries - 2], uint16_t(c.first + c.entries - 1)) << c.name;
     }
+}
+
+TEST(HelpMachineDeathTest, AHelpLogIndexOf148Stops) {
+    HelpState h = help_state_new();
+    EXPECT_DEATH(set_help_log_entry(h, 148, {}), "index out of bounds");
+    EXPECT_DEATH((void)help_log_entry(h, 148), "index out of bounds");
 }
 
 }  // namespace
