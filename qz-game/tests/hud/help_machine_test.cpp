@@ -3,9 +3,11 @@
 // the level's help log table.
 #include "qz-game/src/hud/help_machine.hpp"
 
+#include <map>
 #include <optional>
-#include <utility>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -296,6 +298,101 @@ TEST(HelpMachine, AHelpTextWithItsVoiceLineRunsThroughTheStages) {
     }
 }
 
+TEST(HelpMachine, StageFourPlaysOnlyTheTextsOwnLoadedLine) {
+    // Loaded as the text's line, the line plays as stage 4 ends; when the
+    // loaded line is another's by then (its voice word changed), nothing
+    // plays and the text goes on to stage 5 all the same.
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        std::vector<uint64_t> plays;
+        for (uint32_t t = 0; t <= 42; ++t) {
+            if (t == 41 && !own) h.talk_value = 0;
+            HelpTickInput in = tick_input(6000 + t);
+            in.options = {1, 1};
+            help_frame_step(r.g, r.m, in);
+            for (const uint64_t c : std::exchange(r.m.voice_commands, {})) {
+                if (voice_command_kind(c) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+                if ((c & 0xFF) == kVoiceCommandPlay) plays.push_back(c);
+            }
+        }
+        EXPECT_EQ(h.open, 5);
+        EXPECT_EQ(plays, own ? std::vector<uint64_t>{voice_command(kVoiceCommandPlay | 0x100, 0)}
+                             : std::vector<uint64_t>{});
+        EXPECT_EQ(h.talk_state, own ? kVoicePlaying : kVoiceLoaded);
+    }
+}
+
+TEST(HelpMachine, TheLinePlaysForItsDurationInTicks) {
+    // The loaded duration (at least 1) counts down one a tick from the play.
+    struct Case {
+        uint32_t duration, ticks;
+    };
+    for (const Case& c : {Case{30, 30}, Case{2, 2}, Case{1, 1}, Case{0, 1}}) {
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        uint32_t playing = 0;
+        for (uint32_t t = 0; t < 200; ++t) {
+            help_frame_step(r.g, r.m, tick_input(6000 + t));
+            for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+                if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, c.duration);
+            if (h.talk_state == kVoicePlaying) ++playing;
+        }
+        EXPECT_EQ(playing, c.ticks) << c.duration;
+        EXPECT_EQ(h.talk_state, kVoiceFinished) << c.duration;
+    }
+}
+
+TEST(HelpMachine, TheMessageSlotIsGivenInStagesOneToFiveAndSeven) {
+    HelpRun r;
+    HelpState& h = r.g.help_state;
+    r.m.keep = 1;  // the text ends held in stage 8
+    std::map<uint8_t, std::set<uint8_t>> given;  // stage -> the slot values seen
+    for (uint32_t t = 0; t < 600 && h.open != 8; ++t) {
+        const uint8_t stage = h.open;
+        help_frame_step(r.g, r.m, tick_input(6000 + t));
+        for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+            if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+        given[stage].insert(r.m.message_slot_5);
+    }
+    ASSERT_EQ(h.open, 8);
+    EXPECT_EQ(r.m.ticks_in_stage, 0u) << "stage 8 starts its count at 0";
+    help_frame_step(r.g, r.m, tick_input(7000));
+    given[8].insert(r.m.message_slot_5);
+    const std::map<uint8_t, std::set<uint8_t>> want = {{0, {0}}, {1, {1}}, {2, {1}}, {3, {1}}, {4, {1}},
+                                                       {5, {1}}, {6, {0}}, {7, {1}}, {8, {0}}};
+    EXPECT_EQ(given, want);
+}
+
+TEST(HelpMachine, StageSevenAsksTheTextsUnfinishedLineToStop) {
+    // The line playing (or in any state but 6 and finished) when the text,
+    // dismissed in stage 5, reaches stage 7: a stop is asked for.
+    struct Case {
+        uint32_t state, after;
+    };
+    for (const Case& c : {Case{kVoicePlaying, kVoiceStopRequested}, Case{kVoiceLoaded, kVoiceStopRequested},
+                          Case{6, 6}, Case{kVoiceFinished, kVoiceFinished}}) {
+        SCOPED_TRACE(c.state);
+        HelpRun r;
+        HelpState& h = r.g.help_state;
+        uint32_t t = 0;
+        for (; t <= 42; ++t) {
+            help_frame_step(r.g, r.m, tick_input(6000 + t));
+            for (const uint64_t cmd : std::exchange(r.m.voice_commands, {}))
+                if (voice_command_kind(cmd) == kVoiceCommandLoad) help_voice_loaded(r.g, r.m, true, 30);
+        }
+        ASSERT_EQ(h.open, 5);
+        h.talk_state = c.state;
+        help_frame_step(r.g, r.m, tick_input(6000 + t++, true));
+        while (h.open != 7 && t < 60) help_frame_step(r.g, r.m, tick_input(6000 + t++));
+        ASSERT_EQ(h.open, 7);
+        EXPECT_EQ(h.talk_state, c.state) << "not before stage 7 runs";
+        help_frame_step(r.g, r.m, tick_input(6000 + t));
+        EXPECT_EQ(h.talk_state, c.after);
+    }
+}
+
 TEST(HelpMachine, DismissingCutsTheStagesShort) {
     struct Case {
         const char* name;
@@ -369,6 +466,40 @@ TEST(HelpMachine, OpeningATextLaysItOutWithTheLayoutFlag) {
     r.m.layout_flag = 1;
     help_stage_step(r.g, r.m, tick_input(0));
     EXPECT_EQ(r.m.text_box, (std::array<int32_t, 6>{10, 5, 256, 356, 8, 8}));
+}
+
+// An odd-length help table: its last id has no voice word. Found in the
+// last entry, it opens with that id laid out and no voice.
+TEST(HelpMachine, TheLastIdOfAnOddTableOpens) {
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3, 0}).help_state, 3), std::optional<uint32_t>{2});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 3), std::optional<uint32_t>{2});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 0), std::optional<uint32_t>{});
+    EXPECT_EQ(help_table_find(help_game({1, 0, 2, 0, 3}).help_state, 4), std::optional<uint32_t>{});
+    HelpRun r;
+    r.g = help_game({5, 0xFFFF, 9});
+    r.g.help_state.reset_word = 9;
+    r.m.layout_flag = 1;
+    FixedTextLayout layout;
+    HelpTickInput in = tick_input(0);
+    in.layout = &layout;
+    help_stage_step(r.g, r.m, in);
+    EXPECT_EQ(r.g.help_state.open, 1);
+    EXPECT_EQ(r.g.help_state.kind, 1u);
+    EXPECT_EQ(r.g.help_state.entry_index, 3u);
+    EXPECT_EQ(r.g.help_state.reset_word, -1) << "the request taken";
+    ASSERT_EQ(layout.asked.size(), 1u);
+    EXPECT_EQ(layout.asked[0].first, 9);
+    // Found in the first entry, its id is the table's first word.
+    HelpRun first;
+    first.g = help_game({9, 0xFFFF, 5});
+    first.g.help_state.reset_word = 9;
+    first.m.layout_flag = 1;
+    FixedTextLayout first_layout;
+    in.layout = &first_layout;
+    help_stage_step(first.g, first.m, in);
+    EXPECT_EQ(first.g.help_state.entry_index, 1u);
+    ASSERT_EQ(first_layout.asked.size(), 1u);
+    EXPECT_EQ(first_layout.asked[0].first, 9);
 }
 
 // Stage 8 holds the text while the keep byte is set; without it the entry
@@ -462,13 +593,20 @@ TEST(HelpMachine, LogSaveCopiesOnlyWhatDiffers) {
     GameState g = help_game({});
     StartState start;
     EXPECT_FALSE(help_log_save(g, start)) << "all zero on both sides";
+    // The first and the last record of each of the three parts.
+    set_help_log_entry(g.help_state, 0, {4, 5, 6});
     set_help_log_entry(g.help_state, 147, {int32_t(0x80000001u), 2, 3});
+    set_second_log_entry(g.help_state, 0, {7, 8, 9});
     set_second_log_entry(g.help_state, 35, {1, 1, 1});
+    g.help_state.area[1472] = 0x34;               // the first record of the 296-byte block
     g.help_state.area[1472 + 8 * 36 + 7] = 0x12;  // the last record of the 296-byte block
     g.help_state.queue.count = 1;
     g.help_state.queue.entries[0] = 9;
     EXPECT_TRUE(help_log_save(g, start));
+    EXPECT_EQ(start.records_16[0], (ProgressRecord{4, 5, 6}));
     EXPECT_EQ(start.records_16[147], (ProgressRecord{int32_t(0x80000001u), 2, 3}));
+    EXPECT_EQ(start.records_17[0], (ProgressRecord{7, 8, 9}));
+    EXPECT_EQ(start.records_18[0].word, 0x34);
     EXPECT_EQ(start.records_17[35], (ProgressRecord{1, 1, 1}));
     EXPECT_EQ(start.records_18[36].second, 0x1200);
     EXPECT_EQ(start.word_1011, 1);
@@ -542,6 +680,12 @@ TEST(HelpLogTable, ReadAtTheReferenceOrTheTranslatedAddress) {
         EXPECT_EQ(t[1], 0x8000) << c.name;
         EXPECT_EQ(t[2 * c.entries - 2], uint16_t(c.first + c.entries - 1)) << c.name;
     }
+}
+
+TEST(HelpMachineDeathTest, AHelpLogIndexOf148Stops) {
+    HelpState h = help_state_new();
+    EXPECT_DEATH(set_help_log_entry(h, 148, {}), "index out of bounds");
+    EXPECT_DEATH((void)help_log_entry(h, 148), "index out of bounds");
 }
 
 }  // namespace

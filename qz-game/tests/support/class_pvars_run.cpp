@@ -44,6 +44,13 @@
 #include "qz-game/src/moby_update/classes/units/vazera_conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_turntable.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz_hints.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_cannon.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_help.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_prize.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beamer.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
@@ -68,10 +75,28 @@ namespace qz::game::test {
 
 namespace {
 
+// The input's bytes (0 once they are spent). A run reads far more than an
+// input holds, so the rows placed late would only ever see zero blocks:
+// tail_u8 goes on past the end with bytes drawn from a generator seeded by
+// the whole input, for the rows that take their blocks through it.
 class PvarsStream {
 public:
-    PvarsStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    PvarsStream(const uint8_t* data, size_t size) : data_(data), size_(size) {
+        for (size_t i = 0; i < size; ++i) tail_ = (tail_ ^ data[i]) * 16777619u;
+    }
     uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
+    uint8_t tail_u8() {
+        if (at_ < size_) return data_[at_++];
+        tail_ ^= tail_ << 13;
+        tail_ ^= tail_ >> 17;
+        tail_ ^= tail_ << 5;
+        return static_cast<uint8_t>(tail_ >> 24);
+    }
+    uint32_t tail_u32() {
+        uint32_t w = 0;
+        for (int k = 0; k < 4; ++k) w |= uint32_t{tail_u8()} << (8 * k);
+        return w;
+    }
     uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
     uint32_t u32() { return static_cast<uint32_t>(u16()) | static_cast<uint32_t>(u16()) << 16; }
     float any_float() { return std::bit_cast<float>(u32()); }
@@ -82,6 +107,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
+    uint32_t tail_ = 2166136261u;
 };
 
 enum class PvarsKind : uint8_t {
@@ -96,7 +122,8 @@ enum class PvarsKind : uint8_t {
     DestructibleFlyer, FlyerTrigger, PathPlatform, Dropship,
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
-    PathPlatformCalled, PathPlatformDamped
+    PathPlatformCalled, PathPlatformDamped,
+    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp
 };
 
 struct PvarsSlot {
@@ -105,7 +132,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 90> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -201,6 +228,15 @@ constexpr std::array<PvarsSlot, 90> kPvarsSlots{{
     // (classes 1150 and 903) call them.
     {PvarsKind::PathPlatformCalled, {1150, 1150, kPathPlatformClass, 1150}},
     {PvarsKind::PathPlatformDamped, {903, 903, kPathPlatformClass, 903}},
+    {PvarsKind::Beamer, {kBeamerClass, kBeamerClass, kBeamerClass, kBeamerClass}},
+    {PvarsKind::BeamManager, {kBeamManagerClass, kBeamManagerClass, kBeamManagerClass, kBeamManagerClass}},
+    {PvarsKind::Cannon, {kVazeraCannonClass, kVazeraCannonClass, kVazeraCannonClass, kVazeraCannonClass}},
+    {PvarsKind::CannonShell,
+     {kVazeraCannonShellClass, kVazeraCannonShellClass, kVazeraCannonShellClass, kVazeraCannonShellClass}},
+    {PvarsKind::VazeraTalker, {kVazeraTalkerClass, kVazeraTalkerClass, kVazeraTalkerClass, kVazeraTalkerClass}},
+    {PvarsKind::Prize, {kVazeraPrizeClass, kVazeraPrizeSmallClass, kVazeraPrizeClass, kVazeraPrizeSmallClass}},
+    {PvarsKind::Hints, {kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass}},
+    {PvarsKind::VazeraHelp, {kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -265,6 +301,14 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Talker: return around(vuduza_talker_pvar::kBlock);
         case PvarsKind::SwingTarget: return around(swing_target_pvar::kBlock);
         case PvarsKind::Carrier: return around(kRererCarrierBlock);
+        case PvarsKind::Beamer: return around(beamer_pvar::kBlock);
+        case PvarsKind::Cannon:
+        case PvarsKind::CannonShell: return around(kVazeraCannonBlock);
+        case PvarsKind::VazeraTalker: return around(vazera_talker_pvar::kBlock);
+        case PvarsKind::Prize: return around(vazera_prize_pvar::kBlock);
+        // The help units read their boxes and counters up to 64 and 96 bytes.
+        case PvarsKind::Hints: return around(64);
+        case PvarsKind::VazeraHelp: return around(96);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -285,6 +329,34 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // Around variant A's least length, or B's.
         case PvarsKind::PathFlyer: return around(byte < 128 ? path_flyer_pvar::kBlockA : path_flyer_pvar::kBlockB);
         default: return byte;
+    }
+}
+
+// The rows whose placing and blocks go on past the input's end (tail_u8):
+// the level units of the vuduza, rozozuz and vazera levels (the lift, the
+// path flyers, the small units, the carrier, the beamer and its manager, the
+// cannon, the talkers, the prize and the help managers), placed last.
+bool pvars_tail_fed(PvarsKind kind) {
+    switch (kind) {
+        case PvarsKind::VazeraLift:
+        case PvarsKind::PathFlyer:
+        case PvarsKind::PulseLight:
+        case PvarsKind::Conveyor:
+        case PvarsKind::Float:
+        case PvarsKind::Turntable:
+        case PvarsKind::PoseProp:
+        case PvarsKind::Talker:
+        case PvarsKind::SwingTarget:
+        case PvarsKind::Carrier:
+        case PvarsKind::Beamer:
+        case PvarsKind::BeamManager:
+        case PvarsKind::Cannon:
+        case PvarsKind::CannonShell:
+        case PvarsKind::VazeraTalker:
+        case PvarsKind::Prize:
+        case PvarsKind::Hints:
+        case PvarsKind::VazeraHelp: return true;
+        default: return false;
     }
 }
 
@@ -392,6 +464,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Talker: vuduza_talker_update(ctx, slot); return;
         case PvarsKind::SwingTarget: swing_target_update(ctx, slot); return;
         case PvarsKind::Carrier: rerer_carrier_update(ctx, slot); return;
+        case PvarsKind::Beamer:
+            // Its eye glow is drawn from the block it leaves.
+            vuduza_beamer_update(ctx, slot);
+            (void)vuduza_beamer_eye_hook(ctx.table, slot);
+            return;
+        case PvarsKind::BeamManager:
+            // The manager steps the beams its beamer refreshed; its frame
+            // hook draws them on the block it leaves.
+            vuduza_beams_update(ctx, slot);
+            vuduza_beams_frame_hook(ctx, slot);
+            return;
+        case PvarsKind::Cannon: vazera_cannon_update(ctx, slot); return;
+        case PvarsKind::CannonShell: vazera_cannon_shell_update(ctx, slot); return;
+        case PvarsKind::VazeraTalker: vazera_talker_update(ctx, slot); return;
+        case PvarsKind::Prize: vazera_prize_update(ctx, slot); return;
+        case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
+        case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
     }
 }
 
@@ -551,25 +640,33 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < kPvarsSlots.size(); ++i) {
         const PvarsSlot& s = kPvarsSlots[i];
         const uint64_t slot = i + 1;
-        uint16_t class_id = s.classes[in.u8() % 4];
+        const bool tail_fed = pvars_tail_fed(s.kind);
+        const auto next = [&in, tail_fed] { return tail_fed ? in.tail_u8() : in.u8(); };
+        const auto floor_point = [&next] { return static_cast<float>(next() % 192) / 4.0f; };
+        uint16_t class_id = s.classes[next() % 4];
         if (s.kind == PvarsKind::Breakable) {
             const auto classes = breakable_entry(entry).classes;
             class_id = classes.empty() ? 0 : classes[in.u8() % classes.size()];
         }
-        b.place(slot, class_id, in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 16) / 4.0f);
+        if (tail_fed) {
+            const float x = floor_point(), y = floor_point();
+            b.place(slot, class_id, x, y, static_cast<float>(next() % 16) / 4.0f);
+        } else {
+            b.place(slot, class_id, in.on_floor(), in.on_floor(), static_cast<float>(in.u8() % 16) / 4.0f);
+        }
         MobyRecord& m = b.level.table.records[slot];
-        m.state = static_cast<uint8_t>(in.u8() % 8);
+        m.state = static_cast<uint8_t>(next() % 8);
         // The block: any length up to 256 bytes (the units' around their
         // least); its words from the input, a cuboid index or a slot among
         // them as often as not.
-        m.pvars.assign(pvars_block_length(s.kind, in.u8()), 0);
+        m.pvars.assign(pvars_block_length(s.kind, next()), 0);
         for (size_t k = 0; k + 4 <= m.pvars.size(); k += 4) {
-            const uint8_t how = in.u8();
+            const uint8_t how = next();
             uint32_t w = 0;
             if (how < 64) w = how % 4;  // a small index: a cuboid, a slot, a count
             else if (how < 128) w = static_cast<uint32_t>(-1);
             else if (how < 192) w = std::bit_cast<uint32_t>(static_cast<float>(how % 32) / 4.0f);
-            else w = in.u32();
+            else w = tail_fed ? in.tail_u32() : in.u32();
             for (size_t j = 0; j < 4; ++j) m.pvars[k + j] = static_cast<uint8_t>(w >> (8 * j));
         }
         if (s.kind == PvarsKind::Health) pvars_health_indices(b.level.table, slot);
@@ -598,6 +695,9 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         // The thruster pack's states and fields, and the dispensers' takes.
         const uint32_t pack_states[] = {8, 11, 16, 28, 34, 129};
         if (in.u8() < 128) hero.state = pack_states[in.u8() % 6];
+        // The help units' states: the swing, the bolt crank, the ride, the look.
+        const uint32_t help_states[] = {44, 59, 114, 1};
+        if (in.u8() >= 208) hero.state = help_states[in.u8() % 4];
         hero.state_frames = in.u8() % 48;
         hero.pack_channel_state = in.u8() < 224 ? 2 : 0;
         hero.pack_item = in.u8() < 224 ? 3 : 2;

@@ -11,7 +11,10 @@
 // pose cycler, helmet, lift (with its glow), turner, arm platform and
 // collectible units, the pulse light, conveyor, float, turning platform,
 // pose prop and talker units, the swing target, the thruster effect, the
-// small props and the path platform in each of its three modes, their blocks,
+// small props, the path platform in each of its three modes, the beamer
+// with its eye glow, the beams' manager with its frame hook, the cannon and
+// its shell, the vazera talker, the prize and the two help managers, their
+// blocks,
 // states, class shapes, the level's cuboids (also the lift's matrices),
 // splines and region lists and a playing scene taken from the input, run for
 // 16 ticks with the hero moved (and standing on mobys) by the input. Shared

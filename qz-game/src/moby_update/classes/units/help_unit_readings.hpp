@@ -1,9 +1,11 @@
 // Two readings the level help units take that no other part of the game
-// keeps yet: the hero's mark of how he left his last state (0 as he lets go
-// of a bolt crank, 1 as he leaves a swing) and the game's switch that turns
-// the vazera hint slot 118 off. The units read them through this interface;
-// the program uses the stand-in until the hero core and the game state hold
-// them.
+// keeps yet: a byte of the hero's, which the rozozuz bolt-crank rule wants 0
+// and the vazera swing rule 1 once he has left the crank or the swing, and a
+// byte of the game's whose being set switches the vazera hint slot 118 off.
+// Neither the hero record nor the game state has a field of that meaning, so
+// the units read them through this interface and the program uses the
+// stand-in: the crank rule never waits on the hero's byte, the swing counter
+// never counts and slot 118 stays on.
 #pragma once
 
 #include <cstdint>

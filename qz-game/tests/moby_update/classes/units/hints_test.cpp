@@ -189,6 +189,21 @@ TEST(HelpHints, AQuietRepeatMovesTheStampToTheMinute) {
     }
 }
 
+// The help clock is int(T + 0.5) of the play-frame counter T taken as a
+// single float: exact up to 2^23; from there the half rounds to even (an odd
+// count reads one more), and from 2^24 the count itself rounds.
+TEST(HelpHints, TheClockIsTheFrameCounterRoundedAsASingleFloat) {
+    struct Case {
+        uint32_t frames;
+        int32_t clock;
+    };
+    for (const Case& c : {Case{0, 0}, Case{599, 599}, Case{8388607, 8388607}, Case{8388608, 8388608},
+                          Case{8388609, 8388610}, Case{16777217, 16777216}, Case{16777219, 16777220}}) {
+        HintLevel l(c.frames);
+        EXPECT_EQ(help_clock_now(l.b.level.game), c.clock) << c.frames;
+    }
+}
+
 // A help index the level's table does not hold is never offered, but its
 // slot still records the meeting.
 TEST(HelpHints, AMissingTableEntryIsNotOffered) {

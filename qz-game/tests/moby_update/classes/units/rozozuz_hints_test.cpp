@@ -1,6 +1,7 @@
 // The rozozuz tutorial hints: the start, the countdown, which text each rule
 // raises and when it stays quiet, the bolt crank's third and sixth count,
-// the wall-jump counter and its two texts (each once), the health texts;
+// the wall-jump counter and its two texts (each once), the health texts
+// (hurt, or at full health with the pickup in view);
 // the registry row; a headless run, pinned.
 #include "qz-game/src/moby_update/classes/units/rozozuz_hints.hpp"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_update/classes/units/help_unit_readings.hpp"
@@ -376,6 +378,48 @@ TEST(RozozuzHints, TheHealthPickupNearTheHero) {
         c.set(s);
         EXPECT_EQ(s.once(), kNone) << c.what;
         EXPECT_EQ(s.read(161).shown, 0) << c.what;
+    }
+}
+
+// At full health the pickup's text asks for the pickup in view: its
+// bounding sphere (world units x 1024) whole inside the view's cone.
+TEST(RozozuzHints, TheHealthPickupInViewAtFullHealth) {
+    // The camera 10 behind the hero, looking along +y past him at the pickup.
+    const ViewRecord ahead =
+        view_frustum_record({150, 140, 9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.375f);
+    // The same camera 250 and 300 units back: the sphere inside and past
+    // the test's 255-unit far limit.
+    const ViewRecord back_250 =
+        view_frustum_record({150, 159 - 250, 9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.375f);
+    const ViewRecord back_300 =
+        view_frustum_record({150, 159 - 300, 9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.375f);
+    const ViewRecord behind =
+        view_frustum_record({150, 140, 9}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 0.5f, 0.375f);
+    struct Case {
+        const char* what;
+        const ViewRecord* view;
+        float radius;
+        int32_t health;
+        Shown shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"in view", &ahead, 1.0f, 4, {2, 2}},
+             {"250 units from the camera", &back_250, 1.0f, 4, {2, 2}},
+             {"300 units from the camera", &back_300, 1.0f, 4, kNone},
+             {"behind the camera", &behind, 1.0f, 4, kNone},
+             {"partly out of view", &ahead, 20.0f, 4, kNone},
+             {"no view", nullptr, 1.0f, 4, kNone},
+             {"hurt: the health text whatever the view", &ahead, 1.0f, 3, {1, 1}},
+         }) {
+        HintsRig r;
+        r.moby(kPickup).state = 2;
+        r.place(kPickup, 150, 159, 8);
+        r.moby(kPickup).bounds = {Ps2Float::from_host(150.0f * 1024.0f), Ps2Float::from_host(159.0f * 1024.0f),
+                                  Ps2Float::from_host(8.0f * 1024.0f), Ps2Float::from_host(c.radius * 1024.0f)};
+        r.ctx.hero.health = c.health;
+        r.ctx.view = c.view;
+        EXPECT_EQ(r.once(), c.shown) << c.what;
+        EXPECT_EQ(r.read(161).shown, c.health < 4 ? 1 : 0) << c.what;
     }
 }
 
