@@ -52,29 +52,29 @@ std::optional<TalkerTraced> talker_of(const PlayTraceTick& t) {
     return v;
 }
 
-bool inside_box(const std::array<float, 3>& p, const std::array<float, 3>& centre) {
+bool in_talker_box(const std::array<float, 3>& p, const std::array<float, 3>& centre) {
     for (size_t i = 0; i < 3; ++i)
         if (std::abs(p[i] - centre[i]) > 2.0f) return false;
     return true;
 }
 
-constexpr uint64_t kFrames = 160;
+constexpr uint64_t kTalkerFrames = 160;
 
 std::vector<PlayTraceTick> play_talker(const std::string& name, const std::string& script) {
     const fs::path dir = fresh_dir(name);
     const fs::path data = dir / "data";
     write_demo_folder(data, {.vazera_talker = true});
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+    std::map<std::string, std::string> env = sky_trace_env(kTalkerFrames, dir);
     env.emplace("QZ_LEVEL", "1");
     env.emplace("QZ_PLAY_SCRIPT", script);
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kTalkerFrames / 4));
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    EXPECT_GE(ticks.size(), kFrames - 1) << run.err;
+    EXPECT_GE(ticks.size(), kTalkerFrames - 1) << run.err;
     return ticks;
 }
 
-struct Pin {
+struct TalkerPin {
     size_t tick;
     uint64_t digest;
 };
@@ -101,7 +101,7 @@ std::string ckpt_of(const PlayTraceTick& t) {
 // point stays as it was. The digests are pinned.
 TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
     const std::vector<PlayTraceTick> ticks = play_talker("demo-vazera-talker", "10-84:stick 0 -127");
-    ASSERT_GT(ticks.size(), kFrames - 10);
+    ASSERT_GT(ticks.size(), kTalkerFrames - 10);
     std::vector<TalkerTraced> seen;
     for (const PlayTraceTick& t : ticks) {
         const std::optional<TalkerTraced> v = talker_of(t);
@@ -113,19 +113,19 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_EQ(seen[k].state, 1u) << ticks[k].line;
         // A tick tests the hero's place as the tick before left it.
         if (k > 0) {
-            EXPECT_FALSE(inside_box(ticks[k - 1].pos, D::kVazeraTalkerBox)) << "waits while he is outside: " << ticks[k].line;
+            EXPECT_FALSE(in_talker_box(ticks[k - 1].pos, D::kVazeraTalkerBox)) << "waits while he is outside: " << ticks[k].line;
         }
     }
     ASSERT_GT(k, 0u);
     ASSERT_LT(k, seen.size()) << "never in the box: " << ticks.back().line;
     const size_t entered = k;
-    EXPECT_TRUE(inside_box(ticks[entered - 1].pos, D::kVazeraTalkerBox)) << ticks[entered - 1].line;
+    EXPECT_TRUE(in_talker_box(ticks[entered - 1].pos, D::kVazeraTalkerBox)) << ticks[entered - 1].line;
     EXPECT_EQ(seen[entered].box, 1u) << ticks[entered].line;
     EXPECT_EQ(seen[entered].log - seen[entered - 1].log, 8u) << "shown twice on stepping in: " << ticks[entered].line;
     for (k = entered + 1; k < seen.size() && seen[k].box == 1; ++k) {
         EXPECT_EQ(seen[k].log - seen[k - 1].log, 4u) << "re-sent: " << ticks[k].line;
         EXPECT_EQ(seen[k].last, 0) << ticks[k].line;
-        EXPECT_TRUE(inside_box(ticks[k - 1].pos, D::kVazeraTalkerBox)) << ticks[k - 1].line;
+        EXPECT_TRUE(in_talker_box(ticks[k - 1].pos, D::kVazeraTalkerBox)) << ticks[k - 1].line;
     }
     ASSERT_LT(k, seen.size());
     // The countdown's ticks: the step in and one a count down to 2.
@@ -150,7 +150,7 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_NEAR(yaw_of(ticks[k]), -half_pi, 1e-4f) << "facing it: " << ticks[k].line;
         EXPECT_EQ(ckpt_of(ticks[k]), ckpt_of(ticks[0])) << "no conversation, no restart point: " << ticks[k].line;
     }
-    for (const Pin& p : std::initializer_list<Pin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x84bb5c40ff6a91ca}, {150, 0x687ac95681fabc7a}}) {
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x84bb5c40ff6a91ca}, {150, 0x687ac95681fabc7a}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
