@@ -60,17 +60,19 @@ bool in_talker_box(const std::array<float, 3>& p, const std::array<float, 3>& ce
 
 constexpr uint64_t kTalkerFrames = 160;
 
-std::vector<PlayTraceTick> play_talker(const std::string& name, const std::string& script) {
+std::vector<PlayTraceTick> play_talker(const std::string& name, const std::string& script,
+                                       const DemoVariant& variant = {.vazera_talker = true},
+                                       uint64_t frames = kTalkerFrames) {
     const fs::path dir = fresh_dir(name);
     const fs::path data = dir / "data";
-    write_demo_folder(data, {.vazera_talker = true});
-    std::map<std::string, std::string> env = sky_trace_env(kTalkerFrames, dir);
+    write_demo_folder(data, variant);
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
     env.emplace("QZ_LEVEL", "1");
     env.emplace("QZ_PLAY_SCRIPT", script);
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kTalkerFrames / 4));
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    EXPECT_GE(ticks.size(), kTalkerFrames - 1) << run.err;
+    EXPECT_GE(ticks.size(), frames - 1) << run.err;
     return ticks;
 }
 
@@ -82,6 +84,11 @@ struct TalkerPin {
 float yaw_of(const PlayTraceTick& t) {
     const size_t at = t.line.find(" yaw ");
     return at == std::string::npos ? 99.0f : std::strtof(t.line.c_str() + at + 5, nullptr);
+}
+
+long mobys_of(const PlayTraceTick& t) {
+    const size_t at = t.line.find(" mobys ");
+    return at == std::string::npos ? -1 : std::strtol(t.line.c_str() + at + 7, nullptr, 10);
 }
 
 std::string ckpt_of(const PlayTraceTick& t) {
@@ -98,7 +105,8 @@ std::string ckpt_of(const PlayTraceTick& t) {
 // places the hero kVazeraTalkerMeetingGap ahead of it, facing it (-y).
 // From then on the box is spent: he stays where he was placed and no
 // meter is sent again. No conversation is held, so the restart
-// point stays as it was. The digests are pinned.
+// point stays as it was (this folder's talker has no talk slot). The
+// digests are pinned.
 TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
     const std::vector<PlayTraceTick> ticks = play_talker("demo-vazera-talker", "10-84:stick 0 -127");
     ASSERT_GT(ticks.size(), kTalkerFrames - 10);
@@ -151,6 +159,41 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_EQ(ckpt_of(ticks[k]), ckpt_of(ticks[0])) << "no conversation, no restart point: " << ticks[k].line;
     }
     for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x84bb5c40ff6a91ca}, {150, 0x687ac95681fabc7a}}) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
+    }
+}
+
+// With the talker's conversation in its talk slot: the meeting moves the
+// script to its last line, which runs by itself (the hero stands in reach,
+// facing it) and, showing no message, ends the conversation the same tick.
+// That tick the restart point appears, at the hero's place in the box as
+// the tick before left it (he is placed at the meeting point after), and
+// the character is gone from the level for good; before it there was no
+// restart point. The digests are pinned.
+TEST(QuelmDemoVazeraTalker, TheConversationRunsToItsEndAndMovesTheRestartPoint) {
+    const std::vector<PlayTraceTick> ticks = play_talker("demo-vazera-talker-talk", "10-84:stick 0 -127",
+                                                         {.vazera_talker = true, .talker_conversation = true});
+    ASSERT_GT(ticks.size(), kTalkerFrames - 10);
+    size_t k = 0;
+    for (; k < ticks.size() && talker_of(ticks[k]); ++k) {
+        EXPECT_EQ(talker_of(ticks[k])->state, 1u) << ticks[k].line;
+        EXPECT_EQ(ckpt_of(ticks[k]), std::string(" ckpt -")) << "no restart point before the end: " << ticks[k].line;
+    }
+    ASSERT_GT(k, 1u);
+    ASSERT_LT(k, ticks.size()) << "the conversation never ended: " << ticks.back().line;
+    const size_t ended = k;
+    EXPECT_EQ(talker_of(ticks[ended - 1])->box, 1u) << "it ends at the meeting: " << ticks[ended - 1].line;
+    EXPECT_EQ(mobys_of(ticks[ended]) + 1, mobys_of(ticks[ended - 1])) << "the character goes: " << ticks[ended].line;
+    const auto& before = ticks[ended - 1].pos;
+    const std::string restart = fmt::format(" ckpt [{:.3f}, {:.3f}, {:.3f}]", before[0], before[1], before[2]);
+    const auto& m = D::kVazeraTalkerMeeting;
+    for (k = ended; k < ticks.size(); ++k) {
+        EXPECT_FALSE(talker_of(ticks[k])) << "gone for good: " << ticks[k].line;
+        EXPECT_EQ(ckpt_of(ticks[k]), restart) << "the restart point stays: " << ticks[k].line;
+        EXPECT_NEAR(ticks[k].pos[1], m[1] + D::kVazeraTalkerMeetingGap, 1e-3f) << "placed: " << ticks[k].line;
+    }
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0xea851ff677461e2c}, {88, 0x925818251bf3694e}, {150, 0x9b86d8ba0b14212f}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }

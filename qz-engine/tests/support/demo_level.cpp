@@ -2587,9 +2587,13 @@ std::vector<uint8_t> demo_seller_block() {
 // by; the seller's item costs kSellerPrice, its bolt check as much) and one
 // script, in level 1's first slot: entry 0 checks the bolts and goes on to
 // the offer (2), or to "not enough bolts" (1); a press on entry 2 accepts.
+// With the talker's conversation, a second script in level 1's second slot:
+// three lines without messages; the meeting moves the talker's script to
+// entry 2, which runs by itself and, having no message, ends the
+// conversation at once.
 constexpr uint32_t kDemoTalkTables = 0x3E0000;
 constexpr uint32_t kDemoTalkCode = 0x2BE800;
-game::test::TalkData demo_talk_data() {
+game::test::TalkData demo_talk_data(const DemoVariant& v) {
     game::test::TalkData d;
     d.ranges = {0, 2, 15, 19, 34, 37, 46, 50};
     while (d.ranges.size() < 19) d.ranges.push_back(50);
@@ -2603,6 +2607,11 @@ game::test::TalkData demo_talk_data() {
         return game::InteractionEntry{text, -1, next, condition, int16_t(D::kSellerItem), branch, otherwise, 0};
     };
     d.scripts.push_back({{entry(30500, 0, 1, 2, 1), entry(30501, 1, 0, 0, 0), entry(30502, 2, 0, 0, 0)}, 0});
+    if (v.talker_conversation) {
+        d.slots[2 + D::kTalkerTalkSlot] = 1;
+        const auto line = [](int32_t text, uint16_t next) { return game::InteractionEntry{text, -1, next, 0, 0, 0, 0, 0}; };
+        d.scripts.push_back({{line(30510, 1), line(30511, 2), line(30512, 2)}, 0});
+    }
     d.items.assign(74, -1);
     return d;
 }
@@ -2902,9 +2911,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().talk_slot = 0;
     }
     // The level-2 talker, after them.
-    if (variant.vazera_talker)
+    if (variant.vazera_talker) {
         out.push_back(demo_object(D::kVazeraTalkerClass, D::kVazeraTalkerSpot, kDemoTalkerSpawnId,
                                   demo_talker_pvar(variant)));
+        if (variant.talker_conversation) out.back().talk_slot = D::kTalkerTalkSlot;
+    }
     return out;
 }
 
@@ -4180,11 +4191,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
                             variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker);  // the pool's water
-    // The seller's talk tables, and in the level's code the words that
-    // address them.
-    if (variant.item_seller) {
+    // The talk tables (the seller's script, the talker's), and in the
+    // level's code the words that address them.
+    if (variant.item_seller || variant.talker_conversation) {
         uint32_t slot_table = 0, items = 0;
-        const std::vector<uint32_t> words = game::test::talk_words(demo_talk_data(), kDemoTalkTables, slot_table, items);
+        const std::vector<uint32_t> words =
+            game::test::talk_words(demo_talk_data(variant), kDemoTalkTables, slot_table, items);
         size_t patched = 0;
         for (ft::OverlaySectionSpec& s : start.extra_overlay_sections) {
             if (s.address != kDemoWaterCodeBase) continue;

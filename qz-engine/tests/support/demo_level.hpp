@@ -657,6 +657,12 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazeraTalkerMeeting = {60.0f, 52.0f, 20.0f};
     static constexpr float kVazeraTalkerMeetingGap = 1.5f;
     static constexpr int16_t kVazeraTalkerCountdown = 12;
+    // With `talker_conversation` too, the talker's instance names talk slot
+    // kTalkerTalkSlot (the level's second), whose script holds three lines
+    // without messages: the meeting moves the script to its last line, which
+    // runs by itself and ends the conversation the same tick (the restart
+    // point becomes the hero's place, the character goes).
+    static constexpr int32_t kTalkerTalkSlot = 1;
     // With `drones`, the drones' class (kDroneClass, update kind 71, small
     // boxes): given item kDronesItem at start, the menus' drone request
     // launches the squad round the hero.
@@ -1312,6 +1318,9 @@ struct DemoVariant {
     // its block the last, its two cuboids the last, its routine in the
     // level's program and the level-2 program.
     bool vazera_talker = false;
+    // With the talker, its conversation: its talk slot and the overlay's
+    // talk tables (shared with the item seller's) holding its script.
+    bool talker_conversation = false;
     // The drones' class is a class of the level.
     bool drones = false;
     // The splash moby's class is a class of the level.
