@@ -19,6 +19,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/start_up_load.hpp"
 
 namespace qz::engine {
@@ -35,6 +36,9 @@ void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t 
     if ((change.loading() || change.has_outcome()) && change.level == level) return;
     auto loader = std::make_unique<LevelLoader>();
     LevelLoader* shared = loader.get();
+    // Set before the thread starts, so that its ship step already sees a
+    // travel's load; taken back when the thread cannot be started.
+    const uint8_t travel_before = travel_load_started.exchange(1, std::memory_order_relaxed);
     try {
         loader->thread = std::thread([shared, data_dir, level, entry, pool = std::move(pool)] {
             pthread_setname_np(pthread_self(), fmt::format("level {:02} load", level).c_str());
@@ -49,6 +53,7 @@ void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t 
             shared->done.store(true, std::memory_order_release);
         });
     } catch (const std::system_error& e) {
+        travel_load_started.store(travel_before, std::memory_order_relaxed);
         change.outcome = Error(e.what()).context(fmt::format("starting the loader thread of level {:02}", level));
         change.level = level;
         change.loader.reset();

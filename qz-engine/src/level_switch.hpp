@@ -62,7 +62,7 @@ struct LevelChange {
 
 // Travel's side. Starts the thread "level NN load" that runs load_start_level
 // (its parallel steps on `pool`, the world's compute pool), unless that level
-// is already pending.
+// is already pending. Starting the thread sets travel_load_started.
 void request_level_load(LevelChange& change, const std::filesystem::path& data_dir, uint32_t level,
                         const LevelEntry& entry, std::shared_ptr<platform::TaskPool> pool = nullptr);
 // Joins a finished loader and puts its outcome in the slot; whether an outcome is there.

@@ -1,5 +1,6 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -207,8 +208,15 @@ TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
     second.background = {7, 8, 9};
     write_first_game_folder(root, {{1, {}}, {2, second}});
     LevelChange change;
+    // Starting a travel's load marks it for the ship step; put back after, as
+    // the mark lives for the process.
+    travel_load_started.store(0);
+    struct Reset {
+        ~Reset() { travel_load_started.store(0); }
+    } reset;
     ::testing::internal::CaptureStdout();
     request_level_load(change, root, 2, LevelEntry{});
+    EXPECT_EQ(travel_load_started.load(), 1);
     request_level_load(change, root, 2, LevelEntry{});  // already pending: ignored
     while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string out = ::testing::internal::GetCapturedStdout();

@@ -133,7 +133,7 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
         {"GameCameraPlugin", "TieRenderPlugin", "the world renderers bind the game camera's fog buffer"},
         {"GameCameraPlugin", "ShrubRenderPlugin", "the world renderers bind the game camera's fog buffer"},
         {"ShrubRenderPlugin", "ShrubBillboardPlugin", "the shrub renderer adds the billboards"},
-        {"MobySpawnPlugin", "TieRenderPlugin", "the spawn record goes in after the moby plug-ins"},
+        {"quelm::moby_spawn::MobySpawnPlugin", "TieRenderPlugin", "the spawn record goes in after the moby plug-ins"},
         {"CanvasPlugin", "VendorRenderPlugin", "one call adds the canvas and the vendor renderer"},
         {"AudioOutPlugin", "LevelSwitchPlugin", "the level data goes in between, before the level switch starts it"},
         {"LevelSwitchPlugin", "TravelPlugin", "the level schedules exist before travel and the title world use them"},

@@ -310,7 +310,9 @@ void MobyAnimPlugin::build(platform::App& app) {
     if (!app.world().has_resource<platform::FixedTime>()) app.insert_resource(platform::FixedTime{});
     app.add_system(platform::schedule::FixedUpdate, tick_moby_anim_system());
     app.add_system(platform::schedule::PostUpdate,
-                   evaluate_moby_palette_system().after_if_present(platform::SystemLabel{"update_moby_lod"}));
+                   evaluate_moby_palette_system()
+                       .after_if_present(platform::SystemLabel{"update_moby_lod"})
+                       .before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine

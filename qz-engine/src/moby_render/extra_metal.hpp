@@ -20,6 +20,7 @@ struct ExtraMetal {
     platform::Handle<platform::StorageBuffer> lod_buffer;       // slot n at byte n × 64
     std::array<float, 4> sphere{};                              // centre and radius, the moby's own units
     uint32_t slot = 0;
+    bool flag = false;  // false when the spawn inserts it
 };
 
 // The camera in game axes: the position times 1024, right, up and forward.

@@ -92,11 +92,11 @@ void spawn_moby_lod_meshes(MobyRenderCache& cache, MobyDynamicSlots& slots, Moby
         if (auto it = slots.metal.find({slot, class_id}); it != slots.metal.end()) {
             if (metal_changed || !last || moved) show_at(a.commands, it->second, transform);
         } else {
-            // As on the level's mobys, the metal's strength and vectors come
-            // from update_extra_metal_lod.
-            slots.metal[{slot, class_id}] = spawn_moby_metal_parts(
-                cache, a, data, *spec->cls, slot, transform, fmt::format("dynamic moby slot {}", slot),
-                ExtraMetal{cache.metal_buffers[0], cache.metal_buffers[3], moby_class::bounding_sphere(*spec->cls), slot});
+            // No ExtraMetal: the slot's metal strength and vectors are the
+            // caller's (the LOD record written below), not the camera pass's.
+            slots.metal[{slot, class_id}] = spawn_moby_metal_parts(cache, a, data, *spec->cls, slot, transform,
+                                                                   fmt::format("dynamic moby slot {}", slot),
+                                                                   std::nullopt);
         }
         slots.metal_class[slot] = class_id;
         metal_word = spec->metal;

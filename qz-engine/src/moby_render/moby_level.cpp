@@ -99,6 +99,20 @@ uint8_t grid_byte(const formats::LevelMobyClass& c) {
 }
 }  // namespace moby_class
 
+std::vector<uint8_t> moby_instance_anim_headers(std::span<const formats::LevelMobyClass* const> classes) {
+    std::vector<uint8_t> out(classes.size() * kMobyAnimHeaderBytes, 0);
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const formats::LevelMobyClass* c = classes[i];
+        const uint32_t joints = c ? c->cls.joint_count() : 0;
+        const uint32_t words[4] = {0, joints, 0, joints > 0 ? 16u : 0u};
+        const uint16_t halves[2] = {0x8002, static_cast<uint16_t>(c && c->cls.header[9] != 0 ? 24 : 0)};
+        uint8_t* at = out.data() + i * kMobyAnimHeaderBytes;
+        std::memcpy(at, words, sizeof words);
+        std::memcpy(at + sizeof words, halves, sizeof halves);
+    }
+    return out;
+}
+
 std::vector<MobyLightRecord> build_instance_render_records(
     std::span<const formats::MobyInstanceRecord> instances, const std::unordered_map<int32_t, uint64_t>& class_map,
     std::span<const formats::LevelMobyClass> classes, const LevelLights* lights, MobyLightSwitches switches,

@@ -128,6 +128,13 @@ std::vector<MobyLightRecord> build_instance_render_records(
     std::span<const formats::LevelMobyClass> classes, const LevelLights* lights, MobyLightSwitches switches,
     MobyColourSetCache& cache, MobyLightCheckTotals& totals, std::vector<MobyColourSet>& colour_sets);
 
+// The animation header of each placed instance, 20 bytes: u32 0, u32 the
+// class's joint count n, u32 0, u32 16 when n > 0 else 0, u16 0x8002, u16 24
+// when the class header's flag byte (byte 9) is set else 0. A slot whose
+// class is not in the class list (nullptr) counts no joints and no flag.
+inline constexpr size_t kMobyAnimHeaderBytes = 20;
+std::vector<uint8_t> moby_instance_anim_headers(std::span<const formats::LevelMobyClass* const> classes);
+
 // Offsets into the 120-byte instance record.
 namespace moby_instance {
 inline constexpr size_t kClassId = 24, kScale = 28, kPosition = 48, kRotation = 60, kRooted = 76,

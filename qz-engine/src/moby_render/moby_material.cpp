@@ -347,7 +347,7 @@ MobySpawned spawn_moby_meshes(MobyRenderCache& cache, MobySpawnAssets& a, const 
     if (moby_metal_enabled())
         out.metal = spawn_moby_metal_parts(
             cache, a, data, cls, slot, transform, prefix,
-            ExtraMetal{cache.metal_buffers[0], cache.metal_buffers[3], moby_class::bounding_sphere(cls), slot});
+            ExtraMetal{cache.metal_buffers[0], cache.metal_buffers[3], moby_class::bounding_sphere(cls), slot, false});
     const uint32_t glow = moby_class::glow_word(cls);
     if (glow != 0 && moby_glow_enabled()) {
         set_moby_glow(a.commands, cache.moby_buffers[4], slot, (glow & 0xFFFFFF) | 0x1000000);

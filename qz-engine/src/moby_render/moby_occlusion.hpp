@@ -94,6 +94,7 @@ struct MobyOcclusion {
     std::vector<MobySlot> slots;
     std::vector<MobyLodState> lod_states;
     std::vector<uint8_t> lod_bytes;  // 64 bytes a slot, at least one record
+    std::vector<uint8_t> anim_headers;  // 20 bytes a slot (moby_instance_anim_headers)
     std::vector<platform::Entity> pending_hide;
     platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer, normal_buffer, colour_buffer,
         lod_buffer;

@@ -224,6 +224,12 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         for (size_t k = 0; k < 256; ++k)
             for (size_t j = 0; j < 2; ++j) put_u32(normal_bytes, 8 * k + 4 * j, data.lights->normals.entries[k][j].bits);
     state.lod_bytes = moby_lod_record_defaults(n);
+    {
+        std::vector<const formats::LevelMobyClass*> slot_classes(n, nullptr);
+        for (size_t i = 0; i < n; ++i)
+            if (placed[i]) slot_classes[i] = &data.classes[data.light_records[i].class_index];
+        state.anim_headers = moby_instance_anim_headers(slot_classes);
+    }
     state.instance_buffer = add_buffer(buffers, state.instance_bytes, "moby instances");
     state.palette_buffer = add_buffer(buffers, std::move(palette_bytes), "moby palette");
     state.normal_buffer = add_buffer(buffers, std::move(normal_bytes), "moby normal table");

@@ -134,7 +134,7 @@ void keep_spawn_hidden(platform::World& world);
 
 class MobySpawnPlugin : public platform::Plugin {
 public:
-    std::string name() const override { return "MobySpawnPlugin"; }
+    std::string name() const override { return "quelm::moby_spawn::MobySpawnPlugin"; }
     void build(platform::App& app) override;
 };
 

@@ -19,6 +19,7 @@
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "platform/src/visibility.hpp"
 
 namespace qz::engine {
 namespace {
@@ -487,6 +488,26 @@ TEST(MobyAnimPlugin, HeadlessFixedStepsRepeatAndArePinned) {
     EXPECT_TRUE(game::test::same_digests(a, anim_fixed_step_run()));
     EXPECT_GT(game::test::distinct_digests(a), 100u) << "the poses move every step";
     EXPECT_TRUE(game::test::matches_golden(kMobyAnimGoldens, "MobyAnim.FixedSteps", a));
+}
+
+// The palette is written before the framework propagates visibility, even
+// when a propagation system was added first.
+TEST(MobyAnimPlugin, ThePaletteIsWrittenBeforeVisibilityPropagates) {
+    platform::App app;
+    std::optional<bool> evaluated_first;
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("propagation probe", [&](platform::World& w) {
+                       evaluated_first = w.res<MobyAnim>().last_evaluated_tick.has_value();
+                   }).in_set(platform::visibility_set::Propagate));
+    app.add_plugin<MobyAnimPlugin>();
+    app.insert_resource(LevelData{});
+    MobyAnim a;
+    a.force = true;
+    app.insert_resource(std::move(a));
+    testing::internal::CaptureStdout();
+    app.update();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(evaluated_first, std::optional<bool>(true));
 }
 
 TEST(MobyAnimPlugin, BuildsItsSystemsUnderItsName) {

@@ -120,7 +120,7 @@ struct MetalWorld {
     }
     void metal(uint32_t slot) {
         const platform::Entity e = world.spawn();
-        world.insert(e, ExtraMetal{instances, lods, {0, 0, 0, 1}, slot});
+        world.insert(e, ExtraMetal{instances, lods, {0, 0, 0, 1}, slot, false});
     }
     const platform::StorageBuffers& buffers() { return world.res<platform::StorageBuffers>(); }
     std::span<const uint8_t> lod(uint32_t slot) {

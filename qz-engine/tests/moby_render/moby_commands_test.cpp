@@ -203,6 +203,7 @@ TEST(MobyCommands, SpawnedMeshesAndTheirGlow) {
             EXPECT_EQ(extra->lod_buffer, lod);
             EXPECT_EQ(extra->sphere, sphere);
             EXPECT_EQ(extra->slot, 4u);
+            EXPECT_FALSE(extra->flag);
         }
         EXPECT_FALSE(f.world.has<ExtraMetal>(first.textured[0]));
         uint32_t word = 0;

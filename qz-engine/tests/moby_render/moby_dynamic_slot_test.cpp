@@ -134,26 +134,17 @@ TEST_F(Slot, SetsAreSpawnedOnceThenShownHiddenAndMoved) {
     EXPECT_EQ(materials.size(), spawned);
 }
 
-// The slot's metal entities carry the ExtraMetal of the slot (the cache's
-// instance and LOD buffers, the class's bounding sphere), so that their
-// strength and vectors follow the camera; the textured ones carry none.
-TEST_F(Slot, MetalSetsCarryTheSlotsExtraMetal) {
+// The slot's metal entities carry no ExtraMetal, so the camera-driven
+// metal pass leaves the slot's LOD record alone: its metal strength and
+// vectors stay the caller's.
+TEST_F(Slot, MetalSetsCarryNoExtraMetal) {
     const auto instances = buffers.add({std::vector<uint8_t>(2 * 208, 0), "instances"});
     const auto palette = buffers.add({{}, "palette"});
     cache.metal_buffers = {instances, palette, palette, lod};
-    const std::array<float, 4> sphere{0.5f, -1.0f, 2.0f, 3.25f};
-    std::memcpy(cls.cls.header.data() + 48, sphere.data(), 16);
     frame(spec());
     const std::vector<platform::Entity>& metal = slots.metal.at({1, 12});
     ASSERT_FALSE(metal.empty());
-    for (platform::Entity e : metal) {
-        const ExtraMetal* extra = world.get<ExtraMetal>(e);
-        ASSERT_NE(extra, nullptr);
-        EXPECT_EQ(extra->instance_buffer, instances);
-        EXPECT_EQ(extra->lod_buffer, lod);
-        EXPECT_EQ(extra->sphere, sphere);
-        EXPECT_EQ(extra->slot, 1u);
-    }
+    for (platform::Entity e : metal) EXPECT_FALSE(world.has<ExtraMetal>(e));
     for (platform::Entity e : set(MobyBlend::Plain)) EXPECT_FALSE(world.has<ExtraMetal>(e));
 }
 

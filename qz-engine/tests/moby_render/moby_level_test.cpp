@@ -237,5 +237,44 @@ TEST(MobyLevelData, EnvironmentMapBounds) {
     EXPECT_EQ(moby_env_map_index(-4), 2u);
 }
 
+// Each slot's 20-byte animation header: the joint count and its 16, the
+// fixed 0x8002 and the 24 of a class whose header flag byte is set; a slot
+// without a class counts nothing whatever its neighbours hold.
+TEST(MobyInstanceAnimHeaders, OneHeaderPerSlotFromItsClass) {
+    auto make = [](uint8_t joints, uint8_t flag) {
+        formats::LevelMobyClass c;
+        c.cls.header[8] = joints;
+        c.cls.header[9] = flag;
+        return c;
+    };
+    const formats::LevelMobyClass none = make(0, 0), plain = make(5, 0), flagged = make(255, 1), flag_only = make(0, 0x80);
+    struct Case {
+        const formats::LevelMobyClass* cls;
+        uint32_t words[4];
+        uint16_t halves[2];
+    };
+    const Case cases[] = {
+        {&plain, {0, 5, 0, 16}, {0x8002, 0}},
+        {nullptr, {0, 0, 0, 0}, {0x8002, 0}},
+        {&flagged, {0, 255, 0, 16}, {0x8002, 24}},
+        {&none, {0, 0, 0, 0}, {0x8002, 0}},
+        {&flag_only, {0, 0, 0, 0}, {0x8002, 24}},
+    };
+    std::vector<const formats::LevelMobyClass*> slots;
+    for (const Case& c : cases) slots.push_back(c.cls);
+    const std::vector<uint8_t> out = moby_instance_anim_headers(slots);
+    ASSERT_EQ(out.size(), std::size(cases) * kMobyAnimHeaderBytes);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> want(kMobyAnimHeaderBytes);
+        for (size_t w = 0; w < 4; ++w)
+            for (size_t b = 0; b < 4; ++b) want[4 * w + b] = static_cast<uint8_t>(cases[i].words[w] >> (8 * b));
+        for (size_t h = 0; h < 2; ++h)
+            for (size_t b = 0; b < 2; ++b) want[16 + 2 * h + b] = static_cast<uint8_t>(cases[i].halves[h] >> (8 * b));
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin() + i * kMobyAnimHeaderBytes));
+    }
+    EXPECT_TRUE(moby_instance_anim_headers({}).empty());
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -86,6 +86,7 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
         ASSERT_EQ(s.instance_bytes.size(), 4 * kMobyInstanceBytes);
         ASSERT_EQ(s.slots.size(), 4u);
         EXPECT_EQ(u32_at(s.instance_bytes, 196), c.mode);
+        ASSERT_EQ(s.anim_headers.size(), 4 * kMobyAnimHeaderBytes);
         const std::vector<uint8_t> zero(kMobyInstanceBytes, 0);
         for (size_t i : {size_t{1}, size_t{2}}) {
             const bool empty = i == 2 || out_of_table;
@@ -94,6 +95,10 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
                 << i;
             EXPECT_EQ(s.lod_states[i].level, empty ? 2 : 0) << i;
             EXPECT_EQ(s.anim_links[i].has_value(), !empty) << i;
+            // A slot left empty counts no joints in its animation header.
+            const uint32_t joints = empty ? 0 : data.classes[data.light_records[i].class_index].cls.joint_count();
+            EXPECT_EQ(u32_at(s.anim_headers, i * kMobyAnimHeaderBytes + 4), joints) << i;
+            EXPECT_EQ(u32_at(s.anim_headers, i * kMobyAnimHeaderBytes + 16) & 0xffff, 0x8002u) << i;
         }
         EXPECT_EQ(s.anim_links[3], std::optional<uint64_t>(out_of_table ? 1 : 2))
             << "the k-th placed instance has animation instance k";

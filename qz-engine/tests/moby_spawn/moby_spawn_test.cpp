@@ -570,6 +570,13 @@ TEST(MobySpawnPlugin, TheFirstPlacedInstanceIsAnimatedToo) {
     EXPECT_EQ(marks.hidden, (std::vector<uint8_t>{1, 0}));
 }
 
+TEST(MobySpawnPlugin, GoesInUnderItsFullName) {
+    platform::App app;
+    app.add_plugin<MobySpawnPlugin>();
+    EXPECT_TRUE(app.has_plugin("quelm::moby_spawn::MobySpawnPlugin"));
+    EXPECT_FALSE(app.has_plugin("MobySpawnPlugin"));
+}
+
 TEST(MobySpawnPlugin, KeepsSpawnHiddenEntitiesHidden) {
     platform::World world;
     const platform::Entity kept = world.spawn(), free = world.spawn();
