@@ -30,7 +30,8 @@ const TickRoutines& default_tick_routines() {
     static HeroItemRoutines items(item_handlers);
     static CheatRoutinesStandIn cheats;
     static TickStages stages(hero, cameras);
-    static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages};
+    static EngineRequestHandlerStandIn engine_requests;
+    static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages, &engine_requests};
     return routines;
 }
 
@@ -358,6 +359,10 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
 
     // 24. Hoverboard.
     item_routines.hoverboard_step(play);
+
+    // The hero's requests to the engine, handed on; the next tick starts a new list.
+    const std::vector<EngineRequest> engine_requests = std::exchange(hero.equipment.engine_requests, {});
+    if (routines.engine_requests) routines.engine_requests->handle_engine_requests(engine_requests);
 
     // 25. Moby commands.
     std::vector<MobyCommand> moby_commands = board_moby_commands(std::exchange(hero.board_commands, {}));

@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_core.hpp"
 #include "qz-game/src/hud/cheats.hpp"
 #include "qz-game/src/items/items.hpp"
+#include "qz-game/src/tick/engine_requests.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-game/src/tick/tick_stages.hpp"
@@ -27,6 +28,8 @@ struct TickRoutines {
     ItemRoutines* items = nullptr;
     CheatRoutines* cheats = nullptr;
     TickStageRoutines* stages = nullptr;
+    // Absent: the hero's engine requests are dropped each tick.
+    EngineRequestHandler* engine_requests = nullptr;
 };
 
 const TickRoutines& default_tick_routines();

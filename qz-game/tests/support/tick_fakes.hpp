@@ -119,7 +119,7 @@ struct RecordingCameras final : CameraRoutines {
     CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) override;
 };
 
-struct RecordingItems final : ItemRoutines {
+struct RecordingItems : ItemRoutines {
     explicit RecordingItems(CallLog& l) : log(l) {}
     CallLog& log;
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
@@ -297,6 +297,15 @@ struct RecordingStateServices final : TickStateServices {
     std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
 };
 
+// Keeps each tick's hand-over of the hero's engine requests, in order (not
+// in the call log, so the call-order tests keep their shape).
+struct RecordingEngineRequests final : EngineRequestHandler {
+    std::vector<std::vector<EngineRequest>> handed;
+    void handle_engine_requests(std::span<const EngineRequest> requests) override {
+        handed.emplace_back(requests.begin(), requests.end());
+    }
+};
+
 // Every fake, the hooks and the routine table, over one log.
 struct TickRig {
     explicit TickRig(Play& play);
@@ -310,13 +319,14 @@ struct TickRig {
     RecordingGameServices services{log};
     RecordingTickSound sound{log};
     RecordingAudioHook audio{log};
+    RecordingEngineRequests engine_requests;
     RecordingStateServices state;
     TickHooks hooks;
     bool with_services = true;
     bool with_audio = true;
     CollisionWorld world;
 
-    TickRoutines routines() { return {&hero, &cameras, &items, &cheats, &stages}; }
+    TickRoutines routines() { return {&hero, &cameras, &items, &cheats, &stages, &engine_requests}; }
     // One tick; the log then holds this tick's calls only.
     TickOutcome tick(Play& play, std::optional<std::span<const uint8_t>> pad_report);
 };

@@ -17,6 +17,7 @@ inline constexpr size_t kMorphRings = 12;
 inline constexpr size_t kMorphRingPoints = 20;
 inline constexpr size_t kMorphStrandPoints = 12;
 inline constexpr size_t kMorphPulses = 3;
+inline constexpr size_t kMorphChainPoints = 12;
 
 // A disc travelling along the beam.
 struct MorphPulse {
@@ -43,8 +44,20 @@ struct MorphBeam {
     MorphVec gravity_dir{};
     uint8_t ended = 0;  // 1: the next firing tick starts the beam afresh from the muzzle
     uint8_t gold_beam = 0;
+    // The beam's straight centre line from the muzzle (point 0), the
+    // velocities its points move with and the beam's length; the beam's
+    // step moves them, a restart lays them out afresh.
+    std::array<MorphVec, kMorphChainPoints> chain{};
+    std::array<MorphVec, kMorphChainPoints> chain_velocity{};
+    float length = 0;
     friend bool operator==(const MorphBeam&, const MorphBeam&) = default;
 };
+
+// Starts an ended beam afresh from the muzzle: only when `ended` is 1, it
+// clears it, puts point 0 of the chain at the muzzle and the other 11 behind
+// it, along -row1 in steps of the beam's length / 12, and stops every point.
+// A beam that has not ended is left as it is.
+void morph_beam_chain_restart(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1);
 
 // The Vazor-e-Vid's block of the hero record: the held target and what is
 // left of its resistance, the beam, the muzzle point and aim angles of the

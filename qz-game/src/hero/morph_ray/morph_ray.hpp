@@ -48,24 +48,26 @@ struct MorphLine {
 };
 using MorphLineTest = std::function<MorphLine(const MorphVec& from, const MorphVec& to)>;
 
-// The beam's neighbours: the chain's restart from the muzzle, the beam's
-// own step (its geometry, pulses and effect requests) and the chicken's
-// morph of a moby, with what it returned.
+// The beam's neighbours: the chain's restart from the muzzle (the built
+// one unless a test replaces it), the beam's own step (its geometry, pulses
+// and effect requests) and the chicken's morph of a moby, with what it
+// returned.
 class MorphRayNeighbours {
 public:
     virtual ~MorphRayNeighbours() = default;
-    virtual void chain_restart(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1) = 0;
+    virtual void chain_restart(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1) {
+        morph_beam_chain_restart(beam, origin, row1);
+    }
     virtual void beam_step(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1, float yaw, float pitch,
                            const BeamTarget& target, float length, const MorphVec& gravity, uint32_t& seed,
                            std::vector<EffectRequest>& sprites) = 0;
     virtual std::optional<uint64_t> morph(ServicesContext& ctx, uint64_t moby, int32_t frame) = 0;
 };
 
-// StandIn until the beam's geometry and the chicken class exist: the beam
-// keeps what it holds and a morph returns nothing.
+// StandIn until the beam's step and the chicken class exist: the beam step
+// leaves the beam as it is and a morph returns nothing.
 class MorphRayNeighboursStandIn final : public MorphRayNeighbours {
 public:
-    void chain_restart(MorphBeam&, const MorphVec&, const MorphVec&) override {}
     void beam_step(MorphBeam&, const MorphVec&, const MorphVec&, float, float, const BeamTarget&, float,
                    const MorphVec&, uint32_t&, std::vector<EffectRequest>&) override {}
     std::optional<uint64_t> morph(ServicesContext&, uint64_t, int32_t) override { return std::nullopt; }

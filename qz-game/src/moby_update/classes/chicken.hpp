@@ -82,13 +82,11 @@ bool chicken_moved_forward(uint64_t row, float d, const MobyArray& mobys, const 
 // of the two pecking sequences.
 void chicken_start_idle(uint64_t row, ServicesContext& ctx);
 
-// The morph beam's neighbours as the game has them: the morph makes a
-// chicken; the beam's own geometry is still the stand-in's.
+// The morph beam's neighbours as the game has them: the chain restart is
+// the built one and the morph makes a chicken; the beam's own step is still
+// the stand-in's.
 class MorphRayChickens final : public MorphRayNeighbours {
 public:
-    void chain_restart(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1) override {
-        beam_.chain_restart(beam, origin, row1);
-    }
     void beam_step(MorphBeam& beam, const MorphVec& origin, const MorphVec& row1, float yaw, float pitch,
                    const BeamTarget& target, float length, const MorphVec& gravity, uint32_t& seed,
                    std::vector<EffectRequest>& sprites) override {
