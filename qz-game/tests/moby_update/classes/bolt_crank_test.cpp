@@ -31,7 +31,7 @@ namespace {
 
 using formats::test::f;
 
-constexpr float kFloor = test::kBoltFloor;
+constexpr float kCrankFloor = test::kBoltFloor;
 constexpr uint64_t kCrank = 1, kRotor = 2, kSlider = 3, kCrankTarget = 4;
 constexpr float kCx = 20.0f, kCy = 20.0f;
 
@@ -44,7 +44,7 @@ struct CrankLevel {
     test::BoltLevel b{4, 4, kCx + 1.05f, kCy};
     CrankLevel() {
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(25.0f, 20.0f, kFloor + 3.0f), test::cuboid_at(18.0f, 22.0f, kFloor)};
+        shapes->cuboids = {test::cuboid_at(25.0f, 20.0f, kCrankFloor + 3.0f), test::cuboid_at(18.0f, 22.0f, kCrankFloor)};
         auto record = std::make_shared<SharedLevelRecord>();
         record->shapes = shapes;
         game().shared_level_record = record;
@@ -78,7 +78,7 @@ struct CrankLevel {
         r.class_id = class_id;
         r.state = 0;
         r.spawn_id = int16_t(50 + slot);
-        r.position = {f(x), f(y), f(kFloor + z), f(0)};
+        r.position = {f(x), f(y), f(kCrankFloor + z), f(0)};
         r.rotation = {f(0), f(0), f(0), f(0)};
         r.pvars.assign(pvars, 0);
     }
@@ -125,7 +125,7 @@ struct CrankLevel {
             if (o.kind == 0 && o.byte_arg == 1) hero().state = o.word_arg;
         if (s.posed == 1) {
             b.hero_at(s.pose_position[0].to_host(), s.pose_position[1].to_host(),
-                      s.pose_position[2].to_host() - kFloor);
+                      s.pose_position[2].to_host() - kCrankFloor);
             hero().rotation.z = s.pose_heading[0];
         }
     }
@@ -209,7 +209,7 @@ TEST(CrankOrbit, EachStepMatchesThePlainModelBitForBit) {
         CrankInput in;
         in.x = kCx + row.dx;
         in.y = kCy + row.dy;
-        in.z = kFloor + row.dz;
+        in.z = kCrankFloor + row.dz;
         in.heading = row.heading;
         in.aim_heading = row.aim;
         in.stick_x = row.sx;
@@ -218,7 +218,7 @@ TEST(CrankOrbit, EachStepMatchesThePlainModelBitForBit) {
         ServicesContext ctx = l.b.context(3);
         const CrankOrbit got = crank_orbit_step(ctx, in, kCx, kCy, speeds, row.clockwise);
         const ModelStep want = model_orbit(in.x, in.y, in.z, row.heading, row.aim, row.sx, row.sy, kCx, kCy, row.orbit,
-                                           row.radial, row.fall, row.clockwise, kFloor);
+                                           row.radial, row.fall, row.clockwise, kCrankFloor);
         const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
         SCOPED_TRACE(testing::Message() << row.dx << "," << row.dy << " heading " << row.heading);
         EXPECT_EQ(bits(got.x), bits(want.x));
@@ -241,13 +241,13 @@ TEST(CrankOrbit, TheGroundProbeStartsHalfAUnitOverTwoAboveTheHero) {
         float below;
         float z;
     };
-    const Row rows[] = {{2.4f, kFloor}, {2.6f, 0.0f}};
+    const Row rows[] = {{2.4f, kCrankFloor}, {2.6f, 0.0f}};
     for (const Row& row : rows) {
         CrankLevel l;
         CrankInput in;
         in.x = kCx + 1.05f;
         in.y = kCy;
-        in.z = kFloor - row.below;
+        in.z = kCrankFloor - row.below;
         CrankSpeeds speeds{};
         ServicesContext ctx = l.b.context(3);
         const CrankOrbit got = crank_orbit_step(ctx, in, kCx, kCy, speeds, false);
@@ -283,7 +283,7 @@ TEST(CrankOrbit, TheWalksAnimationFollowsTheSequencesAndTheSpeed) {
         CrankInput in;
         in.x = kCx + 1.05f;
         in.y = kCy;
-        in.z = kFloor;
+        in.z = kCrankFloor;
         in.heading = 1.5707964f;
         in.current_sequence = row.current;
         in.next_sequence = row.next;
@@ -348,13 +348,13 @@ TEST(CrankEngage, TheHeroMustStandCloseInFrontWithTheWrenchAndPressAttack) {
         CrankInput in;
         in.x = kCx + row.dx;
         in.y = kCy + row.dy;
-        in.z = kFloor + row.dz;
+        in.z = kCrankFloor + row.dz;
         in.heading = row.heading;
         in.body = row.body;
         in.held_item = row.item;
         in.anchor = row.anchor != -2;
         in.attack = row.attack;
-        EXPECT_EQ(crank_engage_test(in, kCx, kCy, kFloor), row.engages) << row.what;
+        EXPECT_EQ(crank_engage_test(in, kCx, kCy, kCrankFloor), row.engages) << row.what;
     }
 }
 
@@ -463,7 +463,7 @@ TEST(BoltCrank, WhatKeepsItFromEngaging) {
         l.m(kCrank).position.z = f(l.pf(kCrank, crank_pvar::kRestHeight) + row.z_offset);
         l.wf(kCrank, crank_pvar::kProgress, row.progress);
         if (row.target_distance != 0.0f) {
-            l.m(kCrankTarget).position = {f(kCx - row.target_distance), f(kCy), f(kFloor), f(0)};
+            l.m(kCrankTarget).position = {f(kCx - row.target_distance), f(kCy), f(kCrankFloor), f(0)};
             l.game().flagged_mobys = {kCrankTarget};
         }
         l.attack(true);
@@ -487,7 +487,7 @@ TEST(BoltCrank, CirclingEitherWayAddsToTheProgress) {
     for (const Row& row : rows) {
         CrankLevel l;
         l.m(kCrank).state = crank_state::kCranking;
-        l.wf(kCrank, crank_pvar::kRestHeight, kFloor - 0.3f);
+        l.wf(kCrank, crank_pvar::kRestHeight, kCrankFloor - 0.3f);
         l.hero().state = kHeroCrankState;
         l.hero().rotation.z = f(row.heading);
         l.hero().stick = {f(row.stick_x), f(0.0f)};
@@ -513,7 +513,7 @@ TEST(BoltCrank, CirclingEitherWayAddsToTheProgress) {
 TEST(BoltCrank, ATurnOfTheCrankMovesTheHeroAndTurnsTheCrankAfterHim) {
     CrankLevel l;
     l.m(kCrank).state = crank_state::kCranking;
-    l.wf(kCrank, crank_pvar::kRestHeight, kFloor - 0.3f);
+    l.wf(kCrank, crank_pvar::kRestHeight, kCrankFloor - 0.3f);
     l.wf(kCrank, crank_pvar::kOrbitSpeed, 0.03f);
     l.hero().state = kHeroCrankState;
     l.hero().rotation.z = f(1.5707964f);
@@ -579,7 +579,7 @@ TEST(BoltCrank, AnEarlyPressDoesNotLetGo) {
 TEST(BoltCrank, CompletingRecordsTheCrankAndReleasesItsMission) {
     CrankLevel l;
     l.m(kCrank).state = crank_state::kCranking;
-    l.wf(kCrank, crank_pvar::kRestHeight, kFloor - 0.3f);
+    l.wf(kCrank, crank_pvar::kRestHeight, kCrankFloor - 0.3f);
     l.wf(kCrank, crank_pvar::kProgress, 1.0f);
     l.hero().state = kHeroCrankState;
     l.run(bolt_crank_update, kCrank, 7);
@@ -594,7 +594,7 @@ TEST(BoltCrank, CompletingRecordsTheCrankAndReleasesItsMission) {
     EXPECT_EQ(l.game().restart_record.position[0], f(18.0f));
     EXPECT_EQ(l.game().visit_record.entries.size(), 1u);
     EXPECT_EQ(l.scene_codes(), (std::vector<uint16_t>{5}));
-    EXPECT_EQ(l.m(kCrank).position.z, f(kFloor - 0.3f - 0.008333334f));  // sinking at once
+    EXPECT_EQ(l.m(kCrank).position.z, f(kCrankFloor - 0.3f - 0.008333334f));  // sinking at once
     int ticks = 1;
     while (l.m(kCrank).state == crank_state::kSinking && ticks < 100) {
         l.run(bolt_crank_update, kCrank, 8);
@@ -602,7 +602,7 @@ TEST(BoltCrank, CompletingRecordsTheCrankAndReleasesItsMission) {
     }
     EXPECT_NEAR(ticks, 60, 1);  // 0.5 in steps of 0.008333334
     EXPECT_EQ(l.m(kCrank).state, crank_state::kDone);
-    EXPECT_EQ(l.m(kCrank).position.z, f(kFloor - 0.3f - 0.5f));
+    EXPECT_EQ(l.m(kCrank).position.z, f(kCrankFloor - 0.3f - 0.5f));
 }
 
 TEST(BoltCrank, AMissionAlreadyOpenIsLeftAlone) {
@@ -689,7 +689,7 @@ TEST(BoltCrank, StartsSunkOnceTheLevelHoldsItAndSetsTheLevelOneFlags) {
         l.run(bolt_crank_update, kCrank);
         EXPECT_EQ(l.m(kCrank).state, crank_state::kDone);
         EXPECT_EQ(l.pf(kCrank, crank_pvar::kProgress), 1.0f);
-        EXPECT_EQ(l.m(kCrank).position.z, f(kFloor - 0.3f - 0.5f));
+        EXPECT_EQ(l.m(kCrank).position.z, f(kCrankFloor - 0.3f - 0.5f));
         if (row.flag < 0) {
             EXPECT_TRUE(l.game().change_log.empty()) << row.spawn_id;
             continue;
