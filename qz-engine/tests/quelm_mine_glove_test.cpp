@@ -29,28 +29,6 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct MineGloveTick {
-    PlayTraceTick tick;
-    int mines = 0;
-    int state = -1;  // the first mine's state, -1 without one
-    std::array<float, 3> at{};
-    std::array<float, 3> hero{};
-};
-
-std::vector<MineGloveTick> mine_glove_ticks(const std::vector<PlayTraceTick>& ticks) {
-    std::vector<MineGloveTick> out;
-    for (const PlayTraceTick& t : ticks) {
-        MineGloveTick b{t};
-        std::sscanf(t.line.c_str(), "tick %*d: state %*x pos [%f, %f, %f]", &b.hero[0], &b.hero[1], &b.hero[2]);
-        const size_t mo = t.line.find(" mine ");
-        if (mo != std::string::npos)
-            std::sscanf(t.line.c_str() + mo, " mine %d at [%f, %f, %f] st %d", &b.mines, &b.at[0], &b.at[1], &b.at[2],
-                        &b.state);
-        out.push_back(b);
-    }
-    return out;
-}
-
 struct QuelmDemoMineGlove : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-mine-glove-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -58,8 +36,8 @@ struct QuelmDemoMineGlove : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.mine_glove = true}); }
 
-    std::vector<MineGloveTick> run(uint64_t frames, const std::string& script) {
-        return mine_glove_ticks(run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kCrateSpot, 10.0f));
+    std::vector<MineTraced> run(uint64_t frames, const std::string& script) {
+        return mine_traced_ticks(run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kCrateSpot, 10.0f));
     }
 };
 
@@ -68,7 +46,7 @@ struct QuelmDemoMineGlove : ::testing::Test {
 // in place 0.4 above the floor by its bob's sine, and never goes off with
 // nothing to chase. The digests are pinned.
 TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
-    const std::vector<MineGloveTick> ticks = run(400, "60-64:press circle");
+    const std::vector<MineTraced> ticks = run(400, "60-64:press circle");
     ASSERT_GT(ticks.size(), 390u);
     size_t held = 1;
     while (held < ticks.size() && ticks[held].mines == 0) ++held;
@@ -118,8 +96,8 @@ struct QuelmDemoMineChase : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.mine_glove = true, .mine_target = true}); }
 
-    std::vector<MineGloveTick> run(uint64_t frames, const std::string& script, float west) {
-        return mine_glove_ticks(
+    std::vector<MineTraced> run(uint64_t frames, const std::string& script, float west) {
+        return mine_traced_ticks(
             run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kShootableSpot, west));
     }
 };
@@ -131,10 +109,10 @@ struct QuelmDemoMineChase : ::testing::Test {
 // sinking; within 1.5 of it the mine goes off (gone, the camera shaken) and
 // a new mine is in hand. The digests are pinned.
 TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
-    const std::vector<MineGloveTick> ticks = run(400, "60-64:press circle", 9.0f);
+    const std::vector<MineTraced> ticks = run(400, "60-64:press circle", 9.0f);
     ASSERT_GT(ticks.size(), 390u);
     size_t chase = 0;
-    const auto chasing = [](const MineGloveTick& t) { return t.state > 0 && (t.state & 0x10) != 0; };
+    const auto chasing = [](const MineTraced& t) { return t.state > 0 && (t.state & 0x10) != 0; };
     while (chase < ticks.size() && !chasing(ticks[chase])) ++chase;
     ASSERT_LT(chase, 250u) << "the laid mine chases";
     EXPECT_EQ(ticks[chase].state, 0x17) << ticks[chase].tick.line;
@@ -154,7 +132,7 @@ TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
     EXPECT_LT(target - ticks[end].at[0], 1.5f + 0.1f) << "last seen by the shootable: " << ticks[end].tick.line;
     ASSERT_LT(end + 1, ticks.size());
     EXPECT_EQ(ticks[end + 1].mines, 1) << "gone off, the next mine in hand: " << ticks[end + 1].tick.line;
-    const auto cam_z = [](const MineGloveTick& t) {
+    const auto cam_z = [](const MineTraced& t) {
         float x = 0, y = 0, z = 0;
         const size_t c = t.tick.line.find("cam [");
         if (c != std::string::npos) std::sscanf(t.tick.line.c_str() + c, "cam [%f, %f, %f]", &x, &y, &z);

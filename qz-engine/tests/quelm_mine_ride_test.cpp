@@ -26,28 +26,6 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct MineRideTick {
-    PlayTraceTick tick;
-    int mines = 0;
-    int state = -1;  // the first mine's state, -1 without one
-    std::array<float, 3> at{};
-    std::array<float, 3> hero{};
-};
-
-std::vector<MineRideTick> mine_ride_ticks(const std::vector<PlayTraceTick>& ticks) {
-    std::vector<MineRideTick> out;
-    for (const PlayTraceTick& t : ticks) {
-        MineRideTick b{t};
-        std::sscanf(t.line.c_str(), "tick %*d: state %*x pos [%f, %f, %f]", &b.hero[0], &b.hero[1], &b.hero[2]);
-        const size_t mo = t.line.find(" mine ");
-        if (mo != std::string::npos)
-            std::sscanf(t.line.c_str() + mo, " mine %d at [%f, %f, %f] st %d", &b.mines, &b.at[0], &b.at[1], &b.at[2],
-                        &b.state);
-        out.push_back(b);
-    }
-    return out;
-}
-
 struct QuelmDemoMineRide : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-mine-ride-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -55,8 +33,8 @@ struct QuelmDemoMineRide : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.path_platform = true, .mine_glove = true, .mine_ride = true}); }
 
-    std::vector<MineRideTick> run(uint64_t frames, const std::string& script, float west) {
-        return mine_ride_ticks(
+    std::vector<MineTraced> run(uint64_t frames, const std::string& script, float west) {
+        return mine_traced_ticks(
             run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kPathPlatformSpot, west));
     }
 };
@@ -66,7 +44,7 @@ struct QuelmDemoMineRide : ::testing::Test {
 // (settled and armed, state 7) and from then on stays on the deck, bobbing
 // 0.4 above it, never going off. The digests are pinned.
 TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
-    const std::vector<MineRideTick> ticks = run(400, "60-64:press circle", 5.5f);
+    const std::vector<MineTraced> ticks = run(400, "60-64:press circle", 5.5f);
     ASSERT_GT(ticks.size(), 390u);
     size_t rest = 0;
     while (rest < ticks.size() && !(ticks[rest].state > 0 && (ticks[rest].state & 4) != 0)) ++rest;
@@ -74,7 +52,7 @@ TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
     const float half = 0.5f * D::kVazeraLiftPlateSide;
     const float deck = D::kPathPlatformSpot[2] + D::kVazeraLiftPlateHeight;
     for (size_t k = rest; k < ticks.size(); ++k) {
-        const MineRideTick& t = ticks[k];
+        const MineTraced& t = ticks[k];
         ASSERT_EQ(t.mines, 2) << "it stays, a new mine in hand: " << t.tick.line;
         EXPECT_EQ(t.state, 7) << "settled and armed: " << t.tick.line;
         EXPECT_LE(std::abs(t.at[0] - D::kPathPlatformSpot[0]), half) << "on the plate: " << t.tick.line;
@@ -103,11 +81,11 @@ struct QuelmDemoMineOnABox : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.mine_glove = true, .outward_boxes = true}); }
 
-    std::vector<MineRideTick> run(uint64_t frames, const std::array<float, 3>& spot, float west) {
-        return mine_ride_ticks(
+    std::vector<MineTraced> run(uint64_t frames, const std::array<float, 3>& spot, float west) {
+        return mine_traced_ticks(
             run_given_item_facing(data, dir, D::kMineGloveItem, frames, "60-64:press circle", spot, west));
     }
-    static size_t crates(const MineRideTick& t) {
+    static size_t crates(const MineTraced& t) {
         int n = -1;
         const size_t c = t.tick.line.find(" crates ");
         if (c != std::string::npos) std::sscanf(t.tick.line.c_str() + c, " crates %d", &n);
@@ -121,14 +99,14 @@ struct QuelmDemoMineOnABox : ::testing::Test {
 // (With the inward winding first the pad's top reports a downward normal,
 // the mine slides on over it, arms in the air and goes off.) Pinned.
 TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
-    const std::vector<MineRideTick> ticks = run(300, D::kLockSpot, 5.3f);
+    const std::vector<MineTraced> ticks = run(300, D::kLockSpot, 5.3f);
     ASSERT_GT(ticks.size(), 290u);
     size_t rest = 0;
     while (rest < ticks.size() && !(ticks[rest].state > 0 && (ticks[rest].state & 4) != 0)) ++rest;
     ASSERT_LT(rest, 160u) << "it comes to rest";
     const float top = D::kLockSpot[2] + D::kLockPadHeight;
     for (size_t k = rest; k < ticks.size(); ++k) {
-        const MineRideTick& t = ticks[k];
+        const MineTraced& t = ticks[k];
         ASSERT_EQ(t.mines, 2) << "it stays, a new mine in hand: " << t.tick.line;
         EXPECT_EQ(t.state, 7) << "settled and armed: " << t.tick.line;
         EXPECT_LE(std::abs(t.at[0] - D::kLockSpot[0]), 1.0f) << "on the pad: " << t.tick.line;
@@ -152,7 +130,7 @@ TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
 // hits, so the mine goes off where it strikes it, its blast breaks the
 // crate, and a new mine is in hand. Pinned.
 TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
-    const std::vector<MineRideTick> ticks = run(200, D::kCrateSpot, 4.0f);
+    const std::vector<MineTraced> ticks = run(200, D::kCrateSpot, 4.0f);
     ASSERT_GT(ticks.size(), 190u);
     size_t thrown = 0;
     while (thrown < ticks.size() && ticks[thrown].state != 1) ++thrown;
@@ -162,7 +140,7 @@ TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
     while (blast < ticks.size() && ticks[blast].state == 1) ++blast;
     ASSERT_LT(blast, 150u) << "it goes off";
     EXPECT_EQ(ticks[blast].state, 0) << ticks[blast].tick.line;
-    const MineRideTick& last = ticks[blast - 1];
+    const MineTraced& last = ticks[blast - 1];
     EXPECT_NEAR(last.at[0], D::kCrateSpot[0], 0.75f) << "at the crate: " << last.tick.line;
     EXPECT_GT(last.at[2], D::kCrateSpot[2] + 0.5f) << "on it, not on the floor: " << last.tick.line;
     const size_t before = crates(ticks[thrown]);

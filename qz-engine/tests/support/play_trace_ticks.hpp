@@ -62,6 +62,31 @@ inline uint32_t trace_hand_item(const std::string& line) {
     return item;
 }
 
+// A tick with the hero's place and the mines as the trace shows them
+// (" mine <count> at [x, y, z] st <state>" for the first mine; no mine:
+// count 0, state -1).
+struct MineTraced {
+    PlayTraceTick tick;
+    int mines = 0;
+    int state = -1;
+    std::array<float, 3> at{};
+    std::array<float, 3> hero{};
+};
+
+inline std::vector<MineTraced> mine_traced_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<MineTraced> out;
+    for (const PlayTraceTick& t : ticks) {
+        MineTraced b{t};
+        std::sscanf(t.line.c_str(), "tick %*d: state %*x pos [%f, %f, %f]", &b.hero[0], &b.hero[1], &b.hero[2]);
+        const size_t mo = t.line.find(" mine ");
+        if (mo != std::string::npos)
+            std::sscanf(t.line.c_str() + mo, " mine %d at [%f, %f, %f] st %d", &b.mines, &b.at[0], &b.at[1], &b.at[2],
+                        &b.state);
+        out.push_back(b);
+    }
+    return out;
+}
+
 // The help record as the trace shows it while a help unit runs
 // (" help m <message> s <slot> q <queued>"); not present otherwise.
 struct HelpTraced {
