@@ -44,6 +44,7 @@
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
+#include "qz-engine/src/moby_anim/scene_actors.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
@@ -188,9 +189,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();
-    for (const char* n : {"CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin", "SceneRenderPlugin",
-                          "MovieRenderPlugin"})
-        named(n);
+    for (const char* n : {"CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin"}) named(n);
+    app.add_plugin<SceneRenderPlugin>();
+    named("MovieRenderPlugin");
     app.add_plugin<MirrorRenderPlugin>();
     named("AaBlitPlugin");
     // The audio output takes the start level's sound data (none: silent).

@@ -4,11 +4,13 @@
 // marker that hides the hero from the shadows while the vendor shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "qz-formats/src/moby/joints.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::engine {
 
@@ -18,10 +20,29 @@ struct SceneActorEntry {
     std::shared_ptr<const formats::MobyBindPose> class_record;
 };
 
+// One actor of a running cut-scene: the moby it drives (when it has one),
+// the pose the scene gives it this frame, and what the frame works out of
+// its glow.
+struct CutSceneActor {
+    uint8_t has_moby = 0;
+    uint64_t moby = 0;
+    std::array<formats::Ps2Float, 3> position{};
+    uint32_t phase_word = 0;
+    // Bytes from the low one: current sequence, current frame, next
+    // sequence, start frame.
+    uint32_t anim_word = 0;
+    uint8_t state = 0;  // 2: not driven by the scene
+    std::shared_ptr<const formats::MobyBindPose> class_record;
+    uint32_t glow_flag = 0;
+    uint32_t glow_word = 0;
+};
+
 struct ActiveScene {
     uint8_t actor_flag = 0;  // 1: the scene drives its actor mobys
     uint8_t actor_mode = 0;  // 1 also hides the hero from the shadows
     std::vector<SceneActorEntry> actors_a, actors_b;
+    uint8_t set_up = 0;  // 1 once a scene is set up and playing
+    std::vector<CutSceneActor> actors;
 };
 
 // Marker component: while any entity carries it, the hero casts no volume.
