@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
@@ -209,7 +210,7 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     const bool light_check = env_counts_as("QZ_MOBY_LIGHT_CHECK", "1");
 
     std::unordered_map<int32_t, uint64_t> by_id;
-    for (size_t i = 0; i < out.classes.size(); ++i) by_id[out.classes[i].class_id] = i;
+    for (size_t i = 0; i < out.classes.size(); ++i) by_id[qz::at(out.classes, i).class_id] = i;
     MobyColourSetCache sets;
     MobyLightCheckTotals check;
     out.light_records = build_instance_render_records(out.instances, by_id, out.classes,

@@ -276,5 +276,62 @@ TEST(MobyInstanceAnimHeaders, OneHeaderPerSlotFromItsClass) {
     EXPECT_TRUE(moby_instance_anim_headers({}).empty());
 }
 
+// The class header's fields as the load reads them (little-endian words at
+// their offsets), each byte of them distinct so that a neighbour's byte or
+// a wrong shift shows.
+TEST(MobyLevelData, ClassHeaderFields) {
+    formats::LevelMobyClass c;
+    for (size_t i = 0; i < c.cls.header.size(); ++i) c.cls.header[i] = static_cast<uint8_t>(i + 1);
+    EXPECT_EQ(moby_class::glow_word(c), 0x44434241u);
+    EXPECT_EQ(moby_class::mode_bits(c), 0x4645);
+    EXPECT_EQ(moby_class::scale(c).bits, 0x28272625u);
+    EXPECT_EQ(moby_class::lod_distance(c), 15);
+    EXPECT_EQ(moby_class::grid_byte(c), 1);  // word 16 positive
+    c.cls.header[19] = 0x80;
+    EXPECT_EQ(moby_class::grid_byte(c), 0);  // negative
+    c.cls.header[16] = c.cls.header[17] = c.cls.header[18] = c.cls.header[19] = 0;
+    EXPECT_EQ(moby_class::grid_byte(c), 0);
+}
+
+// Each instance is lit with its own colour bytes packed red, green, blue
+// from the low byte (the bytes above them in the words ignored).
+TEST(MobyLevelData, InstanceLightTakesItsColourBytesInOrder) {
+    ScopedEnv env{{"QZ_NO_LIGHT", std::nullopt}};
+    std::vector<Placed> placed(2);
+    placed[0].colour = {0x140, 0x250, 0x360};
+    placed[1].colour = {0x10, 0x90, 0xF0};
+    placed[1].light_word = 0x00800100;
+    Level l = level(placed);
+    auto r = build_moby_level_data(l.input());
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    const MobyLevelData& d = r.value();
+    ASSERT_TRUE(d.lights.has_value());
+    const uint32_t packed[] = {0x605040, 0xF09010};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const MobyLightRecord& rec = d.light_records.at(i);
+        ASSERT_TRUE(rec.setup.has_value());
+        const formats::MobyLightMatrices want =
+            formats::light_matrices(rec.rotation, d.lights->lights, placed[i].light_word, packed[i], 128);
+        EXPECT_EQ(*rec.setup, want);
+    }
+    // The two colours light differently: the packing reaches the block.
+    EXPECT_NE(*d.light_records[0].setup, *d.light_records[1].setup);
+}
+
+// A floor below one unit of height still takes a rooted moby (only a hit
+// at or under zero height is no floor).
+TEST(MobyLevelData, ALowFloorStillTakesARootedMoby) {
+    ScopedEnv env{{"QZ_NO_LIGHT", "1"}};
+    const formats::LevelCollision floor = game::test::LevelBuilder().floor(24, 25, 24, 25, 0.5).build();
+    std::vector<Placed> placed(1);
+    placed[0] = {7, 1, {100, 100, 0.9f}, {}, 0, 1, 0.25f};
+    Level l = level(placed);
+    auto r = build_moby_level_data(l.input(&floor));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value().rooted_moved, 1u);
+    EXPECT_NEAR(std::bit_cast<float>(r.value().instances[0].u32(moby_instance::kPosition + 8)), 0.75f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace qz::engine
