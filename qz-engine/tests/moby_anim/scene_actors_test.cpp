@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 struct RecordingSceneManips final : SceneActorManips {
     game::test::CallLog log;
     void apply_hero_manips(game::ServicesContext& ctx, std::span<const CutSceneActor> actors) override {
-        log.add("hero", actors.size(), ctx.frame);
+        log.add("hero", actors.size(), ctx.frame, ctx.view_position);
     }
     void idle_manip(game::ServicesContext& ctx, uint64_t moby) override { log.add("idle", moby, ctx.frame); }
 };
@@ -45,6 +45,9 @@ struct SceneActorsRig {
             play.game.tick.mobys.records.push_back(m);
         }
         play.game.tick.frame = 77;
+        play.game.tick.camera.view.eye = {Ps2Float::from_host(4.0f), Ps2Float::from_host(5.0f),
+                                          Ps2Float::from_host(6.0f)};
+        play.game.tick.camera.view.second[0] = Ps2Float::from_host(0.5f);
         scene.set_up = 1;
         for (uint64_t k = 0; k < 5; ++k) {
             CutSceneActor a;
@@ -112,10 +115,12 @@ TEST(SceneActors, RowsLeftAloneWithoutADrivenActor) {
 TEST(SceneActors, ManipulatorsByTheActorMobysClass) {
     SceneActorsRig rig;
     rig.sync();
-    // Class 0: the hero's over all six actors; 10, 419 and 1365 swing idly;
-    // class 11 and the actor without a moby get none.
+    // Class 0: the hero's over all six actors, seen from the follow
+    // camera's eye; 10, 419 and 1365 swing idly; class 11 and the actor
+    // without a moby get none.
     EXPECT_THAT(rig.manips.log.calls(),
-                ElementsAre("hero(6, 77)", "idle(1, 77)", "idle(2, 77)", "idle(3, 77)"));
+                ElementsAre("hero(6, 77, [4.0(0x40800000), 5.0(0x40a00000), 6.0(0x40c00000), 0.5(0x3f000000)])",
+                            "idle(1, 77)", "idle(2, 77)", "idle(3, 77)"));
 
     SceneActorsRig off;
     off.scene.set_up = 0;
