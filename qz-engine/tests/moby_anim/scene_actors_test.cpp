@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
@@ -172,6 +173,22 @@ TEST(SceneActors, SystemNeedsTheSceneAndThePlayState) {
     sync_scene_actors_system(w, manips);
     EXPECT_EQ(manips.log.calls().size(), 4u);
     EXPECT_EQ(w.resource<gameplay::Play>()->game.tick.mobys.records.at(0).group, 255);
+}
+
+// The plug-in runs the sync once a frame: a frame of the application with
+// a scene set up drives the actor's row, and with the manipulators given.
+TEST(SceneActors, ThePluginSyncsEveryFrame) {
+    SceneActorsRig parts;
+    auto manips = std::make_shared<RecordingSceneManips>();
+    platform::App app;
+    app.add_plugin<SceneRenderPlugin>(manips);
+    app.insert_resource(parts.scene);
+    app.insert_resource(parts.play);
+    app.update();
+    EXPECT_EQ(app.world().resource<gameplay::Play>()->game.tick.mobys.records.at(1).group, 255);
+    app.update();
+    EXPECT_EQ(manips->log.calls().size(), 8u) << "four calls each frame";
+    EXPECT_TRUE(app.has_plugin("SceneRenderPlugin"));
 }
 
 }  // namespace
