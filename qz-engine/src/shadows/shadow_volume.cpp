@@ -1,5 +1,6 @@
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -233,7 +234,9 @@ void extrude_shadow_prism(std::span<const ShadowVec3> points, const ShadowVec3& 
         bottoms.push_back(project(p, bottom));
     }
     const size_t count = points.size();
-    out.reserve(out.size() + (4 * count - 8) * 3);
+    // Grown by doubling: a frame appends the prisms of every caster to one list.
+    const size_t need = out.size() + (4 * count - 8) * 3;
+    if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
     for (size_t k = 0; k + 1 < count; ++k) {
         out.insert(out.end(), {tops[k], tops[k + 1], bottoms[k + 1], tops[k], bottoms[k + 1], bottoms[k]});
     }

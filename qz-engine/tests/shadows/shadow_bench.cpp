@@ -3,6 +3,11 @@
 // for the hero and 39 scene actors on a floor (budget 20 us a tick).
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "platform/src/math.hpp"
+#include "platform/src/world.hpp"
+
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/shadows/shadow_casters.hpp"
 #include "qz-engine/src/shadows/shadow_slabs.hpp"
@@ -19,9 +24,18 @@ gameplay::LevelCore shadow_bench_core() {
                                                        ts::shadow_sphere_record(1, 8, {0, 0, 1.3f, 0.25f}, true)})});
 }
 
+// The shadow camera 30 units farther back than the fixture's, so the row of
+// actors (14 units either side of the hero) lies wholly in its view.
+void shadow_bench_camera_back(platform::World& world) {
+    std::vector<platform::Entity> cameras;
+    world.each<const ShadowCamera>([&](platform::Entity e, const ShadowCamera&) { cameras.push_back(e); });
+    for (const platform::Entity e : cameras) world.insert(e, platform::Transform::from_translation({16.0f, 14.0f, 30.0f}));
+}
+
 void BM_UpdateShadowVolumes40Casters(benchmark::State& state) {
     platform::World world;
     ts::build_shadow_world(world, shadow_bench_core(), ts::kShadowSphereClass, ts::kShadowSphereClass, 39);
+    shadow_bench_camera_back(world);
     ts::shadow_world_tick(world);
     if (world.resource<ShadowVolumes>()->casters.size() != 40) state.SkipWithError("not 40 casters");
     for (auto _ : state) {
