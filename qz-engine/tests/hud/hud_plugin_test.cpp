@@ -108,8 +108,11 @@ TEST(HudLevelStep, ReadsTheHeaderTheBanksTheFontsAndTheTexts) {
     EXPECT_NE(ninth.error().alternate().find("level text"), std::string::npos) << ninth.error().alternate();
     ASSERT_TRUE(past.load(0).ok()) << past.load(0).error().alternate();
 
-    // A bank the header names is read from its own file.
-    put(f.level("hud_header.bin"), hud_level_header({0, 64, 0, 0, 0}));
+    // A bank the header names is read from its own file; the word after the
+    // five bank sizes names no sixth bank.
+    std::vector<uint8_t> one_bank = hud_level_header({0, 64, 0, 0, 0});
+    qz::formats::test::put_u32_le(one_bank, 84 + 4 * 5, 64);
+    put(f.level("hud_header.bin"), one_bank);
     put(f.level("hud_bank_1.bin"), std::vector<uint8_t>(64, 7));
     auto banked = f.load();
     ASSERT_TRUE(banked.ok()) << banked.error().alternate();
