@@ -14,6 +14,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -451,6 +452,36 @@ TEST(TakeOffLanding, TheShipPoseShadowAndDeferredCalls) {
     EXPECT_EQ(rig.level.play->game.deferred.calls[0], deferred_call_of(2, ship));
     ASSERT_EQ(rig.words().ship_joint_poses.count(ship), 1u);
     EXPECT_EQ(rig.words().ship_joint_poses[ship][3][0], rig.moby(ship).position.x);
+}
+
+// The game's manipulators on a running tick: the hero actor's head record
+// (once, with the flag set), the class-10 actor's colour pulse; only spawned
+// pairs reach the actor scaling, so a pair without a moby is never read.
+TEST(TakeOffLanding, TheGameManipulatorsReachTheActors) {
+    ToLRig rig(space_kind::kTakeOff, 600, 2, 2);
+    GameState& g = rig.level.play->game;
+    std::vector<uint8_t> hero_map(25, 255);
+    hero_map[24] = 0;
+    g.class_map_c[0] = hero_map;
+    rig.level.play->tick.hero.head_scale = f(1.25f);
+    GameSceneActorManips manips;
+    for (uint64_t frame = 1; frame < 3; ++frame) {
+        ServicesContext ctx = rig.context(frame);
+        SpaceTravelFrame out;
+        take_off_landing_step(rig.travel, ctx, 0, out, manips, rig.shadows);
+    }
+    const MobyRecord& hero_actor = rig.moby(rig.actor_moby(0));
+    EXPECT_EQ(hero_actor.manipulator_keys, std::vector<uint32_t>{kHeroHeadKey}) << "once over two ticks";
+    EXPECT_EQ(hero_actor.manipulators.at(0).scale[1], f(1.25f));
+    EXPECT_EQ(rig.words().manips_done, 1);
+    EXPECT_NE(rig.moby(rig.actor_moby(1)).flags & moby_flag::kColourOverride, 0);
+
+    rig.level.play->tick.mobys[kFlaggedSlot].class_id = 1289;
+    ServicesContext ctx = rig.context(3);
+    const std::vector<std::pair<uint64_t, uint64_t>> pairs = {
+        {actor_slot::kNoMoby, 9999}, {actor_slot::kSpawned, kFlaggedSlot}, {actor_slot::kEnd, 9998}};
+    manips.apply(ctx, rig.actor_moby(0), pairs);
+    EXPECT_EQ(rig.moby(kFlaggedSlot).scale, f(1.25f)) << "no template: 1.0 times the head scale";
 }
 
 TEST(TakeOffLanding, TheHeroIsPlacedAfterALandingFromTheSceneReader) {

@@ -22,11 +22,13 @@ public:
     virtual void apply(ServicesContext& ctx, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>> pairs) = 0;
     virtual void pulse(ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) = 0;
 };
-// Applies none until the scene-actor manipulators are ported.
-class SceneActorManipsStandIn final : public SceneActorManips {
+// The joint manipulators of the moby runtime: `apply` hands the spawned slots'
+// mobys (the others absent) to scene_actor_manips_apply, `pulse` is
+// scene_actor_pulse.
+class GameSceneActorManips final : public SceneActorManips {
 public:
-    void apply(ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-    void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
+    void apply(ServicesContext& ctx, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>> pairs) override;
+    void pulse(ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) override;
 };
 
 // The shadow a ship actor casts, updated each tick of a take-off or landing
