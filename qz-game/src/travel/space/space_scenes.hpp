@@ -71,7 +71,8 @@ void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t p
 void weapon_demo_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame, SceneActorManips& manips);
 
 // The kinds' steps: the take-off, the landing, the weapon demonstration, the
-// fly-away (its camera joints from `joints`, or none) and the flight.
+// fly-away (its camera joints from `joints`, or the level's cuboids) and the
+// flight.
 class SpaceScenes final : public SpaceKindSteps {
 public:
     SpaceScenes(SceneActorManips& manips, ShipShadows& shadows) : manips_(manips), shadows_(shadows) {}
@@ -87,8 +88,8 @@ public:
 private:
     SceneActorManips& manips_;
     ShipShadows& shadows_;
-    FlyAwayCameraJointsStandIn no_joints_;
-    FlyAwayCameraJoints* joints_ = &no_joints_;
+    LevelCuboidCameraJoints level_joints_;
+    FlyAwayCameraJoints* joints_ = &level_joints_;
 };
 
 }  // namespace qz::game
