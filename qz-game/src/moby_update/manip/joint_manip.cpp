@@ -88,21 +88,21 @@ JointManipulator joint_manip_record(const ServicesContext& ctx, uint64_t owner, 
         const auto word = [p](uint64_t at) {
             return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 | uint32_t{p[at + 3]} << 24;
         };
-        for (uint64_t i = 0; i < 4; ++i) r.rotation[i] = Ps2Float::from_bits(word(16 + 4 * i));
+        for (uint64_t i = 0; i < 4; ++i) at(r.rotation, i) = Ps2Float::from_bits(word(16 + 4 * i));
         r.mode = word(12);
-        for (uint64_t i = 0; i < 3; ++i) r.scale[i] = Ps2Float::from_bits(word(32 + 4 * i));
+        for (uint64_t i = 0; i < 3; ++i) at(r.scale, i) = Ps2Float::from_bits(word(32 + 4 * i));
         r.reserved = 0;
-        for (uint64_t i = 0; i < 3; ++i) r.offset[i] = Ps2Float::from_bits(word(48 + 4 * i));
+        for (uint64_t i = 0; i < 3; ++i) at(r.offset, i) = Ps2Float::from_bits(word(48 + 4 * i));
         r.joint = p[4];
         r.extra = p[3];
         return r;
     }
     // A short record stops at its first missing byte, in the order of the reads.
-    for (uint64_t i = 0; i < 4; ++i) r.rotation[i] = float_at(b, offset + 16 + 4 * i);
+    for (uint64_t i = 0; i < 4; ++i) at(r.rotation, i) = float_at(b, offset + 16 + 4 * i);
     r.mode = le_word_at(b, offset + 12);
-    for (uint64_t i = 0; i < 3; ++i) r.scale[i] = float_at(b, offset + 32 + 4 * i);
+    for (uint64_t i = 0; i < 3; ++i) at(r.scale, i) = float_at(b, offset + 32 + 4 * i);
     r.reserved = 0;
-    for (uint64_t i = 0; i < 3; ++i) r.offset[i] = float_at(b, offset + 48 + 4 * i);
+    for (uint64_t i = 0; i < 3; ++i) at(r.offset, i) = float_at(b, offset + 48 + 4 * i);
     r.joint = at(b, offset + 4);
     r.extra = at(b, offset + 3);
     return r;

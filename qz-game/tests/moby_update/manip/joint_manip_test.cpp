@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -96,6 +97,12 @@ TEST(JointManip, MissingJointList) {
     EXPECT_EQ(r.counter("manipulator: target joint list not loaded"), 1u);
     joint_manip_install(r.ctx, kOwner, 5, kOwner, 300);  // class 30 has no map at all
     EXPECT_EQ(r.counter("manipulator: target joint list not loaded"), 2u);
+    // A joint id at the map's length is past it (ids 0 to 6 are mapped).
+    EXPECT_EQ(manip_joint_lookup(r.ctx, kTarget, 5), (std::pair<bool, uint8_t>{true, 9}));
+    EXPECT_EQ(manip_joint_lookup(r.ctx, kTarget, 7), (std::pair<bool, uint8_t>{false, 0}));
+    joint_manip_install(r.ctx, kTarget, 7, kOther, kOffset);
+    EXPECT_TRUE(r.target().manipulators.empty());
+    EXPECT_EQ(r.counter("manipulator: target joint list not loaded"), 3u);
 }
 
 TEST(JointManip, RemoveClearsTheOwnerBlock) {
@@ -152,15 +159,42 @@ TEST(JointManip, UpdateTurnsThenRests) {
 TEST(JointManip, UpdateTurnsEachAxisOnItsOwn) {
     Rig r;
     const Ps2Float targets[3] = {f(0.3f), f(-0.7f), f(1.1f)};
-    for (uint64_t i = 0; i < 3; ++i) r.put(96 + 4 * i, targets[i]);
     r.put(68, f(0.25f));  // the y angle already turned a little
-    r.put(112, f(1.0f));
-    joint_manip_update(r.ctx, kTarget, kOwner, kOffset, 5, f(0.2f), f(0.5f));
-    for (uint64_t i = 0; i < 3; ++i) {
-        Ps2Float angle = i == 1 ? f(0.25f) : Ps2Float{}, speed{};
-        formats::ps2_turn_toward(targets[i], f(0.2f), f(0.5f), formats::ps2::kZero, angle, speed, 0);
-        EXPECT_EQ(r.word(64 + 4 * i), angle.bits) << "angle " << i;
-        EXPECT_EQ(r.word(80 + 4 * i), formats::ps2_to_ieee(speed).bits) << "speed " << i;
+    r.put(88, f(-0.125f));  // and the z angle already turning back
+    std::array<Ps2Float, 3> angles = {Ps2Float{}, f(0.25f), Ps2Float{}};
+    std::array<Ps2Float, 3> speeds = {Ps2Float{}, Ps2Float{}, f(-0.125f)};
+    // Three steps: each reads back the angle and speed the one before stored;
+    // the target scale of each step becomes the three scales.
+    const Ps2Float scales[3] = {f(1.0f), f(1.5f), f(0.75f)};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        for (uint64_t i = 0; i < 3; ++i) r.put(96 + 4 * i, targets[i]);
+        r.put(112, scales[step]);
+        joint_manip_update(r.ctx, kTarget, kOwner, kOffset, 5, f(0.2f), f(0.5f));
+        for (uint64_t i = 0; i < 3; ++i) {
+            formats::ps2_turn_toward(targets[i], f(0.2f), f(0.5f), formats::ps2::kZero, angles[i], speeds[i], 0);
+            speeds[i] = formats::ps2_to_ieee(speeds[i]);
+            EXPECT_EQ(r.word(64 + 4 * i), angles[i].bits) << "angle " << i;
+            EXPECT_EQ(r.word(80 + 4 * i), speeds[i].bits) << "speed " << i;
+            EXPECT_EQ(r.word(96 + 4 * i), 0u) << "target " << i << " reset";
+        }
+        EXPECT_EQ(r.word(112), 0x3f800000u) << "target scale reset";
+        ASSERT_EQ(r.target().manipulators.size(), 1u);
+        for (uint64_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.word(32 + 4 * i), scales[step].bits) << "scale " << i;
+            EXPECT_EQ(r.target().manipulators[0].scale[i], scales[step]) << "scale " << i;
+        }
+    }
+}
+
+// An owner block cut short stops the record at its first missing byte, in
+// the order of the reads: the rotation, the mode, the scales, the offsets.
+TEST(JointManipDeathTest, AShortOwnerBlockStopsAtItsFirstMissingByte) {
+    for (uint64_t size : {uint64_t{kOffset + 50}, uint64_t{kOffset + 34}, uint64_t{kOffset + 20}}) {
+        Rig r;
+        r.owner().pvars.assign(size, 0);
+        const std::string message = "the len is " + std::to_string(size) + " but the index is " + std::to_string(size);
+        EXPECT_DEATH(joint_manip_record(r.ctx, kOwner, kOffset), message) << size;
     }
 }
 
@@ -230,6 +264,70 @@ TEST(JointManip, SceneActorRecords) {
     scene_actor_manip_apply(r.ctx, kTarget, 6, kBigHeadKey, f(2));
     EXPECT_EQ(r.counter("scene actor manipulator: the actor's joint list not loaded"), 1u);
     EXPECT_EQ(r.target().manipulators.size(), 1u);
+}
+
+// The big head goes to the first listed actor with a moby of a listed class,
+// only in scene state 2 with the switch on, once per scene.
+TEST(JointManip, SceneBigHeadGates) {
+    struct Case {
+        const char* what;
+        uint32_t scene_state;
+        uint8_t switch_on;
+        bool given_before;
+        bool scene;
+        std::optional<uint64_t> receiver;  // the slot that gets it
+    };
+    const Case cases[] = {
+        {"the first listed actor of a listed class", 2, 1, false, true, kTarget},
+        {"scene state 6", 6, 1, false, true, std::nullopt},
+        {"scene state 3", 3, 1, false, true, std::nullopt},
+        {"the switch off", 2, 0, false, true, std::nullopt},
+        {"the switch byte 2", 2, 2, false, true, kTarget},
+        {"given earlier in the scene", 2, 1, true, true, std::nullopt},
+        {"no scene loaded", 2, 1, false, false, std::nullopt},
+    };
+    const std::array<uint16_t, 1> classes = {40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        GameState& g = r.level.play->game;
+        g.scene_state = c.scene_state;
+        g.option_bytes[0] = c.switch_on;
+        g.option_bytes[1] = 1;
+        if (c.given_before) g.big_head_actor = kOwner;
+        if (c.scene) {
+            PendingScene scene;
+            scene.actors.resize(5);
+            scene.actors[1].moby = kOwner;  // class 30, not listed
+            scene.actors[3].moby = kTarget;
+            scene.actors[4].moby = kOther;
+            g.pending_scene = scene;
+        }
+        scene_big_head_manip(r.ctx, classes, 5, f(2.5f));
+        EXPECT_EQ(r.target().manipulators.size(), c.receiver ? 1u : 0u);
+        EXPECT_TRUE(r.table().records[kOther].manipulators.empty()) << "only the first";
+        if (c.receiver) {
+            EXPECT_EQ(g.big_head_actor, c.receiver);
+            EXPECT_EQ(r.target().manipulator_keys, std::vector<uint32_t>{kBigHeadKey});
+            EXPECT_EQ(r.target().manipulators[0].joint, 9);
+            EXPECT_EQ(r.target().manipulators[0].scale[1], f(2.5f));
+        } else {
+            EXPECT_EQ(g.big_head_actor, c.given_before ? std::optional<uint64_t>(kOwner) : std::nullopt);
+        }
+    }
+    // A receiver whose class lacks the joint is still taken, and counted.
+    Rig r;
+    GameState& g = r.level.play->game;
+    g.scene_state = 2;
+    g.option_bytes[0] = 1;
+    PendingScene scene;
+    scene.actors.resize(1);
+    scene.actors[0].moby = kTarget;
+    g.pending_scene = scene;
+    scene_big_head_manip(r.ctx, classes, 6, f(2.5f));
+    EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kTarget));
+    EXPECT_TRUE(r.target().manipulators.empty());
+    EXPECT_EQ(r.counter("scene big head: the actor's joint list 0 not loaded"), 1u);
 }
 
 TEST(JointManip, RotationOfOneAxis) {
