@@ -41,6 +41,11 @@ TEST(GoalCondition, EachTypeAndItsBounds) {
     GoalProgress h = g;
     h.list_b[31] = 1;
     EXPECT_TRUE(goal_condition(h, 7, 0x262d68)) << "type 7 asks the special routine";
+    // Type 2 stops at 36 although list B goes on: entry 37 is type 3's first.
+    GoalProgress past = g;
+    past.list_b[37] = 1;
+    EXPECT_FALSE(goal_condition(past, 2, 37));
+    EXPECT_TRUE(goal_condition(past, 3, 0));
 }
 
 TEST(GoalSpecial, EachRoutineAndOnlyItsExactAddress) {
