@@ -206,6 +206,7 @@ TEST(GoalProgressFrom, TheStartStatesLists) {
     s.planet_flags[19] = 1;
     s.owned_items[36] = 1;
     s.obtained_items[0] = 1;
+    s.interaction_records[0] = {5, 6, 7, 8};  // the first and the last record: their fourth words
     s.interaction_records[120] = {1, 2, 3, 4};
     s.progress_bytes[127] = 9;
     s.levels[4].gold_bolts = {0, 0, 0, 1};
@@ -214,6 +215,7 @@ TEST(GoalProgressFrom, TheStartStatesLists) {
     EXPECT_EQ(g.list_a[19], 1);
     EXPECT_EQ(g.list_b[36], 1);
     EXPECT_EQ(g.list_b[37], 1);
+    EXPECT_EQ(g.list_c[0], 8);
     EXPECT_EQ(g.list_c[120], 4);
     EXPECT_EQ(g.list_d[127], 9);
     ASSERT_EQ(g.planets.size(), 20u);
