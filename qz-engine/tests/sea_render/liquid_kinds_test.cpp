@@ -503,6 +503,11 @@ TEST(SeaOcean, TheFarEdgeFollowsATurnedCamera) {
     ASSERT_FALSE(items.empty());
     ASSERT_EQ(items[0].buffers.vertex_count(), 12u);
     const auto& p = items[0].buffers.positions;
+    // The near points: 75 behind the eye and 87 to each side.
+    EXPECT_NEAR(p[0].x, 60.0f - 52.2f, 1e-2f);
+    EXPECT_NEAR(p[0].z, -(-45.0f - 69.6f), 1e-2f);
+    EXPECT_NEAR(p[1].x, 60.0f + 52.2f, 1e-2f);
+    EXPECT_NEAR(p[1].z, -(-45.0f + 69.6f), 1e-2f);
     EXPECT_NEAR(p[10].x, -400.0f - 450.0f, 1e-2f);
     EXPECT_NEAR(p[10].z, -(300.0f - 600.0f), 1e-2f);
     EXPECT_NEAR(p[11].x, -400.0f + 450.0f, 1e-2f);
@@ -559,6 +564,8 @@ TEST(SeaOcean, FloorWallAndRings) {
         EXPECT_FLOAT_EQ(items[1].buffers.positions[k].z, wall[k][2]) << k;
         EXPECT_EQ(items[1].buffers.uvs[k].x, 0.0f) << k;
         EXPECT_EQ(items[1].buffers.uvs[k].y, 0.0f) << k;
+        // w1 (0x80404040) at the foot, w2 (0x80808080) at the top.
+        EXPECT_FLOAT_EQ(items[1].buffers.colours[k].x, k % 2 == 0 ? 0.5f : 1.0f) << k;
     }
     EXPECT_EQ((std::vector<uint32_t>(items[2].buffers.indices.begin(), items[2].buffers.indices.begin() + 12)),
               (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7}));
