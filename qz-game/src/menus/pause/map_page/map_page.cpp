@@ -52,7 +52,7 @@ float map_clamp_finite(float v) {
     return v;
 }
 
-// Rust's max and min on f32: a NaN argument gives the other one.
+// Largest and smallest of two floats, where a NaN argument gives the other one.
 float map_fmax(float a, float b) { return a != a ? b : b != b ? a : (a < b ? b : a); }
 float map_fmin(float a, float b) { return a != a ? b : b != b ? a : (a < b ? a : b); }
 
@@ -165,7 +165,7 @@ HudText map_label_text(const HudData& source, const PauseMenu& menu, const MapMa
     const size_t i = static_cast<size_t>(p - t.begin());
     std::string with;
     size_t used = 1;
-    if (i + 1 < t.size() && t[i + 1] == 'b') {
+    if (i + 1 < t.size() && at(t, i + 1) == 'b') {
         const auto& words = menu.page_data.tables.words64;
         const size_t c = page_marker_counter(m);
         with = std::to_string(c < words.size() ? at(words, c) : 0u);
@@ -238,7 +238,7 @@ void map_page_refresh(PauseMenu& menu, MapFileLoader& loader, const MapPageProgr
     if (current && live.map_file) {
         fog = live.fog;
     } else {
-        const MapPagePlanet* planet = up < progress.planets.size() ? &progress.planets[up] : nullptr;
+        const MapPagePlanet* planet = up < progress.planets.size() ? &at(progress.planets, up) : nullptr;
         if (planet != nullptr && planet->has_map_data != 0)
             fog = (planet->fog[0] & 1u) != 0 ? map_fog_decode_runs(*file, planet->fog)
                                              : map_fog_decode_blocks(planet->fog);
