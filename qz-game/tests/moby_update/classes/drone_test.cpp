@@ -470,6 +470,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         uint8_t marker;
         uint8_t state;
         uint8_t slot_after;
+        bool source_past_table = false;  // a moby hit whose source row lies past the table
     };
     const Case cases[] = {
         {"a category-7 moby's attack", 1, 0x10000, 0, 4, 0},
@@ -477,6 +478,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         {"not a hit that counts", 1, 0x20000, 0, 2, 255},
         {"another kind, marked: class 71's category", 3, 0x10000, 1, 4, 0},
         {"another kind, unmarked", 3, 0x10000, 0, 2, 0},
+        {"a moby hit from no moby: no category", 1, 0x10000, 0, 2, 0, true},
     };
     for (const Case& c : cases) {
         DroneRig r;
@@ -485,7 +487,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         r.target(6, kDroneShooter, 90, 90, 9);
         HitTemplate hit;
         hit.source_kind = c.source_kind;
-        hit.source = 6;
+        hit.source = c.source_past_table ? r.ctx.table.size() : 6;
         hit.hit_kind = c.flags;
         hit.strength = mh::w(1.0f);
         damage_submit(r.ctx.table, r.game().damage_table, 1, hit);
