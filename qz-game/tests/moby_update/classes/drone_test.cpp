@@ -675,7 +675,9 @@ TEST(DroneCircle, OneTickTowardTheRingPointRoundTheHerosUpAxis) {
     mh::set_pvar_f32(r.ctx.table, 1, drone_pv::kHeight, 9.5f);
     r.game().drone_slots.period = 4;
     r.game().drone_slots.frame_counter = 1;  // slot 2 of 4, no cycle
+    r.moby(1).kept_in_grid = 1;
     r.update(1);
+    EXPECT_EQ(r.moby(1).kept_in_grid, 0) << "a circling drone is kept out of the grid";
     // The plain model of the tick.
     const float slot = 2.0f / 4.0f * 6.2831855f - kDronePiF;
     const float tilt_goal = (float(int(((5 / 5) * 2) % 5)) / 4.0f * 6.2831855f - kDronePiF) * 0.25f;
