@@ -477,6 +477,59 @@ TEST(BombScatter, SparksBySizeColourAndLife) {
     EXPECT_LT(smallest, 9.0f / 60.0f - 2.0f / 60.0f) << "the draw starts at 8";
 }
 
+// The bomb's explosion style as its record lays it out: at 24 the debris
+// class 122 (16 bits), the combine byte 1 and the debris colour 127, 127,
+// 127; the two spark colour tables; the five flash layers.
+TEST(BombScatter, TheStyleRecordsFigures) {
+    const BombScatterStyle& s = bomb_scatter_style();
+    EXPECT_EQ(s.debris_class, 122);
+    EXPECT_EQ(s.combine_flags, 1);
+    EXPECT_EQ(s.debris_colour, (std::array<uint8_t, 3>{127, 127, 127}));
+    EXPECT_EQ(s.first_colours, (std::array<uint32_t, 6>{0x4f008fffu, 0x4f008fffu, 0x4f007fffu, 0x4f006fffu,
+                                                        0x2fffffffu, 0x2fffffffu}));
+    EXPECT_EQ(s.second_colours, (std::array<uint32_t, 6>{0x2f005f7fu, 0x2f004f7fu, 0x2f003f7fu, 0x2f00004fu,
+                                                         0x2f000000u, 0x3f000000u}));
+    struct Layer {
+        float size;
+        int32_t ticks;
+        std::array<uint8_t, 4> colour;
+    };
+    const Layer layers[] = {{4.0f, 15, {127, 127, 127, 32}}, {4.0f, 24, {127, 32, 0, 32}}, {4.0f, 20, {127, 63, 0, 48}},
+                            {3.5f, 27, {96, 16, 0, 64}},     {3.0f, 29, {32, 0, 0, 32}}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(s.flashes.at(i).size, layers[i].size) << i;
+        EXPECT_EQ(s.flashes.at(i).ticks, layers[i].ticks) << i;
+        EXPECT_EQ(s.flashes.at(i).colour, layers[i].colour) << i;
+    }
+}
+
+// The spark count and the size cut by the distance to the hero: truncate(t)
+// + 1 below 6, else 4; the cut (7 - t) / 60 below 7, else none.
+TEST(BombScatter, SparkCountAndSizeCutByTheHerosDistance) {
+    struct Case {
+        float distance;
+        size_t sparks;
+        float cut;  // x 60
+    };
+    const Case cases[] = {
+        {0.0f, 1, 7.0f}, {2.5f, 3, 4.5f}, {5.75f, 6, 1.25f}, {6.5f, 4, 0.5f}, {7.5f, 4, 0.0f}, {12.0f, 4, 0.0f},
+    };
+    for (const Case& c : cases) {
+        GloveBombRig r;
+        ParticleSystem particles;
+        r.ctx.particles = &particles;
+        r.ctx.seed = 99u;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(100.0f + c.distance, 100, 8),
+                           test::vec(0, 0, 0.03f), test::vec(0, 0, 1), ps2::kOne, 1, false, 0);
+        const auto& sparks = r.run.particles.type11;
+        ASSERT_EQ(sparks.size(), c.sparks) << c.distance;
+        for (const auto& spark : sparks) {
+            EXPECT_GE(spark.b.to_host(), (8.0f - c.cut) / 60.0f - 1e-6f) << c.distance;
+            EXPECT_LT(spark.b.to_host(), (10.0f - c.cut) / 60.0f + 1e-6f) << c.distance;
+        }
+    }
+}
+
 // The blast near the throw hits a moby within half a unit with strength 2
 // and hit kind 0x830000.
 TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {

@@ -218,6 +218,20 @@ TEST(MineUpdate, HeldHidingBodyAndTheAimsGates) {
         r.tick(5);
         EXPECT_EQ(r.ctx.game.line_effects.lines.size(), 1u);
     }
+    // Only a velocity of zero on all three axes keeps the aim off.
+    struct AimCase {
+        std::array<float, 3> velocity;
+        size_t lines;
+    };
+    for (const AimCase& c : {AimCase{{0.0f, 0.0f, 0.0f}, 0}, AimCase{{0.06f, 0.0f, 0.0f}, 1},
+                             AimCase{{0.0f, 0.06f, 0.0f}, 1}, AimCase{{0.0f, 0.0f, 0.05f}, 1}}) {
+        MineRig r;
+        held(r);
+        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {c.velocity[0], c.velocity[1], c.velocity[2], 0.0f});
+        r.tick(5);
+        EXPECT_EQ(r.ctx.game.line_effects.lines.size(), c.lines)
+            << c.velocity[0] << " " << c.velocity[1] << " " << c.velocity[2];
+    }
     {
         MineRig r;
         r.mine(1, 100, 120, 12, 1);

@@ -490,14 +490,18 @@ TEST(CarrierTurretHits, TheSmokeParticlesMatchAPlainModel) {
         const uint32_t g = smoke ? (rand_next(s) >> 16) & 0x7FFF : 0;
         rand_next(s);  // the spawn's
         const auto word = [&](size_t i) { return double(Ps2Float::from_bits(got[k].words[i]).to_host()); };
-        EXPECT_NEAR(word(0), x + rad * std::cos(theta), 1e-5) << k;
-        EXPECT_NEAR(word(1), y + rad * std::sin(theta), 1e-5) << k;
+        // Single floats with the library's single sine and cosine, as the
+        // routine computes them.
+        const float th = static_cast<float>(theta), rf = static_cast<float>(rad), uf = static_cast<float>(u);
+        EXPECT_EQ(word(0), double(static_cast<float>(x) + rf * std::cos(th))) << k;
+        EXPECT_EQ(word(1), double(static_cast<float>(y) + rf * std::sin(th))) << k;
         EXPECT_NEAR(word(2), z + (smoke ? 0.7 : 0.0), 1e-5) << k;
         EXPECT_EQ(got[k].words[3], f(1.0f).bits) << k;
-        EXPECT_NEAR(word(4), u * std::cos(theta), 1e-7) << k;
-        EXPECT_NEAR(word(5), u * std::sin(theta), 1e-7) << k;
+        EXPECT_EQ(word(4), double(uf * std::cos(th))) << k;
+        EXPECT_EQ(word(5), double(uf * std::sin(th))) << k;
         if (smoke) {
-            EXPECT_NEAR(word(6), w * 2 * 1.5 / 5, 1e-7) << k;
+            // In single floats, in the routine's order: (w x 2) x 1.5 / 5.
+            EXPECT_EQ(word(6), double(static_cast<float>(w) * 2.0f * 1.5f / 5.0f)) << k;
         } else {
             EXPECT_EQ(word(6), w) << k;  // the drawn speed itself
         }
@@ -868,17 +872,20 @@ TEST(CarrierTurrets, TurretsOutsideThePartsOrWithoutAMobyAreSkipped) {
         uint32_t moby;
         uint8_t state;  // of row 30
     };
+    constexpr uint32_t kFirstRowPastTheTable = 0xFFFFFFFEu;
     const Case cases[] = {{17, 2, 1},
                           {0xFFFFFFFFu, 2, 1},
                           {12, 0xFFFFFFFFu, 1},
                           {12, 10000, 1},
+                          {12, kFirstRowPastTheTable, 1},
                           {12, 30, moby_state::kFree},
                           {12, 30, moby_state::kRemoved},
                           {12, 30, moby_state::kRemovedStatic}};
     for (const Case& c : cases) {
         TurretRig r(std::vector<uint32_t>{});
         r.set_u32(kCarrier, cb::turret_part(0), c.part);
-        if (c.part < 17) r.set_u32(kCarrier, cb::part_moby(c.part), c.moby);
+        const uint32_t moby = c.moby == kFirstRowPastTheTable ? uint32_t(r.level.table.size()) : c.moby;
+        if (c.part < 17) r.set_u32(kCarrier, cb::part_moby(c.part), moby);
         // Past the part records: the word a part 17 would name.
         r.set_u32(kCarrier, cb::part_moby(17), 2);
         r.moby(30).state = c.state;
