@@ -69,6 +69,12 @@ TEST(MemcardSetup, TheFolderAndWhereItCameFrom) {
         EXPECT_EQ(setup.state.slot, -3);
         EXPECT_FALSE(setup.state.save_template);
     }
+    // Without a settings file a relative memcard_dir is taken as it stands.
+    MemcardSetupInputs bare;
+    bare.memcard_dir_setting = "rel";
+    bare.executable_folder = dir / "exe";
+    EXPECT_EQ(memcard_setup_from(data, bare).line,
+              "saves: memory card folder rel (memcard_dir in the settings file; directory /BESCES-12345BRANNIK)");
     // The save folder is not made by the setup.
     EXPECT_FALSE(fs::exists(dir / "app" / "quelm"));
 }
