@@ -490,5 +490,70 @@ TEST(MemcardTask, ScriptedAnswersGiveTheTablesCodes) {
     }
 }
 
+// The load's and the in-place save's sub-steps that examine a card answer,
+// given the answer directly: every column of the open and read tables, a
+// short read, and the written counts of both sections of an in-place save.
+TEST(MemcardTask, ScriptedAnswersGiveTheSequencesCodes) {
+    struct Case {
+        const char* what;
+        int32_t state, sub, answer;
+        int32_t code;
+    };
+    StartState game = card_game_state();
+    const auto ab = memcard_section_sizes(game);
+    const Case cases[] = {
+        {"load open -7", 14, 1, -7, 20},
+        {"load open -6", 14, 1, -6, 28},
+        {"load open -5", 14, 1, -5, 21},
+        {"load open -4", 14, 1, -4, 22},
+        {"load open -3", 14, 1, -3, 23},
+        {"load open -2", 14, 1, -2, 24},
+        {"load open -10", 14, 1, -10, 28},
+        {"load read -7", 14, 3, -7, 28},
+        {"load read -6", 14, 3, -6, 28},
+        {"load read -5", 14, 3, -5, 21},
+        {"load read -4", 14, 3, -4, 25},
+        {"load read -3", 14, 3, -3, 26},
+        {"load read -2", 14, 3, -2, 24},
+        {"load read -10", 14, 3, -10, 28},
+        {"load read short", 14, 3, 3, 27},
+        {"load level read -4", 14, 7, -4, 25},
+        {"in-place open -7", 16, 1, -7, 30},
+        {"in-place open -6", 16, 1, -6, 38},
+        {"in-place open -5", 16, 1, -5, 31},
+        {"in-place open -4", 16, 1, -4, 32},
+        {"in-place open -3", 16, 1, -3, 33},
+        {"in-place open -2", 16, 1, -2, 34},
+        {"in-place open -10", 16, 1, -10, 38},
+        {"section 0 write -5", 16, 5, -5, 31},
+        {"section 0 write -4", 16, 5, -4, 35},
+        {"section 0 write -3", 16, 5, -3, 36},
+        {"section 0 write -2", 16, 5, -2, 34},
+        {"section 0 write -10", 16, 5, -10, 38},
+        {"section 0 written short", 16, 5, 0, 37},
+        {"level write -5", 16, 9, -5, 31},
+        {"level write -4", 16, 9, -4, 35},
+        {"level write -3", 16, 9, -3, 36},
+        {"level write -2", 16, 9, -2, 24},
+        {"level write -10", 16, 9, -10, 28},
+        {"level written short", 16, 9, static_cast<int32_t>(ab[1]) - 1, 37},
+    };
+    for (const Case& c : cases) {
+        MemcardState s = card_over(fresh_save_dir("scripted-seq"), game);
+        s.task_state = c.state;
+        s.task_sub = c.sub;
+        s.last_result = c.answer;
+        s.expected = 8;
+        s.slot = 1;
+        s.bound = 1;
+        s.counter = 4;
+        memcard_task(s, game);
+        EXPECT_EQ(s.status_code, c.code) << c.what;
+        EXPECT_EQ(s.status_counter, 4) << c.what;
+        EXPECT_EQ(s.task_state, 0) << c.what;
+        EXPECT_EQ(s.bound, c.state == 14 ? 0 : 1) << c.what << ": a failed load unbinds";
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::memcard::test

@@ -100,6 +100,36 @@ struct VendorRig {
     std::string ticker() const { return std::string(menu.ticker.begin(), menu.ticker.end()); }
 };
 
+// The ammunition line's figures for the offer under the cursor: only an
+// ammunition offer that exists has them; an item without a price record has
+// no maximum.
+TEST(VendorAmmoInfo, OnlyAnAmmunitionOfferUnderTheCursor) {
+    StartState game = vendor_test_game({});
+    game.ammo[4] = 17;
+    game.ammo[6] = 3;
+    struct Case {
+        const char* what;
+        std::vector<VendorOffer> offers;
+        uint64_t cursor;
+        bool priced;
+        std::optional<VendorAmmoInfo> want;
+    };
+    const Case cases[] = {
+        {"no offers", {}, 0, true, std::nullopt},
+        {"the cursor past the list", {{4, 1, 0}}, 1, true, std::nullopt},
+        {"a weapon", {{4, 1, 0}, {6, 0, 0}}, 1, true, std::nullopt},
+        {"ammunition", {{6, 0, 0}, {4, 1, 0}}, 1, true, VendorAmmoInfo{17, 4, 40}},
+        {"ammunition without a price record", {{6, 1, 0}}, 0, false, VendorAmmoInfo{3, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        VendorMenu m;
+        if (c.priced) m.tables = vendor_test_tables();
+        m.offers = c.offers;
+        m.cursor = c.cursor;
+        EXPECT_EQ(vendor_ammo_info(m, game), c.want) << c.what;
+    }
+}
+
 TEST(VendorOffers, FromTheSlotListThenTheOwnedItems) {
     struct Case {
         std::initializer_list<uint8_t> slots;
