@@ -530,8 +530,33 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
     EXPECT_EQ(s.state, 0);
     salesman_step(s, cls, kDefaultTalkThresholds, animator);
     EXPECT_EQ(s.state, 12);
+    EXPECT_EQ(s.frames_in_state, 1);
     EXPECT_EQ(s.line, 10006 + 18 + 3);
     EXPECT_EQ(animator.plays, (std::vector<VendorTestAnimator::Play>{{2, 0, 18}}));
+}
+
+// The greeting's animation start: speed 1.0 unless the first sequence has a
+// frame record, rate factor 0.0 only for a class of one still sequence.
+TEST(Salesman, TheGreetingsSpeedAndRateFromTheClass) {
+    struct Case {
+        const char* what;
+        std::vector<VendorSequence> sequences;
+        float speed, rate;
+    };
+    const Case cases[] = {
+        {"no sequences", {}, 1.0f, 1.0f},
+        {"one still sequence with a frame record", {{1, 0.5f, {0}}}, 0.5f, 0.0f},
+        {"one sequence of no frames", {{0, 0.5f, {}}}, 1.0f, 0.0f},
+        {"one sequence of two frames", {{2, 0.5f, {0, 10}}}, 0.5f, 1.0f},
+        {"two sequences, the first still", {{1, 0.25f, {}}, {4, 1.0f, {0}}}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        uint32_t seed = 1;
+        VendorTestAnimator animator;
+        const SalesmanAnim s = salesman_greeting(VendorClassAnim{c.sequences}, 5, seed, animator);
+        EXPECT_EQ(s.anim.speed, c.speed) << c.what;
+        EXPECT_EQ(s.anim.rate, c.rate) << c.what;
+    }
 }
 
 TEST(Salesman, NotStartedWithoutAGreetingRequest) {
