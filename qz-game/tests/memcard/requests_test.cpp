@@ -193,7 +193,11 @@ TEST(SlotSummaries, FromTheFixedOffsets) {
     const Case cases[] = {
         {19, {0, 0, 0, 0, {}, 1}},
         {20, {3, 0, 0, 0, {}, 1}},
+        {31, {3, 0, 0, 0, {}, 1}},
+        {32, {3, game.bolts, 0, 0, {}, 1}},
+        {43, {3, game.bolts, 0, 0, {}, 1}},
         {44, {3, game.bolts, 2, 0, {}, 1}},
+        {55, {3, game.bolts, 2, 0, {}, 1}},
         {56, {3, game.bolts, 2, game.entry_counter, {}, 1}},
         {71, {3, game.bolts, 2, game.entry_counter, {}, 1}},
         {72, {3, game.bolts, 2, game.entry_counter, game.misc_bytes_4, 1}},

@@ -55,8 +55,8 @@ SalesmanAnim salesman_greeting(const VendorClassAnim& cls, uint32_t line_base, u
     s.line_base = line_base > 1 ? line_base - 1 : 0;
     s.anim.speed = 1.0f;
     s.anim.rate = 1.0f;
-    if (cls.sequences.size() == 1 && cls.sequences[0].frames <= 1) s.anim.rate = 0.0f;
-    if (!cls.sequences.empty() && !cls.sequences[0].times.empty()) s.anim.speed = cls.sequences[0].speed;
+    if (cls.sequences.size() == 1 && at(cls.sequences, 0).frames <= 1) s.anim.rate = 0.0f;
+    if (!cls.sequences.empty() && !at(cls.sequences, 0).times.empty()) s.anim.speed = at(cls.sequences, 0).speed;
     s.track = kTrackOwn;
     s.variant = vendor_random_bit(seed);
     salesman_request(s, kGreetingLine);

@@ -229,7 +229,7 @@ void vendor_substate(VendorMenu& m, const VendorPad& pad, VendorWorld& w, Vendor
         m.substate = 0;
         return;
     }
-    const VendorOffer offer = m.offers[narrow<size_t>(m.cursor)];
+    const VendorOffer offer = at(m.offers, narrow<size_t>(m.cursor));
     const uint64_t item = offer.item;
     switch (m.substate) {
         case 1:
@@ -373,7 +373,7 @@ void vendor_set_ticker(VendorMenu& menu, std::span<const uint8_t> text) {
 
 std::optional<VendorAmmoInfo> vendor_ammo_info(const VendorMenu& menu, const StartState& game) {
     if (menu.cursor >= menu.offers.size()) return std::nullopt;
-    const VendorOffer& o = menu.offers[narrow<size_t>(menu.cursor)];
+    const VendorOffer& o = at(menu.offers, narrow<size_t>(menu.cursor));
     if (o.ammo == 0) return std::nullopt;
     return VendorAmmoInfo{at(game.ammo, narrow<size_t>(o.item)), narrow<uint16_t>(o.item),
                           vendor_max_ammo(menu, o.item)};

@@ -77,6 +77,12 @@ TEST(VendorSceneModels, CloseUpPopupAndAmmunitionEmblem) {
     ASSERT_TRUE(s.close_up);
     EXPECT_EQ(s.close_up->model_class, 77);
     EXPECT_EQ(s.close_up->position, (VendorPoint{1005, 41, 401}));  // bob phase 0: sin 0
+    // The bob lifts the close-up by a twentieth of its sine.
+    VendorMenu bobbing = ammo;
+    bobbing.bob_phase = std::numbers::pi_v<float> / 2;
+    const VendorSceneModels lifted = vendor_scene_models(bobbing, models_test_vendor(), g);
+    ASSERT_TRUE(lifted.close_up);
+    EXPECT_EQ(lifted.close_up->position[2], 400.0f + std::sin(bobbing.bob_phase) / 20.0f + 1.0f);
     ASSERT_TRUE(s.ammo_emblem);
     EXPECT_EQ(s.ammo_emblem->position, (VendorPoint{1007, 7, 7}));
     EXPECT_FALSE(s.popup);

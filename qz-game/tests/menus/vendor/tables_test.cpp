@@ -133,6 +133,24 @@ TEST(VendorTables, PatternsAreTakenAtTheirFirstOccurrenceOutsideHiddenSections) 
     EXPECT_EQ(t->ticker_lines[10], 0x9C55);
 }
 
+// The ticker-text pattern is 24 bytes: one that ends its section exactly is
+// found (the item texts after it read from the next section).
+TEST(VendorTables, ATickerPatternThatEndsItsSection) {
+    std::vector<fx::OverlaySectionSpec> sections = tables_test_sections();
+    fx::OverlaySectionSpec& whole = sections[1];
+    const size_t cut = fx::VendorPatternPlaces{}.ticker_texts - fx::kVendorPatternBase + 24;
+    fx::OverlaySectionSpec tail{static_cast<uint32_t>(whole.address + cut),
+                                std::vector<uint8_t>(whole.data.begin() + static_cast<std::ptrdiff_t>(cut), whole.data.end()),
+                                whole.word};
+    whole.data.resize(cut);
+    sections.insert(sections.begin() + 2, std::move(tail));
+    const auto t = find_vendor_tables(tables_test_image(sections), kTablesTestDefs, tables_test_prices());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->item_ticker_texts[10], 21083);
+    EXPECT_EQ(t->item_ticker_texts[36], 30036);
+    EXPECT_EQ(t->ticker_lines[0], 20321);
+}
+
 TEST(VendorTables, AMissingPatternOrDefinitionGivesNoTables) {
     struct Case {
         const char* name;
@@ -174,7 +192,9 @@ TEST(VendorLayout, ReadAtTheFixedAddresses) {
     EXPECT_EQ(tables_test_bits(l->ammo[3].rotation_y), word(0x1C9480 + 192 + 4));
     EXPECT_EQ(tables_test_bits(l->ammo[3].offset[2]), word(0x1C9490 + 192 + 8));
     EXPECT_EQ(std::bit_cast<uint32_t>(l->ammo[3].model_class), word(0x1C94A0 + 192));
+    EXPECT_EQ(tables_test_bits(l->ammo[3].rotation_x), word(0x1C9480 + 192));
     EXPECT_EQ(tables_test_bits(l->items[36].rotation_x), word(0x1C9DC0 + 48 * 36));
+    EXPECT_EQ(tables_test_bits(l->items[36].rotation_y), word(0x1C9DC0 + 48 * 36 + 4));
     EXPECT_EQ(tables_test_bits(l->items[36].pivot[0]), word(0x1C9DB0 + 48 * 36));
     EXPECT_EQ(tables_test_bits(l->items[36].offset[2]), word(0x1C9DD0 + 48 * 36 + 8));
     EXPECT_EQ(l->demo_scenes[0], -2);

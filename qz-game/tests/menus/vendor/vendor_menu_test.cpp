@@ -100,6 +100,36 @@ struct VendorRig {
     std::string ticker() const { return std::string(menu.ticker.begin(), menu.ticker.end()); }
 };
 
+// The ammunition line's figures for the offer under the cursor: only an
+// ammunition offer that exists has them; an item without a price record has
+// no maximum.
+TEST(VendorAmmoInfo, OnlyAnAmmunitionOfferUnderTheCursor) {
+    StartState game = vendor_test_game({});
+    game.ammo[4] = 17;
+    game.ammo[6] = 3;
+    struct Case {
+        const char* what;
+        std::vector<VendorOffer> offers;
+        uint64_t cursor;
+        bool priced;
+        std::optional<VendorAmmoInfo> want;
+    };
+    const Case cases[] = {
+        {"no offers", {}, 0, true, std::nullopt},
+        {"the cursor past the list", {{4, 1, 0}}, 1, true, std::nullopt},
+        {"a weapon", {{4, 1, 0}, {6, 0, 0}}, 1, true, std::nullopt},
+        {"ammunition", {{6, 0, 0}, {4, 1, 0}}, 1, true, VendorAmmoInfo{17, 4, 40}},
+        {"ammunition without a price record", {{6, 1, 0}}, 0, false, VendorAmmoInfo{3, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        VendorMenu m;
+        if (c.priced) m.tables = vendor_test_tables();
+        m.offers = c.offers;
+        m.cursor = c.cursor;
+        EXPECT_EQ(vendor_ammo_info(m, game), c.want) << c.what;
+    }
+}
+
 TEST(VendorOffers, FromTheSlotListThenTheOwnedItems) {
     struct Case {
         std::initializer_list<uint8_t> slots;
@@ -500,8 +530,33 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
     EXPECT_EQ(s.state, 0);
     salesman_step(s, cls, kDefaultTalkThresholds, animator);
     EXPECT_EQ(s.state, 12);
+    EXPECT_EQ(s.frames_in_state, 1);
     EXPECT_EQ(s.line, 10006 + 18 + 3);
     EXPECT_EQ(animator.plays, (std::vector<VendorTestAnimator::Play>{{2, 0, 18}}));
+}
+
+// The greeting's animation start: speed 1.0 unless the first sequence has a
+// frame record, rate factor 0.0 only for a class of one still sequence.
+TEST(Salesman, TheGreetingsSpeedAndRateFromTheClass) {
+    struct Case {
+        const char* what;
+        std::vector<VendorSequence> sequences;
+        float speed, rate;
+    };
+    const Case cases[] = {
+        {"no sequences", {}, 1.0f, 1.0f},
+        {"one still sequence with a frame record", {{1, 0.5f, {0}}}, 0.5f, 0.0f},
+        {"one sequence of no frames", {{0, 0.5f, {}}}, 1.0f, 0.0f},
+        {"one sequence of two frames", {{2, 0.5f, {0, 10}}}, 0.5f, 1.0f},
+        {"two sequences, the first still", {{1, 0.25f, {}}, {4, 1.0f, {0}}}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        uint32_t seed = 1;
+        VendorTestAnimator animator;
+        const SalesmanAnim s = salesman_greeting(VendorClassAnim{c.sequences}, 5, seed, animator);
+        EXPECT_EQ(s.anim.speed, c.speed) << c.what;
+        EXPECT_EQ(s.anim.rate, c.rate) << c.what;
+    }
 }
 
 TEST(Salesman, NotStartedWithoutAGreetingRequest) {

@@ -262,6 +262,13 @@ TEST(LoadPage, CrossOnAUsedSlotLoadsItAndBindsTheGameOnlyOnSuccess) {
     EXPECT_EQ(failed.card().card_flags, kSlotFailedLoad);
     EXPECT_FALSE(failed.out.loaded_game);
     EXPECT_EQ(failed.out.goto_page, kSavesTestPage);
+
+    // A slot saved on level 0 is a used slot.
+    SavesRig level_zero;
+    level_zero.card().summaries[0].level = 0;
+    level_zero.load(kPadCross);
+    EXPECT_EQ(level_zero.card().task_request, memcard::kRequestLoad);
+    EXPECT_EQ(level_zero.card().slot, 0);
 }
 
 TEST(NewGamePage, CrossSavesANewGameFromTheTemplate) {

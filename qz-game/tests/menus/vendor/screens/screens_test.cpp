@@ -71,6 +71,48 @@ TEST(VendorScreenItems, AGlitchBarRollsFor255Calls) {
     EXPECT_EQ(drawn, 255);
 }
 
+// An idle screen draws once for a burst (1 in 700) and, from screen 1 on,
+// once for a glitch bar (1 in 360); the seeds are found with a plain
+// generator. Screen 1 rolls a bar like the others.
+TEST(VendorScreenItems, BurstsAndBarsStartOnTheirDraws) {
+    const auto find_seed = [](auto wanted) {
+        for (uint32_t seed = 1;; ++seed) {
+            uint32_t m = seed;
+            const uint32_t first = screens_test_next(m);
+            const uint32_t second = screens_test_next(m);
+            if (wanted(first, second)) return seed;
+        }
+    };
+    const uint32_t bar = find_seed([](uint32_t a, uint32_t b) { return a % 700 != 0 && b % 360 == 0; });
+    const uint32_t near = find_seed([](uint32_t a, uint32_t b) { return a % 700 != 0 && b % 360 == 1; });
+    const uint32_t burst = find_seed([](uint32_t a, uint32_t b) { return a % 700 == 0 && b % 360 != 0; });
+    struct Case {
+        const char* what;
+        uint32_t seed;
+        size_t screen;
+        int32_t noise, glitch;
+    };
+    const Case cases[] = {
+        {"a bar on screen 2", bar, 2, 0, 2},
+        {"a bar on screen 1", bar, 1, 0, 2},
+        {"no bar on screen 0", bar, 0, 0, 0},
+        {"a near miss", near, 2, 0, 0},
+        {"a burst", burst, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t noise = 0, glitch = 0;
+        uint32_t seed = c.seed;
+        vendor_screen_items(noise, glitch, 30, 10, c.screen, seed);
+        EXPECT_EQ(noise, c.noise) << c.what;
+        EXPECT_EQ(glitch, c.glitch) << c.what;
+    }
+    int32_t noise = 0, glitch = 40;
+    uint32_t seed = 3;
+    const auto items = vendor_screen_items(noise, glitch, 30, 10, 1, seed);
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const auto& i) { return i.kind == kVendorScreenGlitch; }));
+    EXPECT_EQ(glitch, 42);
+}
+
 TEST(VendorScreensBuild, TickerPicksPopupScreenAndTheGreeting) {
     const HudData texts = test::menu_fixture_data({test::menu_message(501, "HI")});
     VendorMenu m;
