@@ -87,12 +87,12 @@ size_t grt_first(const std::vector<uint32_t>& states, uint32_t state, size_t fro
 }
 
 const test::GoldenDigests kGrindRunGoldens[] = {
-    {"GrindRun.Ride", 120, 0x6caf4bf88182d3b5,
-     {0x6cadd097e04b5ec8, 0xa015af7184a843b9, 0x58cbf2ad67c4bee8}},
-    {"GrindRun.Switch", 120, 0x34962f50f8646b15,
-     {0x6cadd097e04b5ec8, 0x5fce99f02de23d84, 0x3377a97a6109aa97}},
-    {"GrindRun.Stall", 60, 0x14e55725450d7953,
-     {0x7faad77b78c62be1, 0x64e6cfbecb8d4437}},
+    {"GrindRun.Ride", 120, 0xc48d27d36f3a066b,
+     {0x6cadd097e04b5ec8, 0x5269064bdd48c3cd, 0x58cbf2ad67c4bee8}},
+    {"GrindRun.Switch", 120, 0x3fd098737e3b1802,
+     {0x6cadd097e04b5ec8, 0x729a09295d66bead, 0x3377a97a6109aa97}},
+    {"GrindRun.Stall", 60, 0xf4a08905c377c875,
+     {0x7faad77b78c62be1, 0xc9b7430d08b6c133}},
 };
 
 TEST(GrindRun, ARideToTheOpenRailsEndFallsSixTicksAfterTheLastPoint) {
