@@ -168,6 +168,28 @@ TEST(GrindMove, TheRailSwitchTakesFortyEightTicks) {
         EXPECT_EQ(h.boots.switching, 1) << k;
     }
     EXPECT_NEAR(h.position.y.to_host(), 102.4f, 1e-4f);
+    // Below the new rail's height he is raised onto it up to the 48th tick of
+    // the blend, not on it.
+    for (const int32_t k : {0, 47, 48}) {
+        HeroRig low(Ps2Vec{f(50.0f), f(100.0f), f(9.5f), {}});
+        low.rails = rig.rails;
+        HeroRecord& l = low.hero;
+        l.state = 42;
+        l.grind_path = 1;
+        l.grind_path_position = {0, 50.0f};
+        l.grind_direction = 1;
+        l.grind_speed = ps2::kZero;
+        l.boots = h.boots;
+        l.boots.prev_position = {0, 50.0f};
+        l.boots.prev_point = {f(50.0f), f(100.0f), f(10.0f)};
+        l.boots.rail_point = {f(50.0f), f(102.4f), f(10.0f)};
+        l.boots.switching = 1;
+        l.boots.switch_ticks = k;
+        l.ground_distance = f(0.5f);
+        grind_state_move(l, low.args());
+        EXPECT_EQ(l.boots.switch_ticks, k + 1);
+        EXPECT_EQ(l.position.z, f(k < 48 ? 10.0f : 9.5f)) << k;
+    }
 }
 
 // On a straight cable from rest: 94 ticks to the top speed; at the open
