@@ -270,6 +270,53 @@ TEST(GrindMove, TheTurnFollowsTheStickOnAMagneticSurface) {
     EXPECT_EQ(h.rotation.z, want.rotation.z);
 }
 
+// Past the open end of the held rail the switch probes from where his
+// motion takes him in 48 ticks: rails beside that point (on either side,
+// ending 4.85 past the end) are found, the ones beside the end itself are
+// not.
+TEST(GrindCheck, PastTheRailsEndTheSwitchProbesAheadOfHisMotion) {
+    struct Case {
+        float lead_end, lift;  // where the rails beside end; his motion's z
+    };
+    for (const auto [lead_end, lift] : {Case{54.85f, 0.0f}, Case{53.8f, 0.0f}, Case{54.85f, 0.03f}, Case{54.85f, 0.033f}}) {
+        HeroRig rig;
+        const auto rail = [](float x0, float x1, float y) {
+            formats::GrindPath p;
+            p.points = {Ps2Vec{f(x0), f(y), f(10.0f), {}}, Ps2Vec{f(x1), f(y), f(10.0f), {}}};
+            const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+            p.header = {bits((x0 + x1) / 2), bits(y), bits(10.0f), bits(20.0f), 0};
+            return p;
+        };
+        rig.rails = {rail(0.0f, 50.0f, 100.0f), rail(53.5f, lead_end, 102.0f), rail(53.5f, lead_end, 98.0f)};
+        HeroRecord& h = rig.hero;
+        h.state = 41;
+        h.state_kind = 15;
+        h.state_frames = 3;
+        h.jump_hold_steps = 10;
+        h.grind_path = 0;
+        h.grind_path_position = {1, 0.0f};  // at the last point: past the end
+        h.grind_direction = 1;
+        h.position = {f(50.0f), f(100.0f), f(10.0f), {}};
+        h.boots.rail_point = {f(50.0f), f(100.0f), f(10.0f)};
+        h.frame_displacement = {f(0.1f), {}, f(lift), {}};
+        h.velocity = {f(0.1f), {}, f(0.05f), {}};
+        h.airborne_frames = 5;
+        h.ground_distance = f(2.0f);
+        h.stick = {f(0.9f), {}};
+        h.stick_magnitude = f(0.9f);
+        grind_state_check(h, rig.args());
+        // 50 + 48 x 0.1 = 54.8: on the rails that reach 54.85, 1.0 past
+        // the ones that end at 53.8 (the reach is 0.9); 48 x 0.03 = 1.44
+        // above them is within the window of 1.5, 48 x 0.033 = 1.584 is not.
+        const bool found = lead_end > 54.8f && lift < 0.031f;
+        EXPECT_EQ(h.state, found ? 42u : 41u) << lead_end << " " << lift;
+        EXPECT_EQ(h.boots.switching, found ? 1 : 0) << lead_end << " " << lift;
+        if (found) {
+            EXPECT_NE(h.grind_path, 0u) << lead_end << " " << lift;
+        }
+    }
+}
+
 TEST(GrindCheck, LandingsReturnsAndChains) {
     struct Case {
         const char* what;
