@@ -151,7 +151,7 @@ TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x48107ad3e6eb756c}, {100, 0xea3e60fdf63576ba}, {199, 0x24cc6ff2e54f356d}};
+    const Pin pins[] = {{0, 0x48107ad3e6eb756c}, {100, 0xea3e60fdf63576ba}, {199, 0xbf5e1bd894b8a296}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -15,6 +15,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
+#include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
@@ -220,6 +221,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                   v.zevi->missiles,
                                   v.zevi->missiles != 0 ? trace_list(v.zevi->place, 3) : std::string("-"))
                     : std::string()) +
+            (v.whistle ? fmt::format(" whistle mode {} playing {} loop {} rings {} calls {} lured {}",
+                                     v.whistle->mode, v.whistle->playing, v.whistle->loop, v.whistle->rings,
+                                     v.whistle->calls, v.whistle->lured)
+                       : std::string()) +
             chickens_text(v.chickens) +
             (v.cannon ? fmt::format(" cannon st {} yaw {:.4f} front {:.4f} reports {} shells {}", v.cannon->state,
                                     finite_or_largest(v.cannon->yaw), finite_or_largest(v.cannon->front),
@@ -527,6 +532,17 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             z.fired = hero.equipment.zevi.rockets_fired;
             v.zevi = z;
         }
+    }
+    if (hero.held_item_id == game::kZazarozItem) {
+        const game::ZazarozState& z = hero.equipment.zazaroz;
+        PlayTraceValues::WhistleShown w;
+        w.mode = hero.held_item ? uint32_t{hero.held_item->held_item_mode} : 0u;
+        w.playing = z.taunt_playing;
+        w.loop = qz::at(hero.equipment.gadget_loop_playing, 4) != 0 ? 1u : 0u;
+        for (const game::TauntRing& r : z.taunt_rings) w.rings += r.active != 0 ? 1u : 0u;
+        w.calls = z.taunt_calls;
+        w.lured = z.taunt_count;
+        v.whistle = w;
     }
     if (const game::DodirudidState& f = hero.equipment.dodirudid;
         hero.held_item_id == game::kDodirudidItem || f != game::DodirudidState{}) {

@@ -318,6 +318,18 @@ struct PlayTraceValues {
         std::array<float, 3> place{};
     };
     std::optional<ZeviShown> zevi;
+    // While the Zazaroz is held: the held model's mode, whether the whistle
+    // plays and its loop slot sounds, the live rings, the lure calls so far
+    // and what the last one counted.
+    struct WhistleShown {
+        uint32_t mode = 0;
+        uint32_t playing = 0;
+        uint32_t loop = 0;
+        uint32_t rings = 0;
+        uint32_t calls = 0;
+        uint32_t lured = 0;
+    };
+    std::optional<WhistleShown> whistle;
     // The running teleport booths (class 1135), in row order: their states
     // (shown after the cannon while any runs).
     std::vector<uint32_t> booth_states;

@@ -4171,6 +4171,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.model_classes[D::kZeviItem] = D::kRoridevModelClass;
         start.model_flags[D::kZeviItem] = D::kRoridevFlags;
     }
+    if (variant.whistle_model) {
+        start.model_classes[D::kWhistleItem] = D::kRoridevModelClass;
+        start.model_flags[D::kWhistleItem] = D::kRoridevFlags;
+    }
     put_file(dir / "levels/05/overlay.bin", demo_sea_reference_overlay());  // the sea's reference program
     put_file(dir / "levels/02/overlay.bin", demo_lock_reference_overlay(variant.vazera_lift, variant.fire_guard,
                                                                                    variant.sand_shark, variant.sand_shark && variant.sand_nest,

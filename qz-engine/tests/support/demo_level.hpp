@@ -1011,6 +1011,9 @@ struct DemoLevel {
     // Roridev's model with its hold flags; its missiles are of class 457, a
     // class of every demo level 1 (the burning wreck's).
     static constexpr uint32_t kZeviItem = 23;
+    // The Zazaroz whistle (item 14, with `whistle_model`): its definition
+    // names the Roridev's model with its hold flags.
+    static constexpr uint32_t kWhistleItem = 14;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1330,6 +1333,9 @@ struct DemoVariant {
     // every other moby's, and the overlay's talk tables: the script, the
     // price records and the console code that finds them.
     bool item_seller = false;
+    // The Zazaroz's definition (item kWhistleItem) names a model, the
+    // Roridev's, so that given it the hero draws it into his hand.
+    bool whistle_model = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -1,6 +1,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero/hoverboard/board_tilt.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
@@ -139,7 +140,9 @@ Ps2Vec matrix_to_euler(const Ps2Mat4& m) {
     Ps2Mat4 m1;
     for (int i = 0; i < 4; ++i) m1[i] = mat4_apply_iter(m[i], turn);
     const Ps2Float pitch = ps2_atan2(m1[0][0], -m1[0][2]);
-    const Ps2Mat4 tilt = euler_to_mat4(ps2::kZero, -pitch, ps2::kZero);
+    // The pitch is undone with the rotation that skips only an all-zero
+    // angle and takes the sine of its own (not the one of the yaw's undo).
+    const Ps2Mat4 tilt = euler_to_matrix_ps2(ps2::kZero, -pitch, ps2::kZero);
     Ps2Mat4 m2;
     for (int i = 0; i < 4; ++i) m2[i] = mat4_apply_iter(m1[i], tilt);
     const Ps2Float roll = ps2_atan2(m2[1][1], m2[1][2]);

@@ -659,8 +659,8 @@ namespace {
 
 // The run below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kBoardOwnStepGoldens[] = {
-    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0x963c2564d4093286,
-     {0xe96fdb5e0cb177ae, 0xfed7318418669e7d, 0x75032b2a651dce6a, 0x65e13d6298b377ea}},
+    {"BoardOwnStepRun.BoostSteerGrabWall", 160, 0xe047b28148dad955,
+     {0xe96fdb5e0cb177ae, 0xfed7318418669e7d, 0xde0b3b3c41c16d76, 0x9d3e2a330ed0c27e}},
 };
 
 struct BoardOwnStepRun {

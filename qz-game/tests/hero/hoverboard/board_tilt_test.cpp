@@ -12,6 +12,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hoverboard/board_tilt.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/console_model.hpp"
 
 namespace qz::game::test {
@@ -140,6 +141,65 @@ TEST(BoardTiltEuler, MatchesThePlainModelAndTheRotationOrder) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) ASSERT_NEAR(m[r][c].to_host(), e[r][c], 2e-5) << i;
     }
+}
+
+// The hero core's angles of a rotation as their rule reads: the yaw from
+// the first row, undone with the formats' rotation of (0, 0, -yaw); the pitch
+// undone with the console rotation of (0, -pitch, 0) (the model above, or,
+// to show the two differ, the formats' rotation); the roll from the second
+// row. Each row times the 4 x 4, its fourth row (0, 0, 0, 1).
+Ps2Vec tilt_model_row_times(const Ps2Vec& v, const TiltM3& m) {
+    Ps2Vec out;
+    for (int c = 0; c < 3; ++c)
+        out[c] = cm::add(cm::add(cm::add(cm::mul(m[0][c], v.x), cm::mul(m[1][c], v.y)), cm::mul(m[2][c], v.z)),
+                         cm::mul(f(0.0f), v.w));
+    out.w = cm::add(cm::add(cm::add(cm::mul(f(0.0f), v.x), cm::mul(f(0.0f), v.y)), cm::mul(f(0.0f), v.z)),
+                    cm::mul(f(1.0f), v.w));
+    return out;
+}
+
+TiltM3 tilt_model_formats(Ps2Float x, Ps2Float y, Ps2Float z) {
+    const Ps2Mat34 r = formats::euler_to_matrix(x, y, z);
+    TiltM3 m{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) m[i][k] = r[i][k];
+    return m;
+}
+
+Ps2Vec tilt_model_angles(const Ps2Mat4& m, bool console_pitch) {
+    const Ps2Float yaw = ps2_atan2(m[0][0], m[0][1]);
+    const TiltM3 unturn = tilt_model_formats(f(0.0f), f(0.0f), cm::neg(yaw));
+    std::array<Ps2Vec, 4> m1;
+    for (int i = 0; i < 4; ++i) m1[i] = tilt_model_row_times(m[i], unturn);
+    const Ps2Float pitch = ps2_atan2(m1[0][0], cm::neg(m1[0][2]));
+    const TiltM3 untilt = console_pitch ? tilt_model_euler(f(0.0f), cm::neg(pitch), f(0.0f))
+                                        : tilt_model_formats(f(0.0f), cm::neg(pitch), f(0.0f));
+    const Ps2Vec row1 = tilt_model_row_times(m1[1], untilt);
+    return {ps2_atan2(row1[1], row1[2]), pitch, yaw, f(0.0f)};
+}
+
+TEST(BoardTiltEuler, TheHeroCoresAnglesUndoThePitchWithTheConsoleRotation) {
+    std::mt19937 gen(5253);
+    std::uniform_real_distribution<float> angle(-3.1f, 3.1f);
+    std::uniform_real_distribution<float> tilt(-1.5f, 1.5f);
+    int differ = 0;
+    const auto check = [&](const Ps2Mat4& m, const char* what, int i) {
+        const Ps2Vec got = matrix_to_euler(m);
+        const Ps2Vec want = tilt_model_angles(m, true);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k].bits, want[k].bits) << what << " " << i << " angle " << k;
+        if (tilt_model_angles(m, false) != want) ++differ;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const Ps2Float x = f(angle(gen)), y = f(tilt(gen)), z = f(angle(gen));
+        check(euler_to_matrix_ps2(x, y, z), "console rotation", i);
+        check(euler_to_mat4(x, y, z), "formats rotation", i);
+    }
+    // Level rotations: a pitch of zero is undone by a rotation of -0.0,
+    // which the console rotation builds (a cosine of exactly 1).
+    for (const float yaw : {0.0f, 1.25f, -2.0f, 3.1415927f}) check(euler_to_mat4(f(0.0f), f(0.0f), f(yaw)), "level", 0);
+    // The console rotation's own sine moves the roll of some rotations by a
+    // few bits: the rule's choice of rotation shows.
+    EXPECT_GT(differ, 100);
 }
 
 TEST(BoardTiltEuler, SpinRowsAreTheFormatsRotationSanitised) {

@@ -814,12 +814,12 @@ void bolt_walk_digest(Digest& d, const test::BoltLevel& b) { test::digest_fields
 
 // The run, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the row).
 const test::GoldenDigests kBoltGoldens[] = {
-    {"BoltRun.Walk", 1200, 0xce2448faf923133b, {0xe7740b15cf266d21, 0xe8e6e7e10b0f083e, 0x7083c44f0573f7db,
+    {"BoltRun.Walk", 1200, 0x2b4569cbc6126081, {0xe7740b15cf266d21, 0xe8e6e7e10b0f083e, 0x7083c44f0573f7db,
                                                 0xd387787ecc2fcbfa, 0x90912fef96d40f37, 0xf75e741d2574c76e,
-                                                0x8f7fda72f2f33ade, 0xe7e023ffce82fc54, 0x7b4fcbd52e572b62,
-                                                0xa87a7c7d64023a2e, 0x0cb79e523b615cbe, 0x37dc63e135abf5fb,
-                                                0xc8277a5b71cccb0f, 0x25dcdac10e5e2fed, 0x53b2e4896f18bfa4,
-                                                0xcbca3bae96f5136d, 0x162dad8ddbbbdada, 0xfb0868d5babec3c9,
+                                                0x8f7fda72f2f33ade, 0xce077fa34f28916d, 0x5d8c9a136d88637b,
+                                                0x3d9087b110183800, 0xa51fcafbc4a6b185, 0xd25aa8294492a201,
+                                                0x5400499483fb386e, 0x983652570626de68, 0x98bc4160e25f9a8f,
+                                                0x505ae468ca40a664, 0x162dad8ddbbbdada, 0xfb0868d5babec3c9,
                                                 0x04b37e8a352628c6, 0x1459ef8a70330121, 0xeca7b636c4aa30ce}},
 };
 

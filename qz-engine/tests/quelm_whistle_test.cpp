@@ -1,0 +1,90 @@
+// The Zazaroz in the program: quelm on the demo folder whose whistle names a
+// model, the hero given it and the circle button held: the whistle starts,
+// lures and sends a ring out of its mouth.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct WhistleTick {
+    PlayTraceTick tick;
+    int mode = -1;  // -1: no whistle text
+    int playing = 0, loop = 0, rings = 0, calls = 0, lured = 0;
+};
+
+std::vector<WhistleTick> whistle_ticks(const std::vector<PlayTraceTick>& ticks) {
+    std::vector<WhistleTick> out;
+    for (const PlayTraceTick& t : ticks) {
+        WhistleTick w{t};
+        if (const size_t p = t.line.find(" whistle mode "); p != std::string::npos)
+            std::sscanf(t.line.c_str() + p, " whistle mode %d playing %d loop %d rings %d calls %d lured %d", &w.mode,
+                        &w.playing, &w.loop, &w.rings, &w.calls, &w.lured);
+        out.push_back(w);
+    }
+    return out;
+}
+
+struct QuelmDemoWhistle : ::testing::Test {
+    fs::path dir =
+        fresh_dir(std::string("demo-whistle-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.whistle_model = true}); }
+};
+
+// The demo level has no sound data, so the loop sound never plays: each
+// start stops again on the next tick and, the button still held, the whistle
+// starts anew once it has been held 16 ticks more. Every start lures at once;
+// the first one's ring leaves the mouth on the next tick and is gone 29 ticks
+// later, its life of 30 spent (the wait for the next ring runs only on ticks
+// the whistle sequence plays, too few here). Let go, it rests. The digests
+// (the whistle's block among them) are pinned.
+TEST_F(QuelmDemoWhistle, HeldCircleWhistlesLuresAndSendsARing) {
+    const std::vector<WhistleTick> ticks =
+        whistle_ticks(run_given_item(data, dir, D::kWhistleItem, 200, "60-140:press circle"));
+    ASSERT_GT(ticks.size(), 190u);
+    const std::vector<size_t> starts = {60, 79, 98, 117, 136};
+    int calls = 0;
+    for (size_t k = 8; k < ticks.size(); ++k) {
+        const WhistleTick& w = ticks[k];
+        ASSERT_EQ(w.mode, 2) << "drawn and ready: " << w.tick.line;
+        EXPECT_EQ(trace_hand_item(w.tick.line), D::kWhistleItem) << w.tick.line;
+        const bool start = std::find(starts.begin(), starts.end(), k) != starts.end();
+        if (start) ++calls;
+        EXPECT_EQ(w.playing, start ? 1 : 0) << k << ": " << w.tick.line;
+        EXPECT_EQ(w.loop, 0) << w.tick.line;
+        EXPECT_EQ(w.calls, calls) << k << ": " << w.tick.line;
+        EXPECT_EQ(w.rings, k >= 61 && k <= 89 ? 1 : 0) << k << ": " << w.tick.line;
+        EXPECT_EQ(w.lured, 0) << "no creature in front: " << w.tick.line;
+    }
+    EXPECT_EQ(calls, 5);
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0xc7501be4fc5739c1}, {60, 0xc1517f2db990a40c}, {61, 0x3dbf516e60557488}, {199, 0xd88c6ddae8a165b8}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, ticks.size());
+        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
+            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
