@@ -32,7 +32,20 @@ TEST(FxEffectGate, OpenWithoutPlayOnceForEachTick) {
     EXPECT_FALSE(fx_effect_gate_open(gate, &play));
     // The play state gone and back at the same tick: built again.
     EXPECT_TRUE(fx_effect_gate_open(gate, nullptr));
+    EXPECT_FALSE(gate.built);
+    EXPECT_EQ(gate.last_tick, 0u) << "no tick without a play state";
     EXPECT_TRUE(fx_effect_gate_open(gate, &play));
+}
+
+// The FX texture table comes from the level's particle banks; a level
+// without banks, or no level, gives none.
+TEST(FxEffectInputs, TheBanksTexturesOnlyWhenTheLevelHasBanks) {
+    platform::World world;
+    EXPECT_EQ(fx_effect_inputs(world).textures, nullptr);
+    world.insert_resource(LevelData{});
+    EXPECT_EQ(fx_effect_inputs(world).textures, nullptr);
+    world.res_mut<LevelData>().particles.banks.emplace();
+    EXPECT_EQ(fx_effect_inputs(world).textures, &world.res<LevelData>().particles.banks->fx_textures);
 }
 
 TEST(FxEffectFog, TheFramesFogElseTheLevelsElseNone) {

@@ -121,6 +121,25 @@ TEST(ShadowPlugin, UnreadBlocksAndLongPrimitives) {
     EXPECT_EQ(load.out, "shadows: 2 classes with a shadow block\n");
     EXPECT_EQ(load.err, "shadows: class 11 primitive 1: 2000 segments: not drawn\n");
     EXPECT_EQ(load.game.class_shadows.at(11)->size(), 3u);
+    // A capsule whose end A is at the limit and end B past it names B's count.
+    core = ts::shadow_core_of({ts::shadow_class_block({ts::shadow_capsule_record(0, 1, 1024, 1025, {}, {}, true)})});
+    load = shadow_game_for_level(LevelData{}, core);
+    EXPECT_EQ(load.err, "shadows: class 11 primitive 0: 1025 segments: not drawn\n");
+}
+
+// Class 0 (the hero's) is a class like any other; a negative class id has
+// no class to belong to.
+TEST(ShadowPlugin, TheHerosClassZeroKeepsItsBlock) {
+    gameplay::LevelCore core = ts::shadow_core_of(
+        {ts::shadow_class_block({ts::shadow_sphere_record(0, 8, {0, 0, 0, 1}, true)}),
+         ts::shadow_class_block({ts::shadow_sphere_record(0, 8, {0, 0, 0, 1}, true)})});
+    std::fill_n(core.header.moby_classes.at(0).bytes.begin() + 4, 4, uint8_t{0});
+    std::fill_n(core.header.moby_classes.at(1).bytes.begin() + 4, 4, uint8_t{0xFF});
+    const ShadowLevelLoad load = shadow_game_for_level(LevelData{}, core);
+    EXPECT_EQ(load.err, "");
+    EXPECT_EQ(load.out, "shadows: 2 classes with a shadow block\n");
+    ASSERT_EQ(load.game.class_shadows.size(), 1u);
+    EXPECT_EQ(load.game.class_shadows.count(0), 1u);
 }
 
 TEST(ShadowPlugin, RegistersItsSystemsAndTagsTheFlyCamera) {

@@ -294,6 +294,14 @@ TEST(ShadowVolumeGeometry, PrimitivesToWorldLengthensScalesAndFallsBackToTheIden
     std::vector<V3> pts;
     shadow_outline(w[0], shadow_basis(kSvmDown), pts);
     EXPECT_EQ(pts.size(), 7u);
+    // The identity of a joint out of the pose keeps every axis of the point.
+    ShadowPrimitiveDef off_pose;
+    off_pose.kind = 0;
+    off_pose.joint = 9;
+    off_pose.segments_a = 8;
+    off_pose.end_a = {1, 2, 3, 0.25f};
+    const ShadowPrimitiveDef off_defs[] = {off_pose};
+    EXPECT_EQ(shadow_primitives_to_world(off_defs, t).at(0).end_a, (ShadowVec4{11.0f, 22.0f, 11.0f, 0.25f}));
 }
 
 TEST(ShadowVolumeGeometry, DefinitionsReadTheRecordTypeByteNotTheLastMarker) {
