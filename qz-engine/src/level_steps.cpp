@@ -84,9 +84,10 @@ Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language
     for (size_t n = 0; n < formats::kHudBankCount; ++n) {
         auto size = formats::read_u32_at(header, 84 + 4 * n);
         if (!size.ok() || *size == 0) continue;
-        QZ_TRY(bank_bytes[n], with_context(read_level_file(files.data_dir, files.level, fmt::format("hud_bank_{}.bin", n)),
-                                           fmt::format("hud bank {}", n)));
-        banks[n] = bank_bytes[n];
+        QZ_TRY(at(bank_bytes, n),
+               with_context(read_level_file(files.data_dir, files.level, fmt::format("hud_bank_{}.bin", n)),
+                            fmt::format("hud bank {}", n)));
+        at(banks, n) = at(bank_bytes, n);
     }
     QZ_TRY(out.hud, in_level_file(formats::read_hud_banks(header, banks), "parsing hud", level_file("hud_header.bin")));
     out.frame_images.reserve(out.hud.frames.size());

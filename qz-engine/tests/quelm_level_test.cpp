@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -150,6 +151,67 @@ TEST(QuelmLevel, StartLevelSwitch) {
                                                      "has levels 01, 07\n",
                                                      root.string(), missing, std::stoul(missing))))
             << beyond.err;
+    }
+}
+
+// A level's HUD on a synthetic folder: the header's three icons and four
+// frames from two banks, the core's two FX textures (of three slots, one
+// empty), the overlay's glyph tables and language 0's twelve messages, in
+// one line at the level start; the atlas is the packed pictures' 16 rows
+// and the 1024 rows of the dynamic area. Without bank 1's file the level
+// plays on without a HUD; QZ_HUD=0 prints no HUD line.
+TEST(QuelmLevel, TheLevelsHudIsSummedUpOrLeftOut) {
+    SyntheticLevelSpec spec;
+    spec.hud = true;
+    spec.hud_two_banks = true;
+    spec.particle_banks = true;
+    spec.level_messages = 12;
+    struct Case {
+        const char* what;
+        bool without_bank_1;
+        const char* hud_switch;  // QZ_HUD, when set
+        std::string out_line;    // on standard output, "" for none
+        std::vector<std::string> err_lines;  // the "hud: " lines on standard error, in order
+    };
+    const std::string summary = fmt::format(
+        "hud: 3 icons, 4 frames, 2 fx textures, glyph tables {:#x}/{:#x}/{:#x}, 12 messages (language 0), "
+        "atlas 1024x1040\n",
+        kHudGlyphTables, kHudGlyphTables + 0x400, kHudGlyphTables + 0x800);
+    const Case cases[] = {
+        {"both banks", false, nullptr, summary, {}},
+        {"bank 1 missing", true, nullptr, "", {"hud: hud bank 1: ", "hud: no HUD data for this level\n"}},
+        {"QZ_HUD=0", false, "0", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-hud";
+        write_first_game_folder(root, {{1, spec}});
+        if (c.without_bank_1) fs::remove(root / "levels/01/hud_bank_1.bin");
+        const fs::path picture = root / "last.png";
+        std::map<std::string, std::string> env = {{"QZ_SETTINGS_FILE", "0"},       {"QZ_LEVEL", "1"},
+                                                  {"QZ_SCREENSHOT_FRAME", "3"},     {"QZ_SCREENSHOT", picture.string()},
+                                                  {"QZ_RESOLUTION", "416p"}};
+        if (c.hud_switch) env.emplace("QZ_HUD", c.hud_switch);
+        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", root.string()}, env, 60);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        // Lines that start with "hud: " (the folder's name ends other lines with it).
+        const std::string out = "\n" + run.out, err = "\n" + run.err;
+        if (c.out_line.empty())
+            EXPECT_EQ(out.find("\nhud: "), std::string::npos) << run.out;
+        else
+            EXPECT_NE(out.find("\n" + c.out_line), std::string::npos) << run.out;
+        size_t at = 0;
+        for (const std::string& line : c.err_lines) {
+            at = err.find("\n" + line, at);
+            ASSERT_NE(at, std::string::npos) << line << " in\n" << run.err;
+            at += line.size();
+        }
+        const size_t lines = [&] {
+            size_t n = 0;
+            for (size_t k = err.find("\nhud: "); k != std::string::npos; k = err.find("\nhud: ", k + 1)) ++n;
+            return n;
+        }();
+        EXPECT_EQ(lines, c.err_lines.size()) << run.err;
     }
 }
 

@@ -218,6 +218,7 @@ TEST(DebugHudMobys, TheLookedAtMobyItsLinesAndHealth) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "2 MOBYS WITHIN 15  (id class state)");
     EXPECT_EQ(lines[1], "LOOK 4 class 77 uid 12 state 0x2a dist 15.0");
+    EXPECT_EQ(lines[2].substr(0, 20), "POS 5.00 0.50 0.00  ") << lines[2];
     EXPECT_EQ(lines[3], "MODE 0x0021  CMD 0x0  COLL false  UPDATE 0  DRAW 0  VISIBLE 0");
     EXPECT_EQ(lines[4], "HEALTH 12.50");
     EXPECT_EQ(lines[5], "+00 00000008 00000000 41480000 00000000");
@@ -238,6 +239,30 @@ TEST(DebugHudMobys, TheLookedAtMobyItsLinesAndHealth) {
         r.pvars.assign(c.size, 0);
         if (c.size >= 4) std::memcpy(r.pvars.data(), &c.w, 4);
         EXPECT_EQ(moby_target_health(r).first, c.has) << c.size << " " << c.w;
+    }
+
+    // The camera's own height counts: camera and moby raised together, the
+    // moby is still looked at. Of two straight ahead the first in the table
+    // wins the tie.
+    {
+        gameplay::Play raised = debug_play();
+        raised.game.tick.camera.view.eye[1] = Ps2Float::from_host(3);
+        raised.game.tick.mobys.records[4].position = debug_vec(5, 3.5f, 0);
+        const DebugHudLook seen = debug_hud_look(raised);
+        EXPECT_TRUE(seen.found && seen.moby == 4u) << seen.found << " " << seen.moby;
+        gameplay::Play tie = debug_play();
+        tie.game.tick.mobys.records[1].position = debug_vec(10, 0, 0);
+        tie.game.tick.mobys.records[4].position = debug_vec(5, 0, 0);
+        const DebugHudLook first = debug_hud_look(tie);
+        EXPECT_TRUE(first.found && first.moby == 1u) << first.found << " " << first.moby;
+        // A forward direction off the x axis, (0.8, 0.6, 0): every moby lies
+        // more than 10 degrees from it until one is moved onto it.
+        gameplay::Play turned = debug_play();
+        turned.game.tick.camera.view.rows[0] = debug_vec(0.8f, 0.6f, 0);
+        EXPECT_FALSE(debug_hud_look(turned).found);
+        turned.game.tick.mobys.records[4].position = debug_vec(-2, 6, 0);
+        const DebugHudLook ahead = debug_hud_look(turned);
+        EXPECT_TRUE(ahead.found && ahead.moby == 4u) << ahead.found << " " << ahead.moby;
     }
 
     // Nothing within 10 degrees, or too near, or too far: "LOOK -".

@@ -108,8 +108,11 @@ TEST(HudLevelStep, ReadsTheHeaderTheBanksTheFontsAndTheTexts) {
     EXPECT_NE(ninth.error().alternate().find("level text"), std::string::npos) << ninth.error().alternate();
     ASSERT_TRUE(past.load(0).ok()) << past.load(0).error().alternate();
 
-    // A bank the header names is read from its own file.
-    put(f.level("hud_header.bin"), hud_level_header({0, 64, 0, 0, 0}));
+    // A bank the header names is read from its own file; the word after the
+    // five bank sizes names no sixth bank.
+    std::vector<uint8_t> one_bank = hud_level_header({0, 64, 0, 0, 0});
+    qz::formats::test::put_u32_le(one_bank, 84 + 4 * 5, 64);
+    put(f.level("hud_header.bin"), one_bank);
     put(f.level("hud_bank_1.bin"), std::vector<uint8_t>(64, 7));
     auto banked = f.load();
     ASSERT_TRUE(banked.ok()) << banked.error().alternate();
@@ -223,6 +226,42 @@ TEST(HudLevelStep, FxTexturesAndFrameImages) {
     const std::string text = cut.error().alternate();
     EXPECT_NE(text.find("levels/01/core_data.bin: fx textures"), std::string::npos) << text;
     EXPECT_NE(text.find("fx_textures"), std::string::npos) << text;
+}
+
+// Frames whose textures lie in bank 1 are read from bank 1's own bytes (a
+// texture's offset counts from its bank's start), with the palette of
+// bank 0; the banks the header names are the ones read.
+TEST(HudLevelStep, FramesOfTheSecondBankReadTheirOwnBank) {
+    HudFolder f("hud-level-step-two-banks");
+    put(f.level("hud_header.bin"), hud_two_bank_header());
+    const std::array<std::vector<uint8_t>, 2> banks = hud_two_bank_files();
+    put(f.level("hud_bank_0.bin"), banks[0]);
+    put(f.level("hud_bank_1.bin"), banks[1]);
+    auto data = f.load();
+    ASSERT_TRUE(data.ok()) << data.error().alternate();
+    EXPECT_EQ(data->hud.icons.size(), 4u) << "three sequences and the end entry";
+    ASSERT_EQ(data->frame_images.size(), 4u);
+    struct Frame {
+        uint32_t w, h;
+        std::array<uint8_t, 4> colour;
+    };
+    const std::array<Frame, 4> frames = {{{16, 16, kHudLevelOutline},
+                                          {8, 8, kHudLevelOutline},
+                                          {32, 16, kHudLevelFill},
+                                          {4, 4, kHudLevelFill}}};
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const formats::RgbaPicture& p = data->frame_images[k];
+        ASSERT_EQ(p.width, frames[k].w) << "frame " << k;
+        ASSERT_EQ(p.height, frames[k].h) << "frame " << k;
+        ASSERT_EQ(p.rgba.size(), size_t{4} * p.width * p.height) << "frame " << k;
+        for (const size_t at : {size_t{0}, p.rgba.size() - 4})
+            EXPECT_TRUE(std::equal(frames[k].colour.begin(), frames[k].colour.end(), p.rgba.begin() + at))
+                << "frame " << k << " byte " << at;
+    }
+    fs::remove(f.level("hud_bank_1.bin"));
+    auto without = f.load();
+    ASSERT_FALSE(without.ok());
+    EXPECT_NE(without.error().alternate().find("hud bank 1"), std::string::npos) << without.error().alternate();
 }
 
 // The HUD data of a level as the step reads it, here in code.

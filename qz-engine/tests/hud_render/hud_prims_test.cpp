@@ -187,6 +187,9 @@ TEST(HudMesh, EdgeCases) {
         {"a left scissor not at the screen edge", narrow_scissor, 85,
          {185.0f * 512.0f / 682.0f, 285.0f * 512.0f / 682.0f}, {0, 385}},
         {"P 0 keeps everything", hud_quad(0, 0, 512, 416), 0, {0.0f, 512.0f}, {0, 511}},
+        // Only x decides whether a quad spans the width: rows past 511 do not.
+        {"from the left edge, below row 511", hud_quad(0, 600, 300, 620), 85,
+         {85.0f * 512.0f / 682.0f, 385.0f * 512.0f / 682.0f}, {0, 511 + 170}},
     };
     for (const Case& c : cases) {
         const HudMeshData m = build_hud_mesh({c.prim}, {}, {}, {}, {}, no_c, c.pad);

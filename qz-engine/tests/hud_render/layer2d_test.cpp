@@ -164,6 +164,17 @@ TEST(Layer2d, UpdatingAPictureCopiesOnlyTheWholeRowsGiven) {
     update_2d_layer_image(f.layer, f.w.res_mut<platform::Images>(), 0, std::vector<uint8_t>(32, 0x11));
     EXPECT_EQ(f.rect_bytes(f.layer.placements[0]), std::vector<uint8_t>(32, 0x11));
     EXPECT_EQ(f.rect_bytes(f.layer.placements[1]), b_before);
+
+    // An atlas whose bytes end with picture 1's last row takes that row; one
+    // byte shorter, the row is left out.
+    for (const size_t cut : {size_t{0}, size_t{1}}) {
+        Layer2dFixture g;
+        g.atlas().pixels.resize(2 * 4096 + 12 - cut);
+        update_2d_layer_image(g.layer, g.w.res_mut<platform::Images>(), 1, std::vector<uint8_t>(36, 0xEE));
+        const std::vector<uint8_t>& px = g.w.res<platform::Images>().get(g.layer.atlas)->pixels;
+        EXPECT_EQ(px[4096], 0xEE) << cut;
+        EXPECT_EQ(px[2 * 4096], cut == 0 ? 0xEE : 100 + 24) << cut << ": picture 1 as packed";
+    }
 }
 
 TEST(Layer2d, AnAtlasWithoutPixelsIsOnlyMarkedAndAGoneAtlasIsLeftAlone) {

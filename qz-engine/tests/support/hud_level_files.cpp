@@ -40,6 +40,29 @@ std::vector<uint8_t> hud_level_bank() {
     return bank;
 }
 
+std::vector<uint8_t> hud_two_bank_header() {
+    formats::testing::HudSpec header;
+    header.icons = {{30080, 2, 0}, {30006, 1, 2}, {30031, 1, 3}, {0xFFFF, 0, 0}};
+    header.frames = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
+    header.textures = {{0, 4, 4}, {256, 3, 3}, {0, 5, 4}, {512, 2, 2}};
+    header.texture_ends = {2, 4, 4, 4, 4};
+    header.palettes = {320};
+    header.palette_ends = {1, 1, 1, 1, 1};
+    header.bank_sizes = {kHudTwoBankSizes[0], kHudTwoBankSizes[1], 0, 0, 0};
+    return formats::testing::hud_header_bytes(header);
+}
+
+std::array<std::vector<uint8_t>, 2> hud_two_bank_files() {
+    std::array<std::vector<uint8_t>, 2> banks;
+    banks[0].assign(256 + 64, 1);
+    std::vector<uint8_t> palette(formats::kPaletteSize, 0);
+    std::copy(kHudLevelOutline.begin(), kHudLevelOutline.end(), palette.begin() + 4);
+    std::copy(kHudLevelFill.begin(), kHudLevelFill.end(), palette.begin() + 8);
+    banks[0].insert(banks[0].end(), palette.begin(), palette.end());
+    banks[1].assign(kHudTwoBankSizes[1], 2);
+    return banks;
+}
+
 std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections() {
     std::vector<uint32_t> code;
     std::vector<uint8_t> tables;

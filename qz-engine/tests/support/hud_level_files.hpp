@@ -33,6 +33,15 @@ std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes 
 // "hud_bank_0.bin", for a header whose bank 0 size is kHudLevelBankSize.
 std::vector<uint8_t> hud_level_bank();
 std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections();
+
+// A smaller HUD kept in two banks: three icons (and the end entry) and four
+// frames, all with palette 0. Bank 0 holds textures 0 (16 x 16) and 1
+// (8 x 8), drawn with index 1, and the palette; bank 1 holds textures 2
+// (32 x 16) and 3 (4 x 4), drawn with index 2, each from its bank's start.
+inline constexpr std::array<uint32_t, 2> kHudTwoBankSizes = {256 + 64 + 1024, 512 + 16};
+std::vector<uint8_t> hud_two_bank_header();
+// "hud_bank_0.bin" and "hud_bank_1.bin" of that header.
+std::array<std::vector<uint8_t>, 2> hud_two_bank_files();
 // The same two sections to follow `before` sections of an overlay, with
 // empty sections where they would land on the places the overlay readers
 // give a meaning (the class table 3, the key records 4, the code 6).

@@ -208,7 +208,12 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
     g.set_section("level_settings", level_settings_bytes(s));
     if (!spec.paths.empty()) g.set_section("paths", paths_section(spec.paths));
     g.set_section("directional_lights", directional_lights_section(spec.directional_lights));
-    const std::vector<TextEntry> english = {{1, 0, "Welcome"}}, french = {{1, 0, "Bienvenue"}};
+    std::vector<TextEntry> english = {{1, 0, "Welcome"}};
+    const std::vector<TextEntry> french = {{1, 0, "Bienvenue"}};
+    if (spec.level_messages != 0) {
+        english.clear();
+        for (uint32_t k = 1; k <= spec.level_messages; ++k) english.push_back({k, 0, fmt::format("Message {}", k)});
+    }
     g.set_section("help_us_english", text_block_bytes(english));
     g.set_section("help_french", text_block_bytes(french));
     if (first_game) {
@@ -858,7 +863,12 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
         const std::vector<uint8_t> more = overlay_file(fire, tag);
         overlay.insert(overlay.end(), more.begin(), more.end());
     }
-    if (spec.hud && spec.hud_pictures) {
+    if (spec.hud && spec.hud_two_banks) {
+        files[dir + "hud_header.bin"] = hud_two_bank_header();
+        std::array<std::vector<uint8_t>, 2> banks = hud_two_bank_files();
+        files[dir + "hud_bank_0.bin"] = std::move(banks[0]);
+        files[dir + "hud_bank_1.bin"] = std::move(banks[1]);
+    } else if (spec.hud && spec.hud_pictures) {
         files[dir + "hud_header.bin"] = hud_level_header({kHudLevelBankSize, 0, 0, 0, 0});
         files[dir + "hud_bank_0.bin"] = hud_level_bank();
     } else if (spec.hud) {

@@ -164,6 +164,12 @@ struct SyntheticLevelSpec {
     // With `hud`: the header names bank 0 and hud_bank_0.bin holds the
     // frames' pictures (hud_level_bank()), so the HUD's sprites show.
     bool hud_pictures = false;
+    // With `hud`, in place of the header above: the two-bank HUD of
+    // hud_two_bank_header() with hud_bank_0.bin and hud_bank_1.bin.
+    bool hud_two_banks = false;
+    // When not 0: language 0's text block holds this many messages, ids 1
+    // up ("Message 1", ...), in place of its one welcome line.
+    size_t level_messages = 0;
     // A level that lays out its own pieces (the demo level): each of these,
     // when given, replaces its part of the fixture above or adds to it. The
     // fragments in place of the numbered ones (with `tfrags` their count),

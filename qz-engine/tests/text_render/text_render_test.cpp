@@ -52,6 +52,10 @@ TEST(DrawTextLine, GlyphsColourCodesIconsAndOverlays) {
     const Case cases[] = {
         {"A, code 9, B with codes", {65, 9, 66}, 1, {glyph(65, 50, base), glyph(66, 60, 0x40AABBCC)}},
         {"A, code 9, B without", {65, 9, 66}, 0, {glyph(65, 50, base), glyph(66, 60, base)}},
+        // The first and the last colour code: code 8 back to the text's colour.
+        {"codes 9 then 8", {65, 9, 66, 8, 67}, 1,
+         {glyph(65, 50, base), glyph(66, 60, 0x40AABBCC), glyph(67, 70, base)}},
+        {"code 15", {65, 15, 66}, 1, {glyph(65, 50, base), glyph(66, 60, 0x40223344)}},
         {"a space moves the pen", {65, 32, 66}, 0, {glyph(65, 50, base), glyph(66, 66, base)}},
         {"a 0 ends the text", {65, 0, 66}, 0, {glyph(65, 50, base)}},
         {"codes above 231 draw nothing", {240, 66}, 0, {glyph(66, 50, base)}},
@@ -63,6 +67,7 @@ TEST(DrawTextLine, GlyphsColourCodesIconsAndOverlays) {
         HudPrimList list;
         ColourState colours;
         colours.colours[1] = second;
+        colours.colours[7] = 0x11223344;
         colours.colour_codes = c.codes;
         draw_text_line(list, colours, font, 2, 50, 100, base, c.text, c.text.size(), kNoCharacterLimit);
         EXPECT_EQ(list.prims, c.want) << c.what;

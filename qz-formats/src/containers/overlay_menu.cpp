@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/src/checked.hpp"
+
 namespace qz::formats {
 
 const std::array<uint32_t, 83> kFixedOverlayAddresses = {
@@ -62,7 +64,7 @@ std::vector<MenuTableEntry> read_overlay_menu_table(const OverlayImage& image, u
 
 std::optional<MenuPage> read_menu_page(const OverlayImage& image, uint32_t address) {
     std::array<std::optional<uint32_t>, kMenuPageSize / 4> w;
-    for (size_t k = 0; k < w.size(); ++k) w[k] = overlay_menu_u32(image, address, 4 * uint64_t{k});
+    for (size_t k = 0; k < w.size(); ++k) qz::at(w, k) = overlay_menu_u32(image, address, 4 * uint64_t{k});
     if (!w[14] || !w[15] || !w[16] || !w[32]) return std::nullopt;
     MenuPage page;
     for (size_t k = 0; k < kMenuPageSlots; ++k) {
@@ -124,12 +126,14 @@ MenuGraphMatch match_menu_graph(const OverlayImage& reference, const OverlayImag
         const auto tl = read_overlay_menu_table(loaded, table_l);
         if (tr.size() == tl.size()) {
             m.pairs[table_r] = table_l;
-            for (size_t i = 0; i < tr.size(); ++i)
-                if (tr[i].kind == tl[i].kind && (tr[i].kind == 3 || tr[i].kind == -1))
-                    pages.emplace_back(tr[i].target, tl[i].target);
-            for (size_t i = 0; i < tr.size(); ++i)
-                if (tr[i].kind == tl[i].kind && (tr[i].kind == 4 || tr[i].kind == 5))
-                    pages.emplace_back(tr[i].target, tl[i].target);
+            for (size_t i = 0; i < tr.size(); ++i) {
+                const MenuTableEntry &er = qz::at(tr, i), &el = qz::at(tl, i);
+                if (er.kind == el.kind && (er.kind == 3 || er.kind == -1)) pages.emplace_back(er.target, el.target);
+            }
+            for (size_t i = 0; i < tr.size(); ++i) {
+                const MenuTableEntry &er = qz::at(tr, i), &el = qz::at(tl, i);
+                if (er.kind == el.kind && (er.kind == 4 || er.kind == 5)) pages.emplace_back(er.target, el.target);
+            }
         }
         widgets.emplace_back(word_or_0(reference, r, 56), word_or_0(loaded, l, 56));
         widgets.emplace_back(word_or_0(reference, r, 60), word_or_0(loaded, l, 60));

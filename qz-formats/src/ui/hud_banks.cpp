@@ -101,7 +101,7 @@ FResult<GuiSprite> read_gui_sprite(Bytes s, uint64_t& items) {
             const uint64_t at = uint64_t{frame_at} + k * stride + 24 * l;
             if (!in_bounds(s.size(), at, 24)) return FormatError::range("u16", at + 22, 2, s.size());
             GuiJoint j;
-            for (uint64_t r = 0; r < 4; ++r) j.rotation[r] = static_cast<float>(*read_i16_at(s, at + 2 * r)) / 32768.0f;
+            for (uint64_t r = 0; r < 4; ++r) j.rotation.at(r) = static_cast<float>(*read_i16_at(s, at + 2 * r)) / 32768.0f;
             j.scaled[0] = static_cast<float>(*read_u16_at(s, at + 8)) / 4096.0f;
             j.scaled[1] = static_cast<float>(*read_u16_at(s, at + 10)) / 4096.0f;
             j.scaled2 = static_cast<float>(*read_u16_at(s, at + 12)) / 4096.0f;

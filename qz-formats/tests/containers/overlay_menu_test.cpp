@@ -80,6 +80,17 @@ TEST(OverlayMenuPage, NeedsItsLinkShapeFocusAndPendingFocusWords) {
     EXPECT_EQ(cut->words[0], 0u);
     EXPECT_EQ(cut->words[2], 0x1002u);
     EXPECT_EQ(cut->pending_focus, 0x55u);
+    // Slot words in a hole between two sections read 0.
+    std::vector<uint32_t> all(33);
+    for (uint32_t k = 0; k < 33; ++k) all[k] = 0x1000 + k;
+    const std::vector<uint32_t> head(all.begin(), all.begin() + 17), rest(all.begin() + 20, all.end());
+    const OverlayImage holed =
+        menu_image_of({{0x2000, testing::word_bytes(head), 1}, {0x2000 + 4 * 20, testing::word_bytes(rest), 1}});
+    const auto hole = read_menu_page(holed, 0x2000);
+    ASSERT_TRUE(hole);
+    EXPECT_EQ(hole->slots[0], 0u);
+    EXPECT_EQ(hole->slots[2], 0u);
+    EXPECT_EQ(hole->slots[3], 0x1014u);
 }
 
 TEST(OverlayMenuGraph, ListWidgetsByTheirFirstTwoWords) {
@@ -236,7 +247,7 @@ TEST(OverlayMenuReaders, TranslateSixAndEightLeaveWordsWithoutAnEntry) {
     OverlayImage image;
     image.address_map = {{1, 11}, {3, 33}};
     EXPECT_EQ(translate_six(image, {1, 2, 3, 4, 5, 1}), (std::array<uint32_t, 6>{11, 2, 33, 4, 5, 11}));
-    EXPECT_EQ(translate_eight(image, {0, 3, 0, 0, 0, 0, 0, 1}), (std::array<uint32_t, 8>{0, 33, 0, 0, 0, 0, 0, 11}));
+    EXPECT_EQ(translate_eight(image, {1, 3, 0, 0, 0, 0, 0, 1}), (std::array<uint32_t, 8>{11, 33, 0, 0, 0, 0, 0, 11}));
     image.handler_map = {{0x29, 0x28}};
     EXPECT_EQ(overlay_handler(image, 0x29), 0x28u);
     EXPECT_EQ(overlay_handler(image, 0x28), 0x28u);
