@@ -451,9 +451,14 @@ struct SharedLevelRecord {
     friend bool operator==(const SharedLevelRecord&, const SharedLevelRecord&) = default;
 };
 
+// A mark a scene actor leaves under a lifted joint: a zero word, the point,
+// two sizes and its colour word.
 struct ActorMark {
-    uint64_t slot = 0;
-    uint64_t frame = 0;
+    uint32_t kind = 0;
+    std::array<formats::Ps2Float, 3> point{};
+    formats::Ps2Float size{};
+    formats::Ps2Float second_size{};
+    uint32_t colour = 0;
     friend bool operator==(const ActorMark&, const ActorMark&) = default;
 };
 

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -570,6 +574,56 @@ TEST(FlyAway, TheCameraBlendsBetweenTwoJointsOfThePosedModels) {
         EXPECT_EQ(other.travel.camera_blend > ps2::kZero, o.blends);
         EXPECT_EQ(other.joints.asked.empty(), !o.blends);
     }
+}
+
+// The level's cuboids are the joint records: the centre and the words at
+// 112 and 116, the bits as stored; none past the list, for an index that is
+// negative as an i32, or on a level without shapes.
+TEST(FlyAway, TheLevelCuboidsAreTheCameraJoints) {
+    GameState game = game_state_new();
+    LevelCuboidCameraJoints joints;
+    EXPECT_FALSE(joints.joint(game, 0).has_value()) << "no shapes";
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    formats::ShapeRecord a = test::cuboid_at(10.0f, -20.0f, 30.5f);
+    test::put_shape_float(a, 112, 0.75f);
+    test::put_shape_float(a, 116, -1.25f);
+    test::put_shape_float(a, 120, 2.5f);
+    formats::ShapeRecord b = test::cuboid_at(-4.0f, 8.0f, 1.0f);
+    test::put_shape_float(b, 112, -3.0f);
+    test::put_shape_float(b, 116, std::numeric_limits<float>::quiet_NaN());
+    shapes->cuboids = {a, b};
+    shapes->spheres = {test::cuboid_at(99.0f, 99.0f, 99.0f)};
+    auto record = std::make_shared<SharedLevelRecord>();
+    record->shapes = shapes;
+    game.shared_level_record = record;
+    EXPECT_EQ(joints.joint(game, 0), (FlyAwayCameraJoint{{f(10.0f), f(-20.0f), f(30.5f)}, f(0.75f), f(-1.25f)}));
+    const std::optional<FlyAwayCameraJoint> second = joints.joint(game, 1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->angle_a, f(-3.0f));
+    EXPECT_EQ(second->angle_b.bits, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()));
+    for (uint32_t index : {2u, 0x80000000u, 0xffffffffu}) EXPECT_FALSE(joints.joint(game, index).has_value()) << index;
+
+    // The scenes' own joints: without joints of the test's, the fly-away's
+    // camera comes from these cuboids.
+    FlyRig rig;
+    rig.game().shared_level_record = record;
+    rig.game().fly_away_camera_joints = {1, 0};
+    FlyNoManips manips;
+    FlyNoShadows shadows;
+    SpaceScenes own{manips, shadows};
+    for (uint64_t t = 0; t < 16; ++t) {
+        ServicesContext ctx = rig.context(t);
+        rig.game().scene_requests.clear();
+        space_travel_step(rig.travel, ctx, 0, 0, own);
+    }
+    ASSERT_EQ(rig.game().scene_requests.size(), 1u);
+    const SceneRecordPair& pair = std::get<SceneRecordPair>(rig.game().scene_requests[0].body);
+    uint32_t w[4];
+    std::memcpy(w, pair.records[0].data(), 16);
+    const Ps2Float t = rig.travel.camera_blend;
+    EXPECT_GT(t.to_host(), 0.0f);
+    EXPECT_EQ(Ps2Float{w[1]}, f(-4.0f) + (f(10.0f) - f(-4.0f)) * t);
+    EXPECT_EQ(Ps2Float{w[3]}, f(1.0f) + (f(30.5f) - f(1.0f)) * t);
 }
 
 struct FlyAwayRunNotes {

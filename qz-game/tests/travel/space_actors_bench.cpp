@@ -118,7 +118,7 @@ void BM_TakeOffTickEightActors(benchmark::State& bench) {
     SpaceTravel travel;
     travel.scene = scene;
     travel.kind = space_kind::kTakeOff;
-    SceneActorManipsStandIn manips;
+    GameSceneActorManips manips;
     GameShipShadows shadows;
     {
         ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero,

@@ -130,7 +130,7 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     steps.length = (*travel.scene)->chunks.front().end_tick;
     // Or the scenes' own steps: the take-off and landing with their class
     // effects, the weapon demonstration at its placement.
-    game::SceneActorManipsStandIn manips;
+    game::GameSceneActorManips manips;
     game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows);
     const bool real = (in.u8() & 1) != 0;

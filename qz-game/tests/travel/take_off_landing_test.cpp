@@ -14,6 +14,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -453,6 +454,36 @@ TEST(TakeOffLanding, TheShipPoseShadowAndDeferredCalls) {
     EXPECT_EQ(rig.words().ship_joint_poses[ship][3][0], rig.moby(ship).position.x);
 }
 
+// The game's manipulators on a running tick: the hero actor's head record
+// (once, with the flag set), the class-10 actor's colour pulse; only spawned
+// pairs reach the actor scaling, so a pair without a moby is never read.
+TEST(TakeOffLanding, TheGameManipulatorsReachTheActors) {
+    ToLRig rig(space_kind::kTakeOff, 600, 2, 2);
+    GameState& g = rig.level.play->game;
+    std::vector<uint8_t> hero_map(25, 255);
+    hero_map[24] = 0;
+    g.class_map_c[0] = hero_map;
+    rig.level.play->tick.hero.head_scale = f(1.25f);
+    GameSceneActorManips manips;
+    for (uint64_t frame = 1; frame < 3; ++frame) {
+        ServicesContext ctx = rig.context(frame);
+        SpaceTravelFrame out;
+        take_off_landing_step(rig.travel, ctx, 0, out, manips, rig.shadows);
+    }
+    const MobyRecord& hero_actor = rig.moby(rig.actor_moby(0));
+    EXPECT_EQ(hero_actor.manipulator_keys, std::vector<uint32_t>{kHeroHeadKey}) << "once over two ticks";
+    EXPECT_EQ(hero_actor.manipulators.at(0).scale[1], f(1.25f));
+    EXPECT_EQ(rig.words().manips_done, 1);
+    EXPECT_NE(rig.moby(rig.actor_moby(1)).flags & moby_flag::kColourOverride, 0);
+
+    rig.level.play->tick.mobys[kFlaggedSlot].class_id = 1289;
+    ServicesContext ctx = rig.context(3);
+    const std::vector<std::pair<uint64_t, uint64_t>> pairs = {
+        {actor_slot::kNoMoby, 9999}, {actor_slot::kSpawned, kFlaggedSlot}, {actor_slot::kEnd, 9998}};
+    manips.apply(ctx, rig.actor_moby(0), pairs);
+    EXPECT_EQ(rig.moby(kFlaggedSlot).scale, f(1.25f)) << "no template: 1.0 times the head scale";
+}
+
 TEST(TakeOffLanding, TheHeroIsPlacedAfterALandingFromTheSceneReader) {
     struct Case {
         const char* what;
@@ -566,9 +597,23 @@ TEST(TakeOffLandingDeathTest, ExhaustPuffsStopOnAZeroFourTickCount) {
 
 // Headless: a take-off started as the player leaves the planet and a landing
 // started by the scene reader, each tick's state, frame, seed and cast
-// digested; two runs identical.
-std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64_t press) {
+// digested; two runs identical. With `game_manips` the scenes run the game's
+// manipulators (the head switch on, joint maps for the hero and class 10)
+// and the actors' marks are digested too.
+std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64_t press, bool game_manips = false) {
     ToLRig rig(kind, end, 1, 13);
+    GameSceneActorManips game;
+    SceneActorManips& manips = game_manips ? static_cast<SceneActorManips&>(game) : rig.manips;
+    if (game_manips) {
+        GameState& g = rig.level.play->game;
+        std::vector<uint8_t> hero_map(25, 255);
+        hero_map[24] = 0;
+        g.class_map_c[0] = hero_map;
+        g.class_map_c[10] = {255, 0, 0};
+        g.option_bytes[0] = 1;
+        rig.level.play->tick.hero.head_scale = f(1.5f);
+        rig.level.play->tick.hero.second_head_scale = f(1.25f);
+    }
     rig.level.play->game.class_joints[0] = {{0}, {0}, {0}, {0}, {0}};
     rig.level.classes->data[1289] = test::encoded_class_data();
     rig.level.play->tick.hero.position = {f(31), f(40), f(0.2f), f(1)};
@@ -582,7 +627,7 @@ std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64
         else
             EXPECT_TRUE(start_landing_from_scene(rig.travel, ctx, tol_scene(end), 0, false));
     }
-    SpaceScenes scenes(rig.manips, rig.shadows);
+    SpaceScenes scenes(manips, rig.shadows);
     std::vector<uint64_t> digests;
     for (uint64_t t = 1; t <= ticks; ++t) {
         ServicesContext ctx = rig.context(t);
@@ -596,6 +641,11 @@ std::vector<uint64_t> tol_run(uint32_t kind, int16_t end, uint64_t ticks, uint64
         if (rig.travel.hero_prop_present) d.add(rig.level.play->tick.mobys[rig.travel.hero_prop]);
         d.add(rig.level.play->tick.mobys[kOriginSlot]);
         for (const HeroOverride& o : hero_snapshot(ctx).overrides) d.add(o.kind, o.byte_arg, o.word_arg, o.block);
+        if (game_manips) {
+            d.add(static_cast<uint64_t>(rig.level.play->game.actor_marks.size()));
+            for (const ActorMark& m : rig.level.play->game.actor_marks)
+                d.add(m.kind, m.point, m.size, m.second_size, m.colour);
+        }
         digests.push_back(d.finish());
         rig.level.play->game.deferred.calls.clear();
         if (t == ticks) {
@@ -631,6 +681,27 @@ TEST(TakeOffLandingRun, ATakeOffAndALandingTheSameEveryRunAndPinned) {
     for (const auto& p : landing_pins) EXPECT_EQ(landing[p.tick], p.digest) << "landing tick " << p.tick;
     EXPECT_EQ(a.finish(), 942264271008809382u);
     EXPECT_EQ(b.finish(), 4562445256689547853u);
+}
+
+// The take-off with the game's manipulators: the hero actor's head record
+// once, the class-10 actor's colour pulse and head record; two runs
+// identical and pinned.
+TEST(TakeOffLandingRun, ATakeOffWithTheGameManipulatorsTheSameEveryRunAndPinned) {
+    const std::vector<uint64_t> run = tol_run(space_kind::kTakeOff, 600, 640, 1000, true);
+    ASSERT_EQ(run, tol_run(space_kind::kTakeOff, 600, 640, 1000, true));
+    EXPECT_NE(run, tol_run(space_kind::kTakeOff, 600, 640, 1000)) << "the manipulators show in the digests";
+    Digest all;
+    all.add(run);
+    const struct {
+        uint32_t tick;
+        uint64_t digest;
+    } pins[] = {{0, 17942083986223582267u},
+                {6, 10205001455957085358u},
+                {300, 4038557286297255929u},
+                {500, 4056600352998844652u},
+                {639, 9492182832561870489u}};
+    for (const auto& p : pins) EXPECT_EQ(run[p.tick], p.digest) << "tick " << p.tick;
+    EXPECT_EQ(all.finish(), 8075050934131413032u);
 }
 
 }  // namespace

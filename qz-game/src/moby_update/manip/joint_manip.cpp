@@ -6,7 +6,10 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 
 namespace qz::game {
 
@@ -51,6 +54,21 @@ void count(GameState& game, const char* text) { game.named_counters[text] += 1; 
 
 bool zero(Ps2Float v) { return (v.bits & 0x7fffffffu) == 0; }
 
+// The scene actors' manipulators.
+constexpr uint32_t kActorManipHeroJoint = 24;
+constexpr uint32_t kActorManipLevels = 0x2A04;  // levels 2, 9, 11 and 13
+constexpr uint32_t kActorManipLastLevel = 13;
+constexpr std::array<uint16_t, 3> kActorManipScaled = {1289, 1290, 433};
+constexpr int32_t kActorPulseFrames = 100;
+constexpr uint16_t kActorPulseLifted = 419;
+constexpr uint16_t kActorPulseTall = 1365;
+constexpr uint32_t kActorMarkColour = 0x200000c0u;
+
+// The word of one colour channel: base + int(k e), on the whole word.
+uint32_t actor_pulse_channel(int32_t base, float k, Ps2Float e) {
+    return wrapping_cast<uint32_t>(wrapping_add(base, formats::ps2_float_to_int(ps2_mul(Ps2Float::from_host(k), e))));
+}
+
 }  // namespace
 
 std::pair<bool, uint8_t> manip_joint_lookup(const ServicesContext& ctx, uint64_t slot, uint32_t joint_id) {
@@ -70,21 +88,21 @@ JointManipulator joint_manip_record(const ServicesContext& ctx, uint64_t owner, 
         const auto word = [p](uint64_t at) {
             return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 | uint32_t{p[at + 3]} << 24;
         };
-        for (uint64_t i = 0; i < 4; ++i) r.rotation[i] = Ps2Float::from_bits(word(16 + 4 * i));
+        for (uint64_t i = 0; i < 4; ++i) at(r.rotation, i) = Ps2Float::from_bits(word(16 + 4 * i));
         r.mode = word(12);
-        for (uint64_t i = 0; i < 3; ++i) r.scale[i] = Ps2Float::from_bits(word(32 + 4 * i));
+        for (uint64_t i = 0; i < 3; ++i) at(r.scale, i) = Ps2Float::from_bits(word(32 + 4 * i));
         r.reserved = 0;
-        for (uint64_t i = 0; i < 3; ++i) r.offset[i] = Ps2Float::from_bits(word(48 + 4 * i));
+        for (uint64_t i = 0; i < 3; ++i) at(r.offset, i) = Ps2Float::from_bits(word(48 + 4 * i));
         r.joint = p[4];
         r.extra = p[3];
         return r;
     }
     // A short record stops at its first missing byte, in the order of the reads.
-    for (uint64_t i = 0; i < 4; ++i) r.rotation[i] = float_at(b, offset + 16 + 4 * i);
+    for (uint64_t i = 0; i < 4; ++i) at(r.rotation, i) = float_at(b, offset + 16 + 4 * i);
     r.mode = le_word_at(b, offset + 12);
-    for (uint64_t i = 0; i < 3; ++i) r.scale[i] = float_at(b, offset + 32 + 4 * i);
+    for (uint64_t i = 0; i < 3; ++i) at(r.scale, i) = float_at(b, offset + 32 + 4 * i);
     r.reserved = 0;
-    for (uint64_t i = 0; i < 3; ++i) r.offset[i] = float_at(b, offset + 48 + 4 * i);
+    for (uint64_t i = 0; i < 3; ++i) at(r.offset, i) = float_at(b, offset + 48 + 4 * i);
     r.joint = at(b, offset + 4);
     r.extra = at(b, offset + 3);
     return r;
@@ -221,6 +239,59 @@ void scene_big_head_manip(ServicesContext& ctx, std::span<const uint16_t> classe
         insert_front(ctx.table[slot], r, kBigHeadKey);
         return;
     }
+}
+
+void scene_actor_manips_apply(ServicesContext& ctx, uint64_t slot, std::span<const std::optional<uint64_t>> actors) {
+    GameState& g = ctx.game;
+    Ps2Float s = ctx.hero.head_scale;
+    const Ps2Float limit = Ps2Float::from_host(1.33f);
+    if (g.scene_state == 6 && s > limit) s = limit;
+    if (g.space_scene.manips_done == 0) {
+        g.space_scene.manips_done = 1;
+        scene_actor_manip_apply(ctx, slot, kActorManipHeroJoint, kHeroHeadKey, s);
+    }
+    if (g.current_level > kActorManipLastLevel || ((kActorManipLevels >> g.current_level) & 1u) == 0) return;
+    for (const std::optional<uint64_t>& actor : actors) {
+        if (!actor) continue;
+        MobyRecord& m = ctx.table[*actor];
+        if (std::find(kActorManipScaled.begin(), kActorManipScaled.end(), m.class_id) == kActorManipScaled.end())
+            continue;
+        const std::optional<MobySpawnTemplate> t = ctx.classes.class_spawn_template(m.class_id);
+        m.scale = ps2_mul(t ? t->scale : ps2::kOne, s);
+    }
+}
+
+void scene_actor_pulse(ServicesContext& ctx, uint64_t slot, const formats::MobyBindPose* cls) {
+    GameState& g = ctx.game;
+    const int32_t p = formats::ps2_scale_frames(g.frame_time_factor, kActorPulseFrames);
+    const int32_t q = p < 2 ? 1 : p;
+    const auto step = narrow<int32_t>(ctx.frame % narrow<uint64_t>(q));
+    const Ps2Float phase =
+        ps2_sub(ps2_mul(ps2_div(formats::ps2_int_to_float(step), formats::ps2_int_to_float(p)), ps2::kTwoPi), ps2::kPi);
+    const Ps2Float e = formats::ps2_sincos(phase).sin;
+    MobyRecord& m = ctx.table[slot];
+    m.flags |= moby_flag::kColourOverride;
+    m.colour_override = actor_pulse_channel(68, 24.0f, e) | actor_pulse_channel(0xa2, 52.0f, e) << 8 |
+                        actor_pulse_channel(0x4c, 24.0f, e) << 16 | 0x80000000u;
+
+    const uint16_t class_id = m.class_id;
+    const bool lifted_class = class_id == kActorPulseLifted;
+    const Ps2Mat4 joint = moby_class_joint_pose(ctx, slot, lifted_class ? 6 : 1, cls);
+    const Ps2Float drop = Ps2Float::from_host(lifted_class ? 0.07f : 0.007f);
+    const Ps2Float foot = ps2_sub(joint[3].z, drop);
+    if (formats::ps2_abs(ps2_sub(ctx.table[slot].position.z, foot)) > ps2::kTwo) {
+        g.actor_marks.push_back({0, {joint[3].x, joint[3].y, foot},
+                                 Ps2Float::from_host(lifted_class ? 0.25f : 0.047f), Ps2Float::from_host(0.15f),
+                                 kActorMarkColour});
+        if (ctx.hero_found) deferred_push(g.deferred, deferred_call_of(deferred_kind::kMobyCall, ctx.hero_slot));
+    }
+
+    if (at(g.option_bytes, 0) == 0) return;
+    const uint64_t kind = lifted_class ? 1 : class_id == kActorPulseTall ? 2 : 0;
+    uint8_t& done = at(g.actor_head_flags, kind + 1);
+    if (done != 0) return;
+    done = 1;
+    scene_actor_manip_apply(ctx, slot, lifted_class ? 1 : 2, at(kActorHeadKeys, kind), ctx.hero.second_head_scale);
 }
 
 }  // namespace qz::game

@@ -11,12 +11,18 @@
 // The key of an owner's record is (owner slot << 16) | offset.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+
+namespace qz::formats {
+struct MobyBindPose;
+}
 
 namespace qz::game {
 
@@ -25,6 +31,10 @@ struct ServicesContext;
 inline constexpr uint32_t kManipFiller = 0xffffffffu;  // -1
 inline constexpr uint32_t kBigHeadKey = static_cast<uint32_t>(-16);
 inline constexpr uint32_t kHeroHeadKey = static_cast<uint32_t>(-32);
+// The pulse's head records by head kind: 0 every other class, 1 class 419,
+// 2 class 1365.
+inline constexpr std::array<uint32_t, 3> kActorHeadKeys = {static_cast<uint32_t>(-31), static_cast<uint32_t>(-30),
+                                                           static_cast<uint32_t>(-29)};
 
 // (found, joint index) of a class joint id in the moby's class joint map.
 std::pair<bool, uint8_t> manip_joint_lookup(const ServicesContext& ctx, uint64_t slot, uint32_t joint_id);
@@ -44,6 +54,21 @@ void joint_manip_update(ServicesContext& ctx, uint64_t target, uint64_t owner, u
 // A scale-only record of the given key on the actor in `slot`.
 void scene_actor_manip_apply(ServicesContext& ctx, uint64_t slot, uint32_t joint_id, uint32_t key,
                              formats::Ps2Float scale);
+
+// The manipulators of a scene's hero actor in `slot`: the head scale s is the
+// hero's (at most 1.33 while the scene state is 6); once until the game
+// state's manipulator flag is cleared the hero's head record (joint 24, key
+// kHeroHeadKey, scale s); then, on levels 2, 9, 11 and 13 only, every listed
+// actor of class 1289, 1290 or 433 gets its class template's scale (1.0
+// without one) times s. An absent entry is skipped.
+void scene_actor_manips_apply(ServicesContext& ctx, uint64_t slot, std::span<const std::optional<uint64_t>> actors);
+// A scene actor's idle pulse: its colour override swings with the frame
+// counter (flag kColourOverride set); a joint lifted more than 2 above the
+// moby's height leaves a mark in the game state's list and queues a moby call
+// on the hero; while the head switch (option byte 0) is on, the actor's
+// head record is put on once per head kind. `cls` (may be none) is the class
+// data the joint is posed with.
+void scene_actor_pulse(ServicesContext& ctx, uint64_t slot, const formats::MobyBindPose* cls);
 
 // The big head of a scene: while the scene state is 2, the big-head switch
 // (option byte 0) is on and no actor of the scene has had it yet, the first

@@ -4,8 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
@@ -221,6 +223,20 @@ bool fly_along_path(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spa
 }
 
 }  // namespace
+
+std::optional<FlyAwayCameraJoint> LevelCuboidCameraJoints::joint(const GameState& game, uint32_t index) {
+    if (!game.shared_level_record || index > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    const formats::LevelShape* cuboid =
+        formats::level_shape(game.shared_level_record->shapes, formats::ShapeKind::Cuboid, static_cast<int32_t>(index));
+    if (cuboid == nullptr) return std::nullopt;
+    const std::array<float, 3> centre = formats::shape_centre(*cuboid);
+    const std::array<float, 3> angles = formats::shape_euler(*cuboid);
+    return FlyAwayCameraJoint{{Ps2Float::from_host(centre[0]), Ps2Float::from_host(centre[1]),
+                               Ps2Float::from_host(centre[2])},
+                              Ps2Float::from_host(angles[0]),
+                              Ps2Float::from_host(angles[1])};
+}
 
 std::vector<FlyAwayPoint> fly_away_banked_path(std::span<const Ps2Vec> points) {
     std::vector<FlyAwayPoint> out;

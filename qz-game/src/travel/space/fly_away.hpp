@@ -32,10 +32,13 @@ public:
     virtual std::optional<FlyAwayCameraJoint> joint(const GameState& game, uint32_t index) = 0;
 };
 
-// Finds no joint until the level's posed models are kept in the game state.
-class FlyAwayCameraJointsStandIn final : public FlyAwayCameraJoints {
+// The level's cuboids (the first of the shape lists in the game state's
+// shared level record) as the joint records: a cuboid's centre and the first
+// two of its angle words (record bytes 112 and 116), the bits unchanged; none
+// past the list or without shapes.
+class LevelCuboidCameraJoints final : public FlyAwayCameraJoints {
 public:
-    std::optional<FlyAwayCameraJoint> joint(const GameState&, uint32_t) override { return std::nullopt; }
+    std::optional<FlyAwayCameraJoint> joint(const GameState& game, uint32_t index) override;
 };
 
 // The path's points with their banks (plain floats): 0 at the first point,

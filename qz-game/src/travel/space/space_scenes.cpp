@@ -1,7 +1,9 @@
 #include "qz-game/src/travel/space/space_scenes.hpp"
 
+#include <optional>
 #include <vector>
 
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/travel/space/flight.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
@@ -25,6 +27,19 @@ struct DemoHeroActorManips final : SpaceActorWork {
 };
 
 }  // namespace
+
+void GameSceneActorManips::apply(ServicesContext& ctx, uint64_t moby,
+                                 std::span<const std::pair<uint64_t, uint64_t>> pairs) {
+    std::vector<std::optional<uint64_t>> actors;
+    actors.reserve(pairs.size());
+    for (const auto& [state, slot] : pairs)
+        actors.push_back(state == actor_slot::kSpawned ? std::optional<uint64_t>(slot) : std::nullopt);
+    scene_actor_manips_apply(ctx, moby, actors);
+}
+
+void GameSceneActorManips::pulse(ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) {
+    scene_actor_pulse(ctx, moby, cls);
+}
 
 void weapon_demo_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame, SceneActorManips& manips) {
     if (!travel.scene || !*travel.scene || travel.demo_placement_present == 0) return;

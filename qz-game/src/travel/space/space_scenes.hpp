@@ -22,11 +22,13 @@ public:
     virtual void apply(ServicesContext& ctx, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>> pairs) = 0;
     virtual void pulse(ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) = 0;
 };
-// Applies none until the scene-actor manipulators are ported.
-class SceneActorManipsStandIn final : public SceneActorManips {
+// The joint manipulators of the moby runtime: `apply` hands the spawned slots'
+// mobys (the others absent) to scene_actor_manips_apply, `pulse` is
+// scene_actor_pulse.
+class GameSceneActorManips final : public SceneActorManips {
 public:
-    void apply(ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-    void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
+    void apply(ServicesContext& ctx, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>> pairs) override;
+    void pulse(ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) override;
 };
 
 // The shadow a ship actor casts, updated each tick of a take-off or landing
@@ -69,7 +71,8 @@ void take_off_landing_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t p
 void weapon_demo_step(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame, SceneActorManips& manips);
 
 // The kinds' steps: the take-off, the landing, the weapon demonstration, the
-// fly-away (its camera joints from `joints`, or none) and the flight.
+// fly-away (its camera joints from `joints`, or the level's cuboids) and the
+// flight.
 class SpaceScenes final : public SpaceKindSteps {
 public:
     SpaceScenes(SceneActorManips& manips, ShipShadows& shadows) : manips_(manips), shadows_(shadows) {}
@@ -85,8 +88,8 @@ public:
 private:
     SceneActorManips& manips_;
     ShipShadows& shadows_;
-    FlyAwayCameraJointsStandIn no_joints_;
-    FlyAwayCameraJoints* joints_ = &no_joints_;
+    LevelCuboidCameraJoints level_joints_;
+    FlyAwayCameraJoints* joints_ = &level_joints_;
 };
 
 }  // namespace qz::game
