@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/tests/support/map_fixtures.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
 
 namespace qz::engine::gameplay {
@@ -206,6 +207,65 @@ TEST(LevelMapSetUp, OneLineForEachOutcome) {
     install_level_map(map, state, root, 5, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gameplay: overlay not read: no map\n");
     EXPECT_FALSE(state.map_file);
+}
+
+// The tables block: each level's 64 rule words, its projection among the
+// transforms and its two view words, each in its own place.
+TEST(MapTables, TheBlockPutsEachLevelsWordsInTheirPlaces) {
+    MapTables tables{};
+    for (size_t c = 0; c < kMapLevels; ++c) {
+        for (size_t k = 0; k < 64; ++k) tables[c].table[k] = uint32_t(1000 * c + k);
+        tables[c].projection = {float(c) + 0.25f, float(c) + 0.5f, float(c) + 0.75f, float(c) + 1.0f};
+        tables[c].pair = {uint32_t(c * 10 + 1), uint32_t(c * 10 + 2)};
+    }
+    const std::vector<uint8_t> block = map_tables_block(tables);
+    ASSERT_EQ(block.size(), game::kMapTablesBlockBytes);
+    const auto word = [&](size_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, block.data() + at, 4);
+        return w;
+    };
+    for (size_t c = 0; c < kMapLevels; ++c) {
+        EXPECT_EQ(word(256 * c), 1000 * c) << c;
+        EXPECT_EQ(word(256 * c + 252), 1000 * c + 63) << c;
+        const size_t t = game::kMapColourRuleBytes + 16 * c;
+        EXPECT_EQ(std::bit_cast<float>(word(t)), tables[c].projection.x_offset) << c;
+        EXPECT_EQ(std::bit_cast<float>(word(t + 4)), tables[c].projection.x_scale) << c;
+        EXPECT_EQ(std::bit_cast<float>(word(t + 8)), tables[c].projection.y_offset) << c;
+        EXPECT_EQ(std::bit_cast<float>(word(t + 12)), tables[c].projection.y_scale) << c;
+        const game::MapState s = game::map_load(block, uint32_t(c), 0, std::nullopt, {});
+        EXPECT_EQ(s.views[c].scroll_x, int32_t(c * 10 + 1)) << c;
+        EXPECT_EQ(s.views[c].scroll_y, int32_t(c * 10 + 2)) << c;
+    }
+}
+
+// The map step hands the hero's x, y and z to the map in that order: y is
+// the map's row, z is checked against the height band of class 1 (0..10,
+// the first tile's class).
+TEST(LevelMapSetUp, TheStepUncoversAtTheHerosXYWithinHisHeight) {
+    game::test::MapFileSpec spec;
+    spec.tiles[0] = game::test::map_tile_bytes({{1, 256}, {1, 256}, {1, 256}, {1, 256}});
+    const auto block = game::test::map_tables_block_for(3, {0, 1, 0, 1}, {{1, {0.0f, 10.0f, 0, 0}}});
+    struct Case {
+        const char* what;
+        std::array<float, 3> position;
+        std::array<uint32_t, 2> cleared, fogged;
+    };
+    const Case cases[] = {
+        {"class 0 at (100, 200), height 5", {100.5f, 200.5f, 5.0f}, {100, 200}, {100, 5}},
+        {"class 1 at (16, 20) within its band", {16.5f, 20.5f, 5.0f}, {16, 20}, {100, 200}},
+        {"class 1 above its band stays fogged", {16.5f, 20.5f, 50.0f}, {32, 20}, {16, 20}},
+    };
+    for (const Case& c : cases) {
+        game::MapState state = game::map_load(block, 3, 0, game::test::synthetic_map_file(spec), {});
+        std::fill(state.fog.begin(), state.fog.end(), uint8_t{0xFF});
+        MapStepRecord r;
+        r.position = c.position;
+        r.level = 3;
+        GameMapLogic().map_step(state, r);
+        EXPECT_FALSE(game::map_fog_bit(state.fog, c.cleared[0], c.cleared[1])) << c.what;
+        EXPECT_TRUE(game::map_fog_bit(state.fog, c.fogged[0], c.fogged[1])) << c.what;
+    }
 }
 
 TEST(TalkSlots, PlacedMobysWithASlotThatTheTableCreated) {

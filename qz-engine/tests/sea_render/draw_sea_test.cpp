@@ -33,9 +33,10 @@ using formats::Ps2Float;
 using game::DeferredCall;
 
 TEST(SeaRequests, OrderKeysCountEveryEntryOfBothLists) {
-    const std::vector<DeferredCall> third = {{6, 1, 0, 0, 1}, {8, 0, 0, 0, 1}, {6, 2, 0, 0, 99}, {6, 3, 0, 0, 2},
+    // Slot 8 of a table of 8 is the first one past it.
+    const std::vector<DeferredCall> third = {{6, 1, 0, 0, 1}, {8, 0, 0, 0, 1}, {6, 2, 0, 0, 8}, {6, 3, 0, 0, 2},
                                              {6, 4, 0, 0, 3}};
-    const std::vector<DeferredCall> first = {{6, 5, 0, 0, 4}, {7, 6, 0, 0, 4}, {6, 6, 0, 0, 4}};
+    const std::vector<DeferredCall> first = {{6, 5, 0, 0, 4}, {7, 6, 0, 0, 4}, {6, 6, 0, 0, 7}};
     const auto r = sea_requests(third, first, 8);
     ASSERT_EQ(r.size(), 5u);  // another kind and a slot past the table are skipped
     EXPECT_EQ(r[0].order, -2000000.0f);
@@ -45,6 +46,7 @@ TEST(SeaRequests, OrderKeysCountEveryEntryOfBothLists) {
     EXPECT_EQ(r[3].order, 899020.0f);  // k = 5, the first list's first entry
     EXPECT_EQ(r[3].slot, 4u);
     EXPECT_EQ(r[4].order, 899028.0f);
+    EXPECT_EQ(r[4].slot, 7u);  // the table's last slot is kept
     EXPECT_EQ(sea_order_key(-2000000.0f, 1), -1999996.0f);
 }
 

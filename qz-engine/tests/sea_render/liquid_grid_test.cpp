@@ -177,7 +177,13 @@ TEST(LiquidGridBlocks, AgreeWithTheNaiveBuilderOnRandomGrids) {
     std::mt19937 rng(63);
     std::uniform_int_distribution<int> side(0, 40), bit(0, 3);
     std::uniform_real_distribution<float> coord(-300.0f, 300.0f), spacing(0.25f, 12.0f), radius(0.0f, 90000.0f);
-    const LiquidGridTables t = lg_tables();
+    // The pattern's coordinates with every byte of their words in use.
+    LiquidGridTables t = lg_tables();
+    for (size_t j = 0; j < 124; ++j) {
+        const float u = coord(rng) / 7.0f, v = coord(rng) / 3.0f;
+        std::memcpy(t.data.data() + 8 * j, &u, 4);
+        std::memcpy(t.data.data() + 8 * j + 4, &v, 4);
+    }
     size_t drawn = 0, total = 0;
     for (int run = 0; run < 200; ++run) {
         LiquidGrid g = lg_grid(static_cast<uint16_t>(side(rng)), static_cast<uint16_t>(side(rng)), spacing(rng),

@@ -81,11 +81,13 @@ struct LktRig {
     SeaFxImages images_state;
     platform::Images images;
     SeaUvStandIn sphere;
+    const SeaSphereUv* sphere_uv = &sphere;  // the mode-3 coordinates
     SeaBuildContext context{run, images_state, images, sphere};
     formats::SharedLevelShapes shapes;
     game::SeaSlot slot;
     std::vector<uint8_t> pvars;
     uint64_t frame = 0;
+    std::array<float, 3> forward{0, 1, 0}, side{1, 0, 0};  // the camera's axes in game axes
     LktRig() {
         bank[kLktGridKey] = {FxFrame{}};
         bank[kLktPassKey] = {FxFrame{}};
@@ -105,13 +107,14 @@ struct LktRig {
         r.state = &slot;
         r.shapes = &shapes;
         r.eye = eye;
-        r.ocean = ocean_view(eye, {0, 1, 0}, {1, 0, 0});
+        r.ocean = ocean_view(eye, forward, side);
         r.frame_fog.colour = {0.5f, 0.5f, 0.5f, 1.0f};
         r.order = order;
         r.frame = frame;
         run.done.clear();
         std::vector<SeaDrawItem> out;
-        build_sea_items(r, context, out);
+        SeaBuildContext with_uv{run, images_state, images, *sphere_uv};
+        build_sea_items(r, with_uv, out);
         return out;
     }
 };
@@ -145,6 +148,34 @@ TEST(SeaKindDispatch, EachDrawKindNeedsItsEntryKind) {
         {"row 27 is past the table", 27, lkt_grid_record(27), false},
     };
     for (const Case& c : cases) EXPECT_EQ(!rig.build(c.entry, c.row).empty(), c.draws) << c.what;
+}
+
+// The sphere-map coordinates of uv mode 3 answer the offset they are given.
+struct LktOffsetUv final : SeaSphereUv {
+    std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
+                            float, const std::array<float, 2>& offset) const override {
+        return offset;
+    }
+};
+
+// The strip groups (draw kinds 6, 7 and 9) hand the slot's first phase pair
+// to the sphere-mapped passes as their offset.
+TEST(SeaKindDispatch, AStripGroupTakesTheFirstPhasePair) {
+    LktRig rig;
+    const LktOffsetUv offset_uv;
+    rig.sphere_uv = &offset_uv;
+    rig.slot.phases = {0.125f, 0.25f, 0.375f, 0.5f};
+    rig.slot.phase_pair_b = {0.625f, 0.75f};
+    game::SeaLayer pass = lkt_pass(0, 5, 0x80);
+    pass.mode = 3;
+    for (uint64_t row : {9u, 10u, 11u, 14u, 26u}) {
+        const SeaRecord entry{4, lkt_group({pass}), row};
+        const auto items = rig.build(entry, row);
+        ASSERT_EQ(items.size(), 1u) << row;
+        ASSERT_EQ(items[0].buffers.uvs.size(), 4u) << row;
+        EXPECT_EQ(items[0].buffers.uvs[1].x, 0.125f) << row;
+        EXPECT_EQ(items[0].buffers.uvs[1].y, 0.25f) << row;
+    }
 }
 
 TEST(SeaLiquidGrid, ExclusionCuboidsOfTheSea) {
@@ -237,6 +268,25 @@ TEST(SeaLiquidGrid, StripGroupPassesKeysAlphasAndOrders) {
     // The group's constant colour with the pass's alpha: 0x112233 -> red 0x33.
     EXPECT_FLOAT_EQ(items[2].buffers.colours[1].x, 0x33 / 128.0f);
     EXPECT_FLOAT_EQ(items[2].buffers.colours[1].w, 0x20 / 128.0f);
+}
+
+// A grid's strip groups give their sphere-mapped passes the offset (0, 0),
+// whatever the slot's phases.
+TEST(SeaLiquidGrid, StripGroupsOfAGridHaveNoOffset) {
+    LktRig rig;
+    const LktOffsetUv offset_uv;
+    rig.sphere_uv = &offset_uv;
+    rig.slot.phases = {0.125f, 0.25f, 0.375f, 0.5f};
+    rig.slot.phase_pair_b = {0.625f, 0.75f};
+    game::SeaLayer pass = lkt_pass(0, 5, 0x80);
+    pass.mode = 3;
+    const auto items = rig.build(lkt_grid_record(0, {lkt_group({pass})}), 0);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[1].buffers.uvs.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(items[1].buffers.uvs[k].x, 0.0f) << k;
+        EXPECT_EQ(items[1].buffers.uvs[k].y, 0.0f) << k;
+    }
 }
 
 // A scrolling pass (uv mode 1, one unit per phase) moves its v by the phase
@@ -439,6 +489,31 @@ std::vector<uint8_t> lkt_ocean_pvars(float depth, float wall_base, float wall_li
     return out;
 }
 
+// A camera turned off the axes: the far edge lies 500 ahead along the
+// horizontal forward axis and 750 to each side along the side axis, both
+// components of each (game (x, y) is render (x, -z)).
+TEST(SeaOcean, TheFarEdgeFollowsATurnedCamera) {
+    LktRig rig;
+    rig.forward = {-0.8f, 0.6f, 0};
+    rig.side = {0.6f, 0.8f, 0};
+    game::SeaOcean ocean;
+    const SeaRecord entry{1, ocean, 6};
+    rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 5.0f, 1.0f, 0, 100.0f);
+    const auto items = rig.build(entry, 6, {0, 0, 20}, 100.0f);
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items[0].buffers.vertex_count(), 12u);
+    const auto& p = items[0].buffers.positions;
+    // The near points: 75 behind the eye and 87 to each side.
+    EXPECT_NEAR(p[0].x, 60.0f - 52.2f, 1e-2f);
+    EXPECT_NEAR(p[0].z, -(-45.0f - 69.6f), 1e-2f);
+    EXPECT_NEAR(p[1].x, 60.0f + 52.2f, 1e-2f);
+    EXPECT_NEAR(p[1].z, -(-45.0f + 69.6f), 1e-2f);
+    EXPECT_NEAR(p[10].x, -400.0f - 450.0f, 1e-2f);
+    EXPECT_NEAR(p[10].z, -(300.0f - 600.0f), 1e-2f);
+    EXPECT_NEAR(p[11].x, -400.0f + 450.0f, 1e-2f);
+    EXPECT_NEAR(p[11].z, -(300.0f + 600.0f), 1e-2f);
+}
+
 TEST(SeaOcean, FloorWallAndRings) {
     LktRig rig;
     game::SeaOcean ocean;
@@ -487,6 +562,10 @@ TEST(SeaOcean, FloorWallAndRings) {
         EXPECT_FLOAT_EQ(items[1].buffers.positions[k].x, wall[k][0]) << k;
         EXPECT_FLOAT_EQ(items[1].buffers.positions[k].y, wall[k][1]) << k;
         EXPECT_FLOAT_EQ(items[1].buffers.positions[k].z, wall[k][2]) << k;
+        EXPECT_EQ(items[1].buffers.uvs[k].x, 0.0f) << k;
+        EXPECT_EQ(items[1].buffers.uvs[k].y, 0.0f) << k;
+        // w1 (0x80404040) at the foot, w2 (0x80808080) at the top.
+        EXPECT_FLOAT_EQ(items[1].buffers.colours[k].x, k % 2 == 0 ? 0.5f : 1.0f) << k;
     }
     EXPECT_EQ((std::vector<uint32_t>(items[2].buffers.indices.begin(), items[2].buffers.indices.begin() + 12)),
               (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7}));

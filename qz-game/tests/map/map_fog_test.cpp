@@ -298,5 +298,39 @@ TEST(MapFogDecode, RunsPastTheDataAndPastTheBitmap) {
     EXPECT_EQ(map_fog_decode_runs(*s.map_file, out), s.fog);
 }
 
+// The pair list ends at the fogged plane's offset: the plane's bytes (here
+// 5, which read as pairs would take five bits after every five) take no bits
+// in either direction.
+TEST(MapFogDecode, ThePairsEndWhereTheFoggedPlaneBegins) {
+    MapFileSpec spec;
+    spec.pairs = {{0, 10}};
+    spec.plane_fill = 5;
+    const MapFileView file = test::synthetic_map_file(spec);
+    const std::vector<uint8_t> fog = map_fog_decode_runs(file, std::vector<uint8_t>{255});
+    EXPECT_EQ(fog_count(fog), 10u);
+    MapState s = map_state_new();
+    s.map_file = file;
+    s.fog.assign(kMapFogBytes, 0xff);
+    const auto out = map_fog_encode(s);
+    EXPECT_EQ(out[0], 10 * 2 + 1);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(s.max_save_size, 1);
+}
+
+// A save holds one 2048-byte block per level, one after the other: the
+// block form reads its own bytes and no more.
+TEST(MapFogDecode, TheBlockFormReadsItsOwn2048Bytes) {
+    std::vector<uint8_t> saves(2 * kMapSaveBytes, 0xff);
+    std::fill(saves.begin(), saves.begin() + kMapSaveBytes, uint8_t{0});
+    saves[0] = 2;
+    saves[kMapSaveBytes - 1] = 0x80;  // the last block of the last row
+    const std::vector<uint8_t> fog = map_fog_decode_blocks(saves);
+    EXPECT_EQ(fog_count(fog), 32u) << "the marker's bit 1 and the last block";
+    EXPECT_TRUE(map_fog_bit(fog, 4, 0));
+    EXPECT_TRUE(map_fog_bit(fog, 511, 511));
+    EXPECT_TRUE(map_fog_bit(fog, 508, 508));
+    EXPECT_FALSE(map_fog_bit(fog, 507, 511));
+}
+
 }  // namespace
 }  // namespace qz::game

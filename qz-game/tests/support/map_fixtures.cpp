@@ -1,5 +1,6 @@
 #include "qz-game/tests/support/map_fixtures.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,7 @@ MapFileView synthetic_map_file(const MapFileSpec& spec) {
     const uint32_t o2 = o1 + 2 * static_cast<uint32_t>(spec.pairs.size());
     const uint32_t o3 = o2 + kMapPixelCount, o4 = o3 + kMapPixelCount;
     std::vector<uint8_t> bytes(o4, 0);
+    std::fill(bytes.begin() + o2, bytes.end(), spec.plane_fill);
     const std::array<uint32_t, 8> offsets{o0, o1, o2, o3, o4, o4, o4, o4};
     for (size_t k = 0; k < 8; ++k) map_fixture_put32(bytes, 4 * k, offsets[k]);
     std::memcpy(bytes.data() + o0, tiles.data(), tiles.size());

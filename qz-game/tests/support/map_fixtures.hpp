@@ -25,6 +25,8 @@ struct MapFileSpec {
     std::vector<std::pair<uint8_t, uint8_t>> pairs;  // (skip, take)
     // Table entries set as they stand after the layout (tile -> end offset).
     std::map<uint32_t, uint16_t> entry_overrides;
+    // The byte every pixel of the fogged and the seen plane holds.
+    uint8_t plane_fill = 0;
 };
 
 MapFileView synthetic_map_file(const MapFileSpec& spec);

@@ -104,11 +104,11 @@ PauseTables pause_tables_new(const formats::OverlayImage& overlay) {
         }
     }
     const uint32_t header = formats::overlay_lookup(overlay, kPauseHeader);
-    for (size_t k = 0; k < 6; ++k) t.header[k] = r.u32(header, 4 * k);
+    for (size_t k = 0; k < 6; ++k) at(t.header, k) = r.u32(header, 4 * k);
     const uint32_t w64 = formats::overlay_lookup(overlay, kPauseWords64);
-    for (size_t i = 0; i < 64; ++i) t.words64[i] = r.u32(w64, 24 * i);
+    for (size_t i = 0; i < 64; ++i) at(t.words64, i) = r.u32(w64, 24 * i);
     const uint32_t w20 = formats::overlay_lookup(overlay, kPauseWords20);
-    for (size_t i = 0; i < 20; ++i) t.words20[i] = r.u32(w20, 4 * i);
+    for (size_t i = 0; i < 20; ++i) at(t.words20, i) = r.u32(w20, 4 * i);
     return t;
 }
 

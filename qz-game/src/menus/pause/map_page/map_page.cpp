@@ -238,7 +238,7 @@ void map_page_refresh(PauseMenu& menu, MapFileLoader& loader, const MapPageProgr
     if (current && live.map_file) {
         fog = live.fog;
     } else {
-        const MapPagePlanet* planet = up < progress.planets.size() ? &progress.planets[up] : nullptr;
+        const MapPagePlanet* planet = up < progress.planets.size() ? &at(progress.planets, up) : nullptr;
         if (planet != nullptr && planet->has_map_data != 0)
             fog = (planet->fog[0] & 1u) != 0 ? map_fog_decode_runs(*file, planet->fog)
                                              : map_fog_decode_blocks(planet->fog);

@@ -161,6 +161,30 @@ TEST(PauseFrame, TheStepPosesTheCornersAndStopsAtTheEnd) {
     EXPECT_NE((*f.boxes)[0].corners[1].x, (*f.boxes)[0].corners[0].x);
 }
 
+// A held box whose sequence end is flagged still settles: the blend ends at
+// 0 after a forward run, at 1 after a backward or a stopped one; the speed
+// becomes 0.
+TEST(PauseFrame, ASettledBoxBlendsByItsSpeed) {
+    struct Case {
+        uint32_t speed_bits;
+        Ps2Float blend;
+    };
+    const Case cases[] = {{0x3F800000u, ps2::kZero}, {0x00000000u, ps2::kOne}, {0xBF800000u, ps2::kOne},
+                          {0x80000000u, ps2::kOne}};
+    for (const Case& c : cases) {
+        PauseFrame f = frame_test_filled();
+        pause_frame_box_start(f, 2, 0, false);
+        FrameBox& b = (*f.boxes)[2];
+        b.anim.hold = 1;
+        b.anim.advance_flags = static_cast<uint8_t>(b.anim.advance_flags | 2u);
+        b.anim.speed = Ps2Float::from_bits(c.speed_bits);
+        b.anim.phase = frame_test_f(0.5f);
+        pause_frame_step(f);
+        EXPECT_EQ(b.anim.phase, c.blend) << std::hex << c.speed_bits;
+        EXPECT_EQ(b.anim.speed, ps2::kZero) << std::hex << c.speed_bits;
+    }
+}
+
 // The projection written out one console operation at a time.
 std::array<int32_t, 4> frame_test_model_rect(const FrameCamera& cam, const Ps2Vec& p0, const Ps2Vec& p3) {
     const auto& c = cam.c;

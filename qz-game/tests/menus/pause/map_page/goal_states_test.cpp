@@ -41,6 +41,11 @@ TEST(GoalCondition, EachTypeAndItsBounds) {
     GoalProgress h = g;
     h.list_b[31] = 1;
     EXPECT_TRUE(goal_condition(h, 7, 0x262d68)) << "type 7 asks the special routine";
+    // Type 2 stops at 36 although list B goes on: entry 37 is type 3's first.
+    GoalProgress past = g;
+    past.list_b[37] = 1;
+    EXPECT_FALSE(goal_condition(past, 2, 37));
+    EXPECT_TRUE(goal_condition(past, 3, 0));
 }
 
 TEST(GoalSpecial, EachRoutineAndOnlyItsExactAddress) {
@@ -201,6 +206,7 @@ TEST(GoalProgressFrom, TheStartStatesLists) {
     s.planet_flags[19] = 1;
     s.owned_items[36] = 1;
     s.obtained_items[0] = 1;
+    s.interaction_records[0] = {5, 6, 7, 8};  // the first and the last record: their fourth words
     s.interaction_records[120] = {1, 2, 3, 4};
     s.progress_bytes[127] = 9;
     s.levels[4].gold_bolts = {0, 0, 0, 1};
@@ -209,6 +215,7 @@ TEST(GoalProgressFrom, TheStartStatesLists) {
     EXPECT_EQ(g.list_a[19], 1);
     EXPECT_EQ(g.list_b[36], 1);
     EXPECT_EQ(g.list_b[37], 1);
+    EXPECT_EQ(g.list_c[0], 8);
     EXPECT_EQ(g.list_c[120], 4);
     EXPECT_EQ(g.list_d[127], 9);
     ASSERT_EQ(g.planets.size(), 20u);

@@ -106,8 +106,10 @@ TEST(MapPageRefresh, OtherPlanetsTakeTheSavedFogOrTheClassPicture) {
         const char* what;
         uint8_t has_map_data;
         uint8_t first_byte;
+        size_t planets = 19;  // records in the progress
     };
-    const Case cases[] = {{"blocks", 1, 0x02}, {"runs", 1, 0x01}, {"classes", 0, 0x02}};
+    const Case cases[] = {
+        {"blocks", 1, 0x02}, {"runs", 1, 0x01}, {"classes", 0, 0x02}, {"no record of the planet: classes", 1, 0x02, 5}};
     for (const Case& c : cases) {
         PauseMenu m = map_page_test_menu();
         MapPageScriptedLoader loader;
@@ -117,11 +119,13 @@ TEST(MapPageRefresh, OtherPlanetsTakeTheSavedFogOrTheClassPicture) {
         progress.planets[5].fog[0] = c.first_byte;
         progress.planets[5].fog[1] = 0x0F;
         progress.planets[5].fog[700] = 0xF0;
+        const bool recorded = c.planets > 5;
+        progress.planets.resize(c.planets);
         m.map_page.selected_planet = 5;
         map_page_refresh(m, loader, progress);
         const MapFileView& f = loader.files[5];
         std::vector<uint8_t> fog;
-        if (c.has_map_data == 0)
+        if (c.has_map_data == 0 || !recorded)
             fog = map_fog_from_classes(decode_map_classes(f));
         else if ((c.first_byte & 1) != 0)
             fog = map_fog_decode_runs(f, progress.planets[5].fog);
@@ -227,6 +231,33 @@ MapMarkerEntry map_page_test_marker(int16_t object, int16_t goal, uint16_t flags
 }
 
 float map_page_fx(uint32_t w) { return std::bit_cast<float>(w); }
+
+// Every fixed place of the table, as map fractions, on any planet.
+TEST(MapMarkers, TheFixedPlaces) {
+    struct Case {
+        int16_t object;
+        float x, y;
+    };
+    const Case cases[] = {
+        {-9, 0.625f, 0.72265625f},        {-8, 0.48046875f, 0.5703125f},    {-7, 0.8671875f, 0.23046875f},
+        {-5, 0.384765625f, 0.396484375f}, {-4, 0.720703125f, 0.728515625f}, {-3, 0.58203125f, 0.6875f},
+        {-2, 0.5390625f, 0.365234375f},   {-1, 0.234375f, 0.30078125f},
+    };
+    PauseMenu m = map_page_test_menu();
+    MapPageProgress progress = map_page_test_progress();
+    for (uint32_t planet : {3u, 8u}) {
+        progress.planets[planet].has_map_data = 1;
+        m.page_data.tables.map_markers[planet].clear();
+        for (const Case& c : cases) m.page_data.tables.map_markers[planet].push_back(map_page_test_marker(c.object, -1, 0));
+        update_map_markers(m, progress, planet, false);
+        const auto& s = m.page_data.current_map_markers;
+        ASSERT_EQ(s.size(), std::size(cases)) << planet;
+        for (size_t i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(map_page_fx(s[i].x), cases[i].x) << planet << " " << cases[i].object;
+            EXPECT_EQ(map_page_fx(s[i].y), cases[i].y) << planet << " " << cases[i].object;
+        }
+    }
+}
 
 TEST(MapMarkers, PlacesShownFlagsAndLabels) {
     PauseMenu m = map_page_test_menu();
