@@ -419,6 +419,17 @@ TEST(HelpMachine, DismissingCutsTheStagesShort) {
     }
 }
 
+// A pending index past the 148-entry log (the help state is open to every
+// writer) records nothing and does not stop the machine.
+TEST(HelpMachine, APendingIndexPastTheLogRecordsNothing) {
+    HelpRun r;
+    r.g.help_state.pending_index = kHelpLogEntries;
+    const auto area = r.g.help_state.area;
+    for (uint32_t t = 0; t <= 10; ++t) help_frame_step(r.g, r.m, tick_input(0, t == 10));
+    EXPECT_EQ(r.g.help_state.open, 7) << "dismissed and closed";
+    EXPECT_EQ(r.g.help_state.area, area);
+}
+
 // A text layout that answers one size and keeps what it was asked.
 struct FixedTextLayout final : HelpTextLayout {
     HelpTextSize size;

@@ -20,7 +20,7 @@ std::array<double, 6> trigger_rows01(const Mat3d& r) {
 Mat3d trigger_axes_f64(const std::array<Vec3f, 3>& a) {
     Mat3d m{};
     for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j) m[i][j] = a[i][j];
+        for (size_t j = 0; j < 3; ++j) at(at(m, i), j) = at(at(a, i), j);
     return m;
 }
 
@@ -33,7 +33,10 @@ float trigger_word_f32(const std::vector<uint8_t>& block, uint64_t at) {
 Mat3d mat3_product_f64(const Mat3d& a, const Mat3d& b) {
     Mat3d out{};
     for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j) out[i][j] = (a[i][0] * b[0][j] + a[i][1] * b[1][j]) + a[i][2] * b[2][j];
+        for (size_t j = 0; j < 3; ++j) {
+            const std::array<double, 3>& ai = at(a, i);
+            at(at(out, i), j) = (ai[0] * at(b[0], j) + ai[1] * at(b[1], j)) + ai[2] * at(b[2], j);
+        }
     return out;
 }
 
@@ -63,10 +66,10 @@ std::optional<TriggerFrame> moby_trigger_frame(const MobyRecord& moby) {
     if (!r) return std::nullopt;
     TriggerFrame f;
     for (size_t i = 0; i < 3; ++i) {
-        f.shift[i] = r->displacement[i].to_host();
-        f.turn[i] = r->rotation_delta[i].to_host();
-        f.origin[i] = moby.position[int(i)].to_host();
-        for (size_t j = 0; j < 3; ++j) f.axes[i][j] = moby.matrix[4 * i + j].to_host();
+        at(f.shift, i) = at(r->displacement, i).to_host();
+        at(f.turn, i) = at(r->rotation_delta, i).to_host();
+        at(f.origin, i) = moby.position[int(i)].to_host();
+        for (size_t j = 0; j < 3; ++j) at(at(f.axes, i), j) = at(moby.matrix, 4 * i + j).to_host();
     }
     f.extra = r->displacement[3].to_host();
     f.trigger_flags = r->word;
@@ -79,11 +82,11 @@ Pose trigger_frame_to_world(const TriggerFrame& frame, uint8_t selector, Pose& l
     const auto& a = frame.axes;
     Pose world;
     for (size_t j = 0; j < 3; ++j)
-        world.position[j] = ((p[0] * a[0][j] + p[1] * a[1][j]) + p[2] * a[2][j]) + frame.origin[j];
+        at(world.position, j) = ((p[0] * at(a[0], j) + p[1] * at(a[1], j)) + p[2] * at(a[2], j)) + at(frame.origin, j);
     const Mat3d r = mat3_product_f64(euler_rotation_f64(local.angles), trigger_axes_f64(a));
     world.angles = matrix_to_euler_f64(trigger_rows01(r));
     if ((frame.trigger_flags & 0x4) != 0) {
-        for (size_t j = 0; j < 3; ++j) world.position[j] = world.position[j] + frame.shift[j];
+        for (size_t j = 0; j < 3; ++j) at(world.position, j) = at(world.position, j) + at(frame.shift, j);
         local = trigger_frame_to_local(frame, world);
         return world;
     }
@@ -94,7 +97,7 @@ Pose trigger_frame_to_world(const TriggerFrame& frame, uint8_t selector, Pose& l
             const float inverse = 1.0f / length;
             for (float& v : s) v = v * inverse;
         }
-        for (size_t j = 0; j < 3; ++j) world.position[j] = world.position[j] + s[j];
+        for (size_t j = 0; j < 3; ++j) at(world.position, j) = at(world.position, j) + at(s, j);
     }
     return world;
 }
@@ -102,31 +105,37 @@ Pose trigger_frame_to_world(const TriggerFrame& frame, uint8_t selector, Pose& l
 Pose trigger_frame_to_local(const TriggerFrame& frame, const Pose& world) {
     const auto& a = frame.axes;
     Vec3f d{};
-    for (size_t j = 0; j < 3; ++j) d[j] = world.position[j] - frame.origin[j];
+    for (size_t j = 0; j < 3; ++j) at(d, j) = at(world.position, j) - at(frame.origin, j);
     Pose local;
-    for (size_t k = 0; k < 3; ++k) local.position[k] = (d[0] * a[k][0] + d[1] * a[k][1]) + d[2] * a[k][2];
+    for (size_t k = 0; k < 3; ++k) {
+        const Vec3f& ak = at(a, k);
+        at(local.position, k) = (d[0] * ak[0] + d[1] * ak[1]) + d[2] * ak[2];
+    }
     const Mat3d e = euler_rotation_f64(world.angles);
     Mat3d r{};
     for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j)
-            r[i][j] = (e[i][0] * double{a[j][0]} + e[i][1] * double{a[j][1]}) + e[i][2] * double{a[j][2]};
+        for (size_t j = 0; j < 3; ++j) {
+            const std::array<double, 3>& ei = at(e, i);
+            const Vec3f& aj = at(a, j);
+            at(at(r, i), j) = (ei[0] * double{aj[0]} + ei[1] * double{aj[1]}) + ei[2] * double{aj[2]};
+        }
     local.angles = matrix_to_euler_f64(trigger_rows01(r));
     return local;
 }
 
 Pose trigger_frame_carry(const TriggerFrame& frame, const Pose& pose) {
     Pose out;
-    for (size_t j = 0; j < 3; ++j) out.position[j] = pose.position[j] + frame.shift[j];
+    for (size_t j = 0; j < 3; ++j) at(out.position, j) = at(pose.position, j) + at(frame.shift, j);
     if (frame.turn[0] == 0.0f && frame.turn[1] == 0.0f && frame.turn[2] == 0.0f) {
         out.angles = pose.angles;
         return out;
     }
     const Mat3d t = euler_rotation_f64(frame.turn);
     Vec3f d{};
-    for (size_t j = 0; j < 3; ++j) d[j] = out.position[j] - frame.origin[j];
+    for (size_t j = 0; j < 3; ++j) at(d, j) = at(out.position, j) - at(frame.origin, j);
     for (size_t j = 0; j < 3; ++j) {
-        const double turned = (double{d[0]} * t[0][j] + double{d[1]} * t[1][j]) + double{d[2]} * t[2][j];
-        out.position[j] = frame.origin[j] + static_cast<float>(turned);
+        const double turned = (double{d[0]} * at(t[0], j) + double{d[1]} * at(t[1], j)) + double{d[2]} * at(t[2], j);
+        at(out.position, j) = at(frame.origin, j) + static_cast<float>(turned);
     }
     out.angles = matrix_to_euler_f64(trigger_rows01(mat3_product_f64(euler_rotation_f64(pose.angles), t)));
     return out;
@@ -156,8 +165,8 @@ void moby_place_attached(ServicesContext& ctx, uint64_t carrier, uint64_t offset
         const float origin_w = cp.w.to_host();
         MobyRecord& m = ctx.table[uint64_t(slot)];
         for (size_t j = 0; j < 3; ++j) {
-            const double placed = (double{e[0]} * p[0][j] + double{e[1]} * p[1][j]) + double{e[2]} * p[2][j];
-            m.position[int(j)] = Ps2Float::from_host(static_cast<float>(placed) + origin[j]);
+            const double placed = (double{e[0]} * qz::at(p[0], j) + double{e[1]} * qz::at(p[1], j)) + double{e[2]} * qz::at(p[2], j);
+            m.position[int(j)] = Ps2Float::from_host(static_cast<float>(placed) + qz::at(origin, j));
         }
         m.position.w = Ps2Float::from_host(w + origin_w);
         const Vec3f r = matrix_to_euler_f64(trigger_rows01(mat3_product_f64(euler_rotation_f64(angles), p)));

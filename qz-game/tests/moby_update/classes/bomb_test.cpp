@@ -477,6 +477,33 @@ TEST(BombScatter, SparksBySizeColourAndLife) {
     EXPECT_LT(smallest, 9.0f / 60.0f - 2.0f / 60.0f) << "the draw starts at 8";
 }
 
+// The spark count and the size cut by the distance to the hero: truncate(t)
+// + 1 below 6, else 4; the cut (7 - t) / 60 below 7, else none.
+TEST(BombScatter, SparkCountAndSizeCutByTheHerosDistance) {
+    struct Case {
+        float distance;
+        size_t sparks;
+        float cut;  // x 60
+    };
+    const Case cases[] = {
+        {0.0f, 1, 7.0f}, {2.5f, 3, 4.5f}, {5.75f, 6, 1.25f}, {6.5f, 4, 0.5f}, {7.5f, 4, 0.0f}, {12.0f, 4, 0.0f},
+    };
+    for (const Case& c : cases) {
+        GloveBombRig r;
+        ParticleSystem particles;
+        r.ctx.particles = &particles;
+        r.ctx.seed = 99u;
+        bomb_scatter_spawn(r.ctx, bomb_scatter_style(), kBmtBomb, test::vec(100.0f + c.distance, 100, 8),
+                           test::vec(0, 0, 0.03f), test::vec(0, 0, 1), ps2::kOne, 1, false, 0);
+        const auto& sparks = r.run.particles.type11;
+        ASSERT_EQ(sparks.size(), c.sparks) << c.distance;
+        for (const auto& spark : sparks) {
+            EXPECT_GE(spark.b.to_host(), (8.0f - c.cut) / 60.0f - 1e-6f) << c.distance;
+            EXPECT_LT(spark.b.to_host(), (10.0f - c.cut) / 60.0f + 1e-6f) << c.distance;
+        }
+    }
+}
+
 // The blast near the throw hits a moby within half a unit with strength 2
 // and hit kind 0x830000.
 TEST(BombThrown, TheBlastHitsWhatIsWithinHalfAUnit) {

@@ -244,6 +244,15 @@ TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
         EXPECT_EQ(r.game().drone_slots.period, 0);
     }
     {
+        // Six alive already: none launched, and it says so.
+        DroneRig r;
+        r.game().drone_slots.period = kDroneSquad;
+        const MobyArray before = r.ctx.table;
+        EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.0f));
+        EXPECT_EQ(r.game().drone_slots.period, kDroneSquad);
+        EXPECT_EQ(r.ctx.table, before);
+    }
+    {
         // A hero moby without rows: the drone starts on the hero, its angle,
         // tilt and radius all 0.
         DroneRig r;
@@ -274,6 +283,26 @@ TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(r.moby(launched).pvars[drone_pv::kSquadIndex], kDroneSquad);
     for (size_t i = 0; i < kDroneSquad; ++i) EXPECT_EQ(r.game().drone_slots.rows.at(i), 1 + i);
+    for (size_t i = kDroneSquad; i < r.game().drone_slots.rows.size(); ++i)
+        EXPECT_FALSE(r.game().drone_slots.rows.at(i).has_value()) << i << ": the claims are not squad entries";
+}
+
+// The launch point: the hero moby's position plus rows 0 and 2 of its world
+// matrix on x, y and z; row 1 and the rows' fourth words take no part.
+TEST(DroneLaunch, TheLaunchPointAddsRowsZeroAndTwo) {
+    DroneRig r;
+    MobyRecord& hero = r.moby(r.ctx.hero_slot);
+    const std::array<float, 12> rows = {0.5f, -0.25f, 0.75f, 3.0f,     // row 0
+                                        7.0f, 7.0f,   7.0f,  7.0f,     // row 1
+                                        0.125f, 0.375f, -0.5f, 5.0f};  // row 2
+    for (size_t k = 0; k < rows.size(); ++k) hero.matrix[k] = mh::w(rows[k]);
+    const std::array<float, 3> at{mh::f(hero.position.x), mh::f(hero.position.y), mh::f(hero.position.z)};
+    r.game().drone_slots.period = 5;
+    ASSERT_TRUE(spawn_chained_projectiles(r.ctx, 0.0f));
+    const MobyRecord& m = r.moby(*r.game().drone_slots.rows.at(0));
+    EXPECT_EQ(mh::f(m.position.x), at[0] + (0.5f + 0.125f));
+    EXPECT_EQ(mh::f(m.position.y), at[1] + (-0.25f + 0.375f));
+    EXPECT_EQ(mh::f(m.position.z), at[2] + (0.75f + -0.5f));
 }
 
 // Launched from an empty squad, the six take their ring round the hero and
@@ -470,6 +499,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         uint8_t marker;
         uint8_t state;
         uint8_t slot_after;
+        bool source_past_table = false;  // a moby hit whose source row lies past the table
     };
     const Case cases[] = {
         {"a category-7 moby's attack", 1, 0x10000, 0, 4, 0},
@@ -477,6 +507,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         {"not a hit that counts", 1, 0x20000, 0, 2, 255},
         {"another kind, marked: class 71's category", 3, 0x10000, 1, 4, 0},
         {"another kind, unmarked", 3, 0x10000, 0, 2, 0},
+        {"a moby hit from no moby: no category", 1, 0x10000, 0, 2, 0, true},
     };
     for (const Case& c : cases) {
         DroneRig r;
@@ -485,7 +516,7 @@ TEST(DroneHit, AHitFromATargetCategoryStartsTheFade) {
         r.target(6, kDroneShooter, 90, 90, 9);
         HitTemplate hit;
         hit.source_kind = c.source_kind;
-        hit.source = 6;
+        hit.source = c.source_past_table ? r.ctx.table.size() : 6;
         hit.hit_kind = c.flags;
         hit.strength = mh::w(1.0f);
         damage_submit(r.ctx.table, r.game().damage_table, 1, hit);

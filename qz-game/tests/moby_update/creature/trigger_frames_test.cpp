@@ -177,6 +177,7 @@ TEST(TriggerFrameRecords, PresenceRules) {
         {"trigger record past the block", 0x20, 95, 0, 32, true, false},
         {"trigger record exactly in the block", 0x20, 96, 0, 32, true, true},
         {"target record past the block", 0x20, 96, 65, 32, false, true},
+        {"target record exactly in the block", 0x20, 96, 64, 32, true, true},
         {"block of 4 bytes: the target word only", 0x20, 4, 0, 0, false, false},
     };
     test::CreatureLevel l(1);

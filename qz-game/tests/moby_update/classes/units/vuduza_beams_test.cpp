@@ -505,6 +505,11 @@ TEST(VuduzaBeams, LightsAreTakenKeptAndGivenBack) {
     EXPECT_EQ(s.light_start, 1u) << "kept";
     EXPECT_EQ(a.sphere[0], f(11));
     EXPECT_EQ(a.colour[0], 77u) << "an entry in use keeps its colour";
+    rig.level.game.light_slots.slots[1].state = 2;  // its first byte without bit 0
+    rig.refresh(kBeamerA, {12, 20, 3, 1}, 4.0f);
+    rig.manager();
+    EXPECT_EQ(a.state, 1);
+    EXPECT_EQ(a.colour, (std::array{f(1).bits, f(1).bits, f(2).bits, f(0).bits})) << "without bit 0 the colour is set anew";
     rig.manager();  // not refreshed: freed, lights given back
     EXPECT_EQ(rig.level.game.light_slots.slots[1].state, 0);
     EXPECT_EQ(rig.level.game.light_slots.slots[2].state, 0);
