@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/files.hpp"
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/determinism.hpp"
@@ -14,6 +15,7 @@
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-formats/src/save/save_file.hpp"
+#include "qz-game/src/game_state/save_sections.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/memcard/status.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
@@ -197,6 +199,16 @@ CardSaveDir card_make_save_dir() {
     return {true, 0};
 }
 
+int32_t make_card_dir(const mc::MemcardState& state, std::string_view folder_name) {
+    const std::optional<fs::path>& root = state.card.root;
+    if (!root) return 1;
+    std::error_code ec;
+    fs::create_directories(*root, ec);
+    if (!fs::is_directory(*root, ec)) return 1;
+    (void)mc::memcard_resolve_path(state.card, folder_name);
+    return 0;
+}
+
 bool card_freeze_menu_step(game::FreezeMenuRoutines& routines, const game::FreezeScreen& screen, uint64_t frame) {
     MemcardSlot& slot = memcard_slot();
     std::lock_guard lock(slot.mutex);
@@ -224,6 +236,52 @@ void card_pump_system(platform::World& world) {
     if (!slot.state) return;
     const auto line = card_pump(*slot.state, start->progress);
     if (line && env_counts_as("QZ_SAVE_TRACE", "1")) std::fputs((*line + "\n").c_str(), stdout);
+}
+
+EndingBuffer& ending_buffer() {
+    static EndingBuffer buffer;
+    return buffer;
+}
+
+std::optional<std::vector<uint8_t>> ending_buffer_copy(EndingBuffer& buffer) {
+    std::lock_guard lock(buffer.mutex);
+    return buffer.bytes;
+}
+
+bool store_ending_save(const game::StartState& game, EndingBuffer& buffer) {
+    std::lock_guard lock(buffer.mutex);
+    if (buffer.bytes) return false;
+    auto file = formats::write_save_file(game::save_file_from_records(game::save_level_records(game)),
+                                         game::save_section_sizes(game));
+    if (!file.ok()) {
+        std::fputs(fmt::format("saves: the ending buffer not made ({})\n", file.error().message()).c_str(), stderr);
+        return false;
+    }
+    buffer.bytes = std::move(*file);
+    std::fputs("saves: the ending buffer (MakeWholeSave before the last boss, class 1750)\n", stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void apply_ending_buffer(game::StartState& game, const std::optional<std::vector<uint8_t>>& buffer) {
+    constexpr size_t kEndingKeptLevel = 18;
+    const uint8_t kept_flag = game.end_flag_a;
+    const int32_t kept_word = at(game.levels, kEndingKeptLevel).entry_word;
+    if (buffer) (void)game::restore_save(game, formats::Bytes(buffer->data(), buffer->size()));
+    game.end_flag_a = kept_flag;
+    at(game.levels, kEndingKeptLevel).entry_word = kept_word;
+    progress_field::game_beaten(game) = 1;
+}
+
+void saves_time_warp(gameplay::Play& play, game::StartState& game, EndingBuffer& buffer) {
+    apply_ending_buffer(game, ending_buffer_copy(buffer));
+    queue_save_request(play, game, 0, -1);
+    play.visit = game::VisitProgress{};
+    play.game.game.flow_requests.push_back(game::FlowRequest{3, 16, 0});
+    play.game.tick.hero.position_invalid = 1;
+    std::fputs("saves: time warp: the ending buffer restored, game beaten, saved, the reload at the level start\n",
+               stdout);
+    std::fflush(stdout);
 }
 
 void SavesPlugin::build(platform::App& app) {

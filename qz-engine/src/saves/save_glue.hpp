@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/src/app.hpp"
@@ -108,6 +109,11 @@ struct CardSaveDir {
 };
 CardSaveDir card_make_save_dir();
 
+// The front end's card check: 1 when the card has no host folder or the
+// folder cannot be made with its parents; otherwise the folder name is mapped
+// onto it (nothing inside the folder is made) and the answer is 0.
+int32_t make_card_dir(const game::memcard::MemcardState& state, std::string_view folder_name);
+
 // One drawing of a freeze screen against the slot's card, under its lock;
 // false (nothing drawn) when the slot is empty.
 bool card_freeze_menu_step(game::FreezeMenuRoutines& routines, const game::FreezeScreen& screen, uint64_t frame);
@@ -117,6 +123,30 @@ bool card_freeze_menu_step(game::FreezeMenuRoutines& routines, const game::Freez
 std::optional<std::string> card_pump(game::memcard::MemcardState& state, game::StartState& game);
 // card_pump on the slot's state, printing its line while QZ_SAVE_TRACE is 1.
 void card_pump_system(platform::World& world);
+
+// The ending buffer: the whole save made before the last boss. It is filled
+// once and then kept for the rest of the process; the time warp reads it any
+// number of times.
+struct EndingBuffer {
+    std::mutex mutex;
+    std::optional<std::vector<uint8_t>> bytes;
+};
+EndingBuffer& ending_buffer();
+// A copy of the buffer's bytes, none while it is empty.
+std::optional<std::vector<uint8_t>> ending_buffer_copy(EndingBuffer& buffer = ending_buffer());
+// Fills an empty buffer with the game's whole save and prints its line; a
+// filled buffer is left as it is. True when this call filled it. A game whose
+// sections cannot make a loadable file leaves the buffer empty (the reason on
+// standard error).
+bool store_ending_save(const game::StartState& game, EndingBuffer& buffer = ending_buffer());
+// The game from the ending buffer (when there is one, and it loads), keeping
+// the two values a restore must not take from it (the finished flag and the
+// running word of level 18), then marked beaten.
+void apply_ending_buffer(game::StartState& game, const std::optional<std::vector<uint8_t>>& buffer);
+// The time warp: the ending buffer restored, the game beaten and saved, the
+// visit's records cleared, the reload at the level start asked for and the
+// hero's position given up.
+void saves_time_warp(gameplay::Play& play, game::StartState& game, EndingBuffer& buffer = ending_buffer());
 
 class SavesPlugin : public platform::Plugin {
 public:

@@ -5,6 +5,7 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -85,6 +86,21 @@ TEST_F(QuelmSaves, TheOpenPauseMenuLendsTheCardBackEveryFrame) {
     }
     ASSERT_GE(runs[0].size(), 4u);
     EXPECT_EQ(runs[1], runs[0]);
+}
+
+// The card's folder name comes from the data folder's boot file; the first
+// card check makes the save folder and nothing inside it.
+TEST_F(QuelmSaves, TheFolderLineNamesTheDataFoldersCard) {
+    fs::create_directories(data / "boot");
+    std::ofstream(data / "boot" / "SYSTEM.CNF", std::ios::binary) << "BOOT2 = cdrom0:\\SCES_123.45;1\r\nVER = 1.00\r\n";
+    const fs::path saves = dir / "card";
+    const ProgramRun run = play(40, {{"QZ_SAVE_DIR", saves.string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = saves_lines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.out;
+    EXPECT_EQ(lines[0], "saves: memory card folder " + saves.string() + " (QZ_SAVE_DIR; directory /BESCES-12345BRANNIK)");
+    EXPECT_TRUE(fs::is_directory(saves));
+    EXPECT_FALSE(fs::exists(saves / "BESCES-12345BRANNIK"));
 }
 
 TEST_F(QuelmSaves, WithoutACardNothingIsWritten) {

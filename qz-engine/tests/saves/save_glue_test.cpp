@@ -69,6 +69,12 @@ TEST(MemcardSetup, TheFolderAndWhereItCameFrom) {
         EXPECT_EQ(setup.state.slot, -3);
         EXPECT_FALSE(setup.state.save_template);
     }
+    // Without a settings file a relative memcard_dir is taken as it stands.
+    MemcardSetupInputs bare;
+    bare.memcard_dir_setting = "rel";
+    bare.executable_folder = dir / "exe";
+    EXPECT_EQ(memcard_setup_from(data, bare).line,
+              "saves: memory card folder rel (memcard_dir in the settings file; directory /BESCES-12345BRANNIK)");
     // The save folder is not made by the setup.
     EXPECT_FALSE(fs::exists(dir / "app" / "quelm"));
 }
@@ -156,6 +162,36 @@ TEST(QueueSaveRequest, WithAndWithoutACard) {
               "saves: memcard_Save(0, 7): queued\nsaves: memcard_Save(0, -1): no card / slot or busy\n");
     std::lock_guard lock(slot.mutex);
     slot.state = std::move(kept);
+}
+
+// The front end's card check makes the host folder with its parents and
+// nothing inside it; no folder, or a file in its place, is an unusable card.
+TEST(MakeCardDir, TheHostFolderMadeOrTheCardUnusable) {
+    const fs::path base = saves_dir("make_card_dir");
+    put_text(base / "plain", "x");
+    fs::create_directories(base / "there");
+    struct Case {
+        const char* name;
+        std::optional<fs::path> root;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"no host folder", std::nullopt, 1},
+        {"the folder and its parents made", base / "a" / "b", 0},
+        {"the folder already there", base / "there", 0},
+        {"a file in the folder's place", base / "plain", 1},
+        {"a file in a parent's place", base / "plain" / "card", 1},
+    };
+    for (const Case& c : cases) {
+        mc::MemcardState s = mc::memcard_state_new();
+        s.card.root = c.root;
+        s.folder_name = "/BASCUS-01001BRANNIK";
+        EXPECT_EQ(make_card_dir(s, s.folder_name), c.answer) << c.name;
+        if (c.answer == 0) {
+            EXPECT_TRUE(fs::is_directory(*c.root)) << c.name;
+            EXPECT_TRUE(fs::is_empty(*c.root)) << c.name << ": the save folder is the task's to make";
+        }
+    }
 }
 
 }  // namespace

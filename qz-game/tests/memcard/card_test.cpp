@@ -1,7 +1,10 @@
 #include "qz-game/src/memcard/card.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/tests/memcard/memcard_fixture.hpp"
@@ -180,6 +183,36 @@ TEST(MemcardCardFiles, WhatIsNoCardFile) {
     EXPECT_EQ(memcard_seek_set(card, g, kCardFileCap - 4), 0x7ffffc);
     EXPECT_EQ(memcard_write(card, g, four), 4);
     EXPECT_EQ(memcard_seek_set(card, g, uint64_t{1} << 40), 0x7fffffff);  // the answer saturates
+}
+
+// A disk that refuses the bytes (here a file-size limit of 64 bytes, as a
+// full disk would): the close answers -5, the slot keeps its old save and no
+// temporary is left in the folder.
+TEST(MemcardCardFiles, AWriteTheDiskRefusesKeepsTheOldFile) {
+    const fs::path dir = fresh_save_dir("refused");
+    const std::vector<uint8_t> old(40, 7);
+    put_file(dir / "save1.bin", old);
+    MemcardCard card = memcard_card_new(dir);
+    const int32_t h = memcard_open(card, "/save1.bin", kOpenWrite);
+    ASSERT_GE(h, 0);
+    const std::vector<uint8_t> big(4096, 9);
+    ASSERT_EQ(memcard_write(card, h, big), 4096);
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t closed = memcard_close(card, h);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(closed, kCardBadHandle);
+    EXPECT_EQ(file_bytes(dir / "save1.bin"), old);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"save1.bin"});
+    // The handle is gone either way.
+    EXPECT_EQ(memcard_close(card, h), kCardBadHandle);
 }
 
 }  // namespace

@@ -413,5 +413,82 @@ TEST(MemcardTask, FailureCodesByResult) {
     for (const Case& c : cases) EXPECT_EQ(memcard_code_by_result(c.r, table), c.code) << c.r;
 }
 
+// A card check sets the card's three fields from what it found, each time:
+// a save directory that turns into a file clears them again.
+TEST(MemcardTask, TheCardCheckSetsTypeRoomAndFormatEachTime) {
+    const fs::path dir = fresh_save_dir("check-fields");
+    StartState game = card_game_state();
+    MemcardState s = card_over(dir, game);
+    memcard_task(s, game);
+    EXPECT_EQ((std::array<int32_t, 3>{s.card_type, s.free_units, s.formatted}), (std::array<int32_t, 3>{2, 8000, 1}));
+    fs::remove_all(dir);
+    put_file(dir, {1});
+    s.task_state = 0;
+    s.waiting = 0;
+    memcard_task(s, game);
+    EXPECT_EQ((std::array<int32_t, 3>{s.card_type, s.free_units, s.formatted}), (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(s.pending_result, kCardNoCard);
+}
+
+// Each sub-step that examines a card answer, given the answer directly: the
+// folder check's change of directory, the folder creation's room, its
+// mkdir, a file's written count and its close.
+TEST(MemcardTask, ScriptedAnswersGiveTheTablesCodes) {
+    struct Case {
+        const char* what;
+        int32_t state, sub, answer;
+        int32_t free_units;
+        int32_t code;       // status_code afterwards
+        int32_t next_sub;   // -1: the task ended
+        int32_t slot;       // slot afterwards
+    };
+    const Case cases[] = {
+        {"chdir 0", 8, 0, 0, 8000, 0, 1, -1},
+        {"chdir -4: no folder, no code", 8, 0, -4, 8000, 0, -1, -2},
+        {"chdir -2", 8, 0, -2, 8000, 3, -1, -2},
+        {"chdir -5", 8, 0, -5, 8000, 4, -1, -2},
+        {"chdir -10", 8, 0, -10, 8000, 4, -1, -2},
+        {"room 350", 10, 0, 0, 350, 0, 1, -5},
+        {"room 349", 10, 0, 0, 349, 7, -1, -5},
+        {"mkdir 0", 10, 2, 0, 8000, 0, 3, -5},
+        {"mkdir -4: already there", 10, 2, -4, 8000, 0, 3, -5},
+        {"mkdir -3", 10, 2, -3, 8000, 7, -1, -5},
+        {"mkdir -2", 10, 2, -2, 8000, 6, -1, -5},
+        {"mkdir -5", 10, 2, -5, 8000, 13, -1, -5},
+        {"icon.sys written whole", 10, 7, 964, 8000, 0, 8, -5},
+        {"write -4", 10, 7, -4, 8000, 8, -1, -5},
+        {"write -3", 10, 7, -3, 8000, 7, -1, -5},
+        {"write -2", 10, 7, -2, 8000, 6, -1, -5},
+        {"write -5", 10, 7, -5, 8000, 13, -1, -5},
+        {"nothing written", 10, 7, 0, 8000, 11, -1, -5},
+        {"a short write", 10, 7, 963, 8000, 11, -1, -5},
+        {"close 0", 10, 8, 0, 8000, 0, 9, -5},
+        {"close -5", 10, 8, -5, 8000, 12, -1, -5},
+    };
+    StartState game = card_game_state();
+    for (const Case& c : cases) {
+        MemcardState s = card_over(fresh_save_dir("scripted"), game);
+        s.task_state = c.state;
+        s.task_sub = c.sub;
+        s.last_result = c.answer;
+        s.free_units = c.free_units;
+        s.expected = 964;
+        s.slot = -5;
+        s.counter = 3;
+        memcard_task(s, game);
+        EXPECT_EQ(s.status_code, c.code) << c.what;
+        if (c.code != 0) {
+            EXPECT_EQ(s.status_counter, 3) << c.what;
+        }
+        if (c.next_sub < 0) {
+            EXPECT_EQ(s.task_state, 0) << c.what;
+        } else {
+            EXPECT_EQ(s.task_state, c.state) << c.what;
+            EXPECT_EQ(s.task_sub, c.next_sub) << c.what;
+        }
+        EXPECT_EQ(s.slot, c.slot) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::memcard::test
