@@ -83,7 +83,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xe40c2fc07be00761}, {30, 0xf6dd45cc3bc8cbfa}, {last + 6, 0xea7f999697c8e981}, {119, 0x5613b826f55c666c}};
+    const Pin pins[] = {{0, 0xe40c2fc07be00761}, {30, 0x185becebc6e3ac8c}, {last + 6, 0xd10dfd41623d5b7f}, {119, 0x5613b826f55c666c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

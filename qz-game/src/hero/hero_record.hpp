@@ -456,6 +456,10 @@ struct HeroRecord {
         uint8_t grind_side = 0;
         uint8_t switching = 0;
         uint8_t stall_flag = 0;
+        // Set each ride tick while he holds an item other than the
+        // Vivavezev with an attachment on and his item pose runs: the stick
+        // then leans him instead of asking for a side lean.
+        uint8_t item_use_block = 0;
         friend bool operator==(const Boots&, const Boots&) = default;
     } boots;
     // The magnetic walk's words: its two hold timers (40 while he walks, the

@@ -15,10 +15,12 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
+#include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/boots/boots_states.hpp"
 #include "qz-game/src/hero/boots/rail_search.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/jump/jump_motion.hpp"
+#include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
@@ -188,6 +190,28 @@ bool gs_rail_switch(HeroRecord& hero, const HeroFrameArgs& args) {
     return false;
 }
 
+// The fall of a grind jump: the landing frames spread over the ticks to the
+// rail's height (30 off the rail); nothing under one tick.
+void gs_fall_anim_speed(HeroRecord& hero, const HeroFrameArgs& args, bool on_rail) {
+    const int32_t ticks =
+        on_rail ? formats::ps2_float_to_int(
+                      hero_fall_ticks(hero, args, gs_f(60.0f), hero.jump_gravity, hero.boots.rail_point[2]))
+                : 30;
+    if (ticks < 1) return;
+    hero_anim_speed_from_motion(hero, hero.jump_land_anim_time, formats::ps2_int_to_float(ticks), gs_f(0.5f),
+                                gs_f(0.25f), args.anim().anim_query());
+}
+
+// The rise: the apex frames over the ticks the climb has left, while the
+// jump's sequence plays without a blend.
+void gs_rise_anim_speed(HeroRecord& hero, const HeroFrameArgs& args) {
+    const HeroAnimQuery q = args.anim().anim_query();
+    if (q.active_seq != q.target_seq) return;
+    const int32_t ticks = formats::ps2_float_to_int(hero.velocity.z / hero.jump_gravity);
+    hero_anim_speed_from_motion(hero, hero.jump_apex_anim_time, formats::ps2_int_to_float(ticks), gs_f(0.5f),
+                                gs_f(0.25f), q);
+}
+
 void gs_check_jump(HeroRecord& hero, const HeroFrameArgs& args) {
     HeroRecord::Boots& b = hero.boots;
     const int32_t t = hero.jump_hold_steps;
@@ -195,6 +219,7 @@ void gs_check_jump(HeroRecord& hero, const HeroFrameArgs& args) {
     const float rail_z = in(b.rail_point[2]);
     if (hero.state_frames > t && in(hero.velocity.z) < 0.001f) b.descending = 1;
     if (hero.state_frames >= t + 9 || b.descending != 0) {
+        if (b.descending != 0 && b.landing_phase == 0) gs_fall_anim_speed(hero, args, on_rail);
         if (on_rail && in(hero.ground_distance) < 0.5f && in(hero.position.z) + in(hero.velocity.z) < rail_z) {
             hero.velocity.z = out(rail_z - in(hero.position.z));
             b.landing_phase = 1;
@@ -206,6 +231,8 @@ void gs_check_jump(HeroRecord& hero, const HeroFrameArgs& args) {
             hero.grind_countdown_a = 8;
             return;
         }
+    } else {
+        gs_rise_anim_speed(hero, args);
     }
     if (b.landing_phase != 0) {
         b.landing_phase += 1;
@@ -279,20 +306,78 @@ float gs_toward(float v, float target, float up, float down) {
     return std::max(v - down, target);
 }
 
+// The layers laid over the ride: the body spring of joint 24 leans into the
+// curve ahead (its x angle) and, on the rail, takes the motion's elevation
+// (its y angle); the attachment springs of a held item follow the lean in
+// the ride sequences.
+constexpr size_t kGrindLeanSpring = 15;
+
+void gs_lean_layer(HeroRecord& hero, const std::vector<SplinePoint>& rail) {
+    HeroRecord::Boots& b = hero.boots;
+    if (b.landing_ticks <= 90) return;
+    const bool closed = hero.grind_path_mode != 0;
+    const float w = 30.0f * in(hero.grind_speed);
+    const float dir = static_cast<float>(hero.grind_direction);
+    SplineCursor c1 = hero.grind_path_position, c2 = hero.grind_path_position;
+    const SplineSample a = spline_point_at(rail, rail.size(), closed, dir * w, c1);
+    const SplineSample e = spline_point_at(rail, rail.size(), closed, dir * (w + 0.1f), c2);
+    if (!closed && (a.end != 0 || e.end != 0)) return;
+    const Ps2Float toward = ps2_atan2(out(e.point.x - a.point.x), out(e.point.y - a.point.y));
+    float lean = std::clamp(0.37f * gs_wrap(in(b.grind_yaw) - in(toward)), -0.7853982f, 0.7853982f);
+    if (b.grind_side == 1) lean = -lean;
+    JointSpring& s = hero.spring_bank[kGrindLeanSpring];
+    spring_targets::set_rates(s, 0.03f, 0.2f);
+    s.angle_impulse[0] = out(lean);
+}
+
+void gs_pitch_layer(HeroRecord& hero) {
+    using formats::ps2_add;
+    using formats::ps2_mul;
+    const Ps2Vec& m = hero.frame_displacement;
+    const Ps2Float across = formats::ps2_sqrt(ps2_add(ps2_mul(m.x, m.x), ps2_mul(m.y, m.y)));
+    hero.spring_bank[kGrindLeanSpring].angle_impulse[1] = ps2_atan2(across, m.z);
+}
+
+void gs_item_layers(HeroRecord& hero, uint8_t sequence) {
+    if (hero.equipment.attach_slots.empty()) return;
+    std::array<JointSpring, 3>& slots = hero.item_spring_bank;
+    spring_targets::set_rates(slots[0], 0.017f, 0.3f);
+    spring_targets::set_rates(slots[1], 0.027f, 0.3f);
+    spring_targets::set_rates(slots[2], 0.027f, 0.3f);
+    const float x = in(hero.boots.lean_angle);
+    float first, second;
+    if (sequence == 49 || sequence == 74) {
+        first = gs_wrap(x - 0.8203047f);
+        second = x / 1.7f + 0.7330383f;
+    } else if (sequence == 75) {
+        first = x + 0.13962634f;
+        second = x * 0.5f - 0.06981317f;
+    } else {
+        return;
+    }
+    slots[0].angle_impulse[0] = out(first);
+    slots[1].angle_impulse[0] = out(second);
+}
+
 void gs_ride(HeroRecord& hero, const HeroFrameArgs& args, const std::vector<SplinePoint>& rail, const SplineVec& p) {
     HeroRecord::Boots& b = hero.boots;
     b.switching = 0;
     const SplineVec rp = gs_vec(b.rail_point);
-    // The lean from the stick.
-    if (in(hero.stick_magnitude) > 0.5f) {
+    // The lean from the stick: a side lean asked for, or with the item-use
+    // block the body's lean toward the stick.
+    Ps2Float lean_target = ps2::kZero;
+    if (b.item_use_block == 0 && in(hero.stick_magnitude) > 0.5f) {
         hero_stick_heading(hero, args.ctx(), ps2::kOne);
         const float across = std::fabs(formats::angle_diff_abs(hero.target_heading, b.grind_yaw).to_host() - kGsHalfPi);
         if (across < 1.2217305f) {
             const float cam = gs_wrap(in(hero.target_heading) - in(args.ctx().camera_yaw()));
             hero.grind_switch_side = std::fabs(std::fabs(cam) - kGsHalfPi) < 0.7853982f ? 2 : 3;
         }
+    } else if (b.item_use_block != 0 && in(hero.stick_magnitude) > 0.2f) {
+        hero_stick_heading(hero, args.ctx(), ps2::kOne);
+        lean_target =
+            out(std::clamp(gs_wrap(in(hero.target_heading) - in(b.grind_yaw)), -0.7853982f, 0.7853982f));
     }
-    Ps2Float lean_target = ps2::kZero;
     formats::ps2_turn_toward(lean_target, gs_f(0.015f), gs_f(0.3f), ps2::kZero, b.lean_angle, b.lean_rate, 0);
     // The level part of the speed.
     hero.grind_entry_speed = out(gs_toward(in(hero.grind_entry_speed), 0.20000002f, 0.004166667f, 0.004166667f));
@@ -381,6 +466,9 @@ void grind_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
     b.landing_ticks = b.landing_ticks == UINT16_MAX ? b.landing_ticks : static_cast<uint16_t>(b.landing_ticks + 1);
     gs_sound(hero);
     if (state == 40 || state == 43) gs_sparks(hero, args.rng());
+    b.item_use_block = hero.held_item_id != 12 && !hero.equipment.attach_slots.empty() && hero.item_pose_active != 0
+                           ? 1
+                           : 0;
     if (hero.grind_switch_side == 2 || hero.grind_switch_side == 3) hero.grind_switch_side = -1;
     // Tracking the held rail (and during a switch the one left).
     const std::optional<std::vector<SplinePoint>> rail = gs_rail(args, hero.grind_path);
@@ -417,6 +505,9 @@ void grind_state_move(HeroRecord& hero, const HeroFrameArgs& args) {
     const SplineVec p = spline_point_at(*rail, rail->size(), closed, step, hero.grind_path_position).point;
     std::optional<SplineVec> p_prev;
     if (prev) p_prev = spline_point_at(*prev, prev->size(), b.prev_kind != 0, step, b.prev_position).point;
+    gs_lean_layer(hero, *rail);
+    if (state == 40 || state == 43) gs_pitch_layer(hero);
+    gs_item_layers(hero, args.anim().anim_query().target_seq);
     // The direction ahead.
     const int32_t seg = hero.grind_path_position.index;
     const int32_t n = spline_index_step(static_cast<int32_t>(rail->size()), seg, hero.grind_direction, closed);

@@ -87,12 +87,12 @@ size_t grt_first(const std::vector<uint32_t>& states, uint32_t state, size_t fro
 }
 
 const test::GoldenDigests kGrindRunGoldens[] = {
-    {"GrindRun.Ride", 120, 0x6caf4bf88182d3b5,
-     {0x6cadd097e04b5ec8, 0xa015af7184a843b9, 0x58cbf2ad67c4bee8}},
-    {"GrindRun.Switch", 120, 0x34962f50f8646b15,
-     {0x6cadd097e04b5ec8, 0x5fce99f02de23d84, 0x3377a97a6109aa97}},
-    {"GrindRun.Stall", 60, 0x14e55725450d7953,
-     {0x7faad77b78c62be1, 0x64e6cfbecb8d4437}},
+    {"GrindRun.Ride", 120, 0xc48d27d36f3a066b,
+     {0x6cadd097e04b5ec8, 0x5269064bdd48c3cd, 0x58cbf2ad67c4bee8}},
+    {"GrindRun.Switch", 120, 0x3fd098737e3b1802,
+     {0x6cadd097e04b5ec8, 0x729a09295d66bead, 0x3377a97a6109aa97}},
+    {"GrindRun.Stall", 60, 0xf4a08905c377c875,
+     {0x7faad77b78c62be1, 0xc9b7430d08b6c133}},
 };
 
 TEST(GrindRun, ARideToTheOpenRailsEndFallsSixTicksAfterTheLastPoint) {
@@ -168,6 +168,28 @@ TEST(GrindMove, TheRailSwitchTakesFortyEightTicks) {
         EXPECT_EQ(h.boots.switching, 1) << k;
     }
     EXPECT_NEAR(h.position.y.to_host(), 102.4f, 1e-4f);
+    // Below the new rail's height he is raised onto it up to the 48th tick of
+    // the blend, not on it.
+    for (const int32_t k : {0, 47, 48}) {
+        HeroRig low(Ps2Vec{f(50.0f), f(100.0f), f(9.5f), {}});
+        low.rails = rig.rails;
+        HeroRecord& l = low.hero;
+        l.state = 42;
+        l.grind_path = 1;
+        l.grind_path_position = {0, 50.0f};
+        l.grind_direction = 1;
+        l.grind_speed = ps2::kZero;
+        l.boots = h.boots;
+        l.boots.prev_position = {0, 50.0f};
+        l.boots.prev_point = {f(50.0f), f(100.0f), f(10.0f)};
+        l.boots.rail_point = {f(50.0f), f(102.4f), f(10.0f)};
+        l.boots.switching = 1;
+        l.boots.switch_ticks = k;
+        l.ground_distance = f(0.5f);
+        grind_state_move(l, low.args());
+        EXPECT_EQ(l.boots.switch_ticks, k + 1);
+        EXPECT_EQ(l.position.z, f(k < 48 ? 10.0f : 9.5f)) << k;
+    }
 }
 
 // On a straight cable from rest: 94 ticks to the top speed; at the open

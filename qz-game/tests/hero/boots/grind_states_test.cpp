@@ -9,6 +9,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/boots/boots_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -179,7 +180,10 @@ TEST(GrindMove, TheSlopeSetsAndEndsTheLean) {
         int32_t before, after;
     };
     const Case cases[] = {{0.3f, -1, 0}, {0.2f, 0, 0}, {0.1f, 0, -1}, {0.1f, 1, 1},
-                          {-0.25f, -1, 1}, {-0.15f, 1, 1}, {-0.1f, 1, -1}, {-0.1f, 0, 0}};
+                          {-0.25f, -1, 1}, {-0.15f, 1, 1}, {-0.1f, 1, -1}, {-0.1f, 0, 0},
+                          // A level rail counts as downhill: it ends a downhill
+                          // lean and keeps an uphill one.
+                          {0.0f, 0, 0}, {0.0f, 1, -1}};
     for (const Case& c : cases) {
         GstRig r;
         HeroRecord& h = r.rig.hero;
@@ -250,6 +254,69 @@ TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
 
 // The jumps land back on a rail, the hurt returns to the ride, a second
 // swing chains from frame 24, and the hurt slides on under gravity.
+// Held to a magnetic surface he turns toward the stick with the grind's own
+// rates; otherwise his yaw turns toward the rail ahead with them.
+TEST(GrindMove, TheTurnFollowsTheStickOnAMagneticSurface) {
+    GstRig r;
+    HeroRecord& h = r.rig.hero;
+    h.gravity_mode = 1;
+    h.input_direction = {f(0.0f), f(1.0f), f(0.0f), {}};
+    h.ground_distance = f(0.5f);
+    HeroRecord want = h;
+    hero_turn_to_input(want, f(0.015f), f(0.15f), f(0.10471976f));
+    ASSERT_NE(want.yaw_speed, ps2::kZero);
+    grind_state_move(h, r.rig.args());
+    EXPECT_EQ(h.yaw_speed, want.yaw_speed);
+    EXPECT_EQ(h.rotation.z, want.rotation.z);
+}
+
+// Past the open end of the held rail the switch probes from where his
+// motion takes him in 48 ticks: rails beside that point (on either side,
+// ending 4.85 past the end) are found, the ones beside the end itself are
+// not.
+TEST(GrindCheck, PastTheRailsEndTheSwitchProbesAheadOfHisMotion) {
+    struct Case {
+        float lead_end, lift;  // where the rails beside end; his motion's z
+    };
+    for (const auto [lead_end, lift] : {Case{54.85f, 0.0f}, Case{53.8f, 0.0f}, Case{54.85f, 0.03f}, Case{54.85f, 0.033f}}) {
+        HeroRig rig;
+        const auto rail = [](float x0, float x1, float y) {
+            formats::GrindPath p;
+            p.points = {Ps2Vec{f(x0), f(y), f(10.0f), {}}, Ps2Vec{f(x1), f(y), f(10.0f), {}}};
+            const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+            p.header = {bits((x0 + x1) / 2), bits(y), bits(10.0f), bits(20.0f), 0};
+            return p;
+        };
+        rig.rails = {rail(0.0f, 50.0f, 100.0f), rail(53.5f, lead_end, 102.0f), rail(53.5f, lead_end, 98.0f)};
+        HeroRecord& h = rig.hero;
+        h.state = 41;
+        h.state_kind = 15;
+        h.state_frames = 3;
+        h.jump_hold_steps = 10;
+        h.grind_path = 0;
+        h.grind_path_position = {1, 0.0f};  // at the last point: past the end
+        h.grind_direction = 1;
+        h.position = {f(50.0f), f(100.0f), f(10.0f), {}};
+        h.boots.rail_point = {f(50.0f), f(100.0f), f(10.0f)};
+        h.frame_displacement = {f(0.1f), {}, f(lift), {}};
+        h.velocity = {f(0.1f), {}, f(0.05f), {}};
+        h.airborne_frames = 5;
+        h.ground_distance = f(2.0f);
+        h.stick = {f(0.9f), {}};
+        h.stick_magnitude = f(0.9f);
+        grind_state_check(h, rig.args());
+        // 50 + 48 x 0.1 = 54.8: on the rails that reach 54.85, 1.0 past
+        // the ones that end at 53.8 (the reach is 0.9); 48 x 0.03 = 1.44
+        // above them is within the window of 1.5, 48 x 0.033 = 1.584 is not.
+        const bool found = lead_end > 54.8f && lift < 0.031f;
+        EXPECT_EQ(h.state, found ? 42u : 41u) << lead_end << " " << lift;
+        EXPECT_EQ(h.boots.switching, found ? 1 : 0) << lead_end << " " << lift;
+        if (found) {
+            EXPECT_NE(h.grind_path, 0u) << lead_end << " " << lift;
+        }
+    }
+}
+
 TEST(GrindCheck, LandingsReturnsAndChains) {
     struct Case {
         const char* what;
@@ -278,6 +345,32 @@ TEST(GrindCheck, LandingsReturnsAndChains) {
         h.jump_block = 1;
         grind_state_check(h, r.rig.args());
         EXPECT_EQ(h.state, c.after) << c.what;
+    }
+    // Exactly 0.35 over the rail is not yet on it.
+    GstRig edge;
+    edge.rig.hero.state = 41;
+    edge.rig.hero.grind_request = 1;
+    edge.rig.hero.grind_rail_frames = 6;
+    edge.rig.hero.boots.rail_point[2] = f(0.0f);
+    edge.rig.hero.position.z = f(0.35f);
+    edge.rig.hero.jump_block = 1;
+    grind_state_check(edge.rig.hero, edge.rig.args());
+    EXPECT_EQ(edge.rig.hero.state, 41u);
+    // After the jump's reference tick he is descending once his vertical
+    // speed falls below 0.001.
+    for (const float vz : {0.0015f, 0.0005f}) {
+        GstRig apex;
+        HeroRecord& a = apex.rig.hero;
+        a.state = 41;
+        a.jump_hold_steps = 10;
+        a.state_frames = 11;
+        a.jump_block = 1;
+        a.airborne_frames = 5;
+        a.ground_distance = f(2.0f);
+        a.position.z = f(11.0f);
+        a.velocity = {f(0.1f), {}, f(vz), {}};
+        grind_state_check(a, apex.rig.args());
+        EXPECT_EQ(a.boots.descending, vz < 0.001f ? 1 : 0) << vz;
     }
     GstRig chain;
     chain.rig.hero.state = 43;
