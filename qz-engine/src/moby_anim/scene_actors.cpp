@@ -1,6 +1,8 @@
 #include "qz-engine/src/moby_anim/scene_actors.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -8,6 +10,7 @@
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
 
 namespace qz::engine {
@@ -38,6 +41,20 @@ void drive_scene_actor_row(const CutSceneActor& actor, game::MobyRecord& m) {
 
 }  // namespace
 
+void SceneActorGameManips::apply_hero_manips(game::ServicesContext& ctx, uint64_t hero_moby,
+                                             std::span<const CutSceneActor> actors) {
+    std::vector<std::optional<uint64_t>> mobys;
+    mobys.reserve(actors.size());
+    for (const CutSceneActor& a : actors)
+        mobys.push_back(a.has_moby != 0 && a.moby < ctx.table.size() ? std::optional<uint64_t>(a.moby)
+                                                                     : std::nullopt);
+    game::scene_actor_manips_apply(ctx, hero_moby, mobys);
+}
+
+void SceneActorGameManips::idle_manip(game::ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) {
+    game::scene_actor_pulse(ctx, moby, cls);
+}
+
 void sync_scene_actors(ActiveScene& scene, gameplay::Play& play, SceneActorManips& manips, bool glow_on) {
     if (scene.set_up == 0) return;
     game::MobyArray& table = play.game.tick.mobys;
@@ -57,10 +74,10 @@ void sync_scene_actors(ActiveScene& scene, gameplay::Play& play, SceneActorManip
         if (actor.has_moby == 0 || actor.moby >= table.size()) continue;
         const uint16_t cls = qz::at(table.records, actor.moby).class_id;
         if (cls == 0) {
-            manips.apply_hero_manips(ctx, scene.actors);
+            manips.apply_hero_manips(ctx, actor.moby, scene.actors);
         } else if (std::find(std::begin(kIdleSwingClasses), std::end(kIdleSwingClasses), cls) !=
                    std::end(kIdleSwingClasses)) {
-            manips.idle_manip(ctx, actor.moby);
+            manips.idle_manip(ctx, actor.moby, actor.class_record.get());
         }
     }
 

@@ -21,21 +21,27 @@ namespace gameplay {
 struct Play;
 }
 
-// The game logic's joint manipulators of scene actors: the hero's (for the
-// listed actors of classes 1289, 1290 and 433, on the levels that have
-// them) and the idle joint swing of one actor's moby.
+// The game logic's joint manipulators of scene actors: the hero's, run on the
+// hero actor's moby with the list of all actors (for the listed actors of
+// classes 1289, 1290 and 433, on the levels that have them), and the idle
+// joint swing of one actor's moby posed with the actor's class data (may be
+// none).
 class SceneActorManips {
 public:
     virtual ~SceneActorManips() = default;
-    virtual void apply_hero_manips(game::ServicesContext& ctx, std::span<const CutSceneActor> actors) = 0;
-    virtual void idle_manip(game::ServicesContext& ctx, uint64_t moby) = 0;
+    virtual void apply_hero_manips(game::ServicesContext& ctx, uint64_t hero_moby,
+                                   std::span<const CutSceneActor> actors) = 0;
+    virtual void idle_manip(game::ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) = 0;
 };
 
-// Until the game logic's routines are ported: no manipulator is applied.
-class SceneActorManipsStandIn final : public SceneActorManips {
+// The game logic's routines: scene_actor_manips_apply with every actor's
+// moby (absent for an actor without one or past the table) and
+// scene_actor_pulse.
+class SceneActorGameManips final : public SceneActorManips {
 public:
-    void apply_hero_manips(game::ServicesContext&, std::span<const CutSceneActor>) override {}
-    void idle_manip(game::ServicesContext&, uint64_t) override {}
+    void apply_hero_manips(game::ServicesContext& ctx, uint64_t hero_moby,
+                           std::span<const CutSceneActor> actors) override;
+    void idle_manip(game::ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) override;
 };
 
 // The moby classes whose scene actors swing idly.
@@ -55,7 +61,7 @@ inline constexpr const char* kSyncSceneActors = "sync_scene_actors";
 // The scene render plug-in as far as this build has it: the actor sync.
 class SceneRenderPlugin : public platform::Plugin {
 public:
-    explicit SceneRenderPlugin(std::shared_ptr<SceneActorManips> manips = std::make_shared<SceneActorManipsStandIn>())
+    explicit SceneRenderPlugin(std::shared_ptr<SceneActorManips> manips = std::make_shared<SceneActorGameManips>())
         : manips_(std::move(manips)) {}
     std::string name() const override { return "SceneRenderPlugin"; }
     void build(platform::App& app) override;

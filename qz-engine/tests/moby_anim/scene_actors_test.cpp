@@ -9,9 +9,12 @@
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
 #include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::engine {
 namespace {
@@ -22,10 +25,13 @@ using ::testing::IsEmpty;
 
 struct RecordingSceneManips final : SceneActorManips {
     game::test::CallLog log;
-    void apply_hero_manips(game::ServicesContext& ctx, std::span<const CutSceneActor> actors) override {
-        log.add("hero", actors.size(), ctx.frame, ctx.view_position);
+    void apply_hero_manips(game::ServicesContext& ctx, uint64_t hero_moby,
+                           std::span<const CutSceneActor> actors) override {
+        log.add("hero", hero_moby, actors.size(), ctx.frame, ctx.view_position);
     }
-    void idle_manip(game::ServicesContext& ctx, uint64_t moby) override { log.add("idle", moby, ctx.frame); }
+    void idle_manip(game::ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) override {
+        log.add("idle", moby, ctx.frame, cls != nullptr);
+    }
 };
 
 // Rows of classes 0, 10, 419, 1365, 11 and 5, an actor on each of the
@@ -115,13 +121,14 @@ TEST(SceneActors, RowsLeftAloneWithoutADrivenActor) {
 
 TEST(SceneActors, ManipulatorsByTheActorMobysClass) {
     SceneActorsRig rig;
+    rig.scene.actors[1].class_record = std::make_shared<const formats::MobyBindPose>();
     rig.sync();
-    // Class 0: the hero's over all six actors, seen from the follow
-    // camera's eye; 10, 419 and 1365 swing idly; class 11 and the actor
-    // without a moby get none.
+    // Class 0: the hero's on his moby over all six actors, seen from the
+    // follow camera's eye; 10, 419 and 1365 swing idly, each with its
+    // actor's class data; class 11 and the actor without a moby get none.
     EXPECT_THAT(rig.manips.log.calls(),
-                ElementsAre("hero(6, 77, [4.0(0x40800000), 5.0(0x40a00000), 6.0(0x40c00000), 0.5(0x3f000000)])",
-                            "idle(1, 77)", "idle(2, 77)", "idle(3, 77)"));
+                ElementsAre("hero(0, 6, 77, [4.0(0x40800000), 5.0(0x40a00000), 6.0(0x40c00000), 0.5(0x3f000000)])",
+                            "idle(1, 77, true)", "idle(2, 77, false)", "idle(3, 77, false)"));
 
     SceneActorsRig off;
     off.scene.set_up = 0;
@@ -189,6 +196,116 @@ TEST(SceneActors, ThePluginSyncsEveryFrame) {
     app.update();
     EXPECT_EQ(manips->log.calls().size(), 8u) << "four calls each frame";
     EXPECT_TRUE(app.has_plugin("SceneRenderPlugin"));
+}
+
+// The game logic's manipulators behind the engine's hook. Rows: the hero
+// (class 0, head joint 24 mapped), classes 1289, 1290, 433, an unlisted
+// 1289 and a class-10 actor lifted by its class data; on level 2 with the
+// head switch on. Actors: the hero, 1289, 1290 without its moby flag, 433,
+// one past the table, and the class-10 one with its class data.
+struct SceneActorGameManipsRig {
+    gameplay::Play play;
+    std::vector<CutSceneActor> actors;
+    std::shared_ptr<const formats::MobyBindPose> lifted =
+        std::make_shared<const formats::MobyBindPose>(game::test::moved_joint_class());
+
+    SceneActorGameManipsRig() {
+        for (uint16_t c : {uint16_t{0}, uint16_t{1289}, uint16_t{1290}, uint16_t{433}, uint16_t{1289}, uint16_t{10}}) {
+            game::MobyRecord m;
+            m.class_id = c;
+            m.state = 1;
+            m.scale = Ps2Float::from_host(51.2f);
+            m.position = {Ps2Float::from_host(5.0f), Ps2Float::from_host(6.0f), Ps2Float::from_host(7.0f),
+                          Ps2Float::from_host(1.0f)};
+            for (uint64_t i = 0; i < 16; i += 5) m.matrix.at(i) = Ps2Float::from_host(i == 15 ? 0.0f : 1.0f);
+            play.game.tick.mobys.records.push_back(m);
+        }
+        game::GameState& g = play.game.game;
+        g.current_level = 2;
+        g.option_bytes[0] = 1;
+        std::vector<uint8_t> hero_map(25, 255);
+        hero_map[24] = 7;
+        g.class_map_c[0] = hero_map;
+        g.class_map_c[10] = {255, 4, 5};
+        std::vector<std::vector<uint8_t>> lists(7);
+        lists[1] = {0};
+        g.class_joints[10] = lists;
+        play.game.tick.hero.head_scale = Ps2Float::from_host(1.25f);
+        play.game.tick.hero.second_head_scale = Ps2Float::from_host(1.75f);
+        play.game.tick.frame = 9;
+        const uint64_t mobys[] = {0, 1, 2, 3, 99, 5};
+        for (uint64_t m : mobys) {
+            CutSceneActor a;
+            a.has_moby = m == 2 ? 0 : 1;
+            a.moby = m;
+            actors.push_back(a);
+        }
+        actors.back().class_record = lifted;
+    }
+    static game::ServicesContext context(gameplay::Play& p, const game::MobyClassProvider& classes) {
+        return game::services_context_new(p.game.tick.mobys, p.game.tick.hero, p.game.tick.seed, classes, p.game.game,
+                                          p.game.tick.frame);
+    }
+    game::MobyRecord& row(uint64_t k) { return play.game.tick.mobys.records.at(k); }
+};
+
+TEST(SceneActors, GameManipsRunTheGameRoutinesOnTheActorsMobys) {
+    const game::TemplateClassProvider classes(std::make_shared<const game::ClassTemplateTable>());
+    SceneActorGameManipsRig rig;
+    gameplay::Play direct = rig.play;
+    const game::MobyRecord before_1290 = rig.row(2), before_unlisted = rig.row(4);
+
+    SceneActorGameManips manips;
+    game::ServicesContext ctx = SceneActorGameManipsRig::context(rig.play, classes);
+    manips.apply_hero_manips(ctx, 0, rig.actors);
+    manips.idle_manip(ctx, 5, rig.actors.back().class_record.get());
+
+    // The same routines called directly: the 1290 actor without its moby
+    // flag and the one past the table are absent from the list.
+    game::ServicesContext want = SceneActorGameManipsRig::context(direct, classes);
+    const std::vector<std::optional<uint64_t>> listed = {0, 1, std::nullopt, 3, std::nullopt, 5};
+    game::scene_actor_manips_apply(want, 0, listed);
+    game::scene_actor_pulse(want, 5, rig.lifted.get());
+
+    EXPECT_EQ(rig.play.game.tick.mobys.records, direct.game.tick.mobys.records);
+    EXPECT_EQ(rig.play.game.game.space_scene.manips_done, direct.game.game.space_scene.manips_done);
+    EXPECT_EQ(rig.play.game.game.actor_head_flags, direct.game.game.actor_head_flags);
+    EXPECT_EQ(rig.play.game.game.actor_marks, direct.game.game.actor_marks);
+    EXPECT_EQ(rig.play.game.game.deferred.calls, direct.game.game.deferred.calls);
+
+    // And what they did: the listed actors scaled by the hero's head scale
+    // (no template: 1.0 times it), the absent and unlisted ones untouched,
+    // the hero's head record on, the class-10 actor glowing with a mark left
+    // by the joint its class data lifts.
+    EXPECT_EQ(rig.row(1).scale, Ps2Float::from_host(1.25f));
+    EXPECT_EQ(rig.row(3).scale, Ps2Float::from_host(1.25f));
+    EXPECT_EQ(rig.row(2), before_1290);
+    EXPECT_EQ(rig.row(4), before_unlisted);
+    EXPECT_EQ(rig.play.game.game.space_scene.manips_done, 1);
+    EXPECT_THAT(rig.row(0).manipulator_keys, ElementsAre(game::kHeroHeadKey));
+    EXPECT_THAT(rig.row(5).manipulator_keys, ElementsAre(game::kActorHeadKeys[0]));
+    EXPECT_NE(rig.row(5).flags & game::moby_flag::kColourOverride, 0);
+    EXPECT_EQ(rig.play.game.game.actor_marks.size(), 1u);
+}
+
+// Without other manipulators given the plug-in runs the game logic's: a
+// frame of a level-2 scene scales the hero's listed actors.
+TEST(SceneActors, ThePluginRunsTheGameManipsByDefault) {
+    SceneActorGameManipsRig parts;
+    ActiveScene scene;
+    scene.set_up = 1;
+    scene.actors = parts.actors;
+    for (CutSceneActor& a : scene.actors) a.state = 2;  // the rows keep their places
+    platform::App app;
+    app.add_plugin<SceneRenderPlugin>();
+    app.insert_resource(scene);
+    app.insert_resource(parts.play);
+    app.update();
+    const gameplay::Play& play = *app.world().resource<gameplay::Play>();
+    EXPECT_EQ(play.game.tick.mobys.records.at(1).scale, Ps2Float::from_host(1.25f));
+    EXPECT_EQ(play.game.tick.mobys.records.at(4).scale, Ps2Float::from_host(51.2f));
+    EXPECT_EQ(play.game.game.actor_marks.size(), 1u);
+    EXPECT_EQ(app.world().resource<ActiveScene>()->actors.back().glow_flag, 1u);
 }
 
 }  // namespace
