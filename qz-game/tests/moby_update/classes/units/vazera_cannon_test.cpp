@@ -370,6 +370,26 @@ TEST(VazeraCannon, TheTurnFiresOnlyAtRest) {
     }
 }
 
+// Muzzle and breech at one point (a moby scaled to nothing): the shell
+// leaves with no speed, its fourth lane still the difference of the w lanes.
+TEST(VazeraCannon, AMuzzleOnTheBreechGivesTheShellNoSpeed) {
+    CannonRig r;
+    r.set_word(16, -1.0f);
+    r.moby().state = 1;
+    r.moby().rotation.z = f(0.25f);
+    r.set_word(4, 0.25f);
+    r.moby().scale = f(0.0f);
+    ServicesContext probe = r.context();
+    const HostVec4 m = moby_joint_world(probe, kCannon, 1), b = moby_joint_world(probe, kCannon, 0);
+    ASSERT_EQ(m[0], b[0]);
+    ASSERT_EQ(m[1], b[1]);
+    ASSERT_EQ(m[2], b[2]);
+    r.update();
+    const std::vector<uint64_t> shells = r.shells();
+    ASSERT_EQ(shells.size(), 1u);
+    EXPECT_EQ(pvar_read_vec4(r.level.table, shells[0], 0), (Ps2Vec{f(0.0f), f(0.0f), f(0.0f), f(m[3] - b[3])}));
+}
+
 TEST(VazeraCannon, TheShotThrowsAShellFromTheMuzzle) {
     CannonRig r;
     r.set_word(16, -1.0f);
