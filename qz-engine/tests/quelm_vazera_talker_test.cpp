@@ -81,7 +81,7 @@ struct TalkerPin {
     uint64_t digest;
 };
 
-float yaw_of(const PlayTraceTick& t) {
+float talker_yaw_of(const PlayTraceTick& t) {
     const size_t at = t.line.find(" yaw ");
     return at == std::string::npos ? 99.0f : std::strtof(t.line.c_str() + at + 5, nullptr);
 }
@@ -155,7 +155,7 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_NEAR(ticks[k].pos[0], m[0], 1e-3f) << "placed: " << ticks[k].line;
         EXPECT_NEAR(ticks[k].pos[1], m[1] + D::kVazeraTalkerMeetingGap, 1e-3f) << "placed: " << ticks[k].line;
         EXPECT_NEAR(ticks[k].pos[2], m[2], 1e-3f) << "placed: " << ticks[k].line;
-        EXPECT_NEAR(yaw_of(ticks[k]), -half_pi, 1e-4f) << "facing it: " << ticks[k].line;
+        EXPECT_NEAR(talker_yaw_of(ticks[k]), -half_pi, 1e-4f) << "facing it: " << ticks[k].line;
         EXPECT_EQ(ckpt_of(ticks[k]), ckpt_of(ticks[0])) << "no conversation, no restart point: " << ticks[k].line;
     }
     for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x84bb5c40ff6a91ca}, {150, 0x687ac95681fabc7a}}) {
