@@ -244,6 +244,13 @@ TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
         EXPECT_EQ(r.game().drone_slots.period, 0);
     }
     {
+        // A hero row at the table's end is no hero moby either.
+        DroneRig r;
+        r.ctx.hero_slot = r.ctx.table.size();
+        EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.0f));
+        EXPECT_EQ(r.game().drone_slots.period, 0);
+    }
+    {
         // Six alive already: none launched, and it says so.
         DroneRig r;
         r.game().drone_slots.period = kDroneSquad;
