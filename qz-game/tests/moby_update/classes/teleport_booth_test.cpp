@@ -371,16 +371,19 @@ TEST(TeleporterActivation, EnteringTheCuboidSwitchesTheBoothOnAndIsRemembered) {
     EXPECT_EQ(l.moby(3).always_active, 1);
     EXPECT_TRUE(l.game().booths.activated_on_level.contains({1, 12}));
     {
-        // Spawn id 0 is remembered too.
+        // Spawn id 0 is remembered too, and a link word of 1 shows row 0.
         BoothLevel zero;
         zero.set(kBoothB, booth_pvar::kCuboid, 0);
         zero.moby(kBoothB).state = booth_state::kInactive;
         zero.moby(kBoothB).spawn_id = 0;
+        zero.set(kBoothB, booth_pvar::kLinked, 1);
+        zero.moby(0).flags = 1;
         zero.b.hero_at(20.0f, 20.0f, 0.0f);
         zero.tick();
         EXPECT_EQ(zero.moby(kBoothB).state, booth_state::kIdle);
         EXPECT_EQ(zero.game().booths.activated_ids.at(0), 1);
         EXPECT_TRUE(zero.game().booths.activated_on_level.contains({1, 0}));
+        EXPECT_EQ(zero.moby(0).flags & 1, 0) << "row 0 is shown";
     }
     // A booth of a group switches its whole group on.
     BoothLevel g;
