@@ -306,6 +306,10 @@ TEST(VazeraCannon, TheIdleCountdownThenATurnToARandomHeading) {
         EXPECT_EQ(pvar_read_u16(r.level.table, kCannon, 8), c.left) << c.count;
         EXPECT_EQ(r.moby().state, c.turns ? 1 : 0) << c.count;
         EXPECT_EQ(r.events(cannon_sound::kTurnStart), c.turns ? 1u : 0u) << c.count;
+        for (const MobyEvent& e : r.level.game.moby_events)
+            if (e.sound == cannon_sound::kTurnStart) {
+                EXPECT_EQ(e.kind, 0u) << "a plain sound";
+            }
         if (c.turns) EXPECT_EQ(pvar_read_word(r.level.table, kCannon, 4), heading) << c.count;
         else EXPECT_EQ(r.level.seed, 1234u) << c.count;
     }

@@ -377,8 +377,10 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         uint8_t group;
         size_t texts;
         uint32_t voice;  // 0: none
+        bool blank = false;  // the own line's text is -1
     };
     const Case cases[] = {{"own line", 0, 255, 74, 8030},
+                          {"own line whose text is -1", 0, 255, 74, 0, true},
                           {"other line", 1, 255, 74, 8067},
                           {"group", 0, 5, 74, 8030},
                           {"other line beyond the texts", 1, 255, 67, 0},
@@ -389,6 +391,7 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         t.ctx.hero.item_other_line[30] = c.other_line;
         t.moby(kTalkerRow).respawn_group = c.group;
         t.game().item_texts.resize(c.texts, -1);
+        if (c.blank) t.game().item_texts.at(30) = -1;
         t.moby(kTalkerRow).pvars[4] = 2;
         const uint32_t serial = t.game().timed_text.serial;
         t.update();
