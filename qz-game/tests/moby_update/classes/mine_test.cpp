@@ -316,12 +316,13 @@ TEST(MineUpdate, InFlightItGoesOffOnTheSetOffClasses) {
 
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     MineRig r;
-    // Half a unit above the floor, so that the arc lands away from his feet.
-    r.hero_at(100, 100, 8.5f);
+    // Half a unit above the floor, so that the arc lands away from his feet;
+    // x and y apart, so that each axis of the aim reads its own.
+    r.hero_at(100, 104, 8.5f);
     r.ctx.hero.held_item = HeldItem{};
     r.ctx.hero.held_item->held_item_class = 190;
     r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
-    r.mine(1, 100, 100, 9, 0);
+    r.mine(1, 100, 104, 9, 0);
     mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.06f, 0.0f, 0.05f, 0.0f});
     // The same arc asked for here: from the hand, scaled 120 long.
     ThrowPrediction rq;
@@ -335,7 +336,7 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     rq.velocity = {0.06f, 0.0f, 0.05f};
     rq.steps = 120;
     rq.gravity = 0.0027222226f;
-    rq.origin = {100, 100, 8.5f};
+    rq.origin = {100, 104, 8.5f};
     rq.test_first = 1;
     const ThrowLanding land = predict_throw_landing(rq, r.ctx);
     ASSERT_EQ(land.tag, kThrowOnSurface);
@@ -343,7 +344,7 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     r.tick(4);
     MtV3 want{};
     for (size_t i = 0; i < 3; ++i) {
-        const float h = i == 2 ? 8.5f : 100.0f;
+        const float h = std::array<float, 3>{100.0f, 104.0f, 8.5f}[i];
         want[i] = h + 0.95f * (land.point[i] - h);
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimPoint + 4 * i), want[i]) << i;
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimNormal + 4 * i), land.normal[i]) << i;
