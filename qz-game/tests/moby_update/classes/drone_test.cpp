@@ -666,6 +666,20 @@ TEST(DroneAttack, TheAimPointIsRaisedByTheTargetBlocksHeight) {
     EXPECT_EQ(drone_bits(mh::f(d.w)), drone_bits(((0.0f - 0.25f) * 3.1f + 0.0f - 0.0f) * 0.19999999f));
 }
 
+// A drone in play casts its blob shadow on the floor below it each tick.
+TEST(DroneCircle, ACirclingDroneCastsItsBlobShadow) {
+    DroneRig r;
+    r.drone(1, 0, 100, 99.5f, 10);
+    r.moby(1).always_active = 1;
+    r.game().drone_slots.period = 4;
+    r.game().drone_slots.frame_counter = 1;
+    r.update(1);
+    ASSERT_EQ(r.moby(1).state, 2) << "circling";
+    size_t shadows = 0;
+    for (const BlobShadow& b : r.game().blob_shadows.entries) shadows += b.slot == 1;
+    EXPECT_EQ(shadows, 1u);
+}
+
 TEST(DroneCircle, OneTickTowardTheRingPointRoundTheHerosUpAxis) {
     DroneRig r;
     r.drone(1, 0, 100, 99.5f, 10);
