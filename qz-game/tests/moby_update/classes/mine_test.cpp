@@ -501,8 +501,13 @@ TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
         m.flags = static_cast<uint16_t>((m.flags & ~0x5000u) | c.flags);
         for (uint64_t t = 1; t <= 4 && !r.gone(1); ++t) r.tick(t);
         ASSERT_TRUE(r.gone(1)) << "it went off on it: " << c.what;
-        int filed = 0;
+        int filed = 0, blasts = 0;
         for (const DamageRecord& d : r.ctx.game.damage_table.records) {
+            if (d.target == 2 && d.hit_kind == 0x810000) {
+                ++blasts;
+                EXPECT_EQ(d.byte_a, 4) << "the blast's reaction class: " << c.what;
+                EXPECT_EQ(d.strength.to_host(), 3.0f) << c.what;
+            }
             if (d.target != 2 || d.hit_kind != 0x830000) continue;
             ++filed;
             EXPECT_EQ(d.source_kind, 1u) << c.what;
@@ -518,6 +523,7 @@ TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
             EXPECT_EQ(d.direction.w.to_host(), 5627.9248f) << c.what;
         }
         EXPECT_EQ(filed, c.filed) << c.what;
+        EXPECT_EQ(blasts, c.filed) << "the blast reaches what takes hits: " << c.what;
     }
 }
 
