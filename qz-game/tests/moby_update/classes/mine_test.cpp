@@ -358,6 +358,31 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
 }
 
+// The wobble angles step each tick and are kept in [-pi, pi): a step that
+// lands on pi exactly is taken back by two steps of pi.
+TEST(MineUpdate, TheWobbleStepsAndWrapsAtPi) {
+    constexpr float kPi = 3.1415927f, kStepA = 0.008726647f, kStepB = 0.0049451f;
+    struct Case {
+        const char* what;
+        float a, b;
+        float a_after, b_after;
+    };
+    const Case cases[] = {
+        {"plain steps", 0.5f, -0.5f, 0.5f + kStepA, -0.5f + kStepB},
+        {"a step onto pi", kPi - kStepA, kPi - kStepB, (kPi - kPi) - kPi, (kPi - kPi) - kPi},
+        {"a step past pi", kPi - 0.001f, 0.0f, ((kPi - 0.001f + kStepA) - kPi) - kPi, kStepB},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110, 110, 10.0f);
+        mnh::set_pvar_f32(r.ctx.table, 1, mnf::kWobbleA, c.a);
+        mnh::set_pvar_f32(r.ctx.table, 1, mnf::kWobbleB, c.b);
+        r.tick(1);
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kWobbleA), c.a_after) << c.what;
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kWobbleB), c.b_after) << c.what;
+    }
+}
+
 TEST(MineUpdate, OnASoftFloorItLandsAndSinksSlowly) {
     MineRig r;
     r.mine(1, 136, 136, 8.45f);  // over the pool: its water is a surface of type 0
