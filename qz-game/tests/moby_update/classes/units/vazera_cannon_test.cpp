@@ -434,6 +434,21 @@ TEST(VazeraCannon, TheShotThrowsAShellFromTheMuzzle) {
     EXPECT_EQ(r.moby(shells[0]).rotation.x.to_host(), 1.5707964f - pitch);
 }
 
+// The shot plays the recoil sequence from whichever other one is running.
+TEST(VazeraCannon, TheShotPlaysTheRecoilFromAnotherSequence) {
+    for (const uint16_t running : {uint16_t{0}, uint16_t{2}}) {
+        CannonRig r;
+        r.set_word(16, -1.0f);
+        r.moby().state = 1;
+        r.moby().rotation.z = f(0.25f);
+        r.set_word(4, 0.25f);
+        r.moby().anim.current_sequence = running;
+        r.update();
+        ASSERT_EQ(r.moby().state, 2) << running;
+        EXPECT_EQ(r.moby().anim.current_sequence, 1) << running;
+    }
+}
+
 TEST(VazeraCannon, AShotWithoutAShellClassStillRecoils) {
     CannonRig r;
     r.level.classes->templates.clear();
