@@ -651,8 +651,11 @@ TEST(BlasterShotFlight, TrailSpritesAreLinkedLaidBackAndFreed) {
     ASSERT_EQ(r.moby(kShot).class_id, kBlasterShotClass);
     EXPECT_EQ(hero_fx_drain(hero, r.particles), 18u);
     EXPECT_EQ(r.particles.owned.size(), 17u);
+    // A particle owned by the row under an index past the trail's is not the shot's.
+    r.particles.owned[{kShot, uint8_t{kShotLinks}}] = 0;
     for (int k = 0; k < 14; ++k) r.update();
-    EXPECT_TRUE(r.particles.owned.empty()) << "taken by the shot";
+    EXPECT_EQ(r.particles.owned.size(), 1u) << "the trail's taken by the shot";
+    EXPECT_TRUE(r.particles.owned.contains({kShot, uint8_t{kShotLinks}}));
     for (uint64_t i = 0; i < 17; ++i) EXPECT_GT(pi(t, kShot, sf::kLinks + 4 * i), 0) << i;
     // The head sits on the shot; each sprite further back along -x, the
     // gaps shrinking by 0.85 (within the jitter of 0.075 a side).
