@@ -110,7 +110,7 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
 // Pictures from above the loop at its start and at frame 60, each against
 // the same frame of the plain folder (no flyer): what differs is the flyer
 // itself. Its image is there in both, and between the two frames it has
-// moved across the picture by a good part of the loop. (The program's first
+// moved across the picture by a good stretch of the loop. (The program's first
 // picture is frame 2's, once its pipelines are known: the flyer has gone
 // half a unit of its 15 by then.)
 TEST_F(QuelmDemoFlyer, CapturesAtItsStartAndAtFrameSixtyShowItMovedAlongItsPath) {
