@@ -4,8 +4,10 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -102,6 +105,68 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
+}
+
+// Pictures from above the loop at its start and at frame 60, each against
+// the same frame of the plain folder (no flyer): what differs is the flyer
+// itself. Its image is there in both, and between the two frames it has
+// moved across the picture by a good stretch of the loop. (The program's first
+// picture is frame 2's, once its pipelines are known: the flyer has gone
+// half a unit of its 15 by then.)
+TEST_F(QuelmDemoFlyer, CapturesAtItsStartAndAtFrameSixtyShowItMovedAlongItsPath) {
+    const auto capture = [&](const std::string& name, uint64_t frame) {
+        const fs::path shot = dir / name;
+        std::map<std::string, std::string> env = sky_trace_env(frame, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", D::kFlyerPathCentre[0], D::kFlyerPathCentre[1],
+                                    D::kFlyerHeight + 30.0f, D::kFlyerPathCentre[0], D::kFlyerPathCentre[1] + 0.1f,
+                                    D::kFlyerHeight);
+        env["QZ_SCREENSHOT"] = shot.string();
+        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frame / 4));
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto picture = platform::read_png(shot);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture at0 = capture("flyer-2.png", 2), at60 = capture("flyer-60.png", 60);
+    write_demo_folder(data, DemoVariant{});
+    const platform::PngPicture plain0 = capture("plain-2.png", 2), plain60 = capture("plain-60.png", 60);
+    struct Blob {
+        size_t pixels = 0;
+        double x = 0, y = 0;
+    };
+    // The pixels that differ clearly between the two pictures, and their centre.
+    const auto differing = [](const platform::PngPicture& a, const platform::PngPicture& b) {
+        Blob blob;
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_GT(a.width, 0u);
+        if (a.pixels.size() != b.pixels.size() || a.width == 0) return blob;
+        for (size_t p = 0; p < size_t(a.width) * a.height; ++p) {
+            int d = 0;
+            for (uint32_t k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k])));
+            if (d <= 24) continue;
+            ++blob.pixels;
+            blob.x += double(p % a.width);
+            blob.y += double(p / a.width);
+        }
+        if (blob.pixels > 0) {
+            blob.x /= double(blob.pixels);
+            blob.y /= double(blob.pixels);
+        }
+        return blob;
+    };
+    const Blob first = differing(at0, plain0), later = differing(at60, plain60);
+    ASSERT_GT(first.pixels, 100u) << "the flyer is in the picture at its start";
+    ASSERT_GT(later.pixels, 100u) << "and at frame 60";
+    EXPECT_LT(first.pixels, 2000u) << "only the flyer differs";
+    EXPECT_LT(later.pixels, 2000u);
+    // 58 ticks at its speed are 14.5 units of a loop of radius 8, seen from
+    // 30 units above: far more than the flyer's own size in the picture.
+    const double moved = std::hypot(later.x - first.x, later.y - first.y);
+    EXPECT_GT(moved, 100.0) << fmt::format("from ({:.1f}, {:.1f}) to ({:.1f}, {:.1f})", first.x, first.y, later.x,
+                                          later.y);
 }
 
 }  // namespace

@@ -600,6 +600,7 @@ TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
         const RecordingItemServices::Query& q = r.rv.queries.back();
         EXPECT_FLOAT_EQ(q.from.x.to_host(), 10.0f);
         EXPECT_FLOAT_EQ(q.to.x.to_host(), 11.0f);
+        EXPECT_EQ(q.flags, 0u);
         EXPECT_EQ(q.mode, 1u);
     }
 }

@@ -15,6 +15,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 
 #include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/fx/hero_fx_drain.hpp"
@@ -167,6 +168,7 @@ TEST(BlasterShotLaunch, TargetPointFromTheLock) {
         {"aim block flag without a block", true, 1, 0x20, 0, 40, {110, 104, 9.5f}},
         {"aim block past the end", true, 1, 0x20, 24, 40, {110, 104, 9.5f}},
         {"aim block just inside", true, 1, 0x20, 20, 40, {110, 104, 11.25f}},
+        {"aim block past 256 bytes", true, 1, 0x20, 0x108, 0x120, {110, 104, 11.25f}},
         {"block without the flag", true, 1, 0, 8, 40, {110, 104, 9.5f}},
         {"lock past the table", true, 99, 0, 0, 0, {0, 0, 0}},
     };
@@ -178,7 +180,7 @@ TEST(BlasterShotLaunch, TargetPointFromTheLock) {
         t.flags = c.flags;
         t.pvars.assign(c.block_size, 0);
         if (c.block_size > 0) {
-            t.pvars[0] = static_cast<uint8_t>(c.block_offset);
+            pvar_write_u32(r.mobys, 1, 0, c.block_offset);
             if (c.block_offset + 20 <= c.block_size)
                 pvar_write_f32(r.mobys, 1, c.block_offset + 16, Ps2Float::from_host(2.25f));
         }
@@ -527,6 +529,7 @@ TEST(BlasterShotFlight, EndsQuietlyOutsideTheOctantOrTooFarFromTheHero) {
         {"x below 0", {0.3f, 100, 12}, 3.14159265f, 0.0f, true},
         {"y below 0", {100, 0.3f, 12}, -kHalfPi, 0.0f, true},
         {"z below 0", {100, 100, 0.3f}, 0.0f, kHalfPi, true},
+        {"z at exactly 0", {100, 100, host::sin_f32(kHalfPi) * kShotSpeed}, 0.0f, kHalfPi, false},
         {"64.5 from the hero", {163.9f, 100, 30}, 0.0f, 0.0f, true},
         {"63.9 from the hero", {163.2f, 100, 30}, 0.0f, 0.0f, false},
         {"high above is not far", {100, 100, 200}, 0.0f, -kHalfPi, false},
@@ -648,8 +651,11 @@ TEST(BlasterShotFlight, TrailSpritesAreLinkedLaidBackAndFreed) {
     ASSERT_EQ(r.moby(kShot).class_id, kBlasterShotClass);
     EXPECT_EQ(hero_fx_drain(hero, r.particles), 18u);
     EXPECT_EQ(r.particles.owned.size(), 17u);
+    // A particle owned by the row under an index past the trail's is not the shot's.
+    r.particles.owned[{kShot, uint8_t{kShotLinks}}] = 0;
     for (int k = 0; k < 14; ++k) r.update();
-    EXPECT_TRUE(r.particles.owned.empty()) << "taken by the shot";
+    EXPECT_EQ(r.particles.owned.size(), 1u) << "the trail's taken by the shot";
+    EXPECT_TRUE(r.particles.owned.contains({kShot, uint8_t{kShotLinks}}));
     for (uint64_t i = 0; i < 17; ++i) EXPECT_GT(pi(t, kShot, sf::kLinks + 4 * i), 0) << i;
     // The head sits on the shot; each sprite further back along -x, the
     // gaps shrinking by 0.85 (within the jitter of 0.075 a side).

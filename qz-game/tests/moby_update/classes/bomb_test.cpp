@@ -882,19 +882,20 @@ TEST(BombAim, AimsOnlyWhenOnMovingAndFree) {
 
 TEST(BombAim, TheAimPointIsNinetyFivePercentOfTheWayToTheLanding) {
     struct Case {
-        float vx, vz, carry;
+        float vx, vz, carry, carry_z = 0.0f;
     };
-    for (const Case c : {Case{0.1f, 0.05f, 0.0f}, Case{0.05f, 0.1f, 0.0f}, Case{0.1f, 0.05f, 0.04f}}) {
+    for (const Case c : {Case{0.1f, 0.05f, 0.0f}, Case{0.05f, 0.1f, 0.0f}, Case{0.1f, 0.05f, 0.04f},
+                         Case{0.1f, 0.05f, 0.04f, 0.03f}}) {
         AimRig r;
         qz::at(r.ctx.hero.equipment.aim.item_upgrade, size_t{11}) = 1;  // another item's upgrade changes nothing
         pvar_write_vec4(r.ctx.table, kBmtBomb, bf::kVelocity, test::vec(c.vx, 0, c.vz));
         if (c.carry != 0.0f) {
             // Riding (state kind 15): the carried velocity joins the throw's.
             r.ctx.hero.state_kind = 15;
-            r.ctx.hero.ride_carry = test::vec(c.carry, 0, 0);
+            r.ctx.hero.ride_carry = test::vec(c.carry, 0, c.carry_z);
         }
         r.tick();
-        const std::array<float, 3> land = held_landing_model(c.vx + c.carry, c.vz);
+        const std::array<float, 3> land = held_landing_model(c.vx + c.carry, c.vz + c.carry_z);
         const std::array<float, 3> aim = r.aim_point();
         EXPECT_NEAR(aim[0], 100.0f + 0.95f * (land[0] - 100.0f), 2e-3f) << c.vx << " " << c.carry;
         EXPECT_NEAR(aim[1], 100.0f + 0.95f * (land[1] - 100.0f), 2e-3f) << c.vx << " " << c.carry;

@@ -244,6 +244,13 @@ TEST(DroneLaunch, NoHeroMobyOrAFullSquadTableLaunchesAsTheRulesSay) {
         EXPECT_EQ(r.game().drone_slots.period, 0);
     }
     {
+        // A hero row at the table's end is no hero moby either.
+        DroneRig r;
+        r.ctx.hero_slot = r.ctx.table.size();
+        EXPECT_FALSE(spawn_chained_projectiles(r.ctx, 0.0f));
+        EXPECT_EQ(r.game().drone_slots.period, 0);
+    }
+    {
         // Six alive already: none launched, and it says so.
         DroneRig r;
         r.game().drone_slots.period = kDroneSquad;
@@ -657,6 +664,20 @@ TEST(DroneAttack, TheAimPointIsRaisedByTheTargetBlocksHeight) {
     EXPECT_EQ(drone_bits(mh::f(d.x)), drone_bits(((110.0f - 110.0f) * 3.1f + 110.0f - 100.0f) * 0.19999999f));
     EXPECT_EQ(drone_bits(mh::f(d.z)), drone_bits(((10.5f - 10.5f) * 3.1f + 10.5f - 12.0f) * 0.19999999f));
     EXPECT_EQ(drone_bits(mh::f(d.w)), drone_bits(((0.0f - 0.25f) * 3.1f + 0.0f - 0.0f) * 0.19999999f));
+}
+
+// A drone in play casts its blob shadow on the floor below it each tick.
+TEST(DroneCircle, ACirclingDroneCastsItsBlobShadow) {
+    DroneRig r;
+    r.drone(1, 0, 100, 99.5f, 10);
+    r.moby(1).always_active = 1;
+    r.game().drone_slots.period = 4;
+    r.game().drone_slots.frame_counter = 1;
+    r.update(1);
+    ASSERT_EQ(r.moby(1).state, 2) << "circling";
+    size_t shadows = 0;
+    for (const BlobShadow& b : r.game().blob_shadows.entries) shadows += b.slot == 1;
+    EXPECT_EQ(shadows, 1u);
 }
 
 TEST(DroneCircle, OneTickTowardTheRingPointRoundTheHerosUpAxis) {

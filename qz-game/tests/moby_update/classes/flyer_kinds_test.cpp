@@ -394,6 +394,15 @@ TEST(FlyerSceneTrigger, ShortScenesClearedSignalsAndMissingCuboids) {
     destroyed.hero_inside();
     destroyed.tick();
     EXPECT_EQ(destroyed.m().state, 1);
+    // So does a respawn of its spawn id still waiting; one that is due does not.
+    for (const auto& [waiting, fires] : {std::pair{uint8_t{0}, true}, std::pair{uint8_t{1}, false}}) {
+        FlyerTriggerRig pending;
+        pending.tick();
+        pending.level.game.pending_respawn_ids[12] = waiting;
+        pending.hero_inside();
+        pending.tick();
+        EXPECT_EQ(pending.m().state != 1, fires) << "respawn word " << int(waiting);
+    }
     // Camera mode 2: the camera follows the hero with the argument.
     FlyerTriggerRig follow;
     follow.i32(fkt_spv::kCameraMode, 1);

@@ -316,12 +316,13 @@ TEST(MineUpdate, InFlightItGoesOffOnTheSetOffClasses) {
 
 TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     MineRig r;
-    // Half a unit above the floor, so that the arc lands away from his feet.
-    r.hero_at(100, 100, 8.5f);
+    // Half a unit above the floor, so that the arc lands away from his feet;
+    // x and y apart, so that each axis of the aim reads its own.
+    r.hero_at(100, 104, 8.5f);
     r.ctx.hero.held_item = HeldItem{};
     r.ctx.hero.held_item->held_item_class = 190;
     r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
-    r.mine(1, 100, 100, 9, 0);
+    r.mine(1, 100, 104, 9, 0);
     mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.06f, 0.0f, 0.05f, 0.0f});
     // The same arc asked for here: from the hand, scaled 120 long.
     ThrowPrediction rq;
@@ -335,7 +336,7 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     rq.velocity = {0.06f, 0.0f, 0.05f};
     rq.steps = 120;
     rq.gravity = 0.0027222226f;
-    rq.origin = {100, 100, 8.5f};
+    rq.origin = {100, 104, 8.5f};
     rq.test_first = 1;
     const ThrowLanding land = predict_throw_landing(rq, r.ctx);
     ASSERT_EQ(land.tag, kThrowOnSurface);
@@ -343,7 +344,7 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     r.tick(4);
     MtV3 want{};
     for (size_t i = 0; i < 3; ++i) {
-        const float h = i == 2 ? 8.5f : 100.0f;
+        const float h = std::array<float, 3>{100.0f, 104.0f, 8.5f}[i];
         want[i] = h + 0.95f * (land.point[i] - h);
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimPoint + 4 * i), want[i]) << i;
         EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kAimNormal + 4 * i), land.normal[i]) << i;
@@ -355,6 +356,31 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     r.set_i(1, mnf::kAimStopped, 1);
     r.tick(5);
     EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
+}
+
+// The wobble angles step each tick and are kept in [-pi, pi): a step that
+// lands on pi exactly is taken back by two steps of pi.
+TEST(MineUpdate, TheWobbleStepsAndWrapsAtPi) {
+    constexpr float kPi = 3.1415927f, kStepA = 0.008726647f, kStepB = 0.0049451f;
+    struct Case {
+        const char* what;
+        float a, b;
+        float a_after, b_after;
+    };
+    const Case cases[] = {
+        {"plain steps", 0.5f, -0.5f, 0.5f + kStepA, -0.5f + kStepB},
+        {"a step onto pi", kPi - kStepA, kPi - kStepB, (kPi - kPi) - kPi, (kPi - kPi) - kPi},
+        {"a step past pi", kPi - 0.001f, 0.0f, ((kPi - 0.001f + kStepA) - kPi) - kPi, kStepB},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.mine(1, 110, 110, 10.0f);
+        mnh::set_pvar_f32(r.ctx.table, 1, mnf::kWobbleA, c.a);
+        mnh::set_pvar_f32(r.ctx.table, 1, mnf::kWobbleB, c.b);
+        r.tick(1);
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kWobbleA), c.a_after) << c.what;
+        EXPECT_EQ(mnh::pvar_f32(r.ctx.table, 1, mnf::kWobbleB), c.b_after) << c.what;
+    }
 }
 
 TEST(MineUpdate, OnASoftFloorItLandsAndSinksSlowly) {
@@ -500,8 +526,13 @@ TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
         m.flags = static_cast<uint16_t>((m.flags & ~0x5000u) | c.flags);
         for (uint64_t t = 1; t <= 4 && !r.gone(1); ++t) r.tick(t);
         ASSERT_TRUE(r.gone(1)) << "it went off on it: " << c.what;
-        int filed = 0;
+        int filed = 0, blasts = 0;
         for (const DamageRecord& d : r.ctx.game.damage_table.records) {
+            if (d.target == 2 && d.hit_kind == 0x810000) {
+                ++blasts;
+                EXPECT_EQ(d.byte_a, 4) << "the blast's reaction class: " << c.what;
+                EXPECT_EQ(d.strength.to_host(), 3.0f) << c.what;
+            }
             if (d.target != 2 || d.hit_kind != 0x830000) continue;
             ++filed;
             EXPECT_EQ(d.source_kind, 1u) << c.what;
@@ -517,6 +548,7 @@ TEST(MineUpdate, ItsFlightFilesItsHitOnTheMobyItStrikes) {
             EXPECT_EQ(d.direction.w.to_host(), 5627.9248f) << c.what;
         }
         EXPECT_EQ(filed, c.filed) << c.what;
+        EXPECT_EQ(blasts, c.filed) << "the blast reaches what takes hits: " << c.what;
     }
 }
 

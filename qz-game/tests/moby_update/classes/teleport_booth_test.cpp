@@ -256,8 +256,11 @@ TEST(TeleporterBeam, TheHeroOverridePairFollowsTheBeamLevel) {
         uint8_t state;
         float from;
         bool overrides;
-    } cases[] = {{booth_state::kBeamOut, 1.95f, true}, {booth_state::kBeamIn, 0.0f, true},
-                 {booth_state::kClosing, 0.0f, false}};
+        int ticks;  // until the beam is at its goal
+    } cases[] = {{booth_state::kBeamOut, 1.95f, true, 29},
+                 {booth_state::kBeamIn, 0.0f, true, 29},
+                 {booth_state::kClosing, 0.0f, false, 29},
+                 {booth_state::kBeamOut, 0.65f + kBoothBeamStep, true, 11}};  // through exactly 0.65
     for (const auto& c : cases) {
         BoothLevel l;
         l.moby(kBoothA).state = c.state;
@@ -265,7 +268,7 @@ TEST(TeleporterBeam, TheHeroOverridePairFollowsTheBeamLevel) {
         l.set(kBoothA, booth_pvar::kPartner, uint32_t(-1));  // no transfer at 0
         float model = c.from;
         const float goal = c.state == booth_state::kBeamOut ? 0.0f : kBoothBeamFull;
-        for (int k = 0; k < 29; ++k) {
+        for (int k = 0; k < c.ticks; ++k) {
             l.game().deferred.calls.clear();
             l.tick();
             model = std::abs(goal - model) <= kBoothBeamStep ? goal : model + (goal > model ? kBoothBeamStep : -kBoothBeamStep);
@@ -367,6 +370,21 @@ TEST(TeleporterActivation, EnteringTheCuboidSwitchesTheBoothOnAndIsRemembered) {
     EXPECT_EQ(l.moby(3).flags & 1, 0) << "the linked moby is shown";
     EXPECT_EQ(l.moby(3).always_active, 1);
     EXPECT_TRUE(l.game().booths.activated_on_level.contains({1, 12}));
+    {
+        // Spawn id 0 is remembered too, and a link word of 1 shows row 0.
+        BoothLevel zero;
+        zero.set(kBoothB, booth_pvar::kCuboid, 0);
+        zero.moby(kBoothB).state = booth_state::kInactive;
+        zero.moby(kBoothB).spawn_id = 0;
+        zero.set(kBoothB, booth_pvar::kLinked, 1);
+        zero.moby(0).flags = 1;
+        zero.b.hero_at(20.0f, 20.0f, 0.0f);
+        zero.tick();
+        EXPECT_EQ(zero.moby(kBoothB).state, booth_state::kIdle);
+        EXPECT_EQ(zero.game().booths.activated_ids.at(0), 1);
+        EXPECT_TRUE(zero.game().booths.activated_on_level.contains({1, 0}));
+        EXPECT_EQ(zero.moby(0).flags & 1, 0) << "row 0 is shown";
+    }
     // A booth of a group switches its whole group on.
     BoothLevel g;
     g.set(kBoothB, booth_pvar::kCuboid, 0);

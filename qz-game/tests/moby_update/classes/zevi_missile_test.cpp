@@ -5,6 +5,7 @@
 #include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 
 #include <bit>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,9 +46,11 @@ struct ZeviServices final : test::QuietGameServices {
         const SlotSpawn s = moby_slot_spawn(table, class_id, std::nullopt, frame);
         return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
     }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t, uint64_t,
-                                       uint64_t ignore) override {
+    std::vector<std::pair<uint32_t, uint64_t>> query_words;  // the flags and the kinds asked for
+    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
+                                       uint64_t kinds, uint64_t ignore) override {
         segments.push_back({from, to});
+        query_words.emplace_back(flags, kinds);
         ignored.push_back(ignore);
         return segment;
     }
@@ -170,11 +173,13 @@ TEST(ZeviMissileLaunch, ATargetIsAimedAtAndLockedWhenItsBlockIsLongEnough) {
             EXPECT_EQ(t[kZmtTarget].pvars[38] == 0x80, c.locked) << c.block_size;
         }
     }
-    // A row past the table is no target.
-    ZeviRig r;
-    ASSERT_EQ(r.launch(true, 999), 1);
-    EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kTarget), 0);
-    EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kTargetClass), 0);
+    // A row past the table is no target, the first past it too.
+    for (const bool first_past : {false, true}) {
+        ZeviRig r;
+        ASSERT_EQ(r.launch(true, first_past ? r.mobys.size() : 999), 1);
+        EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kTarget), 0);
+        EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kTargetClass), 0);
+    }
 }
 
 TEST(ZeviMissileLaunch, AWallBetweenTheFirerAndTheLaunchPointStartsItExploding) {
@@ -192,6 +197,7 @@ TEST(ZeviMissileLaunch, AWallBetweenTheFirerAndTheLaunchPointStartsItExploding) 
         EXPECT_EQ(r.game.segments[0][0].x.to_host(), 10.0f) << "from the firer";
         EXPECT_EQ(r.game.segments[0][1].x.to_host(), 11.0f);
         EXPECT_EQ(r.game.ignored[0], 0u);
+        EXPECT_EQ(r.game.query_words.at(0), (std::pair<uint32_t, uint64_t>{0, 1}));
         EXPECT_EQ(m.scene_state, c.blocked ? 2 : 0) << c.kind;
         EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kInWall), c.blocked ? 1 : 0);
         EXPECT_EQ(m.position.x.to_host(), c.blocked ? 10.5f : 11.0f);

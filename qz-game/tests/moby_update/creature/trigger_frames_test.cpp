@@ -119,6 +119,7 @@ TEST(TriggerFrameToWorld, SelectorsFlagsAndTheShiftCut) {
         {"selector 0: no shift", {3, 0, 0}, 0, 0, {5, 6, 0}, false},
         {"selector below the limit: the shift cut to length 1", {3, 0, 0}, 0, 2, {6, 6, 0}, false},
         {"a short shift is added whole", {0, 0, 0.5f}, 0, 2, {5, 6, 0.5f}, false},
+        {"a shift along y and z cut to length 1", {0, 3, 4}, 0, 2, {5, 6.6f, 0.8f}, false},
         {"selector at the limit: no shift", {3, 0, 0}, 0, 4, {5, 6, 0}, false},
         {"flag 0x4 with selector 0: the whole shift, the pose follows", {3, 0, 0}, 0x4, 0, {8, 6, 0}, true},
         {"flag 0x2 alone does nothing", {3, 0, 0}, 0x2, 0, {5, 6, 0}, false},
@@ -196,6 +197,11 @@ TEST(TriggerFrameRecords, PresenceRules) {
         EXPECT_EQ(moby_has_trigger_record(m), c.trigger) << c.what;
         EXPECT_EQ(moby_trigger_frame(m).has_value(), c.trigger) << c.what;
     }
+    // A block of the target word alone gives back the offset it reads.
+    MobyRecord& word_only = l.moby(1);
+    word_only.flags = 0x20;
+    word_only.pvars = {8, 0, 0, 0};
+    EXPECT_EQ(moby_has_target_record(word_only), (std::pair<bool, int32_t>{false, 8}));
 }
 
 TEST(TriggerFrameRecords, TheFrameTakesTheRecordAndTheMoby) {

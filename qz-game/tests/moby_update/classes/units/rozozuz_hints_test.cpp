@@ -258,6 +258,15 @@ TEST(RozozuzHints, TheBoltCrankShowsItsTextOnTheThirdAndSixthCount) {
     off.game().help_state.second_word = 4;
     EXPECT_EQ(off.once(), kNone);
     EXPECT_EQ(off.i32(rozozuz_hints_pv::kCrankCounter), 3);
+    // The text reads its own slot: the next one switched off holds nothing back.
+    HintsRig next;
+    next.word(rozozuz_hints_pv::kCrankBox, test::kUnitCuboidA);
+    next.word(rozozuz_hints_pv::kCrankCounter, 2);
+    next.hero_at(140, 140);
+    next.place(kBolt, 142, 140, 8);
+    next.ctx.hero.prev_state = 59;
+    next.slot(67, -1);
+    EXPECT_EQ(next.once(), (Shown{1006, 66}));
 }
 
 // The hero's leave mark set by the test.

@@ -296,10 +296,12 @@ TEST(SwingTarget, StartsGreyAndAvailableOrDormantByItsGroupAndLink) {
                           {"no group, its link despawned (253)", -1, int32_t(kLink), 253, true},
                           {"no group, its link alive", -1, int32_t(kLink), 1, false},
                           {"no group, its link free (255)", -1, int32_t(kLink), 255, false},
+                          {"no group, its link moby 0 alive", -1, 0, 1, false},
                           {"a group, no link", 3, -1, 1, false}};
     for (const Case& c : cases) {
         SwingRig rig(758, c.group, c.link);
-        rig.level.table.records[kLink].state = c.link_state;
+        const uint64_t linked = c.link >= 0 && uint64_t(c.link) < rig.level.table.size() ? uint64_t(c.link) : kLink;
+        rig.level.table.records[linked].state = c.link_state;
         rig.target().flags = 0x0100;
         rig.update();
         const MobyRecord& m = rig.target();

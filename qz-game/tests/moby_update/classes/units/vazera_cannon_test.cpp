@@ -306,6 +306,10 @@ TEST(VazeraCannon, TheIdleCountdownThenATurnToARandomHeading) {
         EXPECT_EQ(pvar_read_u16(r.level.table, kCannon, 8), c.left) << c.count;
         EXPECT_EQ(r.moby().state, c.turns ? 1 : 0) << c.count;
         EXPECT_EQ(r.events(cannon_sound::kTurnStart), c.turns ? 1u : 0u) << c.count;
+        for (const MobyEvent& e : r.level.game.moby_events)
+            if (e.sound == cannon_sound::kTurnStart) {
+                EXPECT_EQ(e.kind, 0u) << "a plain sound";
+            }
         if (c.turns) EXPECT_EQ(pvar_read_word(r.level.table, kCannon, 4), heading) << c.count;
         else EXPECT_EQ(r.level.seed, 1234u) << c.count;
     }
@@ -428,6 +432,21 @@ TEST(VazeraCannon, TheShotThrowsAShellFromTheMuzzle) {
     // Its first update turns the pitch into the complement.
     r.shell_update(shells[0]);
     EXPECT_EQ(r.moby(shells[0]).rotation.x.to_host(), 1.5707964f - pitch);
+}
+
+// The shot plays the recoil sequence from whichever other one is running.
+TEST(VazeraCannon, TheShotPlaysTheRecoilFromAnotherSequence) {
+    for (const uint16_t running : {uint16_t{0}, uint16_t{2}}) {
+        CannonRig r;
+        r.set_word(16, -1.0f);
+        r.moby().state = 1;
+        r.moby().rotation.z = f(0.25f);
+        r.set_word(4, 0.25f);
+        r.moby().anim.current_sequence = running;
+        r.update();
+        ASSERT_EQ(r.moby().state, 2) << running;
+        EXPECT_EQ(r.moby().anim.current_sequence, 1) << running;
+    }
 }
 
 TEST(VazeraCannon, AShotWithoutAShellClassStillRecoils) {

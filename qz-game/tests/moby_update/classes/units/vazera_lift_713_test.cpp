@@ -308,13 +308,15 @@ TEST(VazeraLift713, TheHeroAtTheFarStopCallsItThereAndTheJumpIsNoMovement) {
         EXPECT_EQ(r.movement(), (std::array<float, 4>{0, 0, 0, 0})) << "a jump of more than 4";
         EXPECT_EQ(r.level.game.moby_events.back().sound, 1);
     }
-    // A far-stop byte of neither 0 nor 1 skips the call.
-    Lift713Rig odd;
-    odd.until(5);
-    odd.lift().scene_state = 2;
-    odd.level.hero.position = {f(100), f(50), f(20), f(1)};
-    odd.update();
-    EXPECT_EQ(odd.lift().state, 5);
+    // A far-stop byte of neither 0 nor 1 skips the call, the hero at either stop.
+    for (const std::array<float, 3>& at : {kStopA, kStopB}) {
+        Lift713Rig odd;
+        odd.until(5);
+        odd.lift().scene_state = 2;
+        odd.level.hero.position = {f(at[0]), f(at[1]), f(at[2]), f(1)};
+        odd.update();
+        EXPECT_EQ(odd.lift().state, 5) << at[0];
+    }
 }
 
 // ---- Boarding ------------------------------------------------------------------------

@@ -87,7 +87,7 @@ struct LiftRig {
         vazera_lift_update(ctx, kLift);
         if (level.hero.ground_hit_kind == 1 && level.hero.ground_hit_moby == kLift) hero_at(kLiftX, kLiftY, z());
         for (const DeferredCall& c : level.game.deferred.calls)
-            if (c.kind == deferred_kind::kBatches && c.value == 223 && c.argument == kLift) ++requests;
+            if (c == DeferredCall{deferred_kind::kBatches, 0, 223, 0, kLift}) ++requests;
     }
     size_t glow_requests() const { return requests; }
 };
@@ -266,7 +266,8 @@ TEST(VazeraLift, HaltsOverAHeroCaughtBeneathItUntilHeLeaves) {
     };
     const Case cases[] = {{"under it", 0.0f, 2.0f, true},       {"2.9 under", 0.0f, 2.9f, true},
                           {"1.5 under", 0.0f, 1.5f, true},      {"0.5 above", 0.0f, -0.5f, false},
-                          {"1.4 off the axis", 1.4f, 2.0f, true}, {"1.6 off the axis", 1.6f, 2.0f, false}};
+                          {"1.4 off the axis", 1.4f, 2.0f, true}, {"1.6 off the axis", 1.6f, 2.0f, false},
+                          {"on the column's rim", 1.5f, 2.0f, true}};
     for (const Case& c : cases) {
         LiftRig rig;
         rig.update();

@@ -471,6 +471,7 @@ TEST(VazeraPathFlyer, BreaksUpOnAValidHitOfAnotherKindThanTwo) {
         FlyerRig rig;
         rig.update(slot);
         rig.flyer(slot).matrix[0] = f(2.0f);
+        rig.flyer(slot).matrix[1] = f(0.5f);
         rig.flyer(slot).matrix[2] = f(-1.0f);
         rig.hit(slot, 1, 0x10000, 1.0f);
         rig.update(slot);
@@ -488,6 +489,7 @@ TEST(VazeraPathFlyer, BreaksUpOnAValidHitOfAnotherKindThanTwo) {
             spawned.push_back(d.class_id);
             EXPECT_EQ(d.position, rig.flyer(slot).position);
             EXPECT_EQ(pvar_read_word(rig.level.table, s, 0).to_host(), 0.3f);
+            EXPECT_EQ(pvar_read_word(rig.level.table, s, 4).to_host(), 0.075f);
             EXPECT_EQ(pvar_read_word(rig.level.table, s, 8).to_host(), -0.15f + 0.08f);
             EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, s, 48)), 90);
         }
@@ -661,6 +663,15 @@ TEST(VazeraPathFlyerGlow, QueuesItsEffectCallOncePerGroupAndTick) {
         r.tick();
         EXPECT_EQ(r.calls(kRecordA).size(), c.calls) << c.offset << " " << c.buffer;
     }
+    // Every byte of the frame's word counts: a wide stamp is still met once.
+    FlyerRig wide;
+    wide.frame = 0x12345678u;
+    wide.tick();
+    EXPECT_EQ(wide.calls(kRecordA), (std::vector<uint64_t>{kA}));
+    EXPECT_EQ(wide.level.game.marker_buffer[0], 0x78);
+    EXPECT_EQ(wide.level.game.marker_buffer[1], 0x56);
+    EXPECT_EQ(wide.level.game.marker_buffer[2], 0x34);
+    EXPECT_EQ(wide.level.game.marker_buffer[3], 0x12);
     FlyerRig zero;
     zero.frame = 0x100000000ull;
     zero.tick();

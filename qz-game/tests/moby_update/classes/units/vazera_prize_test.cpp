@@ -400,6 +400,7 @@ TEST(VazeraPrize, AnOpenHelpTextOrAnEarlyMoveHoldsTheFadeAtZero) {
         bool fades_in;
     };
     for (const Case& c : {Case{"open text", 1, 0.5f, false}, Case{"at 0.2", 0, 0.2f - 0.0025f, false},
+                          Case{"moved to exactly 0.2", 0, 0.2f - 4.166667e-5f, false},
                           Case{"past 0.2", 0, 0.21f, true}}) {
         PrizeRig r;
         r.touch(kPrizeRow);

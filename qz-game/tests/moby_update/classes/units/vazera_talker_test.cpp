@@ -331,28 +331,32 @@ TEST(VazeraTalkerUnit, EmptyMetersMeetWhenTheCountdownHasRunOut) {
     EXPECT_EQ(flat.moby(kTalkerRow).rotation.z.to_host(), 0.0f);
     EXPECT_EQ(flat.game().hero_snapshot_cache->second.pose_position[0].to_host(), 101.5f);
     EXPECT_EQ(flat.game().hero_snapshot_cache->second.pose_heading[0].to_host(), 3.1415927f - 2.0f * 3.1415927f);
-    // A first row along -x (y zero): heading pi, the hero 1.5 west.
-    TalkerUnit west;
-    {
-        auto record = std::make_shared<SharedLevelRecord>(*west.game().shared_level_record);
-        auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
-        const int32_t index = int32_t(shapes->cuboids.size());
-        formats::ShapeRecord meet = test::cuboid_at(100, 130, 8);
-        test::put_shape_float(meet, 0, -1.0f);
-        test::put_shape_float(meet, 4, 0.0f);
-        shapes->cuboids.push_back(meet);
-        record->shapes = shapes;
-        west.game().shared_level_record = record;
-        west.started();
-        west.word(vazera_talker_pv::kMeeting, index);
+    // A first row along -x (y zero): heading pi, the hero 1.5 west; along +y
+    // (x zero): a quarter turn.
+    for (const std::array<float, 2>& row : {std::array<float, 2>{-1.0f, 0.0f}, std::array<float, 2>{0.0f, 1.0f}}) {
+        TalkerUnit west;
+        {
+            auto record = std::make_shared<SharedLevelRecord>(*west.game().shared_level_record);
+            auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+            const int32_t index = int32_t(shapes->cuboids.size());
+            formats::ShapeRecord meet = test::cuboid_at(100, 130, 8);
+            test::put_shape_float(meet, 0, row[0]);
+            test::put_shape_float(meet, 4, row[1]);
+            shapes->cuboids.push_back(meet);
+            record->shapes = shapes;
+            west.game().shared_level_record = record;
+            west.started();
+            west.word(vazera_talker_pv::kMeeting, index);
+        }
+        west.word(vazera_talker_pv::kMeterA, 0);
+        west.word(vazera_talker_pv::kMeterB, 0);
+        west.hero_at(140, 140);
+        west.update();
+        const float a = row[0] < 0.0f ? 3.1415927f : 1.5707964f;
+        EXPECT_EQ(west.moby(kTalkerRow).rotation.z.to_host(), a) << row[0];
+        EXPECT_EQ(west.game().hero_snapshot_cache->second.pose_position[0].to_host(), 100.0f + 1.5f * host::cos_f32(a))
+            << row[0];
     }
-    west.word(vazera_talker_pv::kMeterA, 0);
-    west.word(vazera_talker_pv::kMeterB, 0);
-    west.hero_at(140, 140);
-    west.update();
-    EXPECT_EQ(west.moby(kTalkerRow).rotation.z.to_host(), 3.1415927f);
-    EXPECT_EQ(west.game().hero_snapshot_cache->second.pose_position[0].to_host(),
-              100.0f + 1.5f * host::cos_f32(3.1415927f));
     // No meeting point: nobody moves, the rest happens.
     TalkerUnit none;
     none.started();
@@ -373,8 +377,10 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         uint8_t group;
         size_t texts;
         uint32_t voice;  // 0: none
+        bool blank = false;  // the own line's text is -1
     };
     const Case cases[] = {{"own line", 0, 255, 74, 8030},
+                          {"own line whose text is -1", 0, 255, 74, 0, true},
                           {"other line", 1, 255, 74, 8067},
                           {"group", 0, 5, 74, 8030},
                           {"other line beyond the texts", 1, 255, 67, 0},
@@ -385,6 +391,7 @@ TEST(VazeraTalkerUnit, TheConversationOverHandsOverItemThirtyAndGoes) {
         t.ctx.hero.item_other_line[30] = c.other_line;
         t.moby(kTalkerRow).respawn_group = c.group;
         t.game().item_texts.resize(c.texts, -1);
+        if (c.blank) t.game().item_texts.at(30) = -1;
         t.moby(kTalkerRow).pvars[4] = 2;
         const uint32_t serial = t.game().timed_text.serial;
         t.update();

@@ -495,6 +495,37 @@ TEST(VuduzaBeamerStates, ARayOnTheHeroEndsTheBeamAtOnce) {
         << "the hit carries the firing flag";
 }
 
+// A ray on the level (the beam, along the beamer's x axis, meets the arena's
+// ramp rising from x = 160) stands for the hero only when the level has no
+// hero moby: with one the beam goes on until its loops end; without, it
+// stops at once.
+TEST(VuduzaBeamerStates, ARayOnTheLevelEndsTheBeamOnlyWithoutAHeroMoby) {
+    for (const bool hero_found : {true, false}) {
+        SCOPED_TRACE(hero_found ? "a hero moby" : "no hero moby");
+        BeamerArena r;
+        r.manager();
+        r.beamer(kA, 158, 150);
+        r.solid_hero(150, 140);
+        vuduza_beams_update(r.ctx, kManagerRow);
+        ASSERT_TRUE(r.until(kA, bs::kFire));
+        r.ctx.hero_found = hero_found;
+        bool stopped = false;
+        int firing = 0;
+        for (int i = 0; i < 200 && r.state(kA) == bs::kFire && !stopped; ++i, ++firing) {
+            r.tick(kA);
+            stopped = !beam_slot_owned(r.game(), kA) && r.state(kA) == bs::kFire;
+            if (const auto slot = beam_slot_owned(r.game(), kA)) {
+                EXPECT_LT(r.game().beam_records.slots[*slot].end[0], 163.0f) << "the beam ends on the ramp";
+            }
+        }
+        EXPECT_EQ(stopped, !hero_found);
+        if (hero_found) {
+            EXPECT_GT(firing, 20) << "the burst ran to its loops";
+            EXPECT_EQ(r.moby(r.ctx.hero_slot).damage_slot, 255) << "the ramp took the rays";
+        }
+    }
+}
+
 // The end step's four sparkle sizes against a plain model of the seed: the
 // velocity's three draws, then per spawn its own three draws and its size
 // (the last one's after a choice draw: 180000 when bits 16 to 18 are clear).

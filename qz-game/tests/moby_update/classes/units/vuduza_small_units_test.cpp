@@ -137,21 +137,21 @@ TEST(VuduzaTalker, ReleasesItsLockAndHidesInFlowModeTwo) {
     TalkerRig rig;
     rig.update();
     rig.talker().state = 2;
-    rig.talker().flags = 0x0101;
+    rig.talker().flags = 0x0103;
     rig.level.game.interaction_active = 1;
     rig.level.game.interaction_moby = kTalker + 1;  // another's
     rig.level.game.flow_mode = 2;
     rig.update();
     EXPECT_EQ(rig.level.game.interaction_active, 1u) << "another moby's lock stays";
     EXPECT_EQ(rig.talker().always_active, 0);
-    EXPECT_EQ(rig.talker().flags, 0x0101);
+    EXPECT_EQ(rig.talker().flags, 0x0103);
     EXPECT_EQ(rig.talker().state, 2) << "the mode is 2";
     rig.level.game.interaction_moby = kTalker;
     rig.level.game.flow_mode = 0;
     rig.update();
     EXPECT_EQ(rig.level.game.interaction_active, 0u) << "its own is released";
     EXPECT_EQ(rig.talker().always_active, 1);
-    EXPECT_EQ(rig.talker().flags, 0x0100);
+    EXPECT_EQ(rig.talker().flags, 0x0102) << "only bit 0 is cleared";
     EXPECT_EQ(rig.talker().state, 1) << "released and the mode not 2: back to waiting";
 }
 

@@ -261,6 +261,11 @@ TEST(VuduzaHelp, TheViewsInTheirOrder) {
     off.seen({9}, 0xFFFF);
     off.hero_in(0);
     EXPECT_EQ(off.update().first, -1) << "a switched-off slot is not unseen";
+    HelpRig next_off;
+    next_off.seen({3});
+    next_off.seen({1}, 0xFFFF);
+    next_off.hero_in(2);
+    EXPECT_EQ(next_off.update(), (std::pair<int32_t, uint32_t>{0, 0})) << "view C reads its own slot's switch";
 }
 
 TEST(VuduzaHelp, ADestroyedWatchedObjectGivesTheHealthHint) {
@@ -298,6 +303,10 @@ TEST(VuduzaHelp, WatchedWordsPastAShortBlockNameRowZero) {
     negative.seen({3, 116, 9, 8, 0});
     negative.level.table.records[0].state = 254;
     EXPECT_EQ(negative.update().first, -1) << "negative words are skipped";
+    HelpRig past;
+    past.seen({3, 116, 9, 8, 0});
+    pvar_write_u32(past.level.table, kHelpUnit, 24, static_cast<uint32_t>(past.level.table.size()));
+    EXPECT_EQ(past.update().first, -1) << "a word past the table is skipped";
 }
 
 // Headless: a glider on each path and the help unit with the hero walking
