@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -282,6 +283,43 @@ TEST(CableSlide, TheLoopHumsSmokesAndTurnsTheHeroAlongTheCable) {
     }
     EXPECT_EQ(fastest, 0.10762864f) << "the turn's limit";
     EXPECT_NEAR(std::fabs(h.rotation.z.to_host()), 3.1415927f, 0.05f) << "turned to face west";
+}
+
+// The heading is the direction to the end of the grip's segment: on a
+// closed cable's last segment that end is its first point; within a
+// thousandth of an end that is not the cable's last the heading is kept.
+TEST(CableSlide, TheHeadingLooksToTheSegmentsEnd) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 2>> points;  // at z 11.34
+        uint8_t closed;
+        std::array<float, 2> grip;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"the closing segment runs to the first point", {{20.3f, 100}, {30.3f, 100}, {30.3f, 110}, {20.3f, 110}}, 1,
+         {20.3f, 105}, -1.5707964f},
+        {"0.0015 short of a segment's end", {{20.3f, 100}, {60.3f, 100}, {60.3f, 140}}, 0, {60.2985f, 100}, 0.0f},
+        {"0.0005 short of it: kept", {{20.3f, 100}, {60.3f, 100}, {60.3f, 140}}, 0, {60.2995f, 100}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(Ps2Vec{f(c.grip[0] - 0.3f), f(c.grip[1]), f(10.0f), {}});
+        formats::GrindPath p;
+        for (const auto& q : c.points) p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(11.34f), {}});
+        const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+        p.header = {bits(40.0f), bits(110.0f), bits(11.34f), bits(200.0f), c.closed};
+        rig.rails = {p};
+        HeroRecord& h = rig.hero;
+        h.state = 116;
+        h.cable_path = 0;
+        h.cable_path_mode = c.closed;
+        h.cable_speed = ps2::kZero;
+        h.boots.slide_yaw = f(1.0f);
+        cable_slide_move(h, rig.args());
+        EXPECT_EQ(h.cable_end_frames, 0);
+        EXPECT_NEAR(h.boots.slide_yaw.to_host(), c.yaw, 1e-6f);
+    }
 }
 
 // The Reradazozi wrench swing and hop return to standing at fixed frames.
