@@ -3161,11 +3161,10 @@ ft::SoundInstanceSpec demo_box_instance(int16_t o_class, int32_t pvar, const std
     return s;
 }
 
-// The grind rail: its two points, then its header (the bounding centre,
-// a radius that holds both ends, and 0 for an open rail).
-formats::GrindPath demo_grind_rail() {
-    const auto& a = D::kGrindRailStart;
-    const auto& b = D::kGrindRailEnd;
+// An open path of two points (the grind rail, the cable): its points, then
+// its header (the bounding centre, a radius that holds both ends, and 0 for
+// an open path).
+formats::GrindPath demo_open_path(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     formats::GrindPath p;
     const auto point = [](const std::array<float, 3>& v) {
         return formats::Ps2Vec{formats::Ps2Float::from_host(v[0]), formats::Ps2Float::from_host(v[1]),
@@ -3478,7 +3477,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
     else if (variant.mission_npc)
         g.set_section("moby_groups", demo_moby_group_section(kDemoSceneTriggerSpawnId + 1));
-    if (variant.grind_rail) g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_grind_rail()}));
+    if (variant.grind_rail)
+        g.set_section("grind_paths",
+                      ft::grind_paths_section(std::vector{demo_open_path(D::kGrindRailStart, D::kGrindRailEnd)}));
+    else if (variant.cable)
+        g.set_section("grind_paths",
+                      ft::grind_paths_section(std::vector{demo_open_path(D::kCableStart, D::kCableEnd)}));
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -4088,7 +4092,7 @@ std::vector<uint8_t> demo_map_picture() {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
-    write_first_game_folder(dir, {{variant.grind_rail ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
+    write_first_game_folder(dir, {{variant.grind_rail || variant.cable ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition

@@ -792,6 +792,14 @@ struct DemoLevel {
     // The level index the rail variant is written as: one of the levels on
     // which the boots look for a rail at the hero's feet (level 1 is not).
     static constexpr uint32_t kGrindRailLevel = 0;
+    // The cable (with `cable`): an open path of two points in the grind
+    // rail's place but high over the floor, falling 0.3 along its 8 units
+    // east, and a spot on the floor under its west end from which a jump
+    // brings his hands to it (the catch looks 0.3 ahead of him and 1.34 up
+    // his up axis).
+    static constexpr std::array<float, 3> kCableStart = {48.0f, 35.0f, 22.3f};
+    static constexpr std::array<float, 3> kCableEnd = {56.0f, 35.0f, 22.0f};
+    static constexpr std::array<float, 3> kCableJump = {47.7f, 35.0f, 20.0f};
     // The Vivavezev (item 12, with `vivavezev_model`): its definition names
     // the Roridev's model, with its hold flags. With `swing_point`, a swing
     // point (class 803, no model) hangs ahead of the hero's start and above
@@ -1147,6 +1155,9 @@ struct DemoVariant {
     // holds the grind rail (kGrindRailStart to kGrindRailEnd), its only grind
     // path. Level 0's program is already the same as level 1's.
     bool grind_rail = false;
+    // The level is written as level kGrindRailLevel in place of level 1 and
+    // holds the cable (kCableStart to kCableEnd), its only path.
+    bool cable = false;
     // The Vivavezev's definition (item kVivavezevItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool vivavezev_model = false;

@@ -3,6 +3,8 @@
 // end, the pull's dead zone and the held rail tracked from afar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -229,6 +231,95 @@ TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
     EXPECT_NEAR(h.position.y.to_host(), 100.0025f, 1e-5f);
     EXPECT_NEAR(h.position.z.to_host(), 10.005f, 1e-5f);
     EXPECT_NEAR(h.cable_follow_speed.to_host(), 0.05f * std::sqrt(0.0125f), 1e-6f);
+}
+
+// The grab's end starts the slide loop with a blend of 30; in the loop the
+// hum is asked for once while slot 0 is silent, smoke rises every other
+// tick, and the cable's own direction gives the heading (here west, against
+// the world's x), the yaw turning toward it no faster than 0.10762864.
+TEST(CableSlide, TheLoopHumsSmokesAndTurnsTheHeroAlongTheCable) {
+    HeroRig rig(Ps2Vec{f(40.0f), f(100.0f), f(10.0f), {}});
+    formats::GrindPath west;
+    west.points = {Ps2Vec{f(60.3f), f(100.0f), f(11.34f), {}}, Ps2Vec{f(20.3f), f(100.0f), f(11.34f), {}}};
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    west.header = {bits(40.3f), bits(100.0f), bits(11.34f), bits(100.0f), 0};
+    rig.rails = {west};
+    HeroRecord& h = rig.hero;
+    h.state = 116;
+    rig.anim.state.target_seq = 115;
+    rig.anim.state.flags = 2;
+    rig.anim.state.time = f(5.0f);
+    cable_slide_check(h, rig.args());
+    EXPECT_EQ(rig.anim.state.target_seq, 102);
+    EXPECT_EQ(rig.anim.state.rate, ps2::kOne / f(30.0f)) << "the loop's blend";
+
+    h.cable_path = 0;
+    h.cable_path_position = {0, 20.0f};
+    h.cable_speed = ps2::kZero;
+    h.boots.catch_point = {f(40.3f), f(100.0f), f(11.34f)};
+    h.rotation.z = ps2::kZero;
+    h.step_count = 1;
+    cable_slide_move(h, rig.args());
+    ASSERT_EQ(h.sound_commands.size(), 1u) << "the hum";
+    EXPECT_EQ(h.sound_commands[0].kind, 0);
+    EXPECT_EQ(h.sound_commands[0].sound, 0u);
+    EXPECT_EQ(h.sound_commands[0].slot, 0u);
+    EXPECT_EQ(h.effect_requests.size(), 1u) << "smoke on an odd tick";
+    EXPECT_EQ(h.boots.slide_yaw, f(3.1415927f)) << "the cable runs west";
+    h.step_count = 2;
+    cable_slide_move(h, rig.args());
+    EXPECT_EQ(h.sound_commands.size(), 1u) << "already asked for";
+    EXPECT_EQ(h.effect_requests.size(), 1u) << "no smoke on an even tick";
+    h.sound_commands.clear();
+    h.loop_voices[0] = 3;
+    h.step_count = 3;
+    cable_slide_move(h, rig.args());
+    EXPECT_TRUE(h.sound_commands.empty()) << "the hum plays";
+    EXPECT_EQ(h.effect_requests.size(), 2u);
+    float fastest = 0.0f;
+    for (int t = 0; t < 40; ++t) {
+        cable_slide_move(h, rig.args());
+        fastest = std::max(fastest, std::fabs(h.yaw_speed.to_host()));
+    }
+    EXPECT_EQ(fastest, 0.10762864f) << "the turn's limit";
+    EXPECT_NEAR(std::fabs(h.rotation.z.to_host()), 3.1415927f, 0.05f) << "turned to face west";
+}
+
+// The heading is the direction to the end of the grip's segment: on a
+// closed cable's last segment that end is its first point; within a
+// thousandth of an end that is not the cable's last the heading is kept.
+TEST(CableSlide, TheHeadingLooksToTheSegmentsEnd) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 2>> points;  // at z 11.34
+        uint8_t closed;
+        std::array<float, 2> grip;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"the closing segment runs to the first point", {{20.3f, 100}, {30.3f, 100}, {30.3f, 110}, {20.3f, 110}}, 1,
+         {20.3f, 105}, -1.5707964f},
+        {"0.0015 short of a segment's end", {{20.3f, 100}, {60.3f, 100}, {60.3f, 140}}, 0, {60.2985f, 100}, 0.0f},
+        {"0.0005 short of it: kept", {{20.3f, 100}, {60.3f, 100}, {60.3f, 140}}, 0, {60.2995f, 100}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRig rig(Ps2Vec{f(c.grip[0] - 0.3f), f(c.grip[1]), f(10.0f), {}});
+        formats::GrindPath p;
+        for (const auto& q : c.points) p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(11.34f), {}});
+        const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+        p.header = {bits(40.0f), bits(110.0f), bits(11.34f), bits(200.0f), c.closed};
+        rig.rails = {p};
+        HeroRecord& h = rig.hero;
+        h.state = 116;
+        h.cable_path = 0;
+        h.cable_path_mode = c.closed;
+        h.cable_speed = ps2::kZero;
+        h.boots.slide_yaw = f(1.0f);
+        cable_slide_move(h, rig.args());
+        EXPECT_EQ(h.cable_end_frames, 0);
+        EXPECT_NEAR(h.boots.slide_yaw.to_host(), c.yaw, 1e-6f);
+    }
 }
 
 // The Reradazozi wrench swing and hop return to standing at fixed frames.

@@ -134,6 +134,16 @@ TEST(BoardCrashChecks, TheWallAhead) {
             EXPECT_NEAR(r.hero.board_ride.wall_heading.to_host(), 0.0f, 1e-6f);
         }
     }
+    // The probe leaves from 0.75 along his up axis: leaning 0.6 forward it
+    // starts 0.45 ahead and reaches a wall 1.5 away; leaning back it does not.
+    for (const float lean : {0.6f, -0.6f}) {
+        SCOPED_TRACE(lean);
+        CrashRider r;
+        r.hero.position.x = f(118.6f);
+        r.hero.rotation_matrix[2] = {f(lean), f(0.0f), f(0.8f), f(0.0f)};
+        EXPECT_EQ(board_step(r.hero, r.rig.args()), lean > 0.0f);
+        EXPECT_EQ(r.hero.state, lean > 0.0f ? 111u : 107u);
+    }
 }
 
 TEST(BoardCrashChecks, StoppedWaterAndHazardousGround) {

@@ -549,6 +549,33 @@ TEST(BoardJumpBonus, StartsOnlyWithASpinAfterSixTicksAndWhileEnabled) {
     }
 }
 
+// The display timer: 20 at the jump's start, one less each tick in the air,
+// 20 again when a better spin is reached, and 20 at the landing.
+TEST(BoardJumpBonus, TheDisplayTimerRestartsWithEachNewTier) {
+    BonusRider r;
+    r.hero.state = 108;
+    r.hero.airborne_frames = 6;
+    r.hero.board_max_spins = 1;
+    board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().display, 20);
+    for (int t = 0; t < 5; ++t) board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().display, 15);
+    r.hero.board_max_spins = 1;  // the same tier: the timer runs on
+    board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().display, 14);
+    r.hero.board_max_spins = 2;
+    board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().display, 20);
+    EXPECT_EQ(r.b().best_tier, 2);
+    board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().display, 19);
+    r.hero.state = 107;
+    r.hero.grounded_frames = 1;
+    board_jump_bonus(r.hero);
+    EXPECT_EQ(r.b().mode, 3);
+    EXPECT_EQ(r.b().display, 20);
+}
+
 TEST(BoardJumpBonus, NoAwardOffTheBoard) {
     BonusRider r;
     r.hero.state_kind = 0;

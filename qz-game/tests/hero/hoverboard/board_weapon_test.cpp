@@ -56,6 +56,8 @@ TEST(BoardWeaponTarget, TheBestSlotWithinBothConesIsChosen) {
         // 10 at 0.5 rad scores 20; 15 straight ahead scores 15.
         {"the angle weighs", 0.0f,
          {bw_slot(4, 10.0f * std::cos(0.5f), 10.0f * std::sin(0.5f), 0), bw_slot(5, 15, 0, 0)}, 5},
+        // 10 away at 0.5 rad up scores 20 as well.
+        {"the elevation weighs", 0.0f, {bw_slot(4, 10, 0, 10.0f * std::tan(0.5f)), bw_slot(5, 15, 0, 0)}, 5},
         {"an empty slot is skipped", 0.0f, {bw_slot(4, 10, 0, 0, 0), bw_slot(5, 20, 0, 0)}, 5},
         {"tag 2 ends the list", 0.0f, {bw_slot(4, 10, 0, 0, 2), bw_slot(5, 20, 0, 0)}, std::nullopt},
         {"any other tag is a target", 0.0f, {bw_slot(4, 10, 0, 0, 9)}, 4},

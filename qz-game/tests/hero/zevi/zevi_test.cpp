@@ -341,6 +341,8 @@ TEST(ZeviFlow, RocketsFlyAlongTheAimAndTheHerosMotion) {
         {0, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, q, -0.0f},
         {0, {1, 0, 0}, {0, 0.2f, 0}, {0, 0.1333333f, 0}, q, -0.0f},
         {0, {1, 0, 0}, {0, 0, 0}, {0, 0, 1.0f / 3.0f}, 0.0f, -q},
+        {0, {0, 1, 0}, {0.2f, 0, 0}, {0.1333333f, 0, 0}, q, -0.0f},
+        {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // no direction: both angles 0
         {30, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // the camera looks along +x
     };
     for (const Row& w : rows) {
