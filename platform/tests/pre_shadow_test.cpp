@@ -124,6 +124,7 @@ TEST_F(PreShadowTest, ATaggedBlendedSurfaceIsDarkenedWithTheWorldAnUntaggedOneIs
         {"untagged, with a volume", false, true, 1, 159.4, 191.25, 159.4, 191.25, 31.9, 0, 0},
         {"tagged, no volume: drawn before the transparent items anyway", true, false, 1, 191.25, 191.25, 191.25,
          191.25, 63.75, 1, 1},
+        {"tagged, two samples", true, true, 2, 95.6, 191.25, 159.4, 191.25, 31.9, 1, 1},
         {"tagged, four samples", true, true, 4, 95.6, 191.25, 159.4, 191.25, 31.9, 1, 1},
         {"untagged, four samples", false, true, 4, 159.4, 191.25, 159.4, 191.25, 31.9, 0, 0},
     };
@@ -136,7 +137,10 @@ TEST_F(PreShadowTest, ATaggedBlendedSurfaceIsDarkenedWithTheWorldAnUntaggedOneIs
         volumes(c.shadows);
         // Twice: what was taken out went back and comes out again.
         for (int frame = 0; frame < 2; ++frame) {
+            testing::internal::CaptureStderr();
             const Picture p = capture_frame(target);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.find("count target"), std::string::npos) << c.what << ": the count target is complete: " << err;
             // Shadowed: x 4..7 (green) and 8..11 (red); lit: x 0..3 and 12..15.
             EXPECT_NEAR(mean(p, 4, 8, 1), c.green_shadowed, 1.5) << c.what << " frame " << frame;
             EXPECT_NEAR(mean(p, 0, 4, 1), c.green_lit, 1.5) << c.what;
@@ -201,6 +205,25 @@ TEST_F(PreShadowTest, AFailedDrawIsReportedOnceAndTheFrameGoesOn) {
     EXPECT_EQ(stats().items_failed, 1u);
     EXPECT_NEAR(mean(p, 4, 8, 1), 95.6, 1.5) << "the green surface is drawn and darkened all the same";
     EXPECT_EQ(world.resource<ShadowPassStats>()->views_drawn, 1u);
+}
+
+// When either shadow program does not build the camera draws no shadows
+// that frame (counted as skipped) and its picture is left as it is.
+TEST_F(PreShadowTest, AShadowProgramThatDoesNotBuildSkipsTheShadows) {
+    volumes(true);
+    tag({});
+    for (const bool volume_missing : {true, false}) {
+        ShadowVolumePass& pass = *world.resource_mut<ShadowVolumePass>();
+        pass.volume_shader = volume_missing ? "no_such_volume" : "shadow_volume";
+        pass.resolve_shader = volume_missing ? "shadow_resolve" : "no_such_resolve";
+        testing::internal::CaptureStderr();
+        const Picture p = capture_frame(target);
+        testing::internal::GetCapturedStderr();
+        const ShadowPassStats& s = *world.resource<ShadowPassStats>();
+        EXPECT_EQ(s.views_drawn, 0u) << volume_missing;
+        EXPECT_EQ(s.views_skipped, 1u) << volume_missing;
+        EXPECT_NEAR(mean(p, 4, 8, 0), 63.75, 1.5) << "the floor under the volume, not darkened";
+    }
 }
 
 TEST_F(PreShadowTest, OnlyThreeDimensionalCamerasAndWithoutThePassNothingIsReported) {

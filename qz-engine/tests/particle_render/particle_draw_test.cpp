@@ -620,13 +620,18 @@ game::ParticleSystem pdt_random_pool(std::mt19937& rng) {
 
 ParticleView pdt_random_view(std::mt19937& rng) {
     std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f), pos(-20.0f, 20.0f);
-    const float yaw = angle(rng), pitch = angle(rng) * 0.4f;
+    // Rolled too, so that every component of the left and up axes counts.
+    const float yaw = angle(rng), pitch = angle(rng) * 0.4f, roll = angle(rng) * 0.25f;
     ParticleView v;
     v.position = {pos(rng), pos(rng), pos(rng)};
     const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    const float cr = std::cos(roll), sr = std::sin(roll);
     v.forward = {cp * cy, cp * sy, sp};
-    v.left = {-sy, cy, 0.0f};
-    v.up = {-sp * cy, -sp * sy, cp};
+    const std::array<float, 3> left{-sy, cy, 0.0f}, up{-sp * cy, -sp * sy, cp};
+    for (size_t k = 0; k < 3; ++k) {
+        v.left[k] = left[k] * cr + up[k] * sr;
+        v.up[k] = up[k] * cr - left[k] * sr;
+    }
     return v;
 }
 

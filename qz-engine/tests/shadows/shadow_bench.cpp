@@ -1,6 +1,7 @@
 // The shadow systems' frame: update_shadow_volumes with 40 casters of three
 // spheres of 8 segments each (budget 0.15 ms a frame), and update_shadow_slabs
-// for the hero and 39 scene actors on a floor (budget 20 us a tick).
+// for the hero alone and with 8 and 39 scene actors on a floor (budget 20 us
+// a tick).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -47,15 +48,20 @@ void BM_UpdateShadowVolumes40Casters(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateShadowVolumes40Casters)->Unit(benchmark::kMicrosecond);
 
-void BM_UpdateShadowSlabsHeroAnd39Actors(benchmark::State& state) {
+// The hero's slab (four probes) and two per scene actor: the argument is
+// the number of actors, none in play outside a cut-scene.
+void BM_UpdateShadowSlabsHeroAndActors(benchmark::State& state) {
     platform::World world;
-    ts::build_shadow_world(world, shadow_bench_core(), ts::kShadowSphereClass, ts::kShadowSphereClass, 39);
+    const auto actors = static_cast<size_t>(state.range(0));
+    ts::build_shadow_world(world, shadow_bench_core(), ts::kShadowSphereClass, ts::kShadowSphereClass, actors);
     for (auto _ : state) {
         world.resource_mut<gameplay::Play>()->game.tick.frame += 1;
         update_shadow_slabs(world);
     }
+    state.counters["actors"] = double(actors);
+    state.counters["probes"] = double(4 + 2 * actors);
 }
-BENCHMARK(BM_UpdateShadowSlabsHeroAnd39Actors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateShadowSlabsHeroAndActors)->Arg(0)->Arg(8)->Arg(39)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::engine

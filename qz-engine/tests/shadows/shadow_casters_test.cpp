@@ -17,6 +17,8 @@
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/src/zadazeru_view.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine {
 namespace {
@@ -357,6 +359,85 @@ TEST(ShadowCasters, ACasterWithoutASequenceIsPosedFromItsOverride) {
                 EXPECT_EQ(x, still[k]) << c.what << ": caster " << k;
         }
     }
+}
+
+// A slab is set once its top is above 0: a top of exactly 0 (never set, or
+// no ground under the hero) casts nothing, one just above it does. Seen
+// from the floor's height, so that a slab round 0 lies in the view.
+TEST(ShadowCasters, ASlabCastsOnlyWithItsTopAboveZero) {
+    for (const float top : {0.0f, 0.001f}) {
+        CasterRig rig(3);
+        rig.world.insert(rig.camera, platform::Transform::from_translation({0.0f, 0.0f, 0.0f}));
+        rig.game().slabs[1] = {-5.0f, top, 0};
+        EXPECT_EQ(rig.run().count(1), top > 0.0f ? 1u : 0u) << "top " << top;
+    }
+}
+
+// A class of one joint with two sequences of one frame: the joint at rest
+// in sequence 0, turned a quarter turn about z in sequence 1.
+std::shared_ptr<const formats::MobyBindPose> caster_two_sequence_class() {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    for (const std::array<int16_t, 4> turn : {std::array<int16_t, 4>{0, 0, 0, 0x7FFF}, {0, 0, 0x5A82, 0x5A82}}) {
+        formats::test::FrameSpec frame;
+        frame.quats = {turn};
+        formats::test::SequenceSpec sequence;
+        sequence.frames = {frame, frame};
+        spec.sequences.push_back(sequence);
+    }
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto parsed = formats::parse_moby_class(bytes);
+    if (!parsed.ok()) return nullptr;
+    auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
+    if (!sequences.ok()) return nullptr;
+    return std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(*parsed, std::move(*sequences)));
+}
+
+// The hero's layers pose his joints and no one else's: with every caster
+// playing sequence 0, a layer of weight 1 that lays frame 0 of sequence 1
+// (the joint turned) over joint 0 moves the hero's volume; the other
+// casters, of the same class, keep theirs.
+TEST(ShadowCasters, TheHerosLayersPoseHimAlone) {
+    const auto cls = caster_two_sequence_class();
+    ASSERT_NE(cls, nullptr);
+    const auto sums = [&](bool layer) {
+        CasterRig rig(3);
+        // The sphere one unit along its joint's x axis.
+        ShadowPrimitiveDef sphere;
+        sphere.segments_a = 8;
+        sphere.end_a = {1.0f, 0, 0.5f, 0.5f};
+        rig.game().class_shadows[kCasterClass] = std::make_shared<const std::vector<ShadowPrimitiveDef>>(1, sphere);
+        LevelData level;
+        level.class_data = {cls};
+        rig.world.insert_resource(std::move(level));
+        for (auto& m : rig.play().game.tick.mobys.records) m.anim.current_sequence = 0;
+        if (layer) {
+            gameplay::Play& play = rig.play();
+            play.item_classes = gameplay::ItemClassTable{};
+            play.hero_anim.kept_sequences[0] = std::vector<uint8_t>{0};
+            game::ItemLayer& l = play.game.tick.hero.item_layers[0];
+            l.state = 0;
+            l.joint_list = 12;
+            l.weight = Ps2Float::from_host(1.0f);
+            l.from_seq = l.to_seq = 1;
+        }
+        rig.run();
+        std::array<float, 3> out{};
+        if (rig.volumes().vertex_count() != 3u * 28 * 3) {
+            ADD_FAILURE() << "layer " << layer << ": " << rig.volumes().vertex_count() << " vertices";
+            return out;
+        }
+        for (size_t k = 0; k < 3; ++k)
+            for (size_t i = k * 28 * 3; i < (k + 1) * 28 * 3; ++i) out[k] += (*rig.volumes().vertices)[i][0];
+        return out;
+    };
+    const std::array<float, 3> still = sums(false), laid = sums(true);
+    // Turned about z the sphere goes from one unit along x to one along y.
+    EXPECT_LT(laid[0], still[0] - 28 * 3 * 0.5f) << "the hero's layer turns his joint";
+    EXPECT_EQ(laid[1], still[1]);
+    EXPECT_EQ(laid[2], still[2]);
 }
 
 }  // namespace

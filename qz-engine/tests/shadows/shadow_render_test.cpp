@@ -142,6 +142,37 @@ TEST(ShadowPlugin, TheHerosClassZeroKeepsItsBlock) {
     EXPECT_EQ(load.game.class_shadows.count(0), 1u);
 }
 
+// A class id keeps its block exactly when it fits 16 bits: 0 and 65535 do,
+// 65536 and -1 do not (all four are counted in the line).
+TEST(ShadowPlugin, ClassIdsAtTheEndsOfSixteenBits) {
+    const std::vector<uint8_t> block = ts::shadow_class_block({ts::shadow_sphere_record(0, 8, {0, 0, 0, 1}, true)});
+    gameplay::LevelCore core = ts::shadow_core_of({block, block, block, block});
+    const uint32_t ids[] = {0, 0xFFFF, 0x10000, 0xFFFFFFFF};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t b = 0; b < 4; ++b) core.header.moby_classes.at(k).bytes.at(4 + b) = uint8_t(ids[k] >> (8 * b));
+    const ShadowLevelLoad load = shadow_game_for_level(LevelData{}, core);
+    EXPECT_EQ(load.err, "");
+    EXPECT_EQ(load.out, "shadows: 4 classes with a shadow block\n");
+    std::vector<uint16_t> kept;
+    for (const auto& [id, defs] : load.game.class_shadows) kept.push_back(id);
+    EXPECT_EQ(kept, (std::vector<uint16_t>{0, 0xFFFF}));
+}
+
+// Without level data the level-start step says so and still inserts an
+// empty shadow state (no classes cast).
+TEST(ShadowPlugin, WithoutLevelDataTheStepSaysSoAndCastsNothing) {
+    platform::World world;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    load_shadow_classes(world);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shadows: shadow blocks not read (no level data): no shadows\n");
+    const ShadowGame* g = world.resource<ShadowGame>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->class_shadows.empty());
+    EXPECT_EQ(g->stamp_valid, 0);
+}
+
 TEST(ShadowPlugin, RegistersItsSystemsAndTagsTheFlyCamera) {
     ShadowSwitchScope scope;
     set_switch("QZ_SHADOWS", "0");

@@ -106,6 +106,8 @@ TEST(ShadowSlabs, HeroOnFlatGroundGetsTheSlabOfTheFloor) {
     ASSERT_EQ(floor.probes.size(), 4u);
     // Each probe ends 0.5 under the ground height, along direction 1.
     for (const auto& [a, b] : floor.probes) EXPECT_NEAR(b[2], 9.5f, 1e-5f);
+    // ... from 0.4 radius over the sphere's centre (10.8, radius 1.2) ...
+    for (const auto& [a, b] : floor.probes) EXPECT_NEAR(a[2], 10.8f + 0.4f * 1.2f, 1e-5f);
     // ... and runs along direction 1 from its start: t = (a.z - b.z) / sin angle.
     const float sa = game::host::sin_f32(angle);
     for (const auto& [a, b] : floor.probes) {

@@ -454,5 +454,30 @@ TEST(ShadowVolumeGeometry, HugeNegativeSegmentsLengthenWithoutOverflow) {
     EXPECT_EQ(w[0].end_a[0], -0x1p23f);  // 2^31 / 256 lengths out
 }
 
+// The auxiliary vector's choice at the ties of the light's components (the
+// random directions of the model comparison never tie): each row's w is
+// n x auxiliary, normalised, or the fallback axis when the auxiliary lies
+// along n.
+TEST(ShadowVolumeGeometry, BasisAuxiliaryAtTiesOfTheComponents) {
+    const float r11 = 1.0f / std::sqrt(11.0f), r27 = 1.0f / std::sqrt(27.0f), r2 = 1.0f / std::sqrt(2.0f);
+    const struct {
+        const char* what;
+        V3 v, w;
+    } cases[] = {
+        {"x < y, z > x: (x, z, y)", {1, 2, 3}, {-5 * r27, r27, r27}},
+        {"x = y, z > y: (z, y, x)", {1, 1, 2}, {-r11, 3 * r11, -r11}},
+        {"x > y, z = y: (y, x, z)", {2, 1, 1}, {-r11, -r11, 3 * r11}},
+        {"all equal: along n, so n x (1, 0, 0)", {1, 1, 1}, {0, r2, -r2}},
+        {"straight down: n x (1, 0, 0)", {0, 0, -1}, {0, -1, 0}},
+        {"along -x: |n.x| >= 0.9, so n x (0, 1, 0)", {-1, 0, 0}, {0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        const ShadowBasis b = shadow_basis(c.v);
+        ASSERT_TRUE(b.valid) << c.what;
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(b.w[k], c.w[k], 1e-6f) << c.what << " component " << k;
+    }
+    EXPECT_FALSE(shadow_basis({0, 0, 0}).valid);
+}
+
 }  // namespace
 }  // namespace qz::engine
