@@ -204,6 +204,8 @@ TEST(SceneFrameSystem, TheSaveRequestsReachTheCardAndTheEndingBuffer) {
     testing::internal::CaptureStdout();
     scene_frame_system(w);
     const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.resource<SceneFrameState>());
+    EXPECT_EQ(w.resource<SceneFrameState>()->runs, 1u) << "the runs the messages count";
     EXPECT_NE(out.find("saves: memcard_Save(0, -1): queued\n"), std::string::npos) << out;
     EXPECT_EQ(w.resource<Play>()->game.game.flow_requests, (std::vector<FlowRequest>{{3, 16, 0}}));
     EXPECT_TRUE(saves::ending_buffer_copy());
