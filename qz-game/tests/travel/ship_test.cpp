@@ -324,9 +324,9 @@ TEST(Ship, TheShadowsAlphaFallsWithDistanceAndFadesInTheFlyAway) {
 }
 
 TEST(Ship, TheShadowUpdateProbesTheGroundInTravelAndFadesInTheFlyAway) {
-    // A floor at 3 under the ship, a ledge at 6 above the probe's start (5.5).
+    // A floor at 3 under the ship, a ledge just above the probe's start (5.5).
     CollisionWorld world;
-    world.level = test::LevelBuilder().floor(0, 7, 0, 7, 3.0).floor(0, 7, 0, 7, 6.0).build();
+    world.level = test::LevelBuilder().floor(0, 7, 0, 7, 3.0).floor(0, 7, 0, 7, 5.5625).build();
     CollisionWorld empty;
     empty.level = test::LevelBuilder().build();
     struct Case {
@@ -390,6 +390,23 @@ TEST(Ship, TheShadowQuadsCornersFollowTheShipsRowsAtTheGroundOrBelowTheShip) {
             }
         }
     }
+}
+
+// A ship number past the last variant is the last variant (the corners of
+// variant 2, not a stop on a fourth row).
+TEST(Ship, AShipNumberPastTheLastVariantCastsTheLastVariantsShadow) {
+    std::vector<std::array<P3, 4>> corners;
+    for (const uint32_t number : {2u, 3u, 7u}) {
+        ShipRig rig;
+        rig.game().ship.ship_number = number;
+        rig.hero_at({10, 20, 5});
+        ServicesContext ctx = rig.context();
+        ship_shadow_update(ctx, kShip);
+        ASSERT_EQ(rig.game().deferred.quad_groups_a.count(kShip), 1u) << number;
+        corners.push_back(rig.game().deferred.quad_groups_a[kShip].prims.at(0).corners);
+    }
+    EXPECT_EQ(corners[1], corners[0]);
+    EXPECT_EQ(corners[2], corners[0]);
 }
 
 TEST(Ship, TheShadowsAlphaFromTheCameraView) {
