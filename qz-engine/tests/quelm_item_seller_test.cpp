@@ -78,7 +78,8 @@ float xy_distance(const PlayTraceTick& t, const std::array<float, 3>& p) {
 // tick the sale is made (state 4: the item's owned bytes set, the price
 // taken from the 250 bolts he starts with), the next tick the seller tells
 // the engine and is done (3); nothing is taken again. Before the press
-// nothing is sold. The digests are pinned.
+// nothing is sold; the sale's save request reaches the save queue once. The
+// digests are pinned.
 TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
     constexpr uint64_t kFrames = 160;
     const std::vector<SellerTick> ticks = run(kFrames, "10-70:stick 0 -127, 100-101:press triangle");
@@ -115,6 +116,16 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
     EXPECT_EQ(ticks.back().owned, (std::array<int32_t, 2>{1, 1})) << "the sale is kept: " << ticks.back().tick.line;
     EXPECT_EQ(ticks.back().bolts, start_bolts - D::kSellerPrice) << "taken once";
     EXPECT_EQ(start_bolts, 250);
+    // The sale asks for the automatic save; the scene frame hands it to the
+    // save queue once, which takes it (the run has no memory card: the card
+    // task finds none when it serves the request).
+    size_t saves = 0;
+    for (size_t at = out.find("saves: memcard_Save("); at != std::string::npos;
+         at = out.find("saves: memcard_Save(", at + 1)) {
+        EXPECT_EQ(out.substr(at, out.find('\n', at) - at), "saves: memcard_Save(0, -1): queued");
+        ++saves;
+    }
+    EXPECT_EQ(saves, 1u) << "the sale's save request";
     struct Pin {
         size_t tick;
         uint64_t digest;
@@ -123,7 +134,7 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
                         {60, 0xa2d08545d6f9b476},
                         {100, 0xda476819c59dadc6},
                         {101, 0xca766c7aeee3c3a4},
-                        {159, 0x539baf9e249509ff}};
+                        {159, 0x5eef958511b577ca}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -193,7 +193,7 @@ TEST(QuelmDemoVazeraTalker, TheConversationRunsToItsEndAndMovesTheRestartPoint) 
         EXPECT_EQ(ckpt_of(ticks[k]), restart) << "the restart point stays: " << ticks[k].line;
         EXPECT_NEAR(ticks[k].pos[1], m[1] + D::kVazeraTalkerMeetingGap, 1e-3f) << "placed: " << ticks[k].line;
     }
-    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0xea851ff677461e2c}, {88, 0x925818251bf3694e}, {150, 0x9b86d8ba0b14212f}}) {
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0xea851ff677461e2c}, {88, 0x925818251bf3694e}, {150, 0xfc165c74c043f4b0}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }

@@ -13,6 +13,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/level_header.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -122,9 +123,10 @@ std::string scene_step(SceneFrameState& s) {
 }
 
 std::string scene_frame_run_in(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
-                               const StartEnvFn& env, uint64_t app_frame) {
+                               const SceneSaveCalls& saves, const StartEnvFn& env, uint64_t app_frame) {
     std::string out;
     if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play);
+    scene_save_intake(play.game.flow_requests, saves);
     scene_request_intake(play.game.flow_requests, s.pending);
     if (!s.player) {
         if (!scene_start(s, play, level, load, env, app_frame, out) && !s.player &&
@@ -165,13 +167,33 @@ void scene_request_intake(std::vector<game::FlowRequest>& flow, std::deque<Scene
     flow = std::move(kept);
 }
 
+void scene_save_intake(std::vector<game::FlowRequest>& flow, const SceneSaveCalls& calls) {
+    std::vector<game::FlowRequest> kept;
+    for (const game::FlowRequest& r : flow) {
+        switch (r.kind) {
+            case kFlowSave:
+                if (calls.queue_save) calls.queue_save(-1);
+                break;
+            case kFlowSaveToLevel:
+                if (calls.queue_save) calls.queue_save(r.value);
+                break;
+            case kFlowEndingSave:
+                if (calls.store_ending) calls.store_ending();
+                break;
+            default: kept.push_back(r);
+        }
+    }
+    flow = std::move(kept);
+}
+
 void hero_release_after_scene(game::Play& play) {
     if (play.tick.hero.state != kHeroSceneState) return;
     push_state_override(play, 0);
 }
 
-std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load) {
-    return scene_frame_run_in(state, play, level, load, [] { return SceneStartEnv{}; }, 0);
+std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load,
+                            const SceneSaveCalls& saves) {
+    return scene_frame_run_in(state, play, level, load, saves, [] { return SceneStartEnv{}; }, 0);
 }
 
 void scene_frame_system(platform::World& w) {
@@ -180,7 +202,14 @@ void scene_frame_system(platform::World& w) {
     Play& play = w.res_mut<Play>();
     SceneFrameState& s = w.res_mut<SceneFrameState>();
     s.runs = game::strict_add(s.runs, uint64_t{1});
-    const StartState* start = w.resource<StartState>();
+    StartState* start = w.resource_bypass_change<StartState>();
+    SceneSaveCalls save_calls;
+    if (start) {
+        save_calls.queue_save = [&play, start](int32_t target_level) {
+            saves::queue_save_request(play, start->progress, 0, target_level);
+        };
+        save_calls.store_ending = [start] { saves::store_ending_save(start->progress); };
+    }
     const auto env = [start] {
         SceneStartEnv e;
         e.language = game_language();
@@ -192,7 +221,7 @@ void scene_frame_system(platform::World& w) {
         return e;
     };
     const std::string out =
-        scene_frame_run_in(s, play.game, play.level, level_folder_scene_loader(data_root()), env, s.runs);
+        scene_frame_run_in(s, play.game, play.level, level_folder_scene_loader(data_root()), save_calls, env, s.runs);
     if (!out.empty()) {
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);

@@ -9,6 +9,9 @@
 // parked him in the cut-scene state (100) waiting for the scene does not hold
 // him there for good.
 //
+// The save requests of the list are served here too, in their order: kind 5
+// (the automatic save of the level being played), kind 12 (a save naming a
+// level) and kind 6 (the ending buffer, filled before the last boss).
 // The other kinds of the list stay where they are for their own readers (the
 // fade, the menus and media requests, the mission checks of class code).
 #pragma once
@@ -68,16 +71,33 @@ SceneLoader level_folder_scene_loader(std::filesystem::path data_dir);
 // the end of the ring; every other request stays in the list in its order.
 void scene_request_intake(std::vector<game::FlowRequest>& flow, std::deque<SceneStartRequest>& pending);
 
+inline constexpr uint32_t kFlowSave = 5;
+inline constexpr uint32_t kFlowEndingSave = 6;
+inline constexpr uint32_t kFlowSaveToLevel = 12;
+
+// What the save requests call: the save queue with its target level (-1 for
+// none) and the ending buffer's fill. Empty when there is no start state:
+// the requests are then taken out and nothing is saved.
+struct SceneSaveCalls {
+    std::function<void(int32_t target_level)> queue_save;
+    std::function<void()> store_ending;
+};
+
+// Takes the save requests (kinds 5, 6 and 12) out of the level-flow list and
+// serves them in their order; every other request stays in its order.
+void scene_save_intake(std::vector<game::FlowRequest>& flow, const SceneSaveCalls& calls);
+
 // Releases the hero from the cut-scene state: when he is in state 100, the
 // override {state 0, argument 1} goes into the game state's snapshot of this
 // frame (a fresh one stamped with the frame counter when there is none for
 // this frame). In any other state nothing changes.
 void hero_release_after_scene(game::Play& play);
 
-// One run: the end of a finished scene, the intake, the start of the oldest
-// pending scene when none plays, one step of the scene playing. Returns the
-// lines for standard output.
-std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load);
+// One run: the end of a finished scene, the intake (saves, then scene
+// starts), the start of the oldest pending scene when none plays, one step of
+// the scene playing. Returns the lines for standard output.
+std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load,
+                            const SceneSaveCalls& saves = {});
 
 // The fixed-step system, before the game tick; nothing without Play.
 void scene_frame_system(platform::World& world);

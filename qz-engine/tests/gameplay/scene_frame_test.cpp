@@ -10,7 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/scene_steps.hpp"
+#include "qz-game/tests/memcard/memcard_fixture.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -95,6 +100,120 @@ TEST(SceneRequestIntake, TakesTheSceneStartsAndLeavesTheRest) {
         EXPECT_EQ(std::vector<SceneStartRequest>(ring.begin(), ring.end()), want) << c.name;
         EXPECT_EQ(list, c.left) << c.name;
     }
+}
+
+// The save calls a run makes, in their order: "save N" for the queue with
+// target level N, "ending" for the ending buffer.
+struct RecordingSaves {
+    std::vector<std::string> calls;
+    SceneSaveCalls hooks() {
+        return {[this](int32_t level) { calls.push_back(fmt::format("save {}", level)); },
+                [this] { calls.emplace_back("ending"); }};
+    }
+};
+
+TEST(SceneSaveIntake, ServesTheSaveRequestsInOrderAndLeavesTheRest) {
+    struct Case {
+        const char* name;
+        std::vector<FlowRequest> list;
+        bool start_state;
+        std::vector<std::string> calls;
+        std::vector<FlowRequest> left;
+    };
+    const Case cases[] = {
+        {"the automatic save names no level", {{5, 9, 4}}, true, {"save -1"}, {}},
+        {"a save to a level takes the value", {{12, 7, 1}}, true, {"save 7"}, {}},
+        {"a negative value is passed on", {{12, -3, 0}}, true, {"save -3"}, {}},
+        {"the ending buffer", {{6, 0, 0}}, true, {"ending"}, {}},
+        {"in order, among the others",
+         {{6, 0, 0}, {0, 0, 2}, {5, 0, 0}, {2, 4, 0}, {12, 11, 0}, {3, 16, 0}},
+         true,
+         {"ending", "save -1", "save 11"},
+         {{0, 0, 2}, {2, 4, 0}, {3, 16, 0}}},
+        {"two automatic saves, two calls", {{5, 0, 0}, {5, 0, 0}}, true, {"save -1", "save -1"}, {}},
+        {"without a start state they are taken and nothing saves",
+         {{5, 0, 0}, {6, 0, 0}, {12, 2, 0}, {1, 3, 0}},
+         false,
+         {},
+         {{1, 3, 0}}},
+        {"kinds next to the saves stay", {{4, 1, 0}, {7, 0, 0}, {11, 2, 0}, {13, 0, 0}}, true, {},
+         {{4, 1, 0}, {7, 0, 0}, {11, 2, 0}, {13, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlowRequest> list = c.list;
+        RecordingSaves saves;
+        scene_save_intake(list, c.start_state ? saves.hooks() : SceneSaveCalls{});
+        EXPECT_EQ(saves.calls, c.calls) << c.name;
+        EXPECT_EQ(list, c.left) << c.name;
+    }
+}
+
+// The saves are served on every run, also while a scene plays, but not on
+// the run that ends a scene, which does nothing else: they wait for the next.
+TEST(SceneFrameRun, SavesAreServedWhileAScenePlaysAndAfterItsEnd) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}, {5, 0, 0}};
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    RecordingSaves saves;
+    scene_frame_run(state, play, 1, load.loader(), saves.hooks());
+    ASSERT_TRUE(state.player);
+    EXPECT_EQ(saves.calls, std::vector<std::string>{"save -1"});
+    play.game.flow_requests = {{12, 3, 0}};
+    scene_frame_run(state, play, 1, load.loader(), saves.hooks());
+    EXPECT_EQ(saves.calls, (std::vector<std::string>{"save -1", "save 3"}));
+    EXPECT_TRUE(play.game.flow_requests.empty());
+    size_t runs = 2;
+    while (state.player && state.player->phase != game::kSceneFinished && runs < 400) {
+        scene_frame_run(state, play, 1, load.loader(), saves.hooks());
+        ++runs;
+    }
+    ASSERT_TRUE(state.player);
+    play.game.flow_requests = {{6, 0, 0}};
+    scene_frame_run(state, play, 1, load.loader(), saves.hooks());
+    EXPECT_FALSE(state.player);
+    EXPECT_EQ(saves.calls.size(), 2u) << "the ending run served a save";
+    EXPECT_EQ(play.game.flow_requests, (std::vector<FlowRequest>{{6, 0, 0}}));
+    scene_frame_run(state, play, 1, load.loader(), saves.hooks());
+    EXPECT_EQ(saves.calls, (std::vector<std::string>{"save -1", "save 3", "ending"}));
+    EXPECT_TRUE(play.game.flow_requests.empty());
+}
+
+// In the program the system hands the save requests to the card: with a
+// card bound to slot 0 the automatic save is queued in place there, and the
+// ending buffer holds a whole save afterwards.
+TEST(SceneFrameSystem, TheSaveRequestsReachTheCardAndTheEndingBuffer) {
+    namespace mc = game::memcard;
+    std::optional<mc::MemcardState> kept;
+    {
+        std::lock_guard lock(saves::memcard_slot().mutex);
+        kept = std::exchange(saves::memcard_slot().state, mc::memcard_state_new());
+        saves::memcard_slot().state->slot = 0;
+        saves::memcard_slot().state->bound = 1;
+    }
+    platform::World w;
+    Play play;
+    play.game.game.flow_requests = {{5, 0, 0}, {6, 0, 0}, {3, 16, 0}};
+    w.insert_resource(std::move(play));
+    StartState start;
+    start.progress = mc::test::card_game_with_progress(5);
+    const uint32_t level = start.progress.current_level;
+    w.insert_resource(std::move(start));
+    testing::internal::CaptureStdout();
+    scene_frame_system(w);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.resource<SceneFrameState>());
+    EXPECT_EQ(w.resource<SceneFrameState>()->runs, 1u) << "the runs the messages count";
+    EXPECT_NE(out.find("saves: memcard_Save(0, -1): queued\n"), std::string::npos) << out;
+    EXPECT_EQ(w.resource<Play>()->game.game.flow_requests, (std::vector<FlowRequest>{{3, 16, 0}}));
+    EXPECT_TRUE(saves::ending_buffer_copy());
+    std::lock_guard lock(saves::memcard_slot().mutex);
+    ASSERT_TRUE(saves::memcard_slot().state);
+    EXPECT_EQ(saves::memcard_slot().state->task_request, mc::kRequestSaveInPlace);
+    EXPECT_EQ(saves::memcard_slot().state->section, level);
+    saves::memcard_slot().state = std::move(kept);
 }
 
 TEST(HeroReleaseAfterScene, PushesStateZeroOnlyFromTheSceneState) {

@@ -135,7 +135,20 @@ TEST(MemcardTask, FolderCreationKeepsTheSlotFilesThatHoldASave) {
     run_request(s, game, kRequestFolderCheck);
     EXPECT_EQ(s.slot, -2);
     EXPECT_EQ(s.status_code, 10006);
-    run_request(s, game, kRequestCreateFolder);
+    // A kept file's sub-steps count as the template's write: its call is
+    // issued with the slot file's content kind.
+    run_until_idle(s, game);
+    s.task_request = kRequestCreateFolder;
+    s.task_request_arg = 0;
+    int kept_calls = 0;
+    for (int calls = 0; calls == 0 || (s.task_state != 0 && calls < 2000); ++calls) {
+        memcard_task(s, game);
+        if (s.keep_slot_file == 1 && s.task_sub == 15) {
+            EXPECT_EQ(s.content_kind, 3) << "slot " << s.slot;
+            ++kept_calls;
+        }
+    }
+    EXPECT_GE(kept_calls, 2) << "save1 and save4 kept";
     EXPECT_EQ(s.status_code, 0);
     EXPECT_EQ(file_bytes(f / "save1.bin"), player);
     EXPECT_EQ(file_bytes(f / "save4.bin"), player);

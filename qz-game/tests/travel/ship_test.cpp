@@ -235,7 +235,9 @@ TEST(Ship, BoardingPlaysEachHelpSceneOnceThenLeaves) {
             EXPECT_EQ(rig.game().flow_requests[0].kind, static_cast<uint32_t>(c.flow_kind));
             EXPECT_EQ(rig.game().flow_requests[0].value, c.flow_value);
             EXPECT_EQ(rig.game().flow_requests[0].extra, 0u);
-            EXPECT_EQ(rig.game().change_log.size(), 1u) << "one change record";
+            // The help flag the request stands for, set through the change log.
+            const uint64_t flag = c.flow_value == 4 ? 72 : c.flow_value == 5 ? 73 : c.flow_value == 11 ? 74 : 75;
+            EXPECT_EQ(rig.game().change_log, (std::vector<ProgressChange>{{ProgressKind::Flag, 1, 0, flag, 0}}));
         }
         std::vector<uint8_t> expected(c.n, 0);
         for (const size_t i : c.marked) expected.at(i) = 1;
@@ -322,9 +324,9 @@ TEST(Ship, TheShadowsAlphaFallsWithDistanceAndFadesInTheFlyAway) {
 }
 
 TEST(Ship, TheShadowUpdateProbesTheGroundInTravelAndFadesInTheFlyAway) {
-    // A floor at 3 under the ship, a ledge at 6 above the probe's start (5.5).
+    // A floor at 3 under the ship, a ledge just above the probe's start (5.5).
     CollisionWorld world;
-    world.level = test::LevelBuilder().floor(0, 7, 0, 7, 3.0).floor(0, 7, 0, 7, 6.0).build();
+    world.level = test::LevelBuilder().floor(0, 7, 0, 7, 3.0).floor(0, 7, 0, 7, 5.5625).build();
     CollisionWorld empty;
     empty.level = test::LevelBuilder().build();
     struct Case {
@@ -388,6 +390,23 @@ TEST(Ship, TheShadowQuadsCornersFollowTheShipsRowsAtTheGroundOrBelowTheShip) {
             }
         }
     }
+}
+
+// A ship number past the last variant is the last variant (the corners of
+// variant 2, not a stop on a fourth row).
+TEST(Ship, AShipNumberPastTheLastVariantCastsTheLastVariantsShadow) {
+    std::vector<std::array<P3, 4>> corners;
+    for (const uint32_t number : {2u, 3u, 7u}) {
+        ShipRig rig;
+        rig.game().ship.ship_number = number;
+        rig.hero_at({10, 20, 5});
+        ServicesContext ctx = rig.context();
+        ship_shadow_update(ctx, kShip);
+        ASSERT_EQ(rig.game().deferred.quad_groups_a.count(kShip), 1u) << number;
+        corners.push_back(rig.game().deferred.quad_groups_a[kShip].prims.at(0).corners);
+    }
+    EXPECT_EQ(corners[1], corners[0]);
+    EXPECT_EQ(corners[2], corners[0]);
 }
 
 TEST(Ship, TheShadowsAlphaFromTheCameraView) {
@@ -580,6 +599,86 @@ TEST(Ship, TheTrailsAreTwoBandsPerSegmentNarrowingAndBlending) {
     EXPECT_EQ(b.prims[4].colours[0], rgba_lerp_ps2(f(2.0f / 32), 0x80808080u, 0x10203040u));
     EXPECT_EQ(ship_trail_mesh(straight_trails(2, 3), colours, 2, false).prims[0].colours[2], 0x00000080u)
         << "pair 2's start colour at the newest point";
+}
+
+// A plain builder of the trail mesh, written from the description: per
+// segment from the newest back, for the left trail and then the right, a
+// cross band and a flat band, each offset (w x) / |x| (none for a zero x).
+struct PlainTrailQuad {
+    std::array<P3, 4> corners;
+    std::array<uint32_t, 4> colours;
+};
+std::vector<PlainTrailQuad> plain_trail_mesh(const TrailRing& r, uint32_t start, uint32_t end) {
+    const auto point = [](const std::array<Ps2Float, 3>& p) {
+        return P3{p[0].to_host(), p[1].to_host(), p[2].to_host()};
+    };
+    const auto minus = [](const P3& a, const P3& b) { return P3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto cross = [](const P3& a, const P3& b) {
+        return P3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto offset = [](float w, const P3& x) {
+        const float len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        if (len == 0.0f) return P3{0, 0, 0};
+        return P3{w * x[0] / len, w * x[1] / len, w * x[2] / len};
+    };
+    const auto band = [](const P3& po, const P3& oo, const P3& pn, const P3& on) {
+        return std::array<P3, 4>{P3{po[0] + oo[0], po[1] + oo[1], po[2] + oo[2]},
+                                 P3{po[0] - oo[0], po[1] - oo[1], po[2] - oo[2]},
+                                 P3{pn[0] + on[0], pn[1] + on[1], pn[2] + on[2]},
+                                 P3{pn[0] - on[0], pn[1] - on[1], pn[2] - on[2]}};
+    };
+    std::vector<PlainTrailQuad> out;
+    for (uint64_t b = 0; b + 1 < r.count; ++b) {
+        const size_t n = static_cast<size_t>((r.newest + 32 - b % 32) % 32), o = (n + 31) % 32;
+        const float to = float(b + 1) / 32.0f, tn = float(b) / 32.0f;
+        const float wo = (1.0f - to * to) * 0.8f, wn = (1.0f - tn * tn) * 0.8f;
+        const uint32_t co = rgba_lerp_ps2(f(to), start, end), cn = rgba_lerp_ps2(f(tn), start, end);
+        const P3 u = minus(point(r.right[o]), point(r.left[o])), v = minus(point(r.right[n]), point(r.left[n]));
+        for (const auto* trail : {&r.left, &r.right}) {
+            const P3 po = point((*trail)[o]), pn = point((*trail)[n]);
+            const P3 d = minus(pn, po);
+            const P3 e = b == 0 ? d : minus(point((*trail)[(n + 1) % 32]), pn);
+            out.push_back({band(po, offset(wo, cross(u, d)), pn, offset(wn, cross(v, e))), {co, co, cn, cn}});
+            out.push_back({band(po, offset(wo, u), pn, offset(wn, v)), {co, co, cn, cn}});
+        }
+    }
+    return out;
+}
+
+// Random rings (every newest index and count, points repeated now and then
+// so that segments and widths of zero length occur) against the plain builder.
+TEST(Ship, TheTrailMeshAgreesWithAPlainBuilderOverRandomRings) {
+    const std::array<uint64_t, 3> colours = {0x10203040'80808080ull, 0x00ff0000'ff00ff00ull, 0x80000000'00000080ull};
+    uint32_t seed = 6970;
+    const auto draw = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 20001) / 200.0f - 50.0f;
+    };
+    size_t quads = 0;
+    for (int round = 0; round < 200; ++round) {
+        TrailRing r;
+        for (size_t i = 0; i < 32; ++i) {
+            r.left[i] = {f(draw()), f(draw()), f(draw())};
+            r.right[i] = {f(draw()), f(draw()), f(draw())};
+            if (i > 0 && round % 3 == 0 && i % 5 == 0) r.left[i] = r.left[i - 1];
+            if (round % 4 == 1 && i % 7 == 0) r.right[i] = r.left[i];
+        }
+        r.newest = static_cast<uint64_t>(round * 7) % 64;
+        r.count = static_cast<uint64_t>(round % 34);
+        const uint32_t index = static_cast<uint32_t>(round % 3);
+        const uint64_t pair = colours[index];
+        const std::vector<PlainTrailQuad> want =
+            plain_trail_mesh(r, static_cast<uint32_t>(pair), static_cast<uint32_t>(pair >> 32));
+        const FxPrimBatch got = ship_trail_mesh(r, colours, index, round % 2 == 0);
+        EXPECT_EQ(got.texture, round % 2 == 0 ? 0u : 19u);
+        ASSERT_EQ(got.prims.size(), want.size()) << "round " << round;
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(got.prims[k].corners, want[k].corners) << "round " << round << " quad " << k;
+            EXPECT_EQ(got.prims[k].colours, want[k].colours) << "round " << round << " quad " << k;
+        }
+        quads += want.size();
+    }
+    EXPECT_GT(quads, 3000u);
 }
 
 TEST(Ship, AnOlderSegmentsCrossBandLeansOnTheNextNewerSegment) {

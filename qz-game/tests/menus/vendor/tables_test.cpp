@@ -50,6 +50,29 @@ std::vector<ItemPriceRecord> tables_test_prices() {
 
 uint32_t tables_test_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
+// Every field of the 24-byte item records, little-endian, at its own place:
+// each record's bytes differ from the next one's and within the record.
+TEST(VendorPrices, EachFieldFromItsPlaceInTheItemRecord) {
+    formats::BootTables boot;
+    for (size_t k = 0; k < boot.item_records.size(); ++k)
+        for (size_t b = 0; b < 24; ++b) boot.item_records[k].bytes[b] = static_cast<uint8_t>(7 * k + 11 * b + 1);
+    const auto le = [&](size_t k, size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= uint32_t{boot.item_records[k].bytes[at + i]} << (8 * i);
+        return v;
+    };
+    const std::vector<ItemPriceRecord> prices = item_price_records(boot);
+    ASSERT_EQ(prices.size(), boot.item_records.size());
+    for (size_t k = 0; k < prices.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(prices[k].price, std::bit_cast<int32_t>(le(k, 0, 4)));
+        EXPECT_EQ(prices[k].alt_price, std::bit_cast<int32_t>(le(k, 4, 4)));
+        for (size_t m = 0; m < 3; ++m) EXPECT_EQ(prices[k].ammo_unit_price[m], le(k, 8 + 2 * m, 2));
+        EXPECT_EQ(prices[k].max_ammo, le(k, 14, 2));
+        for (size_t i = 0; i < prices[k].rest.size(); ++i) EXPECT_EQ(prices[k].rest[i], le(k, 16 + i, 1));
+    }
+}
+
 TEST(VendorTables, FoundThroughTheThreePatterns) {
     const auto image = tables_test_image(tables_test_sections());
     const auto t = find_vendor_tables(image, kTablesTestDefs, tables_test_prices());

@@ -4,6 +4,7 @@
 // demonstration, the salesman's lines, and a headless run of 600 steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
@@ -400,6 +401,8 @@ TEST(VendorExit, TheLastWeaponBoughtIsDemonstrated) {
         for (int k = 0; k < 39; ++k) EXPECT_EQ(rig.step().finished, 0);
         const VendorFrameOut end = rig.step();
         EXPECT_EQ(end.closed, 1);
+        // The machine's closing animation: sequence 1 from its start, blended over 8.
+        EXPECT_EQ(std::count(end.commands.begin(), end.commands.end(), VendorAnimCommand{1, 1, 0, 0, 8}), 1);
         EXPECT_EQ(end.finished, 1);
         EXPECT_EQ(end.demo_present, c.demo != 0 ? 1u : 0u);
         if (c.demo != 0) {
