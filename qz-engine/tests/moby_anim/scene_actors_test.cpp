@@ -136,6 +136,37 @@ TEST(SceneActors, ManipulatorsByTheActorMobysClass) {
     EXPECT_THAT(off.manips.log.calls(), IsEmpty());
 }
 
+// The cut-scene glow squares the effect drawing reads are emptied every
+// frame of a set-up scene, before the manipulators run; with no scene they
+// stay.
+TEST(SceneActors, SceneGlowSquaresEmptiedEachFrame) {
+    struct Case {
+        const char* what;
+        uint8_t set_up;
+        size_t left;
+        std::vector<size_t> seen;
+    };
+    const Case cases[] = {{"scene set up", 1, 0, {0, 0, 0, 0}}, {"no scene", 0, 2, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneActorsRig rig;
+        rig.scene.set_up = c.set_up;
+        rig.play.game.game.deferred.attached_sprites.resize(2);
+        struct SeenSquares final : SceneActorManips {
+            std::vector<size_t> seen;
+            void apply_hero_manips(game::ServicesContext& ctx, uint64_t, std::span<const CutSceneActor>) override {
+                seen.push_back(ctx.game.deferred.attached_sprites.size());
+            }
+            void idle_manip(game::ServicesContext& ctx, uint64_t, const formats::MobyBindPose*) override {
+                seen.push_back(ctx.game.deferred.attached_sprites.size());
+            }
+        } seen;
+        sync_scene_actors(rig.scene, rig.play, seen, true);
+        EXPECT_EQ(rig.play.game.game.deferred.attached_sprites.size(), c.left);
+        EXPECT_EQ(seen.seen, c.seen) << "the list's length as each manipulator ran";
+    }
+}
+
 TEST(SceneActors, GlowFollowsTheManipulatedFlag) {
     struct Case {
         const char* what;
