@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
@@ -290,7 +291,7 @@ void MobyAttachPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kHideUnshownItems, hide_unshown_items)
                        .after(kAnimateHeroItems)
-                       .after_if_present(kMenuVisibility)
+                       .after_if_present(menu_render::kMenuLayerSystem)  // writes visibility on world entities
                        .before(platform::visibility_set::Propagate));
 }
 

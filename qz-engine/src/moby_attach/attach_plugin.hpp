@@ -27,9 +27,6 @@ struct Play;
 inline constexpr platform::SystemLabel kAnimateHeroItems{"animate_hero_items"};
 inline constexpr platform::SystemLabel kHideUnshownItems{"hide_unshown_items"};
 inline constexpr platform::SystemLabel kVivavezevRope{"vivavezev_rope"};
-// The menu renderer's system that writes visibility on world entities; the
-// guard runs after it when it is present.
-inline constexpr platform::SystemLabel kMenuVisibility{"menu_world_visibility"};
 
 // The word an item's colour override puts into its LOD record: the colour
 // with the glow bit when glows are on, else 0.
