@@ -362,7 +362,7 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
     uint32_t glow_steps = 0;
     if (game && attach.last_tick != game->tick) {
         attach.last_tick = game->tick;
-        glow_steps = (actor_scene ? actors : 0) + (game->active_body == 0 ? 1 : 0);
+        glow_steps = actors + (game->active_body == 0 ? 1 : 0);
     }
     for (uint32_t k = 0; k < glow_steps; ++k) gadget_glow_step(attach.items, *game);
 
