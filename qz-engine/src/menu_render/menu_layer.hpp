@@ -60,5 +60,8 @@ platform::ClearColor menu_layer_clear(bool front_end, bool title_world_shown);
 // state and placed by the base matrix, the buffers written only when their
 // bytes change.
 void menu_layer_system(platform::World& world);
+// Its label: the hero items' guard, which keeps unshown items hidden, runs
+// after it.
+inline constexpr platform::SystemLabel kMenuLayerSystem{"menu_layer_system"};
 
 }  // namespace qz::engine::menu_render

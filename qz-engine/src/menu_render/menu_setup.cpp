@@ -494,7 +494,7 @@ void MenuPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::Render,
                    make_system("menu_snapshot_report_system", menu_snapshot_report_system));
     app.add_system(schedule::PostUpdate,
-                   make_system("menu_layer_system", menu_layer_system).before(platform::visibility_set::Propagate));
+                   make_system(kMenuLayerSystem, menu_layer_system).before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::menu_render

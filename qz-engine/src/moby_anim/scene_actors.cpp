@@ -62,6 +62,9 @@ void sync_scene_actors(ActiveScene& scene, gameplay::Play& play, SceneActorManip
         if (actor.has_moby == 0 || actor.state == kSceneActorUndriven || actor.moby >= table.size()) continue;
         drive_scene_actor_row(actor, qz::at(table.records, actor.moby));
     }
+    // The glow squares the effect drawing shows in the scene states start
+    // every frame of a scene empty.
+    play.game.game.deferred.attached_sprites.clear();
 
     const game::TemplateClassProvider classes(play.class_templates
                                                   ? play.class_templates

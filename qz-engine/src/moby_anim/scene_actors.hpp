@@ -48,8 +48,9 @@ public:
 inline constexpr uint16_t kIdleSwingClasses[] = {10, 419, 1365};
 
 // One frame of the scene's actors against the play state (nothing without a
-// set-up scene): the driven actors' rows take the pose, the manipulators
-// run, every actor's glow flag and word are rewritten. `glow_on` is the
+// set-up scene): the driven actors' rows take the pose, the cut-scene glow
+// squares of the effect drawing are emptied, the manipulators run, every
+// actor's glow flag and word are rewritten. `glow_on` is the
 // mobys' glow switch.
 void sync_scene_actors(ActiveScene& scene, gameplay::Play& play, SceneActorManips& manips, bool glow_on);
 

@@ -12,8 +12,10 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
@@ -126,10 +128,34 @@ HeroItemInputs hero_item_inputs(const gameplay::Play& play) {
     return in;
 }
 
+void scene_actor_inputs(const gameplay::Play& play, const ActiveScene& scene, HeroItemInputs& in) {
+    const uint32_t state = play.game.game.scene_state;
+    if (state != 2 && state != 6) return;
+    const game::MobyArray& table = play.game.tick.mobys;
+    for (const SceneActorEntry& e : state == 2 ? scene.actors_a : scene.actors_b) {
+        if (e.moby >= table.size()) continue;
+        const game::MobyRecord& row = table[e.moby];
+        if (row.class_id != 0 || row.state >= kSceneActorGone) continue;
+        ++in.actor_count;
+        SceneActorBody actor;
+        actor.cls = e.class_record;
+        actor.state = row.anim;
+        for (const game::JointManipulator& m : row.manipulators)
+            actor.manipulators.push_back(gameplay::pose_manipulator(m));
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 4; ++c) actor.world[r][static_cast<int>(c)] = qz::at(row.matrix, 4 * r + c);
+        actor.position = row.position;
+        actor.scale = row.scale;
+        in.actor = std::move(actor);
+    }
+}
+
 std::optional<HeroItemInputs> PlayHeroItemSource::inputs(const platform::World& world) {
     const gameplay::Play* play = world.resource<gameplay::Play>();
     if (!play) return std::nullopt;
-    return hero_item_inputs(*play);
+    HeroItemInputs in = hero_item_inputs(*play);
+    if (const ActiveScene* scene = world.resource<ActiveScene>()) scene_actor_inputs(*play, *scene, in);
+    return in;
 }
 
 void update_hero_items(platform::World& world, HeroItemSource& game, ItemPoseBuilder& poses) {
@@ -290,7 +316,7 @@ void MobyAttachPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kHideUnshownItems, hide_unshown_items)
                        .after(kAnimateHeroItems)
-                       .after_if_present(kMenuVisibility)
+                       .after_if_present(menu_render::kMenuLayerSystem)  // writes visibility on world entities
                        .before(platform::visibility_set::Propagate));
 }
 

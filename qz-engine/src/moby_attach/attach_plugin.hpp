@@ -20,6 +20,8 @@
 
 namespace qz::engine {
 
+struct ActiveScene;
+
 namespace gameplay {
 struct Play;
 }
@@ -27,9 +29,6 @@ struct Play;
 inline constexpr platform::SystemLabel kAnimateHeroItems{"animate_hero_items"};
 inline constexpr platform::SystemLabel kHideUnshownItems{"hide_unshown_items"};
 inline constexpr platform::SystemLabel kVivavezevRope{"vivavezev_rope"};
-// The menu renderer's system that writes visibility on world entities; the
-// guard runs after it when it is present.
-inline constexpr platform::SystemLabel kMenuVisibility{"menu_world_visibility"};
 
 // The word an item's colour override puts into its LOD record: the colour
 // with the glow bit when glows are on, else 0.
@@ -47,7 +46,15 @@ std::array<uint8_t, kMobyInstanceBytes> attached_item_record(const AttachedItem&
 // What the pass reads of the game's hero after a tick.
 HeroItemInputs hero_item_inputs(const gameplay::Play& play);
 
-// Where the pass gets the game's side from: none outside play.
+// The cut-scene actor of the scene states 2 and 6 (the scene's first list
+// for 2, its second for 6): the listed rows of the hero's class that are
+// alive (state below 253) are counted and the last one is followed; rows
+// past the table are skipped.
+inline constexpr uint8_t kSceneActorGone = 253;
+void scene_actor_inputs(const gameplay::Play& play, const ActiveScene& scene, HeroItemInputs& in);
+
+// Where the pass gets the game's side from: none outside play (with a
+// running scene, its actor too).
 class HeroItemSource {
 public:
     virtual ~HeroItemSource() = default;

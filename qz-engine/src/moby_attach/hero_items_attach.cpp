@@ -98,8 +98,8 @@ Res<LevelClassFound> find_level_class(std::span<const formats::LevelMobyClass> c
                                       uint32_t class_id) {
     for (size_t i = 0; i < classes.size(); ++i) {
         if (classes[i].class_id < 0 || static_cast<uint32_t>(classes[i].class_id) != class_id) continue;
-        if (i >= class_data.size() || !class_data[i]) break;
-        return LevelClassFound{&classes[i], class_data[i], i};
+        if (i >= class_data.size() || !qz::at(class_data, i)) break;
+        return LevelClassFound{&classes[i], qz::at(class_data, i), i};
     }
     return Err{Error(fmt::format("class {} not on this level", class_id))};
 }
@@ -231,9 +231,10 @@ Res<AttachSetup> build_attached_items(const AttachLevelView& level) {
         formats::MobyAnimState& s = item.state;
         s.speed = Ps2Float::from_host(1.0f);
         s.step = Ps2Float::from_host(1.0f);
-        if (item.anim->sequences.size() == 1 && item.anim->sequences[0] && item.anim->sequences[0]->frame_count() <= 1) {
+        if (item.anim->sequences.size() == 1 && qz::at(item.anim->sequences, 0) &&
+            qz::at(item.anim->sequences, 0)->frame_count() <= 1) {
             s.speed = Ps2Float{};
-            s.hold = (item.anim->sequences[0]->flags() >> 7) & 1;
+            s.hold = (qz::at(item.anim->sequences, 0)->flags() >> 7) & 1;
         }
         if (row.kind == ItemKind::Hand) formats::anim_play(s, *item.anim, 1, 0, 1, nullptr);
 

@@ -333,16 +333,36 @@ void hero_items_pass(MobyAttach& attach, const MobyClassAnim& hero, const format
     // 8: the squash.
     if (game) squash_items(attach.items, game->squash);
 
-    // 9: no cut-scene actor is followed (none is listed to the pass).
+    // 9: in the scene states the items follow the cut-scene actor: every
+    // slot's item is put on his joint of that slot, its axes normalised.
     const bool actor_scene = game && (game->scene_state == 2 || game->scene_state == 6);
-    const uint32_t actors = 0;
+    const uint32_t actors = actor_scene ? game->actor_count : 0;
+    if (actor_scene && game->actor && game->actor->cls) {
+        const SceneActorBody& actor = *game->actor;
+        std::vector<formats::PoseJointList> lists;
+        lists.reserve(attach.slot_joints.size());
+        for (const SlotJoints& s : attach.slot_joints) lists.push_back(s.joints);
+        const std::vector<Ps2Mat4> joints =
+            formats::pose_joint_matrices(*actor.cls, actor.state, nullptr, lists, {}, actor.manipulators);
+        const size_t pairs = std::min(lists.size(), joints.size());
+        for (size_t k = 0; k < pairs; ++k) {
+            const Ps2Mat4 m = formats::ps2_matrix_compose_offset(joints[k], actor.world, actor.position, actor.scale);
+            for (AttachedItem& item : attach.items) {
+                if (item.slot != attach.slot_joints[k].slot) continue;
+                if (item.kind == ItemKind::Hook || item.kind == ItemKind::Antenna) continue;
+                item.position = m[3];
+                item.world = {m[0], m[1], m[2]};
+                formats::ps2_normalize_axes(item.world);
+            }
+        }
+    }
 
     // 10: the gadget glows, once per new game tick for each actor and for
     // the hero himself.
     uint32_t glow_steps = 0;
     if (game && attach.last_tick != game->tick) {
         attach.last_tick = game->tick;
-        glow_steps = (actor_scene ? actors : 0) + (game->active_body == 0 ? 1 : 0);
+        glow_steps = actors + (game->active_body == 0 ? 1 : 0);
     }
     for (uint32_t k = 0; k < glow_steps; ++k) gadget_glow_step(attach.items, *game);
 

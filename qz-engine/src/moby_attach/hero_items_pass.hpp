@@ -40,6 +40,18 @@ struct SquashState {
     float pivot_x = 0, pivot_y = 0;
 };
 
+// The cut-scene actor the items follow in scene states 2 and 6: his class
+// data (may be none: nothing is placed), his row's animation state and
+// manipulators, axes, position and scale.
+struct SceneActorBody {
+    std::shared_ptr<const MobyClassAnim> cls;
+    formats::MobyAnimState state;
+    std::vector<formats::JointManipulator> manipulators;
+    formats::Ps2Mat34 world{};
+    formats::Ps2Vec position{};
+    formats::Ps2Float scale{};
+};
+
 // What the pass reads of the game after its tick.
 struct HeroItemInputs {
     uint32_t light_word = 0;
@@ -52,6 +64,10 @@ struct HeroItemInputs {
     std::array<uint8_t, 37> owned{}, variants{};
     uint8_t hide_held = 0, active_body = 0, hidden = 0;
     uint32_t scene_state = 0;  // the scene role of the frame (0 outside cut-scenes)
+    // In scene states 2 and 6: how many alive mobys of the hero's class the
+    // scene lists for the state, and the last of them.
+    uint32_t actor_count = 0;
+    std::optional<SceneActorBody> actor;
     int16_t back_lock = 0;
     uint32_t hand_state = 0, state27_colour = 0, hand_colour_state = 0, hand_colour_on = 0, hand_colour = 0;
     uint32_t frame_counter = 0;

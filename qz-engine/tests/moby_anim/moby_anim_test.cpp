@@ -530,5 +530,19 @@ TEST(MobyAnimPlugin, BuildsItsSystemsUnderItsName) {
     EXPECT_FALSE(app.world().res<MobyAnim>().last_evaluated_tick);
 }
 
+// The fixed-step clock: the application's own is kept; without one the
+// plug-in brings a 60 Hz one.
+TEST(MobyAnimPlugin, KeepsTheApplicationsFixedClock) {
+    platform::App own;
+    own.world().res_mut<platform::FixedTime>().step = platform::Duration{33'333'334};
+    own.add_plugin<MobyAnimPlugin>();
+    EXPECT_EQ(own.world().res<platform::FixedTime>().step, platform::Duration{33'333'334});
+    platform::App none;
+    none.world().remove_resource<platform::FixedTime>();
+    none.add_plugin<MobyAnimPlugin>();
+    ASSERT_TRUE(none.world().has_resource<platform::FixedTime>());
+    EXPECT_EQ(none.world().res<platform::FixedTime>().step, platform::FixedTime{}.step);
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -136,6 +136,37 @@ TEST(SceneActors, ManipulatorsByTheActorMobysClass) {
     EXPECT_THAT(off.manips.log.calls(), IsEmpty());
 }
 
+// The cut-scene glow squares the effect drawing reads are emptied every
+// frame of a set-up scene, before the manipulators run; with no scene they
+// stay.
+TEST(SceneActors, SceneGlowSquaresEmptiedEachFrame) {
+    struct Case {
+        const char* what;
+        uint8_t set_up;
+        size_t left;
+        std::vector<size_t> seen;
+    };
+    const Case cases[] = {{"scene set up", 1, 0, {0, 0, 0, 0}}, {"no scene", 0, 2, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneActorsRig rig;
+        rig.scene.set_up = c.set_up;
+        rig.play.game.game.deferred.attached_sprites.resize(2);
+        struct SeenSquares final : SceneActorManips {
+            std::vector<size_t> seen;
+            void apply_hero_manips(game::ServicesContext& ctx, uint64_t, std::span<const CutSceneActor>) override {
+                seen.push_back(ctx.game.deferred.attached_sprites.size());
+            }
+            void idle_manip(game::ServicesContext& ctx, uint64_t, const formats::MobyBindPose*) override {
+                seen.push_back(ctx.game.deferred.attached_sprites.size());
+            }
+        } seen;
+        sync_scene_actors(rig.scene, rig.play, seen, true);
+        EXPECT_EQ(rig.play.game.game.deferred.attached_sprites.size(), c.left);
+        EXPECT_EQ(seen.seen, c.seen) << "the list's length as each manipulator ran";
+    }
+}
+
 TEST(SceneActors, GlowFollowsTheManipulatedFlag) {
     struct Case {
         const char* what;
@@ -202,7 +233,8 @@ TEST(SceneActors, ThePluginSyncsEveryFrame) {
 // (class 0, head joint 24 mapped), classes 1289, 1290, 433, an unlisted
 // 1289 and a class-10 actor lifted by its class data; on level 2 with the
 // head switch on. Actors: the hero, 1289, 1290 without its moby flag, 433,
-// one past the table, and the class-10 one with its class data.
+// one far past the table, one on the first row after it, and the class-10
+// one with its class data.
 struct SceneActorGameManipsRig {
     gameplay::Play play;
     std::vector<CutSceneActor> actors;
@@ -233,7 +265,7 @@ struct SceneActorGameManipsRig {
         play.game.tick.hero.head_scale = Ps2Float::from_host(1.25f);
         play.game.tick.hero.second_head_scale = Ps2Float::from_host(1.75f);
         play.game.tick.frame = 9;
-        const uint64_t mobys[] = {0, 1, 2, 3, 99, 5};
+        const uint64_t mobys[] = {0, 1, 2, 3, 99, 6, 5};
         for (uint64_t m : mobys) {
             CutSceneActor a;
             a.has_moby = m == 2 ? 0 : 1;
@@ -261,9 +293,9 @@ TEST(SceneActors, GameManipsRunTheGameRoutinesOnTheActorsMobys) {
     manips.idle_manip(ctx, 5, rig.actors.back().class_record.get());
 
     // The same routines called directly: the 1290 actor without its moby
-    // flag and the one past the table are absent from the list.
+    // flag and the two past the table are absent from the list.
     game::ServicesContext want = SceneActorGameManipsRig::context(direct, classes);
-    const std::vector<std::optional<uint64_t>> listed = {0, 1, std::nullopt, 3, std::nullopt, 5};
+    const std::vector<std::optional<uint64_t>> listed = {0, 1, std::nullopt, 3, std::nullopt, std::nullopt, 5};
     game::scene_actor_manips_apply(want, 0, listed);
     game::scene_actor_pulse(want, 5, rig.lifted.get());
 

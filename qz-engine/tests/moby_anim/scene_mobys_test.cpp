@@ -281,12 +281,21 @@ TEST(SceneMobys, GlowWordsAreWrittenWhenTheyChange) {
     colours[12] = 0xee;
     rig.run(on);
     EXPECT_EQ(rig.colour_word(0) & 0xff, 0xeeu);
-    // Off after on clears it once.
+    // Off after on clears it once, those four bytes and no others.
     a.glow_on = 0;
     const SceneActorState off[] = {a};
+    std::vector<uint8_t> marked(rig.bytes(rig.set.colour_buffer).size(), 0xaa);
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes = marked;
     rig.run(off);
-    EXPECT_EQ(rig.colour_word(0), 0u);
+    std::fill(marked.begin() + 12, marked.begin() + 16, uint8_t{0});
+    EXPECT_EQ(rig.bytes(rig.set.colour_buffer), marked);
     EXPECT_FALSE(rig.set.entries[0].glow_on);
+    // And a word written again touches only its own four bytes.
+    std::fill(marked.begin(), marked.end(), uint8_t{0xaa});
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes = marked;
+    rig.run(on);
+    std::memcpy(marked.data() + 12, &word, 4);
+    EXPECT_EQ(rig.bytes(rig.set.colour_buffer), marked);
 }
 
 // Records which actors ask for the sequence that starts their slot.

@@ -12,6 +12,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
@@ -355,6 +356,70 @@ TEST(HeroItemInputs, TheHookTheTablesTheLayersAndTheManipulators) {
 // The hero counts as hidden while his hidden request stands (the byte the
 // tick copies to his row's flags); the glows step on the game's tick
 // counter, all 64 bits of it.
+// The cut-scene actor: in scene state 2 from the scene's first list, in 6
+// from its second, none in other states. Listed rows of the hero's class
+// below state 253 count; the last is followed with its class data, pose,
+// manipulators, axes, position and scale; other classes, gone rows and
+// rows past the table are passed over.
+TEST(HeroItemInputs, TheCutSceneActorFromTheScenesList) {
+    gameplay::Play play;
+    struct Row {
+        uint16_t cls;
+        uint8_t state;
+    };
+    for (const Row r : {Row{0, 252}, Row{0, 253}, Row{5, 1}, Row{0, 0}}) {
+        game::MobyRecord m;
+        m.class_id = r.cls;
+        m.state = r.state;
+        play.game.tick.mobys.records.push_back(m);
+    }
+    game::MobyRecord& last = play.game.tick.mobys.records[3];
+    last.position = {Ps2Float::from_host(7), Ps2Float::from_host(8), Ps2Float::from_host(9), {}};
+    last.scale = Ps2Float::from_host(2.0f);
+    last.anim.current_frame = 3;
+    for (size_t k = 0; k < 12; ++k) last.matrix[k] = Ps2Float::from_host(static_cast<float>(k + 1));
+    last.manipulators.resize(1);
+    last.manipulators[0].joint = 4;
+    auto first = std::make_shared<const formats::MobyBindPose>();
+    auto later = std::make_shared<const formats::MobyBindPose>();
+    ActiveScene scene;
+    scene.actors_a = {{0, first}, {1, first}, {2, first}, {3, later}, {9, first}};
+    scene.actors_b = {{0, first}, {2, later}};
+    struct Case {
+        uint32_t scene_state;
+        uint32_t count;
+        const formats::MobyBindPose* cls;  // none: no actor
+    };
+    const Case cases[] = {{2, 2, later.get()}, {6, 1, first.get()}, {3, 0, nullptr}, {0, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene_state);
+        play.game.game.scene_state = c.scene_state;
+        HeroItemInputs in;
+        scene_actor_inputs(play, scene, in);
+        EXPECT_EQ(in.actor_count, c.count);
+        ASSERT_EQ(in.actor.has_value(), c.cls != nullptr);
+        if (!in.actor) continue;
+        EXPECT_EQ(in.actor->cls.get(), c.cls);
+    }
+    play.game.game.scene_state = 2;
+    HeroItemInputs in;
+    scene_actor_inputs(play, scene, in);
+    ASSERT_TRUE(in.actor);
+    EXPECT_EQ(in.actor->position, last.position);
+    EXPECT_EQ(in.actor->scale, last.scale);
+    EXPECT_EQ(in.actor->state.current_frame, 3);
+    EXPECT_EQ(in.actor->world[1][2], Ps2Float::from_host(7.0f)) << "row 1, column 2";
+    EXPECT_EQ(in.actor->world[2][3], Ps2Float::from_host(12.0f));
+    ASSERT_EQ(in.actor->manipulators.size(), 1u);
+    EXPECT_EQ(in.actor->manipulators[0].joint, 4);
+    // The source reads the scene when there is one.
+    platform::World w;
+    w.insert_resource(play);
+    EXPECT_EQ(PlayHeroItemSource{}.inputs(w)->actor_count, 0u);
+    w.insert_resource(scene);
+    EXPECT_EQ(PlayHeroItemSource{}.inputs(w)->actor_count, 2u);
+}
+
 TEST(HeroItemInputs, TheHiddenRequestAndTheTickCounter) {
     gameplay::Play play;
     struct Case {

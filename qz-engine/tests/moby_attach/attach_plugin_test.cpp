@@ -12,6 +12,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -178,6 +179,32 @@ TEST(MobyAttachPlugin, UnshownItemsStayHidden) {
     EXPECT_EQ(*w.get<platform::Visibility>(shown), platform::Visibility::Visible);
     EXPECT_EQ(*w.get<platform::Visibility>(unshown), platform::Visibility::Hidden);
     EXPECT_EQ(w.get<platform::Visibility>(bare), nullptr);
+}
+
+// In a frame the guard comes after the menu layer's system, which writes
+// visibility on world entities, even though the menu renderer's plug-in is
+// added after this one: an unshown item shown by it is hidden again in the
+// same frame, before the visibility is propagated.
+TEST(MobyAttachPlugin, TheGuardRunsAfterTheMenuLayer) {
+    AttachApp a;
+    platform::World& w = a.app.world();
+    const platform::Entity item = w.spawn(), other = w.spawn();
+    w.insert(item, platform::Visibility::Hidden);
+    w.insert(other, platform::Visibility::Hidden);
+    a.app.add_system(platform::schedule::PostUpdate,
+                     platform::make_system(menu_render::kMenuLayerSystem, [item, other](platform::World& world) {
+                         *world.get_mut<platform::Visibility>(item) = platform::Visibility::Visible;
+                         *world.get_mut<platform::Visibility>(other) = platform::Visibility::Visible;
+                     }).before(platform::visibility_set::Propagate));
+    MobyAttach attach;
+    attach.last_pass = attach.pass;  // no new pass: the animation leaves the item alone
+    attach.items.resize(1);
+    attach.items[0].shown = 0;
+    attach.items[0].entities = {item};
+    w.insert_resource(std::move(attach));
+    a.update();
+    EXPECT_EQ(*a.app.world().get<platform::Visibility>(item), platform::Visibility::Hidden);
+    EXPECT_EQ(*a.app.world().get<platform::Visibility>(other), platform::Visibility::Visible);
 }
 
 // One pass is applied once: a frame without a new pass changes nothing, and

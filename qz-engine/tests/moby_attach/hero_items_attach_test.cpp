@@ -109,6 +109,39 @@ TEST(AttachSetup, ErrorsLeaveTheHeroBare) {
     }
 }
 
+// A class is found with its class data at the same index; one listed
+// without data there (none, or the data list shorter) is not on the level.
+TEST(AttachSetup, FindLevelClass) {
+    std::vector<formats::LevelMobyClass> classes(3);
+    classes[0].class_id = 71;
+    classes[1].class_id = 601;
+    classes[2].class_id = 607;
+    const auto data = std::make_shared<const MobyClassAnim>();
+    struct Case {
+        uint32_t id;
+        std::vector<std::shared_ptr<const MobyClassAnim>> class_data;
+        std::optional<size_t> found;
+    };
+    const Case cases[] = {
+        {601, {nullptr, data, data}, 1},
+        {71, {data}, 0},
+        {601, {data, nullptr, data}, std::nullopt},
+        {607, {data, data}, std::nullopt},
+        {5, {data, data, data}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto found = find_level_class(classes, c.class_data, c.id);
+        ASSERT_EQ(found.ok(), c.found.has_value());
+        if (found.ok()) {
+            EXPECT_EQ(found->index, *c.found);
+            EXPECT_EQ(found->cls, &classes[*c.found]);
+        } else {
+            EXPECT_EQ(found.error().alternate(), fmt::format("class {} not on this level", c.id));
+        }
+    }
+}
+
 TEST(AttachSetup, EachItemsFields) {
     AttachLevel l = least_attach_level();
     l.add_class(1204, attach_class_block(1));

@@ -15,7 +15,9 @@
 #include "qz-game/src/items/attachment_pose.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 
 namespace qz::engine {
 namespace {
@@ -792,6 +794,78 @@ TEST(GadgetGlow, TheZuvudevirsRotor) {
 // is the active body; shown gadgets play on only in such a run. In the
 // cut-scene states no actor is found, so the gadgets are hidden, but the
 // glow still steps for the hero.
+// In the scene states the items of every slot follow the cut-scene actor:
+// each is put on his joint of its slot (his pose, axes, position and scale)
+// with its axes normalised; the hook and the antenna are not; the gadget is
+// shown because an actor is there, and the glow steps once per listed actor
+// and once for the hero. Outside the scene states the actor is not followed.
+TEST(HeroItemsPass, TheCutSceneActorCarriesTheItems) {
+    SceneActorBody actor;
+    actor.cls = std::make_shared<const MobyClassAnim>(game::test::moved_joint_class());
+    actor.state.current_frame = 1;
+    actor.world = {formats::Ps2Vec{{}, Ps2Float::from_host(2), {}, {}},
+                   formats::Ps2Vec{Ps2Float::from_host(-2), {}, {}, {}},
+                   formats::Ps2Vec{{}, {}, Ps2Float::from_host(2), {}}};
+    actor.position = {Ps2Float::from_host(10), Ps2Float::from_host(20), Ps2Float::from_host(30), {}};
+    actor.scale = Ps2Float::from_host(2048);
+    HeroItemInputs in;
+    in.owned[33] = 1;
+    in.tick = 5;
+    in.scene_state = 2;
+    in.actor_count = 2;
+    in.actor = actor;
+
+    // The model: the actor's joint 0 placed by his matrix, the axes made unit.
+    const formats::PoseJointList list = {0};
+    const std::vector<formats::Ps2Mat4> joint =
+        formats::pose_joint_matrices(*actor.cls, actor.state, nullptr, std::span(&list, 1), {}, {});
+    ASSERT_EQ(joint.size(), 1u);
+    const formats::Ps2Mat4 placed =
+        formats::ps2_matrix_compose_offset(joint[0], actor.world, actor.position, actor.scale);
+    formats::Ps2Mat34 axes = {placed[0], placed[1], placed[2]};
+    formats::ps2_normalize_axes(axes);
+
+    NoItemPose poses;
+    MobyAttach a = pass_attach();
+    hero_items_pass(a, MobyClassAnim{}, {}, nullptr, &in, poses);
+    HeroItemInputs play = in;
+    play.scene_state = 3;
+    MobyAttach b = pass_attach();
+    hero_items_pass(b, MobyClassAnim{}, {}, nullptr, &play, poses);
+    MobyAttach hero = pass_attach();
+    HeroItemInputs alone = in;
+    alone.actor.reset();
+    hero_items_pass(hero, MobyClassAnim{}, {}, nullptr, &alone, poses);
+    for (size_t k = 0; k < a.items.size(); ++k) {
+        const AttachedItem& item = a.items[k];
+        SCOPED_TRACE(item.label);
+        const bool follows = item.kind != ItemKind::Hook && item.kind != ItemKind::Antenna;
+        if (follows) {
+            EXPECT_EQ(item.position, placed[3]);
+            EXPECT_EQ(item.world, axes);
+        } else {
+            EXPECT_EQ(item.position, hero.items[k].position);
+            EXPECT_EQ(item.world, hero.items[k].world);
+        }
+        EXPECT_EQ(b.items[k].position, hero.items[k].position) << "scene state 3 is play";
+    }
+    EXPECT_NE(hero.items[0].position, placed[3]);
+    EXPECT_EQ(a.items[7].shown, 1) << "the gadget, for the actor";
+    // Three glow steps: the two actors and the hero.
+    MobyAttach glow = pass_attach();
+    for (int k = 0; k < 3; ++k) gadget_glow_step(glow.items, in);
+    EXPECT_EQ(a.items[7].glow_phase, glow.items[7].glow_phase);
+    MobyAttach twice = pass_attach();
+    for (int k = 0; k < 2; ++k) gadget_glow_step(twice.items, in);
+    EXPECT_NE(twice.items[7].glow_phase, glow.items[7].glow_phase);
+    // Without an actor in the list the gadget stays hidden.
+    HeroItemInputs none = alone;
+    none.actor_count = 0;
+    MobyAttach c = pass_attach();
+    hero_items_pass(c, MobyClassAnim{}, {}, nullptr, &none, poses);
+    EXPECT_EQ(c.items[7].shown, 0);
+}
+
 TEST(GadgetGlow, OncePerNewTickInThePass) {
     formats::MobyAnimState playing;
     playing.speed = Ps2Float::from_host(1.0f);

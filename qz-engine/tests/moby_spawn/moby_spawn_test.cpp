@@ -432,6 +432,7 @@ TEST(MobySpawn, TheShipsAssetsAndTheirFailures) {
     ASSERT_TRUE(index.ok()) << index.error().debug();
     EXPECT_EQ(index.value(), 0u);
     EXPECT_EQ(data.mobys.classes.at(0).class_id, 532);
+    EXPECT_EQ(data.mobys.sequences.size(), data.mobys.classes.size()) << "the class lists run in step";
     EXPECT_EQ(data.textures.back().index, 8u) << "one past the moby table's highest";
     EXPECT_EQ(data.mobys.classes[0].entry.bytes[16], 8);
     EXPECT_EQ(data.mobys.classes[0].entry.bytes[17], 255);
