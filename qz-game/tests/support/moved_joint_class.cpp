@@ -1,10 +1,9 @@
 #include "qz-game/tests/support/moved_joint_class.hpp"
 
-#include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
+#include "core/src/fatal.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
@@ -23,15 +22,9 @@ formats::MobyBindPose moved_joint_class(std::array<int16_t, 4> turn) {
     spec.sequences = {sequence};
     const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
     auto parsed = formats::parse_moby_class(bytes);
-    if (!parsed.ok()) {
-        ADD_FAILURE() << "the moved joint's class does not parse";
-        return {};
-    }
+    if (!parsed.ok()) fatal_line("the moved joint's class does not parse");
     auto sequences = formats::parse_moby_sequences(bytes, parsed->sequence_pointers);
-    if (!sequences.ok()) {
-        ADD_FAILURE() << "the moved joint's sequences do not parse";
-        return {};
-    }
+    if (!sequences.ok()) fatal_line("the moved joint's sequences do not parse");
     return formats::moby_class_bind_pose(*parsed, std::move(*sequences));
 }
 
