@@ -148,11 +148,12 @@ void blend_fx_frames(const FxFrame& a, const FxFrame& b, float k, std::vector<ui
     }
     const size_t start = out.size();
     out.resize(start + 4 * kFxFramePixels);
-    uint8_t* p = out.data() + start;
+    const std::span<uint8_t> image(out.data() + start, 4 * kFxFramePixels);
     for (size_t j = 0; j < kFxFramePixels; ++j) {
-        const size_t ea = 4 * size_t{a.pixels[j]}, eb = 4 * size_t{b.pixels[j]};
-        for (size_t c = 0; c < 3; ++c) p[4 * j + c] = game::saturating_cast<uint8_t>(wb[eb + c] + wa[ea + c]);
-        p[4 * j + 3] = 128;
+        const size_t ea = 4 * size_t{qz::at(a.pixels, j)}, eb = 4 * size_t{qz::at(b.pixels, j)};
+        for (size_t c = 0; c < 3; ++c)
+            qz::at(image, 4 * j + c) = game::saturating_cast<uint8_t>(qz::at(wb, eb + c) + qz::at(wa, ea + c));
+        qz::at(image, 4 * j + 3) = 128;
     }
 }
 

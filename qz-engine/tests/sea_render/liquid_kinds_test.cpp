@@ -493,25 +493,37 @@ std::vector<uint8_t> lkt_ocean_pvars(float depth, float wall_base, float wall_li
 // horizontal forward axis and 750 to each side along the side axis, both
 // components of each (game (x, y) is render (x, -z)).
 TEST(SeaOcean, TheFarEdgeFollowsATurnedCamera) {
-    LktRig rig;
-    rig.forward = {-0.8f, 0.6f, 0};
-    rig.side = {0.6f, 0.8f, 0};
-    game::SeaOcean ocean;
-    const SeaRecord entry{1, ocean, 6};
-    rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 5.0f, 1.0f, 0, 100.0f);
-    const auto items = rig.build(entry, 6, {0, 0, 20}, 100.0f);
-    ASSERT_FALSE(items.empty());
-    ASSERT_EQ(items[0].buffers.vertex_count(), 12u);
-    const auto& p = items[0].buffers.positions;
-    // The near points: 75 behind the eye and 87 to each side.
-    EXPECT_NEAR(p[0].x, 60.0f - 52.2f, 1e-2f);
-    EXPECT_NEAR(p[0].z, -(-45.0f - 69.6f), 1e-2f);
-    EXPECT_NEAR(p[1].x, 60.0f + 52.2f, 1e-2f);
-    EXPECT_NEAR(p[1].z, -(-45.0f + 69.6f), 1e-2f);
-    EXPECT_NEAR(p[10].x, -400.0f - 450.0f, 1e-2f);
-    EXPECT_NEAR(p[10].z, -(300.0f - 600.0f), 1e-2f);
-    EXPECT_NEAR(p[11].x, -400.0f + 450.0f, 1e-2f);
-    EXPECT_NEAR(p[11].z, -(300.0f + 600.0f), 1e-2f);
+    struct Case {
+        std::array<float, 3> forward, side;
+        // Game (x, y) of the near points and of the far edge's two ends.
+        std::array<std::array<float, 2>, 4> points;
+    };
+    const Case cases[] = {
+        {{-0.8f, 0.6f, 0}, {0.6f, 0.8f, 0}, {{{60.0f - 52.2f, -45.0f - 69.6f}, {60.0f + 52.2f, -45.0f + 69.6f},
+                                              {-400.0f - 450.0f, 300.0f - 600.0f}, {-400.0f + 450.0f, 300.0f + 600.0f}}}},
+        // The side turned the other way: its x is minus the forward's y.
+        {{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {{{-45.0f + 69.6f, -60.0f - 52.2f}, {-45.0f - 69.6f, -60.0f + 52.2f},
+                                              {300.0f + 600.0f, 400.0f - 450.0f}, {300.0f - 600.0f, 400.0f + 450.0f}}}},
+    };
+    for (const Case& c : cases) {
+        LktRig rig;
+        rig.forward = c.forward;
+        rig.side = c.side;
+        game::SeaOcean ocean;
+        const SeaRecord entry{1, ocean, 6};
+        rig.pvars = lkt_ocean_pvars(500.0f, 10.0f, 5.0f, 1.0f, 0, 100.0f);
+        const auto items = rig.build(entry, 6, {0, 0, 20}, 100.0f);
+        ASSERT_FALSE(items.empty());
+        ASSERT_EQ(items[0].buffers.vertex_count(), 12u);
+        const auto& p = items[0].buffers.positions;
+        // The near points 75 behind the eye and 87 to each side; the far
+        // edge 500 ahead and 750 to each side.
+        const size_t at[] = {0, 1, 10, 11};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(p[at[i]].x, c.points[i][0], 1e-2f) << c.forward[0] << " " << at[i];
+            EXPECT_NEAR(p[at[i]].z, -c.points[i][1], 1e-2f) << c.forward[0] << " " << at[i];
+        }
+    }
 }
 
 TEST(SeaOcean, FloorWallAndRings) {

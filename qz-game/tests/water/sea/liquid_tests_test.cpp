@@ -83,6 +83,7 @@ TEST(OverlayInclusion, ModeOneNeedsTheEyeInOneOfThreeCuboids) {
         {"mode 1, outside every one", 1, liquid_pvars({0, 1, 2}), kLiqOutside, false},
         {"mode 1, 3 bytes", 1, {0, 0, 0}, kLiqInside0, false},
         {"mode 1, 5 bytes: entry 0 only", 1, liquid_pvars({0}, 1), kLiqInside0, true},
+        {"mode 1, exactly 4 bytes: entry 0", 1, liquid_pvars({0}), kLiqInside0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(overlay_inclusion_test(c.mode, c.pvars, shapes, c.point), c.drawn) << c.what;

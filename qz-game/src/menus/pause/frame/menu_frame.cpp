@@ -266,6 +266,18 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
         list.emplace_back(menu_item::Rect{saturating_add(r[0], 2), saturating_add(r[1], 2), saturating_add(r[0], r[2]),
                                           saturating_add(r[1], r[3]), menu.style.menu_colour});
     }
+    // Then the boxes themselves, in box order, each at the rectangle it keeps;
+    // their glints draw from the menu's seed.
+    if (frames_open) {
+        const FramePicture picture = context.pages.text ? pause_frame_picture(*context.pages.text) : FramePicture{};
+        std::vector<MenuSprite> sprites;
+        for (size_t k = 0; k < kWidgetSlots; ++k) {
+            if (k == 6 && menu.slot6_shown == 0) continue;
+            FrameBox& box = (*menu.frame->boxes)[k];
+            pause_frame_box_sprites(box.glint_phase, box.glint_active, box.rect, 0, picture, menu.seed, sprites);
+        }
+        list.insert(list.end(), sprites.begin(), sprites.end());
+    }
     if (page == menu.page_map.end()) return;
     // 3 and 4. Two passes: the widgets of flag bit 1 first.
     for (uint32_t pass = 0; pass < 2; ++pass) {

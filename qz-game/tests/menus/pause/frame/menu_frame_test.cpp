@@ -136,6 +136,20 @@ TEST(PauseMenuFrame, StartOnTheBackAndCloseWidgetClosesAtOnceAfterTheTenthFrame)
     EXPECT_EQ(closed.close_kind, 0);
 }
 
+// A widget's close asked in the states 15 and 16 is close command 2, in any
+// other state 1.
+TEST(PauseMenuFrame, AWidgetsCloseInStates15And16IsCommandTwo) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{2, 1}, {15, 2}, {16, 2}, {30, 1}};
+    for (const auto& [state, command] : cases) {
+        FrameRig r;
+        pause_menu_open(r.menu, 0, r.game);
+        for (int f = 1; f <= 13; ++f) r.frame();
+        r.menu.menu_state = state;
+        r.frame(kPadStart);
+        EXPECT_EQ(r.menu.close_command, command) << "state " << state;
+    }
+}
+
 // The frame's value steps from the repeat mask: a 12-value widget moves one
 // on Right or Cross and eleven (one back) otherwise; a 30-value list moves
 // one on Cross and twenty-nine (one back) on Circle.
@@ -423,9 +437,10 @@ struct DrawRig {
         for (size_t k = 0; k < kWidgetSlots; ++k) {
             FrameBox& b = (*menu.frame->boxes)[k];
             b.anim.hold = 1;
-            const float y = 200.0f + 8.0f * static_cast<float>(k);
+            // On the screen: x = 256 - 12.7 (y - 256) from 510 down to 180.
+            const float y = 236.0f + 2.0f * static_cast<float>(k);
             b.corners[0] = {draw_test_f(288), draw_test_f(y), draw_test_f(60), draw_test_f(1)};
-            b.corners[3] = {draw_test_f(288), draw_test_f(y + 20), draw_test_f(80), draw_test_f(1)};
+            b.corners[3] = {draw_test_f(288), draw_test_f(y - 4), draw_test_f(40), draw_test_f(1)};
         }
         PageEntry& main = menu.page_map.at(PauseGraph::kMainPage);
         for (uint32_t k = 0; saves_widgets && k < 8; ++k) {
@@ -449,6 +464,12 @@ struct DrawRig {
         return pause_frame_box_rect(menu.frame->camera, b.corners[0], b.corners[3]);
     }
 };
+
+size_t draw_sprite_count(const MenuDrawList& list) {
+    size_t n = 0;
+    for (const MenuDrawItem& item : list) n += std::holds_alternative<MenuSprite>(item);
+    return n;
+}
 
 TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
     DrawRig r;
@@ -481,6 +502,11 @@ TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
         }
     }
     EXPECT_NE(r.rect(0), r.rect(1));
+    // Then the boxes' sprites, every one on screen here.
+    const size_t sprites = draw_sprite_count(list);
+    EXPECT_GE(sprites, 3u * 13u);
+    for (size_t i = at; i < at + sprites; ++i) EXPECT_TRUE(std::holds_alternative<MenuSprite>(list[i])) << i;
+    at += sprites;
     // Pass 0: slot 2; pass 1: 0, 1, 3, 5, 7 (4 hidden, 6 not shown).
     EXPECT_EQ(r.fake.order, (std::vector<uint32_t>{0x1C0002, 0x1C0000, 0x1C0001, 0x1C0003, 0x1C0005, 0x1C0007}));
     ASSERT_EQ(list.size(), at + 3 * 6);
@@ -504,7 +530,7 @@ TEST(PauseMenuDraw, DrawResultsAndTheUnframedFlag) {
         if (c.unframed)
             for (auto& [k, e] : r.menu.widget_map) e.flags |= kWidgetUnframed;
         const MenuDrawList list = r.draw();
-        EXPECT_EQ(list.size(), 2 + 13 + 6 * c.items) << c.result << c.unframed;
+        EXPECT_EQ(list.size() - draw_sprite_count(list), 2 + 13 + 6 * c.items) << c.result << c.unframed;
     }
 }
 
@@ -523,7 +549,8 @@ TEST(PauseMenuDraw, NothingButTheOpeningItemsWhileClosingAndNoPanelsWithoutOpenF
     // During a page change the panels are drawn, no widget.
     DrawRig changing;
     changing.menu.current_page = 0;
-    EXPECT_EQ(changing.draw().size(), 2u + 13u);
+    const MenuDrawList panels_only = changing.draw();
+    EXPECT_EQ(panels_only.size() - draw_sprite_count(panels_only), 2u + 13u);
     EXPECT_TRUE(changing.fake.order.empty());
     // With slot 6 shown its widget draws too.
     DrawRig six;
@@ -533,7 +560,70 @@ TEST(PauseMenuDraw, NothingButTheOpeningItemsWhileClosingAndNoPanelsWithoutOpenF
     e.on_draw = 0x2973E8;
     six.menu.widget_map[0x1C0006] = e;
     six.menu.page_map.at(PauseGraph::kMainPage).slots[6] = 0x1C0006;
-    EXPECT_EQ(six.draw().size(), 2u + 14u + 3u * 7u);
+    const MenuDrawList with_six = six.draw();
+    EXPECT_EQ(with_six.size() - draw_sprite_count(with_six), 2u + 14u + 3u * 7u);
+}
+
+// The boxes are drawn after the panels, in box order, each at the rectangle
+// it keeps, through the box sprites on the menu's seed: the glint fields
+// and the seed carry from frame to frame, a box off the screen is not drawn
+// and leaves its glint as it was, slot 6 only when shown.
+TEST(PauseMenuDraw, TheFrameBoxesDrawAfterThePanelsOnTheMenusSeed) {
+    struct Case {
+        const char* name;
+        uint8_t slot6_shown;
+        uint32_t seed;
+        bool box3_off_screen;
+    };
+    const Case cases[] = {
+        {"seed 0 starts box 0's glint at once", 0, 0, false},
+        {"slot 6 shown", 1, 0, false},
+        {"another seed", 0, 0x2468ACE1u, false},
+        {"box 3 off the screen", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRig r(false);
+        r.menu.slot6_shown = c.slot6_shown;
+        r.menu.seed = c.seed;
+        if (c.box3_off_screen) {
+            FrameBox& b = (*r.menu.frame->boxes)[3];
+            b.corners[0][1] = draw_test_f(400);  // far off the screen
+            b.corners[3][1] = draw_test_f(420);
+            b.glint_active = 1;
+            b.glint_phase = 100;
+        }
+        auto boxes = *r.menu.frame->boxes;
+        uint32_t seed = c.seed;
+        for (int frame = 0; frame < 3; ++frame) {
+            const MenuDrawList list = r.draw();
+            std::vector<MenuSprite> want;
+            for (size_t k = 0; k < kWidgetSlots; ++k) {
+                if (k == 6 && c.slot6_shown == 0) continue;
+                const auto p = r.rect(k);
+                boxes[k].rect = {p[0] + 1, p[1] + 1, p[2], p[3]};
+                pause_frame_box_sprites(boxes[k].glint_phase, boxes[k].glint_active, boxes[k].rect, 0,
+                                        FramePicture{}, seed, want);
+            }
+            const size_t panels = c.slot6_shown ? 14 : 13;
+            ASSERT_EQ(list.size(), 2 + panels + want.size()) << frame;
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(list[2 + panels + i], MenuDrawItem(want[i])) << i;
+            EXPECT_EQ(r.menu.seed, seed) << frame;
+            for (size_t k = 0; k < kWidgetSlots; ++k) {
+                EXPECT_EQ((*r.menu.frame->boxes)[k].glint_phase, boxes[k].glint_phase) << k;
+                EXPECT_EQ((*r.menu.frame->boxes)[k].glint_active, boxes[k].glint_active) << k;
+            }
+        }
+        EXPECT_NE(r.menu.seed, c.seed);
+        if (c.box3_off_screen) {
+            const auto p3 = r.rect(3);
+            EXPECT_TRUE(int64_t{p3[0]} + 1 + p3[2] < 0 || int64_t{p3[0]} + 1 >= 512);
+            EXPECT_EQ((*r.menu.frame->boxes)[3].glint_phase, 100u);
+        }
+        if (c.seed == 0) {
+            EXPECT_EQ((*r.menu.frame->boxes)[0].glint_active, 1u);
+        }
+    }
 }
 
 // ---- 120 frames of a scripted pad
@@ -544,6 +634,9 @@ uint64_t menu_frame_digest(const PauseMenu& m, const PauseMenuOutput& o, const M
           m.previous_page, m.selection, m.alt_text_state, m.slot6_shown, m.open_from_quick_menu, m.menu_open,
           m.spin_on, m.spin_angle, m.map_cursor, m.active_widget);
     for (const auto& [b, c] : m.header) d.add(b, c);
+    d.add(m.seed);
+    if (m.frame && m.frame->boxes)
+        for (const FrameBox& b : *m.frame->boxes) d.add(b.rect, b.glint_phase, b.glint_active);
     for (const auto& [k, e] : m.widget_map) d.add(k, e.kind, e.payload, e.flags, e.slot);
     for (const auto& [k, p] : m.page_map) d.add(k, p.focus, p.pending_focus);
     for (const auto& [k, n] : m.unhandled_events) d.add(k, n);
@@ -609,7 +702,7 @@ TEST(PauseMenuHeadless, OneHundredTwentyScriptedFramesTwiceGiveThePinnedDigests)
     EXPECT_EQ(run.backs, (std::vector<int>{70}));
     ASSERT_FALSE(run.closes.empty());
     EXPECT_EQ(run.closes.front(), 92);
-    const std::pair<size_t, uint64_t> pins[] = {{0, 0xb0f51c305598e2e5}, {12, 0xcf2289fc3c027f2a}, {19, 0x82a0873daa995654}, {20, 0xf566a513cbaf7a37}, {32, 0xa992efebce81509e}, {44, 0x49e8c2232491b3fa}, {45, 0x3c6ae33645e61e6a}, {57, 0xacaf6c080c1c50a7}, {59, 0x9c77bbec45914fe1}, {69, 0x13d8afda93322c60}, {79, 0xb833c5427e1ce331}, {89, 0x335cc343465a1620}, {90, 0xa9f5a1b644df4e7a}, {91, 0xbda9cb8d8242b769}, {92, 0x60e0330c0e775c2}, {119, 0xc44676d3dfa8bb95}};
+    const std::pair<size_t, uint64_t> pins[] = {{0, 0xfbd61d7f25b1c5b8}, {12, 0x52ed0511e19db4d8}, {19, 0x3967105e796a02}, {20, 0x880eafba909df7a7}, {32, 0x55ee5ffe2be52266}, {44, 0x57029af2ada3f736}, {45, 0x122db1303bdb144e}, {57, 0xe0fdad6768218cf9}, {59, 0x577bfb938e2ac449}, {69, 0xcc29326204bbff76}, {79, 0xb7ce81237a941bf6}, {89, 0x6959913b1ddc9d14}, {90, 0x60a43e5fe8c72509}, {91, 0xcbcffdc60e3d53bd}, {92, 0xd877ce8845df445}, {119, 0x1d2336c9ba487498}};
     for (const auto& [frame, pin] : pins) EXPECT_EQ(a[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << a[frame];
 }
 

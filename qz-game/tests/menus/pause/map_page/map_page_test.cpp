@@ -621,6 +621,9 @@ TEST(DrawMap, OverlappingMarkersMoveApartAlongTheSmallestOverlap) {
     // Mirrored: u = 0.5 lies at x 0, the second marker 100 units right of it.
     EXPECT_EQ(q[0].corners[0].x, (-128 - 78) >> 4);
     EXPECT_EQ(q[1].corners[0].x, (-28 + 78) >> 4);
+    // Both edges move: each box keeps its 16 pixels.
+    EXPECT_EQ(q[0].corners[1].x, (-128 - 78 + 256) >> 4);
+    EXPECT_EQ(q[1].corners[1].x, (-28 + 78 + 256) >> 4);
     // Overlapping by one sixteenth of a pixel: the upper one moves up by it.
     q = map_page_quads(map_page_drawn(map_page_marker_menu({map_page_drawn_marker(0.5f, 0.25f, 0x200),
                                                             map_page_drawn_marker(0.5f, 0.25f + 127.0f / 8192.0f, 0x200)}),
