@@ -16,6 +16,9 @@
 #include <fmt/ranges.h>
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/tick/play.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
@@ -139,17 +142,17 @@ TEST(MapProjection, TheLineThroughTwoPointsPerAxis) {
     EXPECT_EQ(std::abs(nan.y_offset), kMax);
 }
 
-// A level overlay with the three map tables at their reference addresses;
-// the 64-word tables cut `short_by` bytes short.
-std::vector<uint8_t> map_overlay(size_t short_by) {
+// A level overlay with the three map tables at their reference addresses
+// moved by `moved`; the 64-word tables cut `short_by` bytes short.
+std::vector<uint8_t> map_overlay(size_t short_by, uint32_t moved = 0) {
     using namespace formats::testing;
     std::vector<uint8_t> sources(32 * 19), tables(256 * 19 - short_by), pairs(8 * 19);
     for (uint32_t c = 0; c < 19; ++c) {
         const float f[8] = {0, 0, 10, 10, 0, 0, float(c), 1};
         std::memcpy(sources.data() + 32 * c, f, 32);
     }
-    const OverlaySectionSpec s[] = {{kMapSourcesAddress, sources, 1}, {kMapTablesAddress, tables, 1},
-                                    {kMapPairsAddress, pairs, 1}};
+    const OverlaySectionSpec s[] = {{kMapSourcesAddress + moved, sources, 1}, {kMapTablesAddress + moved, tables, 1},
+                                    {kMapPairsAddress + moved, pairs, 1}};
     return overlay_file(s);
 }
 
@@ -167,6 +170,50 @@ TEST(MapTables, ReadWholeOrNotAtAll) {
     EXPECT_EQ(read_overlay_words(*menu, kMapPairsAddress + 8 * 19 - 4, 1), (std::vector<uint32_t>{0}));
     EXPECT_FALSE(load_menu_data(std::vector<uint8_t>{1, 2}, whole).ok());
     EXPECT_EQ(count_set_bits(std::vector<uint8_t>{0xFF, 0x01, 0x80, 0}), 10u);
+}
+
+// A level whose overlay moved the tables: they are read at the addresses the
+// menu data translates the reference addresses to, and only there.
+TEST(MapTables, AMovedOverlayIsReadWhereTheAddressesAreTranslated) {
+    constexpr uint32_t kMoved = 0x40000;
+    const std::vector<uint8_t> moved = map_overlay(0, kMoved);
+    auto menu = load_menu_data(moved, moved);
+    ASSERT_TRUE(menu.ok());
+    EXPECT_FALSE(find_map_tables(*menu)) << "untranslated, the reference addresses hold nothing";
+    for (const uint32_t a : {kMapSourcesAddress, kMapTablesAddress, kMapPairsAddress}) menu->address_map[a] = a + kMoved;
+    const auto tables = find_map_tables(*menu);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ((*tables)[18].projection.x_scale, -18.0f / -10);
+    EXPECT_EQ((*tables)[3].projection.x_scale, -3.0f / -10);
+}
+
+// The map moves after a normal tick only, and not while the hero in his own
+// body rides the hoverboard or is held in state 50.
+TEST(MapStepDue, OnlyAfterANormalTickAndNotOnTheBoardOrHeld) {
+    struct Case {
+        const char* name;
+        uint32_t outcome, kind, state, body;
+        bool due;
+    };
+    const Case cases[] = {
+        {"walking", 0, 0, 1, 0, true},
+        {"a tick that did not run the hero", 1, 0, 1, 0, false},
+        {"an unported state", 2, 0, 1, 0, false},
+        {"on the hoverboard", 0, game::hero_kind::kHoverboard, 1, 0, false},
+        {"held in state 50", 0, 0, 50, 0, false},
+        {"state 49", 0, 0, 49, 0, true},
+        {"another body on the board", 0, game::hero_kind::kHoverboard, 50, 1, true},
+        {"another body, bad tick", 1, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        game::TickOutcome outcome;
+        outcome.kind = c.outcome;
+        game::HeroRecord hero;
+        hero.state_kind = c.kind;
+        hero.state = c.state;
+        hero.active_body = c.body;
+        EXPECT_EQ(map_step_due(outcome, hero), c.due) << c.name;
+    }
 }
 
 TEST(LevelMapSetUp, OneLineForEachOutcome) {
