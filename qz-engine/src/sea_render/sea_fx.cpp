@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -177,8 +178,10 @@ bool update_fx_texture(SeaFxRun& run, FxAnimKey key, SeaFxImages& state, platfor
         made.copy_source = true;
         image = state.fx_images.emplace(key, images.add(std::move(made))).first;
     }
+    // The blended picture and the image's old pixels trade places: no copy,
+    // and the old buffer is the next blend's work space.
     if (!state.pixel_scratch.empty())
-        if (platform::Image* target = images.get_mut(image->second)) target->pixels = state.pixel_scratch;
+        if (platform::Image* target = images.get_mut(image->second)) std::swap(target->pixels, state.pixel_scratch);
     run.done.push_back(key);
     return true;
 }

@@ -94,7 +94,8 @@ struct SeaFxRun {
 };
 
 // What the sea draw keeps across frames for them: the blend's work buffer
-// and one 64 x 64 image per key.
+// (it trades places with an image's pixels once blended) and one 64 x 64
+// image per key.
 struct SeaFxImages {
     std::vector<uint8_t> pixel_scratch;
     std::unordered_map<FxAnimKey, platform::ImageHandle, FxAnimKeyHash> fx_images;
