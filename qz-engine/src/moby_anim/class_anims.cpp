@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/log.hpp"
 
 namespace qz::engine {
@@ -36,7 +37,7 @@ std::vector<std::optional<formats::MobySequence>> anim_hero_sequences(const form
         if (!block.value()) continue;
         auto sequence = formats::read_moby_sequence(*block.value(), 0, packed, joints);
         if (sequence.ok())
-            out[i] = std::move(sequence).value();
+            qz::at(out, i) = std::move(sequence).value();
         else
             std::fputs(fmt::format("brannik_seq {}: {}\n", i, sequence.error().message()).c_str(), stderr);
     }

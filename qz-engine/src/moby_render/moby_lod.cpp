@@ -61,7 +61,8 @@ std::array<float, 4> moby_bounds_to_world(const std::array<float, 3>& t, const s
                                           const std::array<float, 4>& sphere) {
     std::array<float, 4> out{};
     for (size_t k = 0; k < 3; ++k)
-        out[k] = s * (sphere[0] * rows[k] + sphere[1] * rows[3 + k] + sphere[2] * rows[6 + k]) + 1024.0f * t[k];
+        at(out, k) = s * (sphere[0] * at(rows, k) + sphere[1] * at(rows, 3 + k) + sphere[2] * at(rows, 6 + k)) +
+                     1024.0f * at(t, k);
     out[3] = s * sphere[3];
     return out;
 }

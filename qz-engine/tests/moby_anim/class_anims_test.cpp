@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
@@ -140,6 +142,53 @@ TEST(MobyClassAnims, MissingOrBrokenSequencesGiveTheBindPose) {
     EXPECT_TRUE(err.starts_with("moby anim: moby class 600: sequences not parsed (")) << err;
     EXPECT_TRUE(err.ends_with("); drawn in the bind pose\n")) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "none for the missing block: " << err;
+}
+
+TEST(MobyClassAnims, TheHerosSequencesStopAtTheHeadersCount) {
+    // A block named like the hero's next sequence past the header's count
+    // is not read: the table keeps its size.
+    CatCoreFixture f = cat_core_of(true);
+    const size_t count = f.header.brannik_seqs.size();
+    formats::CoreBlock extra;
+    for (const auto& b : f.header.blocks)
+        if (b.name == "brannik_seq/000") extra = b;
+    ASSERT_FALSE(extra.name.empty());
+    extra.name = fmt::format("brannik_seq/{:03}", count);
+    f.header.blocks.push_back(extra);
+    testing::internal::CaptureStderr();
+    const auto anims = load_moby_class_anims(f.header, f.data, f.classes);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(anims[1]->sequences.size(), count);
+    EXPECT_EQ(cat_present(*anims[1]), 3u);
+}
+
+TEST(MobyClassAnims, AClassBlockIsFoundAloneAndABlockPastTheCoreIsTheBindPose) {
+    // The class's own block as the core's only one.
+    {
+        CatCoreFixture f = cat_core_of(false);
+        std::erase_if(f.header.blocks, [](const formats::CoreBlock& b) { return b.name != "moby_class/0052"; });
+        ASSERT_EQ(f.header.blocks.size(), 1u);
+        const std::vector<formats::LevelMobyClass> one = {f.classes[0]};
+        const auto anims = load_moby_class_anims(f.header, f.data, one);
+        ASSERT_EQ(anims[0]->sequences.size(), 2u);
+        EXPECT_EQ(anims[0]->sequence(0)->frames.size(), 3u);
+    }
+    // A class block reaching past the end of the core: the bind pose, no line.
+    {
+        CatCoreFixture f = cat_core_of(false);
+        bool moved = false;
+        for (auto& b : f.header.blocks)
+            if (b.name == "moby_class/0600") b.offset = f.data.size(), moved = true;
+        ASSERT_TRUE(moved);
+        testing::internal::CaptureStderr();
+        const auto anims = load_moby_class_anims(f.header, f.data, f.classes);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(anims.size(), 3u);
+        EXPECT_TRUE(anims[2]->sequences.empty());
+        EXPECT_EQ(anims[2]->bind.size(), 2u);
+        EXPECT_EQ(anims[0]->sequences.size(), 2u);
+        EXPECT_EQ(err, "");
+    }
 }
 
 TEST(MobyClassAnims, BlockNamesArePadded) {

@@ -90,6 +90,20 @@ TEST(AttachSetup, ErrorsLeaveTheHeroBare) {
         {"no animated hero", [](AttachLevel& l) { l.render[1].kind = MobyLightKind::NoClass; }, "no placed class-0 instance"},
         {"no animation slot", [](AttachLevel& l) { l.links[1].reset(); }, "Brannik has no animation slot"},
         {"links shorter than the instances", [](AttachLevel& l) { l.links.resize(1); }, "Brannik has no animation slot"},
+        // Each animation table is checked on its own: a link one past one of
+        // them is refused even when the other is longer.
+        {"a link one past the animation instances",
+         [](AttachLevel& l) {
+             l.links[1] = l.anim.instances.size();
+             l.anim.snapshots.resize(l.anim.instances.size() + 1);
+         },
+         "Brannik has no animation slot"},
+        {"a link one past the animation snapshots",
+         [](AttachLevel& l) {
+             l.links[1] = l.anim.snapshots.size();
+             l.anim.instances.resize(l.anim.snapshots.size() + 1, l.anim.instances.front());
+         },
+         "Brannik has no animation slot"},
         {"hidden by the load pass", [](AttachLevel& l) { l.anim.hidden[0] = 1; }, "Brannik is hidden after the load pass"},
         {"the wrench's sequences do not read",
          [](AttachLevel& l) {
@@ -218,6 +232,24 @@ TEST(AttachSetup, EachItemsFields) {
     EXPECT_EQ(a.slot_joints.size(), 9u);
     EXPECT_EQ(a.pass, 0u);
     EXPECT_FALSE(a.last_pass);
+}
+
+// Zinko's remap takes the second part's first joint of his joint lists, at
+// most sixteen of them.
+TEST(AttachSetup, ZinkosRemapReadsAtMostSixteenLists) {
+    struct Case {
+        size_t lists;
+        size_t want;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{16, 16}, Case{17, 16}, Case{20, 16}}) {
+        AttachLevel l = least_attach_level();
+        l.blocks[601] = attach_class_block(c.lists);
+        auto setup = build_attached_items(l.view());
+        ASSERT_TRUE(setup) << c.lists << ": " << setup.error().alternate();
+        std::vector<uint8_t> want;
+        for (size_t n = 0; n < c.want; ++n) want.push_back(static_cast<uint8_t>(n + 40));
+        EXPECT_EQ(setup->attach.zinko_remap, want) << c.lists << " lists";
+    }
 }
 
 TEST(AttachSetup, TheReportNamesListAndJoint) {

@@ -319,6 +319,28 @@ TEST(MobyLevelData, InstanceLightTakesItsColourBytesInOrder) {
     EXPECT_NE(*d.light_records[0].setup, *d.light_records[1].setup);
 }
 
+// Instances alike but for one colour byte get colour sets of their own,
+// whichever byte it is (the green byte here equals the other's blue one).
+TEST(MobyLevelData, EachColourByteKeysItsOwnColourSet) {
+    ScopedEnv env{{"QZ_MOBY_CPU_LIGHT", "1"}, {"QZ_MOBY_LIGHT_CHECK", std::nullopt}, {"QZ_NO_LIGHT", std::nullopt}};
+    const std::array<uint32_t, 3> base = {0x10, 0x20, 0x30};
+    const std::array<uint32_t, 3> changed = {0x11, 0x30, 0x31};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<Placed> placed(2);
+        placed[0].colour = base;
+        placed[1].colour = base;
+        placed[1].colour[k] = changed[k];
+        Level l = level(placed);
+        auto r = build_moby_level_data(l.input());
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        const MobyLevelData& d = r.value();
+        ASSERT_EQ(d.colour_sets.size(), 2u);
+        EXPECT_EQ(d.light_records.at(0).colour_set, 0u);
+        EXPECT_EQ(d.light_records.at(1).colour_set, 1u);
+    }
+}
+
 // A floor below one unit of height still takes a rooted moby (only a hit
 // at or under zero height is no floor).
 TEST(MobyLevelData, ALowFloorStillTakesARootedMoby) {

@@ -71,6 +71,7 @@ TEST(ShipGlass, LimitsAndDamagedTables) {
         {"257 quads", 8, 257, {}, false},
         {"a quad index at the point count", 8, 4, 8, false},
         {"a quad index one below it", 8, 4, 7, true},
+        {"one point, one quad", 1, 1, {}, true},
         {"no points and no quads", 0, 0, {}, true},
         {"no points under a quad", 0, 1, {}, false},
     };

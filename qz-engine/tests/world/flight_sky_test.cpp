@@ -70,6 +70,8 @@ TEST(FlightSky, TheShellTableAndTheYaws) {
         {3, 3.0f, 0.05f, 3.0f + 0.125f, 1.5f},     // 3.125, below pi
         {3, 3.1f, 0.05f, ((3.1f + 0.125f) - pi) - pi, 1.5f},
         {4, -3.1f, 0.1f, (-3.1f + -0.05f) + 2.0f * pi, 1.75f},
+        {0, pi, 0.0f, -pi, 1.0f},    // exactly pi wraps
+        {1, -pi, 0.0f, -pi, 1.0f},   // exactly -pi stays
         {5, 0.5f, -0.15f, 0.6f, 2.0f},
         {6, 2.0f, 0.0f, 0.0f, 1.0f},  // past the table: no turn
         {40, -3.0f, 0.0f, 0.0f, 1.0f},
@@ -168,7 +170,11 @@ TEST(FlightSky, AFlightBuildsPlacesAndGivesBackItsSky) {
     ASSERT_TRUE(f.flight().sky_cache);
     EXPECT_EQ(*f.w.get<RenderLayers>(f.sky_camera), RenderLayers::layer(kFlightSkyLayer));
     EXPECT_EQ(f.w.get<Camera>(f.sky_camera)->clear.mode, ClearColorConfig::Mode::Custom);
-    EXPECT_EQ(f.w.get<Camera>(f.sky_camera)->clear.colour.a, 1.0f);
+    auto is_black = [](const ClearColorConfig& c) {
+        return c.mode == ClearColorConfig::Mode::Custom && c.colour.r == 0.0f && c.colour.g == 0.0f &&
+               c.colour.b == 0.0f && c.colour.a == 1.0f;
+    };
+    EXPECT_TRUE(is_black(f.w.get<Camera>(f.sky_camera)->clear));
     EXPECT_EQ(f.w.get<Camera>(f.game_camera)->clear.mode, ClearColorConfig::Mode::None);
     // Placed on the camera (render axes), shell 5 at twice shell 0's size.
     f.run();
@@ -197,7 +203,7 @@ TEST(FlightSky, AFlightBuildsPlacesAndGivesBackItsSky) {
     EXPECT_TRUE(f.flight().sky_shells.empty());
     for (const auto& [e, shell] : shells) EXPECT_FALSE(f.w.alive(e)) << shell;
     EXPECT_EQ(f.w.get<RenderLayers>(f.sky_camera)->mask, 0u);
-    EXPECT_EQ(f.w.get<Camera>(f.game_camera)->clear.mode, ClearColorConfig::Mode::Custom);
+    EXPECT_TRUE(is_black(f.w.get<Camera>(f.game_camera)->clear));
     ASSERT_TRUE(f.flight().sky_cache);
 
     // The next flight builds from the cache, even with the lump gone.
