@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/log.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
@@ -395,8 +396,8 @@ MobyGroupRenderState moby_render_state_new(const LevelLights* lights, std::vecto
     if (lights)
         for (size_t k = 0; k < 256; ++k)
             for (size_t j = 0; j < 2; ++j) {
-                const uint32_t bits = lights->normals.entries[k][j].bits;
-                std::memcpy(normals.data() + 8 * k + 4 * j, &bits, 4);
+                const uint32_t bits = qz::at(qz::at(lights->normals.entries, k), j).bits;
+                std::memcpy(&qz::at(normals, 8 * k + 4 * j), &bits, 4);
             }
     s.lod_bytes = moby_lod_record_defaults(instance_bytes.size() / kMobyInstanceBytes);
     s.instance_bytes = std::move(instance_bytes);

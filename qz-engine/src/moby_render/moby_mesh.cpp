@@ -4,6 +4,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/src/checked.hpp"
+
 namespace qz::engine {
 
 namespace {
@@ -102,7 +104,7 @@ std::vector<uint32_t> metal_words(const MobyPacket& p) {
 
 MobyClassMeshInfo moby_class_mesh_info(const formats::LevelMobyClass& c) {
     MobyClassMeshInfo info;
-    for (size_t i = 0; i < 16; ++i) info.textures[i] = c.entry.bytes[16 + i];
+    for (size_t i = 0; i < 16; ++i) qz::at(info.textures, i) = qz::at(c.entry.bytes, 16 + i);
     return info;
 }
 

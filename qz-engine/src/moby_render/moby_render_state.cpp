@@ -103,7 +103,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         return r.class_index < data.classes.size() &&
                !(data.cpu_light && r.kind == MobyLightKind::ColourSet && r.colour_set >= data.colour_sets.size());
     };
-    std::vector<bool> placed(n, false);
+    std::vector<uint8_t> placed(n, 0);
     for (size_t i = 0; i < n; ++i) {
         const MobyLightRecord& r = data.light_records[i];
         if (r.kind == MobyLightKind::NoClass) continue;
@@ -227,7 +227,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
     {
         std::vector<const formats::LevelMobyClass*> slot_classes(n, nullptr);
         for (size_t i = 0; i < n; ++i)
-            if (placed[i]) slot_classes[i] = &data.classes[data.light_records[i].class_index];
+            if (qz::at(placed, i)) slot_classes[i] = &data.classes[data.light_records[i].class_index];
         state.anim_headers = moby_instance_anim_headers(slot_classes);
     }
     state.instance_buffer = add_buffer(buffers, state.instance_bytes, "moby instances");

@@ -42,6 +42,7 @@ TEST(MobyLodInputs, PointLightsInTheMobysFrame) {
         // Equal and opposite: found, the direction sums to zero and stays so.
         {"two opposite lights", {east, {{1, 1, 1}, {-5, 0, 0}, 10, 0}}, 2, kUnitRotation, {1, {0, 0, 0}, {1, 0.75f, 0.625f}}},
         {"zero distance and the radius itself", {at_centre, at_radius}, 2, kUnitRotation, {0, {0, 0, 0}, {0, 0, 0}}},
+        {"half a unit away", {{{1, 1, 1}, {0.5f, 0, 0}, 10, 0}}, 1, kUnitRotation, {1, {1, 0, 0}, {0.95f, 0.95f, 0.95f}}},
         // The moby's first axis is world y, its second world x: a light on world +x lies along its second.
         {"turned moby", {east}, 1, {0, 1, 0, 1, 0, 0, 0, 0, 1}, {1, {0, 1, 0}, {0.5f, 0.25f, 0.125f}}},
     };
@@ -138,6 +139,28 @@ TEST(MobyLodInputs, MetalVectorsPerAxisOfTheMoby) {
         SCOPED_TRACE(c.what);
         const std::array<float, 9> got = lod_blend_params(c.centre, 1, camera, right, up, c.rows);
         for (size_t k = 0; k < 9; ++k) EXPECT_NEAR(got[k], c.want[k], 1e-6f) << k;
+    }
+}
+
+// A camera turned off every axis: its forward is up x right = (-1, 2, -2) / 3.
+// Looking straight at the moby each axis comes out as its coordinates on
+// right, up and forward; looking halfway between right and up, axis j
+// comes out as (-up_j / 2, -forward_j / h, right_j / h) with h = sqrt(2).
+TEST(MobyLodInputs, MetalVectorsOfATurnedCamera) {
+    const std::array<float, 3> right{2.0f / 3, 2.0f / 3, 1.0f / 3}, up{-2.0f / 3, 1.0f / 3, 2.0f / 3};
+    const std::array<float, 3> forward{-1.0f / 3, 2.0f / 3, -2.0f / 3}, camera{100, 200, 300};
+    const float c = std::sqrt(0.5f);
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "ahead" : "between right and up");
+        std::array<float, 3> centre{};
+        for (size_t k = 0; k < 3; ++k)
+            centre[k] = camera[k] + (ahead ? 5 * forward[k] : 5 * c * (right[k] + up[k]));
+        const std::array<float, 9> got = lod_blend_params(centre, 1, camera, right, up, kUnitRotation);
+        for (size_t j = 0; j < 3; ++j) {
+            const std::array<float, 3> want = ahead ? std::array<float, 3>{right[j], up[j], forward[j]}
+                                                    : std::array<float, 3>{-up[j] / 2, -c * forward[j], c * right[j]};
+            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[3 * j + k], want[k], 1e-5f) << j << ", " << k;
+        }
     }
 }
 

@@ -18,6 +18,8 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine {
@@ -105,6 +107,14 @@ TEST(MobyLodPass, StatesOfTheSlots) {
     s.lod_on = false;
     frame.camera = camera();
     EXPECT_EQ(moby_lod_pass(s, frame, bytes, next), (MobyLodCounters{1, 0, 0, 0, 4, 0, 0, 0, 0}));
+    // LOD off, the metal still follows the slot's own metal distance (none: no metal).
+    s.slots[1].metal = {platform::Entity{}};
+    for (const auto& [distance, metal] : {std::pair<uint8_t, uint32_t>{0, 0}, {255, 128}}) {
+        s.settings[1].metal_distance = distance;
+        moby_lod_pass(s, frame, bytes, next);
+        EXPECT_EQ(word(bytes, 1, 2), metal) << int{distance};
+        EXPECT_EQ(int{next[1].metal_shown}, metal != 0 ? 1 : 0) << int{distance};
+    }
 }
 
 struct Rig {
@@ -163,6 +173,54 @@ TEST(MobyLodPass, TheSystemSwitchesSetsAndUploadsOnChange) {
     const auto* buffers = rig.app.world().resource<platform::StorageBuffers>();
     EXPECT_EQ(buffers->get(rig.state().instance_buffer)->bytes[3], 9);
     EXPECT_EQ(buffers->get(rig.state().lod_buffer)->bytes, rig.state().lod_bytes);
+}
+
+// The first slot switches like any other; a change of the twin selector
+// alone puts the shown set on the other material of each pair.
+TEST(MobyLodPass, TheFirstSlotAndATwinChangeOnTheirOwn) {
+    {
+        Rig rig;
+        MobyOcclusion& s = rig.state();
+        s.slots[0] = s.slots[1];
+        s.slots[1] = MobySlot{};
+        s.lod_states[1].level = 2;
+        rig.app.update();
+        EXPECT_EQ(rig.state().lod_states[0].level, 0);
+        rig.state().slots[0].lod.position = {0, 50, 0};
+        rig.app.update();
+        EXPECT_EQ(rig.state().lod_states[0].level, 1);
+        EXPECT_EQ(rig.vis(rig.high[0]), platform::Visibility::Hidden);
+        EXPECT_EQ(rig.vis(rig.low[0]), platform::Visibility::Inherited);
+    }
+    Rig rig;
+    platform::World& w = rig.app.world();
+    const platform::Handle<MobyMaterial> primary{1}, twin{2};
+    w.insert(rig.high[0], CasterTwin{primary, twin});
+    w.insert(rig.high[0], platform::MeshMaterial3d<MobyMaterial>{twin});
+    rig.app.update();
+    ASSERT_EQ(rig.state().lod_states[1].twin, 1);
+    rig.state().settings[1].twin = 0;
+    rig.app.update();
+    EXPECT_EQ(rig.state().lod_states[1].level, 0);
+    EXPECT_EQ(rig.state().lod_states[1].twin, 0);
+    EXPECT_EQ(w.get<platform::MeshMaterial3d<MobyMaterial>>(rig.high[0])->handle, primary);
+}
+
+// The system's glow word: on unless QZ_MOBY_GLOW is 0.
+TEST(MobyLodPass, TheSystemsGlowSwitch) {
+    const struct {
+        std::optional<std::string> glow;
+        uint32_t word;
+    } cases[] = {{{}, 0x01123456u}, {"1", 0x01123456u}, {"0", 0u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glow.value_or("unset"));
+        test_support::ScopedEnv env{{"QZ_MOBY_GLOW", c.glow}};
+        Rig rig;
+        rig.state().settings[1].flags = 0x0010;
+        rig.state().settings[1].glow = 0xFF123456;
+        rig.app.update();
+        EXPECT_EQ(word(rig.state().lod_bytes, 1, 3), c.word);
+    }
 }
 
 TEST(MobyLodPass, AShownEntityWithoutVisibilityGetsOne) {

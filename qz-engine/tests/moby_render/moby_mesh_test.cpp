@@ -58,6 +58,28 @@ MobyClassMeshInfo info_with(std::initializer_list<std::pair<size_t, uint8_t>> sl
     return info;
 }
 
+// A class's sixteen texture slots are its table entry's bytes 16..31; a
+// vertex's skin words: normals, joint count (none when rigid) and packet
+// kind; joints; weights at 10 bits each; the colour.
+TEST(MobyMesh, TextureSlotsAndSkinWords) {
+    formats::LevelMobyClass c;
+    for (size_t k = 0; k < 32; ++k) c.entry.bytes[k] = static_cast<uint8_t>(100 + k);
+    const MobyClassMeshInfo info = moby_class_mesh_info(c);
+    for (size_t k = 0; k < 16; ++k) EXPECT_EQ(info.textures[k], 116 + k) << k;
+
+    MobyVertex v = vertex(0, 0, 2, {4, 5, 6});
+    v.weights = {1, 2, 3};
+    const struct {
+        bool rigid, second_kind;
+        uint32_t colour;
+        std::array<uint32_t, 4> want;
+    } cases[] = {
+        {false, false, 0xAABBCCDD, {0x00023412, 0x060504, 1 | 2 << 10 | 3 << 20, 0xAABBCCDD}},
+        {true, true, 7, {0x01003412, 0x060504, 1 | 2 << 10 | 3 << 20, 7}},
+    };
+    for (const auto& k : cases) EXPECT_EQ(moby_skin_words(v, k.rigid, k.second_kind, k.colour), k.want) << k.rigid;
+}
+
 TEST(MobyMesh, VertexColoursThroughTheSlotTable) {
     // Packet 0: three own vertices (slots 5, 6, 0x205) with a list of two
     // colours; packet 1: an own vertex, then a reused one naming slot 6 and

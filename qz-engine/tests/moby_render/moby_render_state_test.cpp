@@ -93,12 +93,21 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
             EXPECT_EQ(s.slots[i].occupied, !empty) << i;
             EXPECT_EQ(std::equal(zero.begin(), zero.end(), s.instance_bytes.begin() + i * kMobyInstanceBytes), empty)
                 << i;
-            EXPECT_EQ(s.lod_states[i].level, empty ? 2 : 0) << i;
             EXPECT_EQ(s.anim_links[i].has_value(), !empty) << i;
             // A slot left empty counts no joints in its animation header.
             const uint32_t joints = empty ? 0 : data.classes[data.light_records[i].class_index].cls.joint_count();
             EXPECT_EQ(u32_at(s.anim_headers, i * kMobyAnimHeaderBytes + 4), joints) << i;
             EXPECT_EQ(u32_at(s.anim_headers, i * kMobyAnimHeaderBytes + 16) & 0xffff, 0x8002u) << i;
+        }
+        // A placed slot starts on the high list, an empty one on none; both
+        // plain, no metal shown, the first twin.
+        ASSERT_EQ(s.lod_states.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const bool empty = i == 2 || (i == 1 && out_of_table);
+            const MobyLodState want{static_cast<uint8_t>(empty ? 2 : 0), MobyBlend::Plain, 0, 1};
+            EXPECT_TRUE(s.lod_states[i] == want) << i << ": level " << int{s.lod_states[i].level} << ", metal "
+                                                 << int{s.lod_states[i].metal_shown} << ", twin "
+                                                 << int{s.lod_states[i].twin};
         }
         EXPECT_EQ(s.anim_links[3], std::optional<uint64_t>(out_of_table ? 1 : 2))
             << "the k-th placed instance has animation instance k";
@@ -111,9 +120,17 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
         EXPECT_EQ(buffers.get(s.instance_buffer)->bytes, s.instance_bytes);
         EXPECT_EQ(buffers.get(s.palette_buffer)->bytes.size(), 64u * stats.palette_matrices);
         EXPECT_EQ(buffers.get(s.normal_buffer)->bytes.size(), 2048u);
+        // The colour sets back to back, at least 16 bytes.
+        std::vector<uint8_t> colours;
+        for (const MobyColourSet& set : data.colour_sets)
+            for (const auto& packet : set.colours)
+                for (uint32_t word : packet)
+                    for (size_t k = 0; k < 4; ++k) colours.push_back(static_cast<uint8_t>(word >> (8 * k)));
         if (!c.cpu) {
-            EXPECT_EQ(buffers.get(s.colour_buffer)->bytes.size(), 16u);
+            EXPECT_TRUE(colours.empty());
         }
+        colours.resize(std::max<size_t>(colours.size(), 16), 0);
+        EXPECT_EQ(buffers.get(s.colour_buffer)->bytes, colours);
         EXPECT_EQ(s.occlusion_words, words);
         // Every walked slot is drawn as the class it was placed with, with an
         // unused information record; no level data gives material rows.
@@ -130,6 +147,13 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
             << report;
         EXPECT_EQ(report.find("outside its list: drawn without geometry") != std::string::npos, out_of_table) << report;
     }
+    // The metal triangles are the chrome and the glass ones together.
+    MobyLevelData data = render_level_data();
+    MobyBuildStats stats;
+    stats.chrome_triangles = 3;
+    stats.glass_triangles = 2;
+    const std::string report = moby_build_report(data, stats, MobyOcclusion{});
+    EXPECT_NE(report.find("5 metal triangles (3 chrome + 2 glass)"), std::string::npos) << report;
 }
 
 // The tfrag box: the spheres' extent grown by 50 units on each side, both
