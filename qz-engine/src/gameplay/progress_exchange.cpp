@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
@@ -16,6 +17,7 @@
 #include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
 
 namespace qz::engine::gameplay {
@@ -191,6 +193,8 @@ void exchange_before_tick(const StartState& start, Play& play) {
     // Counts, owned items and the first 37 gold-item flags.
     hero.item_counts = s.ammo;
     hero.owned_items = s.owned_items;
+    // Owning the Reradazozi lets the boots slot wear them on a magnetic floor.
+    hero.has_reradazozi = qz::at(s.owned_items, game::item_id::kReradazozi) != 0 ? 1 : 0;
     std::copy_n(s.gold_weapon_flags.begin(), play.progress.gold_items.size(), play.progress.gold_items.begin());
     // Two flags, and the mirrors (the 40 gold-item flags among them).
     g.progress_mirrors.hydropack_owned = progress_field::hydropack_owned(s) != 0 ? 1 : 0;

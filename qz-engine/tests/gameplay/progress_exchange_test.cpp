@@ -246,6 +246,7 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     s.current_level = 3;
     s.ammo[2] = 17;
     s.owned_items[2] = 1;
+    s.owned_items[28] = 1;  // the Reradazozi
     s.gold_weapon_flags[36] = 1;
     s.gold_weapon_flags[39] = 1;
     s.misc_bytes_4 = {2, 5, 9, 0, 0, 0, 0, 0};  // hydropack, direct boot, second map
@@ -264,6 +265,7 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     const game::GameState& g = rig.play.game.game;
     EXPECT_EQ(hero.item_counts[2], 17);
     EXPECT_EQ(hero.owned_items[2], 1);
+    EXPECT_EQ(hero.has_reradazozi, 1) << "owning the Reradazozi";
     EXPECT_EQ(rig.play.progress.gold_items[36], 1) << "the first 37 flags";
     EXPECT_EQ(g.gold_weapon_flags.at(39), 1) << "all 40 in the game state";
     EXPECT_EQ(g.progress_mirrors.hydropack_owned, 1);

@@ -577,10 +577,13 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // With `long_walk` his walk (sequence 3) has kHeroLongWalkFrames frames, so
 // that the walk's footfall frames (17 and 49.5) lie within it. With
 // `run_sound` only his run (sequence 4) has a looping sound, his class
-// sound 0.
+// sound 0. With `long_hop` his magnetic hop (sequence 94) has
+// kHeroHopFrames frames, so that the hop passes its end frame (25) and he
+// stands again.
 constexpr size_t kHeroLongWalkFrames = 64;
 constexpr size_t kHeroGloveThrowFrames = 32;
-std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) {
+constexpr size_t kHeroHopFrames = 32;
+std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false, bool long_hop = false) {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
                hero_box({-0.2f, -0.3f, 0.7f}, {0.2f, 0.3f, 1.3f}, 1, 1),
@@ -593,6 +596,7 @@ std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false) 
     c.frames = 16;
     c.long_sequences = {{23, 34}, {24, 34}, {25, 34}, {44, kHeroGloveThrowFrames}};
     if (long_walk) c.long_sequences[3] = kHeroLongWalkFrames;
+    if (long_hop) c.long_sequences[94] = kHeroHopFrames;
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
@@ -3725,7 +3729,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.texture_bases = {16, 64, 128, 200};
     spec.lod_scale = 16.0f;
     spec.occlusion = false;
-    spec.collision_block = ft::collision_block(collision_mesh_bytes(faces), hero_section_bytes(demo_hero_section_faces()));
+    std::vector<DemoFace> solid = faces;
+    if (variant.magnet_floor)
+        for (DemoFace& f : solid) {
+            const float x = (f.lo[0] + f.hi[0]) / 2, y = (f.lo[1] + f.hi[1]) / 2;
+            if (f.axis == 2 && f.surface == kDemoFloorSurface && f.at == D::kFloorHeight &&
+                inside(x, y, D::kMagnetFloorMin, D::kMagnetFloorMax))
+                f.surface = kDemoMagnetSurface;
+        }
+    spec.collision_block = ft::collision_block(collision_mesh_bytes(solid), hero_section_bytes(demo_hero_section_faces()));
     spec.death_height = D::kDeathHeight;
     spec.background = {0x30, 0x50, 0x70};
     spec.fog_colour = {120, 140, 160};
@@ -3747,7 +3759,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
-    spec.class_blocks[0] = hero_class(sound, ambience);  // his footfalls sound with the level's sounds
+    spec.class_blocks[0] = hero_class(sound, ambience, variant.magnet_floor);  // his footfalls sound with the level's sounds
     spec.class_blocks[D::kWrenchClass] = wrench_class(variant.wrench_model);
     if (ambience) {
         spec.class_blocks[0] = with_demo_class_sounds(0, spec.class_blocks[0]);
@@ -4092,7 +4104,8 @@ std::vector<uint8_t> demo_map_picture() {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
-    write_first_game_folder(dir, {{variant.grind_rail || variant.cable ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
+    write_first_game_folder(
+        dir, {{variant.grind_rail || variant.cable || variant.magnet_floor ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition

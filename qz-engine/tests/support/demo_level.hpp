@@ -800,6 +800,16 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kCableStart = {48.0f, 35.0f, 22.3f};
     static constexpr std::array<float, 3> kCableEnd = {56.0f, 35.0f, 22.0f};
     static constexpr std::array<float, 3> kCableJump = {47.7f, 35.0f, 20.0f};
+    // The magnetic floor (with `magnet_floor`): the floor tiles between
+    // these corners (x, y) carry surface 2, on which the Reradazozi (item
+    // 28) hold the hero; a spot on it from which he walks east across it
+    // and off its east edge onto the plain floor.
+    static constexpr std::array<float, 2> kMagnetFloorMin = {44.0f, 32.0f};
+    static constexpr std::array<float, 2> kMagnetFloorMax = {56.0f, 40.0f};
+    static constexpr std::array<float, 3> kMagnetWalkStart = {46.0f, 36.0f, 20.0f};
+    // A spot on the plain floor west of it, from which the same walk east
+    // stays off it.
+    static constexpr std::array<float, 3> kPlainWalkStart = {36.0f, 36.0f, 20.0f};
     // The Vivavezev (item 12, with `vivavezev_model`): its definition names
     // the Roridev's model, with its hold flags. With `swing_point`, a swing
     // point (class 803, no model) hangs ahead of the hero's start and above
@@ -1029,6 +1039,7 @@ struct DemoLevel {
 inline constexpr uint8_t kDemoFloorSurface = 0x2a;  // surface 10, sound class 1
 inline constexpr uint8_t kDemoWallSurface = 0x4a;   // surface 10, sound class 2
 inline constexpr uint8_t kDemoWaterSurface = 0x20;  // surface 0 (water), sound class 1
+inline constexpr uint8_t kDemoMagnetSurface = 0x22;  // surface 2 (magnetic), sound class 1
 
 // One rectangle of the level's surfaces, in the plane `axis` = `at`, facing
 // along +axis (`positive`) or -axis. Its extent runs over the two other axes
@@ -1158,6 +1169,11 @@ struct DemoVariant {
     // The level is written as level kGrindRailLevel in place of level 1 and
     // holds the cable (kCableStart to kCableEnd), its only path.
     bool cable = false;
+    // The level is written as level kGrindRailLevel in place of level 1 (a
+    // level whose surface flags hold the magnetic surface) and the floor
+    // tiles within kMagnetFloorMin..kMagnetFloorMax are magnetic; the
+    // hero's magnetic hop (sequence 94) is long enough to end.
+    bool magnet_floor = false;
     // The Vivavezev's definition (item kVivavezevItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool vivavezev_model = false;

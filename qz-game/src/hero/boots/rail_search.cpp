@@ -150,10 +150,12 @@ SplineVec hero_grip_point(const HeroRecord& hero) {
 }
 
 void rail_probe(HeroRecord& hero, const HeroTickContext& ctx) {
-    // The Reradazozi marker.
+    // The Reradazozi marker: the gravity request the surface reaction cleared
+    // this tick, read by the walk's state check now and by the next tick's
+    // gravity mode.
     if (hero.grounded_frames != 0 && (hero.contact_frames == 0 || in(hero.ground_distance) <= 0.29999998f) &&
         hero.active_body == 0 && hero.boots_channel_state != 0 && hero.boots_item == 28)
-        hero.magnet_ground = 1;
+        hero.gravity_mode_request = 1;
     const uint32_t level = ctx.level_index;
     if (level > 18) return;
     const std::span<const formats::GrindPath> paths = rs_paths(ctx);

@@ -348,7 +348,8 @@ TEST(RailProbe, TheReradazoziMarkerRisesOnTheGroundWithTheBootsWorn) {
         r.hero.boots_channel_state = c.channel;
         r.hero.boots_item = c.item;
         rail_probe(r.hero, r.ctx);
-        EXPECT_EQ(r.hero.magnet_ground, c.marker ? 1 : 0) << c.what;
+        EXPECT_EQ(r.hero.gravity_mode_request, c.marker ? 1 : 0) << c.what;
+        EXPECT_EQ(r.hero.magnet_ground, 0) << "the ground's own flag is the surface reaction's: " << c.what;
     }
 }
 
