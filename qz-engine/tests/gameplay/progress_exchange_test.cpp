@@ -285,6 +285,30 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     EXPECT_EQ(hero.progress.status_half, 9);
 }
 
+// The hero owns the Reradazozi exactly while the start state's owned bytes
+// say so: a purchase sets the flag before the next tick, and a start state
+// that no longer holds them clears it.
+TEST(ProgressExchange, OwningTheReradazoziFollowsTheOwnedItemsBeforeEveryTick) {
+    struct Case {
+        const char* what;
+        uint8_t owned, before, want;
+    };
+    const Case cases[] = {
+        {"owned", 1, 0, 1},
+        {"not owned", 0, 1, 0},
+        {"another count in the byte", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        StartState start;
+        start.progress.owned_items[28] = c.owned;
+        start.progress.owned_items[29] = 1;  // the grind boots beside them do not count
+        ExchangeRig rig(start);
+        rig.play.game.tick.hero.has_reradazozi = c.before;
+        rig.steps.progress_before(rig.world, rig.play);
+        EXPECT_EQ(rig.play.game.tick.hero.has_reradazozi, c.want) << c.what;
+    }
+}
+
 // A story flag raised on an earlier level (a skill point, saved in the start
 // state) is in the game state's list before the next tick, so the game does
 // not raise it again; the list the game grew is replaced, not merged.
