@@ -40,12 +40,14 @@ struct QuelmDemoGrindRail : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.grind_rail = true}); }
 
-    std::vector<GrindRailTick> run(uint64_t frames, const std::string& items) {
+    std::vector<GrindRailTick> run(uint64_t frames, const std::string& items, uint32_t level = D::kGrindRailLevel,
+                                   const fs::path& folder = {}) {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
+        env["QZ_LEVEL"] = std::to_string(level);
         env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
         if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        const fs::path& at = folder.empty() ? data : folder;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", at.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<GrindRailTick> ticks = play_trace_ticks(r.out);
         EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
@@ -94,6 +96,20 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
 // under the rail, idle, for every tick.
 TEST_F(QuelmDemoGrindRail, WithoutTheBootsHeStandsUnderTheRail) {
     const std::vector<GrindRailTick> ticks = run(60, "");
+    ASSERT_GT(ticks.size(), 50u);
+    for (const GrindRailTick& t : ticks) {
+        EXPECT_EQ(t.state, 0x00u) << t.line;
+        EXPECT_EQ(t.pos, D::kGrindRailDrop) << t.line;
+    }
+}
+
+// Level 1 is not among the levels whose boots look for a rail at the
+// hero's feet: the same rail, the same boots and the same spot, with the
+// folder written as level 1, hold no grind.
+TEST_F(QuelmDemoGrindRail, OnLevelOneTheBootsFindNoRail) {
+    const fs::path one = dir / "level-one";
+    write_demo_folder(one, {.grind_rail = true, .path_level = 1});
+    const std::vector<GrindRailTick> ticks = run(60, "29", 1, one);
     ASSERT_GT(ticks.size(), 50u);
     for (const GrindRailTick& t : ticks) {
         EXPECT_EQ(t.state, 0x00u) << t.line;

@@ -4105,7 +4105,7 @@ std::vector<uint8_t> demo_map_picture() {
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
     write_first_game_folder(
-        dir, {{variant.grind_rail || variant.cable || variant.magnet_floor ? D::kGrindRailLevel : 1u, demo_spec(variant)}});
+        dir, {{variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}});
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition

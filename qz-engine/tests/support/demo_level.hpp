@@ -1174,6 +1174,9 @@ struct DemoVariant {
     // tiles within kMagnetFloorMin..kMagnetFloorMax are magnetic; the
     // hero's magnetic hop (sequence 94) is long enough to end.
     bool magnet_floor = false;
+    // The level the three variants above are written as (level 1 holds no
+    // feet or catch search, so there the rail and the cable are scenery).
+    uint32_t path_level = DemoLevel::kGrindRailLevel;
     // The Vivavezev's definition (item kVivavezevItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool vivavezev_model = false;
