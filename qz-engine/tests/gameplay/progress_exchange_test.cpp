@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/level_start.hpp"
+#include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 
 namespace qz::engine::gameplay {
@@ -283,6 +284,32 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     EXPECT_EQ(hero.progress.kept_values, (std::array<int32_t, 4>{1, -2, 3, -4}));
     EXPECT_EQ(hero.progress.status_words, (std::array<int32_t, 3>{6, 7, 8}));
     EXPECT_EQ(hero.progress.status_half, 9);
+}
+
+// The writes step marks the start state changed when the level's counter
+// alone moved into it, with no write of the game's queue; an equal counter
+// marks nothing.
+TEST(ProgressExchange, TheLevelsCounterAloneMarksTheStartStateChanged) {
+    struct Case {
+        const char* what;
+        int32_t saved, counter;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"a new count", 2, 5, true},
+        {"the same count", 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        StartState start;
+        progress_counter::level_value(start.progress.levels[3]) = c.saved;
+        ExchangeRig rig(start);
+        rig.play.level = 3;
+        rig.play.game.game.tick_queues.level_counters[3] = c.counter;
+        rig.world.begin_system(rig.world.change_tick());
+        rig.steps.progress_writes(rig.world, rig.play);
+        EXPECT_EQ(rig.world.resource_changed<StartState>(), c.changed) << c.what;
+        EXPECT_EQ(progress_counter::level_value(rig.start().progress.levels[3]), c.counter) << c.what;
+    }
 }
 
 // The hero owns the Reradazozi exactly while the start state's owned bytes
