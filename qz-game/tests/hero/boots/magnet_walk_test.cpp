@@ -3,7 +3,8 @@
 // stick let go after 30 ticks) with the idle sequence it stands in, the two
 // hold timers, the animation rate; the walking speed against the stick's
 // angle from the facing, the turn's limit, and the three vertical cases; a
-// headless walk with its digests pinned.
+// headless walk with its digests pinned; the way in from a walk over a
+// magnetic floor, through the boots slot and the marker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "qz-game/src/hero/boots/boots_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
@@ -301,6 +303,53 @@ TEST(MagnetWalkRun, HeWalksStopsWhenTheStickTurnsBackAndStandsWhenLetGo) {
     EXPECT_LT(a.x[89], a.x[75]) << "walking back";
     // Let go after more than 30 ticks: he stands.
     for (size_t t = 90; t < 150; ++t) EXPECT_EQ(a.states[t], 0u) << t;
+}
+
+// The way in, through whole frame updates on a floor of 48 x 48 units: on
+// the magnetic surface (2) with the Reradazozi owned, the boots slot wears
+// them, the marker raises the gravity request and the push becomes the
+// magnetic walk (63) with its gravity mode and never more than its top
+// speed; without them, or on a plain floor, the push stays the plain walk.
+TEST(MagnetWalkEntry, APushOnAMagneticFloorWithTheReradazoziBecomesTheMagneticWalk) {
+    struct Case {
+        const char* what;
+        uint8_t owned, surface;
+        bool magnetic;
+    };
+    const Case cases[] = {
+        {"owned, on the magnetic floor", 1, 2, true},
+        {"not owned", 0, 2, false},
+        {"owned, on a plain floor", 1, room::kPlain, false},
+    };
+    for (const Case& c : cases) {
+        LevelBuilder b;
+        b.floor(20, 32, 20, 32, 10.0, c.surface);
+        HeroRig rig(b.build(), Ps2Vec{f(104.0f), f(104.0f), f(10.0f), {}}, 1234);
+        HeroRecord& h = rig.hero;
+        h.level = 0;
+        h.has_reradazozi = c.owned;
+        h.owned_items[28] = c.owned;
+        size_t first = 0;
+        bool walked = false;
+        for (size_t t = 0; t < 60; ++t) {
+            rig.step(t < 10 ? PadFrame{} : pad_stick(0.0f, -1.0f));
+            walked = walked || h.state == 2;
+            if (h.state == 63 && first == 0) first = t;
+            if (h.state == 63) {
+                EXPECT_EQ(h.gravity_mode, 1u) << c.what << " " << t;
+                EXPECT_LE(h.ground_speed.to_host(), 0.058333337f) << c.what << " " << t;
+            }
+        }
+        EXPECT_EQ(first != 0, c.magnetic) << c.what;
+        EXPECT_EQ(h.boots_channel_state != 0 && h.boots_item == 28, c.magnetic) << "the boots worn: " << c.what;
+        if (c.magnetic) {
+            EXPECT_LE(first, 12u) << "on the push's first ticks: " << c.what;
+            EXPECT_EQ(h.state, 63u) << c.what;
+        } else {
+            EXPECT_TRUE(walked) << c.what;
+            EXPECT_EQ(h.gravity_mode_request, 0) << c.what;
+        }
+    }
 }
 
 }  // namespace
