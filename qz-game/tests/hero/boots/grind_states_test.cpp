@@ -322,6 +322,31 @@ TEST(CableSlide, TheHeadingLooksToTheSegmentsEnd) {
     }
 }
 
+TEST(CableSlide, OnAHairpinCableTheWalkInEightUnitStepsPicksTheArm) {
+    // Out along y 100 for 20, across 4, back along y 104. The hands 8 along
+    // the first arm: its sample there is nearer than the other arm's at 32
+    // and 40, so the hands stay on the first arm even when the second is a
+    // little nearer (y 102.1).
+    for (const float y : {101.9f, 102.1f}) {
+        SCOPED_TRACE(y);
+        HeroRig rig(Ps2Vec{f(28.0f), f(y), f(10.0f), {}});
+        formats::GrindPath p;
+        for (const auto& q : std::vector<std::array<float, 2>>{{20.3f, 100}, {40.3f, 100}, {40.3f, 104}, {20.3f, 104}})
+            p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(11.34f), {}});
+        rig.rails = {p};
+        HeroRecord& h = rig.hero;
+        h.state = 116;
+        h.cable_path = 0;
+        h.cable_path_mode = 0;
+        h.cable_speed = ps2::kZero;
+        cable_slide_move(h, rig.args());
+        EXPECT_NEAR(h.boots.catch_point[0].to_host(), 28.3f, 1e-4f);
+        EXPECT_EQ(h.boots.catch_point[1], f(100.0f));
+        EXPECT_EQ(h.cable_path_position.index, 0);
+        EXPECT_NEAR(h.cable_path_position.distance, 8.0f, 1e-4f);
+    }
+}
+
 // The Reradazozi wrench swing and hop return to standing at fixed frames.
 TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
     struct Case {
