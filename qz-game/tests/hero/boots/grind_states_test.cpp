@@ -433,6 +433,51 @@ TEST(GrindCheck, PastTheRailsEndTheSwitchProbesAheadOfHisMotion) {
     }
 }
 
+TEST(GrindCheck, TheSwitchProbesAcrossARailAlongYAndTakesItsNearestPoint) {
+    // Grinding along +y at x 100 with the stick to his side (-x); the rail
+    // beside runs along y at x 97. Straight, or out along x 97 and back along
+    // x 103.2 (a hairpin whose second arm, 3.2 away, is sampled right beside
+    // him only by a walk of 3 steps): either way he takes x 97 level with him.
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    const auto path = [&](const std::vector<std::array<float, 2>>& points) {
+        formats::GrindPath p;
+        for (const auto& q : points) p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(10.0f), {}});
+        p.header = {bits(100.0f), bits(100.0f), bits(10.0f), bits(200.0f), 0};
+        return p;
+    };
+    const std::vector<std::vector<std::array<float, 2>>> beside = {
+        {{97.0f, 0.0f}, {97.0f, 200.0f}},
+        {{97.0f, 96.0f}, {97.0f, 105.65f}, {103.2f, 105.65f}, {103.2f, 96.0f}},
+    };
+    for (const auto& points : beside) {
+        SCOPED_TRACE(points.size());
+        HeroRig rig;
+        rig.rails = {path({{100.0f, 0.0f}, {100.0f, 200.0f}}), path(points)};
+        HeroRecord& h = rig.hero;
+        h.state = 41;
+        h.state_kind = 15;
+        h.state_frames = 3;
+        h.jump_hold_steps = 10;
+        h.grind_path = 0;
+        h.grind_path_position = {0, 100.5f};
+        h.grind_direction = 1;
+        h.boots.grind_yaw = f(1.5707964f);
+        h.position = {f(100.0f), f(100.5f), f(10.0f), {}};
+        h.boots.rail_point = {f(100.0f), f(100.5f), f(10.0f)};
+        h.frame_displacement = {{}, f(0.1f), {}, {}};
+        h.velocity = {{}, f(0.1f), f(0.05f), {}};
+        h.airborne_frames = 5;
+        h.ground_distance = f(2.0f);
+        h.stick = {f(0.0f), f(0.9f)};  // a heading of -pi with the rig's camera
+        h.stick_magnitude = f(0.9f);
+        grind_state_check(h, rig.args());
+        ASSERT_EQ(h.state, 42u);
+        EXPECT_EQ(h.grind_path, 1u);
+        EXPECT_EQ(h.boots.rail_point[0], f(97.0f));
+        EXPECT_NEAR(h.boots.rail_point[1].to_host(), 100.5f, 1e-4f);
+    }
+}
+
 TEST(GrindCheck, LandingsReturnsAndChains) {
     struct Case {
         const char* what;
