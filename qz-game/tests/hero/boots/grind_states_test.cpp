@@ -202,6 +202,28 @@ TEST(GrindMove, TheSlopeSetsAndEndsTheLean) {
     }
 }
 
+TEST(GrindMove, OnALoopTheSlopeAheadRunsOnPastTheLastPoint) {
+    // A closed rail whose last point (x 100.6) is 0.1 ahead of him: the
+    // closing segment climbs 4 over 9.4 to the first point, so 0.3 ahead
+    // lies 0.2 up it, a slope of 0.267 (uphill: the lean ends and the slope
+    // part of the speed falls).
+    GstRig r;
+    HeroRecord& h = r.rig.hero;
+    formats::GrindPath p;
+    p.points = {Ps2Vec{f(110.0f), f(102.0f), f(14.0f), {}}, Ps2Vec{f(0.0f), f(102.0f), f(10.0f), {}},
+                Ps2Vec{f(100.6f), f(102.0f), f(10.0f), {}}};
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    p.header = {bits(55.0f), bits(102.0f), bits(12.0f), bits(200.0f), 1};
+    r.rig.rails = {p};
+    h.grind_path_mode = 1;
+    h.grind_path_position = {1, 100.5f};
+    h.grind_switch_side = -1;
+    h.ground_distance = f(0.5f);
+    grind_state_move(h, r.rig.args());
+    EXPECT_EQ(h.grind_switch_side, 0);
+    EXPECT_LT(h.grind_slope_speed.to_host(), 0.0f);
+}
+
 TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
     HeroRig rig(Ps2Vec{f(20.0f), f(100.0f), f(10.0f), {}});
     rig.rails = {gst_rail(100.0f, 11.44f)};
