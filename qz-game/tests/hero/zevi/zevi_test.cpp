@@ -344,6 +344,7 @@ TEST(ZeviFlow, RocketsFlyAlongTheAimAndTheHerosMotion) {
         {0, {1, 0, 1}, {0, 0, 0}, {0, 0, 0}, 0.0f, -q},  // the aim's own height lifts it
         {0, {0, 1, 0}, {0.2f, 0, 0}, {0.1333333f, 0, 0}, q, -0.0f},
         {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // no direction: both angles 0
+        {0, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, 0.0f, -0.0f},  // nor of zeros' signs
         {30, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // the camera looks along +x
     };
     for (const Row& w : rows) {
