@@ -192,6 +192,42 @@ TEST(GrindMove, TheRailSwitchTakesFortyEightTicks) {
     }
 }
 
+// The rail left in a switch is followed on past its last point when it is a
+// loop: 0.1 short of its end at speed 0.2 the switch starts from 0.1 down
+// its closing segment (toward (25, 80)), not from the end.
+TEST(GrindMove, ASwitchFromALoopFollowsItPastItsLastPoint) {
+    struct Case {
+        uint8_t kind;
+        float from_y;
+    };
+    const float down = 0.1f * 20.0f / std::sqrt(25.1f * 25.1f + 20.0f * 20.0f);
+    for (const Case c : {Case{1, 100.0f - down}, Case{0, 100.0f}}) {
+        HeroRig rig(Ps2Vec{f(50.0f), f(100.0f), f(10.0f), {}});
+        formats::GrindPath loop;
+        loop.points = {Ps2Vec{f(25.0f), f(80.0f), f(10.0f), {}}, Ps2Vec{f(0.0f), f(100.0f), f(10.0f), {}},
+                       Ps2Vec{f(50.1f), f(100.0f), f(10.0f), {}}};
+        const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+        loop.header = {bits(25.0f), bits(90.0f), bits(10.0f), bits(100.0f), c.kind};
+        rig.rails = {loop, grt_rail({0, 102.4f, 10}, {200, 102.4f, 10})};
+        HeroRecord& h = rig.hero;
+        h.state = 42;
+        h.grind_path = 1;
+        h.grind_path_position = {0, 50.0f};
+        h.grind_direction = 1;
+        h.grind_speed = f(0.2f);
+        h.boots.prev_path = 0;
+        h.boots.prev_kind = c.kind;
+        h.boots.prev_position = {1, 50.0f};
+        h.boots.prev_point = {f(50.0f), f(100.0f), f(10.0f)};
+        h.boots.rail_point = {f(50.0f), f(102.4f), f(10.0f)};
+        h.boots.switching = 1;
+        h.ground_distance = f(0.5f);
+        grind_state_move(h, rig.args());
+        ASSERT_EQ(h.boots.switch_ticks, 1) << int{c.kind};
+        EXPECT_NEAR(h.velocity.y.to_host(), c.from_y + (102.4f - c.from_y) / 48.0f - 100.0f, 1e-5f) << int{c.kind};
+    }
+}
+
 // On a straight cable from rest: 94 ticks to the top speed; at the open
 // end the slide ends, and five ticks later he falls.
 TEST(CableSlide, TheSpeedGrowsForNinetyFourTicksAndTheEndFalls) {

@@ -202,6 +202,28 @@ TEST(GrindMove, TheSlopeSetsAndEndsTheLean) {
     }
 }
 
+TEST(GrindMove, OnALoopTheSlopeAheadRunsOnPastTheLastPoint) {
+    // A closed rail whose last point (x 100.6) is 0.1 ahead of him: the
+    // closing segment climbs 4 over 9.4 to the first point, so 0.3 ahead
+    // lies 0.2 up it, a slope of 0.267 (uphill: the lean ends and the slope
+    // part of the speed falls).
+    GstRig r;
+    HeroRecord& h = r.rig.hero;
+    formats::GrindPath p;
+    p.points = {Ps2Vec{f(110.0f), f(102.0f), f(14.0f), {}}, Ps2Vec{f(0.0f), f(102.0f), f(10.0f), {}},
+                Ps2Vec{f(100.6f), f(102.0f), f(10.0f), {}}};
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    p.header = {bits(55.0f), bits(102.0f), bits(12.0f), bits(200.0f), 1};
+    r.rig.rails = {p};
+    h.grind_path_mode = 1;
+    h.grind_path_position = {1, 100.5f};
+    h.grind_switch_side = -1;
+    h.ground_distance = f(0.5f);
+    grind_state_move(h, r.rig.args());
+    EXPECT_EQ(h.grind_switch_side, 0);
+    EXPECT_LT(h.grind_slope_speed.to_host(), 0.0f);
+}
+
 TEST(CableSlide, TheGrabSoundsAtFrameElevenAndThePullDrawsHimUp) {
     HeroRig rig(Ps2Vec{f(20.0f), f(100.0f), f(10.0f), {}});
     rig.rails = {gst_rail(100.0f, 11.44f)};
@@ -322,6 +344,31 @@ TEST(CableSlide, TheHeadingLooksToTheSegmentsEnd) {
     }
 }
 
+TEST(CableSlide, OnAHairpinCableTheWalkInEightUnitStepsPicksTheArm) {
+    // Out along y 100 for 20, across 4, back along y 104. The hands 8 along
+    // the first arm: its sample there is nearer than the other arm's at 32
+    // and 40, so the hands stay on the first arm even when the second is a
+    // little nearer (y 102.1).
+    for (const float y : {101.9f, 102.1f}) {
+        SCOPED_TRACE(y);
+        HeroRig rig(Ps2Vec{f(28.0f), f(y), f(10.0f), {}});
+        formats::GrindPath p;
+        for (const auto& q : std::vector<std::array<float, 2>>{{20.3f, 100}, {40.3f, 100}, {40.3f, 104}, {20.3f, 104}})
+            p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(11.34f), {}});
+        rig.rails = {p};
+        HeroRecord& h = rig.hero;
+        h.state = 116;
+        h.cable_path = 0;
+        h.cable_path_mode = 0;
+        h.cable_speed = ps2::kZero;
+        cable_slide_move(h, rig.args());
+        EXPECT_NEAR(h.boots.catch_point[0].to_host(), 28.3f, 1e-4f);
+        EXPECT_EQ(h.boots.catch_point[1], f(100.0f));
+        EXPECT_EQ(h.cable_path_position.index, 0);
+        EXPECT_NEAR(h.cable_path_position.distance, 8.0f, 1e-4f);
+    }
+}
+
 // The Reradazozi wrench swing and hop return to standing at fixed frames.
 TEST(BootsCheck, TheReradazoziSwingAndHopEndAtTheirLastFrames) {
     struct Case {
@@ -405,6 +452,51 @@ TEST(GrindCheck, PastTheRailsEndTheSwitchProbesAheadOfHisMotion) {
         if (found) {
             EXPECT_NE(h.grind_path, 0u) << lead_end << " " << lift;
         }
+    }
+}
+
+TEST(GrindCheck, TheSwitchProbesAcrossARailAlongYAndTakesItsNearestPoint) {
+    // Grinding along +y at x 100 with the stick to his side (-x); the rail
+    // beside runs along y at x 97. Straight, or out along x 97 and back along
+    // x 103.2 (a hairpin whose second arm, 3.2 away, is sampled right beside
+    // him only by a walk of 3 steps): either way he takes x 97 level with him.
+    const auto bits = [](float v) { return Ps2Float::from_host(v).bits; };
+    const auto path = [&](const std::vector<std::array<float, 2>>& points) {
+        formats::GrindPath p;
+        for (const auto& q : points) p.points.push_back(Ps2Vec{f(q[0]), f(q[1]), f(10.0f), {}});
+        p.header = {bits(100.0f), bits(100.0f), bits(10.0f), bits(200.0f), 0};
+        return p;
+    };
+    const std::vector<std::vector<std::array<float, 2>>> beside = {
+        {{97.0f, 0.0f}, {97.0f, 200.0f}},
+        {{97.0f, 96.0f}, {97.0f, 105.65f}, {103.2f, 105.65f}, {103.2f, 96.0f}},
+    };
+    for (const auto& points : beside) {
+        SCOPED_TRACE(points.size());
+        HeroRig rig;
+        rig.rails = {path({{100.0f, 0.0f}, {100.0f, 200.0f}}), path(points)};
+        HeroRecord& h = rig.hero;
+        h.state = 41;
+        h.state_kind = 15;
+        h.state_frames = 3;
+        h.jump_hold_steps = 10;
+        h.grind_path = 0;
+        h.grind_path_position = {0, 100.5f};
+        h.grind_direction = 1;
+        h.boots.grind_yaw = f(1.5707964f);
+        h.position = {f(100.0f), f(100.5f), f(10.0f), {}};
+        h.boots.rail_point = {f(100.0f), f(100.5f), f(10.0f)};
+        h.frame_displacement = {{}, f(0.1f), {}, {}};
+        h.velocity = {{}, f(0.1f), f(0.05f), {}};
+        h.airborne_frames = 5;
+        h.ground_distance = f(2.0f);
+        h.stick = {f(0.0f), f(0.9f)};  // a heading of -pi with the rig's camera
+        h.stick_magnitude = f(0.9f);
+        grind_state_check(h, rig.args());
+        ASSERT_EQ(h.state, 42u);
+        EXPECT_EQ(h.grind_path, 1u);
+        EXPECT_EQ(h.boots.rail_point[0], f(97.0f));
+        EXPECT_NEAR(h.boots.rail_point[1].to_host(), 100.5f, 1e-4f);
     }
 }
 

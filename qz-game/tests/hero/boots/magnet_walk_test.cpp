@@ -192,6 +192,24 @@ TEST(MagnetWalkMove, PastSeventyDegreesFromHisFacingTheSpeedStopsAtOnce) {
     }
 }
 
+TEST(MagnetWalkMove, TheAngleFromHisFacingTakesTheFacingsHeight) {
+    // Stick let go: the direction is the base frame's first row, here
+    // (0.3, 0.1, 0.95). Pitched by -1.2 his facing is (0.362, 0, 0.932),
+    // 0.1 from it (full speed 0.033333335); pitched by +1.2 it is
+    // (0.362, 0, -0.932), 3.0 away (he stops). The height lanes decide both.
+    struct Case {
+        float pitch, target;
+    };
+    for (const Case c : {Case{-1.2f, 0.033333335f}, Case{1.2f, 0.0f}}) {
+        MwtRig r;
+        HeroRecord& h = r.rig.hero;
+        h.rotation = {{}, f(c.pitch), {}, {}};
+        h.base_frame[0] = {f(0.3f), f(0.1f), f(0.95f), {}};
+        EXPECT_TRUE(boots_state_move(h, r.rig.args()));
+        EXPECT_NEAR(h.target_speed.to_host(), c.target, 1e-7f) << c.pitch;
+    }
+}
+
 TEST(MagnetWalkMove, TheTurnIsLimitedByTheStick) {
     struct Case {
         float length, limit;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
@@ -258,6 +259,11 @@ TEST(DodovoviHandler, TheGlowRampsHoldsToFrameTwelveAndFades) {
     EXPECT_EQ(r.dv().glow_out, 20u);
     EXPECT_EQ(r.hero.held_item->layer.anim.target_sequence, 1u);
     EXPECT_NE(r.hero.held_item->layer.anim, before);
+    // From its first frame, blended over 12 ticks.
+    formats::MobyAnimState rest = before;
+    formats::anim_play(rest, r.model.class_record(kDvFistClass)->pose, 1, 0, 12, nullptr);
+    EXPECT_EQ(r.hero.held_item->layer.anim.next_frame, 0);
+    EXPECT_EQ(r.hero.held_item->layer.anim.step, rest.step);
 }
 
 TEST(DodovoviHandler, ArcsLiveTwoTicksAndDrawTheirValues) {

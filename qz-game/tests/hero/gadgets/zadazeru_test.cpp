@@ -374,6 +374,20 @@ TEST(ZadazeruFlow, AFinishedSequenceGoesBackToItsRest) {
     EXPECT_EQ(r.hero.held_item->layer.anim.next_frame, 5);
 }
 
+TEST(ZadazeruFlow, ALaunchWhileTheFireSequencePlaysLetsItRunOn) {
+    ZdRig r;
+    formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+    a.current_sequence = 3;
+    a.target_sequence = 3;
+    a.next_frame = 5;
+    a.phase = rf(0.5f);
+    r.fire();
+    ASSERT_EQ(r.launcher.calls.size(), 1u);
+    EXPECT_EQ(a.target_sequence, 3);
+    EXPECT_EQ(a.next_frame, 5);
+    EXPECT_EQ(a.phase, rf(0.5f));
+}
+
 // ---- A pinned run ---------------------------------------------------------------------
 
 // Drawn and ready with two bombs of ammunition; pressed every 7th tick. The

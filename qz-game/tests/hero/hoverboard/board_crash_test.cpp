@@ -144,6 +144,17 @@ TEST(BoardCrashChecks, TheWallAhead) {
         EXPECT_EQ(board_step(r.hero, r.rig.args()), lean > 0.0f);
         EXPECT_EQ(r.hero.state, lean > 0.0f ? 111u : 107u);
     }
+    // High in the air, 0.75 up is above the wall's top (z 17) from 16.5 and
+    // just below it from 16.2.
+    for (const float z : {16.5f, 16.2f}) {
+        SCOPED_TRACE(z);
+        CrashRider r;
+        r.hero.position.z = f(z);
+        r.hero.rotation_matrix[3] = r.hero.position;
+        r.hero.ground_distance = f(z - 10.546875f);
+        EXPECT_EQ(board_step(r.hero, r.rig.args()), z < 16.25f);
+        EXPECT_EQ(r.hero.state, z < 16.25f ? 109u : 107u);
+    }
 }
 
 TEST(BoardCrashChecks, StoppedWaterAndHazardousGround) {

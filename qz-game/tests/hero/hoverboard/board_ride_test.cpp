@@ -243,6 +243,30 @@ TEST(BoardRideStep, SteeringTurnsNoFasterThanTheStickAllows) {
     EXPECT_EQ(rig.hero.yaw_speed.bits, 0u);
 }
 
+TEST(BoardRideStep, InTheAirTheYawSpringsBackToTheKeptHeading) {
+    // Kept heading 1.0, the yaw at 0, no stick: the spring's speed takes
+    // 0.04 of the gap less 0.3 of itself each tick (0.04, then 0.0664).
+    HeroRig rig;
+    HeroRecord& hero = rig.hero;
+    hero.state = 107;
+    hero.board_tilt = f(1.2217305f);
+    hero.airborne_frames = 5;
+    hero.contact_frames = 5;
+    hero.board_heading = f(1.0f);
+    hero.rotation.z = f(0.0f);
+    const float want[] = {0.04f, 0.04f + 0.04f * 0.96f - 0.3f * 0.04f};
+    float yaw = 0.0f;
+    for (const float speed : want) {
+        // The world transform as the frame update leaves it.
+        hero.rotation_matrix = euler_to_mat4(hero.rotation.x, hero.rotation.y, hero.rotation.z);
+        board_state_step(hero, rig.args());
+        yaw += speed;
+        EXPECT_NEAR(hero.board_ride.heading_speed.to_host(), speed, 1e-5f);
+        EXPECT_NEAR(hero.rotation.z.to_host(), yaw, 1e-4f);
+    }
+    EXPECT_EQ(hero.board_heading, f(1.0f));
+}
+
 TEST(BoardRideStep, GravityOnTheGroundUsesTheDownwardMotion) {
     struct Case {
         const char* what;

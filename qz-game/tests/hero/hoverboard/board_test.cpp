@@ -4,6 +4,7 @@
 // track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -11,6 +12,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
@@ -407,6 +409,60 @@ TEST(BoardRespawn, PointsAheadAndTheMendedEnds) {
     EXPECT_NEAR(board_value(r.rotation.z), std::atan2(-1.0f, -6.0f), 1e-5f);
 }
 
+TEST(BoardRespawn, OnLevel16OnTheCourseOnlyPointsWithin4OfTheCoursesHeightCount) {
+    // The nearer pair at x 99 lies `dz` above the course (z 10 at the
+    // hero's course point); the next pair at x 103 on it.
+    struct Case {
+        uint32_t level;
+        uint8_t on_course;
+        float dz;
+        float chosen;
+    };
+    const Case cases[] = {
+        {16, 1, 4.0f, 99.0f}, {16, 1, 4.5f, 103.0f}, {16, 1, -4.5f, 103.0f},
+        {16, 0, 4.5f, 99.0f}, {5, 1, 4.5f, 99.0f},
+    };
+    for (const Case& c : cases) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.board_active = 1;
+        hero.level = c.level;
+        hero.board_on_course = c.on_course;
+        hero.board_course_index = 0;
+        hero.board_nearest_index = 1;
+        hero.position = board_point(98.0f, 102.0f, 12.0f);
+        TrackRecord t = room_track();
+        const float high = 10.0f + c.dz;
+        t.respawn_points = {board_point(99.0f, 102.0f, high),   board_point(100.0f, 102.0f, high),
+                            board_point(103.0f, 102.0f, 10.0f), board_point(104.0f, 102.0f, 10.0f),
+                            board_point(107.0f, 102.0f, 10.0f), board_point(108.0f, 102.0f, 10.0f)};
+        rig.tick.track = t;
+        EXPECT_EQ(hero_board_respawn_point(hero, rig.context()).position.x, f(c.chosen))
+            << c.level << " " << int{c.on_course} << " " << c.dz;
+    }
+}
+
+TEST(BoardRespawn, TheFloorProbeEndsAHundredthAboveZero) {
+    // A floor at 1/64 under the points is still found; with none under them
+    // the height is 0.
+    struct Case {
+        bool floor;
+        float z;
+    };
+    for (const Case c : {Case{true, 0.015625f}, Case{false, 0.0f}}) {
+        LevelBuilder b;
+        if (c.floor) room_face(b, {WorldPoint{90, 95, 0.015625}, {90, 110, 0.015625}, {110, 110, 0.015625},
+                                   {110, 95, 0.015625}}, room::kPlain);
+        HeroRig rig(b.build(), board_point(98.0f, 102.0f, 12.0f), 5);
+        rig.hero.board_active = 1;
+        rig.hero.position = board_point(98.0f, 102.0f, 12.0f);
+        rig.tick.track = room_track();
+        const BoardRespawn r = hero_board_respawn_point(rig.hero, rig.context());
+        EXPECT_EQ(r.position.x, f(99.0f)) << c.floor;
+        EXPECT_EQ(r.position.z, f(c.z)) << c.floor;
+    }
+}
+
 // A Cross press within 4 frames of leaving the ground still jumps; the
 // first three frames rise whatever the button; on the ramp (or within 5
 // frames after it) the jump is the ramp jump.
@@ -449,6 +505,27 @@ TEST(BoardRide, JumpsAndRampJumps) {
         EXPECT_FLOAT_EQ(board_value(hero.frame_displacement.z), c.vz) << c.what;
         EXPECT_EQ(hero.effective_velocity_z.z, hero.frame_displacement.z) << c.what;
     }
+    // With the board out, a jump away from the ramp starts the board's
+    // sequence 6 as well: from frame 5, over 10 ticks.
+    {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.state_kind = 22;
+        hero.board_active = 1;
+        hero.board_moby = 99;
+        hero.effective_velocity.z = f(-0.1f);
+        press_in_history(rig.pad, pad::kCross, 3);
+        hero_board_logic(hero, rig.args());
+        ASSERT_EQ(hero.board_jump_frames, 1);
+        BoardCommand want;
+        want.sequence_present = 1;
+        want.board_sequence = 6;
+        want.start_frame = 5;
+        want.blend = 10;
+        want.board_moby = 99;
+        EXPECT_EQ(std::count(hero.board_commands.begin(), hero.board_commands.end(), want), 1);
+    }
     // Holding Cross lengthens the rise up to frame 16; frames 1 to 3 rise
     // without it.
     for (const uint16_t frames : {2, 3, 4, 16, 17}) {
@@ -467,6 +544,29 @@ TEST(BoardRide, JumpsAndRampJumps) {
             EXPECT_EQ(hero.effective_velocity.z, rises ? f(0.05f) + f(0.0098333331f) : f(0.05f))
                 << frames << " " << cross;
         }
+    }
+}
+
+TEST(BoardGates, OnlyGatesRingsAndPickupsInStateOneOrBelowCount) {
+    struct Case {
+        uint8_t state;
+        int32_t points;
+        uint32_t pickups;
+    };
+    for (const Case c : {Case{0, 15, 1}, Case{1, 15, 1}, Case{2, 0, 0}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        TrackRecord t = room_track();
+        t.mobys[0] = std::vector<TrackMoby>{track_moby(1139, 101.0f, 102.0f, 11.0f, 21, 10, c.state)};
+        t.mobys[1] = std::vector<TrackMoby>{track_moby(1140, 101.0f, 102.0f, 10.5f, 22, 5, c.state)};
+        t.mobys[2] = std::vector<TrackMoby>{track_moby(470, 101.0f, 102.0f, 11.0f, 23, 0, c.state)};
+        rig.tick.track = t;
+        hero.board_active = 1;
+        hero.position = board_point(101.0f, 102.0f, 10.0f);
+        hero.head_point = board_point(101.2f, 102.0f, 11.0f);
+        hero_board_gates(hero, rig.context());
+        EXPECT_EQ(hero.board_combo_points, c.points) << int{c.state};
+        EXPECT_EQ(hero.board_pickup_count, c.pickups) << int{c.state};
     }
 }
 
@@ -563,6 +663,38 @@ TEST(BoardRide, AHeldTrickCountsFromTwoFramesBeforeItsLoop) {
         EXPECT_EQ(hero.board_trick, 1);
         EXPECT_EQ(hero.board_trick_held[1], c.counted ? 1 : 0) << c.time;
         EXPECT_EQ(hero.board_trick_frames, c.counted ? 1 : 0) << c.time;
+    }
+}
+
+TEST(BoardRide, ATrickLetGoInsideItsLoopReturnsToTheJumpByTheLanding) {
+    // Trick 1 (sequence 106) in its loop (frames 6 to 21) at frame 10, no
+    // button held: far from the ground the jump comes back over 17 ticks at
+    // frame 9; near it over the ticks to landing (at least 10) at frame 13.
+    struct Case {
+        float z;
+        int32_t frame;
+    };
+    for (const Case c : {Case{40.0f, 9}, Case{13.0f, 13}, Case{10.5f, 13}}) {
+        HeroRig rig;
+        HeroRecord& hero = rig.hero;
+        hero.state = 107;
+        hero.airborne_frames = 5;
+        hero.board_tricks_enabled = 1;
+        hero.position.z = f(c.z);
+        hero.board_gravity = f(0.02f);
+        HeroAnimState& a = rig.anim.state;
+        a.target_seq = 106;
+        a.active_seq = 106;
+        a.to_frame = 10;
+        a.loop_active = 1;
+        a.loop_start = 6;
+        a.jump_frame = 21;
+        hero_board_tricks(hero, rig.args());
+        SCOPED_TRACE(testing::Message() << "z " << c.z << " landing in " << hero.board_land_frames);
+        EXPECT_EQ(a.to_frame, c.frame);
+        const float blend = c.frame == 9 ? 17.0f : static_cast<float>(std::max<int16_t>(hero.board_land_frames, 10));
+        EXPECT_EQ(a.rate, formats::ps2::kOne / f(blend));
+        EXPECT_EQ(c.frame == 9, hero.board_land_frames > 30);
     }
 }
 

@@ -322,5 +322,32 @@ TEST(BoardTiltToward, AnAxisAlongZTurnsAboutZAlone) {
     }
 }
 
+TEST(BoardTiltToward, AnAxisExactlyAtTheLimitStillTiltsTowardTheNormal) {
+    // The up axis exactly +x, the normal (0.1, y, z): u x n has z = y to the
+    // bit. At the limit 0.98999995 the axis is tilted toward the normal (the
+    // up axis rises out of the floor's plane); one step above it the turn is
+    // about z alone (the up axis stays in the plane).
+    struct Case {
+        float ny;
+        bool about_z;
+    };
+    const float limit = 0.98999995f;
+    for (const Case c : {Case{limit, false}, Case{std::nextafter(limit, 1.0f), true}}) {
+        HeroRecord hero;
+        hero.rotation = {f(0), f(1.5707964f), f(0), f(0)};
+        hero.rotation_matrix = {Ps2Vec{f(0), f(0), f(-1), f(0)}, Ps2Vec{f(0), f(1), f(0), f(0)},
+                                Ps2Vec{f(1), f(0), f(0), f(0)}, Ps2Vec{f(0), f(0), f(0), f(1)}};
+        const float nz = std::sqrt(1.0f - 0.01f - c.ny * c.ny);
+        board_tilt_toward(hero, f(0.1f), f(0.0f), f(0.0f), Ps2Vec{f(0.1f), f(c.ny), f(nz), f(0)});
+        const std::array<double, 3> after = tilt_up_of(hero);
+        EXPECT_GT(after[1], 0.005) << c.ny;  // toward +y either way
+        if (c.about_z) {
+            EXPECT_NEAR(after[2], 0.0, 1e-5) << c.ny;
+        } else {
+            EXPECT_GT(after[2], 5e-4) << c.ny;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::test

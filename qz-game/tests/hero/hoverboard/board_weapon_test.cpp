@@ -293,6 +293,7 @@ TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
         r.svc.spawn_ok = c.spawn_ok;
         r.frame = 77;
         r.w().request = {c.tag, c.target, rf(0.75f), rf(-0.125f)};
+        const std::vector<MobyRecord> before = r.mobys.records;
         const size_t rows = r.mobys.size();
         r.fire();
         EXPECT_EQ(r.w().request.tag, 2u);
@@ -301,7 +302,9 @@ TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
         if (c.sounds) { EXPECT_EQ(r.hero.equipment.trigger_sounds[0], 0); }
         if (c.spawned) { EXPECT_EQ(r.svc.spawned[0], (std::pair<uint16_t, uint64_t>{kBoardMissileClass, 77})); }
         if (!c.spawned || !c.spawn_ok) {
+            // A failed spawn answers row 0, which is the hero's: nothing is written there.
             EXPECT_EQ(r.mobys.size(), rows);
+            EXPECT_TRUE(r.mobys.records == before);
             continue;
         }
         const MobyRecord& m = r.mobys.records.back();

@@ -100,6 +100,9 @@ TEST(MorphPick, TheCloseOneInFrontThenTheNearestInTheConeWithAClearLine) {
         {"in the cone", {mrt_candidate(3, {6, 0.5f, 1})}, {}, ~uint64_t{0}, true, 3},
         {"outside the cone", {mrt_candidate(3, {6, 2, 1})}, {}, ~uint64_t{0}, false, 0},
         {"widened by its radius", {mrt_candidate(3, {6, 2, 1}, 16)}, {}, ~uint64_t{0}, true, 3},
+        // y = 0x3f876b4b puts it exactly on the cone's edge (0.17453292): that
+        // is outside, and a radius widens only what lies beyond the edge.
+        {"on the edge, a radius does not widen it", {mrt_candidate(3, {6, 1.05796182f, 1}, 16)}, {}, none, false, 0},
         {"beyond 8", {mrt_candidate(3, {8.5f, 0, 1})}, {}, ~uint64_t{0}, false, 0},
         {"the nearer of two", {mrt_candidate(3, {7, 0, 1}), mrt_candidate(4, {5, 0, 1})}, {}, ~uint64_t{0}, true, 4},
         {"a blocked nearer one", {mrt_candidate(3, {7, 0, 1}), mrt_candidate(4, {5, 0, 1})}, {4}, ~uint64_t{0}, true,

@@ -139,6 +139,36 @@ TEST(MorphBeamMesh, TheListRunsStrandsPulsesFlareThenTheEyeFacingHalfOfTheTube) 
         }
 }
 
+TEST(MorphBeamMesh, AnEyeBelowSeesTheOtherHalfOfTheTubeFromPointZero) {
+    const MorphBeam b = rmt_tube_beam();
+    const std::vector<FxKeyedQuad> out = build_reactive_ring_mesh(b, {0, 0, -10});
+    ASSERT_EQ(out.size(), 42u + 2u + 200u);
+    const size_t first_tube = 44;
+    for (size_t pair = 0; pair < 10; ++pair)
+        for (size_t m = 0; m < 10; ++m) {
+            const FxKeyedQuad& q = out[first_tube + 20 * pair + 2 * m];
+            EXPECT_EQ(q.prim.corners[0], b.rings[pair + 2][m]) << pair << " " << m;
+            EXPECT_EQ(q.prim.corners[2], b.rings[pair + 1][m]) << pair << " " << m;
+        }
+}
+
+TEST(MorphBeamMesh, AStrandsGlowReachesNineTenthsPastEachEndOfItsSegment) {
+    // Strand 0 along +x, one unit a point, seen from far above: its first
+    // glow quad spans x = -0.9 to 1.9 at half-width 0.4.
+    MorphBeam b = rmt_tube_beam();
+    for (size_t i = 0; i < kMorphStrandPoints; ++i) b.strands[0][i] = {static_cast<float>(i), 0, 0};
+    const std::vector<FxKeyedQuad> out = build_reactive_ring_mesh(b, {0, 0, 1000});
+    const FxKeyedQuad& glow = out[kMorphStrandPoints - 2];
+    ASSERT_EQ(glow.texture, 16u);
+    const std::array<MorphVec, 4> want{{{-0.9f, -0.4f, 0}, {-0.9f, 0.4f, 0}, {1.9f, -0.4f, 0}, {1.9f, 0.4f, 0}}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(glow.prim.corners[k][0], want[k][0], 2e-3f) << k;
+        EXPECT_NEAR(std::fabs(glow.prim.corners[k][1]), 0.4f, 1e-3f) << k;
+        EXPECT_NEAR(glow.prim.corners[k][2], 0.0f, 2e-3f) << k;
+    }
+    EXPECT_EQ(glow.prim.corners[0][1], -glow.prim.corners[1][1]);
+}
+
 TEST(MorphBeamMesh, TubeUvsStepPerPairAndPointAndTheFarPairFadesOut) {
     MorphBeam b = rmt_tube_beam();
     b.tube_u = -0.5f;

@@ -341,8 +341,10 @@ TEST(ZeviFlow, RocketsFlyAlongTheAimAndTheHerosMotion) {
         {0, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, q, -0.0f},
         {0, {1, 0, 0}, {0, 0.2f, 0}, {0, 0.1333333f, 0}, q, -0.0f},
         {0, {1, 0, 0}, {0, 0, 0}, {0, 0, 1.0f / 3.0f}, 0.0f, -q},
+        {0, {1, 0, 1}, {0, 0, 0}, {0, 0, 0}, 0.0f, -q},  // the aim's own height lifts it
         {0, {0, 1, 0}, {0.2f, 0, 0}, {0.1333333f, 0, 0}, q, -0.0f},
         {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // no direction: both angles 0
+        {0, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, 0.0f, -0.0f},  // nor of zeros' signs
         {30, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, -0.0f},  // the camera looks along +x
     };
     for (const Row& w : rows) {
@@ -555,13 +557,17 @@ TEST(ZeviFlow, ARetargetMayTakeAnUnlockedSalvoEntry) {
     // The salvo so far: entry 0 fired without a lock at moby 3. With the
     // seed chosen so that the re-target takes entry 0, the next rocket
     // flies with that entry's flag 0 and moby 3.
+    // Half of all seeds re-target, so one of the first 64 does; a re-target
+    // that never fires must fail here, not spin.
+    constexpr uint32_t kSeedsTried = 64;
     uint32_t pick = 0;
-    for (;; ++pick) {
+    for (; pick < kSeedsTried; ++pick) {
         uint32_t s = pick;
         ZeviSalvo probe{};
         probe[0] = {0, 3};
         if (zevi_random_retarget(probe, 1, s)) break;
     }
+    ASSERT_LT(pick, kSeedsTried) << "no seed below " << kSeedsTried << " re-targets a one-entry salvo";
     ZtRig r;
     r.mode() = 4;
     r.zv().fire_timer = 1;
