@@ -559,16 +559,29 @@ TEST(FireFieldMeshes, LeavingTheLevelHidesEveryGroupOnce) {
 TEST(FireFieldMeshes, FogEveryFrameAndNothingWithoutACamera) {
     FireFieldRig rig(1);
     rig.frame();
-    GameFog fog;
-    fog.uniform.colour = {0.5f, 0.25f, 0.125f, 1.0f};
-    fog.uniform.ramp = {1, 2, 3, 4};
-    rig.w.insert_resource(fog);
-    rig.frame();  // no tick: the fog still reaches the materials
-    for (size_t g : {size_t{0}, size_t{2}}) {
-        EXPECT_EQ(rig.material(0, g).fog.colour, fog.uniform.colour) << g;
-        EXPECT_EQ(rig.material(0, g).fog.ramp, fog.uniform.ramp) << g;
+    // No tick: the fog still reaches the materials, whichever of its words changes.
+    struct FogStep {
+        const char* what;
+        std::array<float, 4> colour, ramp;
+    };
+    const FogStep steps[] = {
+        {"both", {0.5f, 0.25f, 0.125f, 1.0f}, {1, 2, 3, 4}},
+        {"the colour alone", {0.5f, 0.25f, 0.75f, 1.0f}, {1, 2, 3, 4}},
+        {"the ramp alone", {0.5f, 0.25f, 0.75f, 1.0f}, {1, 2, 3, 8}},
+    };
+    for (const FogStep& step : steps) {
+        GameFog fog;
+        fog.uniform.colour = step.colour;
+        fog.uniform.ramp = step.ramp;
+        rig.w.insert_resource(fog);
+        rig.frame();
+        for (size_t g : {size_t{0}, size_t{2}}) {
+            EXPECT_EQ(rig.material(0, g).fog.colour, step.colour) << step.what << " " << g;
+            EXPECT_EQ(rig.material(0, g).fog.ramp, step.ramp) << step.what << " " << g;
+        }
+        EXPECT_EQ(rig.draw().fog.colour, step.colour) << step.what;
+        EXPECT_EQ(rig.draw().fog.ramp, step.ramp) << step.what;
     }
-    EXPECT_EQ(rig.draw().fog.colour, fog.uniform.colour);
     // Without a camera nothing happens, the fog included.
     FireFieldRig dark(1);
     for (platform::Entity e : dark.w.entities_with<platform::Camera>()) dark.w.despawn(e);
