@@ -242,16 +242,21 @@ TEST(FireFieldBasis, TowardsTheEyeAndMirrored) {
         FireFieldBasis want;
     };
     const Case cases[] = {
-        {"eye along +x", {60, 20, 30}, {10, 20, 30}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-        {"eye along -y", {0, -4, 0}, {0, 0, 0}, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
+        {"eye along +x", {60, 20, 30}, {10, 20, 30}, {{{1, 0, 0}, {-0.0f, 1, 0}, {0, -0.0f, 1}}}},
+        {"eye along -y", {0, -4, 0}, {0, 0, 0}, {{{0, -1, 0}, {1, 0, 0}, {-0.0f, 0, 1}}}},
         // Straight above: r is the zero vector and stays so, and so does u.
-        {"eye above", {0, 0, 9}, {0, 0, 1}, {{{0, 0, 1}, {-0.0f, 0, 0}, {0, 0, 0}}}},
-        {"eye on the field", {3, 3, 3}, {3, 3, 3}, {{{0, 0, 0}, {-0.0f, 0, 0}, {0, 0, 0}}}},
+        // Every word compared by its bits: the zeros' signs are the products' own.
+        {"eye above", {0, 0, 9}, {0, 0, 1}, {{{0, 0, 1}, {-0.0f, 0, 0}, {0, -0.0f, 0}}}},
+        {"eye on the field", {3, 3, 3}, {3, 3, 3}, {{{0, 0, 0}, {-0.0f, 0, 0}, {0, -0.0f, 0}}}},
+        // Level, up and to the left: the zero words' signs come from the products in their order.
+        {"eye level, -x and +y", {-3, 4, 0}, {0, 0, 0}, {{{-0.6f, 0.8f, 0}, {-0.8f, -0.6f, 0}, {0, 0, 1}}}},
     };
     for (const Case& c : cases) {
         const FireFieldBasis b = fire_field_basis(c.eye, c.position);
         for (size_t a = 0; a < 3; ++a)
-            for (size_t i = 0; i < 3; ++i) EXPECT_EQ(b[a][i], c.want[a][i]) << c.what << " axis " << a << " " << i;
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(std::bit_cast<uint32_t>(b[a][i]), std::bit_cast<uint32_t>(c.want[a][i]))
+                    << c.what << " axis " << a << " " << i << ": " << b[a][i];
     }
     const FireFieldBasis b = fire_field_basis({5, 9, 2}, {1, 1, 1});
     const float len = std::sqrt(b[0][0] * b[0][0] + b[0][1] * b[0][1] + b[0][2] * b[0][2]);
