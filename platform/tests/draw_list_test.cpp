@@ -50,6 +50,10 @@ TEST(DrawKey, OrdersBySlotPhaseAndThePhasesOwnRule) {
         {"NaN is +infinity", {PassSlot::Main, Tr, 0, 0, 0, nan}, {PassSlot::Main, Tr, 0, 0, 0, inf}, true},
         {"infinity before the largest float, back to front", {PassSlot::Main, Tr, 0, 0, 0, inf},
          {PassSlot::Main, Tr, 0, 0, 0, std::numeric_limits<float>::max()}},
+        {"opaque: the widest material and mesh stay below the next pipeline", {PassSlot::Main, Op, 0, 0xffff, 0x7fff, inf},
+         {PassSlot::Main, Op, 1, 0, 0, 0}},
+        {"opaque: the widest mesh stays below the next material", {PassSlot::Main, Op, 0, 0, 0x7fff, inf},
+         {PassSlot::Main, Op, 0, 1, 0, 0}},
         {"ids beyond their bits share key values", {PassSlot::Main, Op, 0x1000, 0x10000, 0x8000, 1},
          {PassSlot::Main, Op, 0, 0, 0, 1}, true},
     };

@@ -81,10 +81,10 @@ std::optional<platform::Transform> ff_first_camera(platform::World& world) {
     return camera;
 }
 
+// Word by word with ==, so a NaN word never counts as the same.
 bool ff_same_fog(const FogUniform& a, const FogUniform& b) {
-    for (size_t k = 0; k < 4; ++k)
-        if (!(a.colour[k] == b.colour[k]) || !(a.ramp[k] == b.ramp[k])) return false;
-    return true;
+    return std::equal(a.colour.begin(), a.colour.end(), b.colour.begin(), b.colour.end()) &&
+           std::equal(a.ramp.begin(), a.ramp.end(), b.ramp.begin(), b.ramp.end());
 }
 
 void ff_show(platform::World& world, platform::Entity e, bool shown) {

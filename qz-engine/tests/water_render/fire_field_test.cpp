@@ -242,16 +242,21 @@ TEST(FireFieldBasis, TowardsTheEyeAndMirrored) {
         FireFieldBasis want;
     };
     const Case cases[] = {
-        {"eye along +x", {60, 20, 30}, {10, 20, 30}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-        {"eye along -y", {0, -4, 0}, {0, 0, 0}, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
+        {"eye along +x", {60, 20, 30}, {10, 20, 30}, {{{1, 0, 0}, {-0.0f, 1, 0}, {0, -0.0f, 1}}}},
+        {"eye along -y", {0, -4, 0}, {0, 0, 0}, {{{0, -1, 0}, {1, 0, 0}, {-0.0f, 0, 1}}}},
         // Straight above: r is the zero vector and stays so, and so does u.
-        {"eye above", {0, 0, 9}, {0, 0, 1}, {{{0, 0, 1}, {-0.0f, 0, 0}, {0, 0, 0}}}},
-        {"eye on the field", {3, 3, 3}, {3, 3, 3}, {{{0, 0, 0}, {-0.0f, 0, 0}, {0, 0, 0}}}},
+        // Every word compared by its bits: the zeros' signs are the products' own.
+        {"eye above", {0, 0, 9}, {0, 0, 1}, {{{0, 0, 1}, {-0.0f, 0, 0}, {0, -0.0f, 0}}}},
+        {"eye on the field", {3, 3, 3}, {3, 3, 3}, {{{0, 0, 0}, {-0.0f, 0, 0}, {0, -0.0f, 0}}}},
+        // Level, up and to the left: the zero words' signs come from the products in their order.
+        {"eye level, -x and +y", {-3, 4, 0}, {0, 0, 0}, {{{-0.6f, 0.8f, 0}, {-0.8f, -0.6f, 0}, {0, 0, 1}}}},
     };
     for (const Case& c : cases) {
         const FireFieldBasis b = fire_field_basis(c.eye, c.position);
         for (size_t a = 0; a < 3; ++a)
-            for (size_t i = 0; i < 3; ++i) EXPECT_EQ(b[a][i], c.want[a][i]) << c.what << " axis " << a << " " << i;
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(std::bit_cast<uint32_t>(b[a][i]), std::bit_cast<uint32_t>(c.want[a][i]))
+                    << c.what << " axis " << a << " " << i << ": " << b[a][i];
     }
     const FireFieldBasis b = fire_field_basis({5, 9, 2}, {1, 1, 1});
     const float len = std::sqrt(b[0][0] * b[0][0] + b[0][1] * b[0][1] + b[0][2] * b[0][2]);
@@ -559,16 +564,29 @@ TEST(FireFieldMeshes, LeavingTheLevelHidesEveryGroupOnce) {
 TEST(FireFieldMeshes, FogEveryFrameAndNothingWithoutACamera) {
     FireFieldRig rig(1);
     rig.frame();
-    GameFog fog;
-    fog.uniform.colour = {0.5f, 0.25f, 0.125f, 1.0f};
-    fog.uniform.ramp = {1, 2, 3, 4};
-    rig.w.insert_resource(fog);
-    rig.frame();  // no tick: the fog still reaches the materials
-    for (size_t g : {size_t{0}, size_t{2}}) {
-        EXPECT_EQ(rig.material(0, g).fog.colour, fog.uniform.colour) << g;
-        EXPECT_EQ(rig.material(0, g).fog.ramp, fog.uniform.ramp) << g;
+    // No tick: the fog still reaches the materials, whichever of its words changes.
+    struct FogStep {
+        const char* what;
+        std::array<float, 4> colour, ramp;
+    };
+    const FogStep steps[] = {
+        {"both", {0.5f, 0.25f, 0.125f, 1.0f}, {1, 2, 3, 4}},
+        {"the colour alone", {0.5f, 0.25f, 0.75f, 1.0f}, {1, 2, 3, 4}},
+        {"the ramp alone", {0.5f, 0.25f, 0.75f, 1.0f}, {1, 2, 3, 8}},
+    };
+    for (const FogStep& step : steps) {
+        GameFog fog;
+        fog.uniform.colour = step.colour;
+        fog.uniform.ramp = step.ramp;
+        rig.w.insert_resource(fog);
+        rig.frame();
+        for (size_t g : {size_t{0}, size_t{2}}) {
+            EXPECT_EQ(rig.material(0, g).fog.colour, step.colour) << step.what << " " << g;
+            EXPECT_EQ(rig.material(0, g).fog.ramp, step.ramp) << step.what << " " << g;
+        }
+        EXPECT_EQ(rig.draw().fog.colour, step.colour) << step.what;
+        EXPECT_EQ(rig.draw().fog.ramp, step.ramp) << step.what;
     }
-    EXPECT_EQ(rig.draw().fog.colour, fog.uniform.colour);
     // Without a camera nothing happens, the fog included.
     FireFieldRig dark(1);
     for (platform::Entity e : dark.w.entities_with<platform::Camera>()) dark.w.despawn(e);

@@ -14,6 +14,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 
 namespace qz::engine {
@@ -364,6 +365,58 @@ TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
     EXPECT_EQ(s.patches[0].visible, 1);
 }
 
+// A surface whose alphas change between frames: each layer's material takes
+// its new alpha and its own byte of the patch's packed alpha word is
+// replaced whole (an odd alpha followed by an even one included), the other
+// layer's byte kept.
+TEST(WaterBuffersRipplePass, AnAlphaChangeReplacesItsLayersByteOnly) {
+    RipplePassRig rig(0, 0);
+    LevelData level;
+    level.particles.banks = formats::ParticleBanks{};
+    for (int k = 0; k < 3; ++k)
+        level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
+    auto world_data = std::make_shared<game::WaterWorld>();
+    formats::WaterManagerData zones;
+    formats::BodyHeader h;
+    h.float_8 = f(1.0f);
+    h.word_20 = 1;  // environment layer
+    h.word_24 = 2;  // water layer
+    zones.bodies = {h};
+    world_data->ripple_zone_data = zones;
+    level.water.water_world = world_data;
+    rig.world.insert_resource(std::move(level));
+    rig.world.insert_resource(platform::Images{});
+    WaterMaterials materials;
+    const auto water = materials.add(WaterMaterial{});
+    const auto env = materials.add(WaterMaterial{});
+    rig.world.insert_resource(std::move(materials));
+    {
+        WaterState& s = rig.world.res_mut<WaterState>();
+        s.patches[0].water_material = water;
+        s.patches[0].env_material = env;
+        s.patches[0].draws = {4, 5};
+    }
+    struct Frame {
+        uint8_t water_alpha, env_alpha;
+        uint16_t packed;
+    };
+    const Frame frames[] = {
+        {0x51, 0x31, 0x3151}, {0x51, 0x30, 0x3051}, {0x50, 0x30, 0x3050}, {0xFF, 0x80, 0x80FF}, {0x00, 0x7F, 0x7F00},
+        {0x7E, 0x00, 0x007E},
+    };
+    for (const Frame& fr : frames) {
+        world_data->ripple_zone_data->bodies[0].word_68 =
+            0x0001u | uint32_t{fr.env_alpha} << 16 | uint32_t{fr.water_alpha} << 24;
+        step_water_simulation(rig.world);
+        update_water_buffers(rig.world, [](const std::string&) {});
+        const std::string what = fmt::format("alphas {:#x} {:#x}", fr.water_alpha, fr.env_alpha);
+        EXPECT_EQ(rig.state().patches[0].alpha, fr.packed) << what;
+        const WaterMaterials& m = rig.world.res<WaterMaterials>();
+        EXPECT_EQ(m.get(water)->params, water_params(fr.water_alpha / 128.0f, 2.0f, 4, 0)) << what;
+        EXPECT_EQ(m.get(env)->params, water_params(fr.env_alpha / 128.0f, 3.0f, 5, 0)) << what;
+    }
+}
+
 // A patch whose ripple word goes to 0 hides, and shows again when the word
 // comes back: its flag and both layers' visibility follow each frame.
 TEST(WaterBuffersRipplePass, AHiddenPatchShowsAgainWhenItsRippleWordReturns) {
@@ -449,6 +502,50 @@ TEST(WaterBuffersRipplePass, APatchPastTheSourcesBodiesStaysHidden) {
     EXPECT_EQ(rig.state().patches[1].visible, 0);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 32), "water: tick 60 active patches 1 ");
+}
+
+// Outside play the engine runs the ripple managers itself: the first step
+// builds the bodies from the ripple zones, the next ones tick them. In play
+// the game does, and the engine's step leaves them alone; a level without
+// ripple zones has nothing to run either way.
+TEST(WaterBuffersSystems, TheEngineRunsTheRippleZonesOnlyOutsidePlay) {
+    auto zones_world = [] {
+        auto w = std::make_shared<game::WaterWorld>();
+        formats::WaterManagerData zones;
+        formats::BodyHeader h;
+        h.float_8 = f(1.0f);
+        zones.bodies = {h};
+        w->ripple_zone_data = zones;
+        w->zone_cuboids = {-1};
+        return w;
+    };
+    struct Case {
+        const char* what;
+        bool play, zones, built;
+    };
+    const Case cases[] = {
+        {"outside play", false, true, true},
+        {"in play", true, true, false},
+        {"outside play, no ripple zones", false, false, false},
+        {"in play, no ripple zones", true, false, false},
+    };
+    for (const Case& c : cases) {
+        platform::World w;
+        WaterState s;
+        s.ripple_world = zones_world();
+        if (!c.zones) s.ripple_world = nullptr;
+        w.insert_resource(std::move(s));
+        if (c.play) w.insert_resource(gameplay::Play{});
+        for (uint64_t frame = 1; frame <= 3; ++frame) {
+            step_water_simulation(w);
+            const WaterState& now = *w.resource<WaterState>();
+            EXPECT_EQ(now.frame, frame) << c.what;
+            EXPECT_EQ(now.bodies.has_value(), c.built) << c.what << " frame " << frame;
+            if (now.bodies) {
+                EXPECT_EQ(now.bodies->bodies.size(), 1u) << c.what;
+            }
+        }
+    }
 }
 
 TEST(WaterBuffersSystems, NothingWithoutAWaterState) {
