@@ -368,9 +368,7 @@ std::vector<Entity> spawn_moby_low_meshes(MobyRenderCache& cache, MobySpawnAsset
                                           const formats::LevelMobyClass& cls, uint32_t slot,
                                           const platform::Transform& transform, const std::string& prefix) {
     if (cls.cls.packets1.empty()) return {};
-    const MobyMeshBuild<MobyMeshEntry> low = build_moby_packet_mesh(
-        moby_class_mesh_info(cls), cls.cls.packets1, !moby_class::low_detail_skinned(cls),
-        static_cast<uint8_t>(std::min<size_t>(cls.cls.packets1.size(), 255)), a.meshes);
+    const MobyMeshBuild<MobyMeshEntry> low = build_moby_low_mesh(cls, a.meshes);
     return moby_material_for(
         cache, a, low.entries,
         MobySpawnCall{MobyBlend::Plain, true, transform, slot, false, fmt::format("{} class {} low", prefix, cls.class_id)});

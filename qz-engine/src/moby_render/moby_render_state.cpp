@@ -145,10 +145,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         // No header byte gives the first-kind counts: every packet is of the first kind.
         m.main = build_moby_packet_mesh(info, cls.cls.packets0, false,
                                         static_cast<uint8_t>(std::min<size_t>(cls.cls.packets0.size(), 255)), meshes);
-        if (build_low && !cls.cls.packets1.empty())
-            m.low = build_moby_packet_mesh(info, cls.cls.packets1, !moby_class::low_detail_skinned(cls),
-                                           static_cast<uint8_t>(std::min<size_t>(cls.cls.packets1.size(), 255)),
-                                           meshes);
+        if (build_low && !cls.cls.packets1.empty()) m.low = build_moby_low_mesh(cls, meshes);
         m.metal = build_moby_metal_mesh(info, cls.cls.metal_packets, meshes);
         stats.meshes += m.main.entries.size() + m.low.entries.size() + m.metal.entries.size();
         state.class_meshes.emplace(c, std::move(m));
