@@ -7,12 +7,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
@@ -23,7 +20,6 @@ namespace qz::engine {
 namespace {
 
 using namespace qz::engine::test_support;
-namespace fs = std::filesystem;
 using D = DemoLevel;
 
 struct MissileTraceTick {
@@ -34,30 +30,18 @@ struct MissileTraceTick {
 };
 
 std::vector<MissileTraceTick> missile_trace_ticks(const std::vector<PlayTraceTick>& ticks) {
-    std::vector<MissileTraceTick> out;
-    for (const PlayTraceTick& t : ticks) {
-        MissileTraceTick m{t};
-        const size_t at = t.line.find(" missile ");
+    return traced_ticks<MissileTraceTick>(ticks, [](const std::string& line, MissileTraceTick& m) {
         std::array<float, 3> p{};
-        if (at != std::string::npos &&
-            std::sscanf(t.line.c_str() + at, " missile %d at [%f, %f, %f] impacts %d life %d", &m.count, &p[0], &p[1],
-                        &p[2], &m.impacts, &m.life) == 6)
+        if (scan_after(line, " missile ", "%d at [%f, %f, %f] impacts %d life %d", &m.count, &p[0], &p[1], &p[2],
+                       &m.impacts, &m.life))
             m.at = p;
-        const size_t mo = t.line.find(" mobys ");
-        if (mo != std::string::npos) std::sscanf(t.line.c_str() + mo, " mobys %d", &m.mobys);
-        const size_t pa = t.line.find(" parts ");
-        if (pa != std::string::npos) std::sscanf(t.line.c_str() + pa, " parts %d", &m.particles);
-        out.push_back(m);
-    }
-    return out;
+        scan_after(line, " mobys ", "%d", &m.mobys);
+        scan_after(line, " parts ", "%d", &m.particles);
+    });
 }
 
-struct QuelmDemoRovudedevu : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-rovudedevu-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.rovudedevu_model = true}); }
+struct QuelmDemoRovudedevu : GivenItemTest {
+    QuelmDemoRovudedevu() : GivenItemTest("demo-rovudedevu-", {.rovudedevu_model = true}) {}
 };
 
 // Circle pressed from tick 60 to 64 launches one missile (the launcher is
@@ -93,20 +77,11 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
     EXPECT_GE(ticks[gone].mobys, ticks[gone - 1].mobys + 2) << ticks[gone].tick.line;
     EXPECT_GE(ticks[gone + 3].particles, ticks[gone - 1].particles + 20) << ticks[gone + 3].tick.line;
     for (size_t k = gone; k < ticks.size(); ++k) EXPECT_FALSE(ticks[k].at) << "one missile only: " << ticks[k].tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x67805132a6fddcc4},
-                        {60, 0x4e818b7a938114f8},
-                        {64, 0x1bf14f971ea9aa78},
-                        {120, 0x9f72d0be2b141e82},
-                        {259, 0x8a09adba276a7f80}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x67805132a6fddcc4},
+                                  {60, 0x4e818b7a938114f8},
+                                  {64, 0x1bf14f971ea9aa78},
+                                  {120, 0x9f72d0be2b141e82},
+                                  {259, 0x8a09adba276a7f80}});
 }
 
 }  // namespace

@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
@@ -20,7 +17,6 @@ namespace qz::engine {
 namespace {
 
 using namespace qz::engine::test_support;
-namespace fs = std::filesystem;
 using D = DemoLevel;
 
 struct WhistleTick {
@@ -30,22 +26,14 @@ struct WhistleTick {
 };
 
 std::vector<WhistleTick> whistle_ticks(const std::vector<PlayTraceTick>& ticks) {
-    std::vector<WhistleTick> out;
-    for (const PlayTraceTick& t : ticks) {
-        WhistleTick w{t};
-        if (const size_t p = t.line.find(" whistle mode "); p != std::string::npos)
-            std::sscanf(t.line.c_str() + p, " whistle mode %d playing %d loop %d rings %d calls %d lured %d", &w.mode,
-                        &w.playing, &w.loop, &w.rings, &w.calls, &w.lured);
-        out.push_back(w);
-    }
-    return out;
+    return traced_ticks<WhistleTick>(ticks, [](const std::string& line, WhistleTick& w) {
+        scan_after(line, " whistle mode ", "%d playing %d loop %d rings %d calls %d lured %d", &w.mode, &w.playing,
+                   &w.loop, &w.rings, &w.calls, &w.lured);
+    });
 }
 
-struct QuelmDemoWhistle : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-whistle-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-    void SetUp() override { write_demo_folder(data, {.whistle_model = true}); }
+struct QuelmDemoWhistle : GivenItemTest {
+    QuelmDemoWhistle() : GivenItemTest("demo-whistle-", {.whistle_model = true}) {}
 };
 
 // The demo level has no sound data, so the loop sound never plays: each
@@ -74,16 +62,8 @@ TEST_F(QuelmDemoWhistle, HeldCircleWhistlesLuresAndSendsARing) {
         EXPECT_EQ(w.lured, 0) << "no creature in front: " << w.tick.line;
     }
     EXPECT_EQ(calls, 5);
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xc7501be4fc5739c1}, {60, 0xc1517f2db990a40c}, {61, 0x3dbf516e60557488}, {199, 0xd88c6ddae8a165b8}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xc7501be4fc5739c1}, {60, 0xc1517f2db990a40c}, {61, 0x3dbf516e60557488}, {199, 0xd88c6ddae8a165b8}});
 }
 
 }  // namespace

@@ -368,9 +368,7 @@ std::vector<Entity> spawn_moby_low_meshes(MobyRenderCache& cache, MobySpawnAsset
                                           const formats::LevelMobyClass& cls, uint32_t slot,
                                           const platform::Transform& transform, const std::string& prefix) {
     if (cls.cls.packets1.empty()) return {};
-    const MobyMeshBuild<MobyMeshEntry> low = build_moby_packet_mesh(
-        moby_class_mesh_info(cls), cls.cls.packets1, !moby_class::low_detail_skinned(cls),
-        static_cast<uint8_t>(std::min<size_t>(cls.cls.packets1.size(), 255)), a.meshes);
+    const MobyMeshBuild<MobyMeshEntry> low = build_moby_low_mesh(cls, a.meshes);
     return moby_material_for(
         cache, a, low.entries,
         MobySpawnCall{MobyBlend::Plain, true, transform, slot, false, fmt::format("{} class {} low", prefix, cls.class_id)});
@@ -388,10 +386,7 @@ bool write_buffer_bytes(platform::StorageBuffers& buffers, Handle<StorageBuffer>
     return true;
 }
 
-MobyGroupRenderState moby_render_state_new(const LevelLights* lights, std::vector<uint8_t> instance_bytes,
-                                           std::vector<uint8_t> palette_bytes, platform::StorageBuffers& buffers,
-                                           Handle<StorageBuffer> fog) {
-    MobyGroupRenderState s;
+std::vector<uint8_t> moby_normal_table_bytes(const LevelLights* lights) {
     std::vector<uint8_t> normals(2048, 0);
     if (lights)
         for (size_t k = 0; k < 256; ++k)
@@ -399,6 +394,14 @@ MobyGroupRenderState moby_render_state_new(const LevelLights* lights, std::vecto
                 const uint32_t bits = qz::at(qz::at(lights->normals.entries, k), j).bits;
                 std::memcpy(&qz::at(normals, 8 * k + 4 * j), &bits, 4);
             }
+    return normals;
+}
+
+MobyGroupRenderState moby_render_state_new(const LevelLights* lights, std::vector<uint8_t> instance_bytes,
+                                           std::vector<uint8_t> palette_bytes, platform::StorageBuffers& buffers,
+                                           Handle<StorageBuffer> fog) {
+    MobyGroupRenderState s;
+    std::vector<uint8_t> normals = moby_normal_table_bytes(lights);
     s.lod_bytes = moby_lod_record_defaults(instance_bytes.size() / kMobyInstanceBytes);
     s.instance_bytes = std::move(instance_bytes);
     s.palette_bytes = std::move(palette_bytes);

@@ -226,6 +226,10 @@ std::vector<platform::Entity> spawn_moby_low_meshes(MobyRenderCache& cache, Moby
 bool write_buffer_bytes(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> buffer,
                         uint32_t slot, size_t offset, std::span<const uint8_t> bytes);
 
+// The normal table's buffer: pair k at bytes 8k (first) and 8k + 4
+// (second), 2048 bytes; all zero without lights.
+std::vector<uint8_t> moby_normal_table_bytes(const LevelLights* lights);
+
 // The render state of a group of mobys drawn apart from the level (the
 // hero, items on his joints, menu models): its five buffers and caches.
 struct MobyGroupRenderState {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
 
 namespace qz::engine {
 
@@ -32,8 +33,7 @@ struct Builder {
     std::vector<uint32_t> skin, vid, indices;
     std::unordered_map<uint64_t, uint32_t> seen;
     uint64_t triangles = 0;
-    bool any_alpha = false;
-    uint8_t alpha_min = 128, alpha_max = 128;
+    uint8_t alpha_min = 255, alpha_max = 0;  // of the vertex colours; a builder has a vertex
 };
 
 platform::Handle<platform::Mesh> store_mesh(Builder& b, bool textured, platform::Meshes& meshes) {
@@ -148,7 +148,7 @@ MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& inf
     MobyMeshBuild<MobyMeshEntry> out;
     uint32_t base = 0;
     for (size_t d = 0; d < packets.size(); ++d) {
-        const MobyPacket& p = packets[d];
+        const MobyPacket& p = qz::at(packets, d);
         const bool second = d >= first_kind_count;
         for (const formats::MobyTriangle& t : p.triangles) {
             int64_t texture = -1;
@@ -167,13 +167,8 @@ MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& inf
                     b.vid.push_back(base + i);
                     if (!rigid) out.max_joint = std::max(out.max_joint, vertex_max_joint(v));
                     const uint8_t alpha = static_cast<uint8_t>(colour >> 24);
-                    if (!b.any_alpha) {
-                        b.alpha_min = b.alpha_max = alpha;
-                        b.any_alpha = true;
-                    } else {
-                        b.alpha_min = std::min(b.alpha_min, alpha);
-                        b.alpha_max = std::max(b.alpha_max, alpha);
-                    }
+                    b.alpha_min = std::min(b.alpha_min, alpha);
+                    b.alpha_max = std::max(b.alpha_max, alpha);
                 });
         }
         base += static_cast<uint32_t>(p.vertices.size());
@@ -186,6 +181,12 @@ MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& inf
                                                      e.alpha_max = b.alpha_max;
                                                  });
     return out;
+}
+
+MobyMeshBuild<MobyMeshEntry> build_moby_low_mesh(const formats::LevelMobyClass& c, platform::Meshes& meshes) {
+    const std::vector<MobyPacket>& list = c.cls.packets1;
+    return build_moby_packet_mesh(moby_class_mesh_info(c), list, !moby_class::low_detail_skinned(c),
+                                  static_cast<uint8_t>(std::min<size_t>(list.size(), 255)), meshes);
 }
 
 MobyMeshBuild<MobyMetalMeshEntry> build_moby_metal_mesh(const MobyClassMeshInfo& info,
@@ -205,7 +206,7 @@ MobyMeshBuild<MobyMetalMeshEntry> build_moby_metal_mesh(const MobyClassMeshInfo&
     std::map<std::pair<int32_t, bool>, Builder> builders;
     MobyMeshBuild<MobyMetalMeshEntry> out;
     for (size_t d = 0; d < packets.size(); ++d) {
-        const MobyPacket& p = packets[d];
+        const MobyPacket& p = qz::at(packets, d);
         for (const formats::MobyTriangle& t : p.triangles) {
             const auto code = static_cast<int32_t>(t.texture);
             if (code != -2 && code != -3) continue;

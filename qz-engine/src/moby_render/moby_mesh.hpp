@@ -73,6 +73,9 @@ std::vector<std::vector<uint32_t>> packet_vertex_colours(std::span<const formats
 MobyMeshBuild<MobyMeshEntry> build_moby_packet_mesh(const MobyClassMeshInfo& info,
                                                     std::span<const formats::MobyPacket> packets, bool rigid,
                                                     uint8_t first_kind_count, platform::Meshes& meshes);
+// The class's low-detail list, every packet of the first kind: rigid unless
+// the class says the list is skinned.
+MobyMeshBuild<MobyMeshEntry> build_moby_low_mesh(const formats::LevelMobyClass& c, platform::Meshes& meshes);
 MobyMeshBuild<MobyMetalMeshEntry> build_moby_metal_mesh(const MobyClassMeshInfo& info,
                                                         std::span<const formats::MobyPacket> packets,
                                                         platform::Meshes& meshes);

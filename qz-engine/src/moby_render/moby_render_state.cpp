@@ -42,8 +42,6 @@ platform::Handle<StorageBuffer> add_buffer(platform::StorageBuffers& buffers, st
     return buffers.add(StorageBuffer{std::move(bytes), label});
 }
 
-void put_u32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
-
 // The game axes' rotation rows of a light record.
 std::array<float, 9> rotation_of(const MobyLightRecord& r) {
     std::array<float, 9> out{};
@@ -145,10 +143,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
         // No header byte gives the first-kind counts: every packet is of the first kind.
         m.main = build_moby_packet_mesh(info, cls.cls.packets0, false,
                                         static_cast<uint8_t>(std::min<size_t>(cls.cls.packets0.size(), 255)), meshes);
-        if (build_low && !cls.cls.packets1.empty())
-            m.low = build_moby_packet_mesh(info, cls.cls.packets1, !moby_class::low_detail_skinned(cls),
-                                           static_cast<uint8_t>(std::min<size_t>(cls.cls.packets1.size(), 255)),
-                                           meshes);
+        if (build_low && !cls.cls.packets1.empty()) m.low = build_moby_low_mesh(cls, meshes);
         m.metal = build_moby_metal_mesh(info, cls.cls.metal_packets, meshes);
         stats.meshes += m.main.entries.size() + m.low.entries.size() + m.metal.entries.size();
         state.class_meshes.emplace(c, std::move(m));
@@ -219,10 +214,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
             const float one = 1.0f;
             std::memcpy(palette_bytes.data() + 64 * k + 20 * d, &one, 4);
         }
-    std::vector<uint8_t> normal_bytes(2048, 0);
-    if (data.lights)
-        for (size_t k = 0; k < 256; ++k)
-            for (size_t j = 0; j < 2; ++j) put_u32(normal_bytes, 8 * k + 4 * j, data.lights->normals.entries[k][j].bits);
+    std::vector<uint8_t> normal_bytes = moby_normal_table_bytes(data.lights ? &*data.lights : nullptr);
     state.lod_bytes = moby_lod_record_defaults(n);
     {
         std::vector<const formats::LevelMobyClass*> slot_classes(n, nullptr);

@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::engine {
 namespace {
@@ -31,8 +32,12 @@ using test_support::AttachLevel;
 // The game side of the pass, step by step: the hand block plays frame after
 // frame, the squash comes and goes, the boots are put on at step 40, the
 // Vivavezev's hook is out from step 60 to 89, flying on, the Riv-o-Verer is
-// owned from step 20 while the game ticks every other step, and Zinko
-// wiggles from step 50 to 79; every call is recorded.
+// owned from step 20 while the game ticks every other step, Zinko wiggles
+// from step 50 to 79, and from step 100 to 109 a cut-scene (scene state 2)
+// lists two actors of the hero's class, the last moving on; every call is
+// recorded.
+constexpr uint64_t kSceneFrom = 100, kSceneTo = 110;
+
 struct RecordingGame final : HeroItemSource {
     uint64_t calls = 0;
     bool in_play = true;
@@ -65,6 +70,19 @@ struct RecordingGame final : HeroItemSource {
         in.tick = step / 2;
         in.owned[33] = step >= 20 ? 1 : 0;
         in.wiggle_timer = step >= 50 && step < 80 ? static_cast<int16_t>(80 - step) : int16_t{0};
+        if (step >= kSceneFrom && step < kSceneTo) {
+            static const auto actor_class = std::make_shared<const MobyClassAnim>(game::test::moved_joint_class());
+            SceneActorBody actor;
+            actor.cls = actor_class;
+            actor.state.current_frame = static_cast<uint8_t>(step % 2);
+            actor.world = hand.world;
+            actor.position = {Ps2Float::from_host(40.0f + static_cast<float>(step)), Ps2Float::from_host(50.0f),
+                              Ps2Float::from_host(60.0f), {}};
+            actor.scale = Ps2Float::from_host(1024);
+            in.scene_state = 2;
+            in.actor_count = 2;
+            in.actor = actor;
+        }
         return in;
     }
 };
@@ -262,8 +280,8 @@ TEST(MobyAttachPlugin, AnimationRunsOncePerPass) {
 }
 
 const game::test::GoldenDigests kAttachGoldens[] = {
-    {"MobyAttach.FixedSteps", 120, 0x897847927a30fbd3,
-     {0xcfb8f2b87c2a245b, 0x3373b51350ce90ff, 0xd4a1ebaef6ab3e0d}},
+    {"MobyAttach.FixedSteps", 120, 0x6f635276567fed3f,
+     {0xcfb8f2b87c2a245b, 0x3373b51350ce90ff, 0x206d0f576ceab051}},
 };
 
 const AttachedItem& attached_of_kind(const MobyAttach& attach, ItemKind kind) {
@@ -294,6 +312,16 @@ std::vector<uint64_t> attach_fixed_step_run() {
                 if (i.class_id == kZinkoClass) {
                     EXPECT_FALSE(i.manipulators.empty()) << "Zinko wiggles";
                 }
+        }
+        // In the cut-scene every item but the held one (on the hand block),
+        // the hook and the antenna hangs on the actor, away from the hero.
+        if (frame >= 95 && frame < 115) {
+            const bool scene = uint64_t(frame) >= kSceneFrom && uint64_t(frame) < kSceneTo;
+            for (const AttachedItem& i : attach.items) {
+                if (i.kind == ItemKind::Hand || i.kind == ItemKind::Hook || i.kind == ItemKind::Antenna) continue;
+                EXPECT_FLOAT_EQ(i.position.y.to_host(), scene ? 50.0f : 20.0f) << frame << " " << i.label;
+                EXPECT_FLOAT_EQ(i.position.z.to_host(), scene ? 60.0f : 3.0f) << frame << " " << i.label;
+            }
         }
         game::Digest d;
         d.add(anim.tick);

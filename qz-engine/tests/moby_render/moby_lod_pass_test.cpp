@@ -117,6 +117,37 @@ TEST(MobyLodPass, StatesOfTheSlots) {
     }
 }
 
+// A hidden slot keeps the glow word of its record in the last buffer (the
+// first slot too); a slot past that buffer's end has none.
+TEST(MobyLodPass, AHiddenSlotKeepsItsLastGlowWord) {
+    struct Case {
+        const char* what;
+        size_t slot;
+        size_t last_records;  // records in the last buffer
+        uint32_t glow;
+    };
+    const Case cases[] = {
+        {"the first slot", 0, 4, 0x01ABCDEF},
+        {"a later slot", 2, 4, 0x01ABCDEF},
+        {"the last slot, its record past the last buffer", 3, 3, 0},
+    };
+    const uint32_t written = 0x01ABCDEF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MobyOcclusion s = slots_at({5, 5, 5});
+        s.slots[0] = s.slots[1];
+        s.hidden[c.slot] = 1;
+        for (size_t i = 0; i < 4; ++i) std::memcpy(s.lod_bytes.data() + 64 * i + 12, &written, 4);
+        s.lod_bytes.resize(64 * c.last_records);
+        MobyLodFrame frame{camera(), nullptr, {}, true};
+        std::vector<uint8_t> bytes;
+        std::vector<MobyLodState> next;
+        moby_lod_pass(s, frame, bytes, next);
+        EXPECT_EQ(word(bytes, c.slot, 3), c.glow);
+        EXPECT_EQ(next[c.slot].level, 2);
+    }
+}
+
 struct Rig {
     platform::App app;
     std::array<platform::Entity, 2> high, low;

@@ -1,7 +1,7 @@
 // Moby materials and render entities: the draw layers of each blend class
-// and of metal meshes, the material keys, the images, the buffer writes, a
-// group's render state, and the entities the level build spawns per slot on
-// the small synthetic level.
+// and of metal meshes, the class flag's twins, the material keys, the
+// images, the buffer writes, a group's render state, and the entities the
+// level build spawns per slot on the small synthetic level.
 #include "qz-engine/src/moby_render/moby_material.hpp"
 
 #include <gtest/gtest.h>
@@ -162,6 +162,80 @@ TEST(MobyMaterial, MaterialCacheKeys) {
 // The textured material needs the mesh's texture coordinates, the metal one
 // does not: a mesh without them is drawn only by the metal material, and a
 // textured material without its vertex ids draws nothing either.
+// A mesh of a class with the class flag draws its Opaque and OpaqueTested
+// layers as a twin: the layer's material and its late counterpart's, named
+// by the late layer, drawn with the twin when the caller asks for it. Every
+// other layer, and every layer of a class without the flag, has one material.
+TEST(MobyMaterial, TheClassFlagTwinsTheOpaqueLayers) {
+    using Twin = std::pair<DrawLayer, DrawLayer>;
+    struct Want {
+        std::string name;
+        DrawLayer drawn;
+        std::optional<Twin> twin;
+    };
+    struct Case {
+        const char* what;
+        bool class_flag;
+        AlphaRange vertices;
+        MobyBlend blend;
+        bool use_twin;
+        std::vector<Want> want;
+    };
+    const DrawLayer opaque = DrawLayer::opaque(), late{Kind::LateOpaque, 0}, tested{Kind::OpaqueTested, 96},
+                    late_tested{Kind::LateTested, 96};
+    const Case cases[] = {
+        {"opaque, primary", true, {128, 128}, MobyBlend::Plain, false, {{"p tex -1 LateOpaque", opaque, Twin{opaque, late}}}},
+        {"opaque, the twin", true, {128, 128}, MobyBlend::Plain, true, {{"p tex -1 LateOpaque", late, Twin{opaque, late}}}},
+        {"tested", true, {131, 139}, MobyBlend::Plain, false,
+         {{"p tex -1 LateTested { aref: 96 }", tested, Twin{tested, late_tested}}}},
+        {"split: only the tested half", true, {0, 128}, MobyBlend::Plain, true,
+         {{"p tex -1 LateTested { aref: 96 }", late_tested, Twin{tested, late_tested}},
+          {"p tex -1 ColorOnlyLowAlpha { aref: 96 }", {Kind::ColorOnlyLowAlpha, 96}, std::nullopt}}},
+        {"additive", true, {128, 128}, MobyBlend::Additive, true,
+         {{"p tex -1 AdditiveNoZ", {Kind::AdditiveNoZ, 0}, std::nullopt}}},
+        {"no class flag", false, {128, 128}, MobyBlend::Plain, true, {{"p tex -1 Opaque", opaque, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"QZ_GS_ALPHA", std::nullopt}};
+        platform::World w;
+        platform::Meshes meshes;
+        platform::Images images;
+        platform::StorageBuffers buffers;
+        MobyMaterials materials;
+        MobyMetalMaterials metal;
+        std::array<platform::Handle<platform::StorageBuffer>, 5> five{};
+        for (auto& h : five) h = buffers.add({std::vector<uint8_t>(16, 0), "b"});
+        MobyRenderCache cache = MobyRenderCache::over(buffers.add({std::vector<uint8_t>(48, 0), "fog"}), five);
+        MobySpawnAssets assets{w.commands(), meshes, images, materials, metal, {}};
+        MobyMeshEntry entry;
+        entry.mesh = meshes.add(platform::Mesh{});
+        entry.alpha_min = c.vertices.min;
+        entry.alpha_max = c.vertices.max;
+        entry.class_flag = c.class_flag;
+        MobySpawnCall call;
+        call.blend = c.blend;
+        call.use_twin = c.use_twin;
+        call.prefix = "p";
+        const std::vector<platform::Entity> spawned = moby_material_for(cache, assets, std::span(&entry, 1), call);
+        w.commands().apply();
+        ASSERT_EQ(spawned.size(), c.want.size());
+        for (size_t i = 0; i < spawned.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Want& want = c.want[i];
+            const platform::Entity e = spawned[i];
+            EXPECT_EQ(w.get<platform::Name>(e)->value, want.name);
+            const auto layer_of = [&](platform::Handle<MobyMaterial> h) { return materials.get(h)->layer.debug(); };
+            EXPECT_EQ(layer_of(w.get<platform::MeshMaterial3d<MobyMaterial>>(e)->handle), want.drawn.debug());
+            const CasterTwin* twin = w.get<CasterTwin>(e);
+            ASSERT_EQ(twin != nullptr, want.twin.has_value());
+            if (!twin) continue;
+            EXPECT_EQ(layer_of(twin->primary), want.twin->first.debug());
+            EXPECT_EQ(layer_of(twin->twin), want.twin->second.debug());
+        }
+    }
+}
+
 TEST(MobyMaterial, AMeshWithoutUvsDrawsOnlyAsMetal) {
     struct Case {
         const char* what;

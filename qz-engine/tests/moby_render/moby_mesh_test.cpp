@@ -1,7 +1,8 @@
 // The class mesh builders: vertex colours through the slot table, the split
 // by texture and packet kind, the skipped triangles (texture 255, a vertex
 // past the packet's), joint counts above 3, the metal split by slot code and
-// reflection, and the textured build against a plain one that emits three
+// reflection, the vertex layout, each mesh's alpha range, the low list's
+// rigid build, and the textured build against a plain one that emits three
 // vertices per triangle.
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 
@@ -11,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
 namespace qz::engine {
@@ -180,6 +182,102 @@ TEST(MobyMesh, JointCountsAndLargestJoint) {
         EXPECT_EQ(moby_max_joint_index(cls), c.rigid ? 40 : c.largest);
     }
     EXPECT_EQ(moby_max_joint_index(formats::MobyClass{}), 0);
+}
+
+// The layout the moby shaders read: MobySkin four u32 words a vertex at
+// location 2 in both kinds; the textured meshes add texture coordinates and
+// MobyVid, one u32 at location 3.
+TEST(MobyMesh, TheVertexLayoutTheShadersRead) {
+    const MobyPacket p = packet({vertex(0, 0), vertex(1, 1), vertex(2, 2), vertex(3, 3)},
+                                {{0, 1, 2, formats::kMobyNoTexture}, {1, 2, 3, formats::kMobyNoTexture}});
+    MobyPacket metal = p;
+    for (MobyTriangle& t : metal.triangles) t.texture = static_cast<uint32_t>(-2);
+    platform::Meshes meshes;
+    const auto textured = build_moby_packet_mesh(info_with({}), std::vector<MobyPacket>{p}, false, 1, meshes);
+    const auto metallic = build_moby_metal_mesh(info_with({}), std::vector<MobyPacket>{metal}, meshes);
+    struct Case {
+        const char* what;
+        platform::Handle<platform::Mesh> mesh;
+        bool textured;
+    };
+    const Case cases[] = {{"textured", textured.entries.at(0).mesh, true}, {"metal", metallic.entries.at(0).mesh, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::Mesh& m = *meshes.get(c.mesh);
+        ASSERT_EQ(m.positions.size(), 4u);
+        const platform::VertexAttribute* skin = m.attribute(kMobySkinAttribute);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->location, kMobySkinLocation);
+        EXPECT_EQ(skin->format, platform::VertexFormat::U32);
+        EXPECT_EQ(skin->components, 4);
+        EXPECT_EQ(skin->words.size(), 4 * m.positions.size());
+        const platform::VertexAttribute* vid = m.attribute(kMobyVidAttribute);
+        EXPECT_EQ(m.uvs.size(), c.textured ? m.positions.size() : 0u);
+        ASSERT_EQ(vid != nullptr, c.textured);
+        if (!vid) continue;
+        EXPECT_EQ(vid->location, kMobyVidLocation);
+        EXPECT_EQ(vid->format, platform::VertexFormat::U32);
+        EXPECT_EQ(vid->components, 1);
+        EXPECT_EQ(vid->words.size(), m.positions.size());
+    }
+}
+
+// Each textured mesh's alpha range is the lowest and highest alpha of its
+// own vertices' colours (a vertex past the colour list is grey, 128).
+TEST(MobyMesh, EachMeshsVertexAlphaRange) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> colours;  // of vertices 0..2; texture slot 0 draws them, slot 1 vertices 1..3
+        AlphaRange slot0, slot1;
+    };
+    const Case cases[] = {
+        {"no colour list: grey", {}, {128, 128}, {128, 128}},
+        {"all alpha 0, the fourth vertex grey", {0x00FFFFFF, 0x00112233, 0x00000000}, {0, 0}, {0, 128}},
+        {"all alpha 255", {0xFF000000, 0xFF000000, 0xFF000000}, {255, 255}, {128, 255}},
+        {"mixed", {0x40000000, 0x10000000, 0x90000000}, {0x10, 0x90}, {0x10, 0x90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MobyPacket> list = {
+            packet({vertex(0, 0), vertex(1, 1), vertex(2, 2), vertex(3, 3)}, {{0, 1, 2, 0}, {1, 2, 3, 1}}, c.colours)};
+        platform::Meshes meshes;
+        const auto built = build_moby_packet_mesh(info_with({{0, 4}, {1, 5}}), list, false, 1, meshes);
+        ASSERT_EQ(built.entries.size(), 2u);
+        EXPECT_EQ((AlphaRange{built.entries[0].alpha_min, built.entries[0].alpha_max}), c.slot0);
+        EXPECT_EQ((AlphaRange{built.entries[1].alpha_min, built.entries[1].alpha_max}), c.slot1);
+    }
+}
+
+// The low-detail list is built rigid (joint count 0, no joint tracked)
+// unless the class's header byte 9 says it is skinned; all its packets are
+// of the first kind.
+TEST(MobyMesh, TheLowListIsRigidUnlessTheClassSaysSkinned) {
+    struct Case {
+        uint8_t header9;
+        uint32_t word0_count;
+        uint8_t largest;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 11}, {0x80, 2, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.header9});
+        formats::LevelMobyClass cls;
+        cls.cls.header[9] = c.header9;
+        for (int k = 0; k < 2; ++k)
+            cls.cls.packets1.push_back(packet({vertex(0, 0, 2, {3, 11, 0}), vertex(1, 1, 2, {3, 11, 0}), vertex(2, 2, 2, {3, 11, 0})},
+                                              {{0, 1, 2, formats::kMobyNoTexture}}));
+        platform::Meshes meshes;
+        const auto built = build_moby_low_mesh(cls, meshes);
+        ASSERT_EQ(built.entries.size(), 1u);
+        EXPECT_FALSE(built.entries[0].second_kind);
+        EXPECT_EQ(built.entries[0].triangles, 2u);
+        EXPECT_EQ(built.max_joint, c.largest);
+        const auto& skin = meshes.get(built.entries[0].mesh)->attribute(kMobySkinAttribute)->words;
+        ASSERT_EQ(skin.size(), 4u * 6);
+        for (size_t v = 0; v < 6; ++v) {
+            EXPECT_EQ((skin[4 * v] >> 16) & 0xff, c.word0_count) << v;
+            EXPECT_EQ(skin[4 * v] >> 24, 0u) << v;
+        }
+    }
 }
 
 TEST(MobyMesh, MetalSplitBySlotCodeAndReflection) {

@@ -156,6 +156,73 @@ TEST(MobyRenderState, SlotsBuffersAndReport) {
     EXPECT_NE(report.find("5 metal triangles (3 chrome + 2 glass)"), std::string::npos) << report;
 }
 
+// Each placed slot's settings come from its class (its glow word, which
+// makes it glow, and a metal distance of 24 with metal packets); a slot of
+// no class keeps the neutral ones. The slot's translation is the placed
+// position in render axes (x, z, -y).
+TEST(MobyRenderState, EachSlotsSettingsAndTranslation) {
+    MobyLevelData data = render_level_data();
+    const uint64_t class_7 = data.light_records[0].class_index, class_9 = data.light_records[1].class_index;
+    const uint32_t glow = 0xFF123456;
+    std::memcpy(data.classes[class_7].cls.header.data() + 64, &glow, 4);
+    data.classes[class_9].cls.metal_packets = data.classes[class_9].cls.packets0;
+    platform::Meshes meshes;
+    platform::StorageBuffers buffers;
+    MobyBuildStats stats;
+    const MobyRenderBuild b = build_moby_render_state(stats, {data, {}, {}}, meshes, buffers);
+    const MobyOcclusion& s = b.occlusion;
+    struct Want {
+        uint32_t glow;
+        uint16_t flags;
+        uint8_t metal;
+    };
+    const Want want[] = {{glow, 0x0010, 0}, {0, 0, 24}, {0, 0, 0}, {glow, 0x0010, 0}};
+    ASSERT_EQ(s.settings.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.settings[i].glow, want[i].glow);
+        EXPECT_EQ(s.settings[i].flags, want[i].flags);
+        EXPECT_EQ(s.settings[i].metal_distance, want[i].metal);
+    }
+    EXPECT_EQ(s.slots[0].world_translation, (std::array<float, 3>{10, 30, -20}));
+    EXPECT_EQ(s.slots[3].world_translation, (std::array<float, 3>{900, 900, -900}));
+}
+
+// The report counts the placed slots whose class's largest skinned joint
+// (1 here) is at or past max(joint count, 1), and says which env maps the
+// level has (map A chrome, map B glass).
+TEST(MobyRenderState, TheReportsJointOverflowAndEnvMaps) {
+    struct Case {
+        uint8_t joints;  // class 7's joint count; class 9 has 10
+        bool map_a, map_b;
+        uint64_t overflow;
+        const char* maps;
+    };
+    const Case cases[] = {
+        {0, false, false, 2, "chrome false, glass false"},
+        {1, true, false, 2, "chrome true, glass false"},
+        {2, false, true, 0, "chrome false, glass true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.joints});
+        MobyLevelData data = render_level_data();
+        data.classes[data.light_records[0].class_index].cls.header[8] = c.joints;
+        data.classes[data.light_records[1].class_index].cls.header[8] = 10;
+        if (c.map_a) data.env_maps[0] = formats::RgbaPicture{{1, 1, 1, 0}, 1, 1};
+        if (c.map_b) data.env_maps[1] = formats::RgbaPicture{{1, 1, 1, 0}, 1, 1};
+        platform::Meshes meshes;
+        platform::StorageBuffers buffers;
+        MobyBuildStats stats;
+        const MobyRenderBuild b = build_moby_render_state(stats, {data, {}, {}}, meshes, buffers);
+        EXPECT_EQ(stats.joint_overflow, c.overflow);
+        const std::string report = moby_build_report(data, stats, b.occlusion);
+        EXPECT_NE(report.find(fmt::format("{} vertices skinned to a joint past the class joint count; env maps: {};",
+                                          c.overflow, c.maps)),
+                  std::string::npos)
+            << report;
+    }
+}
+
 // The tfrag box: the spheres' extent grown by 50 units on each side, both
 // ends counted as inside; a slot past either end is outside. The slots'
 // draw distances are the placed records' signed words.

@@ -158,18 +158,28 @@ struct LktOffsetUv final : SeaSphereUv {
     }
 };
 
+// A rig whose mode-3 coordinates are the offset, its slot's phases all
+// different, and a sphere-mapped (mode 3) pass for its strip groups.
+struct LktOffsetRig : LktRig {
+    const LktOffsetUv offset_uv;
+    game::SeaLayer pass = lkt_pass(0, 5, 0x80);
+
+    LktOffsetRig() {
+        sphere_uv = &offset_uv;
+        slot.phases = {0.125f, 0.25f, 0.375f, 0.5f};
+        slot.phase_pair_b = {0.625f, 0.75f};
+        pass.mode = 3;
+    }
+    LktOffsetRig(const LktOffsetRig&) = delete;
+    LktOffsetRig& operator=(const LktOffsetRig&) = delete;
+};
+
 // The strip groups (draw kinds 6, 7 and 9) hand the slot's first phase pair
 // to the sphere-mapped passes as their offset.
 TEST(SeaKindDispatch, AStripGroupTakesTheFirstPhasePair) {
-    LktRig rig;
-    const LktOffsetUv offset_uv;
-    rig.sphere_uv = &offset_uv;
-    rig.slot.phases = {0.125f, 0.25f, 0.375f, 0.5f};
-    rig.slot.phase_pair_b = {0.625f, 0.75f};
-    game::SeaLayer pass = lkt_pass(0, 5, 0x80);
-    pass.mode = 3;
+    LktOffsetRig rig;
     for (uint64_t row : {9u, 10u, 11u, 14u, 26u}) {
-        const SeaRecord entry{4, lkt_group({pass}), row};
+        const SeaRecord entry{4, lkt_group({rig.pass}), row};
         const auto items = rig.build(entry, row);
         ASSERT_EQ(items.size(), 1u) << row;
         ASSERT_EQ(items[0].buffers.uvs.size(), 4u) << row;
@@ -273,14 +283,8 @@ TEST(SeaLiquidGrid, StripGroupPassesKeysAlphasAndOrders) {
 // A grid's strip groups give their sphere-mapped passes the offset (0, 0),
 // whatever the slot's phases.
 TEST(SeaLiquidGrid, StripGroupsOfAGridHaveNoOffset) {
-    LktRig rig;
-    const LktOffsetUv offset_uv;
-    rig.sphere_uv = &offset_uv;
-    rig.slot.phases = {0.125f, 0.25f, 0.375f, 0.5f};
-    rig.slot.phase_pair_b = {0.625f, 0.75f};
-    game::SeaLayer pass = lkt_pass(0, 5, 0x80);
-    pass.mode = 3;
-    const auto items = rig.build(lkt_grid_record(0, {lkt_group({pass})}), 0);
+    LktOffsetRig rig;
+    const auto items = rig.build(lkt_grid_record(0, {lkt_group({rig.pass})}), 0);
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(items[1].buffers.uvs.size(), 4u);
     for (size_t k = 0; k < 4; ++k) {

@@ -32,6 +32,13 @@ struct CaptureFixture : ::qz::formats::test::ThreadsafeDeathTestSuite {
                     {"QZ_SCREENSHOT_DELAY", std::nullopt}, {"QZ_LEVEL", std::nullopt}};
 };
 
+// The sky captures also hold the sky's rotation switch.
+struct SkyCaptureFixture : CaptureFixture {
+    explicit SkyCaptureFixture(const std::string& prefix) : CaptureFixture(prefix) {}
+
+    ScopedEnv sky_clean{{"QZ_SKY_ROT", std::nullopt}};
+};
+
 // The moby captures also hold the moby drawing's own switches.
 struct MobyCaptureFixture : CaptureFixture {
     explicit MobyCaptureFixture(const std::string& prefix) : CaptureFixture(prefix) {}

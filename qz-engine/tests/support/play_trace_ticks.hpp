@@ -53,6 +53,30 @@ inline std::vector<PlayTraceTick> play_trace_ticks(const std::string& out) {
     return ticks;
 }
 
+// What a trace line shows after `marker`, read by the scanf `format` into
+// `out...`: true when the line has the marker and every field was read.
+template <class... Out>
+bool scan_after(const std::string& line, const char* marker, const char* format, Out*... out) {
+    const size_t at = line.find(marker);
+    if (at == std::string::npos) return false;
+    return std::sscanf(line.c_str() + at + std::char_traits<char>::length(marker), format, out...) ==
+           static_cast<int>(sizeof...(Out));
+}
+
+// Each tick with what `read(line, entry)` takes from its line; T's first
+// member is the tick itself.
+template <class T, class Read>
+std::vector<T> traced_ticks(const std::vector<PlayTraceTick>& ticks, Read&& read) {
+    std::vector<T> out;
+    out.reserve(ticks.size());
+    for (const PlayTraceTick& t : ticks) {
+        T entry{t};
+        read(t.line, entry);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 // The item in the hero's hand on a trace line ("| hand P:I ..."): I, or 0
 // when the line shows no hand.
 inline uint32_t trace_hand_item(const std::string& line) {

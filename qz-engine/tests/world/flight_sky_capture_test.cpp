@@ -8,19 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
-#include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
@@ -32,21 +25,6 @@ using namespace qz::platform;
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 namespace fwt = formats::world_test;
-
-constexpr std::array<uint8_t, 3> kFlightCaptureBackground{51, 102, 153};
-
-SkyLevelData flight_capture_level_sky() {
-    SyntheticLevelSpec spec;
-    spec.sky = true;
-    const auto files = first_game_level_files(1, spec);
-    const auto plain = first_game_level_plain(1, spec);
-    const std::vector<uint8_t>& core = plain.at("levels/01/core_data.bin");
-    auto header = formats::read_core_header(files.at("levels/01/core_index.bin"), core.size());
-    if (!header.ok()) std::abort();
-    auto sky = load_sky_level_data(header->blocks, core, 1);
-    if (!sky.ok() || !sky->has_value()) std::abort();
-    return std::move(**sky);
-}
 
 // The flight's own sky: one gouraud dome about the camera (an octahedron),
 // its corners in blues and violets, none of the level sky's colours.
@@ -69,36 +47,19 @@ std::vector<uint8_t> flight_capture_lump() {
 
 [[noreturn]] void run_flight_app(uint32_t mode) {
     App app;
-    add_capture_plugins(app);
-    app.add_plugin<LevelSwitchPlugin>();
-    app.add_plugin<SkyRenderPlugin>();
+    add_sky_capture_world(app, true);
     app.add_plugin<FlightRenderPlugin>();
-    LevelData level;
-    level.background = kFlightCaptureBackground;
-    level.sky = flight_capture_level_sky();
-    app.insert_resource(std::move(level));
-    app.insert_resource(ClearColor{51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f});
     app.insert_resource(TransitionLumpSlot{std::make_shared<const std::vector<uint8_t>>(flight_capture_lump())});
     FlightRender flight;
     flight.active = 1;
     flight.mode = mode;
     flight.heading = 0.5f;
     app.insert_resource(std::move(flight));
-    app.add_system(schedule::Startup, make_system("world_camera", [](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       w.commands().insert(e, Transform{});
-                       w.commands().insert(e, FlyCam{});
-                       w.commands().insert(e, Projection::of(GameProjection{0.63f, 0.48825f, 32.0f, 745472.0f}));
-                       w.commands().insert(e, KeepAcrossLevels{});
-                   }));
     run_capture_app(app);
 }
 
-struct FlightSkyCapture : CaptureFixture {
-    FlightSkyCapture() : CaptureFixture("flight-sky-capture-") {}
-    ScopedEnv sky_clean{{"QZ_SKY_ROT", std::nullopt}};
+struct FlightSkyCapture : SkyCaptureFixture {
+    FlightSkyCapture() : SkyCaptureFixture("flight-sky-capture-") {}
 };
 
 // The frame's digest, the run in a child process.

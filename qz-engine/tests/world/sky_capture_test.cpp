@@ -7,25 +7,19 @@
 // child process, which ends with the status the application ended with.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <fmt/format.h>
 
-#include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/start_level.hpp"
-#include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
@@ -34,47 +28,15 @@ using namespace qz::platform;
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
-constexpr std::array<uint8_t, 3> kSkyLevelBackground{51, 102, 153};
 constexpr std::array<uint8_t, 3> kPlainLevelBackground{200, 40, 90};
 constexpr uint64_t kSwitchFrame = 4;
-
-ClearColor clear_of(std::array<uint8_t, 3> c) { return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f}; }
-
-// The synthetic level's sky, as the level load reads it.
-SkyLevelData synthetic_sky() {
-    SyntheticLevelSpec spec;
-    spec.sky = true;
-    const auto files = first_game_level_files(1, spec);
-    const auto plain = first_game_level_plain(1, spec);
-    const std::vector<uint8_t>& core = plain.at("levels/01/core_data.bin");
-    auto header = formats::read_core_header(files.at("levels/01/core_index.bin"), core.size());
-    if (!header.ok()) std::abort();
-    auto sky = load_sky_level_data(header->blocks, core, 1);
-    if (!sky.ok() || !sky->has_value()) std::abort();
-    return std::move(**sky);
-}
 
 // Runs the application in this process until the timed screenshot ends it;
 // with `switch_level` the level without a sky replaces the sky level at
 // frame kSwitchFrame.
 [[noreturn]] void run_sky_app(bool switch_level) {
     App app;
-    add_capture_plugins(app);
-    app.add_plugin<LevelSwitchPlugin>();
-    app.add_plugin<SkyRenderPlugin>();
-    LevelData level;
-    level.background = kSkyLevelBackground;
-    level.sky = synthetic_sky();
-    app.insert_resource(std::move(level));
-    app.insert_resource(clear_of(kSkyLevelBackground));
-    app.add_system(schedule::Startup, make_system("world_camera", [](World& w) {
-                       const Entity e = w.commands().spawn();
-                       w.commands().insert(e, Camera{});
-                       w.commands().insert(e, Camera3d{});
-                       w.commands().insert(e, Transform{});
-                       w.commands().insert(e, Projection::of(GameProjection{0.63f, 0.48825f, 32.0f, 745472.0f}));
-                       w.commands().insert(e, KeepAcrossLevels{});
-                   }));
+    add_sky_capture_world(app, false);
     if (switch_level)
         app.add_system(schedule::Update, make_system("switch", [](World& w) {
                            if (w.resource<FrameNumber>()->value != kSwitchFrame) return;
@@ -89,9 +51,8 @@ SkyLevelData synthetic_sky() {
     run_capture_app(app);
 }
 
-struct SkyCapture : CaptureFixture {
-    SkyCapture() : CaptureFixture("sky-capture-") {}
-    ScopedEnv sky_clean{{"QZ_SKY_ROT", std::nullopt}};
+struct SkyCapture : SkyCaptureFixture {
+    SkyCapture() : SkyCaptureFixture("sky-capture-") {}
 };
 
 size_t pixels_of(const PngPicture& p, std::array<uint8_t, 3> rgb) {
@@ -108,7 +69,7 @@ TEST_F(SkyCapture, TheSkyCoversTheFrame) {
     auto sky = read_png(file);
     ASSERT_TRUE(sky.ok()) << sky.error().alternate();
     ASSERT_EQ(sky->height, 416u);
-    EXPECT_EQ(pixels_of(*sky, kSkyLevelBackground), 0u) << "no pixel of the level's background";
+    EXPECT_EQ(pixels_of(*sky, kSkyCaptureBackground), 0u) << "no pixel of the level's background";
     const auto digest = png_pixel_digest(file);
     ASSERT_TRUE(digest.has_value());
     // The picture as recorded: a change of the sky's drawing moves it.
