@@ -42,7 +42,7 @@ platform::Transform scene_actor_transform(const std::array<float, 3>& position, 
     // positive, which also keeps the rotation of a zero scale a quarter turn).
     const float sign = s < 0.0f ? -1.0f : 1.0f;
     platform::Transform t;
-    t.translation = {position[0], position[2], -position[1]};
+    t.translation = {qz::at(position, 0), qz::at(position, 2), -qz::at(position, 1)};
     t.scale = {sign * size, size, size};
     // The columns (s, 0, 0), (0, 0, -s), (0, s, 0) over that scale.
     t.rotation = platform::Quat::from_axes({1, 0, 0}, {0, 0, -sign}, {0, sign, 0});

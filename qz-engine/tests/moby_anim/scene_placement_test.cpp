@@ -171,7 +171,10 @@ TEST(SceneActorTransform, TheDecomposedTransformRebuildsTheGameToRenderMatrix) {
         EXPECT_EQ(t.scale.y, std::fabs(s)) << scale;
         EXPECT_EQ(t.scale.x, s) << scale << ": x carries the sign";
     }
-    EXPECT_EQ(scene_actor_transform({0, 0, 0}, 1024.0f).rotation, scene_actor_transform({9, 9, 9}, 4096.0f).rotation);
+    const platform::Quat turn = scene_actor_transform({0, 0, 0}, 1024.0f).rotation;
+    EXPECT_EQ(turn, scene_actor_transform({9, 9, 9}, 4096.0f).rotation);
+    EXPECT_EQ(turn, scene_actor_transform({9, 9, 9}, 0.0f).rotation) << "a zero scale keeps the quarter turn";
+    EXPECT_EQ(scene_actor_transform({9, 9, 9}, 0.0f).scale, (platform::Vec3{0, 0, 0}));
 }
 
 TEST(PlaceSceneActors, TheScenePluginRunsThePlacementInPostUpdate) {
