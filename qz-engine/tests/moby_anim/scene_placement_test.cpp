@@ -69,6 +69,9 @@ TEST(PlaceSceneActors, EachActorRecordGetsItsVariantOnlyWhenTheShownPairChanges)
         {1, 9, 9},
     };
     PlacementRig rig(2);
+    rig.scene.placed[0].show = 1;  // shown from the start, always in variant 8
+    rig.scene.placed[0].variant = 8;
+    bool first = true;
     for (const Step& s : steps) {
         rig.mark(1);
         rig.mark(0);
@@ -76,7 +79,8 @@ TEST(PlaceSceneActors, EachActorRecordGetsItsVariantOnlyWhenTheShownPairChanges)
         rig.scene.placed[1].variant = s.variant;
         rig.frame(nullptr);
         EXPECT_EQ(rig.variant_word(1), s.word) << s.show << " " << s.variant;
-        EXPECT_EQ(rig.variant_word(0), kUntouched) << "actor 0 is never shown";
+        EXPECT_EQ(rig.variant_word(0), first ? 8u : kUntouched) << "actor 0 is written once";
+        first = false;
     }
 }
 
