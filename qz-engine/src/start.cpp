@@ -18,6 +18,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/aa_blit.hpp"
 #include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/src/screen_tint.hpp"
 #include "qz-engine/src/zadazeru_view.hpp"
@@ -193,7 +194,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<SceneRenderPlugin>();
     named("MovieRenderPlugin");
     app.add_plugin<MirrorRenderPlugin>();
-    named("AaBlitPlugin");
+    app.add_plugin<AaBlitPlugin>();
     // The audio output takes the start level's sound data (none: silent).
     app.add_plugin<audio_out::AudioOutPlugin>(load.loaded ? std::exchange(load.loaded->data.sound, std::nullopt)
                                                            : std::nullopt);

@@ -1137,6 +1137,12 @@ PixelBox hero_shadow_box(const View& v, const Point& at) {
 }
 
 struct QuelmDemoCapture : QuelmDemo {
+    // The pixels these captures pin are the world as drawn, before the
+    // console's anti-alias blits soften it line into line.
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env, const std::string& picture = "last.png") {
+        env.emplace("QZ_GFX_ANTI_ALIASING", "off");
+        return QuelmDemo::play(frames, std::move(env), picture);
+    }
     // The picture of frame `frame` from `view` (and the trace up to it).
     // With `said`, what the program printed.
     platform::PngPicture capture(const std::string& name, uint64_t frame, const View& view,

@@ -7,6 +7,7 @@
 #include "core/src/checked.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_anim/scene_placement.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -104,6 +105,7 @@ void SceneRenderPlugin::build(platform::App& app) {
                    platform::make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
                        sync_scene_actors_system(w, *manips);
                    }));
+    app.add_system(platform::schedule::PostUpdate, platform::make_system(kPlaceSceneActors, place_scene_actors_system));
 }
 
 }  // namespace qz::engine

@@ -59,7 +59,8 @@ void sync_scene_actors_system(platform::World& world, SceneActorManips& manips);
 
 inline constexpr const char* kSyncSceneActors = "sync_scene_actors";
 
-// The scene render plug-in as far as this build has it: the actor sync.
+// The scene render plug-in as far as this build has it: the actor sync and
+// the placement of the actors drawn from the scene's buffers.
 class SceneRenderPlugin : public platform::Plugin {
 public:
     explicit SceneRenderPlugin(std::shared_ptr<SceneActorManips> manips = std::make_shared<SceneActorGameManips>())

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/src/material.hpp"
+#include "platform/src/world.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 
@@ -37,12 +39,38 @@ struct CutSceneActor {
     uint32_t glow_word = 0;
 };
 
+// One actor as the scene draws it from its storage buffers: the entities
+// that draw it, whether and in which variant it is shown (and the pair last
+// acted on), and its scale (1024 is 1.0).
+struct ScenePlacedActor {
+    std::vector<platform::Entity> entities;
+    uint32_t show = 0;  // 1: shown
+    uint32_t variant = 0;
+    uint32_t acted_show = 0, acted_variant = 0;
+    float scale = 1024.0f;
+};
+
 struct ActiveScene {
     uint8_t actor_flag = 0;  // 1: the scene drives its actor mobys
     uint8_t actor_mode = 0;  // 1 also hides the hero from the shadows
     std::vector<SceneActorEntry> actors_a, actors_b;
     uint8_t set_up = 0;  // 1 once a scene is set up and playing
     std::vector<CutSceneActor> actors;
+    std::vector<ScenePlacedActor> placed;
+    // 64-byte records, one per placed actor; bytes 12-15 its shown variant (0: hidden).
+    platform::Handle<platform::StorageBuffer> actor_buffer;
+    // The two animation byte arrays and their buffers (id 0: no buffer).
+    std::array<std::vector<uint8_t>, 2> anim_bytes;
+    std::array<platform::Handle<platform::StorageBuffer>, 2> anim_buffers;
+    uint32_t frame_generation = 0;
+    uint32_t uploaded_generation = 0;
+    uint8_t upload_done = 0;
+};
+
+// The scene player's actor positions this frame, one (x, y, z) in game axes
+// per placed actor; no resource or an empty list: the actors are hidden.
+struct SceneActorPositions {
+    std::vector<std::array<float, 3>> positions;
 };
 
 // Marker component: while any entity carries it, the hero casts no volume.

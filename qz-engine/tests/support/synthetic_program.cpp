@@ -16,8 +16,10 @@ ProgramRun SyntheticLevelProgram::quelm(std::map<std::string, std::string> env) 
 
 platform::PngPicture SyntheticLevelProgram::capture(const std::string& name, std::map<std::string, std::string> env) {
     const std::filesystem::path file = dir / name;
+    // The pixels the captures pin are the world as drawn, before the
+    // console's anti-alias blits soften it line into line.
     env.insert({{"QZ_SCREENSHOT_FRAME", "10"}, {"QZ_SCREENSHOT", file.string()}, {"QZ_ASPECT", "4:3"},
-                {"QZ_RESOLUTION", "416p"}});
+                {"QZ_RESOLUTION", "416p"}, {"QZ_GFX_ANTI_ALIASING", "off"}});
     const ProgramRun run = quelm(env);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     auto png = platform::read_png(file);

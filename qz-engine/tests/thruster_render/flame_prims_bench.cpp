@@ -51,7 +51,12 @@ void BM_ThrusterFlamePrims(benchmark::State& state) {
     held.held_item_rows = {game::Ps2Vec{rf(1), {}, {}, {}}, game::Ps2Vec{{}, rf(1), {}, {}},
                            game::Ps2Vec{{}, {}, rf(1), {}}};
     hero.held_item = held;
+    hero.held_item_tag = 2;  // in hand: without it the build stops before its first quad
     const ThrusterFlameView view{mobys, hero, &model, 3};
+    if (thruster_flame_prims(cell, view, 0, {0.0f, -10.0f, 0.0f}).size() != 3) {
+        state.SkipWithError("the flame draws nothing: the bench would time an early return");
+        return;
+    }
     for (auto _ : state) {
         std::vector<FxPrimGroup> groups = thruster_flame_prims(cell, view, 0, {0.0f, -10.0f, 0.0f});
         benchmark::DoNotOptimize(groups);

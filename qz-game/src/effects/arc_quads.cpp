@@ -1,5 +1,6 @@
 #include "qz-game/src/effects/arc_quads.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 
@@ -28,8 +29,10 @@ ArcPoint3 arc_cross(const ArcPoint3& a, const ArcPoint3& b) {
 std::array<ArcPoint3, 4> arc_frame_point(const std::array<ArcPoint3, 4>& quad, const ArcFrame& f) {
     std::array<ArcPoint3, 4> out{};
     for (size_t k = 0; k < 4; ++k) {
-        const ArcPoint3& p = quad[k];
-        for (size_t i = 0; i < 3; ++i) out[k][i] = f.origin[i] + p[0] * f.r[i] + p[1] * f.s[i] + p[2] * f.u[i];
+        const ArcPoint3& p = qz::at(quad, k);
+        for (size_t i = 0; i < 3; ++i)
+            qz::at(qz::at(out, k), i) = qz::at(f.origin, i) + qz::at(p, 0) * qz::at(f.r, i) +
+                                        qz::at(p, 1) * qz::at(f.s, i) + qz::at(p, 2) * qz::at(f.u, i);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "core/src/checked.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 
@@ -29,10 +30,10 @@ std::optional<MobyFxFrame> moby_fx_frame(const MobyArray& mobys, uint64_t index)
     out.tag = formats::load_le32(m.pvars.data());
     const Ps2Mat4 rows = matrix_from_euler_ps2({frame.rotation.x, frame.rotation.y, frame.rotation.z});
     for (size_t r = 0; r < 3; ++r) {
-        const Ps2Vec& row = rows[r];
-        out.rotation[3 * r] = fx_frame_host(row.x);
-        out.rotation[3 * r + 1] = fx_frame_host(row.y);
-        out.rotation[3 * r + 2] = fx_frame_host(row.z);
+        const Ps2Vec& row = qz::at(rows, r);
+        qz::at(out.rotation, 3 * r) = fx_frame_host(row.x);
+        qz::at(out.rotation, 3 * r + 1) = fx_frame_host(row.y);
+        qz::at(out.rotation, 3 * r + 2) = fx_frame_host(row.z);
     }
     out.frame_position = fx_frame_point(frame.position);
     out.flag = m.state == 1;

@@ -1,5 +1,6 @@
 #include "qz-game/src/effects/reticle_quads.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -35,7 +36,8 @@ ReticleBasis reticle_product(const ReticleBasis& a, const ReticleBasis& b) {
     ReticleBasis out{};
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 3; ++j)
-            out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+            qz::at(out, 3 * i + j) = qz::at(a, 3 * i) * qz::at(b, j) + qz::at(a, 3 * i + 1) * qz::at(b, 3 + j) +
+                                     qz::at(a, 3 * i + 2) * qz::at(b, 6 + j);
     return out;
 }
 
