@@ -30,8 +30,7 @@ float canvas_linear_channel(float c) {
 }
 
 bool canvas_same_transform(const platform::Transform& a, const platform::Transform& b) {
-    return a.translation == b.translation && a.rotation.x == b.rotation.x && a.rotation.y == b.rotation.y &&
-           a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w && a.scale == b.scale;
+    return a.translation == b.translation && a.rotation == b.rotation && a.scale == b.scale;
 }
 
 bool canvas_same_clear(const platform::ClearColorConfig& c, const platform::ClearColor& want) {

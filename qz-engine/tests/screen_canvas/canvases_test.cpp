@@ -209,6 +209,41 @@ TEST(Canvases, TheCameraFollowsTheRecordAndLivesWhileTheCanvasIsOn) {
     EXPECT_EQ(c.w.get<platform::Camera>(*c.canvas(0).camera)->target.image, c.canvas(0).image);
 }
 
+// A frame in which nothing changed writes nothing: every part of the camera
+// and the node keeps the tick it was last written at; a change of one
+// tangent alone still reaches the projection.
+TEST(Canvases, AStillFrameWritesNothing) {
+    CanvasWorld c;
+    c.add("a", true);
+    c.turn_on(0);
+    c.w.get_mut<platform::Transform>(c.fly)->rotation = platform::Quat::from_euler_yxz(0.5f, 0.3f, 0.2f);
+    c.run();
+    const Entity cam = *c.canvas(0).camera;
+    const Entity node = c.canvas(0).node;
+    EXPECT_EQ(c.w.get<platform::Camera>(cam)->target.scale_factor, 1.0f);
+    const auto ticks = [&] {
+        std::array<uint32_t, 6> t{};
+        c.w.get_with_tick<platform::Transform>(cam, t[0]);
+        c.w.get_with_tick<platform::Camera>(cam, t[1]);
+        c.w.get_with_tick<platform::Projection>(cam, t[2]);
+        c.w.get_with_tick<platform::SubCameraView>(cam, t[3]);
+        c.w.get_with_tick<platform::Node>(node, t[4]);
+        c.w.get_with_tick<platform::UiImageNode>(node, t[5]);
+        return t;
+    };
+    const std::array<uint32_t, 6> before = ticks();
+    c.w.end_system();
+    c.run();
+    c.w.end_system();
+    EXPECT_EQ(ticks(), before);
+    c.canvas(0).view.projection[1] = 300.0f;  // tan_y alone
+    c.run();
+    EXPECT_EQ(c.w.get<platform::Projection>(cam)->as<GameProjection>()->tan_y, 208.0f / 300.0f);
+    c.canvas(0).view.projection[0] = 512.0f;  // tan_x alone
+    c.run();
+    EXPECT_EQ(c.w.get<platform::Projection>(cam)->as<GameProjection>()->tan_x, 0.5f);
+}
+
 TEST(Canvases, NothingHappensWithoutTheWorldCamera) {
     CanvasWorld c;
     c.add("a", true);
@@ -218,6 +253,9 @@ TEST(Canvases, NothingHappensWithoutTheWorldCamera) {
     EXPECT_FALSE(c.canvas(0).camera);
     EXPECT_EQ(c.image(0)->width, 1024u);
     EXPECT_FALSE(c.w.has<platform::Parent>(c.canvas(0).node));
+    // Nor without the list (the plug-in not built).
+    c.w.remove_resource<Canvases>();
+    canvas_draw_system(c.w);
 }
 
 TEST(Canvases, TheNodeShowsOnlyTheSourcePartOfItsImage) {
