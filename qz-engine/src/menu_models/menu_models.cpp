@@ -21,10 +21,6 @@ namespace qz::engine::menu_models {
 namespace {
 
 
-struct MenuModelsRun {
-    std::optional<uint64_t> done_for;
-};
-
 void menu_models_say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
@@ -42,45 +38,32 @@ void menu_hero_sequences(MenuSequenceList& hero, size_t base, MenuSequenceList m
         if (menu[k]) at(hero, base + k) = std::move(menu[k]);
 }
 
-void menu_models_system(platform::World& w) {
-    const LevelGeneration* generation = w.resource<LevelGeneration>();
-    const uint64_t current = generation ? generation->value : 0;
-    MenuModelsRun& run = w.res_mut<MenuModelsRun>();
-    if (run.done_for == current) return;
-    screen_canvas::Canvases* canvases = w.resource_bypass_change<screen_canvas::Canvases>();
-    const LevelData* level = w.resource<LevelData>();
-    if (!canvases || !level) return;
-    run.done_for = current;
-    w.remove_resource<PreviewRt>();
-
+std::optional<PreviewRt> menu_models_setup(const LevelData& level, const Res<GadgetClassSet>& gadgets,
+                                           const std::filesystem::path& root, screen_canvas::Canvases& canvases,
+                                           platform::Commands& commands, platform::Images& images,
+                                           std::vector<std::string>& lines) {
     PreviewRt rt;
-    platform::Images& images = w.res_mut<platform::Images>();
     for (const char* name : kMenuCanvasNames)
-        rt.canvases.push_back(screen_canvas::create_canvas(w.res_mut<screen_canvas::Canvases>(), w.commands(),
-                                                           images, name, true));
-    const std::filesystem::path root = data_root();
-    auto gadgets = level_gadget_classes(root, level->level);
+        rt.canvases.push_back(screen_canvas::create_canvas(canvases, commands, images, name, true));
     if (!gadgets) {
-        menu_models_say(fmt::format("menu models: no classes ({}): no 3D widgets\n", gadgets.error().message()));
-        return;
+        lines.push_back(fmt::format("menu models: no classes ({}): no 3D widgets", gadgets.error().message()));
+        return std::nullopt;
     }
-    const auto& classes = level->mobys.classes;
+    const auto& classes = level.mobys.classes;
     const auto find = [&](int32_t id) -> const formats::LevelMobyClass* {
         const auto it = std::find_if(classes.begin(), classes.end(),
                                      [id](const formats::LevelMobyClass& c) { return c.class_id == id; });
         return it == classes.end() ? nullptr : &*it;
     };
     const formats::LevelMobyClass* hero = find(0);
-    if (!hero) return;
+    if (!hero) return std::nullopt;
     // The hero's menu sequences after his own.
     const size_t hero_index = static_cast<size_t>(hero - classes.data());
-    if (hero_index < level->class_data.size() && level->class_data[hero_index])
-        rt.hero_seqs = level->class_data[hero_index]->sequences;
+    if (hero_index < level.class_data.size() && at(level.class_data, hero_index))
+        rt.hero_seqs = at(level.class_data, hero_index)->sequences;
     rt.hero_seq_base = game::narrow<uint8_t>(rt.hero_seqs.size());
-    std::vector<std::string> log;
     menu_hero_sequences(rt.hero_seqs, rt.hero_seq_base,
-                        load_sequence_set(root, "brannik_seqs", 0, kHeroMenuSequences, log));
-    for (const std::string& line : log) menu_models_say(line + "\n");
+                        load_sequence_set(root, "brannik_seqs", 0, kHeroMenuSequences, lines));
 
     std::vector<int32_t> gadget_ids;
     for (const formats::GadgetClass& g : gadgets->gadgets) gadget_ids.push_back(g.class_id);
@@ -104,8 +87,26 @@ void menu_models_system(platform::World& w) {
             return g ? moby_class::scale(formats::LevelMobyClass{g->cls, g->class_entry, g->class_id}).to_host() : 0.0f;
         });
     rt.palette_total = menu_model_palette_total(rt.parts);
-    menu_models_say(menu_models_line(rt.parts.size(), rt.palette_total) + "\n");
-    w.insert_resource(std::move(rt));
+    lines.push_back(menu_models_line(rt.parts.size(), rt.palette_total));
+    return rt;
+}
+
+void menu_models_system(platform::World& w) {
+    const LevelGeneration* generation = w.resource<LevelGeneration>();
+    const uint64_t current = generation ? generation->value : 0;
+    MenuModelsRun& run = w.res_mut<MenuModelsRun>();
+    if (run.done_for == current) return;
+    const LevelData* level = w.resource<LevelData>();
+    if (!w.resource<screen_canvas::Canvases>() || !level) return;
+    run.done_for = current;
+    w.remove_resource<PreviewRt>();
+    const std::filesystem::path root = data_root();
+    std::vector<std::string> lines;
+    std::optional<PreviewRt> rt =
+        menu_models_setup(*level, level_gadget_classes(root, level->level), root, w.res_mut<screen_canvas::Canvases>(),
+                          w.commands(), w.res_mut<platform::Images>(), lines);
+    for (const std::string& line : lines) menu_models_say(line + "\n");
+    if (rt) w.insert_resource(std::move(*rt));
 }
 
 void MenuModelsPlugin::build(platform::App& app) {

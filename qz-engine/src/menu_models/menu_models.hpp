@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "platform/src/app.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/menu_models/roster.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
 
@@ -33,6 +38,20 @@ inline constexpr uint32_t kHeroMenuSequences = 28;  // "brannik_seqs" 000 to 027
 // grown with empty slots to reach them); a sequence that did not load
 // leaves its slot as it was.
 void menu_hero_sequences(MenuSequenceList& hero, size_t base, MenuSequenceList menu);
+
+// The set-up over the level's classes and its gadget classes: the five
+// canvases are made first in any case; none without the gadget classes
+// (with "menu models: no classes (ERROR): no 3D widgets") or without the
+// hero's class. What it prints goes to `lines`, the menu models line last.
+std::optional<PreviewRt> menu_models_setup(const LevelData& level, const Res<GadgetClassSet>& gadgets,
+                                           const std::filesystem::path& root, screen_canvas::Canvases& canvases,
+                                           platform::Commands& commands, platform::Images& images,
+                                           std::vector<std::string>& lines);
+
+// The system's own record: the level generation it last set up.
+struct MenuModelsRun {
+    std::optional<uint64_t> done_for;
+};
 
 // PreUpdate, once per level generation once the canvas list exists.
 void menu_models_system(platform::World& world);
