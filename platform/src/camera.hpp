@@ -50,6 +50,15 @@ struct Camera {
     DepthLoad depth = DepthLoad::Clear;
 };
 struct Camera2d {};
+// A camera that draws one part of a larger view: its projection is that of
+// a view of `full_size` of which it shows `size` from `offset` (top left, y
+// down), as the projection's clip_from_view_for_sub_view gives it.
+struct SubCameraView {
+    Vec2 full_size;
+    Vec2 offset;
+    Vec2 size;
+    friend bool operator==(const SubCameraView&, const SubCameraView&) = default;
+};
 struct Camera3d {};
 // The camera through which user-interface nodes are drawn.
 struct DefaultUiCamera {};

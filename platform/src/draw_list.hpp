@@ -54,6 +54,9 @@ struct DrawItem {
     Phase phase = Phase::Opaque;
     uint32_t tag = 0;
     float depth_bias = 0.0f;
+    // The part of a sprite's image it shows (u, v, width, height), for the
+    // programs that read uv_rect.
+    std::array<float, 4> uv_rect{0, 0, 1, 1};
 };
 
 // What a view needs of its camera to build its list.

@@ -23,6 +23,7 @@ constexpr GLuint kInstanceBinding = 7;
 constexpr GLuint kInstanceTagBinding = 8;
 constexpr GLint kFirstInstanceLocation = 1;
 constexpr GLint kMeshTagLocation = 2;
+constexpr GLint kUvRectLocation = 3;
 // How many frames a display target is kept without being used.
 constexpr uint64_t kDisplayTargetFrames = 60;
 
@@ -438,6 +439,7 @@ const Renderer::Program& Renderer::program_for_key(const std::string& folder, co
         p.tags = p.instanced
                      ? glGetProgramResourceIndex(prog.get(), GL_SHADER_STORAGE_BLOCK, "InstanceTags") != GL_INVALID_INDEX
                      : glGetUniformLocation(prog.get(), "mesh_tag") == kMeshTagLocation;
+        p.uv_rect = !p.instanced && glGetUniformLocation(prog.get(), "uv_rect") == kUvRectLocation;
         p.id = std::move(prog);
     }
     return p;
@@ -605,6 +607,7 @@ size_t Renderer::submit(const Meshes* meshes, const std::string& folder, std::sp
                 store(m, items_[entries[k].item].world_from_local);
                 glProgramUniformMatrix4fv(p.id.get(), 0, 1, GL_FALSE, m);
                 if (p.tags) glProgramUniform1ui(p.id.get(), kMeshTagLocation, items_[entries[k].item].tag);
+                if (p.uv_rect) glProgramUniform4fv(p.id.get(), kUvRectLocation, 1, items_[entries[k].item].uv_rect.data());
                 draw(1);
             }
         }
@@ -677,7 +680,9 @@ void Renderer::draw_camera(World& world, Entity e, const std::string& folder, ui
     Mat4 clip_from_view = Mat4::identity();
     if (Projection* p = world.get_mut<Projection>(e)) {
         p->get().update(lw, lh);
-        clip_from_view = p->get().clip_from_view();
+        const SubCameraView* sub = world.get<SubCameraView>(e);
+        clip_from_view = sub ? p->get().clip_from_view_for_sub_view(sub->full_size, sub->offset, sub->size)
+                             : p->get().clip_from_view();
     } else if (world.has<Camera2d>(e)) {
         OrthographicProjection o;
         o.update(lw, lh);
@@ -805,6 +810,7 @@ void Renderer::draw_ui(World& world, Entity camera, const Meshes* meshes, const 
         item.pipeline = drawn->pipeline;
         item.material = drawn->material;
         item.phase = drawn->phase;
+        item.uv_rect = d.uv;
         entries.push_back({0, d.node.index, uint32_t(items_.size())});
         items_.push_back(item);
     }

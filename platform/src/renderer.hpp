@@ -101,6 +101,7 @@ private:
         GlProgram id;            // empty: failed to build (reported once)
         bool instanced = false;  // reads its transforms from the instance buffer
         bool tags = false;       // reads the instance tags (instanced) or mesh_tag
+        bool uv_rect = false;    // reads the item's uv rectangle
     };
 
     // The second main colour texture of a target, for the full-screen passes.

@@ -55,6 +55,14 @@ public:
             for (Entity child : c->entities) place(child, rect, visible);
     }
 
+    std::array<float, 4> ui_node_uv(const UiImageNode& node) {
+        if (!node.source) return {0, 0, 1, 1};
+        const Images* images = world_.resource<Images>();
+        const Image* image = images ? images->get(node.image) : nullptr;
+        if (image == nullptr) return {0, 0, 1, 1};
+        return ui_source_uv(*node.source, image->width, image->height);
+    }
+
     void draw(Entity e, std::vector<UiDraw>& out) {
         const auto it = placed_.find(e.bits());
         if (it == placed_.end()) return;
@@ -62,7 +70,7 @@ public:
             if (const UiMaterialNode* m = world_.get<UiMaterialNode>(e))
                 out.push_back({e, it->second.rect, m->material, {}});
             else if (const UiImageNode* i = world_.get<UiImageNode>(e))
-                out.push_back({e, it->second.rect, {}, i->image});
+                out.push_back({e, it->second.rect, {}, i->image, ui_node_uv(*i)});
         }
         const Children* c = world_.get<Children>(e);
         if (c == nullptr) return;
@@ -106,6 +114,11 @@ std::optional<Entity> ui_camera_of_root(World& world, Entity root, std::optional
 }
 
 }  // namespace
+
+std::array<float, 4> ui_source_uv(const std::array<float, 4>& source, uint32_t w, uint32_t h) {
+    const float fw = float(std::max(w, 1u)), fh = float(std::max(h, 1u));
+    return {source[0] / fw, source[1] / fh, (source[2] - source[0]) / fw, (source[3] - source[1]) / fh};
+}
 
 std::optional<Entity> default_ui_camera(World& world) {
     for (Entity e : world.entities_with<Camera, DefaultUiCamera>())

@@ -23,6 +23,7 @@
 // after its sprites.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,9 +44,12 @@ struct UiMaterialNode {
     Handle<Material> material;
 };
 // Draws the image stretched over the node's rectangle, blended by its alpha,
-// as a sprite is drawn. A node with both draws its material.
+// as a sprite is drawn. A node with both draws its material. With a source
+// rectangle (min x, min y, max x, max y in image pixels, y down) only that
+// part of the image is stretched over the node.
 struct UiImageNode {
     ImageHandle image;
+    std::optional<std::array<float, 4>> source;
 };
 struct GlobalZIndex {
     int32_t value = 0;
@@ -67,7 +71,13 @@ struct UiDraw {
     UiRect rect;
     Handle<Material> material;  // none: an image node
     ImageHandle image;
+    // The part of the image shown: u, v of its top left and its width and
+    // height, as shares of the image.
+    std::array<float, 4> uv{0, 0, 1, 1};
 };
+
+// The uv rectangle of a source rectangle in an image of w x h pixels.
+std::array<float, 4> ui_source_uv(const std::array<float, 4>& source, uint32_t w, uint32_t h);
 
 // The camera that draws the nodes without a target camera of their own; none
 // when no camera qualifies.

@@ -184,5 +184,33 @@ TEST_F(UiRenderTest, AnImageNodeShowsItsImageFromTheTopLeftBlendedByItsAlpha) {
     EXPECT_EQ(at(p, 56, 16), (test::Rgba8{255, 0, 0, 255})) << "right of it";
 }
 
+// With a source rectangle the node shows only that part of its image,
+// stretched over the node: each quarter of a 2 x 2 picture fills the node.
+TEST_F(UiRenderTest, AnImageNodeWithASourceShowsOnlyThatPartOfItsImage) {
+    window_camera(0);
+    Image picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.filter = ImageFilter::Nearest;
+    picture.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const ImageHandle image = world.resource_mut<Images>()->add(picture);
+    const Entity shown = world.spawn();
+    world.insert(shown, Node{Val::px(0), Val::px(0), Val::percent(100), Val::percent(100)});
+    struct Case {
+        std::array<float, 4> source;
+        test::Rgba8 colour;
+    };
+    const Case cases[] = {{{0, 0, 1, 1}, {255, 0, 0, 255}},
+                          {{1, 0, 2, 1}, {0, 255, 0, 255}},
+                          {{0, 1, 1, 2}, {0, 0, 255, 255}},
+                          {{1, 1, 2, 2}, {255, 255, 255, 255}}};
+    for (const Case& c : cases) {
+        world.insert(shown, UiImageNode{image, c.source});
+        const Picture p = capture_frame(RenderTarget::window(), std::array<uint32_t, 2>{64, 32});
+        for (const auto [x, y] : {std::array<uint32_t, 2>{2, 2}, {32, 16}, {61, 29}})
+            EXPECT_EQ(at(p, x, y), c.colour) << c.source[0] << "," << c.source[1] << " at " << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace qz::platform

@@ -35,6 +35,8 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
@@ -190,7 +192,9 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();
-    for (const char* n : {"CanvasPlugin", "VendorRenderPlugin", "MenuModelsPlugin"}) named(n);
+    app.add_plugin<screen_canvas::CanvasPlugin>();
+    named("VendorRenderPlugin");
+    app.add_plugin<menu_models::MenuModelsPlugin>();
     app.add_plugin<SceneRenderPlugin>();
     named("MovieRenderPlugin");
     app.add_plugin<MirrorRenderPlugin>();

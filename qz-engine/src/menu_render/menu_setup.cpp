@@ -35,6 +35,7 @@
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
@@ -494,7 +495,9 @@ void MenuPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::Render,
                    make_system("menu_snapshot_report_system", menu_snapshot_report_system));
     app.add_system(schedule::PostUpdate,
-                   make_system(kMenuLayerSystem, menu_layer_system).before(platform::visibility_set::Propagate));
+                   make_system(kMenuLayerSystem, menu_layer_system)
+                       .in_set(screen_canvas::kResizeTargets)
+                       .before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::menu_render

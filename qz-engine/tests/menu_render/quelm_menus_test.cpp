@@ -53,6 +53,9 @@ struct QuelmMenus : ::testing::Test {
 constexpr const char* kDemoMenusLine =
     "menus: quick select missing (neighbour table 0), page menu ready (3 pages, 5 widgets); QZ_MENU_TRACE=1 logs "
     "events";
+// The menu models' roster on the demo level: the hero, the items and
+// gadgets it has classes for, each with its share of the joint palette.
+constexpr const char* kDemoMenuModelsLine = "menu models: 13 parts (23 palette slots) on four canvases over the HUD\n";
 constexpr const char* kNoPortPage = "menus: Port Options page not installed (Options page records missing)\n";
 
 // The set-up reports once, after the level has started; the Port Options
@@ -74,6 +77,9 @@ TEST_F(QuelmMenus, TheLevelsMenusAreSetUpOnceAndThePortPageIsTriedUnlessSwitched
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find(kNoPortPage) != std::string::npos, c.tried) << label << "\n" << run.err;
+        const size_t models = run.out.find(kDemoMenuModelsLine);
+        EXPECT_NE(models, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("menu models: ", models + 1), std::string::npos) << "once a level";
     }
 }
 
