@@ -67,6 +67,25 @@ TEST(PortSettingsSync, ThePageShowsTheSettingsInForce) {
     EXPECT_FALSE(port_settings_sync(*std::make_unique<game::PauseMenu>(), true, {}, {}, std::nullopt));
 }
 
+TEST(PortSettingsChoices, TheValueOfEachOptionForTheSettings) {
+    const struct {
+        bool shadows_on;
+        GraphicsSettings g;
+        DisplaySettings d;
+        std::array<uint32_t, 9> choices;
+    } rows[] = {
+        {true, {}, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {false, kEnhanced, {RenderResolution::of_height(416), true, DisplayAspect::Wide16x10}, {1, 3, 1, 1, 1, 1, 0, 1, 1}},
+        {true,
+         {AntiAliasing::Off, HudStyle::SharpPixels, TextureFilter::Sharp, DetailLevel::Farther},
+         {RenderResolution::of_height(2160), false, DisplayAspect::Wide16x9},
+         {2, 1, 0, 5, 0, 2, 1, 2, 2}},
+        {true, {}, {RenderResolution::of_height(1080), false, DisplayAspect::Fill}, {0, 0, 0, 3, 0, 3, 0, 0, 0}},
+        {true, {}, {RenderResolution::of_height(999), false, DisplayAspect::Original}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(port_choices_of(r.shadows_on, r.g, r.d), r.choices);
+}
+
 struct PortApplyCase {
     const char* name;
     GraphicsSettings graphics;  // in force
@@ -132,6 +151,13 @@ TEST(PortSettingsApply, ChangedRowsWriteTheirGroupOnce) {
          {std::nullopt, std::nullopt, DisplaySettings{RenderResolution::of_height(720), true, DisplayAspect::Wide16x9},
           {"menus: frame 7: Port Options: aspect 16:9, resolution 720p, fullscreen on\n"}},
          {0, 0, 0, 2, 1, 2, 0, 0, 0}},
+        {"the smallest listed height",
+         {},
+         plain,
+         {{3, 1}},
+         {std::nullopt, std::nullopt, DisplaySettings{RenderResolution::of_height(416), false, DisplayAspect::Original},
+          {"menus: frame 7: Port Options: aspect 4:3, resolution 416p, fullscreen off\n"}},
+         {0, 0, 0, 1, 0, 0, 0, 0, 0}},
         {"an unlisted height kept while the aspect changes",
          {},
          tall,
