@@ -15,6 +15,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/menu_render/port_settings.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -53,6 +54,15 @@ struct MenuRt {
     std::optional<platform::Entity> layer_camera, layer_node, snapshot_node;
     std::optional<platform::Entity> frame_camera;  // the 3D camera of the frame mobys, while shown
     uint8_t capture_countdown = 0;
+    // The settings the Port Options page shows (none: the page is not installed).
+    std::optional<PortSettingsInForce> port_settings;
+};
+
+// The Port Options page's settings in force, kept from level to level: what
+// the page last wrote, which the settings resources (read at start) do not
+// follow.
+struct PortSettingsKept {
+    std::optional<PortSettingsInForce> in_force;
 };
 
 // The capture of the game frame asked for this frame (set in Update, handed

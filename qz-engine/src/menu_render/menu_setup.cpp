@@ -36,6 +36,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/settings_file.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
@@ -205,6 +206,20 @@ std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, co
                        now.mode, game_mode);
 }
 
+std::optional<PortSettingsInForce> port_settings_for_menu(const platform::World& w, game::PauseMenu& menu) {
+    const SupportedMsaa* msaa = w.resource<SupportedMsaa>();
+    const std::optional<std::vector<uint32_t>> counts = msaa ? std::optional(msaa->counts) : std::nullopt;
+    if (const PortSettingsKept* kept = w.resource<PortSettingsKept>(); kept && kept->in_force) {
+        const PortSettingsInForce& k = *kept->in_force;
+        return port_settings_sync(menu, k.shadows_on, k.graphics, k.display, counts);
+    }
+    const GraphicsSettings* g = w.resource<GraphicsSettings>();
+    const DisplaySettings* d = w.resource<DisplaySettings>();
+    const bool shadows_on = settings_read_key("shadows") != std::optional<std::string>("off");
+    return port_settings_sync(menu, shadows_on, g ? *g : load_graphics_settings(), d ? *d : load_display_settings(),
+                              counts);
+}
+
 void menus_setup_system(platform::World& w) {
     const LevelGeneration* generation = w.resource<LevelGeneration>();
     const uint64_t current = generation ? generation->value : 0;
@@ -300,6 +315,7 @@ void menus_setup_system(platform::World& w) {
     if (menu && !(env_raw("QZ_SETTINGS_PAGE") && trim_ws(*env_raw("QZ_SETTINGS_PAGE")) == "0") &&
         !game::install_port_options_page(*menu, *rt.overlay))
         menu_say(stderr, "menus: Port Options page not installed (Options page records missing)\n");
+    if (menu) rt.port_settings = port_settings_for_menu(w, *menu);
     menu_say(stdout, menu_summary_line(rt.quick_select, menu));
 
     if (const auto* script = w.resource<gameplay::PadScript>()) rt.play_script = script->steps;
@@ -350,6 +366,12 @@ void menus_frame_system(platform::World& w) {
     if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
         pages.emplace(start->progress, *rt->context);
     gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
+    if (rt->port_settings && play && play->pause && play->pause->menu) {
+        const PortSettingsWrite write = apply_port_options(*play->pause->menu, *rt->port_settings, play->pause->frame);
+        if (write == PortSettingsWrite{}) return;
+        port_settings_store(write);
+        w.insert_resource(PortSettingsKept{rt->port_settings});
+    }
 }
 
 const formats::RgbaPicture* menu_handed_picture(const game::PauseMenu* menu, const game::menus::MenuHudImage& ref) {

@@ -80,6 +80,10 @@ std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, co
 void menus_setup_system(platform::World& world);
 // FixedUpdate, after the game tick: the menus of this tick.
 void menus_frame_system(platform::World& world);
+// The Port Options page shows the settings in force: those it last wrote on
+// an earlier level, else the graphics and display resources (the start
+// values without them) and the settings file's shadows. None without the page.
+std::optional<PortSettingsInForce> port_settings_for_menu(const platform::World& world, game::PauseMenu& menu);
 // Update, before the HUD build: the menu's draw items into the 2D layer,
 // the game HUD hidden and held by the menu mode, and a wanted snapshot
 // becomes this frame's capture request.

@@ -12,6 +12,8 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
+#include "qz-game/src/menus/pause/port/port_options.hpp"
+#include "qz-game/src/menus/pause/port/port_page.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 
 namespace qz::game {
@@ -307,6 +309,7 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 map_page_refresh(menu, *pages.map_files, *pages.map_progress);
             return step != 0;
         }
+        case kPortChoicesUpdate: return port_page_update(menu, widget, in, out) != 0;
         case kPlanetKeysUpdate: return planet_keys_update(menu, in, context.game, out);
         case kPlanetChoiceUpdate:
             if (context.pages.goals == nullptr) {
@@ -369,6 +372,9 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             if (context.pages.text == nullptr) break;
             if (e->on_draw == kButtonPromptDraw) return button_prompt_draw(menu, widget, *context.pages.text, list);
             return fixed_text_panel_draw(menu, widget, *context.pages.text, list);
+        case kPortChoicesDraw:
+            if (context.pages.text == nullptr) break;
+            return port_page_draw(menu, widget, *context.pages.text, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
         case kDrawCentredTextList:

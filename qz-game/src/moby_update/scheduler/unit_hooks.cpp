@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_fx_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
@@ -21,6 +22,10 @@ namespace qz::game {
 FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) {
     if (first == 0 && end == 2) return gunship_glow_hook(moby);
     return glow_items_from_pvars(moby, first, end);
+}
+
+FxBillboards LevelUnitHooks::vuduza_u27_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return u27_glow_items(table, game, slot);
 }
 
 FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray& table, const GameState&,

@@ -240,6 +240,7 @@ public:
 // in.
 class LevelUnitHooks final : public UnitHooksStandIn {
 public:
+    FxBillboards vuduza_u27_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBillboards vuduza_u36_1440_eye_billboard_hook(const MobyArray& table, const GameState& game,
                                                     uint64_t slot) override;

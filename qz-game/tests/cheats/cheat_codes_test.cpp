@@ -1,0 +1,239 @@
+// Cheat codes: button codes entered with the shoulder combination held and
+// judged against codes from random tables (every one of the 145, against a
+// plainly written model), the entry's edges, and move codes recognised from
+// the hero's actions in a ring that wraps.
+#include "qz-game/src/cheats/cheat_codes.hpp"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace qz::game {
+namespace {
+
+constexpr uint16_t kCheatHeld = 0x0003;  // L2 and R2
+constexpr std::array<uint16_t, 6> kCheatButtons = {0x1000, 0x4000, 0x8000, 0x2000, 0x0080, 0x0020};
+
+std::vector<uint8_t> cheat_table(uint32_t seed, size_t size = 256) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> t(size);
+    for (uint8_t& b : t) b = static_cast<uint8_t>(rng() % 6);
+    return t;
+}
+
+// Enters the symbols one press each; the result of the last press.
+std::optional<ButtonCode> cheat_enter(ButtonCodeEntry& entry, const std::vector<uint16_t>& symbols,
+                                      std::span<const uint8_t> table) {
+    std::optional<ButtonCode> last;
+    for (const uint16_t s : symbols) last = button_code_step(entry, kCheatHeld, kCheatButtons.at(s), table);
+    return last;
+}
+
+TEST(ButtonCodes, EveryCodeOfRandomTablesAgainstAPlainModel) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        const std::vector<uint8_t> table = cheat_table(seed);
+        const auto model_code = [&](uint32_t i) {
+            std::vector<uint16_t> s;
+            for (uint32_t k = 1; k <= 20; ++k) s.push_back(table[k * (i + 2) % 256]);
+            return s;
+        };
+        for (uint32_t i = 0; i < 145; ++i) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " code " << i);
+            const std::vector<uint16_t> symbols = model_code(i);
+            uint32_t first = i;  // an earlier code with the same symbols wins
+            for (uint32_t j = 0; j < i; ++j)
+                if (model_code(j) == symbols) {
+                    first = j;
+                    break;
+                }
+            const uint8_t category = first <= 36 ? 0 : first <= 54 ? 1 : first <= 60 ? 2 : first <= 90 ? 3 : 4;
+            const uint32_t argument = category == 0   ? first
+                                      : category == 1 ? first - 36
+                                      : category == 2 ? first - 55
+                                      : category == 3 ? first - 61
+                                                      : first;
+            ButtonCodeEntry entry;
+            EXPECT_EQ(cheat_enter(entry, symbols, table), (ButtonCode{category, argument}));
+            EXPECT_EQ(entry.count, 20u);
+        }
+    }
+}
+
+TEST(ButtonCodes, TheEffectOfEachRangesEnds) {
+    const std::pair<uint32_t, ButtonCode> rows[] = {
+        {0, {0, 0}},   {36, {0, 36}}, {37, {1, 1}},  {54, {1, 18}},  {55, {2, 0}},
+        {60, {2, 5}},  {61, {3, 0}},  {90, {3, 29}}, {91, {4, 91}}, {144, {4, 144}},
+    };
+    for (const auto& [code, effect] : rows) EXPECT_EQ(button_code_effect(code), effect) << code;
+}
+
+struct EntryCase {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint16_t>> frames;  // (held, pressed)
+    uint32_t count;
+    std::vector<uint16_t> first_symbols;
+};
+
+TEST(ButtonCodes, TheEntryTakesOneSymbolAPressWhileTheShouldersAreHeld) {
+    const EntryCase cases[] = {
+        {"one of each", {{3, 0x1000}, {3, 0x4000}, {3, 0x8000}, {3, 0x2000}, {3, 0x0080}, {3, 0x0020}}, 6,
+         {0, 1, 2, 3, 4, 5}},
+        {"the first in order wins", {{3, 0x5000}, {3, 0xA000}, {3, 0x00A0}, {3, 0x2020}}, 4, {0, 2, 4, 3}},
+        {"other buttons add nothing", {{3, 0x0040}, {3, 0x0010}, {3, 0x0800}, {3, 0}}, 0, {}},
+        {"with other buttons held too", {{0x1003, 0x1000}, {0x0043, 0x0020}}, 2, {0, 5}},
+        {"released in the middle forgets", {{3, 0x1000}, {3, 0x4000}, {0, 0}, {3, 0x2000}}, 1, {3}},
+        {"L1 as well is not the combination", {{3, 0x1000}, {7, 0x4000}}, 0, {}},
+        {"R2 alone is not", {{2, 0x1000}}, 0, {}},
+        {"all four are not", {{15, 0x1000}}, 0, {}},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> table = cheat_table(9);
+        ButtonCodeEntry entry;
+        for (const auto& [held, pressed] : c.frames) EXPECT_FALSE(button_code_step(entry, held, pressed, table));
+        EXPECT_EQ(entry.count, c.count);
+        for (size_t k = 0; k < c.first_symbols.size(); ++k) EXPECT_EQ(entry.symbols[k], c.first_symbols[k]) << k;
+    }
+}
+
+TEST(ButtonCodes, AnEntryIsJudgedOnceAndNeedsTheWholeTable) {
+    const std::vector<uint8_t> table = cheat_table(5);
+    std::vector<uint16_t> code7;
+    for (uint32_t k = 1; k <= 20; ++k) code7.push_back(table[k * 9 % 256]);
+    ButtonCodeEntry entry;
+    ASSERT_EQ(cheat_enter(entry, code7, table), (ButtonCode{0, 7}));
+    const ButtonCodeEntry full = entry;
+    EXPECT_FALSE(button_code_step(entry, kCheatHeld, 0x1000, table)) << "a 21st press";
+    EXPECT_EQ(entry, full);
+    EXPECT_FALSE(button_code_step(entry, 0, 0, table));
+    EXPECT_EQ(entry.count, 0u) << "released: a new entry";
+
+    const std::span<const uint8_t> short_table(table.data(), 255);
+    ButtonCodeEntry again;
+    std::optional<ButtonCode> last;
+    for (const uint16_t s : code7) last = button_code_step(again, kCheatHeld, kCheatButtons.at(s), short_table);
+    EXPECT_FALSE(last) << "255 bytes recognise nothing";
+    EXPECT_EQ(again.count, 20u);
+
+    std::vector<uint16_t> wrong = code7;
+    wrong.back() = static_cast<uint16_t>((wrong.back() + 1) % 6);
+    ButtonCodeEntry other;
+    EXPECT_FALSE(cheat_enter(other, wrong, table)) << "one symbol off";
+}
+
+struct SymbolCase {
+    MoveAction action;
+    std::optional<uint8_t> symbol;
+};
+
+TEST(MoveCodes, TheSymbolOfEachAction) {
+    const SymbolCase cases[] = {
+        {{60, 9, 4, 0, 0, false}, 7},      {{60, 0, 8, 0, 0, false}, 8},     {{60, 0, 5, 0, 0, false}, std::nullopt},
+        {{15, 4, 10, 0, 0, false}, 10},    {{15, 4, 11, 0, 0, false}, 1},    {{15, 4, 11, 0, 0, true}, 2},
+        {{15, 4, 11, 1, 0, false}, 2},     {{15, 4, 11, 1, 0, true}, 1},     {{15, 4, 11, 3, 0, true}, 3},
+        {{15, 4, 11, 2, 0, false}, std::nullopt}, {{15, 4, 14, 0, 0, false}, 5}, {{15, 4, 17, 0, 0, false}, 9},
+        {{15, 4, 34, 0, 0, false}, std::nullopt}, {{15, 6, 19, 0, 7, false}, 19},
+        {{15, 6, 19, 0, 244, false}, std::nullopt}, {{15, 6, 19, 0, 250, false}, 6},
+        {{15, 6, 20, 0, 0, false}, 6},     {{15, 6, 21, 0, 0, false}, 4},    {{15, 6, 34, 0, 0, false}, std::nullopt},
+        {{15, 5, 34, 0, 0, false}, 11},    {{15, 0, 34, 0, 0, false}, 11},   {{15, 5, 10, 0, 0, false}, std::nullopt},
+        {{14, 4, 10, 0, 0, false}, std::nullopt}, {{61, 0, 4, 0, 0, false}, std::nullopt},
+    };
+    for (const SymbolCase& c : cases) {
+        const MoveAction& a = c.action;
+        EXPECT_EQ(move_symbol(a), c.symbol) << a.event_word << " " << a.phase << " " << a.state << " " << a.sub_state
+                                            << " " << int{a.further} << " " << a.switch4;
+    }
+}
+
+// The action that gives symbol s (1 .. 11).
+MoveAction move_action_for(uint8_t s) {
+    switch (s) {
+        case 1: return {15, 4, 11, 0, 0, false};
+        case 2: return {15, 4, 11, 1, 0, false};
+        case 3: return {15, 4, 11, 3, 0, false};
+        case 4: return {15, 6, 21, 0, 0, false};
+        case 5: return {15, 4, 14, 0, 0, false};
+        case 6: return {15, 6, 20, 0, 0, false};
+        case 7: return {60, 0, 4, 0, 0, false};
+        case 8: return {60, 0, 8, 0, 0, false};
+        case 9: return {15, 4, 17, 0, 0, false};
+        case 10: return {15, 4, 10, 0, 0, false};
+        default: return {15, 5, 34, 0, 0, false};
+    }
+}
+
+TEST(MoveCodes, RandomActionsAgainstAPlainModelOfTheLastSixteen) {
+    std::mt19937 rng(32);
+    std::vector<std::vector<uint8_t>> codes;
+    for (size_t i = 0; i < 12; ++i) {
+        std::vector<uint8_t> code(1 + rng() % 4);
+        for (uint8_t& s : code) s = static_cast<uint8_t>(1 + rng() % 3);
+        codes.push_back(code);
+    }
+    MoveRing ring;
+    std::array<uint8_t, 12> switches{};
+    std::vector<uint8_t> history(16, 0);  // the ring starts with zeros
+    size_t hits = 0;
+    for (int tick = 0; tick < 2000; ++tick) {
+        const uint8_t s = static_cast<uint8_t>(1 + rng() % 3);
+        history.push_back(s);
+        std::optional<MoveCodeHit> want;
+        for (size_t i = 0; i < codes.size() && !want; ++i)
+            if (std::equal(codes[i].rbegin(), codes[i].rend(), history.rbegin()))
+                want = MoveCodeHit{static_cast<uint32_t>(i), static_cast<uint8_t>(switches[i] == 0 ? 1 : 0)};
+        const std::optional<MoveCodeHit> got = move_code_step(ring, true, move_action_for(s), codes, switches);
+        ASSERT_EQ(got, want) << "tick " << tick;
+        ASSERT_LE(ring.count, 15u);
+        if (got) {
+            switches[got->code] = got->value;
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 100u);
+}
+
+TEST(MoveCodes, TheRingItsResetAndTheCodesItCannotHold) {
+    const auto perform = [](MoveRing& ring, std::span<const std::vector<uint8_t>> codes, std::vector<uint8_t> symbols,
+                            const std::array<uint8_t, 12>& switches) {
+        std::optional<MoveCodeHit> last;
+        for (const uint8_t s : symbols) last = move_code_step(ring, true, move_action_for(s), codes, switches);
+        return last;
+    };
+    std::array<uint8_t, 12> switches{};
+    switches[1] = 1;
+    switches[2] = 7;
+    const std::vector<std::vector<uint8_t>> codes = {{}, {4, 5}, {9, 9}, {5}};
+    MoveRing ring;
+    EXPECT_EQ(perform(ring, codes, {4, 5}, switches), (MoveCodeHit{1, 0})) << "on goes off; the first code wins";
+    EXPECT_EQ(perform(ring, codes, {9, 9}, switches), (MoveCodeHit{2, 0})) << "any other value goes off";
+    EXPECT_EQ(perform(ring, codes, {5}, switches), (MoveCodeHit{3, 1}));
+
+    // Fifteen symbols, then a code whose first symbol is the last one stored
+    // before the count starts again.
+    MoveRing wrap;
+    perform(wrap, codes, std::vector<uint8_t>(15, 10), switches);
+    EXPECT_EQ(wrap.count, 15u);
+    EXPECT_FALSE(move_code_step(wrap, true, move_action_for(4), codes, switches));
+    EXPECT_EQ(wrap.count, 0u) << "16 symbols: the count starts again";
+    EXPECT_EQ(wrap.symbols[15], 4);
+    EXPECT_EQ(move_code_step(wrap, true, move_action_for(5), codes, switches), (MoveCodeHit{1, 0}));
+    EXPECT_EQ(wrap.count, 1u);
+
+    // Inactive, or an action without a symbol: the ring is left alone.
+    const MoveRing before = wrap;
+    EXPECT_FALSE(move_code_step(wrap, false, move_action_for(5), codes, switches));
+    EXPECT_FALSE(move_code_step(wrap, true, MoveAction{1, 2, 3, 4, 5, false}, codes, switches));
+    EXPECT_EQ(wrap, before);
+
+    // A code longer than the ring, and a thirteenth code, never match.
+    std::vector<std::vector<uint8_t>> far(13, std::vector<uint8_t>{1, 1});
+    far[0] = std::vector<uint8_t>(17, 7);
+    for (size_t i = 1; i < 12; ++i) far[i] = {1, 2, 3};
+    far[12] = {7};
+    MoveRing sevens;
+    EXPECT_FALSE(perform(sevens, far, std::vector<uint8_t>(20, 7), switches));
+    EXPECT_EQ(perform(sevens, far, {1, 2, 3}, switches), (MoveCodeHit{1, 0}));
+}
+
+}  // namespace
+}  // namespace qz::game
