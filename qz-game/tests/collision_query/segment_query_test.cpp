@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game {
@@ -31,6 +33,48 @@ TEST(CollisionScaling, TimesAThousandAndTwentyFourOnTheExponent) {
         {0x7FFFFFFFu, 0x7FFFFFFFu},
     };
     for (const Case& c : cases) EXPECT_EQ(scale_to_query_units(Ps2Float{c.in}).bits, c.out) << std::hex << c.in;
+}
+
+// The world box test reads only the signs of the console differences
+// lo - 0 and hi - 1024 on each axis; the query forms them from the raw
+// words. Every pair of the words that sit at those signs' edges (both
+// zeros, stray fractions under a zero exponent, the neighbours of 1024 and
+// of its negative, exponent 255), on each axis, against the differences
+// themselves; then drawn words.
+TEST(CollisionSegmentInWorld, SignsOfTheConsoleDifferencesOnEveryAxis) {
+    const auto model_axis = [](Ps2Float a, Ps2Float b) {
+        const bool b_first = formats::ps2_order_value(b) < formats::ps2_order_value(a);
+        const Ps2Float lo = b_first ? b : a, hi = b_first ? a : b;
+        return (formats::ps2_sub(lo, Ps2Float{0}).bits >> 31) == 0 &&
+               (formats::ps2_sub(hi, Ps2Float{0x44800000u}).bits >> 31) != 0;
+    };
+    std::vector<uint32_t> words{0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00800000u, 0x80800000u,
+                                0x3F800000u, 0xBF800000u, 0x447FFFFFu, 0x44800000u, 0x44800001u, 0xC47FFFFFu,
+                                0xC4800000u, 0xC4800001u, 0x45000000u, 0x7F800000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
+                                0x3A800000u, 0x43800000u};
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Mostly words near the box: exponents 110 to 140.
+        const uint32_t e = 110 + static_cast<uint32_t>(x >> 40) % 31;
+        words.push_back(static_cast<uint32_t>(x >> 63) << 31 | e << 23 | (static_cast<uint32_t>(x) & 0x7FFFFFu));
+    }
+    const Ps2Float inside = f32(512);
+    int in_count = 0;
+    for (const uint32_t wa : words)
+        for (const uint32_t wb : words)
+            for (int axis = 0; axis < 3; ++axis) {
+                Ps2Vec a{inside, inside, inside, {}}, b = a;
+                a[axis] = Ps2Float{wa};
+                b[axis] = Ps2Float{wb};
+                const bool want = model_axis(Ps2Float{wa}, Ps2Float{wb});
+                in_count += want;
+                ASSERT_EQ(collision_segment_in_world(a, b), want)
+                    << std::hex << wa << " " << wb << " axis " << axis;
+            }
+    EXPECT_GT(in_count, 1000);
 }
 
 TEST(CollisionSegmentCells, WalkTableOfCrossings) {
@@ -183,7 +227,10 @@ TEST(CollisionQuerySegment, QueryTable) {
     for (const Case& c : cases) {
         const CollisionResult r = collision_query_segment(level, nullptr, c.a, c.b, c.flags, 0, 0);
         ASSERT_EQ(r.kind, c.kind) << c.what;
+        const std::optional<Ps2Float> height = collision_query_segment_height(level, c.a, c.b, c.flags);
+        ASSERT_EQ(height.has_value(), c.kind != kHitNone) << c.what;
         if (r.kind == kHitNone) continue;
+        EXPECT_EQ(*height, c.point.z) << c.what;
         EXPECT_EQ(r.surface_word, c.surface) << c.what;
         EXPECT_EQ(r.point, c.point) << c.what;
         EXPECT_EQ(r.measure, c.t) << c.what;
