@@ -86,6 +86,7 @@ TEST(CollisionSegmentCells, WalkTableOfCrossings) {
     const Case cases[] = {
         {"inside one cell", vec(1, 1, 1), vec(2, 3, 1.5f), std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}}},
         {"ends truncating to one integer point", vec(1, 1, 1), vec(1.0004f, 1, 1), std::nullopt},
+        {"the same in a cell whose three coordinates differ", vec(5, 9, 13), vec(5.0004f, 9, 13), std::nullopt},
         {"x and y crossed at one fraction: x first", vec(1, 1, 1), vec(5, 5, 1),
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 1, 0, 0}, {f32(0.75f), 1, 1, 0}}},
         {"x and z crossed at one fraction: x first", vec(1, 1, 1), vec(5, 1, 5),
@@ -241,7 +242,10 @@ TEST(CollisionQuerySegment, QueryTable) {
 
 // A hit found in one cell ends the walk only when the next cell is entered
 // past it: a slanted face of cell (10, 0, 0) is met at x = 45, inside cell
-// (11, 0, 0), where a wall at x = 44.5 is nearer and must win.
+// (11, 0, 0), where a wall at x = 44.5 is nearer and must win. A hit at the
+// very fraction at which the next cell is entered ends it: a wall of cell 10
+// on the boundary x = 44 stays, though a face stored in cell 11 reaches back
+// across the segment at x = 43.5.
 TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
     const auto level_with = [](bool wall) {
         LevelBuilder b;
@@ -265,6 +269,27 @@ TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
         ASSERT_EQ(r.kind, kHitLevel) << c.what;
         EXPECT_EQ(r.surface_word, c.surface) << c.what;
         EXPECT_NEAR(r.point.x.to_host(), c.x, 1e-3f) << c.what;
+    }
+    // Length 8, so the boundary's fraction 0.4375 is exact, and so is the wall's.
+    const auto level_at_boundary = [](bool wall) {
+        LevelBuilder b;
+        if (wall) b.triangle({10, 0, 0}, {44, -2, -2}, {44, 6, -2}, {44, -2, 6}, 0x23);
+        b.triangle({11, 0, 0}, {42, -2, 4}, {42, 6, 4}, {46, 1, -4}, 0x24);
+        return b.build();
+    };
+    const Case at_boundary[] = {
+        {"the face reaching back alone is met in cell 11", false, 0x1024, 43.5f},
+        {"the wall on the boundary ends the walk", true, 0x1023, 44.0f},
+    };
+    for (const Case& c : at_boundary) {
+        const formats::LevelCollision level = level_at_boundary(c.wall);
+        const CollisionResult r =
+            collision_query_segment(level, nullptr, vec(40.5f, 1, 1), vec(48.5f, 1, 1), 0x10, 0, 0);
+        ASSERT_EQ(r.kind, kHitLevel) << c.what;
+        EXPECT_EQ(r.surface_word, c.surface) << c.what;
+        EXPECT_EQ(r.point.x.to_host(), c.x) << c.what;
+        EXPECT_EQ(collision_query_segment_height(level, vec(40.5f, 1, 1), vec(48.5f, 1, 1), 0x10), r.point.z)
+            << c.what;
     }
 }
 
