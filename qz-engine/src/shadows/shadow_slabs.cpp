@@ -52,9 +52,9 @@ std::optional<float> LevelShadowFloorProbe::hit_height(const ShadowVec3& a, cons
     using formats::Ps2Float;
     const formats::Ps2Vec pa{Ps2Float::from_host(a[0]), Ps2Float::from_host(a[1]), Ps2Float::from_host(a[2]), {}};
     const formats::Ps2Vec pb{Ps2Float::from_host(b[0]), Ps2Float::from_host(b[1]), Ps2Float::from_host(b[2]), {}};
-    const game::CollisionResult r = game::collision_query_segment(*level_, nullptr, pa, pb, 34, 0, 0);
-    if (r.kind == 2) return std::nullopt;
-    return r.point.z.to_host();
+    const std::optional<Ps2Float> z = game::collision_query_segment_height(*level_, pa, pb, 34);
+    if (!z) return std::nullopt;
+    return z->to_host();
 }
 
 ShadowVec3 blend_level_light(std::span<const ShadowDirection> lights, uint32_t selector) {

@@ -12,6 +12,7 @@ using formats::ps2_div;
 using formats::ps2_float_to_int;
 using formats::ps2_int_to_float;
 using formats::ps2_mul;
+using formats::ps2_add32;
 using formats::ps2_sub32;
 namespace q32 = query_math32;
 
@@ -19,10 +20,14 @@ namespace {
 
 constexpr uint32_t kExhausted = 0x50000000u;
 
+// The console differences lo - 0 and hi - 1024 are formed only for their
+// signs: lo - 0 keeps the sign of lo, and hi - 1024 is negative exactly when
+// hi is negative or of smaller magnitude than 1024 (an equal magnitude
+// cancels to +0).
 bool axis_in_world(Ps2Float a, Ps2Float b) {
     const SmPair p = sm_order(a, b);
-    if (sign_set(ps2_sub32(p.lo, kZero))) return false;
-    return sign_set(ps2_sub32(p.hi, kWorldSize));
+    if (sign_set(p.lo)) return false;
+    return sign_set(p.hi) || (p.hi.bits & formats::ps2::kMagnitude) < kWorldSize.bits;
 }
 
 // The crossings of one axis, produced in order.
@@ -107,35 +112,98 @@ std::optional<std::vector<CollisionCellCrossing>> collision_segment_cells(const 
     return out;
 }
 
-SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
-                                               const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c,
-                                               Ps2Float best) {
+SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& delta_in, const Ps2Vec& start_in,
+                                               const Ps2Vec& end_in, const Ps2Vec& a_in, const Ps2Vec& b_in,
+                                               const Ps2Vec& c_in, Ps2Float best) {
+    // Working on copies lets the compiler keep the lanes in registers: the
+    // result record may alias any of the inputs.
+    const Ps2Vec delta = delta_in, start = start_in, end = end_in, a = a_in;
     SegmentTriangleTest r;
-    r.ab = q32::sub3(b, a);
-    r.ac = q32::sub3(c, a);
-    r.n = q32::cross3(r.ac, r.ab);
+    const Ps2Vec ab = q32::sub3(b_in, a);
+    const Ps2Vec ac = q32::sub3(c_in, a);
+    const Ps2Vec n = q32::cross3(ac, ab);
+    r.ab = ab;
+    r.ac = ac;
+    r.n = n;
     // The side tests first: most triangles fail them, and the denominator is
     // read only past them. A one-sided triangle whose end side fails needs
     // no start side either.
-    const Ps2Float s = q32::dot3(q32::sub3(a, end), r.n);
+    const Ps2Float s = q32::dot3(q32::sub3(a, end), n);
     if ((flags & query_flags::kTwoSided) == 0 && signed_pattern(s) <= 0) return r;
-    const Ps2Float j = q32::dot3(q32::sub3(a, start), r.n);
+    const Ps2Float j = q32::dot3(q32::sub3(a, start), n);
     if ((flags & query_flags::kTwoSided) != 0) {
         if (sign_set(j) == sign_set(s)) return r;
     } else {
         if (!sign_set(j)) return r;
     }
-    const Ps2Float w = q32::dot3(delta, r.n);
-    r.t = ps2_div(j, w);
-    r.p = q32::add_scaled(q32::sub3(start, a), delta, r.t);
+    const Ps2Float w = q32::dot3(delta, n);
+    const Ps2Float t = ps2_div(j, w);
+    const Ps2Vec p = q32::add_scaled(q32::sub3(start, a), delta, t);
+    r.t = t;
+    r.p = p;
     // Any edge test with its sign bit set puts the point outside; the later
     // ones need not be formed.
-    if (sign_set(q32::dot3(q32::cross3(r.p, r.ab), r.n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(r.ac, r.p), r.n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(q32::sub3(r.p, r.ab), q32::sub3(r.ac, r.ab)), r.n))) return r;
-    r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
+    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return r;
+    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return r;
+    if (sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), q32::sub3(ac, ab)), n))) return r;
+    r.hit = signed_pattern(ps2_sub32(best, t)) > 0;
     return r;
 }
+
+namespace {
+
+// The level triangle a segment strikes first, as its test left it: the hit
+// record is made once, for the winner.
+struct LevelSegmentWinner {
+    bool found = false;
+    uint8_t surface = 0;
+    Ps2Vec p{}, n{}, a{}, ab{}, ac{}, centre{};
+};
+
+// The level part of the segment query: the cells in order of entry, each
+// leaf's faces in walk order, a later triangle winning only when strictly
+// nearer; the walk ends at the first cell entered at or past the best hit.
+void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2Vec& bs, const Ps2Vec& delta,
+                        std::span<const CollisionCellCrossing> crossings, uint32_t flags, Ps2Float& best,
+                        LevelSegmentWinner& win) {
+    thread_local std::vector<DecodedVertex> verts;
+    for (size_t i = 0; i < crossings.size(); ++i) {
+        const CollisionCellCrossing& rec = crossings[i];
+        const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
+        if (rec.t.bits == kOne.bits) break;
+        if (win.found && wrapping_cast<int32_t>(wrapping_sub(best.bits, rec.t.bits)) <= 0) break;
+        const CollisionLeaf* leaf = collision_find_leaf(world, rec.x, rec.y, rec.z);
+        if (leaf == nullptr || leaf->packed.empty()) continue;
+
+        const int32_t cell[3] = {rec.x, rec.y, rec.z};
+        const Ps2Vec p0 = q32::add_scaled(as, delta, rec.t);
+        const Ps2Vec p1 = q32::add_scaled(as, delta, t_exit);
+        CellBox lo{}, hi{};
+        Ps2Vec centre{};
+        for (int k = 0; k < 3; ++k) {
+            const int64_t c = (int64_t{cell[k]} << 12) + 2048;
+            const int64_t q0 = int64_t{ps2_float_to_int(lane(p0, k))} - c;
+            const int64_t q1 = int64_t{ps2_float_to_int(lane(p1, k))} - c;
+            // The box is kept in 16 bits, as the outcode test reads it.
+            lo[k] = wrapping_cast<int16_t>(std::min(q0, q1) - 1);
+            hi[k] = wrapping_cast<int16_t>(std::max(q0, q1) + 1);
+            centre[k] = ps2_int_to_float(narrow<int32_t>(c));
+        }
+        const Ps2Vec start = q32::sub3(as, centre);
+        const Ps2Vec end = q32::sub3(bs, centre);
+        collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
+        collision_walk_leaf_faces(*leaf, verts, flags,
+                                  [&](const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
+                                      const SegmentTriangleTest t =
+                                          collision_segment_triangle(flags, delta, start, end, va, vb, vc, best);
+                                      if (!t.hit) return;
+                                      best = t.t;
+                                      win = {true, surface, t.p, t.n, va, t.ab, t.ac, centre};
+                                  });
+    }
+}
+
+}  // namespace
 
 CollisionResult collision_query_segment(const LevelCollision& world, const MobyCollisionContext* mobys,
                                         const Ps2Vec& a, const Ps2Vec& b, uint32_t flags, uint64_t ignore_flag,
@@ -151,48 +219,35 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
     CollisionHit hit;
 
     if ((flags & query_flags::kSkipLevel) == 0) {
-        thread_local std::vector<DecodedVertex> verts;
-        for (size_t i = 0; i < crossings.size(); ++i) {
-            const CollisionCellCrossing& rec = crossings[i];
-            const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
-            if (rec.t.bits == kOne.bits) break;
-            if (hit.kind != kHitNone && wrapping_cast<int32_t>(wrapping_sub(best.bits, rec.t.bits)) <= 0) break;
-            const CollisionLeaf* leaf = collision_find_leaf(world, rec.x, rec.y, rec.z);
-            if (leaf == nullptr || leaf->packed.empty()) continue;
-
-            const int32_t cell[3] = {rec.x, rec.y, rec.z};
-            const Ps2Vec p0 = q32::add_scaled(as, delta, rec.t);
-            const Ps2Vec p1 = q32::add_scaled(as, delta, t_exit);
-            CellBox lo{}, hi{};
-            Ps2Vec centre{};
-            for (int k = 0; k < 3; ++k) {
-                const int64_t c = (int64_t{cell[k]} << 12) + 2048;
-                const int64_t q0 = int64_t{ps2_float_to_int(lane(p0, k))} - c;
-                const int64_t q1 = int64_t{ps2_float_to_int(lane(p1, k))} - c;
-                // The box is kept in 16 bits, as the outcode test reads it.
-                lo[k] = wrapping_cast<int16_t>(std::min(q0, q1) - 1);
-                hi[k] = wrapping_cast<int16_t>(std::max(q0, q1) + 1);
-                centre[k] = ps2_int_to_float(narrow<int32_t>(c));
-            }
-            const Ps2Vec start = q32::sub3(as, centre);
-            const Ps2Vec end = q32::sub3(bs, centre);
-            collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
-            collision_walk_leaf_faces(*leaf, verts, flags,
-                                      [&](const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
-                                          const SegmentTriangleTest t =
-                                              collision_segment_triangle(flags, delta, start, end, va, vb, vc, best);
-                                          if (!t.hit) return;
-                                          best = t.t;
-                                          hit = collision_hit_from_triangle(surface, t.p, t.n, va, t.ab, t.ac,
-                                                                            centre, kHitLevel, 0);
-                                      });
-        }
+        LevelSegmentWinner win;
+        level_segment_walk(world, as, bs, delta, crossings, flags, best, win);
+        if (win.found)
+            hit = collision_hit_from_triangle(win.surface, win.p, win.n, win.a, win.ab, win.ac, win.centre, kHitLevel,
+                                              0);
     }
 
     if (mobys != nullptr)
         collision_query_mobys_segment(*mobys, flags, as, bs, delta, crossings, ignore_flag, ignore_index, best, hit);
     if (hit.kind == kHitNone) return {};
     return collision_result_from_hit(hit, best, std::nullopt, kUnscale);
+}
+
+std::optional<Ps2Float> collision_query_segment_height(const LevelCollision& world, const Ps2Vec& a, const Ps2Vec& b,
+                                                       uint32_t flags) {
+    if ((flags & query_flags::kSkipLevel) != 0 || !collision_segment_in_world(a, b)) return std::nullopt;
+    const Ps2Vec as = scale_to_query_units(a);
+    const Ps2Vec bs = scale_to_query_units(b);
+    thread_local std::vector<CollisionCellCrossing> crossings;
+    if (!collision_segment_cells_into(as, bs, crossings)) return std::nullopt;
+    const Ps2Vec delta = q32::sub3(bs, as);
+    Ps2Float best = kOne;
+    LevelSegmentWinner win;
+    level_segment_walk(world, as, bs, delta, crossings, flags, best, win);
+    if (!win.found) return std::nullopt;
+    // The z lane of the full result: A made absolute, the point added to it,
+    // then back to world units.
+    const Ps2Float z = ps2_add32(win.p.z, ps2_add32(win.a.z, win.centre.z));
+    return formats::ps2_to_ieee(ps2_mul(z, kUnscale));
 }
 
 SegmentHitPoint WorldSegmentHitPoint::world_segment_hit_point(const LevelCollision* world, const Ps2Vec& a,

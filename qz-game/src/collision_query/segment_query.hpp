@@ -44,6 +44,12 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
                                         const Ps2Vec& a, const Ps2Vec& b, uint32_t flags, uint64_t ignore_flag,
                                         uint64_t ignore_index);
 
+// The height (world units) at which the level alone stops the segment a to
+// b: the z of collision_query_segment's point with no moby context, worked
+// out without the rest of the result; none where that query finds nothing.
+std::optional<Ps2Float> collision_query_segment_height(const LevelCollision& world, const Ps2Vec& a, const Ps2Vec& b,
+                                                       uint32_t flags);
+
 // The ground probe the particle emitter holds: a level-only segment query
 // with flags 0x12; no world means no hit.
 struct SegmentHitPoint {

@@ -226,6 +226,14 @@ TEST(CollisionDifferential, QueriesAgreeWithThePlainModel) {
                     }
                     const CollisionResult r = collision_query_segment(s.level, c, a, b, flags, ignore_flag, ignore);
                     expect_same(r, model::segment(s.level, m, f3(a), f3(b), flags, ignore_flag, ignore), what);
+                    // The height alone: the z of the level-only query's point.
+                    const CollisionResult level_only =
+                        with_mobys ? collision_query_segment(s.level, nullptr, a, b, flags, 0, 0) : r;
+                    const std::optional<Ps2Float> height = collision_query_segment_height(s.level, a, b, flags);
+                    EXPECT_EQ(height.has_value(), level_only.kind != kHitNone) << what;
+                    if (height && level_only.kind != kHitNone) {
+                        EXPECT_EQ(height->bits, level_only.point.z.bits) << what;
+                    }
                     hits[0] += r.kind != kHitNone;
                     moby_hits += r.kind == kHitMoby;
                     primitive_hits += r.kind == kHitMoby && r.sub_kind == 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game {
@@ -33,6 +35,48 @@ TEST(CollisionScaling, TimesAThousandAndTwentyFourOnTheExponent) {
     for (const Case& c : cases) EXPECT_EQ(scale_to_query_units(Ps2Float{c.in}).bits, c.out) << std::hex << c.in;
 }
 
+// The world box test reads only the signs of the console differences
+// lo - 0 and hi - 1024 on each axis; the query forms them from the raw
+// words. Every pair of the words that sit at those signs' edges (both
+// zeros, stray fractions under a zero exponent, the neighbours of 1024 and
+// of its negative, exponent 255), on each axis, against the differences
+// themselves; then drawn words.
+TEST(CollisionSegmentInWorld, SignsOfTheConsoleDifferencesOnEveryAxis) {
+    const auto model_axis = [](Ps2Float a, Ps2Float b) {
+        const bool b_first = formats::ps2_order_value(b) < formats::ps2_order_value(a);
+        const Ps2Float lo = b_first ? b : a, hi = b_first ? a : b;
+        return (formats::ps2_sub(lo, Ps2Float{0}).bits >> 31) == 0 &&
+               (formats::ps2_sub(hi, Ps2Float{0x44800000u}).bits >> 31) != 0;
+    };
+    std::vector<uint32_t> words{0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00800000u, 0x80800000u,
+                                0x3F800000u, 0xBF800000u, 0x447FFFFFu, 0x44800000u, 0x44800001u, 0xC47FFFFFu,
+                                0xC4800000u, 0xC4800001u, 0x45000000u, 0x7F800000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
+                                0x3A800000u, 0x43800000u};
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Mostly words near the box: exponents 110 to 140.
+        const uint32_t e = 110 + static_cast<uint32_t>(x >> 40) % 31;
+        words.push_back(static_cast<uint32_t>(x >> 63) << 31 | e << 23 | (static_cast<uint32_t>(x) & 0x7FFFFFu));
+    }
+    const Ps2Float inside = f32(512);
+    int in_count = 0;
+    for (const uint32_t wa : words)
+        for (const uint32_t wb : words)
+            for (int axis = 0; axis < 3; ++axis) {
+                Ps2Vec a{inside, inside, inside, {}}, b = a;
+                a[axis] = Ps2Float{wa};
+                b[axis] = Ps2Float{wb};
+                const bool want = model_axis(Ps2Float{wa}, Ps2Float{wb});
+                in_count += want;
+                ASSERT_EQ(collision_segment_in_world(a, b), want)
+                    << std::hex << wa << " " << wb << " axis " << axis;
+            }
+    EXPECT_GT(in_count, 1000);
+}
+
 TEST(CollisionSegmentCells, WalkTableOfCrossings) {
     struct Case {
         const char* what;
@@ -42,6 +86,7 @@ TEST(CollisionSegmentCells, WalkTableOfCrossings) {
     const Case cases[] = {
         {"inside one cell", vec(1, 1, 1), vec(2, 3, 1.5f), std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}}},
         {"ends truncating to one integer point", vec(1, 1, 1), vec(1.0004f, 1, 1), std::nullopt},
+        {"the same in a cell whose three coordinates differ", vec(5, 9, 13), vec(5.0004f, 9, 13), std::nullopt},
         {"x and y crossed at one fraction: x first", vec(1, 1, 1), vec(5, 5, 1),
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.75f), 1, 0, 0}, {f32(0.75f), 1, 1, 0}}},
         {"x and z crossed at one fraction: x first", vec(1, 1, 1), vec(5, 1, 5),
@@ -183,7 +228,10 @@ TEST(CollisionQuerySegment, QueryTable) {
     for (const Case& c : cases) {
         const CollisionResult r = collision_query_segment(level, nullptr, c.a, c.b, c.flags, 0, 0);
         ASSERT_EQ(r.kind, c.kind) << c.what;
+        const std::optional<Ps2Float> height = collision_query_segment_height(level, c.a, c.b, c.flags);
+        ASSERT_EQ(height.has_value(), c.kind != kHitNone) << c.what;
         if (r.kind == kHitNone) continue;
+        EXPECT_EQ(*height, c.point.z) << c.what;
         EXPECT_EQ(r.surface_word, c.surface) << c.what;
         EXPECT_EQ(r.point, c.point) << c.what;
         EXPECT_EQ(r.measure, c.t) << c.what;
@@ -194,7 +242,10 @@ TEST(CollisionQuerySegment, QueryTable) {
 
 // A hit found in one cell ends the walk only when the next cell is entered
 // past it: a slanted face of cell (10, 0, 0) is met at x = 45, inside cell
-// (11, 0, 0), where a wall at x = 44.5 is nearer and must win.
+// (11, 0, 0), where a wall at x = 44.5 is nearer and must win. A hit at the
+// very fraction at which the next cell is entered ends it: a wall of cell 10
+// on the boundary x = 44 stays, though a face stored in cell 11 reaches back
+// across the segment at x = 43.5.
 TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
     const auto level_with = [](bool wall) {
         LevelBuilder b;
@@ -218,6 +269,27 @@ TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
         ASSERT_EQ(r.kind, kHitLevel) << c.what;
         EXPECT_EQ(r.surface_word, c.surface) << c.what;
         EXPECT_NEAR(r.point.x.to_host(), c.x, 1e-3f) << c.what;
+    }
+    // Length 8, so the boundary's fraction 0.4375 is exact, and so is the wall's.
+    const auto level_at_boundary = [](bool wall) {
+        LevelBuilder b;
+        if (wall) b.triangle({10, 0, 0}, {44, -2, -2}, {44, 6, -2}, {44, -2, 6}, 0x23);
+        b.triangle({11, 0, 0}, {42, -2, 4}, {42, 6, 4}, {46, 1, -4}, 0x24);
+        return b.build();
+    };
+    const Case at_boundary[] = {
+        {"the face reaching back alone is met in cell 11", false, 0x1024, 43.5f},
+        {"the wall on the boundary ends the walk", true, 0x1023, 44.0f},
+    };
+    for (const Case& c : at_boundary) {
+        const formats::LevelCollision level = level_at_boundary(c.wall);
+        const CollisionResult r =
+            collision_query_segment(level, nullptr, vec(40.5f, 1, 1), vec(48.5f, 1, 1), 0x10, 0, 0);
+        ASSERT_EQ(r.kind, kHitLevel) << c.what;
+        EXPECT_EQ(r.surface_word, c.surface) << c.what;
+        EXPECT_EQ(r.point.x.to_host(), c.x) << c.what;
+        EXPECT_EQ(collision_query_segment_height(level, vec(40.5f, 1, 1), vec(48.5f, 1, 1), 0x10), r.point.z)
+            << c.what;
     }
 }
 
