@@ -365,6 +365,64 @@ TEST_F(QuelmDemo, OffTheLedgeHeFallsAndInThePoolHeSwims) {
     EXPECT_LT(swim->pos[2], D::kWaterHeight) << swim->line;
 }
 
+// The same way into the pool with a shoulder button held from just before
+// he reaches the water. Owning the Doviv-Oviv (QZ_GIVE_HYDROPACK=1), R1 or
+// R2 makes the dive the thrust (0x35) for as long as it is held, and the
+// stroke (0x33) follows its release; without it the same run only strokes.
+// The thrust's digests are pinned; two runs give the same ones.
+TEST_F(QuelmDemo, OwningTheDovivOvivAShoulderButtonThrustsHimThroughThePool) {
+    struct Case {
+        const char* what;
+        const char* pack;
+        const char* button;
+        bool thrusts;
+    };
+    const Case cases[] = {
+        {"owned, R1", "1", "r1", true},
+        {"owned, R2", "1", "r2", true},
+        {"not owned, R1", "", "r1", false},
+    };
+    const size_t released = 201;  // the first tick without the button
+    std::map<std::string, std::string> pinned;
+    std::vector<TraceTick> a;
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = {
+            {"QZ_HERO_AT", at_text(D::kLedgeTop)},
+            {"QZ_PLAY_SCRIPT", fmt::format("10-200:stick 0 -127,95-200:press {}", c.button)}};
+        if (*c.pack != 0) env["QZ_GIVE_HYDROPACK"] = c.pack;
+        const std::vector<TraceTick> ticks = trace(240, env);
+        ASSERT_GT(ticks.size(), released + 10) << c.what;
+        const auto dive = std::find_if(ticks.begin(), ticks.end(),
+                                       [](const TraceTick& t) { return kind_of(t.state) == game::hero_kind::kUnderwater; });
+        ASSERT_NE(dive, ticks.end()) << c.what << ": he never dives";
+        const size_t first = size_t(dive - ticks.begin()) + 1;  // the dive's entry tick comes first
+        ASSERT_LT(first + 20, released) << c.what << " " << dive->line;
+        EXPECT_TRUE(in_box(ticks[first].pos, D::kPoolMin, D::kPoolMax)) << c.what << " " << ticks[first].line;
+        for (size_t k = first; k < released; ++k)
+            EXPECT_EQ(ticks[k].state, c.thrusts ? 0x35u : 0x33u) << c.what << " " << ticks[k].line;
+        if (c.thrusts) {
+            EXPECT_EQ(ticks[released].state, 0x33u) << c.what << ": the stroke after the release " << ticks[released].line;
+        }
+        for (const TraceTick& t : ticks) EXPECT_TRUE(c.thrusts || t.state != 0x35u) << c.what << " " << t.line;
+        if (a.empty()) {
+            pinned = env;
+            a = ticks;
+        }
+    }
+    const std::vector<TraceTick> b = trace(240, pinned);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].digest, b[k].digest) << a[k].line;
+    struct Pin {
+        size_t tick;
+        uint64_t digest;
+    };
+    const Pin pins[] = {{0, 0x1d3b7a88c09600c2}, {150, 0xdd5fac7bc705ee72}, {released, 0xf30a2df769e33be3}, {239, 0xc7af1cae47f19416}};
+    for (const Pin& p : pins) {
+        ASSERT_LT(p.tick, a.size());
+        EXPECT_EQ(a[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, a[p.tick].digest);
+    }
+}
+
 // Into the pit: below the death height he dies once, the level reloads once
 // and he is back at his start.
 TEST_F(QuelmDemo, ThePitGivesOneDeathAndOneReload) {

@@ -59,7 +59,8 @@ struct QuelmDemoGrindRail : ::testing::Test {
 // its reach: from the first tick he grinds (0x28), on the next he is on the
 // rail 0.3 over the floor, riding east along it tick by tick with his speed growing; past its last
 // point he keeps the state for five more ticks and on the sixth falls
-// (0x06), then lands on the floor beyond. The digests are pinned.
+// (0x06), then lands on the floor beyond. The digests are pinned; they hold
+// the boots slot, which wears the grind boots from the first grinding tick.
 TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
     const std::vector<GrindRailTick> ticks = run(120, "29");
     ASSERT_GT(ticks.size(), 110u);
@@ -85,7 +86,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xe40c2fc07be00761}, {30, 0x185becebc6e3ac8c}, {last + 6, 0xd10dfd41623d5b7f}, {119, 0x5613b826f55c666c}};
+    const Pin pins[] = {{0, 0xd5fc40cdba0c9392}, {30, 0x277fea7e685e06f4}, {last + 6, 0xf1accbbb796a90b6}, {119, 0x085d85b3d7807956}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

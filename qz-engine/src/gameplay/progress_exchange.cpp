@@ -195,9 +195,14 @@ void exchange_before_tick(const StartState& start, Play& play) {
     hero.owned_items = s.owned_items;
     // Owning the Reradazozi lets the boots slot wear them on a magnetic floor.
     hero.has_reradazozi = qz::at(s.owned_items, game::item_id::kReradazozi) != 0 ? 1 : 0;
+    // Owning the grind boots lets the boots slot wear them while grinding.
+    hero.equipment.grind_boots = qz::at(s.owned_items, game::item_id::kGrindBoots) != 0 ? 1 : 0;
     std::copy_n(s.gold_weapon_flags.begin(), play.progress.gold_items.size(), play.progress.gold_items.begin());
     // Two flags, and the mirrors (the 40 gold-item flags among them).
     g.progress_mirrors.hydropack_owned = progress_field::hydropack_owned(s) != 0 ? 1 : 0;
+    // The same flag is the hero's own: the water states thrust with the
+    // Doviv-Oviv and the pack slot switches to it in water only while set.
+    hero.has_hydro_pack = g.progress_mirrors.hydropack_owned;
     g.progress_mirrors.second_map = second_map_flag(s) != 0 ? 1 : 0;
     refresh_progress_snapshot(g, s);
     // The option slot.

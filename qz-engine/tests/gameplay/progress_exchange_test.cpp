@@ -17,6 +17,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/queue_steps.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
+#include "qz-game/src/hero/items/item_table.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -267,6 +268,8 @@ TEST(ProgressExchange, BeforeTheTickTheStartStateReachesTheHeroTheGameStateAndTh
     EXPECT_EQ(hero.item_counts[2], 17);
     EXPECT_EQ(hero.owned_items[2], 1);
     EXPECT_EQ(hero.has_reradazozi, 1) << "owning the Reradazozi";
+    EXPECT_EQ(hero.has_hydro_pack, 1) << "owning the Doviv-Oviv";
+    EXPECT_EQ(hero.equipment.grind_boots, 0) << "the grind boots not owned";
     EXPECT_EQ(rig.play.progress.gold_items[36], 1) << "the first 37 flags";
     EXPECT_EQ(g.gold_weapon_flags.at(39), 1) << "all 40 in the game state";
     EXPECT_EQ(g.progress_mirrors.hydropack_owned, 1);
@@ -333,6 +336,39 @@ TEST(ProgressExchange, OwningTheReradazoziFollowsTheOwnedItemsBeforeEveryTick) {
         rig.play.game.tick.hero.has_reradazozi = c.before;
         rig.steps.progress_before(rig.world, rig.play);
         EXPECT_EQ(rig.play.game.tick.hero.has_reradazozi, c.want) << c.what;
+    }
+}
+
+// The grind boots and the Doviv-Oviv reach the hero the same way: the grind
+// boots from their owned byte, the Doviv-Oviv from the start state's own
+// flag. Each follows its source before every tick, set or cleared, and
+// neither is taken from the other's source.
+TEST(ProgressExchange, OwningTheGrindBootsAndTheDovivOvivFollowsTheStartStateBeforeEveryTick) {
+    struct Case {
+        const char* what;
+        uint8_t boots_byte, pack_item_byte, pack_flag, before, want_boots, want_pack;
+    };
+    const Case cases[] = {
+        {"the grind boots owned", 1, 0, 0, 0, 1, 0},
+        {"another count in their byte", 3, 0, 0, 0, 1, 0},
+        {"the Doviv-Oviv owned", 0, 0, 1, 0, 0, 1},
+        {"a flag byte above 1", 0, 0, 7, 0, 0, 1},
+        {"neither any longer", 0, 0, 0, 1, 0, 0},
+        {"the pack's owned byte is not the flag", 0, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        StartState start;
+        start.progress.owned_items[game::item_id::kGrindBoots] = c.boots_byte;
+        start.progress.owned_items[4] = c.pack_item_byte;
+        start.progress.owned_items[game::item_id::kReradazozi] = 1;  // the other boots do not count
+        progress_field::hydropack_owned(start.progress) = c.pack_flag;
+        ExchangeRig rig(start);
+        game::HeroRecord& hero = rig.play.game.tick.hero;
+        hero.equipment.grind_boots = c.before;
+        hero.has_hydro_pack = c.before;
+        rig.steps.progress_before(rig.world, rig.play);
+        EXPECT_EQ(hero.equipment.grind_boots, c.want_boots) << c.what;
+        EXPECT_EQ(hero.has_hydro_pack, c.want_pack) << c.what;
     }
 }
 
