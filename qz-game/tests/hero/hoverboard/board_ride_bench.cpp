@@ -11,19 +11,19 @@
 namespace qz::game {
 namespace {
 
-Ps2Float bench_f(float v) { return Ps2Float::from_host(v); }
+Ps2Float ride_bench_f(float v) { return Ps2Float::from_host(v); }
 
 void board_bench_rider(test::HeroRig& rig, bool air) {
     HeroRecord& hero = rig.hero;
     hero.state = air ? 108 : 107;
-    hero.board_gravity = bench_f(0.0061111115f);
-    hero.board_tilt = bench_f(1.2217305f);
+    hero.board_gravity = ride_bench_f(0.0061111115f);
+    hero.board_tilt = ride_bench_f(1.2217305f);
     hero.board_ride.boost_meter = 1000000;
-    hero.ground_normal = {bench_f(0.1f), bench_f(-0.2f), bench_f(0.9746794f), {}};
-    hero.effective_velocity = {bench_f(0.2f), bench_f(0.05f), bench_f(-0.01f), {}};
-    hero.stick = {bench_f(0.6f), bench_f(-0.4f)};
-    hero.stick_magnitude = bench_f(0.72f);
-    hero.ground_distance = bench_f(0.1f);
+    hero.ground_normal = {ride_bench_f(0.1f), ride_bench_f(-0.2f), ride_bench_f(0.9746794f), {}};
+    hero.effective_velocity = {ride_bench_f(0.2f), ride_bench_f(0.05f), ride_bench_f(-0.01f), {}};
+    hero.stick = {ride_bench_f(0.6f), ride_bench_f(-0.4f)};
+    hero.stick_magnitude = ride_bench_f(0.72f);
+    hero.ground_distance = ride_bench_f(0.1f);
     if (air) {
         hero.board_jump_frames = 5;
         hero.airborne_frames = 5;

@@ -26,7 +26,7 @@ namespace {
 using formats::test::f;
 
 constexpr float kFloor = test::kBoltFloor;
-constexpr uint64_t kTerminal = 1, kSecond = 2;
+constexpr uint64_t kTerminal = 1, kSecondTerminal = 2;
 constexpr float kTx = 20.0f, kTy = 20.0f;
 
 // Two terminals, at (20, 20) and (40, 20), six free slots, the hologram
@@ -38,7 +38,7 @@ struct TerminalLevel {
         t.scale = f(0.5f);
         b.level.classes->templates[kHologramClass] = t;
         put(kTerminal, kTx, kTy);
-        put(kSecond, 40.0f, kTy);
+        put(kSecondTerminal, 40.0f, kTy);
         b.level.hero.rotation.z = f(0.0f);
     }
     void put(uint64_t slot, float x, float y) {
@@ -87,15 +87,15 @@ TEST(Terminal, PulsesItsGlowAndTurnsItsHologramOncePerTerminalPerTick) {
     EXPECT_EQ(l.game().terminal_pulse, f(3.05f + 0.05f));
     const int32_t k = int32_t(host::sin_f32(3.05f + 0.05f) * 48.0f);
     EXPECT_EQ(l.m(kTerminal).colour_override, uint32_t(k * 0x010101 + 0x606060) | 0x80000000u);
-    l.run(1, kSecond);
+    l.run(1, kSecondTerminal);
     EXPECT_EQ(l.game().terminal_pulse, f(-3.14f));  // past 3.14
-    EXPECT_EQ(l.m(kSecond).colour_override, uint32_t(int32_t(host::sin_f32(-3.14f) * 48.0f) * 0x010101 + 0x606060) |
+    EXPECT_EQ(l.m(kSecondTerminal).colour_override, uint32_t(int32_t(host::sin_f32(-3.14f) * 48.0f) * 0x010101 + 0x606060) |
                                                  0x80000000u);
     EXPECT_EQ(l.game().spin_angles[0], f(0.02f));
     EXPECT_EQ(l.game().spin_angles[1], f(-0.02f));
     ASSERT_EQ(l.game().deferred.calls.size(), 2u);
     EXPECT_EQ(l.game().deferred.calls[0].kind, deferred_kind::kTerminal);
-    EXPECT_EQ(l.game().deferred.calls[1].argument, kSecond);
+    EXPECT_EQ(l.game().deferred.calls[1].argument, kSecondTerminal);
 }
 
 TEST(Terminal, WakesWithinEightAndSixteenAndSleepsBeyondTenAndEighteen) {
@@ -176,15 +176,15 @@ TEST(Terminal, WakesAndSleepsBlendingOverTenFrames) {
         l.run(1);
         l.m(kTerminal).state = row.from;
         l.m(kTerminal).anim.target_sequence = uint8_t(1 - row.sequence);
-        l.m(kSecond).anim = l.m(kTerminal).anim;
+        l.m(kSecondTerminal).anim = l.m(kTerminal).anim;
         l.b.hero_at(kTx - row.h, kTy, 0.0f);
         l.run(8);
         ASSERT_NE(l.m(kTerminal).state, row.from);
         // The same start made directly on the second terminal.
         ServicesContext ctx = l.b.context(8);
-        moby_play_anim(ctx, kSecond, row.sequence, 0, 10);
+        moby_play_anim(ctx, kSecondTerminal, row.sequence, 0, 10);
         EXPECT_EQ(l.m(kTerminal).anim.target_sequence, row.sequence);
-        EXPECT_EQ(l.m(kTerminal).anim.step, l.m(kSecond).anim.step) << int(row.sequence);
+        EXPECT_EQ(l.m(kTerminal).anim.step, l.m(kSecondTerminal).anim.step) << int(row.sequence);
     }
 }
 
@@ -309,7 +309,7 @@ void terminal_run_tick(TerminalLevel& l, uint64_t t) {
     l.b.hero_at(60.0f - 70.0f * s, kTy + 2.0f, 0.0f);
     ServicesContext ctx = l.b.context(t + 1);
     terminal_update(ctx, kTerminal);
-    terminal_update(ctx, kSecond);
+    terminal_update(ctx, kSecondTerminal);
 }
 
 void terminal_run_digest(Digest& d, const TerminalLevel& l) { test::digest_fields(d, l.b.level); }
