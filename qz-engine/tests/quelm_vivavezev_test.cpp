@@ -2,7 +2,8 @@
 // names a model, the hero given it. With the swing point hanging ahead of
 // him, a press of circle hooks it and swings him from it; without the
 // point, the same press leaves him standing. With a pull point ahead of him
-// instead, the hook pulls him to it.
+// instead, the hook pulls him to it. With the rope's texture in the level,
+// the picture of the swing shows the rope.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -54,9 +56,13 @@ struct QuelmDemoVivavezev : ::testing::Test {
         return run_folder({.vivavezev_model = true, .swing_point = swing_point}, frames, script);
     }
 
-    std::vector<VivaTraceTick> run_folder(const DemoVariant& folder, uint64_t frames, const std::string& script) {
+    // With `extra`, those switches over the traced run's; the run's last
+    // frame is captured to `dir / "last.png"`.
+    std::vector<VivaTraceTick> run_folder(const DemoVariant& folder, uint64_t frames, const std::string& script,
+                                          const std::map<std::string, std::string>& extra = {}) {
         write_demo_folder(data, folder);
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        for (const auto& [name, value] : extra) env[name] = value;
         env["QZ_LEVEL"] = "1";
         env["QZ_GIVE_ITEMS"] = std::to_string(D::kVivavezevItem);
         env["QZ_PLAY_SCRIPT"] = script;
@@ -175,6 +181,98 @@ TEST_F(QuelmDemoVivavezev, CircleWithThePullPointAheadPullsTheHeroToIt) {
     EXPECT_GT(flat(ticks[hook]) - flat(end), 8.0f) << end.tick.line;
     EXPECT_EQ(viva_digest_fold(ticks), 0x7de825a4b54e18cbull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
+}
+
+// ---- The rope in the picture ------------------------------------------------------
+
+// A pixel of the rope's colour: the ribbon is drawn unlit and opaque, so
+// its pixels keep the texture's colour.
+bool rope_coloured(const platform::PngPicture& p, size_t x, size_t y) {
+    const uint8_t* at = &p.pixels[(y * p.width + x) * p.channels];
+    for (size_t k = 0; k < 3; ++k)
+        if (std::abs(int(at[k]) - int(D::kRopeColour[k])) > 12) return false;
+    return true;
+}
+
+// The game camera's picture of frame `frame` of the swing run (circle held
+// from tick 60 to 100), with or without the rope's texture in the level.
+struct RopeShot {
+    std::vector<VivaTraceTick> ticks;
+    platform::PngPicture picture;
+};
+
+// How the picture with the rope's texture differs from the one without: the
+// pixels that differ, those of them not tinted by the rope, and the rows
+// the tinted ones span. Where the glow round the sky's light is added over
+// the rope its colour pales, but it stays tinted: green below red and
+// blue, and below the picture's green there without the rope.
+struct RopeDifference {
+    size_t changed = 0, untinted = 0, top = 0, bottom = 0;
+};
+RopeDifference rope_difference(const platform::PngPicture& with, const platform::PngPicture& without) {
+    RopeDifference d;
+    d.top = with.height;
+    for (size_t y = 0; y < with.height; ++y)
+        for (size_t x = 0; x < with.width; ++x) {
+            const size_t at = (y * with.width + x) * with.channels;
+            const uint8_t *w = &with.pixels[at], *o = &without.pixels[at];
+            if (std::equal(w, w + 3, o)) continue;
+            ++d.changed;
+            if (!(w[1] < o[1] && w[1] < std::min(w[0], w[2]))) {
+                ++d.untinted;
+                continue;
+            }
+            d.top = std::min(d.top, y);
+            d.bottom = std::max(d.bottom, y);
+        }
+    return d;
+}
+
+// Frames of the swing run with the rope's texture and without it: before
+// the press, in the swing, and after he let go. The texture changes nothing
+// in the game (the ticks' digests). In the swing the rope shows as a long
+// thin line of its colour (from his hand up to the point, a tenth of a unit
+// wide), and the picture changes nowhere else; before and after it the
+// pictures are the same.
+TEST_F(QuelmDemoVivavezev, TheSwingShowsTheRope) {
+    const auto shoot = [&](uint64_t frame, bool texture) {
+        RopeShot shot;
+        shot.ticks = run_folder({.vivavezev_model = true, .swing_point = true, .vivavezev_rope_texture = texture},
+                                frame, "60-100:press circle", {{"QZ_PLAY_FLY", "0"}});
+        auto png = platform::read_png(dir / "last.png");
+        EXPECT_TRUE(png.ok()) << "frame " << frame;
+        if (png.ok()) shot.picture = std::move(png).value();
+        return shot;
+    };
+    struct Case {
+        uint64_t frame;
+        bool swinging;
+    };
+    static constexpr Case kCases[] = {{40, false}, {80, true}, {120, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(fmt::format("frame {}", c.frame));
+        const RopeShot with = shoot(c.frame, true), without = shoot(c.frame, false);
+        ASSERT_FALSE(with.picture.pixels.empty());
+        ASSERT_EQ(with.picture.pixels.size(), without.picture.pixels.size());
+        ASSERT_FALSE(with.ticks.empty());
+        ASSERT_EQ(with.ticks.size(), without.ticks.size());
+        for (size_t k = 0; k < with.ticks.size(); ++k)
+            ASSERT_EQ(with.ticks[k].tick.digest, without.ticks[k].tick.digest) << with.ticks[k].tick.line;
+        EXPECT_EQ(with.ticks.back().tick.state == kVivaSwingState, c.swinging) << with.ticks.back().tick.line;
+        const RopeDifference d = rope_difference(with.picture, without.picture);
+        if (!c.swinging) {
+            EXPECT_EQ(d.changed, 0u) << "the rope is in";
+            continue;
+        }
+        size_t exact = 0;
+        for (size_t y = 0; y < with.picture.height; ++y)
+            for (size_t x = 0; x < with.picture.width; ++x) exact += rope_coloured(with.picture, x, y);
+        EXPECT_GE(exact, 60u) << "the rope's own colour";
+        EXPECT_EQ(d.untinted, 0u) << "the texture changed the picture off the rope";
+        ASSERT_GE(d.bottom - std::min(d.top, d.bottom), with.picture.height / 8)
+            << "rows " << d.top << " to " << d.bottom;
+        EXPECT_LE(d.changed, 10 * (d.bottom - d.top + 1)) << "a thin line";
+    }
 }
 
 }  // namespace

@@ -3580,7 +3580,9 @@ void add_demo_particle_textures(ft::CoreWriter& core) {
 // than the one before. The pool's folder adds the pool's level FX textures
 // (kPitLiquidTextures: 8 x 8 texels on a palette of their own: a dark
 // teal, a checker of 2-texel squares in two blues, light diagonal ripples
-// on black), the records between them empty.
+// on black), the records between them empty. With `rope`, the rope's
+// texture (kRopeTexture: 8 x 8 texels of kRopeColour on a palette of its
+// own) follows the sea's pictures, the records between them empty.
 // An FX texture record: palette, pixels, width, height (-1, -1, 0, 0: none).
 formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width, int32_t height) {
     formats::Record16 r;
@@ -3590,7 +3592,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
     return r;
 }
 
-void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind) {
+void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -3606,6 +3608,16 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind) {
         core.fx_textures.push_back(demo_fx_record(palette, int32_t(bank.size()), 64, 64));
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) bank.push_back(uint8_t(((x + 2 * n) / 8 + y / 8) % 2));
+    }
+    if (rope) {
+        const std::vector<ft::Rgba> colour = {{D::kRopeColour[0], D::kRopeColour[1], D::kRopeColour[2], 0x80}};
+        const int32_t rope_palette = int32_t(bank.size());
+        const std::vector<uint8_t> rope_bytes = ft::console_palette(colour);
+        bank.insert(bank.end(), rope_bytes.begin(), rope_bytes.end());
+        while (core.fx_textures.size() < D::kRopeTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kRopeTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(rope_palette, int32_t(bank.size()), 8, 8));
+        bank.insert(bank.end(), 64, uint8_t{0});
     }
     if (kind == DemoSeaKind::kPool) {
         const std::vector<ft::Rgba> pool = {
@@ -3630,14 +3642,14 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind) {
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
-void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model) {
+void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind);
+    add_demo_sea_pictures(core, kind, rope_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -4025,9 +4037,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model,
+                      rope_texture = variant.vivavezev_rope_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model);
+        edit_core(core, kind, wrench_model, rope_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());

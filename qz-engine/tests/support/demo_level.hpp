@@ -822,6 +822,10 @@ struct DemoLevel {
     // nearest pull and within its reach and cone.
     static constexpr uint16_t kPullPointClass = 758;
     static constexpr std::array<float, 3> kPullPointSpot = {66.0f, 48.0f, 21.0f};
+    // With `vivavezev_rope_texture`, FX texture kRopeTexture (the one the
+    // Vivavezev's rope is drawn with) is 8 x 8 texels of kRopeColour, opaque.
+    static constexpr uint16_t kRopeTexture = 15;
+    static constexpr std::array<uint8_t, 3> kRopeColour = {250, 20, 230};
     // The Dezuz Urarador (item kDetectorItem, with `detector_treasure`): its
     // definition names the Roridev's model, with its hold flags; a buried
     // treasure (a hidden dispenser, class kDispenserClass, with no area and no
@@ -1192,6 +1196,9 @@ struct DemoVariant {
     // treasure too: kPullPointClass at kPullPointSpot), its routine the swing
     // point's, in the level's program and the level-3 reference program.
     bool pull_point = false;
+    // The FX bank also holds the rope texture (kRopeTexture, the records
+    // before it past the sea's pictures empty).
+    bool vivavezev_rope_texture = false;
     // The Vazor-e-Vid's definition (item kMorphRayItem) names a model, the
     // Roridev's, with its hold flags.
     bool morph_ray_model = false;
