@@ -235,10 +235,13 @@ RopeDifference rope_difference(const platform::PngPicture& with, const platform:
 // wide), and the picture changes nowhere else; before and after it the
 // pictures are the same.
 TEST_F(QuelmDemoVivavezev, TheSwingShowsTheRope) {
+    // The console's anti-alias blits are left out: they soften the rope's
+    // edges into the pixels beside it, which this compares as drawn.
     const auto shoot = [&](uint64_t frame, bool texture) {
         RopeShot shot;
         shot.ticks = run_folder({.vivavezev_model = true, .swing_point = true, .vivavezev_rope_texture = texture},
-                                frame, "60-100:press circle", {{"QZ_PLAY_FLY", "0"}});
+                                frame, "60-100:press circle",
+                                {{"QZ_PLAY_FLY", "0"}, {"QZ_GFX_ANTI_ALIASING", "off"}});
         auto png = platform::read_png(dir / "last.png");
         EXPECT_TRUE(png.ok()) << "frame " << frame;
         if (png.ok()) shot.picture = std::move(png).value();
