@@ -140,7 +140,7 @@ uint32_t map_reveal(MapState& state, const MapHeroRecord& hero, MapConditions& c
             const float dx = 15.5f - static_cast<float>(x - px + 15);
             const float dy = 15.5f - static_cast<float>(y - py + 15);
             if (dx * dx + dy * dy > 256.0f) continue;
-            const uint8_t cls = pixel < classes.size() ? classes[pixel] : 0;
+            const uint8_t cls = pixel < classes.size() ? at(classes, pixel) : 0;
             if (!at(open, cls & 0x0fu)) continue;
             byte = static_cast<uint8_t>(byte & ~mask);
             ++cleared;

@@ -66,6 +66,7 @@ TEST(MapHeroPixel, TheTransformThenTheRoundTripThroughOneIn512) {
         {"x 2 + 10, y 3 - 7", 4, 0, 50.25f, 20.75f, {110, 55}},
         {"truncated toward zero", 4, 0, -5.4f, 2.6f, {-0, 0}},
         {"level 19 uses level 0's entry", 19, 0, 1, 1, {1, 1}},
+        {"level 18 has its own entry", 18, 0, 1, 1, {6, 9}},
         {"NaN gives 0", 4, 0, kNan, kNan, {0, 0}},
         {"too large gives the largest", 4, 0, kInf, -kInf, {INT32_MAX, INT32_MIN}},
         {"level 6 rotated: y and x swapped", 6, 1, 10, 20, {20 * 3 + 1053, 740 - 10 * 2}},
@@ -75,6 +76,7 @@ TEST(MapHeroPixel, TheTransformThenTheRoundTripThroughOneIn512) {
     std::vector<uint8_t> block = test::map_tables_block_for(4, {10, 2, -7, 3});
     test::map_put_transform(block, 6, {1, 2, 5, 3});
     test::map_put_transform(block, 0, {0, 1, 0, 1});
+    test::map_put_transform(block, 18, {4, 2, 6, 3});
     for (const Case& c : cases) {
         MapState s = map_load(block, c.level, 0, std::nullopt, {});
         MapHeroRecord h = map_hero_at(c.x, c.y, 0, c.level);
@@ -126,6 +128,25 @@ uint32_t naive_reveal(std::vector<uint8_t>& fog, const std::vector<uint8_t>& cla
             ++n;
         }
     return n;
+}
+
+// The conditions see the hero's pixel plus one; classes shorter than the
+// map leave the pixels past them in class 0.
+TEST(MapReveal, ThePixelTheConditionsSeeAndShortClasses) {
+    MapState s = full_map(1, {0, 1, 0, 1}, {{1, MapRule{0, 0, 1u << 8, 0}}}, 1);
+    RecordingConditions conditions;
+    conditions.no = {0x25cc08};  // class 1 shut
+    std::vector<uint8_t> classes = *s.classes;
+    classes.resize(size_t{100} * kMapSide + 100);  // ends at the hero's pixel
+    s.classes = std::make_shared<const std::vector<uint8_t>>(classes);
+    std::vector<uint8_t> model = s.fog;
+    std::array<bool, 16> open{};
+    open[0] = true;
+    const uint32_t want = naive_reveal(model, classes, open, 100, 100);
+    EXPECT_GT(want, 0u);
+    EXPECT_EQ(map_reveal(s, map_hero_at(100.5f, 100.25f), conditions), want);
+    EXPECT_EQ(s.fog, model);
+    EXPECT_EQ(conditions.pixels, (std::vector<std::array<int32_t, 2>>{{101, 101}}));
 }
 
 TEST(MapReveal, MatchesThePlainModelOnRandomMaps) {

@@ -285,6 +285,42 @@ TEST(HelpQueue, MovesToTheEndAndDropsWhenFull) {
     EXPECT_EQ(q.entries[0], 3);
 }
 
+// The count is the queue's length: entries past it are stale and never
+// matched, a negative count is an empty queue and one past 150 a full one.
+TEST(HelpQueue, TheCountBoundsTheQueue) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::vector<uint8_t> entries;  // the queue's first entries; the rest 0
+        int16_t id;
+        int32_t want_count;
+        std::vector<uint8_t> want;  // the first entries after the call
+        int where;                  // the place of the id's index, -1 none
+    };
+    const Case cases[] = {
+        {"a stale entry past the count is not the id's", 1, {5, 7}, 1007, 2, {5, 7}, 1},
+        {"a negative count is an empty queue", -3, {7, 9}, 1009, 1, {9, 9}, 0},
+        {"a count past 150 moves within the 150", 400, {2, 4, 6}, 1004, 400, {2, 6, 0}, 149},
+        {"and drops an index not in them", 400, {2, 4}, 1009, 400, {2, 4, 0}, -1},
+    };
+    std::vector<uint16_t> table;
+    for (uint16_t i = 0; i < 20; ++i) table.insert(table.end(), {static_cast<uint16_t>(1000 + i), 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState game;
+        game.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        HelpQueue& q = game.help_state.queue;
+        q.count = c.count;
+        std::copy(c.entries.begin(), c.entries.end(), q.entries.begin());
+        queue_help_message(game, c.id);
+        EXPECT_EQ(q.count, c.want_count);
+        EXPECT_EQ(std::vector<uint8_t>(q.entries.begin(), q.entries.begin() + std::ssize(c.want)), c.want);
+        const auto index = static_cast<uint8_t>(c.id - 1000);
+        if (c.where >= 0) EXPECT_EQ(q.entries[static_cast<size_t>(c.where)], index);
+        else EXPECT_EQ(std::count(q.entries.begin(), q.entries.end(), index), 0);
+    }
+}
+
 TEST(EventRing, PushFiveKeepsTheLast1024) {
     EventRing ring;
     const EventReply reply = event_ring_push5(ring, 7, 8, 9);

@@ -66,6 +66,29 @@ TEST(CollectMapRecords, ReadsEachLabelInTheMovedProgramUntilTheFirstMissingOne) 
               (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
 }
 
+// A label whose section ends exactly one record on is read: small data ends
+// 12 bytes past gp_var, and 52 more bytes make it 64.
+TEST(CollectMapRecords, ALabelOneRecordBeforeItsSectionsEndIsRead) {
+    formats::testing::OverlayProgramLayout ref_layout = formats::testing::reference_layout();
+    formats::testing::OverlayProgramLayout moved_layout = formats::testing::moved_layout();
+    ref_layout.extra_sdata = moved_layout.extra_sdata = "    .space 52\n";
+    const BuiltProgram* ref = formats::testing::overlay_program("map_records_edge_ref", ref_layout);
+    const BuiltProgram* moved = formats::testing::overlay_program("map_records_edge_moved", moved_layout);
+    ASSERT_TRUE(ref && moved);
+    formats::CodeMatch match = formats::code_match_new(ref->loaded, moved->loaded);
+    const std::vector<MapRecordSource> sources = {{ref->at("gp_var"), 4}};
+    const CollectedMapRecords got = collect_map_records(match, sources);
+    EXPECT_EQ(got.error, std::nullopt);
+    ASSERT_EQ(got.records.size(), 1u);
+    MapRecord want;
+    want.bytes[0] = 11;
+    want.bytes[4] = 12;
+    want.bytes[8] = 13;
+    want.tag = 4;
+    EXPECT_EQ(got.records[0], want);
+    EXPECT_EQ(map_record_bytes_at(*moved, moved->at("gp_var")), std::vector<uint8_t>(want.bytes.begin(), want.bytes.end()));
+}
+
 TEST(MergeMapBytes, EachByteFromTheListItsMaskBitNames) {
     const std::vector<uint8_t> first = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
     const std::vector<uint8_t> second = {90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101};

@@ -96,6 +96,7 @@ TEST(MapWidgetStep, R1AndL1WalkTheMapIdsUpToTheFirstZero) {
         {"R1 to the next id", 5, kPadR1, 8},
         {"R1 on the last id keeps it", 8, kPadR1, 8},
         {"L1 to the id before", 8, kPadL1, 5},
+        {"L1 from the second id to the first", 5, kPadL1, 3},
         {"L1 on the first id keeps it", 3, kPadL1, 3},
         {"an id past the 0 is not found", 9, kPadL1, 9},
         {"an id not in the list", 4, kPadR1, 4},
