@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/env.hpp"
@@ -65,12 +66,12 @@ std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text) 
         if (count == out.size() || piece.empty()) return std::nullopt;
         // A decimal number with an optional sign; "inf" and "nan" are not numbers here.
         std::string_view body = piece;
-        if (body[0] == '+' || body[0] == '-') body.remove_prefix(1);
+        if (body.starts_with('+') || body.starts_with('-')) body.remove_prefix(1);
         if (body.empty() || !(body[0] == '.' || (body[0] >= '0' && body[0] <= '9'))) return std::nullopt;
         // A tiny value reads as 0; one that would be infinite is no position.
         const std::optional<float> v = parse_decimal_f32(piece);
         if (!v || !std::isfinite(*v)) return std::nullopt;
-        out[count++] = *v;
+        qz::at(out, count++) = *v;
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }

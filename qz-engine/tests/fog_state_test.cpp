@@ -94,6 +94,8 @@ TEST(Fog, CameraNumbers) {
     using Six = std::optional<std::array<float, 6>>;
     EXPECT_EQ(parse_camera_numbers("1,2,3,4,5,6"), (Six{{1, 2, 3, 4, 5, 6}}));
     EXPECT_EQ(parse_camera_numbers(" -1.5 , +2, .5, 3., 1e2 ,-0 "), (Six{{-1.5f, 2, 0.5f, 3, 100, -0.0f}}));
+    // The first and last digits both open a number.
+    EXPECT_EQ(parse_camera_numbers("9,-9.5,+90,0,09,99e1"), (Six{{9, -9.5f, 90, 0, 9, 990}}));
     // Too small for a float: 0, as a decimal parse rounds it.
     EXPECT_EQ(parse_camera_numbers("1e-50,-1e-400,3,4,5,6"), (Six{{0, -0.0f, 3, 4, 5, 6}}));
     for (const char* bad : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,", "1,2,3,4,5,x", "1,2,3,4,5,inf",

@@ -27,7 +27,9 @@ struct FlameRig {
     explicit FlameRig(size_t points = kFlameTablePoints, size_t colours = kFlameTablePoints,
                       size_t uvs = kFlameTablePoints) {
         FlameTables t;
-        for (size_t i = 0; i < points; ++i) t.positions.push_back({rf(0.0f), rf(0.0f), rf(float(i) * 0.01f)});
+        // x and y apart (and exact in binary) so each lane is seen on its own axis.
+        for (size_t i = 0; i < points; ++i)
+            t.positions.push_back({rf(float(i) / 64.0f), rf(-float(i) / 32.0f), rf(float(i) * 0.01f)});
         for (size_t i = 0; i < colours; ++i) t.colours.push_back(0x80000000u | uint32_t(i));
         for (size_t i = 0; i < uvs; ++i) t.uvs.push_back({rf(float(i)), rf(-1.0f)});
         for (size_t r = 0; r < 4; ++r) {
@@ -176,12 +178,13 @@ TEST(ThrusterFlamePrims, FrameAndTheThreeGroups) {
         EXPECT_EQ(colour.w, 0x7F / 128.0f);
     }
 
-    // The strip: point i at Q + (0, 0, 0.01 i x 2) in the flame frame, so
-    // 0.02 i along D; points 0..147 and 146..195.
+    // The strip: point i at Q + (i / 64, -i / 32, 0.01 i) x 2 in the flame
+    // frame, so i / 32 along S, -i / 16 along U and 0.02 i along D; points
+    // 0..147 and 146..195.
     const MeshBuffers& s = out[2].buffers;
     ASSERT_EQ(s.vertex_count(), 148u + 50u);
-    expect_near(render_of(s.positions[10]), {10, 20, 30.5f - 0.2f}, "strip point 10");
-    expect_near(render_of(s.positions[148]), {10, 20, 30.5f - 0.02f * 146}, "second strip's first point");
+    expect_near(render_of(s.positions[10]), {10.3125f, 19.375f, 30.5f - 0.2f}, "strip point 10");
+    expect_near(render_of(s.positions[148]), {14.5625f, 10.875f, 30.5f - 0.02f * 146}, "second strip's first point");
     EXPECT_EQ(s.indices.size(), 3u * (146 + 48));
     EXPECT_EQ(s.uvs[148].x, 146.0f);
     EXPECT_EQ(s.uvs[148].y, -1.0f - 0.025f);

@@ -86,29 +86,37 @@ TEST(ArcQuads, AGeneralFrameKeepsItsProperties) {
 }
 
 TEST(ArcQuads, SixQuadsThroughTheFrame) {
-    const ArcRecord arc = along_x(arc_vec(1, 2, 3));
-    const ArcFrame f = arc_frame(arc);
-    const FxPrimBatch b = build_arc_quads(arc);
-    EXPECT_EQ(b.texture, 14u);
-    EXPECT_EQ(b.flag_a, 1);
-    EXPECT_EQ(b.flag_b, 0);
-    ASSERT_EQ(b.prims.size(), 6u);
-    const auto shape = arc_shape(f.r[1], f.r[2]);
-    for (size_t q = 0; q < 6; ++q) {
-        const FxPrim& p = b.prims[q];
-        EXPECT_EQ(p.colours, (std::array<uint32_t, 4>{0x3FF08080u, 0x3FF08080u, 0x3FF08030u, 0x3FF08030u})) << q;
-        EXPECT_EQ(p.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}})) << q;
-        for (size_t k = 0; k < 4; ++k) {
-            const ArcPoint3& t = shape[q][k];
-            for (size_t i = 0; i < 3; ++i) {
-                const float want = f.origin[i] + t[0] * f.r[i] + t[1] * f.s[i] + t[2] * f.u[i];
-                EXPECT_EQ(p.corners[k][i], want) << q << " " << k << " " << i;
+    // Along X the turned direction has R.z = 0; the general record gives R.y
+    // and R.z both away from zero, so both bend terms of the middle rows count.
+    const ArcRecord general{arc_vec(0.6f, 0.2f, -0.4f), arc_vec(0.1f, 0.9f, 0.2f), arc_vec(0.3f, -0.5f, 0.8f),
+                            arc_vec(1, 2, 3)};
+    for (const ArcRecord& arc : {along_x(arc_vec(1, 2, 3)), general}) {
+        const ArcFrame f = arc_frame(arc);
+        ASSERT_GT(std::fabs(f.r[1]), 0.01f);
+        const FxPrimBatch b = build_arc_quads(arc);
+        EXPECT_EQ(b.texture, 14u);
+        EXPECT_EQ(b.flag_a, 1);
+        EXPECT_EQ(b.flag_b, 0);
+        ASSERT_EQ(b.prims.size(), 6u);
+        const auto shape = arc_shape(f.r[1], f.r[2]);
+        for (size_t q = 0; q < 6; ++q) {
+            const FxPrim& p = b.prims[q];
+            EXPECT_EQ(p.colours, (std::array<uint32_t, 4>{0x3FF08080u, 0x3FF08080u, 0x3FF08030u, 0x3FF08030u})) << q;
+            EXPECT_EQ(p.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}})) << q;
+            for (size_t k = 0; k < 4; ++k) {
+                const ArcPoint3& t = shape[q][k];
+                for (size_t i = 0; i < 3; ++i) {
+                    const float want = f.origin[i] + t[0] * f.r[i] + t[1] * f.s[i] + t[2] * f.u[i];
+                    EXPECT_EQ(p.corners[k][i], want) << q << " " << k << " " << i;
+                }
             }
         }
+        // The ribbons leave the origin and come back to the axis at t = 3.
+        EXPECT_EQ(b.prims[0].corners[0], (ArcPoint3{1, 2, 3}));
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(b.prims[5].corners[1][i], f.origin[i] + 3 * f.r[i], 1e-5f);
     }
-    // The ribbons leave the origin and come back to the axis at t = 3.
-    EXPECT_EQ(b.prims[0].corners[0], (ArcPoint3{1, 2, 3}));
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(b.prims[5].corners[1][i], f.origin[i] + 3 * f.r[i], 1e-6f);
+    // The general frame bends out of the R-S plane.
+    EXPECT_GT(std::fabs(arc_frame(general).r[2]), 0.01f);
 }
 
 TEST(ArcQuads, AZeroReferenceCollapsesOntoTheLine) {

@@ -10,14 +10,17 @@ namespace qz::game {
 namespace {
 
 // A tube along x: ring j a circle of radius 1 + j / 4 at x = j, twisted a
-// little per ring, with its own u start and light.
-SuckVortex sv_tube() {
+// little per ring, with its own u start and light. A shear leans each ring
+// (x grows with y), so the edges along a ring step in x as well.
+SuckVortex sv_tube(double shear = 0.0) {
     SuckVortex v;
     for (size_t j = 0; j < kVortexSpinePoints; ++j) {
         const double r = 1.0 + static_cast<double>(j) / 4.0;
         for (size_t k = 0; k < kVortexRingPoints; ++k) {
             const double a = 2.0 * std::numbers::pi * static_cast<double>(k) / 20.0 + 0.05 * static_cast<double>(j);
-            v.rings[j][k] = {static_cast<float>(j), static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))};
+            const double y = r * std::cos(a);
+            v.rings[j][k] = {static_cast<float>(static_cast<double>(j) + shear * y), static_cast<float>(y),
+                             static_cast<float>(r * std::sin(a))};
         }
         v.ring_phase[j] = 0.125f * static_cast<float>(j);
         v.ring_light[j] = static_cast<int16_t>(10 * j);
@@ -52,13 +55,14 @@ std::vector<SvPlainQuad> sv_plain_facing(const SuckVortex& v, const VortexVec& e
 }
 
 TEST(SuckVortexMesh, TheSegmentsFacingTheEyeAsThePlainModel) {
-    const SuckVortex v = sv_tube();
     const VortexVec eyes[] = {{-20, 0, 0}, {30, 0, 0}, {4, 0, 0}, {4, 30, 0}, {4, 0, -30}, {-5, 7, 3}, {12, -2, 9}};
     size_t partial = 0;
+    for (const double shear : {0.0, 0.6})
     for (const VortexVec& e : eyes) {
+        const SuckVortex v = sv_tube(shear);
         const std::vector<FxPrim> quads = build_suck_vortex_mesh(v, e);
         const std::vector<SvPlainQuad> want = sv_plain_facing(v, e);
-        ASSERT_EQ(quads.size(), want.size()) << e[0] << " " << e[1] << " " << e[2];
+        ASSERT_EQ(quads.size(), want.size()) << shear << ": " << e[0] << " " << e[1] << " " << e[2];
         if (!want.empty() && want.size() < 180) ++partial;
         for (size_t i = 0; i < want.size(); ++i) {
             const size_t j = want[i].strip, s = want[i].segment;
@@ -83,7 +87,7 @@ TEST(SuckVortexMesh, TheSegmentsFacingTheEyeAsThePlainModel) {
                 << j << " " << s;
         }
     }
-    EXPECT_GE(partial, 3u) << "the eyes beside the tube see part of it";
+    EXPECT_GE(partial, 6u) << "the eyes beside the tubes see part of them";
 }
 
 TEST(SuckVortexMesh, RingLightsAreHeldToZeroThroughSixtyFour) {

@@ -215,8 +215,10 @@ TEST(ScreenStatic, QuadsColumnByColumnWithTwoDrawsEach) {
         int32_t countdown;
         uint32_t alpha;
     };
-    // alpha = int(v * 127.5 / 90); only its low 8 bits reach the colour.
-    for (const Case c : {Case{90, 127}, Case{45, 63}, Case{0, 0}, Case{200, 283 & 0xff}, Case{-10, uint32_t(-14) & 0xff}}) {
+    // alpha = int(v * 127.5 / 90); only its low 8 bits reach the colour. At 79
+    // the quotient is 111.92, just short of the next step.
+    for (const Case c : {Case{90, 127}, Case{45, 63}, Case{0, 0}, Case{79, 111}, Case{200, 283 & 0xff},
+                         Case{-10, uint32_t(-14) & 0xff}}) {
         pvar_write_u32(level.table, 1, 320, uint32_t(c.countdown));
         const uint32_t before = level.seed;
         ServicesContext ctx = level.context(33);
