@@ -55,6 +55,7 @@ TEST_F(UiLayoutTest, RectanglesFromPixelsAndSharesOfTheParent) {
         {full(), {Val::px(30), Val{}, Val{}, Val::px(40)}, {30, 0, 770, 40}},
         // A size below zero is none.
         {{Val::px(0), Val::px(0), Val::px(-5), Val::px(10)}, full(), {0, 0, 0, 10}},
+        {{Val::px(0), Val::px(0), Val::px(10), Val::px(-5)}, full(), {0, 0, 10, 0}},
     };
     for (const Case& c : cases) {
         const Entity p = node(c.parent, 0);
@@ -180,6 +181,40 @@ TEST(UiViewMatrices, PixelsYDownMapToTheView) {
     EXPECT_FLOAT_EQ(a.y, 50);
     EXPECT_FLOAT_EQ(b.x, 300);
     EXPECT_FLOAT_EQ(b.y, 90);
+}
+
+// An image node's source rectangle (in the image's pixels) is its quad's uv
+// rectangle: offset and size as shares of the image; without a source, or
+// without the image, the whole image.
+TEST_F(UiLayoutTest, AnImageNodesSourceGivesItsUvRectangle) {
+    const Entity cam = camera(0);
+    world.insert(cam, DefaultUiCamera{});
+    Images images;
+    Image picture;
+    picture.width = 40;
+    picture.height = 80;
+    picture.pixels.assign(40 * 80 * 4, 0);
+    const ImageHandle known = images.add(std::move(picture));
+    world.insert_resource(std::move(images));
+    struct Case {
+        ImageHandle image;
+        std::optional<std::array<float, 4>> source;
+        std::array<float, 4> want;
+    };
+    const Case cases[] = {
+        {known, std::nullopt, {0, 0, 1, 1}},
+        {known, std::array<float, 4>{10, 20, 30, 60}, {0.25f, 0.25f, 0.5f, 0.5f}},
+        {known, std::array<float, 4>{0, 0, 40, 80}, {0, 0, 1, 1}},
+        {ImageHandle{999}, std::array<float, 4>{10, 20, 30, 60}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const Entity e = node(full(), 0);
+        world.insert(e, UiImageNode{c.image, c.source});
+        const std::vector<UiDraw> draws = ui_draws_for_camera(world, cam, {800, 600});
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].uv, c.want) << c.source.has_value();
+        world.despawn(e);
+    }
 }
 
 }  // namespace

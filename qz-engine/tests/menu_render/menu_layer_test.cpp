@@ -315,5 +315,57 @@ TEST(FrameMobyLayerTest, SlotsShowWithTheOpenPanelFramesPosedAndPlacedByTheBase)
     EXPECT_FALSE(m.w.alive(cam));
 }
 
+// Without the renderer's buffers the slots still follow the frames; nothing
+// is posed or placed.
+TEST(FrameMobyLayerTest, WithoutTheRenderersBuffersTheSlotsStillShow) {
+    FrameMobyLayer m;
+    m.rt().frame_mobys->group.reset();
+    m.rt().mode = 3;
+    m.menu().slot6_shown = 1;
+    const uint64_t v_instances = m.version(m.instances), v_palette = m.version(m.palette);
+    menu_layer_system(m.w);
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(m.slot(i), Visibility::Inherited) << i;
+    EXPECT_EQ(m.version(m.instances), v_instances);
+    EXPECT_EQ(m.version(m.palette), v_palette);
+}
+
+// A layer camera whose clear was changed gets the menu's clear back; the
+// frame camera follows the world camera when it moves.
+TEST(FrameMobyLayerTest, TheCamerasAreSetAgainWhenTheyDiffer) {
+    FrameMobyLayer m;
+    m.rt().mode = 3;
+    m.w.get_mut<platform::Camera>(*m.rt().layer_camera)->clear = platform::ClearColorConfig::none();
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.camera().clear.mode, platform::ClearColorConfig::Mode::Custom);
+    EXPECT_EQ(m.camera().clear.colour.a, 0.375f);
+    ASSERT_TRUE(m.rt().frame_camera);
+    const Entity frame_camera = *m.rt().frame_camera;
+    m.w.get_mut<platform::Transform>(m.world_camera)->translation = {11, 20, 30};
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.w.get<platform::Transform>(frame_camera)->translation, (platform::Vec3{11, 20, 30}));
+    m.w.get_mut<platform::Transform>(m.world_camera)->scale = {2, 2, 2};
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.w.get<platform::Transform>(frame_camera)->scale, (platform::Vec3{2, 2, 2}));
+}
+
+// A slot's pose is written only when it fits whole in the palette buffer:
+// the last slot's one matrix ending at the buffer's end is written.
+TEST(FrameMobyLayerTest, APoseIsWrittenOnlyWhenItFitsTheBuffer) {
+    const size_t last = 13 * 2 * 64;
+    for (const size_t size : {last + 64, last + 63}) {
+        FrameMobyLayer m;
+        m.w.res_mut<platform::StorageBuffers>().get_mut(m.palette)->bytes.assign(size, 0);
+        m.rt().mode = 3;
+        menu_layer_system(m.w);
+        const std::vector<uint8_t>& joints = m.bytes(m.palette);
+        ASSERT_EQ(joints.size(), size);
+        float first = 0;
+        std::memcpy(&first, joints.data() + last, 4);
+        EXPECT_EQ(first, size == last + 64 ? 1.0f : 0.0f) << size;
+        std::memcpy(&first, joints.data() + 12 * 2 * 64, 4);
+        EXPECT_EQ(first, 1.0f) << size;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::menu_render

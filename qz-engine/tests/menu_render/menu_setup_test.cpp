@@ -383,6 +383,22 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
         menu_snapshot_system(w);
         EXPECT_EQ(*w.get<platform::Visibility>(node), c.want) << c.drawn << " " << int(c.valid);
     }
+    // A node without a visibility is left as it is.
+    platform::World w;
+    const platform::Entity node = w.spawn();
+    MenuRt menus;
+    menus.mode = 3;
+    menus.snapshot_valid = 1;
+    menus.snapshot_node = node;
+    menus.draw_list = {game::menu_item::Snapshot{}};
+    w.insert_resource(std::move(menus));
+    w.insert_resource(SnapshotRequest{});
+    w.insert_resource(Hud2dHook{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.get<platform::Visibility>(node), nullptr);
 }
 
 // The menu's HUD pictures: each frame advances the use stamp; the map

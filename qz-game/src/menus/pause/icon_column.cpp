@@ -20,7 +20,7 @@ uint16_t icon_item_half(const PauseMenu& menu, int64_t item, size_t offset) {
 }
 
 bool icon_owned(const MenuGameView& game, int64_t item) {
-    return item >= 0 && item <= 36 && game.owned[static_cast<size_t>(item)] != 0;
+    return item >= 0 && item <= 36 && at(game.owned, static_cast<size_t>(item)) != 0;
 }
 
 // The owned items of a source list: their entries, and per entry the

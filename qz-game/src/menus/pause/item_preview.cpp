@@ -28,7 +28,7 @@ int64_t preview_focused(const PauseMenu& menu) {
 }
 
 bool preview_owned(const MenuGameView& game, int64_t item) {
-    return item >= 0 && item <= 36 && game.owned[static_cast<size_t>(item)] != 0;
+    return item >= 0 && item <= 36 && at(game.owned, static_cast<size_t>(item)) != 0;
 }
 
 float preview_angle(const WidgetEntry& e, size_t word) { return std::bit_cast<float>(at(e.payload, word)); }

@@ -16,7 +16,7 @@ namespace qz::game {
 namespace {
 
 constexpr uint32_t kGridPage = 0x1B7000, kGridA = 0x1B7100, kGridB = 0x1B7200, kGridC = 0x1B7300,
-                   kGridList = 0x1B7400, kGridPageLink = 0x1B7500;
+                   kGridList = 0x1B7400, kGridPageLink = 0x1B7500, kGridD = 0x1B7600, kGridE = 0x1B7700;
 
 WidgetEntry grid_widget(int32_t columns, int32_t rows, uint32_t up = 0, uint32_t down = 0, uint32_t left = 0,
                         uint32_t right = 0) {
@@ -29,7 +29,8 @@ WidgetEntry grid_widget(int32_t columns, int32_t rows, uint32_t up = 0, uint32_t
     return w;
 }
 
-// Grid A (5 x 2) under grid B (3 x 2), over grid C (3 x 1), a list left of A.
+// Grid A (5 x 2) under grid B (3 x 2), over grid C (3 x 1), a list left of A;
+// apart, grid E (4 x 1) over grid D (2 x 1).
 PauseMenu grid_menu() {
     PauseMenu m;
     m.current_page = kGridPage;
@@ -38,6 +39,8 @@ PauseMenu grid_menu() {
     m.widget_map[kGridB] = grid_widget(3, 2, 0, kGridA);
     m.widget_map[kGridC] = grid_widget(3, 1, kGridA, 0);
     m.widget_map[kGridList].kind = 0;
+    m.widget_map[kGridE] = grid_widget(4, 1, 0, kGridD);
+    m.widget_map[kGridD] = grid_widget(2, 1, kGridE, 0);
     m.style.menu_colour = 0x80102030;
     return m;
 }
@@ -73,6 +76,7 @@ TEST(ItemGrid, MovesStayInsideOrFollowTheLinks) {
         {"down from 3 columns into 5", kGridB, 3, kPadDown, 0, 3, kGridA, 1, true},
         {"down from 3 columns, column 2", kGridB, 5, kPadDown, 0, 5, kGridA, 3, true},
         {"up from 1 row of 3 into 5", kGridC, 2, kPadUp, 0, 2, kGridA, 8, true},
+        {"down from 4 columns into 2, column 3", kGridE, 3, kPadDown, 0, 3, kGridD, 1, true},
         {"left out of column 0 by the link", kGridA, 5, kPadLeft, 0, 5, kGridList, -1, true},
         {"left inside", kGridA, 6, kPadLeft, 0, 5, 0, 0, true},
         {"right past the last column wraps", kGridA, 9, kPadRight, 0, 5, 0, 0, true},

@@ -144,7 +144,7 @@ TEST(IconColumn, TheEntryRoutinesListTheOwnedItems) {
     m.widget_map[kIconList].kind = 0;
     m.item_table = icon_items();
     m.item_text_keys = {0xA1, 0xA2, 0xA3};
-    m.column10 = {5, 40, 3, -1, 36, 7};
+    m.column10 = {5, 40, 3, -1, 36, 37, 7};
     m.grouped_column10 = {7, 3, 5};
     MenuGameView game;
     game.owned[3] = game.owned[5] = game.owned[36] = 1;

@@ -246,6 +246,9 @@ TEST(ItemPreview, TheKind20RequestOrItsNoModelText) {
     m = preview_menu(20, 36);
     set_widget_word(preview_of(m), kModelPreviewClass, 705);
     EXPECT_EQ(model_preview_draw(m, kPreviewWidget, game, source, list), 8);
+    m = preview_menu(20, 37);
+    set_widget_word(preview_of(m), kModelPreviewClass, 705);
+    EXPECT_EQ(model_preview_draw(m, kPreviewWidget, game, source, list), 0) << "past the owned bytes";
 
     m = preview_menu(20, 7);
     list.clear();

@@ -285,6 +285,15 @@ TEST(ListWidget, TheColumnIsDrawnCentredWithShadows) {
         {"ab", 4, 26, kMenuTextColour, 2}, {"more", 5, 45, 0x80000000u, 2}, {"more", 4, 43, kMenuTextColour, 2},
     };
     EXPECT_EQ(list_texts(list), plain);
+    // Font 0: line 12, spacing 15, y from 15 - 6 - 1.
+    w.payload[kListFlagsWord] = list_flag::kPlain | list_flag::kLeft | list_flag::kTight;
+    list.clear();
+    EXPECT_EQ(list_widget_draw(m, kListWidget, context, list), 2);
+    const std::vector<ListText> font0 = list_texts(list);
+    ASSERT_EQ(font0.size(), 6u);
+    EXPECT_EQ(font0[1].y, 8);
+    EXPECT_EQ(font0[3].y, 8 + 15);
+    EXPECT_EQ(font0[1].font, 0);
 }
 
 TEST(ListWidget, TheWidestTextSetsTheColumnAndAListTooNarrowShrinks) {

@@ -125,6 +125,7 @@ TEST(MenuRules, TheShadowedTextBoxIsCentredAndDrawnTwice) {
             EXPECT_EQ(t->font, 1);
             EXPECT_EQ(t->size, 16);
             EXPECT_EQ(t->style, 1);
+            EXPECT_EQ(t->zero, 0);
         }
     }
 }

@@ -166,6 +166,9 @@ TEST(TextPanel, EachSourceFlagFindsItsText) {
          "fourth"},
         {"no help pair", panel_flag::kHelpPair, kPanelTable,
          [](PauseMenu& m, MenuGameView&) { m.help_pairs = {12 << 16 | 100}; }, "-"},
+        {"a help pair of 0", panel_flag::kHelpPair, kPanelTable,
+         [](PauseMenu& m, MenuGameView&) { panel_focus_on(m, kPanelList, 1); m.help_pairs = {11 << 16}; },
+         "Paradox! This message does not exist"},
         {"a help pair of 0xFFFF", panel_flag::kHelpPair, kPanelTable,
          [](PauseMenu& m, MenuGameView&) { m.help_pairs = {10 << 16 | 0xFFFF}; }, "-"},
         {"the panel's own ids", panel_flag::kListCursor, kPanelTable,
@@ -308,6 +311,19 @@ TEST(TextPanel, TheFlagRulesPrefixReplaceAndCentreTheText) {
     m = panel_menu(panel_flag::kSelection | panel_flag::kSkillPoint, 0);
     m.selection = 32;
     EXPECT_EQ(panel_shown(m, {}, image), "locked");
+}
+
+TEST(TextPanel, TheGlobalTextsWhileTheAlternateTextStateIsTwo) {
+    const formats::OverlayImage image = panel_image();
+    menus::MenuContext context = panel_context();
+    context.global_messages = {test::menu_message(102, "global")};
+    for (const int32_t state : {0, 1, 2, 3}) {
+        PauseMenu m = panel_menu(panel_flag::kFixed, 102);
+        m.alt_text_state = state;
+        MenuDrawList list;
+        ASSERT_EQ(text_panel_draw(m, kPanelWidget, {}, context, &image, list), 2) << state;
+        EXPECT_EQ(panel_texts(list).at(1).text, state == 2 ? "global" : "third") << state;
+    }
 }
 
 // Lines 10 high in a box from 5 to 55: four lines (44 with the margin)
