@@ -36,30 +36,30 @@ AaBlitWords blit_down_words();
 AaBlitWords copy_across_words();
 AaBlitWords copy_down_words();
 
-struct BlitAcross {
-    AaBlitWords words = blit_across_words();
-    static constexpr std::string_view kTypeName = "quelm::aa_blit::BlitAcross";
-    static constexpr GsPostPlace kPlace = GsPostPlace::BlitAcross;
+// One pass of the four: its record and its place among the end-of-frame
+// passes; all four draw with the same shader.
+constexpr std::string_view aa_blit_type_name(GsPostPlace place) {
+    switch (place) {
+        case GsPostPlace::BlitAcross: return "quelm::aa_blit::BlitAcross";
+        case GsPostPlace::BlitDown: return "quelm::aa_blit::BlitDown";
+        case GsPostPlace::CopyAcross: return "quelm::aa_blit::CopyAcross";
+        case GsPostPlace::CopyDown: return "quelm::aa_blit::CopyDown";
+        default: return {};
+    }
+}
+
+template <GsPostPlace Place, AaBlitWords (*Words)()>
+struct AaBlitPass {
+    static_assert(!aa_blit_type_name(Place).empty(), "not an anti-alias pass");
+    AaBlitWords words = Words();
+    static constexpr std::string_view kTypeName = aa_blit_type_name(Place);
+    static constexpr GsPostPlace kPlace = Place;
     static constexpr std::string_view fragment_shader() { return "aa_blit"; }
 };
-struct BlitDown {
-    AaBlitWords words = blit_down_words();
-    static constexpr std::string_view kTypeName = "quelm::aa_blit::BlitDown";
-    static constexpr GsPostPlace kPlace = GsPostPlace::BlitDown;
-    static constexpr std::string_view fragment_shader() { return "aa_blit"; }
-};
-struct CopyAcross {
-    AaBlitWords words = copy_across_words();
-    static constexpr std::string_view kTypeName = "quelm::aa_blit::CopyAcross";
-    static constexpr GsPostPlace kPlace = GsPostPlace::CopyAcross;
-    static constexpr std::string_view fragment_shader() { return "aa_blit"; }
-};
-struct CopyDown {
-    AaBlitWords words = copy_down_words();
-    static constexpr std::string_view kTypeName = "quelm::aa_blit::CopyDown";
-    static constexpr GsPostPlace kPlace = GsPostPlace::CopyDown;
-    static constexpr std::string_view fragment_shader() { return "aa_blit"; }
-};
+using BlitAcross = AaBlitPass<GsPostPlace::BlitAcross, blit_across_words>;
+using BlitDown = AaBlitPass<GsPostPlace::BlitDown, blit_down_words>;
+using CopyAcross = AaBlitPass<GsPostPlace::CopyAcross, copy_across_words>;
+using CopyDown = AaBlitPass<GsPostPlace::CopyDown, copy_down_words>;
 
 // Every frame: the world cameras carry the four passes together exactly
 // while GraphicsSettings' anti-aliasing is Original (no settings: none).

@@ -8,6 +8,8 @@
 #include <bit>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -317,50 +319,64 @@ TEST(WaterBuffersRipplePass, StatisticsEverySixtiethFrame) {
                                     w.step_accumulator.to_host(), w.shown));
 }
 
+// The ripple rig with a level whose one surface names the environment
+// layer texture 1 and the water layer texture 2 (three bank textures), its
+// alpha word `word_68`, and a material for each layer, drawn as draws 4 and 5.
+struct SurfacePatchRig : RipplePassRig {
+    std::shared_ptr<game::WaterWorld> water_world = std::make_shared<game::WaterWorld>();
+    decltype(std::declval<WaterMaterials&>().add(WaterMaterial{})) water_material{}, env_material{};
+
+    explicit SurfacePatchRig(uint32_t word_68) : RipplePassRig(0, 0) {
+        LevelData level;
+        level.particles.banks = formats::ParticleBanks{};
+        for (int k = 0; k < 3; ++k)
+            level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
+        formats::WaterManagerData zones;
+        formats::BodyHeader h;
+        h.float_8 = f(1.0f);
+        h.word_20 = 1;  // environment layer
+        h.word_24 = 2;  // water layer
+        h.word_68 = word_68;
+        zones.bodies = {h};
+        water_world->ripple_zone_data = zones;
+        level.water.water_world = water_world;
+        world.insert_resource(std::move(level));
+        world.insert_resource(platform::Images{});
+        WaterMaterials materials;
+        water_material = materials.add(WaterMaterial{});
+        env_material = materials.add(WaterMaterial{});
+        world.insert_resource(std::move(materials));
+        WaterState& s = world.res_mut<WaterState>();
+        s.patches[0].water_material = water_material;
+        s.patches[0].env_material = env_material;
+        s.patches[0].draws = {4, 5};
+    }
+    void frame() {
+        step_water_simulation(world);
+        update_water_buffers(world, [](const std::string&) {});
+    }
+};
+
 // A patch made while its textures were missing takes its surface's
 // textures and alphas once it is drawn: the water layer's material gets
 // mode 2 and the first draw index, the environment layer's mode 3 and the
 // second, each with its own alpha byte.
 TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
-    RipplePassRig rig(0, 0);
-    LevelData level;
-    level.particles.banks = formats::ParticleBanks{};
-    for (int k = 0; k < 3; ++k)
-        level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
-    auto world_data = std::make_shared<game::WaterWorld>();
-    formats::WaterManagerData zones;
-    formats::BodyHeader h;
-    h.float_8 = f(1.0f);
-    h.word_20 = 1;  // environment layer
-    h.word_24 = 2;  // water layer
-    h.word_68 = 0x0001u | uint32_t{0x30} << 16 | uint32_t{0x50} << 24;
-    zones.bodies = {h};
-    world_data->ripple_zone_data = zones;
-    level.water.water_world = world_data;
-    rig.world.insert_resource(std::move(level));
-    rig.world.insert_resource(platform::Images{});
-    WaterMaterials materials;
-    const auto water = materials.add(WaterMaterial{});
-    const auto env = materials.add(WaterMaterial{});
-    rig.world.insert_resource(std::move(materials));
+    SurfacePatchRig rig(0x0001u | uint32_t{0x30} << 16 | uint32_t{0x50} << 24);
     {
         WaterState& s = rig.world.res_mut<WaterState>();
-        s.patches[0].water_material = water;
-        s.patches[0].env_material = env;
         s.patches[0].water_texture = s.patches[0].env_texture = 0xFFFFFFFFu;
-        s.patches[0].draws = {4, 5};
     }
-    step_water_simulation(rig.world);
-    update_water_buffers(rig.world, [](const std::string&) {});
+    rig.frame();
     const WaterState& s = rig.state();
     EXPECT_EQ(s.patches[0].water_texture, 2u);
     EXPECT_EQ(s.patches[0].env_texture, 1u);
     EXPECT_EQ(s.patches[0].alpha, 0x3050);
     const WaterMaterials& m = rig.world.res<WaterMaterials>();
-    EXPECT_EQ(m.get(water)->params, water_params(0x50 / 128.0f, 2.0f, 4, 0));
-    EXPECT_EQ(m.get(env)->params, water_params(0x30 / 128.0f, 3.0f, 5, 0));
-    EXPECT_NE(m.get(water)->texture, platform::ImageHandle{});
-    EXPECT_NE(m.get(water)->texture, m.get(env)->texture);
+    EXPECT_EQ(m.get(rig.water_material)->params, water_params(0x50 / 128.0f, 2.0f, 4, 0));
+    EXPECT_EQ(m.get(rig.env_material)->params, water_params(0x30 / 128.0f, 3.0f, 5, 0));
+    EXPECT_NE(m.get(rig.water_material)->texture, platform::ImageHandle{});
+    EXPECT_NE(m.get(rig.water_material)->texture, m.get(rig.env_material)->texture);
     EXPECT_EQ(word_of(s.ripple_bytes, 0), 0x0003u);  // both textures in place: the record is written
     EXPECT_EQ(s.patches[0].visible, 1);
 }
@@ -370,32 +386,7 @@ TEST(WaterBuffersRipplePass, AWaitingPatchTakesItsSurfacesTextures) {
 // replaced whole (an odd alpha followed by an even one included), the other
 // layer's byte kept.
 TEST(WaterBuffersRipplePass, AnAlphaChangeReplacesItsLayersByteOnly) {
-    RipplePassRig rig(0, 0);
-    LevelData level;
-    level.particles.banks = formats::ParticleBanks{};
-    for (int k = 0; k < 3; ++k)
-        level.particles.banks->fx_textures.push_back(formats::RgbaPicture{std::vector<uint8_t>(16, 200), 2, 2});
-    auto world_data = std::make_shared<game::WaterWorld>();
-    formats::WaterManagerData zones;
-    formats::BodyHeader h;
-    h.float_8 = f(1.0f);
-    h.word_20 = 1;  // environment layer
-    h.word_24 = 2;  // water layer
-    zones.bodies = {h};
-    world_data->ripple_zone_data = zones;
-    level.water.water_world = world_data;
-    rig.world.insert_resource(std::move(level));
-    rig.world.insert_resource(platform::Images{});
-    WaterMaterials materials;
-    const auto water = materials.add(WaterMaterial{});
-    const auto env = materials.add(WaterMaterial{});
-    rig.world.insert_resource(std::move(materials));
-    {
-        WaterState& s = rig.world.res_mut<WaterState>();
-        s.patches[0].water_material = water;
-        s.patches[0].env_material = env;
-        s.patches[0].draws = {4, 5};
-    }
+    SurfacePatchRig rig(0);
     struct Frame {
         uint8_t water_alpha, env_alpha;
         uint16_t packed;
@@ -405,15 +396,14 @@ TEST(WaterBuffersRipplePass, AnAlphaChangeReplacesItsLayersByteOnly) {
         {0x7E, 0x00, 0x007E},
     };
     for (const Frame& fr : frames) {
-        world_data->ripple_zone_data->bodies[0].word_68 =
+        rig.water_world->ripple_zone_data->bodies[0].word_68 =
             0x0001u | uint32_t{fr.env_alpha} << 16 | uint32_t{fr.water_alpha} << 24;
-        step_water_simulation(rig.world);
-        update_water_buffers(rig.world, [](const std::string&) {});
+        rig.frame();
         const std::string what = fmt::format("alphas {:#x} {:#x}", fr.water_alpha, fr.env_alpha);
         EXPECT_EQ(rig.state().patches[0].alpha, fr.packed) << what;
         const WaterMaterials& m = rig.world.res<WaterMaterials>();
-        EXPECT_EQ(m.get(water)->params, water_params(fr.water_alpha / 128.0f, 2.0f, 4, 0)) << what;
-        EXPECT_EQ(m.get(env)->params, water_params(fr.env_alpha / 128.0f, 3.0f, 5, 0)) << what;
+        EXPECT_EQ(m.get(rig.water_material)->params, water_params(fr.water_alpha / 128.0f, 2.0f, 4, 0)) << what;
+        EXPECT_EQ(m.get(rig.env_material)->params, water_params(fr.env_alpha / 128.0f, 3.0f, 5, 0)) << what;
     }
 }
 

@@ -32,13 +32,6 @@ public:
                        float pitch) = 0;
 };
 
-// StandIn until the rocket class exists: no rocket appears.
-class ZeviRocketsStandIn final : public ZeviRockets {
-public:
-    void spawn(HeroRecord&, MobyArray&, const ItemTickInfo&, GameServices&, uint32_t&, uint64_t, uint64_t,
-               const Ps2Vec&, float, float) override {}
-};
-
 struct HomingPick {
     bool found = false;
     uint64_t moby = 0;
