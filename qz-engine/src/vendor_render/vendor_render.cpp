@@ -10,6 +10,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
@@ -49,6 +50,31 @@ bool vendor_is_hidden(const World& w, Entity e) {
     return v && *v == Visibility::Hidden;
 }
 
+// The light cones of the frame as the "vendor cone" mesh.
+void vendor_cone_frame(World& w, VendorGfx& gfx, const VendorRt& rt) {
+    const gameplay::Play& play = *w.resource<gameplay::Play>();
+    const VendorFeed* feed = w.resource<VendorFeed>();
+    const ConeParamsStandIn no_cones;
+    const ConeParams& params = feed && feed->cones ? *feed->cones : no_cones;
+    const std::vector<ConeItem> items = vendor_cone_items(play.game.tick.mobys, params);
+    const bool advancing = cone_frame_advances(gfx.cone_tick, play.tick(), !items.empty());
+    std::optional<ConeRecord> copy;
+    if (!rt.live_cone && rt.stored_cone) copy = clone_canvas_mesh(*rt.stored_cone);
+    const ConeRecord* record = rt.live_cone ? &*rt.live_cone : copy ? &*copy : nullptr;
+    std::optional<VendorConeSource> own;
+    if ((rt.flags & 1) != 0 && rt.cone_switch != 0) own = VendorConeSource{rt.matrix, rt.cone_scroll};
+    ConeFrame frame = vendor_cone_groups(record, own, items, play.game.tick.camera.yaw.to_host(), advancing,
+                                         gfx.cone_scroll, gfx.ring_scroll);
+    if (frame.skipped != 0 && !gfx.cone_faces_said) {
+        gfx.cone_faces_said = true;
+        vendor_say(stderr, cone_skipped_line(frame.skipped) + "\n");
+    }
+    // The builder may add stores to the world: it works on a cache of its own.
+    FxPrimCache cache = std::move(gfx.cone_mesh);
+    build_fx_prim_mesh(cache, w, fx_effect_inputs(w), std::move(frame.groups), kConeSortValue, "vendor cone");
+    w.resource_bypass_change<VendorGfx>()->cone_mesh = std::move(cache);
+}
+
 }  // namespace
 
 std::array<uint32_t, 2> vendor_glass_size(const LevelData& level) {
@@ -78,6 +104,22 @@ VendorGfx vendor_gfx_new(const LevelData& level, const Res<GadgetClassSet>& gadg
     gfx.glass_height = glass[1];
     lines.push_back(vendor_setup_line(gfx.gadget_classes->size(), gfx.glass_width, gfx.glass_height));
     return gfx;
+}
+
+std::vector<ConeItem> vendor_cone_items(const game::MobyArray& mobys, const ConeParams& params) {
+    std::vector<ConeItem> items;
+    for (const game::MobyRecord& m : mobys.records) {
+        if (m.class_id != kConeMobyClass || m.state >= 128) continue;
+        if (const std::optional<float> size = params.cone_size(m))
+            items.push_back({{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()}, *size});
+    }
+    return items;
+}
+
+bool cone_frame_advances(std::optional<uint64_t>& last_tick, uint64_t tick, bool any_items) {
+    if (!any_items || last_tick == tick) return false;
+    last_tick = tick;
+    return true;
 }
 
 void vendor_canvas_setup(World& w) {
@@ -132,6 +174,8 @@ void screen_canvas_system(World& w) {
         }
         gfx->handed = std::move(prims);
     }
+    vendor_cone_frame(w, *gfx, rt);
+    gfx = w.resource_bypass_change<VendorGfx>();
     if (screen_canvas::Canvases* canvases = w.resource_bypass_change<screen_canvas::Canvases>()) {
         const std::array<const VendorPanel*, kVendorCanvases> panels = vendor_canvas_panels(rt);
         for (size_t k = 0; k < kVendorCanvases; ++k) {

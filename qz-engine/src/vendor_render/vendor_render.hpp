@@ -14,7 +14,10 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/vendor_render/cone_mesh.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 #include "qz-engine/src/vendor_render/vendor_screen.hpp"
 
@@ -31,14 +34,44 @@ struct VendorGfx {
     // The cone animation.
     std::optional<uint64_t> cone_tick;
     float cone_scroll = 0, ring_scroll = 0;
+    FxPrimCache cone_mesh;       // "vendor cone"
+    bool cone_faces_said = false;  // the left-out faces reported this level
     // What the last frame handed to the 2D layer.
     VendorPrims handed;
 };
 
-// Who fills VendorRt each frame (the stand-in until the vendor logic exists).
+// Which mobys cast a light cone, and how large: the moby logic's answer
+// for a moby whose state is 1 or 2, whose private data names another moby
+// and whose cone size is positive.
+class ConeParams {
+public:
+    virtual ~ConeParams() = default;
+    virtual std::optional<float> cone_size(const game::MobyRecord& moby) const = 0;
+};
+// Until the moby logic answers: no moby casts a cone.
+class ConeParamsStandIn final : public ConeParams {
+public:
+    std::optional<float> cone_size(const game::MobyRecord&) const override { return std::nullopt; }
+};
+
+// Who fills VendorRt each frame and who names the cone mobys (stand-ins
+// until the vendor logic and the moby logic exist).
 struct VendorFeed {
     std::shared_ptr<VendorScreens> screens;
+    std::shared_ptr<const ConeParams> cones = std::make_shared<ConeParamsStandIn>();
 };
+
+// The moby that casts cones is of class 11.
+inline constexpr uint16_t kConeMobyClass = 11;
+inline constexpr float kConeSortValue = 900050.0f;
+
+// The cone items of the moby table, in table order: running mobys (state
+// below 128) of class 11 for which `params` gives a size.
+std::vector<ConeItem> vendor_cone_items(const game::MobyArray& mobys, const ConeParams& params);
+
+// Whether the cone animation steps this frame: with a cone item and a game
+// tick it has not stepped on yet (which is then kept).
+bool cone_frame_advances(std::optional<uint64_t>& last_tick, uint64_t tick, bool any_items);
 
 // The glass picture's size: FX texture 25's when the level's HUD data holds
 // it, else 64 x 64.

@@ -8,11 +8,39 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qz-game/src/menus/draw_items.hpp"
 
 namespace qz::engine::vendor_render {
+
+inline constexpr size_t kConeVertices = 9;
+
+using ConePoint = std::array<float, 3>;
+using ConeFace = std::array<uint64_t, 4>;  // vertex indices, each below 9 in a sound shape
+
+struct ConeShape {
+    std::array<ConeFace, 4> faces{};
+    std::array<std::array<float, 2>, kConeVertices> uvs{};
+    std::array<ConePoint, kConeVertices> vertices{};
+    std::array<uint32_t, kConeVertices> colours{};
+    friend bool operator==(const ConeShape&, const ConeShape&) = default;
+};
+
+// The cone record of the vendor's screens: shape A (the vendor's own cone)
+// and shape B (drawn at each cone item).
+struct ConeRecord {
+    ConeShape a, b;
+    friend bool operator==(const ConeRecord&, const ConeRecord&) = default;
+};
+
+// A moby that casts a cone: its position (game axes) and the cone's size.
+struct ConeItem {
+    ConePoint position{};
+    float size = 0;
+    friend bool operator==(const ConeItem&, const ConeItem&) = default;
+};
 
 // A camera that projects game points onto a screen of `screen` pixels.
 struct ScreenCamera {
@@ -59,6 +87,15 @@ struct VendorRt {
     bool popup_moby = false;    // the quantity pop-up has its model
     bool screen_open = false;   // a vendor screen record is held
     bool suspended = false;     // the hero stays visible although the screen is held
+    // The light cones: bit 0 of the flags (the vendor's own cone and light
+    // are valid), the cone switch, the own cone's scroll and the vendor's
+    // matrix (three axis columns and a translation); the live vendor
+    // state's cone record, else the stored one.
+    uint32_t flags = 0;
+    uint8_t cone_switch = 0;
+    float cone_scroll = 0;
+    std::array<ConePoint, 4> matrix{};
+    std::optional<ConeRecord> live_cone, stored_cone;
     friend bool operator==(const VendorRt&, const VendorRt&) = default;
 };
 

@@ -324,5 +324,146 @@ TEST(VendorHideSystem, TheHerosPlayMeshesAndAttachedItemsHideWhileTheScreenIsOpe
     EXPECT_TRUE(rig.w.entities_with<VendorHidden>().empty());
 }
 
+// Fills the screens with one item panel and counts its frames.
+class VendorRecordingScreens final : public VendorScreens {
+public:
+    void fill(VendorRt& rt) override {
+        ++fills;
+        rt = VendorRt{};
+        VendorPanel item;
+        item.type = kVendorItemPanel;
+        item.position = {100, 50};
+        item.size = {256, 64};
+        item.source_size = {257, 65};
+        rt.panels.push_back(item);
+        rt.screen_open = true;
+    }
+    uint64_t fills = 0;
+};
+
+TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload) {
+    platform::App app;
+    app.add_plugin<VendorRenderPlugin>();
+    ASSERT_TRUE(app.world().has_resource<VendorSetupRun>());
+    ASSERT_TRUE(app.world().has_resource<VendorRt>());
+    const VendorFeed* feed = app.world().resource<VendorFeed>();
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VendorStandIn>(feed->screens)) << "nothing fills the screens yet";
+    auto screens = std::make_shared<VendorRecordingScreens>();
+    app.insert_resource(VendorFeed{screens});
+    app.insert_resource(platform::Images{});
+    app.insert_resource(screen_canvas::Canvases{});
+    app.insert_resource(LevelData{});
+    app.insert_resource(gameplay::Play{});
+    app.insert_resource(Hud2dHook{});
+    app.update();
+    EXPECT_EQ(screens->fills, 1u);
+    ASSERT_TRUE(app.world().resource<VendorGfx>());
+    const auto& canvases = app.world().resource<screen_canvas::Canvases>()->list;
+    ASSERT_EQ(canvases.size(), 3u);
+    EXPECT_EQ(canvases[0].view.state, 1);
+    EXPECT_EQ(canvases[0].view.rect, (std::array<float, 4>{100, 50, 256, 64}));
+    app.world().run_schedule(level_schedule::LevelUnload);
+    EXPECT_FALSE(app.world().resource<VendorGfx>());
+}
+
+// Names every moby's cone size by its first private byte (0: none).
+class VendorRecordingCones final : public ConeParams {
+public:
+    std::optional<float> cone_size(const game::MobyRecord& m) const override {
+        ++asked;
+        if (m.pvars.empty() || m.pvars[0] == 0) return std::nullopt;
+        return float(m.pvars[0]);
+    }
+    mutable uint64_t asked = 0;
+};
+
+game::MobyRecord cone_moby(uint16_t class_id, uint8_t state, uint8_t size, float x) {
+    game::MobyRecord m;
+    m.class_id = class_id;
+    m.state = state;
+    m.pvars = {size};
+    m.position.x = formats::Ps2Float::from_host(x);
+    return m;
+}
+
+TEST(VendorConeItems, RunningClass11MobysThatNameACone) {
+    game::MobyArray mobys;
+    mobys.records = {cone_moby(11, 1, 2, 1), cone_moby(12, 1, 2, 2),  cone_moby(11, 127, 3, 3),
+                     cone_moby(11, 128, 3, 4), cone_moby(11, 2, 0, 5), cone_moby(11, 0, 4, 6)};
+    const VendorRecordingCones cones;
+    const std::vector<ConeItem> items = vendor_cone_items(mobys, cones);
+    EXPECT_EQ(items, (std::vector<ConeItem>{{{1, 0, 0}, 2}, {{3, 0, 0}, 3}, {{6, 0, 0}, 4}}));
+    EXPECT_EQ(cones.asked, 4u) << "only running mobys of class 11 are asked";
+    EXPECT_TRUE(vendor_cone_items(mobys, ConeParamsStandIn{}).empty());
+}
+
+TEST(VendorConeItems, TheAnimationStepsOncePerTickAndOnlyWithItems) {
+    std::optional<uint64_t> last;
+    struct Step {
+        uint64_t tick;
+        bool items, advances;
+        std::optional<uint64_t> kept;
+    };
+    const Step steps[] = {{5, false, false, std::nullopt}, {5, true, true, 5}, {5, true, false, 5},
+                          {6, false, false, 5},            {0, true, true, 0}, {0, true, false, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(cone_frame_advances(last, s.tick, s.items), s.advances) << s.tick;
+        EXPECT_EQ(last, s.kept) << s.tick;
+    }
+}
+
+TEST(ScreenCanvasSystem, TheConesAreOneFxMeshThatScrollsOncePerTick) {
+    VendorFrameRig rig;
+    // FX textures 24 (cones) and 27 (rings).
+    rig.w.res_mut<LevelData>().particles.banks.emplace();
+    auto& textures = rig.w.res_mut<LevelData>().particles.banks->fx_textures;
+    textures.resize(28);
+    textures[24] = vendor_picture(4, 4);
+    textures[27] = vendor_picture(4, 4);
+    auto cones = std::make_shared<VendorRecordingCones>();
+    rig.w.insert_resource(VendorFeed{nullptr, cones});
+    gameplay::Play& play = rig.w.res_mut<gameplay::Play>();
+    play.game.tick.mobys.records = {cone_moby(11, 1, 2, 1), cone_moby(11, 1, 3, 2), cone_moby(11, 1, 1, 3)};
+    play.game.tick.frame = 10;
+    ConeRecord record;
+    for (auto& f : record.b.faces) f = {0, 1, 2, 9};  // every face of shape B is unsound
+    record.a.colours.fill(0x80808080);
+    record.a.vertices[1] = {1, 0, 0};
+    record.a.vertices[2] = {0, 1, 0};
+    for (auto& f : record.a.faces) f = {0, 1, 2, 3};
+    VendorRt& rt = rig.w.res_mut<VendorRt>();
+    rt.stored_cone = record;
+    rt.flags = 1;
+    rt.cone_switch = 1;
+    rt.matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+    rig.frame();
+    const VendorGfx& gfx = *rig.w.resource<VendorGfx>();
+    // Three items in an advancing frame: each scroll three steps on.
+    EXPECT_EQ(gfx.cone_scroll, cone_scroll_step(cone_scroll_step(cone_scroll_step(0))));
+    EXPECT_EQ(gfx.ring_scroll, ring_scroll_step(ring_scroll_step(ring_scroll_step(0))));
+    EXPECT_EQ(gfx.cone_tick, std::optional<uint64_t>(10));
+    EXPECT_TRUE(gfx.cone_faces_said);
+    // The vendor's own cone, then per item its (empty) cone and its ring.
+    ASSERT_EQ(gfx.cone_mesh.entries.size(), 7u);
+    ASSERT_TRUE(gfx.cone_mesh.entries[0]);
+    EXPECT_EQ(rig.w.get<platform::Name>(gfx.cone_mesh.entries[0]->entity)->value, "vendor cone draw 0");
+    // The same tick again: nothing moves.
+    const float cone = gfx.cone_scroll, ring = gfx.ring_scroll;
+    rig.frame();
+    EXPECT_EQ(rig.w.resource<VendorGfx>()->cone_scroll, cone);
+    EXPECT_EQ(rig.w.resource<VendorGfx>()->ring_scroll, ring);
+    // Without a cone record nothing is drawn, and the entities hide.
+    rig.w.res_mut<VendorRt>().stored_cone.reset();
+    rig.w.res_mut<gameplay::Play>().game.tick.frame = 11;
+    rig.frame();
+    EXPECT_EQ(rig.w.resource<VendorGfx>()->cone_scroll, cone) << "no item is drawn, so none scrolls";
+    for (const auto& e : rig.w.resource<VendorGfx>()->cone_mesh.entries) {
+        if (e) {
+            EXPECT_FALSE(e->visible);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::vendor_render

@@ -220,6 +220,7 @@ TEST(VendorPanelPrims, EachDrawItemKindOnTheScreen) {
     panel.items = {
         md::FilledRect{1, 2, 11, 12, 0x80112233},
         md::FineSprite{7, 16, 33, 161, 79, -17, 32, 63, 48, 0x55, 1},
+        md::FineSprite{8, 16, 32, 160, 64, -16, 32, 48, 64, 0x80, 0},
         md::ImageQuad{9, 4, 6, 10, 20, 1, 2, 30, 40, 0x80FFFFFF},
         rect,
         md::Line{0, 0, 10, 10, 0x80FFFFFF},
@@ -250,6 +251,12 @@ TEST(VendorPanelPrims, EachDrawItemKindOnTheScreen) {
     s.scissor = clip;
     s.flag_b = 3;
     want.push_back(s);
+    // Whole sixteenths: (1, 2)-(10, 4), texels (-1, 2)-(3, 4).
+    HudPrim whole = s;
+    whole.index = 8;
+    whole.uvs = {{{-1, 2}, {3, 2}, {-1, 4}, {3, 4}}};
+    whole.colour = 0x807F7F7F;
+    want.push_back(whole);
     // Kind 6: (4, 6) 10 x 20, texels (1, 2) 30 x 40.
     HudPrim q;
     q.kind = 1;
