@@ -242,6 +242,14 @@ TEST(VendorFeed, TheStandInLeavesTheScreensEmptyAndCountsItsFrames) {
     vendor_feed_system(w);
     EXPECT_EQ(stand_in->fills, 2u);
     EXPECT_EQ(*w.resource<VendorRt>(), VendorRt{});
+    // A feed without screens, or none at all, leaves VendorRt as it is.
+    w.res_mut<VendorRt>() = filled;
+    w.insert_resource(VendorFeed{nullptr});
+    vendor_feed_system(w);
+    EXPECT_EQ(*w.resource<VendorRt>(), filled);
+    w.remove_resource<VendorFeed>();
+    vendor_feed_system(w);
+    EXPECT_EQ(*w.resource<VendorRt>(), filled);
 }
 
 struct VendorHideRig {
