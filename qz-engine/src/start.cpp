@@ -36,6 +36,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
@@ -193,7 +194,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();
     app.add_plugin<screen_canvas::CanvasPlugin>();
-    named("VendorRenderPlugin");
+    app.add_plugin<vendor_render::VendorRenderPlugin>();
     app.add_plugin<menu_models::MenuModelsPlugin>();
     app.add_plugin<SceneRenderPlugin>();
     named("MovieRenderPlugin");
