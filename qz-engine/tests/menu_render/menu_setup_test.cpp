@@ -522,6 +522,8 @@ TEST(MenuSnapshot, TheRequestNamesTheWorldCamerasTargetAndBecomesADarkenedCopy) 
         w.insert_resource(platform::FrameCopies{});
         w.insert_resource(MenuSnapshotPending{});
         if (c.window) w.insert_resource(platform::PrimaryWindow{});
+        menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
         LevelData level;
         level.hud = HudLevelData{};
         w.insert_resource(std::move(level));
@@ -561,6 +563,85 @@ TEST(MenuSnapshot, TheRequestNamesTheWorldCamerasTargetAndBecomesADarkenedCopy) 
         EXPECT_EQ(copies[0].destination, snapshot);
         EXPECT_EQ(copies[0].shader, "menu_snapshot");
         EXPECT_EQ(copies[0].defines, (std::vector<std::string>{"DARKEN=48"}));
+        // A captured window picture reaches the window through the window copy.
+        const platform::FrameCopies& handed = *w.resource<platform::FrameCopies>();
+        if (want.is_window()) {
+            EXPECT_EQ(handed.present, (platform::FrameCopyProgram{"menu_snapshot", {"DARKEN=48", "COPY"}}));
+        } else {
+            EXPECT_FALSE(handed.present);
+        }
+        EXPECT_FALSE(handed.withhold);
+        EXPECT_TRUE(w.resource<MenuSnapshotPending>()->pending);
+    }
+}
+
+// A pipeline whose program failed: no darkened copy, or the window is not
+// given this frame; each says so. Before start-up nothing is handed over.
+TEST(MenuSnapshot, AFailedPipelineIsToldAndItsStepLeftOut) {
+    struct Case {
+        const char* what;
+        bool started;
+        bool darken_fails, copy_fails;
+        size_t copies;
+        bool present, withhold, pending;
+        std::string said;
+    };
+    const std::string no_darken = "menus: the snapshot pipeline is not compiled yet: no snapshot\n";
+    const std::string no_copy = std::string(kWindowCopyMissing);
+    const Case cases[] = {
+        {"before start-up", false, false, false, 0, false, false, false, ""},
+        {"both built", true, false, false, 1, true, false, true, ""},
+        {"darken failed", true, true, false, 0, true, false, true, no_darken},
+        {"window copy failed", true, false, true, 1, false, true, true, no_copy},
+        {"both failed", true, true, true, 0, false, true, false, no_darken + no_copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::World w;
+        w.insert_resource(platform::FrameCopies{});
+        w.insert_resource(MenuSnapshotPending{});
+        w.insert_resource(platform::PrimaryWindow{});
+        w.insert_resource(SnapshotRequest{true, platform::RenderTarget::window(), platform::ImageHandle{42}});
+        if (c.started) menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
+        platform::FrameCopyProgramsBuilt built;
+        for (const platform::FrameCopyProgram& program : w.resource<platform::FrameCopies>()->prepare) {
+            const bool copy = program.defines.back() == "COPY";
+            built.programs.emplace_back(program, !(copy ? c.copy_fails : c.darken_fails));
+        }
+        w.insert_resource(std::move(built));
+        testing::internal::CaptureStderr();
+        menu_snapshot_extract_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        const platform::FrameCopies& frame = *w.resource<platform::FrameCopies>();
+        EXPECT_EQ(frame.copies.size(), c.copies);
+        EXPECT_EQ(frame.present.has_value(), c.present);
+        EXPECT_EQ(frame.withhold, c.withhold);
+        EXPECT_EQ(w.resource<MenuSnapshotPending>()->pending, c.pending);
+    }
+}
+
+// The request's source image decides the darken key: an image in a format
+// read back as written takes the plain darken.
+TEST(MenuSnapshot, AnImageSourceTakesTheDarkenOfItsFormatAndNoWindowCopy) {
+    for (const platform::ImageFormat format : {platform::ImageFormat::Rgba8, platform::ImageFormat::Rgba16Float}) {
+        platform::World w;
+        w.insert_resource(platform::FrameCopies{});
+        w.insert_resource(MenuSnapshotPending{});
+        w.insert_resource(platform::PrimaryWindow{});
+        w.insert_resource(platform::Images{});
+        platform::Image frame = platform::Image::target(8, 8);
+        frame.format = format;
+        const platform::ImageHandle source = w.resource_mut<platform::Images>()->add(frame);
+        w.insert_resource(SnapshotRequest{true, platform::RenderTarget::to_image(source), platform::ImageHandle{42}});
+        menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
+        menu_snapshot_extract_system(w);
+        const platform::FrameCopies& out = *w.resource<platform::FrameCopies>();
+        ASSERT_EQ(out.copies.size(), 1u);
+        EXPECT_EQ(out.copies[0].defines, (std::vector<std::string>{"DARKEN=48"}));
+        EXPECT_FALSE(out.present);
+        EXPECT_FALSE(out.withhold);
     }
 }
 
@@ -577,13 +658,29 @@ TEST(MenuSnapshot, ACopyThatFailedIsToldAfterItsFrameOnly) {
             platform::World w;
             w.insert_resource(MenuSnapshotPending{true});
             w.insert_resource(platform::RenderStats{7, 0, 0, 0, 0, 0});
-            w.insert_resource(platform::FrameCopyResults{this_frame ? 7u : 6u, {outcome}});
+            w.insert_resource(platform::FrameCopyResults{this_frame ? 7u : 6u, {outcome}, std::nullopt});
             testing::internal::CaptureStderr();
             menu_snapshot_report_system(w);
             menu_snapshot_report_system(w);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), this_frame ? line : "") << int(outcome);
             EXPECT_FALSE(w.resource<MenuSnapshotPending>()->pending);
         }
+    }
+    // The window copy's outcome: only a failed one is told, after the copies'.
+    const std::pair<std::optional<FrameCopyOutcome>, std::string> presents[] = {
+        {std::nullopt, ""},
+        {FrameCopyOutcome::Done, ""},
+        {FrameCopyOutcome::NoProgram, std::string(kWindowCopyMissing)},
+    };
+    for (const auto& [present, line] : presents) {
+        platform::World w;
+        w.insert_resource(MenuSnapshotPending{true});
+        w.insert_resource(platform::RenderStats{7, 0, 0, 0, 0, 0});
+        w.insert_resource(platform::FrameCopyResults{7, {FrameCopyOutcome::NoSource}, present});
+        testing::internal::CaptureStderr();
+        menu_snapshot_report_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "menus: the main target has no output attachment this frame: no snapshot\n" + line);
     }
 }
 
