@@ -59,20 +59,10 @@ constexpr platform::SetLabel kMenuHudBuildSet{"HudBuild"};
 constexpr platform::SystemLabel kMenuSnapshotSystem{"menu_snapshot_system"};
 constexpr platform::SystemLabel kWindowFrameSystem{"window_frame_system"};
 
-bool& menu_front_end_cell() {
-    static bool flag = false;
-    return flag;
-}
-
 void menu_say(std::FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
     std::fflush(to);
 }
-
-// The set-up's own record: the level generation it last ran for.
-struct MenuSetupRun {
-    std::optional<uint64_t> done_for;
-};
 
 bool level_has_class(const LevelData* level, uint32_t id) {
     return level && std::find(level->moby_class_ids.begin(), level->moby_class_ids.end(), id) !=
@@ -153,6 +143,11 @@ bool front_end_start_check_from(bool second_game, const std::optional<std::strin
 
 bool front_end_start_check() {
     return front_end_start_check_from(data_folder().kep2(), env_raw("QZ_FRONTEND"), env_raw("QZ_LEVEL").has_value());
+}
+
+bool& menu_front_end_cell() {
+    static bool flag = false;
+    return flag;
 }
 
 bool front_end_flag() { return menu_front_end_cell(); }

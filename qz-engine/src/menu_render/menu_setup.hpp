@@ -38,6 +38,13 @@ bool front_end_start_check_from(bool second_game, const std::optional<std::strin
 bool front_end_start_check();
 // Set once by the set-up when the run starts in the front end.
 bool front_end_flag();
+// The flag's cell (the set-up sets it; a test in the same process puts it back).
+bool& menu_front_end_cell();
+
+// The level generation whose menus the set-up last built.
+struct MenuSetupRun {
+    std::optional<uint64_t> done_for;
+};
 
 // The boot pictures of the front end are not built: the stand-in keeps what
 // they would be loaded with.
