@@ -358,17 +358,20 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
     struct Case {
         bool drawn;
         uint8_t valid;
-        platform::Visibility want;
+        std::optional<platform::Visibility> start;  // none: the node has no visibility
+        std::optional<platform::Visibility> want;
     };
-    const Case cases[] = {{true, 1, platform::Visibility::Visible},
-                          {true, 0, platform::Visibility::Hidden},
-                          {false, 1, platform::Visibility::Hidden},
-                          {false, 0, platform::Visibility::Hidden}};
+    using platform::Visibility;
+    const Case cases[] = {{true, 1, Visibility::Hidden, Visibility::Visible},
+                          {true, 0, Visibility::Visible, Visibility::Hidden},
+                          {false, 1, Visibility::Visible, Visibility::Hidden},
+                          {false, 0, Visibility::Visible, Visibility::Hidden},
+                          {true, 1, std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drawn) + " " + std::to_string(c.valid) + " " + std::to_string(c.start.has_value()));
         platform::World w;
         const platform::Entity node = w.spawn();
-        w.insert(node, c.want == platform::Visibility::Visible ? platform::Visibility::Hidden
-                                                                : platform::Visibility::Visible);
+        if (c.start) w.insert(node, *c.start);
         MenuRt menus;
         menus.mode = 3;
         menus.snapshot_valid = c.valid;
@@ -381,24 +384,9 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
         level.hud = HudLevelData{};
         w.insert_resource(std::move(level));
         menu_snapshot_system(w);
-        EXPECT_EQ(*w.get<platform::Visibility>(node), c.want) << c.drawn << " " << int(c.valid);
+        const Visibility* now = w.get<Visibility>(node);
+        EXPECT_EQ(now ? std::optional(*now) : std::nullopt, c.want);
     }
-    // A node without a visibility is left as it is.
-    platform::World w;
-    const platform::Entity node = w.spawn();
-    MenuRt menus;
-    menus.mode = 3;
-    menus.snapshot_valid = 1;
-    menus.snapshot_node = node;
-    menus.draw_list = {game::menu_item::Snapshot{}};
-    w.insert_resource(std::move(menus));
-    w.insert_resource(SnapshotRequest{});
-    w.insert_resource(Hud2dHook{});
-    LevelData level;
-    level.hud = HudLevelData{};
-    w.insert_resource(std::move(level));
-    menu_snapshot_system(w);
-    EXPECT_EQ(w.get<platform::Visibility>(node), nullptr);
 }
 
 // The menu's HUD pictures: each frame advances the use stamp; the map

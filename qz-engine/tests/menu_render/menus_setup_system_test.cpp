@@ -15,6 +15,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_models/sequence_sets.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -33,9 +34,10 @@ struct MenusSetupRig {
     test_support::ScopedEnv env;
     platform::World w;
     std::string out, err;
-    explicit MenusSetupRig(const std::string& name, std::optional<std::string> frontend = "0")
+    explicit MenusSetupRig(const std::string& name, std::optional<std::string> frontend = "0",
+                           std::optional<std::string> settings_page = "0")
         : data(test_support::fresh_dir(name)),
-          env{{"QZ_DATA_DIR", data.string()}, {"QZ_FRONTEND", frontend}, {"QZ_SETTINGS_PAGE", "0"}} {
+          env{{"QZ_DATA_DIR", data.string()}, {"QZ_FRONTEND", frontend}, {"QZ_SETTINGS_PAGE", settings_page}} {
         test_support::write_demo_folder(data, {.menu_frames = test_support::DemoMenuFrames::kPresent});
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();  // the level's own load lines
@@ -85,6 +87,24 @@ TEST(MenusSetupSystem, OnceALevelGenerationWithTheFrameClassFoundAmongTheLevels)
     ASSERT_TRUE(rig.w.resource<MenuRt>()->frame_mobys);
     EXPECT_EQ(rig.w.resource<MenuRt>()->frame_mobys->class_index, size_t(found - classes.begin()));
     EXPECT_TRUE(rig.w.resource<gameplay::Play>()->pause->menu->frame) << "the panel frames are given";
+    // The Helpdesk girl's list starts from her own class's sequences.
+    const auto girl = std::find_if(classes.begin(), classes.end(),
+                                   [](const formats::LevelMobyClass& c) { return c.class_id == 1957; });
+    ASSERT_NE(girl, classes.end());
+    const size_t girl_index = size_t(girl - classes.begin());
+    const menu_models::MenuSequenceList own = girl_index < level.class_data.size() && level.class_data[girl_index]
+                                                  ? level.class_data[girl_index]->sequences
+                                                  : menu_models::MenuSequenceList{};
+    ASSERT_TRUE(rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_seqs) << rig.err;
+    const menu_models::MenuSequenceList& seqs = *rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_seqs;
+    EXPECT_EQ(seqs.size(), std::max<size_t>(own.size(), 4));
+    ASSERT_FALSE(seqs.empty());
+    EXPECT_EQ(seqs[0], own.empty() ? std::nullopt : own[0]) << "slot 0 is her own";
+    for (size_t k = 4; k < own.size(); ++k) EXPECT_EQ(seqs.at(k), own[k]) << k;
+    bool another_class_has_data = false;
+    for (size_t k = 0; k < classes.size() && k < level.class_data.size(); ++k)
+        another_class_has_data |= k != girl_index && level.class_data[k] && !level.class_data[k]->sequences.empty();
+    EXPECT_TRUE(another_class_has_data) << "another class's sequences could be taken for hers";
 
     // The same generation again: nothing is built or said.
     rig.w.res_mut<MenuRt>().mode = 7;
@@ -138,6 +158,20 @@ TEST(MenusSetupSystem, EachFailureIsToldAndLeavesNoMenus) {
         rig.w.insert_resource(std::move(play));
         rig.run();
         EXPECT_NE(rig.w.resource<MenuRt>(), nullptr) << "the generation was not counted\n" << rig.err;
+    }
+}
+
+// The Port Options page is tried unless switched off: the demo's program
+// lacks the Options page's records, so a try says so.
+TEST(MenusSetupSystem, ThePortOptionsPageIsTriedUnlessSwitchedOff) {
+    const std::string missing = "menus: Port Options page not installed (Options page records missing)\n";
+    const std::pair<std::optional<std::string>, bool> cases[] = {{std::nullopt, true}, {" 0 ", false}, {"00", true}};
+    for (const auto& [page, tried] : cases) {
+        SCOPED_TRACE(page.value_or("(unset)"));
+        MenusSetupRig rig("menus-setup-port-page", "0", page);
+        rig.run();
+        ASSERT_NE(rig.w.resource<MenuRt>(), nullptr) << rig.err;
+        EXPECT_EQ(rig.err.find(missing) != std::string::npos, tried) << rig.err;
     }
 }
 
