@@ -138,6 +138,32 @@ TEST_F(FrameCopyTest, FailuresAreReportedInRequestOrderAndTheOthersAreMade) {
     EXPECT_COPY_PIXEL(p, 3, 3, (CopyRgba{159, 159, 159, 255}));
 }
 
+// Each variant of the snapshot program over a grey of 0.2 (byte 51): the
+// darkening keeps 80/128 of the bytes; SRC_SRGB takes the reads for linear
+// light and encodes them again (0.2 -> 0.4845); COPY keeps the picture.
+TEST_F(FrameCopyTest, EachVariantOfTheSnapshotProgramWritesItsBytes) {
+    struct Case {
+        std::vector<std::string> defines;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {{"DARKEN=48"}, 32},
+        {{"DARKEN=48", "SRC_SRGB"}, 77},
+        {{"DARKEN=48", "COPY"}, 51},
+        {{"DARKEN=48", "SRC_SRGB", "COPY"}, 124},
+    };
+    const ImageHandle frame = target_image(4, 4);
+    camera(RenderTarget::to_image(frame), {0.2f, 0.2f, 0.2f, 1.0f});
+    for (const Case& c : cases) {
+        const ImageHandle snapshot = target_image(4, 4);
+        world.resource_mut<FrameCopies>()->copies.push_back(
+            {RenderTarget::to_image(frame), snapshot, "menu_snapshot", c.defines});
+        const Picture p = capture_frame(RenderTarget::to_image(snapshot), std::array<uint32_t, 2>{8, 8});
+        SCOPED_TRACE(std::to_string(c.defines.size()) + " " + c.defines.back());
+        EXPECT_COPY_PIXEL(p, 1, 2, (CopyRgba{c.grey, c.grey, c.grey, 255}));
+    }
+}
+
 // The window's back buffer, bottom row first.
 std::vector<uint8_t> frame_copy_back_buffer(uint32_t w, uint32_t h) {
     std::vector<uint8_t> out(size_t(w) * h * 4);
