@@ -880,10 +880,6 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     std::erase_if(shadow_targets_, [&](const auto& kv) { return kv.second.frame + kDisplayTargetFrames <= frames_ + 1; });
 
     run_frame_copies(world, folder);
-    // The window framebuffer's row 0 is its top row; the back buffer's is its bottom row.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBlitNamedFramebuffer(window_.fbo.get(), 0, 0, 0, GLint(dw), GLint(dh), 0, GLint(dh), GLint(dw), 0,
-                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     // Captures: read everything first, then hand the pictures over.
     std::vector<std::pair<Entity, Res<Picture>>> captured;

@@ -187,8 +187,12 @@ private:
     bool run_passes(Entity camera, PassPlace place, const RenderTarget& key, Target& target, uint32_t own,
                     const std::string& folder, const std::array<uint32_t, 4>& viewport);
     Res<Picture> read_back(const RenderTarget& source);
-    // The frame's copies (frame_copy.hpp), once every camera has drawn.
+    // The frame's copies (frame_copy.hpp), once every camera has drawn, and
+    // the window's picture put on the window (plainly or by the frame's
+    // present program).
     void run_frame_copies(World& world, const std::string& folder);
+    // The program of a copy, built at its first use.
+    const Program& copy_program(const std::string& folder, const FrameCopyProgram& program);
 
     GpuLimits limits_;
     float anisotropy_ = 1.0f;  // the largest anisotropy the GPU filters with (1: none)

@@ -7,13 +7,64 @@
 
 namespace qz::platform {
 
+const Renderer::Program& Renderer::copy_program(const std::string& folder, const FrameCopyProgram& program) {
+    std::vector<std::string> key{program.shader};
+    key.insert(key.end(), program.defines.begin(), program.defines.end());
+    auto [it, added] = copy_programs_.try_emplace(std::move(key));
+    if (added)
+        it->second.id =
+            link_shader_pair(folder, {"fullscreen", program.shader}, program.defines, [&](const std::string& why) {
+                std::fprintf(stderr, "render: frame copy %s: %s\n", program.shader.c_str(), why.c_str());
+            });
+    return it->second;
+}
+
+namespace {
+
+// One full-screen triangle of `program` over the bound framebuffer's
+// viewport, reading `source` at `rect` (offset and size in texture shares).
+void frame_copy_triangle(uint32_t program, uint32_t source, uint32_t sampler, uint32_t vao, const float (&rect)[4]) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(program);
+    glProgramUniform4f(program, 0, rect[0], rect[1], rect[2], rect[3]);
+    glBindTextureUnit(kPassPictureBinding, source);
+    glBindSampler(kPassPictureBinding, sampler);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(kPassPictureBinding, 0);
+}
+
+}  // namespace
+
 void Renderer::run_frame_copies(World& world, const std::string& folder) {
     FrameCopies* requests = world.resource_bypass_change<FrameCopies>();
-    if (!requests || requests->copies.empty()) return;
-    const std::vector<FrameCopy> copies = std::move(requests->copies);
-    requests->copies.clear();
+    std::vector<FrameCopy> copies;
+    std::optional<FrameCopyProgram> present;
+    bool withhold = false;
+    if (requests) {
+        if (!requests->prepare.empty()) {
+            const std::vector<FrameCopyProgram> prepare = std::move(requests->prepare);
+            requests->prepare.clear();
+            FrameCopyProgramsBuilt built;
+            if (const FrameCopyProgramsBuilt* had = world.resource<FrameCopyProgramsBuilt>()) built = *had;
+            for (const FrameCopyProgram& program : prepare)
+                built.programs.emplace_back(program, bool(copy_program(folder, program).id));
+            world.insert_resource(std::move(built));
+        }
+        copies = std::move(requests->copies);
+        requests->copies.clear();
+        present = std::move(requests->present);
+        requests->present.reset();
+        withhold = requests->withhold;
+        requests->withhold = false;
+    }
     FrameCopyResults results;
     results.frame = frames_ + 1;
+    const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     for (const FrameCopy& copy : copies) {
         uint32_t source = 0, sw = 0, sh = 0;
         if (copy.source.is_window()) {
@@ -34,14 +85,7 @@ void Renderer::run_frame_copies(World& world, const std::string& folder) {
             results.outcomes.push_back(FrameCopyOutcome::NoDestination);
             continue;
         }
-        std::vector<std::string> key{copy.shader};
-        key.insert(key.end(), copy.defines.begin(), copy.defines.end());
-        auto [it, added] = copy_programs_.try_emplace(key);
-        if (added)
-            it->second.id = link_shader_pair(folder, {"fullscreen", copy.shader}, copy.defines, [&](const std::string& why) {
-                std::fprintf(stderr, "render: frame copy %s: %s\n", copy.shader.c_str(), why.c_str());
-            });
-        const Program& p = it->second;
+        const Program& p = copy_program(folder, {copy.shader, copy.defines});
         if (!p.id) {
             results.outcomes.push_back(FrameCopyOutcome::NoProgram);
             continue;
@@ -49,22 +93,28 @@ void Renderer::run_frame_copies(World& world, const std::string& folder) {
         const Target& to = destination->target;
         glBindFramebuffer(GL_FRAMEBUFFER, to.fbo.get());
         glViewport(0, 0, GLsizei(to.width), GLsizei(to.height));
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glUseProgram(p.id.get());
-        glProgramUniform4f(p.id.get(), 0, 0.0f, 0.0f, 1.0f, 1.0f);
-        glBindTextureUnit(kPassPictureBinding, source);
-        glBindSampler(kPassPictureBinding, pass_sampler_.get());
-        glBindVertexArray(pass_vao_.get());
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindSampler(kPassPictureBinding, 0);
+        frame_copy_triangle(p.id.get(), source, pass_sampler_.get(), pass_vao_.get(), whole);
         ++draw_calls_;
         results.outcomes.push_back(FrameCopyOutcome::Done);
     }
-    world.insert_resource(std::move(results));
+
+    // The window's picture onto the window. The picture's row 0 is its top
+    // row; the back buffer's is its bottom row.
+    const GLint w = GLint(window_.width), h = GLint(window_.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (present) {
+        const Program& p = copy_program(folder, *present);
+        results.present = p.id ? FrameCopyOutcome::Done : FrameCopyOutcome::NoProgram;
+        if (p.id && !withhold) {
+            glViewport(0, 0, w, h);
+            const float flipped[4] = {0.0f, 1.0f, 1.0f, -1.0f};
+            frame_copy_triangle(p.id.get(), window_colour_.get(), pass_sampler_.get(), pass_vao_.get(), flipped);
+            ++draw_calls_;
+        }
+    } else if (!withhold) {
+        glBlitNamedFramebuffer(window_.fbo.get(), 0, 0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (!copies.empty() || present) world.insert_resource(std::move(results));
 }
 
 }  // namespace qz::platform

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include "platform/src/renderer.hpp"
 #include "platform/tests/flat_world_shader.hpp"
 #include "platform/tests/render_world_fixture.hpp"
@@ -134,6 +136,123 @@ TEST_F(FrameCopyTest, FailuresAreReportedInRequestOrderAndTheOthersAreMade) {
                                              FrameCopyOutcome::NoDestination, FrameCopyOutcome::NoProgram,
                                              FrameCopyOutcome::Done}));
     EXPECT_COPY_PIXEL(p, 3, 3, (CopyRgba{159, 159, 159, 255}));
+}
+
+// Each variant of the snapshot program over a grey of 0.2 (byte 51): the
+// darkening keeps 80/128 of the bytes; SRC_SRGB takes the reads for linear
+// light and encodes them again (0.2 -> 0.4845); COPY keeps the picture.
+TEST_F(FrameCopyTest, EachVariantOfTheSnapshotProgramWritesItsBytes) {
+    struct Case {
+        std::vector<std::string> defines;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {{"DARKEN=48"}, 32},
+        {{"DARKEN=48", "SRC_SRGB"}, 77},
+        {{"DARKEN=48", "COPY"}, 51},
+        {{"DARKEN=48", "SRC_SRGB", "COPY"}, 124},
+    };
+    const ImageHandle frame = target_image(4, 4);
+    camera(RenderTarget::to_image(frame), {0.2f, 0.2f, 0.2f, 1.0f});
+    for (const Case& c : cases) {
+        const ImageHandle snapshot = target_image(4, 4);
+        world.resource_mut<FrameCopies>()->copies.push_back(
+            {RenderTarget::to_image(frame), snapshot, "menu_snapshot", c.defines});
+        const Picture p = capture_frame(RenderTarget::to_image(snapshot), std::array<uint32_t, 2>{8, 8});
+        SCOPED_TRACE(std::to_string(c.defines.size()) + " " + c.defines.back());
+        EXPECT_COPY_PIXEL(p, 1, 2, (CopyRgba{c.grey, c.grey, c.grey, 255}));
+    }
+}
+
+// The window's back buffer, bottom row first.
+std::vector<uint8_t> frame_copy_back_buffer(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+void frame_copy_clear_back_buffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Through the copy program the window shows the very picture of the plain
+// copy (orientation included); a present program that does not build, or a
+// withheld frame, leaves the window's old picture; the outcome is reported.
+TEST_F(FrameCopyTest, TheWindowShowsItsPictureThroughThePresentProgramOrNotAtAll) {
+    camera(RenderTarget::window(), {0.4f, 0.8f, 0.2f, 1.0f});
+    red_corner();
+    const std::array<uint32_t, 2> size{40, 30};
+    capture_frame(RenderTarget::window(), size);
+    const std::vector<uint8_t> plain = frame_copy_back_buffer(40, 30);
+    EXPECT_EQ(world.resource<FrameCopyResults>(), nullptr) << "no copies, no present: nothing to report";
+    // The red quad is on the picture's top left: the back buffer's last rows.
+    EXPECT_EQ(plain[(size_t(29) * 40) * 4], 255);
+    EXPECT_EQ(plain[0], 102);
+
+    frame_copy_clear_back_buffer();
+    world.resource_mut<FrameCopies>()->present = FrameCopyProgram{"menu_snapshot", {"DARKEN=48", "COPY"}};
+    capture_frame(RenderTarget::window(), size);
+    EXPECT_EQ(frame_copy_back_buffer(40, 30), plain);
+    ASSERT_NE(world.resource<FrameCopyResults>(), nullptr);
+    EXPECT_EQ(world.resource<FrameCopyResults>()->present, FrameCopyOutcome::Done);
+    EXPECT_TRUE(world.resource<FrameCopyResults>()->outcomes.empty());
+    EXPECT_FALSE(world.resource<FrameCopies>()->present) << "taken";
+
+    struct Case {
+        std::optional<FrameCopyProgram> present;
+        bool withhold;
+        std::optional<FrameCopyOutcome> outcome;
+    };
+    const Case cases[] = {
+        {FrameCopyProgram{"no_such_shader", {}}, false, FrameCopyOutcome::NoProgram},
+        {std::nullopt, true, std::nullopt},
+        {FrameCopyProgram{"menu_snapshot", {"DARKEN=48", "COPY"}}, true, FrameCopyOutcome::Done},
+    };
+    for (const Case& c : cases) {
+        frame_copy_clear_back_buffer();
+        const std::vector<uint8_t> old = frame_copy_back_buffer(40, 30);
+        world.remove_resource<FrameCopyResults>();
+        world.resource_mut<FrameCopies>()->present = c.present;
+        world.resource_mut<FrameCopies>()->withhold = c.withhold;
+        testing::internal::CaptureStderr();
+        capture_frame(RenderTarget::window(), size);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frame_copy_back_buffer(40, 30), old) << "not presented";
+        const FrameCopyResults* results = world.resource<FrameCopyResults>();
+        EXPECT_EQ(results ? results->present : std::nullopt, c.outcome);
+        EXPECT_FALSE(world.resource<FrameCopies>()->withhold) << "for one frame";
+    }
+    // The next frame is presented plainly again.
+    capture_frame(RenderTarget::window(), size);
+    EXPECT_EQ(frame_copy_back_buffer(40, 30), plain);
+}
+
+// Programs asked for ahead of use are built once each and their outcomes
+// are added in order; a copy with a prepared program uses it.
+TEST_F(FrameCopyTest, PreparedProgramsAreBuiltAheadAndReported) {
+    const FrameCopyProgram darken{"menu_snapshot", {"DARKEN=48"}};
+    const FrameCopyProgram broken{"no_such_shader", {}};
+    world.resource_mut<FrameCopies>()->prepare = {darken, broken};
+    testing::internal::CaptureStderr();
+    capture_frame(RenderTarget::window(), std::array<uint32_t, 2>{8, 8});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("render: frame copy no_such_shader: "), std::string::npos) << said;
+    EXPECT_TRUE(world.resource<FrameCopies>()->prepare.empty()) << "taken";
+    ASSERT_NE(world.resource<FrameCopyProgramsBuilt>(), nullptr);
+    using Built = std::vector<std::pair<FrameCopyProgram, bool>>;
+    EXPECT_EQ(world.resource<FrameCopyProgramsBuilt>()->programs, (Built{{darken, true}, {broken, false}}));
+    const FrameCopyProgram copy{"menu_snapshot", {"DARKEN=48", "SRC_SRGB", "COPY"}};
+    world.resource_mut<FrameCopies>()->prepare = {copy};
+    capture_frame(RenderTarget::window(), std::array<uint32_t, 2>{8, 8});
+    EXPECT_EQ(world.resource<FrameCopyProgramsBuilt>()->programs, (Built{{darken, true}, {broken, false}, {copy, true}}));
+    // A frame without preparations leaves the record alone.
+    capture_frame(RenderTarget::window(), std::array<uint32_t, 2>{8, 8});
+    EXPECT_EQ(world.resource<FrameCopyProgramsBuilt>()->programs.size(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/src/visibility.hpp"
@@ -181,6 +182,32 @@ TEST(UiViewMatrices, PixelsYDownMapToTheView) {
     EXPECT_FLOAT_EQ(a.y, 50);
     EXPECT_FLOAT_EQ(b.x, 300);
     EXPECT_FLOAT_EQ(b.y, 90);
+}
+
+// The flat quad through both matrices: every corner at the rectangle's
+// corner in clip space, z 0 (inside the clip volume whatever the quad's
+// size) and w 1, so nothing is clipped or divided.
+TEST(UiViewMatrices, TheQuadsCornersLandOnTheRectanglesCornersAtDepthZero) {
+    struct Case {
+        Vec2 view;
+        UiRect rect;
+    };
+    const Case cases[] = {
+        {{800, 600}, {100, 50, 200, 40}},
+        {{640, 480}, {-20, 400, 700, 120}},
+        {{1, 1}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const Mat4 m = ui_clip_from_world(c.view) * ui_rect_transform(c.rect);
+        for (const auto [u, v] : {std::array<float, 2>{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}}) {
+            const Vec4 got = m * Vec4{u, v, 0, 1};
+            const float x = c.rect.x + (u + 0.5f) * c.rect.w, y = c.rect.y + (0.5f - v) * c.rect.h;
+            EXPECT_FLOAT_EQ(got.x, 2 * x / c.view.x - 1) << c.rect.x << " " << u << "," << v;
+            EXPECT_FLOAT_EQ(got.y, 1 - 2 * y / c.view.y) << c.rect.y << " " << u << "," << v;
+            EXPECT_EQ(got.z, 0.0f) << c.rect.w << " " << u << "," << v;
+            EXPECT_EQ(got.w, 1.0f) << u << "," << v;
+        }
+    }
 }
 
 // An image node's source rectangle (in the image's pixels) is its quad's uv

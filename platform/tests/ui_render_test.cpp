@@ -88,6 +88,16 @@ protected:
         world.insert(e, RenderLayers::layer(5));
         return e;
     }
+    // A 2 x 2 picture sampled nearest: top row red and green, bottom row
+    // blue and white of alpha `white_alpha`.
+    ImageHandle quarters_image(uint8_t white_alpha) {
+        Image picture;
+        picture.width = 2;
+        picture.height = 2;
+        picture.filter = ImageFilter::Nearest;
+        picture.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, white_alpha};
+        return world.resource_mut<Images>()->add(picture);
+    }
 };
 
 TEST_F(UiRenderTest, AFloatTargetKeepsValuesAboveOneForTheNodeThatShowsIt) {
@@ -153,13 +163,7 @@ TEST_F(UiRenderTest, NodesStackByGlobalIndexAndTheQuadsUvRunsFromTheTopLeft) {
 // and blends by the image's alpha; it stacks like a material node.
 TEST_F(UiRenderTest, AnImageNodeShowsItsImageFromTheTopLeftBlendedByItsAlpha) {
     window_camera(0);
-    Image picture;
-    picture.width = 2;
-    picture.height = 2;
-    picture.filter = ImageFilter::Nearest;
-    // Top row red and green, bottom row blue and half-transparent white.
-    picture.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    const ImageHandle image = world.resource_mut<Images>()->add(picture);
+    const ImageHandle image = quarters_image(128);  // the white half-transparent
     const Entity shown = world.spawn();
     world.insert(shown, Node{Val::px(16), Val::px(0), Val::px(32), Val::percent(100)});
     world.insert(shown, UiImageNode{image});
@@ -188,12 +192,7 @@ TEST_F(UiRenderTest, AnImageNodeShowsItsImageFromTheTopLeftBlendedByItsAlpha) {
 // stretched over the node: each quarter of a 2 x 2 picture fills the node.
 TEST_F(UiRenderTest, AnImageNodeWithASourceShowsOnlyThatPartOfItsImage) {
     window_camera(0);
-    Image picture;
-    picture.width = 2;
-    picture.height = 2;
-    picture.filter = ImageFilter::Nearest;
-    picture.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    const ImageHandle image = world.resource_mut<Images>()->add(picture);
+    const ImageHandle image = quarters_image(255);
     const Entity shown = world.spawn();
     world.insert(shown, Node{Val::px(0), Val::px(0), Val::percent(100), Val::percent(100)});
     struct Case {

@@ -57,21 +57,12 @@ namespace {
 constexpr platform::SetLabel kMenuPrimsSet{"MenuPrims"};
 constexpr platform::SetLabel kMenuHudBuildSet{"HudBuild"};
 constexpr platform::SystemLabel kMenuSnapshotSystem{"menu_snapshot_system"};
-
-bool& menu_front_end_cell() {
-    static bool flag = false;
-    return flag;
-}
+constexpr platform::SystemLabel kWindowFrameSystem{"window_frame_system"};
 
 void menu_say(std::FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
     std::fflush(to);
 }
-
-// The set-up's own record: the level generation it last ran for.
-struct MenuSetupRun {
-    std::optional<uint64_t> done_for;
-};
 
 bool level_has_class(const LevelData* level, uint32_t id) {
     return level && std::find(level->moby_class_ids.begin(), level->moby_class_ids.end(), id) !=
@@ -152,6 +143,11 @@ bool front_end_start_check_from(bool second_game, const std::optional<std::strin
 
 bool front_end_start_check() {
     return front_end_start_check_from(data_folder().kep2(), env_raw("QZ_FRONTEND"), env_raw("QZ_LEVEL").has_value());
+}
+
+bool& menu_front_end_cell() {
+    static bool flag = false;
+    return flag;
 }
 
 bool front_end_flag() { return menu_front_end_cell(); }
@@ -436,15 +432,40 @@ void menu_snapshot_system(platform::World& w) {
     rt->snapshot_valid = 1;
 }
 
-platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request) {
-    return {request.target, request.image, std::string(kMenuSnapshotShader), {"DARKEN=48"}};
+platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request, const SnapshotPipeline& darken) {
+    return {request.target, request.image, darken.program.shader, darken.program.defines};
 }
 
 void menu_snapshot_extract_system(platform::World& w) {
     const SnapshotRequest* request = w.resource<SnapshotRequest>();
     if (!request || !request->wanted) return;
-    w.res_mut<platform::FrameCopies>().copies.push_back(menu_snapshot_copy(*request));
-    w.res_mut<MenuSnapshotPending>().pending = true;
+    const SnapshotPipelines* pipelines = w.resource<SnapshotPipelines>();
+    if (!pipelines || !w.resource<platform::FrameCopies>()) return;
+    const platform::FrameCopyProgramsBuilt* built = w.resource<platform::FrameCopyProgramsBuilt>();
+    platform::ImageFormat source_format = platform::kWindowPictureFormat;
+    if (!request->target.is_window())
+        if (const platform::Images* images = w.resource<platform::Images>())
+            if (const platform::Image* image = images->get(request->target.image)) source_format = image->format;
+    const uint8_t source_srgb = snapshot_format_is_srgb(source_format) ? uint8_t{1} : uint8_t{0};
+    platform::FrameCopies& copies = w.res_mut<platform::FrameCopies>();
+    if (const SnapshotPipeline* darken = snapshot_pipeline_get(
+            *pipelines, built, {SnapshotKind::Darken, source_srgb, platform::ImageFormat::Rgba8})) {
+        copies.copies.push_back(menu_snapshot_copy(*request, *darken));
+        w.res_mut<MenuSnapshotPending>().pending = true;
+    } else {
+        menu_say(stderr, "menus: the snapshot pipeline is not compiled yet: no snapshot\n");
+    }
+    if (!request->target.is_window() || !w.resource<platform::PrimaryWindow>()) return;
+    const platform::ImageFormat window_format = platform::kWindowPictureFormat;
+    const uint8_t window_srgb = snapshot_format_is_srgb(window_format) ? uint8_t{1} : uint8_t{0};
+    if (const SnapshotPipeline* copy =
+            snapshot_pipeline_get(*pipelines, built, {SnapshotKind::WindowCopy, window_srgb, window_format})) {
+        copies.present = copy->program;
+        w.res_mut<MenuSnapshotPending>().pending = true;
+    } else {
+        copies.withhold = true;
+        menu_say(stderr, std::string(kWindowCopyMissing));
+    }
 }
 
 std::optional<std::string> menu_snapshot_failure(platform::FrameCopyOutcome outcome) {
@@ -469,6 +490,7 @@ void menu_snapshot_report_system(platform::World& w) {
     if (!results || !stats || results->frame != stats->frames) return;
     for (const platform::FrameCopyOutcome outcome : results->outcomes)
         if (auto line = menu_snapshot_failure(outcome)) menu_say(stderr, *line);
+    if (results->present == platform::FrameCopyOutcome::NoProgram) menu_say(stderr, std::string(kWindowCopyMissing));
 }
 
 void map_trace_system(platform::World& w) {
@@ -513,7 +535,10 @@ void MenuPlugin::build(platform::App& app) {
                    make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
     app.insert_resource(platform::FrameCopies{});
     app.insert_resource(MenuSnapshotPending{});
-    app.add_system(schedule::Last, make_system("menu_snapshot_extract_system", menu_snapshot_extract_system));
+    app.add_system(schedule::Startup, make_system("menu_snapshot_pipeline_init", menu_snapshot_pipeline_init));
+    app.add_system(schedule::Last, make_system(kWindowFrameSystem, window_frame_system));
+    app.add_system(schedule::Last, make_system("menu_snapshot_extract_system", menu_snapshot_extract_system)
+                                       .after(kWindowFrameSystem));
     app.add_system(platform::schedule::Render,
                    make_system("menu_snapshot_report_system", menu_snapshot_report_system));
     app.add_system(schedule::PostUpdate,

@@ -16,6 +16,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/frame_copy.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/snapshot_pipelines.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
@@ -37,6 +38,13 @@ bool front_end_start_check_from(bool second_game, const std::optional<std::strin
 bool front_end_start_check();
 // Set once by the set-up when the run starts in the front end.
 bool front_end_flag();
+// The flag's cell (the set-up sets it; a test in the same process puts it back).
+bool& menu_front_end_cell();
+
+// The level generation whose menus the set-up last built.
+struct MenuSetupRun {
+    std::optional<uint64_t> done_for;
+};
 
 // The boot pictures of the front end are not built: the stand-in keeps what
 // they would be loaded with.
@@ -89,17 +97,21 @@ std::optional<PortSettingsInForce> port_settings_for_menu(const platform::World&
 // becomes this frame's capture request.
 void menu_snapshot_system(platform::World& world);
 // The darkened copy a snapshot request asks of the renderer: the world
-// camera's finished picture into the snapshot image, through the shader
-// menu_snapshot with DARKEN=48 (black at 48/128 over it).
-inline constexpr std::string_view kMenuSnapshotShader = "menu_snapshot";
-platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request);
-// Last: this frame's request handed to the renderer.
+// camera's finished picture into the snapshot image, through the darken
+// pipeline (black at 48/128 over it).
+platform::FrameCopy menu_snapshot_copy(const SnapshotRequest& request, const SnapshotPipeline& darken);
+// Last, after the window-frame step: this frame's request handed to the
+// renderer: the darkened copy, and for a window target the window's picture
+// put on the window through the window copy (or not at all, without one).
 void menu_snapshot_extract_system(platform::World& world);
 // Whether a copy was handed over this frame, for the report after it.
 struct MenuSnapshotPending {
     bool pending = false;
 };
-// The line a failed copy prints (none for one that was made).
+// The line a failed copy prints (none for one that was made); a present
+// program that failed prints kWindowCopyMissing.
+inline constexpr std::string_view kWindowCopyMissing =
+    "menus: the window copy pipeline is not compiled yet: this frame is not presented\n";
 std::optional<std::string> menu_snapshot_failure(platform::FrameCopyOutcome outcome);
 // After the frame: a line on standard error for each copy that failed.
 void menu_snapshot_report_system(platform::World& world);

@@ -358,17 +358,20 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
     struct Case {
         bool drawn;
         uint8_t valid;
-        platform::Visibility want;
+        std::optional<platform::Visibility> start;  // none: the node has no visibility
+        std::optional<platform::Visibility> want;
     };
-    const Case cases[] = {{true, 1, platform::Visibility::Visible},
-                          {true, 0, platform::Visibility::Hidden},
-                          {false, 1, platform::Visibility::Hidden},
-                          {false, 0, platform::Visibility::Hidden}};
+    using platform::Visibility;
+    const Case cases[] = {{true, 1, Visibility::Hidden, Visibility::Visible},
+                          {true, 0, Visibility::Visible, Visibility::Hidden},
+                          {false, 1, Visibility::Visible, Visibility::Hidden},
+                          {false, 0, Visibility::Visible, Visibility::Hidden},
+                          {true, 1, std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drawn) + " " + std::to_string(c.valid) + " " + std::to_string(c.start.has_value()));
         platform::World w;
         const platform::Entity node = w.spawn();
-        w.insert(node, c.want == platform::Visibility::Visible ? platform::Visibility::Hidden
-                                                                : platform::Visibility::Visible);
+        if (c.start) w.insert(node, *c.start);
         MenuRt menus;
         menus.mode = 3;
         menus.snapshot_valid = c.valid;
@@ -381,24 +384,9 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
         level.hud = HudLevelData{};
         w.insert_resource(std::move(level));
         menu_snapshot_system(w);
-        EXPECT_EQ(*w.get<platform::Visibility>(node), c.want) << c.drawn << " " << int(c.valid);
+        const Visibility* now = w.get<Visibility>(node);
+        EXPECT_EQ(now ? std::optional(*now) : std::nullopt, c.want);
     }
-    // A node without a visibility is left as it is.
-    platform::World w;
-    const platform::Entity node = w.spawn();
-    MenuRt menus;
-    menus.mode = 3;
-    menus.snapshot_valid = 1;
-    menus.snapshot_node = node;
-    menus.draw_list = {game::menu_item::Snapshot{}};
-    w.insert_resource(std::move(menus));
-    w.insert_resource(SnapshotRequest{});
-    w.insert_resource(Hud2dHook{});
-    LevelData level;
-    level.hud = HudLevelData{};
-    w.insert_resource(std::move(level));
-    menu_snapshot_system(w);
-    EXPECT_EQ(w.get<platform::Visibility>(node), nullptr);
 }
 
 // The menu's HUD pictures: each frame advances the use stamp; the map
@@ -522,6 +510,8 @@ TEST(MenuSnapshot, TheRequestNamesTheWorldCamerasTargetAndBecomesADarkenedCopy) 
         w.insert_resource(platform::FrameCopies{});
         w.insert_resource(MenuSnapshotPending{});
         if (c.window) w.insert_resource(platform::PrimaryWindow{});
+        menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
         LevelData level;
         level.hud = HudLevelData{};
         w.insert_resource(std::move(level));
@@ -561,6 +551,85 @@ TEST(MenuSnapshot, TheRequestNamesTheWorldCamerasTargetAndBecomesADarkenedCopy) 
         EXPECT_EQ(copies[0].destination, snapshot);
         EXPECT_EQ(copies[0].shader, "menu_snapshot");
         EXPECT_EQ(copies[0].defines, (std::vector<std::string>{"DARKEN=48"}));
+        // A captured window picture reaches the window through the window copy.
+        const platform::FrameCopies& handed = *w.resource<platform::FrameCopies>();
+        if (want.is_window()) {
+            EXPECT_EQ(handed.present, (platform::FrameCopyProgram{"menu_snapshot", {"DARKEN=48", "COPY"}}));
+        } else {
+            EXPECT_FALSE(handed.present);
+        }
+        EXPECT_FALSE(handed.withhold);
+        EXPECT_TRUE(w.resource<MenuSnapshotPending>()->pending);
+    }
+}
+
+// A pipeline whose program failed: no darkened copy, or the window is not
+// given this frame; each says so. Before start-up nothing is handed over.
+TEST(MenuSnapshot, AFailedPipelineIsToldAndItsStepLeftOut) {
+    struct Case {
+        const char* what;
+        bool started;
+        bool darken_fails, copy_fails;
+        size_t copies;
+        bool present, withhold, pending;
+        std::string said;
+    };
+    const std::string no_darken = "menus: the snapshot pipeline is not compiled yet: no snapshot\n";
+    const std::string no_copy = std::string(kWindowCopyMissing);
+    const Case cases[] = {
+        {"before start-up", false, false, false, 0, false, false, false, ""},
+        {"both built", true, false, false, 1, true, false, true, ""},
+        {"darken failed", true, true, false, 0, true, false, true, no_darken},
+        {"window copy failed", true, false, true, 1, false, true, true, no_copy},
+        {"both failed", true, true, true, 0, false, true, false, no_darken + no_copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::World w;
+        w.insert_resource(platform::FrameCopies{});
+        w.insert_resource(MenuSnapshotPending{});
+        w.insert_resource(platform::PrimaryWindow{});
+        w.insert_resource(SnapshotRequest{true, platform::RenderTarget::window(), platform::ImageHandle{42}});
+        if (c.started) menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
+        platform::FrameCopyProgramsBuilt built;
+        for (const platform::FrameCopyProgram& program : w.resource<platform::FrameCopies>()->prepare) {
+            const bool copy = program.defines.back() == "COPY";
+            built.programs.emplace_back(program, !(copy ? c.copy_fails : c.darken_fails));
+        }
+        w.insert_resource(std::move(built));
+        testing::internal::CaptureStderr();
+        menu_snapshot_extract_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        const platform::FrameCopies& frame = *w.resource<platform::FrameCopies>();
+        EXPECT_EQ(frame.copies.size(), c.copies);
+        EXPECT_EQ(frame.present.has_value(), c.present);
+        EXPECT_EQ(frame.withhold, c.withhold);
+        EXPECT_EQ(w.resource<MenuSnapshotPending>()->pending, c.pending);
+    }
+}
+
+// The request's source image decides the darken key: an image in a format
+// read back as written takes the plain darken.
+TEST(MenuSnapshot, AnImageSourceTakesTheDarkenOfItsFormatAndNoWindowCopy) {
+    for (const platform::ImageFormat format : {platform::ImageFormat::Rgba8, platform::ImageFormat::Rgba16Float}) {
+        platform::World w;
+        w.insert_resource(platform::FrameCopies{});
+        w.insert_resource(MenuSnapshotPending{});
+        w.insert_resource(platform::PrimaryWindow{});
+        w.insert_resource(platform::Images{});
+        platform::Image frame = platform::Image::target(8, 8);
+        frame.format = format;
+        const platform::ImageHandle source = w.resource_mut<platform::Images>()->add(frame);
+        w.insert_resource(SnapshotRequest{true, platform::RenderTarget::to_image(source), platform::ImageHandle{42}});
+        menu_snapshot_pipeline_init(w);
+        window_frame_system(w);
+        menu_snapshot_extract_system(w);
+        const platform::FrameCopies& out = *w.resource<platform::FrameCopies>();
+        ASSERT_EQ(out.copies.size(), 1u);
+        EXPECT_EQ(out.copies[0].defines, (std::vector<std::string>{"DARKEN=48"}));
+        EXPECT_FALSE(out.present);
+        EXPECT_FALSE(out.withhold);
     }
 }
 
@@ -577,13 +646,29 @@ TEST(MenuSnapshot, ACopyThatFailedIsToldAfterItsFrameOnly) {
             platform::World w;
             w.insert_resource(MenuSnapshotPending{true});
             w.insert_resource(platform::RenderStats{7, 0, 0, 0, 0, 0});
-            w.insert_resource(platform::FrameCopyResults{this_frame ? 7u : 6u, {outcome}});
+            w.insert_resource(platform::FrameCopyResults{this_frame ? 7u : 6u, {outcome}, std::nullopt});
             testing::internal::CaptureStderr();
             menu_snapshot_report_system(w);
             menu_snapshot_report_system(w);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), this_frame ? line : "") << int(outcome);
             EXPECT_FALSE(w.resource<MenuSnapshotPending>()->pending);
         }
+    }
+    // The window copy's outcome: only a failed one is told, after the copies'.
+    const std::pair<std::optional<FrameCopyOutcome>, std::string> presents[] = {
+        {std::nullopt, ""},
+        {FrameCopyOutcome::Done, ""},
+        {FrameCopyOutcome::NoProgram, std::string(kWindowCopyMissing)},
+    };
+    for (const auto& [present, line] : presents) {
+        platform::World w;
+        w.insert_resource(MenuSnapshotPending{true});
+        w.insert_resource(platform::RenderStats{7, 0, 0, 0, 0, 0});
+        w.insert_resource(platform::FrameCopyResults{7, {FrameCopyOutcome::NoSource}, present});
+        testing::internal::CaptureStderr();
+        menu_snapshot_report_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "menus: the main target has no output attachment this frame: no snapshot\n" + line);
     }
 }
 

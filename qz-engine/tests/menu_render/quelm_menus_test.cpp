@@ -187,6 +187,7 @@ TEST_F(QuelmMenus, TheOpenMenuShowsTheDarkenedFrameItOpenedOn) {
         const ProgramRun run = play(frame, {{"QZ_LEVEL", "1"}, {"QZ_PLAY_SCRIPT", script}});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("no snapshot"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not presented"), std::string::npos) << "the window copy built\n" << run.err;
         auto picture = platform::read_png(dir / "last.png");
         ASSERT_TRUE(picture) << picture.error().alternate();
         pictures.push_back(std::move(*picture));
