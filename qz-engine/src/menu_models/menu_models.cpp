@@ -1,5 +1,7 @@
 #include "qz-engine/src/menu_models/menu_models.hpp"
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,13 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/menu_models/gadgets_preview.hpp"
+#include "qz-engine/src/menu_models/menu_models_pose.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -281,14 +289,38 @@ void menu_models_system(platform::World& w) {
     if (rt) w.insert_resource(std::move(*rt));
 }
 
+void gadgets_preview_system(platform::World& w) {
+    if (!w.resource<GadgetsPreview>()) return;
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const game::PauseMenu* menu = play && play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    GadgetsPreview& out = w.res_mut<GadgetsPreview>();
+    gadgets_preview_item_from_menu(out, menu);
+    out.frame = game::wrapping_add(out.frame, uint64_t{1});
+}
+
 void MenuModelsPlugin::build(platform::App& app) {
     using platform::make_system;
+    app.insert_resource(GadgetsPreview{});
+    app.add_system(level_schedule::LevelUnload, make_system("gadgets_preview_reset_system", [](platform::World& w) {
+        w.insert_resource(GadgetsPreview{});
+    }));
     app.add_system(level_schedule::LevelUnload, make_system("menu_models_unload_system", [](platform::World& w) {
         w.remove_resource<PreviewRt>();
     }));
     if (!play_mode_enabled()) return;
     app.insert_resource(MenuModelsRun{});
     app.add_system(platform::schedule::PreUpdate, make_system("menu_models_system", menu_models_system));
+    app.add_system(platform::schedule::FixedUpdate,
+                   make_system("gadgets_preview_system", gadgets_preview_system)
+                       .in_set(gameplay::MenuFrameSet)
+                       .after_if_present(platform::SystemLabel{"menus_frame_system"}));
+    app.add_system(platform::schedule::PostUpdate,
+                   make_system(kMenuModelsPoseSystem,
+                               [joints = std::make_shared<ItemJointPoseStandIn>()](platform::World& w) {
+                                   menu_models_pose_system(w, *joints);
+                               })
+                       .before(screen_canvas::kResizeTargets)
+                       .before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::menu_models

@@ -114,6 +114,7 @@ struct PreviewRt {
     // The posing's state from frame to frame.
     uint64_t last_frame = 0;
     std::array<int32_t, 3> held_classes{-1, -1, -1};  // roles 3, 4, 5
+    int32_t role2_class = -1;                          // the held item of role 2
     std::array<PreviewExtraSlot, 3> extras{};
     float joint_scale = 1.0f;
     bool hero_first_frame = true;
@@ -157,6 +158,9 @@ struct MenuModelsRun {
 
 // PreUpdate, once per level generation once the canvas list exists.
 void menu_models_system(platform::World& world);
+// Once a menu tick: the pause menu's item preview into GadgetsPreview, its
+// frame counted.
+void gadgets_preview_system(platform::World& world);
 
 class MenuModelsPlugin : public platform::Plugin {
 public:
