@@ -28,4 +28,15 @@ void gadgets_preview_item_from_menu(GadgetsPreview& out, const game::PauseMenu* 
     }
 }
 
+void gadgets_preview_hero_from_menu(GadgetsPreview& out, const game::PauseMenu* menu) {
+    out.hero_kind = kPreviewAbsent;
+    if (!menu) return;
+    const game::ModelRequest& r = menu->model_requests[0];
+    if (r.state == kPreviewAbsent) return;
+    out.hero_rect = r.rect;
+    for (size_t k = 0; k < 4; ++k) out.hero_items[k] = static_cast<int32_t>(r.equipment[k]);
+    out.hero_kind = r.bytes[0];
+    out.hero_flags = {r.bytes[1], r.bytes[2]};
+}
+
 }  // namespace qz::engine::menu_models

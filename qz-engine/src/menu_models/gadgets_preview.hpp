@@ -64,5 +64,9 @@ struct GadgetsPreview {
 // word for word: the rectangle, the item and its class, two words of
 // position, a depth, three angles, then the sequence and flag bytes.
 void gadgets_preview_item_from_menu(GadgetsPreview& out, const game::PauseMenu* menu);
+// The hero page's block from the menu's first model request: its
+// rectangle, the four equipment words as the held items, its three bytes
+// as the page's kind (2: none) and the two head-item flags.
+void gadgets_preview_hero_from_menu(GadgetsPreview& out, const game::PauseMenu* menu);
 
 }  // namespace qz::engine::menu_models

@@ -295,6 +295,7 @@ void gadgets_preview_system(platform::World& w) {
     const game::PauseMenu* menu = play && play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
     GadgetsPreview& out = w.res_mut<GadgetsPreview>();
     gadgets_preview_item_from_menu(out, menu);
+    gadgets_preview_hero_from_menu(out, menu);
     out.frame = game::wrapping_add(out.frame, uint64_t{1});
 }
 

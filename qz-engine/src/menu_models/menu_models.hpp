@@ -158,8 +158,8 @@ struct MenuModelsRun {
 
 // PreUpdate, once per level generation once the canvas list exists.
 void menu_models_system(platform::World& world);
-// Once a menu tick: the pause menu's item preview into GadgetsPreview, its
-// frame counted.
+// Once a menu tick: the pause menu's item preview and hero page into
+// GadgetsPreview, its frame counted.
 void gadgets_preview_system(platform::World& world);
 
 class MenuModelsPlugin : public platform::Plugin {

@@ -238,10 +238,10 @@ TEST(MenuModelsPose, TheMenusItemPreviewBecomesTheRequestsItemBlock) {
     EXPECT_EQ(g.item_kind, kPreviewAbsent);
     gadgets_preview_item_from_menu(g, &menu);
     EXPECT_EQ(g.item_kind, kPreviewAbsent);
-    menu.model_preview = {true, {1, 2, 3, 4}, 6, 433, 6.0f, 0x3f800000u, -0.3f, {0, 0}, 1.25f, 0};
+    menu.model_preview = {true, {1, 2, 3, 4}, 6, 433, 6.0f, 0x3f800000u, -0.3f, {0, 0}, 1.25f, 0x0302};
     gadgets_preview_item_from_menu(g, &menu);
-    EXPECT_EQ(g.item_kind, 0);
-    EXPECT_EQ(g.item_anim_b, 0);
+    EXPECT_EQ(g.item_kind, 3);  // the u16's two bytes in their order
+    EXPECT_EQ(g.item_anim_b, 2);
     EXPECT_EQ(g.item_rect, (std::array<int32_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(g.item_anim_a, 6);
     EXPECT_EQ(g.item_class, 433);
@@ -261,6 +261,28 @@ TEST(MenuModelsPose, TheMenusItemPreviewBecomesTheRequestsItemBlock) {
     menu.item_preview.wanted = menu.model_preview.wanted = false;
     gadgets_preview_item_from_menu(g, &menu);
     EXPECT_EQ(g.item_kind, kPreviewAbsent);
+}
+
+// The hero page's block from the first model request; state 2 is none.
+TEST(MenuModelsPose, TheMenusFirstModelRequestBecomesTheHeroPage) {
+    game::PauseMenu menu;
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    gadgets_preview_hero_from_menu(g, nullptr);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
+    g.hero_kind = 0;
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
+    menu.model_requests[0] = {1, {10, 20, 30, 40}, {5, 6, 7, 0xFFFFFFFFu}, {1, 0, 1}};
+    menu.model_requests[1] = {0, {}, {}, {}};
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, 1);
+    EXPECT_EQ(g.hero_flags, (std::array<uint8_t, 2>{0, 1}));
+    EXPECT_EQ(g.hero_rect, (std::array<int32_t, 4>{10, 20, 30, 40}));
+    EXPECT_EQ(g.hero_items, (std::array<int32_t, 4>{5, 6, 7, -1}));
+    menu.model_requests[0].state = 2;
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
 }
 
 // The ammunition entry stands for role 9 and the gold bolt for role 10, by
@@ -490,6 +512,12 @@ TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
     EXPECT_EQ(state(0), -1);
     EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Inherited);
     EXPECT_TRUE(w.resource<PreviewRt>()->models[0].shown);
+    // Moved to its placement: the instance record's matrix.
+    const std::vector<uint8_t>& bytes = w.resource<PreviewRt>()->instance_bytes;
+    const platform::Transform placed = moby_record_transform(std::span<const uint8_t>(bytes).subspan(0, 64));
+    EXPECT_EQ(w.get<platform::Transform>(e)->translation.x, placed.translation.x);
+    EXPECT_EQ(w.get<platform::Transform>(e)->translation.z, placed.translation.z);
+    EXPECT_NE(placed.translation.z, 0.0f);
     // A still frame (same counter): the entity's transform is not written again.
     const auto ticks = [&] {
         std::array<uint32_t, 2> t{};
