@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "core/src/checked.hpp"
+
 namespace qz::engine::menu_models {
 
 void gadgets_preview_item_from_menu(GadgetsPreview& out, const game::PauseMenu* menu) {
@@ -34,7 +36,8 @@ void gadgets_preview_hero_from_menu(GadgetsPreview& out, const game::PauseMenu* 
     const game::ModelRequest& r = menu->model_requests[0];
     if (r.state == kPreviewAbsent) return;
     out.hero_rect = r.rect;
-    for (size_t k = 0; k < 4; ++k) out.hero_items[k] = static_cast<int32_t>(r.equipment[k]);
+    for (size_t k = 0; k < r.equipment.size(); ++k)
+        at(out.hero_items, k) = static_cast<int32_t>(at(r.equipment, k));
     out.hero_kind = r.bytes[0];
     out.hero_flags = {r.bytes[1], r.bytes[2]};
 }

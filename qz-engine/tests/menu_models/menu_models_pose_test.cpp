@@ -238,7 +238,8 @@ TEST(MenuModelsPose, TheMenusItemPreviewBecomesTheRequestsItemBlock) {
     EXPECT_EQ(g.item_kind, kPreviewAbsent);
     gadgets_preview_item_from_menu(g, &menu);
     EXPECT_EQ(g.item_kind, kPreviewAbsent);
-    menu.model_preview = {true, {1, 2, 3, 4}, 6, 433, 6.0f, 0x3f800000u, -0.3f, {0, 0}, 1.25f, 0x0302};
+    // (the two words the game leaves 0 given values of their own here)
+    menu.model_preview = {true, {1, 2, 3, 4}, 6, 433, 6.0f, 0x3f800000u, -0.3f, {0x40000000u, 0x40400000u}, 1.25f, 0x0302};
     gadgets_preview_item_from_menu(g, &menu);
     EXPECT_EQ(g.item_kind, 3);  // the u16's two bytes in their order
     EXPECT_EQ(g.item_anim_b, 2);
@@ -247,7 +248,7 @@ TEST(MenuModelsPose, TheMenusItemPreviewBecomesTheRequestsItemBlock) {
     EXPECT_EQ(g.item_class, 433);
     EXPECT_EQ(g.item_pos, (std::array<float, 2>{6.0f, 1.0f}));
     EXPECT_EQ(g.item_depth, -0.3f);
-    EXPECT_EQ(g.item_angles, (std::array<float, 3>{0.0f, 0.0f, 1.25f}));
+    EXPECT_EQ(g.item_angles, (std::array<float, 3>{2.0f, 3.0f, 1.25f}));
     menu.item_preview = {true, {5, 6, 7, 8}, 2, 479, 10.0f, 20.0f, {0x40000000u, 0x40400000u, 0x40800000u}, 0.5f, 6, 1};
     gadgets_preview_item_from_menu(g, &menu);
     EXPECT_EQ(g.item_rect, (std::array<int32_t, 4>{5, 6, 7, 8}));
