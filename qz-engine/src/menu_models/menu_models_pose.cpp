@@ -156,6 +156,18 @@ constexpr std::array<uint8_t, 21> kPoseRole4Class433Joints{8, 9, 10, 16, 17, 25,
 constexpr std::array<uint8_t, 2> kPoseRole4Joints{8, 10};
 constexpr std::array<uint8_t, 4> kPoseRole5Joints{100, 101, 102, 103}, kPoseRole6Joints{94, 95, 96, 97};
 
+// The hero's pose: with his joint list 24, its first joint scaled by the
+// hero's joint scale factor.
+std::vector<Ps2Mat4> pose_hero_joints(const PreviewRt& rt, const PreviewPart& hero) {
+    const HeroJointFirst& scaled = at(rt.hero_joints, 2);
+    if (!hero.pose || !scaled.present) return pose_whole(hero);
+    formats::JointManipulator m;
+    m.scale = {rt.joint_scale, rt.joint_scale, rt.joint_scale};
+    m.joint = scaled.joint;
+    const std::array<formats::JointManipulator, 1> override{m};
+    return formats::evaluate_pose(*hero.pose, hero.anim, hero.blend ? &*hero.blend : nullptr, {}, override);
+}
+
 // Step 7: the hero, his held items at his attachment points and the extra
 // models of his page's script.
 void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const PreviewGameView& game,
@@ -191,7 +203,7 @@ void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const P
             pose_track(rt, *hero_index, *start);
     }
     const Ps2Mat34 rows = pose_euler(0.0f, 0.0f, kPosePi);
-    slots.at(*hero_index) = pose_slot(pose_whole(hero), rows, kHeroPlace.x, kHeroPlace.y, kHeroPlace.depth);
+    slots.at(*hero_index) = pose_slot(pose_hero_joints(rt, hero), rows, kHeroPlace.x, kHeroPlace.y, kHeroPlace.depth);
     // The attachment points in the hero's placement.
     std::vector<formats::PoseJointList> lists;
     for (const HeroAttachment& a : rt.attachments) lists.push_back(a.joints);

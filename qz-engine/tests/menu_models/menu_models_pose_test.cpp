@@ -384,6 +384,28 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
             EXPECT_EQ(slots[1]->depth, m[3].z.to_host());
         }
     }
+    // With his joint list 24 its first joint is scaled by the hero's joint
+    // scale factor, taken on the page's first frame.
+    for (const float scale : {2.0f, 1.0f}) {
+        PreviewRt scaled = pose_test_rt({{0, 0}});
+        scaled.hero_joints[2] = {true, 0};
+        PreviewGameView game;
+        game.joint_scale = scale;
+        ItemJointPoseStandIn stand_in;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.frame = 1;
+        const auto slots = preview_pose_frame(scaled, g, game, stand_in);
+        EXPECT_EQ(scaled.joint_scale, scale);
+        formats::JointManipulator m;
+        m.scale = {scale, scale, scale};
+        const std::array<formats::JointManipulator, 1> override{m};
+        const PreviewPart& hero = scaled.models[0];
+        EXPECT_EQ(slots[0]->joints, formats::evaluate_pose(*hero.pose, hero.anim, nullptr, {}, override)) << scale;
+        if (scale != 1.0f) {
+            EXPECT_NE(slots[0]->joints, formats::evaluate_pose_default(*hero.pose, hero.anim, nullptr));
+        }
+    }
     // Without the hero page the next one starts afresh.
     PreviewRt rt = pose_test_rt({{0, 0}});
     rt.hero_first_frame = false;
