@@ -92,7 +92,7 @@ int32_t pose_item_class(const PreviewGameView& game, int32_t item) {
 
 std::optional<size_t> pose_part_of(const PreviewRt& rt, uint8_t role, int32_t class_id) {
     for (size_t i = 0; i < rt.models.size(); ++i)
-        if (rt.models[i].role == role && rt.models[i].class_id == class_id) return i;
+        if (at(rt.models, i).role == role && at(rt.models, i).class_id == class_id) return i;
     return std::nullopt;
 }
 
@@ -125,7 +125,7 @@ void pose_track(PreviewRt& rt, size_t hero, const game::TrackStart& start) {
         const std::optional<game::PreviewExtraModel>& extra = start.extras[e];
         if (!extra) continue;
         for (size_t i = 0; i < rt.models.size(); ++i) {
-            PreviewPart& p = rt.models[i];
+            PreviewPart& p = at(rt.models, i);
             if (p.role != 13 || p.class_id != extra->class_id) continue;
             if (std::any_of(rt.extras.begin(), rt.extras.end(),
                             [i](const PreviewExtraSlot& s) { return s.used && s.part == i; }))
@@ -187,11 +187,11 @@ void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const P
     const std::array<uint8_t, 3> held_roles{3, 4, 5};
     std::optional<int32_t> selected;
     for (size_t k = 0; k < 3; ++k) {
-        const int32_t c = pose_item_class(game, held_items[k]);
+        const int32_t c = pose_item_class(game, at(held_items, k));
         if (c == at(rt.held_classes, k)) continue;
         at(rt.held_classes, k) = c;
-        if (const std::optional<size_t> p = pose_part_of(rt, held_roles[k], c)) preview_part_anim_start(at(rt.models, *p), 0);
-        selected = held_items[k];
+        if (const std::optional<size_t> p = pose_part_of(rt, at(held_roles, k), c)) preview_part_anim_start(at(rt.models, *p), 0);
+        selected = at(held_items, k);
     }
     if (selected) game::preview_select_anim(rt.slot, *selected, rt.hero_seq_base);
     const std::array<uint32_t, 3> held_ids{static_cast<uint32_t>(held_items[0]), static_cast<uint32_t>(held_items[1]),
@@ -216,8 +216,8 @@ void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const P
     const Ps2Float hero_scale = Ps2Float::from_host(at(rt.parts, *hero_index).scale);
     const auto attachment = [&](int64_t id) -> std::optional<PoseSlot> {
         for (size_t a = 0; a < rt.attachments.size() && a < points.size(); ++a) {
-            if (rt.attachments[a].id != id) continue;
-            const Ps2Mat4 m = formats::ps2_matrix_compose_offset(points[a], rows, place, hero_scale);
+            if (at(rt.attachments, a).id != id) continue;
+            const Ps2Mat4 m = formats::ps2_matrix_compose_offset(at(points, a), rows, place, hero_scale);
             PoseSlot s;
             s.rows = pick_matrix_rows(m, 0, 1, 2);
             s.pos = {m[3].x.to_host(), m[3].y.to_host()};
@@ -231,7 +231,7 @@ void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const P
     const int32_t role56_class = pose_item_class(game, request.hero_items[1]);
     const std::array<uint8_t, 3> shown12{request.hero_kind, request.hero_flags[0], request.hero_flags[1]};
     for (size_t i = 0; i < rt.models.size(); ++i) {
-        PreviewPart& p = rt.models[i];
+        PreviewPart& p = at(rt.models, i);
         std::optional<PoseSlot> at_point;
         std::vector<Ps2Mat4> joints;
         bool whole = true;
@@ -368,7 +368,7 @@ std::array<screen_canvas::CanvasView, 5> preview_canvas_views(const GadgetsPrevi
 std::array<uint32_t, 4> vec16_get_or_zero(const std::vector<std::array<uint32_t, 4>>* table, int32_t index) {
     const size_t i = static_cast<size_t>(std::max(index, 0));
     if (!table || i >= table->size()) return {};
-    return (*table)[i];
+    return at(*table, i);
 }
 
 Ps2Mat34 pick_matrix_rows(const Ps2Mat4& m, size_t i, size_t j, size_t k) { return {at(m, i), at(m, j), at(m, k)}; }
@@ -391,9 +391,9 @@ std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const Gad
     if (request.item_kind != kPreviewAbsent) {
         const int32_t key = game::strict_add(game::strict_mul(request.item_anim_a, 1000), int32_t{request.item_anim_b});
         for (size_t i = 0; i < rt.models.size(); ++i) {
-            PreviewPart& p = rt.models[i];
+            PreviewPart& p = at(rt.models, i);
             if (!((p.role == 8 && request.item_kind == 1) || (p.role == 7 && p.class_id == request.item_class))) continue;
-            slots[i] = pose_requested(p, key, request.item_anim_b, n, request.item_angles, request.item_pos,
+            at(slots, i) = pose_requested(p, key, request.item_anim_b, n, request.item_angles, request.item_pos,
                                       request.item_depth);
         }
     }
@@ -402,19 +402,19 @@ std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const Gad
         if (entry->kind == kPreviewEndOfEntries) break;
         if (entry->kind == kPreviewAbsent) continue;
         for (size_t i = 0; i < rt.models.size(); ++i) {
-            PreviewPart& p = rt.models[i];
+            PreviewPart& p = at(rt.models, i);
             if (p.role != role || p.class_id != entry->class_id) continue;
-            slots[i] = pose_requested(p, entry->class_id, 0, n, entry->angles, entry->pos, entry->depth);
+            at(slots, i) = pose_requested(p, entry->class_id, 0, n, entry->angles, entry->pos, entry->depth);
         }
     }
     if (request.girl_tag != kGirlPoseAbsent) {
         const formats::MobyFrame* snapshot =
             request.girl_tag != kGirlPoseNoBlend && request.girl_snapshot ? &*request.girl_snapshot : nullptr;
         for (size_t i = 0; i < rt.models.size(); ++i) {
-            PreviewPart& p = rt.models[i];
+            PreviewPart& p = at(rt.models, i);
             if (p.role != 11 || !p.pose) continue;
             p.anim = request.girl_anim;
-            slots[i] = pose_slot(formats::evaluate_pose_default(*p.pose, p.anim, snapshot), pose_euler(0, 0, kPosePi),
+            at(slots, i) = pose_slot(formats::evaluate_pose_default(*p.pose, p.anim, snapshot), pose_euler(0, 0, kPosePi),
                                  kGirlPlace.x, kGirlPlace.y, kGirlPlace.depth);
         }
     }
@@ -443,12 +443,12 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
         menu.rows = {pose_light_row(rt.light_words_a), pose_light_row(rt.light_words_b), Ps2Vec{}, Ps2Vec{}};
     }
     for (size_t i = 0; i < rt.models.size() && i < slots.size(); ++i) {
-        PreviewPart& p = rt.models[i];
+        PreviewPart& p = at(rt.models, i);
         if (p.role == 3 || p.role == 7) {
             const uint8_t flag = game.item_flag ? game.item_flag(p.class_id) : 0;
             if (flag != p.variant) p.variant = flag;
         }
-        const std::optional<PoseSlot>& slot = slots[i];
+        const std::optional<PoseSlot>& slot = at(slots, i);
         if (!slot) continue;
         const MenuModelPartLayout& layout = at(rt.parts, i);
         const size_t count = std::min<size_t>(slot->joints.size(), layout.palette_size);
@@ -475,7 +475,7 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
         if ((i + 1) * kMobyInstanceBytes <= rt.instance_bytes.size())
             std::copy(record.begin(), record.end(),
                       rt.instance_bytes.begin() + static_cast<std::ptrdiff_t>(i * kMobyInstanceBytes));
-        out.placed[i] = moby_record_transform(std::span<const uint8_t>(record).subspan(0, 64));
+        at(out.placed, i) = moby_record_transform(std::span<const uint8_t>(record).subspan(0, 64));
     }
     return out;
 }
@@ -502,17 +502,17 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
     if (const screen_canvas::Canvases* canvases = w.resource<screen_canvas::Canvases>()) {
         const std::array<screen_canvas::CanvasView, 5> views = preview_canvas_views(request);
         for (size_t k = 0; k < views.size() && k < rt->canvases.size(); ++k) {
-            const uint64_t index = rt->canvases[k];
-            if (index >= canvases->list.size() || canvases->list[index].view == views[k]) continue;
-            w.res_mut<screen_canvas::Canvases>().list[index].view = views[k];
+            const uint64_t index = at(rt->canvases, k);
+            if (index >= canvases->list.size() || at(canvases->list, index).view == at(views, k)) continue;
+            at(w.res_mut<screen_canvas::Canvases>().list, index).view = at(views, k);
         }
     }
     const PreviewGameView game;
     const std::vector<std::optional<PoseSlot>> slots = preview_pose_frame(*rt, request, game, joints);
     const PreviewWrite write = preview_write_out(*rt, slots, anchor, game);
     for (size_t i = 0; i < rt->models.size(); ++i) {
-        PreviewPart& p = rt->models[i];
-        const bool shown = write.placed[i].has_value();
+        PreviewPart& p = at(rt->models, i);
+        const bool shown = at(write.placed, i).has_value();
         if (shown != p.shown) {
             for (const platform::Entity e : p.entities)
                 pose_set_visibility(w, e, shown ? platform::Visibility::Inherited : platform::Visibility::Hidden);
@@ -521,9 +521,9 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
         if (!shown) continue;
         for (const platform::Entity e : p.entities) {
             if (!w.alive(e)) continue;
-            if (const platform::Transform* t = w.get<platform::Transform>(e); t && pose_same_transform(*t, *write.placed[i]))
+            if (const platform::Transform* t = w.get<platform::Transform>(e); t && pose_same_transform(*t, *at(write.placed, i)))
                 continue;
-            w.insert(e, *write.placed[i]);
+            w.insert(e, *at(write.placed, i));
         }
     }
     if (platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>(); buffers && rt->group) {

@@ -350,21 +350,23 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
     struct Case {
         std::vector<uint8_t> points;  // attachment ids that read
         uint8_t kind407, flag614;
-        std::vector<bool> want;  // hero, 601, 407, 614, 433 (role 4, not held)
+        uint8_t flag618 = 0;
+        std::vector<bool> want;  // hero, 601, 407, 614, 433 (role 4, not held), 618
     };
     const Case cases[] = {
-        {{5, 7, 8}, 1, 1, {true, true, true, true, false}},
-        {{5, 7, 8}, 0, 1, {true, true, false, true, false}},
-        {{7, 8}, 1, 0, {true, false, true, false, false}},
-        {{}, 1, 1, {true, false, false, false, false}},
+        {{5, 7, 8}, 1, 1, 0, {true, true, true, true, false, false}},
+        {{5, 7, 8}, 0, 1, 1, {true, true, false, true, false, true}},
+        {{5, 7, 8}, 0, 0, 1, {true, true, false, false, false, true}},
+        {{7, 8}, 1, 0, 0, {true, false, true, false, false, false}},
+        {{}, 1, 1, 1, {true, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
-        PreviewRt rt = pose_test_rt({{0, 0}, {1, 601}, {12, 407}, {12, 614}, {4, 433}});
+        PreviewRt rt = pose_test_rt({{0, 0}, {1, 601}, {12, 407}, {12, 614}, {4, 433}, {12, 618}});
         for (const uint8_t id : c.points) rt.attachments.push_back({id, {0}});
         ItemJointPoseStandIn joints;
         GadgetsPreview g;
         g.hero_kind = c.kind407;
-        g.hero_flags = {c.flag614, 0};
+        g.hero_flags = {c.flag614, c.flag618};
         g.frame = 1;
         const auto slots = preview_pose_frame(rt, g, {}, joints);
         EXPECT_EQ(pose_shown(slots), c.want) << c.points.size() << int(c.kind407);
