@@ -1,0 +1,97 @@
+// The menus' 3D models frame by frame: the request of the menus switches
+// the five canvases on and off and places them; every part that answers a
+// request is animated, posed at its place in the canvases' scene (the held
+// items at the hero's attachment points), lit by the menu light, written
+// into the shared joint palette and instance records, and its meshes moved
+// and shown; the others are hidden.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/src/app.hpp"
+#include "platform/src/math.hpp"
+#include "qz-engine/src/menu_models/gadgets_preview.hpp"
+#include "qz-engine/src/menu_models/menu_models.hpp"
+#include "qz-engine/src/screen_canvas/canvas_layout.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
+
+namespace qz::engine::menu_models {
+
+// Where a posed part goes this frame: its joint matrices, its rotation
+// rows, its place on the canvas's console screen and its depth.
+struct PoseSlot {
+    std::vector<formats::Ps2Mat4> joints;
+    formats::Ps2Mat34 rows{};
+    std::array<float, 2> pos{};
+    float depth = 0;
+};
+
+inline constexpr uint32_t kMaxPreviewSteps = 8;
+// Frames since the last request seen: 0 when the counter went back, at most 8.
+uint32_t preview_elapsed(uint64_t frame, uint64_t last);
+
+// The canvas records for a request (hero, item, ammunition, gold bolt,
+// girl): on with its rectangle, the console's focal pair and tangents and
+// the rectangle's centre, or off with the dark clear colour.
+std::array<screen_canvas::CanvasView, 5> preview_canvas_views(const GadgetsPreview& request);
+
+// A record of the hero's item table (16 bytes), or zeros past its end.
+std::array<uint32_t, 4> vec16_get_or_zero(const std::vector<std::array<uint32_t, 4>>* table, int32_t index);
+// Rows i, j and k of a joint matrix.
+formats::Ps2Mat34 pick_matrix_rows(const formats::Ps2Mat4& m, size_t i, size_t j, size_t k);
+
+// The held item poses over a hero joint range that the hero equipment code
+// owns; the stand-in poses the whole model.
+class ItemJointPose {
+public:
+    virtual ~ItemJointPose() = default;
+    virtual std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
+                                               const formats::MobyFrame* blend, const formats::MobyBindPose& hero,
+                                               const formats::MobyAnimState& hero_state, uint8_t first_joint,
+                                               uint8_t last_joint) = 0;
+};
+class ItemJointPoseStandIn final : public ItemJointPose {
+public:
+    std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
+                                       const formats::MobyFrame* blend, const formats::MobyBindPose& hero,
+                                       const formats::MobyAnimState& hero_state, uint8_t first_joint,
+                                       uint8_t last_joint) override;
+};
+
+// What the posing takes from the game: the hero's item table (none
+// outside play), his joint scale factor, an item's flag byte by class.
+struct PreviewGameView {
+    const std::vector<std::array<uint32_t, 4>>* items = nullptr;
+    float joint_scale = 1.0f;
+    std::function<uint8_t(int32_t)> item_flag;  // none: 0
+};
+
+// Steps 3 to 7 of a frame: the parts animated and posed, one slot per part
+// (none: hidden this frame). `request` is already gated by the menu mode.
+std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const GadgetsPreview& request,
+                                                        const PreviewGameView& game, ItemJointPose& joints);
+
+// A part's placement in the canvases' scene: its rows scaled by
+// scale / 1024 at (x, y, depth), through `basis`.
+platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& slot, float scale);
+
+// Step 8 over the main-memory copies: per part its palette matrices, light
+// and instance record; what the entities get is returned (per part the
+// placement when shown).
+struct PreviewWrite {
+    std::vector<std::optional<platform::Transform>> placed;  // per part; none: hidden
+};
+PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<PoseSlot>> slots,
+                               const platform::Transform& anchor, const PreviewGameView& game);
+
+// PostUpdate, before the canvases are drawn: nothing without PreviewRt.
+void menu_models_pose_system(platform::World& world, ItemJointPose& joints);
+inline constexpr platform::SystemLabel kMenuModelsPoseSystem{"menu_models_pose_system"};
+
+}  // namespace qz::engine::menu_models

@@ -1,0 +1,591 @@
+// The menus' 3D models frame by frame: the canvases follow the request,
+// animations advance by the frames the request counted (at most 8), a new
+// request key restarts a part, each part is placed where its request or
+// the hero's attachment point says, and only shown parts are written.
+#include "qz-engine/src/menu_models/menu_models_pose.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_render_state.hpp"
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+
+namespace qz::engine::menu_models {
+namespace {
+
+namespace enc = formats::test;
+
+// A one-joint sequence of `frames` frames, each with its own step.
+formats::MobySequence pose_test_sequence(size_t frames, float step) {
+    enc::SequenceSpec s;
+    for (size_t k = 0; k < frames; ++k) {
+        enc::FrameSpec f;
+        f.step = step;
+        f.word4 = uint16_t(16 * k);
+        f.quats = {{int16_t(1000 * k), 0, 0, 32767}};
+        s.frames.push_back(f);
+    }
+    const std::vector<uint8_t> bytes = enc::encode_sequence(s, 0);
+    auto read = formats::read_moby_sequence_at(bytes, 0);
+    EXPECT_TRUE(read) << (read ? "" : read.error().message());
+    return read ? *read : formats::MobySequence{};
+}
+
+std::shared_ptr<formats::MobyBindPose> pose_test_class(size_t sequences) {
+    auto pose = std::make_shared<formats::MobyBindPose>();
+    pose->joint_count = 1;
+    pose->bind = {formats::identity_matrix()};
+    pose->joint_records = {{}};
+    pose->joint_words = {0};
+    for (size_t k = 0; k < sequences; ++k) pose->sequences.push_back(pose_test_sequence(4 + k, 0.25f));
+    return pose;
+}
+
+// A set-up of the given parts (role, class id), each with three sequences,
+// palette slots of two matrices one after the other.
+PreviewRt pose_test_rt(const std::vector<std::pair<uint8_t, int32_t>>& parts) {
+    PreviewRt rt;
+    uint32_t base = 0;
+    for (const auto& [role, id] : parts) {
+        PreviewPart p;
+        p.pose = pose_test_class(3);
+        p.role = role;
+        p.class_id = id;
+        preview_part_anim_start(p, 0);
+        rt.models.push_back(std::move(p));
+        rt.parts.push_back({base, 2, 512.0f});
+        base += 2;
+    }
+    rt.palette_total = base;
+    rt.palette_bytes.assign(size_t{base} * 64, 0);
+    rt.instance_bytes.assign(parts.size() * kMobyInstanceBytes, 0);
+    return rt;
+}
+
+std::vector<bool> pose_shown(const std::vector<std::optional<PoseSlot>>& slots) {
+    std::vector<bool> out;
+    for (const auto& s : slots) out.push_back(s.has_value());
+    return out;
+}
+
+TEST(MenuModelsPose, TheElapsedFramesAreCappedAndNeverGoBack) {
+    struct Case {
+        uint64_t frame, last;
+        uint32_t want;
+    };
+    const Case cases[] = {{5, 5, 0}, {6, 5, 1}, {12, 5, 7}, {13, 5, 8}, {25, 5, 8}, {3, 5, 0}, {0, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(preview_elapsed(c.frame, c.last), c.want) << c.frame << " " << c.last;
+}
+
+TEST(MenuModelsPose, ItemRecordsAndMatrixRows) {
+    const std::vector<std::array<uint32_t, 4>> table{{1, 2, 3, 4}, {5, 6, 7, 8}};
+    struct Case {
+        const std::vector<std::array<uint32_t, 4>>* table;
+        int32_t index;
+        std::array<uint32_t, 4> want;
+    };
+    const Case cases[] = {{&table, 0, {1, 2, 3, 4}}, {&table, 1, {5, 6, 7, 8}}, {&table, -4, {1, 2, 3, 4}},
+                          {&table, 2, {}},           {nullptr, 0, {}}};
+    for (const Case& c : cases) EXPECT_EQ(vec16_get_or_zero(c.table, c.index), c.want) << c.index;
+    formats::Ps2Mat4 m{};
+    for (size_t r = 0; r < 4; ++r) m[r].x = formats::Ps2Float::from_host(float(r + 1));
+    const formats::Ps2Mat34 rows = pick_matrix_rows(m, 3, 0, 2);
+    EXPECT_EQ(rows[0].x.to_host(), 4.0f);
+    EXPECT_EQ(rows[1].x.to_host(), 1.0f);
+    EXPECT_EQ(rows[2].x.to_host(), 3.0f);
+}
+
+// Each canvas is on while its sub-request is there, at its rectangle with
+// the console's focal pair, tangents and the rectangle's centre; the gold
+// bolt's canvas is on as state 1 over a clear black; an off canvas is -1
+// over the dark colour.
+TEST(MenuModelsPose, TheCanvasesFollowTheRequest) {
+    const std::array<float, 4> dark{8.0f / 255.0f, 8.0f / 255.0f, 16.0f / 255.0f, 1.0f};
+    struct Case {
+        const char* name;
+        void (*set)(GadgetsPreview&);
+        size_t canvas;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"hero", [](GadgetsPreview& g) { g.hero_kind = 0; g.hero_rect = {10, 20, 100, 50}; }, 0, 0},
+        {"item", [](GadgetsPreview& g) { g.item_kind = 1; g.item_rect = {10, 20, 100, 50}; }, 1, 0},
+        {"ammo", [](GadgetsPreview& g) { g.ammo.kind = 0; g.ammo_rect = {10, 20, 100, 50}; }, 2, 0},
+        {"ammo ends", [](GadgetsPreview& g) { g.ammo.kind = 255; g.ammo_rect = {10, 20, 100, 50}; }, 2, 0},
+        {"bolt", [](GadgetsPreview& g) { g.bolt.kind = 1; g.bolt_rect = {10, 20, 100, 50}; }, 3, 1},
+        {"girl", [](GadgetsPreview& g) { g.girl_tag = -1; g.girl_rect = {10, 20, 100, 50}; }, 4, 0},
+        {"girl blended", [](GadgetsPreview& g) { g.girl_tag = 7; g.girl_rect = {10, 20, 100, 50}; }, 4, 0},
+    };
+    for (const Case& c : cases) {
+        GadgetsPreview g;
+        c.set(g);
+        const auto views = preview_canvas_views(g);
+        for (size_t k = 0; k < 5; ++k) {
+            const screen_canvas::CanvasView& v = views[k];
+            if (k != c.canvas) {
+                EXPECT_EQ(v.state, -1) << c.name << " " << k;
+                EXPECT_EQ(v.clear_colour, dark) << c.name << " " << k;
+                continue;
+            }
+            EXPECT_EQ(v.state, c.state) << c.name;
+            const std::array<float, 4> clear = c.state == 1 ? std::array<float, 4>{} : dark;
+            EXPECT_EQ(v.clear_colour, clear) << c.name;
+            EXPECT_EQ(v.rect, (std::array<float, 4>{10, 20, 100, 50})) << c.name;
+            EXPECT_EQ(v.centre, (std::array<float, 2>{60, 45})) << c.name;
+            EXPECT_NEAR(v.projection[0], 406.34921f, 1e-3) << c.name;
+            EXPECT_NEAR(v.projection[1], 426.01126f, 1e-3) << c.name;
+            EXPECT_EQ(v.fixed_scale, 1) << c.name;
+            EXPECT_EQ(v.scale, (std::array<float, 2>{0.63f, 0.48825f})) << c.name;
+        }
+    }
+    // Nothing asked: every canvas off.
+    for (const auto& v : preview_canvas_views(GadgetsPreview{})) EXPECT_EQ(v.state, -1);
+}
+
+// Role 7 answers when its class is the previewed one, role 8 when the
+// preview's kind is 1. A new key (item x 1000 + sequence) restarts the
+// part on that sequence (the last one when past it); the same key goes on
+// by the frames counted.
+TEST(MenuModelsPose, TheItemPreviewRestartsOnANewKeyAndGoesOnWithTheSame) {
+    PreviewRt rt = pose_test_rt({{7, 50}, {8, 601}, {7, 51}});
+    ItemJointPoseStandIn joints;
+    GadgetsPreview g;
+    g.item_kind = 0;
+    g.item_class = 50;
+    g.item_anim_a = 3;
+    g.item_anim_b = 1;
+    g.item_pos = {10.0f, -20.0f};
+    g.item_depth = 5.0f;
+    g.frame = 1;
+    auto slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(rt.models[0].anim_key, 3001);
+    EXPECT_EQ(rt.models[0].anim.current_sequence, 1);
+    EXPECT_EQ(slots[0]->pos, (std::array<float, 2>{266.0f, 236.0f}));
+    EXPECT_EQ(slots[0]->depth, 69.0f);
+    // The model: a restart on sequence 1 and one step.
+    PreviewPart model;
+    model.pose = rt.models[0].pose;
+    preview_part_anim_start(model, 1);
+    formats::anim_advance(model.anim, *model.pose);
+    EXPECT_EQ(rt.models[0].anim, model.anim);
+    EXPECT_EQ(slots[0]->joints, formats::evaluate_pose_default(*model.pose, model.anim, nullptr));
+    // The same key three frames on: three more steps, no restart.
+    g.frame = 4;
+    slots = preview_pose_frame(rt, g, {}, joints);
+    for (int k = 0; k < 3; ++k) formats::anim_advance(model.anim, *model.pose);
+    EXPECT_EQ(rt.models[0].anim, model.anim);
+    // The same counter again: nothing moves.
+    slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(rt.models[0].anim, model.anim);
+    // Only the sequence byte changes: a restart, on the last sequence.
+    g.item_anim_b = 9;
+    g.frame = 5;
+    slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(rt.models[0].anim_key, 3009);
+    EXPECT_EQ(rt.models[0].anim.current_sequence, 2);
+    // Kind 1: the role-8 part, whatever the class.
+    g.item_kind = 1;
+    g.item_class = 77;
+    g.frame = 6;
+    slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{false, true, false}));
+    // A class that is not in the roster: nothing shown.
+    g.item_kind = 0;
+    slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{false, false, false}));
+}
+
+// A counter that jumps by 20 advances the animations by 8 frames.
+TEST(MenuModelsPose, AJumpOfTheCounterAdvancesAtMostEightFrames) {
+    std::vector<formats::MobyAnimState> after;
+    for (const uint64_t jump : {20u, 8u, 7u}) {
+        PreviewRt rt = pose_test_rt({{9, 74}});
+        ItemJointPoseStandIn joints;
+        GadgetsPreview g;
+        g.ammo.kind = 0;
+        g.ammo.class_id = 74;
+        g.frame = 1;
+        preview_pose_frame(rt, g, {}, joints);
+        PreviewPart model;
+        model.pose = rt.models[0].pose;
+        model.anim = rt.models[0].anim;
+        g.frame += jump;
+        preview_pose_frame(rt, g, {}, joints);
+        for (uint64_t k = 0; k < std::min<uint64_t>(jump, 8); ++k) formats::anim_advance(model.anim, *model.pose);
+        EXPECT_EQ(rt.models[0].anim, model.anim) << jump;
+        after.push_back(rt.models[0].anim);
+    }
+    EXPECT_EQ(after[0], after[1]);
+    EXPECT_NE(after[1], after[2]);  // the steps do move the animation
+}
+
+// The pause menu's item preview as the request's item block: the turning
+// item (kind 14) word for word, else the plain model (kind 20), else none.
+TEST(MenuModelsPose, TheMenusItemPreviewBecomesTheRequestsItemBlock) {
+    game::PauseMenu menu;
+    GadgetsPreview g;
+    g.item_kind = 0;
+    gadgets_preview_item_from_menu(g, nullptr);
+    EXPECT_EQ(g.item_kind, kPreviewAbsent);
+    gadgets_preview_item_from_menu(g, &menu);
+    EXPECT_EQ(g.item_kind, kPreviewAbsent);
+    // (the two words the game leaves 0 given values of their own here)
+    menu.model_preview = {true, {1, 2, 3, 4}, 6, 433, 6.0f, 0x3f800000u, -0.3f, {0x40000000u, 0x40400000u}, 1.25f, 0x0302};
+    gadgets_preview_item_from_menu(g, &menu);
+    EXPECT_EQ(g.item_kind, 3);  // the u16's two bytes in their order
+    EXPECT_EQ(g.item_anim_b, 2);
+    EXPECT_EQ(g.item_rect, (std::array<int32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(g.item_anim_a, 6);
+    EXPECT_EQ(g.item_class, 433);
+    EXPECT_EQ(g.item_pos, (std::array<float, 2>{6.0f, 1.0f}));
+    EXPECT_EQ(g.item_depth, -0.3f);
+    EXPECT_EQ(g.item_angles, (std::array<float, 3>{2.0f, 3.0f, 1.25f}));
+    menu.item_preview = {true, {5, 6, 7, 8}, 2, 479, 10.0f, 20.0f, {0x40000000u, 0x40400000u, 0x40800000u}, 0.5f, 6, 1};
+    gadgets_preview_item_from_menu(g, &menu);
+    EXPECT_EQ(g.item_rect, (std::array<int32_t, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(g.item_anim_a, 2);
+    EXPECT_EQ(g.item_class, 479);
+    EXPECT_EQ(g.item_pos, (std::array<float, 2>{10.0f, 20.0f}));
+    EXPECT_EQ(g.item_depth, 2.0f);
+    EXPECT_EQ(g.item_angles, (std::array<float, 3>{3.0f, 4.0f, 0.5f}));
+    EXPECT_EQ(g.item_anim_b, 6);
+    EXPECT_EQ(g.item_kind, 1);
+    menu.item_preview.wanted = menu.model_preview.wanted = false;
+    gadgets_preview_item_from_menu(g, &menu);
+    EXPECT_EQ(g.item_kind, kPreviewAbsent);
+}
+
+// The hero page's block from the first model request; state 2 is none.
+TEST(MenuModelsPose, TheMenusFirstModelRequestBecomesTheHeroPage) {
+    game::PauseMenu menu;
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    gadgets_preview_hero_from_menu(g, nullptr);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
+    g.hero_kind = 0;
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
+    menu.model_requests[0] = {1, {10, 20, 30, 40}, {5, 6, 7, 0xFFFFFFFFu}, {1, 0, 1}};
+    menu.model_requests[1] = {0, {}, {}, {}};
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, 1);
+    EXPECT_EQ(g.hero_flags, (std::array<uint8_t, 2>{0, 1}));
+    EXPECT_EQ(g.hero_rect, (std::array<int32_t, 4>{10, 20, 30, 40}));
+    EXPECT_EQ(g.hero_items, (std::array<int32_t, 4>{5, 6, 7, -1}));
+    menu.model_requests[0].state = 2;
+    gadgets_preview_hero_from_menu(g, &menu);
+    EXPECT_EQ(g.hero_kind, kPreviewAbsent);
+}
+
+// The ammunition entry stands for role 9 and the gold bolt for role 10, by
+// class, restarting on sequence 0 keyed by the class; kind 2 skips an entry,
+// kind 255 ends the list.
+TEST(MenuModelsPose, TheAmmunitionAndGoldBoltEntries) {
+    struct Case {
+        uint8_t ammo_kind, bolt_kind;
+        int32_t ammo_class;
+        std::vector<bool> want;
+    };
+    const Case cases[] = {
+        {0, 0, 74, {true, false, true}},  {2, 0, 74, {false, false, true}}, {255, 0, 74, {false, false, false}},
+        {0, 255, 74, {true, false, false}}, {0, 2, 186, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{9, 74}, {9, 186}, {10, 1134}});
+        ItemJointPoseStandIn joints;
+        GadgetsPreview g;
+        g.ammo.kind = c.ammo_kind;
+        g.ammo.class_id = c.ammo_class;
+        g.ammo.pos = {1.0f, 2.0f};
+        g.ammo.depth = 3.0f;
+        g.bolt.kind = c.bolt_kind;
+        g.bolt.class_id = 1134;
+        g.frame = 1;
+        const auto slots = preview_pose_frame(rt, g, {}, joints);
+        EXPECT_EQ(pose_shown(slots), c.want) << int(c.ammo_kind) << " " << int(c.bolt_kind);
+        for (size_t i = 0; i < 3; ++i)
+            if (slots[i]) {
+                EXPECT_EQ(rt.models[i].anim_key, rt.models[i].class_id);
+                EXPECT_EQ(rt.models[i].anim.current_sequence, 0);
+            }
+        if (slots[0]) {
+            EXPECT_EQ(slots[0]->pos, (std::array<float, 2>{257.0f, 258.0f}));
+            EXPECT_EQ(slots[0]->depth, 67.0f);
+        }
+    }
+}
+
+// The girl's parts take the request's animation state as it is (not
+// advanced) and stand at (258.2, 256.0), depth 62.4; tag -1 has no blend.
+TEST(MenuModelsPose, TheHelpdeskGirlTakesTheRequestsAnimation) {
+    PreviewRt rt = pose_test_rt({{11, 1957}, {7, 50}});
+    ItemJointPoseStandIn joints;
+    GadgetsPreview g;
+    g.girl_tag = -1;
+    g.girl_anim.current_sequence = 2;
+    g.girl_anim.target_sequence = 2;
+    g.girl_anim.phase = formats::Ps2Float::from_host(0.5f);
+    g.frame = 3;
+    const auto slots = preview_pose_frame(rt, g, {}, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{true, false}));
+    EXPECT_EQ(rt.models[0].anim, g.girl_anim);
+    EXPECT_EQ(slots[0]->pos, (std::array<float, 2>{258.2f, 256.0f}));
+    EXPECT_EQ(slots[0]->depth, 62.4f);
+    EXPECT_EQ(slots[0]->joints, formats::evaluate_pose_default(*rt.models[0].pose, g.girl_anim, nullptr));
+}
+
+// The hero stands at (260, 256), depth 63.4; his held parts hang on the
+// attachment points their role names, an absent point hiding the part;
+// the head items of role 12 only when their flag is 1.
+TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
+    struct Case {
+        std::vector<uint8_t> points;  // attachment ids that read
+        uint8_t kind407, flag614;
+        uint8_t flag618 = 0;
+        std::vector<bool> want;  // hero, 601, 407, 614, 433 (role 4, not held), 618
+    };
+    const Case cases[] = {
+        {{5, 7, 8}, 1, 1, 0, {true, true, true, true, false, false}},
+        {{5, 7, 8}, 0, 1, 1, {true, true, false, true, false, true}},
+        {{5, 7, 8}, 0, 0, 1, {true, true, false, false, false, true}},
+        {{7, 8}, 1, 0, 0, {true, false, true, false, false, false}},
+        {{}, 1, 1, 1, {true, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{0, 0}, {1, 601}, {12, 407}, {12, 614}, {4, 433}, {12, 618}});
+        for (const uint8_t id : c.points) rt.attachments.push_back({id, {0}});
+        ItemJointPoseStandIn joints;
+        GadgetsPreview g;
+        g.hero_kind = c.kind407;
+        g.hero_flags = {c.flag614, c.flag618};
+        g.frame = 1;
+        const auto slots = preview_pose_frame(rt, g, {}, joints);
+        EXPECT_EQ(pose_shown(slots), c.want) << c.points.size() << int(c.kind407);
+        ASSERT_TRUE(slots[0]);
+        EXPECT_EQ(slots[0]->pos, (std::array<float, 2>{260.0f, 256.0f}));
+        EXPECT_EQ(slots[0]->depth, 63.4f);
+        EXPECT_FALSE(rt.hero_first_frame);
+        // An attachment record: the joint's matrix through the hero's placement.
+        if (slots[1]) {
+            const formats::Ps2Mat4 joint = formats::pose_matrices(*rt.models[0].pose, rt.models[0].anim, nullptr,
+                                                                  std::vector<formats::PoseJointList>{{0}})[0];
+            const formats::Ps2Vec place{formats::Ps2Float::from_host(260.0f), formats::Ps2Float::from_host(256.0f),
+                                        formats::Ps2Float::from_host(63.4f), formats::ps2::kZero};
+            const formats::Ps2Mat4 m = formats::ps2_matrix_compose_offset(
+                joint, slots[0]->rows, place, formats::Ps2Float::from_host(512.0f));
+            EXPECT_EQ(slots[1]->pos, (std::array<float, 2>{m[3].x.to_host(), m[3].y.to_host()}));
+            EXPECT_EQ(slots[1]->depth, m[3].z.to_host());
+        }
+    }
+    // With his joint list 24 its first joint is scaled by the hero's joint
+    // scale factor, taken on the page's first frame.
+    for (const float scale : {2.0f, 1.0f}) {
+        PreviewRt scaled = pose_test_rt({{0, 0}});
+        scaled.hero_joints[2] = {true, 0};
+        PreviewGameView game;
+        game.joint_scale = scale;
+        ItemJointPoseStandIn stand_in;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.frame = 1;
+        const auto slots = preview_pose_frame(scaled, g, game, stand_in);
+        EXPECT_EQ(scaled.joint_scale, scale);
+        formats::JointManipulator m;
+        m.scale = {scale, scale, scale};
+        const std::array<formats::JointManipulator, 1> override{m};
+        const PreviewPart& hero = scaled.models[0];
+        EXPECT_EQ(slots[0]->joints, formats::evaluate_pose(*hero.pose, hero.anim, nullptr, {}, override)) << scale;
+        if (scale != 1.0f) {
+            EXPECT_NE(slots[0]->joints, formats::evaluate_pose_default(*hero.pose, hero.anim, nullptr));
+        }
+    }
+    // Without the hero page the next one starts afresh.
+    PreviewRt rt = pose_test_rt({{0, 0}});
+    rt.hero_first_frame = false;
+    ItemJointPoseStandIn joints;
+    preview_pose_frame(rt, GadgetsPreview{}, {}, joints);
+    EXPECT_TRUE(rt.hero_first_frame);
+}
+
+// The held items come from the hero's item table: a class changed this
+// frame restarts its part and its item selects the page's model record.
+TEST(MenuModelsPose, AHeldItemThatChangesRestartsItsPart) {
+    PreviewRt rt = pose_test_rt({{0, 0}, {3, 50}, {3, 51}});
+    rt.attachments.push_back({1, {0}});
+    const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {0, 1, 51, 0}, {0, 1, 0, 0}};
+    PreviewGameView game;
+    game.items = &items;
+    ItemJointPoseStandIn joints;
+    struct Step {
+        int32_t item;
+        std::array<int32_t, 3> held;
+        std::vector<bool> want;
+    };
+    const Step steps[] = {
+        {1, {50, -1, -1}, {true, true, false}},
+        {2, {51, -1, -1}, {true, false, true}},
+        {3, {-1, -1, -1}, {true, false, false}},  // a class below 1 is none
+        {9, {-1, -1, -1}, {true, false, false}},  // past the table
+    };
+    uint64_t frame = 0;
+    for (const Step& s : steps) {
+        rt.models[2].anim.phase = formats::Ps2Float::from_host(0.75f);
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = {s.item, 0, 0, 0};
+        g.frame = ++frame;
+        const auto slots = preview_pose_frame(rt, g, game, joints);
+        EXPECT_EQ(rt.held_classes, s.held) << s.item;
+        EXPECT_EQ(pose_shown(slots), s.want) << s.item;
+        if (s.item == 2) {
+            EXPECT_NE(rt.models[2].anim.phase.bits, formats::Ps2Float::from_host(0.75f).bits);
+        }
+    }
+}
+
+// The write-out: a shown part's joints into its palette slots (at most its
+// size), its instance record at its index from its placement in the scene
+// basis; a hidden part leaves its bytes as they were.
+TEST(MenuModelsPose, ShownPartsAreWrittenAtTheirPlaces) {
+    PreviewRt rt = pose_test_rt({{7, 50}, {7, 51}});
+    std::vector<std::optional<PoseSlot>> slots(2);
+    PoseSlot s;
+    formats::Ps2Mat4 a{}, b{}, c{};
+    a[0].x = formats::Ps2Float::from_host(1.5f);
+    b[1].y = formats::Ps2Float::from_host(2.5f);
+    c[2].z = formats::Ps2Float::from_host(3.5f);
+    s.joints = {a, b, c};  // one more than the part's two slots
+    s.rows = formats::euler_to_matrix(formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero);
+    s.pos = {300.0f, 200.0f};
+    s.depth = 70.0f;
+    slots[1] = s;
+    rt.instance_bytes[0] = 0xAB;
+    const platform::Transform anchor = platform::Transform::from_translation({5, 6, 7});
+    const PreviewWrite write = preview_write_out(rt, slots, anchor, {});
+    EXPECT_FALSE(write.placed[0]);
+    ASSERT_TRUE(write.placed[1]);
+    EXPECT_EQ(rt.instance_bytes[0], 0xAB);
+    float v = 0;
+    std::memcpy(&v, rt.palette_bytes.data() + 2 * 64, 4);
+    EXPECT_EQ(v, 1.5f);
+    std::memcpy(&v, rt.palette_bytes.data() + 3 * 64 + 16 + 4, 4);
+    EXPECT_EQ(v, 2.5f);
+    EXPECT_EQ(rt.palette_bytes.size(), 4u * 64);  // the third matrix is not written
+    const platform::Mat4 world = preview_placement(anchor.matrix() * rt.scene, s, 512.0f);
+    const auto record = menu_render::moby_instance_record_bytes(world, nullptr, 2);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), rt.instance_bytes.begin() + kMobyInstanceBytes));
+    // The placement: rows at half scale (512 / 1024) and the place itself.
+    const platform::Mat4 local = preview_placement(platform::Mat4::identity(), s, 512.0f);
+    EXPECT_EQ(local.m[0][0], 0.5f);
+    EXPECT_EQ(local.m[1][1], 0.5f);
+    EXPECT_EQ(local.m[3][0], 300.0f);
+    EXPECT_EQ(local.m[3][1], 200.0f);
+    EXPECT_EQ(local.m[3][2], 70.0f);
+    // With the level's lights the record carries a light block.
+    PreviewRt lit = pose_test_rt({{7, 50}, {7, 51}});
+    lit.lights.emplace();
+    lit.lights->count = 16;
+    lit.light_words_a = {formats::ps2::kOne.bits, formats::ps2::kOne.bits, 0, 0};
+    lit.light_words_b = {formats::ps2::kOne.bits, 0, 0, 0};
+    preview_write_out(lit, slots, anchor, {});
+    EXPECT_NE(std::vector<uint8_t>(lit.instance_bytes.begin() + kMobyInstanceBytes + 64, lit.instance_bytes.end()),
+              std::vector<uint8_t>(record.begin() + 64, record.end()));
+}
+
+// The system: while the menu mode is not 3 every canvas is off whatever
+// the request holds; the parts' entities are shown and moved only on change.
+TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
+    platform::World w;
+    PreviewRt rt = pose_test_rt({{9, 74}});
+    screen_canvas::Canvases canvases;
+    for (uint64_t k = 0; k < 5; ++k) {
+        canvases.list.emplace_back();
+        rt.canvases.push_back(k);
+    }
+    const platform::Entity e = w.spawn();
+    w.insert(e, platform::Visibility::Hidden);
+    w.insert(e, platform::Transform{});
+    rt.models[0].entities = {e};
+    w.insert_resource(std::move(rt));
+    w.insert_resource(std::move(canvases));
+    GadgetsPreview g;
+    g.ammo.kind = 0;
+    g.ammo.class_id = 74;
+    g.ammo_rect = {1, 2, 3, 4};
+    g.frame = 1;
+    w.insert_resource(g);
+    w.insert_resource(gameplay::MenuMode{});
+    ItemJointPoseStandIn joints;
+    const auto state = [&](size_t k) { return w.resource<screen_canvas::Canvases>()->list[k].view.state; };
+    menu_models_pose_system(w, joints);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(state(k), -1) << k;
+    EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+    EXPECT_EQ(w.resource<PreviewRt>()->last_frame, 1u);  // the counter is still followed
+    w.res_mut<gameplay::MenuMode>().mode = 3;
+    w.res_mut<GadgetsPreview>().frame = 2;
+    menu_models_pose_system(w, joints);
+    EXPECT_EQ(state(2), 0);
+    EXPECT_EQ(state(0), -1);
+    EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Inherited);
+    EXPECT_TRUE(w.resource<PreviewRt>()->models[0].shown);
+    // Moved to its placement: the instance record's matrix.
+    const std::vector<uint8_t>& bytes = w.resource<PreviewRt>()->instance_bytes;
+    const platform::Transform placed = moby_record_transform(std::span<const uint8_t>(bytes).subspan(0, 64));
+    EXPECT_EQ(w.get<platform::Transform>(e)->translation.x, placed.translation.x);
+    EXPECT_EQ(w.get<platform::Transform>(e)->translation.z, placed.translation.z);
+    EXPECT_NE(placed.translation.z, 0.0f);
+    // A still frame (same counter): the entity's transform is not written again.
+    const auto ticks = [&] {
+        std::array<uint32_t, 2> t{};
+        w.get_with_tick<platform::Transform>(e, t[0]);
+        w.get_with_tick<platform::Visibility>(e, t[1]);
+        return t;
+    };
+    w.end_system();
+    const std::array<uint32_t, 2> before = ticks();
+    menu_models_pose_system(w, joints);
+    w.end_system();
+    EXPECT_EQ(ticks(), before);
+    // The menu closes: hidden again.
+    w.res_mut<gameplay::MenuMode>().mode = 0;
+    menu_models_pose_system(w, joints);
+    EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+    EXPECT_EQ(state(2), -1);
+    // Without PreviewRt nothing happens.
+    w.remove_resource<PreviewRt>();
+    menu_models_pose_system(w, joints);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// Each menu tick counts one request frame; without a pause menu the item
+// block is absent; without the resource nothing happens.
+TEST(MenuModelsPose, EachMenuTickCountsARequestFrame) {
+    platform::World w;
+    gadgets_preview_system(w);
+    EXPECT_FALSE(w.resource<GadgetsPreview>());
+    GadgetsPreview g;
+    g.item_kind = 1;
+    g.frame = 41;
+    w.insert_resource(g);
+    gadgets_preview_system(w);
+    gadgets_preview_system(w);
+    EXPECT_EQ(w.resource<GadgetsPreview>()->frame, 43u);
+    EXPECT_EQ(w.resource<GadgetsPreview>()->item_kind, kPreviewAbsent);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
