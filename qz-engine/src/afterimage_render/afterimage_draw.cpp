@@ -1,6 +1,7 @@
 #include "qz-engine/src/afterimage_render/afterimage_draw.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -121,6 +122,17 @@ bool afterimage_update(AfterImageBuffers& b, uint64_t tick, const AfterImageInpu
     return true;
 }
 
+std::string describe_afterimage_copies(const AfterImageBuffers& b) {
+    std::string out;
+    for (size_t t = 0; t < 2; ++t) {
+        const std::optional<AfterImageCopy>& c = qz::at(b.copies, t);
+        out += t == 0 ? "" : ", ";
+        out += c ? fmt::format("copy {} class {} ({} joints)", t, c->record.class_id, c->joints)
+                 : fmt::format("copy {} absent", t);
+    }
+    return out + fmt::format(", {} joints a slot", b.joints_each);
+}
+
 HeroMobyFound find_hero_moby(const game::MobyArray& table) {
     for (uint64_t i = 0; i < table.size(); ++i) {
         const game::MobyRecord& m = table[i];
@@ -196,6 +208,8 @@ void AfterImageRun::run(platform::World& world) {
         std::function<Res<GadgetClassSet>()> read = gadget_classes;
         if (!read) read = [at = level->level] { return level_gadget_classes(data_root(), at); };
         afterimage_build(buffers, afterimage_level_copies(*level, read));
+        std::fputs(fmt::format("after-images: {}\n", describe_afterimage_copies(buffers)).c_str(), stdout);
+        std::fflush(stdout);
         if (storage) {
             instance_buffer = storage->add({buffers.instance_bytes, "after-images: instance records"});
             joint_buffer = storage->add({buffers.joint_bytes, "after-images: joint matrices"});

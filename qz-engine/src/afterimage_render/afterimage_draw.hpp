@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/src/error.hpp"
@@ -85,6 +86,10 @@ std::array<uint8_t, kAfterImageRecordBytes> afterimage_record(const game::AfterI
 // its four sequence bytes (sequence, start frame, next sequence, flags, low
 // byte first) and no triggers.
 formats::MobyAnimState afterimage_entry_state(const game::AfterImageRecord& entry);
+
+// "copy 0 class 0 (3 joints), copy 1 absent, 3 joints a slot": the line
+// the system prints when it has made a level's copies.
+std::string describe_afterimage_copies(const AfterImageBuffers& b);
 
 // The first moby of class 0 whose state is at most 252 and that was drawn
 // (found, its row); not found: (false, table length).
