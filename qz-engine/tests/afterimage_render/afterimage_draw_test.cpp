@@ -535,6 +535,50 @@ TEST(AfterImageSystem, CopiesOncePerLevelAndUploadsOnANewTick) {
     EXPECT_EQ(w.gadget_reads, 2);
 }
 
+// Copy 1 is the gadget class 71 whatever comes before it, with its own
+// palette; the slots drawn through the moby renderer's dynamic slots stand
+// at their records' positions (render axes).
+TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecords) {
+    AfterImageWorld w;
+    w.run.gadget_classes = [&w]() -> Res<GadgetClassSet> {
+        ++w.gadget_reads;
+        GadgetClassSet set;
+        for (const auto& [id, joints] : {std::pair{70, 9}, std::pair{71, 4}, std::pair{72, 2}}) {
+            formats::GadgetClass g;
+            g.class_id = id;
+            g.cls.header[8] = static_cast<uint8_t>(joints);
+            set.gadgets.push_back(std::move(g));
+        }
+        return set;
+    };
+    w.world.insert_resource(MobyOcclusion{});
+    w.world.insert_resource(platform::Meshes{});
+    w.world.insert_resource(platform::Images{});
+    w.world.insert_resource(MobyMaterials{});
+    w.world.insert_resource(MobyMetalMaterials{});
+    w.run.run(w.world);
+    ASSERT_TRUE(w.run.buffers.copies[1].has_value());
+    EXPECT_EQ(w.run.buffers.copies[1]->record.class_id, 71);
+    EXPECT_EQ(w.run.buffers.copies[1]->joints, 4u);
+    EXPECT_EQ(w.run.buffers.joints_each, 4u);
+    EXPECT_EQ(describe_afterimage_copies(w.run.buffers),
+              "copy 0 class 0 (3 joints), copy 1 class 71 (4 joints), 4 joints a slot");
+    ASSERT_TRUE(w.run.slots);
+    // Entries at (1, 2, 3) and (4, 5, 6): render (x, z, -y).
+    ASSERT_EQ(w.run.slots->last.count(0), 1u);
+    ASSERT_EQ(w.run.slots->last.count(1), 1u);
+    EXPECT_EQ(w.run.slots->last.at(0).position, (std::array<float, 3>{1, 3, -2}));
+    EXPECT_EQ(w.run.slots->last.at(1).position, (std::array<float, 3>{4, 6, -5}));
+    EXPECT_EQ(w.run.slots->last.count(2), 0u);
+    // The list ends: the slots are hidden.
+    w.play().game.tick.hero.afterimages_active = 0;
+    w.play().game.tick.frame = 11;
+    w.run.run(w.world);
+    EXPECT_EQ(w.run.slots->last.count(0), 0u);
+    EXPECT_EQ(w.run.slots->last.count(1), 0u);
+    EXPECT_EQ(describe_afterimage_copies(AfterImageBuffers{}), "copy 0 absent, copy 1 absent, 1 joints a slot");
+}
+
 TEST(AfterImageSystem, NothingWithoutAGame) {
     AfterImageWorld w;
     w.world.remove_resource<gameplay::Play>();
