@@ -20,6 +20,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
+#include "qz-game/src/core/convert.hpp"
 
 namespace qz::engine {
 
@@ -30,7 +31,7 @@ constexpr std::array<float, 16> kAfterImageIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0
 // Copies `bytes` over the slice at `at` when they differ; true when copied.
 bool afterimage_copy_in(std::vector<uint8_t>& to, size_t at, std::span<const uint8_t> bytes) {
     if (at > to.size() || bytes.size() > to.size() - at) qz::index_out_of_bounds(to.size(), at + bytes.size());
-    const auto from = to.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto from = to.begin() + game::narrow<std::ptrdiff_t>(at);
     if (std::equal(bytes.begin(), bytes.end(), from)) return false;
     std::copy(bytes.begin(), bytes.end(), from);
     return true;
@@ -62,10 +63,10 @@ formats::MobyAnimState afterimage_entry_state(const game::AfterImageRecord& entr
     s.phase = formats::Ps2Float::from_bits(entry.anim_a);
     s.speed = formats::Ps2Float::from_host(1.0f);
     s.step = formats::Ps2Float::from_host(1.0f);
-    s.current_sequence = static_cast<uint8_t>(entry.anim_b & 0xFF);
-    s.current_frame = static_cast<uint8_t>(entry.anim_b >> 8 & 0xFF);
-    s.target_sequence = static_cast<uint8_t>(entry.anim_b >> 16 & 0xFF);
-    s.advance_flags = static_cast<uint8_t>(entry.anim_b >> 24 & 0xFF);
+    s.current_sequence = game::wrapping_cast<uint8_t>(entry.anim_b);
+    s.current_frame = game::wrapping_cast<uint8_t>(entry.anim_b >> 8);
+    s.target_sequence = game::wrapping_cast<uint8_t>(entry.anim_b >> 16);
+    s.advance_flags = game::wrapping_cast<uint8_t>(entry.anim_b >> 24);
     s.trigger_count = 0;
     return s;
 }
@@ -96,9 +97,14 @@ bool afterimage_update(AfterImageBuffers& b, uint64_t tick, const AfterImageInpu
     b.last_tick = tick;
     b.instances_changed = b.joints_changed = false;
     const uint32_t e = b.joints_each;
-    const std::array<std::optional<uint16_t>, 2> copy_classes = {
-        b.copies[0] ? std::optional<uint16_t>(static_cast<uint16_t>(b.copies[0]->record.class_id)) : std::nullopt,
-        b.copies[1] ? std::optional<uint16_t>(static_cast<uint16_t>(b.copies[1]->record.class_id)) : std::nullopt};
+    // A copy's class as the lists name theirs (16 bits); a class id out of
+    // that range matches no list.
+    std::array<std::optional<uint16_t>, 2> copy_classes{};
+    for (size_t t = 0; t < 2; ++t) {
+        const std::optional<AfterImageCopy>& c = qz::at(b.copies, t);
+        if (c && c->record.class_id >= 0 && c->record.class_id <= 0xFFFF)
+            qz::at(copy_classes, t) = game::narrow<uint16_t>(c->record.class_id);
+    }
     const auto entries = afterimage_slot_entries(in.lists, copy_classes);
     for (size_t h = 0; h < kAfterImageSlots; ++h) {
         const game::AfterImageRecord* entry = qz::at(entries, h);
@@ -106,7 +112,7 @@ bool afterimage_update(AfterImageBuffers& b, uint64_t tick, const AfterImageInpu
         if (!entry) continue;
         const size_t t = h / kAfterImageSlotsPerList;
         const AfterImageCopy& copy = *qz::at(b.copies, t);
-        const uint32_t base = static_cast<uint32_t>(size_t{e} * h);
+        const uint32_t base = game::narrow<uint32_t>(size_t{e} * h);
         const auto record = afterimage_record(*entry, copy, in, base);
         b.instances_changed |= afterimage_copy_in(b.instance_bytes, h * kAfterImageRecordBytes, record);
 
@@ -255,7 +261,7 @@ void AfterImageRun::run(platform::World& world) {
                 spec = s;
             }
             spawn_moby_lod_meshes(*cache, *slots, assets, *storage, lod_buffer, level->mobys,
-                                  static_cast<uint32_t>(h), spec);
+                                  game::narrow<uint32_t>(h), spec);
         }
     }
     // 11. The uploads.

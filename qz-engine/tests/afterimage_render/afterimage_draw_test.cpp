@@ -241,6 +241,20 @@ TEST(AfterImageUpdate, ListsHiddenByTheirEnabledByteTheirClassOrAMissingCopy) {
     }
 }
 
+// A copy whose class id does not fit 16 bits shows no list, not the list
+// of its low 16 bits.
+TEST(AfterImageUpdate, ACopyClassBeyondSixteenBitsShowsNoList) {
+    const std::vector<game::AfterImageRecord> one = {entry_at(1, 0, 0)};
+    for (const int32_t id : {71 + 65536, -65465}) {
+        AfterImageBuffers b;
+        afterimage_build(b, {test_copy(0, 3, 1024), test_copy(id, 5, 1024)});
+        AfterImageInputs in;
+        in.lists = {AfterImageListView{one, 0, 1}, AfterImageListView{one, 71, 1}};
+        ASSERT_TRUE(afterimage_update(b, 1, in));
+        EXPECT_EQ(b.shown, (std::array<bool, 8>{true, false, false, false, false, false, false, false})) << id;
+    }
+}
+
 TEST(AfterImageUpdate, OneRunPerTickAndOnlyChangedBytesRewritten) {
     AfterImageBuffers b = built();
     std::vector<game::AfterImageRecord> hero = {entry_at(1, 2, 3, 0x100), entry_at(4, 5, 6)};
