@@ -157,10 +157,10 @@ std::array<std::optional<AfterImageCopy>, 2> afterimage_level_copies(
         const MobyLightRecord& light = mobys.light_records[j];
         if (light.kind == MobyLightKind::NoClass) break;
         const uint64_t c = light.class_index;
-        if (c >= mobys.classes.size() || c >= level.class_data.size() || !level.class_data[c]) break;
+        if (c >= mobys.classes.size() || c >= level.class_data.size() || !qz::at(level.class_data, c)) break;
         AfterImageCopy copy;
-        copy.record = mobys.classes[c];
-        copy.pose = level.class_data[c];
+        copy.record = qz::at(mobys.classes, c);
+        copy.pose = qz::at(level.class_data, c);
         copy.scale = light.scale.to_host();
         copy.joints = gameplay::hero_joint_palette_size(copy.record.cls);
         out[0] = std::move(copy);

@@ -593,6 +593,39 @@ TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecor
     EXPECT_EQ(describe_afterimage_copies(AfterImageBuffers{}), "copy 0 absent, copy 1 absent, 1 joints a slot");
 }
 
+// Copy 0 needs the first class-0 instance's class with its animation data:
+// a class index past the classes or the animation data, a missing one, or
+// an instance without a class leave it absent and list 0 hidden.
+TEST(AfterImageSystem, NoHeroCopyWithoutTheFirstHeroInstancesClass) {
+    struct Case {
+        const char* what;
+        uint64_t class_index;
+        MobyLightKind kind;
+        bool drop_data;
+        bool extra_class;
+        bool extra_data = false;
+    };
+    const Case cases[] = {
+        {"index past the classes", 1, MobyLightKind::Plain, false, false},
+        {"index past the classes, not the animation data", 1, MobyLightKind::Plain, false, false, true},
+        {"index past the animation data", 1, MobyLightKind::Plain, false, true},
+        {"no animation data", 0, MobyLightKind::Plain, true, false},
+        {"no class", 0, MobyLightKind::NoClass, false, false},
+    };
+    for (const Case& c : cases) {
+        AfterImageWorld w;
+        LevelData& level = *w.world.resource_mut<LevelData>();
+        level.mobys.light_records[0].class_index = c.class_index;
+        level.mobys.light_records[0].kind = c.kind;
+        if (c.drop_data) level.class_data[0].reset();
+        if (c.extra_class) level.mobys.classes.push_back(level.mobys.classes[0]);
+        if (c.extra_data) level.class_data.push_back(level.class_data[0]);
+        w.run.run(w.world);
+        EXPECT_FALSE(w.run.buffers.copies[0].has_value()) << c.what;
+        EXPECT_EQ(w.run.buffers.shown, (std::array<bool, 8>{})) << c.what;
+    }
+}
+
 TEST(AfterImageSystem, NothingWithoutAGame) {
     AfterImageWorld w;
     w.world.remove_resource<gameplay::Play>();
