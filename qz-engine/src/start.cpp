@@ -18,6 +18,7 @@
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/afterimage_render/afterimage_draw.hpp"
 #include "qz-engine/src/aa_blit.hpp"
 #include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/src/screen_tint.hpp"
@@ -180,7 +181,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<WaterPlugin>();
     app.add_plugin<SeaRenderPlugin>();
     app.add_plugin<FxDrawPlugin>();
-    named("AfterImagePlugin");
+    app.add_plugin<AfterImagePlugin>();
     app.add_plugin<ReticlePlugin>();
     app.add_plugin<TeslaPlugin>();
     app.add_plugin<DodovoviPlugin>();
