@@ -741,6 +741,30 @@ TEST(ChickenUpdate, OnASlopeItTiltsTowardTheGroundATenthATick) {
     EXPECT_NEAR(rig.moby(1).position.z.to_host(), 10.0f, 1e-4f) << "on the ramp";
 }
 
+// Running from the hero into the arena's wall (the plane y = 160) at an
+// angle, it reaches the wall in about 50 ticks; from then on its steps are
+// turned along the wall and taken by the slide: it keeps gaining ground
+// along the wall, a radius (0.5) off it.
+TEST(ChickenUpdate, RunningIntoTheWallItSlidesAlongIt) {
+    ChickenRig rig;
+    const uint64_t c = rig.running(120.0f, 158.0f, 8.0f);
+    rig.ctx.hero.position = chicken_at(119.0f, 156.5f, 9.0f);
+    rig.moby(c).rotation.z = f(host::atan2_f32(1.5f, 1.0f));
+    rig.moby(c).state = chicken_state::kRunning;
+    float x = rig.moby(c).position.x.to_host();
+    int along_the_wall = 0;
+    for (int k = 0; k < 150; ++k) {
+        rig.update(c);
+        const MobyRecord& m = rig.moby(c);
+        ASSERT_EQ(m.state, chicken_state::kRunning) << k;
+        EXPECT_LT(m.position.y.to_host(), 160.0f) << k;
+        EXPECT_GT(m.position.x.to_host(), x) << k;
+        along_the_wall += m.position.y.to_host() > 159.45f;
+        x = m.position.x.to_host();
+    }
+    EXPECT_GT(along_the_wall, 80) << "a radius off the wall for most of the run";
+}
+
 // Near the hero, pecking out its pause: it turns once its heading is more
 // than 30 degrees (0.5235988) off the way away from him.
 TEST(ChickenUpdate, ItTurnsAwayOnlyBeyondThirtyDegrees) {
