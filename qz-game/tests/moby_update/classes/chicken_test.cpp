@@ -21,6 +21,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -102,6 +103,8 @@ struct ChickenRig : test::ArenaRig {
 
 TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     ChickenRig rig;
+    ParticleSystem particles;
+    rig.ctx.particles = &particles;
     rig.target(2, 100.0f, 103.0f, 8.0f);
     const uint32_t seed = rig.ctx.seed;
     const std::optional<uint64_t> made = rig.transform(2);
@@ -154,6 +157,9 @@ TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     EXPECT_EQ(e.sound, 1);
     EXPECT_EQ(e.class_id, kChickenClass);
     EXPECT_EQ(rig.particles_of(5), 1u);
+    ASSERT_EQ(rig.run.particles.type05.size(), 1u);
+    const test::RecordingParticles::Type05Spawn flash{f(1000000.0f), f(0.0f), m.position, {127, 127, 127}, 15};
+    EXPECT_EQ(rig.run.particles.type05[0], flash) << "a grey flash of 15 frames, growing from nothing";
 }
 
 // Without a template of the chicken's class the chicken takes no grid byte.
