@@ -64,8 +64,10 @@ bool RecordingParticles::particle_type04_spawn(ParticleSystem& ps, uint32_t& see
     return spawn(ps, 4);
 }
 
-bool RecordingParticles::particle_type05_spawn(ParticleSystem& ps, Ps2Float, Ps2Float, const Ps2Vec&,
-                                               const std::array<uint32_t, 3>&, int32_t c) {
+bool RecordingParticles::particle_type05_spawn(ParticleSystem& ps, Ps2Float size_a, Ps2Float size_b,
+                                               const Ps2Vec& position, const std::array<uint32_t, 3>& colour,
+                                               int32_t c) {
+    type05.push_back({size_a, size_b, position, colour, c});
     add("type05", uint64_t(c));
     return spawn(ps, 5);
 }

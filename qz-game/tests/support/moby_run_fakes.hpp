@@ -105,6 +105,14 @@ struct RecordingParticles final : ParticleRoutines {
     std::vector<Type11Spawn> type11;      // the type-11 requests handed over
     std::vector<ParticleWords> type15;    // the type-15 records handed over
     std::vector<Type04Params> type04;     // the type-4 records handed over
+    struct Type05Spawn {
+        Ps2Float size_a{}, size_b{};
+        Ps2Vec position{};
+        std::array<uint32_t, 3> colour{};
+        int32_t frames = 0;
+        friend bool operator==(const Type05Spawn&, const Type05Spawn&) = default;
+    };
+    std::vector<Type05Spawn> type05;      // the type-5 requests handed over
     struct Type62Spawn {
         Ps2Vec position{};
         int32_t life = 0;

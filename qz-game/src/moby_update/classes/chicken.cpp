@@ -399,6 +399,9 @@ void ck_slide(ServicesContext& ctx, uint64_t row, const ChickenPoint& to, float 
         dz *= k;
     }
     const Ps2Vec moved{ck_w(p[0] + dx), ck_w(p[1] + dy), ck_w(p[2] + dz), ck_w(to[3])};
+    // A displacement that leaves every word as it is has nothing to take,
+    // whatever the ground under it.
+    if (moved == t[row].position) return;
     const float g = ck_hit_height(ck_ground_query(ctx, row, moved, 34));
     if (std::fabs(g - p[2]) <= walk) t[row].position = moved;
 }

@@ -21,6 +21,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -102,6 +103,8 @@ struct ChickenRig : test::ArenaRig {
 
 TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     ChickenRig rig;
+    ParticleSystem particles;
+    rig.ctx.particles = &particles;
     rig.target(2, 100.0f, 103.0f, 8.0f);
     const uint32_t seed = rig.ctx.seed;
     const std::optional<uint64_t> made = rig.transform(2);
@@ -154,6 +157,9 @@ TEST(ChickenTransform, TheChickenTakesTheTargetsPlaceFacingAwayFromTheHero) {
     EXPECT_EQ(e.sound, 1);
     EXPECT_EQ(e.class_id, kChickenClass);
     EXPECT_EQ(rig.particles_of(5), 1u);
+    ASSERT_EQ(rig.run.particles.type05.size(), 1u);
+    const test::RecordingParticles::Type05Spawn flash{f(1000000.0f), f(0.0f), m.position, {127, 127, 127}, 15};
+    EXPECT_EQ(rig.run.particles.type05[0], flash) << "a grey flash of 15 frames, growing from nothing";
 }
 
 // Without a template of the chicken's class the chicken takes no grid byte.
@@ -739,6 +745,30 @@ TEST(ChickenUpdate, OnASlopeItTiltsTowardTheGroundATenthATick) {
         EXPECT_NEAR(rig.moby(1).rotation.x.to_host(), 0.0f, 1e-6f) << k;
     }
     EXPECT_NEAR(rig.moby(1).position.z.to_host(), 10.0f, 1e-4f) << "on the ramp";
+}
+
+// Running from the hero into the arena's wall (the plane y = 160) at an
+// angle, it reaches the wall in about 50 ticks; from then on its steps are
+// turned along the wall and taken by the slide: it keeps gaining ground
+// along the wall, a radius (0.5) off it.
+TEST(ChickenUpdate, RunningIntoTheWallItSlidesAlongIt) {
+    ChickenRig rig;
+    const uint64_t c = rig.running(120.0f, 158.0f, 8.0f);
+    rig.ctx.hero.position = chicken_at(119.0f, 156.5f, 9.0f);
+    rig.moby(c).rotation.z = f(host::atan2_f32(1.5f, 1.0f));
+    rig.moby(c).state = chicken_state::kRunning;
+    float x = rig.moby(c).position.x.to_host();
+    int along_the_wall = 0;
+    for (int k = 0; k < 150; ++k) {
+        rig.update(c);
+        const MobyRecord& m = rig.moby(c);
+        ASSERT_EQ(m.state, chicken_state::kRunning) << k;
+        EXPECT_LT(m.position.y.to_host(), 160.0f) << k;
+        EXPECT_GT(m.position.x.to_host(), x) << k;
+        along_the_wall += m.position.y.to_host() > 159.45f;
+        x = m.position.x.to_host();
+    }
+    EXPECT_GT(along_the_wall, 80) << "a radius off the wall for most of the run";
 }
 
 // Near the hero, pecking out its pause: it turns once its heading is more
