@@ -340,9 +340,10 @@ void update_fire_field_meshes(platform::World& world) {
     for (size_t m = live; m < draw->slots.size(); ++m) {
         FireFieldSlot& slot = qz::at(draw->slots, m);
         for (size_t g = 0; g < kFireFieldGroups; ++g)
-            if (slot.shown[g]) {
-                slot.shown[g] = false;
-                if (slot.groups[g]) ff_show(world, slot.groups[g]->entity, false);
+            if (qz::at(slot.shown, g)) {
+                qz::at(slot.shown, g) = false;
+                if (const std::optional<FireFieldGroup>& group = qz::at(slot.groups, g))
+                    ff_show(world, group->entity, false);
             }
     }
 }
