@@ -650,6 +650,10 @@ TEST(CameraPathSwitch, TheCameraMovesAlongTheLineAndStaysAtItsEnd) {
     EXPECT_NEAR(north.right().x, 1.0f, 1e-5f);
     const platform::Transform still = camera_path_transform(CameraPath{{1, 2, 3, 1, 2, 3}, {1, 2, 3, 1, 2, 3}, 1}, 0);
     EXPECT_NEAR(still.forward().z, -1.0f, 1e-6f) << "no direction looks along -Z";
+    // A game point (x, y, z) sits at render (x, z, -y): game +y is render -z.
+    EXPECT_EQ(still.translation, (platform::Vec3{1.0f, 3.0f, -2.0f}));
+    const platform::Transform mid = camera_path_transform(CameraPath{{0, 4, 2, 0, 5, 2}, {8, -4, 6, 8, -3, 6}, 4}, 1);
+    EXPECT_EQ(mid.translation, (platform::Vec3{2.0f, 3.0f, -2.0f}));
     // The system moves every world camera.
     World w;
     w.insert_resource(path);

@@ -147,9 +147,9 @@ TEST_F(QuelmWater, TheCaptureAtFrameOneHundredTwentyShowsTheStrips) {
 }
 
 // Level 1's fire-field table with the first point of its first quad naming
-// point 12 of a table of 12: the level load stops under "loading water" and
-// the program ends with status 1, the cause chain on standard error.
-TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
+// point 12 of a table of 12: the quad is dropped with one warning and the
+// level plays.
+TEST(QuelmWaterBroken, AFireFieldQuadPastElevenIsOneWarningAndTheLevelPlays) {
     constexpr uint32_t table = 0x1FA840, alpha4 = 0x161C98, alpha12 = 0x161CA0;
     formats::world_test::ConsoleMemory m;
     m.section(table, 0x300);
@@ -162,7 +162,7 @@ TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
     for (uint8_t i = 0; i < 12; ++i) m.put_bytes(alpha12 + i, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
     SyntheticLevelSpec spec;
     spec.overlay = m.overlay();
-    const fs::path dir = fresh_dir("quelm-water-broken-fire-field");
+    const fs::path dir = fresh_dir("quelm-water-ff-quad");
     write_first_game_folder(dir / "data", {{1, spec}});
     const ProgramRun r = run_program(quelm_binary(), {"--data-dir", (dir / "data").string()},
                                      {{"QZ_SETTINGS_FILE", "0"},
@@ -171,12 +171,12 @@ TEST(QuelmWaterBroken, ABrokenFireFieldEndsTheProgram) {
                                       {"QZ_SCREENSHOT_FRAME", "3"},
                                       {"QZ_SCREENSHOT", (dir / "last.png").string()}},
                                      120);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const size_t cause = r.err.find("\n\nCaused by:\n");
-    ASSERT_NE(cause, std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("loading water"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("fire-field quad 0 point 0: index 12 out of range", cause), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "last.png")) << "no frame is drawn";
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string line = "water: fire-field quad 0 point 0 names point 12 of 12: not drawn\n";
+    const size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("water: fire-field", at + line.size()), std::string::npos) << "one warning\n" << r.err;
+    EXPECT_TRUE(fs::exists(dir / "last.png"));
 }
 
 // Level 0 whose overlay's nanotech glow routine forms 46 data addresses:

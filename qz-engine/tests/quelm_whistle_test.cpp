@@ -12,6 +12,7 @@
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "platform/src/png_file.hpp"
 
 namespace qz::engine {
 namespace {
@@ -64,6 +65,47 @@ TEST_F(QuelmDemoWhistle, HeldCircleWhistlesLuresAndSendsARing) {
     EXPECT_EQ(calls, 5);
     expect_pinned_digests(
         ticks, {{0, 0xc7501be4fc5739c1}, {60, 0xc1517f2db990a40c}, {61, 0x3dbf516e60557488}, {199, 0xd88c6ddae8a165b8}});
+}
+
+// The whistle's rings on the screen: circle held from tick 60, the picture
+// of frame `frame` seen from south of the start, with the rings' FX texture
+// in the folder or without it (then their prims have no texture and hide).
+platform::PngPicture whistle_picture(const std::string& name, bool ring_texture, uint64_t frame) {
+    const std::filesystem::path dir = fresh_dir("demo-whistle-rings-" + name);
+    write_demo_folder(dir / "data", {.whistle_model = true, .whistle_ring_texture = ring_texture});
+    run_given_item(dir / "data", dir, D::kWhistleItem, frame, "60-140:press circle",
+                   [](std::map<std::string, std::string>& env) {
+                       env["QZ_CAM"] = "56,30,28,56,48,21";
+                       env["QZ_GFX_ANTI_ALIASING"] = "off";
+                   });
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok()) << name;
+    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+}
+
+size_t whistle_changed_pixels(const platform::PngPicture& a, const platform::PngPicture& b) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < std::min(a.pixels.size(), b.pixels.size()); i += a.channels)
+        if (!std::equal(a.pixels.begin() + std::ptrdiff_t(i), a.pixels.begin() + std::ptrdiff_t(i + 3),
+                        b.pixels.begin() + std::ptrdiff_t(i)))
+            ++changed;
+    return changed;
+}
+
+// While the first ring is out (ticks 61 to 89) its square is drawn with
+// the rings' texture: the frames with and without that texture differ. Once
+// it is gone (frame 95, before the next start's ring) they are the same:
+// nothing else draws with it.
+TEST(QuelmDemoWhistleRings, TheLiveRingIsDrawnAndNothingOnceItIsGone) {
+    const platform::PngPicture with = whistle_picture("with", true, 66), without = whistle_picture("without", false, 66);
+    ASSERT_FALSE(with.pixels.empty());
+    ASSERT_FALSE(without.pixels.empty());
+    EXPECT_GE(whistle_changed_pixels(with, without), 50u);
+    const platform::PngPicture after = whistle_picture("after", true, 95),
+                               after_without = whistle_picture("after-without", false, 95);
+    ASSERT_FALSE(after.pixels.empty());
+    EXPECT_EQ(whistle_changed_pixels(after, after_without), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/reticle_render/reticle_render.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/effects/suck_vortex_mesh.hpp"
 #include "qz-game/src/hero/morph_ray/ring_mesh.hpp"
 
@@ -18,6 +19,15 @@ std::array<std::vector<FxPrimGroup>, 3> reactive_prims(const gameplay::Play& pla
         g.texture = kSuckVortexTexture;
         g.mode = 1;
         for (const game::FxPrim& q : game::build_suck_vortex_mesh(vortex, fx_effect_eye(play)))
+            push_quad(g.buffers, q.corners, q.uv, q.colours);
+    }
+    const game::ZazarozState& rings = hero.equipment.zazaroz;
+    if (hero.current_item_id == kZazarozItem && rings.taunt_rings_on != 0 && rings.taunt_rings_tick >= 0 &&
+        fx_effect_written(play, game::narrow<uint64_t>(rings.taunt_rings_tick))) {
+        FxPrimGroup& g = lists[1].emplace_back();
+        g.texture = kZazarozRingsTexture;
+        g.mode = 1;
+        for (const game::FxPrim& q : game::build_zazaroz_ring_mesh(game::zazaroz_ring_mesh_input(rings)))
             push_quad(g.buffers, q.corners, q.uv, q.colours);
     }
     const game::MorphBeam& beam = hero.equipment.morph.morph_beam;

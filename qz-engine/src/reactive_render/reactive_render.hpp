@@ -20,14 +20,16 @@ inline constexpr uint32_t kSuckVortexItem = 9;
 inline constexpr uint32_t kZazarozItem = 14;
 inline constexpr uint32_t kMorphBeamItem = 21;
 inline constexpr uint64_t kSuckVortexTexture = 21;
+inline constexpr uint64_t kZazarozRingsTexture = 8;
 
 // The three lists of a frame: the vortex, the rings and the morph beam.
 // The vortex is one prim (texture 21, mode 1) of every quad of its mesh,
 // made even when no segment faces the eye, when it is held, valid and was
-// updated in the latest tick. The beam is its mesh's quads, one prim per
-// run of one texture key, when it is held, burning and was filled in the
-// latest tick. The rings' state is not kept by the game yet: their list
-// stays empty.
+// updated in the latest tick. The rings are likewise one prim (texture 8,
+// mode 1) of a square per live ring, made even with no ring alive, when the
+// whistle is held and its ring block was written in the latest tick. The
+// beam is its mesh's quads, one prim per run of one texture key, when it is
+// held, burning and was filled in the latest tick.
 std::array<std::vector<FxPrimGroup>, 3> reactive_prims(const gameplay::Play& play);
 
 // PostUpdate, through the change gate: three calls, "suck vortex",

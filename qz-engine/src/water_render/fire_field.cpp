@@ -258,7 +258,8 @@ FireFieldGeometry fire_field_geometry(const FireFieldInputs& inputs, const game:
             push_quad(out.groups[0], positions, uvs, colours);
         } else {
             for (size_t q : {size_t{2}, size_t{3}}) {
-                const FireFieldQuad& quad = table.quads[q];
+                const FireFieldQuad& quad = qz::at(table.quads, q);
+                if (!fire_field_quad_in_range(quad)) continue;
                 push_quad(out.groups[1], fire_field_quad_positions(quad, table.points_b, b, p, c.size_a, c.size_b),
                           fire_field_quad_uvs_b(quad, table, c.scroll),
                           fire_field_quad_colours(quad, table, factor, colour));
@@ -269,10 +270,12 @@ FireFieldGeometry fire_field_geometry(const FireFieldInputs& inputs, const game:
     if (ff_pvar_i16(pvars, 66) == 0) {
         FfPoint3 origin = {matrix[3][0], matrix[3][1], matrix[3][2] - ff_pvar_f32(pvars, 80)};
         const float s1 = ff_pvar_f32(pvars, 72), s2 = ff_pvar_f32(pvars, 76);
-        for (const FireFieldQuad& quad : table.quads)
+        for (const FireFieldQuad& quad : table.quads) {
+            if (!fire_field_quad_in_range(quad)) continue;
             push_quad(out.groups[2], fire_field_static_quad_positions(quad, table, basis, origin, s1, s2),
                       fire_field_quad_uvs_a(quad, table, cells.fire_scroll),
                       fire_field_static_quad_colours(quad, table, colour));
+        }
     }
     return out;
 }
@@ -337,9 +340,10 @@ void update_fire_field_meshes(platform::World& world) {
     for (size_t m = live; m < draw->slots.size(); ++m) {
         FireFieldSlot& slot = qz::at(draw->slots, m);
         for (size_t g = 0; g < kFireFieldGroups; ++g)
-            if (slot.shown[g]) {
-                slot.shown[g] = false;
-                if (slot.groups[g]) ff_show(world, slot.groups[g]->entity, false);
+            if (qz::at(slot.shown, g)) {
+                qz::at(slot.shown, g) = false;
+                if (const std::optional<FireFieldGroup>& group = qz::at(slot.groups, g))
+                    ff_show(world, group->entity, false);
             }
     }
 }

@@ -69,14 +69,28 @@ Res<FireFieldTable> read_fire_field(const formats::EeImage& image, const FireFie
     }
     for (uint32_t q = 0; q < t.quads.size(); ++q)
         for (uint32_t k = 0; k < 4; ++k) {
-            QZ_TRY(const uint32_t index, formats::ee_read_u32(image, b + 0x1E0 + 16 * q + 4 * k));
-            if (index >= kFireFieldPoints)
-                return Err{Error(fmt::format("fire-field quad {} point {}: index {} out of range", q, k, index))};
-            qz::at(qz::at(t.quads, q), k) = index;
+            QZ_TRY(qz::at(qz::at(t.quads, q), k), formats::ee_read_u32(image, b + 0x1E0 + 16 * q + 4 * k));
         }
     QZ_TRY(t.corner_alpha, fire_field_bytes<4>(image, source.corner_alpha));
     QZ_TRY(t.point_alpha, fire_field_bytes<12>(image, source.point_alpha));
     return t;
+}
+
+bool fire_field_quad_in_range(const std::array<uint32_t, 4>& quad) {
+    return std::all_of(quad.begin(), quad.end(), [](uint32_t i) { return i < kFireFieldPoints; });
+}
+
+std::optional<std::string> fire_field_quads_warning(const FireFieldTable& table) {
+    std::string bad;
+    for (size_t q = 0; q < table.quads.size(); ++q) {
+        const std::array<uint32_t, 4>& quad = qz::at(table.quads, q);
+        const auto past = std::find_if(quad.begin(), quad.end(), [](uint32_t i) { return i >= kFireFieldPoints; });
+        if (past == quad.end()) continue;
+        if (!bad.empty()) bad += ", ";
+        bad += fmt::format("quad {} point {} names point {} of {}", q, past - quad.begin(), *past, kFireFieldPoints);
+    }
+    if (bad.empty()) return std::nullopt;
+    return "water: fire-field " + bad + ": not drawn";
 }
 
 std::vector<uint16_t> water_draw_classes(std::span<const WaterStripGroup> strip_groups,
@@ -124,6 +138,7 @@ Res<LevelWater> load_level_water(const std::filesystem::path& data_root, uint32_
     for (const FireFieldSource& source : fire_field_sources())
         if (source.level == level) {
             QZ_TRY(out.fire_field, with_context(read_fire_field(image, source), overlay_name));
+            if (const auto warning = fire_field_quads_warning(*out.fire_field)) water_say_err(*warning);
         }
     out.fx_meshes = build_fx_meshes(image, level);
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/src/error.hpp"
@@ -39,7 +40,7 @@ struct FireFieldTable {
     std::array<std::array<Ps2Float, 4>, 12> points_a{};
     std::array<std::array<Ps2Float, 4>, 12> points_b{};
     std::array<std::array<Ps2Float, 2>, 4> corner_uvs{};
-    std::array<std::array<uint32_t, 4>, 6> quads{};  // point indices, each 0..11
+    std::array<std::array<uint32_t, 4>, 6> quads{};  // point indices as stored; a quad naming one past 11 is not drawn
     std::array<std::array<Ps2Float, 2>, 12> uvs_a{};
     std::array<std::array<Ps2Float, 2>, 12> uvs_b{};
     std::array<uint8_t, 4> corner_alpha{};
@@ -68,8 +69,19 @@ struct LevelWater {
 // water on.
 bool water_enabled();
 
-// The fire-field table of the level's image at `source`'s addresses.
+// The fire-field table of the level's image at `source`'s addresses. Its
+// quads are kept as stored, even one naming a point past the twelfth.
 Res<FireFieldTable> read_fire_field(const formats::EeImage& image, const FireFieldSource& source);
+
+// Whether every point a fire-field quad names is one of the table's twelve;
+// the drawing passes over any other quad.
+bool fire_field_quad_in_range(const std::array<uint32_t, 4>& quad);
+
+// The one warning of a table with quads that name a point past the twelfth,
+// each bad quad with its first such point ("water: fire-field quad 0 point 2
+// names point 12 of 12, quad 5 point 3 names point 4294967295 of 12: not
+// drawn"); none when every quad is in range. Loading a level prints it.
+std::optional<std::string> fire_field_quads_warning(const FireFieldTable& table);
 
 // The water classes of the level's instances, each once in the order of
 // first appearance: a class of a strip group by its id, else (when the

@@ -3582,7 +3582,9 @@ void add_demo_particle_textures(ft::CoreWriter& core) {
 // teal, a checker of 2-texel squares in two blues, light diagonal ripples
 // on black), the records between them empty. With `rope`, the rope's
 // texture (kRopeTexture: 8 x 8 texels of kRopeColour on a palette of its
-// own) follows the sea's pictures, the records between them empty.
+// own) follows the sea's pictures, the records between them empty; with
+// `ring`, the rings' texture (kRingTexture: 8 x 8 texels of kRingColour on
+// a palette of its own) comes before it in the same way.
 // An FX texture record: palette, pixels, width, height (-1, -1, 0, 0: none).
 formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width, int32_t height) {
     formats::Record16 r;
@@ -3592,7 +3594,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
     return r;
 }
 
-void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope) {
+void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -3608,6 +3610,16 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope) {
         core.fx_textures.push_back(demo_fx_record(palette, int32_t(bank.size()), 64, 64));
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) bank.push_back(uint8_t(((x + 2 * n) / 8 + y / 8) % 2));
+    }
+    if (ring) {
+        const std::vector<ft::Rgba> colour = {{D::kRingColour[0], D::kRingColour[1], D::kRingColour[2], 0x80}};
+        const int32_t ring_palette = int32_t(bank.size());
+        const std::vector<uint8_t> ring_bytes = ft::console_palette(colour);
+        bank.insert(bank.end(), ring_bytes.begin(), ring_bytes.end());
+        while (core.fx_textures.size() < D::kRingTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kRingTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(ring_palette, int32_t(bank.size()), 8, 8));
+        bank.insert(bank.end(), 64, uint8_t{0});
     }
     if (rope) {
         const std::vector<ft::Rgba> colour = {{D::kRopeColour[0], D::kRopeColour[1], D::kRopeColour[2], 0x80}};
@@ -3642,14 +3654,14 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope) {
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
-void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture) {
+void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind, rope_texture);
+    add_demo_sea_pictures(core, kind, rope_texture, ring_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -4037,10 +4049,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model,
-                      rope_texture = variant.vivavezev_rope_texture,
+                      rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model, rope_texture);
+        edit_core(core, kind, wrench_model, rope_texture, ring_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());

@@ -825,6 +825,8 @@ struct DemoLevel {
     // With `vivavezev_rope_texture`, FX texture kRopeTexture (the one the
     // Vivavezev's rope is drawn with) is 8 x 8 texels of kRopeColour, opaque.
     static constexpr uint16_t kRopeTexture = 15;
+    static constexpr uint16_t kRingTexture = 8;
+    static constexpr std::array<uint8_t, 3> kRingColour = {255, 255, 255};
     static constexpr std::array<uint8_t, 3> kRopeColour = {250, 20, 230};
     // The Dezuz Urarador (item kDetectorItem, with `detector_treasure`): its
     // definition names the Roridev's model, with its hold flags; a buried
@@ -1373,6 +1375,9 @@ struct DemoVariant {
     // The Zazaroz's definition (item kWhistleItem) names a model, the
     // Roridev's, so that given it the hero draws it into his hand.
     bool whistle_model = false;
+    // FX texture kRingTexture (the one the Zazaroz's rings are drawn with)
+    // is 8 x 8 texels of kRingColour, opaque.
+    bool whistle_ring_texture = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -99,6 +99,17 @@ struct EffectWorld {
         v.ring_light.fill(40);
         v.valid = 1;
         v.frame = 9;
+        game::ZazarozState& z = hero.equipment.zazaroz;
+        z.taunt_rings_on = 1;
+        z.taunt_rings_tick = 9;
+        z.ring_rate = 1.0f / 30.0f;
+        z.ring_center = {100, 200, 300};
+        z.ring_axis = {1, 0, 0};
+        z.ring_back = {0, 1, 0};
+        z.taunt_rings[2] = {2.0f, 15, 20, 1};
+        z.taunt_rings[5] = {6.0f, 28, 20, 1};
+        z.taunt_rings[7] = {9.0f, 0, 20, 1};  // run out: alpha 0, its quad dropped
+        z.taunt_rings[8] = {4.0f, 20, 20, 0};
         play.game.tick.camera.view.eye = {formats::Ps2Float::from_host(4.0f), formats::Ps2Float::from_host(0.0f),
                                           formats::Ps2Float::from_host(30.0f)};
         w.insert_resource(std::move(play));
@@ -121,6 +132,7 @@ struct EffectWorld {
     }
     size_t tesla() { return shown(w.res<TeslaDraw>().cache); }
     size_t vortex() { return shown(w.res<ReactiveDraw>().caches[0]); }
+    size_t rings() { return shown(w.res<ReactiveDraw>().caches[1]); }
 };
 
 TEST(DrawTesla, TheBeamFiredInTheLatestTickWithTheRodozAvedHeld) {
@@ -234,6 +246,79 @@ TEST(DrawReactive, AVortexFacingAwayStillMakesItsPrim) {
     rig.frame();
     EXPECT_EQ(rig.vortex(), 0u) << "an empty prim is hidden";
     EXPECT_EQ(rig.w.res<ReactiveDraw>().caches[0].entries.size(), 1u);
+}
+
+TEST(DrawReactive, TheZazarozRingsAreOnePrimOfTheirSquaresWhenHeldAndFresh) {
+    struct Case {
+        const char* what;
+        uint32_t item;
+        uint32_t on;
+        int32_t stamp;
+        uint32_t mode;
+        size_t prims;
+    };
+    const Case cases[] = {
+        {"held, on, written", 14, 1, 9, 0, 1},
+        {"any on word", 14, 3, 9, 0, 1},
+        {"off", 14, 0, 9, 0, 0},
+        {"stale", 14, 1, 8, 0, 0},
+        {"written this tick", 14, 1, 10, 0, 0},
+        {"a negative tick", 14, 1, -1, 0, 0},
+        {"cut-scene", 14, 1, 9, 2, 0},
+        {"the Dora Dezeri held", 9, 1, 9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EffectWorld r(c.item);
+        game::ZazarozState& z = r.play().game.tick.hero.equipment.zazaroz;
+        z.taunt_rings_on = c.on;
+        z.taunt_rings_tick = c.stamp;
+        r.play().game.game.flow_mode = c.mode;
+        const auto lists = reactive_prims(r.play());
+        EXPECT_EQ(lists[1].size(), c.prims) << c.what;
+        if (c.item == 14) {
+            EXPECT_TRUE(lists[0].empty() && lists[2].empty()) << c.what;
+        }
+    }
+
+    // The prim holds the builder's squares of the block, the spent ring's
+    // clear square left out: rings 2 and 5 in record order.
+    EffectWorld rig(14);
+    const game::ZazarozState& z = rig.play().game.tick.hero.equipment.zazaroz;
+    const auto lists = reactive_prims(rig.play());
+    ASSERT_EQ(lists[1].size(), 1u);
+    const FxPrimGroup& g = lists[1][0];
+    EXPECT_EQ(g.texture, 8u);
+    EXPECT_EQ(g.mode, 1);
+    MeshBuffers want;
+    const std::vector<game::FxPrim> squares = game::build_zazaroz_ring_mesh(game::zazaroz_ring_mesh_input(z));
+    ASSERT_EQ(squares.size(), 3u);
+    for (const game::FxPrim& q : squares) push_quad(want, q.corners, q.uv, q.colours);
+    EXPECT_EQ(g.buffers.vertex_count(), 8u);
+    EXPECT_EQ(g.buffers.positions, want.positions);
+    ASSERT_EQ(g.buffers.positions.size(), 8u);
+    EXPECT_FLOAT_EQ(g.buffers.positions[0].x, 102.0f);
+    EXPECT_FLOAT_EQ(g.buffers.positions[4].x, 106.0f);
+    rig.frame();
+    EXPECT_EQ(rig.rings(), 1u);
+    EXPECT_EQ(rig.vortex(), 0u);
+    const auto& caches = rig.w.res<ReactiveDraw>().caches;
+    EXPECT_EQ(rig.w.get<platform::Name>(caches[1].entries[0]->entity)->value, "zazaroz rings draw 0");
+    EXPECT_EQ(rig.w.res<FxPrimMaterials>().get(caches[1].entries[0]->material)->depth_bias, 900128.0f);
+
+    // No ring alive: the prim is made, empty and hidden.
+    for (game::TauntRing& ring : rig.play().game.tick.hero.equipment.zazaroz.taunt_rings) ring.active = 0;
+    const auto none = reactive_prims(rig.play());
+    ASSERT_EQ(none[1].size(), 1u);
+    EXPECT_EQ(none[1][0].buffers.vertex_count(), 0u);
+
+    // The next tick with the vortex held: the rings are hidden, the vortex shown.
+    rig.play().game.tick.frame = 11;
+    rig.play().game.tick.hero.equipment.vortex.frame = 10;
+    rig.play().game.tick.hero.equipment.zazaroz.taunt_rings_tick = 10;
+    rig.play().game.tick.hero.current_item_id = 9;
+    rig.frame();
+    EXPECT_EQ(rig.rings(), 0u);
+    EXPECT_EQ(rig.vortex(), 1u);
 }
 
 TEST(DrawReactive, TheMorphBeamIsItsMeshGroupedByKeyWhenHeldBurningAndFresh) {

@@ -462,6 +462,34 @@ TEST(FireFieldMeshes, EmberQuads) {
     }
 }
 
+// Level water data whose quads name a point past the twelfth: those quads
+// are passed over, in the ember group and among the static quads alike,
+// and the others draw as before.
+TEST(FireFieldMeshes, AQuadNamingAPointPastElevenIsNotDrawn) {
+    FireFieldRig rig(1);
+    rig.cells().cells[0] = fft_cell(0, 1);
+    rig.draw().table.quads[3][2] = 12;           // the ember quad drawn
+    rig.draw().table.quads[1][0] = 0xFFFFFFFFu;  // a static one
+    rig.frame();
+    EXPECT_TRUE(!rig.group(0, 1) || fft_quads(rig.mesh(0, 1)) == 0u);
+    const platform::Mesh& m = rig.mesh(0, 2);
+    ASSERT_EQ(fft_quads(m), 2u);
+    const FireFieldTable t = fft_table();
+    const uint32_t drawn[2] = {0, 4};
+    for (size_t j = 0; j < 2; ++j)
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& p = t.points_a[t.quads[drawn[j]][k]];
+            EXPECT_EQ(m.positions[4 * j + k], (Vec3{10.0f + p[0].to_host(), 26.0f + p[2].to_host() * 0.5f,
+                                                    -(20.0f + p[1].to_host() * 1.5f)}))
+                << j << " " << k;
+        }
+    // Point 11 is the last one a quad may name.
+    rig.draw().table.quads[3] = {11, 3, 5, 7};
+    rig.tick();
+    rig.frame();
+    EXPECT_EQ(fft_quads(rig.mesh(0, 1)), 1u);
+}
+
 // The six static quads at the cuboid's centre lowered by 4, scales 1.5 and
 // 0.5, uvs_a + the shared scroll, alpha 256 - point alpha: 0x40 gives 0xC0,
 // 0x80 stays 0x80, 0 stays 0. Quad 2 (alphas all 0) and its reverse, quad

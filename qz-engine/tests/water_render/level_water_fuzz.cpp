@@ -3,7 +3,8 @@
 // and alpha lists) or its gameplay file (the moby instances) in
 // damage_level_file's form, and the step reads the overlay from a folder
 // of its own. It gives a record or an error, never a fault; a record's
-// fire-field indices are all below 12 and its water classes each appear
+// fire-field quads naming a point past 11 are exactly those its warning
+// names and the drawing passes over, and its water classes each appear
 // once, each a strip group's class or the water-surface entry.
 #include <unistd.h>
 
@@ -65,10 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .write(reinterpret_cast<const char*>(overlay.data()), std::streamsize(overlay.size()));
     auto r = load_level_water(b.root, 1, gameplay);
     if (!r.ok()) return 0;
-    if (r->fire_field)
-        for (const auto& q : r->fire_field->quads)
-            for (uint32_t i : q)
-                if (i >= 12) std::abort();
+    if (r->fire_field) {
+        bool any_past = false;
+        for (const auto& q : r->fire_field->quads) {
+            const bool past = std::any_of(q.begin(), q.end(), [](uint32_t i) { return i >= 12; });
+            if (fire_field_quad_in_range(q) == past) std::abort();
+            any_past = any_past || past;
+        }
+        if (fire_field_quads_warning(*r->fire_field).has_value() != any_past) std::abort();
+    }
     const auto& classes = r->water_classes;
     for (size_t i = 0; i < classes.size(); ++i) {
         if (std::find(classes.begin(), classes.begin() + std::ptrdiff_t(i), classes[i]) != classes.begin() + std::ptrdiff_t(i))

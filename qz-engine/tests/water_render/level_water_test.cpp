@@ -115,27 +115,29 @@ TEST(LevelWaterFireField, ReadsEveryListAtItsOffset) {
     EXPECT_EQ(t->point_alpha[11], 0x4B);
 }
 
-TEST(LevelWaterFireField, AnIndexPastElevenNamesItsQuadAndPoint) {
+TEST(LevelWaterFireField, AnIndexPastElevenIsKeptAndNamedInOneWarning) {
     const struct {
-        uint32_t quad, point, index;
-        std::string error;
+        std::vector<std::array<uint32_t, 3>> puts;  // quad, point, index
+        std::string warning;
     } cases[] = {
-        {0, 0, 12, "fire-field quad 0 point 0: index 12 out of range"},
-        {5, 3, 0xFFFFFFFF, "fire-field quad 5 point 3: index 4294967295 out of range"},
-        {2, 1, 11, ""},
+        {{}, ""},
+        {{{2, 1, 11}}, ""},
+        {{{0, 0, 12}}, "water: fire-field quad 0 point 0 names point 12 of 12: not drawn"},
+        {{{5, 3, 0xFFFFFFFF}, {1, 2, 40}, {1, 1, 13}},
+         "water: fire-field quad 1 point 1 names point 13 of 12, quad 5 point 3 names point 4294967295 of 12: "
+         "not drawn"},
     };
     for (const auto& c : cases) {
         ConsoleMemory m = fire_field_memory();
-        m.put_u32(kL1Table + 0x1E0 + 16 * c.quad + 4 * c.point, c.index);
+        for (const auto& [quad, point, index] : c.puts) m.put_u32(kL1Table + 0x1E0 + 16 * quad + 4 * point, index);
         const std::vector<uint8_t> bytes = m.overlay();
         const auto t = read_fire_field(image_of(bytes), fire_field_sources()[1]);
-        if (c.error.empty()) {
-            ASSERT_TRUE(t.ok());
-            EXPECT_EQ(t->quads[c.quad][c.point], c.index);
-        } else {
-            ASSERT_FALSE(t.ok());
-            EXPECT_EQ(t.error().alternate(), c.error);
+        ASSERT_TRUE(t.ok()) << t.error().alternate();
+        for (const auto& [quad, point, index] : c.puts) {
+            EXPECT_EQ(t->quads[quad][point], index);
+            EXPECT_EQ(fire_field_quad_in_range(t->quads[quad]), index < 12) << quad;
         }
+        EXPECT_EQ(fire_field_quads_warning(*t).value_or(""), c.warning);
     }
     // The alpha bytes outside the image.
     const std::vector<uint8_t> bytes = fire_field_memory(kL1Table, 0x150000, 0x150008).overlay();
@@ -201,15 +203,22 @@ TEST_F(LevelWaterFolder, ReadsTheFireFieldOnlyOnItsLevels) {
         << err;
 }
 
-TEST_F(LevelWaterFolder, AnOutOfRangeFireFieldIndexFailsTheStep) {
+TEST_F(LevelWaterFolder, AnOutOfRangeFireFieldIndexIsOneWarningOfTheLevel) {
     ConsoleMemory m = fire_field_memory();
     m.put_u32(kL1Table + 0x1E0, 12);
+    m.put_u32(kL1Table + 0x1E0 + 16 * 4 + 8, 99);
     put_level_file(root, 1, "overlay.bin", m.overlay());
     testing::internal::CaptureStderr();
     const auto r = load_level_water(root, 1, gameplay);
-    testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    ASSERT_TRUE(r->fire_field);
+    EXPECT_EQ(r->fire_field->quads[1], (std::array<uint32_t, 4>{1, 2, 3, 4}));
+    const std::string line = "water: fire-field quad 0 point 0 names point 12 of 12, quad 4 point 2 names point 99 "
+                             "of 12: not drawn\n";
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("water: fire-field", at + line.size()), std::string::npos) << err;
 }
 
 TEST_F(LevelWaterFolder, TheWaterSwitchOffStopsAfterTheWaterWorld) {
@@ -356,7 +365,7 @@ TEST_F(LevelWaterFolder, TheWaterModulesProgramThroughTheReaders) {
     EXPECT_FALSE(off->fire_field);
 }
 
-TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramFailsTheStep) {
+TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramIsWarnedOnce) {
     const auto* program = formats::testing::overlay_program("water_level", formats::testing::water_level_layout());
     ASSERT_TRUE(program);
     std::vector<uint8_t> overlay = program->program.overlay;
@@ -370,9 +379,14 @@ TEST_F(LevelWaterFolder, AFireFieldIndexOfTwelveInTheProgramFailsTheStep) {
     put_level_file(root, 1, "overlay.bin", overlay);
     testing::internal::CaptureStderr();
     const auto r = load_level_water(root, 1, water_program_gameplay());
-    testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().alternate(), "levels/01/overlay.bin: fire-field quad 0 point 0: index 12 out of range");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    ASSERT_TRUE(r->fire_field);
+    EXPECT_FALSE(fire_field_quad_in_range(r->fire_field->quads[0]));
+    const std::string line = "water: fire-field quad 0 point 0 names point 12 of 12: not drawn\n";
+    const size_t said = err.find(line);
+    EXPECT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.find("water: fire-field", said + line.size()), std::string::npos) << err;
 }
 
 // ---- A moved level's strips through the code match --------------------------------------

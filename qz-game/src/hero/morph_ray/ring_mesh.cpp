@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/src/checked.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_vec3.hpp"
@@ -36,13 +37,28 @@ constexpr float kRmTubeV = 0.05f;
 
 }  // namespace
 
+ZazarozRingMeshInput zazaroz_ring_mesh_input(const ZazarozState& z) {
+    ZazarozRingMeshInput in;
+    for (size_t i = 0; i < kTauntRings; ++i) {
+        const TauntRing& r = at(z.taunt_rings, i);
+        at(in.rings, i) = {r.radius, wrapping_cast<int16_t>(r.life), wrapping_cast<int16_t>(r.ring_word), r.active};
+    }
+    in.ring_rate = z.ring_rate;
+    in.ring_center = z.ring_center;
+    in.ring_axis = z.ring_axis;
+    in.ring_back = z.ring_back;
+    return in;
+}
+
 std::vector<FxPrim> build_zazaroz_ring_mesh(const ZazarozRingMeshInput& rings) {
     std::vector<FxPrim> out;
     const MorphVec n = hv::unit_divided(hv::cross(rings.ring_axis, rings.ring_back));
     const MorphVec r = hv::cross(n, rings.ring_axis);
     for (const ZazarozRingRecord& ring : rings.rings) {
         if (ring.active == 0) continue;
-        const float u = std::min(static_cast<float>(ring.life) * rings.ring_rate, 1.0f);
+        // The smaller of the two, 1 when the product is not a number.
+        const float p = static_cast<float>(ring.life) * rings.ring_rate;
+        const float u = p < 1.0f ? p : 1.0f;
         const float s = 10.0f - 9.7f * u;
         const uint32_t a = saturating_cast<uint32_t>(static_cast<float>(ring.ring_word) * u) & 0xffu;
         const MorphVec c = hv::add(rings.ring_center, hv::scale(rings.ring_axis, ring.radius));

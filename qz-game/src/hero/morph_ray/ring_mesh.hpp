@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
 #include "qz-game/src/hero/morph_ray/morph_beam.hpp"
 #include "qz-game/src/hero/tesla/tesla_mesh.hpp"
 
@@ -41,6 +43,10 @@ struct ZazarozRingMeshInput {
     MorphVec ring_axis{};
     MorphVec ring_back{};
 };
+
+// The builder's view of the Zazaroz's block: the ten rings in record order
+// with their 16-bit life and word read as signed, the rate and the frame.
+ZazarozRingMeshInput zazaroz_ring_mesh_input(const ZazarozState& z);
 
 // One square per active ring, in record order: it grows from half-size 0.3
 // to 10 and its alpha from the ring word to 0 as its life runs out. UVs and

@@ -81,6 +81,56 @@ TEST(ZazarozRingMesh, InactiveRingsAreSkippedAndAParallelBackFoldsTheSquare) {
         }
 }
 
+TEST(ZazarozRingMesh, TheBlockIsReadInRecordOrderWithItsSixteenBitWordsSigned) {
+    ZazarozState z;
+    z.ring_rate = 1.0f / 30.0f;
+    z.ring_center = {100, 200, 300};
+    z.ring_axis = {1, 0, 0};
+    z.ring_back = {0, 1, 0};
+    z.taunt_rings[0] = {2.0f, 15, 20, 1};
+    z.taunt_rings[4] = {5.0f, 0xffff, 20, 1};   // life -1: grows past 10, clear
+    z.taunt_rings[6] = {1.0f, 30, 0xffec, 1};   // word -20: clear
+    z.taunt_rings[9] = {7.0f, 30, 20, 1};
+    const ZazarozRingMeshInput in = zazaroz_ring_mesh_input(z);
+    for (size_t i = 0; i < kTauntRings; ++i) {
+        EXPECT_EQ(in.rings[i].radius, z.taunt_rings[i].radius) << i;
+        EXPECT_EQ(in.rings[i].active, z.taunt_rings[i].active) << i;
+    }
+    EXPECT_EQ(in.rings[4].life, -1);
+    EXPECT_EQ(in.rings[6].ring_word, -20);
+    EXPECT_EQ(in.ring_rate, z.ring_rate);
+    EXPECT_EQ(in.ring_center, z.ring_center);
+    EXPECT_EQ(in.ring_axis, z.ring_axis);
+    EXPECT_EQ(in.ring_back, z.ring_back);
+    const std::vector<FxPrim> out = build_zazaroz_ring_mesh(in);
+    ASSERT_EQ(out.size(), 4u);
+    const std::array<float, 4> x{102, 105, 101, 107};
+    const std::array<float, 4> half{5.15f, 10.0f + 9.7f / 30.0f, 0.3f, 0.3f};
+    const std::array<uint32_t, 4> alpha{10, 0, 0, 20};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(out[i].corners[0][0], x[i]) << i;
+        EXPECT_NEAR(out[i].corners[0][1], 200.0f + half[i], 1e-3f) << i;
+        EXPECT_EQ(out[i].colours[0], alpha[i] << 24 | 0x7f5050u) << i;
+    }
+}
+
+TEST(ZazarozRingMesh, ARateThatIsNotANumberCountsAsAFullSpan) {
+    // The smaller of the product and 1 is 1 when the product is not a
+    // number: a new ring's square and its word's alpha.
+    for (const float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        ZazarozRingMeshInput in = rmt_rings();
+        in.ring_rate = rate;
+        in.rings[0] = {0.0f, 0, 20, 1};   // 0 x infinity: not a number
+        in.rings[1] = {0.0f, 12, 20, 1};
+        const std::vector<FxPrim> out = build_zazaroz_ring_mesh(in);
+        ASSERT_EQ(out.size(), 2u);
+        for (const FxPrim& q : out) {
+            EXPECT_FLOAT_EQ(q.corners[0][1], 200.3f) << rate;
+            EXPECT_EQ(q.colours[3], 20u << 24 | 0x7f5050u) << rate;
+        }
+    }
+}
+
 // Rings of radius 1 about the x axis, ring k at x = k, point m at 18 m
 // degrees in the y-z plane.
 MorphBeam rmt_tube_beam() {
