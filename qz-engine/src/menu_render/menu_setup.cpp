@@ -267,6 +267,9 @@ void menus_setup_system(platform::World& w) {
     }
 
     game::PauseMenu* menu = play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    // The level's ring takes its record from the quick-select tables.
+    if (play->pause && play->pause->ring && rt.quick_select)
+        play->pause->ring = game::quick_select_from_tables(*rt.quick_select);
     // The map pages' tables come from level 1's program as it stands.
     if (menu && reference)
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
