@@ -158,14 +158,18 @@ TEST(QuickSelectRing, AChosenSlotHoldsTheStickWithinItsHysteresis) {
         int32_t from;
         double degrees;
         int32_t want;
+        int32_t empty = -1;  // a slot without icon
     };
     const Case cases[] = {
-        {2, 120, 2}, {-1, 120, 3}, {2, 125, 3}, {2, 60, 2}, {2, 55, 1}, {0, -30, 0}, {0, 330, 0},
-        {0, -35, 7}, {7, 345, 7},  {7, 350, 0},  {6, 300, 6}, {6, 301, 6}, {4, 150, 4}, {4, 145, 3},
+        {2, 120, 2}, {-1, 120, 3}, {2, 125, 3},  {2, 60, 2},  {2, 55, 1},  {0, -30, 0},  {0, 330, 0},
+        {0, -35, 7}, {7, 345, 7},  {7, 350, 0},  {6, 300, 6}, {6, 301, 6}, {4, 150, 4},  {4, 145, 3},
+        // Held on an empty slot, no step to a neighbour is tried.
+        {2, 100, 2, 2}, {2, 80, 2, 2}, {-1, 100, 3, 2},
     };
     for (const Case& c : cases) {
         Rig r;
         r.arm();
+        if (c.empty >= 0) r.ring.slots[static_cast<size_t>(c.empty)].icon = 0;
         r.ring.selection = c.from;
         r.tick(stick_at(c.degrees, 1.0f));
         EXPECT_EQ(r.ring.selection, c.want) << "from " << c.from << " at " << c.degrees;

@@ -176,6 +176,20 @@ TEST(QuickSelectOpen, ADoubleTapSwapsBackToThePreviousItem) {
     on.frame(false);
     EXPECT_EQ(on.ring.release_timer, 20);
     EXPECT_EQ(on.ring.press_timer, 1);
+    // With the first window at 1 and the second at 0, a release opens
+    // nothing; idle frames run both windows down to 0, never below.
+    RingRun late;
+    late.ring.enabled = 1;
+    late.hero.current_item = 4;
+    late.frame(true);
+    late.ring.press_timer = 1;
+    late.ring.release_timer = 0;
+    late.frame(false);
+    EXPECT_EQ(late.ring.release_timer, 0) << "both windows were at 1 or less";
+    EXPECT_EQ(late.ring.press_timer, 0);
+    for (int k = 0; k < 25; ++k) on.frame(false);
+    EXPECT_EQ(on.ring.press_timer, 0);
+    EXPECT_EQ(on.ring.release_timer, 0);
 
     // Held for a third frame, one press counts as two taps: the rule reads
     // only the frame before and the second window.
