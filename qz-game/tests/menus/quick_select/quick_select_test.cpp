@@ -427,6 +427,62 @@ TEST(QuickSelectRing, TheCommandRingChoosesOneOfFourCommands) {
     EXPECT_EQ(absent.ring, before) << "no command ring: only shown";
 }
 
+// Against a plain model in doubles: over 4,096 directions the stick
+// chooses the slot of its sector (the straight slots' edges moved in by the
+// band), except within a hair of a border, where the console's rounding may
+// fall either way.
+TEST(QuickSelectRing, TheStickSectorsAgreeWithAPlainModelRoundTheCircle) {
+    for (const float band : {0.25f, 0.1f, 0.4f}) {
+        int compared = 0;
+        for (int k = 0; k < 4096; ++k) {
+            const double degrees = k * 360.0 / 4096.0;
+            const double t = degrees / 45.0 + 8.5;
+            const double f = t - std::floor(t);
+            const double b = static_cast<double>(band);
+            if (std::fabs(f - b) < 1e-3 || std::fabs(f - (1 - b)) < 1e-3 || f < 1e-3 || f > 1 - 1e-3) continue;
+            const int m = static_cast<int>(std::floor(t)) % 8;
+            int want = m;
+            if (m % 2 == 0) want = (f > 1 - b ? m + 1 : f < b ? m - 1 : m) & 7;
+            Rig r;
+            r.ring.edge_band = Ps2Float::from_host(band);
+            r.arm();
+            r.tick(stick_at(degrees, 1.0f));
+            ASSERT_EQ(r.ring.selection, want) << degrees << " deg, band " << band;
+            ++compared;
+        }
+        EXPECT_GT(compared, 4000) << band;
+    }
+}
+
+TEST(QuickSelectRing, TheSlotPositionsAgreeWithAPlainModel) {
+    QuickSelect ring;
+    ring.centre_x = 37;
+    ring.centre_y = 91;
+    ring.height = 203;
+    ring.radius = Ps2Float::from_host(67.3f);
+    ring.horizontal_scale = Ps2Float::from_host(1.13f);
+    for (const int32_t n : {3, 4, 5, 8, 12}) {
+        for (int32_t i = 0; i < 2 * n; ++i) {
+            const double a = 2 * M_PI * i / n - M_PI / 2;
+            const double dx = 67.3 * std::cos(a) * 1.13, dy = 67.3 * std::sin(a);
+            const QuickSelectPoint got = quick_select_slot_position(ring, i, n);
+            const auto near_whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-3; };
+            const int32_t want_x = 37 + static_cast<int32_t>(std::trunc(dx)) + 20;
+            const int32_t want_y = 91 - 101 + static_cast<int32_t>(std::trunc(dy)) + 208;
+            if (near_whole(dx)) {
+                EXPECT_LE(std::abs(got.x - want_x), 1) << i << " of " << n;
+            } else {
+                EXPECT_EQ(got.x, want_x) << i << " of " << n;
+            }
+            if (near_whole(dy)) {
+                EXPECT_LE(std::abs(got.y - want_y), 1) << i << " of " << n;
+            } else {
+                EXPECT_EQ(got.y, want_y) << i << " of " << n;
+            }
+        }
+    }
+}
+
 QuickSelectTickPad ring_script(int t) {
     // Triangle held 0..59 (stick swept round from tick 35), released 60..89,
     // held again 100..169 with the D-pad, released from 170.
