@@ -224,6 +224,13 @@ TEST(QuickSelectDraw, TheCentreTextsFollowTheChosenItem) {
         }
         EXPECT_EQ(centre, c.centre) << c.label;
     }
+    for (const int32_t first_or_last : {0, 7}) {
+        DrawRig edge;
+        edge.ring.selection = first_or_last;
+        const menus::MenuDrawList list = edge.draw();
+        ASSERT_EQ(list.size(), 4u + 8u + 1u + 2u) << first_or_last;
+        EXPECT_EQ(std::get<hud_item::Text>(item_at(list, 14)).text, bytes("Wrench")) << first_or_last;
+    }
     DrawRig empty;
     empty.ring.slots[2].icon = 0;
     EXPECT_EQ(empty.draw().size(), 4u + 7u) << "an empty chosen slot: no highlight, no centre";
