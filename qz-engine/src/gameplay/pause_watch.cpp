@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
+
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/quick_select/ring_draw.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -347,8 +349,18 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     if (request.drone_launch != 0)
         pause_say(stdout, fmt::format("menus: frame {}: quick select: drone launch requested\n", run.frame));
     if (status) status->hand_item = hand;
-    QuickSelectRingStandIn ring_routines;
-    ring_routines.step(*run.ring, play.tick(), run.frame);
+    run.ring_shown = ring.shown != 0 && run.ring->open != 0 ? 1 : 0;
+}
+
+void quick_select_draw(const platform::World& w, const Play& play, const game::menus::MenuContext& context,
+                       game::menus::MenuDrawList& list) {
+    if (!play.pause || !play.pause->ring || play.pause->ring_shown == 0) return;
+    game::QuickSelectDrawGame game;
+    if (const StartState* start = w.resource<StartState>()) game.slots = start->progress.new_item_slots;
+    game.ammo = play.game.tick.hero.item_counts;
+    game.upgraded = play.game.game.gold_weapon_flags;
+    // The level's commands-enabled flag is not kept yet: the commands are enabled.
+    game::quick_select_step(*play.pause->ring, context, game, play.pause->frame, 1, list);
 }
 
 bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow) {

@@ -133,6 +133,7 @@ struct PauseRun {
     // comes from the level's quick-select tables when they were read), its
     // and its use statistics.
     std::optional<game::QuickSelect> ring;
+    uint8_t ring_shown = 0;  // the ring's last tick asked for it to be drawn
     uint16_t ring_uses = 0;
     uint16_t ring_time_mark = 0;
     uint32_t ring_level_mask = 0;
@@ -142,11 +143,6 @@ struct PauseRun {
     uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
     // The freeze screen's drawing.
     std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();
-};
-
-// The ring's drawing. Not built: the stand-in draws nothing.
-struct QuickSelectRingStandIn {
-    void step(game::QuickSelect&, uint64_t /*tick*/, uint64_t /*frame*/) {}
 };
 
 // The ring after a tick (only with a ring): the opener (Triangle opens it,
@@ -160,6 +156,12 @@ struct QuickSelectRingStandIn {
 // request R (0x141408 = H; ...)" (R the chosen item or "none") tell what
 // happened.
 void quick_select_watch(platform::World& w, Play& play, PauseRun& run);
+
+// The ring's items of this frame (a ring that its last tick showed) on the
+// menus' draw list, with the start state's slots, the hero's ammunition and
+// the game's upgraded flags.
+void quick_select_draw(const platform::World& w, const Play& play, const game::menus::MenuContext& context,
+                       game::menus::MenuDrawList& list);
 
 // The menu modes as integers (what a freeze screen returns to): 8 is -1;
 // back, -1 is 8 and anything but 0 to 7 is 0.

@@ -987,6 +987,44 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     EXPECT_EQ(play.pause->ring_uses, 2) << "another item than the one in the hand";
 }
 
+// The watch keeps whether the ring's tick showed it (not during its opening
+// delay, not once closed), and the frame's drawing puts the shown ring's
+// items on the menus' list: its background's four quarters and an icon per
+// filled slot.
+TEST(PauseWatch, TheShownRingIsDrawnOverTheGame) {
+    World w;
+    StartState start;
+    start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
+    w.insert_resource(std::move(start));
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    game::QuickSelect ring;
+    ring.enabled = 1;
+    ring.anim_length = 3;
+    ring.icon_table.assign(10, 7);
+    ring.icon_table[0] = 0;  // no item, no icon
+    play.pause->ring = ring;
+    game::menus::MenuContext context;
+    auto tick = [&](uint32_t now) {
+        game::PadState& pad = play.game.tick.pad;
+        pad.previous = pad.buttons;
+        pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+        pad.buttons = now;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        testing::internal::GetCapturedStdout();
+        game::menus::MenuDrawList list;
+        quick_select_draw(w, play, context, list);
+        return std::make_pair(play.pause->ring_shown, list.size());
+    };
+    EXPECT_EQ(tick(0x10), std::make_pair(uint8_t{0}, size_t{0})) << "the opening delay hides it";
+    for (int k = 0; k < 13; ++k) tick(0x10);
+    EXPECT_EQ(tick(0x10), std::make_pair(uint8_t{1}, size_t{4 + 3})) << "three slots with an icon";
+    tick(0);
+    tick(0);
+    EXPECT_EQ(tick(0), std::make_pair(uint8_t{0}, size_t{0})) << "closed";
+}
+
 struct RecordingMovieRequests final : MovieRequests {
     std::vector<std::pair<uint32_t, int32_t>> pushed;
     void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
