@@ -312,8 +312,10 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     game::QuickSelectHero hero;
     hero.current_item = play.game.tick.items.selected;
     hero.body = play.game.tick.hero.active_body;
-    // The robot body (1) opens the command ring.
-    hero.variant = play.game.tick.hero.active_body;
+    // The robot body (1) opens the command ring, when the level has one
+    // (variant 2 opens nothing).
+    const uint8_t body = play.game.tick.hero.active_body;
+    hero.variant = body == 1 && run.ring->command_ring_present != 1 ? uint8_t{2} : body;
     // The menus' equip record is not kept yet: its request word reads 1.
     hero.input_off = 0;
     int32_t hand = status ? status->hand_item : 0;

@@ -1025,6 +1025,27 @@ TEST(PauseWatch, TheShownRingIsDrawnOverTheGame) {
     EXPECT_EQ(tick(0), std::make_pair(uint8_t{0}, size_t{0})) << "closed";
 }
 
+// The robot body opens the command ring, and only on a level that has one.
+TEST(PauseWatch, TheRobotOpensTheCommandRingWhereTheLevelHasOne) {
+    for (const int32_t present : {1, 0}) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.game.tick.hero.active_body = 1;
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+        play.pause->ring->anim_length = 4;
+        play.pause->ring->command_ring_present = present;
+        play.game.tick.pad.buttons = play.game.tick.pad.pressed = play.game.tick.pad.raw_pressed = 0x10;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->ring->open, present) << present;
+        EXPECT_EQ(play.pause->ring->mode, present) << present;
+        EXPECT_EQ(out.find("quick select opened") != std::string::npos, present == 1) << out;
+    }
+}
+
 struct RecordingMovieRequests final : MovieRequests {
     std::vector<std::pair<uint32_t, int32_t>> pushed;
     void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
