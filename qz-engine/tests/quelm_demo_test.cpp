@@ -2861,17 +2861,28 @@ TEST_F(QuelmDemo, CircleOnTheMapWidgetReopensTheMapPageOnTheChosenPlanet) {
 
 // Triangle over the running game opens the quick-select ring with the
 // hero's eight quick-select slots (item 10, the level's start item, in the
-// first); the game is not held, and a second Triangle while it is open
-// opens nothing more.
+// first), and the ring's own tick runs in the same frame. The demo folder
+// has no quick-select tables, so the level's ring has an animation length
+// of 0: it closes in the frame it opened, with nothing chosen (the centre
+// after a plain press; slot 0, the D-pad's entry from the centre, with
+// Right held, still under Triangle, so no item is committed). The game is
+// never held and the hand stays as it was.
 TEST_F(QuelmDemo, TriangleOpensTheQuickSelectRing) {
     constexpr uint64_t kFrames = 60;
-    const ProgramRun run = play(kFrames, {{"QZ_PLAY_SCRIPT", "30:press triangle, 40:press triangle"}});
+    const ProgramRun run = play(kFrames, {{"QZ_PLAY_SCRIPT", "30:press triangle, 40-44:press triangle+right"}});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> menu_lines;
     for (size_t at = run.out.find("menus: frame "); at != std::string::npos; at = run.out.find("menus: frame ", at + 1))
         menu_lines.push_back(run.out.substr(at, run.out.find('\n', at) - at));
-    ASSERT_EQ(menu_lines.size(), 1u) << run.out;
-    EXPECT_EQ(menu_lines[0], "menus: frame 30: quick select opened (slots [10, 0, 0, 0, 0, 0, 0, 0])");
+    const std::string tail = " (0x141408 = 0; the hand swap FUN_002307e0 runs in hero/items)";
+    EXPECT_EQ(menu_lines, (std::vector<std::string>{
+                              "menus: frame 30: quick select opened (slots [10, 0, 0, 0, 0, 0, 0, 0])",
+                              "menus: frame 30: quick select closed, selection -1 \u2192 hand request none" + tail,
+                              "menus: frame 40: quick select opened (slots [10, 0, 0, 0, 0, 0, 0, 0])",
+                              "menus: frame 40: quick select closed, selection 0 \u2192 hand request none" + tail,
+                          }))
+        << run.out;
+    EXPECT_NE(run.out.find("menus: quick select missing"), std::string::npos) << run.out;
     const std::vector<TraceTick> ticks = trace_of(run.out);
     EXPECT_GE(ticks.size(), kFrames - 1) << "no tick held";
     for (const TraceTick& t : ticks) EXPECT_EQ(menu_of(t), "closed") << t.line;

@@ -1,5 +1,6 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
+
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/quick_select/ring_draw.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -294,11 +296,12 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     const StartState* start = w.resource<StartState>();
     HeroStatus* status = w.resource_mut<HeroStatus>();
     game::QuickSelectGame game;
+    uint32_t play_ticks = 0;
     if (start) {
         std::transform(start->progress.new_item_slots.begin(), start->progress.new_item_slots.end(), game.slots.begin(),
                        [](int32_t item) { return static_cast<uint32_t>(std::max<int32_t>(item, 0)); });
-        game.play_time =
-            game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX)));
+        play_ticks = static_cast<uint32_t>(std::min<uint64_t>(start->tick_counter, INT32_MAX));
+        game.play_time = game::ps2_int_to_float(game::narrow<int32_t>(play_ticks));
     }
     game.previous_item = play.game.tick.items.previous;
     game.level = play.level;
@@ -309,28 +312,57 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     game::QuickSelectHero hero;
     hero.current_item = play.game.tick.items.selected;
     hero.body = play.game.tick.hero.active_body;
+    // The robot body (1) opens the command ring, when the level has one
+    // (variant 2 opens nothing).
+    const uint8_t body = play.game.tick.hero.active_body;
+    hero.variant = body == 1 && run.ring->command_ring_present != 1 ? uint8_t{2} : body;
     // The menus' equip record is not kept yet: its request word reads 1.
     hero.input_off = 0;
     int32_t hand = status ? status->hand_item : 0;
-    const game::QuickSelectInput in = game::quick_select_input(
-        *run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, {}, hand);
-    run.ring_uses = game.uses;
-    run.ring_time_mark = game.time_mark;
-    run.ring_level_mask = game.level_mask;
-    QuickSelectRingStandIn ring_routines;
-    ring_routines.open_step(*run.ring, run.frame, play.level);
+    const game::QuickSelectInput in =
+        game::quick_select_open(*run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, hand);
+    game::QuickSelectUsage usage{game.level, play_ticks, game.uses, game.time_mark, game.level_mask};
+    game::HandRequest request{hand, 0};
+    const game::QuickSelectTickPad tick_pad{pad.buttons, pad.pressed, pad.game_sticks[2], pad.game_sticks[3],
+                                            pad.left_stick_active};
+    // The level's commands-enabled flag and the caller value are not kept
+    // yet: the commands are enabled, the value 0.
+    const game::QuickSelectResult ring = game::quick_select_input(
+        *run.ring, tick_pad, game::wrapping_cast<int32_t>(hero.current_item), usage, play.game.tick.hero.item_counts,
+        request, 0, 1);
+    hand = request.item;
+    run.ring_uses = usage.uses;
+    run.ring_time_mark = usage.latest;
+    run.ring_level_mask = usage.level_mask;
     if (in.consumed != 0) {
         if (HudFeed* feed = w.resource_mut<HudFeed>()) feed->events.push_back(game::HudCommand{4, 180, 0, {}});
     }
     if (in.opened != 0)
         pause_say(stdout, fmt::format("menus: frame {}: quick select opened (slots [{}])\n", run.frame,
                                       fmt::join(game.slots, ", ")));
-    if (in.double_tap != 0) {
-        if (status) status->hand_item = hand;
+    if (in.double_tap != 0)
         pause_say(stdout, fmt::format("menus: frame {}: double tap: hand request item {} (0x141408)\n", run.frame,
                                       in.item));
-    }
-    ring_routines.step(*run.ring, play.tick(), run.frame);
+    if (ring.closed != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: quick select closed, selection {} \u2192 hand request {} "
+                                      "(0x141408 = {}; the hand swap FUN_002307e0 runs in hero/items)\n",
+                                      run.frame, run.ring->result.final_selection,
+                                      ring.item_chosen != 0 ? fmt::format("{}", ring.item) : "none", hand));
+    if (request.drone_launch != 0)
+        pause_say(stdout, fmt::format("menus: frame {}: quick select: drone launch requested\n", run.frame));
+    if (status) status->hand_item = hand;
+    run.ring_shown = ring.shown != 0 && run.ring->open != 0 ? 1 : 0;
+}
+
+void quick_select_draw(const platform::World& w, const Play& play, const game::menus::MenuContext& context,
+                       game::menus::MenuDrawList& list) {
+    if (!play.pause || !play.pause->ring || play.pause->ring_shown == 0) return;
+    game::QuickSelectDrawGame game;
+    if (const StartState* start = w.resource<StartState>()) game.slots = start->progress.new_item_slots;
+    game.ammo = play.game.tick.hero.item_counts;
+    game.upgraded = play.game.game.gold_weapon_flags;
+    // The level's commands-enabled flag is not kept yet: the commands are enabled.
+    game::quick_select_step(*play.pause->ring, context, game, play.pause->frame, 1, list);
 }
 
 bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow) {

@@ -129,9 +129,11 @@ struct PauseRun {
     // The map page's map files (none: the page rebuilds no picture).
     std::shared_ptr<game::MapFileLoader> map_files;
     std::optional<game::FreezeScreen> freeze;  // while the freeze mode lasts
-    // The quick-select ring (a level with a pause menu has one) and its use
-    // statistics.
-    std::optional<game::QuickSelectRing> ring;
+    // The quick-select ring (a level with a pause menu has one; its record
+    // comes from the level's quick-select tables when they were read), its
+    // and its use statistics.
+    std::optional<game::QuickSelect> ring;
+    uint8_t ring_shown = 0;  // the ring's last tick asked for it to be drawn
     uint16_t ring_uses = 0;
     uint16_t ring_time_mark = 0;
     uint32_t ring_level_mask = 0;
@@ -143,20 +145,23 @@ struct PauseRun {
     std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();
 };
 
-// The ring's open and step routines: they report the pad-state request, a
-// value for the hero record and the closing selection, and draw the ring.
-// Not built: the stand-in reports nothing and draws nothing.
-struct QuickSelectRingStandIn {
-    void open_step(game::QuickSelectRing&, uint64_t /*frame*/, uint32_t /*level*/) {}
-    void step(game::QuickSelectRing&, uint64_t /*tick*/, uint64_t /*frame*/) {}
-};
-
-// The ring's input after a tick (only with a ring): Triangle opens it,
-// a double tap asks for the previous hand item; the HUD feed gets the
-// event {4, 180} when Triangle was taken, and the lines "menus: frame F:
-// quick select opened (slots [...])" and "menus: frame F: double tap: hand
-// request item I (0x141408)" tell what happened.
+// The ring after a tick (only with a ring): the opener (Triangle opens it,
+// a double tap asks for the previous hand item), then the open ring's tick
+// with the tick's pad, the hand item, the hero's ammunition and the use
+// statistics; a chosen item becomes the hand request, the drone device
+// raises the launch request. The HUD feed gets the event {4, 180} when
+// Triangle was taken, and the lines "menus: frame F: quick select opened
+// (slots [...])", "menus: frame F: double tap: hand request item I
+// (0x141408)" and "menus: frame F: quick select closed, selection S → hand
+// request R (0x141408 = H; ...)" (R the chosen item or "none") tell what
+// happened.
 void quick_select_watch(platform::World& w, Play& play, PauseRun& run);
+
+// The ring's items of this frame (a ring that its last tick showed) on the
+// menus' draw list, with the start state's slots, the hero's ammunition and
+// the game's upgraded flags.
+void quick_select_draw(const platform::World& w, const Play& play, const game::menus::MenuContext& context,
+                       game::menus::MenuDrawList& list);
 
 // The menu modes as integers (what a freeze screen returns to): 8 is -1;
 // back, -1 is 8 and anything but 0 to 7 is 0.

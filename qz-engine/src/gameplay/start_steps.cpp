@@ -590,7 +590,10 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
     play.pause = std::make_shared<PauseRun>();
     play.pause->menu = load_level_pause_menu(sources(w, play).root, play.level);
     play.pause->map_files = std::make_shared<DataFolderMapFiles>(sources(w, play).root);
-    if (play.pause->menu) play.pause->ring = game::QuickSelectRing{.enabled = 1};
+    if (play.pause->menu) {
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+    }
     step("address set");
     state.level_seed.address_set = level_address_set();
     step("level value");

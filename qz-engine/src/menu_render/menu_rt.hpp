@@ -41,6 +41,7 @@ struct MenuRt {
     // The menu mode as the menu code of this tick sees it (0 to 7).
     uint8_t mode = 0;
     game::MenuDrawList draw_list;
+    game::menus::MenuDrawList ring_list;  // the quick-select ring's items, over the game
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;
     // The open freeze screen's tag (1 open, 2 none) and kind, as the tick

@@ -263,6 +263,9 @@ void menus_setup_system(platform::World& w) {
     }
 
     game::PauseMenu* menu = play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
+    // The level's ring takes its record from the quick-select tables.
+    if (play->pause && play->pause->ring && rt.quick_select)
+        play->pause->ring = game::quick_select_from_tables(*rt.quick_select);
     // The map pages' tables come from level 1's program as it stands.
     if (menu && reference)
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
@@ -362,6 +365,8 @@ void menus_frame_system(platform::World& w) {
     if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
         pages.emplace(start->progress, *rt->context);
     gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
+    rt->ring_list.clear();
+    if (mode == 0 && play && rt->menu_context) gameplay::quick_select_draw(w, *play, *rt->menu_context, rt->ring_list);
     if (rt->port_settings && play && play->pause && play->pause->menu) {
         const PortSettingsWrite write = apply_port_options(*play->pause->menu, *rt->port_settings, play->pause->frame);
         if (write == PortSettingsWrite{}) return;
@@ -398,7 +403,9 @@ void menu_snapshot_system(platform::World& w) {
                 hud_images_get(*images, {ref.set, ref.entry}, *assets, menu_handed_picture(menu, ref));
             return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
         };
-    MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(rt->draw_list), inputs);
+    game::menus::MenuDrawList items = menu_items_of_pause_list(rt->draw_list);
+    items.insert(items.end(), rt->ring_list.begin(), rt->ring_list.end());
+    MenuPrims prims = menu_prims_from_draw_list(items, inputs);
     const uint8_t hide = menu_hides_game_hud(rt->mode, rt->mode4_state, rt->mode4_page) ? 1 : 0;
     const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
     if (const Hud2dHook* hook = w.resource<Hud2dHook>();

@@ -186,9 +186,9 @@ void draw_sea(platform::World& world) {
     std::vector<SeaDrawItem> items;
     const game::WaterWorld* water = game.water_state.water_world.get();
     const game::MobyArray& mobys = play->game.tick.mobys;
-    static const SeaUvStandIn no_sphere_uv;
+    static const SeaSphereMapUv sphere_uv;
     SeaFxRun run{{}, level ? &level->sea_fx : nullptr, frame};
-    SeaBuildContext context{run, sea->fx, world.res_mut<platform::Images>(), no_sphere_uv};
+    SeaBuildContext context{run, sea->fx, world.res_mut<platform::Images>(), sphere_uv};
     for (const SeaRequestEntry& e : sea_requests(game.deferred.third, game.deferred.calls, mobys.size())) {
         const game::SeaRecord* entry = game::find_sea_entry(water ? &water->sea_records : nullptr, e.row);
         if (entry == nullptr || e.row >= game.water_state.sea_slots.size()) continue;

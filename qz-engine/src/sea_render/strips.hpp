@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
+#include "qz-game/src/water/sea/sphere_map.hpp"
 #include "qz-formats/src/world/liquid.hpp"
 #include "qz-formats/src/world/liquid_tables.hpp"
 
@@ -54,14 +55,22 @@ using StripWords2 = std::array<uint32_t, 2>;
 void sea_strip_triangles(MeshBuffers& buffers, uint32_t first);
 
 // The sphere-mapped texture coordinate of uv mode 3: (position, normal, eye,
-// the environment word's offset pair, scale). Not built yet: the stand-in
-// answers (0, 0).
+// the uv mode's scale, the environment word's offset pair).
 struct SeaSphereUv {
     virtual ~SeaSphereUv() = default;
     virtual std::array<float, 2> uv(const std::array<float, 3>& position, const std::array<float, 3>& normal,
                                     const std::array<float, 3>& eye, float scale,
                                     const std::array<float, 2>& offset) const = 0;
 };
+// The game's sphere map.
+struct SeaSphereMapUv final : SeaSphereUv {
+    std::array<float, 2> uv(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                            const std::array<float, 3>& eye, float scale,
+                            const std::array<float, 2>& offset) const override {
+        return game::sphere_map_uv(position, normal, eye, offset, scale);
+    }
+};
+// A neutral answer, (0, 0), for rigs of the strips alone.
 struct SeaUvStandIn : SeaSphereUv {
     std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
                             float, const std::array<float, 2>&) const override {

@@ -913,8 +913,10 @@ TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
 }
 
 // After a tick: Triangle opens the quick-select ring with the start
-// state's eight slots and tells the HUD; a double tap asks the hand for the
-// previous item. Without a ring (a level without menus) nothing happens.
+// state's eight slots and tells the HUD; released, the ring closes and a
+// chosen slot's item becomes the hand request; a double tap asks the hand
+// for the previous item. Without a ring (a level without menus) nothing
+// happens.
 TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     World w;
     StartState start;
@@ -927,39 +929,121 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     play.pause->frames_in_mode = 100;
     play.game.tick.items.selected = 4;
     play.game.tick.items.previous = 6;
-    auto tick = [&](bool triangle) {
+    auto tick = [&](uint32_t now) {
         game::PadState& pad = play.game.tick.pad;
-        const uint32_t now = triangle ? 0x10u : 0u;
         pad.previous = pad.buttons;
         pad.pressed = pad.raw_pressed = now & ~pad.buttons;
         pad.buttons = now;
         pause_watch_after_tick(w, play);
     };
-    tick(true);
+    constexpr uint32_t kTri = 0x10, kRight = 0x2000;
+    tick(kTri);
     EXPECT_TRUE(w.resource<HudFeed>()->events.empty()) << "no ring";
 
-    play.pause->ring = game::QuickSelectRing{.enabled = 1};
+    play.pause->ring = game::QuickSelect{};
+    play.pause->ring->enabled = 1;
+    play.pause->ring->anim_length = 2;
+    play.pause->ring->weapon_entry = {0, 3, 0, 0};
     testing::internal::CaptureStdout();
-    tick(false);
-    tick(true);
+    tick(0);
+    tick(kTri);
     const std::string opened = testing::internal::GetCapturedStdout();
     EXPECT_EQ(opened, "menus: frame 2: quick select opened (slots [3, 5, 0, 9, 0, 0, 0, 0])\n");
     EXPECT_EQ(play.pause->ring->open, 1);
-    EXPECT_EQ(play.pause->ring->slots[3].item, 9u);
+    EXPECT_EQ(play.pause->ring->slots[3].item, 9);
     ASSERT_EQ(w.resource<HudFeed>()->events.size(), 1u);
     EXPECT_EQ(w.resource<HudFeed>()->events[0].number, 4u);
     EXPECT_EQ(w.resource<HudFeed>()->events[0].value, 180);
     EXPECT_EQ(play.pause->mode, 0) << "the game goes on";
 
+    const std::string tail = " (0x141408 = {}; the hand swap FUN_002307e0 runs in hero/items)\n";
     testing::internal::CaptureStdout();
-    tick(false);
-    tick(true);
-    tick(false);
+    tick(0);
+    tick(kTri);
+    tick(0);
     const std::string swapped = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(swapped, "menus: frame 5: double tap: hand request item 6 (0x141408)\n");
+    EXPECT_EQ(swapped, "menus: frame 3: quick select closed, selection -1 \u2192 hand request none" +
+                           fmt::format(fmt::runtime(tail), 0) +
+                           "menus: frame 4: quick select opened (slots [3, 5, 0, 9, 0, 0, 0, 0])\n"
+                           "menus: frame 5: double tap: hand request item 6 (0x141408)\n"
+                           "menus: frame 5: quick select closed, selection -1 \u2192 hand request none" +
+                           fmt::format(fmt::runtime(tail), 6));
     EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 6);
     EXPECT_EQ(play.pause->ring_uses, 1);
     EXPECT_EQ(w.resource<HudFeed>()->events.size(), 2u) << "the second press was taken as well";
+
+    // Right on the D-pad as the ring opens chooses slot 3 (the entry from
+    // the centre); released, its item 9 is the hand request.
+    testing::internal::CaptureStdout();
+    tick(0);
+    tick(kTri | kRight);
+    tick(0);
+    const std::string chosen = testing::internal::GetCapturedStdout();
+    EXPECT_NE(chosen.find("menus: frame 8: quick select closed, selection 3 \u2192 hand request 9" +
+                          fmt::format(fmt::runtime(tail), 9)),
+              std::string::npos)
+        << chosen;
+    EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 9);
+    EXPECT_EQ(play.pause->ring_uses, 2) << "another item than the one in the hand";
+}
+
+// The watch keeps whether the ring's tick showed it (not during its opening
+// delay, not once closed), and the frame's drawing puts the shown ring's
+// items on the menus' list: its background's four quarters and an icon per
+// filled slot.
+TEST(PauseWatch, TheShownRingIsDrawnOverTheGame) {
+    World w;
+    StartState start;
+    start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
+    w.insert_resource(std::move(start));
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    game::QuickSelect ring;
+    ring.enabled = 1;
+    ring.anim_length = 3;
+    ring.icon_table.assign(10, 7);
+    ring.icon_table[0] = 0;  // no item, no icon
+    play.pause->ring = ring;
+    game::menus::MenuContext context;
+    auto tick = [&](uint32_t now) {
+        game::PadState& pad = play.game.tick.pad;
+        pad.previous = pad.buttons;
+        pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+        pad.buttons = now;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        testing::internal::GetCapturedStdout();
+        game::menus::MenuDrawList list;
+        quick_select_draw(w, play, context, list);
+        return std::make_pair(play.pause->ring_shown, list.size());
+    };
+    EXPECT_EQ(tick(0x10), std::make_pair(uint8_t{0}, size_t{0})) << "the opening delay hides it";
+    for (int k = 0; k < 13; ++k) tick(0x10);
+    EXPECT_EQ(tick(0x10), std::make_pair(uint8_t{1}, size_t{4 + 3})) << "three slots with an icon";
+    tick(0);
+    tick(0);
+    EXPECT_EQ(tick(0), std::make_pair(uint8_t{0}, size_t{0})) << "closed";
+}
+
+// The robot body opens the command ring, and only on a level that has one.
+TEST(PauseWatch, TheRobotOpensTheCommandRingWhereTheLevelHasOne) {
+    for (const int32_t present : {1, 0}) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.game.tick.hero.active_body = 1;
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+        play.pause->ring->anim_length = 4;
+        play.pause->ring->command_ring_present = present;
+        play.game.tick.pad.buttons = play.game.tick.pad.pressed = play.game.tick.pad.raw_pressed = 0x10;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->ring->open, present) << present;
+        EXPECT_EQ(play.pause->ring->mode, present) << present;
+        EXPECT_EQ(out.find("quick select opened") != std::string::npos, present == 1) << out;
+    }
 }
 
 struct RecordingMovieRequests final : MovieRequests {

@@ -270,6 +270,22 @@ TEST(SeaStripAnimated, TheSphereMapGetsThePointTheNormalOfKTheEyeTheWordAndF1) {
     }
 }
 
+// The program's sphere map hands the mode's scale and the environment
+// word's offsets to the game's mapping in their places: a vertex seen
+// straight down onto an upward normal lies at the scaled map's centre.
+TEST(SeaStripAnimated, TheProgramsSphereMapScalesAndOffsetsTheMap) {
+    const std::vector<StripWords3> below = {sp_point(0, 0, 0)};
+    const std::vector<StripWords3> up = {sp_point(0, 0, 1)};
+    const SeaSphereMapUv sphere;
+    MeshBuffers b;
+    sea_strip_animated(b, below, {}, {0, 1}, 0, {3, 2.0f, 0.0f}, 0.0f, up, {0, 0, 10}, {0.25f, -1.0f}, {}, {}, 0x80,
+                       sphere);
+    EXPECT_EQ(b.uvs[0].x, 1.25f);
+    EXPECT_EQ(b.uvs[0].y, 0.0f);
+    EXPECT_EQ(sphere.uv({5, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1.0f, {0, 0}),
+              game::sphere_map_uv({5, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0}, 1.0f));
+}
+
 TEST(SeaStripAnimated, ColourModes) {
     const SpLists l;
     const SeaUvStandIn sphere;

@@ -9,11 +9,11 @@ namespace qz::game {
 namespace {
 
 constexpr uint32_t kRingTriangle = 0x10;
-constexpr uint16_t kRingTapWindow = 20;
+constexpr int16_t kRingTapWindow = 20;
 
-void ring_open_word(QuickSelectRing& ring) {
+void ring_open_word(QuickSelect& ring) {
     ring.selection = -2;
-    ring.steps = 30;
+    ring.arming = 30;
 }
 
 }  // namespace
@@ -26,8 +26,8 @@ void quick_select_count_use(QuickSelectGame& game) {
     game.level_mask |= (1u << (game.level % 32)) | 0x80000000u;
 }
 
-QuickSelectInput quick_select_input(QuickSelectRing& ring, const QuickSelectPad& pad, const QuickSelectHero& hero,
-                                    QuickSelectGame& game, std::span<const uint32_t> display, int32_t& hand_request) {
+QuickSelectInput quick_select_open(QuickSelect& ring, const QuickSelectPad& pad, const QuickSelectHero& hero,
+                                   QuickSelectGame& game, int32_t& hand_request) {
     QuickSelectInput r;
     if (hero.input_off != 0) return r;
     const uint8_t v = hero.variant;
@@ -38,46 +38,47 @@ QuickSelectInput quick_select_input(QuickSelectRing& ring, const QuickSelectPad&
         normal = allowed && (v == 0 || v == 3);
     }
     const bool t = ((pad.pressed | pad.raw_pressed) & kRingTriangle) != 0;
-    if (allowed && t && v == 1 && ring.enabled != 0 && (ring.open == 0 || ring.companion == 0)) {
+    if (allowed && t && v == 1 && ring.enabled != 0 && (ring.open == 0 || ring.mode == 0)) {
         ring.open = 1;
-        ring.companion = 1;
+        ring.mode = 1;
         ring_open_word(ring);
         r.opened = 1;
     }
     if (normal && t) {
-        ring.anim_length = ring.second_tap > 0 ? 27 : 15;
-        if (ring.open == 0 || ring.companion != 0) {
+        ring.opening_delay = ring.release_timer > 0 ? 27 : 15;
+        if (ring.open == 0 || ring.mode != 0) {
             ring.open = 1;
-            ring.companion = 0;
+            ring.mode = 0;
             ring_open_word(ring);
-            ring.word = 0;
+            ring.open_counter = 0;
             for (size_t k = 0; k < ring.slots.size(); ++k) {
                 const uint32_t item = game.slots[k];
-                ring.slots[k] = {item, item < display.size() ? display[item] : 0u};
+                ring.slots[k].item = wrapping_cast<int32_t>(item);
+                ring.slots[k].icon = item < ring.icon_table.size() ? int32_t{ring.icon_table[item]} : 0;
             }
             r.opened = 1;
         }
         r.consumed = 1;
     }
-    const uint16_t first_before = ring.first_tap, second_before = ring.second_tap;
-    if (ring.first_tap > 0) ring.first_tap = static_cast<uint16_t>(ring.first_tap - 1);
-    if (ring.second_tap > 0) ring.second_tap = static_cast<uint16_t>(ring.second_tap - 1);
+    const int16_t first_before = ring.press_timer, second_before = ring.release_timer;
+    if (ring.press_timer > 0) ring.press_timer = static_cast<int16_t>(ring.press_timer - 1);
+    if (ring.release_timer > 0) ring.release_timer = static_cast<int16_t>(ring.release_timer - 1);
     if ((pad.pressed & kRingTriangle) != 0) {
-        ring.first_tap = kRingTapWindow;
+        ring.press_timer = kRingTapWindow;
     } else if (first_before <= 1 && second_before <= 1) {
         return r;
     }
     if ((pad.previous & kRingTriangle) == 0) return r;
     if (second_before <= 1) {
-        ring.second_tap = kRingTapWindow;
+        ring.release_timer = kRingTapWindow;
         return r;
     }
     const uint32_t h = hero.current_item;
     const uint32_t p = h == 8 ? game.previous_alternate : game.previous_item;
     if (p == 0 || p == h) return r;
     quick_select_count_use(game);
-    ring.first_tap = 0;
-    ring.second_tap = 0;
+    ring.press_timer = 0;
+    ring.release_timer = 0;
     hand_request = wrapping_cast<int32_t>(p);
     return {1, p, r.opened, r.consumed};
 }

@@ -1,7 +1,7 @@
-// The quick-select ring's input over the running game: Triangle opens the
-// ring (in its held variant for heroes that hold it open, else in its normal
-// variant, loading the eight slots), and two taps of Triangle within 20
-// frames swap the hand back to the previous item.
+// The quick-select ring's opener over the running game: Triangle opens the
+// ring (the command ring for the robot body, variant 1, else the weapon
+// ring, loading the eight slots), and two taps of Triangle within 20 frames
+// swap the hand back to the previous item.
 #pragma once
 
 #include <array>
@@ -9,29 +9,9 @@
 #include <span>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/menus/quick_select/quick_select.hpp"
 
 namespace qz::game {
-
-struct QuickSelectSlot {
-    uint32_t item = 0;
-    uint32_t display = 0;  // from the ring's item table, 0 outside it
-    friend bool operator==(const QuickSelectSlot&, const QuickSelectSlot&) = default;
-};
-
-// The ring as the menus keep it for a level with menus.
-struct QuickSelectRing {
-    uint8_t enabled = 0;    // set up for the level
-    uint8_t open = 0;       // with `companion`, written together: 1/1 held variant, 1/0 normal
-    uint8_t companion = 0;
-    int32_t selection = 0;  // -2 and 30 whenever the ring opens
-    int32_t steps = 0;
-    uint32_t anim_length = 0;  // 27 while the second tap window runs, else 15
-    uint32_t word = 0;         // 0 when the ring opens
-    std::array<QuickSelectSlot, 8> slots{};
-    uint16_t first_tap = 0;  // frames left of the two tap windows
-    uint16_t second_tap = 0;
-    friend bool operator==(const QuickSelectRing&, const QuickSelectRing&) = default;
-};
 
 // The three masks of the frame: new presses (the directions of the left
 // stick among them), new raw presses, and the buttons held the frame before.
@@ -76,9 +56,10 @@ struct QuickSelectInput {
 // The use statistics of one quick-select use.
 void quick_select_count_use(QuickSelectGame& game);
 
-// One frame. `display` is the ring's item table (a slot's display value by
-// item id); a double tap writes the previous item into `hand_request`.
-QuickSelectInput quick_select_input(QuickSelectRing& ring, const QuickSelectPad& pad, const QuickSelectHero& hero,
-                                    QuickSelectGame& game, std::span<const uint32_t> display, int32_t& hand_request);
+// One frame, before the open ring's tick. Opening loads the eight slots'
+// items from the game state and their icons from the ring's icon table (0
+// outside it); a double tap writes the previous item into `hand_request`.
+QuickSelectInput quick_select_open(QuickSelect& ring, const QuickSelectPad& pad, const QuickSelectHero& hero,
+                                   QuickSelectGame& game, int32_t& hand_request);
 
 }  // namespace qz::game

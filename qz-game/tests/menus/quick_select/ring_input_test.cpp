@@ -15,15 +15,20 @@ QuickSelectGame ring_game() {
     g.slots = {3, 5, 0, 40, 2, 9, 1, 7};
     return g;
 }
-const std::vector<uint32_t> kRingDisplay = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
+// A ring whose icon table gives item k the icon 100 + k, for items 0 to 9.
+QuickSelect ring_record() {
+    QuickSelect r;
+    for (uint16_t k = 0; k < 10; ++k) r.icon_table.push_back(static_cast<uint16_t>(100 + k));
+    return r;
+}
 
 // Opening, by the hero's context and the ring's state, on a Triangle press.
-TEST(QuickSelectInput, TriangleOpensTheRingInItsVariant) {
+TEST(QuickSelectOpen, TriangleOpensTheRingInItsVariant) {
     struct Case {
         const char* label;
-        std::function<void(QuickSelectRing&, QuickSelectHero&, QuickSelectPad&)> set;
+        std::function<void(QuickSelect&, QuickSelectHero&, QuickSelectPad&)> set;
         QuickSelectInput want;
-        uint8_t open, companion;
+        uint8_t open, mode;
         bool loaded;
     };
     const std::vector<Case> cases = {
@@ -39,65 +44,65 @@ TEST(QuickSelectInput, TriangleOpensTheRingInItsVariant) {
         {"the item lock lets a blocked hero open", [](auto&, auto& h, auto&) { h.blocking_a = 1; h.item_lock = 1; },
          {0, 0, 1, 1}, 1, 0, true},
         {"open already: consumed, not loaded", [](auto& r, auto&, auto&) { r.open = 1; }, {0, 0, 0, 1}, 1, 0, false},
-        {"open in the held variant: reopened", [](auto& r, auto&, auto&) { r.open = 1; r.companion = 1; },
+        {"open in the held variant: reopened", [](auto& r, auto&, auto&) { r.open = 1; r.mode = 1; },
          {0, 0, 1, 1}, 1, 0, true},
         {"held variant", [](auto&, auto& h, auto&) { h.variant = 1; }, {0, 0, 1, 0}, 1, 1, false},
         {"held variant, blocked: the variant is never refused", [](auto&, auto& h, auto&) { h.variant = 1; h.blocking_a = 1; },
          {0, 0, 1, 0}, 1, 1, false},
         {"held variant without the ring set up", [](auto& r, auto& h, auto&) { h.variant = 1; r.enabled = 0; }, {}, 0, 0,
          false},
-        {"held variant open in it", [](auto& r, auto& h, auto&) { h.variant = 1; r.open = 1; r.companion = 1; }, {}, 1, 1,
+        {"held variant open in it", [](auto& r, auto& h, auto&) { h.variant = 1; r.open = 1; r.mode = 1; }, {}, 1, 1,
          false},
         {"held variant open normally", [](auto& r, auto& h, auto&) { h.variant = 1; r.open = 1; }, {0, 0, 1, 0}, 1, 1,
          false},
         {"variant 2 opens nothing", [](auto&, auto& h, auto&) { h.variant = 2; }, {}, 0, 0, false},
     };
     for (const Case& c : cases) {
-        QuickSelectRing ring;
+        QuickSelect ring = ring_record();
         ring.enabled = 1;
-        ring.word = 77;
+        ring.open_counter = 77;
         QuickSelectHero hero;
         QuickSelectPad pad{kRingTri, 0, 0};
         c.set(ring, hero, pad);
         QuickSelectGame game = ring_game();
         int32_t hand = -1;
-        const QuickSelectRing before = ring;
-        EXPECT_EQ(quick_select_input(ring, pad, hero, game, kRingDisplay, hand), c.want) << c.label;
+        const QuickSelect before = ring;
+        EXPECT_EQ(quick_select_open(ring, pad, hero, game, hand), c.want) << c.label;
         EXPECT_EQ(ring.open, c.open) << c.label;
-        EXPECT_EQ(ring.companion, c.companion) << c.label;
+        EXPECT_EQ(ring.mode, c.mode) << c.label;
         if (c.want.opened) {
             EXPECT_EQ(ring.selection, -2) << c.label;
-            EXPECT_EQ(ring.steps, 30) << c.label;
+            EXPECT_EQ(ring.arming, 30u) << c.label;
         }
         if (c.loaded) {
-            EXPECT_EQ(ring.word, 0u) << c.label;
-            EXPECT_EQ(ring.slots[0], (QuickSelectSlot{3, 103})) << c.label;
-            EXPECT_EQ(ring.slots[3], (QuickSelectSlot{40, 0})) << c.label << ": outside the table";
-            EXPECT_EQ(ring.slots[7], (QuickSelectSlot{7, 107})) << c.label;
+            EXPECT_EQ(ring.open_counter, 0) << c.label;
+            EXPECT_EQ(ring.slots[0], (QuickSelectSlot{103, 0, 0, 0, 0, 0, 3})) << c.label;
+            EXPECT_EQ(ring.slots[3], (QuickSelectSlot{0, 0, 0, 0, 0, 0, 40})) << c.label << ": outside the table";
+            EXPECT_EQ(ring.slots[7], (QuickSelectSlot{107, 0, 0, 0, 0, 0, 7})) << c.label;
         } else {
             EXPECT_EQ(ring.slots, before.slots) << c.label;
-            EXPECT_EQ(ring.word, 77u) << c.label;
+            EXPECT_EQ(ring.open_counter, 77) << c.label;
         }
         if (c.want.consumed) {
-            EXPECT_EQ(ring.anim_length, 15u) << c.label;
+            EXPECT_EQ(ring.opening_delay, 15) << c.label;
         }
         EXPECT_EQ(hand, -1) << c.label;
     }
 }
 
-TEST(QuickSelectInput, TheSecondTapWindowLengthensTheRingAnimation) {
-    for (const uint16_t second : {uint16_t{0}, uint16_t{1}, uint16_t{9}}) {
-        QuickSelectRing ring;
-        ring.second_tap = second;
+TEST(QuickSelectOpen, TheSecondTapWindowLengthensTheRingAnimation) {
+    for (const int16_t second : {int16_t{0}, int16_t{1}, int16_t{9}}) {
+        QuickSelect ring = ring_record();
+        ring.release_timer = second;
         QuickSelectGame game = ring_game();
         int32_t hand = -1;
-        quick_select_input(ring, {kRingTri, 0, 0}, QuickSelectHero{}, game, kRingDisplay, hand);
-        EXPECT_EQ(ring.anim_length, second > 0 ? 27u : 15u) << second;
+        quick_select_open(ring, {kRingTri, 0, 0}, QuickSelectHero{}, game, hand);
+        EXPECT_EQ(ring.opening_delay, second > 0 ? 27 : 15) << second;
     }
 }
 
 struct RingRun {
-    QuickSelectRing ring;
+    QuickSelect ring = ring_record();
     QuickSelectHero hero;
     QuickSelectGame game = ring_game();
     int32_t hand = -1;
@@ -107,14 +112,14 @@ struct RingRun {
         const uint32_t now = triangle ? kRingTri : 0u;
         const QuickSelectPad pad{now & ~held, now & ~held, held};
         held = now;
-        return quick_select_input(ring, pad, hero, game, kRingDisplay, hand);
+        return quick_select_open(ring, pad, hero, game, hand);
     }
 };
 
 // Tap, release, tap again within the windows: on the frame after the second
 // press (Triangle held in the frame before, the second window running) the
 // hand asks for the previous item and both windows close.
-TEST(QuickSelectInput, ADoubleTapSwapsBackToThePreviousItem) {
+TEST(QuickSelectOpen, ADoubleTapSwapsBackToThePreviousItem) {
     struct Case {
         const char* label;
         uint32_t current, previous, alternate;
@@ -138,17 +143,17 @@ TEST(QuickSelectInput, ADoubleTapSwapsBackToThePreviousItem) {
         run.game.play_time = Ps2Float::from_host(6599.4f);
         run.game.level = 33;
         EXPECT_EQ(run.frame(true).double_tap, 0u) << c.label;
-        EXPECT_EQ(run.ring.first_tap, 20) << c.label;
+        EXPECT_EQ(run.ring.press_timer, 20) << c.label;
         EXPECT_EQ(run.frame(false).double_tap, 0u) << c.label;
-        EXPECT_EQ(run.ring.second_tap, 20) << c.label << ": released after the first press";
+        EXPECT_EQ(run.ring.release_timer, 20) << c.label << ": released after the first press";
         for (int k = 0; k < c.gap; ++k) EXPECT_EQ(run.frame(false).double_tap, 0u) << c.label;
         EXPECT_EQ(run.frame(true).double_tap, 0u) << c.label << ": the press itself";
         const QuickSelectInput r = run.frame(false);
         EXPECT_EQ(run.hand, c.want_hand) << c.label;
         if (c.want_hand >= 0) {
             EXPECT_EQ(r, (QuickSelectInput{1, static_cast<uint32_t>(c.want_hand), 0, 0})) << c.label;
-            EXPECT_EQ(run.ring.first_tap, 0) << c.label;
-            EXPECT_EQ(run.ring.second_tap, 0) << c.label;
+            EXPECT_EQ(run.ring.press_timer, 0) << c.label;
+            EXPECT_EQ(run.ring.release_timer, 0) << c.label;
             EXPECT_EQ(run.game.uses, 1) << c.label;
             EXPECT_EQ(run.game.time_mark, 10) << c.label << ": 6599.4 + 0.5 truncated, over 600";
             EXPECT_EQ(run.game.level_mask, 0x80000002u) << c.label;
@@ -166,11 +171,25 @@ TEST(QuickSelectInput, ADoubleTapSwapsBackToThePreviousItem) {
     on.frame(true);
     on.frame(false);
     for (int k = 0; k < 19; ++k) on.frame(true);
-    EXPECT_EQ(on.ring.first_tap, 2);
-    EXPECT_EQ(on.ring.second_tap, 1);
+    EXPECT_EQ(on.ring.press_timer, 2);
+    EXPECT_EQ(on.ring.release_timer, 1);
     on.frame(false);
-    EXPECT_EQ(on.ring.second_tap, 20);
-    EXPECT_EQ(on.ring.first_tap, 1);
+    EXPECT_EQ(on.ring.release_timer, 20);
+    EXPECT_EQ(on.ring.press_timer, 1);
+    // With the first window at 1 and the second at 0, a release opens
+    // nothing; idle frames run both windows down to 0, never below.
+    RingRun late;
+    late.ring.enabled = 1;
+    late.hero.current_item = 4;
+    late.frame(true);
+    late.ring.press_timer = 1;
+    late.ring.release_timer = 0;
+    late.frame(false);
+    EXPECT_EQ(late.ring.release_timer, 0) << "both windows were at 1 or less";
+    EXPECT_EQ(late.ring.press_timer, 0);
+    for (int k = 0; k < 25; ++k) on.frame(false);
+    EXPECT_EQ(on.ring.press_timer, 0);
+    EXPECT_EQ(on.ring.release_timer, 0);
 
     // Held for a third frame, one press counts as two taps: the rule reads
     // only the frame before and the second window.
@@ -184,7 +203,7 @@ TEST(QuickSelectInput, ADoubleTapSwapsBackToThePreviousItem) {
     EXPECT_EQ(held.hand, 6);
 }
 
-TEST(QuickSelectInput, TheUseStatistics) {
+TEST(QuickSelectOpen, TheUseStatistics) {
     QuickSelectGame g;
     g.uses = 0xFFFE;
     g.time_mark = 12;
