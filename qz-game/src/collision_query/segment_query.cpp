@@ -91,8 +91,9 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         }
     }
     out.push_back({kZero, cur[0], cur[1], cur[2]});
+    // Only the axis that steps changes its key.
+    uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
     while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {
-        const uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
         int pick = 0;
         if (wrapping_cast<int32_t>(wrapping_sub(k[1], k[0])) < 0) pick = 1;
         if (wrapping_cast<int32_t>(wrapping_sub(k[2], k[pick])) < 0) pick = 2;
@@ -101,6 +102,7 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         w.next = wrapping_add(w.next, wrapping_cast<uint32_t>(w.step));
         w.remaining -= 1;
         out.push_back({Ps2Float{k[pick]}, cur[0], cur[1], cur[2]});
+        k[pick] = w.key();
     }
     return true;
 }
@@ -147,12 +149,10 @@ struct SegmentFaceCrossing {
     Ps2Vec p{};
 };
 
-template <class Frame>
-SegmentFaceCrossing segment_face_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
-                                          const Ps2Vec& end, const Ps2Vec& a, const Frame& frame, Ps2Float best) {
-    const Ps2Vec& ab = frame_ab(frame);
-    const Ps2Vec& ac = frame_ac(frame);
-    const Ps2Vec& n = frame_n(frame);
+// The side tests and the crossing of the face's plane: a function of the
+// segment, A and N alone.
+SegmentFaceCrossing segment_plane_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                           const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& n) {
     SegmentFaceCrossing r;
     // The side tests first: most triangles fail them, and the denominator is
     // read only past them. A one-sided triangle whose end side fails needs
@@ -166,17 +166,34 @@ SegmentFaceCrossing segment_face_crossing(uint32_t flags, const Ps2Vec& delta, c
         if (!sign_set(j)) return r;
     }
     const Ps2Float w = q32::dot3(delta, n);
-    const Ps2Float t = ps2_div(j, w);
-    const Ps2Vec p = q32::add_scaled(q32::sub3(start, a), delta, t);
     r.crossed = true;
-    r.t = t;
-    r.p = p;
+    r.t = ps2_div(j, w);
+    r.p = q32::add_scaled(q32::sub3(start, a), delta, r.t);
+    return r;
+}
+
+// The edge tests of a crossing, then the nearer-than-best test.
+template <class Frame>
+void segment_face_edges(SegmentFaceCrossing& r, const Frame& frame, Ps2Float best) {
+    const Ps2Vec& ab = frame_ab(frame);
+    const Ps2Vec& ac = frame_ac(frame);
+    const Ps2Vec& n = frame_n(frame);
+    const Ps2Vec& p = r.p;
+    r.hit = false;
+    if (!r.crossed) return;
     // Any edge test with its sign bit set puts the point outside; the later
     // ones need not be formed.
-    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), frame.bc()), n))) return r;
-    r.hit = signed_pattern(ps2_sub32(best, t)) > 0;
+    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return;
+    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return;
+    if (sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), frame.bc()), n))) return;
+    r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
+}
+
+template <class Frame>
+SegmentFaceCrossing segment_face_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                          const Ps2Vec& end, const Ps2Vec& a, const Frame& frame, Ps2Float best) {
+    SegmentFaceCrossing r = segment_plane_crossing(flags, delta, start, end, a, frame_n(frame));
+    segment_face_edges(r, frame, best);
     return r;
 }
 
@@ -204,6 +221,14 @@ SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& del
 
 namespace {
 
+// What the triangle pass left of a face: whether it was tested, its normal
+// and its plane crossing.
+struct TriangleSide {
+    bool tested = false;
+    Ps2Vec n{};
+    SegmentFaceCrossing crossing{};
+};
+
 // The level triangle a segment strikes first, as its test left it: the hit
 // record is made once, for the winner.
 struct LevelSegmentWinner {
@@ -221,6 +246,7 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
                         std::span<const CollisionCellCrossing> crossings, uint32_t flags, Ps2Float& best,
                         LevelSegmentWinner& win) {
     thread_local std::vector<DecodedVertex> verts;
+    thread_local std::vector<TriangleSide> sides;
     for (size_t i = 0; i < crossings.size(); ++i) {
         const CollisionCellCrossing& rec = crossings[i];
         const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
@@ -246,25 +272,39 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
         const Ps2Vec start = q32::sub3(as, centre);
         const Ps2Vec end = q32::sub3(bs, centre);
         collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
-        const bool stored = leaf->frames.size() ==
-                            formats::collision_walk_triangles(leaf->faces.size(), leaf->header) +
-                                formats::collision_walk_quads(leaf->faces.size(), leaf->quads.size(), leaf->header);
+        const size_t triangles = formats::collision_walk_triangles(leaf->faces.size(), leaf->header);
+        const bool stored =
+            leaf->frames.size() ==
+            triangles + formats::collision_walk_quads(leaf->faces.size(), leaf->quads.size(), leaf->header);
+        // The quad pass tests face q as (A, C, D) after the triangle pass
+        // tested it as (A, B, C): the same vertex A. The plane crossing is a
+        // function of the segment, A and N only, so where the two normals
+        // are the same words (the halves of a flat quad of equal area),
+        // the triangle pass's crossing is the quad's, word for word.
+        sides.assign(triangles, {});
+        const auto test = [&](size_t k, const Ps2Vec& va, const auto& frame, uint8_t surface) {
+            const Ps2Vec& n = frame_n(frame);
+            SegmentFaceCrossing c;
+            const TriangleSide* twin =
+                k >= triangles && k - triangles < triangles ? &sides[k - triangles] : nullptr;
+            if (twin != nullptr && twin->tested && twin->n == n) {
+                c = twin->crossing;
+            } else {
+                c = segment_plane_crossing(flags, delta, start, end, va, n);
+            }
+            if (k < triangles) sides[k] = {true, n, c};
+            segment_face_edges(c, frame, best);
+            if (!c.hit) return;
+            best = c.t;
+            win = {true, surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
+        };
         collision_walk_leaf_faces_indexed(
             *leaf, verts, flags,
             [&](size_t k, const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
                 if (stored) {
-                    const CollisionFaceFrame& f = qz::at(leaf->frames, k);
-                    const SegmentFaceCrossing t =
-                        segment_face_crossing(flags, delta, start, end, va, StoredFaceFrame{f}, best);
-                    if (!t.hit) return;
-                    best = t.t;
-                    win = {true, surface, t.p, f.n, va, f.ab, f.ac, centre};
+                    test(k, va, StoredFaceFrame{qz::at(leaf->frames, k)}, surface);
                 } else {
-                    const FormedFaceFrame f = formed_face_frame(va, vb, vc);
-                    const SegmentFaceCrossing t = segment_face_crossing(flags, delta, start, end, va, f, best);
-                    if (!t.hit) return;
-                    best = t.t;
-                    win = {true, surface, t.p, f.n, va, f.ab, f.ac, centre};
+                    test(k, va, formed_face_frame(va, vb, vc), surface);
                 }
             });
     }
