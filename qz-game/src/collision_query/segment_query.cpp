@@ -286,13 +286,13 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
             const Ps2Vec& n = frame_n(frame);
             SegmentFaceCrossing c;
             const TriangleSide* twin =
-                k >= triangles && k - triangles < triangles ? &sides[k - triangles] : nullptr;
+                k >= triangles && k - triangles < triangles ? &qz::at(sides, k - triangles) : nullptr;
             if (twin != nullptr && twin->tested && twin->n == n) {
                 c = twin->crossing;
             } else {
                 c = segment_plane_crossing(flags, delta, start, end, va, n);
             }
-            if (k < triangles) sides[k] = {true, n, c};
+            if (k < triangles) qz::at(sides, k) = {true, n, c};
             segment_face_edges(c, frame, best);
             if (!c.hit) return;
             best = c.t;
