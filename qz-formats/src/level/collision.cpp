@@ -146,7 +146,7 @@ private:
         const size_t quads = collision_walk_quads(leaf.faces.size(), leaf.quads.size(), leaf.header);
         if (frames_ + triangles + quads > kMaxCollisionFrames) return;
         frames_ += triangles + quads;
-        const auto vertex = [&](uint8_t i) { return collision_vertex_offset(leaf.packed[i]); };
+        const auto vertex = [&](uint8_t i) { return collision_vertex_offset(qz::at(leaf.packed, i)); };
         leaf.frames.reserve(triangles + quads);
         for (size_t f = 0; f < triangles; ++f) {
             const CollisionFace& face = leaf.faces[f];

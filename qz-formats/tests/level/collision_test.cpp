@@ -74,6 +74,25 @@ TEST(Collision, ParsesTheGridInReadingOrder) {
     EXPECT_EQ(quad.vertices[0], point(-34, 2, -14));
     EXPECT_EQ(quad.vertices[1], point(-2 + 511.0f / 16, -30, -14 + 2047.0f / 64));
     EXPECT_EQ(quad.vertices[2], point(-2, 2, -46));
+    // Steps of one on every axis: each field ends where the next begins.
+    EXPECT_EQ(quad.vertices[3], point(-2 + 1.0f / 16, 2 + 1.0f / 16, -14 + 1.0f / 64));
+}
+
+// A y level with a gap between its rows, and an x level with one between its
+// cells: the empty entries hold no level and no leaf.
+TEST(Collision, GapsInTheLevelsAreSkipped) {
+    const std::vector<CollisionCellSpec> cells{
+        {0, 0, 0, {0, 1, 2}, {{0, 1, 2, 0}}, {}},
+        {3, 0, 0, {0, 1, 2}, {{0, 1, 2, 1}}, {}},
+        {0, 3, 0, {0, 1, 2}, {{0, 1, 2, 2}}, {}},
+    };
+    auto c = read_collision_block(testing::collision_block(testing::collision_mesh(cells)));
+    ASSERT_TRUE(c.ok()) << c.error().message();
+    ASSERT_EQ(c->y_levels.size(), 1u);
+    EXPECT_EQ(c->y_levels[0].entries[1], 0u);
+    ASSERT_EQ(c->x_levels.size(), 2u);
+    ASSERT_EQ(c->leaves.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(c->leaves[i].faces[0].surface, i < 2 ? i : 2u) << i;
 }
 
 TEST(Collision, TrianglesSplitQuadsAlongTheirDiagonal) {
@@ -165,6 +184,10 @@ TEST(Collision, LevelAndLeafFailures) {
         {"more quads than faces", [](auto& cells) { cells[2].quads = {0, 1, 2}; }, nullptr,
          FormatError::msg("collision: quad count exceeds face count")},
         {"face index out of range", [](auto& cells) { cells[0].faces[0][2] = 3; }, nullptr,
+         FormatError::msg("collision: face index out of range")},
+        {"first index at the vertex count", [](auto& cells) { cells[0].faces[0][0] = 3; }, nullptr,
+         FormatError::msg("collision: face index out of range")},
+        {"second index at the vertex count", [](auto& cells) { cells[0].faces[0][1] = 3; }, nullptr,
          FormatError::msg("collision: face index out of range")},
         {"quad index out of range", [](auto& cells) { cells[1].quads[0] = 4; }, nullptr,
          FormatError::msg("collision: face index out of range")},
