@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "qz-formats/src/containers/raw_record.hpp"
+#include "qz-formats/src/numerics/ps2_add32.hpp"
 
 namespace qz::formats {
 namespace {
@@ -133,13 +134,34 @@ private:
                              (f < leaf.quads.size() && leaf.quads[f] >= verts);
             if (bad) return FormatError::msg("collision: face index out of range");
         }
+        add_frames(leaf);
         out_.leaves.push_back(std::move(leaf));
         return {};
+    }
+
+    // Every index was checked above, so the frames read no vertex past the
+    // leaf's.
+    void add_frames(CollisionLeaf& leaf) {
+        const size_t triangles = collision_walk_triangles(leaf.faces.size(), leaf.header);
+        const size_t quads = collision_walk_quads(leaf.faces.size(), leaf.quads.size(), leaf.header);
+        if (frames_ + triangles + quads > kMaxCollisionFrames) return;
+        frames_ += triangles + quads;
+        const auto vertex = [&](uint8_t i) { return collision_vertex_offset(qz::at(leaf.packed, i)); };
+        leaf.frames.reserve(triangles + quads);
+        for (size_t f = 0; f < triangles; ++f) {
+            const CollisionFace& face = leaf.faces[f];
+            leaf.frames.push_back(collision_face_frame(vertex(face.a), vertex(face.b), vertex(face.c)));
+        }
+        for (size_t q = 0; q < quads; ++q) {
+            const CollisionFace& face = leaf.faces[q];
+            leaf.frames.push_back(collision_face_frame(vertex(face.a), vertex(face.c), vertex(leaf.quads[q])));
+        }
     }
 
     Bytes mesh_;
     LevelCollision& out_;
     uint64_t parsed_ = 0;
+    uint64_t frames_ = 0;
 };
 
 }  // namespace
@@ -147,6 +169,26 @@ private:
 CollisionPoint decode_collision_vertex(uint32_t w, int16_t x, int16_t y, int16_t z) {
     return {cell_coordinate(x, sign_extend(w, 10), 16.0f), cell_coordinate(y, sign_extend(w >> 10, 10), 16.0f),
             cell_coordinate(z, sign_extend(w >> 20, 12), 64.0f)};
+}
+
+Ps2Vec collision_vertex_offset(uint32_t w) {
+    return {ps2_int_to_float(sign_extend(w, 10) * 64), ps2_int_to_float(sign_extend(w >> 10, 10) * 64),
+            ps2_int_to_float(sign_extend(w >> 20, 12) * 16), {}};
+}
+
+CollisionFaceFrame collision_face_frame(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c) {
+    const auto sub = [](const Ps2Vec& u, const Ps2Vec& v) {
+        return Ps2Vec{ps2_sub32(u.x, v.x), ps2_sub32(u.y, v.y), ps2_sub32(u.z, v.z), {}};
+    };
+    CollisionFaceFrame f;
+    f.ab = sub(b, a);
+    f.ac = sub(c, a);
+    // AC x AB, each lane's two products formed first, then their difference.
+    f.n = {ps2_sub32(ps2_mul(f.ac.y, f.ab.z), ps2_mul(f.ab.y, f.ac.z)),
+           ps2_sub32(ps2_mul(f.ac.z, f.ab.x), ps2_mul(f.ab.z, f.ac.x)),
+           ps2_sub32(ps2_mul(f.ac.x, f.ab.y), ps2_mul(f.ac.y, f.ab.x)), {}};
+    f.bc = sub(f.ac, f.ab);
+    return f;
 }
 
 FResult<LevelCollision> read_collision(const CoreHeader& header, Bytes core_data) {

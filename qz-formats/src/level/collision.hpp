@@ -47,11 +47,45 @@ struct CollisionFace {
 
 using CollisionPoint = std::array<Ps2Float, 3>;
 
+// What the level queries form from a face alone, in query units relative to
+// the cell's centre (the packed offsets x, y times 64, z times 16, as console
+// floats): AB = B - A, AC = C - A, the normal N = AC x AB and AC - AB, each
+// with the 32-bit console sum and product in the queries' own order.
+struct CollisionFaceFrame {
+    Ps2Vec ab{}, ac{}, n{}, bc{};
+    friend bool operator==(const CollisionFaceFrame&, const CollisionFaceFrame&) = default;
+};
+
+// The frame of triangle A, B, C.
+CollisionFaceFrame collision_face_frame(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c);
+// The offset of a packed vertex word from its cell's centre, in query units.
+Ps2Vec collision_vertex_offset(uint32_t packed);
+
+// The faces as the level queries walk them: the triangle pass over the first
+// min(face count, low 8 bits of the header) faces as (a, b, c), then the quad
+// pass over min(faces, quad count, header's quad count) as (a, c, quad byte).
+inline size_t collision_walk_triangles(size_t faces, uint32_t header) {
+    return faces < (header & 0xFFu) ? faces : (header & 0xFFu);
+}
+inline size_t collision_walk_quads(size_t faces, size_t quads, uint32_t header) {
+    size_t n = header >> 24;
+    if (faces < n) n = faces;
+    if (quads < n) n = quads;
+    return n;
+}
+
+// A level whose frames would pass this many keeps the rest of its leaves
+// without them (the queries then form each frame as they test the face).
+inline constexpr uint64_t kMaxCollisionFrames = uint64_t{1} << 20;
+
 struct CollisionLeaf {
     std::vector<uint32_t> packed;
     std::vector<CollisionPoint> vertices;  // decoded against the cell's centre
     std::vector<CollisionFace> faces;
     std::vector<uint8_t> quads;
+    // One frame per face in walk order, or none: the level's frame budget
+    // was spent.
+    std::vector<CollisionFaceFrame> frames;
     uint32_t x_entry = 0;
     uint32_t header = 0;  // face count | vertex count << 16 | quad count << 24
     int16_t x = 0, y = 0, z = 0;

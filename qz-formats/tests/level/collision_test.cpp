@@ -74,6 +74,25 @@ TEST(Collision, ParsesTheGridInReadingOrder) {
     EXPECT_EQ(quad.vertices[0], point(-34, 2, -14));
     EXPECT_EQ(quad.vertices[1], point(-2 + 511.0f / 16, -30, -14 + 2047.0f / 64));
     EXPECT_EQ(quad.vertices[2], point(-2, 2, -46));
+    // Steps of one on every axis: each field ends where the next begins.
+    EXPECT_EQ(quad.vertices[3], point(-2 + 1.0f / 16, 2 + 1.0f / 16, -14 + 1.0f / 64));
+}
+
+// A y level with a gap between its rows, and an x level with one between its
+// cells: the empty entries hold no level and no leaf.
+TEST(Collision, GapsInTheLevelsAreSkipped) {
+    const std::vector<CollisionCellSpec> cells{
+        {0, 0, 0, {0, 1, 2}, {{0, 1, 2, 0}}, {}},
+        {3, 0, 0, {0, 1, 2}, {{0, 1, 2, 1}}, {}},
+        {0, 3, 0, {0, 1, 2}, {{0, 1, 2, 2}}, {}},
+    };
+    auto c = read_collision_block(testing::collision_block(testing::collision_mesh(cells)));
+    ASSERT_TRUE(c.ok()) << c.error().message();
+    ASSERT_EQ(c->y_levels.size(), 1u);
+    EXPECT_EQ(c->y_levels[0].entries[1], 0u);
+    ASSERT_EQ(c->x_levels.size(), 2u);
+    ASSERT_EQ(c->leaves.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(c->leaves[i].faces[0].surface, i < 2 ? i : 2u) << i;
 }
 
 TEST(Collision, TrianglesSplitQuadsAlongTheirDiagonal) {
@@ -166,6 +185,10 @@ TEST(Collision, LevelAndLeafFailures) {
          FormatError::msg("collision: quad count exceeds face count")},
         {"face index out of range", [](auto& cells) { cells[0].faces[0][2] = 3; }, nullptr,
          FormatError::msg("collision: face index out of range")},
+        {"first index at the vertex count", [](auto& cells) { cells[0].faces[0][0] = 3; }, nullptr,
+         FormatError::msg("collision: face index out of range")},
+        {"second index at the vertex count", [](auto& cells) { cells[0].faces[0][1] = 3; }, nullptr,
+         FormatError::msg("collision: face index out of range")},
         {"quad index out of range", [](auto& cells) { cells[1].quads[0] = 4; }, nullptr,
          FormatError::msg("collision: face index out of range")},
         {"size byte", nullptr,
@@ -228,6 +251,79 @@ TEST(Collision, SharedLevelsCannotMultiplyASmallFile) {
     mesh.put_u16(2, 1).put_u16(4, static_cast<uint16_t>(y / 4));
     EXPECT_EQ(read_collision_block(testing::collision_block(mesh.bytes())).error(),
               FormatError::msg("collision: implausible mesh size"));
+}
+
+// The level queries' frame of each face they walk, kept from the load: the
+// quad leaf of three_cells walks its triangle (0, 1, 2), then its quad as
+// (0, 2, 3). The extreme steps give products of 31 bits and more, each
+// exact here, so the host's floats state them.
+TEST(Collision, FaceFramesInWalkOrder) {
+    auto c = read_collision_block(testing::collision_block(testing::collision_mesh(three_cells())));
+    ASSERT_TRUE(c.ok());
+    const auto v = [](float x, float y, float z) {
+        return Ps2Vec{Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    };
+    EXPECT_EQ(collision_vertex_offset(pack_collision_vertex(-512, 511, -2048)), v(-32768, 32704, -32768));
+    EXPECT_EQ(collision_vertex_offset(pack_collision_vertex(1, -1, 2047)), v(64, -64, 32752));
+    const CollisionLeaf& quad = c->leaves[0];
+    ASSERT_EQ(quad.frames.size(), 2u);
+    EXPECT_EQ(quad.frames[0], (CollisionFaceFrame{v(65472, -32768, 32752), v(32768, 0, -32768),
+                                                  v(-1073741824, -3218604032.0f, -1073741824),
+                                                  v(-32704, 32768, -65520)}));
+    EXPECT_EQ(quad.frames[1], (CollisionFaceFrame{v(32768, 0, -32768), v(32832, 64, 16),
+                                                  v(-2097152, 1076363264, -2097152), v(64, 64, 32784)}));
+    // The mixed leaf: header face count 2 and quad count 1, so face 0 is
+    // walked twice, as (3, 2, 1) and as the quad (3, 1, 0).
+    const CollisionLeaf& mixed = c->leaves[2];
+    ASSERT_EQ(mixed.frames.size(), 3u);
+    const auto at = [&](int i) { return collision_vertex_offset(mixed.packed[i]); };
+    EXPECT_EQ(mixed.frames[0], collision_face_frame(at(3), at(2), at(1)));
+    EXPECT_EQ(mixed.frames[1], collision_face_frame(at(0), at(1), at(2)));
+    EXPECT_EQ(mixed.frames[2], collision_face_frame(at(3), at(1), at(0)));
+    // The products truncate: 5 x 8388607 = 41943035 keeps 41943032 (rounding
+    // would give 41943036).
+    EXPECT_EQ(collision_face_frame(v(0, 0, 0), v(1, 8388607, 0), v(5, 0, 1)).n, v(-8388607, 1, 41943032));
+}
+
+// The frames are bounded per level: leaves parsed once the budget is spent
+// keep none (the queries then form each frame themselves), and a leaf that
+// would pass it keeps none either, even when a later, smaller one fits.
+TEST(Collision, FaceFramesStopAtTheLevelsBudget) {
+    // Shared leaves: 255 faces and 255 quads walk 510 frames each.
+    const auto leaf_of = [](int16_t x, size_t faces, size_t quads) {
+        return CollisionCellSpec{x, 0, 0, {0}, std::vector<std::array<uint8_t, 4>>(faces), std::vector<uint8_t>(quads)};
+    };
+    const std::vector<CollisionCellSpec> kinds{leaf_of(0, 255, 255), leaf_of(1, kMaxCollisionFrames % 510, 0),
+                                               leaf_of(2, 1, 0)};
+    const auto base = read_collision_block(testing::collision_block(testing::collision_mesh(kinds)));
+    ASSERT_TRUE(base.ok()) << base.error().message();
+    ASSERT_EQ(base->leaves.size(), 3u);
+    const auto leaf_mesh = testing::collision_mesh(kinds);
+    // One x level: the full budget in big leaves and the remainder, then
+    // one more face, one more big leaf, and the small one again.
+    const size_t big = kMaxCollisionFrames / 510;
+    std::vector<uint32_t> entries(big, base->leaves[0].x_entry);
+    entries.push_back(base->leaves[1].x_entry);
+    entries.push_back(base->leaves[2].x_entry);
+    entries.push_back(base->leaves[0].x_entry);
+    ByteBuilder mesh;
+    mesh.put_bytes(0, leaf_mesh);
+    const size_t x = mesh.size();
+    mesh.put_u16(x + 2, static_cast<uint16_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) mesh.put_u32(x + 4 + 4 * i, entries[i]);
+    const size_t y = mesh.size();
+    mesh.put_u16(y + 2, 1).put_u32(y + 4, static_cast<uint32_t>(x));
+    mesh.put_u16(2, 1).put_u16(4, static_cast<uint16_t>(y / 4));
+    auto c = read_collision_block(testing::collision_block(mesh.bytes()));
+    ASSERT_TRUE(c.ok()) << c.error().message();
+    ASSERT_EQ(c->leaves.size(), entries.size());
+    uint64_t kept = 0;
+    for (const CollisionLeaf& leaf : c->leaves) kept += leaf.frames.size();
+    EXPECT_EQ(kept, kMaxCollisionFrames);
+    EXPECT_EQ(c->leaves[big - 1].frames.size(), 510u);
+    EXPECT_EQ(c->leaves[big].frames.size(), kMaxCollisionFrames % 510);
+    EXPECT_TRUE(c->leaves[big + 1].frames.empty());
+    EXPECT_TRUE(c->leaves[big + 2].frames.empty());
 }
 
 // Two triangles with the surface bytes disc data carries: surface id 10 with

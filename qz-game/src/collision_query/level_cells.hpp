@@ -16,6 +16,7 @@
 namespace qz::game {
 
 using formats::CollisionLeaf;
+using formats::CollisionFaceFrame;
 using formats::LevelCollision;
 
 // Outcode bits: x below / above the box, y below / above, z below / above.
@@ -61,33 +62,43 @@ constexpr bool collision_face_rejected(uint32_t oa, uint32_t ob, uint32_t oc, ui
     return false;
 }
 
-// Calls visit(A, B, C, surface byte) for every face of the leaf that passes
-// the filters, in order: the triangle pass over the first min(face count,
-// low 8 bits of the header's face count) faces as (i0, i1, i2), then the
-// quad pass as (i0, i2, quad byte) over min(faces, quad count, quad bytes).
-// A vertex index past the decoded vertices stops the program.
+// Calls visit(k, A, B, C, surface byte) for every face of the leaf that
+// passes the filters, in order, k counting every face of the walk (the leaf's
+// frame index): the triangle pass over the first min(face count, low 8 bits
+// of the header's face count) faces as (i0, i1, i2), then the quad pass as
+// (i0, i2, quad byte) over min(faces, quad count, quad bytes). A vertex index
+// past the decoded vertices stops the program.
 template <class Visit>
-void collision_walk_leaf_faces(const CollisionLeaf& leaf, std::span<const DecodedVertex> verts, uint32_t flags,
-                               Visit&& visit) {
+void collision_walk_leaf_faces_indexed(const CollisionLeaf& leaf, std::span<const DecodedVertex> verts,
+                                       uint32_t flags, Visit&& visit) {
     const auto vertex = [&](uint32_t i) -> const DecodedVertex& { return qz::at(verts, i); };
-    const size_t triangles = std::min<size_t>(leaf.faces.size(), leaf.header & 0xFFu);
+    const size_t triangles = formats::collision_walk_triangles(leaf.faces.size(), leaf.header);
     for (size_t f = 0; f < triangles; ++f) {
         const auto& face = leaf.faces[f];
         const DecodedVertex& a = vertex(face.a);
         const DecodedVertex& b = vertex(face.b);
         const DecodedVertex& c = vertex(face.c);
         if (collision_face_rejected(a.outcode, b.outcode, c.outcode, face.surface, flags)) continue;
-        visit(a.p, b.p, c.p, face.surface);
+        visit(f, a.p, b.p, c.p, face.surface);
     }
-    const size_t quads = std::min<size_t>({leaf.faces.size(), size_t{leaf.header >> 24}, leaf.quads.size()});
+    const size_t quads = formats::collision_walk_quads(leaf.faces.size(), leaf.quads.size(), leaf.header);
     for (size_t q = 0; q < quads; ++q) {
         const auto& face = leaf.faces[q];
         const DecodedVertex& a = vertex(face.a);
         const DecodedVertex& b = vertex(face.c);
         const DecodedVertex& c = vertex(leaf.quads[q]);
         if (collision_face_rejected(a.outcode, b.outcode, c.outcode, face.surface, flags)) continue;
-        visit(a.p, b.p, c.p, face.surface);
+        visit(triangles + q, a.p, b.p, c.p, face.surface);
     }
+}
+
+// The same walk as visit(A, B, C, surface byte).
+template <class Visit>
+void collision_walk_leaf_faces(const CollisionLeaf& leaf, std::span<const DecodedVertex> verts, uint32_t flags,
+                               Visit&& visit) {
+    collision_walk_leaf_faces_indexed(leaf, verts, flags,
+                                      [&](size_t, const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c,
+                                          uint8_t surface) { visit(a, b, c, surface); });
 }
 
 }  // namespace qz::game

@@ -91,8 +91,9 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         }
     }
     out.push_back({kZero, cur[0], cur[1], cur[2]});
+    // Only the axis that steps changes its key.
+    uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
     while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {
-        const uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
         int pick = 0;
         if (wrapping_cast<int32_t>(wrapping_sub(k[1], k[0])) < 0) pick = 1;
         if (wrapping_cast<int32_t>(wrapping_sub(k[2], k[pick])) < 0) pick = 2;
@@ -101,6 +102,7 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         w.next = wrapping_add(w.next, wrapping_cast<uint32_t>(w.step));
         w.remaining -= 1;
         out.push_back({Ps2Float{k[pick]}, cur[0], cur[1], cur[2]});
+        k[pick] = w.key();
     }
     return true;
 }
@@ -112,19 +114,46 @@ std::optional<std::vector<CollisionCellCrossing>> collision_segment_cells(const 
     return out;
 }
 
-SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& delta_in, const Ps2Vec& start_in,
-                                               const Ps2Vec& end_in, const Ps2Vec& a_in, const Ps2Vec& b_in,
-                                               const Ps2Vec& c_in, Ps2Float best) {
-    // Working on copies lets the compiler keep the lanes in registers: the
-    // result record may alias any of the inputs.
-    const Ps2Vec delta = delta_in, start = start_in, end = end_in, a = a_in;
-    SegmentTriangleTest r;
-    const Ps2Vec ab = q32::sub3(b_in, a);
-    const Ps2Vec ac = q32::sub3(c_in, a);
-    const Ps2Vec n = q32::cross3(ac, ab);
-    r.ab = ab;
-    r.ac = ac;
-    r.n = n;
+namespace {
+
+// A face's frame as the triangle test reads it: formed on the spot for a
+// face without a stored frame (AC - AB only when the last edge test needs
+// it), or the level leaf's stored frame.
+struct FormedFaceFrame {
+    Ps2Vec ab, ac, n;
+    Ps2Vec bc() const { return q32::sub3(ac, ab); }
+};
+FormedFaceFrame formed_face_frame(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c) {
+    const Ps2Vec ab = q32::sub3(b, a);
+    const Ps2Vec ac = q32::sub3(c, a);
+    return {ab, ac, q32::cross3(ac, ab)};
+}
+struct StoredFaceFrame {
+    const CollisionFaceFrame& f;
+    Ps2Vec bc() const { return f.bc; }
+};
+const Ps2Vec& frame_ab(const FormedFaceFrame& f) { return f.ab; }
+const Ps2Vec& frame_ac(const FormedFaceFrame& f) { return f.ac; }
+const Ps2Vec& frame_n(const FormedFaceFrame& f) { return f.n; }
+const Ps2Vec& frame_ab(const StoredFaceFrame& f) { return f.f.ab; }
+const Ps2Vec& frame_ac(const StoredFaceFrame& f) { return f.f.ac; }
+const Ps2Vec& frame_n(const StoredFaceFrame& f) { return f.f.n; }
+
+// Where segment start..end crosses the face at A: t and p (relative to A)
+// are formed once the side tests pass; a hit is inside all three edges and
+// strictly nearer than best.
+struct SegmentFaceCrossing {
+    bool hit = false;
+    bool crossed = false;
+    Ps2Float t{};
+    Ps2Vec p{};
+};
+
+// The side tests and the crossing of the face's plane: a function of the
+// segment, A and N alone.
+SegmentFaceCrossing segment_plane_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                           const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& n) {
+    SegmentFaceCrossing r;
     // The side tests first: most triangles fail them, and the denominator is
     // read only past them. A one-sided triangle whose end side fails needs
     // no start side either.
@@ -137,20 +166,68 @@ SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& del
         if (!sign_set(j)) return r;
     }
     const Ps2Float w = q32::dot3(delta, n);
-    const Ps2Float t = ps2_div(j, w);
-    const Ps2Vec p = q32::add_scaled(q32::sub3(start, a), delta, t);
-    r.t = t;
-    r.p = p;
+    r.crossed = true;
+    r.t = ps2_div(j, w);
+    r.p = q32::add_scaled(q32::sub3(start, a), delta, r.t);
+    return r;
+}
+
+// The edge tests of a crossing, then the nearer-than-best test.
+template <class Frame>
+void segment_face_edges(SegmentFaceCrossing& r, const Frame& frame, Ps2Float best) {
+    const Ps2Vec& ab = frame_ab(frame);
+    const Ps2Vec& ac = frame_ac(frame);
+    const Ps2Vec& n = frame_n(frame);
+    const Ps2Vec& p = r.p;
+    r.hit = false;
+    if (!r.crossed) return;
     // Any edge test with its sign bit set puts the point outside; the later
     // ones need not be formed.
-    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return r;
-    if (sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), q32::sub3(ac, ab)), n))) return r;
-    r.hit = signed_pattern(ps2_sub32(best, t)) > 0;
+    if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return;
+    if (sign_set(q32::dot3(q32::cross3(ac, p), n))) return;
+    if (sign_set(q32::dot3(q32::cross3(q32::sub3(p, ab), frame.bc()), n))) return;
+    r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
+}
+
+template <class Frame>
+SegmentFaceCrossing segment_face_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                          const Ps2Vec& end, const Ps2Vec& a, const Frame& frame, Ps2Float best) {
+    SegmentFaceCrossing r = segment_plane_crossing(flags, delta, start, end, a, frame_n(frame));
+    segment_face_edges(r, frame, best);
+    return r;
+}
+
+}  // namespace
+
+SegmentTriangleTest collision_segment_triangle(uint32_t flags, const Ps2Vec& delta_in, const Ps2Vec& start_in,
+                                               const Ps2Vec& end_in, const Ps2Vec& a_in, const Ps2Vec& b_in,
+                                               const Ps2Vec& c_in, Ps2Float best) {
+    // Working on copies lets the compiler keep the lanes in registers: the
+    // result record may alias any of the inputs.
+    const Ps2Vec delta = delta_in, start = start_in, end = end_in, a = a_in;
+    const FormedFaceFrame frame = formed_face_frame(a, b_in, c_in);
+    const SegmentFaceCrossing c = segment_face_crossing(flags, delta, start, end, a, frame, best);
+    SegmentTriangleTest r;
+    r.ab = frame.ab;
+    r.ac = frame.ac;
+    r.n = frame.n;
+    r.hit = c.hit;
+    if (c.crossed) {
+        r.t = c.t;
+        r.p = c.p;
+    }
     return r;
 }
 
 namespace {
+
+// What the triangle pass left of a face: whether it was tested, its normal
+// and its plane crossing.
+struct TriangleSide {
+    bool tested = false;
+    Ps2Vec n{};
+    SegmentFaceCrossing crossing{};
+};
 
 // The level triangle a segment strikes first, as its test left it: the hit
 // record is made once, for the winner.
@@ -163,10 +240,13 @@ struct LevelSegmentWinner {
 // The level part of the segment query: the cells in order of entry, each
 // leaf's faces in walk order, a later triangle winning only when strictly
 // nearer; the walk ends at the first cell entered at or past the best hit.
+// A leaf that holds a frame for each face of its walk has them read, not
+// formed.
 void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2Vec& bs, const Ps2Vec& delta,
                         std::span<const CollisionCellCrossing> crossings, uint32_t flags, Ps2Float& best,
                         LevelSegmentWinner& win) {
     thread_local std::vector<DecodedVertex> verts;
+    thread_local std::vector<TriangleSide> sides;
     for (size_t i = 0; i < crossings.size(); ++i) {
         const CollisionCellCrossing& rec = crossings[i];
         const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
@@ -192,14 +272,41 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
         const Ps2Vec start = q32::sub3(as, centre);
         const Ps2Vec end = q32::sub3(bs, centre);
         collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
-        collision_walk_leaf_faces(*leaf, verts, flags,
-                                  [&](const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
-                                      const SegmentTriangleTest t =
-                                          collision_segment_triangle(flags, delta, start, end, va, vb, vc, best);
-                                      if (!t.hit) return;
-                                      best = t.t;
-                                      win = {true, surface, t.p, t.n, va, t.ab, t.ac, centre};
-                                  });
+        const size_t triangles = formats::collision_walk_triangles(leaf->faces.size(), leaf->header);
+        const bool stored =
+            leaf->frames.size() ==
+            triangles + formats::collision_walk_quads(leaf->faces.size(), leaf->quads.size(), leaf->header);
+        // The quad pass tests face q as (A, C, D) after the triangle pass
+        // tested it as (A, B, C): the same vertex A. The plane crossing is a
+        // function of the segment, A and N only, so where the two normals
+        // are the same words (the halves of a flat quad of equal area),
+        // the triangle pass's crossing is the quad's, word for word.
+        sides.assign(triangles, {});
+        const auto test = [&](size_t k, const Ps2Vec& va, const auto& frame, uint8_t surface) {
+            const Ps2Vec& n = frame_n(frame);
+            SegmentFaceCrossing c;
+            const TriangleSide* twin =
+                k >= triangles && k - triangles < triangles ? &qz::at(sides, k - triangles) : nullptr;
+            if (twin != nullptr && twin->tested && twin->n == n) {
+                c = twin->crossing;
+            } else {
+                c = segment_plane_crossing(flags, delta, start, end, va, n);
+            }
+            if (k < triangles) qz::at(sides, k) = {true, n, c};
+            segment_face_edges(c, frame, best);
+            if (!c.hit) return;
+            best = c.t;
+            win = {true, surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
+        };
+        collision_walk_leaf_faces_indexed(
+            *leaf, verts, flags,
+            [&](size_t k, const Ps2Vec& va, const Ps2Vec& vb, const Ps2Vec& vc, uint8_t surface) {
+                if (stored) {
+                    test(k, va, StoredFaceFrame{qz::at(leaf->frames, k)}, surface);
+                } else {
+                    test(k, va, formed_face_frame(va, vb, vc), surface);
+                }
+            });
     }
 }
 

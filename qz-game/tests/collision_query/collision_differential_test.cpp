@@ -7,7 +7,9 @@
 #include <random>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/collision_query/level_cells.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
+#include "qz-game/src/collision_query/query_math32.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/collision_query/shape_query.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -273,6 +275,115 @@ TEST(CollisionDifferential, QueriesAgreeWithThePlainModel) {
     EXPECT_GT(hits[2], 200u);
     EXPECT_GT(moby_hits, 100u);
     EXPECT_GT(primitive_hits, 30u);
+}
+
+
+// Flat parallelograms: the two halves of each quad have the same normal, so
+// the quad pass takes its plane crossing from the triangle pass. Several
+// quads to a cell at different heights and slants (a crossing taken from
+// the wrong face would be another plane's), with triangles between them,
+// against the plain model; the hits must reach both halves.
+TEST(CollisionDifferential, FlatQuadHalvesAgreeWithThePlainModel) {
+    uint64_t halves[2] = {0, 0};
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        World w(seed + 5000);
+        test::LevelBuilder b;
+        const auto grid = [&](int lo, int hi, double step) { return w.pick(lo, hi) * step; };
+        std::vector<test::WorldPoint> corners;
+        for (int i = 0, n = w.pick(2, 6); i < n; ++i) {
+            const test::Cell cell{static_cast<int16_t>(w.pick(20, 22)), static_cast<int16_t>(w.pick(20, 22)), 2};
+            const double cx = 4.0 * cell[0] + 2, cy = 4.0 * cell[1] + 2, cz = 4.0 * cell[2] + 2;
+            const test::WorldPoint a{cx + grid(-48, 0, 1 / 16.0), cy + grid(-48, 0, 1 / 16.0),
+                                     cz + grid(-96, 96, 1 / 64.0)};
+            // Sides u (along x, rising in z) and v (along y, maybe slanted in x).
+            const double ux = grid(8, 48, 1 / 16.0), uz = grid(-16, 16, 1 / 64.0);
+            const double vx = w.pick(0, 2) == 0 ? grid(-8, 8, 1 / 16.0) : 0, vy = grid(8, 48, 1 / 16.0);
+            const test::WorldPoint pb{a[0] + ux, a[1], a[2] + uz};
+            const test::WorldPoint pc{a[0] + ux + vx, a[1] + vy, a[2] + uz};
+            const test::WorldPoint pd{a[0] + vx, a[1] + vy, a[2]};
+            b.quad(cell, a, pb, pc, pd, static_cast<uint8_t>(w.pick(0, 255)));
+            corners.push_back(a);
+            if (w.pick(0, 1) == 0) b.triangle(cell, pd, pc, a, static_cast<uint8_t>(w.pick(0, 255)));
+        }
+        const formats::LevelCollision level = b.build();
+        for (int q = 0; q < 150; ++q) {
+            const uint32_t flags = w.flags() & ~(query_flags::kSkipLevel | query_flags::kSkipMarked);
+            // Over one of the quads, mostly straight down.
+            const test::WorldPoint& o = corners[static_cast<size_t>(w.pick(0, static_cast<int>(corners.size()) - 1))];
+            const auto near = [&](double v) { return w.coordinate(static_cast<float>(v) - 0.5f, static_cast<float>(v) + 3.5f); };
+            const Ps2Vec a = test::vec(near(o[0]), near(o[1]), w.coordinate(12, 16));
+            const Ps2Vec e = w.pick(0, 2) != 0 ? Ps2Vec{a.x, a.y, f32(w.coordinate(4, 8)), {}}
+                                               : test::vec(near(o[0]), near(o[1]), w.coordinate(4, 8));
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            const CollisionResult r = collision_query_segment(level, nullptr, a, e, flags, 0, 0);
+            expect_same(r, model::segment(level, nullptr, f3(a), f3(e), flags, 0, 0), what);
+            ASSERT_FALSE(HasFailure()) << what;
+            if (r.kind != kHitLevel) continue;
+            // The quad half is (A, C, D): its B is the first half's C.
+            const bool second = std::abs(r.b.y.to_host() - r.a.y.to_host()) > 0.01f;
+            halves[second ? 1 : 0] += 1;
+        }
+    }
+    // (The second half loses its ties to an extra triangle on its plane.)
+    EXPECT_GT(halves[0], 300u);
+    EXPECT_GT(halves[1], 100u);
+}
+
+// Each level leaf holds, from its load, the frame of every face it walks
+// (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
+// forming them. Each stored frame against the one formed from the query's
+// decoded vertices with the query's own vector operations, in walk order;
+// then segments on random levels against the same levels with the frames
+// taken away (each frame formed as its face is tested): every word of the
+// results equal.
+TEST(CollisionDifferential, StoredFaceFramesAgreeWithFormedOnes) {
+    namespace q32 = query_math32;
+    const auto formed = [](const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c) {
+        const Ps2Vec ab = q32::sub3(b, a), ac = q32::sub3(c, a);
+        return formats::CollisionFaceFrame{ab, ac, q32::cross3(ac, ab), q32::sub3(ac, ab)};
+    };
+    uint64_t frames = 0, hits = 0, queries = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        World w(seed + 1000);
+        const formats::LevelCollision level = w.level();
+        formats::LevelCollision bare = level;
+        for (const formats::CollisionLeaf& leaf : level.leaves) {
+            const std::vector<DecodedVertex> v = collision_leaf_vertices(leaf.packed, {}, {});
+            const size_t tris = std::min<size_t>(leaf.faces.size(), leaf.header & 0xFFu);
+            const size_t quads = std::min<size_t>({leaf.faces.size(), leaf.quads.size(), size_t{leaf.header >> 24}});
+            ASSERT_EQ(leaf.frames.size(), tris + quads) << seed;
+            for (size_t k = 0; k < tris + quads; ++k) {
+                const formats::CollisionFace& f = leaf.faces[k < tris ? k : k - tris];
+                const uint8_t ia = f.a, ib = k < tris ? f.b : f.c, ic = k < tris ? f.c : leaf.quads[k - tris];
+                ASSERT_EQ(leaf.frames[k], formed(v[ia].p, v[ib].p, v[ic].p)) << "seed " << seed << " face " << k;
+            }
+            frames += leaf.frames.size();
+        }
+        for (formats::CollisionLeaf& leaf : bare.leaves) leaf.frames.clear();
+        for (int q = 0; q < 80; ++q) {
+            uint32_t flags = w.flags() & ~query_flags::kSkipLevel;
+            Ps2Vec a = w.point();
+            Ps2Vec b = w.point();
+            if (q % 4 == 1) b = {a.x, a.y, f32(w.coordinate(0.5f, 6)), {}};
+            if (q % 4 == 2) a = {b.x, b.y, f32(w.coordinate(12, 30)), {}};
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            const CollisionResult r = collision_query_segment(level, nullptr, a, b, flags, 0, 0);
+            EXPECT_EQ(r, collision_query_segment(bare, nullptr, a, b, flags, 0, 0)) << what;
+            const std::optional<Ps2Float> h = collision_query_segment_height(level, a, b, flags);
+            const std::optional<Ps2Float> hb = collision_query_segment_height(bare, a, b, flags);
+            ASSERT_EQ(h.has_value(), hb.has_value()) << what;
+            if (h) {
+                EXPECT_EQ(h->bits, hb->bits) << what;
+            }
+            hits += r.kind == kHitLevel;
+            ++queries;
+            ASSERT_FALSE(HasFailure()) << what;
+        }
+    }
+    // The levels hold many frames, and hundreds of the segments strike one.
+    EXPECT_GT(frames, 5000u);
+    EXPECT_GT(hits, 400u);
+    EXPECT_EQ(queries, 120u * 80u);
 }
 
 }  // namespace
