@@ -273,8 +273,10 @@ std::vector<uint64_t> weh_scene_run(WehSceneCounts& counts) {
         game::HeldItem held;
         held.held_item_class = kThrusterClass;
         held.held_item_position = {rf(10 + std::sin(s * 0.05f)), rf(20), rf(30 + 0.01f * s)};
-        held.held_item_rows = {game::Ps2Vec{rf(1), {}, {}, {}}, game::Ps2Vec{{}, rf(1), {}, {}},
-                               game::Ps2Vec{{}, {}, rf(1), {}}};
+        // The model turns about its y axis, so the flame's frame leans.
+        const float turn_c = std::cos(s * 0.02f), turn_s = std::sin(s * 0.02f);
+        held.held_item_rows = {game::Ps2Vec{rf(turn_c), {}, rf(turn_s), {}}, game::Ps2Vec{{}, rf(1), {}, {}},
+                               game::Ps2Vec{rf(-turn_s), {}, rf(turn_c), {}}};
         hero.held_item = held;
         hero.held_item_tag = t >= 120 && t < 130 ? 0 : 2;  // put away for ten ticks
 
@@ -343,9 +345,9 @@ TEST(WeaponEffectsHeadless, TheFlameTheScreenTintsAndTheCameraPathRepeatAndArePi
     game::Digest all;
     all.add(a);
     const uint64_t got[] = {a[0], a[1], a[60], a[125], a[155], a[201], a[299], all.finish()};
-    const uint64_t pinned[] = {0xb547c877065a1dd2ull, 0xb29edf653bae7054ull, 0xd31073a7d4f6f637ull,
-                               0x869f711f1a644470ull, 0x83c1ba52abe6ff5bull, 0x4801b1441dfd8908ull,
-                               0x13308c572faf4907ull, 0xb7607c9fa4b9ad07ull};
+    const uint64_t pinned[] = {0xb547c877065a1dd2ull, 0x8ecab2e6a702e77dull, 0xf1bf75d60a81759dull,
+                               0x869f711f1a644470ull, 0x83c1ba52abe6ff5bull, 0xddfb956315aafb4full,
+                               0x13308c572faf4907ull, 0x28e857688304696bull};
     for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
 }
 
