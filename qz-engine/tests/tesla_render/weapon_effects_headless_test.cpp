@@ -5,7 +5,7 @@
 // reticle, tesla and reactive draws are digested. Two runs give the same
 // digests, pinned. A second run of 300 ticks does the same for the held
 // thruster's flame, the screen tints and the world camera flown along a
-// developer path.
+// developer path with its mirror and missile-view passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +21,13 @@
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/src/reactive_render/reactive_render.hpp"
 #include "qz-engine/src/reticle_render/reticle_render.hpp"
 #include "qz-engine/src/screen_tint.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
 #include "qz-engine/src/thruster_render/flame_prims.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/effects/screen_tints.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
@@ -203,6 +205,7 @@ struct WehSwitchGuard {
 
 struct WehSceneCounts {
     uint64_t flame_ticks = 0, flame_quads = 0, tinted_ticks = 0, most_tints = 0, path_end_ticks = 0;
+    uint64_t mirror_ticks = 0, overlay_ticks = 0, overlay_mode15_ticks = 0;
 };
 
 std::vector<uint64_t> weh_scene_run(WehSceneCounts& counts) {
@@ -296,6 +299,13 @@ std::vector<uint64_t> weh_scene_run(WehSceneCounts& counts) {
                                      : t >= 165 && t < 170 ? std::optional<std::string>("800000FF")
                                                            : std::nullopt);
 
+        // The picture mirrored on ticks 90-140 and 200-210 (any non-zero
+        // byte); the missile view's overlay on 230-270, the level switching
+        // from 3 (mode 23) to 6 (mode 15) at 250.
+        play.camera_settings.mirror = t >= 90 && t <= 140 ? 1 : t >= 200 && t <= 210 ? 7 : 0;
+        play.zadazeru_view.overlay = t >= 230 && t <= 270 ? 1 : 0;
+        play.level = t >= 250 ? 6 : 3;
+
         game::Digest d;
         const FxPoint3 eye{4.0f + std::cos(s * 0.02f) * 15, std::sin(s * 0.02f) * 15, 32};
         const std::vector<FxPrimGroup> flame =
@@ -307,12 +317,24 @@ std::vector<uint64_t> weh_scene_run(WehSceneCounts& counts) {
         if (!flame.empty()) counts.flame_quads += flame[0].buffers.vertex_count() / 4;
 
         update_screen_tint(w);
+        update_mirror(w);
+        update_missile_view_overlay(w);
         w.apply_commands();
         camera_path_system(w);
         const ScreenTint* tint = w.get<ScreenTint>(camera);
         d.add(tint != nullptr);
         if (tint)
             for (const uint32_t word : tint->words) d.add(word);
+        const MirrorFlip* mirror = w.get<MirrorFlip>(camera);
+        d.add(mirror != nullptr, mirror ? mirror->on : 0u);
+        const MissileViewOverlay* overlay = w.get<MissileViewOverlay>(camera);
+        d.add(overlay != nullptr);
+        if (overlay)
+            d.add(overlay->rect[0], overlay->rect[1], overlay->rect[2], overlay->rect[3], overlay->mode,
+                  overlay->screen_height, overlay->band, overlay->dark_lines);
+        counts.mirror_ticks += mirror != nullptr;
+        counts.overlay_ticks += overlay != nullptr;
+        counts.overlay_mode15_ticks += overlay != nullptr && overlay->mode == 15;
         const platform::Transform& place = *w.get<platform::Transform>(camera);
         d.add(place.translation.x, place.translation.y, place.translation.z, place.rotation.x, place.rotation.y,
               place.rotation.z, place.rotation.w, place.scale.x, place.scale.y, place.scale.z);
@@ -342,12 +364,15 @@ TEST(WeaponEffectsHeadless, TheFlameTheScreenTintsAndTheCameraPathRepeatAndArePi
     EXPECT_EQ(counts.most_tints, 3u);
     // The camera reaches the path's end at frame 240 and stays there.
     EXPECT_EQ(counts.path_end_ticks, 60u);
+    EXPECT_EQ(counts.mirror_ticks, 51u + 11u);
+    EXPECT_EQ(counts.overlay_ticks, 41u);
+    EXPECT_EQ(counts.overlay_mode15_ticks, 21u);
     game::Digest all;
     all.add(a);
-    const uint64_t got[] = {a[0], a[1], a[60], a[125], a[155], a[201], a[299], all.finish()};
-    const uint64_t pinned[] = {0xb547c877065a1dd2ull, 0x8ecab2e6a702e77dull, 0xf1bf75d60a81759dull,
-                               0x869f711f1a644470ull, 0x83c1ba52abe6ff5bull, 0xddfb956315aafb4full,
-                               0x13308c572faf4907ull, 0x28e857688304696bull};
+    const uint64_t got[] = {a[0], a[1], a[60], a[125], a[155], a[201], a[299], all.finish(), a[260]};
+    const uint64_t pinned[] = {0xdbbdf197997bfc2cull, 0x9601db44fc83caa4ull, 0x9af467a1c7ac2aa5ull,
+                               0x8b3aa20de21b3cf0ull, 0x7fb88bc3cace06f0ull, 0xa9b050700721ff8cull,
+                               0x450abdfd00aa5c2cull, 0x6411227896217777ull, 0x8bd71799076776d9ull};
     for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
 }
 
