@@ -3,18 +3,36 @@
 // whistle's rings through their own tick, the morph beam) move every tick
 // and some ticks leave a state unwritten; every tick's prims of the
 // reticle, tesla and reactive draws are digested. Two runs give the same
-// digests, pinned.
+// digests, pinned. A second run of 300 ticks does the same for the held
+// thruster's flame, the screen tints and the world camera flown along a
+// developer path with its mirror and missile-view passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "core/src/switches.hpp"
+#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/src/reactive_render/reactive_render.hpp"
 #include "qz-engine/src/reticle_render/reticle_render.hpp"
+#include "qz-engine/src/screen_tint.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
+#include "qz-engine/src/thruster_render/flame_prims.hpp"
+#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/effects/screen_tints.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
 
 namespace qz::engine {
 namespace {
@@ -170,6 +188,191 @@ TEST(WeaponEffectsHeadless, ThreeHundredScriptedTicksRepeatAndArePinned) {
                                0x852503186de2dd47ull, 0x7491eaa48eb79ee9ull, 0xf628aee62df1d172ull,
                                0x433cc18b3f6bdbbfull, 0x4fa2465e25025682ull, 0x5d3560eeaa167cfdull,
                                0x4019602ff0fd114bull};
+    for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
+}
+
+// ---- The thruster's flame, the screen tints and the camera path --------------
+
+// Record 1 of the moby table serves both the flame (its words at +4, +8,
+// +32, +44, +64..) and the tint unit (its timer at +172).
+void weh_word(game::MobyRecord& m, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) m.pvars[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct WehSwitchGuard {
+    ~WehSwitchGuard() { set_switch("QZ_SCREEN_TINT", std::nullopt); }
+};
+
+struct WehSceneCounts {
+    uint64_t flame_ticks = 0, flame_quads = 0, tinted_ticks = 0, most_tints = 0, path_end_ticks = 0;
+    uint64_t mirror_ticks = 0, overlay_ticks = 0, overlay_mode15_ticks = 0;
+};
+
+std::vector<uint64_t> weh_scene_run(WehSceneCounts& counts) {
+    using game::test::rf;
+    WehSwitchGuard guard;
+    FlameTableCell cell;
+    {
+        FlameTables t;
+        for (size_t i = 0; i < kFlameTablePoints; ++i) {
+            const float f = static_cast<float>(i);
+            t.positions.push_back({rf(f / 50.0f), rf(-f / 40.0f), rf(std::sin(f * 0.1f) * 0.25f)});
+            t.colours.push_back(0x80000000u | static_cast<uint32_t>(i * 0x010203u & 0xFFFFFFu));
+            t.uvs.push_back({rf(f / 196.0f), rf(0.5f - f / 392.0f)});
+        }
+        for (size_t r = 0; r < 4; ++r) {
+            const float f = static_cast<float>(r);
+            t.transform_a[r] = {rf(f * 0.5f), rf(1.0f), rf(2.0f - f)};
+            t.transform_b[r] = {rf(-f), rf(0.25f), rf(1.0f)};
+            t.word_pairs[r] = {std::bit_cast<uint32_t>(0.5f * f), std::bit_cast<uint32_t>(1.0f - 0.25f * f)};
+        }
+        for (const auto& uv : t.uvs) cell.scroll_uvs.push_back({uv[0].to_host(), uv[1].to_host()});
+        cell.tables = t;
+    }
+    game::ItemModel model;
+    {
+        game::ItemClassRecord thruster;
+        thruster.class_id = kThrusterClass;
+        thruster.pose = game::test::wrench_pose();
+        thruster.attach_points = {{0}, {0, 1}, {0}, {0, 1}};
+        thruster.scale = rf(1.0f);
+        model.classes = std::make_shared<std::vector<game::ItemClassRecord>>(1, thruster);
+    }
+    const uint16_t unit = game::unit_record_at(12, 0x304D98).value();
+
+    platform::World w;
+    w.insert_resource(CameraPath{{0, 0, 5, 1, 0, 5}, {10, -4, 8, 11, 2, 5}, 240});
+    w.insert_resource(FrameNumber{0});
+    const platform::Entity camera = w.spawn();
+    w.insert(camera, WorldCamera{});
+    w.insert(camera, platform::Transform{});
+    w.insert_resource(gameplay::Play{});
+    w.resource_mut<gameplay::Play>()->game.tick.mobys.records.resize(3);
+
+    std::vector<uint64_t> out;
+    for (uint64_t t = 0; t < 300; ++t) {
+        const float s = static_cast<float>(t);
+        w.resource_mut<FrameNumber>()->value = t;
+        gameplay::Play& play = *w.resource_mut<gameplay::Play>();
+        play.game.tick.frame = t;
+        game::MobyRecord& m = play.game.tick.mobys.records[1];
+        m.pvars.assign(176, 0);
+        // The flame: out every sixth tick from 5, its attach-point pair
+        // swapped every 40 ticks, its sizes growing.
+        weh_word(m, 8, t % 6 == 5 ? 0 : 1);
+        weh_word(m, 4, static_cast<uint32_t>((t / 40) % 2));
+        weh_word(m, 32, std::bit_cast<uint32_t>(2.0f + 0.01f * s));
+        weh_word(m, 44, std::bit_cast<uint32_t>(0.5f));
+        for (size_t k = 0; k < 4; ++k)
+            weh_word(m, 64 + 4 * k, std::bit_cast<uint32_t>(0.1f * static_cast<float>(k + 1) + 0.001f * s));
+        // The tint unit's timer, its flash queued every fifth tick.
+        const uint16_t timer = static_cast<uint16_t>(t % 90);
+        m.pvars[172] = static_cast<uint8_t>(timer & 0xFF);
+        m.pvars[173] = static_cast<uint8_t>(timer >> 8);
+        play.game.game.deferred.calls.clear();
+        if (t % 5 == 0) play.game.game.deferred.calls.push_back({9, 0, unit, 0, 1});
+
+        game::HeroRecord& hero = play.game.tick.hero;
+        game::HeldItem held;
+        held.held_item_class = kThrusterClass;
+        held.held_item_position = {rf(10 + std::sin(s * 0.05f)), rf(20), rf(30 + 0.01f * s)};
+        // The model turns about its y axis, so the flame's frame leans.
+        const float turn_c = std::cos(s * 0.02f), turn_s = std::sin(s * 0.02f);
+        held.held_item_rows = {game::Ps2Vec{rf(turn_c), {}, rf(turn_s), {}}, game::Ps2Vec{{}, rf(1), {}, {}},
+                               game::Ps2Vec{rf(-turn_s), {}, rf(turn_c), {}}};
+        hero.held_item = held;
+        hero.held_item_tag = t >= 120 && t < 130 ? 0 : 2;  // put away for ten ticks
+
+        // The red pulse on ticks 60-179, the console's fade on 200-259 (its
+        // alpha 0 on the first), the switch's tint on 150-169 (unreadable on
+        // the last five).
+        auto& globals = play.game.game.console_globals;
+        if (t >= 60 && t < 180)
+            globals[game::kPulseGlobal] = std::bit_cast<uint32_t>(0.5f + 0.001f * s);
+        else
+            globals.erase(game::kPulseGlobal);
+        globals[game::kFadeEnableGlobal] = t >= 200 && t < 260 ? 1 : 0;
+        globals[game::kFadeColourGlobal] =
+            t >= 200 ? static_cast<uint32_t>((t - 200) * 2 % 256) << 24 | 0x102030u : 0x40102030u;
+        globals[game::kFadeBlendLowGlobal] = t % 2 == 0 ? 0 : 0x0Au;
+        set_switch("QZ_SCREEN_TINT", t >= 150 && t < 165   ? std::optional<std::string>("800000FF:44")
+                                     : t >= 165 && t < 170 ? std::optional<std::string>("800000FF")
+                                                           : std::nullopt);
+
+        // The picture mirrored on ticks 90-140 and 200-210 (any non-zero
+        // byte); the missile view's overlay on 230-270, the level switching
+        // from 3 (mode 23) to 6 (mode 15) at 250.
+        play.camera_settings.mirror = t >= 90 && t <= 140 ? 1 : t >= 200 && t <= 210 ? 7 : 0;
+        play.zadazeru_view.overlay = t >= 230 && t <= 270 ? 1 : 0;
+        play.level = t >= 250 ? 6 : 3;
+
+        game::Digest d;
+        const FxPoint3 eye{4.0f + std::cos(s * 0.02f) * 15, std::sin(s * 0.02f) * 15, 32};
+        const std::vector<FxPrimGroup> flame =
+            thruster_flame_prims(cell, {play.game.tick.mobys, hero, &model, 3}, 1, eye);
+        weh_digest(d, flame);
+        d.add(static_cast<uint64_t>(cell.scroll_uvs.size()));
+        for (const auto& uv : cell.scroll_uvs) d.add(uv[0], uv[1]);
+        counts.flame_ticks += !flame.empty();
+        if (!flame.empty()) counts.flame_quads += flame[0].buffers.vertex_count() / 4;
+
+        update_screen_tint(w);
+        update_mirror(w);
+        update_missile_view_overlay(w);
+        w.apply_commands();
+        camera_path_system(w);
+        const ScreenTint* tint = w.get<ScreenTint>(camera);
+        d.add(tint != nullptr);
+        if (tint)
+            for (const uint32_t word : tint->words) d.add(word);
+        const MirrorFlip* mirror = w.get<MirrorFlip>(camera);
+        d.add(mirror != nullptr, mirror ? mirror->on : 0u);
+        const MissileViewOverlay* overlay = w.get<MissileViewOverlay>(camera);
+        d.add(overlay != nullptr);
+        if (overlay)
+            d.add(overlay->rect[0], overlay->rect[1], overlay->rect[2], overlay->rect[3], overlay->mode,
+                  overlay->screen_height, overlay->band, overlay->dark_lines);
+        counts.mirror_ticks += mirror != nullptr;
+        counts.overlay_ticks += overlay != nullptr;
+        counts.overlay_mode15_ticks += overlay != nullptr && overlay->mode == 15;
+        const platform::Transform& place = *w.get<platform::Transform>(camera);
+        d.add(place.translation.x, place.translation.y, place.translation.z, place.rotation.x, place.rotation.y,
+              place.rotation.z, place.rotation.w, place.scale.x, place.scale.y, place.scale.z);
+        const uint32_t tints = tint ? tint->words[20] : 0;
+        counts.tinted_ticks += tints != 0;
+        counts.most_tints = std::max<uint64_t>(counts.most_tints, tints);
+        counts.path_end_ticks += place.translation.x == 10.0f;
+        out.push_back(d.finish());
+    }
+    return out;
+}
+
+TEST(WeaponEffectsHeadless, TheFlameTheScreenTintsAndTheCameraPathRepeatAndArePinned) {
+    WehSceneCounts counts, again;
+    const std::vector<uint64_t> a = weh_scene_run(counts);
+    const std::vector<uint64_t> b = weh_scene_run(again);
+    ASSERT_EQ(a, b) << "two runs part";
+    // The flame on every tick but the sixth ones from 5 (50) and the nine
+    // others of ticks 120-129 with the model put away, two quads each.
+    EXPECT_EQ(counts.flame_ticks, 300u - 50u - 9u);
+    EXPECT_EQ(counts.flame_quads, 2 * counts.flame_ticks);
+    // Tinted: the pulse's 120 ticks, the fade's 59 (not its first, alpha 0)
+    // and the flashes outside both (a timer of 80 or more gives none: ticks
+    // 80, 85, 170, 175, 260, 265): 12 before tick 60, 5 from 180 to 200 and
+    // 6 from 270. At most three: a flash, the pulse and the switch's tint.
+    EXPECT_EQ(counts.tinted_ticks, 120u + 59u + 12u + 5u + 6u);
+    EXPECT_EQ(counts.most_tints, 3u);
+    // The camera reaches the path's end at frame 240 and stays there.
+    EXPECT_EQ(counts.path_end_ticks, 60u);
+    EXPECT_EQ(counts.mirror_ticks, 51u + 11u);
+    EXPECT_EQ(counts.overlay_ticks, 41u);
+    EXPECT_EQ(counts.overlay_mode15_ticks, 21u);
+    game::Digest all;
+    all.add(a);
+    const uint64_t got[] = {a[0], a[1], a[60], a[125], a[155], a[201], a[299], all.finish(), a[260]};
+    const uint64_t pinned[] = {0xdbbdf197997bfc2cull, 0x9601db44fc83caa4ull, 0x9af467a1c7ac2aa5ull,
+                               0x8b3aa20de21b3cf0ull, 0x7fb88bc3cace06f0ull, 0xa9b050700721ff8cull,
+                               0x450abdfd00aa5c2cull, 0x6411227896217777ull, 0x8bd71799076776d9ull};
     for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
 }
 
