@@ -29,7 +29,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define QZ_PS2_LANES 1
 #endif
 
