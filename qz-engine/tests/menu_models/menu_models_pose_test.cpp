@@ -409,6 +409,17 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
             EXPECT_NE(slots[0]->joints, formats::evaluate_pose_default(*hero.pose, hero.anim, nullptr));
         }
     }
+    // A hero without a skeleton has no points: his held parts stay hidden.
+    {
+        PreviewRt bare = pose_test_rt({{0, 0}, {1, 601}});
+        bare.models[0].pose.reset();
+        bare.attachments.push_back({5, {0}});
+        ItemJointPoseStandIn stand_in;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.frame = 1;
+        EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, stand_in)), (std::vector<bool>{true, false}));
+    }
     // Without the hero page the next one starts afresh.
     PreviewRt rt = pose_test_rt({{0, 0}});
     rt.hero_first_frame = false;
