@@ -731,3 +731,35 @@ TEST(MenuModelsPose, Class607PlaysItsSequenceSixEightTimesThenGoesOn) {
 
 }  // namespace
 }  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A set-up with fewer canvases than views sets only those it has; an index
+// past the canvas list is passed over.
+TEST(MenuModelsPose, OnlyTheSetUpsOwnCanvasesAreSet) {
+    platform::World w;
+    PreviewRt rt = pose_test_rt({{9, 74}});
+    rt.canvases = {0, 9};
+    screen_canvas::Canvases canvases;
+    for (int k = 0; k < 5; ++k) canvases.list.emplace_back();
+    w.insert_resource(std::move(rt));
+    w.insert_resource(std::move(canvases));
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.ammo.kind = 0;
+    g.ammo.class_id = 74;
+    g.frame = 1;
+    w.insert_resource(g);
+    gameplay::MenuMode mode;
+    mode.mode = 3;
+    w.insert_resource(mode);
+    ItemJointPoseStandIn joints;
+    menu_models_pose_system(w, joints);
+    const auto& list = w.resource<screen_canvas::Canvases>()->list;
+    EXPECT_EQ(list[0].view.state, 0);
+    for (size_t k = 1; k < 5; ++k) EXPECT_EQ(list[k].view.state, -1) << k;
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
