@@ -763,3 +763,34 @@ TEST(MenuModelsPose, OnlyTheSetUpsOwnCanvasesAreSet) {
 
 }  // namespace
 }  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A track's extra model is looked for among all the parts, the first one
+// included: here the role-13 part stands before the hero.
+TEST(MenuModelsPose, ATracksExtraModelIsFoundWhereverItStands) {
+    PreviewRt rt = pose_test_rt({{13, 186}, {0, 0}});
+    game::MenuModelAnimTables tables;
+    tables.records.resize(36);
+    tables.records[1].w = {0, 0, 1, 30, 1, 2, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+    tables.records[2].w = {0, 0, 2, 0, 1, 0, 186, 1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+    rt.slot = game::preview_slot_new(tables);
+    const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {0, 1, 51, 0}};
+    PreviewGameView game;
+    game.items = &items;
+    ItemJointPoseStandIn stand_in;
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.hero_items = {2, 0, 0, 0};  // item 2 selects record 2
+    bool shown = false;
+    for (uint64_t frame = 1; frame <= 200 && !shown; ++frame) {
+        g.frame = frame;
+        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        shown = rt.extras[0].used && rt.extras[0].part == 0 && slots[0].has_value();
+    }
+    EXPECT_TRUE(shown) << rt.slot.current << " " << rt.extras[0].used << " " << rt.extras[0].part;
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
