@@ -17,6 +17,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine::menu_models {
 namespace {
@@ -408,6 +409,17 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
             EXPECT_NE(slots[0]->joints, formats::evaluate_pose_default(*hero.pose, hero.anim, nullptr));
         }
     }
+    // A hero without a skeleton has no points: his held parts stay hidden.
+    {
+        PreviewRt bare = pose_test_rt({{0, 0}, {1, 601}});
+        bare.models[0].pose.reset();
+        bare.attachments.push_back({5, {0}});
+        ItemJointPoseStandIn stand_in;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.frame = 1;
+        EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, stand_in)), (std::vector<bool>{true, false}));
+    }
     // Without the hero page the next one starts afresh.
     PreviewRt rt = pose_test_rt({{0, 0}});
     rt.hero_first_frame = false;
@@ -585,6 +597,199 @@ TEST(MenuModelsPose, EachMenuTickCountsARequestFrame) {
     gadgets_preview_system(w);
     EXPECT_EQ(w.resource<GadgetsPreview>()->frame, 43u);
     EXPECT_EQ(w.resource<GadgetsPreview>()->item_kind, kPreviewAbsent);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+namespace enc = formats::test;
+
+// A skeleton of `joints` joints, each turned its own way in every frame (so
+// two joint numbers never pose alike), its rest positions `rest` x (j + 1)
+// apart and `sequences` sequences of a few frames.
+std::shared_ptr<formats::MobyBindPose> pose_test_skeleton(uint32_t joints, float rest, size_t sequences) {
+    auto pose = std::make_shared<formats::MobyBindPose>();
+    pose->joint_count = joints;
+    for (uint32_t j = 0; j < joints; ++j) {
+        pose->bind.push_back(formats::identity_matrix());
+        const formats::Ps2Float r = formats::Ps2Float::from_host(rest * float(j + 1));
+        pose->joint_records.push_back({r, r, r});
+        pose->joint_words.push_back(j == 0 ? 0 : enc::parent_word(j - 1));
+    }
+    for (size_t s = 0; s < sequences; ++s) {
+        enc::SequenceSpec spec;
+        for (size_t k = 0; k < 3; ++k) {
+            enc::FrameSpec f;
+            f.step = 0.5f;
+            f.word4 = uint16_t(16 * k);
+            for (uint32_t j = 0; j < joints; ++j)
+                f.quats.push_back({int16_t(150 * (j + 1) + 40 * k), int16_t(-90 * j), int16_t(20 * s), 30000});
+            spec.frames.push_back(f);
+        }
+        const std::vector<uint8_t> bytes = enc::encode_sequence(spec, 0);
+        auto read = formats::read_moby_sequence_at(bytes, 0);
+        EXPECT_TRUE(read) << (read ? "" : read.error().message());
+        pose->sequences.push_back(read ? *read : formats::MobySequence{});
+    }
+    return pose;
+}
+
+// The items held in the hero's hands and on his back take their pose from
+// his own joints, renumbered 1, 2, ... in the item's frame after an unturned
+// root: class 433 in role 4 the first fifteen of its list and six unturned
+// joints after them, any other role-4 item joints 8 and 10, role 5 joints
+// 100 to 103, role 6 joints 94 to 97.
+TEST(MenuModelsPose, HeldItemsArePosedFromTheHerosOwnJoints) {
+    struct Case {
+        uint8_t role;
+        int32_t class_id;
+        std::vector<uint8_t> joints;
+        uint32_t pad;
+        std::vector<uint8_t> near;  // a list one joint off, which must pose otherwise
+        uint32_t near_pad;
+    };
+    const std::vector<uint8_t> list433{8, 9, 10, 16, 17, 25, 26, 29, 30, 33, 34, 35, 36, 41, 44};
+    const Case cases[] = {
+        {4, 433, list433, 6, list433, 7},
+        {4, 433, list433, 6, list433, 5},
+        {4, 71, {8, 10}, 0, {8, 11}, 0},
+        {5, 72, {100, 101, 102, 103}, 0, {100, 101, 102, 104}, 0},
+        {6, 72, {94, 95, 96, 97}, 0, {95, 96, 97, 98}, 0},
+    };
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{0, 0}, {c.role, c.class_id}});
+        rt.models[0].pose = pose_test_skeleton(106, 3.0f, 1);
+        rt.models[1].pose = pose_test_skeleton(23, 5.0f, 1);
+        for (const uint8_t id : {2, 3, 4}) rt.attachments.push_back({id, {0}});
+        const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 0, uint32_t(c.class_id), 0}};
+        PreviewGameView game;
+        game.items = &items;
+        ItemJointPoseStandIn stand_in;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = {0, c.role == 4 ? 0 : 1, c.role == 4 ? 1 : 0, -1};
+        g.frame = 1;
+        preview_pose_frame(rt, g, game, stand_in);
+        g.frame = 3;
+        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        ASSERT_TRUE(slots[1]) << int(c.role);
+        const PreviewPart& hero = rt.models[0];
+        const PreviewPart& item = rt.models[1];
+        const auto posed = [&](const std::vector<uint8_t>& joints, uint32_t pad) {
+            const auto frame = game::build_moby_pose(*hero.pose, hero.anim, hero.blend ? &*hero.blend : nullptr, {}, {},
+                                                     item.pose.get(), joints, pad);
+            EXPECT_TRUE(frame);
+            formats::MobyAnimState held;
+            held.current_sequence = formats::kSnapshotSequence;
+            held.target_sequence = formats::kSnapshotSequence;
+            return frame ? formats::evaluate_pose_default(*item.pose, held, &*frame) : std::vector<formats::Ps2Mat4>{};
+        };
+        EXPECT_EQ(slots[1]->joints, posed(c.joints, c.pad)) << int(c.role) << " " << c.class_id;
+        EXPECT_NE(slots[1]->joints, posed(c.near, c.near_pad)) << int(c.role) << " " << c.class_id;
+    }
+}
+
+// Class 607 in role 2 plays its sequence 6 through eight times, then goes
+// on to sequence 1 and stays there.
+TEST(MenuModelsPose, Class607PlaysItsSequenceSixEightTimesThenGoesOn) {
+    PreviewRt rt = pose_test_rt({{0, 0}, {2, 607}});
+    rt.models[1].pose = pose_test_skeleton(2, 1.0f, 7);
+    rt.attachments.push_back({5, {0}});
+    const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 0, 607, 0}};
+    PreviewGameView game;
+    game.items = &items;
+    ItemJointPoseStandIn stand_in;
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.hero_items = {0, 0, 0, 1};
+    std::vector<uint8_t> loops;  // the count each time it changed
+    uint64_t frames_on_1 = 0;
+    for (uint64_t frame = 1; frame <= 200; ++frame) {
+        g.frame = frame;
+        const uint8_t before = rt.models[1].loops;
+        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        ASSERT_TRUE(slots[1]);
+        const PreviewPart& p = rt.models[1];
+        if (frame == 1) {
+            EXPECT_EQ(p.anim.target_sequence, 6);
+            EXPECT_EQ(p.loops, 8);
+        }
+        if (frame > 1 && p.loops != before) loops.push_back(p.loops);
+        if (p.loops > 0) {
+            EXPECT_EQ(p.anim.target_sequence, 6) << frame;
+        }
+        if (p.anim.target_sequence == 1) ++frames_on_1;
+    }
+    EXPECT_EQ(loops, (std::vector<uint8_t>{7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_GT(frames_on_1, 0u);
+    EXPECT_EQ(rt.models[1].anim.target_sequence, 1);
+    EXPECT_EQ(rt.models[1].loops, 0);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A set-up with fewer canvases than views sets only those it has; an index
+// past the canvas list is passed over.
+TEST(MenuModelsPose, OnlyTheSetUpsOwnCanvasesAreSet) {
+    platform::World w;
+    PreviewRt rt = pose_test_rt({{9, 74}});
+    rt.canvases = {0, 9};
+    screen_canvas::Canvases canvases;
+    for (int k = 0; k < 5; ++k) canvases.list.emplace_back();
+    w.insert_resource(std::move(rt));
+    w.insert_resource(std::move(canvases));
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.ammo.kind = 0;
+    g.ammo.class_id = 74;
+    g.frame = 1;
+    w.insert_resource(g);
+    gameplay::MenuMode mode;
+    mode.mode = 3;
+    w.insert_resource(mode);
+    ItemJointPoseStandIn joints;
+    menu_models_pose_system(w, joints);
+    const auto& list = w.resource<screen_canvas::Canvases>()->list;
+    EXPECT_EQ(list[0].view.state, 0);
+    for (size_t k = 1; k < 5; ++k) EXPECT_EQ(list[k].view.state, -1) << k;
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A track's extra model is looked for among all the parts, the first one
+// included: here the role-13 part stands before the hero.
+TEST(MenuModelsPose, ATracksExtraModelIsFoundWhereverItStands) {
+    PreviewRt rt = pose_test_rt({{13, 186}, {0, 0}});
+    game::MenuModelAnimTables tables;
+    tables.records.resize(36);
+    tables.records[1].w = {0, 0, 1, 30, 1, 2, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+    tables.records[2].w = {0, 0, 2, 0, 1, 0, 186, 1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+    rt.slot = game::preview_slot_new(tables);
+    const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {0, 1, 51, 0}};
+    PreviewGameView game;
+    game.items = &items;
+    ItemJointPoseStandIn stand_in;
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.hero_items = {2, 0, 0, 0};  // item 2 selects record 2
+    bool shown = false;
+    for (uint64_t frame = 1; frame <= 200 && !shown; ++frame) {
+        g.frame = frame;
+        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        shown = rt.extras[0].used && rt.extras[0].part == 0 && slots[0].has_value();
+    }
+    EXPECT_TRUE(shown) << rt.slot.current << " " << rt.extras[0].used << " " << rt.extras[0].part;
 }
 
 }  // namespace
