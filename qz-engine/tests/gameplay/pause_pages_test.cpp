@@ -306,5 +306,26 @@ TEST(PausePages, TheMenuViewTakesTheItemBytesFromTheProgressMirrors) {
     EXPECT_EQ(menu_game_view(Play{}, nullptr), game::MenuGameView{}) << "empty mirrors give zeros";
 }
 
+// The menu frame reads the pad as the game does: with the level's mirror
+// option on, the left stick pushed right is negated and gives the menus
+// Left; with it off the menus see it as the player pushed it.
+TEST(PausePages, TheMenuFrameReadsThePadWithTheLevelsMirrorOption) {
+    for (const uint8_t mirror : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int{mirror});
+        platform::World w;
+        w.insert_resource(StartState{});
+        w.insert_resource(game::pad_frame_with_left_stick(game::PadFrame{}, 1.0f, 0.0f));
+        Play play;
+        play.game.tick.options.mirror = mirror;
+        play.pause = pause_pages_run();
+        w.insert_resource(std::move(play));
+        pause_menu_frame(w, nullptr, nullptr, false);
+        const game::PadState& pad = w.resource<Play>()->game.tick.pad;
+        EXPECT_EQ(pad.buttons & (game::pad::kLeft | game::pad::kRight), mirror ? game::pad::kLeft : game::pad::kRight);
+        EXPECT_EQ(pad.game_sticks[2].to_host() < 0.0f, mirror == 1) << pad.game_sticks[2].to_host();
+        EXPECT_GT(pad.sticks[2].to_host(), 0.5f) << "as the player moved it";
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

@@ -454,6 +454,49 @@ TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
     EXPECT_EQ(w.resource<Hud2dHook>()->main.at(0).index, 1u);
 }
 
+// The HUD pictures are looked up only with both the slots and the image
+// store: with either one missing the frame still draws, nothing is placed
+// and no picture is read.
+TEST(MenuSnapshot, WithoutTheImageStoreOrTheSlotsNoPictureIsLookedUp) {
+    for (const bool with_slots : {true, false}) {
+        SCOPED_TRACE(with_slots);
+        platform::World w;
+        if (with_slots) {
+            HudImages images;
+            images.stamp = 5;
+            w.insert_resource(std::move(images));
+        } else {
+            w.insert_resource(platform::Images{});
+        }
+        w.insert_resource(SnapshotRequest{});
+        w.insert_resource(Hud2dHook{});
+        LevelData level;
+        level.hud = HudLevelData{};
+        w.insert_resource(std::move(level));
+        gameplay::Play play;
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        play.pause->menu = game::PauseMenu{};
+        game::MapPageState& page = play.pause->menu->map_page;
+        page.generation = 7;
+        page.picture = std::make_shared<const formats::RgbaPicture>(
+            formats::RgbaPicture{std::vector<uint8_t>(4 * 2 * 4, 0xAB), 4, 2});
+        const uint64_t key = game::map_picture_key(page);
+        w.insert_resource(std::move(play));
+        MenuRt menus;
+        menus.mode = 3;
+        menus.draw_list = {game::menu_item::Quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1}};
+        w.insert_resource(std::move(menus));
+        menu_snapshot_system(w);
+        if (with_slots) {
+            EXPECT_EQ(w.resource<HudImages>()->stamp, 6u);
+            EXPECT_FALSE(w.resource<HudImages>()->slots[0].occupied);
+            EXPECT_EQ(w.resource<HudImages>()->uploads, 0u);
+        }
+        const Hud2dHook& hook = *w.resource<Hud2dHook>();
+        for (const auto& prim : hook.main) EXPECT_NE(prim.kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
+    }
+}
+
 // Each tick the frame driver keeps the open freeze screen's tag and kind
 // for mode 4, as the tick began.
 TEST(MenusFrame, TheFreezeScreenOfTheRunGivesTheMode4Values) {
