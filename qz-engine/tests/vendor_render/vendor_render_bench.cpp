@@ -4,9 +4,11 @@
 // tick is new each time, so the cone mesh is rebuilt every frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/vendor_world.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -20,29 +22,8 @@ public:
 
 void BM_ScreenCanvasSystemBusyVendor(benchmark::State& state) {
     platform::World w;
-    w.insert_resource(platform::Images{});
-    w.insert_resource(screen_canvas::Canvases{});
-    LevelData level;
-    level.hud.emplace();
-    level.particles.banks.emplace();
-    level.particles.banks->fx_textures.resize(28);
-    for (const size_t t : {24u, 27u})
-        level.particles.banks->fx_textures[t] = formats::RgbaPicture{std::vector<uint8_t>(64, 0x80), 4, 4};
-    w.insert_resource(std::move(level));
-    w.insert_resource(Hud2dHook{});
-    w.insert_resource(VendorSetupRun{});
-    w.insert_resource(VendorFeed{nullptr, std::make_shared<VendorBenchCones>()});
-    gameplay::Play play;
-    for (int k = 0; k < 8; ++k) {
-        game::MobyRecord m;
-        m.class_id = kConeMobyClass;
-        m.state = 1;
-        m.position.x = formats::Ps2Float::from_host(float(k));
-        play.game.tick.mobys.records.push_back(m);
-    }
-    w.insert_resource(std::move(play));
-    vendor_canvas_setup(w);
-    w.commands().apply();
+    const std::array<uint8_t, 8> states{1, 1, 1, 1, 1, 1, 1, 1};
+    test_support::add_vendor_world(w, std::make_shared<VendorBenchCones>(), states);
 
     VendorRt rt;
     for (uint64_t k = 0; k < 7; ++k) {

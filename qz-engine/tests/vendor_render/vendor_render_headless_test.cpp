@@ -6,11 +6,13 @@
 // digests of frame 0, every 60th and the last are pinned.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine {
@@ -40,29 +42,9 @@ public:
 struct VendorRun {
     platform::World w;
     VendorRun() {
-        w.insert_resource(platform::Images{});
-        w.insert_resource(platform::Meshes{});
-        w.insert_resource(screen_canvas::Canvases{});
-        LevelData level;
-        level.hud.emplace();
-        level.particles.banks.emplace();
-        level.particles.banks->fx_textures.resize(28);
-        for (const size_t t : {24u, 27u})
-            level.particles.banks->fx_textures[t] = formats::RgbaPicture{std::vector<uint8_t>(64, 0x80), 4, 4};
-        w.insert_resource(std::move(level));
-        w.insert_resource(Hud2dHook{});
-        w.insert_resource(VendorSetupRun{});
-        w.insert_resource(VendorFeed{nullptr, std::make_shared<VendorRunCones>()});
-        gameplay::Play play;
-        for (int k = 0; k < 3; ++k) {
-            game::MobyRecord m;
-            m.class_id = kConeMobyClass;
-            m.state = uint8_t(k == 2 ? 3 : 1);
-            play.game.tick.mobys.records.push_back(m);
-        }
-        w.insert_resource(std::move(play));
-        vendor_canvas_setup(w);
-        w.commands().apply();
+        // Two walking cones and one that is not drawn (state 3).
+        const std::array<uint8_t, 3> states{1, 1, 3};
+        test_support::add_vendor_world(w, std::make_shared<VendorRunCones>(), states);
     }
 
     static VendorRt scripted(uint64_t f) {
