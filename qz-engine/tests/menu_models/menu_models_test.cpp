@@ -14,6 +14,7 @@
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-game/tests/support/menu_overlay.hpp"
 
 namespace qz::engine::menu_models {
 namespace {
@@ -313,16 +314,7 @@ TEST(MenuModelsSetup, APartStartsItsSequenceOrStandsStill) {
     }
 }
 
-// Words at a translated address of a one-section overlay.
-formats::OverlayImage mm_words_overlay(uint32_t reference, uint32_t address, const std::vector<uint32_t>& words) {
-    formats::OverlaySection s;
-    s.address = address;
-    s.data.resize(4 * words.size());
-    for (size_t k = 0; k < words.size(); ++k) std::memcpy(s.data.data() + 4 * k, &words[k], 4);
-    formats::OverlayImage image = formats::overlay_image_new(formats::LevelOverlay{{s}});
-    if (reference != address) image.address_map[reference] = address;
-    return image;
-}
+using game::test::words_overlay;
 
 // The lights and the menu light's words: with the level's lights the eight
 // words at 0x160290 and 0x160280 (moved with the program; a word past the
@@ -331,7 +323,7 @@ formats::OverlayImage mm_words_overlay(uint32_t reference, uint32_t address, con
 TEST(MenuModelsSetup, TheLevelsLightsAndTheMenuLightWords) {
     // 0x160280 .. 0x16029c moved to 0x170280; the section ends after 7 words.
     const formats::OverlayImage overlay =
-        mm_words_overlay(kPreviewLightWordsB, 0x170280, {11, 12, 13, 14, 21, 22, 23, 24 /* past: */});
+        words_overlay(kPreviewLightWordsB, 0x170280, {11, 12, 13, 14, 21, 22, 23, 24 /* past: */});
     formats::OverlayImage shorter = overlay;
     shorter.overlay.sections[0].data.resize(28);
     formats::OverlayImage* none = nullptr;

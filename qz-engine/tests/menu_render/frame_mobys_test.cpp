@@ -8,6 +8,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/tests/support/moby_packets.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-game/tests/support/menu_overlay.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -40,17 +41,7 @@ formats::LevelMobyClass frame_class_of(const std::vector<uint8_t>& bytes) {
     return c;
 }
 
-// Words at `address` as one section of an overlay; `moved` maps the
-// reference address to where the section lies.
-formats::OverlayImage words_overlay(uint32_t reference, uint32_t address, const std::vector<uint32_t>& words) {
-    formats::OverlaySection s;
-    s.address = address;
-    s.data.resize(4 * words.size());
-    for (size_t k = 0; k < words.size(); ++k) std::memcpy(s.data.data() + 4 * k, &words[k], 4);
-    formats::OverlayImage image = formats::overlay_image_new(formats::LevelOverlay{{s}});
-    if (reference != address) image.address_map[reference] = address;
-    return image;
-}
+using game::test::words_overlay;
 
 uint32_t word_of(int32_t v) { return std::bit_cast<uint32_t>(v); }
 

@@ -28,4 +28,14 @@ formats::OverlayImage MenuOverlay::image() const {
     return formats::OverlayImage{std::move(*overlay), address_map};
 }
 
+formats::OverlayImage words_overlay(uint32_t reference, uint32_t address, const std::vector<uint32_t>& words) {
+    formats::OverlaySection s;
+    s.address = address;
+    s.data.resize(4 * words.size());
+    for (size_t k = 0; k < words.size(); ++k) std::memcpy(s.data.data() + 4 * k, &words[k], 4);
+    formats::OverlayImage image = formats::overlay_image_new(formats::LevelOverlay{{s}});
+    if (reference != address) image.address_map[reference] = address;
+    return image;
+}
+
 }  // namespace qz::game::test

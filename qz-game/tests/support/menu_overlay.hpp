@@ -30,4 +30,9 @@ struct MenuOverlay {
     formats::OverlayImage image() const;
 };
 
+// The little-endian `words` at `address` as the one section of an overlay
+// made in memory; unless `reference` is `address`, the address map sends
+// `reference` there.
+formats::OverlayImage words_overlay(uint32_t reference, uint32_t address, const std::vector<uint32_t>& words);
+
 }  // namespace qz::game::test
