@@ -389,6 +389,27 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
     }
 }
 
+// The snapshot's request, the 2D layer's hook, a level with HUD data and a
+// pause run on the map page (generation 7) with a 4 x 2 picture of 0xAB
+// bytes; the picture's key is returned.
+uint64_t add_map_page_run(platform::World& w) {
+    w.insert_resource(SnapshotRequest{});
+    w.insert_resource(Hud2dHook{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    game::MapPageState& page = play.pause->menu->map_page;
+    page.generation = 7;
+    page.picture = std::make_shared<const formats::RgbaPicture>(
+        formats::RgbaPicture{std::vector<uint8_t>(4 * 2 * 4, 0xAB), 4, 2});
+    const uint64_t key = game::map_picture_key(page);
+    w.insert_resource(std::move(play));
+    return key;
+}
+
 // The menu's HUD pictures: each frame advances the use stamp; the map
 // page's picture is handed in under its cache key and placed in a slot,
 // a key naming no picture draws nothing, and a rebuilt picture (a new key)
@@ -407,20 +428,7 @@ TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
     const platform::ImageHandle atlas_handle = images.atlas;
     w.insert_resource(std::move(assets));
     w.insert_resource(std::move(images));
-    w.insert_resource(SnapshotRequest{});
-    w.insert_resource(Hud2dHook{});
-    LevelData level;
-    level.hud = HudLevelData{};
-    w.insert_resource(std::move(level));
-    gameplay::Play play;
-    play.pause = std::make_shared<gameplay::PauseRun>();
-    play.pause->menu = game::PauseMenu{};
-    game::MapPageState& page = play.pause->menu->map_page;
-    page.generation = 7;
-    page.picture = std::make_shared<const formats::RgbaPicture>(
-        formats::RgbaPicture{std::vector<uint8_t>(4 * 2 * 4, 0xAB), 4, 2});
-    const uint64_t key = game::map_picture_key(page);
-    w.insert_resource(std::move(play));
+    const uint64_t key = add_map_page_run(w);
     const game::menu_item::Quad quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1};
     game::menu_item::Quad stray = quad;
     stray.cache_key = key + 1;
@@ -468,20 +476,7 @@ TEST(MenuSnapshot, WithoutTheImageStoreOrTheSlotsNoPictureIsLookedUp) {
         } else {
             w.insert_resource(platform::Images{});
         }
-        w.insert_resource(SnapshotRequest{});
-        w.insert_resource(Hud2dHook{});
-        LevelData level;
-        level.hud = HudLevelData{};
-        w.insert_resource(std::move(level));
-        gameplay::Play play;
-        play.pause = std::make_shared<gameplay::PauseRun>();
-        play.pause->menu = game::PauseMenu{};
-        game::MapPageState& page = play.pause->menu->map_page;
-        page.generation = 7;
-        page.picture = std::make_shared<const formats::RgbaPicture>(
-            formats::RgbaPicture{std::vector<uint8_t>(4 * 2 * 4, 0xAB), 4, 2});
-        const uint64_t key = game::map_picture_key(page);
-        w.insert_resource(std::move(play));
+        const uint64_t key = add_map_page_run(w);
         MenuRt menus;
         menus.mode = 3;
         menus.draw_list = {game::menu_item::Quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1}};
