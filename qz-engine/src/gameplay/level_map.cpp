@@ -182,7 +182,7 @@ void GameMapLogic::map_step(game::MapState& state, const MapStepRecord& record) 
     hero.map_field = record.hero_word;
     hero.map_flag = record.hero_byte;
     hero.rotated = state.rotated;
-    game::map_reveal(state, hero, *conditions_);
+    game::map_reveal(state, hero, *conditions_, record.progress);
 }
 
 uint8_t second_map_flag(const game::StartState& progress) { return progress.misc_bytes_4[2]; }

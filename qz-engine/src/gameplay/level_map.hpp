@@ -18,7 +18,7 @@
 #include "core/src/error.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
-#include "qz-game/src/map/map_reveal.hpp"
+#include "qz-game/src/map/map_condition.hpp"
 #include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -119,7 +119,7 @@ public:
 class GameMapLogic final : public MapLogic {
 public:
     explicit GameMapLogic(std::shared_ptr<game::MapConditions> conditions =
-                              std::make_shared<game::MapConditionStandIn>())
+                              std::make_shared<game::GameMapConditions>())
         : conditions_(std::move(conditions)) {}
     game::MapState map_load(const MapTables& tables, uint32_t level, uint8_t second_map,
                             std::optional<MapPicture> picture, std::span<const uint8_t> level_bytes) override;

@@ -62,13 +62,13 @@ std::span<const uint32_t> map_predicates(uint32_t level) {
 }
 
 std::array<bool, 16> map_colour_gate(const MapState& state, const MapHeroRecord& hero, MapConditions& conditions,
-                                     int32_t pixel_x1, int32_t pixel_y1) {
+                                     int32_t pixel_x1, int32_t pixel_y1, std::span<const uint8_t> event_flags) {
     std::array<bool, 16> open{};
     open[0] = true;
     const uint32_t level = state.level >= 1 && state.level <= 18 ? state.level : 0;
     const std::span<const uint32_t> predicates = map_predicates(state.level);
     const MapConditionQuery query{hero, state, pixel_x1, pixel_y1, hero.state_kind, state.condition_word,
-                                  hero.map_flag};
+                                  hero.map_flag, event_flags};
     const std::span<const uint8_t> rules(*state.colour_rules);
     const float z = hero.z.to_host();
     const auto predicate = [&](size_t k) {
@@ -123,11 +123,12 @@ std::array<int32_t, 2> map_hero_pixel(const MapState& state, const MapHeroRecord
     return {saturating_cast<int32_t>(px), saturating_cast<int32_t>(py)};
 }
 
-uint32_t map_reveal(MapState& state, const MapHeroRecord& hero, MapConditions& conditions) {
+uint32_t map_reveal(MapState& state, const MapHeroRecord& hero, MapConditions& conditions,
+                    std::span<const uint8_t> event_flags) {
     if (!state.map_file) return 0;
     const auto [px, py] = map_hero_pixel(state, hero);
     if (px < -1 || px > 510 || py < -1 || py > 510) return 0;
-    const std::array<bool, 16> open = map_colour_gate(state, hero, conditions, px + 1, py + 1);
+    const std::array<bool, 16> open = map_colour_gate(state, hero, conditions, px + 1, py + 1, event_flags);
     const std::vector<uint8_t>& classes = *state.classes;
     uint32_t cleared = 0;
     const int32_t y_end = std::min(py + 17, 511), x_end = std::min(px + 17, 511);

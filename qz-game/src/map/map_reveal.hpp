@@ -31,6 +31,7 @@ struct MapConditionQuery {
     uint32_t state_kind = 0;
     uint32_t condition_word = 0;
     uint8_t map_flag = 0;
+    std::span<const uint8_t> event_flags{};  // the start state's progress bytes
 };
 
 // The map predicates: console routines picked by address.
@@ -39,29 +40,20 @@ public:
     virtual ~MapConditions() = default;
     virtual bool map_condition(uint32_t address, const MapConditionQuery& query) = 0;
 };
-// Every predicate holds, as a routine without a case of its own does; the
-// addresses asked are kept in order. StandIn: the map predicates are not
-// built yet.
-class MapConditionStandIn final : public MapConditions {
-public:
-    bool map_condition(uint32_t address, const MapConditionQuery&) override {
-        asked.push_back(address);
-        return true;
-    }
-    std::vector<uint32_t> asked;
-};
 
 // The predicate addresses of a level (none for levels without any, or past 18).
 std::span<const uint32_t> map_predicates(uint32_t level);
 
 // Which of the 16 classes may be uncovered now (class 0 always).
 std::array<bool, 16> map_colour_gate(const MapState& state, const MapHeroRecord& hero, MapConditions& conditions,
-                                     int32_t pixel_x1, int32_t pixel_y1);
+                                     int32_t pixel_x1, int32_t pixel_y1, std::span<const uint8_t> event_flags = {});
 
 // The hero's map pixel (x, y).
 std::array<int32_t, 2> map_hero_pixel(const MapState& state, const MapHeroRecord& hero);
 
 // Clears the fog the hero uncovers this tick; the number of bits cleared.
-uint32_t map_reveal(MapState& state, const MapHeroRecord& hero, MapConditions& conditions);
+// The event flags are handed through to the predicates.
+uint32_t map_reveal(MapState& state, const MapHeroRecord& hero, MapConditions& conditions,
+                    std::span<const uint8_t> event_flags = {});
 
 }  // namespace qz::game

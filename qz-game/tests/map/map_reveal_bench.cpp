@@ -1,9 +1,12 @@
 // The level map's per-tick reveal (a 33 x 33 window over a fogged map of
-// class pixels; target under 5 us a tick) and a save's fog encoding (target
-// under 1 ms a save).
+// class pixels; target under 5 us a tick), one visibility test (target under
+// 0.2 us a call) and a save's fog encoding (target under 1 ms a save).
 #include <benchmark/benchmark.h>
 
-#include "qz-game/src/map/map_reveal.hpp"
+#include <array>
+#include <vector>
+
+#include "qz-game/src/map/map_condition.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 
 namespace qz::game {
@@ -20,7 +23,7 @@ MapState map_bench_state() {
 void BM_MapReveal(benchmark::State& bench) {
     const MapState start = map_bench_state();
     MapState state = start;
-    MapConditionStandIn conditions;
+    GameMapConditions conditions;
     MapHeroRecord hero;
     hero.level = 3;
     uint32_t k = 0;
@@ -33,6 +36,27 @@ void BM_MapReveal(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_MapReveal);
+
+// Each call another test of level 7's (the longest) or a flag test, at
+// another cell and height.
+void BM_MapCondition(benchmark::State& bench) {
+    constexpr std::array<uint32_t, 10> addresses = {0x25CE68, 0x25D0A8, 0x25D1E0, 0x25D390, 0x25D450,
+                                                    0x25D4E0, 0x25D590, 0x25D648, 0x25DD88, 0x25DCA8};
+    const std::vector<uint8_t> flags(128, 1);
+    MapConditionInput in;
+    in.event_flags = flags;
+    in.map_words.fill(1);
+    in.mode = 17;
+    uint32_t k = 0;
+    for (auto _ : bench) {
+        in.cell = {int32_t((k * 37) % 512), int32_t((k * 53) % 512)};
+        in.height = float(k % 97);
+        in.point = {float(k % 400), float(k % 300)};
+        benchmark::DoNotOptimize(map_condition(addresses[k % addresses.size()], in));
+        ++k;
+    }
+}
+BENCHMARK(BM_MapCondition);
 
 void BM_MapFogEncode(benchmark::State& bench) {
     MapState state = map_bench_state();

@@ -19,7 +19,8 @@ namespace {
 using formats::Ps2Float;
 using test::MapRule;
 
-// Answers false for the addresses in `no` and keeps every query.
+// Answers false for the addresses in `no` (true for every other) and keeps
+// every query.
 class RecordingConditions final : public MapConditions {
 public:
     std::vector<uint32_t> no;
@@ -101,13 +102,13 @@ TEST(MapReveal, TheEdgesOfTheMap) {
     };
     for (const Case& c : cases) {
         MapState s = full_map(1, {0, 1, 0, 1});
-        MapConditionStandIn conditions;
+        RecordingConditions conditions;
         const uint32_t n = map_reveal(s, map_hero_at(c.x, c.y), conditions);
         EXPECT_EQ(n > 0, c.any) << c.name << " (" << n << ")";
     }
     MapState none = map_load(test::map_tables_block_for(1, {0, 1, 0, 1}), 1, 0, std::nullopt, {});
     none.fog.assign(kMapFogBytes, 0xff);
-    MapConditionStandIn conditions;
+    RecordingConditions conditions;
     EXPECT_EQ(map_reveal(none, map_hero_at(100, 100), conditions), 0u) << "no map file: nothing";
     EXPECT_EQ(none.fog[100 * 64 + 12], 0xff);
 }
@@ -170,7 +171,7 @@ TEST(MapReveal, MatchesThePlainModelOnRandomMaps) {
     std::array<bool, 16> open{};
     for (uint32_t c = 0; c < 16; ++c) open[c] = c == 0 || c % 2 == 1;
     std::vector<uint8_t> model = s.fog;
-    MapConditionStandIn conditions;
+    RecordingConditions conditions;
     for (int step = 0; step < 300; ++step) {
         const float x = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
         const float y = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
@@ -299,8 +300,8 @@ TEST(MapColourGate, PredicatesByLevel) {
     EXPECT_EQ(peek.word, 0xabcu);
     EXPECT_EQ(peek.kind, 9u);
     EXPECT_EQ(peek.flag, 5);
-    // The stand-in says yes and keeps the addresses.
-    MapConditionStandIn stand_in;
+    // A predicate that says yes keeps the class open.
+    RecordingConditions stand_in;
     EXPECT_TRUE(map_colour_gate(s, h, stand_in, 1, 1)[2]);
     EXPECT_EQ(stand_in.asked, (std::vector<uint32_t>{0x25cc08}));
 }
@@ -309,7 +310,7 @@ TEST(MapColourGate, PredicatesByLevel) {
 // stretch, on a map of classes 1..3 where class 2 opens only under water.
 struct MapWalk {
     MapState map;
-    MapConditionStandIn conditions;
+    RecordingConditions conditions;
     MapHeroRecord hero;
     uint32_t cleared = 0;
     std::array<uint8_t, kMapSaveBytes> save{};
