@@ -2382,6 +2382,36 @@ TEST_F(QuelmDemo, WithTheLevelMapTheHeroUncoversTheFogRoundHimAsHeWalks) {
     EXPECT_EQ(*map_fog_of(ticks[ticks.size() - 20]), end) << "he stopped";
 }
 
+// With class 1 gated by the map level's first visibility test (86 cy -
+// 30 cx - 12504 < 0 at the hero's map pixel plus one), the hero standing at
+// his start (pixel (192, 128): -7200) uncovers the disc round him on the
+// first tick; standing 16 units north (pixel (192, 256): 3808) he uncovers
+// nothing, though the map is fogged all round him.
+TEST_F(QuelmDemo, WithTheMapsVisibilityTestTheHeroUncoversOnlyWhereItHolds) {
+    data = dir / "map_gated";
+    write_demo_folder(data, {.level_map = true, .map_class_rule = 1u << 8});
+    struct Case {
+        const char* where;
+        std::array<float, 3> at;
+        bool uncovers;
+    };
+    const Case cases[] = {
+        {"at the start, where the test holds", D::kHeroStart, true},
+        {"north, where it does not", {D::kHeroStart[0], D::kHeroStart[1] + 16.0f, D::kHeroStart[2]}, false},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = play(40, {{"QZ_HERO_AT", at_text(c.at)}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<TraceTick> ticks = trace_of(run.out);
+        ASSERT_GT(ticks.size(), 30u) << c.where;
+        DemoMapModel model;
+        model.uncover(ticks.front().pos);
+        const std::optional<uint64_t> fog = map_fog_of(ticks.back());
+        ASSERT_TRUE(fog) << ticks.back().line;
+        EXPECT_EQ(512 * 512 - *fog, c.uncovers ? model.count : 0u) << c.where << ": " << ticks.back().line;
+    }
+}
+
 // The restart point of a trace line (none recorded yet: empty).
 std::optional<std::array<float, 3>> restart_of(const TraceTick& t) {
     const size_t at = t.line.find("| ckpt [");

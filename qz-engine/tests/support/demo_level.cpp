@@ -4097,13 +4097,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
 constexpr uint32_t kDemoMapSources = 0x182C90, kDemoMapTables = 0x183020, kDemoMapPairs = 0x184370;
 constexpr uint32_t kDemoMapLevels = 19;
 
-ft::OverlaySectionSpec demo_map_tables() {
+ft::OverlaySectionSpec demo_map_tables(uint32_t class_rule) {
     formats::testing::ByteBuilder b(kDemoMapPairs + 8 * kDemoMapLevels - kDemoMapSources);
     const float side = 512.0f;
     const std::array<float, 8> sources = {D::kFloorMin, D::kFloorMin, D::kFloorMax, D::kFloorMax, 0.0f, 0.0f, side, side};
     if ((D::kFloorMax - D::kFloorMin) * D::kMapPixelsPerUnit != side) throw std::logic_error("demo level: map scale");
     for (size_t k = 0; k < sources.size(); ++k) b.put_f32(32 * 1 + 4 * k, sources[k]);
     if (kDemoMapTables - kDemoMapSources < 32 * kDemoMapLevels) throw std::logic_error("demo level: map tables overlap");
+    // Level 1's class 1: z low, z high, rule, word.
+    b.put_u32(kDemoMapTables - kDemoMapSources + 256 * 1 + 16 * 1 + 8, class_rule);
     return {kDemoMapSources, b.take(), 1};
 }
 
@@ -4270,7 +4272,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rozozuz_hints) start.planet_flags[3] = 1;
     if (variant.rozozuz_hints && variant.rozozuz_opening) start.hint_slots[D::kRozozuzOpeningMetSlot] = {0, 1, 1};
     if (variant.level_map) {
-        start.extra_overlay_sections.push_back(demo_map_tables());
+        start.extra_overlay_sections.push_back(demo_map_tables(variant.map_class_rule));
         put_file(dir / "global/unknown_0820/001.bin", demo_map_picture());
     }
     // The panel frames' words, before the page graph (whose section spans

@@ -1095,6 +1095,10 @@ struct DemoVariant {
     DemoSeaKind sea = DemoSeaKind::kSea;
     // The map tables and the map picture (see kMapPixelsPerUnit).
     bool level_map = false;
+    // With the level map: the colour rule word of class 1 on map level 1
+    // (bit 8: the class opens only while the level's first visibility test,
+    // 86 cy - 30 cx - 12504 < 0 at the hero's map pixel plus one, holds).
+    uint32_t map_class_rule = 0;
     // The air-traffic target stands in the shootable's place.
     DemoTarget target = DemoTarget::kShootable;
     // The pause menu's frame class and its words, the menu light and the
