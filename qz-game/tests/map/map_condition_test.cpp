@@ -115,16 +115,14 @@ constexpr uint32_t kMapConditionAddresses[] = {
     0x25DC98, 0x25DCA0, 0x25CC00, 0,
 };
 
-// Every address over a grid of cells (every 8th pixel and the table's own
-// edges), the heights the table names and their neighbours, each mode that
+// Every address over every cell of the map, the heights the table names and their neighbours, each mode that
 // matters, and random flags and words: the function agrees with the model
 // at every point, and each test is seen both true and false.
 TEST(MapCondition, EveryTestAgreesWithTheTableOverAGrid) {
+    // Every pixel plus one of the map, so that each line of the table is
+    // met where it is exactly -1, 0 and 1.
     std::vector<int32_t> cells;
-    for (int32_t v = -1; v <= 512; v += 8) cells.push_back(v);
-    for (const int32_t v : {156, 157, 186, 187, 189, 190, 192, 193, 199, 200, 220, 221, 223, 224, 232, 233, 249, 255, 256,
-                            257, 260, 261, 308, 309, 320, 321, 337, 350, 351})
-        cells.push_back(v);
+    for (int32_t v = 0; v <= 512; ++v) cells.push_back(v);
     std::vector<float> heights;
     for (const float z : {29.0f, 37.0f, 38.0f, 39.0f, 39.5f, 42.0f, 42.5f, 43.0f, 43.9f, 44.0f, 45.0f, 47.7f, 47.75f, 51.5f,
                           54.0f, 58.0f, 58.5f, 63.5f, 71.5f, 73.5f, 80.0f, 86.0f, 87.0f, 95.0f, 180.0f, 200.0f, 228.0f,
@@ -135,14 +133,18 @@ TEST(MapCondition, EveryTestAgreesWithTheTableOverAGrid) {
     }
     std::mt19937 rng(20240);
     std::vector<uint8_t> flags(128);
+    std::array<int32_t, 16> words{};
     std::array<int, std::size(kMapConditionAddresses)> seen_true{}, seen_false{};
     size_t points = 0;
     for (const int32_t cx : cells)
         for (const int32_t cy : cells) {
             MapConditionInput in;
-            for (uint8_t& f : flags) f = uint8_t(rng() % 2 ? rng() : 0);
+            if (points % 61 == 0) {
+                for (uint8_t& f : flags) f = uint8_t(rng() % 2 ? rng() : 0);
+                for (int32_t& w : words) w = rng() % 2 ? int32_t(rng()) : 0;
+            }
             in.event_flags = flags;
-            for (int32_t& w : in.map_words) w = rng() % 2 ? int32_t(rng()) : 0;
+            in.map_words = words;
             in.cell = {cx, cy};
             in.point = {337.5f + float(int(rng() % 17) - 8), 250.0f + float(int(rng() % 17) - 8)};
             in.word = rng() % 3 ? 0 : int32_t(rng());
@@ -160,7 +162,7 @@ TEST(MapCondition, EveryTestAgreesWithTheTableOverAGrid) {
             }
             ++points;
         }
-    EXPECT_GT(points, 4000u);
+    EXPECT_EQ(points, 513u * 513u);
     for (size_t k = 0; k < std::size(kMapConditionAddresses); ++k) {
         EXPECT_GT(seen_true[k], 0) << std::hex << kMapConditionAddresses[k];
         if (k < 51) {
