@@ -100,21 +100,25 @@ TEST(DrawDodovovi, TheFistDrawnInTheLatestTickWithTheDodovoviHeld) {
         uint32_t drawn;
         int32_t stamp;
         uint32_t mode;
+        uint64_t tick;
         bool shown;
     };
     const Case cases[] = {
-        {"drawn in the latest tick", 18, 1, 9, 0, true},
-        {"any drawing word", 18, 0x100, 9, 0, true},
-        {"not drawn", 18, 0, 9, 0, false},
-        {"stale stamp", 18, 1, 8, 0, false},
-        {"stamp of this tick", 18, 1, 10, 0, false},
-        {"negative stamp", 18, 1, -1, 0, false},
-        {"another item held", 19, 1, 9, 0, false},
-        {"in a cut-scene", 18, 1, 9, 2, false},
-        {"another scene mode", 18, 1, 9, 1, true},
+        {"drawn in the latest tick", 18, 1, 9, 0, 10, true},
+        {"any drawing word", 18, 0x100, 9, 0, 10, true},
+        {"not drawn", 18, 0, 9, 0, 10, false},
+        {"stale stamp", 18, 1, 8, 0, 10, false},
+        {"stamp of this tick", 18, 1, 10, 0, 10, false},
+        {"negative stamp", 18, 1, -1, 0, 10, false},
+        {"another item held", 19, 1, 9, 0, 10, false},
+        {"in a cut-scene", 18, 1, 9, 2, 10, false},
+        {"another scene mode", 18, 1, 9, 1, 10, true},
+        {"drawn by the first tick", 18, 1, 0, 0, 1, true},
+        {"negative stamp at tick 0", 18, 1, -1, 0, 0, false},
     };
     for (const Case& c : cases) {
         DodovoviWorld rig;
+        rig.play().game.tick.frame = c.tick;
         rig.play().game.tick.hero.current_item_id = c.item;
         rig.fist().wall_drawn = c.drawn;
         rig.fist().wall_tick = c.stamp;
@@ -124,11 +128,6 @@ TEST(DrawDodovovi, TheFistDrawnInTheLatestTickWithTheDodovoviHeld) {
         rig.frame();
         EXPECT_EQ(rig.shown(), c.shown ? prims.size() : 0u) << c.what;
     }
-    // Tick 0 has no latest tick: stamp -1 + 1 = 0 is not taken as written.
-    DodovoviWorld rig;
-    rig.play().game.tick.frame = 0;
-    rig.fist().wall_tick = -1;
-    EXPECT_TRUE(dodovovi_prims(rig.play()).empty());
 }
 
 // The prims are the builder's quads for the follow camera's eye and the
