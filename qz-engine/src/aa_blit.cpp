@@ -32,9 +32,7 @@ AaBlitWords copy_down_words() { return aa_words(1.0f, 0.0f, kNoLineLimit, 1); }
 void update_aa_blit(platform::World& world) {
     const GraphicsSettings* settings = world.resource<GraphicsSettings>();
     const bool on = settings != nullptr && settings->aa == AntiAliasing::Original;
-    std::vector<platform::Entity> cameras;
-    for (platform::Entity e : world.entities_with<WorldCamera>()) cameras.push_back(e);
-    for (platform::Entity e : cameras) {
+    for (platform::Entity e : post_pass_cameras(world)) {
         const bool all = world.get<BlitAcross>(e) && world.get<BlitDown>(e) && world.get<CopyAcross>(e) &&
                          world.get<CopyDown>(e);
         const bool any = world.get<BlitAcross>(e) || world.get<BlitDown>(e) || world.get<CopyAcross>(e) ||

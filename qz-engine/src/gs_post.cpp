@@ -1,5 +1,8 @@
 #include "qz-engine/src/gs_post.hpp"
 
+#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+
 namespace qz::engine {
 
 platform::PassPlace gs_post_pass_place(GsPostPlace place) {
@@ -21,5 +24,12 @@ uint32_t gs_post_order(GsPostPlace place) {
 }
 
 std::string gs_post_label(std::string_view type_name) { return "gs_post<" + std::string(type_name) + ">"; }
+
+std::vector<platform::Entity> post_pass_cameras(platform::World& world) {
+    std::vector<platform::Entity> out;
+    for (platform::Entity e : world.entities_with<WorldCamera>())
+        if (!world.has<SkyCamera>(e)) out.push_back(e);
+    return out;
+}
 
 }  // namespace qz::engine

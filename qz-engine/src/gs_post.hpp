@@ -38,6 +38,13 @@ platform::PassPlace gs_post_pass_place(GsPostPlace place);
 // The place's rank among the passes of its side of the user-interface layer.
 uint32_t gs_post_order(GsPostPlace place);
 
+// The world cameras a full-screen pass goes on: every WorldCamera but the
+// sky's. The sky camera draws first into the same picture, which the game
+// camera then draws over without a clear; a pass on both would run twice
+// over the sky (a mirror would flip it back, a blit or a band darken it
+// twice) and once over the rest.
+std::vector<platform::Entity> post_pass_cameras(platform::World& world);
+
 inline constexpr const char* kGsPostNoShader = "GsPostPlugin: no fragment shader";
 
 // What a pass type gives: its full type name (as the label of its pass),

@@ -11,9 +11,7 @@ namespace qz::engine {
 void update_mirror(platform::World& world) {
     const gameplay::Play* play = world.resource<gameplay::Play>();
     const bool on = play != nullptr && play->camera_settings.mirror != 0;
-    std::vector<platform::Entity> cameras;
-    for (platform::Entity e : world.entities_with<WorldCamera>()) cameras.push_back(e);
-    for (platform::Entity e : cameras) {
+    for (platform::Entity e : post_pass_cameras(world)) {
         const bool has = world.get<MirrorFlip>(e) != nullptr;
         if (on && !has)
             world.commands().insert(e, MirrorFlip{1});

@@ -60,12 +60,9 @@ ScreenTint screen_tint_record(std::span<const game::ScreenTintEntry> tints) {
 }
 
 void update_screen_tint(platform::World& world) {
-    std::optional<platform::Entity> camera;
-    for (platform::Entity e : world.entities_with<WorldCamera>()) {
-        camera = e;
-        break;
-    }
-    if (!camera) return;
+    const std::vector<platform::Entity> cameras = post_pass_cameras(world);
+    if (cameras.empty()) return;
+    const std::optional<platform::Entity> camera = cameras.front();
     std::vector<game::ScreenTintEntry> tints;
     if (const gameplay::Play* play = world.resource<gameplay::Play>())
         tints = game::collect_screen_tints(play->game.tick.mobys, play->game.game, play->tick());

@@ -88,9 +88,7 @@ void update_missile_view_overlay(platform::World& world) {
     const gameplay::Play* play = world.resource<gameplay::Play>();
     // Without a play state the overlay is off, so its level is never read.
     const bool on = play != nullptr && play->zadazeru_view.overlay != 0;
-    std::vector<platform::Entity> cameras;
-    for (platform::Entity e : world.entities_with<WorldCamera>()) cameras.push_back(e);
-    for (platform::Entity e : cameras) {
+    for (platform::Entity e : post_pass_cameras(world)) {
         const MissileViewOverlay* shown = world.get<MissileViewOverlay>(e);
         if (!on) {
             if (shown) world.commands().remove<MissileViewOverlay>(e);

@@ -2,6 +2,7 @@
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/dodovovi_render/dodovovi_render.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -58,7 +59,10 @@ void ReticlePlugin::build(platform::App& app) {
     effect_draws_register<ReticleDraw>(app, "reset_reticle_draw");
     effect_draws_system(app, kDrawReticleSystem, draw_reticle);
 }
-void DodovoviPlugin::build(platform::App& app) { effect_draws_register<DodovoviDraw>(app, "reset_dodovovi_draw"); }
+void DodovoviPlugin::build(platform::App& app) {
+    effect_draws_register<DodovoviDraw>(app, "reset_dodovovi_draw");
+    effect_draws_system(app, kDrawDodovoviSystem, draw_dodovovi);
+}
 void TeslaPlugin::build(platform::App& app) {
     effect_draws_register<TeslaDraw>(app, "reset_tesla_draw");
     effect_draws_system(app, kDrawTeslaSystem, draw_tesla);

@@ -66,8 +66,7 @@ struct ReactiveDraw {
 };
 
 // Each inserts its draw resource and, in LevelUnload, replaces it with a
-// new default, and adds its draw system to PostUpdate (the Dodovovi's
-// comes with the weapon's game state).
+// new default, and adds its draw system to PostUpdate.
 class ReticlePlugin : public platform::Plugin {
 public:
     std::string name() const override { return "ReticlePlugin"; }

@@ -4157,6 +4157,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;
+    start.mirror = variant.mirror_option ? 1 : 0;
     // The wrench's and the Roridev's definitions name their models.
     start.model_classes = {{8, D::kWrenchClass}, {D::kRoridevItem, D::kRoridevModelClass}};
     if (variant.lock_item_model) start.model_classes[D::kLockItem] = D::kRoridevModelClass;

@@ -1382,6 +1382,9 @@ struct DemoVariant {
     // FX texture kRingTexture (the one the Zazaroz's rings are drawn with)
     // is 8 x 8 texels of kRingColour, opaque.
     bool whistle_ring_texture = false;
+    // The save template's options have the mirror set, so the game starts
+    // with its picture flipped left for right.
+    bool mirror_option = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

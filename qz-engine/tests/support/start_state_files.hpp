@@ -25,6 +25,9 @@ struct StartStateFiles {
     // Low bytes of the option words: yaw, pitch, rotation speed; and the volumes.
     uint8_t yaw_normal = 1, pitch_normal = 0, rotation_speed = 1;
     int32_t music_volume = 40, effects_volume = 60;
+    // The mirror option (byte 4 of global section 7's record; the section is
+    // written only when it is set).
+    uint8_t mirror = 0;
     // The model class (o_class word) of an item's definition, by item; 0
     // for the others.
     std::map<uint32_t, uint32_t> model_classes;

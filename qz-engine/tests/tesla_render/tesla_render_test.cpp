@@ -11,6 +11,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/dodovovi_render/dodovovi_render.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -357,13 +358,14 @@ TEST(DrawReactive, TheMorphBeamIsItsMeshGroupedByKeyWhenHeldBurningAndFresh) {
     }
 }
 
-TEST(EffectDrawPlugins, TheTeslaAndReactiveDrawsRunInPostUpdateBeforeVisibility) {
+TEST(EffectDrawPlugins, TheWeaponEffectDrawsRunInPostUpdateBeforeVisibility) {
     platform::App app;
     app.add_plugin<TeslaPlugin>();
     app.add_plugin<ReactivePlugin>();
+    app.add_plugin<DodovoviPlugin>();
     const std::vector<std::string> order = app.world().schedules().find(platform::schedule::PostUpdate)->order();
     const auto at = [&](std::string_view name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
-    for (const platform::SystemLabel& label : {kDrawTeslaSystem, kDrawReactiveSystem}) {
+    for (const platform::SystemLabel& label : {kDrawTeslaSystem, kDrawReactiveSystem, kDrawDodovoviSystem}) {
         ASSERT_LT(at(label.name()), static_cast<std::ptrdiff_t>(order.size())) << label.name();
         EXPECT_LT(at(label.name()), at("visibility_propagate_system")) << label.name();
         EXPECT_LT(at(label.name()), at(kFxPrimMaterialDrawsSystem.name())) << label.name();

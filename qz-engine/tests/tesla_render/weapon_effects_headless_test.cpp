@@ -5,7 +5,9 @@
 // reticle, tesla and reactive draws are digested. Two runs give the same
 // digests, pinned. A second run of 300 ticks does the same for the held
 // thruster's flame, the screen tints and the world camera flown along a
-// developer path with its mirror and missile-view passes.
+// developer path with its mirror and missile-view passes. A third run of
+// 300 ticks does it for the electric fist's effect, its arcs moved by the
+// weapon's own arc step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "core/src/switches.hpp"
 #include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/dodovovi_render/dodovovi_render.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
@@ -30,8 +33,10 @@
 #include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/effects/screen_tints.hpp"
+#include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 
 namespace qz::engine {
@@ -373,6 +378,91 @@ TEST(WeaponEffectsHeadless, TheFlameTheScreenTintsAndTheCameraPathRepeatAndArePi
     const uint64_t pinned[] = {0xdbbdf197997bfc2cull, 0x9601db44fc83caa4ull, 0x9af467a1c7ac2aa5ull,
                                0x8b3aa20de21b3cf0ull, 0x7fb88bc3cace06f0ull, 0xa9b050700721ff8cull,
                                0x450abdfd00aa5c2cull, 0x6411227896217777ull, 0x8bd71799076776d9ull};
+    for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
+}
+
+// ---- The electric fist ------------------------------------------------------
+
+struct WehFistCounts {
+    uint64_t drawn_ticks = 0, dim_ticks = 0, arc_prims = 0;
+};
+
+// A lunge every 60 ticks: the fist active on ticks 10..39 of each, its glow
+// up over five ticks from 10, full to 25, down over fifteen to 40; the
+// arcs stepped every tick while one lives or the fist is active (the
+// weapon's own step, its generator), and then the block marked drawn and
+// the flicker byte drawn from the game's generator as the drain's call
+// does. Item 19 is held on ticks 100..129, a cut-scene runs on 200..209,
+// every seventeenth tick from 8 leaves the block unwritten; the eye circles
+// the fist and the hero's down vector leans on 150..179.
+std::vector<uint64_t> weh_fist_run(WehFistCounts& counts) {
+    gameplay::Play play;
+    game::DodovoviBlock& b = play.game.tick.hero.equipment.dodovovi;
+    uint32_t arc_seed = 0x1234u, game_seed = 0x00C0FFEEu;
+    std::vector<uint64_t> out;
+    for (uint64_t t = 0; t < 300; ++t) {
+        play.game.tick.frame = t + 1;
+        game::HeroRecord& hero = play.game.tick.hero;
+        hero.current_item_id = t >= 100 && t < 130 ? 19 : game::kDodovoviItem;
+        play.game.game.flow_mode = t >= 200 && t < 210 ? 2 : 0;
+        const float s = static_cast<float>(t);
+        const std::array<float, 3> fist = {2.0f + 0.02f * s, 1.0f, 1.5f};
+        const std::array<float, 3> eye = {fist[0] + 5.0f * std::cos(s * 0.05f), fist[1] + 5.0f * std::sin(s * 0.05f),
+                                          3.0f};
+        play.game.tick.camera.view.eye = {formats::Ps2Float::from_host(eye[0]), formats::Ps2Float::from_host(eye[1]),
+                                          formats::Ps2Float::from_host(eye[2])};
+        const float lean = t >= 150 && t < 180 ? 0.3f : 0.0f;
+        hero.gravity_direction = {formats::Ps2Float::from_host(lean), formats::Ps2Float::from_host(0.0f),
+                                  formats::Ps2Float::from_host(-1.0f), formats::Ps2Float::from_host(0.0f)};
+        const uint64_t phase = t % 60;
+        const bool active = phase >= 10 && phase < 40;
+        const float glow = !active ? 0.0f
+                           : phase < 15 ? static_cast<float>(phase - 9) / 5.0f
+                           : phase < 25 ? 1.0f
+                                        : static_cast<float>(40 - phase) / 15.0f;
+        b.glow = formats::Ps2Float::from_host(glow);
+        const bool living = std::any_of(b.arcs.begin(), b.arcs.end(), [](const game::WallArc& a) { return a.life != 0; });
+        if ((living || active) && t % 17 != 8) {
+            game::dodovovi_arcs_step(b.arcs, active, fist, eye, arc_seed);
+            b.wall_drawn = 1;
+            b.wall_tick = static_cast<int32_t>(t);
+            b.fist_position = {formats::Ps2Float::from_host(fist[0]), formats::Ps2Float::from_host(fist[1]),
+                               formats::Ps2Float::from_host(fist[2])};
+            b.fist_axis = {formats::Ps2Float::from_host(0.4f), formats::Ps2Float::from_host(0.0f),
+                           formats::Ps2Float::from_host(0.1f)};
+            play.game.game.deferred_coin = (game::rand_next(game_seed) & 0x30000u) != 0 ? 1 : 0;
+        }
+        const std::vector<FxPrimGroup> prims = dodovovi_prims(play);
+        game::Digest d;
+        weh_digest(d, prims);
+        out.push_back(d.finish());
+        counts.drawn_ticks += !prims.empty();
+        counts.dim_ticks += !prims.empty() && play.game.game.deferred_coin != 0;
+        counts.arc_prims += prims.empty() ? 0 : prims.size() - 1;
+    }
+    return out;
+}
+
+TEST(WeaponEffectsHeadless, TheFistsArcsAndGlowRepeatAndArePinned) {
+    WehFistCounts counts, again;
+    const std::vector<uint64_t> a = weh_fist_run(counts);
+    const std::vector<uint64_t> b = weh_fist_run(again);
+    ASSERT_EQ(a, b) << "two runs part";
+    // Drawn on the active ticks of each lunge and while its last arcs live,
+    // less the lunge with item 19 held (110..129), the cut-scene's and the
+    // unwritten ticks; three in four of them dimmed (bit 16 or 17 of the
+    // generator); the arcs' prims over all drawn ticks.
+    EXPECT_EQ(counts.drawn_ticks, 140u);
+    EXPECT_EQ(counts.dim_ticks, 110u);
+    EXPECT_EQ(counts.arc_prims, 2720u);
+    game::Digest all;
+    all.add(a);
+    // Ticks 0, 115, 205 and 299 draw nothing (before the lunge, item 19, the
+    // cut-scene, between lunges): the empty list's digest.
+    const uint64_t got[] = {a[0], a[11], a[20], a[41], a[115], a[155], a[205], a[299], all.finish()};
+    const uint64_t pinned[] = {0x34c96acdcadb1bbbull, 0x0c728fa88f5a57b9ull, 0xbf0d7e40aa58cca3ull,
+                               0x983c5758c9f2bff4ull, 0x34c96acdcadb1bbbull, 0x6d35dbecb168a30cull,
+                               0x34c96acdcadb1bbbull, 0x34c96acdcadb1bbbull, 0x8b50ae5749d86e4eull};
     for (size_t i = 0; i < std::size(pinned); ++i) EXPECT_EQ(got[i], pinned[i]) << i;
 }
 
