@@ -263,5 +263,104 @@ TEST(MoviePlayerSteps, SkipRules) {
     EXPECT_FALSE(fading.skipped);
 }
 
+// The player written out as its rules read, phase by phase, for random runs.
+struct PlainMoviePlayer {
+    int phase = 0;  // 0 fade in, 1 playing, 2 fade out, 3 done
+    uint64_t n = 0;
+    bool show = false, skipped = false;
+    uint64_t picture = 0, num = 30, den = 1, d = 1;
+    bool no_fade = false;
+    MoviePlayerFields fields;
+
+    static float fade_out(uint64_t n) {
+        const float h[] = {1.0f, 0.75f, 0.498046875f, 0.2490234375f};
+        const uint16_t q = uint16_t((384 - 128 * n) / (4 - n));
+        return 1.0f - (1.0f + (-1.0f / 128.0f) * float(128 - q)) * h[n];
+    }
+    bool skips(uint32_t held, uint32_t pressed) const {
+        pressed &= 0xffff;
+        const bool start = pressed & pad::kStart;
+        if (fields.skip_mode == -1) return false;
+        if (fields.skip_mode != 0 || fields.completions != 0 || fields.beaten)
+            return fields.skip_mode == 2 ? pressed != 0 : start;
+        if (fields.start_level <= 0) return start;
+        return start && (held & 0xf) == 0xf;
+    }
+    MovieFrame fade_out_step() {
+        MovieFrame f{show, uint32_t(picture), {MoviePhaseKind::FadeOut, uint32_t(n)}, 1.0f};
+        if (n <= 3) {
+            f.fade = fade_out(n);
+            ++n;
+        } else {
+            phase = 3;
+            n = 0;
+        }
+        return f;
+    }
+    MovieFrame step(uint32_t held, uint32_t pressed, bool ended, uint64_t total, uint64_t backlog) {
+        if (phase == 0) {
+            const float fade = n >= d || no_fade ? 1.0f : plain_movie_fade(uint32_t(d), uint32_t(n));
+            MovieFrame f{false, uint32_t(picture), {MoviePhaseKind::FadeIn, uint32_t(n)}, fade};
+            if (n < d) ++n;
+            else phase = 1, n = 0;
+            return f;
+        }
+        if (phase == 1) {
+            const uint64_t played = n * 800 > backlog ? n * 800 - backlog : 0;
+            const uint64_t due = num * played / (den * 48000);
+            const bool through = ended && due >= total;
+            if (through || skips(held, pressed)) {
+                skipped = !through;
+                phase = 2;
+                n = 0;
+                return fade_out_step();
+            }
+            show = true;
+            picture = due;
+            return {true, uint32_t(due), {MoviePhaseKind::Playing, uint32_t(n++)}, 0.0f};
+        }
+        if (phase == 2) return fade_out_step();
+        return {false, uint32_t(picture), {MoviePhaseKind::Done, 0}, 0.0f};
+    }
+};
+
+TEST(MoviePlayerSteps, MatchesAPlainModelOverRandomRuns) {
+    uint64_t seed = 0x73a;
+    auto draw = [&seed](uint64_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % below;
+    };
+    const uint32_t buttons[] = {0, pad::kStart, pad::kCross, pad::kL1, pad::kFlick, 0xf, 0xf | pad::kStart, 0xe};
+    for (int run = 0; run < 400; ++run) {
+        const MoviePlayerFields fields{int32_t(draw(5)) - 1, uint32_t(draw(3) == 0), int32_t(draw(5)) - 1, draw(4) == 0};
+        const bool no_fade = draw(5) == 0;
+        const uint32_t length = uint32_t(draw(20));
+        MoviePlayer p = movie_player_new(fields, no_fade, length);
+        PlainMoviePlayer m;
+        m.fields = fields;
+        m.no_fade = no_fade;
+        m.d = length == 0 ? 1 : length;
+        const uint64_t end_at = draw(400), total = draw(300);
+        for (uint32_t step = 0; step < 500; ++step) {
+            if (draw(40) == 0) {
+                const uint32_t num = uint32_t(draw(3) == 0 ? 0 : 1 + draw(60000)), den = uint32_t(draw(1002));
+                movie_player_set_rate(p, num, den);
+                m.num = num == 0 ? 1 : num;
+                m.den = den == 0 ? 1 : den;
+            }
+            // Skips are rare, so that most runs reach their end.
+            const uint32_t held = buttons[draw(8)];
+            const uint32_t pressed = draw(60) == 0 ? buttons[draw(8)] : 0;
+            const bool ended = step >= end_at;
+            const uint64_t backlog = draw(3) == 0 ? draw(5000) : 0;
+            const MovieFrame got = movie_player_step(p, movie_pad(held, pressed), ended, total, backlog);
+            const MovieFrame want = m.step(held, pressed, ended, total, backlog);
+            ASSERT_EQ(got, want) << "run " << run << ", step " << step;
+            ASSERT_EQ(p.skipped, m.skipped) << "run " << run << ", step " << step;
+            ASSERT_EQ(movie_player_done(p), m.phase == 3) << "run " << run << ", step " << step;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
