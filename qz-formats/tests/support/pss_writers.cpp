@@ -74,8 +74,8 @@ PssWriter& PssWriter::end() {
     return *this;
 }
 
-std::vector<uint8_t> pss_file_bytes(std::span<const uint8_t> video, const std::map<uint8_t, std::vector<uint8_t>>& audio,
-                                    size_t chunk) {
+std::vector<uint8_t> pss_file_bytes(std::span<const uint8_t> video,
+                                    const std::map<uint8_t, std::vector<uint8_t>>& audio, size_t chunk) {
     PssWriter w;
     std::map<uint8_t, size_t> audio_at;
     size_t video_at = 0;

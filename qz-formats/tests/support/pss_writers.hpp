@@ -40,8 +40,8 @@ std::vector<uint8_t> pss_time_stamp_bytes(uint8_t prefix, uint64_t ts);
 // A whole movie file: a pack per chunk of `chunk` bytes, the chunk's video
 // packet (pts 3003 apart from 900 on), then each audio sub-stream's next
 // chunk in id order, and the end code.
-std::vector<uint8_t> pss_file_bytes(std::span<const uint8_t> video, const std::map<uint8_t, std::vector<uint8_t>>& audio,
-                                    size_t chunk = 2000);
+std::vector<uint8_t> pss_file_bytes(std::span<const uint8_t> video,
+                                    const std::map<uint8_t, std::vector<uint8_t>>& audio, size_t chunk = 2000);
 
 struct PssAudioLayout {
     uint32_t kind = 16;

@@ -99,8 +99,9 @@ TEST(MoviePlayerSteps, TheFadeBeforeTheMovie) {
                  "fade length 4");
     MoviePlayer zero = movie_player_new({}, false, 0);
     EXPECT_EQ(zero.fade_length, 1u);
-    expect_steps(zero, {{Kind::FadeIn, 0, false, 0, 1.0f}, {Kind::FadeIn, 1, false, 0, 1.0f}, {Kind::Playing, 0, true, 0, 0.0f}},
-                 "fade length 0 is 1");
+    expect_steps(
+        zero, {{Kind::FadeIn, 0, false, 0, 1.0f}, {Kind::FadeIn, 1, false, 0, 1.0f}, {Kind::Playing, 0, true, 0, 0.0f}},
+        "fade length 0 is 1");
     MoviePlayer black = movie_player_new({}, true, 3);
     expect_steps(black,
                  {{Kind::FadeIn, 0, false, 0, 1.0f},
@@ -332,7 +333,8 @@ TEST(MoviePlayerSteps, MatchesAPlainModelOverRandomRuns) {
     };
     const uint32_t buttons[] = {0, pad::kStart, pad::kCross, pad::kL1, pad::kFlick, 0xf, 0xf | pad::kStart, 0xe};
     for (int run = 0; run < 400; ++run) {
-        const MoviePlayerFields fields{int32_t(draw(5)) - 1, uint32_t(draw(3) == 0), int32_t(draw(5)) - 1, draw(4) == 0};
+        const MoviePlayerFields fields{int32_t(draw(5)) - 1, uint32_t(draw(3) == 0), int32_t(draw(5)) - 1,
+                                       draw(4) == 0};
         const bool no_fade = draw(5) == 0;
         const uint32_t length = uint32_t(draw(20));
         MoviePlayer p = movie_player_new(fields, no_fade, length);
