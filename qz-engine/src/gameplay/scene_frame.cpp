@@ -99,7 +99,19 @@ void scene_marks_clear(SceneFrameState& s, game::Play& play) {
 
 // The run on which the player reported its phase 5: the scene is dropped
 // and the hero handed back (with a fresh snapshot) once no scene is left.
-std::string scene_end(SceneFrameState& s, game::Play& play) {
+void scene_view_reset(PlayView& v) {
+    v.scene_output.reset();
+    v.scene_actor_entities.clear();
+    v.scene_camera_tag = 2;
+    v.scene_fade = 0.0f;
+    v.scene_active = 0;
+    v.scene_view_clear = 0;
+    v.game_tick_allowed = 0;
+}
+
+std::string scene_end(SceneFrameState& s, game::Play& play, const SceneRunInputs& in) {
+    if (in.view) scene_view_reset(*in.view);
+    if (in.menu_mode) *in.menu_mode = 0;
     s.player.reset();
     s.ended = 1;
     s.frame_at_end = play.tick.frame;
@@ -148,6 +160,8 @@ bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const Sce
     s.scene = r.scene;
     s.frame_count = 0;
     play.game.flow_mode = kFlowModeScene;
+    if (in.view) in.view->scene_active = 1;
+    if (in.menu_mode) *in.menu_mode = 2;
     if (play.tick.hero.state != kHeroSceneState)
         scene_render::hero_override_push_current(play, scene_render::hero_state_override(kHeroSceneState));
     s.actors_just_spawned = 1;
@@ -162,6 +176,16 @@ std::string scene_step(SceneFrameState& s, game::Play& play, uint32_t level, con
     if (s.actors_just_spawned != 0 && !view_clear) scene_hiding_pass(s, play);
     s.speech->load({s.scene, level, s.language}, f.audio);
     s.actors->pose(f, &play);
+    if (in.view) {
+        PlayView& v = *in.view;
+        v.scene_view_clear = view_clear ? 1 : 0;
+        v.scene_camera = f.camera;
+        v.scene_camera_tag = f.kind >= game::kSceneFramePlaying ? 1 : 2;
+        v.scene_fade = f.cover;
+        // The game logic keeps ticking while a scene plays (the hero parked).
+        v.game_tick_allowed = 1;
+        v.scene_output = f;
+    }
     if (!f.end_report) return {};
     return fmt::format("scene: ended after {} frames ({}); tan(hfov/2) {} , music resumes in {} ticks\n",
                        s.frame_count, f.end_report->skipped != 0 ? "skipped" : "played through",
@@ -193,7 +217,7 @@ SceneLoader level_folder_scene_loader(std::filesystem::path data_dir) {
 std::string scene_frame_run(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
                             const SceneRunInputs& in) {
     std::string out;
-    if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play);
+    if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play, in);
     scene_render::SceneRequestOutletsStandIn dropped;
     scene_render::SceneIntakeContext intake = in.intake;
     intake.level = level;
@@ -294,11 +318,15 @@ void scene_frame_system(platform::World& w) {
             game::pad_update(pad, std::span<const uint8_t>(report), false);
         };
     }
+    in.view = w.resource_bypass_change<PlayView>();
+    MenuMode* mode = w.resource_bypass_change<MenuMode>();
+    uint8_t menu_mode = mode ? mode->mode : 0;
+    in.menu_mode = &menu_mode;
     const bool playing_before = s.player.has_value();
     const std::string out = scene_frame_run(s, play.game, play.level, level_folder_scene_loader(data_root()), in);
-    // The menus' mode follows the scene: 2 while one plays, 0 once it ends.
-    if (MenuMode* mode = w.resource_mut<MenuMode>(); mode && playing_before != s.player.has_value())
-        mode->mode = s.player ? 2 : 0;
+    if (mode && mode->mode != menu_mode) w.res_mut<MenuMode>().mode = menu_mode;
+    // The view's scene fields were written while a scene played or ended.
+    if (in.view && (playing_before || s.player)) w.res_mut<PlayView>();
     if (!out.empty()) {
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);

@@ -105,12 +105,17 @@ struct SceneStartEnv {
     int32_t option = -1;  // the start state's subtitle option, -1 without one
     uint32_t language = 0;
 };
+struct PlayView;
 struct SceneRunInputs {
     scene_render::SceneRequestOutlets* outlets = nullptr;
     scene_render::SceneIntakeContext intake;
     std::function<SceneStartEnv()> start_env;
     uint64_t app_frame = 0;
     std::function<void(game::PadState&)> advance_pad;
+    // The play view's scene fields and the menus' mode (2 while a scene
+    // plays, 0 once it ends); each may be absent.
+    PlayView* view = nullptr;
+    uint8_t* menu_mode = nullptr;
 };
 
 // One run: the end of a finished scene, the intake, the start of QZ_SCENE's

@@ -12,6 +12,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/scene_steps.hpp"
@@ -563,6 +564,59 @@ TEST(SceneFrameRun, TheScenePadIsAdvancedEveryStep) {
     // One advance per step: every run but the ending one.
     EXPECT_EQ(advanced, runs - 1);
     EXPECT_LT(advanced, 100u);
+}
+
+// The play view carries the scene while it plays: active from the start
+// run, the game tick allowed, the step's output, camera and fade; the end
+// resets it. The menus' mode is 2 from the start to the end.
+TEST(SceneFrameRun, ThePlayViewAndTheMenuModeFollowTheScene) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    PlayView view;
+    view.scene_actor_entities = {{1, 2}};
+    uint8_t mode = 0;
+    SceneRunInputs in;
+    in.view = &view;
+    in.menu_mode = &mode;
+    scene_frame_run(state, play, 1, load.loader(), in);
+    EXPECT_EQ(view.scene_active, 1);
+    EXPECT_EQ(view.game_tick_allowed, 1u);
+    EXPECT_EQ(mode, 2);
+    ASSERT_TRUE(view.scene_output);
+    EXPECT_EQ(view.scene_output->kind, game::kSceneFrameFadeIn);
+    EXPECT_EQ(view.scene_view_clear, 1) << "the game shows through the fade's first step";
+    EXPECT_EQ(view.scene_camera_tag, 2);
+    bool saw_playing = false, saw_black = false;
+    for (size_t k = 0; k < 200 && state.ended == 0; ++k) {
+        scene_frame_run(state, play, 1, load.loader(), in);
+        if (state.ended != 0) break;
+        ASSERT_TRUE(view.scene_output);
+        EXPECT_EQ(view.scene_fade, view.scene_output->cover);
+        if (view.scene_output->kind == game::kSceneFramePlaying) {
+            saw_playing = true;
+            EXPECT_EQ(view.scene_camera_tag, 1);
+            EXPECT_EQ(view.scene_camera, view.scene_output->camera);
+        }
+        if (view.scene_output->kind == game::kSceneFrameBlack) {
+            saw_black = true;
+            EXPECT_EQ(view.scene_view_clear, 0);
+        }
+        EXPECT_EQ(mode, 2);
+    }
+    EXPECT_TRUE(saw_playing);
+    EXPECT_TRUE(saw_black);
+    ASSERT_EQ(state.ended, 1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(view.scene_output);
+    EXPECT_EQ(view.scene_active, 0);
+    EXPECT_EQ(view.game_tick_allowed, 0u);
+    EXPECT_EQ(view.scene_camera_tag, 2);
+    EXPECT_EQ(view.scene_fade, 0.0f);
+    EXPECT_TRUE(view.scene_actor_entities.empty());
 }
 
 // A fixed run of the intake and the scene steps: QZ_SCENE's scene 1 and a
