@@ -531,6 +531,10 @@ TEST(SceneFrameRun, TheHidingPassMarksMobysUntilTheEnd) {
     EXPECT_EQ(play.game.hero_snapshot_cache->second.closing_flag, 1);
     EXPECT_EQ(play.game.hero_snapshot_cache->second.camera_flag_value, 1);
     EXPECT_EQ(state.marks, (std::vector<std::pair<uint64_t, uint16_t>>{{0, 0x80}, {1, 0x80}}));
+    // A mark whose moby lies outside the table (the first row past it, and
+    // one far past) is skipped at the end.
+    state.marks.emplace_back(6, 0x80);
+    state.marks.emplace_back(100, 0x1);
     while (state.ended == 0 && guard++ < 400) scene_frame_run(state, play, 1, load.loader());
     ASSERT_EQ(state.ended, 1);
     for (size_t k = 0; k < 6; ++k) EXPECT_EQ(play.tick.mobys[k].flags, rows[k].flags) << k;
