@@ -12,12 +12,14 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/scene_render/scene_debug_kill.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/level_header.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -218,6 +220,7 @@ std::string scene_frame_run(SceneFrameState& s, game::Play& play, uint32_t level
                             const SceneRunInputs& in) {
     std::string out;
     if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play, in);
+    out += scene_render::scene_debug_kill_probe(play, in.debug_kill);
     scene_render::SceneRequestOutletsStandIn dropped;
     scene_render::SceneIntakeContext intake = in.intake;
     intake.level = level;
@@ -306,6 +309,7 @@ void scene_frame_system(platform::World& w) {
         return e;
     };
     in.app_frame = s.runs;
+    in.debug_kill = debug_kill_tick();
     // The scene pad: the play script at the menus' frame, else the live pad;
     // without either it is not advanced.
     const PadScript* script = w.resource<PadScript>();

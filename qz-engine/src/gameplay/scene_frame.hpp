@@ -116,6 +116,8 @@ struct SceneRunInputs {
     // plays, 0 once it ends); each may be absent.
     PlayView* view = nullptr;
     uint8_t* menu_mode = nullptr;
+    // QZ_DEBUG_KILL's tick (scene_render/scene_debug_kill.hpp).
+    std::optional<uint64_t> debug_kill;
 };
 
 // One run: the end of a finished scene, the intake, the start of QZ_SCENE's
