@@ -200,7 +200,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x3b2101eabd6e2c99}, {200, 0x3a6dec7547bd5fc2}, {300, 0x9cb2804bf35135c4}});
+    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0x05240a3c1024ebbc}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves

@@ -136,7 +136,7 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {60, 0x25835c89b5f25d79}, {90, 0x27bdb4a2e56252ed}, {last + 1, 0xea4a7c7de50a67e5}, {149, 0xe3e6aa26880d5a0e}};
+        {60, 0x25835c89b5f25d79}, {90, 0x6e006f67300ef31e}, {last + 1, 0x48e7e8559d41ae50}, {149, 0xe2b365bf908ddbc1}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -152,7 +152,7 @@ TEST_F(QuelmDemoStopLift, TheHeroWalksToItsMiddleAndRidesToStopA) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{400, 0x530ab311e2722028}, {700, 0xca505e1ef24a2f9a}, {1098, 0x975029f55dbe5d06}};
+    const Pin pins[] = {{400, 0xee843c64897e6061}, {700, 0x7d7b87ef22b7157c}, {1098, 0xbe95e99bfddb6983}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

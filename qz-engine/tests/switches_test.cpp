@@ -154,6 +154,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_DEBUG_HUD", " mobys ", "\xff"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
+        {"QZ_SCENE", " 12 ", "12\xff"},
+        {"QZ_SUBTITLES", "no", "0\xff"},
         {"QZ_UNPORTED", "1", "1 "},
         {"QZ_PART_STATS", " 1 ", "stats"},
         {"QZ_TRACE_BOTS", "1", "01"},

@@ -154,6 +154,14 @@ void GameplayPlugin::build(App& app) {
                                             .after(system_name::Input)
                                             .after(kTickBudgetSystem));
     // The scene starts the last tick queued, before the next tick runs.
+    {
+        std::string scene_line;
+        app.insert_resource(scene_frame_state_from_env(scene_line));
+        if (!scene_line.empty()) {
+            std::fputs(scene_line.c_str(), stdout);
+            std::fflush(stdout);
+        }
+    }
     app.add_system(schedule::FixedUpdate, make_system("scene_frame_system", scene_frame_system).before(GameTick));
     app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
                                               .in_set(GameTick));

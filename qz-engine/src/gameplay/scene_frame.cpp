@@ -12,8 +12,14 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/gameplay/diagnostics.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/scene_render/scene_debug_kill.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/level_header.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -24,67 +30,108 @@ namespace qz::engine::gameplay {
 
 namespace {
 
-// What a start reports besides the scene: the subtitle decision (the start
-// state's subtitle option), the option byte it came from (-1 without a start
-// state) and the language.
-struct SceneStartEnv {
-    uint8_t subtitles = 0;
-    int32_t option = -1;
-    uint32_t language = 0;
-};
+// Classes whose running mobys the one-time hiding marks with flag 0x80.
+inline constexpr uint16_t kSceneMarkedClassA = 74;
+inline constexpr uint16_t kSceneMarkedClassB = 203;
 
-// The game state's snapshot of this frame, made when there is none: class
-// code reads a snapshot only while its stamp is the frame counter, so an
-// older one counts as absent.
-game::HeroSnapshot& snapshot_of_this_frame(game::Play& play) {
-    auto& cache = play.game.hero_snapshot_cache;
-    const uint64_t frame = play.tick.frame;
-    if (!cache || cache->first != frame || cache->second.state_word == 2)
-        cache.emplace(frame, game::hero_snapshot_build(play.tick.hero));
-    return cache->second;
+const char* scene_start_reason(const SceneStartRequest& r, bool forced) {
+    if (forced) return "QZ_SCENE";
+    return (r.arrival & 1) != 0 ? "mission NPC 730/790, flag 0x13d397 := 1" : "a class";
 }
 
-void push_state_override(game::Play& play, uint32_t state) {
-    game::HeroOverride o;
-    o.kind = 0;
-    o.byte_arg = 1;
-    o.word_arg = state;
-    game::hero_snapshot_add_override(snapshot_of_this_frame(play), o);
-}
-
-std::string start_line(uint64_t app_frame, const game::Play& play,
-                       const formats::CutScene& scene, const SceneStartRequest& r, const SceneStartEnv& env) {
-    const char* reason = (r.arrival & 1) != 0 ? "mission NPC 730/790, flag 0x13d397 := 1" : "a class";
+std::string start_line(uint64_t app_frame, const game::Play& play, const formats::CutScene& scene,
+                       const SceneStartRequest& r, bool forced, const SceneStartEnv& env) {
     return fmt::format(
         "scene: app frame {}: DialogStreamStart({}) after gameplay tick {} ({}): {} ticks, {} chunks, actors {}, "
         "cuts {}; subtitles {} (game option 0x15ee40 = {}), language {}\n",
-        app_frame, r.scene, play.tick.frame, reason, formats::scene_end_tick(&scene), scene.chunks.size(),
-        formats::scene_actor_words(scene), formats::scene_cut_ticks(scene), env.subtitles != 0, env.option,
-        env.language);
+        app_frame, r.scene, play.tick.frame, scene_start_reason(r, forced), formats::scene_end_tick(&scene),
+        scene.chunks.size(), formats::scene_actor_words(scene), formats::scene_cut_ticks(scene), env.subtitles != 0,
+        env.option, env.language);
+}
+
+// The save calls as outlets; every other request is dropped.
+class SceneSaveOutlets final : public scene_render::SceneRequestOutlets {
+public:
+    explicit SceneSaveOutlets(const SceneSaveCalls& calls) : calls_(calls) {}
+    void queue_save(int32_t target_level) override {
+        if (calls_.queue_save) calls_.queue_save(target_level);
+    }
+    void store_ending_save() override {
+        if (calls_.store_ending) calls_.store_ending();
+    }
+    void title_world_event(uint8_t, int32_t) override {}
+    void movie(const scene_render::SceneMovieRequest&) override {}
+    void leave_level(int32_t) override {}
+
+private:
+    const SceneSaveCalls& calls_;
+};
+
+// Sets `bit` on moby `row` unless it is set already, and records it.
+void scene_mark_moby(SceneFrameState& s, game::Play& play, uint64_t row, uint16_t bit) {
+    if (row >= play.tick.mobys.size()) return;
+    game::MobyRecord& m = play.tick.mobys[row];
+    if ((m.flags & bit) != 0) return;
+    m.flags = static_cast<uint16_t>(m.flags | bit);
+    s.marks.emplace_back(row, bit);
+}
+
+// The first step with a black view after the start: the hero's scene byte
+// is overridden and the mobys that must not show through the scene are
+// marked.
+void scene_hiding_pass(SceneFrameState& s, game::Play& play) {
+    s.actors_just_spawned = 0;
+    scene_render::hero_byte_override(play, 1);
+    s.marks.clear();
+    for (uint64_t row = 0; row < play.tick.mobys.size(); ++row) {
+        const game::MobyRecord& m = play.tick.mobys[row];
+        if (m.state < 128 && (m.class_id == kSceneMarkedClassA || m.class_id == kSceneMarkedClassB))
+            scene_mark_moby(s, play, row, 0x80);
+    }
+}
+
+void scene_marks_clear(SceneFrameState& s, game::Play& play) {
+    for (const auto& [row, bit] : s.marks) {
+        if (row >= play.tick.mobys.size()) continue;
+        game::MobyRecord& m = play.tick.mobys[row];
+        m.flags = static_cast<uint16_t>(m.flags & ~bit);
+    }
+    s.marks.clear();
 }
 
 // The run on which the player reported its phase 5: the scene is dropped
 // and the hero handed back (with a fresh snapshot) once no scene is left.
-std::string scene_end(SceneFrameState& s, game::Play& play) {
+void scene_view_reset(PlayView& v) {
+    v.scene_output.reset();
+    v.scene_actor_entities.clear();
+    v.scene_camera_tag = 2;
+    v.scene_fade = 0.0f;
+    v.scene_active = 0;
+    v.scene_view_clear = 0;
+    v.game_tick_allowed = 0;
+}
+
+std::string scene_end(SceneFrameState& s, game::Play& play, const SceneRunInputs& in) {
+    if (in.view) scene_view_reset(*in.view);
+    if (in.menu_mode) *in.menu_mode = 0;
     s.player.reset();
     s.ended = 1;
     s.frame_at_end = play.tick.frame;
+    s.actors->release(&play);
+    s.actors_just_spawned = 0;
     play.game.flow_mode = s.pending.empty() ? 0 : kFlowModeScene;
+    scene_marks_clear(s, play);
     play.game.hero_snapshot_cache.emplace(play.tick.frame, game::hero_snapshot_build(play.tick.hero));
     if (s.pending.empty()) play.tick.forced_states.push_back({0, 1});
     return fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next tick)\n",
                        s.frame_count);
 }
 
-// The oldest pending request, loaded and started; false when none is pending
-// or its lump does not load (the request is consumed then).
-using StartEnvFn = std::function<SceneStartEnv()>;
-
+// Starts `r` (QZ_SCENE's scene when `forced`); false when its lump does not
+// load (the request is consumed then).
 bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
-                 const StartEnvFn& start_env, uint64_t app_frame, std::string& out) {
-    if (s.pending.empty()) return false;
-    const SceneStartRequest r = s.pending.front();
-    s.pending.pop_front();
+                 const SceneRunInputs& in, const SceneStartRequest& r, bool forced, std::string& out) {
+    s.arrival_considered = 1;
     Res<formats::CutScene> scene = load(level, r.scene);
     if (!scene.ok()) {
         log_warn("scene", "scene {} not loaded: {}", r.scene, scene.error().alternate());
@@ -97,51 +144,65 @@ bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const Sce
         return false;
     }
     // The language and the subtitle choice are taken at every start.
-    const SceneStartEnv env = start_env();
-    out += start_line(app_frame, play, *scene, r, env);
+    SceneStartEnv env = in.start_env ? in.start_env() : SceneStartEnv{};
+    if (s.subtitles_switch != scene_render::kSubtitlesGameOption) env.subtitles = s.subtitles_switch;
+    out += start_line(in.app_frame, play, *scene, r, forced, env);
+    s.language = env.language;
+    const scene_render::SceneLinkScene link{r.scene, level, env.language};
     game::ScenePlayer p;
     p.scene = std::make_shared<const formats::CutScene>(std::move(*scene));
     p.fade_in_cover = game::ps2::kOne;
     p.language = env.language;
     p.subtitles_on = env.subtitles;
+    s.ended = 0;
+    const std::vector<game::SceneAudioCommand> first = scene_render::initial_audio_commands();
+    s.speech->load(link, first);
+    s.actors->spawn(link, *p.scene, &play);
     s.player = std::move(p);
     s.scene = r.scene;
     s.frame_count = 0;
-    s.ended = 0;
     play.game.flow_mode = kFlowModeScene;
-    if (play.tick.hero.state != kHeroSceneState) push_state_override(play, kHeroSceneState);
+    if (in.view) in.view->scene_active = 1;
+    if (in.menu_mode) *in.menu_mode = 2;
+    if (play.tick.hero.state != kHeroSceneState)
+        scene_render::hero_override_push_current(play, scene_render::hero_state_override(kHeroSceneState));
+    s.actors_just_spawned = 1;
     return true;
 }
 
-std::string scene_step(SceneFrameState& s) {
-    const game::SceneFrame f = game::scene_player_step(*s.player, game::scene_pad(0, 0));
+std::string scene_step(SceneFrameState& s, game::Play& play, uint32_t level, const SceneRunInputs& in) {
+    if (in.advance_pad) in.advance_pad(s.pad);
+    const game::SceneFrame f = game::scene_player_step(*s.player, game::scene_pad(s.pad.buttons, s.pad.pressed));
     s.frame_count = game::strict_add(s.frame_count, uint64_t{1});
+    const bool view_clear = f.kind == game::kSceneFrameFadeIn && f.cover < 0.99f;
+    if (s.actors_just_spawned != 0 && !view_clear) scene_hiding_pass(s, play);
+    s.speech->load({s.scene, level, s.language}, f.audio);
+    s.actors->pose(f, &play);
+    if (in.view) {
+        PlayView& v = *in.view;
+        v.scene_view_clear = view_clear ? 1 : 0;
+        v.scene_camera = f.camera;
+        v.scene_camera_tag = f.kind >= game::kSceneFramePlaying ? 1 : 2;
+        v.scene_fade = f.cover;
+        // The game logic keeps ticking while a scene plays (the hero parked).
+        v.game_tick_allowed = 1;
+        v.scene_output = f;
+    }
     if (!f.end_report) return {};
     return fmt::format("scene: ended after {} frames ({}); tan(hfov/2) {} , music resumes in {} ticks\n",
                        s.frame_count, f.end_report->skipped != 0 ? "skipped" : "played through",
                        f.end_report->fov_tangent, f.end_report->music_resume_delay);
 }
 
-std::string scene_frame_run_in(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
-                               const SceneSaveCalls& saves, const StartEnvFn& env, uint64_t app_frame) {
-    std::string out;
-    if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play);
-    scene_save_intake(play.game.flow_requests, saves);
-    scene_request_intake(play.game.flow_requests, s.pending);
-    if (!s.player) {
-        if (!scene_start(s, play, level, load, env, app_frame, out) && !s.player &&
-            play.game.flow_mode == kFlowModeScene && s.pending.empty()) {
-            // Nothing plays, nothing is to start: the mode a request left set
-            // has nothing to wait for.
-            play.game.flow_mode = 0;
-            hero_release_after_scene(play);
-        }
-    }
-    if (s.player) out += scene_step(s);
-    return out;
-}
-
 }  // namespace
+
+SceneFrameState scene_frame_state_from_env(std::string& line) {
+    SceneFrameState s;
+    s.scene_switch = scene_render::scene_switch_from_env();
+    s.subtitles_switch = scene_render::subtitles_switch_from_env();
+    line = scene_render::scene_switch_line(s.scene_switch);
+    return s;
+}
 
 SceneLoader level_folder_scene_loader(std::filesystem::path data_dir) {
     return [dir = std::move(data_dir)](uint32_t level, uint64_t scene) -> Res<formats::CutScene> {
@@ -155,46 +216,74 @@ SceneLoader level_folder_scene_loader(std::filesystem::path data_dir) {
     };
 }
 
-void scene_request_intake(std::vector<game::FlowRequest>& flow, std::deque<SceneStartRequest>& pending) {
-    std::vector<game::FlowRequest> kept;
-    for (const game::FlowRequest& r : flow) {
-        if (r.kind == kFlowSceneStart) {
-            pending.push_back({r.extra, static_cast<uint8_t>(game::wrapping_cast<uint8_t>(r.value) & 1)});
-        } else {
-            kept.push_back(r);
+std::string scene_frame_run(SceneFrameState& s, game::Play& play, uint32_t level, const SceneLoader& load,
+                            const SceneRunInputs& in) {
+    std::string out;
+    if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play, in);
+    out += scene_render::scene_debug_kill_probe(play, in.debug_kill);
+    scene_render::SceneRequestOutletsStandIn dropped;
+    scene_render::SceneIntakeContext intake = in.intake;
+    intake.level = level;
+    intake.scene_switch_set = s.scene_switch.kind != scene_render::kSceneSwitchUnset;
+    out += scene_render::scene_flow_intake(play, s.pending, intake, in.outlets ? *in.outlets : dropped);
+    if (!s.player) {
+        const bool forced = s.arrival_considered == 0 && play.tick.frame >= 2 &&
+                            s.scene_switch.kind == scene_render::kSceneSwitchNumber;
+        std::optional<SceneStartRequest> next;
+        if (forced) {
+            next = SceneStartRequest{s.scene_switch.scene, 0};
+        } else if (!s.pending.empty()) {
+            next = s.pending.front();
+            s.pending.pop_front();
+        }
+        const bool started = next && scene_start(s, play, level, load, in, *next, forced, out);
+        if (!started && play.game.flow_mode == kFlowModeScene && s.pending.empty()) {
+            // Nothing plays, nothing is to start: the mode a request left set
+            // has nothing to wait for.
+            play.game.flow_mode = 0;
+            hero_release_after_scene(play);
         }
     }
-    flow = std::move(kept);
-}
-
-void scene_save_intake(std::vector<game::FlowRequest>& flow, const SceneSaveCalls& calls) {
-    std::vector<game::FlowRequest> kept;
-    for (const game::FlowRequest& r : flow) {
-        switch (r.kind) {
-            case kFlowSave:
-                if (calls.queue_save) calls.queue_save(-1);
-                break;
-            case kFlowSaveToLevel:
-                if (calls.queue_save) calls.queue_save(r.value);
-                break;
-            case kFlowEndingSave:
-                if (calls.store_ending) calls.store_ending();
-                break;
-            default: kept.push_back(r);
-        }
-    }
-    flow = std::move(kept);
-}
-
-void hero_release_after_scene(game::Play& play) {
-    if (play.tick.hero.state != kHeroSceneState) return;
-    push_state_override(play, 0);
+    if (s.player) out += scene_step(s, play, level, in);
+    return out;
 }
 
 std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load,
                             const SceneSaveCalls& saves) {
-    return scene_frame_run_in(state, play, level, load, saves, [] { return SceneStartEnv{}; }, 0);
+    SceneSaveOutlets outlets(saves);
+    SceneRunInputs in;
+    in.outlets = &outlets;
+    return scene_frame_run(state, play, level, load, in);
 }
+
+namespace {
+
+// The program's outlets: the card's save queue and the ending buffer with a
+// start state, the pause watch's title-world queue and movie queue; the
+// travel queue is not there yet (its stand-in drops the request).
+class SceneProgramOutlets final : public scene_render::SceneRequestOutlets {
+public:
+    SceneProgramOutlets(Play& play, StartState* start) : play_(play), start_(start) {}
+    void queue_save(int32_t target_level) override {
+        if (start_) saves::queue_save_request(play_, start_->progress, 0, target_level);
+    }
+    void store_ending_save() override {
+        if (start_) saves::store_ending_save(start_->progress);
+    }
+    void title_world_event(uint8_t kind, int32_t value) override {
+        if (play_.pause) play_.pause->title_events.push_back({kind, value});
+    }
+    void movie(const scene_render::SceneMovieRequest& r) override {
+        if (play_.pause && play_.pause->movies) play_.pause->movies->push(game::wrapping_cast<uint32_t>(r.file), r.movie);
+    }
+    void leave_level(int32_t) override {}
+
+private:
+    Play& play_;
+    StartState* start_;
+};
+
+}  // namespace
 
 void scene_frame_system(platform::World& w) {
     if (!w.resource_bypass_change<Play>()) return;
@@ -203,14 +292,13 @@ void scene_frame_system(platform::World& w) {
     SceneFrameState& s = w.res_mut<SceneFrameState>();
     s.runs = game::strict_add(s.runs, uint64_t{1});
     StartState* start = w.resource_bypass_change<StartState>();
-    SceneSaveCalls save_calls;
-    if (start) {
-        save_calls.queue_save = [&play, start](int32_t target_level) {
-            saves::queue_save_request(play, start->progress, 0, target_level);
-        };
-        save_calls.store_ending = [start] { saves::store_ending_save(start->progress); };
-    }
-    const auto env = [start] {
+    SceneProgramOutlets outlets(play, start);
+    SceneRunInputs in;
+    in.outlets = &outlets;
+    in.intake.missions = &play.missions;
+    if (start && play.level < start->progress.levels.size())
+        in.intake.level_missions = &qz::at(start->progress.levels, play.level).flags_3004;
+    in.start_env = [start] {
         SceneStartEnv e;
         e.language = game_language();
         if (start) {
@@ -220,8 +308,29 @@ void scene_frame_system(platform::World& w) {
         }
         return e;
     };
-    const std::string out =
-        scene_frame_run_in(s, play.game, play.level, level_folder_scene_loader(data_root()), save_calls, env, s.runs);
+    in.app_frame = s.runs;
+    in.debug_kill = debug_kill_tick();
+    // The scene pad: the play script at the menus' frame, else the live pad;
+    // without either it is not advanced.
+    const PadScript* script = w.resource<PadScript>();
+    const MenuMode* menu = w.resource<MenuMode>();
+    const game::PadFrame* live = w.resource<game::PadFrame>();
+    if (script || live) {
+        in.advance_pad = [script, menu, live](game::PadState& pad) {
+            const game::PadFrame frame = choose_pad_frame(script, menu, 1, true, live ? *live : game::PadFrame{});
+            const game::PadReport report = game::pad_frame_to_ps2_report(frame);
+            game::pad_update(pad, std::span<const uint8_t>(report), false);
+        };
+    }
+    in.view = w.resource_bypass_change<PlayView>();
+    MenuMode* mode = w.resource_bypass_change<MenuMode>();
+    uint8_t menu_mode = mode ? mode->mode : 0;
+    in.menu_mode = &menu_mode;
+    const bool playing_before = s.player.has_value();
+    const std::string out = scene_frame_run(s, play.game, play.level, level_folder_scene_loader(data_root()), in);
+    if (mode && mode->mode != menu_mode) w.res_mut<MenuMode>().mode = menu_mode;
+    // The view's scene fields were written while a scene played or ended.
+    if (in.view && (playing_before || s.player)) w.res_mut<PlayView>();
     if (!out.empty()) {
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);

@@ -1,23 +1,20 @@
-// The engine side of the cut-scene requests. Before every game tick the
-// scene starts that the game logic queued on the game state's level-flow list
-// (kind 0: the scene number in the 64-bit field, the arrival marker in bit 0
-// of the argument) are taken out into a ring and served one at a time: the
-// scene's lump is loaded from the level folder, and the scene player is
-// stepped once a run until it reports the scene finished; then the hero is
-// handed back to the game. A lump that does not load is consumed with a
-// warning and the hero is released at once, so that a class or an item that
-// parked him in the cut-scene state (100) waiting for the scene does not hold
-// him there for good.
-//
-// The save requests of the list are served here too, in their order: kind 5
-// (the automatic save of the level being played), kind 12 (a save naming a
-// level) and kind 6 (the ending buffer, filled before the last boss).
-// The other kinds of the list stay where they are for their own readers (the
-// fade, the menus and media requests, the mission checks of class code).
+// The engine side of the cut-scenes. Before every game tick the level-flow
+// requests that the game logic queued during the tick before are taken out
+// and served (scene_render/scene_requests.hpp): the scene starts join a ring
+// and are served one at a time, the saves, movies, media and travel requests
+// go to their queues. A scene's lump is loaded from the level folder and the
+// scene player is stepped once a run, with the scene pad, until it reports
+// the scene finished; then the hero is handed back to the game. A lump that
+// does not load is consumed with a warning and the hero is released at once,
+// so that a class or an item that parked him in the cut-scene state (100)
+// waiting for the scene does not hold him there for good. QZ_SCENE's scene
+// starts once, on the first run from gameplay tick 2 on.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +23,12 @@
 #include "core/src/error.hpp"
 #include "qz-formats/src/level/scene.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
+#include "qz-engine/src/scene_render/hero_overrides.hpp"
+#include "qz-engine/src/scene_render/scene_links.hpp"
+#include "qz-engine/src/scene_render/scene_requests.hpp"
+#include "qz-engine/src/scene_render/scene_switches.hpp"
 
 namespace qz::platform {
 class World;
@@ -39,15 +41,11 @@ struct Play;
 namespace qz::engine::gameplay {
 
 inline constexpr uint32_t kFlowSceneStart = 0;
-inline constexpr uint32_t kHeroSceneState = 100;
+inline constexpr uint32_t kHeroSceneState = scene_render::kHeroSceneState;
 // The pending-flow mode while a scene is pending or playing.
 inline constexpr uint32_t kFlowModeScene = 2;
 
-struct SceneStartRequest {
-    uint64_t scene = 0;
-    uint8_t arrival = 0;  // bit 0: the level's arrival scene
-    friend bool operator==(const SceneStartRequest&, const SceneStartRequest&) = default;
-};
+using scene_render::SceneStartRequest;
 
 // The scene requests waiting and the scene playing (a resource of the world).
 struct SceneFrameState {
@@ -58,7 +56,24 @@ struct SceneFrameState {
     uint64_t frame_at_end = 0;  // the game's frame counter when the last scene ended
     uint8_t ended = 0;          // set on the run a scene ends
     uint64_t runs = 0;          // runs of the system: the frame the messages name
+
+    // The switches, read when the system is set up, and the start's memory.
+    scene_render::SceneSwitch scene_switch;
+    uint8_t subtitles_switch = scene_render::kSubtitlesGameOption;
+    uint8_t arrival_considered = 0;  // set by the first start: QZ_SCENE's scene plays once
+    uint8_t actors_just_spawned = 0;  // the one-time hiding waits for the first black step
+    uint32_t language = 0;            // taken at every start
+    // The moby flag bits the hiding set, by moby, cleared again at the end.
+    std::vector<std::pair<uint64_t, uint16_t>> marks;
+    // The scene pad the player reads.
+    game::PadState pad;
+    std::shared_ptr<scene_render::SceneSpeech> speech = std::make_shared<scene_render::SceneSpeechStandIn>();
+    std::shared_ptr<scene_render::SceneActors> actors = std::make_shared<scene_render::SceneActorsStandIn>();
 };
+
+// The state the set-up inserts: the two switches from the process's
+// snapshot. `line` receives QZ_SCENE's line (empty when it is not set).
+SceneFrameState scene_frame_state_from_env(std::string& line);
 
 // Loads scene `scene` of level `level`.
 using SceneLoader = std::function<Res<formats::CutScene>(uint32_t level, uint64_t scene)>;
@@ -66,10 +81,6 @@ using SceneLoader = std::function<Res<formats::CutScene>(uint32_t level, uint64_
 // The loader of the program: levels/NN/level_header.bin and the scene's lump
 // "scene/NN_ntsc.bin" of the level folder under `data_dir`.
 SceneLoader level_folder_scene_loader(std::filesystem::path data_dir);
-
-// Moves the scene starts (kind 0) of the level-flow list, in their order, to
-// the end of the ring; every other request stays in the list in its order.
-void scene_request_intake(std::vector<game::FlowRequest>& flow, std::deque<SceneStartRequest>& pending);
 
 inline constexpr uint32_t kFlowSave = 5;
 inline constexpr uint32_t kFlowEndingSave = 6;
@@ -83,19 +94,38 @@ struct SceneSaveCalls {
     std::function<void()> store_ending;
 };
 
-// Takes the save requests (kinds 5, 6 and 12) out of the level-flow list and
-// serves them in their order; every other request stays in its order.
-void scene_save_intake(std::vector<game::FlowRequest>& flow, const SceneSaveCalls& calls);
+// Releases the hero from the cut-scene state (scene_render/hero_overrides.hpp).
+using scene_render::hero_release_after_scene;
 
-// Releases the hero from the cut-scene state: when he is in state 100, the
-// override {state 0, argument 1} goes into the game state's snapshot of this
-// frame (a fresh one stamped with the frame counter when there is none for
-// this frame). In any other state nothing changes.
-void hero_release_after_scene(game::Play& play);
+// What one run reads besides the state and the game: the requests' outlets
+// and the intake's context, the start's environment, the app frame the lines
+// name and the advance of the scene pad (none: the pad is not advanced).
+struct SceneStartEnv {
+    uint8_t subtitles = 0;
+    int32_t option = -1;  // the start state's subtitle option, -1 without one
+    uint32_t language = 0;
+};
+struct PlayView;
+struct SceneRunInputs {
+    scene_render::SceneRequestOutlets* outlets = nullptr;
+    scene_render::SceneIntakeContext intake;
+    std::function<SceneStartEnv()> start_env;
+    uint64_t app_frame = 0;
+    std::function<void(game::PadState&)> advance_pad;
+    // The play view's scene fields and the menus' mode (2 while a scene
+    // plays, 0 once it ends); each may be absent.
+    PlayView* view = nullptr;
+    uint8_t* menu_mode = nullptr;
+    // QZ_DEBUG_KILL's tick (scene_render/scene_debug_kill.hpp).
+    std::optional<uint64_t> debug_kill;
+};
 
-// One run: the end of a finished scene, the intake (saves, then scene
-// starts), the start of the oldest pending scene when none plays, one step of
-// the scene playing. Returns the lines for standard output.
+// One run: the end of a finished scene, the intake, the start of QZ_SCENE's
+// scene or of the oldest pending one when none plays, one step of the scene
+// playing. Returns the lines for standard output.
+std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load,
+                            const SceneRunInputs& in);
+// The same with the save calls only (every other request dropped).
 std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t level, const SceneLoader& load,
                             const SceneSaveCalls& saves = {});
 

@@ -23,6 +23,7 @@
 #include "qz-game/src/hud/hud_state.hpp"
 #include "qz-game/src/particles/emitter_step.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/scene_player/scene_player.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -76,11 +77,28 @@ struct ParticleSim {
     std::shared_ptr<game::EmitterStep> emitter_step = std::make_shared<game::GameEmitterStep>();
 };
 
-// The play camera's view: the follow camera's view record and two view values.
+// The play camera's view: the follow camera's view record and two view
+// values; then the cut-scene's share, which the scene frame system writes
+// while a scene plays and resets at its end.
 struct PlayView {
     game::CameraOutput view{};
     float value_a = 0.63f;
     float value_b = 745472.0f;
+
+    // The scene player's last output, its camera (tag 2: none), its fade
+    // (0 clear .. 1 black) and the white level.
+    std::optional<game::SceneFrame> scene_output;
+    game::SceneCamera scene_camera{};
+    uint8_t scene_camera_tag = 2;
+    float scene_fade = 0.0f;
+    float scene_white = 0.0f;
+    uint8_t scene_active = 0;
+    // The game still shows through (the fade towards the scene has begun).
+    uint8_t scene_view_clear = 0;
+    // While a scene is active the game tick runs only when this is not 0.
+    uint32_t game_tick_allowed = 0;
+    // The scene actors' entities (key, entity bits).
+    std::vector<std::pair<uint64_t, uint64_t>> scene_actor_entities;
 };
 
 // The menu mode: bits 0x01, 0x04 and 0x08 of the hold flags hold the game; a

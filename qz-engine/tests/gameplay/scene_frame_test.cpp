@@ -12,6 +12,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/scene_steps.hpp"
@@ -20,6 +21,7 @@
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
+#include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -59,6 +61,12 @@ struct RecordingLoader {
     }
 };
 
+size_t count_of_text(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 game::Play play_with_hero_state(uint32_t state) {
     game::Play play;
     play.tick.frame = 40;
@@ -74,34 +82,6 @@ std::vector<HeroOverride> used_overrides(const game::Play& play) {
     return out;
 }
 
-TEST(SceneRequestIntake, TakesTheSceneStartsAndLeavesTheRest) {
-    struct Case {
-        const char* name;
-        std::vector<FlowRequest> list;
-        std::vector<SceneStartRequest> ring;
-        std::vector<FlowRequest> left;
-    };
-    const Case cases[] = {
-        {"the PDA's all-zero request", {FlowRequest{}}, {{0, 0}}, {}},
-        {"scene and arrival marker", {{0, 3, 7}}, {{7, 1}}, {}},
-        {"an argument without bit 0 is no arrival", {{0, 2, 4}}, {{4, 0}}, {}},
-        {"other kinds stay in order",
-         {{3, 16, 0}, {0, 0, 5}, {2, 4, 0}, {0, 1, 9}, {11, 2, 0}},
-         {{5, 0}, {9, 1}},
-         {{3, 16, 0}, {2, 4, 0}, {11, 2, 0}}},
-        {"nothing to take", {{5, 0, 0}}, {}, {{5, 0, 0}}},
-    };
-    for (const Case& c : cases) {
-        std::vector<FlowRequest> list = c.list;
-        std::deque<SceneStartRequest> ring{{99, 0}};
-        scene_request_intake(list, ring);
-        std::vector<SceneStartRequest> want{{99, 0}};
-        want.insert(want.end(), c.ring.begin(), c.ring.end());
-        EXPECT_EQ(std::vector<SceneStartRequest>(ring.begin(), ring.end()), want) << c.name;
-        EXPECT_EQ(list, c.left) << c.name;
-    }
-}
-
 // The save calls a run makes, in their order: "save N" for the queue with
 // target level N, "ending" for the ending buffer.
 struct RecordingSaves {
@@ -111,42 +91,6 @@ struct RecordingSaves {
                 [this] { calls.emplace_back("ending"); }};
     }
 };
-
-TEST(SceneSaveIntake, ServesTheSaveRequestsInOrderAndLeavesTheRest) {
-    struct Case {
-        const char* name;
-        std::vector<FlowRequest> list;
-        bool start_state;
-        std::vector<std::string> calls;
-        std::vector<FlowRequest> left;
-    };
-    const Case cases[] = {
-        {"the automatic save names no level", {{5, 9, 4}}, true, {"save -1"}, {}},
-        {"a save to a level takes the value", {{12, 7, 1}}, true, {"save 7"}, {}},
-        {"a negative value is passed on", {{12, -3, 0}}, true, {"save -3"}, {}},
-        {"the ending buffer", {{6, 0, 0}}, true, {"ending"}, {}},
-        {"in order, among the others",
-         {{6, 0, 0}, {0, 0, 2}, {5, 0, 0}, {2, 4, 0}, {12, 11, 0}, {3, 16, 0}},
-         true,
-         {"ending", "save -1", "save 11"},
-         {{0, 0, 2}, {2, 4, 0}, {3, 16, 0}}},
-        {"two automatic saves, two calls", {{5, 0, 0}, {5, 0, 0}}, true, {"save -1", "save -1"}, {}},
-        {"without a start state they are taken and nothing saves",
-         {{5, 0, 0}, {6, 0, 0}, {12, 2, 0}, {1, 3, 0}},
-         false,
-         {},
-         {{1, 3, 0}}},
-        {"kinds next to the saves stay", {{4, 1, 0}, {7, 0, 0}, {11, 2, 0}, {13, 0, 0}}, true, {},
-         {{4, 1, 0}, {7, 0, 0}, {11, 2, 0}, {13, 0, 0}}},
-    };
-    for (const Case& c : cases) {
-        std::vector<FlowRequest> list = c.list;
-        RecordingSaves saves;
-        scene_save_intake(list, c.start_state ? saves.hooks() : SceneSaveCalls{});
-        EXPECT_EQ(saves.calls, c.calls) << c.name;
-        EXPECT_EQ(list, c.left) << c.name;
-    }
-}
 
 // The saves are served on every run, also while a scene plays, but not on
 // the run that ends a scene, which does nothing else: they wait for the next.
@@ -207,7 +151,8 @@ TEST(SceneFrameSystem, TheSaveRequestsReachTheCardAndTheEndingBuffer) {
     ASSERT_TRUE(w.resource<SceneFrameState>());
     EXPECT_EQ(w.resource<SceneFrameState>()->runs, 1u) << "the runs the messages count";
     EXPECT_NE(out.find("saves: memcard_Save(0, -1): queued\n"), std::string::npos) << out;
-    EXPECT_EQ(w.resource<Play>()->game.game.flow_requests, (std::vector<FlowRequest>{{3, 16, 0}}));
+    // The whole list is taken: the fade to black is read right after its tick.
+    EXPECT_TRUE(w.resource<Play>()->game.game.flow_requests.empty());
     EXPECT_TRUE(saves::ending_buffer_copy());
     std::lock_guard lock(saves::memcard_slot().mutex);
     ASSERT_TRUE(saves::memcard_slot().state);
@@ -412,6 +357,336 @@ TEST(LevelFolderSceneLoader, ReadsTheLumpThroughTheLevelHeader) {
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().alternate().find("06_ntsc.bin"), std::string::npos) << missing.error().alternate();
     fs::remove_all(dir);
+}
+
+// QZ_SCENE's scene starts on the first run from frame 2 on, once while the
+// program runs, and names the switch as the reason; a start of any scene
+// before it (or a switch of another kind) keeps it from playing.
+TEST(SceneFrameRun, TheSwitchsSceneStartsOnceFromFrameTwo) {
+    struct Case {
+        const char* name;
+        scene_render::SceneSwitch sw;
+        std::vector<uint64_t> frames;  // the frame counter of each run
+        std::vector<uint64_t> want_loads;
+    };
+    const scene_render::SceneSwitch seven{scene_render::kSceneSwitchNumber, 7};
+    const Case cases[] = {
+        {"frames 0 and 1 wait, frame 2 starts", seven, {0, 1, 2, 3}, {7}},
+        {"the first run at frame 5 starts", seven, {5}, {7}},
+        {"kind 0 starts nothing", {scene_render::kSceneSwitchNoArrival, 0}, {2, 3}, {}},
+        {"unset starts nothing", {}, {2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        game::Play play = play_with_hero_state(0);
+        SceneFrameState state;
+        state.scene_switch = c.sw;
+        RecordingLoader load;  // scene 7 is not there: each start fails at once
+        for (const uint64_t f : c.frames) {
+            play.tick.frame = f;
+            scene_frame_run(state, play, 4, load.loader());
+        }
+        std::vector<uint64_t> loads;
+        for (const auto& [level, scene] : load.calls) loads.push_back(scene);
+        EXPECT_EQ(loads, c.want_loads) << c.name;
+        EXPECT_EQ(state.arrival_considered, c.want_loads.empty() ? 0 : 1) << c.name;
+    }
+    // A class's scene that starts first (frame 1) marks the arrival
+    // considered: the switch's scene never plays.
+    game::Play play = play_with_hero_state(0);
+    play.tick.frame = 1;
+    play.game.flow_requests = {{0, 0, 3}};
+    SceneFrameState state;
+    state.scene_switch = seven;
+    RecordingLoader load;
+    load.present = {3, 7};
+    load.frames = 4;
+    std::string out;
+    for (uint64_t f = 1; f < 60; ++f) {
+        play.tick.frame = f;
+        out += scene_frame_run(state, play, 4, load.loader());
+    }
+    EXPECT_EQ(state.arrival_considered, 1);
+    EXPECT_NE(out.find("DialogStreamStart(3) after gameplay tick 1 (a class)"), std::string::npos) << out;
+    EXPECT_EQ(load.calls, (std::vector<std::pair<uint32_t, uint64_t>>{{4, 3}}));
+}
+
+TEST(SceneFrameRun, TheSwitchsStartLineAndTheSubtitlesSwitch) {
+    struct Case {
+        uint8_t subtitles_switch;
+        uint8_t option;
+        const char* want;
+    };
+    const Case cases[] = {
+        {scene_render::kSubtitlesGameOption, 1, "subtitles true (game option 0x15ee40 = 1)"},
+        {scene_render::kSubtitlesGameOption, 0, "subtitles false (game option 0x15ee40 = 0)"},
+        {scene_render::kSubtitlesOff, 1, "subtitles false (game option 0x15ee40 = 1)"},
+        {scene_render::kSubtitlesOn, 0, "subtitles true (game option 0x15ee40 = 0)"},
+    };
+    for (const Case& c : cases) {
+        game::Play play = play_with_hero_state(0);
+        play.tick.frame = 2;
+        SceneFrameState state;
+        state.scene_switch = {scene_render::kSceneSwitchNumber, 1};
+        state.subtitles_switch = c.subtitles_switch;
+        RecordingLoader load;
+        load.present = {1};
+        SceneRunInputs in;
+        in.app_frame = 3;
+        in.start_env = [&c] { return SceneStartEnv{c.option, c.option, 2}; };
+        const std::string out = scene_frame_run(state, play, 1, load.loader(), in);
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+                  fmt::format("scene: app frame 3: DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE): 20 ticks, 1 "
+                              "chunks, actors [], cuts []; {}, language 2\n",
+                              c.want));
+        EXPECT_EQ(state.player->subtitles_on, c.want[10] == 't' ? 1 : 0) << c.want;
+        EXPECT_EQ(state.player->language, 2u);
+    }
+}
+
+// A recording of what the two links were handed.
+struct RecordingSpeech final : scene_render::SceneSpeech {
+    std::vector<std::string> calls;
+    void load(const scene_render::SceneLinkScene& s, std::span<const game::SceneAudioCommand> commands) override {
+        std::string kinds;
+        for (const game::SceneAudioCommand& c : commands) kinds += fmt::format("{}", c.kind);
+        calls.push_back(fmt::format("{}/{}/{}:{}", s.scene, s.level, s.language, kinds));
+    }
+};
+struct RecordingActors final : scene_render::SceneActors {
+    std::vector<std::string> calls;
+    void spawn(const scene_render::SceneLinkScene& s, const formats::CutScene&, game::Play* play) override {
+        calls.push_back(fmt::format("spawn {} {}", s.scene, play != nullptr));
+    }
+    void pose(const game::SceneFrame& f, game::Play*) override { calls.push_back(fmt::format("pose {}", f.kind)); }
+    void release(game::Play*) override { calls.emplace_back("release"); }
+};
+
+// The links: the speech loader gets the start's one kind-0 command, then
+// every step's commands; the actors are spawned at the start, posed every
+// step and released at the end.
+TEST(SceneFrameRun, TheSpeechAndTheActorsFollowTheScene) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    auto speech = std::make_shared<RecordingSpeech>();
+    auto actors = std::make_shared<RecordingActors>();
+    state.speech = speech;
+    state.actors = actors;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    SceneRunInputs in;
+    in.start_env = [] { return SceneStartEnv{0, -1, 3}; };
+    size_t runs = 0;
+    while (runs < 200) {
+        scene_frame_run(state, play, 6, load.loader(), in);
+        ++runs;
+        if (state.ended == 1) break;
+    }
+    const size_t steps = test_support::scene_player_steps(4);
+    ASSERT_EQ(runs, steps + 1);
+    ASSERT_EQ(speech->calls.size(), steps + 1);
+    EXPECT_EQ(speech->calls[0], "2/6/3:0");
+    for (size_t k = 1; k < speech->calls.size(); ++k) EXPECT_EQ(speech->calls[k].substr(0, 6), "2/6/3:") << k;
+    ASSERT_EQ(actors->calls.size(), steps + 2);
+    EXPECT_EQ(actors->calls.front(), "spawn 2 true");
+    EXPECT_EQ(actors->calls[1], "pose 0");
+    EXPECT_EQ(actors->calls.back(), "release");
+}
+
+// The first step with a black view overrides the hero's scene byte and
+// marks the running mobys of classes 74 and 203 with flag 0x80; the end of
+// the scene clears the marks it set, and only those.
+TEST(SceneFrameRun, TheHidingPassMarksMobysUntilTheEnd) {
+    game::Play play = play_with_hero_state(0);
+    play.tick.mobys.records.resize(6);
+    const struct {
+        uint16_t cls;
+        uint8_t state;
+        uint16_t flags;
+        uint16_t during;
+    } rows[] = {
+        {74, 1, 0x0, 0x80}, {203, 127, 0x4, 0x84}, {74, 128, 0x0, 0x0},
+        {203, 1, 0x80, 0x80}, {75, 1, 0x0, 0x0}, {202, 1, 0x0, 0x0},
+    };
+    for (size_t k = 0; k < 6; ++k) {
+        play.tick.mobys[k].class_id = rows[k].cls;
+        play.tick.mobys[k].state = rows[k].state;
+        play.tick.mobys[k].flags = rows[k].flags;
+    }
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    scene_frame_run(state, play, 1, load.loader());
+    // The start run's step still shows the game (the fade has begun).
+    EXPECT_EQ(state.actors_just_spawned, 1);
+    EXPECT_EQ(play.tick.mobys[0].flags, 0);
+    size_t guard = 0;
+    while (state.actors_just_spawned != 0 && guard++ < 50) scene_frame_run(state, play, 1, load.loader());
+    ASSERT_EQ(state.actors_just_spawned, 0);
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(play.tick.mobys[k].flags, rows[k].during) << k;
+    ASSERT_TRUE(play.game.hero_snapshot_cache);
+    EXPECT_EQ(play.game.hero_snapshot_cache->second.closing_flag, 1);
+    EXPECT_EQ(play.game.hero_snapshot_cache->second.camera_flag_value, 1);
+    EXPECT_EQ(state.marks, (std::vector<std::pair<uint64_t, uint16_t>>{{0, 0x80}, {1, 0x80}}));
+    // A mark whose moby lies outside the table (the first row past it, and
+    // one far past) is skipped at the end.
+    state.marks.emplace_back(6, 0x80);
+    state.marks.emplace_back(100, 0x1);
+    while (state.ended == 0 && guard++ < 400) scene_frame_run(state, play, 1, load.loader());
+    ASSERT_EQ(state.ended, 1);
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(play.tick.mobys[k].flags, rows[k].flags) << k;
+    EXPECT_TRUE(state.marks.empty());
+}
+
+// The scene pad is advanced once a step, and the player reads what it holds.
+TEST(SceneFrameRun, TheScenePadIsAdvancedEveryStep) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 90;
+    SceneRunInputs in;
+    size_t advanced = 0;
+    in.advance_pad = [&advanced](game::PadState& pad) {
+        ++advanced;
+        // Start newly pressed from the 60th step on: with the player's skip
+        // count at 0 it skips the scene.
+        pad.buttons = advanced >= 60 ? game::kScenePadStart : 0;
+        pad.pressed = pad.buttons;
+    };
+    scene_frame_run(state, play, 1, load.loader(), in);
+    ASSERT_TRUE(state.player);
+    state.player->skip_count = 0;
+    std::string out;
+    size_t runs = 1;
+    for (; runs < 400 && state.ended == 0; ++runs) out += scene_frame_run(state, play, 1, load.loader(), in);
+    EXPECT_NE(out.find("(skipped)"), std::string::npos) << out;
+    // One advance per step: every run but the ending one.
+    EXPECT_EQ(advanced, runs - 1);
+    EXPECT_LT(advanced, 100u);
+}
+
+// The play view carries the scene while it plays: active from the start
+// run, the game tick allowed, the step's output, camera and fade; the end
+// resets it. The menus' mode is 2 from the start to the end.
+TEST(SceneFrameRun, ThePlayViewAndTheMenuModeFollowTheScene) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    PlayView view;
+    view.scene_actor_entities = {{1, 2}};
+    uint8_t mode = 0;
+    SceneRunInputs in;
+    in.view = &view;
+    in.menu_mode = &mode;
+    scene_frame_run(state, play, 1, load.loader(), in);
+    EXPECT_EQ(view.scene_active, 1);
+    EXPECT_EQ(view.game_tick_allowed, 1u);
+    EXPECT_EQ(mode, 2);
+    ASSERT_TRUE(view.scene_output);
+    EXPECT_EQ(view.scene_output->kind, game::kSceneFrameFadeIn);
+    EXPECT_EQ(view.scene_view_clear, 1) << "the game shows through the fade's first step";
+    EXPECT_EQ(view.scene_camera_tag, 2);
+    bool saw_playing = false, saw_black = false;
+    for (size_t k = 0; k < 200 && state.ended == 0; ++k) {
+        scene_frame_run(state, play, 1, load.loader(), in);
+        if (state.ended != 0) break;
+        ASSERT_TRUE(view.scene_output);
+        EXPECT_EQ(view.scene_fade, view.scene_output->cover);
+        if (view.scene_output->kind == game::kSceneFramePlaying) {
+            saw_playing = true;
+            EXPECT_EQ(view.scene_camera_tag, 1);
+            EXPECT_EQ(view.scene_camera, view.scene_output->camera);
+        }
+        if (view.scene_output->kind == game::kSceneFrameBlack) {
+            saw_black = true;
+            EXPECT_EQ(view.scene_view_clear, 0);
+        }
+        EXPECT_EQ(mode, 2);
+    }
+    EXPECT_TRUE(saw_playing);
+    EXPECT_TRUE(saw_black);
+    ASSERT_EQ(state.ended, 1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(view.scene_output);
+    EXPECT_EQ(view.scene_active, 0);
+    EXPECT_EQ(view.game_tick_allowed, 0u);
+    EXPECT_EQ(view.scene_camera_tag, 2);
+    EXPECT_EQ(view.scene_fade, 0.0f);
+    EXPECT_TRUE(view.scene_actor_entities.empty());
+}
+
+// A fixed run of the intake and the scene steps: QZ_SCENE's scene 1 and a
+// class's scene 7 queued while it plays, a save and a mission in between;
+// one digest per run, two runs alike, pinned.
+uint64_t scene_run_digest(const SceneFrameState& s, const game::Play& play) {
+    game::Digest d;
+    d.add(uint64_t{s.pending.size()}, uint8_t{s.player.has_value()}, s.scene, s.frame_count, s.frame_at_end, s.ended,
+          s.arrival_considered, s.actors_just_spawned, uint64_t{s.marks.size()}, play.game.flow_mode,
+          uint64_t{play.tick.forced_states.size()}, uint64_t{play.game.flow_requests.size()});
+    if (s.player) d.add(*s.player);
+    if (play.game.hero_snapshot_cache) {
+        d.add(play.game.hero_snapshot_cache->first);
+        for (const HeroOverride& o : play.game.hero_snapshot_cache->second.overrides) d.add(o.kind, o.word_arg);
+        d.add(play.game.hero_snapshot_cache->second.closing_flag);
+    }
+    return d.finish();
+}
+
+std::vector<uint64_t> scene_headless_run(std::string& out) {
+    game::Play play = play_with_hero_state(0);
+    play.tick.mobys.records.resize(3);
+    play.tick.mobys[1].class_id = 74;
+    play.tick.mobys[1].state = 1;
+    SceneFrameState state;
+    state.scene_switch = {scene_render::kSceneSwitchNumber, 1};
+    RecordingLoader load;
+    load.present = {1, 7};
+    load.frames = 24;
+    std::vector<uint64_t> digests;
+    for (uint64_t f = 0; f < 150; ++f) {
+        play.tick.frame = f;
+        if (f == 10) play.game.flow_requests = {{0, 0, 7}, {5, 0, 0}, {2, 3, 0}};
+        if (f == 12) play.game.flow_requests = {{0, 1, 9}};  // an arrival: dropped
+        // The game's tick takes the hero requests and parks him while a scene plays.
+        if (!play.tick.forced_states.empty()) {
+            play.tick.hero.state = play.tick.forced_states.back().state;
+            play.tick.forced_states.clear();
+        } else if (state.player) {
+            play.tick.hero.state = kHeroSceneState;
+        }
+        out += scene_frame_run(state, play, 1, load.loader());
+        digests.push_back(scene_run_digest(state, play));
+    }
+    return digests;
+}
+
+TEST(SceneFrameHeadless, TheSwitchsSceneThenAQueuedOneDigestsPinned) {
+    std::string out_a, out_b;
+    const std::vector<uint64_t> a = scene_headless_run(out_a);
+    const std::vector<uint64_t> b = scene_headless_run(out_b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(out_a, out_b);
+    EXPECT_NE(out_a.find("DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE)"), std::string::npos) << out_a;
+    EXPECT_NE(out_a.find("DialogStreamStart(7) after gameplay tick"), std::string::npos) << out_a;
+    EXPECT_NE(out_a.find("scene: DialogStreamStart(9) (the arrival) dropped: QZ_SCENE is set\n"), std::string::npos)
+        << out_a;
+    EXPECT_NE(out_a.find("scene: SetMissionDone(3) on level 1\n"), std::string::npos) << out_a;
+    EXPECT_EQ(count_of_text(out_a, "scene: control returns to gameplay"), 2u) << out_a;
+    const std::vector<std::pair<size_t, uint64_t>> pinned = {
+        {0, 2700762989836380697ull},
+        {60, 5225951710936220073ull},
+        {120, 1278971232692774141ull},
+        {149, 1278971232692774141ull},
+    };
+    for (const auto& [k, want] : pinned) EXPECT_EQ(a.at(k), want) << "run " << k;
 }
 
 }  // namespace

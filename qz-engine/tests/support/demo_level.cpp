@@ -4154,6 +4154,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "levels/01/scene/00_ntsc.bin", ft::scene_region_file(chunks, 10, sectors));
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(0, sectors, {}));
     }
+    if (variant.switch_scene) {
+        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
+            ft::scene_chunk_bytes(ft::scene_chunk_of(D::kSwitchSceneTicks, 0, formats::SceneRegion::Ntsc)))};
+        std::vector<int32_t> sectors;
+        put_file(dir / fmt::format("levels/01/scene/{:02}_ntsc.bin", D::kSwitchScene),
+                 ft::scene_region_file(chunks, 10, sectors));
+        put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(D::kSwitchScene, sectors, {}));
+    }
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));
     StartStateFiles start;

@@ -1038,6 +1038,11 @@ struct DemoLevel {
     // The Zazaroz whistle (item 14, with `whistle_model`): its definition
     // names the Roridev's model with its hold flags.
     static constexpr uint32_t kWhistleItem = 14;
+
+    // With `switch_scene`: scene kSwitchScene of level 1, the scene QZ_SCENE
+    // names, one chunk of kSwitchSceneTicks ticks without actors.
+    static constexpr uint64_t kSwitchScene = 1;
+    static constexpr int16_t kSwitchSceneTicks = 24;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1385,6 +1390,11 @@ struct DemoVariant {
     // The save template's options have the mirror set, so the game starts
     // with its picture flipped left for right.
     bool mirror_option = false;
+
+    // Level 1 holds scene kSwitchScene (kSwitchSceneTicks ticks): its level
+    // header's scene record and its lump "scene/01_ntsc.bin" (not with
+    // `pda_scene`, whose header holds scene 0 alone).
+    bool switch_scene = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -1,0 +1,85 @@
+// QZ_SCENE in the program: quelm on the demo folder whose level 1 holds
+// scene 1 starts it after gameplay tick 1, parks the hero in the cut-scene
+// state while it plays and hands him back at its end; a value that is not a
+// scene number only keeps the arrival scene out.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/scene_steps.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmSceneSwitch : ::testing::Test {
+    fs::path dir =
+        fresh_dir(std::string("scene-switch-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    ProgramRun run;
+
+    void SetUp() override { write_demo_folder(data, {.switch_scene = true}); }
+
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& scene) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env["QZ_LEVEL"] = "1";
+        env["QZ_SCENE"] = scene;
+        run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+        EXPECT_GE(ticks.size(), frames - 1) << run.out << run.err;
+        return ticks;
+    }
+};
+
+TEST_F(QuelmSceneSwitch, TheNamedScenePlaysOnceAndHandsTheHeroBack) {
+    const std::vector<PlayTraceTick> ticks = play(140, " 1 ");
+    const std::string& out = run.out;
+    EXPECT_NE(out.find("scene: QZ_SCENE=1: scene 1 of this level starts after gameplay tick 1\n"), std::string::npos)
+        << out;
+    const size_t start = out.find("DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE): 24 ticks, 1 chunks, "
+                                  "actors [], cuts []; subtitles ");
+    ASSERT_NE(start, std::string::npos) << out;
+    EXPECT_EQ(out.rfind("scene: app frame ", start), out.rfind('\n', start) + 1) << out;
+    const size_t steps = scene_player_steps(D::kSwitchSceneTicks);
+    EXPECT_NE(out.find(fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next "
+                                   "tick)\n",
+                                   steps)),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("DialogStreamStart(1)", start + 1), std::string::npos) << "played once: " << out;
+    // Parked in state 0x64 while it plays, back in state 0 after.
+    std::vector<size_t> held;
+    for (size_t k = 0; k < ticks.size(); ++k)
+        if (ticks[k].state == 0x64) held.push_back(k);
+    ASSERT_FALSE(held.empty()) << out;
+    EXPECT_LE(held.front(), 4u);
+    EXPECT_GE(held.size() + 4, steps);
+    EXPECT_LE(held.size(), steps + 4);
+    EXPECT_EQ(ticks.back().state, 0u);
+}
+
+TEST_F(QuelmSceneSwitch, AValueThatIsNoSceneNumberPlaysNothing) {
+    for (const char* value : {"abc", "-3"}) {
+        const std::vector<PlayTraceTick> ticks = play(40, value);
+        EXPECT_NE(run.out.find("scene: QZ_SCENE=0: the arrival scene is not played (other scenes are)\n"),
+                  std::string::npos)
+            << value << ": " << run.out;
+        EXPECT_EQ(run.out.find("DialogStreamStart"), std::string::npos) << value << ": " << run.out;
+        for (const PlayTraceTick& t : ticks) EXPECT_NE(t.state, 0x64u) << value << ": " << t.line;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
