@@ -117,6 +117,7 @@ TEST(CutSceneActors, SpawnLaysOutJointsSlotsAndEntities) {
     // Actors of a class share its record, which has room for both slots.
     EXPECT_EQ(rig.set.actors[0].class_record, rig.set.actors[2].class_record);
     EXPECT_EQ(rig.set.actors[0].class_record->sequences.size(), 3u);
+    EXPECT_EQ(rig.set.actors[3].class_record->sequences.size(), 2u) << "one slot past the ship's own sequence";
     EXPECT_EQ(rig.set.actors[0].scale, 512.0f);
     EXPECT_EQ(rig.host.ships_read, (std::vector<uint32_t>{531}));
     EXPECT_EQ(rig.host.spawned, (std::vector<std::pair<size_t, uint32_t>>{{0, 10}, {1, 0}, {2, 10}, {3, 531}}));
