@@ -29,7 +29,7 @@ uint32_t port_page_index(const std::array<E, N>& values, E v) {
 // A choice past the entry's values reads as its first.
 template <typename E, size_t N>
 E port_page_value(const std::array<E, N>& values, uint8_t choice) {
-    return choice < N ? values[choice] : values[0];
+    return choice < N ? qz::at(values, choice) : values[0];
 }
 
 // 0 for the first preset's values, 1 for the second's, else 2.

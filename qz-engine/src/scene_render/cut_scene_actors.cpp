@@ -104,7 +104,8 @@ std::vector<uint8_t> identity_matrix_vec(size_t n) {
 
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& p) {
     const float k = scale / 1024.0f;
-    return {k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0, p[0], p[2], -p[1], 1};
+    // The columns: console x, y and z in render axes, then the position.
+    return {k, 0, 0, 0, 0, 0, -k, 0, 0, k, 0, 0, p[0], p[2], -p[1], 1};
 }
 
 Res<SceneActorSpawnReport> scene_actors_spawn(SceneActorSet& set, const formats::CutScene& scene,

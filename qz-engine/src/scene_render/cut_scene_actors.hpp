@@ -137,8 +137,9 @@ void scene_actors_pose(SceneActorSet& set, const formats::CutScene& scene,
 // the actors and the two buffers emptied.
 void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneActorGame& game);
 
-// The root of an actor's record: uniform scale s / 1024 and the console
-// position in render axes (x, z, -y), column by column.
+// The root of an actor's record, column by column: the console axes scaled
+// by s / 1024 in render axes (render x = console x, y = console z,
+// z = -console y), and the console position so changed.
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& console_position);
 
 }  // namespace qz::engine

@@ -152,6 +152,26 @@ TEST(PortOptionsPage, ShadowsAndDisplayEachAsAGroup) {
     EXPECT_FALSE(a.shadows);
 }
 
+// Choices the game left past an entry's values (the page's bytes written
+// without the clamp) read as the entry's first value.
+TEST(PortOptionsPage, ChoicesPastTheValuesReadAsTheFirst) {
+    game::PauseMenu m = port_page_menu();
+    sync_port_options_page(m, true, {RenderResolution::of_height(720), true, DisplayAspect::Fill}, kCustom, std::nullopt);
+    // Rows 1 (anti-aliasing), 2 (detail), 3 (textures), 4 (HUD), 6 (aspect), 7 (resolution) one past their last choice.
+    const std::pair<size_t, uint32_t> rows[] = {{1, 5}, {2, 4}, {3, 3}, {4, 2}, {6, 4}, {7, 6}};
+    game::WidgetEntry& w = m.widget_map.at(game::kPortChoicesWidget);
+    for (const auto& [row, value] : rows) {
+        uint32_t& word = w.payload[game::kPortValuesWord + row / 4];
+        const uint32_t shift = 8 * static_cast<uint32_t>(row % 4);
+        word = (word & ~(0xFFu << shift)) | value << shift;
+    }
+    PortApply a;
+    a.display = {RenderResolution::of_height(720), true, DisplayAspect::Fill};
+    const PortSettingsWrite got = a.run(m, kCustom);
+    EXPECT_EQ(got.graphics, GraphicsSettings{});
+    EXPECT_EQ(got.display, (DisplaySettings{RenderResolution::window(), true, DisplayAspect::Original}));
+}
+
 TEST(PortOptionsPage, WithoutThePageNothingChanges) {
     game::PauseMenu none;
     PortApply a;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_anim/scene_placement.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"
@@ -196,9 +197,10 @@ TEST(CutSceneActors, IdentityMatricesAndTheRoot) {
         std::array<float, 16> root;
     };
     const Case cases[] = {
-        {1024, {1, 2, 3}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 3, -2, 1}},
-        {2048, {-4, 0.5f, 8}, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -4, 8, -0.5f, 1}},
-        {256, {0, -1, 0}, {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 1, 1}},
+        {1024, {1, 2, 3}, {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 1, 3, -2, 1}},
+        {2048, {-4, 0.5f, 8}, {2, 0, 0, 0, 0, 0, -2, 0, 0, 2, 0, 0, -4, 8, -0.5f, 1}},
+        {256, {0, -1, 0}, {0.25f, 0, 0, 0, 0, 0, -0.25f, 0, 0, 0.25f, 0, 0, 0, 0, 1, 1}},
+        {-1024, {0, 0, 0}, {-1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(scene_actor_root(c.scale, c.position), c.root) << c.scale;
 }
@@ -268,7 +270,11 @@ TEST(CutSceneActors, PosesFillThePaletteAndTheRecords) {
     EXPECT_NE(palette_slice(rig.set, 0, 256), palette_slice(rig.set, 6, 256)) << "each actor its own frames";
     const std::vector<uint8_t> ident = identity_matrix_vec(1);
     for (uint32_t m : {4u, 5u, 10u, 11u, 12u, 13u, 14u}) EXPECT_EQ(palette_slice(rig.set, m, 64), ident) << m;
-    // Root: scale 512 of 1024, console (1, 2, 3) at render (1, 3, -2); joint base; unlit.
+    // Root: scale 512 of 1024, console (1, 2, 3) at render (1, 3, -2), as
+    // the placed actors' transform has it; joint base; unlit.
+    const platform::Mat4 placed = scene_actor_transform({1, 2, 3}, 512).matrix();
+    for (size_t e = 0; e < 16; ++e)
+        EXPECT_NEAR(record_field<float>(rig.set, 0, 4 * e), placed.m[e / 4][e % 4], 1e-6) << e;
     for (size_t e = 0; e < 16; ++e)
         EXPECT_EQ(record_field<float>(rig.set, 0, 4 * e), scene_actor_root(512, {1, 2, 3})[e]) << e;
     EXPECT_EQ(record_field<uint32_t>(rig.set, 2, 192), 6u);
