@@ -7,7 +7,11 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_mesh.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -235,6 +239,56 @@ void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneA
         if (a.entities && !a.entities->empty()) host.despawn_entities(*a.entities);
     set.instances.clear();
     set.palette.clear();
+}
+
+namespace {
+
+SceneActorClass scene_actor_class_at(const LevelData& level, size_t index) {
+    const formats::LevelMobyClass& c = qz::at(level.mobys.classes, index);
+    SceneActorClass out;
+    out.class_id = game::narrow<uint32_t>(c.class_id);
+    out.data = qz::at(level.class_data, index);
+    out.mesh_joints = uint32_t{moby_max_joint_index(c.cls)} + 1;
+    return out;
+}
+
+}  // namespace
+
+const SceneActorClass* LevelSceneActorHost::level_class(uint32_t class_id) {
+    auto [it, fresh] = found_.try_emplace(class_id);
+    if (fresh) {
+        const std::vector<formats::LevelMobyClass>& classes = level_.mobys.classes;
+        for (size_t i = classes.size(); i-- > 0;) {
+            if (classes[i].class_id >= 0 && uint32_t(classes[i].class_id) == class_id && i < level_.class_data.size() &&
+                level_.class_data[i]) {
+                it->second = scene_actor_class_at(level_, i);
+                break;
+            }
+        }
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+Res<SceneActorClass> LevelSceneActorHost::ship_class(uint32_t class_id) {
+    if (class_id < kSceneShipFirst || class_id > kSceneShipLast) return Err{Error("parsing the ship class")};
+    const uint32_t file = class_id - kSceneShipFirst;
+    QZ_TRY(std::vector<uint8_t> bytes,
+           read_data_file(data_dir_, data_dir_ / fmt::format("global/spaceships/{:03}.bin", file)));
+    // The level's ship routine numbers its ships from class 531: the ship
+    // of class c is its ship c - 531 (530 wraps to the word below 0).
+    QZ_TRY(uint64_t index, add_ship_assets(bytes, class_id - 531u, level_));
+    SceneActorClass cls = scene_actor_class_at(level_, static_cast<size_t>(index));
+    found_[class_id] = cls;
+    return cls;
+}
+
+std::vector<platform::Entity> LevelSceneActorHost::spawn_entities(size_t k, const SceneActorClass* cls) {
+    if (!cls || !entities_) return {};
+    return entities_(k, *cls);
+}
+
+void LevelSceneActorHost::despawn_entities(std::span<const platform::Entity> entities) {
+    if (despawn_) despawn_(entities);
 }
 
 }  // namespace qz::engine

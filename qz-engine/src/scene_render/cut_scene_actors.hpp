@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,5 +142,37 @@ void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneA
 // by s / 1024 in render axes (render x = console x, y = console z,
 // z = -console y), and the console position so changed.
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& console_position);
+
+}  // namespace qz::engine
+
+namespace qz::engine {
+
+struct LevelData;
+
+// The host over the loaded level: its moby classes (the last class of an id,
+// its joint data and the joints its meshes use), the ships read from
+// "global/spaceships/{c - 530:03}.bin" of the data folder and added to the
+// level's classes and moby textures, and the render entities from
+// `entities` (none without it).
+class LevelSceneActorHost final : public SceneActorHost {
+public:
+    using EntitySpawner = std::function<std::vector<platform::Entity>(size_t k, const SceneActorClass& cls)>;
+    using EntityDespawner = std::function<void(std::span<const platform::Entity>)>;
+    LevelSceneActorHost(LevelData& level, std::filesystem::path data_dir, EntitySpawner entities = {},
+                        EntityDespawner despawn = {})
+        : level_(level), data_dir_(std::move(data_dir)), entities_(std::move(entities)), despawn_(std::move(despawn)) {}
+
+    const SceneActorClass* level_class(uint32_t class_id) override;
+    Res<SceneActorClass> ship_class(uint32_t class_id) override;
+    std::vector<platform::Entity> spawn_entities(size_t k, const SceneActorClass* cls) override;
+    void despawn_entities(std::span<const platform::Entity> entities) override;
+
+private:
+    LevelData& level_;
+    std::filesystem::path data_dir_;
+    EntitySpawner entities_;
+    EntityDespawner despawn_;
+    std::map<uint32_t, std::optional<SceneActorClass>> found_;
+};
 
 }  // namespace qz::engine

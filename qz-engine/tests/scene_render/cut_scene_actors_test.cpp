@@ -11,6 +11,10 @@
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz_build_paths.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/spawn_level.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
 namespace {
@@ -399,6 +403,97 @@ TEST(CutSceneActors, ReleaseSkipsASlotPastTheTableAndKeepsStaticOnesApart) {
     EXPECT_EQ(table.records[1].free_since, 11u);
     EXPECT_EQ(table.records[4].state, game::moby_state::kRemoved);
     EXPECT_TRUE(rig.set.actors.empty());
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level with class 10 twice (the last one counts) and class 12 without
+// joint data, and a data folder holding the spaceship file 001.bin.
+struct LevelActorRig {
+    fs::path root = fs::path(QZ_TEST_TMP) / "scene-actor-level";
+    LevelData level;
+    LevelActorRig() {
+        fs::remove_all(root);
+        test_support::put_file(root / "global/spaceships/001.bin", test_support::spaceship_file_bytes());
+        for (const auto& [id, joints] : {std::pair{10, 2u}, std::pair{10, 5u}, std::pair{12, 0u}}) {
+            formats::LevelMobyClass c;
+            c.class_id = id;
+            level.mobys.classes.push_back(c);
+            level.mobys.sequences.emplace_back();
+            auto pose = std::make_shared<formats::MobyBindPose>();
+            pose->joint_count = joints;
+            level.class_data.push_back(id == 12 ? nullptr : std::shared_ptr<const formats::MobyBindPose>(pose));
+        }
+    }
+};
+
+TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
+    LevelActorRig rig;
+    std::vector<size_t> spawned;
+    LevelSceneActorHost host(rig.level, rig.root, [&](size_t k, const SceneActorClass&) {
+        spawned.push_back(k);
+        return std::vector<platform::Entity>{platform::Entity{uint32_t(k), 0}};
+    });
+    const SceneActorClass* ten = host.level_class(10);
+    ASSERT_TRUE(ten);
+    EXPECT_EQ(ten->data, rig.level.class_data[1]) << "the last class of the id";
+    EXPECT_EQ(ten->mesh_joints, 1u);
+    EXPECT_FALSE(host.level_class(12)) << "no joint data";
+    EXPECT_FALSE(host.level_class(99));
+
+    auto ship = host.ship_class(531);
+    ASSERT_TRUE(ship.ok()) << ship.error().debug();
+    EXPECT_EQ(ship->class_id, 531u);
+    EXPECT_EQ(rig.level.mobys.classes.back().class_id, 531);
+    EXPECT_EQ(ship->data, rig.level.class_data.back());
+    EXPECT_EQ(host.level_class(531)->class_id, 531u) << "a later scene finds it on the level";
+    auto missing = host.ship_class(530);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().alternate().find("000.bin"), std::string::npos) << missing.error().alternate();
+    EXPECT_FALSE(host.ship_class(77).ok());
+
+    // A scene with the ship: it is drawn with the file's class.
+    formats::CutScene scene;
+    scene.chunks.resize(1);
+    formats::SceneActor a;
+    a.class_id = 531;
+    scene.chunks[0].actors = {a};
+    SceneActorSet set;
+    LevelData fresh = rig.level;
+    LevelSceneActorHost again(fresh, rig.root, [&](size_t k, const SceneActorClass&) {
+        spawned.push_back(k);
+        return std::vector<platform::Entity>{};
+    });
+    ASSERT_TRUE(scene_actors_spawn(set, scene, again, {}).ok());
+    EXPECT_EQ(set.actors.at(0).joint_count, std::max(fresh.class_data.back()->joint_count, 1u));
+    EXPECT_EQ(spawned, (std::vector<size_t>{0}));
+    EXPECT_EQ(host.spawn_entities(3, ten), (std::vector<platform::Entity>{platform::Entity{3, 0}}));
+    EXPECT_TRUE(host.spawn_entities(3, nullptr).empty());
+}
+
+TEST(CutSceneActorLevel, AFullTextureTableEndsTheSetUp) {
+    LevelActorRig rig;
+    formats::LevelTexture used;
+    used.list = 1;
+    used.index = 254;
+    rig.level.textures = {used};
+    LevelSceneActorHost host(rig.level, rig.root);
+    formats::CutScene scene;
+    scene.chunks.resize(1);
+    formats::SceneActor a;
+    a.class_id = 531;
+    scene.chunks[0].actors = {a};
+    SceneActorSet set;
+    auto r = scene_actors_spawn(set, scene, host, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().alternate(), "moby texture table full");
+    EXPECT_TRUE(set.actors.empty());
 }
 
 }  // namespace
