@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -494,6 +495,61 @@ TEST(CutSceneActorLevel, AFullTextureTableEndsTheSetUp) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().alternate(), "moby texture table full");
     EXPECT_TRUE(set.actors.empty());
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+// Scene starts over damaged spaceship files: cut short at every length and
+// with bytes changed at random, the set-up either fails whole (no actors)
+// or gives actors that pose and release.
+TEST(CutSceneActorLevel, DamagedShipFilesNeverStopTheScene) {
+    const fs::path root = fs::path(QZ_TEST_TMP) / "scene-actor-damaged-ship";
+    fs::remove_all(root);
+    const std::vector<uint8_t> good = test_support::spaceship_file_bytes();
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t n = 0; n < good.size(); n += std::max<size_t>(good.size() / 64, 1))
+        files.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    std::mt19937 rng(72);
+    for (int k = 0; k < 96; ++k) {
+        std::vector<uint8_t> f = good;
+        for (int changes = 1 + static_cast<int>(rng() % 4); changes > 0; --changes) {
+            const size_t at = rng() % f.size();
+            f[at] = static_cast<uint8_t>(k % 3 == 0 ? 0xFF : rng());
+        }
+        files.push_back(std::move(f));
+    }
+    formats::CutScene scene;
+    scene.chunks.resize(2);
+    for (formats::SceneChunk& c : scene.chunks) {
+        formats::SceneActor a;
+        a.class_id = 531;
+        c.actors = {a, a};
+    }
+    size_t loaded = 0;
+    for (const std::vector<uint8_t>& f : files) {
+        test_support::put_file(root / "global/spaceships/001.bin", f);
+        LevelData level;
+        LevelSceneActorHost host(level, root);
+        SceneActorSet set;
+        auto r = scene_actors_spawn(set, scene, host, {});
+        if (!r.ok()) {
+            EXPECT_TRUE(set.actors.empty());
+            continue;
+        }
+        ++loaded;
+        for (uint64_t chunk : {0u, 1u, 0u}) {
+            const std::vector<game::SceneActorKey> keys = {key(0, chunk, 1, 2, 3, 3), key(1, chunk, 0, 0, 0, 250)};
+            scene_actors_pose(set, scene, keys, nullptr, {});
+            ASSERT_EQ(set.palette.size(), size_t{std::max(set.joint_total, 1u)} * 64);
+            ASSERT_EQ(set.instances.size(), 2 * kSceneActorRecordBytes);
+        }
+        scene_actors_release(set, host, {});
+    }
+    EXPECT_GT(loaded, 0u) << "some damage leaves a ship that loads";
 }
 
 }  // namespace
