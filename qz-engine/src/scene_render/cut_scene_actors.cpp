@@ -8,6 +8,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
@@ -66,8 +67,8 @@ std::array<uint8_t, kSceneActorRecordBytes> scene_actor_record(const std::array<
         std::copy(head.begin() + 64, head.end(), r.begin() + 64);
     }
     const uint32_t mode = light ? 0 : kActorUnlitMode;
-    std::memcpy(r.data() + 192, &joint_base, 4);
     std::memcpy(r.data() + 196, &mode, 4);
+    std::memcpy(r.data() + 192, &joint_base, 4);
     return r;
 }
 
@@ -204,14 +205,20 @@ void scene_actors_pose(SceneActorSet& set, const formats::CutScene& scene,
         a.pose.target_sequence = a.sequence_slot;
         a.pose.current_frame = key.key;
         a.pose.next_frame = key.next_key;
+        // A live moby slot's joint manipulators (the game logic's) go into
+        // the pose, its scale and lighting into the record.
+        const game::MobyRecord* slot = scene_actor_slot_live(table, a) ? &table->records[*a.moby] : nullptr;
+        std::vector<formats::JointManipulator> manips;
+        if (slot)
+            for (const game::JointManipulator& m : slot->manipulators) manips.push_back(gameplay::pose_manipulator(m));
         if (a.joint_count > 0)
-            scene_actor_put_matrices(palette, a.joint_base, a.joint_count, formats::evaluate_pose(cls, a.pose, nullptr, {}, {}));
+            scene_actor_put_matrices(palette, a.joint_base, a.joint_count,
+                                     formats::evaluate_pose(cls, a.pose, nullptr, {}, manips));
 
         SceneActorLight light;
-        if (scene_actor_slot_live(table, a)) {
-            const game::MobyRecord& m = table->records[*a.moby];
-            a.scale = m.scale.to_host();
-            light = scene_actor_light_of(m);
+        if (slot) {
+            a.scale = slot->scale.to_host();
+            light = scene_actor_light_of(*slot);
         }
         std::optional<formats::MobyLightMatrices> lit;
         if (lighting.lights) {

@@ -13,6 +13,7 @@
 #include "qz-formats/tests/support/anim_random.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz_build_paths.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -226,7 +227,8 @@ game::SceneActorKey key(uint64_t actor, uint64_t chunk, float x, float y, float 
 // What actor `k`'s joints should read: the class with the chunk's sequence
 // in the actor's slot, evaluated on its own.
 std::vector<uint8_t> expected_joints(const SceneActorSet& set, size_t k, const formats::SceneActor& record,
-                                     const game::SceneActorKey& key) {
+                                     const game::SceneActorKey& key,
+                                     const std::vector<formats::JointManipulator>& manips = {}) {
     const SceneActor& a = set.actors.at(k);
     formats::MobyBindPose cls = *a.class_record;
     cls.sequences.at(a.sequence_slot) = record.sequence;
@@ -236,7 +238,7 @@ std::vector<uint8_t> expected_joints(const SceneActorSet& set, size_t k, const f
     s.current_sequence = s.target_sequence = a.sequence_slot;
     s.current_frame = key.key;
     s.next_frame = key.next_key;
-    const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(cls, s, nullptr, {}, {});
+    const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(cls, s, nullptr, {}, manips);
     std::vector<uint8_t> out;
     for (size_t m = 0; m < std::min<size_t>(a.joint_count, pose.size()); ++m)
         for (size_t r = 0; r < 4; ++r)
@@ -370,12 +372,31 @@ TEST(CutSceneActors, MobySlotsTheirLightingAndTheirRelease) {
             EXPECT_EQ(m.render_word, c.selector) << c.name;
             EXPECT_EQ((std::array<uint8_t, 3>{m.colour[0], m.colour[1], m.colour[2]}), c.colour) << c.name;
         }
-        // A live slot's scale is the actor's on the step.
+        // A live slot's scale is the actor's on the step, its manipulators
+        // go into the pose.
         if (c.slots > 0) {
             table.records[2].scale = Ps2Float::from_host(3072.0f);
             const std::vector<game::SceneActorKey> keys = {key(0, 0, 0, 0, 0)};
             scene_actors_pose(rig.set, rig.scene, keys, &table, {});
             EXPECT_EQ(record_field<float>(rig.set, 0, 0), 3.0f) << c.name;
+            const std::vector<uint8_t> plain = palette_slice(rig.set, 0, 256);
+            EXPECT_EQ(plain, expected_joints(rig.set, 0, rig.scene.chunks[0].actors[0], keys[0]));
+            game::JointManipulator turn;
+            turn.joint = 1;
+            turn.scale = {Ps2Float::from_host(2.0f), Ps2Float::from_host(2.0f), Ps2Float::from_host(2.0f)};
+            table.records[2].manipulators = {turn};
+            scene_actors_pose(rig.set, rig.scene, keys, &table, {});
+            EXPECT_NE(palette_slice(rig.set, 0, 256), plain) << c.name;
+            EXPECT_EQ(palette_slice(rig.set, 0, 256),
+                      expected_joints(rig.set, 0, rig.scene.chunks[0].actors[0], keys[0],
+                                      {gameplay::pose_manipulator(turn)}));
+            // A slot gone (state 253 and above) counts as none.
+            table.records[2].state = game::moby_state::kRemovedStatic;
+            scene_actors_pose(rig.set, rig.scene, keys, &table, {});
+            EXPECT_EQ(palette_slice(rig.set, 0, 256), plain) << c.name;
+            EXPECT_EQ(record_field<float>(rig.set, 0, 0), 3.0f) << "the scale last copied stays";
+            table.records[2].state = 0;
+            table.records[2].manipulators.clear();
         }
         scene_actors_release(rig.set, rig.host, {&table, &state, {}, 60, c.hero});
         for (size_t k = 0; k < c.slots; ++k) {
@@ -422,6 +443,7 @@ struct LevelActorRig {
     LevelActorRig() {
         fs::remove_all(root);
         test_support::put_file(root / "global/spaceships/001.bin", test_support::spaceship_file_bytes());
+        test_support::put_file(root / "global/spaceships/003.bin", test_support::spaceship_file_bytes());
         for (const auto& [id, joints] : {std::pair{10, 2u}, std::pair{10, 5u}, std::pair{12, 0u}}) {
             formats::LevelMobyClass c;
             c.class_id = id;
@@ -457,7 +479,10 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     auto missing = host.ship_class(530);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().alternate().find("000.bin"), std::string::npos) << missing.error().alternate();
-    EXPECT_FALSE(host.ship_class(77).ok());
+    for (uint32_t outside : {77u, 529u, 534u}) EXPECT_FALSE(host.ship_class(outside).ok()) << outside;
+    auto last = host.ship_class(533);
+    ASSERT_TRUE(last.ok()) << last.error().debug();
+    EXPECT_EQ(last->class_id, 533u);
 
     // A scene with the ship: it is drawn with the file's class.
     formats::CutScene scene;
