@@ -25,8 +25,9 @@ constexpr uint32_t kActorAsksFading = 0x8, kActorAsksAdditive = 0x200;
 constexpr uint32_t kActorUnlitMode = 2;
 
 const char* scene_actor_mode_asked(uint32_t flags) {
-    if ((flags & kActorAsksFading) != 0) return "Fading";
+    // As the moby renderer reads the flags: Additive before Fading.
     if ((flags & kActorAsksAdditive) != 0) return "Additive";
+    if ((flags & kActorAsksFading) != 0) return "Fading";
     return nullptr;
 }
 
@@ -250,12 +251,19 @@ void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneA
 
 namespace {
 
-SceneActorClass scene_actor_class_at(const LevelData& level, size_t index) {
+SceneActorClass scene_actor_class_at(const LevelData& level, size_t index, const SceneActorTemplates& templates) {
     const formats::LevelMobyClass& c = qz::at(level.mobys.classes, index);
     SceneActorClass out;
     out.class_id = game::narrow<uint32_t>(c.class_id);
     out.data = qz::at(level.class_data, index);
     out.mesh_joints = uint32_t{moby_max_joint_index(c.cls)} + 1;
+    // The class's spawn data: the flags it gives its mobys and its scale.
+    if (templates && out.class_id <= 0xFFFF) {
+        if (const std::optional<game::MobySpawnTemplate> t = templates(static_cast<uint16_t>(out.class_id))) {
+            out.flags = t->extra_flags;
+            out.scale = t->scale;
+        }
+    }
     return out;
 }
 
@@ -268,7 +276,7 @@ const SceneActorClass* LevelSceneActorHost::level_class(uint32_t class_id) {
         for (size_t i = classes.size(); i-- > 0;) {
             if (classes[i].class_id >= 0 && uint32_t(classes[i].class_id) == class_id && i < level_.class_data.size() &&
                 level_.class_data[i]) {
-                it->second = scene_actor_class_at(level_, i);
+                it->second = scene_actor_class_at(level_, i, templates_);
                 break;
             }
         }
@@ -284,7 +292,7 @@ Res<SceneActorClass> LevelSceneActorHost::ship_class(uint32_t class_id) {
     // The level's ship routine numbers its ships from class 531: the ship
     // of class c is its ship c - 531 (530 wraps to the word below 0).
     QZ_TRY(uint64_t index, add_ship_assets(bytes, class_id - 531u, level_));
-    SceneActorClass cls = scene_actor_class_at(level_, static_cast<size_t>(index));
+    SceneActorClass cls = scene_actor_class_at(level_, static_cast<size_t>(index), templates_);
     found_[class_id] = cls;
     return cls;
 }

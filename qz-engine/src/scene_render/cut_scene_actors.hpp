@@ -149,8 +149,12 @@ namespace qz::engine {
 
 struct LevelData;
 
+// A class's spawn template (none: the class has none).
+using SceneActorTemplates = std::function<std::optional<game::MobySpawnTemplate>(uint16_t class_id)>;
+
 // The host over the loaded level: its moby classes (the last class of an id,
-// its joint data and the joints its meshes use), the ships read from
+// its joint data, the joints its meshes use, and from its spawn template
+// the draw-mode flags and the scale), the ships read from
 // "global/spaceships/{c - 530:03}.bin" of the data folder and added to the
 // level's classes and moby textures, and the render entities from
 // `entities` (none without it).
@@ -158,9 +162,10 @@ class LevelSceneActorHost final : public SceneActorHost {
 public:
     using EntitySpawner = std::function<std::vector<platform::Entity>(size_t k, const SceneActorClass& cls)>;
     using EntityDespawner = std::function<void(std::span<const platform::Entity>)>;
-    LevelSceneActorHost(LevelData& level, std::filesystem::path data_dir, EntitySpawner entities = {},
-                        EntityDespawner despawn = {})
-        : level_(level), data_dir_(std::move(data_dir)), entities_(std::move(entities)), despawn_(std::move(despawn)) {}
+    LevelSceneActorHost(LevelData& level, std::filesystem::path data_dir, SceneActorTemplates templates = {},
+                        EntitySpawner entities = {}, EntityDespawner despawn = {})
+        : level_(level), data_dir_(std::move(data_dir)), templates_(std::move(templates)),
+          entities_(std::move(entities)), despawn_(std::move(despawn)) {}
 
     const SceneActorClass* level_class(uint32_t class_id) override;
     Res<SceneActorClass> ship_class(uint32_t class_id) override;
@@ -170,6 +175,7 @@ public:
 private:
     LevelData& level_;
     std::filesystem::path data_dir_;
+    SceneActorTemplates templates_;
     EntitySpawner entities_;
     EntityDespawner despawn_;
     std::map<uint32_t, std::optional<SceneActorClass>> found_;

@@ -142,7 +142,7 @@ TEST(CutSceneActors, DrawModesAskedAreDrawnPlain) {
         {0, {}},
         {0x8, {"actor class 20 asks for Fading; drawn plain"}},
         {0x200, {"actor class 20 asks for Additive; drawn plain"}},
-        {0x208, {"actor class 20 asks for Fading; drawn plain"}},
+        {0x208, {"actor class 20 asks for Additive; drawn plain"}},  // as the renderer reads them
         {0x1F7 & ~0x8u, {}},
     };
     for (const Case& c : cases) {
@@ -459,7 +459,14 @@ struct LevelActorRig {
 TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     LevelActorRig rig;
     std::vector<size_t> spawned;
-    LevelSceneActorHost host(rig.level, rig.root, [&](size_t k, const SceneActorClass&) {
+    const auto templates = [](uint16_t id) -> std::optional<game::MobySpawnTemplate> {
+        if (id != 10) return std::nullopt;
+        game::MobySpawnTemplate t;
+        t.extra_flags = 0x208;
+        t.scale = Ps2Float::from_host(300.0f);
+        return t;
+    };
+    LevelSceneActorHost host(rig.level, rig.root, templates, [&](size_t k, const SceneActorClass&) {
         spawned.push_back(k);
         return std::vector<platform::Entity>{platform::Entity{uint32_t(k), 0}};
     });
@@ -467,6 +474,8 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     ASSERT_TRUE(ten);
     EXPECT_EQ(ten->data, rig.level.class_data[1]) << "the last class of the id";
     EXPECT_EQ(ten->mesh_joints, 1u);
+    EXPECT_EQ(ten->flags, 0x208u) << "from the class's spawn template";
+    EXPECT_EQ(ten->scale.to_host(), 300.0f);
     EXPECT_FALSE(host.level_class(12)) << "no joint data";
     EXPECT_FALSE(host.level_class(99));
 
@@ -475,6 +484,8 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     EXPECT_EQ(ship->class_id, 531u);
     EXPECT_EQ(rig.level.mobys.classes.back().class_id, 531);
     EXPECT_EQ(ship->data, rig.level.class_data.back());
+    EXPECT_EQ(ship->flags, 0u) << "no template";
+    EXPECT_EQ(ship->scale.to_host(), 1024.0f);
     EXPECT_EQ(host.level_class(531)->class_id, 531u) << "a later scene finds it on the level";
     auto missing = host.ship_class(530);
     ASSERT_FALSE(missing.ok());
@@ -492,7 +503,7 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     scene.chunks[0].actors = {a};
     SceneActorSet set;
     LevelData fresh = rig.level;
-    LevelSceneActorHost again(fresh, rig.root, [&](size_t k, const SceneActorClass&) {
+    LevelSceneActorHost again(fresh, rig.root, {}, [&](size_t k, const SceneActorClass&) {
         spawned.push_back(k);
         return std::vector<platform::Entity>{};
     });
