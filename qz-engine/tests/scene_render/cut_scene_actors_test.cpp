@@ -261,6 +261,31 @@ T record_field(const SceneActorSet& set, size_t k, size_t at) {
     return v;
 }
 
+// Slot 255 is the pose evaluation's snapshot slot: no actor streams into
+// it, and an actor past it has no slot (its record is left as it was).
+TEST(CutSceneActors, StreamedSlotsStopBelowTheSnapshotSlot) {
+    RecordingHost host;
+    SceneActorClass big = actor_class(30, 2, 0, 0, 5);
+    auto data = std::make_shared<formats::MobyBindPose>(*big.data);
+    data->sequences.resize(254);
+    big.data = data;
+    host.level.emplace(30, big);
+    formats::CutScene scene;
+    scene.chunks.resize(1);
+    scene.chunks[0].actors = {scene_record(30, 2, 6), scene_record(30, 2, 7), scene_record(30, 2, 8)};
+    SceneActorSet set;
+    ASSERT_TRUE(scene_actors_spawn(set, scene, host, {}).ok());
+    EXPECT_EQ(set.actors.at(0).sequence_slot, 254);
+    EXPECT_EQ(set.actors.at(1).sequence_slot, 255);
+    EXPECT_EQ(set.actors.at(2).sequence_slot, 255);
+    EXPECT_EQ(set.actors.at(0).class_record->sequences.size(), 255u) << "no entry for the snapshot slot";
+    // An actor without a slot still poses (from no frames).
+    const std::vector<game::SceneActorKey> keys = {key(0, 0, 0, 0, 0), key(1, 0, 0, 0, 0), key(2, 0, 0, 0, 0)};
+    scene_actors_pose(set, scene, keys, nullptr, {});
+    EXPECT_EQ(set.instances.size(), 3 * kSceneActorRecordBytes);
+    EXPECT_EQ(set.actors.at(0).class_record->sequences.size(), 255u);
+}
+
 TEST(CutSceneActors, PosesFillThePaletteAndTheRecords) {
     ActorRig rig;
     rig.spawn();
