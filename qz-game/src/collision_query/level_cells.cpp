@@ -23,18 +23,17 @@ uint32_t axis_outcode(int32_t v, int16_t lo, int16_t hi, uint32_t below, uint32_
 
 void collision_leaf_vertices_into(std::span<const uint32_t> words, const CellBox& box_min, const CellBox& box_max,
                                   std::vector<DecodedVertex>& out) {
-    out.clear();
-    out.reserve(words.size());
+    out.resize(words.size());
+    DecodedVertex* v = out.data();
     for (uint32_t w : words) {
         const int32_t x = sign_extend(w, 10) * 64;
         const int32_t y = sign_extend(w >> 10, 10) * 64;
         const int32_t z = sign_extend(w >> 20, 12) * 16;
-        DecodedVertex v;
-        v.p = {formats::ps2_int_to_float(x), formats::ps2_int_to_float(y), formats::ps2_int_to_float(z), {}};
-        v.outcode = axis_outcode(x, box_min[0], box_max[0], outcode::kXBelow, outcode::kXAbove) |
-                    axis_outcode(y, box_min[1], box_max[1], outcode::kYBelow, outcode::kYAbove) |
-                    axis_outcode(z, box_min[2], box_max[2], outcode::kZBelow, outcode::kZAbove);
-        out.push_back(v);
+        v->p = {formats::ps2_int_to_float(x), formats::ps2_int_to_float(y), formats::ps2_int_to_float(z), {}};
+        v->outcode = axis_outcode(x, box_min[0], box_max[0], outcode::kXBelow, outcode::kXAbove) |
+                     axis_outcode(y, box_min[1], box_max[1], outcode::kYBelow, outcode::kYAbove) |
+                     axis_outcode(z, box_min[2], box_max[2], outcode::kZBelow, outcode::kZAbove);
+        ++v;
     }
 }
 

@@ -237,6 +237,13 @@ struct LevelSegmentWinner {
     Ps2Vec p{}, n{}, a{}, ab{}, ac{}, centre{};
 };
 
+std::array<int32_t, 3> truncated(const Ps2Vec& p) {
+    return {ps2_float_to_int(p.x), ps2_float_to_int(p.y), ps2_float_to_int(p.z)};
+}
+std::array<int32_t, 3> segment_point_integers(const Ps2Vec& as, const Ps2Vec& delta, Ps2Float t) {
+    return truncated(q32::add_scaled(as, delta, t));
+}
+
 // The level part of the segment query: the cells in order of entry, each
 // leaf's faces in walk order, a later triangle winning only when strictly
 // nearer; the walk ends at the first cell entered at or past the best hit.
@@ -247,6 +254,11 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
                         LevelSegmentWinner& win) {
     thread_local std::vector<DecodedVertex> verts;
     thread_local std::vector<TriangleSide> sides;
+    // The truncated segment point at the entry of crossing entry_at.
+    std::array<int32_t, 3> entry{};
+    size_t entry_at = 0;
+    if (!crossings.empty() && crossings[0].t.exponent() == 0) entry = truncated(as);
+    else entry_at = crossings.size();
     for (size_t i = 0; i < crossings.size(); ++i) {
         const CollisionCellCrossing& rec = crossings[i];
         const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
@@ -255,22 +267,39 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
         const CollisionLeaf* leaf = collision_find_leaf(world, rec.x, rec.y, rec.z);
         if (leaf == nullptr || leaf->packed.empty()) continue;
 
+        // The box's corners are truncated points of the segment at the
+        // cell's entry and exit. The entry of a crossing is the exit of the
+        // one before (the same fraction), so a run of leaves forms each
+        // point once. At fraction 0 the point's integers are the start's:
+        // d x 0 is a zero, and a sum with a zero keeps the other term, or
+        // stays a zero when both are. At fraction 1 the point is as + d:
+        // d x 1 is d's word, or a zero of d's sign when d is one.
+        if (entry_at != i) entry = segment_point_integers(as, delta, rec.t);
+        const std::array<int32_t, 3> exit =
+            t_exit.bits == kOne.bits ? truncated(q32::add3(as, delta)) : segment_point_integers(as, delta, t_exit);
+        entry_at = i + 1;
         const int32_t cell[3] = {rec.x, rec.y, rec.z};
-        const Ps2Vec p0 = q32::add_scaled(as, delta, rec.t);
-        const Ps2Vec p1 = q32::add_scaled(as, delta, t_exit);
         CellBox lo{}, hi{};
-        Ps2Vec centre{};
         for (int k = 0; k < 3; ++k) {
             const int64_t c = (int64_t{cell[k]} << 12) + 2048;
-            const int64_t q0 = int64_t{ps2_float_to_int(lane(p0, k))} - c;
-            const int64_t q1 = int64_t{ps2_float_to_int(lane(p1, k))} - c;
+            const int64_t q0 = int64_t{entry[k]} - c;
+            const int64_t q1 = int64_t{exit[k]} - c;
             // The box is kept in 16 bits, as the outcode test reads it.
             lo[k] = wrapping_cast<int16_t>(std::min(q0, q1) - 1);
             hi[k] = wrapping_cast<int16_t>(std::max(q0, q1) + 1);
-            centre[k] = ps2_int_to_float(narrow<int32_t>(c));
         }
-        const Ps2Vec start = q32::sub3(as, centre);
-        const Ps2Vec end = q32::sub3(bs, centre);
+        entry = exit;
+        // The segment relative to the cell's centre, formed when a face is
+        // first tested: a leaf whose faces the box rejects needs none.
+        Ps2Vec centre{}, start{}, end{};
+        bool framed = false;
+        const auto frame_segment = [&] {
+            if (framed) return;
+            for (int k = 0; k < 3; ++k) centre[k] = ps2_int_to_float(narrow<int32_t>((int64_t{cell[k]} << 12) + 2048));
+            start = q32::sub3(as, centre);
+            end = q32::sub3(bs, centre);
+            framed = true;
+        };
         collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
         const size_t triangles = formats::collision_walk_triangles(leaf->faces.size(), leaf->header);
         const bool stored =
@@ -283,6 +312,7 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
         // the triangle pass's crossing is the quad's, word for word.
         sides.assign(triangles, {});
         const auto test = [&](size_t k, const Ps2Vec& va, const auto& frame, uint8_t surface) {
+            frame_segment();
             const Ps2Vec& n = frame_n(frame);
             SegmentFaceCrossing c;
             const TriangleSide* twin =

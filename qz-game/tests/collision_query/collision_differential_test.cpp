@@ -329,6 +329,73 @@ TEST(CollisionDifferential, FlatQuadHalvesAgreeWithThePlainModel) {
     EXPECT_GT(halves[1], 100u);
 }
 
+// The level walk forms each cell's box from the segment's points at the
+// cell's entry and exit, sharing a point between neighbouring leaves and
+// reading the start itself at fraction 0 and as + d at fraction 1; the
+// segment relative to the cell's centre is formed only once a face passes
+// the box. Dense blocks of leaves at the world's corner (so starts on the
+// planes x, y or z = 0, whose words are zeros, and long runs of leaves in a
+// row), against the plain model, with the height query beside each.
+TEST(CollisionDifferential, DenseLeavesAtTheWorldsCornerAgreeWithThePlainModel) {
+    uint64_t hits = 0, zero_starts = 0, far_hits = 0;
+    for (uint32_t seed = 1; seed <= 80; ++seed) {
+        World w(seed + 7000);
+        test::LevelBuilder b;
+        for (int16_t z = 0; z < 3; ++z)
+            for (int16_t y = 0; y < 4; ++y)
+                for (int16_t x = 0; x < 4; ++x) {
+                    if (w.pick(0, 4) == 0) continue;
+                    formats::testing::CollisionCellSpec s;
+                    s.x = x;
+                    s.y = y;
+                    s.z = z;
+                    const int verts = w.pick(3, 9);
+                    for (int v = 0; v < verts; ++v)
+                        s.vertices.push_back(formats::testing::pack_collision_vertex(w.pick(-40, 40), w.pick(-40, 40),
+                                                                                     w.pick(-160, 160)));
+                    const int faces = w.pick(1, 6);
+                    for (int f = 0; f < faces; ++f)
+                        s.faces.push_back({static_cast<uint8_t>(w.pick(0, verts - 1)),
+                                           static_cast<uint8_t>(w.pick(0, verts - 1)),
+                                           static_cast<uint8_t>(w.pick(0, verts - 1)),
+                                           static_cast<uint8_t>(w.pick(0, 255))});
+                    for (int q = 0, n = w.pick(0, faces); q < n; ++q)
+                        s.quads.push_back(static_cast<uint8_t>(w.pick(0, verts - 1)));
+                    b.raw_cell(s);
+                }
+        const formats::LevelCollision level = b.build();
+        for (int q = 0; q < 120; ++q) {
+            const uint32_t flags = w.flags() & ~query_flags::kSkipLevel;
+            const auto inside = [&] { return test::vec(w.coordinate(0, 16), w.coordinate(0, 16), w.coordinate(0, 12)); };
+            Ps2Vec a = inside();
+            Ps2Vec e = inside();
+            // A start on one, two or three of the planes through the origin.
+            const int zeros = q % 4 == 3 ? 0 : w.pick(1, 7);
+            if ((zeros & 1) != 0) a.x = f32(0.0f);
+            if ((zeros & 2) != 0) a.y = f32(0.0f);
+            if ((zeros & 4) != 0) a.z = f32(0.0f);
+            if (q % 5 == 1) e = {a.x, a.y, f32(w.coordinate(0, 12)), {}};
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            const CollisionResult r = collision_query_segment(level, nullptr, a, e, flags, 0, 0);
+            expect_same(r, model::segment(level, nullptr, f3(a), f3(e), flags, 0, 0), what);
+            const std::optional<Ps2Float> h = collision_query_segment_height(level, a, e, flags);
+            ASSERT_EQ(h.has_value(), r.kind != kHitNone) << what;
+            if (h) {
+                EXPECT_EQ(h->bits, r.point.z.bits) << what;
+            }
+            ASSERT_FALSE(HasFailure()) << what;
+            hits += r.kind == kHitLevel;
+            zero_starts += zeros != 0;
+            // A hit past the start's own cell: the walk passed leaves first.
+            far_hits += r.kind == kHitLevel && (std::abs(r.point.x.to_host() - a.x.to_host()) > 4 ||
+                                                std::abs(r.point.y.to_host() - a.y.to_host()) > 4);
+        }
+    }
+    EXPECT_GT(zero_starts, 5000u);
+    EXPECT_GT(hits, 2000u);
+    EXPECT_GT(far_hits, 200u);
+}
+
 // Each level leaf holds, from its load, the frame of every face it walks
 // (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
 // forming them. Each stored frame against the one formed from the query's

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -291,6 +292,44 @@ TEST(CollisionQuerySegment, AHitBeyondTheNextCellsEntryDoesNotEndTheWalk) {
         EXPECT_EQ(collision_query_segment_height(level, vec(40.5f, 1, 1), vec(48.5f, 1, 1), 0x10), r.point.z)
             << c.what;
     }
+}
+
+// The walk ends at a cell entered at or past the best hit, and not one word
+// sooner. Straight down at x = 82 from z = 15 to 5, the cell below z = 12
+// is entered at fraction 0.3; a gentle slope of the upper cell is met just
+// below z = 12, at fractions a few words either side of that entry as y
+// steps by single words, and a face of the lower cell reaching up to
+// z = 12.5 is met first, at 0.25: it wins wherever the upper hit lies past
+// the entry, including one word past it.
+TEST(CollisionQuerySegment, AHitOneWordPastTheNextCellsEntryDoesNotEndTheWalk) {
+    const auto level_with = [](bool lower) {
+        LevelBuilder b;
+        b.triangle({20, 20, 3}, {80, 80, 12 - 1 / 32.0}, {84, 80, 12 - 1 / 32.0}, {82, 84, 12 + 1 / 32.0}, 0x31);
+        if (lower) b.triangle({20, 20, 2}, {80, 80, 14.5}, {84, 80, 14.5}, {82, 84, 10.5}, 0x32);
+        return b.build();
+    };
+    const formats::LevelCollision upper = level_with(false), both = level_with(true);
+    const auto cells = collision_segment_cells(scale_to_query_units(vec(82, 82, 15)), scale_to_query_units(vec(82, 82, 5)));
+    ASSERT_TRUE(cells && cells->size() == 3);
+    const uint32_t entry = (*cells)[1].t.bits;
+    int one_word_past = 0, past = 0;
+    float y = 82.0f;
+    for (int k = 0; k < 400; ++k) y = std::nextafter(y, 0.0f);
+    for (int k = 0; k < 800; ++k, y = std::nextafter(y, 100.0f)) {
+        const Ps2Vec a = vec(82, y, 15), e = vec(82, y, 5);
+        const CollisionResult alone = collision_query_segment(upper, nullptr, a, e, 0x10, 0, 0);
+        ASSERT_EQ(alone.kind, kHitLevel) << k;
+        if (alone.measure.bits <= entry) continue;
+        past += 1;
+        one_word_past += alone.measure.bits == entry + 1;
+        const CollisionResult r = collision_query_segment(both, nullptr, a, e, 0x10, 0, 0);
+        ASSERT_EQ(r.kind, kHitLevel) << k;
+        EXPECT_EQ(r.surface_word, 0x1032u) << "y word " << k << ", upper hit " << alone.measure.bits - entry
+                                           << " words past the entry";
+        EXPECT_EQ(collision_query_segment_height(both, a, e, 0x10), r.point.z) << k;
+    }
+    EXPECT_GT(one_word_past, 0);
+    EXPECT_GT(past, 100);
 }
 
 TEST(CollisionQuerySegment, ResultHoldsTheTriangleAndItsUnscaledNormal) {
