@@ -66,10 +66,9 @@ struct PauseFrameSaves {
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
-        menu->hold_flags = mode;
         menu->mode = mode;
     } else if (mode != 0) {
-        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick()), mode});
+        w.insert_resource(MenuMode{.frame = pause_next_script_time(play.tick()), .mode = mode});
     }
 }
 
@@ -189,7 +188,7 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     PauseRun& run = *play.pause;
     if (run.mode != 0) return;
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
-    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->frame = game::strict_add(menu->frame, uint64_t{1});
     quick_select_watch(w, play, run);
     if (menu_return_due(run.menu ? &*run.menu : nullptr, play.game.game.flow_requests)) {
         enter_pause_mode(w, play, run, 0);
@@ -497,13 +496,13 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         // No slideshow is built: it is over at once.
         set_menu_mode(w, play, run, 0);
         pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
-        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
         pause_count_run(run, kSlideshowMode);
         return;
     }
     if (run.mode == kFreezeMode) {
         freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
-        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+        if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
         pause_count_run(run, kFreezeMode);
         return;
     }
@@ -551,7 +550,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
                               neighbours, draw ? *draw : layers);
     } else {
         run.mode = 0;
-        if (mode) mode->hold_flags = mode->mode = 0;
+        if (mode) mode->mode = 0;
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }
@@ -559,7 +558,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     // A freeze screen opened here runs from the next fixed step on.
     menus_take_freeze_request(w, play, run);
     run.opened_this_step = false;
-    if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
+    if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
     pause_count_run(run, kPauseMode);
 }
 

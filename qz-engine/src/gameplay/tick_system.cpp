@@ -74,7 +74,7 @@ void tick_count_system(World& w) {
 game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, uint64_t tick_counter,
                                 bool game_camera_active, const game::PadFrame& live) {
     if (script && script->steps) {
-        const uint64_t t = menu ? menu->counter : (tick_counter == 0 ? 0 : tick_counter - 1);
+        const uint64_t t = menu ? menu->frame : (tick_counter == 0 ? 0 : tick_counter - 1);
         game::PadFrame frame;
         for (const PadScriptStep& s : *script->steps) {
             if (t < s.first || t > s.last) continue;
@@ -115,15 +115,15 @@ TickSteps& steps_of(World& w) {
 void gameplay_tick_system(World& w) {
     // 1 to 3: no play state, a menu holding the game without a step, no budget left.
     if (!w.has_resource<Play>()) return;
-    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->step_request == 0) return;
+    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->tick_request == 0) return;
     const TickBudget* budget = w.resource<TickBudget>();
     if (!budget || budget->count == 0) return;
     // 4: a step request while held lets this one tick through.
     TickResult result;
-    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->step_request != 0) {
+    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->tick_request != 0) {
         MenuMode& m = w.res_mut<MenuMode>();
-        m.step_request = 0;
-        m.stepped = 1;
+        m.tick_request = 0;
+        m.tick_ran = 1;
         result.single_step = true;
     }
     // 5, 6: the unit is spent even on a level without collision.
