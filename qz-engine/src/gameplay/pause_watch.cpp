@@ -33,10 +33,7 @@ namespace qz::engine::gameplay {
 
 namespace {
 
-constexpr uint32_t kWatchStart = 0x0800;
-constexpr uint32_t kWatchSelectOrR3 = 0x0500;
 constexpr uint8_t kPauseMode = 3, kFreezeMode = 4, kSlideshowMode = 7;
-constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
 
 void pause_say(std::FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -92,61 +89,6 @@ std::string pause_stub_calls(const game::PauseMenu& menu) {
 }
 
 }  // namespace
-
-MenuDecisionResult menu_request_decision(const MenuDecision& d) {
-    const bool start = (d.pressed & kWatchStart) != 0;
-    const bool early = d.frames_in_mode < 8;
-    // 1. The giant on the level of his fight.
-    if (d.body == 2 && d.level == 15 && !early && start && d.hero_state != kBoundState)
-        return {static_cast<uint8_t>(d.extra_2 == 19 ? 2 : 0), 4};
-    // 2, 3. A talk with one of three classes in focus.
-    const bool special = d.hero_phase == 9 && d.hero_state == kHeldState && d.has_focus != 0 &&
-                         (d.focus_class == 69 || d.focus_class == 1242 || d.focus_class == 1379);
-    if (!early && start && special && d.hero_state != kBoundState && d.extra_2 != 19) return {0, 1};
-    uint32_t q = 1;
-    bool decide = false;  // step 6
-    // 4. Two levels' own cases.
-    if (d.mode == 0) {
-        if (d.level == 8 && start) {
-            if (d.hero_state == kHeldState) return {0, 1};
-            if (early) return {2, 1};
-            decide = true;
-        } else if (d.level == 12 && start && d.hero_state == kHeldState) {
-            return {0, 1};
-        }
-    }
-    // 5.
-    if (!decide) {
-        if (start) {
-            if (early) return {2, 1};
-            decide = true;
-        } else if (early || d.hold != 0) {
-            return {2, 1};
-        }
-    }
-    // 6.
-    if (decide) {
-        if (d.hero_state == kBoundState) {
-            q = 1;
-        } else if (d.hero_phase == 22) {
-            return {0, 0};
-        } else if (d.mode != 0 || d.hero_state == kHeldState || d.hero_state == kDrivenState || d.extra_3 == 2 ||
-                   d.position_invalid != 0 || d.requests_allowed == 0) {
-            q = 0;
-        } else {
-            return {1, 0};
-        }
-        if (d.hold != 0) return {2, q};
-    }
-    // 7. Select or R3.
-    if ((d.pressed & kWatchSelectOrR3) != 0 && d.hero_phase != 22 && d.hero_state != kDrivenState &&
-        d.hero_state != kHeldState && d.hero_state != kBoundState && d.position_invalid == 0) {
-        const bool refused = d.mode != 0 || d.extra_1 != 0 || special || d.requests_allowed == 0;
-        return {static_cast<uint8_t>(refused ? 2 : 1), 10};
-    }
-    // 8.
-    return {2, q};
-}
 
 std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path& data_dir, uint32_t level) {
     auto overlay = read_level_file(data_dir, level, "overlay.bin");
@@ -394,13 +336,6 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
     d.position_invalid = hero.position_invalid;
     d.body = hero.active_body;
     return d;
-}
-
-int32_t menu_mode_to_int(uint8_t mode) { return mode == 8 ? -1 : mode <= 7 ? int32_t{mode} : 0; }
-
-uint8_t menu_mode_from_int(int32_t value) {
-    if (value == -1) return 8;
-    return value >= 0 && value <= 7 ? static_cast<uint8_t>(value) : uint8_t{0};
 }
 
 void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument) {

@@ -22,6 +22,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -75,18 +76,7 @@ game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, u
                                 bool game_camera_active, const game::PadFrame& live) {
     if (script && script->steps) {
         const uint64_t t = menu ? menu->frame : (tick_counter == 0 ? 0 : tick_counter - 1);
-        game::PadFrame frame;
-        for (const PadScriptStep& s : *script->steps) {
-            if (t < s.first || t > s.last) continue;
-            if (s.kind == PadScriptStep::LeftStick) {
-                frame = game::pad_frame_with_left_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
-            } else if (s.kind == PadScriptStep::RightStick) {
-                frame = game::pad_frame_with_right_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
-            } else {
-                frame = game::pad_frame_press(frame, s.a);
-            }
-        }
-        return frame;
+        return menu_render::play_script_pad(*script->steps, t);
     }
     return game_camera_active ? live : game::PadFrame{};
 }
