@@ -84,6 +84,8 @@ TEST(InputMap, SticksFromTheKeyboard) {
         {"W and S cancel", {SDL_SCANCODE_W, SDL_SCANCODE_S}, 127, 127, 127, 127},
         {"D and the right arrow are one push", {SDL_SCANCODE_D, SDL_SCANCODE_RIGHT}, 255, 127, 127, 127},
         {"D with Shift", {SDL_SCANCODE_D, SDL_SCANCODE_LSHIFT}, 213, 127, 127, 127},
+        {"S with Shift", {SDL_SCANCODE_S, SDL_SCANCODE_LSHIFT}, 127, 213, 127, 127},
+        {"D and S with Shift", {SDL_SCANCODE_D, SDL_SCANCODE_S, SDL_SCANCODE_LSHIFT}, 213, 213, 127, 127},
         {"W and A with the right Shift", {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_RSHIFT}, 41, 41, 127, 127},
         {"Shift alone", {SDL_SCANCODE_LSHIFT}, 127, 127, 127, 127},
         {"Period", {SDL_SCANCODE_PERIOD}, 127, 127, 255, 127},
