@@ -43,9 +43,15 @@ void pause_say(std::FILE* to, const std::string& line) {
 // The script time the next tick would read: the tick counter minus one.
 uint64_t pause_next_script_time(uint64_t tick) { return tick == 0 ? 0 : tick - 1; }
 
-void pause_count_run(PauseRun& run, uint8_t previous_mode) {
+// The counters that end a menus run; the menu mode record carries the runs
+// in the mode and the mode the run started in.
+void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
     run.frames_in_mode = run.mode == previous_mode ? game::saturating_add(run.frames_in_mode, 1u) : 0;
     run.frame = game::strict_add(run.frame, uint64_t{1});
+    if (menu) {
+        menu->previous_mode = previous_mode;
+        menu->frames_in_mode = run.frames_in_mode;
+    }
 }
 
 // The saves routines of a menu frame that is handed none: the pages over the
@@ -175,7 +181,7 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
         }
     }
     menus_take_freeze_request(w, play, run);
-    pause_count_run(run, 0);
+    pause_count_run(run, 0, w.resource_mut<MenuMode>());
 }
 
 bool menu_return_due(const game::PauseMenu* menu, std::span<const game::FlowRequest> flow) {
@@ -432,13 +438,13 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         set_menu_mode(w, play, run, 0);
         pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
         if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
-        pause_count_run(run, kSlideshowMode);
+        pause_count_run(run, kSlideshowMode, mode);
         return;
     }
     if (run.mode == kFreezeMode) {
         freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
         if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
-        pause_count_run(run, kFreezeMode);
+        pause_count_run(run, kFreezeMode, mode);
         return;
     }
     // No repeat of held buttons yet: a press is its own repeat.
@@ -494,7 +500,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     menus_take_freeze_request(w, play, run);
     run.opened_this_step = false;
     if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
-    pause_count_run(run, kPauseMode);
+    pause_count_run(run, kPauseMode, mode);
 }
 
 std::string pause_trace_text(const PauseRun* run) {

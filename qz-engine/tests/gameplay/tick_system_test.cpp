@@ -1114,6 +1114,15 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 1: slideshow over after 0 frames: mode 0\n");
     EXPECT_EQ(held->mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 7) << "the run started in the slideshow";
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, 0u) << "and left it";
+    // Two watch runs in the game: the runs in the mode count up.
+    Play& again = w.res_mut<Play>();
+    pause_watch_after_tick(w, again);
+    pause_watch_after_tick(w, again);
+    EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, 2u);
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, held->frames_in_mode);
 }
 
 // The 60 Hz test over the game: a line only for the frames whose step
