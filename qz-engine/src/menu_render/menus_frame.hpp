@@ -1,4 +1,4 @@
-// The menus frame driver's own pieces: the mode integers that freeze screens
+// Helpers of the menus frame driver: the mode integers that freeze screens
 // return to and the game side receives, and the scripted pad of a menus
 // frame (the menus' frame counter is the script's time).
 #pragma once

@@ -27,20 +27,20 @@ TEST(MenusFrame, ModeIntegersBothWays) {
         EXPECT_EQ(menu_mode_from_int(b.value), b.mode) << b.value;
 }
 
-PadScriptStep buttons(uint64_t first, uint64_t last, uint32_t mask) {
+PadScriptStep script_buttons(uint64_t first, uint64_t last, uint32_t mask) {
     return {first, last, PadScriptStep::Buttons, mask, 0};
 }
-PadScriptStep stick(uint32_t kind, uint64_t first, uint64_t last, float x, float y) {
+PadScriptStep script_stick(uint32_t kind, uint64_t first, uint64_t last, float x, float y) {
     return {first, last, kind, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)};
 }
 
 TEST(MenusFrame, TheScriptedPadOfAFrame) {
     const std::vector<PadScriptStep> script = {
-        buttons(10, 20, 0x0040),                           // Cross
-        buttons(20, 20, 0x0800),                           // Start, one frame
-        stick(PadScriptStep::LeftStick, 15, 30, 1.0f, 0.0f),
-        stick(PadScriptStep::LeftStick, 18, 18, -0.5f, 0.5f),  // replaces the earlier stick
-        stick(PadScriptStep::RightStick, 0, 0, 0.0f, -1.0f),
+        script_buttons(10, 20, 0x0040),                           // Cross
+        script_buttons(20, 20, 0x0800),                           // Start, one frame
+        script_stick(PadScriptStep::LeftStick, 15, 30, 1.0f, 0.0f),
+        script_stick(PadScriptStep::LeftStick, 18, 18, -0.5f, 0.5f),  // replaces the earlier stick
+        script_stick(PadScriptStep::RightStick, 0, 0, 0.0f, -1.0f),
     };
     const game::PadFrame neutral{};
     struct Case {
