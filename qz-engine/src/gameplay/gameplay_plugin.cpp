@@ -18,7 +18,6 @@
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
-#include "qz-engine/src/gameplay/pad_input.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -29,6 +28,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
+#include "qz-engine/src/input_map/input_map.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
@@ -144,12 +144,12 @@ void GameplayPlugin::build(App& app) {
 
     app.add_system(schedule::PreUpdate,
                    make_system(kLevelStartSystem, level_start_system()).after(system_name::Input));
-    app.add_system(schedule::PreUpdate, make_system(kPadInputSystem, pad_input_system)
+    app.add_system(schedule::PreUpdate, make_system(input_map::kInputMapSystem, input_map::input_map_system)
                                             .after(system_name::Input)
                                             .after(kLevelStartSystem));
     app.add_system(schedule::PreUpdate, make_system(kTickBudgetSystem, tick_budget_system)
                                             .after(system_name::Input)
-                                            .after(kPadInputSystem));
+                                            .after(input_map::kInputMapSystem));
     app.add_system(schedule::PreUpdate, make_system(kEngineKeysSystem, engine_keys_system)
                                             .after(system_name::Input)
                                             .after(kTickBudgetSystem));

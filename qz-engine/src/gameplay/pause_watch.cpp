@@ -33,10 +33,7 @@ namespace qz::engine::gameplay {
 
 namespace {
 
-constexpr uint32_t kWatchStart = 0x0800;
-constexpr uint32_t kWatchSelectOrR3 = 0x0500;
 constexpr uint8_t kPauseMode = 3, kFreezeMode = 4, kSlideshowMode = 7;
-constexpr uint32_t kHeldState = 50, kDrivenState = 29, kBoundState = 114;
 
 void pause_say(std::FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -46,9 +43,15 @@ void pause_say(std::FILE* to, const std::string& line) {
 // The script time the next tick would read: the tick counter minus one.
 uint64_t pause_next_script_time(uint64_t tick) { return tick == 0 ? 0 : tick - 1; }
 
-void pause_count_run(PauseRun& run, uint8_t previous_mode) {
+// The counters that end a menus run; the menu mode record carries the runs
+// in the mode and the mode the run started in.
+void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
     run.frames_in_mode = run.mode == previous_mode ? game::saturating_add(run.frames_in_mode, 1u) : 0;
     run.frame = game::strict_add(run.frame, uint64_t{1});
+    if (menu) {
+        menu->previous_mode = previous_mode;
+        menu->frames_in_mode = run.frames_in_mode;
+    }
 }
 
 // The saves routines of a menu frame that is handed none: the pages over the
@@ -66,10 +69,9 @@ struct PauseFrameSaves {
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
-        menu->hold_flags = mode;
         menu->mode = mode;
     } else if (mode != 0) {
-        w.insert_resource(MenuMode{mode, 0, 0, pause_next_script_time(play.tick()), mode});
+        w.insert_resource(MenuMode{.frame = pause_next_script_time(play.tick()), .mode = mode});
     }
 }
 
@@ -93,61 +95,6 @@ std::string pause_stub_calls(const game::PauseMenu& menu) {
 }
 
 }  // namespace
-
-MenuDecisionResult menu_request_decision(const MenuDecision& d) {
-    const bool start = (d.pressed & kWatchStart) != 0;
-    const bool early = d.frames_in_mode < 8;
-    // 1. The giant on the level of his fight.
-    if (d.body == 2 && d.level == 15 && !early && start && d.hero_state != kBoundState)
-        return {static_cast<uint8_t>(d.extra_2 == 19 ? 2 : 0), 4};
-    // 2, 3. A talk with one of three classes in focus.
-    const bool special = d.hero_phase == 9 && d.hero_state == kHeldState && d.has_focus != 0 &&
-                         (d.focus_class == 69 || d.focus_class == 1242 || d.focus_class == 1379);
-    if (!early && start && special && d.hero_state != kBoundState && d.extra_2 != 19) return {0, 1};
-    uint32_t q = 1;
-    bool decide = false;  // step 6
-    // 4. Two levels' own cases.
-    if (d.mode == 0) {
-        if (d.level == 8 && start) {
-            if (d.hero_state == kHeldState) return {0, 1};
-            if (early) return {2, 1};
-            decide = true;
-        } else if (d.level == 12 && start && d.hero_state == kHeldState) {
-            return {0, 1};
-        }
-    }
-    // 5.
-    if (!decide) {
-        if (start) {
-            if (early) return {2, 1};
-            decide = true;
-        } else if (early || d.hold != 0) {
-            return {2, 1};
-        }
-    }
-    // 6.
-    if (decide) {
-        if (d.hero_state == kBoundState) {
-            q = 1;
-        } else if (d.hero_phase == 22) {
-            return {0, 0};
-        } else if (d.mode != 0 || d.hero_state == kHeldState || d.hero_state == kDrivenState || d.extra_3 == 2 ||
-                   d.position_invalid != 0 || d.requests_allowed == 0) {
-            q = 0;
-        } else {
-            return {1, 0};
-        }
-        if (d.hold != 0) return {2, q};
-    }
-    // 7. Select or R3.
-    if ((d.pressed & kWatchSelectOrR3) != 0 && d.hero_phase != 22 && d.hero_state != kDrivenState &&
-        d.hero_state != kHeldState && d.hero_state != kBoundState && d.position_invalid == 0) {
-        const bool refused = d.mode != 0 || d.extra_1 != 0 || special || d.requests_allowed == 0;
-        return {static_cast<uint8_t>(refused ? 2 : 1), 10};
-    }
-    // 8.
-    return {2, q};
-}
 
 std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path& data_dir, uint32_t level) {
     auto overlay = read_level_file(data_dir, level, "overlay.bin");
@@ -189,7 +136,7 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     PauseRun& run = *play.pause;
     if (run.mode != 0) return;
     // A menu mode that outlived a pause keeps the script's time: one step a tick.
-    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->counter = game::strict_add(menu->counter, uint64_t{1});
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->frame = game::strict_add(menu->frame, uint64_t{1});
     quick_select_watch(w, play, run);
     if (menu_return_due(run.menu ? &*run.menu : nullptr, play.game.game.flow_requests)) {
         enter_pause_mode(w, play, run, 0);
@@ -234,7 +181,7 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
         }
     }
     menus_take_freeze_request(w, play, run);
-    pause_count_run(run, 0);
+    pause_count_run(run, 0, w.resource_mut<MenuMode>());
 }
 
 bool menu_return_due(const game::PauseMenu* menu, std::span<const game::FlowRequest> flow) {
@@ -397,13 +344,6 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
     return d;
 }
 
-int32_t menu_mode_to_int(uint8_t mode) { return mode == 8 ? -1 : mode <= 7 ? int32_t{mode} : 0; }
-
-uint8_t menu_mode_from_int(int32_t value) {
-    if (value == -1) return 8;
-    return value >= 0 && value <= 7 ? static_cast<uint8_t>(value) : uint8_t{0};
-}
-
 void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument) {
     const int32_t from = menu_mode_to_int(run.mode);
     run.freeze = game::freeze_screen_new(kind, argument, from);
@@ -497,14 +437,14 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         // No slideshow is built: it is over at once.
         set_menu_mode(w, play, run, 0);
         pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
-        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
-        pause_count_run(run, kSlideshowMode);
+        if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
+        pause_count_run(run, kSlideshowMode, mode);
         return;
     }
     if (run.mode == kFreezeMode) {
         freeze_screen_frame(w, play, run, play.game.tick.pad.pressed);
-        if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
-        pause_count_run(run, kFreezeMode);
+        if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
+        pause_count_run(run, kFreezeMode, mode);
         return;
     }
     // No repeat of held buttons yet: a press is its own repeat.
@@ -551,7 +491,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
                               neighbours, draw ? *draw : layers);
     } else {
         run.mode = 0;
-        if (mode) mode->hold_flags = mode->mode = 0;
+        if (mode) mode->mode = 0;
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }
@@ -559,8 +499,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     // A freeze screen opened here runs from the next fixed step on.
     menus_take_freeze_request(w, play, run);
     run.opened_this_step = false;
-    if (mode) mode->counter = game::strict_add(mode->counter, uint64_t{1});
-    pause_count_run(run, kPauseMode);
+    if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
+    pause_count_run(run, kPauseMode, mode);
 }
 
 std::string pause_trace_text(const PauseRun* run) {

@@ -18,6 +18,8 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
@@ -34,33 +36,12 @@ namespace qz::engine::gameplay {
 
 struct Play;
 
-// What the console game's Start/Select routine decides from.
-struct MenuDecision {
-    uint16_t has_focus = 0;
-    uint16_t focus_class = 0;
-    int32_t mode = 0;  // the menu mode as an integer
-    uint32_t frames_in_mode = 0;
-    uint32_t level = 0;
-    uint32_t pressed = 0;
-    uint32_t hero_state = 0;
-    uint32_t hero_phase = 0;
-    int32_t requests_allowed = 0;
-    uint32_t extra_1 = 0;
-    uint16_t extra_2 = 0;
-    uint8_t start_gate = 0;
-    uint8_t position_invalid = 0;
-    uint8_t hold = 0;
-    uint8_t body = 0;
-    uint8_t extra_3 = 0;
-};
-// action 0 opens a freeze screen of `kind`, 1 the pause menu with `kind`,
-// 2 does nothing.
-struct MenuDecisionResult {
-    uint8_t action = 2;
-    uint32_t kind = 0;
-    friend bool operator==(const MenuDecisionResult&, const MenuDecisionResult&) = default;
-};
-MenuDecisionResult menu_request_decision(const MenuDecision& d);
+// The Start/Select decision and the mode integers belong to the menus.
+using menu_render::MenuDecision;
+using menu_render::MenuDecisionResult;
+using menu_render::menu_request_decision;
+using menu_render::menu_mode_from_int;
+using menu_render::menu_mode_to_int;
 
 // An event of the title-world queue: kind 0 enters the slideshow (value:
 // its black-start byte), kind 1 a menu mode (value: the pause menu's kind).
@@ -163,10 +144,6 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run);
 void quick_select_draw(const platform::World& w, const Play& play, const game::menus::MenuContext& context,
                        game::menus::MenuDrawList& list);
 
-// The menu modes as integers (what a freeze screen returns to): 8 is -1;
-// back, -1 is 8 and anything but 0 to 7 is 0.
-int32_t menu_mode_to_int(uint8_t mode);
-uint8_t menu_mode_from_int(int32_t value);
 
 // Opens a freeze screen of `kind` over the current mode (the mode it goes
 // back to) and holds the game from the next fixed step on (the menu mode's

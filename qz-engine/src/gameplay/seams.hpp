@@ -101,16 +101,21 @@ struct PlayView {
     std::vector<std::pair<uint64_t, uint64_t>> scene_actor_entities;
 };
 
-// The menu mode: bits 0x01, 0x04 and 0x08 of the hold flags hold the game; a
-// step request lets one tick through and the tick sets the stepped mark.
+// The menus' state machine. Modes: 0 game, 1 movie, 2 cut scene, 3 pause,
+// 4 freeze, 5 vendor, 6 travel, 7 slideshow, 8 none. The game tick runs in
+// modes 0 and 2 (the two values with none of the bits 0x0D set); in any
+// other mode a tick request lets one tick through and the tick sets
+// `tick_ran`.
 struct MenuMode {
-    uint8_t hold_flags = 0;
-    uint8_t step_request = 0;
-    uint8_t stepped = 0;
-    uint64_t counter = 0;  // the play script's tick number
-    uint8_t mode = 0;      // the menu mode (0 to 7) the hold flags were set for
+    uint64_t frame = 0;          // menus frame counter; the play script's time base
+    uint32_t replay_mode = 0;    // skip mode of the next movie: 2 any button, 1 Start, 0 default
+    uint32_t frames_in_mode = 0; // runs spent in the current mode
+    uint8_t mode = 0;
+    uint8_t previous_mode = 0;   // `mode` at the start of the current run
+    uint8_t tick_request = 0;
+    uint8_t tick_ran = 0;
 
-    bool holds_game() const { return (hold_flags & 0x0d) != 0; }
+    bool holds_game() const { return (mode & 0x0d) != 0; }
 };
 
 // The system set of the menu frame; the step counter runs after it.

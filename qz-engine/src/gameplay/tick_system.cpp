@@ -22,6 +22,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -74,19 +75,8 @@ void tick_count_system(World& w) {
 game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, uint64_t tick_counter,
                                 bool game_camera_active, const game::PadFrame& live) {
     if (script && script->steps) {
-        const uint64_t t = menu ? menu->counter : (tick_counter == 0 ? 0 : tick_counter - 1);
-        game::PadFrame frame;
-        for (const PadScriptStep& s : *script->steps) {
-            if (t < s.first || t > s.last) continue;
-            if (s.kind == PadScriptStep::LeftStick) {
-                frame = game::pad_frame_with_left_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
-            } else if (s.kind == PadScriptStep::RightStick) {
-                frame = game::pad_frame_with_right_stick(frame, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
-            } else {
-                frame = game::pad_frame_press(frame, s.a);
-            }
-        }
-        return frame;
+        const uint64_t t = menu ? menu->frame : (tick_counter == 0 ? 0 : tick_counter - 1);
+        return menu_render::play_script_pad(*script->steps, t);
     }
     return game_camera_active ? live : game::PadFrame{};
 }
@@ -115,15 +105,15 @@ TickSteps& steps_of(World& w) {
 void gameplay_tick_system(World& w) {
     // 1 to 3: no play state, a menu holding the game without a step, no budget left.
     if (!w.has_resource<Play>()) return;
-    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->step_request == 0) return;
+    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->tick_request == 0) return;
     const TickBudget* budget = w.resource<TickBudget>();
     if (!budget || budget->count == 0) return;
     // 4: a step request while held lets this one tick through.
     TickResult result;
-    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->step_request != 0) {
+    if (const MenuMode* menu = w.resource<MenuMode>(); menu && menu->holds_game() && menu->tick_request != 0) {
         MenuMode& m = w.res_mut<MenuMode>();
-        m.step_request = 0;
-        m.stepped = 1;
+        m.tick_request = 0;
+        m.tick_ran = 1;
         result.single_step = true;
     }
     // 5, 6: the unit is spent even on a level without collision.

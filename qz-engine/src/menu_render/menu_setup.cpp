@@ -337,7 +337,7 @@ void menus_setup_system(platform::World& w) {
         if (auto* mode = w.resource_mut<gameplay::MenuMode>()) {
             mode->mode = 3;
         } else {
-            w.insert_resource(gameplay::MenuMode{0, 0, 0, 0, 3});
+            w.insert_resource(gameplay::MenuMode{.mode = 3});
         }
         menu_say(stdout, "menus: front end: the boot flow runs over the loaded level, the world hidden\n");
     }
@@ -512,7 +512,7 @@ void map_trace_system(platform::World& w) {
     now.menu_map = false;  // the menu's map layer is not drawn yet
     now.mode = mode && mode->mode < 8 ? mode->mode : (mode ? -1 : 0);
     // The game state keeps no game mode word yet: it reads 0.
-    if (auto line = map_trace_line(last, now, mode ? mode->counter : 0, play->tick(), 0)) menu_say(stdout, *line);
+    if (auto line = map_trace_line(last, now, mode ? mode->frame : 0, play->tick(), 0)) menu_say(stdout, *line);
 }
 
 void MenuPlugin::build(platform::App& app) {

@@ -178,7 +178,7 @@ TEST(GameplayPlugin, SchedulesTheGameplaySystemsInTheirOrder) {
     const auto pre = schedules.find(schedule::PreUpdate)->order();
     const size_t input = index_of(pre, "input_system");
     const size_t start = index_of(pre, "level_start_system");
-    const size_t pad = index_of(pre, "pad_input_system");
+    const size_t pad = index_of(pre, "input_map_system");
     const size_t budget = index_of(pre, "tick_budget_system");
     const size_t keys = index_of(pre, "engine_keys_system");
     EXPECT_LT(input, start);

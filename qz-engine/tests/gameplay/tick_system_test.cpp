@@ -217,13 +217,13 @@ TEST(GameplayTick, HeadlessFramesFollowTheBudgetTheMenuAndTheHero) {
         for (int i = 0; i < 3; ++i) digest.push_back(rig.frame(kTick));
         digest.push_back(rig.frame(40ms));          // a long frame: two ticks
         digest.push_back(rig.frame(100ms));         // six fixed steps, still two ticks
-        rig.world().insert_resource(MenuMode{0x04, 0, 0, 0});
+        rig.world().insert_resource(MenuMode{.mode = 4});
         digest.push_back(rig.frame(40ms));          // held: no tick, no budget spent
-        rig.world().res_mut<MenuMode>().step_request = 1;
+        rig.world().res_mut<MenuMode>().tick_request = 1;
         digest.push_back(rig.frame(40ms));          // stepped: one tick
         const MenuMode stepped = rig.world().res<MenuMode>();
-        digest.push_back(fmt::format("menu request {} stepped {}", stepped.step_request, stepped.stepped));
-        rig.world().res_mut<MenuMode>().hold_flags = 0x02;  // 0x02 does not hold the game
+        digest.push_back(fmt::format("menu request {} stepped {}", stepped.tick_request, stepped.tick_ran));
+        rig.world().res_mut<MenuMode>().mode = 2;  // the cut-scene mode does not hold the game
         for (int i = 0; i < 6; ++i) digest.push_back(rig.frame(kTick));
         digest.push_back(rig.frame(kTick, true));   // R: respawn
         for (int i = 0; i < 4; ++i) digest.push_back(rig.frame(kTick));
@@ -328,12 +328,12 @@ TEST(GameplayTick, TheHelpAndMapStepsAreToldTheOutcomeAndASingleStep) {
     rig.frame(kTick);
     rig.frame(kTick);  // tick 0: normal
     rig.frame(kTick);  // tick 1: frozen in state 0x2a
-    rig.world().insert_resource(MenuMode{0x01, 0, 0, 0});
+    rig.world().insert_resource(MenuMode{.mode = 1});
     rig.frame(kTick);  // held: no tick
-    rig.world().res_mut<MenuMode>().step_request = 1;
+    rig.world().res_mut<MenuMode>().tick_request = 1;
     rig.frame(kTick);  // tick 2: a single step
-    rig.world().res_mut<MenuMode>().hold_flags = 0;
-    rig.world().res_mut<MenuMode>().step_request = 1;
+    rig.world().res_mut<MenuMode>().mode = 0;
+    rig.world().res_mut<MenuMode>().tick_request = 1;
     rig.frame(kTick);  // tick 3: a request while not held is no single step
     const std::vector<std::string> want = {
         "help tick 1 outcome 0:0x0 single false",  "map tick 1 outcome 0:0x0 single false",
@@ -377,18 +377,18 @@ TEST(GameplayTick, RWhileHeldRespawnsOnceInTheNextTickThatRuns) {
         const char* label = single_step ? "a single step" : "the end of the pause";
         TickSystemRig rig;
         rig.frame(kTick);
-        rig.world().insert_resource(MenuMode{0x01, 0, 0, 0});
+        rig.world().insert_resource(MenuMode{.mode = 1});
         const std::string held = rig.frame(kTick, true) + rig.frame(kTick, true);
         EXPECT_EQ(held.find("respawned"), std::string::npos) << label;
         EXPECT_EQ(std::count(rig.steps_log.begin(), rig.steps_log.end(), "respawn"), 0) << label;
         if (single_step)
-            rig.world().res_mut<MenuMode>().step_request = 1;
+            rig.world().res_mut<MenuMode>().tick_request = 1;
         else
-            rig.world().res_mut<MenuMode>().hold_flags = 0;
+            rig.world().res_mut<MenuMode>().mode = 0;
         const std::string first = rig.frame(kTick);
         EXPECT_NE(first.find("ticks 1 "), std::string::npos) << label << first;
         EXPECT_NE(first.find("gameplay: respawned at the uid-0 moby (R)\n"), std::string::npos) << label << first;
-        rig.world().res_mut<MenuMode>().hold_flags = 0;
+        rig.world().res_mut<MenuMode>().mode = 0;
         const std::string after = rig.frame(kTick) + rig.frame(kTick);
         EXPECT_EQ(after.find("respawned"), std::string::npos) << label << after;
         EXPECT_EQ(std::count(rig.steps_log.begin(), rig.steps_log.end(), "respawn"), 1) << label;
@@ -555,7 +555,7 @@ TEST(GameplayTick, TheScriptDrivesThePadAndTheFlyCameraNeutralisesTheLivePad) {
     EXPECT_EQ(t3.left_x, 127) << "a later stick entry overwrites the earlier";
     EXPECT_EQ(choose_pad_frame(&script, nullptr, 0, true, live).left_x, 251) << "tick 0 reads t = 0";
     EXPECT_EQ(choose_pad_frame(&script, nullptr, 7, true, live), neutral) << "no entry: the neutral pad";
-    MenuMode menu{0, 0, 0, 2};
+    MenuMode menu{.frame = 2};
     EXPECT_EQ(choose_pad_frame(&script, &menu, 50, true, live).buttons, 0x0040) << "the menu's counter is t";
 }
 
@@ -896,7 +896,7 @@ TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
         EXPECT_EQ(run.freeze->kind, 1);
         EXPECT_EQ(run.freeze->return_mode, 0);
         ASSERT_NE(w.resource<MenuMode>(), nullptr);
-        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 4) << "the game is held";
+        EXPECT_EQ(w.resource<MenuMode>()->mode, 4) << "the game is held";
 
         std::shared_ptr<PauseRun> held = play.pause;
         w.insert_resource(std::move(play));
@@ -906,7 +906,7 @@ TEST(PauseWatch, StartInATalkOpensTheQuitPromptOverTheGame) {
         pause_menu_frame_system(w);
         EXPECT_EQ(held->mode, c.closed ? 0 : 4) << c.label;
         EXPECT_EQ(held->freeze.has_value(), !c.closed) << c.label;
-        EXPECT_EQ(w.resource<MenuMode>()->hold_flags, c.closed ? 0 : 4) << c.label;
+        EXPECT_EQ(w.resource<MenuMode>()->mode, c.closed ? 0 : 4) << c.label;
         EXPECT_EQ(w.resource<Play>()->quit_flags, c.quit) << c.label;
         EXPECT_EQ(w.resource<Play>()->menu_step, 1) << c.label;
     }
@@ -1104,7 +1104,7 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     EXPECT_EQ(play.pause->mode, 7);
     EXPECT_TRUE(play.pause->title_events.empty());
     ASSERT_NE(w.resource<MenuMode>(), nullptr);
-    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 7) << "the game is held";
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 7) << "the game is held";
     std::shared_ptr<PauseRun> held = play.pause;
     w.insert_resource(std::move(play));
     pause_menu_frame_system(w);
@@ -1113,7 +1113,16 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     pause_menu_frame_system(w);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 1: slideshow over after 0 frames: mode 0\n");
     EXPECT_EQ(held->mode, 0);
-    EXPECT_EQ(w.resource<MenuMode>()->hold_flags, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 7) << "the run started in the slideshow";
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, 0u) << "and left it";
+    // Two watch runs in the game: the runs in the mode count up.
+    Play& again = w.res_mut<Play>();
+    pause_watch_after_tick(w, again);
+    pause_watch_after_tick(w, again);
+    EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, 2u);
+    EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, held->frames_in_mode);
 }
 
 // The 60 Hz test over the game: a line only for the frames whose step

@@ -64,7 +64,7 @@ void BM_MenuModelsPose40Parts8Steps(benchmark::State& state) {
     screen_canvas::Canvases canvases;
     canvases.list.resize(5);
     w.insert_resource(std::move(canvases));
-    w.insert_resource(gameplay::MenuMode{0, 0, 0, 0, 3});
+    w.insert_resource(gameplay::MenuMode{.mode = 3});
     w.insert_resource(GadgetsPreview{});
     {
         GadgetsPreview& g = w.res_mut<GadgetsPreview>();

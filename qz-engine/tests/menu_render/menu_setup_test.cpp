@@ -502,7 +502,7 @@ TEST(MenusFrame, TheFreezeScreenOfTheRunGivesTheMode4Values) {
         menus.mode4_state = 0;
         menus.mode4_page = 9;
         w.insert_resource(std::move(menus));
-        w.insert_resource(gameplay::MenuMode{4, 0, 0, 0, 4});
+        w.insert_resource(gameplay::MenuMode{.mode = 4});
         gameplay::Play play;
         play.pause = std::make_shared<gameplay::PauseRun>();
         if (open) {

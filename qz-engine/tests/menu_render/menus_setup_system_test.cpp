@@ -182,21 +182,21 @@ TEST(MenusSetupSystem, TheFrontEndOpensModeThreeOverTheLevel) {
         SCOPED_TRACE(had_mode);
         MenusSetupRig rig(had_mode ? "menus-setup-front-mode" : "menus-setup-front", "1");
         rig.w.insert_resource(LevelGeneration{0});
-        if (had_mode) rig.w.insert_resource(gameplay::MenuMode{0, 0, 0, 9, 0});
+        if (had_mode) rig.w.insert_resource(gameplay::MenuMode{.frame = 9});
         rig.run();
         const bool front = front_end_flag();
         menu_front_end_cell() = false;  // the process's other tests start elsewhere
         EXPECT_TRUE(front);
         ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
         EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->mode, 3);
-        EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->counter, had_mode ? 9u : 0u) << "the level's own record";
+        EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->frame, had_mode ? 9u : 0u) << "the level's own record";
         EXPECT_NE(rig.w.resource<BootPicturesStandIn>(), nullptr);
         EXPECT_EQ(rig.lines_with("menus: front end: the boot flow runs over the loaded level, the world hidden\n"), 1u);
     }
     // Not in the front end: the mode is left alone.
     MenusSetupRig rig("menus-setup-no-front", "0");
     rig.w.insert_resource(LevelGeneration{0});
-    rig.w.insert_resource(gameplay::MenuMode{0, 0, 0, 9, 0});
+    rig.w.insert_resource(gameplay::MenuMode{.frame = 9});
     rig.run();
     EXPECT_FALSE(front_end_flag());
     EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->mode, 0);
