@@ -12,6 +12,8 @@
 #include "qz-game/src/memcard/state_task.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -295,6 +297,106 @@ TEST(FreezeMode, QuitRaceAnsweredNoLowersTheStageOnce) {
     EXPECT_EQ(play.game.tick.mobys[1].state, 3);
     EXPECT_EQ(out, "menus: frame 8: Quit Race? no: the race stage \u2212 1, the race moby +0xbc = 3\n"
                    "menus: frame 8: the dialog closed: mode 0\n");
+}
+
+
+// A headless run of the freeze mode: five screens opened one after the other
+// (the quit prompt, the race-quit prompt answered yes on level 16, the card
+// dialog whose card changes its status, the timed notice after a save on
+// level 1 and the 60 Hz test), pressed from a fixed script; each run's
+// digest covers the mode, the screen, the play state's prompt fields, the
+// calls, the layers and the lines. Two runs agree and the digests are pinned.
+struct FreezeHeadlessRun {
+    std::vector<uint64_t> digests;
+    std::string lines;
+};
+
+FreezeHeadlessRun freeze_headless_run() {
+    struct Opening {
+        int32_t kind, return_mode;
+        uint32_t level;
+    };
+    const Opening openings[] = {{1, 3, 3}, {0, 0, 16}, {3, 3, 3}, {5, 0, 1}, {6, 0, 3}};
+    gameplay::Play play = freeze_mode_play();
+    play.entry_pose = kFmPose;
+    play.race_hud_handle = 21;
+    play.race_time = 5000;
+    play.race_stage = 3;
+    play.race_moby = 1;
+    game::PauseMenu menu;
+    FreezeModeFake fake;
+    fake.card = mc::memcard_state_new();
+    fake.image = std::vector<uint8_t>{5, 6};
+    std::optional<game::FreezeScreen> screen;
+    size_t next_opening = 0;
+    uint8_t mode = 0;
+    FreezeHeadlessRun run;
+    for (uint64_t t = 0; t < 720; ++t) {
+        play.game.tick.frame = 1000 + t;
+        if (!screen && next_opening < std::size(openings)) {
+            const Opening& o = openings[next_opening++];
+            play.level = o.level;
+            screen = freeze_record_for(play, o.kind, 2, o.return_mode);
+        }
+        // The card walks through three statuses while its dialog is open.
+        fake.card->card_step = t < 200 ? 6 : t < 260 ? 13 : 4;
+        fake.card->card_type = 2;
+        if (t == 250) fake.card->card_flags |= 0x2;
+        // Every 7th run Circle, every 11th Cross, every 13th Triangle; Cross
+        // answers the race-quit prompt yes and starts the 60 Hz test.
+        const uint32_t pressed = (t % 7 == 0 ? kFmCircle : 0) | (t % 11 == 0 ? kFmCross : 0) |
+                                 (t % 13 == 0 ? kFmTriangle : 0) | (t == 18 || t == 401 ? kFmCross : 0);
+        game::MenuDrawList layers;
+        std::string out;
+        const bool was_open = screen.has_value();
+        const std::optional<uint8_t> next = freeze_mode_run(play, screen, &menu, pressed, t, fake, layers, out);
+        if (next) mode = *next;
+        else if (was_open) mode = 4;
+        run.lines += out;
+        game::Digest d;
+        d.add(mode, screen.has_value(), layers.size(), out, fake.calls.size(), fake.card->card_flags);
+        if (screen)
+            d.add(screen->kind, screen->argument, screen->return_mode, screen->timer_a, screen->counter,
+                  screen->timer_b, screen->phase, screen->value, screen->race_stage);
+        d.add(play.race_quit.flag, play.race_quit.tick, play.race_quit.mode, play.race_hud_handle,
+              play.finished_counters[0], play.finished_counters[1], play.race_stage, play.quit_flags,
+              play.saved_state, play.hud_event_ring.size(), play.pose_requests.size(), menu.freeze_value,
+              play.game.game.hero_snapshot_cache.has_value());
+        if (play.game.game.hero_snapshot_cache) d.add(play.game.game.hero_snapshot_cache->first);
+        run.digests.push_back(d.finish());
+    }
+    return run;
+}
+
+const game::test::GoldenDigests kFreezeHeadlessGoldens[] = {
+    {"FreezeMode.FiveScreens", 720, 0xf7478fc56b8a3b43,
+     {0x858027e2b66e6a68, 0x3ac646dae6e04bf9, 0x4fe51e8e91dfc4ba, 0x515bde64682f8cec, 0x200e84a3b8cb9c1d,
+      0xcbc303083d1886f5, 0x02425050bfa35e2b, 0xe3c9e910b35706b6, 0xe3c9e910b35706b6, 0xe3c9e910b35706b6,
+      0xe3c9e910b35706b6, 0xe3c9e910b35706b6, 0xe3c9e910b35706b6}},
+};
+
+TEST(FreezeMode, AHeadlessRunOfFiveScreensIsRepeatableAndPinned) {
+    const FreezeHeadlessRun a = freeze_headless_run(), b = freeze_headless_run();
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_TRUE(game::test::matches_golden(kFreezeHeadlessGoldens, "FreezeMode.FiveScreens", a.digests));
+    // Each screen closed once, in order, and the effects showed.
+    const std::vector<std::string> order = {
+        "frame 0: Quit? yes",
+        "frame 0: the dialog closed: mode 0",
+        "frame 34: Quit Race: HUD handle 21 stopped, finished counter 1 + 1",
+        "frame 34: the dialog closed: mode 0",
+        "frame 260: the dialog closed: mode 3",
+        "frame 385: the dialog closed: mode 0",
+        "frame 401: the 60 Hz test: FadeToBlack 4, 0x16040c = 0",
+        "frame 403: the 60 Hz test: FadeToBlack 4, 0x16040c = 1",
+        "frame 403: the dialog closed: mode 0",
+    };
+    size_t at_line = 0;
+    for (const std::string& part : order) {
+        const size_t found = a.lines.find(part, at_line);
+        ASSERT_NE(found, std::string::npos) << part << " in\n" << a.lines;
+        at_line = found;
+    }
 }
 
 }  // namespace
