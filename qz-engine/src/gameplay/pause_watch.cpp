@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -346,72 +347,69 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
 
 void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kind, int32_t argument) {
     const int32_t from = menu_mode_to_int(run.mode);
-    run.freeze = game::freeze_screen_new(kind, argument, from);
+    run.freeze = menu_render::freeze_record_for(play, kind, argument, from);
     pause_say(stdout, fmt::format("menus: frame {}: mode_freezeInit({}, {:#x}) from mode {}\n", run.frame, kind,
                                   static_cast<uint32_t>(argument), from));
     set_menu_mode(w, play, run, kFreezeMode);
     run.opened_this_step = true;
 }
 
-void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {
-    std::optional<game::FreezeScreen> screen = std::exchange(run.freeze, std::nullopt);
-    if (!screen) {
-        set_menu_mode(w, play, run, 0);
-        return;
+namespace {
+
+// The freeze runs' routines in the world: the slot's card, the start
+// state's game, the level exit of the media requests and the level's pause
+// page. No scene voice is kept yet: stopping it does nothing.
+class PauseFreezeRoutines final : public menu_render::FreezeRoutines {
+public:
+    PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run) : w_(w), play_(play), run_(run) {}
+    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                           uint32_t level) override {
+        return saves::card_freeze_step(screen, pressed, level);
     }
-    // The screen answers on the slot's card; without one, on a fresh state.
-    std::optional<game::FreezeStepResult> on_card = saves::card_freeze_step(*screen, pressed, play.level);
-    if (!on_card) {
-        game::memcard::MemcardState fresh = game::memcard::memcard_state_new();
-        on_card = game::freeze_screen_step(*screen, pressed, fresh, play.level);
+    saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
+    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
+        if (StartState* start = w_.resource_bypass_change<StartState>())
+            game::restore_from_save_template(start->progress, image);
     }
-    const game::FreezeStepResult r = *on_card;
-    if (r.quit != 0) {
-        play.quit_flags |= 1;
-        pause_say(stdout, fmt::format("menus: frame {}: Quit? yes: 0x14095f |= 1\n", run.frame));
-    }
-    if (r.fade_present != 0 || r.video_present != 0)
-        pause_say(stdout, fmt::format("menus: frame {}: the 60 Hz test: FadeToBlack {}, 0x16040c = {} (PAL only: no "
-                                      "video mode switch on NTSC)\n",
-                                      run.frame, r.fade_present != 0 ? fmt::format("{}", r.fade_value) : "none",
-                                      r.video_present != 0 ? fmt::format("{}", r.video_mode) : "none"));
-    // The card dialog's answer: the game is taken from the card's save
-    // image, marked as such, and the level is left.
-    if (r.save_now != 0) {
-        const saves::CardSaveImage image = saves::card_save_image();
-        if (StartState* start = w.resource_bypass_change<StartState>())
-            game::restore_from_save_template(start->progress, image.image);
-        play.saved_state = 1;
-        queue_level_exit(play, 0);
-    }
-    // The save prompt's yes: the automatic save of the level being played.
-    if (r.queue_save != 0) {
-        if (StartState* start = w.resource_bypass_change<StartState>())
+    void queue_level_exit(Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
+    void queue_save_request(Play& play) override {
+        if (StartState* start = w_.resource_bypass_change<StartState>())
             saves::queue_save_request(play, start->progress, 0, -1);
     }
-    // The card dialog draws over the level's pause page, drawn with the card
-    // lent to the menu.
-    if (screen->kind == game::freeze_kind::kCardDialog && run.menu) {
-        game::PauseMenu& menu = *run.menu;
-        StartState* start = w.resource_bypass_change<StartState>();
-        const bool taken = saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
-        game::MenuGameView view = menu_game_view(play, start);
+    void stop_scene_voice() override {}
+    void draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) override {
+        StartState* start = w_.resource_bypass_change<StartState>();
+        const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+        game::MenuGameView view = menu_game_view(play_, start);
         PauseFrameSaves pages(start);
-        const game::PauseMenuNeighbours neighbours{pages.routines(), run.cheats, run.map_view};
-        game::MenuDrawList layers;
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
+        const game::PauseMenuNeighbours neighbours{pages.routines(), run_.cheats, run_.map_view};
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run_.frame), {}}, {},
                               neighbours, layers);
         saves::menu_card_hand_back(menu, taken);
     }
-    // The screen's drawing reads the slot's card, or a fresh state.
-    if (!saves::card_freeze_menu_step(*run.freeze_menu, *screen, run.frame))
-        run.freeze_menu->step(*screen, game::memcard::memcard_state_new(), run.frame);
-    if (r.closed != 0) {
-        set_menu_mode(w, play, run, menu_mode_from_int(r.result));
-        pause_say(stdout, fmt::format("menus: frame {}: the dialog closed: mode {}\n", run.frame, r.result));
-    } else {
-        run.freeze = std::move(screen);
+    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        return saves::card_freeze_menu_step(*run_.freeze_menu, screen, frame);
     }
+    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        run_.freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
+    }
+
+private:
+    platform::World& w_;
+    Play& play_;
+    PauseRun& run_;
+};
+
+}  // namespace
+
+void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {
+    PauseFreezeRoutines routines(w, play, run);
+    game::MenuDrawList layers;
+    std::string out;
+    const std::optional<uint8_t> next = menu_render::freeze_mode_run(
+        play, run.freeze, run.menu ? &*run.menu : nullptr, pressed, run.frame, routines, layers, out);
+    if (!out.empty()) pause_say(stdout, out);
+    if (next) set_menu_mode(w, play, run, *next);
 }
 
 void pause_menu_frame_system(platform::World& w) { pause_menu_frame(w, nullptr, nullptr); }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -293,6 +294,30 @@ struct Play {
     uint8_t freeze_request = 0;
     // Set (1) when the game was taken from the card's save image.
     uint8_t saved_state = 0;
+
+    // ---- The race and quit prompts' fields. The race-quit request the quit
+    // prompt raises (its flag, the tick before the prompt's and mode 2); the
+    // hero's saved entry pose (x, y, z and heading) that "Quit Race" takes
+    // him back to; the race's HUD handle (-1 none), time and stage; the two
+    // finished counters; the race's and the giant's mobys (rows of the moby
+    // table); the 48-byte requests (first byte the kind) the entry pose
+    // appends; the HUD event ring's kind words, for the HUD to drain.
+    struct RaceQuitRequest {
+        uint64_t flag = 0;
+        uint64_t tick = 0;
+        uint8_t mode = 0;
+        friend bool operator==(const RaceQuitRequest&, const RaceQuitRequest&) = default;
+    };
+    RaceQuitRequest race_quit;
+    std::optional<std::array<formats::Ps2Float, 4>> entry_pose;
+    int32_t race_hud_handle = -1;
+    uint32_t race_time = 0;
+    int16_t race_stage = 0;
+    std::array<uint32_t, 2> finished_counters{};
+    std::optional<uint64_t> race_moby;
+    std::optional<uint64_t> giant_moby;
+    std::vector<std::array<uint8_t, 48>> pose_requests;
+    std::deque<uint32_t> hud_event_ring;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -295,6 +295,9 @@ struct PauseMenu {
     uint8_t header_animation_flag = 0;
     float animation_value = 0;
     MapHeaderAnimation header_animation;
+
+    // ---- written by the freeze screens
+    int32_t freeze_value = 0;  // the card dialog's argument, handed back when it closes
 };
 
 }  // namespace qz::game

@@ -46,6 +46,13 @@ struct SavesPagesRecord {
     uint8_t no_close = 0;
     uint32_t row_colour = 0;
     std::map<uint32_t, SlotListWidget> slot_lists;
+
+    // The card lent to the menu: whether the menu holds the slot's state, the
+    // save image seen (once the first lent state was looked at, with or
+    // without an image) and the ending buffer's bytes as last lent.
+    uint8_t card_borrowed = 0;
+    uint8_t template_seen = 0;
+    std::optional<std::vector<uint8_t>> ending_copy;
 };
 
 }  // namespace qz::game
