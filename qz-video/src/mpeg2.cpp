@@ -282,21 +282,21 @@ Result<StartCodeStep, Mpeg2Fault> read_start_code(Mpeg2Decoder& d) {
             break;
         default: break;
     }
-    if (fault) return Err(std::move(*fault));
+    if (fault) return Err{std::move(*fault)};
     return StartCodeStep::Continue;
 }
 
 Result<std::optional<Mpeg2Sequence>, Mpeg2Fault> read_sequence(Mpeg2Decoder& d) {
     while (!d.sequence && !d.ended) {
         auto step = read_start_code(d);
-        if (!step) return Err(std::move(step).error());
+        if (!step) return Err{std::move(step).error()};
     }
     if (!d.sequence) return std::optional<Mpeg2Sequence>{};
     for (;;) {
         const auto sc = next_start_code(stream_bytes(d), d.pos);
         if (!sc || (sc->value != kCodeUserData && sc->value != kCodeExtension)) break;
         auto step = read_start_code(d);
-        if (!step) return Err(std::move(step).error());
+        if (!step) return Err{std::move(step).error()};
     }
     return std::optional<Mpeg2Sequence>(*d.sequence);
 }
@@ -305,7 +305,7 @@ Result<std::optional<PictureRef>, std::string> next_picture(Mpeg2Decoder& d) {
     while (d.output.empty()) {
         if (d.ended) return std::optional<PictureRef>{};
         auto step = read_start_code(d);
-        if (!step) return Err(fmt::format("mpeg2 at {:#x}: {}", step.error().pos, step.error().text));
+        if (!step) return Err{fmt::format("mpeg2 at {:#x}: {}", step.error().pos, step.error().text)};
     }
     PictureRef pic = std::move(d.output.front());
     d.output.pop_front();
