@@ -20,12 +20,17 @@ int32_t slice_clamp_coefficient(int32_t v) { return std::clamp<int32_t>(v, -2048
 uint8_t slice_clamp_sample(int32_t v) { return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255)); }
 
 // floor(f + 0.5) as a 32-bit integer: beyond the range saturates, NaN gives 0.
+// The floor is taken on the integer side (truncation, then one step down for
+// a negative fraction): the same value as floorf without a library call per
+// sample.
 int32_t idct_round(float f) {
-    const float r = std::floor(f + 0.5f);
-    if (r != r) return 0;
-    if (r <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    if (r >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(r);
+    const float g = f + 0.5f;
+    if (g != g) return 0;
+    if (g <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    if (g >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    int32_t i = static_cast<int32_t>(g);
+    if (static_cast<float>(i) > g) --i;
+    return i;
 }
 
 void apply_mismatch_control(Block& f) {
@@ -403,28 +408,59 @@ const std::array<float, 64>& idct_basis() {
     return basis;
 }
 
+// Four lanes of x at a time: each lane sums its own terms in the order above,
+// so the result is the scalar one bit for bit (no contraction is allowed).
+using IdctLanes = float __attribute__((vector_size(16)));
+using IdctInts = int32_t __attribute__((vector_size(16)));
+
 void idct_8x8(Block& block) {
+    static const std::array<IdctLanes, 16> basis = [] {
+        std::array<IdctLanes, 16> b{};
+        const std::array<float, 64>& c = idct_basis();
+        for (int u = 0; u < 8; ++u)
+            for (int x = 0; x < 4; ++x) {
+                b[2 * u][x] = c[u * 8 + x];
+                b[2 * u + 1][x] = c[u * 8 + 4 + x];
+            }
+        return b;
+    }();
     const std::array<float, 64>& c = idct_basis();
-    std::array<float, 64> t{};
+    std::array<IdctLanes, 16> t{};  // row v: lanes x 0..3, 4..7
     std::array<bool, 8> row_coded{};
     for (int v = 0; v < 8; ++v) {
+        IdctLanes lo{}, hi{};
         for (int u = 0; u < 8; ++u) {
             const int32_t coefficient = block[v * 8 + u];
             if (coefficient == 0) continue;
             row_coded[v] = true;
             const float fu = static_cast<float>(coefficient);
-            for (int x = 0; x < 8; ++x) t[v * 8 + x] += fu * c[u * 8 + x];
+            lo += fu * basis[2 * u];
+            hi += fu * basis[2 * u + 1];
         }
+        t[2 * v] = lo;
+        t[2 * v + 1] = hi;
     }
-    std::array<float, 64> f{};
+    std::array<IdctLanes, 16> f{};  // row y
     for (int v = 0; v < 8; ++v) {
         if (!row_coded[v]) continue;
         for (int y = 0; y < 8; ++y) {
             const float cvy = c[v * 8 + y];
-            for (int x = 0; x < 8; ++x) f[y * 8 + x] += cvy * t[v * 8 + x];
+            f[2 * y] += cvy * t[2 * v];
+            f[2 * y + 1] += cvy * t[2 * v + 1];
         }
     }
-    for (int i = 0; i < 64; ++i) block[i] = idct_round(f[i]);
+    for (int k = 0; k < 16; ++k) {
+        const IdctLanes g = f[k] + 0.5f;
+        const IdctInts in_range = (g > -2147483648.0f) & (g < 2147483648.0f);  // false for NaN
+        int32_t* out = &block[(k / 2) * 8 + (k % 2) * 4];
+        if ((in_range[0] & in_range[1] & in_range[2] & in_range[3]) != 0) {
+            IdctInts i = __builtin_convertvector(g, IdctInts);  // toward zero
+            i += __builtin_convertvector(i, IdctLanes) > g;       // -1 where that rounded up
+            for (int x = 0; x < 4; ++x) out[x] = i[x];
+        } else {
+            for (int x = 0; x < 4; ++x) out[x] = idct_round(f[k][x]);
+        }
+    }
 }
 
 void predict_block_halfpel(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int src_width,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -33,7 +34,11 @@ Block plain_idct_float(const Block& in) {
         for (int x = 0; x < 8; ++x) {
             float s = 0.0f;
             for (int v = 0; v < 8; ++v) s += c[v][y] * t[v][x];
-            out[y * 8 + x] = static_cast<int32_t>(std::floor(s + 0.5f));
+            const float r = std::floor(s + 0.5f);
+            out[y * 8 + x] = r != r                   ? 0
+                             : r <= -2147483648.0f ? std::numeric_limits<int32_t>::min()
+                             : r >= 2147483648.0f  ? std::numeric_limits<int32_t>::max()
+                                                   : static_cast<int32_t>(r);
         }
     return out;
 }
@@ -86,6 +91,26 @@ TEST(VideoIdct, MatchesThePlainSinglePrecisionSumBitForBit) {
 
 // Accuracy rule: every sample within 1 of the double-precision transform
 // rounded the same way, and at least 99 % of the samples equal to it.
+// Sums beyond the 32-bit range saturate; lanes in range beside them keep
+// their values.
+TEST(VideoIdct, SaturatesBeyondTheIntegerRange) {
+    for (int32_t extreme : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+        Block in;
+        in.fill(extreme);
+        Block got = in;
+        idct_8x8(got);
+        EXPECT_EQ(got, plain_idct_float(in));
+        EXPECT_EQ(got[0], extreme);
+        Block mixed{};
+        mixed[0] = extreme;
+        for (int u = 1; u < 8; ++u) mixed[u] = extreme;  // row 0 only: columns 0..7 differ in size
+        mixed[8] = 12345;
+        got = mixed;
+        idct_8x8(got);
+        EXPECT_EQ(got, plain_idct_float(mixed));
+    }
+}
+
 TEST(VideoIdct, StaysWithinOneOfTheDoublePrecisionTransform) {
     int64_t samples = 0, equal = 0;
     for (const Block& in : random_blocks(2000, 11)) {

@@ -522,8 +522,8 @@ TEST(VideoStream, MatricesLoadInZigzagOrderAndResetOnEverySequenceHeader) {
     EXPECT_EQ(dec.intra_matrix, intra);
     EXPECT_EQ(dec.non_intra_matrix, non_intra);
     EXPECT_TRUE(dec.sequence->loaded_matrices);
-    while (dec.pos < second) ASSERT_TRUE(read_start_code(dec).ok());
-    ASSERT_TRUE(read_start_code(dec).ok());
+    for (int guard = 0; dec.pos <= second && guard < 10; ++guard) ASSERT_TRUE(read_start_code(dec).ok());
+    ASSERT_GT(dec.pos, second);
     EXPECT_EQ(dec.intra_matrix, kDefaultIntraMatrix);
     for (uint8_t v : dec.non_intra_matrix) EXPECT_EQ(v, 16);
     EXPECT_FALSE(dec.sequence->loaded_matrices);
@@ -560,6 +560,26 @@ TEST(VideoStream, QuantMatrixExtensionWeightsTheResidual) {
         for (int k = 0; k < 8; ++k) EXPECT_GE(d.pictures[1]->y[k], 129) << in_extension;
         EXPECT_EQ(d.pictures[1]->y[8], 128);
     }
+}
+
+// Macroblocks that no slice covers keep the new picture's black luma and
+// grey chroma.
+TEST(VideoStream, UncoveredMacroblocksStayBlackAndGrey) {
+    const SequenceSpec s;
+    std::vector<SliceSpec> slices = flat_intra_slices(s.width, s.height, [](uint32_t, int) { return 77; });
+    slices.pop_back();  // no slice for row 1
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).picture(picture_of(1, 0), slices);
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.pictures.size(), 1u);
+    const Picture& p = *d.pictures[0];
+    EXPECT_EQ(p.y[0], 77);
+    EXPECT_EQ(p.cb[0], 77);
+    EXPECT_EQ(p.y[16 * 32], 0);
+    EXPECT_EQ(p.y[32 * 32 - 1], 0);
+    EXPECT_EQ(p.cb[8 * 16], 128);
+    EXPECT_EQ(p.cr[16 * 16 - 1], 128);
 }
 
 // ---- every error text --------------------------------------------------------
