@@ -464,6 +464,18 @@ TEST(VideoStream, OpenGroupDropsItsLeadingBPictures) {
     EXPECT_EQ(dec.counters.closed_groups, 0u);
 }
 
+TEST(VideoStream, ABPictureBeforeAnyIPictureIsDropped) {
+    const SequenceSpec s;
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(false);
+    w.picture(picture_of(3, 0), copy_slices(s, kMbForward | kMbBackward));
+    w.picture(picture_of(1, 1), grey_slices(s));
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(order(d), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(d.pictures[0]->decode_index, 0u);
+}
+
 TEST(VideoStream, ReadSequenceFieldsRatesAndSizes) {
     struct Case {
         uint32_t width, height, rate_code, n, d;
@@ -559,6 +571,43 @@ TEST(VideoStream, QuantMatrixExtensionWeightsTheResidual) {
         // 12 / 8 = 1.5 at DC with the mismatch bit: each sample is 129 or 130.
         for (int k = 0; k < 8; ++k) EXPECT_GE(d.pictures[1]->y[k], 129) << in_extension;
         EXPECT_EQ(d.pictures[1]->y[8], 128);
+    }
+}
+
+// The escape form of a run and level decodes as its short code does, for
+// either sign, in intra and non-intra blocks.
+TEST(VideoSlice, EscapedCoefficientsMatchTheirShortCodes) {
+    for (int level : {-5, -1, 3, -2, 7, -12}) {
+        for (bool intra : {true, false}) {
+            std::vector<PictureRef> pictures;
+            for (bool escape : {false, true}) {
+                SliceSpec s;
+                s.quantiser_scale_code = 3;
+                MacroblockSpec m;
+                const std::vector<RunLevel> ac = {{2, 1}, {1, level, escape}, {0, -1}};
+                if (intra) {
+                    m.flags = kMbIntra;
+                    for (int b = 0; b < 6; ++b) m.blocks.push_back({0, ac});
+                } else {
+                    m.flags = kMbPattern;
+                    m.coded_block_pattern = 63;
+                    for (int b = 0; b < 6; ++b) m.blocks.push_back({0, ac});
+                }
+                s.macroblocks.push_back(m);
+                SequenceSpec seq;
+                seq.width = seq.height = 16;
+                StreamWriter w;
+                w.sequence_header(seq).sequence_extension(seq);
+                if (!intra) w.picture(picture_of(1, 0), grey_slices(seq));
+                w.picture(picture_of(intra ? 1 : 2, 1), {s});
+                const Decoded d = decode_all(w.bytes());
+                ASSERT_EQ(d.error, "") << level << " " << intra << " " << escape;
+                pictures.push_back(d.pictures.back());
+            }
+            EXPECT_EQ(pictures[0]->y, pictures[1]->y) << level << " " << intra;
+            EXPECT_EQ(pictures[0]->cr, pictures[1]->cr) << level << " " << intra;
+            EXPECT_NE(pictures[0]->y[0], pictures[0]->y[7]) << "the coefficients shape the block";
+        }
     }
 }
 
@@ -710,8 +759,10 @@ std::vector<ErrorCase> error_cases() {
         SliceSpec sl;
         sl.row = 1;
         sl.macroblocks.push_back(intra_mb());
-        c.push_back({"row", sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), {sl}); }),
-                     "slice row 1 outside the picture"});
+        const auto bytes = sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), {sl}); });
+        const uint8_t slice_code[] = {0, 0, 1, 2};
+        const auto at = std::search(bytes.begin(), bytes.end(), std::begin(slice_code), std::end(slice_code));
+        c.push_back({"row", bytes, "slice row 1 outside the picture", static_cast<uint64_t>(at - bytes.begin())});
     }
     c.push_back({"q 0", slice_stream(1, "", {intra_mb()}, {}, 16, 0), "quantiser_scale_code 0"});
     MacroblockSpec quant = intra_mb();
