@@ -82,10 +82,8 @@ void BM_Mpeg2PPicture512x416(benchmark::State& state) {
         if (n != kBenchPictures + 1) state.SkipWithError("the stream did not decode");
         benchmark::DoNotOptimize(n);
     }
+    // items_per_second is pictures per second: 1000 / it is the time per picture in ms.
     state.SetItemsProcessed(state.iterations() * (kBenchPictures + 1));
-    state.counters["ms_per_picture"] = benchmark::Counter(
-        static_cast<double>(kBenchPictures + 1) * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mpeg2PPicture512x416)->Unit(benchmark::kMillisecond);
 
