@@ -9,39 +9,13 @@
 
 #include "qz-video/src/mpeg2_slice.hpp"
 #include "qz-video/src/vlc.hpp"
+#include "qz-video/tests/support/mpeg2_models.hpp"
 
 namespace {
 
 using namespace qz::video;
 
-// The inverse DCT as the formula reads, in single precision and in the same
-// order of sums (every term, u and v ascending), with no shortcuts.
-Block plain_idct_float(const Block& in) {
-    float c[8][8];
-    for (int u = 0; u < 8; ++u)
-        for (int x = 0; x < 8; ++x)
-            c[u][x] = static_cast<float>((u == 0 ? std::sqrt(1.0 / 8.0) : 0.5) *
-                                         std::cos((2 * x + 1) * u * std::acos(-1.0) / 16.0));
-    float t[8][8];
-    for (int v = 0; v < 8; ++v)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0.0f;
-            for (int u = 0; u < 8; ++u) s += static_cast<float>(in[v * 8 + u]) * c[u][x];
-            t[v][x] = s;
-        }
-    Block out;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0.0f;
-            for (int v = 0; v < 8; ++v) s += c[v][y] * t[v][x];
-            const float r = std::floor(s + 0.5f);
-            out[y * 8 + x] = r != r                   ? 0
-                             : r <= -2147483648.0f ? std::numeric_limits<int32_t>::min()
-                             : r >= 2147483648.0f  ? std::numeric_limits<int32_t>::max()
-                                                   : static_cast<int32_t>(r);
-        }
-    return out;
-}
+Block plain_idct_float(const Block& in) { return qz::video::test::model_idct_float(in); }
 
 // The same in double precision: the reference the single-precision result is
 // held to.

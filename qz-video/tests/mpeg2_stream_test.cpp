@@ -10,6 +10,7 @@
 
 #include "qz-video/src/mpeg2.hpp"
 #include "qz-video/src/vlc.hpp"
+#include "qz-video/tests/support/mpeg2_models.hpp"
 #include "qz-video/tests/support/mpeg2_writer.hpp"
 
 namespace {
@@ -608,6 +609,92 @@ TEST(VideoSlice, EscapedCoefficientsMatchTheirShortCodes) {
             EXPECT_EQ(pictures[0]->cr, pictures[1]->cr) << level << " " << intra;
             EXPECT_NE(pictures[0]->y[0], pictures[0]->y[7]) << "the coefficients shape the block";
         }
+    }
+}
+
+// Whole blocks against the plain models: dequantisation (both quantiser
+// scale types, loaded and default matrices, both scans and both intra code
+// tables, saturation), mismatch control, the transform and the clamping.
+TEST(VideoSlice, BlocksMatchThePlainDequantisationAndTransform) {
+    struct Case {
+        bool intra;
+        bool q_scale_type;
+        uint32_t q_code;
+        bool alternate;
+        bool table_one;
+        uint32_t precision;
+        bool loaded;
+        int dc_differential;
+        std::vector<std::pair<int, int>> codes;
+    };
+    const std::vector<Case> cases = {
+        {true, false, 1, false, false, 0, false, 0, {{0, 1}}},
+        {true, false, 5, false, false, 0, false, 3, {{0, 4}, {1, -2}, {0, 1}, {5, -1}}},
+        {true, true, 31, true, true, 1, true, -7, {{0, 12}, {3, -9}, {10, 1}}},
+        {true, true, 9, false, true, 2, false, 40, {{2, 300}, {0, -300}, {40, 2}}},  // saturates at 2047
+        {true, false, 2, true, false, 0, true, -20, {{62, -1}}},                    // the last position
+        {false, false, 1, false, false, 0, false, 0, {{0, 1}}},
+        {false, false, 6, true, false, 0, true, 0, {{0, -3}, {2, 5}, {0, 1}, {7, -2}}},
+        {false, true, 17, false, false, 0, false, 0, {{1, 40}, {0, -2047}, {20, 1}}},  // saturates
+        {false, true, 3, true, false, 0, true, 0, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}},  // an even sum
+        {false, false, 31, false, false, 0, false, 0, {{63, 1}}},
+    };
+    std::array<uint8_t, 64> intra_w, non_intra_w;
+    for (int k = 0; k < 64; ++k) {
+        intra_w[k] = static_cast<uint8_t>(8 + (k * 37) % 90);
+        non_intra_w[k] = static_cast<uint8_t>(10 + (k * 53) % 70);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SequenceSpec seq;
+        seq.width = seq.height = 16;
+        if (c.loaded) {
+            seq.intra_matrix = intra_w;
+            seq.non_intra_matrix = non_intra_w;
+        }
+        PictureSpec p = picture_of(c.intra ? 1 : 2, 1);
+        p.q_scale_type = c.q_scale_type;
+        p.alternate_scan = c.alternate;
+        p.intra_vlc_format = c.table_one;
+        p.intra_dc_precision = c.precision;
+        SliceSpec sl;
+        sl.quantiser_scale_code = c.q_code;
+        MacroblockSpec m;
+        std::vector<RunLevel> ac;
+        for (auto [run, level] : c.codes) ac.push_back({run, level});
+        if (c.intra) {
+            m.flags = kMbIntra;
+            m.blocks.push_back({c.dc_differential, ac});
+            for (int b = 1; b < 6; ++b) m.blocks.push_back({0, {}});
+        } else {
+            m.flags = kMbPattern;
+            m.coded_block_pattern = 32;
+            m.blocks.push_back({0, ac});
+        }
+        sl.macroblocks.push_back(m);
+        StreamWriter w;
+        w.sequence_header(seq).sequence_extension(seq);
+        if (!c.intra) w.picture(picture_of(1, 0), grey_slices(seq));
+        w.picture(p, {sl});
+        const Decoded d = decode_all(w.bytes());
+        ASSERT_EQ(d.error, "") << "case " << i;
+        const Picture& pic = *d.pictures.back();
+        const int32_t qscale = c.q_scale_type ? kNonLinearQuantiserScale[c.q_code] : static_cast<int32_t>(2 * c.q_code);
+        const auto& scan = c.alternate ? kAlternateScan : kZigzagScan;
+        std::array<uint8_t, 64> weights;
+        if (c.intra)
+            weights = c.loaded ? intra_w : kDefaultIntraMatrix;
+        else if (c.loaded)
+            weights = non_intra_w;
+        else
+            weights.fill(16);
+        const int32_t dc = (128 << c.precision) + c.dc_differential;
+        const auto f = model_idct_float(
+            model_dequantise(c.intra, dc, 8 >> c.precision, c.codes, weights, qscale, scan));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(pic.y[y * 16 + x], model_clamp(f[y * 8 + x] + (c.intra ? 0 : 128), 0, 255))
+                    << "case " << i << " at " << x << "," << y;
     }
 }
 
