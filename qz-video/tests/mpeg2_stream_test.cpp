@@ -510,6 +510,18 @@ TEST(VideoStream, ReadSequenceFieldsRatesAndSizes) {
         EXPECT_EQ(q.aspect_ratio_information, 1);
         EXPECT_EQ(dec.counters.groups_of_pictures, 0u) << "the group after the sequence is not read yet";
     }
+    // Without an extension the header's own rate and no chroma format yet.
+    SequenceSpec bare;
+    bare.frame_rate_code = 7;
+    StreamWriter w;
+    w.sequence_header(bare);
+    Mpeg2Decoder header_only = decoder_new(std::make_shared<const std::vector<uint8_t>>(w.bytes()));
+    auto only = read_sequence(header_only);
+    ASSERT_TRUE(only.ok());
+    ASSERT_TRUE(only.value().has_value());
+    EXPECT_EQ(only.value()->frame_rate_numerator, 60000u);
+    EXPECT_EQ(only.value()->frame_rate_denominator, 1001u);
+    EXPECT_EQ(only.value()->chroma_format, 0);
     Mpeg2Decoder empty = decoder_new(std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{0, 0, 1}));
     auto none = read_sequence(empty);
     ASSERT_TRUE(none.ok());
