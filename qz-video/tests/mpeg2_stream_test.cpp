@@ -110,7 +110,7 @@ TEST(VideoSlice, DcPredictorResetAndPrecision) {
 
 // ---- motion: P and B pictures against a plain prediction model ---------------
 
-// The reference model of one prediction: the Part's frame and field rules over
+// The reference model of one prediction: the decoder's frame and field rules over
 // whole planes, each sample clamped to its plane or field.
 struct ModelVector {
     int mvx = 0, mvy = 0;
