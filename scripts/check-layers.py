@@ -19,6 +19,7 @@ PACKAGES = {
     "platform": {"core", "platform"},
     "qz-game": {"core", "qz-formats", "qz-game"},
     "qz-game2": {"core", "qz-formats", "qz-game", "qz-game2"},
+    "qz-video": {"core", "qz-formats", "qz-video"},
 }
 ALL_PACKAGES = {"core", "engine-cache", "qz-formats", "qz-game", "qz-game2", "qz-video", "qz-engine",
                 "qz-extract", "platform", "assets"}
@@ -36,6 +37,7 @@ DECLARED = {
     # output targets), which need the POSIX file calls.
     "core": ["fmt/", "fcntl.h", "unistd.h", "sys/stat.h", "sys/types.h"],
     "qz-formats": ["fmt/", "immintrin.h"],
+    "qz-video": ["fmt/"],
 }
 # Their tests may also use the test frameworks and, to run the tools that
 # build fixtures, the POSIX process and file calls.
