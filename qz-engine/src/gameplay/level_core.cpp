@@ -53,13 +53,13 @@ Res<LevelCore> open_level_core(const fs::path& root, uint32_t level) {
 Res<std::optional<Bytes>> class_block(const LevelCore& core, uint32_t class_id) {
     const std::string name = class_block_name(class_id);
     const Bytes data = core.data ? Bytes(*core.data) : Bytes{};
-    std::optional<Bytes> found;
+    // The first block of the name, as every core block is looked up.
     for (const formats::CoreBlock& b : core.header.blocks) {
         if (b.name != name) continue;
         if (!formats::in_bounds(data.size(), b.offset, b.size)) return Err{Error(fmt::format("{} out of range", name))};
-        found = data.subspan(b.offset, b.size);
+        return std::optional<Bytes>(data.subspan(b.offset, b.size));
     }
-    return found;
+    return std::optional<Bytes>{};
 }
 
 std::vector<formats::JointList> class_joint_lists(Bytes block) {

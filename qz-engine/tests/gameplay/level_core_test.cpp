@@ -63,6 +63,26 @@ struct CoreFixture {
     }
 };
 
+// A class's block is the first of its name in the core's block list; a
+// later one of the same name is not read, even one past the data's end.
+TEST(LevelCore, TheClassBlockIsTheFirstOfItsName) {
+    auto data = std::make_shared<formats::ByteBuffer>(formats::ByteBuffer{1, 2, 3, 4, 5, 6});
+    LevelCore core{data, {}};
+    core.header.blocks = {{"moby_class/0007", 4, 2}, {"moby_class/0000", 0, 2}, {"moby_class/0000", 2, 9}};
+    const auto hero = class_block(core, 0);
+    ASSERT_TRUE(hero) << hero.error().message();
+    ASSERT_TRUE(hero->has_value());
+    EXPECT_EQ(std::vector<uint8_t>((*hero)->begin(), (*hero)->end()), (std::vector<uint8_t>{1, 2}));
+    const auto seven = class_block(core, 7);
+    ASSERT_TRUE(seven && seven->has_value());
+    EXPECT_EQ(std::vector<uint8_t>((*seven)->begin(), (*seven)->end()), (std::vector<uint8_t>{5, 6}));
+    EXPECT_FALSE(class_block(core, 8).value().has_value());
+    core.header.blocks = {{"moby_class/0000", 2, 9}, {"moby_class/0000", 0, 2}};
+    const auto out = class_block(core, 0);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message(), "moby_class/0000 out of range");
+}
+
 TEST(LevelCore, NothingSelectedReadsNoFile) {
     // The folder does not exist: any file read would fail.
     const CoreSource none{fresh_folder("absent"), 1, {5, 6, 500}};
