@@ -293,6 +293,8 @@ TEST(MissileViewCameras, TheViewsColourAndNoLayersWhileOnAndEveryWorldCameraBack
         {"mode 3 takes the bytes", 1, 3, {200, 10, 30}, {200, 10, 30}, End::OverlayOff},
         {"mode 1, bit 0 of 3, then bit 0 clear", 3, 1, {0, 255, 7}, {0, 255, 7}, End::BitZeroClear},
         {"mode 0 on the view's own green", 1, 0, {64, 96, 64}, {64, 96, 64}, End::NoPlay},
+        // Black: the colour the sky camera's "no clear" setting carries, which is not a clear to black.
+        {"mode 1 in black", 1, 1, {0, 0, 0}, {0, 0, 0}, End::OverlayOff},
     };
     using Mode = platform::ClearColorConfig::Mode;
     for (const Case& c : cases) {
