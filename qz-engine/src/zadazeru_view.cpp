@@ -102,6 +102,72 @@ void update_missile_view_overlay(platform::World& world) {
     }
 }
 
+platform::ClearColor missile_view_clear_colour(uint8_t mode, uint8_t red, uint8_t green, uint8_t blue) {
+    if (mode == 0 || mode == 2) {
+        red = 64;
+        green = 96;
+        blue = 64;
+    }
+    return {static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f, static_cast<float>(blue) / 255.0f,
+            1.0f};
+}
+
+namespace {
+
+bool missile_view_clears_to(const platform::ClearColorConfig& c, const platform::ClearColor& colour) {
+    return c.mode == platform::ClearColorConfig::Mode::Custom && c.colour.r == colour.r && c.colour.g == colour.g &&
+           c.colour.b == colour.b && c.colour.a == colour.a;
+}
+
+}  // namespace
+
+void missile_view_cameras(platform::World& world, MissileViewCameraStash& stash) {
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    const game::ViewOverlayBlock none{.mode = 2};
+    const game::ViewOverlayBlock& view = play ? play->game.game.view_overlay : none;
+    const std::vector<platform::Entity> cameras = world.entities_with<WorldCamera, platform::Camera>();
+    if ((view.on & 1) == 0) {
+        // Every camera the view took gets its own settings back, not only
+        // the first: the sky camera is a world camera too.
+        for (const MissileViewCameraStash::Kept& k : stash.kept) {
+            platform::Camera* camera = world.get_mut<platform::Camera>(k.camera);
+            if (camera == nullptr) continue;  // gone while the view ran
+            camera->clear = k.clear;
+            if (!k.layers)
+                world.commands().remove<platform::RenderLayers>(k.camera);
+            else if (platform::RenderLayers* layers = world.get_mut<platform::RenderLayers>(k.camera))
+                *layers = *k.layers;
+            else
+                world.commands().insert(k.camera, *k.layers);
+        }
+        stash.kept.clear();
+        return;
+    }
+    const platform::ClearColor colour = missile_view_clear_colour(view.mode, view.red, view.green, view.blue);
+    for (platform::Entity e : cameras) {
+        const platform::Camera* camera = world.get<platform::Camera>(e);
+        const platform::RenderLayers* layers = world.get<platform::RenderLayers>(e);
+        const bool kept = std::any_of(stash.kept.begin(), stash.kept.end(),
+                                      [&](const MissileViewCameraStash::Kept& k) { return k.camera == e; });
+        if (!kept)
+            stash.kept.push_back({e, camera->clear,
+                                  layers ? std::optional<platform::RenderLayers>(*layers) : std::nullopt});
+        if (!missile_view_clears_to(camera->clear, colour))
+            world.get_mut<platform::Camera>(e)->clear = platform::ClearColorConfig::custom(colour);
+        if (layers == nullptr)
+            world.commands().insert(e, platform::RenderLayers{0});
+        else if (layers->mask != 0)
+            world.get_mut<platform::RenderLayers>(e)->mask = 0;
+    }
+}
+
+platform::System missile_view_camera_system() {
+    return platform::make_system("missile_view_camera_system",
+                                 [stash = MissileViewCameraStash{}](platform::World& world) mutable {
+                                     missile_view_cameras(world, stash);
+                                 });
+}
+
 void ZadazeruViewPlugin::build(platform::App& app) {
     using platform::make_system;
     namespace schedule = platform::schedule;
@@ -112,6 +178,7 @@ void ZadazeruViewPlugin::build(platform::App& app) {
     app.add_system(schedule::Update, make_system("push_missile_hud_sprites", push_missile_hud_sprites)
                                          .after_if_present(kMenuPrimsSet)
                                          .before_if_present(kHudBuildSet));
+    app.add_system(schedule::Update, missile_view_camera_system());
     app.add_system(schedule::PostUpdate, make_system("update_missile_view_overlay", update_missile_view_overlay));
 }
 

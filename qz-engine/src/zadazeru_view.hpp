@@ -8,10 +8,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/zadazeru_view_state.hpp"
 #include "qz-engine/src/gs_post.hpp"
@@ -55,6 +59,28 @@ void push_missile_hud_sprites(platform::World& world);
 // PostUpdate: every world camera carries the overlay exactly while the view's
 // overlay byte is set, re-inserted only when its value changes.
 void update_missile_view_overlay(platform::World& world);
+
+// What a world camera had before the view took it over: its clear-colour
+// setting and its render layers (none: it had no render-layer component).
+struct MissileViewCameraStash {
+    struct Kept {
+        platform::Entity camera;
+        platform::ClearColorConfig clear;
+        std::optional<platform::RenderLayers> layers;
+    };
+    std::vector<Kept> kept;  // in the order the view took the cameras
+};
+
+// The clear colour of the view: (64, 96, 64) for modes 0 and 2, else the
+// three colour bytes, as sRGB over 255 with alpha 1.
+platform::ClearColor missile_view_clear_colour(uint8_t mode, uint8_t red, uint8_t green, uint8_t blue);
+
+// Update: while the view's overlay is on (bit 0 of the game state's overlay
+// byte) every world camera clears to the view's colour and draws no render
+// layer, its own settings kept in `stash` the first time; once it is off (or
+// without a play state) every kept camera gets its settings back.
+void missile_view_cameras(platform::World& world, MissileViewCameraStash& stash);
+platform::System missile_view_camera_system();
 
 class ZadazeruViewPlugin : public platform::Plugin {
 public:

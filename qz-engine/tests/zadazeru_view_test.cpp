@@ -21,6 +21,7 @@
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
 
 namespace qz::engine {
 namespace {
@@ -226,6 +227,137 @@ TEST(MissileViewOverlay, FollowsTheOverlayByteWithEachCamerasRectangle) {
     EXPECT_EQ(rig.frame(), Shown{}) << "leaving play takes it off";
 }
 
+// A level's cameras as the program has them: the game camera (no render
+// layers, a clear colour of its own), the sky camera (a world camera too, on
+// its own layer, not clearing) and a camera that is not a world camera.
+struct ViewCameraRig {
+    platform::World w;
+    platform::Entity game, sky, menu;
+    MissileViewCameraStash stash;
+    static constexpr platform::ClearColor kGameClear{0.1f, 0.2f, 0.3f, 1.0f};
+    ViewCameraRig() {
+        game = w.spawn();
+        w.insert(game, platform::Camera{.clear = platform::ClearColorConfig::custom(kGameClear)});
+        w.insert(game, WorldCamera{});
+        sky = w.spawn();
+        w.insert(sky, platform::Camera{.order = -1, .clear = platform::ClearColorConfig::none()});
+        w.insert(sky, platform::RenderLayers::layer(5));
+        w.insert(sky, SkyCamera{});
+        w.insert(sky, WorldCamera{});
+        menu = w.spawn();
+        w.insert(menu, platform::Camera{.order = 4});
+        w.insert(menu, platform::RenderLayers::layer(9));
+        const platform::Entity bare = w.spawn();  // a world camera without its camera record
+        w.insert(bare, WorldCamera{});
+    }
+    void view(uint8_t on, uint8_t mode, std::array<uint8_t, 3> colour) {
+        if (!w.has_resource<gameplay::Play>()) w.insert_resource(gameplay::Play{});
+        game::ViewOverlayBlock& o = w.res_mut<gameplay::Play>().game.game.view_overlay;
+        o.on = on;
+        o.mode = mode;
+        o.red = colour[0];
+        o.green = colour[1];
+        o.blue = colour[2];
+    }
+    void frame() {
+        missile_view_cameras(w, stash);
+        w.apply_commands();
+    }
+    // The clear setting and render layers (none: no component) of a camera.
+    std::pair<platform::ClearColorConfig, std::optional<platform::RenderLayers>> of(platform::Entity e) const {
+        const platform::RenderLayers* l = w.get<platform::RenderLayers>(e);
+        return {w.get<platform::Camera>(e)->clear, l ? std::optional(*l) : std::nullopt};
+    }
+};
+
+void expect_clear(const platform::ClearColorConfig& c, platform::ClearColorConfig::Mode mode,
+                  const platform::ClearColor& colour, const char* what) {
+    EXPECT_EQ(c.mode, mode) << what;
+    EXPECT_EQ(c.colour.r, colour.r) << what;
+    EXPECT_EQ(c.colour.g, colour.g) << what;
+    EXPECT_EQ(c.colour.b, colour.b) << what;
+    EXPECT_EQ(c.colour.a, colour.a) << what;
+}
+
+TEST(MissileViewCameras, TheViewsColourAndNoLayersWhileOnAndEveryWorldCameraBackAfter) {
+    enum class End { OverlayOff, NoPlay, BitZeroClear };
+    struct Case {
+        const char* name;
+        uint8_t on, mode;
+        std::array<uint8_t, 3> colour, shown;  // the play state's bytes, the colour cleared to
+        End end;
+    };
+    const Case cases[] = {
+        {"mode 0 ignores the bytes", 1, 0, {200, 10, 30}, {64, 96, 64}, End::OverlayOff},
+        {"mode 2 ignores the bytes", 1, 2, {200, 10, 30}, {64, 96, 64}, End::NoPlay},
+        {"mode 3 takes the bytes", 1, 3, {200, 10, 30}, {200, 10, 30}, End::OverlayOff},
+        {"mode 1, bit 0 of 3, then bit 0 clear", 3, 1, {0, 255, 7}, {0, 255, 7}, End::BitZeroClear},
+        {"mode 0 on the view's own green", 1, 0, {64, 96, 64}, {64, 96, 64}, End::NoPlay},
+        // Black: the colour the sky camera's "no clear" setting carries, which is not a clear to black.
+        {"mode 1 in black", 1, 1, {0, 0, 0}, {0, 0, 0}, End::OverlayOff},
+    };
+    using Mode = platform::ClearColorConfig::Mode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewCameraRig rig;
+        const auto menu_before = rig.of(rig.menu);
+        rig.view(0, c.mode, c.colour);
+        rig.frame();  // off: nothing changes
+        expect_clear(rig.of(rig.game).first, Mode::Custom, ViewCameraRig::kGameClear, "game camera, off");
+        EXPECT_FALSE(rig.of(rig.game).second);
+        rig.view(c.on, c.mode, c.colour);
+        const platform::ClearColor shown{c.shown[0] / 255.0f, c.shown[1] / 255.0f, c.shown[2] / 255.0f, 1.0f};
+        for (int k = 0; k < 2; ++k) {  // the second frame leaves the stash alone
+            rig.frame();
+            for (platform::Entity e : {rig.game, rig.sky}) {
+                expect_clear(rig.of(e).first, Mode::Custom, shown, "on");
+                ASSERT_TRUE(rig.of(e).second);
+                EXPECT_EQ(rig.of(e).second->mask, 0u);
+            }
+        }
+        switch (c.end) {
+            case End::OverlayOff: rig.view(0, c.mode, c.colour); break;
+            case End::NoPlay: rig.w.remove_resource<gameplay::Play>(); break;
+            case End::BitZeroClear: rig.view(2, c.mode, c.colour); break;
+        }
+        rig.frame();
+        expect_clear(rig.of(rig.game).first, Mode::Custom, ViewCameraRig::kGameClear, "game camera back");
+        EXPECT_FALSE(rig.of(rig.game).second) << "the game camera had no render layers";
+        expect_clear(rig.of(rig.sky).first, Mode::None, {}, "sky camera back");
+        EXPECT_EQ(rig.of(rig.sky).second, platform::RenderLayers::layer(5));
+        EXPECT_EQ(rig.of(rig.menu).first.mode, menu_before.first.mode);
+        EXPECT_EQ(rig.of(rig.menu).second, menu_before.second);
+        EXPECT_TRUE(rig.stash.kept.empty());
+        // A second view takes the restored settings again and gives them back.
+        rig.view(1, 3, {1, 2, 3});
+        rig.frame();
+        expect_clear(rig.of(rig.sky).first, Mode::Custom, {1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1.0f}, "again");
+        rig.view(0, 3, {1, 2, 3});
+        rig.frame();
+        expect_clear(rig.of(rig.game).first, Mode::Custom, ViewCameraRig::kGameClear, "game camera, again");
+        EXPECT_EQ(rig.of(rig.sky).second, platform::RenderLayers::layer(5));
+    }
+}
+
+TEST(MissileViewCameras, ACameraThatComesOrGoesDuringTheViewIsHandled) {
+    ViewCameraRig rig;
+    rig.view(1, 0, {});
+    rig.frame();
+    const platform::Entity late = rig.w.spawn();
+    rig.w.insert(late, platform::Camera{.clear = platform::ClearColorConfig::none()});
+    rig.w.insert(late, platform::RenderLayers::layer(1));
+    rig.w.insert(late, WorldCamera{});
+    rig.w.despawn(rig.sky);
+    rig.frame();
+    EXPECT_EQ(rig.of(late).second->mask, 0u);
+    EXPECT_EQ(rig.of(late).first.mode, platform::ClearColorConfig::Mode::Custom);
+    rig.view(0, 0, {});
+    rig.frame();
+    EXPECT_EQ(rig.of(late).first.mode, platform::ClearColorConfig::Mode::None);
+    EXPECT_EQ(rig.of(late).second, platform::RenderLayers::layer(1));
+    EXPECT_FALSE(rig.of(rig.game).second);
+}
+
 TEST(ZadazeruViewPluginTest, RegistersThePassAndRunsBetweenTheMenusAndTheHudBuild) {
     platform::App app;
     app.add_system(platform::schedule::Update,
@@ -245,6 +377,7 @@ TEST(ZadazeruViewPluginTest, RegistersThePassAndRunsBetweenTheMenusAndTheHudBuil
     EXPECT_TRUE(app.world().schedules().find(platform::schedule::First)->contains("update_missile_view_flag"));
     EXPECT_TRUE(app.world().schedules().find(platform::schedule::First)->contains("clear_hud_draw_lists"));
     EXPECT_TRUE(app.world().schedules().find(platform::schedule::PostUpdate)->contains("update_missile_view_overlay"));
+    EXPECT_TRUE(app.world().schedules().find(platform::schedule::Update)->contains("missile_view_camera_system"));
     EXPECT_TRUE(app.world().has_resource<HudDrawLists>());
 }
 

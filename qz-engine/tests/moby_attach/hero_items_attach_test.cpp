@@ -1,17 +1,21 @@
 // The set-up of the hero's items: which items a level gets, in which order
 // and with which fields, the errors that leave the hero bare, the report
 // text, and the first placement.
+#include "qz_build_paths.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/tests/support/attach_level.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
 
 namespace qz::engine {
 namespace {
@@ -120,6 +124,47 @@ TEST(AttachSetup, ErrorsLeaveTheHeroBare) {
         auto setup = build_attached_items(l.view());
         ASSERT_FALSE(setup) << c.name;
         EXPECT_TRUE(setup.error().alternate().starts_with(c.want)) << c.name << ": " << setup.error().alternate();
+    }
+}
+
+// The hero class's core block and the gadget classes, read from the folder
+// for the level asked: without the hero's block there is no set, even with
+// gadget classes in the core.
+TEST(LevelGadgetClasses, TheHerosBlockAndTheGadgetsOfTheLevelAsked) {
+    struct Case {
+        const char* name;
+        bool hero_class;
+        std::vector<int32_t> gadgets;
+        uint32_t level;
+        std::string error;  // empty: read; "{root}" stands for the folder
+    };
+    const Case cases[] = {
+        {"hero and two gadgets", true, {71, 80}, 1, ""},
+        {"hero and no gadget", true, {}, 1, ""},
+        {"gadgets without the hero's block", false, {71, 80}, 1, "no moby_class/0000 block"},
+        {"a level the folder lacks", true, {71}, 2,
+         "decompressing core_data: cannot read {root}/levels/02/core_data.bin: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path root = std::filesystem::path(QZ_TEST_TMP) / "level-gadget-classes" / c.name;
+        std::filesystem::remove_all(root);
+        test_support::HandItemLevelSpec spec;
+        spec.hero_class = c.hero_class;
+        spec.gadgets = c.gadgets;
+        test_support::write_hand_item_level(root, spec);
+        const Res<GadgetClassSet> got = level_gadget_classes(root, c.level);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(got.ok()) << c.name;
+            std::string want = c.error;
+            if (const size_t at = want.find("{root}"); at != std::string::npos) want.replace(at, 6, root.string());
+            EXPECT_EQ(got.error().alternate(), want) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().alternate();
+        EXPECT_EQ(got->hero_block, test_support::class_block_with(spec.hero_lists)) << c.name;
+        std::vector<int32_t> ids;
+        for (const formats::GadgetClass& g : got->gadgets) ids.push_back(g.class_id);
+        EXPECT_EQ(ids, c.gadgets) << c.name;
     }
 }
 
