@@ -19,10 +19,13 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/scene_render/scene_debug_kill.hpp"
+#include "qz-engine/src/scene_render/scene_level_links.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/level_header.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -157,7 +160,7 @@ bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const Sce
     s.ended = 0;
     const std::vector<game::SceneAudioCommand> first = scene_render::initial_audio_commands();
     s.speech->load(link, first);
-    s.actors->spawn(link, *p.scene, &play);
+    for (const std::string& line : s.actors->spawn(link, *p.scene, &play)) out += line;
     s.player = std::move(p);
     s.scene = r.scene;
     s.frame_count = 0;
@@ -291,6 +294,19 @@ void scene_frame_system(platform::World& w) {
     Play& play = w.res_mut<Play>();
     SceneFrameState& s = w.res_mut<SceneFrameState>();
     s.runs = game::strict_add(s.runs, uint64_t{1});
+    // The program's links: the level folder's speech and the loaded level's
+    // actors (the level handed in again every run).
+    if (s.links_joined == 0) {
+        s.speech = std::make_shared<scene_render::FolderSceneSpeech>(data_root());
+        s.actors = std::make_shared<scene_render::LevelSceneActors>(data_root());
+        s.links_joined = 1;
+    }
+    if (auto* actors = dynamic_cast<scene_render::LevelSceneActors*>(s.actors.get())) {
+        SceneActorTemplates templates;
+        if (play.class_templates)
+            templates = [t = play.class_templates](uint16_t class_id) { return game::class_spawn_template(*t, class_id); };
+        actors->bind(w.resource_bypass_change<LevelData>(), std::move(templates));
+    }
     StartState* start = w.resource_bypass_change<StartState>();
     SceneProgramOutlets outlets(play, start);
     SceneRunInputs in;

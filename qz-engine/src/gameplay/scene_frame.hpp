@@ -69,6 +69,7 @@ struct SceneFrameState {
     game::PadState pad;
     std::shared_ptr<scene_render::SceneSpeech> speech = std::make_shared<scene_render::SceneSpeechStandIn>();
     std::shared_ptr<scene_render::SceneActors> actors = std::make_shared<scene_render::SceneActorsStandIn>();
+    uint8_t links_joined = 0;  // 1: the program's speech and actors replaced the stand-ins
 };
 
 // The state the set-up inserts: the two switches from the process's

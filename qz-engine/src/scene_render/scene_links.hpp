@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "qz-formats/src/level/scene.hpp"
@@ -41,8 +42,10 @@ class SceneActors {
 public:
     virtual ~SceneActors() = default;
     // Sets up the actors of the scene's first chunk and gives them moby
-    // slots; the warnings of a failure are its own (the scene plays on).
-    virtual void spawn(const SceneLinkScene& scene, const formats::CutScene& cut, game::Play* play) = 0;
+    // slots; returns the lines to print, one per actor. The warnings of a
+    // failure are its own (the scene plays on).
+    virtual std::vector<std::string> spawn(const SceneLinkScene& scene, const formats::CutScene& cut,
+                                           game::Play* play) = 0;
     // Poses the actors from the step's keys.
     virtual void pose(const game::SceneFrame& step, game::Play* play) = 0;
     // Releases the actors' moby slots and despawns them.
@@ -51,7 +54,9 @@ public:
 
 class SceneActorsStandIn final : public SceneActors {
 public:
-    void spawn(const SceneLinkScene&, const formats::CutScene&, game::Play*) override {}
+    std::vector<std::string> spawn(const SceneLinkScene&, const formats::CutScene&, game::Play*) override {
+        return {};
+    }
     void pose(const game::SceneFrame&, game::Play*) override {}
     void release(game::Play*) override {}
 };

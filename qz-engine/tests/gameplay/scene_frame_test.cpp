@@ -454,8 +454,10 @@ struct RecordingSpeech final : scene_render::SceneSpeech {
 };
 struct RecordingActors final : scene_render::SceneActors {
     std::vector<std::string> calls;
-    void spawn(const scene_render::SceneLinkScene& s, const formats::CutScene&, game::Play* play) override {
+    std::vector<std::string> spawn(const scene_render::SceneLinkScene& s, const formats::CutScene&,
+                                   game::Play* play) override {
         calls.push_back(fmt::format("spawn {} {}", s.scene, play != nullptr));
+        return {"scene: actor 0: a\n", "scene: actor 1: b\n"};
     }
     void pose(const game::SceneFrame& f, game::Play*) override { calls.push_back(fmt::format("pose {}", f.kind)); }
     void release(game::Play*) override { calls.emplace_back("release"); }
@@ -478,13 +480,19 @@ TEST(SceneFrameRun, TheSpeechAndTheActorsFollowTheScene) {
     SceneRunInputs in;
     in.start_env = [] { return SceneStartEnv{0, -1, 3}; };
     size_t runs = 0;
+    std::vector<std::string> outs;
     while (runs < 200) {
-        scene_frame_run(state, play, 6, load.loader(), in);
+        outs.push_back(scene_frame_run(state, play, 6, load.loader(), in));
         ++runs;
         if (state.ended == 1) break;
     }
     const size_t steps = test_support::scene_player_steps(4);
     ASSERT_EQ(runs, steps + 1);
+    // The actors' lines follow the start line, printed once.
+    const size_t at = outs[0].find("scene: actor 0: a\nscene: actor 1: b\n");
+    ASSERT_NE(at, std::string::npos) << outs[0];
+    EXPECT_GT(at, outs[0].find("DialogStreamStart(2)")) << outs[0];
+    for (size_t k = 1; k < outs.size(); ++k) EXPECT_EQ(outs[k].find("scene: actor"), std::string::npos) << k;
     ASSERT_EQ(speech->calls.size(), steps + 1);
     EXPECT_EQ(speech->calls[0], "2/6/3:0");
     for (size_t k = 1; k < speech->calls.size(); ++k) EXPECT_EQ(speech->calls[k].substr(0, 6), "2/6/3:") << k;

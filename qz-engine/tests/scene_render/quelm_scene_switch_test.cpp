@@ -81,5 +81,28 @@ TEST_F(QuelmSceneSwitch, AValueThatIsNoSceneNumberPlaysNothing) {
     }
 }
 
+// A scene with actors: one line for each at the start, right after the
+// start line; the ship is read from the data folder, the class no level
+// holds is set up without joints. The scene still plays to its end.
+TEST_F(QuelmSceneSwitch, TheScenesActorsArePrintedOnceAtItsStart) {
+    write_demo_folder(data, {.switch_scene = true, .switch_scene_actors = true});
+    play(140, "1");
+    const std::string& out = run.out;
+    const size_t start = out.find(fmt::format("DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE): 24 ticks, "
+                                              "1 chunks, actors [{}, {}]",
+                                              D::kSwitchSceneShip, D::kSwitchSceneAbsentClass));
+    ASSERT_NE(start, std::string::npos) << out;
+    const size_t first = out.find('\n', start) + 1;
+    EXPECT_EQ(out.find(fmt::format("scene: actor 0: class {} (", D::kSwitchSceneShip)), first) << out;
+    const size_t second = out.find('\n', first) + 1;
+    EXPECT_EQ(out.find(fmt::format("scene: actor 1: class {} (0 joints, streamed sequence in slot 0), 0 entities\n",
+                                   D::kSwitchSceneAbsentClass)),
+              second)
+        << out;
+    EXPECT_EQ(out.find("scene: actor 2:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("scene: actor 0:", first + 1), std::string::npos) << "printed once: " << out;
+    EXPECT_NE(out.find("scene: control returns to gameplay at frame "), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qz::engine

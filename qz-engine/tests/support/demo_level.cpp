@@ -4155,8 +4155,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(0, sectors, {}));
     }
     if (variant.switch_scene) {
-        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
-            ft::scene_chunk_bytes(ft::scene_chunk_of(D::kSwitchSceneTicks, 0, formats::SceneRegion::Ntsc)))};
+        ft::SceneChunkSpec chunk = ft::scene_chunk_of(D::kSwitchSceneTicks, 0, formats::SceneRegion::Ntsc);
+        if (variant.switch_scene_actors)
+            chunk.actors = {ft::scene_track_actor(D::kSwitchSceneShip, size_t(D::kSwitchSceneTicks)),
+                            ft::scene_track_actor(D::kSwitchSceneAbsentClass, size_t(D::kSwitchSceneTicks))};
+        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
         std::vector<int32_t> sectors;
         put_file(dir / fmt::format("levels/01/scene/{:02}_ntsc.bin", D::kSwitchScene),
                  ft::scene_region_file(chunks, 10, sectors));

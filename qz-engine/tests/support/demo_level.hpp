@@ -1043,6 +1043,10 @@ struct DemoLevel {
     // names, one chunk of kSwitchSceneTicks ticks without actors.
     static constexpr uint64_t kSwitchScene = 1;
     static constexpr int16_t kSwitchSceneTicks = 24;
+    // With `switch_scene_actors` too: its two actors, a ship (the folder's
+    // "global/spaceships/001.bin") and a class no level holds.
+    static constexpr uint32_t kSwitchSceneShip = 531;
+    static constexpr uint32_t kSwitchSceneAbsentClass = 4000;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1395,6 +1399,9 @@ struct DemoVariant {
     // header's scene record and its lump "scene/01_ntsc.bin" (not with
     // `pda_scene`, whose header holds scene 0 alone).
     bool switch_scene = false;
+    // With `switch_scene`: the scene's chunk holds the actors
+    // kSwitchSceneShip and kSwitchSceneAbsentClass.
+    bool switch_scene_actors = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

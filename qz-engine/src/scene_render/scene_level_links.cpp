@@ -1,0 +1,67 @@
+#include "qz-engine/src/scene_render/scene_level_links.hpp"
+
+#include <utility>
+
+#include "core/src/log.hpp"
+#include "qz-engine/src/scene_render/scene_speech.hpp"
+#include "qz-game/src/tick/play.hpp"
+
+namespace qz::engine::scene_render {
+
+void FolderSceneSpeech::load(const SceneLinkScene& scene, std::span<const game::SceneAudioCommand> commands) {
+    load_scene_speech({data_dir_, scene.level, scene.scene, scene.language}, commands);
+}
+
+void LevelSceneActors::bind(LevelData* level, SceneActorTemplates templates) {
+    level_ = level;
+    templates_ = std::move(templates);
+}
+
+namespace {
+
+SceneActorGame level_links_game(game::Play* play, const SceneActorTemplates& templates) {
+    SceneActorGame g;
+    if (!play) return g;
+    g.table = &play->tick.mobys;
+    g.state = &play->game;
+    g.spawn_template = templates;
+    g.frame = play->tick.frame;
+    g.hero_moby = play->tick.hero_row;
+    return g;
+}
+
+}  // namespace
+
+std::vector<std::string> LevelSceneActors::spawn(const SceneLinkScene& scene, const formats::CutScene& cut,
+                                                 game::Play* play) {
+    if (host_) release(play);
+    if (!level_) {
+        log_warn("scene", "scene {}: no level loaded, its actors are not set up", scene.scene);
+        return {};
+    }
+    host_ = std::make_unique<LevelSceneActorHost>(*level_, data_dir_, templates_);
+    Res<SceneActorSpawnReport> report = scene_actors_spawn(set_, cut, *host_, level_links_game(play, templates_));
+    if (!report.ok()) {
+        log_warn("scene", "scene {}: its actors are not set up: {}", scene.scene, report.error().alternate());
+        set_ = SceneActorSet{};
+        host_.reset();
+        return {};
+    }
+    for (const std::string& w : report->warnings) log_warn("scene", "scene {}: {}", scene.scene, w);
+    scene_ = &cut;
+    return std::move(report->lines);
+}
+
+void LevelSceneActors::pose(const game::SceneFrame& step, game::Play* play) {
+    if (!scene_ || set_.actors.empty()) return;
+    scene_actors_pose(set_, *scene_, step.actor_keys, play ? &play->tick.mobys : nullptr, SceneActorLighting{});
+}
+
+void LevelSceneActors::release(game::Play* play) {
+    if (host_) scene_actors_release(set_, *host_, level_links_game(play, templates_));
+    set_ = SceneActorSet{};
+    host_.reset();
+    scene_ = nullptr;
+}
+
+}  // namespace qz::engine::scene_render
