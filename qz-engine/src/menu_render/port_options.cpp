@@ -9,29 +9,6 @@ namespace qz::engine::menu_render {
 
 namespace {
 
-constexpr std::array kPortPageAa = {AntiAliasing::Original, AntiAliasing::Off, AntiAliasing::X2, AntiAliasing::X4,
-                                    AntiAliasing::X8};
-constexpr std::array kPortPageHud = {HudStyle::Original, HudStyle::SharpPixels};
-constexpr std::array kPortPageTextures = {TextureFilter::Original, TextureFilter::Smooth, TextureFilter::Sharp};
-constexpr std::array kPortPageDetail = {DetailLevel::Original, DetailLevel::Far, DetailLevel::Farther,
-                                        DetailLevel::Maximum};
-constexpr std::array kPortPageAspect = {DisplayAspect::Original, DisplayAspect::Wide16x10, DisplayAspect::Wide16x9,
-                                        DisplayAspect::Fill};
-constexpr std::array<uint16_t, 6> kPortPageHeights = {0, 416, 720, 1080, 1440, 2160};
-
-template <typename E, size_t N>
-uint32_t port_page_index(const std::array<E, N>& values, E v) {
-    for (size_t i = 0; i < N; ++i)
-        if (values[i] == v) return static_cast<uint32_t>(i);
-    return 0;
-}
-
-// A choice past the entry's values reads as its first.
-template <typename E, size_t N>
-E port_page_value(const std::array<E, N>& values, uint8_t choice) {
-    return choice < N ? qz::at(values, choice) : values[0];
-}
-
 // 0 for the first preset's values, 1 for the second's, else 2.
 uint32_t port_page_preset(const GraphicsSettings& g) {
     for (size_t p = 0; p < kPortPresets.size(); ++p)
@@ -60,15 +37,15 @@ void sync_port_options_page(game::PauseMenu& menu, std::optional<bool> shadows_o
                     game::port_resolution_choice(display.resolution.kind == RenderResolution::Kind::Height
                                                      ? std::optional<uint32_t>(display.resolution.height)
                                                      : std::nullopt));
-    port_option_set(menu, kPortEntryAspect, port_page_index(kPortPageAspect, display.aspect));
+    port_option_set(menu, kPortEntryAspect, port_value_index(kPortAspectValues, display.aspect));
     port_option_set(menu, kPortEntryFullscreen, display.fullscreen ? 1 : 0);
     game::port_option_set_mask(menu, kPortEntryPreset, 3);
     port_option_set(menu, kPortEntryPreset, port_page_preset(graphics));
     game::port_option_set_mask(menu, kPortEntryAa, game::port_antialias_mask(sample_counts));
-    port_option_set(menu, kPortEntryAa, port_page_index(kPortPageAa, graphics.aa));
-    port_option_set(menu, kPortEntryHud, port_page_index(kPortPageHud, graphics.hud));
-    port_option_set(menu, kPortEntryTextures, port_page_index(kPortPageTextures, graphics.textures));
-    port_option_set(menu, kPortEntryDetail, port_page_index(kPortPageDetail, graphics.detail));
+    port_option_set(menu, kPortEntryAa, port_value_index(kPortAaValues, graphics.aa));
+    port_option_set(menu, kPortEntryHud, port_value_index(kPortHudValues, graphics.hud));
+    port_option_set(menu, kPortEntryTextures, port_value_index(kPortTextureValues, graphics.textures));
+    port_option_set(menu, kPortEntryDetail, port_value_index(kPortDetailValues, graphics.detail));
 }
 
 PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::optional<bool>& shadows_on,
@@ -94,10 +71,10 @@ PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::opti
         g = kPortPresets[preset];
     } else {
         const auto choice = [&](uint32_t entry) { return port_option_get(menu, entry).value_or(0); };
-        g.aa = port_page_value(kPortPageAa, choice(kPortEntryAa));
-        g.hud = port_page_value(kPortPageHud, choice(kPortEntryHud));
-        g.textures = port_page_value(kPortPageTextures, choice(kPortEntryTextures));
-        g.detail = port_page_value(kPortPageDetail, choice(kPortEntryDetail));
+        g.aa = port_value_at(kPortAaValues, choice(kPortEntryAa));
+        g.hud = port_value_at(kPortHudValues, choice(kPortEntryHud));
+        g.textures = port_value_at(kPortTextureValues, choice(kPortEntryTextures));
+        g.detail = port_value_at(kPortDetailValues, choice(kPortEntryDetail));
     }
     graphics = g;
     if (g != current) {
@@ -111,8 +88,8 @@ PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::opti
     const std::optional<uint8_t> fullscreen = port_option_get(menu, kPortEntryFullscreen);
     if (aspect && resolution && fullscreen) {
         DisplaySettings d = display;
-        d.aspect = port_page_value(kPortPageAspect, *aspect);
-        const uint16_t h = port_page_value(kPortPageHeights, *resolution);
+        d.aspect = port_value_at(kPortAspectValues, *aspect);
+        const uint16_t h = port_value_at(kPortHeights, *resolution);
         d.resolution = h == 0 ? RenderResolution::window() : RenderResolution::of_height(h);
         d.fullscreen = *fullscreen == 1;
         if (d != display) {

@@ -13,20 +13,10 @@
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
+#include "qz-engine/src/menu_render/port_values.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::engine::menu_render {
-
-// The page's entries (the options of the game's port page).
-inline constexpr uint32_t kPortEntryPreset = 0, kPortEntryAa = 1, kPortEntryShadows = 2, kPortEntryResolution = 3,
-                          kPortEntryFullscreen = 4, kPortEntryAspect = 5, kPortEntryHud = 6, kPortEntryTextures = 7,
-                          kPortEntryDetail = 8;
-
-// The presets the preset entry's choices 0 and 1 stand for.
-inline constexpr std::array<GraphicsSettings, 2> kPortPresets = {
-    GraphicsSettings{},
-    GraphicsSettings{AntiAliasing::X4, HudStyle::Original, TextureFilter::Smooth, DetailLevel::Far},
-};
 
 // The entry's choice: none without the page, for an entry past the page.
 std::optional<uint8_t> port_option_get(const game::PauseMenu& menu, uint32_t entry);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/menu_render/port_values.hpp"
 #include "qz-engine/src/settings_file.hpp"
 #include "core/src/checked.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
@@ -11,28 +12,6 @@
 namespace qz::engine::menu_render {
 
 namespace {
-
-constexpr uint32_t kPortPreset = 0, kPortAa = 1, kPortShadows = 2, kPortResolution = 3, kPortFullscreen = 4,
-                   kPortAspect = 5, kPortHud = 6, kPortTextures = 7, kPortDetail = 8;
-
-constexpr std::array kPortAaValues = {AntiAliasing::Original, AntiAliasing::Off, AntiAliasing::X2, AntiAliasing::X4,
-                                      AntiAliasing::X8};
-constexpr std::array kPortHudValues = {HudStyle::Original, HudStyle::SharpPixels};
-constexpr std::array kPortTextureValues = {TextureFilter::Original, TextureFilter::Smooth, TextureFilter::Sharp};
-constexpr std::array kPortDetailValues = {DetailLevel::Original, DetailLevel::Far, DetailLevel::Farther,
-                                          DetailLevel::Maximum};
-constexpr std::array kPortAspectValues = {DisplayAspect::Original, DisplayAspect::Wide16x10, DisplayAspect::Wide16x9,
-                                          DisplayAspect::Fill};
-constexpr std::array<uint16_t, 6> kPortHeights = {0, 416, 720, 1080, 1440, 2160};
-
-constexpr GraphicsSettings kPortEnhanced{AntiAliasing::X4, HudStyle::Original, TextureFilter::Smooth, DetailLevel::Far};
-
-template <typename E, size_t N>
-uint32_t port_index_of(const std::array<E, N>& values, E v) {
-    for (size_t i = 0; i < N; ++i)
-        if (values[i] == v) return static_cast<uint32_t>(i);
-    return 0;
-}
 
 RenderResolution port_resolution_of(uint8_t choice) {
     const uint16_t h = at(kPortHeights, choice);
@@ -43,17 +22,17 @@ RenderResolution port_resolution_of(uint8_t choice) {
 
 std::array<uint32_t, 9> port_choices_of(bool shadows_on, const GraphicsSettings& g, const DisplaySettings& d) {
     std::array<uint32_t, 9> c{};
-    c[kPortPreset] = static_cast<uint32_t>(graphics_preset(g));
-    c[kPortAa] = port_index_of(kPortAaValues, g.aa);
-    c[kPortShadows] = shadows_on ? 0 : 1;
-    c[kPortResolution] = game::port_resolution_choice(
+    c[kPortEntryPreset] = static_cast<uint32_t>(graphics_preset(g));
+    c[kPortEntryAa] = port_value_index(kPortAaValues, g.aa);
+    c[kPortEntryShadows] = shadows_on ? 0 : 1;
+    c[kPortEntryResolution] = game::port_resolution_choice(
         d.resolution.kind == RenderResolution::Kind::Height ? std::optional<uint32_t>(d.resolution.height)
                                                             : std::nullopt);
-    c[kPortFullscreen] = d.fullscreen ? 1 : 0;
-    c[kPortAspect] = port_index_of(kPortAspectValues, d.aspect);
-    c[kPortHud] = port_index_of(kPortHudValues, g.hud);
-    c[kPortTextures] = port_index_of(kPortTextureValues, g.textures);
-    c[kPortDetail] = port_index_of(kPortDetailValues, g.detail);
+    c[kPortEntryFullscreen] = d.fullscreen ? 1 : 0;
+    c[kPortEntryAspect] = port_value_index(kPortAspectValues, d.aspect);
+    c[kPortEntryHud] = port_value_index(kPortHudValues, g.hud);
+    c[kPortEntryTextures] = port_value_index(kPortTextureValues, g.textures);
+    c[kPortEntryDetail] = port_value_index(kPortDetailValues, g.detail);
     return c;
 }
 
@@ -81,8 +60,8 @@ PortSettingsWrite apply_port_options(game::PauseMenu& menu, PortSettingsInForce&
     const auto changed = [&](uint32_t o) { return v[o] != in_force.shown[o]; };
     PortSettingsWrite write;
 
-    if (changed(kPortShadows)) {
-        const bool on = v[kPortShadows] == 0;
+    if (changed(kPortEntryShadows)) {
+        const bool on = v[kPortEntryShadows] == 0;
         if (on != in_force.shadows_on) {
             write.shadows_on = on;
             write.lines.push_back(fmt::format("menus: frame {}: Port Options: shadows {}\n", frame, on ? "on" : "off"));
@@ -90,20 +69,22 @@ PortSettingsWrite apply_port_options(game::PauseMenu& menu, PortSettingsInForce&
         in_force.shadows_on = on;
     }
 
+    // A preset chosen (0 or 1) that differs from the one in force sets the
+    // four rows; otherwise the rows that changed are taken.
     GraphicsSettings g = in_force.graphics;
-    const bool row_changed =
-        changed(kPortAa) || changed(kPortHud) || changed(kPortTextures) || changed(kPortDetail);
-    if (changed(kPortAa)) g.aa = at(kPortAaValues, v[kPortAa]);
-    if (changed(kPortHud)) g.hud = at(kPortHudValues, v[kPortHud]);
-    if (changed(kPortTextures)) g.textures = at(kPortTextureValues, v[kPortTextures]);
-    if (changed(kPortDetail)) g.detail = at(kPortDetailValues, v[kPortDetail]);
-    if (!row_changed && changed(kPortPreset)) {
-        if (v[kPortPreset] == 0) g = GraphicsSettings{};
-        if (v[kPortPreset] == 1) g = kPortEnhanced;
+    const uint8_t preset = v[kPortEntryPreset];
+    if (changed(kPortEntryPreset) && preset < kPortPresets.size() &&
+        preset != static_cast<uint32_t>(graphics_preset(in_force.graphics))) {
+        g = at(kPortPresets, preset);
+    } else {
+        if (changed(kPortEntryAa)) g.aa = at(kPortAaValues, v[kPortEntryAa]);
+        if (changed(kPortEntryHud)) g.hud = at(kPortHudValues, v[kPortEntryHud]);
+        if (changed(kPortEntryTextures)) g.textures = at(kPortTextureValues, v[kPortEntryTextures]);
+        if (changed(kPortEntryDetail)) g.detail = at(kPortDetailValues, v[kPortEntryDetail]);
     }
     // The preset row and the four rows show what is now chosen.
     const std::array<uint32_t, 9> shown = port_choices_of(in_force.shadows_on, g, in_force.display);
-    for (const uint32_t o : {kPortPreset, kPortAa, kPortHud, kPortTextures, kPortDetail})
+    for (const uint32_t o : {kPortEntryPreset, kPortEntryAa, kPortEntryHud, kPortEntryTextures, kPortEntryDetail})
         game::port_option_choice_set(menu, o, shown[o]);
     if (g != in_force.graphics) {
         write.graphics = g;
@@ -113,9 +94,9 @@ PortSettingsWrite apply_port_options(game::PauseMenu& menu, PortSettingsInForce&
     in_force.graphics = g;
 
     DisplaySettings d = in_force.display;
-    if (changed(kPortAspect)) d.aspect = at(kPortAspectValues, v[kPortAspect]);
-    if (changed(kPortResolution)) d.resolution = port_resolution_of(v[kPortResolution]);
-    if (changed(kPortFullscreen)) d.fullscreen = v[kPortFullscreen] == 1;
+    if (changed(kPortEntryAspect)) d.aspect = at(kPortAspectValues, v[kPortEntryAspect]);
+    if (changed(kPortEntryResolution)) d.resolution = port_resolution_of(v[kPortEntryResolution]);
+    if (changed(kPortEntryFullscreen)) d.fullscreen = v[kPortEntryFullscreen] == 1;
     if (d != in_force.display) {
         write.display = d;
         write.lines.push_back(fmt::format("menus: frame {}: Port Options: aspect {}, resolution {}, fullscreen {}\n",
