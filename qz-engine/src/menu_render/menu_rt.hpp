@@ -57,6 +57,12 @@ struct MenuRt {
     uint8_t capture_countdown = 0;
     // The settings the Port Options page shows (none: the page is not installed).
     std::optional<PortSettingsInForce> port_settings;
+
+    // The driver's gates: the game tick of its last counted run (in mode 0
+    // it runs once per tick), and the one-shot flag of a pause menu reopened
+    // after a replay (that run shows mode 0 and does no pause work).
+    std::optional<uint64_t> last_tick;
+    uint8_t reset_pending = 0;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -32,6 +32,13 @@
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/menu_render/port_options.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
+#include "qz-game/src/memcard/clock.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -343,35 +350,188 @@ void menus_setup_system(platform::World& w) {
     }
 }
 
+namespace {
+
+// The driver's neighbours in the world. The watch runs inside the game tick
+// and the pause menu and slideshow are their least frames (which step their
+// own pad and keep the record's counters); the freeze mode is run here into
+// `MenuRt`'s layer list. The front end's record and the movie player are not
+// built: the front end is never active here. The card record carries no
+// dialog-request byte and the HUD feed no stamp yet: neither is taken.
+class MenusWorldHubs final : public MenusFrameHubs, public FreezeRoutines {
+public:
+    MenusWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode)
+        : w_(w), rt_(rt), play_(play), mode_(mode), shown_before_(rt.mode) {}
+    bool freeze_ran = false;
+
+    bool front_end_active() override { return false; }
+    bool front_end_movie_busy() override { return false; }
+    void step_pad(uint64_t) override {
+        // The pause menu and the slideshow step their own; a freeze screen
+        // opened in this step's tick runs from the next step on.
+        if (mode_.mode == kMenuModePause || mode_.mode == kMenuModeSlideshow) return;
+        if (mode_.mode == kMenuModeFreeze && play_.pause && play_.pause->opened_this_step) return;
+        const game::PadFrame* live = w_.resource<game::PadFrame>();
+        const GameCameraActive* camera = w_.resource<GameCameraActive>();
+        const game::PadFrame frame = gameplay::choose_pad_frame(w_.resource<gameplay::PadScript>(), &mode_,
+                                                                play_.tick(), !camera || camera->active,
+                                                                live ? *live : game::PadFrame{});
+        const game::PadReport report = game::pad_frame_to_ps2_report(frame);
+        game::pad_update(play_.game.tick.pad, std::span<const uint8_t>(report), play_.game.tick.options.mirror != 0);
+    }
+    void front_end() override {}
+    void watch() override {
+        rt_.ring_list.clear();
+        if (rt_.menu_context) gameplay::quick_select_draw(w_, play_, *rt_.menu_context, rt_.ring_list);
+    }
+    void pause_frame() override {
+        if (play_.pause && shown_before_ == kMenuModeGame) play_.pause->opened_this_step = false;
+        std::optional<game::SavesPages> pages;
+        if (StartState* start = w_.resource_bypass_change<StartState>(); start && rt_.context)
+            pages.emplace(start->progress, *rt_.context);
+        port_options_sync();
+        gameplay::pause_menu_frame(w_, &rt_.draw_list, pages ? &*pages : nullptr, rt_.trace);
+        port_options_apply();
+    }
+    void freeze_frame() override {
+        if (!play_.pause) return;
+        gameplay::PauseRun& run = *play_.pause;
+        if (std::exchange(run.opened_this_step, false)) return;
+        freeze_ran = true;
+        play_.menu_step = 1;
+        std::string out;
+        const std::optional<uint8_t> next =
+            freeze_mode_run(play_, run.freeze, run.menu ? &*run.menu : nullptr, play_.game.tick.pad.pressed,
+                            run.frame, *this, rt_.draw_list, out);
+        if (!out.empty()) menu_say(stdout, out);
+        if (next) run.mode = mode_.mode = *next;
+    }
+    void vendor_frame() override {}
+    void slideshow() override { gameplay::pause_menu_frame(w_, &rt_.draw_list, nullptr, rt_.trace); }
+    void hud_feed_sync() override {}
+    bool take_freeze_request() override { return std::exchange(play_.freeze_request, uint8_t{0}) == 1; }
+    bool take_card_dialog_request() override { return false; }
+    void mode_freeze_init(int32_t kind, int32_t argument) override {
+        if (!play_.pause) return;
+        play_.pause->mode = mode_.mode;
+        gameplay::mode_freeze_init(w_, play_, *play_.pause, kind, argument);
+        mode_.mode = kMenuModeFreeze;
+        // Opened after this run's work: the next run steps it.
+        play_.pause->opened_this_step = false;
+    }
+    bool body_counts_run(uint8_t mode) override {
+        return mode == kMenuModeGame || mode == kMenuModeScene || mode == kMenuModePause ||
+               mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
+    }
+
+    // The freeze screens' routines: the slot's card, the start state's game,
+    // the level exit of the media requests and the level's pause page. No
+    // scene voice is kept yet: stopping it does nothing.
+    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                           uint32_t level) override {
+        return saves::card_freeze_step(screen, pressed, level);
+    }
+    saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
+    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
+        if (StartState* start = w_.resource_bypass_change<StartState>())
+            game::restore_from_save_template(start->progress, image);
+    }
+    void queue_level_exit(gameplay::Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
+    void queue_save_request(gameplay::Play& play) override {
+        if (StartState* start = w_.resource_bypass_change<StartState>())
+            saves::queue_save_request(play, start->progress, 0, -1);
+    }
+    void stop_scene_voice() override {}
+    void draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) override {
+        StartState* start = w_.resource_bypass_change<StartState>();
+        const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+        game::MenuGameView view = gameplay::menu_game_view(play_, start);
+        static const game::HudData kNoHudData{};
+        std::optional<game::SavesPages> pages;
+        game::SavesPageStandIn no_game;
+        if (start) pages.emplace(start->progress, kNoHudData);
+        gameplay::PauseRun& run = *play_.pause;
+        const game::PauseMenuNeighbours neighbours{
+            pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game, run.cheats, run.map_view};
+        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
+                              neighbours, layers);
+        saves::menu_card_hand_back(menu, taken);
+    }
+    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        return saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
+    }
+    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        play_.pause->freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
+    }
+
+private:
+    // The Port Options page shows the settings in force before the menu's
+    // update and is read back after it; what changed is written and kept
+    // for the levels that follow.
+    game::PauseMenu* port_options_menu() {
+        return rt_.port_settings && play_.pause && play_.pause->menu ? &*play_.pause->menu : nullptr;
+    }
+    void port_options_sync() {
+        game::PauseMenu* menu = port_options_menu();
+        if (!menu) return;
+        const SupportedMsaa* msaa = w_.resource<SupportedMsaa>();
+        static const std::optional<std::vector<uint32_t>> kNoSampleCounts;
+        const PortSettingsInForce& s = *rt_.port_settings;
+        sync_port_options_page(*menu, s.shadows_on, s.display, s.graphics,
+                               msaa ? std::optional(msaa->counts) : kNoSampleCounts);
+    }
+    void port_options_apply() {
+        game::PauseMenu* menu = port_options_menu();
+        if (!menu) return;
+        PortSettingsInForce& s = *rt_.port_settings;
+        std::optional<bool> shadows_on = s.shadows_on;
+        DisplaySettings display = s.display;
+        GraphicsSettings graphics;
+        const PortSettingsWrite write =
+            apply_port_options_page(*menu, shadows_on, display, graphics, s.graphics, play_.pause->frame);
+        if (write == PortSettingsWrite{}) return;
+        s.shadows_on = shadows_on.value_or(s.shadows_on);
+        s.display = display;
+        s.graphics = graphics;
+        port_settings_store(write);
+        w_.insert_resource(PortSettingsKept{rt_.port_settings});
+    }
+
+    platform::World& w_;
+    MenuRt& rt_;
+    gameplay::Play& play_;
+    gameplay::MenuMode& mode_;
+    uint8_t shown_before_;
+};
+
+}  // namespace
+
 void menus_frame_system(platform::World& w) {
     MenuRt* rt = w.resource_bypass_change<MenuRt>();
     if (!rt) {
         gameplay::pause_menu_frame_system(w);
         return;
     }
-    const gameplay::MenuMode* menu_mode = w.resource<gameplay::MenuMode>();
-    const uint8_t mode = menu_mode ? menu_mode->mode : 0;
-    // A menu that opened waits for the capture of the frame before it.
-    if (mode == 3 && rt->snapshot_wanted != 0 && rt->mode == 0) return;
-    const uint8_t before = std::exchange(rt->mode, mode);
-    rt->draw_list.clear();
     gameplay::Play* play = w.resource_bypass_change<gameplay::Play>();
+    if (!play) return;
     static const std::optional<game::FreezeScreen> kNoFreezeScreen;
-    const MenuMode4Values freeze = menu_mode4_values(play && play->pause ? play->pause->freeze : kNoFreezeScreen);
+    const MenuMode4Values freeze = menu_mode4_values(play->pause ? play->pause->freeze : kNoFreezeScreen);
     rt->mode4_state = freeze.state;
     rt->mode4_page = freeze.page;
-    if (play && play->pause && mode == 3 && before == 0) play->pause->opened_this_step = false;
-    std::optional<game::SavesPages> pages;
-    if (StartState* start = w.resource_bypass_change<StartState>(); start && rt->context)
-        pages.emplace(start->progress, *rt->context);
-    gameplay::pause_menu_frame(w, &rt->draw_list, pages ? &*pages : nullptr, rt->trace);
-    rt->ring_list.clear();
-    if (mode == 0 && play && rt->menu_context) gameplay::quick_select_draw(w, *play, *rt->menu_context, rt->ring_list);
-    if (rt->port_settings && play && play->pause && play->pause->menu) {
-        const PortSettingsWrite write = apply_port_options(*play->pause->menu, *rt->port_settings, play->pause->frame);
-        if (write == PortSettingsWrite{}) return;
-        port_settings_store(write);
-        w.insert_resource(PortSettingsKept{rt->port_settings});
+    // Until the menus' set-up makes the record, the run reads mode 0 and
+    // keeps nothing of it.
+    gameplay::MenuMode* kept = w.resource_mut<gameplay::MenuMode>();
+    gameplay::MenuMode none;
+    gameplay::MenuMode& mode = kept ? *kept : none;
+    const uint8_t before = mode.mode;
+    MenusWorldHubs hubs(w, *rt, *play, mode);
+    const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
+    if (exit != MenusFrameExit::Counted) return;
+    if (before != kMenuModeGame) rt->ring_list.clear();
+    // The pause run's own counters follow a freeze run.
+    if (hubs.freeze_ran && play->pause) {
+        play->pause->frames_in_mode = mode.frames_in_mode;
+        play->pause->frame = game::strict_add(play->pause->frame, uint64_t{1});
     }
 }
 

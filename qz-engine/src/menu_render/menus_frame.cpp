@@ -1,6 +1,9 @@
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 
 #include <bit>
+#include <utility>
+
+#include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -25,6 +28,73 @@ game::PadFrame play_script_pad(std::span<const gameplay::PadScriptStep> script, 
         }
     }
     return pad;
+}
+
+namespace {
+
+// Mode 4 opened by the driver's tail: the game's request and the card's.
+constexpr int32_t kMenusFrameGameFreezeKind = 0, kMenusFrameCardFreezeKind = 3;
+
+void menus_frame_dispatch(gameplay::MenuMode& mode, bool reset_taken, MenusFrameHubs& hubs) {
+    switch (mode.mode) {
+        case kMenuModeGame: hubs.watch(); break;
+        case kMenuModePause:
+            hubs.step_pad(mode.frame);
+            if (!reset_taken) hubs.pause_frame();
+            break;
+        case kMenuModeFreeze:
+            hubs.step_pad(mode.frame);
+            hubs.freeze_frame();
+            break;
+        case kMenuModeVendor:
+            hubs.step_pad(mode.frame);
+            hubs.vendor_frame();
+            break;
+        case kMenuModeSlideshow:
+            hubs.step_pad(mode.frame);
+            hubs.slideshow();
+            break;
+        default: break;  // movie, cut scene, travel and none: no work
+    }
+}
+
+void menus_frame_tail(const gameplay::MenuMode& mode, MenusFrameHubs& hubs) {
+    hubs.hud_feed_sync();
+    if (mode.mode != kMenuModeFreeze && hubs.take_freeze_request())
+        hubs.mode_freeze_init(kMenusFrameGameFreezeKind, 0);
+    if (mode.mode != kMenuModeFreeze && hubs.take_card_dialog_request())
+        hubs.mode_freeze_init(kMenusFrameCardFreezeKind, 0);
+}
+
+}  // namespace
+
+MenusFrameExit menus_frame_run(gameplay::MenuMode& mode, MenuRt& rt, uint64_t tick, MenusFrameHubs& hubs) {
+    const uint8_t counted_mode = mode.mode;
+    if (hubs.front_end_active()) {
+        const bool busy = hubs.front_end_movie_busy();
+        rt.mode = kMenuModePause;
+        rt.draw_list.clear();
+        if (!busy) {
+            mode.mode = kMenuModePause;
+            hubs.step_pad(mode.frame);
+            hubs.front_end();
+        }
+    } else {
+        if (mode.mode == kMenuModeGame && rt.last_tick == tick) return MenusFrameExit::NoTickYet;
+        if (mode.mode == kMenuModePause && rt.snapshot_wanted != 0 && rt.mode == kMenuModeGame)
+            return MenusFrameExit::WaitsForSnapshot;
+        rt.last_tick = tick;
+        mode.previous_mode = mode.mode;
+        const bool reset_taken = std::exchange(rt.reset_pending, uint8_t{0}) != 0;
+        rt.mode = reset_taken ? kMenuModeGame : mode.mode;
+        rt.draw_list.clear();
+        menus_frame_dispatch(mode, reset_taken, hubs);
+        menus_frame_tail(mode, hubs);
+    }
+    if (hubs.body_counts_run(counted_mode)) return MenusFrameExit::Counted;
+    mode.frames_in_mode = mode.mode == mode.previous_mode ? game::strict_add(mode.frames_in_mode, 1u) : 0;
+    mode.frame = game::strict_add(mode.frame, uint64_t{1});
+    return MenusFrameExit::Counted;
 }
 
 }  // namespace qz::engine::menu_render

@@ -288,9 +288,12 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     menus_frame_system(w);
     EXPECT_EQ(run->frame, opened_at + 2);
     EXPECT_LT(w.resource<MenuRt>()->draw_list.size(), 2 * drawn);
-    // A closed menu: the mode byte follows in the next tick.
+    // A closed menu: the mode byte follows in the next game tick, not before.
     run->mode = 0;
     w.res_mut<gameplay::MenuMode>().mode = 0;
+    menus_frame_system(w);
+    EXPECT_EQ(w.resource<MenuRt>()->mode, 3) << "mode 0 waits for the game tick";
+    w.res_mut<gameplay::Play>().game.tick.frame += 1;
     menus_frame_system(w);
     EXPECT_EQ(w.resource<MenuRt>()->mode, 0);
     EXPECT_EQ(run->frame, opened_at + 2) << "no menu runs";
