@@ -99,8 +99,8 @@ public:
         note("card");
         return std::exchange(card_request, false);
     }
-    void mode_freeze_init(int32_t kind, int32_t) override {
-        note("init" + std::to_string(kind));
+    void mode_freeze_init(int32_t kind, int32_t argument) override {
+        note("init(" + std::to_string(kind) + "," + std::to_string(argument) + ")");
         mode_.mode = kMenuModeFreeze;
     }
     bool body_counts_run(uint8_t) override { return counts_itself; }
@@ -164,10 +164,10 @@ TEST(MenusFrame, OneRunOfEachModeAndGate) {
         {.name = "mode 8 only counts", .mode = 8, .last_tick = 50, .calls = "hud freq card", .mode_after = 8,
          .shown_after = 8, .layers = 0},
         {.name = "the game's request wins over the card's", .mode = 0, .last_tick = 49, .freeze_request = true,
-         .card_request = true, .calls = "watch hud freq init0", .mode_after = 4, .frames_in_mode_after = 0,
+         .card_request = true, .calls = "watch hud freq init(0,0)", .mode_after = 4, .frames_in_mode_after = 0,
          .card_left = true},
         {.name = "the card's request alone", .mode = 8, .last_tick = 50, .card_request = true,
-         .calls = "hud freq card init3", .mode_after = 4, .shown_after = 8, .frames_in_mode_after = 0, .layers = 0},
+         .calls = "hud freq card init(3,0)", .mode_after = 4, .shown_after = 8, .frames_in_mode_after = 0, .layers = 0},
         {.name = "no request is taken in mode 4", .mode = 4, .last_tick = 50, .freeze_request = true,
          .card_request = true, .calls = "pad10 freeze hud", .mode_after = 4, .shown_after = 4, .card_left = true},
         {.name = "the front end waits on a movie", .mode = 6, .last_tick = 50, .shown = 6, .front_end = true,
