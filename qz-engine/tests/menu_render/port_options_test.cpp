@@ -146,8 +146,11 @@ TEST(PortOptionsPage, ShadowsAndDisplayEachAsAGroup) {
                            "menus: frame 12: Port Options: shadows off\n",
                            "menus: frame 12: Port Options: aspect " + std::string(aspect_text(DisplayAspect::Wide16x9)) +
                                ", resolution window, fullscreen on\n"}));
-    // Without the shadows flag the entry changes nothing.
+    // Without the shadows flag the entry changes nothing, whichever it shows.
     a.shadows.reset();
+    EXPECT_TRUE(a.run(m, {}).lines.empty());
+    EXPECT_FALSE(a.shadows);
+    port_option_set(m, kPortEntryShadows, 0);
     EXPECT_TRUE(a.run(m, {}).lines.empty());
     EXPECT_FALSE(a.shadows);
 }
