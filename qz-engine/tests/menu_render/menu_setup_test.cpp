@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/card_slot.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "platform/src/renderer.hpp"
@@ -297,6 +299,56 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     menus_frame_system(w);
     EXPECT_EQ(w.resource<MenuRt>()->mode, 0);
     EXPECT_EQ(run->frame, opened_at + 2) << "no menu runs";
+}
+
+// The freeze mode in the program: a screen opened in this step's tick waits
+// for the next step; then each run draws the darkening into the menus'
+// layers and counts itself, and the script's Cross closes the quit prompt
+// into the game.
+TEST(MenusFrame, TheFreezeModeDrawsIntoTheMenuLayersAndCountsItsRuns) {
+    store_card_record(std::nullopt);  // no card: the prompt steps on a fresh card state
+    platform::World w;
+    w.insert_resource(MenuRt{});
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->mode = 4;
+    play.pause->freeze = freeze_record_for(play, game::freeze_kind::kQuit, 0, 3);
+    play.pause->opened_this_step = true;
+    std::shared_ptr<gameplay::PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    w.insert_resource(gameplay::MenuMode{.frame = 20, .mode = 4, .previous_mode = 4});
+    // Cross in the second run (the script read at the menus frame 21).
+    w.insert_resource(gameplay::PadScript{std::vector<gameplay::PadScriptStep>{
+        {21, 21, gameplay::PadScriptStep::Buttons, 0x0040, 0}}});
+    const auto dims = [&w] {
+        std::vector<uint32_t> out;
+        for (const game::MenuDrawItem& item : w.resource<MenuRt>()->draw_list)
+            out.push_back(std::get<game::menu_item::Dim>(item).alpha);
+        return out;
+    };
+
+    menus_frame_system(w);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 20u) << "opened in this step: no run";
+    EXPECT_FALSE(run->opened_this_step);
+    EXPECT_EQ(w.resource<gameplay::Play>()->menu_step, 0);
+    EXPECT_TRUE(dims().empty());
+
+    for (uint64_t frame = 21; frame <= 22; ++frame) {
+        menus_frame_system(w);
+        EXPECT_EQ(dims(), (std::vector<uint32_t>{kFreezeDimAlpha})) << frame;
+        EXPECT_EQ(w.resource<MenuRt>()->mode, 4) << frame;
+        EXPECT_EQ(w.resource<gameplay::Play>()->menu_step, 1) << frame;
+        EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, frame);
+        EXPECT_EQ(w.resource<gameplay::MenuMode>()->previous_mode, 4);
+        EXPECT_EQ(run->frame, frame - 20) << "the pause run's own count follows";
+        if (frame == 21) {
+            EXPECT_EQ(w.resource<gameplay::MenuMode>()->frames_in_mode, 1u);
+        }
+    }
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frames_in_mode, 0u) << "the second run left the mode";
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 0);
+    EXPECT_EQ(run->mode, 0);
+    EXPECT_FALSE(run->freeze);
 }
 
 // The menu's items reach the 2D layer each frame, the HUD hidden and held
