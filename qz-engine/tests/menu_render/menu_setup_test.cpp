@@ -351,6 +351,37 @@ TEST(MenusFrame, TheFreezeModeDrawsIntoTheMenuLayersAndCountsItsRuns) {
     EXPECT_FALSE(run->freeze);
 }
 
+// The game's freeze request at the end of a run opens the race-quit prompt
+// over the mode of that run; the screen runs from the very next run, and a
+// request is not taken while the freeze mode lasts.
+TEST(MenusFrame, TheGamesFreezeRequestOpensKindZeroForTheNextRun) {
+    store_card_record(std::nullopt);
+    platform::World w;
+    w.insert_resource(MenuRt{});
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.freeze_request = 1;
+    play.game.tick.frame = 9;
+    std::shared_ptr<gameplay::PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    w.insert_resource(gameplay::MenuMode{});
+
+    testing::internal::CaptureStdout();
+    menus_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
+    EXPECT_EQ(w.resource<gameplay::Play>()->freeze_request, 0);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 4);
+    ASSERT_TRUE(run->freeze);
+    EXPECT_EQ(run->freeze->kind, game::freeze_kind::kRaceQuit);
+    EXPECT_EQ(run->freeze->return_mode, 0);
+    EXPECT_FALSE(run->opened_this_step) << "opened after the run's work";
+
+    w.res_mut<gameplay::Play>().freeze_request = 1;
+    menus_frame_system(w);
+    EXPECT_FALSE(w.resource<MenuRt>()->draw_list.empty()) << "the prompt ran at once";
+    EXPECT_EQ(w.resource<gameplay::Play>()->freeze_request, 1) << "left for a run outside the freeze mode";
+}
+
 // The menu's items reach the 2D layer each frame, the HUD hidden and held
 // while the pause menu runs; the hook is left alone without HUD data.
 TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
