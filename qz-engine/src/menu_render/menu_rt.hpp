@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
+#include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -57,6 +58,9 @@ struct MenuRt {
     uint8_t capture_countdown = 0;
     // The settings the Port Options page shows (none: the page is not installed).
     std::optional<PortSettingsInForce> port_settings;
+
+    // ---- The watch's: the slideshow it entered last (none before).
+    std::optional<Slideshow> slideshow;
 };
 
 // The Port Options page's settings in force, kept from level to level: what
