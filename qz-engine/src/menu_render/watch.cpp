@@ -84,10 +84,11 @@ void watch_run(gameplay::Play& play, MenuRt* rt, gameplay::MenuMode& menu, const
     // 1 and 2: the ring, and the use statistics of an item chosen in the
     // pause menu.
     if (in.ring) calls.quick_select();
-    if (in.pause_state && in.item_chosen == 1) calls.count_item_use();
+    if (calls.mode() == 0 && in.pause_state && in.item_chosen == 1) calls.count_item_use();
     // 3 and 4: a menu coming back after a replay takes the place of the
     // decision; a scene or movie on its way blocks it.
-    if (!calls.menu_return() && !gameplay::menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
+    if (calls.mode() == 0 && !calls.menu_return() &&
+        !gameplay::menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
         const MenuDecisionResult r = menu_request_decision(in.decision);
         if (r.action == 0) calls.mode_freeze_init(static_cast<int32_t>(r.kind), 0);
         if (r.action == 1 && in.pause_state) calls.enter_pause_mode(r.kind);

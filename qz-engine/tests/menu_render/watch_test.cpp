@@ -114,7 +114,11 @@ struct WatchCallsFake final : WatchCalls {
         log.push_back(fmt::format("mode {}", m));
         current = m;
     }
-    void quick_select() override { log.push_back("ring"); }
+    uint8_t ring_mode = 0;  // the mode the ring leaves (it changes none in the game)
+    void quick_select() override {
+        log.push_back("ring");
+        current = ring_mode;
+    }
     void count_item_use() override { log.push_back("item use"); }
     bool menu_return() override {
         log.push_back("return");
@@ -232,6 +236,14 @@ TEST(MenuWatch, EachStepRunsInItsOrderWhileTheModeIsStillZero) {
              s.in.item_chosen = 1;
          },
          {"ring", "item use", "return", "media", "save check", "stamp", "hud menu off", "vendor 0 41"}, 0},
+        {"a mode changed by the ring stops every later step",
+         [](WatchSetup& s) {
+             s.in.ring = true;
+             s.in.item_chosen = 1;
+             s.in.decision.pressed = kWatchStart;
+             s.calls.ring_mode = 4;
+         },
+         {"ring", "stamp"}, 4},
         {"an item-chosen byte of 2 counts nothing", [](WatchSetup& s) { s.in.item_chosen = 2; }, idle, 0},
         {"an item chosen without the pause state",
          [](WatchSetup& s) {
