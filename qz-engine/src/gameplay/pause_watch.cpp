@@ -12,6 +12,7 @@
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -24,6 +25,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/quick_select/ring_draw.hpp"
+#include "qz-game/src/menus/quick_select/ring_input.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
@@ -132,37 +134,60 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     return view;
 }
 
-void pause_watch_after_tick(platform::World& w, Play& play) {
-    if (!play.pause) return;
-    PauseRun& run = *play.pause;
-    if (run.mode != 0) return;
-    // A menu mode that outlived a pause keeps the script's time: one step a tick.
-    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->frame = game::strict_add(menu->frame, uint64_t{1});
-    quick_select_watch(w, play, run);
-    if (menu_return_due(run.menu ? &*run.menu : nullptr, play.game.game.flow_requests)) {
-        enter_pause_mode(w, play, run, 0);
-    } else if (!menus_blocked(play.hand_offs, play.game.game.flow_requests)) {
-        const MenuDecisionResult r = menu_request_decision(menu_decision_from_play(play, run));
-        if (r.action == 0) mode_freeze_init(w, play, run, static_cast<int32_t>(r.kind), 0);
-        if (r.action == 1) enter_pause_mode(w, play, run, r.kind);
+namespace {
+
+// The least form's own title-world events (the scene system's, and the
+// media requests') join the process-wide front-end requests in order.
+void pause_events_to_front_end(PauseRun& run) {
+    for (const TitleWorldEvent& e : run.title_events) {
+        if (e.kind == 0) push_slideshow_request(static_cast<uint8_t>(e.value & 0xFF));
+        if (e.kind == 1) push_menu_mode_request(game::wrapping_cast<uint32_t>(e.value));
     }
-    if (run.mode == 0) {
-        const std::string media = run_media_requests(play.game.game.flow_requests, run.title_events, *run.movies);
-        if (!media.empty()) pause_say(stdout, media);
-        while (!run.title_events.empty()) {
-            const TitleWorldEvent e = run.title_events.front();
-            run.title_events.pop_front();
-            if (e.kind == 0) {
-                set_menu_mode(w, play, run, kSlideshowMode);
-                run.opened_this_step = true;
-                pause_say(stdout, fmt::format("menus: frame {}: EnterSlideshowMode: mode 7 (FadeToBlack(8){})\n",
-                                              run.frame, e.value != 0 ? " over black" : ""));
-            } else if (e.kind == 1 && run.mode == 0) {
-                enter_pause_mode(w, play, run, game::wrapping_cast<uint32_t>(e.value));
-            }
-        }
+    run.title_events.clear();
+}
+
+// The watch's calls in the world: the pause run keeps the mode beside the
+// menu mode record, the level's pause menu and the ring.
+class PauseWatchCalls final : public menu_render::WatchCalls {
+public:
+    // The watch's lines so far go out before a call prints its own.
+    PauseWatchCalls(platform::World& w, Play& play, PauseRun& run, std::string& pending)
+        : w_(w), play_(play), run_(run), pending_(pending) {}
+    uint8_t mode() const override { return run_.mode; }
+    void set_mode(uint8_t mode) override {
+        set_menu_mode(w_, play_, run_, mode);
+        run_.opened_this_step = true;
     }
-    if (run.mode == 0) {
+    void quick_select() override { quick_select_watch(w_, play_, run_); }
+    void count_item_use() override {
+        game::QuickSelectGame g;
+        if (const StartState* start = w_.resource<StartState>())
+            g.play_time = game::ps2_int_to_float(
+                game::narrow<int32_t>(std::min<uint64_t>(start->tick_counter, INT32_MAX)));
+        g.level = play_.level;
+        g.uses = run_.ring_uses;
+        g.time_mark = run_.ring_time_mark;
+        g.level_mask = run_.ring_level_mask;
+        game::quick_select_count_use(g);
+        run_.ring_uses = g.uses;
+        run_.ring_time_mark = g.time_mark;
+        run_.ring_level_mask = g.level_mask;
+    }
+    bool menu_return() override {
+        if (!menu_return_due(run_.menu ? &*run_.menu : nullptr, play_.game.game.flow_requests)) return false;
+        flush();
+        gameplay::enter_pause_mode(w_, play_, run_, 0);
+        return true;
+    }
+    void enter_pause_mode(uint32_t kind) override {
+        flush();
+        gameplay::enter_pause_mode(w_, play_, run_, kind);
+    }
+    void mode_freeze_init(int32_t kind, int32_t argument) override {
+        flush();
+        gameplay::mode_freeze_init(w_, play_, run_, kind, argument);
+    }
+    uint8_t card_save_prompt_allowed() override {
         SavePromptCheck check;
         {
             saves::MemcardSlot& slot = saves::memcard_slot();
@@ -171,16 +196,69 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
         }
         // The card's save-enabled byte, the game state's prompt-enabling word
         // and its block flag are not kept yet: they read 0.
-        check.challenge_count = game::wrapping_cast<uint32_t>(play.game.game.help_state.progress.challenge_count);
-        check.tick = play.tick();
-        check.frames_in_mode = run.frames_in_mode;
+        check.challenge_count = game::wrapping_cast<uint32_t>(play_.game.game.help_state.progress.challenge_count);
+        check.tick = play_.tick();
+        check.frames_in_mode = run_.frames_in_mode;
         check.request_word = 1;  // the menus' equip record is not kept yet: its request word reads 1
-        check.position_invalid = play.game.tick.hero.position_invalid;
-        if (card_save_prompt_allowed(check) == 1) {
-            run.save_prompt = 1;
-            mode_freeze_init(w, play, run, game::freeze_kind::kTimedNotice, 0);
-        }
+        check.position_invalid = play_.game.tick.hero.position_invalid;
+        return gameplay::card_save_prompt_allowed(check);
     }
+    void set_save_prompt() override { run_.save_prompt = 1; }
+    // The HUD feed keeps no stamp, menu byte or display mode yet.
+    void hud_feed_stamp() override {}
+    void hud_feed_menu_off() override {}
+    void flush() {
+        if (!pending_.empty()) pause_say(stdout, std::exchange(pending_, std::string{}));
+    }
+
+private:
+    platform::World& w_;
+    Play& play_;
+    PauseRun& run_;
+    std::string& pending_;
+};
+
+// The media requests of the least form: the slideshow, a movie for the
+// pause run's movie queue and a menu mode; the others stay.
+class PauseMediaRoutines final : public menu_render::MediaRoutines {
+public:
+    explicit PauseMediaRoutines(PauseRun& run) : run_(run) {}
+    menu_render::Slideshow slideshow_new(uint8_t black_start) override { return {black_start}; }
+    bool slideshow_system(menu_render::Slideshow&) override { return true; }
+    std::string run_media_requests(Play& play) override {
+        std::string out = gameplay::run_media_requests(play.game.game.flow_requests, run_.title_events, *run_.movies);
+        pause_events_to_front_end(run_);
+        return out;
+    }
+    void queue_level_exit(Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
+
+private:
+    PauseRun& run_;
+};
+
+}  // namespace
+
+void pause_watch_after_tick(platform::World& w, Play& play) {
+    if (!play.pause) return;
+    PauseRun& run = *play.pause;
+    if (run.mode != 0) return;
+    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    MenuMode* menu = w.resource_mut<MenuMode>();
+    if (menu) menu->frame = game::strict_add(menu->frame, uint64_t{1});
+    std::string out;
+    PauseWatchCalls calls(w, play, run, out);
+    PauseMediaRoutines media(run);
+    menu_render::VendorScreensStandIn vendors;
+    menu_render::WatchRun in;
+    in.frame = run.frame;
+    in.ring = run.ring.has_value();
+    in.pause_state = run.menu.has_value();
+    // The pause state's item-chosen byte is not kept yet: it reads 0.
+    in.decision = menu_decision_from_play(play, run);
+    MenuMode none;
+    menu_render::watch_run(play, w.resource_mut<menu_render::MenuRt>(), menu ? *menu : none, in, calls, media,
+                           vendors, out);
+    calls.flush();
     menus_take_freeze_request(w, play, run);
     pause_count_run(run, 0, w.resource_mut<MenuMode>());
 }

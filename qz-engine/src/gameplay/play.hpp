@@ -319,6 +319,10 @@ struct Play {
     std::vector<std::array<uint8_t, 48>> pose_requests;
     std::deque<uint32_t> hud_event_ring;
 
+    // ---- The watch's: the game's menu-mode word (7 while the watch's
+    // slideshow runs).
+    uint32_t menu_mode_word = 0;
+
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }
 };

@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
+#include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -63,6 +64,9 @@ struct MenuRt {
     // after a replay (that run shows mode 0 and does no pause work).
     std::optional<uint64_t> last_tick;
     uint8_t reset_pending = 0;
+
+    // ---- The watch's: the slideshow it entered last (none before).
+    std::optional<Slideshow> slideshow;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -1,0 +1,91 @@
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+void pause_watch_drain_front_end() {
+    while (pop_front_end_request()) {
+    }
+}
+
+Play pause_watch_play(bool with_menu) {
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    if (with_menu) play.pause->menu = game::PauseMenu{};
+    return play;
+}
+
+// The program's watch serves the process-wide front-end requests (travel's
+// planet page, for one) and the pause run's own events (the scene system's)
+// in order, with the lines in the order they happened.
+TEST(PauseWatchProgram, TheFrontEndRequestsOfEveryProducerAreServed) {
+    pause_watch_drain_front_end();
+    {
+        platform::World w;
+        Play play = pause_watch_play(true);
+        push_menu_mode_request(14);
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "menus: frame 0: enter mode 3, kind 14 (game tick frozen at 0)\n");
+        EXPECT_EQ(play.pause->mode, 3);
+        EXPECT_EQ(pop_front_end_request(), std::nullopt);
+    }
+    {
+        // The media request's line comes before the menu it opens.
+        platform::World w;
+        Play play = pause_watch_play(true);
+        play.game.game.flow_requests = {{9, 10, 0}};
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "media: EnterMenuMode(10) (a class)\n"
+                  "menus: frame 0: enter mode 3, kind 10 (game tick frozen at 0)\n");
+    }
+    {
+        // A slideshow over black, with the menus' record: its state, the
+        // menu-mode word and mode 7; the scene system's menu mode behind it
+        // is popped in the same run and, the mode being 7, ignored.
+        platform::World w;
+        w.insert_resource(menu_render::MenuRt{});
+        Play play = pause_watch_play(true);
+        push_slideshow_request(1);
+        play.pause->title_events.push_back({1, 3});
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "menus: frame 0: EnterSlideshowMode: mode 7 (FadeToBlack(8) over black)\n");
+        EXPECT_EQ(play.pause->mode, 7);
+        EXPECT_EQ(play.menu_mode_word, 7u);
+        ASSERT_NE(w.resource<menu_render::MenuRt>(), nullptr);
+        EXPECT_EQ(w.resource<menu_render::MenuRt>()->slideshow, menu_render::Slideshow{1});
+        EXPECT_TRUE(play.pause->title_events.empty());
+        EXPECT_EQ(pop_front_end_request(), std::nullopt);
+    }
+    {
+        // Without the level's pause menu a menu-mode request opens nothing.
+        platform::World w;
+        Play play = pause_watch_play(false);
+        push_menu_mode_request(14);
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(play.pause->mode, 0);
+        EXPECT_EQ(pop_front_end_request(), std::nullopt);
+    }
+    pause_watch_drain_front_end();
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
