@@ -368,6 +368,79 @@ TEST(VideoMotion, FieldPredictionAndFieldDct) {
     expect_macroblock(p, 2, 0, m, 0, "field DCT");
 }
 
+// A skipped B macroblock is frame-predicted with the previous macroblock's
+// directions and PMV[0], also after a field-predicted one: its top-field
+// vectors as frame vectors (the vertical part doubled, as the PMV holds it).
+// An encoder-made interlaced stream with such macroblocks decodes as the
+// outside decoder's pictures only under this rule (VideoAgainstFfmpeg).
+TEST(VideoMotion, SkippedBMacroblocksAreFramePredictedFromPmvZero) {
+    const SequenceSpec s = motion_sequence();
+    PictureSpec i_pic, p_pic, b_pic;
+    p_pic.type = 2;
+    p_pic.temporal_reference = 2;
+    b_pic.type = 3;
+    b_pic.temporal_reference = 1;
+    b_pic.frame_pred_frame_dct = false;
+    b_pic.f_code = {{{3, 3}, {3, 3}}};
+    SliceSpec p_row0, p_row1;
+    p_row1.row = 1;
+    p_row0.macroblocks = {forward(4, 2), forward(0, 0), forward(-2, 0)};
+    p_row1.macroblocks = {forward(-4, 2), forward(0, 0), forward(3, 3)};
+    // Row 0: interpolated field prediction, then one skipped macroblock.
+    SliceSpec b_row0;
+    MacroblockSpec field;
+    field.flags = kMbForward | kMbBackward;
+    field.frame_motion_type = 1;
+    field.delta[0][0] = {5, -3};
+    field.field_select[0][0] = 1;
+    field.delta[1][0] = {-2, 4};
+    field.field_select[1][0] = 0;
+    field.delta[0][1] = {1, 2};
+    field.field_select[0][1] = 0;
+    field.delta[1][1] = {-3, -1};
+    field.field_select[1][1] = 1;
+    b_row0.macroblocks.push_back(field);
+    MacroblockSpec after = forward(0, 0);
+    after.increment = 2;
+    after.frame_motion_type = 2;
+    b_row0.macroblocks.push_back(after);
+    // Row 1: backward-only frame prediction, then one skipped macroblock.
+    SliceSpec b_row1;
+    b_row1.row = 1;
+    MacroblockSpec frame;
+    frame.flags = kMbBackward;
+    frame.frame_motion_type = 2;
+    frame.delta[0][1] = {3, -5};
+    b_row1.macroblocks.push_back(frame);
+    MacroblockSpec last = frame;
+    last.increment = 2;
+    last.delta[0][1] = {0, 0};
+    b_row1.macroblocks.push_back(last);
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(true);
+    w.picture(i_pic, flat_intra_slices(s.width, s.height, motion_value));
+    w.picture(p_pic, {p_row0, p_row1});
+    w.picture(b_pic, {b_row0, b_row1});
+    w.sequence_end();
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.pictures.size(), 3u);
+    const Picture& i = *d.pictures[0];
+    const Picture& b = *d.pictures[1];
+    const Picture& p = *d.pictures[2];
+    const std::array<ModelVector, 2> fwd = {ModelVector{5, -3, 1}, ModelVector{-2, 4, 0}};
+    const std::array<ModelVector, 2> bwd = {ModelVector{1, 2, 0}, ModelVector{-3, -1, 1}};
+    expect_macroblock(b, 0, 0, average(model_predict(i, 0, 0, true, fwd), model_predict(p, 0, 0, true, bwd)), 0,
+                      "field");
+    expect_macroblock(b, 1, 0,
+                      average(model_predict(i, 1, 0, false, {ModelVector{5, -6}}),
+                              model_predict(p, 1, 0, false, {ModelVector{1, 4}})),
+                      0, "skipped after field");
+    for (int col : {0, 1})
+        expect_macroblock(b, col, 1, model_predict(p, col, 1, false, {ModelVector{3, -5}}), 0,
+                          col == 0 ? "frame" : "skipped after frame");
+}
+
 // ---- headers and display order -------------------------------------------------
 
 std::vector<SliceSpec> grey_slices(const SequenceSpec& s) {
