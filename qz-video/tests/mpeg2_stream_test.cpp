@@ -599,6 +599,26 @@ TEST(VideoStream, ReadSequenceFieldsRatesAndSizes) {
     auto none = read_sequence(empty);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none.value().has_value());
+    // A refused sequence extension leaves the fields of the last good one.
+    for (bool size_bits : {false, true}) {
+        SequenceSpec good;
+        SequenceSpec bad;
+        bad.profile_and_level = 0x85;
+        bad.progressive = false;
+        bad.chroma_format = size_bits ? 1 : 2;
+        bad.size_extension_h = size_bits ? 1 : 0;
+        bad.frame_rate_n = 1;
+        StreamWriter sw;
+        sw.sequence_header(good).sequence_extension(good).sequence_extension(bad);
+        Mpeg2Decoder dec = decoder_new(std::make_shared<const std::vector<uint8_t>>(sw.bytes()));
+        ASSERT_TRUE(read_start_code(dec).ok());
+        ASSERT_TRUE(read_start_code(dec).ok());
+        ASSERT_FALSE(read_start_code(dec).ok());
+        EXPECT_EQ(dec.sequence->profile_and_level_indication, 0x48) << size_bits;
+        EXPECT_TRUE(dec.sequence->progressive_sequence) << size_bits;
+        EXPECT_EQ(dec.sequence->chroma_format, 1) << size_bits;
+        EXPECT_EQ(dec.sequence->frame_rate_numerator, 30000u) << size_bits;
+    }
 }
 
 TEST(VideoStream, MatricesLoadInZigzagOrderAndResetOnEverySequenceHeader) {
@@ -693,6 +713,33 @@ TEST(VideoSlice, EscapedCoefficientsMatchTheirShortCodes) {
             EXPECT_EQ(pictures[0]->y, pictures[1]->y) << level << " " << intra;
             EXPECT_EQ(pictures[0]->cr, pictures[1]->cr) << level << " " << intra;
             EXPECT_NE(pictures[0]->y[0], pictures[0]->y[7]) << "the coefficients shape the block";
+        }
+    }
+    // Escapes without a short code: the widest levels decode, -2048 (raw
+    // 0x800) is forbidden as 0 is, and the fault is at the escape's first bit.
+    for (int level : {2047, -2047, -2048}) {
+        for (bool intra : {true, false}) {
+            SliceSpec s;
+            MacroblockSpec m;
+            m.flags = intra ? kMbIntra : kMbPattern;
+            m.coded_block_pattern = intra ? 0 : 32;
+            m.blocks.push_back({0, {{0, level}}});
+            if (intra)
+                for (int b = 1; b < 6; ++b) m.blocks.push_back({0, {}});
+            s.macroblocks.push_back(m);
+            SequenceSpec seq;
+            seq.width = seq.height = 16;
+            StreamWriter w;
+            w.sequence_header(seq).sequence_extension(seq);
+            if (!intra) w.picture(picture_of(1, 0), grey_slices(seq));
+            w.picture(picture_of(intra ? 1 : 2, 1), {s});
+            const Decoded d = decode_all(w.bytes());
+            if (level == -2048) {
+                EXPECT_TRUE(d.error.ends_with(": escape level -2048")) << d.error << " intra " << intra;
+            } else {
+                ASSERT_EQ(d.error, "") << level << " intra " << intra;
+                EXPECT_EQ(d.pictures.back()->y[0], level > 0 ? 255 : 0) << level << " intra " << intra;
+            }
         }
     }
 }
@@ -892,6 +939,28 @@ std::vector<ErrorCase> error_cases() {
     for (uint32_t t : {0u, 4u, 7u})
         c.push_back({"type", sequence_then(s, [&](StreamWriter& w) { w.picture(picture_of(t, 0), grey_slices(s)); }),
                      fmt::format("picture_coding_type {}", t), 22});
+    // A quant matrix extension cut inside its matrices, at the stream's end or
+    // before the next start code (the first slice).
+    for (bool then_slice : {false, true})
+        for (std::size_t keep : {std::size_t{1}, std::size_t{64}, std::size_t{70}}) {
+            StreamWriter w;
+            w.sequence_header(s).sequence_extension(s);
+            const PictureSpec p = picture_of(1, 0);
+            w.picture_header(p).picture_coding_extension(p);
+            const std::size_t at = w.size();
+            std::array<uint8_t, 64> weights;
+            weights.fill(33);
+            w.quant_matrix_extension(weights, weights);
+            auto bytes = w.bytes();
+            bytes.resize(at + 4 + keep);
+            if (then_slice) {
+                StreamWriter rest;
+                rest.slice(p, grey_slices(s)[0]);
+                const auto tail = rest.bytes();
+                bytes.insert(bytes.end(), tail.begin(), tail.end());
+            }
+            c.push_back({"quant matrix cut", bytes, "truncated quant matrix extension", at});
+        }
     c.push_back({"no slices", sequence_then(s, [&](StreamWriter& w) {
                      w.picture_header(picture_of(1, 0)).picture_coding_extension(picture_of(1, 0));
                  }),
