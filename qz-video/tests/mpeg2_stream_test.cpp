@@ -994,16 +994,24 @@ std::vector<ErrorCase> error_cases() {
                  "P picture without a reference frame", 22});
 
     // slices and macroblocks
-    {
+    // Rows count 16 lines whatever the scan: an interlaced 48-line sequence
+    // has three, and a fourth row (as an encoder padding the height to 64
+    // lines would code) is refused.
+    for (bool interlaced : {false, true}) {
         SequenceSpec small;
-        small.width = small.height = 16;
+        small.width = 16;
+        small.height = interlaced ? 48 : 16;
+        small.progressive = !interlaced;
+        std::vector<SliceSpec> slices = interlaced ? grey_slices(small) : std::vector<SliceSpec>{};
         SliceSpec sl;
-        sl.row = 1;
+        sl.row = small.height / 16;
         sl.macroblocks.push_back(intra_mb());
-        const auto bytes = sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), {sl}); });
-        const uint8_t slice_code[] = {0, 0, 1, 2};
+        slices.push_back(sl);
+        const auto bytes = sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), slices); });
+        const uint8_t slice_code[] = {0, 0, 1, static_cast<uint8_t>(sl.row + 1)};
         const auto at = std::search(bytes.begin(), bytes.end(), std::begin(slice_code), std::end(slice_code));
-        c.push_back({"row", bytes, "slice row 1 outside the picture", static_cast<uint64_t>(at - bytes.begin())});
+        c.push_back({"row", bytes, fmt::format("slice row {} outside the picture", sl.row),
+                     static_cast<uint64_t>(at - bytes.begin())});
     }
     c.push_back({"q 0", slice_stream(1, "", {intra_mb()}, {}, 16, 0), "quantiser_scale_code 0"});
     MacroblockSpec quant = intra_mb();
@@ -1077,10 +1085,11 @@ TEST(VideoStream, EveryErrorTextWithItsPosition) {
 TEST(VideoStream, AcceptedEdgesOfTheHeaders) {
     // Width 720 and the largest size, extra slice information, user data
     // between the extensions, a stuffed address increment.
-    for (auto [w, h] : {std::pair{720u, 16u}, {1920u, 16u}, {16u, 1152u}}) {
+    for (auto [w, h] : {std::pair{720u, 16u}, {1920u, 16u}, {16u, 1152u}, {32u, 48u}}) {
         SequenceSpec s;
         s.width = w;
         s.height = h;
+        s.progressive = h != 48;  // an interlaced height that is no multiple of 32
         StreamWriter wr;
         wr.sequence_header(s).sequence_extension(s).picture(picture_of(1, 0), grey_slices(s));
         const Decoded d = decode_all(wr.bytes());
