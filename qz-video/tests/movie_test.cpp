@@ -188,6 +188,7 @@ TEST(MoviePictures, InDisplayOrderThenNoneAndTheDecoderErrorsWrapped) {
 
 std::vector<uint8_t> movie_rgba_model(const Picture& p) {
     std::vector<uint8_t> out;
+    out.reserve(std::size_t{p.width} * p.height * 4);
     for (uint32_t y = 0; y < p.height; ++y)
         for (uint32_t x = 0; x < p.width; ++x) {
             const int32_t Y = p.y.at(y * p.width + x);
@@ -241,6 +242,25 @@ TEST(MovieRgba, FlatColoursAndThePlainModelOverRandomPictures) {
         frame_to_rgba(p, out);
         ASSERT_EQ(out, movie_rgba_model(p)) << w << "x" << h;
     }
+}
+
+// Every (Y, Cb, Cr) triple once: chroma sample (cx, cy) of a 4096 x 4096
+// picture holds Cb = cx mod 256, Cr = cy mod 256, and its four luma samples
+// four of the 256 values of Y, so each rounding edge of each sum is met.
+TEST(MovieRgba, EveryColourMatchesThePlainModel) {
+    Picture p = movie_picture(4096, 4096, 0, 0, 0);
+    for (uint32_t cy = 0; cy < 2048; ++cy)
+        for (uint32_t cx = 0; cx < 2048; ++cx) {
+            p.cb[cy * 2048 + cx] = static_cast<uint8_t>(cx % 256);
+            p.cr[cy * 2048 + cx] = static_cast<uint8_t>(cy % 256);
+            const uint32_t q = cx / 256 + 8 * (cy / 256);
+            for (uint32_t l = 0; l < 2; ++l)
+                for (uint32_t k = 0; k < 2; ++k)
+                    p.y[(2 * cy + l) * 4096 + 2 * cx + k] = static_cast<uint8_t>(4 * q + 2 * l + k);
+        }
+    std::vector<uint8_t> out;
+    frame_to_rgba(p, out);
+    ASSERT_TRUE(out == movie_rgba_model(p));
 }
 
 TEST(MovieRgbaDeathTest, PlanesThatDoNotFitThePictureStop) {
