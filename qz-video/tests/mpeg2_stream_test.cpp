@@ -496,6 +496,44 @@ TEST(VideoStream, DisplayOrderOfIPBBP) {
     }
 }
 
+// The diagnostic counters: headers, groups, pictures by type, output, and
+// the three flags of the picture coding extensions counted one by one.
+TEST(VideoStream, CountersOfHeadersPicturesAndExtensionFlags) {
+    const SequenceSpec s;
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(false);
+    struct Flags {
+        bool top, repeat, progressive;
+    };
+    const std::array<Flags, 4> flags = {
+        Flags{true, false, false}, Flags{false, true, true}, Flags{true, false, true}, Flags{true, false, false}};
+    for (uint32_t k = 0; k < flags.size(); ++k) {
+        PictureSpec p = picture_of(k == 0 ? 1 : 2, k);
+        p.top_field_first = flags[k].top;
+        p.repeat_first_field = flags[k].repeat;
+        p.progressive_frame = flags[k].progressive;
+        w.picture(p, k == 0 ? grey_slices(s) : copy_slices(s));
+        if (k == 1) w.sequence_header(s).group(true);
+    }
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    Mpeg2Decoder dec = decoder_new(std::make_shared<const std::vector<uint8_t>>(w.bytes()));
+    for (int guard = 0; guard < 20; ++guard) {
+        auto r = next_picture(dec);
+        ASSERT_TRUE(r.ok());
+        if (!r.value()) break;
+    }
+    const Mpeg2Counters& c = dec.counters;
+    EXPECT_EQ(c.sequence_headers, 2u);
+    EXPECT_EQ(c.groups_of_pictures, 2u);
+    EXPECT_EQ(c.closed_groups, 1u);
+    EXPECT_EQ(c.pictures, (std::array<uint64_t, 4>{0, 1, 3, 0}));
+    EXPECT_EQ(c.pictures_output, 4u);
+    EXPECT_EQ(c.top_field_first, 3u);
+    EXPECT_EQ(c.repeat_first_field, 1u);
+    EXPECT_EQ(c.progressive_frame, 2u);
+}
+
 TEST(VideoStream, SequenceEndReleasesTheHeldPictureAtOnce) {
     const SequenceSpec s;
     StreamWriter w;
