@@ -361,10 +361,12 @@ TEST(ScriptedText, TheShouldersDoubleTheSpeed) {
     ScriptRig r;
     set_widget_word(r.widget(), kScriptStep, 3);
     set_widget_word(r.widget(), kScriptTimer, 1);
+    r.widget().payload[kScriptEndReached] = 0x12345601;
     MenuPadInput in;
     in.held = kPadShoulders;
     scripted_text_update(r.menu, kPagesWidget, in);
     EXPECT_EQ(r.word(kScriptStep), 4) << "the timer stops at 0 and the step moves on";
+    EXPECT_EQ(r.widget().payload[kScriptEndReached], 0x12345601u) << "the end byte kept, the three above it too";
 }
 
 TEST(ScriptedText, TheLockKeepsTheButtonsAway) {
@@ -724,6 +726,18 @@ TEST(PictureViewer, TheCursorPictureIsDrawnOnlyForAnOwnedCell) {
         picture_update(r.menu, kPagesWidget, r.game);
         picture_update(r.menu, kPagesWidget, r.game);
         EXPECT_EQ(r.shown(), c.drawn ? std::optional<int64_t>(1) : std::nullopt);
+    }
+    {
+        // Picture 0 is cell 0.
+        PictureRig z(picture_source::kCursor);
+        WidgetEntry& g = z.menu.widget_map[kPagesFocus];
+        g.kind = kWidgetGrid;
+        g.cells = {{0, 0, 0, 1, 0}};
+        set_widget_word(g, 13, 1);
+        z.game.owned[1] = 1;
+        picture_update(z.menu, kPagesWidget, z.game);
+        picture_update(z.menu, kPagesWidget, z.game);
+        EXPECT_EQ(z.shown(), std::optional<int64_t>(0));
     }
     PictureRig r(picture_source::kCursor);
     WidgetEntry& g = r.menu.widget_map[kPagesFocus];
