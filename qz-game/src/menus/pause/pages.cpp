@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "qz-formats/src/containers/global_sections.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -302,29 +303,32 @@ int32_t scripted_text_draw(PauseMenu& menu, uint32_t widget, const HudData& sour
     const int32_t s = widget_word(*e, kScriptScroll);
     const bool single = q[kScriptSingle] != 0;
     std::vector<uint32_t> ids;
-    int32_t Y = 0;
+    // Formed in 64 bits: a long list scrolled far runs past what a text
+    // box holds (such a text lies far outside the panel and is not pushed).
+    int64_t Y = 0;
     if (step >= 1 && step <= 18 && !script_shows_single(step)) {
         if (single) {
             ids.push_back(q[kScriptText]);
         } else if (const auto texts = menu.panel_texts.find(q[kScriptText]); texts != menu.panel_texts.end()) {
             ids = texts->second;
         }
-        Y = strict_sub(strict_add(y, 4), s / 16);
+        Y = int64_t{y} + 4 - s / 16;
     } else if (script_shows_single(step)) {
         if (q[kScriptSingle] == 1) ids.push_back(q[kScriptText]);
-        Y = strict_add(y, 32);
+        Y = int64_t{y} + 32;
     } else {
         return 2;
     }
     for (const uint32_t id : ids) {
         const HudText text = port_menu_text(source, std::bit_cast<int32_t>(id));
+        const bool placed = Y >= INT16_MIN && Y <= INT16_MAX;
         TextBox box;
         box.clip_top = narrow<int16_t>(strict_add(y, 4));
         box.clip_bottom = narrow<int16_t>(strict_sub(strict_add(y, h), 4));
         box.left = narrow<int16_t>(x);
         box.right = narrow<int16_t>(strict_add(x, w));
         box.x = narrow<int16_t>(strict_add(x, w / 2));
-        box.y = narrow<int16_t>(Y);
+        box.y = placed ? static_cast<int16_t>(Y) : int16_t{0};
         box.line_height = kScriptLineHeight;
         box.flags = kTextBoxCentreX;
         TextBox measured = box;
@@ -337,10 +341,10 @@ int32_t scripted_text_draw(PauseMenu& menu, uint32_t widget, const HudData& sour
         c.zero = (s / 16) % 16;
         c.colour = kMenuTextColour;
         c.font = 0;
-        list.emplace_back(HudItem{std::move(c)});
-        Y = strict_add(Y, strict_add(int32_t{measured.height}, 10));
+        if (placed) list.emplace_back(HudItem{std::move(c)});
+        Y += int64_t{measured.height} + 10;
     }
-    if (!script_shows_single(step) && strict_add(Y, 24) < strict_add(y, h)) q[kScriptEndReached] |= 1u;
+    if (!script_shows_single(step) && Y + 24 < int64_t{y} + h) q[kScriptEndReached] |= 1u;
     return 2;
 }
 

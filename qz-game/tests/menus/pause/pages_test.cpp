@@ -441,6 +441,24 @@ TEST(ScriptedText, TheTextsScrollUpThroughThePanel) {
     set_widget_word(e, kScriptScroll, -16 * 5);
     scripted_text_draw(r.menu, kPagesWidget, r.text, list);
     EXPECT_EQ(e.payload[kScriptEndReached], 1u) << "Y = 95";
+
+    // Scrolled past what a text box holds: the texts far above (or below)
+    // the panel are not pushed, and the end is judged all the same.
+    struct Far {
+        int32_t scroll;
+        size_t items;
+        uint32_t end;
+    };
+    const Far fars[] = {{16 * 32793, 2, 1}, {16 * 40000, 0, 1}, {-16 * 40000, 0, 0}, {-16 * 32700, 2, 0}};
+    for (const Far& f : fars) {
+        SCOPED_TRACE(f.scroll);
+        e.payload[kScriptEndReached] = 0;
+        set_widget_word(e, kScriptScroll, f.scroll);
+        list.clear();
+        scripted_text_draw(r.menu, kPagesWidget, r.text, list);
+        EXPECT_EQ(list.size(), f.items);
+        EXPECT_EQ(e.payload[kScriptEndReached], f.end);
+    }
 }
 
 TEST(ScriptedText, WhatEachStepShows) {
