@@ -10,7 +10,7 @@
 namespace qz::game {
 namespace {
 
-constexpr uint32_t kBenchPage = 0x1B5000, kBenchFocus = 0x1B5200;
+constexpr uint32_t kPagesBenchPage = 0x1B5000, kPagesBenchFocus = 0x1B5200;
 
 void pages_bench_rect(WidgetEntry& e, int32_t w, int32_t h) {
     set_widget_word(e, kPayloadRect + 2, w);
@@ -20,10 +20,10 @@ void pages_bench_rect(WidgetEntry& e, int32_t w, int32_t h) {
 PauseMenu pages_bench_menu(std::vector<WidgetEntry> widgets) {
     PauseMenu m;
     PageEntry p;
-    p.address = kBenchPage;
-    p.focus = kBenchFocus;
-    m.page_map[kBenchPage] = p;
-    m.current_page = kBenchPage;
+    p.address = kPagesBenchPage;
+    p.focus = kPagesBenchFocus;
+    m.page_map[kPagesBenchPage] = p;
+    m.current_page = kPagesBenchPage;
     for (WidgetEntry& e : widgets) m.widget_map[e.address] = e;
     return m;
 }
@@ -82,7 +82,7 @@ void BM_PicturePageFrame(benchmark::State& bench) {
     pages_bench_rect(box, 300, 80);
     WidgetEntry list;
     list.kind = 0;
-    list.address = kBenchFocus;
+    list.address = kPagesBenchFocus;
     for (uint32_t k = 0; k < 8; ++k) list.table.push_back({k % 2, static_cast<int16_t>(600 + k % 3), 3, 0, 0});
     PauseMenu menu = pages_bench_menu({viewer, halves, box, list});
     menu.level_texts.assign(20, {31, 32});
@@ -92,7 +92,7 @@ void BM_PicturePageFrame(benchmark::State& bench) {
     const HudData text = pages_bench_text();
     int32_t cursor = 0;
     for (auto _ : bench) {
-        set_widget_word(menu.widget_map.at(kBenchFocus), 4, cursor++ / 16 % 8);
+        set_widget_word(menu.widget_map.at(kPagesBenchFocus), 4, cursor++ / 16 % 8);
         MenuDrawList items;
         picture_update(menu, 0x1B5100, game);
         benchmark::DoNotOptimize(picture_draw(menu, 0x1B5100, game, items));
