@@ -130,6 +130,8 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     take(g.gold_weapon_flags, view.upgraded);
     take(g.story_flags, view.skill_points);
     take(g.level_bytes, view.level_flags);
+    view.help_count = g.help_state.queue.count;
+    view.help_history = g.help_state.queue.entries;
     if (start) view.map_ids = start->progress.planet_order;
     return view;
 }

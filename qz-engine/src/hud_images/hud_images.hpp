@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/src/render_target.hpp"
+#include "qz-formats/src/containers/global_sections.hpp"
 #include "qz-formats/src/world/texture.hpp"
 
 namespace qz::engine {
@@ -52,15 +53,8 @@ struct HudImages {
     std::filesystem::path data_dir;
 };
 
-// One global section: its name, its table-of-contents offset and its file
-// count (8 bytes of the table per file).
-struct GlobalSection {
-    std::string_view name;
-    uint32_t toc_offset = 0;
-    uint32_t count = 0;
-};
-// The 48 global sections in the order of the table of contents.
-const std::array<GlobalSection, 48>& global_sections();
+using formats::GlobalSection;
+using formats::global_sections;
 // The section and the file number of a table-of-contents entry offset, none
 // outside every section.
 struct GlobalFile {

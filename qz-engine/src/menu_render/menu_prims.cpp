@@ -278,7 +278,12 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
             out.push_back(md::ResetClip{});
         } else if (const auto* f = std::get_if<game::menu_item::FineSprite>(&item)) {
             out.push_back(md::FineSprite{game::wrapping_cast<uint64_t>(f->image), f->x0, f->y0, f->x1, f->y1, f->s0,
-                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});
+                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});        } else if (const auto* g = std::get_if<game::menu_item::SectionImage>(&item)) {
+            // A picture of a global section: its HUD image key is (section, picture).
+            if (g->picture < 0) continue;
+            out.push_back(md::HudImageRect{{game::wrapping_cast<int32_t>(g->section), static_cast<uint64_t>(g->picture)},
+                                           g->x, g->y, g->width, g->height, 0, 0, g->texture[0], g->texture[1],
+                                           g->colour});
         }
     }
     return out;

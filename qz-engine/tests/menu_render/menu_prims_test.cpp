@@ -320,6 +320,37 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
 
 // Mode 4 is judged by the freeze screen: none, or any kind but the card
 // dialog's, leaves the game's HUD and hides the menu layer.
+// A picture of a global section is a HUD image under the key (section,
+// picture), drawn over its rectangle from the texel rectangle of its size
+// pair; a negative picture is none.
+TEST(MenuPauseList, SectionPicturesBecomeHudImageRects) {
+    const game::MenuDrawList list = {
+        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
+        game::menu_item::SectionImage{2616, 7, 3, 4, 200, 100, {512, 256}, 0x80808080},
+        game::menu_item::SectionImage{712, -1, 0, 0, 256, 256, {256, 256}, 0x80808080},
+        game::menu_item::SectionImage{712, 9, -20, 0, 256, 256, {256, 256}, 0x80707070},
+    };
+    const game::menus::MenuDrawList items = menu_items_of_pause_list(list);
+    const game::menus::MenuDrawList expected = {
+        md::Panel{100, 50, 200, 100, 0x80101010},
+        md::HudImageRect{{2616, 7}, 3, 4, 200, 100, 0, 0, 512, 256, 0x80808080},
+        md::HudImageRect{{712, 9}, -20, 0, 256, 256, 0, 0, 256, 256, 0x80707070},
+    };
+    EXPECT_EQ(items, expected);
+    std::vector<game::menus::MenuHudImage> asked;
+    MenuPrimInputs inputs;
+    inputs.lookup = [&asked](const game::menus::MenuHudImage& image) -> std::optional<uint64_t> {
+        asked.push_back(image);
+        return 1;
+    };
+    const MenuPrims p = convert(items, inputs);
+    EXPECT_EQ(asked, (std::vector<game::menus::MenuHudImage>{{2616, 7}, {712, 9}}));
+    ASSERT_EQ(p.main.size(), 3u);
+    EXPECT_EQ(p.main[1].index, 1u);
+    EXPECT_EQ(p.main[1].corners, box_corners(103, 54, 303, 154)) << "moved by the panel";
+    EXPECT_EQ(p.main[1].uvs, box_corners(0, 0, 512, 256));
+}
+
 TEST(MenuPauseList, TheFreezeScreensTagAndKindDecideMode4) {
     struct Case {
         std::optional<int32_t> kind;

@@ -4294,7 +4294,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause menu's page graph, after everything else.
-    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget}))
+    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer}))
         start.extra_overlay_sections.push_back(std::move(s));
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.

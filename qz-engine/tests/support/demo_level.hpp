@@ -341,6 +341,8 @@ struct DemoLevel {
     // The level map widget of the main page, in the folder written with it.
     static constexpr uint32_t kPauseMapWidget = 0x1B3200;
     static constexpr uint32_t kPauseMapPage = 0x1B3998;  // the map widget's own page (the state-10 page)
+    // The picture viewer of the main page, in the folder written with it.
+    static constexpr uint32_t kPausePictureViewer = 0x1B3300;
     // A level particle emitter (class 1230, a small grey post) on the floor
     // east of the pit, out of the hero's ways, that steps while it lies
     // in the view, up to 240 units ahead of the eye (its visibility mode on
@@ -1181,6 +1183,11 @@ struct DemoVariant {
     // widget alone makes the map page (DemoLevel::kPauseMapPage), the page
     // its Circle comes back on.
     bool map_widget = false;
+    // The pause menu's main page also holds a picture viewer
+    // (DemoLevel::kPausePictureViewer) showing the picture of the menu's
+    // selection (the level, 1) of the skill pictures' section; the folder
+    // holds no such picture. Drawn only with the panel frames.
+    bool picture_viewer = false;
     // The level is written as level kGrindRailLevel in place of level 1 and
     // holds the grind rail (kGrindRailStart to kGrindRailEnd), its only grind
     // path. Level 0's program is already the same as level 1's.

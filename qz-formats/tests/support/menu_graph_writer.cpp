@@ -54,11 +54,22 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
     if (o.with_main_page) {
         std::vector<uint32_t> slots = {G::kList, G::kTextPanel, G::kGrid, G::kBackClose};
         if (o.with_map_widget) slots.push_back(G::kMapWidget);
+        if (o.with_picture_viewer) slots.push_back(G::kPictureViewer);
         pen.page(G::kMainPage, G::kLinkedPage, G::kList, slots);
     }
     if (o.with_map_widget) {
         pen.widget(G::kMapWidget, 0x28F868, 0, 0, 0, 0);
         pen.page(G::kMapPage, 0, G::kMapWidget, {G::kMapWidget});
+    }
+    if (o.with_picture_viewer) {
+        // Its section (as the console keeps it, past 0x137B80), the source
+        // flags (the selection), the size pair and no base key.
+        pen.widget(G::kPictureViewer, 0x2937D0, 0x293D50, 0x2936E8, 0x293780, 0);
+        pen.plain(G::kPictureViewer + 48, 0x137B80 + G::kViewerSection);
+        pen.plain(G::kPictureViewer + 52, 0x2);
+        pen.plain(G::kPictureViewer + 56, 512);
+        pen.plain(G::kPictureViewer + 60, 256);
+        pen.plain(G::kPictureViewer + 64, 0);
     }
     pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
     pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});

@@ -31,6 +31,10 @@ struct MenuGraphFixture {
     static constexpr uint32_t kPageShape = 2;
     static constexpr uint32_t kMapWidget = 0x1B3200;  // the main page's fifth slot, when written
     static constexpr uint32_t kMapPage = 0x1B3998;    // the state-10 page: the map widget alone, when written
+    // A picture viewer on the main page, when written: it shows picture
+    // `selection` of the section at kViewerSection, 512 x 256.
+    static constexpr uint32_t kPictureViewer = 0x1B3300;
+    static constexpr uint32_t kViewerSection = 2616;
 };
 
 struct MenuGraphOptions {
@@ -39,6 +43,7 @@ struct MenuGraphOptions {
     bool with_main_page = true;
     int32_t grid_rows = MenuGraphFixture::kGridRows;
     bool with_map_widget = false;  // a level map widget (update 0x28F868) on the main page and the map page
+    bool with_picture_viewer = false;  // a picture viewer (update 0x2937D0) on the main page, after the others
 };
 
 // Words by console address.

@@ -12,6 +12,7 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
+#include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
@@ -131,8 +132,17 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             return;
         case kResetListWidget:
             if (e->kind == 10) reset_list_widget(menu, widget);
-            else if (e->kind == 16 || e->kind == 17) dispatch_unhandled(menu, kEventEnter);  // the picture viewer
+            else if (e->kind == 16 || e->kind == 17) picture_enter(menu, widget);
             return;
+        case kEnterHelpHistory: {
+            // The help pairs are lent to the filler for the call.
+            const std::vector<int32_t> pairs = std::exchange(menu.help_pairs, {});
+            enter_help_history(menu, widget, context.game.help_count, context.game.help_history, pairs);
+            menu.help_pairs = pairs;
+            return;
+        }
+        case kEnterLevelTable: enter_level_table(menu, widget, context.game.current_level); return;
+        case kEnterSavesTable: enter_saves_table(menu, widget, menu.saves_page.card.menu_list_select); return;
         case kMapListEnter: map_list_enter(menu, widget, context.game); return;
         case 0x295450: menu.saves_page.page_marks[menu.current_page != 0 ? menu.current_page : menu.pending_page] = 0; return;
         case 0x295DE0:
@@ -295,6 +305,8 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
             }
             return false;
         }
+        case kScriptedTextUpdate: return scripted_text_update(menu, widget, in);
+        case kPictureUpdate: picture_update(menu, widget, context.game); return false;
         case kListUpdate:
             return list_widget_update(menu, widget, in, context.game.current_level, context.game.menu_values, out);
         case kGridUpdate: return grid_update(menu, widget, in, context.game, out);
@@ -375,6 +387,13 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
         case kPortChoicesDraw:
             if (context.pages.text == nullptr) break;
             return port_page_draw(menu, widget, *context.pages.text, list);
+        case kDescriptionBoxDraw:
+        case kScriptedTextDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kDescriptionBoxDraw) return description_box_draw(menu, widget, *context.pages.text, list);
+            return scripted_text_draw(menu, widget, *context.pages.text, list);
+        case kPictureDraw: return picture_draw(menu, widget, context.game, list);
+        case kMovesPictureDraw: return moves_picture_draw(menu, widget, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
         case kDrawCentredTextList:

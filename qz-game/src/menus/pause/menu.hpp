@@ -31,6 +31,10 @@ struct MenuGameView {
     std::array<uint8_t, 32> skill_points{};
     std::array<uint8_t, 128> level_flags{};
     std::array<uint32_t, 20> menu_values{};  // a list's move stores entry i in `selection`
+    // The help messages heard: their count and the message numbers in the
+    // order they were stored.
+    int32_t help_count = 0;
+    std::array<uint8_t, 150> help_history{};
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

@@ -97,12 +97,25 @@ struct FineSprite {
     friend bool operator==(const FineSprite&, const FineSprite&) = default;
 };
 
+// A picture of a global data section: the section's table-of-contents
+// offset and the picture's number in it, drawn over (x, y, w, h) from the
+// texel rectangle `texture` (its size pair), the engine loading it on demand.
+struct SectionImage {
+    uint32_t section = 0;
+    int64_t picture = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    std::array<int32_t, 2> texture{};
+    uint32_t colour = 0;
+    friend bool operator==(const SectionImage&, const SectionImage&) = default;
+};
+
 }  // namespace menu_item
 
-// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9, 10 and 5.
+// Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9, 10 and 5,
+// then the section pictures.
 using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d,
                                   menu_item::Snapshot, menu_item::Dim, menu_item::Panel, menu_item::PanelReset,
-                                  menu_item::FineSprite>;
+                                  menu_item::FineSprite, menu_item::SectionImage>;
 using MenuDrawList = std::vector<MenuDrawItem>;
 
 inline constexpr uint32_t kMenuTextColour = 0x80FFA888;

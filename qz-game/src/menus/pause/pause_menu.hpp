@@ -204,6 +204,12 @@ struct ModelPreviewBoxes {
     friend bool operator==(const ModelPreviewBoxes&, const ModelPreviewBoxes&) = default;
 };
 
+struct PictureBase {
+    int32_t first = 0;
+    std::vector<int32_t> offsets;
+    friend bool operator==(const PictureBase&, const PictureBase&) = default;
+};
+
 struct PauseMenu {
     // ---- the menu's record
     std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
@@ -298,6 +304,14 @@ struct PauseMenu {
 
     // ---- written by the freeze screens
     int32_t freeze_value = 0;  // the card dialog's argument, handed back when it closes
+
+    // ---- the scripted text and picture pages
+    // The label widget (a text panel) whose caption the scripted text
+    // sequence sets; 0 none.
+    uint32_t script_label = 0;
+    // The picture viewers' bases by key: a first picture and the offsets
+    // added to it for each entry_value.
+    std::map<uint32_t, PictureBase> picture_bases;
 };
 
 }  // namespace qz::game

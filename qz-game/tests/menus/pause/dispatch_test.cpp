@@ -120,11 +120,19 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
              EXPECT_EQ(q[6], 0x106u) << "the fixed picture stays";
              EXPECT_EQ(q[7], 0xFFFFFFFFu) << "none before it";
          }},
-        {"saves entry on a picture viewer", 16, 0x2936E8,
+        {"picture viewer reset", 16, 0x2936E8,
          [](auto&, auto& a, auto& rig) {
              EXPECT_TRUE(rig.saves.calls.empty());
-             EXPECT_EQ(a.unhandled_events.at(kEventEnter), 1u);
+             EXPECT_TRUE(a.unhandled_events.empty());
+             const auto& q = dispatch_widget(a).payload;
+             EXPECT_EQ(q[5], 0x105u) << "the fixed picture stays";
+             EXPECT_EQ(q[6], 0u) << "empty";
+             EXPECT_EQ(q[7], 0xFFFFFFFFu);
+             EXPECT_EQ(q[8], 0xFFFFFFFFu);
+             EXPECT_EQ(q[9], 0u) << "no frames yet";
          }},
+        {"two-half picture reset", 17, 0x2936E8,
+         [](auto&, auto& a, auto&) { EXPECT_EQ(dispatch_widget(a).payload[0], 0u); }},
         {"page mark", 1, 0x295450, [](auto&, auto& a, auto&) { EXPECT_EQ(a.saves_page.page_marks.at(kDispatchPage), 0u); }},
         {"scripted panel", 11, 0x295DE0,
          [](auto&, auto& a, auto&) {
@@ -139,7 +147,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
              EXPECT_EQ(a.active_flag, 1);
              EXPECT_EQ(a.active_widget, kDispatchWidget);
          }},
-        {"a list's routine, not built", 0, 0x28DBB8,
+        {"a list's routine, not built", 0, 0x28DBE8,
          [](auto& b, auto& a, auto&) {
              EXPECT_EQ(a.unhandled_events.at(kEventEnter), 1u);
              EXPECT_EQ(dispatch_widget(a), dispatch_widget(b));
@@ -158,7 +166,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         rig.game.item_flag2 = 1;
         widget_enter(m, kDispatchWidget, 0, rig.context);
         c.check(before, m, rig);
-        if (std::string(c.name).find("not built") == std::string::npos && c.kind != 16) {
+        if (std::string(c.name).find("not built") == std::string::npos) {
             EXPECT_TRUE(m.unhandled_events.empty());
         }
     }

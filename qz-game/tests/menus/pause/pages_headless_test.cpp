@@ -1,0 +1,216 @@
+// Two pages of self-running widgets played through the menu frame for 120
+// frames of a scripted pad: the scripted text page opened locked (its label,
+// a help-history list as the focus, a description box) and a picture page
+// (a timed picture viewer, a two-half picture, the list's picture).
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/pause/frame/menu_frame.hpp"
+#include "qz-game/src/menus/pause/list.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/menus/pause/pages.hpp"
+#include "qz-game/src/menus/pause/text_panel.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/pause_menu_fixture.hpp"
+
+namespace qz::game {
+namespace {
+
+constexpr uint32_t kPagesRunScript = 0x1C2000, kPagesRunLabel = 0x1C2100, kPagesRunList = 0x1C2200,
+                   kPagesRunBox = 0x1C2300, kPagesRunViewer = 0x1C2400, kPagesRunHalves = 0x1C2500,
+                   kPagesRunListPicture = 0x1C2600;
+
+WidgetEntry pages_run_widget(uint8_t kind, uint32_t address, uint32_t enter, uint32_t update, uint32_t draw) {
+    WidgetEntry e;
+    e.kind = kind;
+    e.address = address;
+    e.on_enter = enter;
+    e.on_update = update;
+    e.on_draw = draw;
+    return e;
+}
+
+struct PagesRun {
+    PauseMenu menu;
+    MenuGameView game;
+    SavesPageStandIn saves;
+    MenuCheatCodesStandIn cheats;
+    MapPageViewPrepare map_view;
+    HudData text = test::menu_fixture_data({test::menu_message(20505, "nothing chosen"),
+                                            test::menu_message(500, "Jump"), test::menu_message(501, "Press X"),
+                                            test::menu_message(502, "to jump"), test::menu_message(20649, "Intro"),
+                                            test::menu_message(600, "First paragraph of the story"),
+                                            test::menu_message(601, "Second one")});
+    PauseMenuNeighbours neighbours{saves, cheats, map_view};
+
+    // The page of the opening state `state` holds the widgets.
+    PagesRun(uint32_t state, std::vector<WidgetEntry> widgets, uint32_t focus)
+        : menu(*pause_menu_new(testing::pause_fixture_image())) {
+        for (size_t c = 0; c < formats::kGlyphCount; ++c) text.fonts[0][4 * c + 3] = 7;
+        neighbours.pages.text = &text;
+        menu.frame = pause_frame_new(FrameModel{}, false);
+        menu.frame->boxes.emplace();
+        for (size_t k = 0; k < kWidgetSlots; ++k) {
+            FrameBox& b = (*menu.frame->boxes)[k];
+            b.anim.hold = 1;
+            const float y = 236.0f + 2.0f * static_cast<float>(k);
+            b.corners[0] = {formats::Ps2Float::from_host(288), formats::Ps2Float::from_host(y),
+                            formats::Ps2Float::from_host(60), formats::Ps2Float::from_host(1)};
+            b.corners[3] = {formats::Ps2Float::from_host(288), formats::Ps2Float::from_host(y - 4),
+                            formats::Ps2Float::from_host(40), formats::Ps2Float::from_host(1)};
+        }
+        const uint32_t address = state == 35 ? menu.start_pages[6] : menu.start_pages[0];
+        // The main page's entry (its shape and words) with these widgets.
+        PageEntry page = menu.page_map.at(menu.start_pages[0]);
+        page.address = address;
+        page.link = 0;
+        page.focus = focus;
+        page.slots = {};
+        for (size_t k = 0; k < widgets.size(); ++k) {
+            page.slots[k] = widgets[k].address;
+            menu.widget_map[widgets[k].address] = widgets[k];
+        }
+        menu.page_map[address] = page;
+        menu.help_pairs = {0x01F40000, 0x01F50001, 0x00000002, 0x01F60003};
+        menu.level_texts.assign(20, {0, 0});
+        menu.level_texts[0] = {501, 502};
+        menu.level_texts[1] = {500, 501};
+        menu.script_label = kPagesRunLabel;
+        menu.panel_texts[0x1B9618] = {600, 601, 600};
+        game.help_count = 4;
+        game.help_history = {0, 1, 2, 3};
+        game.skill_points[1] = 1;
+        menu.menu_state = 0;
+        pause_menu_open(menu, state, game);
+    }
+};
+
+uint64_t pages_run_digest(const PauseMenu& m, const PauseMenuOutput& o, const MenuGameView& g,
+                          const MenuDrawList& list) {
+    Digest d;
+    d.add(m.menu_state, m.current_page, m.pending_page, m.close_command, m.frame_counter, m.selection,
+          m.entry_value, m.opened_in_35);
+    for (const auto& [k, e] : m.widget_map) {
+        d.add(k, e.kind, e.payload, e.flags, e.slot, static_cast<uint64_t>(e.table.size()));
+        for (const auto& t : e.table) d.add(t.target, t.id, t.kind);
+    }
+    for (const auto& [k, p] : m.page_map) d.add(k, p.focus, p.pending_focus);
+    for (const auto& [k, n] : m.unhandled_events) d.add(k, n);
+    d.add(o.sound_events, o.page_entered, o.entered_page, o.close_kind, o.closed, o.close_value, o.interactive);
+    d.add(g.current_level, g.help_count, g.help_history, g.skill_points);
+    d.add(static_cast<uint64_t>(list.size()));
+    for (const auto& item : list) {
+        d.add(static_cast<uint64_t>(item.index()));
+        if (const auto* s = std::get_if<menu_item::SectionImage>(&item))
+            d.add(s->section, s->picture, s->x, s->y, s->width, s->height, s->texture, s->colour);
+        if (const auto* h = std::get_if<HudItem>(&item)) d.add(*h);
+    }
+    return d.finish();
+}
+
+struct PagesRunResult {
+    std::vector<uint64_t> digests;
+    std::vector<std::pair<int, int32_t>> steps;  // (frame, new step) of the scripted text
+    // The timed viewer's and the list's pictures by frame, -1 none.
+    std::vector<std::array<int64_t, 2>> pictures;
+};
+
+PagesRunResult pages_run(PagesRun& r, uint32_t watched, uint16_t held_from, uint16_t held_to) {
+    PagesRunResult out;
+    int32_t step = 0;
+    for (int f = 1; f <= 120; ++f) {
+        MenuPadInput in;
+        if (f == 30 || f == 60) in.pressed = kPadDown;
+        if (f == 100) in.pressed = kPadStart;
+        in.held = in.pressed;
+        if (f >= held_from && f <= held_to) in.held |= kPadShoulders;
+        in.repeat = in.pressed;
+        const PauseMenuOutput o = pause_menu_update(r.menu, in, r.game, 0, r.neighbours);
+        MenuDrawList list;
+        pause_menu_draw(r.menu, r.game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r.neighbours, list);
+        out.digests.push_back(pages_run_digest(r.menu, o, r.game, list));
+        if (const auto it = r.menu.widget_map.find(watched); it != r.menu.widget_map.end() && it->second.kind == 11) {
+            if (widget_word(it->second, kScriptStep) != step) out.steps.emplace_back(f, step = widget_word(it->second, kScriptStep));
+        }
+        std::array<int64_t, 2> shown{-1, -1};
+        for (const auto& item : list)
+            if (const auto* s = std::get_if<menu_item::SectionImage>(&item); s && (s->section == 2616 || s->section == 2080))
+                shown[s->section == 2616 ? 0 : 1] = s->picture;
+        out.pictures.push_back(shown);
+    }
+    return out;
+}
+
+PagesRun pages_script_page() {
+    WidgetEntry script = pages_run_widget(11, kPagesRunScript, 0x295DE0, kScriptedTextUpdate, kScriptedTextDraw);
+    script.payload[kScriptSingle] = 1;
+    WidgetEntry label = pages_run_widget(1, kPagesRunLabel, 0, 0, 0);
+    label.payload[kPanelFlagsWord] = panel_flag::kFixed;
+    WidgetEntry list = pages_run_widget(0, kPagesRunList, kEnterHelpHistory, kListUpdate, 0);
+    WidgetEntry box = pages_run_widget(23, kPagesRunBox, 0, 0, kDescriptionBoxDraw);
+    return PagesRun(35, {script, label, list, box}, kPagesRunScript);
+}
+
+PagesRun pages_picture_page() {
+    WidgetEntry viewer = pages_run_widget(16, kPagesRunViewer, 0x2936E8, kPictureUpdate, kPictureDraw);
+    viewer.payload[kPicSection] = 2616;  // skill_images
+    viewer.payload[kPicSource] = picture_source::kTimer;
+    viewer.payload[kPicSize] = 512;
+    viewer.payload[kPicSize + 1] = 256;
+    WidgetEntry halves = pages_run_widget(17, kPagesRunHalves, 0x2936E8, 0x294050, kMovesPictureDraw);
+    WidgetEntry listed = pages_run_widget(16, kPagesRunListPicture, 0x2936E8, kPictureUpdate, kPictureDraw);
+    listed.payload[kPicSection] = 2080;  // goodies_images
+    listed.payload[kPicSource] = picture_source::kSkillPoint;
+    WidgetEntry list = pages_run_widget(0, kPagesRunList, kEnterHelpHistory, kListUpdate, 0);
+    WidgetEntry box = pages_run_widget(23, kPagesRunBox, 0, 0, kDescriptionBoxDraw);
+    return PagesRun(0, {viewer, halves, listed, list, box}, kPagesRunList);
+}
+
+TEST(PagesHeadless, TheScriptedTextPagePlaysLockedAndTwoRunsAgree) {
+    PagesRun a = pages_script_page();
+    PagesRun b = pages_script_page();
+    const PagesRunResult ra = pages_run(a, kPagesRunScript, 1, 120);
+    const PagesRunResult rb = pages_run(b, kPagesRunScript, 1, 120);
+    ASSERT_EQ(ra.digests, rb.digests);
+    EXPECT_TRUE(a.menu.unhandled_events.empty());
+    // The page is in after 12 frames of the page change; step 1's 180
+    // frames pass at twice the speed with the shoulders held.
+    EXPECT_EQ(ra.steps, (std::vector<std::pair<int, int32_t>>{{13, 1}, {103, 2}}));
+    EXPECT_EQ(a.menu.widget_map.at(kPagesRunLabel).payload[kPanelIdTable], 20649u);
+    EXPECT_EQ(a.menu.menu_state, 2u) << "Start at frame 100 does not close the locked sequence";
+    EXPECT_EQ(a.menu.close_command, 0u);
+    // The history list, newest first, without message 2 (its id is 0).
+    const auto& table = a.menu.widget_map.at(kPagesRunList).table;
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ((std::array{table[0].id, table[1].id, table[2].id}), (std::array<int16_t, 3>{0x1F6, 0x1F5, 0x1F4}));
+    const std::pair<size_t, uint64_t> pins[] = {
+        {0, 0x10bd066f4c70ea53}, {59, 0xa6dcfffb31b79afa}, {109, 0xdc910e697d4f66b2}, {119, 0x5fa48ecaaf6f7057}};
+    for (const auto& [frame, pin] : pins)
+        EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+}
+
+TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
+    PagesRun a = pages_picture_page();
+    PagesRun b = pages_picture_page();
+    const PagesRunResult ra = pages_run(a, 0, 0, 0);
+    const PagesRunResult rb = pages_run(b, 0, 0, 0);
+    ASSERT_EQ(ra.digests, rb.digests);
+    EXPECT_TRUE(a.menu.unhandled_events.empty());
+    // The page is in at frame 13. The timed viewer: picture 0 once loaded.
+    // The list's picture: skill point 0 not earned (30); Down at frame 30 to
+    // the entry of earned point 1, loaded into the second buffer and shown
+    // two frames later; Down at 60 to point 2, not earned: 30 again, at once
+    // from the other buffer. The list closes the menu on Start at frame 100.
+    const auto at_frame = [&](size_t f) { return ra.pictures[f - 1]; };
+    const std::pair<size_t, std::array<int64_t, 2>> shown[] = {
+        {13, {-1, -1}}, {14, {0, 30}}, {31, {0, 30}}, {32, {0, 1}},  {60, {0, 1}},
+        {61, {0, 30}},  {99, {0, 30}}, {100, {-1, -1}}};
+    for (const auto& [f, pictures] : shown) EXPECT_EQ(at_frame(f), pictures) << "frame " << f;
+    const std::pair<size_t, uint64_t> pins[] = {
+        {0, 0x9ee390607dd2b761}, {14, 0xe7a48eccacd3f412}, {59, 0xf692fa94453a8eb7}, {119, 0xb88cc8f3c5216a6a}};
+    for (const auto& [frame, pin] : pins)
+        EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+}
+
+}  // namespace
+}  // namespace qz::game
