@@ -67,7 +67,7 @@ void cf_trail(HeroRecord& hero, const HeldItem& held) {
     qz::at(hero.trail_ring, narrow<size_t>(i)) = {held.held_item_rows[0], held.held_item_rows[1],
                                                   held.held_item_rows[2], Ps2Vec{p[0], p[1], p[2], ps2::kOne}};
     hero.trail_index = (i + 1) & 7;
-    hero.trail_count = std::min(hero.trail_count + 1, 8);
+    hero.trail_count = std::min(strict_add(hero.trail_count, 1), 8);
     const formats::MobyAnimState& a = held.layer.anim;
     for (TrailEntry& r : hero.trail_entries) {
         if (r.delay > hero.trail_count) continue;

@@ -5,6 +5,8 @@
 // trail's delays, and a pinned run of digests.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
@@ -528,10 +530,13 @@ TEST(CometFlight, TheTrailStepWritesTheRingAndShowsEachImageItsDelayBack) {
     }
 }
 
-TEST(CometFlight, ATrailIndexPastTheRingStops) {
+TEST(CometFlight, ATrailIndexPastTheRingOrACountAtTheTopStops) {
     FlightRig r;
     r.hero.trail_index = 8;
     EXPECT_DEATH(r.step(), "index out of bounds: the len is 8 but the index is 8");
+    FlightRig full;
+    full.hero.trail_count = std::numeric_limits<int32_t>::max();
+    EXPECT_DEATH(full.step(), "attempt to add with overflow");
 }
 
 // The trail ends on arrival: its images go and it stops; the ring stays
