@@ -11,6 +11,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
+#include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -139,6 +140,13 @@ std::string describe_afterimage_copies(const AfterImageBuffers& b) {
     return out + fmt::format(", {} joints a slot", b.joints_each);
 }
 
+std::string describe_afterimage_slots(const std::array<bool, kAfterImageSlots>& shown) {
+    std::string out;
+    for (size_t h = 0; h < kAfterImageSlots; ++h)
+        if (qz::at(shown, h)) out += fmt::format(" {}", h);
+    return out.empty() ? "no slots" : "slots" + out;
+}
+
 HeroMobyFound find_hero_moby(const game::MobyArray& table) {
     for (uint64_t i = 0; i < table.size(); ++i) {
         const game::MobyRecord& m = table[i];
@@ -232,8 +240,11 @@ void AfterImageRun::run(platform::World& world) {
     // 4 to 9. The slots' records and poses.
     const game::MobyArray& mobys = play->game.tick.mobys;
     AfterImageInputs in;
-    in.lists = {hero_afterimage_list(play->game.tick.hero), trail->trail(*play)};
+    const game::HeroRecord& hero_record = play->game.tick.hero;
+    in.lists = {hero_afterimage_list(hero_record), trail.trail(hero_record)};
     if (play->hero_moby < mobys.size()) in.live[0] = mobys[play->hero_moby].anim;
+    // The trail's images take their animation from the model in the hand.
+    if (hero_record.held_item) in.live[1] = hero_record.held_item->layer.anim;
     if (const HeroMobyFound hero = find_hero_moby(mobys); hero.found) {
         const game::MobyRecord& m = mobys[hero.row];
         in.light_word = m.render_word;
@@ -241,6 +252,12 @@ void AfterImageRun::run(platform::World& world) {
     }
     in.lights = level->mobys.lights ? &level->mobys.lights->lights : nullptr;
     if (!afterimage_update(buffers, play->game.tick.frame, in)) return;
+    if (traced != buffers.shown && gameplay::play_trace_enabled()) {
+        traced = buffers.shown;
+        std::fputs(fmt::format("after-images: tick {} {}\n", play->game.tick.frame,
+                               describe_afterimage_slots(buffers.shown)).c_str(), stdout);
+        std::fflush(stdout);
+    }
 
     // 7 and 10. Each slot shown or hidden.
     platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();

@@ -17,6 +17,7 @@
 #include "core/src/error.hpp"
 #include "platform/src/app.hpp"
 #include "qz-engine/src/afterimage_render/afterimage_slots.hpp"
+#include "qz-engine/src/afterimage_render/afterimage_trail.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_dynamic_slot.hpp"
 #include "qz-formats/src/moby/joints.hpp"
@@ -91,6 +92,10 @@ formats::MobyAnimState afterimage_entry_state(const game::AfterImageRecord& entr
 // the system prints when it has made a level's copies.
 std::string describe_afterimage_copies(const AfterImageBuffers& b);
 
+// "slots 4 5" (the shown slots in order) or "no slots": the line the system
+// prints under QZ_PLAY_TRACE each time the shown slots change.
+std::string describe_afterimage_slots(const std::array<bool, kAfterImageSlots>& shown);
+
 // The first moby of class 0 whose state is at most 252 and that was drawn
 // (found, its row); not found: (false, table length).
 struct HeroMobyFound {
@@ -98,18 +103,6 @@ struct HeroMobyFound {
     uint64_t row = 0;
 };
 HeroMobyFound find_hero_moby(const game::MobyArray& table);
-
-// Where list 1, the comet trail, comes from. The game keeps no trail list
-// yet: the stand-in gives an empty, disabled list of class 71.
-class AfterImageTrailSource {
-public:
-    virtual ~AfterImageTrailSource() = default;
-    virtual AfterImageListView trail(const gameplay::Play& play) = 0;
-};
-class AfterImageTrailStandIn final : public AfterImageTrailSource {
-public:
-    AfterImageListView trail(const gameplay::Play&) override { return {{}, kAfterImageTrailClass, 0}; }
-};
 
 // The copies of a level: copy 0 from the class of the first placed instance
 // of class 0 (scale: that instance's light-record scale), copy 1 from the
@@ -125,7 +118,8 @@ struct AfterImageRun {
     std::shared_ptr<MobyRenderCache> cache;
     std::shared_ptr<MobyDynamicSlots> slots;
     platform::Handle<platform::StorageBuffer> instance_buffer, joint_buffer, lod_buffer;
-    std::shared_ptr<AfterImageTrailSource> trail = std::make_shared<AfterImageTrailStandIn>();
+    AfterImageTrailSource trail;  // list 1, read from the hero record each run
+    std::optional<std::array<bool, kAfterImageSlots>> traced;  // the slots last printed
     // The level's gadget classes; by default read from the data folder.
     std::function<Res<GadgetClassSet>()> gadget_classes;
     void run(platform::World& world);

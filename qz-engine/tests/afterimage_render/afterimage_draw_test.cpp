@@ -552,8 +552,9 @@ TEST(AfterImageSystem, CopiesOncePerLevelAndUploadsOnANewTick) {
 // Copy 1 is the gadget class 71 whatever comes before it, with its own
 // palette; the slots drawn through the moby renderer's dynamic slots stand
 // at their records' positions (render axes).
-TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecords) {
-    AfterImageWorld w;
+// Gadget classes 70, 71 (4 joints) and 72, and the moby renderer's
+// resources, so that both copies are made and drawn.
+void afterimage_world_with_trail_copy(AfterImageWorld& w) {
     w.run.gadget_classes = [&w]() -> Res<GadgetClassSet> {
         ++w.gadget_reads;
         GadgetClassSet set;
@@ -570,6 +571,11 @@ TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecor
     w.world.insert_resource(platform::Images{});
     w.world.insert_resource(MobyMaterials{});
     w.world.insert_resource(MobyMetalMaterials{});
+}
+
+TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecords) {
+    AfterImageWorld w;
+    afterimage_world_with_trail_copy(w);
     w.run.run(w.world);
     ASSERT_TRUE(w.run.buffers.copies[1].has_value());
     EXPECT_EQ(w.run.buffers.copies[1]->record.class_id, 71);
@@ -591,6 +597,59 @@ TEST(AfterImageSystem, TheTrailCopyIsClassSeventyOneAndTheSlotsStandAtTheirRecor
     EXPECT_EQ(w.run.slots->last.count(0), 0u);
     EXPECT_EQ(w.run.slots->last.count(1), 0u);
     EXPECT_EQ(describe_afterimage_copies(AfterImageBuffers{}), "copy 0 absent, copy 1 absent, 1 joints a slot");
+}
+
+// List 1 is the wrench's trail in the hero record: its shown images in
+// slots 4 on, in their order, at their poses; hidden again when the trail
+// stops or names another class. The hero's own list keeps slots 0 to 3.
+TEST(AfterImageSystem, TheWrenchsTrailFillsTheSlotsFromFourOn) {
+    AfterImageWorld w;
+    afterimage_world_with_trail_copy(w);
+    game::HeroRecord& hero = w.play().game.tick.hero;
+    const auto image = [](float x, uint32_t visible, uint32_t draw_param) {
+        game::TrailEntry e;
+        e.visible = visible;
+        e.pose = entry_at(x, 20, 30).pose;
+        e.delay = 3;
+        e.draw_param = draw_param;
+        return e;
+    };
+    hero.trail_entries = {image(10, 1, 48), image(11, 0, 23), image(12, 1, 23), image(13, 1, 0x100)};
+    hero.trail_class = 71;
+    hero.trail_active = 1;
+    w.run.run(w.world);
+    EXPECT_EQ(w.run.buffers.shown, (std::array<bool, 8>{true, true, false, false, true, true, false, false}));
+    ASSERT_TRUE(w.run.slots);
+    ASSERT_EQ(w.run.slots->last.count(4), 1u);
+    ASSERT_EQ(w.run.slots->last.count(5), 1u);
+    EXPECT_EQ(w.run.slots->last.at(4).position, (std::array<float, 3>{10, 30, -20}));
+    EXPECT_EQ(w.run.slots->last.at(5).position, (std::array<float, 3>{12, 30, -20}));
+    EXPECT_EQ(w.run.slots->last.at(4).class_id, 71u);
+    EXPECT_EQ(w.run.slots->last.count(6), 0u);
+    // Its records carry copy 1's palette: base e x h.
+    EXPECT_EQ(u32_at(w.uploaded(w.run.instance_buffer), 4 * 208 + 192), 16u);
+    EXPECT_EQ(u32_at(w.uploaded(w.run.instance_buffer), 5 * 208 + 192), 20u);
+
+    struct Case {
+        const char* name;
+        uint8_t active;
+        uint16_t cls;
+    };
+    for (const Case& c : {Case{"stopped", 0, 71}, Case{"another class", 1, 70}}) {
+        SCOPED_TRACE(c.name);
+        hero.trail_active = c.active;
+        hero.trail_class = c.cls;
+        w.play().game.tick.frame += 1;
+        w.run.run(w.world);
+        EXPECT_EQ(w.run.buffers.shown, (std::array<bool, 8>{true, true, false, false, false, false, false, false}));
+        EXPECT_EQ(w.run.slots->last.count(4), 0u);
+    }
+}
+
+TEST(AfterImageSlotsLine, TheShownSlotsInOrder) {
+    const std::array<bool, 8> none{}, some{true, false, false, false, true, true, false, true};
+    EXPECT_EQ(describe_afterimage_slots(none), "no slots");
+    EXPECT_EQ(describe_afterimage_slots(some), "slots 0 4 5 7");
 }
 
 // Copy 0 needs the first class-0 instance's class with its animation data:

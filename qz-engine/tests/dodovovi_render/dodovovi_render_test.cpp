@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
+#include "qz-engine/tests/support/drawn_fist.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
 
 namespace qz::engine {
@@ -35,21 +36,16 @@ struct DodovoviWorld {
         gameplay::Play play;
         play.game.tick.frame = 10;
         game::HeroRecord& hero = play.game.tick.hero;
-        hero.current_item_id = game::kDodovoviItem;
         hero.gravity_direction = {dd_f(0), dd_f(0), dd_f(-1), dd_f(0)};
-        game::DodovoviBlock& b = hero.equipment.dodovovi;
-        b.wall_drawn = 1;
-        b.wall_tick = 9;
-        b.fist_position = {dd_f(50), dd_f(40), dd_f(20)};
-        b.fist_axis = {dd_f(0.4f), dd_f(0), dd_f(0)};
-        b.glow = dd_f(1.0f);
-        for (size_t a = 0; a < 3; ++a) {
-            for (size_t k = 0; k < 5; ++k)
-                b.arcs[a].points[k] = {dd_f(49.6f + 0.1f * float(k)), dd_f(40.0f + 0.05f * float(a)),
-                                       dd_f(20.0f + 0.02f * float(k * a))};
-            b.arcs[a].life = a == 2 ? 0 : 2 - a;
-            b.arcs[a].brightness = a == 0 ? 64 : 32;
-        }
+        test_support::put_drawn_fist(
+            hero, 9, {50, 40, 20}, 3,
+            [](size_t a, size_t k) {
+                return std::array<float, 3>{49.6f + 0.1f * float(k), 40.0f + 0.05f * float(a),
+                                            20.0f + 0.02f * float(k * a)};
+            },
+            [](size_t a) {
+                return std::pair<uint16_t, uint16_t>(a == 2 ? 0 : uint16_t(2 - a), a == 0 ? 64 : 32);
+            });
         play.game.tick.camera.view.eye = {dd_f(50), dd_f(34), dd_f(21)};
         w.insert_resource(std::move(play));
         LevelData level;

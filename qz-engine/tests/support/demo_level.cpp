@@ -579,11 +579,14 @@ std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
 // `run_sound` only his run (sequence 4) has a looping sound, his class
 // sound 0. With `long_hop` his magnetic hop (sequence 94) has
 // kHeroHopFrames frames, so that the hop passes its end frame (25) and he
-// stands again.
+// stands again. With `long_comet` his comet strike (sequence 26) has
+// kHeroCometFrames frames, so that it passes its throw frame (33).
 constexpr size_t kHeroLongWalkFrames = 64;
+constexpr size_t kHeroCometFrames = 48;
 constexpr size_t kHeroGloveThrowFrames = 32;
 constexpr size_t kHeroHopFrames = 32;
-std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false, bool long_hop = false) {
+std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false, bool long_hop = false,
+                                bool long_comet = false) {
     ClassOfBoxes c;
     c.boxes = {hero_box({-0.15f, -0.25f, 0.0f}, {0.15f, 0.25f, 0.7f}, 0, 0),
                hero_box({-0.2f, -0.3f, 0.7f}, {0.2f, 0.3f, 1.3f}, 1, 1),
@@ -597,6 +600,7 @@ std::vector<uint8_t> hero_class(bool long_walk = false, bool run_sound = false, 
     c.long_sequences = {{23, 34}, {24, 34}, {25, 34}, {44, kHeroGloveThrowFrames}};
     if (long_walk) c.long_sequences[3] = kHeroLongWalkFrames;
     if (long_hop) c.long_sequences[94] = kHeroHopFrames;
+    if (long_comet) c.long_sequences[26] = kHeroCometFrames;
     c.scale = kHeroScale;
     c.sphere = {0, 0, float(hero_units(0.8f)), float(hero_units(1.2f))};
     c.hand_item_lists = true;
@@ -3783,7 +3787,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
         spec.placed_mobys.push_back({int32_t(D::kMobyClasses[k]), 0, int32_t(k + 1), 0, 0, 0, -1, -1});
-    spec.class_blocks[0] = hero_class(sound, ambience, variant.magnet_floor);  // his footfalls sound with the level's sounds
+    spec.class_blocks[0] = hero_class(sound, ambience, variant.magnet_floor, variant.long_comet);  // his footfalls sound with the level's sounds
     spec.class_blocks[D::kWrenchClass] = wrench_class(variant.wrench_model);
     if (ambience) {
         spec.class_blocks[0] = with_demo_class_sounds(0, spec.class_blocks[0]);

@@ -1409,6 +1409,9 @@ struct DemoVariant {
     // With `switch_scene`: the scene's chunk holds the actors
     // kSwitchSceneShip and kSwitchSceneAbsentClass.
     bool switch_scene_actors = false;
+    // The hero's comet strike (sequence 26) has kHeroCometFrames frames, so
+    // that its wind-up passes the throw frame (33) and the wrench flies.
+    bool long_comet = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

@@ -21,8 +21,10 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/mirror_render.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/drawn_fist.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
+#include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -57,7 +59,7 @@ gameplay::Play wecap_play(WeScene scene, bool mirror) {
             break;
         }
         case WeScene::TeslaBeam: {
-            hero.current_item_id = 19;
+            hero.current_item_id = game::kRodozAvedItem;
             game::TeslaBeam& beam = hero.equipment.tesla;
             for (size_t i = 0; i < game::kTeslaPoints; ++i)
                 beam.points[i] = beam.draw_points[i] = {-2.5f + 1.0f * float(i), 0.0f, -1.2f};
@@ -68,20 +70,13 @@ gameplay::Play wecap_play(WeScene scene, bool mirror) {
             break;
         }
         case WeScene::FistGlow: {
-            hero.current_item_id = 18;
-            game::DodovoviBlock& b = hero.equipment.dodovovi;
-            b.wall_drawn = 1;
-            b.wall_tick = 9;
-            b.fist_position = {wecap_f(1.8f), wecap_f(0), wecap_f(1.4f)};
-            b.fist_axis = {wecap_f(0.4f), wecap_f(0), wecap_f(0)};
-            b.glow = wecap_f(1.0f);
-            for (size_t a = 0; a < 2; ++a) {
-                for (size_t k = 0; k < 5; ++k)
-                    b.arcs[a].points[k] = {wecap_f(1.0f + 0.3f * float(k)), wecap_f(0),
-                                           wecap_f(1.0f + 0.4f * float(a) + 0.1f * float(k % 2))};
-                b.arcs[a].life = 2;
-                b.arcs[a].brightness = 64;
-            }
+            test_support::put_drawn_fist(
+                hero, 9, {1.8f, 0.0f, 1.4f}, 2,
+                [](size_t a, size_t k) {
+                    return std::array<float, 3>{1.0f + 0.3f * float(k), 0.0f,
+                                                1.0f + 0.4f * float(a) + 0.1f * float(k % 2)};
+                },
+                [](size_t) { return std::pair<uint16_t, uint16_t>(2, 64); });
             break;
         }
     }

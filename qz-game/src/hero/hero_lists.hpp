@@ -467,6 +467,26 @@ struct AfterImageRecord {
     friend bool operator==(const AfterImageRecord&, const AfterImageRecord&) = default;
 };
 
+// One pose of the thrown wrench kept for its trail: the three axis rows of
+// the held model, then its place with a fourth word 1.0.
+using TrailPose = Ps2Mat4;
+
+// One after-image of the thrown wrench's trail. `anim_bytes`: the model's
+// current sequence, its requested next sequence, then the byte after each
+// (the current and the next frame). `delay`: how many ticks the image lags
+// (1 shows the pose just written). `draw_param` is set when the entry is
+// added and only read by the drawing.
+struct TrailEntry {
+    uint32_t visible = 0;
+    TrailPose pose{};
+    uint32_t anim_word = 0;
+    std::array<uint8_t, 4> anim_bytes{};
+    int32_t delay = 0;
+    uint32_t draw_param = 0;
+    friend bool operator==(const TrailEntry&, const TrailEntry&) = default;
+};
+void digest_fields(Digest& d, const TrailEntry& e);
+
 struct ItemPoseEntry {
     int32_t quick_blend = 0;
     int32_t hold_seq = -1;

@@ -148,6 +148,9 @@ void digest_fields(Digest& d, const EffectRequest& r) {
 void digest_fields(Digest& d, const ClassSoundRequest& r) { d.add(r.sound, r.variant); }
 void digest_fields(Digest& d, const EngineEvent& e) { d.add(e.kind, e.values); }
 void digest_fields(Digest& d, const AfterImageRecord& r) { d.add(r.visible, r.pose, r.anim_a, r.anim_b, r.delay, r.alpha); }
+void digest_fields(Digest& d, const TrailEntry& e) {
+    d.add(e.visible, e.pose, e.anim_word, e.anim_bytes, e.delay, e.draw_param);
+}
 void digest_fields(Digest& d, const ItemPoseEntry& e) {
     d.add(e.quick_blend, e.hold_seq, e.layer_seq, e.layer_seq_crouch, e.release_to_idle);
 }
@@ -322,6 +325,9 @@ void digest_fields(Digest& d, const HeroRecord& h) {
     // Added later: only when cleared, so that digests recorded before it stay valid.
     if (h.standing_word != 1) d.add(h.standing_word);
     if (h.aim_lock != 0) d.add(h.aim_lock);
+    // The wrench's trail, from its first throw on (its class is 0 before).
+    if (h.trail_class != 0)
+        d.add(h.trail_entries, h.trail_ring, h.trail_index, h.trail_count, h.trail_class, h.trail_active);
     d.add(h.status_flags, h.fx_vectors, h.fx_mode, h.fx_target, h.fx_key, h.fx_word_a, h.fx_word_b);
     d.add(h.command_records, h.roll_speed, h.pitch_speed, h.air_timer, h.tread_bob_depth, h.tread_bob_speed,
           h.surface_frames, h.tread_water_level, h.tread_bob_phase, h.underwater_counter, h.swim_roll_speed,

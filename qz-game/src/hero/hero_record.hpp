@@ -1111,6 +1111,18 @@ struct HeroRecord {
     // dispenser stops aiming once it flies).
     uint32_t aim_lock = 0;
 
+    // The thrown wrench's trail: the after-images to draw (at most 4), the
+    // ring of its last eight poses with the slot written next and the number
+    // of poses held (at most 8), the class its images show (71, the wrench
+    // model) and 1 while the trail runs. Started by the throw, filled by each
+    // flight tick, ended when the wrench is back in the hand.
+    std::vector<TrailEntry> trail_entries;
+    std::array<TrailPose, 8> trail_ring{};
+    uint64_t trail_index = 0;
+    int32_t trail_count = 0;
+    uint16_t trail_class = 0;
+    uint8_t trail_active = 0;
+
     friend bool operator==(const HeroRecord&, const HeroRecord&) = default;
 };
 

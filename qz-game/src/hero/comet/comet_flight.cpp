@@ -57,22 +57,26 @@ void cf_release_whirr(HeroRecord& hero) {
     std::erase_if(e.gadget_sound_queue, [](const GadgetSoundCommand& c) { return c.kind == 0 && c.a == 1; });
 }
 
+// The pose just reached goes into the ring; each image whose delay the ring
+// now covers shows the pose of delay - 1 ticks before, with the model's
+// animation as it stands.
 void cf_trail(HeroRecord& hero, const HeldItem& held) {
-    if (hero.afterimages_active != 1) return;
-    const uint64_t i = hero.afterimage_history_pos;
+    if (hero.trail_active != 1) return;
+    const uint64_t i = hero.trail_index;
     const HeroVec3& p = held.held_item_position;
-    qz::at(hero.afterimage_history, narrow<size_t>(i)) = {held.held_item_rows[0], held.held_item_rows[1],
-                                                          held.held_item_rows[2], Ps2Vec{p[0], p[1], p[2], ps2::kOne}};
-    hero.afterimage_history_pos = (i + 1) & 7;
-    hero.afterimage_history_count = std::min(hero.afterimage_history_count + 1, 8);
+    qz::at(hero.trail_ring, narrow<size_t>(i)) = {held.held_item_rows[0], held.held_item_rows[1],
+                                                  held.held_item_rows[2], Ps2Vec{p[0], p[1], p[2], ps2::kOne}};
+    hero.trail_index = (i + 1) & 7;
+    hero.trail_count = std::min(strict_add(hero.trail_count, 1), 8);
     const formats::MobyAnimState& a = held.layer.anim;
-    for (AfterImageRecord& r : hero.afterimages) {
-        if (int64_t{r.delay} > int64_t{hero.afterimage_history_count}) continue;
+    for (TrailEntry& r : hero.trail_entries) {
+        if (r.delay > hero.trail_count) continue;
         r.visible = 1;
-        r.pose = hero.afterimage_history[static_cast<size_t>((i + 1 - r.delay) & 7)];
-        r.anim_a = a.phase.bits;
-        r.anim_b = uint32_t{a.current_sequence} | uint32_t{a.target_sequence} << 8 | uint32_t{a.current_frame} << 16 |
-                   uint32_t{a.next_frame} << 24;
+        // The slot as the console's wrapping sum gives it, for any delay.
+        const uint64_t slot = wrapping_sub(i + 1, wrapping_cast<uint64_t>(int64_t{r.delay})) & 7;
+        r.pose = qz::at(hero.trail_ring, narrow<size_t>(slot));
+        r.anim_word = a.phase.bits;
+        r.anim_bytes = {a.current_sequence, a.target_sequence, a.current_frame, a.next_frame};
     }
 }
 
@@ -174,9 +178,9 @@ void comet_flight_step(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& ani
         cf_release_whirr(hero);
         e.model_thrown = 0;
         held.held_item_mode = 0;
-        if (hero.afterimages_active == 1) {
-            hero.afterimages.clear();
-            hero.afterimages_active = 0;
+        if (hero.trail_active == 1) {
+            hero.trail_entries.clear();
+            hero.trail_active = 0;
         }
     }
     // 13. The wall test.

@@ -166,6 +166,28 @@ void comet_state_tick(HeroRecord& hero, const HeroFrameArgs& args) {
 // The hero core's links to the comet strike.
 void comet_strike_extra(HeroRecord& hero, const HeroFrameArgs& args) { comet_state_tick(hero, args); }
 
+void comet_trail_start(HeroRecord& hero) {
+    if (hero.trail_active != 1) {
+        hero.trail_entries.clear();
+        hero.trail_ring = {};
+        hero.trail_index = 0;
+        hero.trail_count = 0;
+        hero.trail_class = kCometTrailClass;
+        hero.trail_active = 1;
+    }
+    struct Seed {
+        int32_t delay;
+        uint32_t draw_param;
+    };
+    for (const Seed s : {Seed{3, 48}, Seed{5, 23}}) {
+        if (hero.trail_entries.size() >= kCometTrailEntries) break;
+        TrailEntry e;
+        e.delay = s.delay;
+        e.draw_param = s.draw_param;
+        hero.trail_entries.push_back(e);
+    }
+}
+
 void wrench_throw_request(HeroRecord& hero, const WrenchThrow& t) {
     HeroEquipment& e = hero.equipment;
     CometThrow& c = e.comet;
@@ -182,7 +204,7 @@ void wrench_throw_request(HeroRecord& hero, const WrenchThrow& t) {
         const Ps2Vec angles = matrix_to_euler(Ps2Mat4{r[0], r[1], r[2], Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}});
         c.comet_spin = {ct_finite(angles.x), ct_finite(angles.y), ct_finite(angles.z)};
     }
-    hero_afterimages_add(hero, {{3u, uint8_t{48}}, {5u, uint8_t{23}}});
+    comet_trail_start(hero);
 }
 
 }  // namespace qz::game

@@ -26,6 +26,15 @@ inline constexpr float kCometOutboundSlowing = 0.0007870372f;
 // The spin of one tick, about the wrench's own z axis.
 inline constexpr float kCometSpinStep = 0.4072435f;
 
+// The trail's images show the wrench model; it holds at most four.
+inline constexpr uint16_t kCometTrailClass = 71;
+inline constexpr size_t kCometTrailEntries = 4;
+
+// The trail's start with a throw: when it is not running, an empty list and
+// ring, class 71 and running; then the images of delay 3 and 5 (draw
+// parameters 48 and 23) while fewer than four exist.
+void comet_trail_start(HeroRecord& hero);
+
 // The wrench's Euler angles turned by the spin about its own axes.
 CometAngles comet_spin_step(const CometAngles& a, const CometAngles& b);
 

@@ -5,6 +5,8 @@
 // trail's delays, and a pinned run of digests.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
@@ -167,8 +169,8 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     ASSERT_EQ(r.mode(), 0);
     EXPECT_EQ(r.hero.equipment.model_thrown, 0u);
     EXPECT_EQ(r.hero.anim_restart_request, 0);
-    EXPECT_EQ(r.hero.afterimages_active, 0u);
-    EXPECT_TRUE(r.hero.afterimages.empty());
+    EXPECT_EQ(r.hero.trail_active, 0u);
+    EXPECT_TRUE(r.hero.trail_entries.empty());
     EXPECT_EQ(r.hero.held_item->held_item_position, r.hero.equipment.hand_point);
     // The catch sound, and no whirr left queued.
     const auto& q = r.hero.equipment.gadget_sound_queue;
@@ -420,7 +422,7 @@ TEST(CometFlight, ThrowAcrossTheAxesMovesAndHitsAlongItsDirection) {
     FlightRig r;
     WrenchThrow t;
     t.direction = {rf(0.6f), rf(0.8f), ps2::kZero, {}};
-    r.hero.afterimages_active = 0;
+    r.hero.trail_active = 0;
     wrench_throw_request(r.hero, t);
     r.game.sphere_answer = {true, 2};
     r.step();
@@ -442,22 +444,145 @@ TEST(CometFlight, TrailEntriesShowOnceTheRingHoldsTheirDelay) {
     a.next_frame = 6;
     r.step();
     r.step();
-    EXPECT_EQ(r.hero.afterimage_history_count, 2);
-    EXPECT_EQ(r.hero.afterimages[0].visible, 0u);  // delay 3
+    EXPECT_EQ(r.hero.trail_count, 2);
+    EXPECT_EQ(r.hero.trail_entries[0].visible, 0u);  // delay 3
     r.step();
-    EXPECT_EQ(r.hero.afterimages[0].visible, 1u);
-    EXPECT_EQ(r.hero.afterimages[1].visible, 0u);  // delay 5
+    EXPECT_EQ(r.hero.trail_entries[0].visible, 1u);
+    EXPECT_EQ(r.hero.trail_entries[1].visible, 0u);  // delay 5
     // Delay 3 shows the pose of two ticks before: the first one written.
-    EXPECT_EQ(r.hero.afterimages[0].pose, r.hero.afterimage_history[0]);
+    EXPECT_EQ(r.hero.trail_entries[0].pose, r.hero.trail_ring[0]);
     // The model's animation word and its four bytes: sequence, next sequence,
     // then the byte after each.
-    EXPECT_EQ(r.hero.afterimages[0].anim_a, 0x3E800000u);
-    EXPECT_EQ(r.hero.afterimages[0].anim_b, 0x06050403u);
+    EXPECT_EQ(r.hero.trail_entries[0].anim_word, 0x3E800000u);
+    EXPECT_EQ(r.hero.trail_entries[0].anim_bytes, (std::array<uint8_t, 4>{3, 4, 5, 6}));
     // The first pose: the rows the wrench left the hand with, then its place.
-    EXPECT_EQ(r.hero.afterimage_history[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
-    EXPECT_EQ(r.hero.afterimage_history[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));
+    EXPECT_EQ(r.hero.trail_ring[0][2], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}));
+    EXPECT_EQ(r.hero.trail_ring[0][3], (Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kOne}));
     for (int i = 0; i < 10; ++i) r.step();
-    EXPECT_EQ(r.hero.afterimage_history_count, 8);
+    EXPECT_EQ(r.hero.trail_count, 8);
+    // The hero's own after-image list is not the trail's.
+    EXPECT_TRUE(r.hero.afterimages.empty());
+    EXPECT_EQ(r.hero.afterimage_history_count, 0);
+}
+
+TrailPose flight_marked_pose(float k) {
+    TrailPose m{};
+    m[3] = {rf(k), rf(0.0f), rf(0.0f), rf(1.0f)};
+    return m;
+}
+
+// The ring is written at its index before the images look back: delay d
+// shows slot (index + 1 - d) & 7 once the ring holds d poses, whatever d is.
+TEST(CometFlight, TheTrailStepWritesTheRingAndShowsEachImageItsDelayBack) {
+    struct Case {
+        const char* name;
+        uint8_t active;
+        uint64_t index;
+        int32_t count;
+        std::vector<int32_t> delays;
+        uint64_t index_after;
+        int32_t count_after;
+        std::vector<int> slots;  // the ring slot each image shows; -1 hidden
+    };
+    const Case cases[] = {
+        {"first pose", 1, 0, 0, {1, 3, 5}, 1, 1, {0, -1, -1}},
+        {"the index wraps past 7", 1, 7, 8, {1, 8}, 0, 8, {7, 0}},
+        {"a delay past eight never shows", 1, 2, 8, {9}, 3, 8, {-1}},
+        {"the count reaches its delay this tick", 1, 3, 4, {5}, 4, 5, {7}},
+        {"delay 0 and below look ahead in the ring", 1, 4, 3, {0, -1}, 5, 4, {5, 6}},
+        {"not running: nothing", 0, 4, 3, {1}, 4, 3, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightRig r;
+        r.hero.trail_active = c.active;
+        r.hero.trail_index = c.index;
+        r.hero.trail_count = c.count;
+        for (size_t k = 0; k < 8; ++k) r.hero.trail_ring[k] = flight_marked_pose(100.0f + float(k));
+        r.hero.trail_entries.clear();
+        for (const int32_t d : c.delays) {
+            TrailEntry e;
+            e.delay = d;
+            r.hero.trail_entries.push_back(e);
+        }
+        r.hero.held_item->layer.anim.phase = rf(0.5f);
+        r.hero.held_item->layer.anim.current_sequence = 2;
+        r.hero.held_item->layer.anim.target_sequence = 7;
+        const TrailPose now = {r.hero.held_item->held_item_rows[0], r.hero.held_item->held_item_rows[1],
+                               r.hero.held_item->held_item_rows[2], Ps2Vec{rf(0.0f), rf(0.0f), rf(1.0f), rf(1.0f)}};
+        r.step();
+        EXPECT_EQ(r.hero.trail_index, c.index_after);
+        EXPECT_EQ(r.hero.trail_count, c.count_after);
+        EXPECT_EQ(r.hero.trail_ring[c.index], c.active ? now : flight_marked_pose(100.0f + float(c.index)));
+        ASSERT_EQ(r.hero.trail_entries.size(), c.slots.size());
+        for (size_t n = 0; n < c.slots.size(); ++n) {
+            SCOPED_TRACE(n);
+            const TrailEntry& e = r.hero.trail_entries[n];
+            if (c.slots[n] < 0) {
+                EXPECT_EQ(e, (TrailEntry{0, {}, 0, {}, c.delays[n], 0}));
+                continue;
+            }
+            EXPECT_EQ(e.visible, 1u);
+            EXPECT_EQ(e.pose, r.hero.trail_ring[size_t(c.slots[n])]);
+            EXPECT_EQ(e.anim_word, rf(0.5f).bits);
+            EXPECT_EQ(e.anim_bytes, (std::array<uint8_t, 4>{2, 7, 0, 0}));
+        }
+    }
+}
+
+TEST(CometFlight, ATrailIndexPastTheRingOrACountAtTheTopStops) {
+    FlightRig r;
+    r.hero.trail_index = 8;
+    EXPECT_DEATH(r.step(), "index out of bounds: the len is 8 but the index is 8");
+    FlightRig full;
+    full.hero.trail_count = std::numeric_limits<int32_t>::max();
+    EXPECT_DEATH(full.step(), "attempt to add with overflow");
+}
+
+// The trail ends on arrival: its images go and it stops; the ring stays
+// until the next throw starts it afresh. The hero's own after-images, which
+// may run at the same time, are not touched at any point.
+TEST(CometFlight, ArrivalEndsTheTrailAndTheHerosOwnAfterImagesRunOn) {
+    FlightRig r;
+    AfterImageRecord own;
+    own.visible = 1;
+    own.delay = 2;
+    own.alpha = 40;
+    r.hero.afterimages = {own};
+    r.hero.afterimages_active = 1;
+    const HeroRecord before = r.hero;
+    int ticks = 0;
+    int shown = 0;
+    while (r.mode() != 0 && ticks < 200) {
+        r.step();
+        ++ticks;
+        if (r.mode() != 0) {
+            ASSERT_EQ(r.hero.trail_entries.size(), 2u);
+            shown += int(r.hero.trail_entries[0].visible + r.hero.trail_entries[1].visible);
+        }
+    }
+    ASSERT_EQ(r.mode(), 0);
+    // Two images over every tick but the last: delay 3 from the third tick
+    // on, delay 5 from the fifth.
+    EXPECT_EQ(shown, (ticks - 1 - 2) + (ticks - 1 - 4));
+    EXPECT_TRUE(r.hero.trail_entries.empty());
+    EXPECT_EQ(r.hero.trail_active, 0u);
+    EXPECT_EQ(r.hero.trail_class, 71u);
+    EXPECT_EQ(r.hero.trail_count, 8);
+    EXPECT_NE(r.hero.trail_ring, before.trail_ring);
+    EXPECT_EQ(r.hero.afterimages, before.afterimages);
+    EXPECT_EQ(r.hero.afterimages_active, 1u);
+    EXPECT_EQ(r.hero.afterimage_history, before.afterimage_history);
+    // A new throw: a fresh ring, and no image shows before its delay.
+    WrenchThrow t;
+    t.direction = {ps2::kOne, ps2::kZero, ps2::kZero, {}};
+    r.hero.held_item->held_item_mode = 10;
+    wrench_throw_request(r.hero, t);
+    EXPECT_EQ(r.hero.trail_ring, (std::array<TrailPose, 8>{}));
+    EXPECT_EQ(r.hero.trail_count, 0);
+    r.step();
+    r.step();
+    EXPECT_EQ(r.hero.trail_entries[0].visible, 0u);
 }
 
 TEST(CometFlight, WithoutModelNothingHappens) {
@@ -495,6 +620,49 @@ TEST(CometFlight, HeadlessThrowIsRepeatableAndPinned) {
     EXPECT_EQ(a[0], 4391572999132563602u);
     EXPECT_EQ(a[59], 14322896806908022673u);
     EXPECT_EQ(a[89], 14322896806908022673u);
+}
+
+// The trail over a throw, a wall at tick 40, the arrival and a second
+// throw at tick 120: one digest of the trail block a tick.
+uint64_t comet_trail_digest(const HeroRecord& h) {
+    Digest d;
+    d.add(h.trail_entries, h.trail_ring, h.trail_index, h.trail_count, h.trail_class, h.trail_active);
+    return d.finish();
+}
+
+std::vector<uint64_t> comet_trail_run(int& shown) {
+    FlightRig r;
+    std::vector<uint64_t> out;
+    shown = 0;
+    for (int t = 0; t < 200; ++t) {
+        formats::MobyAnimState& a = r.hero.held_item->layer.anim;
+        a.phase = rf(float(t % 16) / 16.0f);
+        a.current_frame = uint8_t(t % 5);
+        if (t == 40) r.hero.equipment.comet.comet_bounce = 1;
+        if (t == 120) {
+            WrenchThrow w;
+            w.direction = {rf(0.0f), rf(-1.0f), rf(0.25f), {}};
+            r.hero.held_item->held_item_mode = 10;
+            wrench_throw_request(r.hero, w);
+        }
+        if (r.mode() != 0) r.step();
+        for (const TrailEntry& e : r.hero.trail_entries) shown += int(e.visible);
+        out.push_back(comet_trail_digest(r.hero));
+    }
+    return out;
+}
+
+TEST(CometFlight, HeadlessTrailIsRepeatableAndPinned) {
+    int shown = 0, shown_again = 0;
+    const std::vector<uint64_t> a = comet_trail_run(shown);
+    EXPECT_EQ(a, comet_trail_run(shown_again));
+    EXPECT_EQ(shown, shown_again);
+    EXPECT_EQ(shown, 208);
+    EXPECT_EQ(a[0], 11130386814990153899u);
+    EXPECT_EQ(a[30], 7707511477966355580u);
+    EXPECT_EQ(a[119], 14151112648883875417u);
+    EXPECT_EQ(a[150], 9827524391337012335u);
+    EXPECT_EQ(a[199], 4702536051066431630u);
 }
 
 }  // namespace

@@ -300,20 +300,82 @@ TEST(CometThrowStart, DirectionSpeedSpinAndTrail) {
     EXPECT_NEAR(c.comet_speed.to_host(), 0.38333336f, 1e-8f);
     EXPECT_EQ(c.comet_accel, ps2::kZero);
     for (const Ps2Float a : c.comet_spin) EXPECT_NEAR(a.to_host(), 0.0f, 1e-6f);  // the identity's angles
-    ASSERT_EQ(h.afterimages.size(), 2u);
-    EXPECT_EQ(h.afterimages[0].delay, 3u);
-    EXPECT_EQ(h.afterimages[0].alpha, 48u);
-    EXPECT_EQ(h.afterimages[1].delay, 5u);
-    EXPECT_EQ(h.afterimages[1].alpha, 23u);
-    EXPECT_EQ(h.afterimages_active, 1u);
+    ASSERT_EQ(h.trail_entries.size(), 2u);
+    EXPECT_EQ(h.trail_entries[0].delay, 3);
+    EXPECT_EQ(h.trail_entries[0].draw_param, 48u);
+    EXPECT_EQ(h.trail_entries[1].delay, 5);
+    EXPECT_EQ(h.trail_entries[1].draw_param, 23u);
+    EXPECT_EQ(h.trail_active, 1u);
+    EXPECT_EQ(h.trail_class, 71u);
+    // The hero's own after-images are another list: the throw leaves them.
+    EXPECT_TRUE(h.afterimages.empty());
+    EXPECT_EQ(h.afterimages_active, 0u);
     // A second throw while the trail runs adds two more, never past four.
     wrench_throw_request(h, t);
     wrench_throw_request(h, t);
-    EXPECT_EQ(h.afterimages.size(), 4u);
+    EXPECT_EQ(h.trail_entries.size(), 4u);
     // A zero direction stays zero.
     t.direction = {};
     wrench_throw_request(h, t);
     EXPECT_EQ(h.equipment.comet.comet_dir, (HeroVec3{}));
+}
+
+// A pose told apart by its place: x = k.
+TrailPose comet_marked_pose(float k) {
+    TrailPose m{};
+    m[3] = {comet_f(k), comet_f(0.0f), comet_f(0.0f), comet_f(1.0f)};
+    return m;
+}
+
+TEST(CometTrailStart, AStoppedTrailStartsEmptyAndTheImagesStopAtFour) {
+    struct Case {
+        const char* name;
+        uint8_t active;
+        size_t entries_before;
+        bool cleared;  // list, ring, index and count start afresh
+        std::vector<int32_t> delays_after;
+    };
+    const Case cases[] = {
+        {"stopped, leftovers of the last throw", 0, 3, true, {3, 5}},
+        {"an active byte other than 1 is stopped", 2, 1, true, {3, 5}},
+        {"running with one image", 1, 1, false, {7, 3, 5}},
+        {"running with three: only the first added", 1, 3, false, {7, 7, 7, 3}},
+        {"running with four: none added", 1, 4, false, {7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeroRecord h;
+        h.trail_active = c.active;
+        for (size_t i = 0; i < c.entries_before; ++i) {
+            TrailEntry e;
+            e.visible = 1;
+            e.delay = 7;
+            e.draw_param = 9;
+            h.trail_entries.push_back(e);
+        }
+        h.trail_ring[2] = comet_marked_pose(2.0f);
+        h.trail_index = 5;
+        h.trail_count = 7;
+        h.trail_class = 70;
+        comet_trail_start(h);
+        EXPECT_EQ(h.trail_active, 1u);
+        EXPECT_EQ(h.trail_class, c.cleared ? 71u : 70u);  // a running trail keeps its class
+        std::vector<int32_t> delays;
+        for (const TrailEntry& e : h.trail_entries) delays.push_back(e.delay);
+        EXPECT_EQ(delays, c.delays_after);
+        // The images added are not shown yet and carry their draw parameter.
+        for (size_t i = c.cleared ? 0 : c.entries_before; i < h.trail_entries.size(); ++i) {
+            const TrailEntry& e = h.trail_entries[i];
+            EXPECT_EQ(e.visible, 0u);
+            EXPECT_EQ(e.draw_param, e.delay == 3 ? 48u : 23u);
+        }
+        EXPECT_EQ(h.trail_ring[2], c.cleared ? TrailPose{} : comet_marked_pose(2.0f));
+        EXPECT_EQ(h.trail_index, c.cleared ? 0u : 5u);
+        EXPECT_EQ(h.trail_count, c.cleared ? 0 : 7);
+        // The hero's own after-images are left alone.
+        EXPECT_EQ(h.afterimages_active, 0u);
+        EXPECT_TRUE(h.afterimages.empty());
+    }
 }
 
 }  // namespace
