@@ -84,9 +84,9 @@ uint64_t movie_app_frame(const World& w) {
 
 PlayMovieSwitch parse_play_movie_switch(std::optional<std::string_view> raw, std::string& line) {
     if (!raw) return {};
-    const std::optional<int64_t> n = parse_signed(*raw, INT32_MIN, INT32_MAX);
+    const std::optional<int32_t> n = parse_i32_value(*raw);
     if (!n) return {};
-    const int32_t v = static_cast<int32_t>(*n);
+    const int32_t v = *n;
     line = fmt::format(
         "movie: QZ_PLAY_MOVIE={}: in-level movie {} (mpegs[{}]) "
         "after gameplay tick 1\n",
@@ -96,7 +96,7 @@ PlayMovieSwitch parse_play_movie_switch(std::optional<std::string_view> raw, std
 
 std::optional<uint32_t> parse_movie_skip_switch(std::optional<std::string_view> raw) {
     if (!raw) return std::nullopt;
-    const std::optional<uint64_t> n = parse_unsigned(*raw, UINT32_MAX);
+    const std::optional<uint64_t> n = parse_unsigned(trim_ws(*raw), UINT32_MAX);
     if (!n) return std::nullopt;
     return static_cast<uint32_t>(*n);
 }

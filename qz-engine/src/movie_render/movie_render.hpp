@@ -45,10 +45,11 @@ struct PlayMovieSwitch {
     PlayMovieSwitchState state = PlayMovieSwitchState::NotSet;
     friend bool operator==(const PlayMovieSwitch&, const PlayMovieSwitch&) = default;
 };
-// A signed 32-bit decimal with an optional sign; anything else: not set.
-// `line` gets the switch's line when it is set.
+// A signed 32-bit decimal with an optional sign (surrounding spaces
+// ignored, as for every switch); anything else: not set. `line` gets the
+// switch's line when it is set.
 PlayMovieSwitch parse_play_movie_switch(std::optional<std::string_view> raw, std::string& line);
-// QZ_MOVIE_SKIP: an unsigned 32-bit decimal with an optional "+".
+// QZ_MOVIE_SKIP: an unsigned 32-bit decimal with an optional "+" (trimmed).
 std::optional<uint32_t> parse_movie_skip_switch(std::optional<std::string_view> raw);
 
 // The console sound driver's words the movie uses that the game-side audio

@@ -231,6 +231,10 @@ TEST(MovieSwitches, PlayMovieAndSkipFrameReadSignedAndUnsignedDecimals) {
         {"", {}, ""},
         {"one", {}, ""},
         {"3x", {}, ""},
+        {" 4 ", {4, PlayMovieSwitchState::Pending},
+         "movie: QZ_PLAY_MOVIE=4: in-level movie 4 (mpegs[6]) after gameplay tick 1\n"},
+        {"-2147483648", {INT32_MIN, PlayMovieSwitchState::Pending},
+         "movie: QZ_PLAY_MOVIE=-2147483648: in-level movie -2147483648 (mpegs[-2147483646]) after gameplay tick 1\n"},
     };
     for (const Row& r : rows) {
         std::string line;
@@ -239,7 +243,7 @@ TEST(MovieSwitches, PlayMovieAndSkipFrameReadSignedAndUnsignedDecimals) {
     }
     const std::pair<std::optional<std::string_view>, std::optional<uint32_t>> skips[] = {
         {std::nullopt, std::nullopt}, {"12", 12u},          {"+0", 0u},         {"4294967295", UINT32_MAX},
-        {"4294967296", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt},
+        {"4294967296", std::nullopt}, {"-1", std::nullopt}, {" 7 ", 7u}, {"", std::nullopt}, {"1.5", std::nullopt},
     };
     for (const auto& [raw, want] : skips) EXPECT_EQ(parse_movie_skip_switch(raw), want) << raw.value_or("(unset)");
 }
