@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "core/src/files.hpp"
 #include "core/src/switches.hpp"
 #include "core/src/utf8.hpp"
@@ -122,7 +123,7 @@ void mix_movie_audio(const MovieSoundDriver& driver, bool mono, std::span<const 
 
 void music_start_track(MovieSoundDriver& d) {
     const uint16_t t = d.music_track;
-    if (t <= 14 && d.music_pending == 0 && d.track_playable[t] == 1) {
+    if (t <= 14 && d.music_pending == 0 && at(d.track_playable, t) == 1) {
         d.music_pending = -1;
         d.music_words = {1024, 1, 1};
         std::array<uint8_t, 24> record{};
@@ -248,7 +249,7 @@ void movie_ui_nodes(World& w) {
         image.width = width;
         image.height = height;
         image.pixels.assign(size_t{width} * height * 4, 0);
-        for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = alpha;
+        for (size_t i = 3; i < image.pixels.size(); i += 4) at(image.pixels, i) = alpha;
         return images->add(std::move(image));
     };
     p->picture_image = colour_image(kMoviePictureWidth, kMoviePictureHeight, 255);
@@ -345,7 +346,7 @@ platform::Image* movie_picture_image(World& w, MoviePlayback& p, const CurrentMo
         image->width = m.width;
         image->height = m.height;
         image->pixels.assign(size_t{m.width} * m.height * 4, 0);
-        for (size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+        for (size_t i = 3; i < image->pixels.size(); i += 4) at(image->pixels, i) = 255;
     }
     return image;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
+#include "core/src/switches.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -231,9 +232,11 @@ TEST(MovieSwitches, PlayMovieAndSkipFrameReadSignedAndUnsignedDecimals) {
         {"", {}, ""},
         {"one", {}, ""},
         {"3x", {}, ""},
-        {" 4 ", {4, PlayMovieSwitchState::Pending},
+        {" 4 ",
+         {4, PlayMovieSwitchState::Pending},
          "movie: QZ_PLAY_MOVIE=4: in-level movie 4 (mpegs[6]) after gameplay tick 1\n"},
-        {"-2147483648", {INT32_MIN, PlayMovieSwitchState::Pending},
+        {"-2147483648",
+         {INT32_MIN, PlayMovieSwitchState::Pending},
          "movie: QZ_PLAY_MOVIE=-2147483648: in-level movie -2147483648 (mpegs[-2147483646]) after gameplay tick 1\n"},
     };
     for (const Row& r : rows) {
@@ -242,10 +245,49 @@ TEST(MovieSwitches, PlayMovieAndSkipFrameReadSignedAndUnsignedDecimals) {
         EXPECT_EQ(line, r.line) << r.raw.value_or("(unset)");
     }
     const std::pair<std::optional<std::string_view>, std::optional<uint32_t>> skips[] = {
-        {std::nullopt, std::nullopt}, {"12", 12u},          {"+0", 0u},         {"4294967295", UINT32_MAX},
-        {"4294967296", std::nullopt}, {"-1", std::nullopt}, {" 7 ", 7u}, {"", std::nullopt}, {"1.5", std::nullopt},
+        {std::nullopt, std::nullopt}, {"12", 12u},          {"+0", 0u},  {"4294967295", UINT32_MAX},
+        {"4294967296", std::nullopt}, {"-1", std::nullopt}, {" 7 ", 7u}, {"", std::nullopt},
+        {"1.5", std::nullopt},
     };
     for (const auto& [raw, want] : skips) EXPECT_EQ(parse_movie_skip_switch(raw), want) << raw.value_or("(unset)");
+}
+
+TEST(MovieSwitches, ThePlaybackTakesTheThreeSwitchesFromTheSnapshot) {
+    const SwitchValues saved = switch_values();
+    struct Row {
+        std::optional<std::string> play, skip, trace;
+        PlayMovieSwitch want_play;
+        std::optional<uint32_t> want_skip;
+        bool want_trace;
+        std::string line;
+    };
+    const Row rows[] = {
+        {std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, false, ""},
+        {" 2",
+         "9",
+         "1",
+         {2, PlayMovieSwitchState::Pending},
+         9u,
+         true,
+         "movie: QZ_PLAY_MOVIE=2: in-level movie 2 (mpegs[4]) after gameplay tick 1\n"},
+        {"x", "-9", "1 ", {}, std::nullopt, false, ""},
+        {std::nullopt, std::nullopt, "0", {}, std::nullopt, false, ""},
+    };
+    for (const Row& r : rows) {
+        set_switch("QZ_PLAY_MOVIE", r.play);
+        set_switch("QZ_MOVIE_SKIP", r.skip);
+        set_switch("QZ_MOVIE_TRACE", r.trace);
+        ::testing::internal::CaptureStdout();
+        const MoviePlayback p = movie_playback_from_env("/movies");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.line);
+        EXPECT_EQ(p.play_switch, r.want_play);
+        EXPECT_EQ(p.skip_frame, r.want_skip);
+        EXPECT_EQ(p.trace, r.want_trace);
+        EXPECT_EQ(p.data_dir, fs::path("/movies"));
+        EXPECT_FALSE(p.current);
+        EXPECT_EQ(p.saved_menu_mode, kNoSavedMenuMode);
+    }
+    set_switch_values(saved);
 }
 
 TEST(MovieSound, StreamVolumesScaleTheFramesInTheDriversFixedPoint) {
@@ -680,6 +722,7 @@ TEST_F(MovieWorld, TheMoviesSoundReplacesTheMixerInBlocksOf800) {
     ASSERT_EQ(blocks[4].size(), 3200u);
     EXPECT_EQ(blocks[4][2400 + 399].left, 1997);
     EXPECT_EQ(blocks[4][2400 + 400], (game::StereoFrame{}));
+    EXPECT_NE(log->find("at 22050 Hz (0.04 s), 12 packs\n"), std::string::npos) << "2000 frames at 48000 Hz: " << *log;
 }
 
 // Two runs of one movie: a digest per step of the player, the counters,
