@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -96,10 +98,106 @@ public:
     }
 };
 
+// Stops the program when a test is still running after two minutes: a
+// channel that lost a wake-up would otherwise wait for ever.
+class MovieDeadlockGuard {
+public:
+    MovieDeadlockGuard()
+        : watchdog_([this] {
+              std::unique_lock lock(mutex_);
+              if (!done_changed_.wait_for(lock, std::chrono::seconds(120), [&] { return done_; })) {
+                  std::fputs("movie test: still waiting after 120 s (a deadlock)\n", stderr);
+                  std::abort();
+              }
+          }) {}
+    ~MovieDeadlockGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_all();
+        watchdog_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+TEST(MovieChannelBound, AtMostFourWaitAndDroppingEitherEndReleasesTheOther) {
+    MovieDeadlockGuard guard;
+    auto channel = std::make_shared<MovieChannel>();
+    std::atomic<int> sent{0};
+    std::atomic<bool> refused{false};
+    std::thread producer([channel, &sent, &refused] {
+        MovieSender sender(channel);
+        for (uint32_t i = 0; i < 7; ++i) {
+            MovieMessage m;
+            m.kind = MovieMessage::Kind::Picture;
+            m.count = i;
+            if (!sender.send(std::move(m))) {
+                refused = true;
+                return;
+            }
+            ++sent;
+        }
+    });
+    auto settle = [&](int want) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sent.load() < want && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    settle(4);
+    EXPECT_EQ(sent.load(), 4) << "the fifth send waits";
+    EXPECT_EQ(channel->waiting(), kMovieChannelCapacity);
+    {
+        MovieReceiver receiver(channel);
+        for (uint32_t i = 0; i < 2; ++i) {
+            std::optional<MovieMessage> m = receiver.receive();
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->count, i) << "in the order sent";
+        }
+        settle(6);
+        EXPECT_EQ(sent.load(), 6);
+        EXPECT_EQ(channel->waiting(), kMovieChannelCapacity);
+    }  // the receiver dropped: the waiting send gives up
+    producer.join();
+    EXPECT_TRUE(refused.load());
+    EXPECT_EQ(sent.load(), 6);
+
+    // The sender dropped: what waits still comes, then the end.
+    auto second = std::make_shared<MovieChannel>();
+    {
+        MovieSender sender(second);
+        MovieMessage m;
+        m.kind = MovieMessage::Kind::End;
+        m.count = 9;
+        EXPECT_TRUE(sender.send(std::move(m)));
+    }
+    MovieReceiver receiver(second);
+    std::optional<MovieMessage> last = receiver.receive();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->count, 9u);
+    EXPECT_FALSE(receiver.receive());
+    // A receiver waiting on an empty channel wakes when the sender goes.
+    auto third = std::make_shared<MovieChannel>();
+    std::optional<MovieSender> late{MovieSender(third)};
+    std::thread closer([&late] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        late.reset();
+    });
+    EXPECT_FALSE(MovieReceiver(third).receive());
+    closer.join();
+}
+
 // A world with the playback (lines into a text), the menus' mode, the game
 // record past tick 1, the frame counter and the images, and a data folder
 // with the movie files 3 and 7.
 struct MovieWorld : ::testing::Test {
+    MovieDeadlockGuard guard;
     fs::path dir = test_support::fresh_dir(std::string("movie-") +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     World w;
@@ -587,6 +685,8 @@ TEST_F(MovieWorld, TheSkipFrameSkipsInEveryModeButUnskippable) {
 
 TEST_F(MovieWorld, SkippingWhileTheDecoderWaitsOnAFullChannelEndsItsThread) {
     source->spec.pictures = 100000;
+    source->spec.opening.width = 8;
+    source->spec.opening.height = 4;
     playback().skip_frame = 4;
     movie_request_push(request(7, 1, 1));
     play_out();
