@@ -520,9 +520,10 @@ void MovieRenderPlugin::build(platform::App& app) {
     namespace schedule = platform::schedule;
     app.insert_resource(movie_playback_from_env(data_root()));
     app.add_system(schedule::Startup, make_system("movie_ui_nodes", movie_ui_nodes));
-    app.add_system(schedule::FixedUpdate, make_system("finish_movie", finish_movie).before(gameplay::GameTick));
     app.add_system(schedule::FixedUpdate,
-                   make_system("start_queued_movie", start_queued_movie).after(gameplay::GameTick));
+                   make_system("finish_movie", finish_movie).before_if_present(gameplay::GameTick));
+    app.add_system(schedule::FixedUpdate,
+                   make_system("start_queued_movie", start_queued_movie).after_if_present(gameplay::GameTick));
 }
 
 }  // namespace qz::engine::movie_render
