@@ -39,6 +39,7 @@
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
@@ -198,7 +199,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<vendor_render::VendorRenderPlugin>();
     app.add_plugin<menu_models::MenuModelsPlugin>();
     app.add_plugin<SceneRenderPlugin>();
-    named("MovieRenderPlugin");
+    app.add_plugin<movie_render::MovieRenderPlugin>();
     app.add_plugin<MirrorRenderPlugin>();
     app.add_plugin<AaBlitPlugin>();
     // The audio output takes the start level's sound data (none: silent).

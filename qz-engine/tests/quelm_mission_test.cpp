@@ -33,9 +33,11 @@ struct QuelmDemoMission : ::testing::Test {
     fs::path dir =
         fresh_dir(std::string("demo-mission-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path data = dir / "data";
+    std::string last_err;
 
+    // `held`: the fixed steps in which a movie holds the game (no tick).
     std::vector<PlayTraceTick> play(const DemoVariant& variant, uint64_t frames, const std::string& script,
-                                    std::map<std::string, std::string> extra = {}) {
+                                    std::map<std::string, std::string> extra = {}, uint64_t held = 0) {
         write_demo_folder(data, variant);
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         env.emplace("QZ_LEVEL", "1");
@@ -48,7 +50,8 @@ struct QuelmDemoMission : ::testing::Test {
         const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.err;
+        EXPECT_GE(ticks.size() + held, frames - 1) << run.err;
+        last_err = run.err;
         return ticks;
     }
 };
@@ -152,10 +155,14 @@ TEST_F(QuelmDemoMission, TheSceneTriggerPlacesTheHeroAndRunsItsCameraScene) {
 // and waits; once the hero walks into its trigger cuboid it shows and comes
 // down 1/12 a tick to the floor (69 ticks), lands, finds its watched mobys
 // gone, pauses 45 ticks and runs its level-flow chain to its final state;
-// its final cuboid's centre becomes the restart point. The digests are
-// pinned.
+// its final cuboid's centre becomes the restart point. The chain's movie
+// (mpegs[5], not in the folder) holds the game for its 10 movie frames.
+// The digests are pinned.
 TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalState) {
-    const std::vector<PlayTraceTick> ticks = play({.mission_npc = true}, 400, "10-150:stick 0 -127");
+    const std::vector<PlayTraceTick> ticks = play({.mission_npc = true}, 400, "10-150:stick 0 -127", {}, 10);
+    EXPECT_NE(last_err.find("/global/mpegs/005.bin: No such file or directory; the movie ends here\n"),
+              std::string::npos)
+        << last_err;
     ASSERT_GT(ticks.size(), 390u);
     const float rest = D::kMissionNpcSpot[2] - 0.75f, top = D::kMissionNpcSpot[2] + D::kMissionNpcRise;
     size_t k = 0;
@@ -200,7 +207,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0x05240a3c1024ebbc}});
+    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0x19f1947357b734ae}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves

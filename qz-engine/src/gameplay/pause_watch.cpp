@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
+#include "qz-engine/src/movie_render/movie_requests.hpp"
+
 
 #include <algorithm>
 #include <climits>
@@ -281,6 +283,14 @@ uint8_t card_save_prompt_allowed(const SavePromptCheck& c) {
     const bool game = c.prompt_word != 0 && c.challenge_count == 0 && c.block_flag == 0;
     const bool watch = c.tick >= 31 && c.frames_in_mode >= 8 && c.request_word != 0 && c.position_invalid == 0;
     return game && c.save_enabled != 0 && watch ? 1 : 0;
+}
+
+void MovieQueueRequests::push(uint32_t file, int32_t movie) {
+    movie_render::MovieRequest r;
+    r.file = game::narrow<int32_t>(file);
+    r.movie = movie;
+    r.fade_length = 4;
+    movie_render::movie_request_push(r);
 }
 
 bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEvent>& events, MovieRequests& movies,

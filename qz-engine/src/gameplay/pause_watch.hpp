@@ -51,8 +51,7 @@ struct TitleWorldEvent {
     friend bool operator==(const TitleWorldEvent&, const TitleWorldEvent&) = default;
 };
 
-// The movie player's request queue: a movie by its file number and id. Not
-// built: the stand-in drops the requests.
+// The movie player's request queue: a movie by its file number and id.
 class MovieRequests {
 public:
     virtual ~MovieRequests() = default;
@@ -61,6 +60,12 @@ public:
 class MovieRequestsStandIn final : public MovieRequests {
 public:
     void push(uint32_t, int32_t) override {}
+};
+// The program's: the movie plug-in's queue, with the fade of 4 steps and the
+// game language.
+class MovieQueueRequests final : public MovieRequests {
+public:
+    void push(uint32_t file, int32_t movie) override;
 };
 
 // One media request of the level flow: kind 7 asks for the slideshow, 8 for
@@ -120,7 +125,7 @@ struct PauseRun {
     uint32_t ring_level_mask = 0;
     // The title-world events and the movie player's queue.
     std::deque<TitleWorldEvent> title_events;
-    std::shared_ptr<MovieRequests> movies = std::make_shared<MovieRequestsStandIn>();
+    std::shared_ptr<MovieRequests> movies = std::make_shared<MovieQueueRequests>();
     uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
     // The freeze screen's drawing.
     std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();

@@ -294,6 +294,11 @@ struct Play {
     uint8_t freeze_request = 0;
     // Set (1) when the game was taken from the card's save image.
     uint8_t saved_state = 0;
+    // The menu mode as the game side mirrors it, and the continuation a
+    // finished movie hands back (with its flag) for the game to take.
+    uint8_t menu_mode_mirror = 0;
+    std::optional<uint64_t> pending_continuation;
+    uint8_t continuation_flag = 0;
 
     // ---- The race and quit prompts' fields. The race-quit request the quit
     // prompt raises (its flag, the tick before the prompt's and mode 2); the

@@ -1,5 +1,7 @@
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 
+#include "qz-engine/src/movie_render/movie_requests.hpp"
+
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -277,7 +279,12 @@ public:
         if (play_.pause) play_.pause->title_events.push_back({kind, value});
     }
     void movie(const scene_render::SceneMovieRequest& r) override {
-        if (play_.pause && play_.pause->movies) play_.pause->movies->push(game::wrapping_cast<uint32_t>(r.file), r.movie);
+        movie_render::MovieRequest m;
+        m.continuation = r.continuation;
+        m.file = r.file;
+        m.movie = r.movie;
+        m.fade_length = r.fade;
+        movie_render::movie_request_push(m);
     }
     void leave_level(int32_t) override {}
 

@@ -25,6 +25,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/pss_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
@@ -4168,6 +4169,18 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / fmt::format("levels/01/scene/{:02}_ntsc.bin", D::kSwitchScene),
                  ft::scene_region_file(chunks, 10, sectors));
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(D::kSwitchScene, sectors, {}));
+    }
+    if (variant.in_level_movie) {
+        // A sequence header start and stuffing as the video stream; a short
+        // tone as the audio.
+        std::vector<uint8_t> video{0x00, 0x00, 0x01, 0xb3, 0x20, 0x01, 0xa0, 0x14};
+        video.resize(size_t{D::kInLevelMoviePacks} * 1000, 0xff);
+        std::vector<int16_t> tone(28 * 64);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i % 28) * 600 - 8000);
+        ft::PssAudioLayout layout;
+        const std::vector<uint8_t> body = ft::pss_audio_body({tone, tone}, layout.interleave);
+        const std::map<uint8_t, std::vector<uint8_t>> audio{{0, ft::pss_audio_bytes(layout, body, -1)}};
+        put_file(dir / fmt::format("global/mpegs/{:03}.bin", D::kInLevelMovie + 2), ft::pss_file_bytes(video, audio, 1000));
     }
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));

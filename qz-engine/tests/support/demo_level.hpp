@@ -1049,6 +1049,13 @@ struct DemoLevel {
     // "global/spaceships/001.bin") and a class no level holds.
     static constexpr uint32_t kSwitchSceneShip = 531;
     static constexpr uint32_t kSwitchSceneAbsentClass = 4000;
+
+    // With `in_level_movie`: movie kInLevelMovie, the movie QZ_PLAY_MOVIE
+    // names, is the file "global/mpegs/003.bin": a movie stream container
+    // with kInLevelMoviePacks packs of a video stream and one audio
+    // sub-stream (id 0, 22050 Hz stereo).
+    static constexpr int32_t kInLevelMovie = 1;
+    static constexpr uint32_t kInLevelMoviePacks = 4;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1412,6 +1419,8 @@ struct DemoVariant {
     // The hero's comet strike (sequence 26) has kHeroCometFrames frames, so
     // that its wind-up passes the throw frame (33) and the wrench flies.
     bool long_comet = false;
+    // The movie file of kInLevelMovie.
+    bool in_level_movie = false;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant
