@@ -44,8 +44,9 @@ std::string fade_hold_countdown(FadeHold& hold, const std::optional<ViewCapture>
         const uint64_t length = uint64_t{hold.fade_frames} + uint64_t{hold.black_frames};
         if (hold.frames_done < length) return out;
         out = fmt::format("scene: FadeToBlack({}) done: the tick resumes\n", hold.fade_frames);
+        // The frozen view's first word is its valid flag; the live one is
+        // taken again below.
         hold.frozen.valid = 0;
-        hold.frozen.matrix[0] = 0.0f;
         hold.fade_frames = 0;
         hold.frames_done = 0;
         hold.black_frames = 0;

@@ -13,6 +13,7 @@
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
@@ -183,6 +184,8 @@ TEST(FadeToBlack, TheStartFreezesTheLiveViewAndLeavesTheListAlone) {
 TEST(FadeHoldCountdown, TheLiveViewIsCapturedOnlyWhileNoHoldRuns) {
     ViewCapture first;
     first.valid = 1;
+    first.matrix[0] = 7.0f;
+    first.matrix[1] = 8.0f;
     first.matrix[12] = 5.0f;
     ViewCapture second = first;
     second.matrix[12] = 6.0f;
@@ -210,7 +213,8 @@ TEST(FadeHoldCountdown, TheLiveViewIsCapturedOnlyWhileNoHoldRuns) {
     EXPECT_EQ(hold.frames_done, 0u);
     EXPECT_EQ(hold.black_frames, 0u);
     EXPECT_EQ(hold.frozen.valid, 0);
-    EXPECT_EQ(hold.frozen.matrix[0], 0.0f);
+    EXPECT_EQ(hold.frozen.matrix[0], 7.0f) << "only the frozen view's first word, its valid flag";
+    EXPECT_EQ(hold.frozen.matrix[1], 8.0f);
     EXPECT_EQ(hold.live, second);
 }
 
@@ -551,6 +555,47 @@ TEST(SceneCamera, TheSystemMovesTheWorldCamerasOnlyWithASceneCamera) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->tan_x, 0.5f);
     EXPECT_EQ(p->tan_y, 0.5f * 0.775f);
+}
+
+}  // namespace
+}  // namespace qz::engine::scene_render
+
+namespace qz::engine::scene_render {
+namespace {
+
+// The live capture is the first world camera's transform (the sky's camera
+// does not count): its matrix by columns, its translation and its scale,
+// each padded with a zero.
+TEST(FadeHoldCountdown, TheSystemCapturesTheFirstWorldCamera) {
+    platform::World w;
+    const platform::Entity sky = w.spawn();
+    w.insert(sky, WorldCamera{});
+    w.insert(sky, SkyCamera{});
+    w.insert(sky, platform::Transform::from_translation({9.0f, 9.0f, 9.0f}));
+    const platform::Entity bare = w.spawn();
+    w.insert(bare, WorldCamera{});
+    const platform::Entity camera = w.spawn();
+    w.insert(camera, WorldCamera{});
+    platform::Transform t = platform::Transform::from_translation({1.0f, 2.0f, 3.0f});
+    t.scale = {2.0f, 2.0f, 2.0f};
+    w.insert(camera, t);
+    w.insert_resource(FadeHold{});
+    fade_hold_countdown_system(w);
+    const ViewCapture& live = w.res<FadeHold>().live;
+    EXPECT_EQ(live.valid, 1);
+    EXPECT_EQ(live.translation, (std::array<float, 4>{1.0f, 2.0f, 3.0f, 0.0f}));
+    EXPECT_EQ(live.scale, (std::array<float, 4>{2.0f, 2.0f, 2.0f, 0.0f}));
+    EXPECT_EQ(live.matrix[0], 2.0f);
+    EXPECT_EQ(live.matrix[5], 2.0f);
+    EXPECT_EQ(live.matrix[12], 1.0f);
+    EXPECT_EQ(live.matrix[13], 2.0f);
+    EXPECT_EQ(live.matrix[14], 3.0f);
+    EXPECT_EQ(live.matrix[15], 1.0f);
+    EXPECT_EQ(live.matrix[3], 0.0f);
+    // Without a world camera the capture is marked invalid.
+    w.despawn(camera);
+    fade_hold_countdown_system(w);
+    EXPECT_EQ(w.res<FadeHold>().live, ViewCapture{});
 }
 
 }  // namespace
