@@ -8,6 +8,7 @@
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
+#include "qz-engine/src/scene_render/scene_view.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -50,12 +51,7 @@ void scene_fade_system(platform::World& world) {
         in.has_play = true;
         in.game_fade = play->game.game.fade_level.to_host();
         in.gameplay_tick = play->game.tick.frame;
-        const game::GameState& g = play->game.game;
-        in.scene_request_pending =
-            std::any_of(g.flow_requests.begin(), g.flow_requests.end(),
-                        [](const game::FlowRequest& r) { return r.kind == 0 || r.kind == 1; }) ||
-            std::any_of(g.message_requests.begin(), g.message_requests.end(),
-                        [](const game::MessageRequest& r) { return r.kind == 1 || r.kind == 2; });
+        in.scene_request_pending = scene_request_pending(play->game);
     }
     if (const gameplay::PlayView* view = world.resource<gameplay::PlayView>()) {
         in.scene_active = view->scene_active != 0;

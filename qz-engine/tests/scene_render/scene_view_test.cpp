@@ -322,6 +322,17 @@ TEST(SceneFade, TheColourOfAFrame) {
         EXPECT_EQ(out.colour, c.want) << c.what;
         EXPECT_EQ(out.store, c.store) << c.what;
     }
+    // The level kept for the next frame is the full black itself, not only
+    // a colour that clamps to it.
+    for (auto set : std::vector<void (*)(SceneFadeInputs&)>{
+             [](SceneFadeInputs& i) { i.fade_frames = 4, i.frames_done = 6; },
+             [](SceneFadeInputs& i) { i.scene_ended = true; },
+             [](SceneFadeInputs& i) { i.scene_fade_level = 1.0f, i.scene_request_pending = true; }}) {
+        SceneFadeInputs in;
+        in.has_play = true;
+        set(in);
+        EXPECT_EQ(scene_fade_outcome(in).level, 1.0f);
+    }
     EXPECT_EQ(scene_fade_alpha(0.5f), 64u);
     EXPECT_EQ(scene_fade_alpha(1.0f / 128.0f), 1u);
     EXPECT_EQ(scene_fade_alpha(0.99f / 128.0f), 0u);
@@ -347,6 +358,12 @@ TEST(SceneFade, TheSystemPutsTheRecordOnTheWorldCameras) {
     EXPECT_EQ(*w.get<SceneFade>(camera), (SceneFade{0, 0, 0, 64}));
     EXPECT_EQ(w.get<SceneFade>(other), nullptr);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().fade_level, 0.5f);
+    // A new alpha replaces the record.
+    w.res_mut<gameplay::PlayView>().scene_fade = 0.25f;
+    scene_fade_system(w);
+    w.apply_commands();
+    ASSERT_NE(w.get<SceneFade>(camera), nullptr);
+    EXPECT_EQ(*w.get<SceneFade>(camera), (SceneFade{0, 0, 0, 32}));
     w.res_mut<gameplay::PlayView>().scene_fade = 0.0f;
     scene_fade_system(w);
     w.apply_commands();
