@@ -421,6 +421,37 @@ TEST(ScenePost, TheEndedStateWaitsForTheGame) {
     }
 }
 
+// The system: nothing without the scene state or while it has not ended;
+// with Play's tick past the end the flag is cleared, marking the change.
+TEST(ScenePost, TheSystemClearsTheEndedFlagOnALaterTick) {
+    platform::World w;
+    scene_post_system(w);
+    gameplay::SceneFrameState s;
+    s.ended = 1;
+    s.frame_at_end = 5;
+    w.insert_resource(std::move(s));
+    gameplay::Play play;
+    play.game.tick.frame = 5;
+    w.insert_resource(std::move(play));
+    scene_post_system(w);
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().ended, 1) << "the same tick";
+    w.res_mut<gameplay::Play>().game.tick.frame = 6;
+    w.insert_resource(gameplay::MenuMode{});
+    w.res_mut<gameplay::MenuMode>().mode = 3;
+    scene_post_system(w);
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().ended, 1) << "a menu is open";
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().frame_at_end, 6u);
+    w.res_mut<gameplay::Play>().game.tick.frame = 7;
+    w.res_mut<gameplay::MenuMode>().mode = 0;
+    scene_post_system(w);
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().ended, 0);
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().frame_at_end, 7u);
+    // Not ended: the tick is not recorded.
+    w.res_mut<gameplay::Play>().game.tick.frame = 9;
+    scene_post_system(w);
+    EXPECT_EQ(w.res<gameplay::SceneFrameState>().frame_at_end, 7u);
+}
+
 TEST(Letterbox, TwentyFourFramesOfBarsAndOneRowBackPerFrame) {
     int32_t h = 0;
     for (int i = 1; i <= 24; ++i) {
