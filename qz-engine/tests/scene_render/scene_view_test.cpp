@@ -555,6 +555,12 @@ TEST(SceneCamera, TheTransformInRenderAxes) {
     EXPECT_FALSE(scene_camera_transform(cam));
     cam.forward = cam_axis(0.0f, 0.0f, 2.0f);
     EXPECT_FALSE(scene_camera_transform(cam));
+    // Up along a slanted forward (each product of the cross term non-zero).
+    cam.forward = cam_axis(0.0f, -1.0f, 1.0f);
+    cam.up = cam_axis(0.0f, -2.0f, 2.0f);
+    EXPECT_FALSE(scene_camera_transform(cam));
+    cam.up = cam_axis(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(scene_camera_transform(cam));
 }
 
 TEST(SceneCamera, TangentsWidenOnlyPastFourByThree) {
@@ -583,6 +589,10 @@ TEST(SceneCamera, TheSystemMovesTheWorldCamerasOnlyWithASceneCamera) {
     w.insert(camera, platform::Projection::of(GameProjection{}));
     const platform::Entity other = w.spawn();
     w.insert(other, platform::Transform{});
+    // A world camera without a game projection only moves.
+    const platform::Entity plain = w.spawn();
+    w.insert(plain, WorldCamera{});
+    w.insert(plain, platform::Transform{});
     gameplay::PlayView view;
     view.scene_camera.position = cam_axis(4.0f, 0.0f, 0.0f);
     view.scene_camera.forward = cam_axis(1.0f, 0.0f, 0.0f);
@@ -603,6 +613,11 @@ TEST(SceneCamera, TheSystemMovesTheWorldCamerasOnlyWithASceneCamera) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->tan_x, 0.5f);
     EXPECT_EQ(p->tan_y, 0.5f * 0.775f);
+    EXPECT_EQ(w.get<platform::Transform>(plain)->translation, (platform::Vec3{4.0f, 0.0f, 0.0f}));
+    // Only the place changes: the transform follows.
+    w.res_mut<gameplay::PlayView>().scene_camera.position = cam_axis(5.0f, 0.0f, 0.0f);
+    scene_camera_system(w);
+    EXPECT_EQ(w.get<platform::Transform>(camera)->translation, (platform::Vec3{5.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace
