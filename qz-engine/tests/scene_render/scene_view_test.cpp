@@ -555,10 +555,14 @@ TEST(SceneCamera, TheTransformInRenderAxes) {
     EXPECT_FALSE(scene_camera_transform(cam));
     cam.forward = cam_axis(0.0f, 0.0f, 2.0f);
     EXPECT_FALSE(scene_camera_transform(cam));
-    // Up along a slanted forward (each product of the cross term non-zero).
+    // Up along a slanted forward, in each plane of the render axes (both
+    // products of one cross term non-zero).
+    for (const auto& [fx, fy, fz] : std::vector<std::array<float, 3>>{{0, -1, 1}, {1, -1, 0}, {1, 0, 1}}) {
+        cam.forward = cam_axis(fx, fy, fz);
+        cam.up = cam_axis(2 * fx, 2 * fy, 2 * fz);
+        EXPECT_FALSE(scene_camera_transform(cam)) << fx << " " << fy << " " << fz;
+    }
     cam.forward = cam_axis(0.0f, -1.0f, 1.0f);
-    cam.up = cam_axis(0.0f, -2.0f, 2.0f);
-    EXPECT_FALSE(scene_camera_transform(cam));
     cam.up = cam_axis(1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(scene_camera_transform(cam));
 }
