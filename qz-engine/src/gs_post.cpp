@@ -19,6 +19,7 @@ uint32_t gs_post_order(GsPostPlace place) {
         case GsPostPlace::CopyDown: return 5;
         case GsPostPlace::MissileViewOverlay: return 0;
         case GsPostPlace::UnderwaterTint: return 1;
+        case GsPostPlace::SceneFade: return 2;
     }
     return 0;
 }

@@ -33,6 +33,8 @@ enum class GsPostPlace : uint8_t {
     CopyDown,
     MissileViewOverlay,
     UnderwaterTint,
+    // The cut-scenes' fade, over everything drawn.
+    SceneFade,
 };
 platform::PassPlace gs_post_pass_place(GsPostPlace place);
 // The place's rank among the passes of its side of the user-interface layer.

@@ -51,6 +51,7 @@
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/world_lights.hpp"
 #include "qz-engine/src/moby_anim/scene_actors.hpp"
+#include "qz-engine/src/scene_render/scene_plugin.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"

@@ -31,8 +31,9 @@ struct QuelmDemoTurntable : ::testing::Test {
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path data = dir / "data";
 
-    std::vector<PlayTraceTick> stand(uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    // `held`: frames more for the fixed steps in which the game tick waits.
+    std::vector<PlayTraceTick> stand(uint64_t frames, uint64_t held = 0) {
+        std::map<std::string, std::string> env = sky_trace_env(frames + held, dir);
         env.emplace("QZ_LEVEL", "1");
         const std::array<float, 3>& s = D::kTurntableRideSpot;
         env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
@@ -85,8 +86,10 @@ TEST_F(QuelmDemoTurntable, TheHeroStandingOnItTurnsWithIt) {
     }
     EXPECT_GT(turning, 150u);
 
+    // Without the plate he falls to his death, whose FadeToBlack(16) holds
+    // the game tick for 16 steps.
     write_demo_folder(data, DemoVariant{});
-    const std::vector<PlayTraceTick> plain = stand(kFrames);
+    const std::vector<PlayTraceTick> plain = stand(kFrames, 16);
     ASSERT_GT(plain.size(), kFrames - 5);
     EXPECT_NEAR(wrapped(yaw_of(plain[from + 180]) - yaw_of(plain[from])), 0.0f, 1e-4f) << "nothing turns him";
 }

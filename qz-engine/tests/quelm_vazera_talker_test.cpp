@@ -59,6 +59,9 @@ bool in_talker_box(const std::array<float, 3>& p, const std::array<float, 3>& ce
 }
 
 constexpr uint64_t kTalkerFrames = 160;
+// The meeting asks for a FadeToBlack of 16 frames, which holds the game tick
+// for 16 fixed steps: the run takes that many frames more for its ticks.
+constexpr uint64_t kTalkerFadeHold = 16;
 
 std::vector<PlayTraceTick> play_talker(const std::string& name, const std::string& script,
                                        const DemoVariant& variant = {.vazera_talker = true},
@@ -66,13 +69,15 @@ std::vector<PlayTraceTick> play_talker(const std::string& name, const std::strin
     const fs::path dir = fresh_dir(name);
     const fs::path data = dir / "data";
     write_demo_folder(data, variant);
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    std::map<std::string, std::string> env = sky_trace_env(frames + kTalkerFadeHold, dir);
     env.emplace("QZ_LEVEL", "1");
     env.emplace("QZ_PLAY_SCRIPT", script);
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
     EXPECT_GE(ticks.size(), frames - 1) << run.err;
+    EXPECT_NE(run.out.find("FadeToBlack(16) after gameplay tick "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("scene: FadeToBlack(16) done: the tick resumes\n"), std::string::npos) << run.out;
     return ticks;
 }
 

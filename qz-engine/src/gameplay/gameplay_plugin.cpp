@@ -23,6 +23,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_view.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
@@ -89,10 +90,10 @@ void add_level_unload_systems(App& app) {
     app.add_system(level_schedule::LevelUnload, make_system("remove_play_view_system", [](World& w) {
         w.commands().remove_resource<PlayView>();
     }));
-    // A scene playing or waiting belongs to the level left.
-    app.add_system(level_schedule::LevelUnload, make_system("scene_unload_system", [](World& w) {
-        w.commands().remove_resource<SceneFrameState>();
-    }));
+    // A scene playing or waiting belongs to the level left; the switches
+    // and the arrival's memory stay.
+    app.add_system(level_schedule::LevelUnload,
+                   make_system(scene_render::kSceneUnloadSystem, scene_render::scene_unload_system));
     app.add_system(level_schedule::LevelUnload, make_system("zero_tick_budget_system", [](World& w) {
         w.commands().insert_resource(TickBudget{0});
     }));
@@ -162,7 +163,9 @@ void GameplayPlugin::build(App& app) {
             std::fflush(stdout);
         }
     }
-    app.add_system(schedule::FixedUpdate, make_system("scene_frame_system", scene_frame_system).before(GameTick));
+    app.add_system(schedule::FixedUpdate, make_system("scene_frame_system", scene_frame_system)
+                                              .in_set(SceneFrameSet)
+                                              .before(GameTick));
     app.add_system(schedule::FixedUpdate, make_system(kGameplayTickSystem, gameplay_tick_system)
                                               .in_set(GameTick));
     // The open pause menu's frames run in the menu plug-in's frame driver.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "platform/src/labels.hpp"
 #include "qz-formats/src/level/scene.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -70,6 +71,10 @@ struct SceneFrameState {
     std::shared_ptr<scene_render::SceneSpeech> speech = std::make_shared<scene_render::SceneSpeechStandIn>();
     std::shared_ptr<scene_render::SceneActors> actors = std::make_shared<scene_render::SceneActorsStandIn>();
     uint8_t links_joined = 0;  // 1: the program's speech and actors replaced the stand-ins
+
+    // The view's share: the fade level shown and the letterbox height.
+    float fade_level = 0.0f;
+    int32_t letterbox = 0;
 };
 
 // The state the set-up inserts: the two switches from the process's
@@ -133,4 +138,8 @@ std::string scene_frame_run(SceneFrameState& state, game::Play& play, uint32_t l
 // The fixed-step system, before the game tick; nothing without Play.
 void scene_frame_system(platform::World& world);
 
+// The set of the fixed-step system.
+inline constexpr platform::SetLabel SceneFrameSet{"SceneFrameSet"};
+
 }  // namespace qz::engine::gameplay
+

@@ -100,12 +100,4 @@ void sync_scene_actors_system(platform::World& world, SceneActorManips& manips) 
     sync_scene_actors(*scene, *play, manips, moby_glow_enabled());
 }
 
-void SceneRenderPlugin::build(platform::App& app) {
-    app.add_system(platform::schedule::Update,
-                   platform::make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
-                       sync_scene_actors_system(w, *manips);
-                   }));
-    app.add_system(platform::schedule::PostUpdate, platform::make_system(kPlaceSceneActors, place_scene_actors_system));
-}
-
 }  // namespace qz::engine

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
@@ -58,18 +57,5 @@ void sync_scene_actors(ActiveScene& scene, gameplay::Play& play, SceneActorManip
 void sync_scene_actors_system(platform::World& world, SceneActorManips& manips);
 
 inline constexpr const char* kSyncSceneActors = "sync_scene_actors";
-
-// The scene render plug-in as far as this build has it: the actor sync and
-// the placement of the actors drawn from the scene's buffers.
-class SceneRenderPlugin : public platform::Plugin {
-public:
-    explicit SceneRenderPlugin(std::shared_ptr<SceneActorManips> manips = std::make_shared<SceneActorGameManips>())
-        : manips_(std::move(manips)) {}
-    std::string name() const override { return "SceneRenderPlugin"; }
-    void build(platform::App& app) override;
-
-private:
-    std::shared_ptr<SceneActorManips> manips_;
-};
 
 }  // namespace qz::engine

@@ -272,20 +272,23 @@ SceneActorClass scene_actor_class_at(const LevelData& level, size_t index, const
 const SceneActorClass* LevelSceneActorHost::level_class(uint32_t class_id) {
     auto [it, fresh] = found_.try_emplace(class_id);
     if (fresh) {
+        // The level's last record of the id, as the moby spawn's class map
+        // keeps it, so that an actor is drawn with the class its moby gets;
+        // a record without joint data gives none.
         const std::vector<formats::LevelMobyClass>& classes = level_.mobys.classes;
         for (size_t i = classes.size(); i-- > 0;) {
-            if (classes[i].class_id >= 0 && uint32_t(classes[i].class_id) == class_id && i < level_.class_data.size() &&
-                level_.class_data[i]) {
+            if (classes[i].class_id < 0 || uint32_t(classes[i].class_id) != class_id) continue;
+            if (i < level_.class_data.size() && level_.class_data[i])
                 it->second = scene_actor_class_at(level_, i, templates_);
-                break;
-            }
+            break;
         }
     }
     return it->second ? &*it->second : nullptr;
 }
 
 Res<SceneActorClass> LevelSceneActorHost::ship_class(uint32_t class_id) {
-    if (class_id < kSceneShipFirst || class_id > kSceneShipLast) return Err{Error("parsing the ship class")};
+    if (class_id < kSceneShipFirst || class_id > kSceneShipLast)
+        return Err{Error(fmt::format("class {} is not a ship (530 to 533)", class_id)).context("parsing the ship class")};
     const uint32_t file = class_id - kSceneShipFirst;
     QZ_TRY(std::vector<uint8_t> bytes,
            read_data_file(data_dir_, data_dir_ / fmt::format("global/spaceships/{:03}.bin", file)));

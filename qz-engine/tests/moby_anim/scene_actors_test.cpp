@@ -3,6 +3,7 @@
 // classes' manipulators run through the game logic's hook, and the glow
 // follows the manipulated flag with the switch deciding the word.
 #include "qz-engine/src/moby_anim/scene_actors.hpp"
+#include "qz-engine/src/scene_render/scene_plugin.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

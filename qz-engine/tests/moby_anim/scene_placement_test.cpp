@@ -11,6 +11,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/moby_anim/scene_actors.hpp"
+#include "qz-engine/src/scene_render/scene_plugin.hpp"
 
 namespace qz::engine {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
@@ -460,8 +461,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A level with class 10 twice (the last one counts) and class 12 without
-// joint data, and a data folder holding the spaceship file 001.bin.
+// A level with class 10 twice (the last one counts), class 12 without
+// joint data, class 14 twice with the last record without joint data, and a
+// data folder holding the spaceship file 001.bin.
 struct LevelActorRig {
     fs::path root = fs::path(QZ_TEST_TMP) / "scene-actor-level";
     LevelData level;
@@ -469,14 +471,15 @@ struct LevelActorRig {
         fs::remove_all(root);
         test_support::put_file(root / "global/spaceships/001.bin", test_support::spaceship_file_bytes());
         test_support::put_file(root / "global/spaceships/003.bin", test_support::spaceship_file_bytes());
-        for (const auto& [id, joints] : {std::pair{10, 2u}, std::pair{10, 5u}, std::pair{12, 0u}}) {
+        for (const auto& [id, joints] :
+             {std::pair{10, 2u}, std::pair{10, 5u}, std::pair{12, 0u}, std::pair{14, 3u}, std::pair{14, 0u}}) {
             formats::LevelMobyClass c;
             c.class_id = id;
             level.mobys.classes.push_back(c);
             level.mobys.sequences.emplace_back();
             auto pose = std::make_shared<formats::MobyBindPose>();
             pose->joint_count = joints;
-            level.class_data.push_back(id == 12 ? nullptr : std::shared_ptr<const formats::MobyBindPose>(pose));
+            level.class_data.push_back(joints == 0 ? nullptr : std::shared_ptr<const formats::MobyBindPose>(pose));
         }
     }
 };
@@ -503,6 +506,7 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     EXPECT_EQ(ten->scale.to_host(), 300.0f);
     EXPECT_FALSE(host.level_class(12)) << "no joint data";
     EXPECT_FALSE(host.level_class(99));
+    EXPECT_FALSE(host.level_class(14)) << "the last record of the id has no joint data";
 
     auto ship = host.ship_class(531);
     ASSERT_TRUE(ship.ok()) << ship.error().debug();
@@ -515,7 +519,12 @@ TEST(CutSceneActorLevel, ClassesAndShipsOfTheLevel) {
     auto missing = host.ship_class(530);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().alternate().find("000.bin"), std::string::npos) << missing.error().alternate();
-    for (uint32_t outside : {77u, 529u, 534u}) EXPECT_FALSE(host.ship_class(outside).ok()) << outside;
+    for (uint32_t outside : {77u, 529u, 534u}) {
+        auto refused = host.ship_class(outside);
+        ASSERT_FALSE(refused.ok()) << outside;
+        EXPECT_EQ(refused.error().alternate(),
+                  fmt::format("parsing the ship class: class {} is not a ship (530 to 533)", outside));
+    }
     auto last = host.ship_class(533);
     ASSERT_TRUE(last.ok()) << last.error().debug();
     EXPECT_EQ(last->class_id, 533u);

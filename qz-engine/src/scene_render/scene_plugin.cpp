@@ -1,0 +1,52 @@
+#include "qz-engine/src/scene_render/scene_plugin.hpp"
+
+#include "platform/src/schedule.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/moby_anim/scene_placement.hpp"
+#include "qz-engine/src/scene_render/fade_hold.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
+#include "qz-engine/src/scene_render/scene_fade.hpp"
+#include "qz-engine/src/scene_render/scene_view.hpp"
+
+namespace qz::engine {
+
+void SceneRenderPlugin::build(platform::App& app) {
+    using platform::make_system;
+    namespace schedule = platform::schedule;
+    app.add_plugin<GsPostPlugin<scene_render::SceneFade>>();
+    app.insert_resource(scene_render::FadeHold{});
+    app.configure_set(schedule::FixedUpdate,
+                      platform::make_set(gameplay::GameTick)
+                          .run_if([](platform::World& w) {
+                              return scene_render::scene_allows_game_tick(w.resource<gameplay::PlayView>());
+                          })
+                          .run_if([](platform::World& w) {
+                              return scene_render::fade_hold_allows_game_tick(w.res<scene_render::FadeHold>());
+                          }));
+    app.add_system(schedule::FixedUpdate,
+                   make_system(scene_render::kFadeHoldCountdown, scene_render::fade_hold_countdown_system)
+                       .before(gameplay::GameTick)
+                       .before_if_present(gameplay::SceneFrameSet));
+    app.add_system(schedule::FixedUpdate,
+                   make_system(scene_render::kFadeToBlackStart, scene_render::fade_to_black_start_system)
+                       .after(gameplay::GameTick)
+                       .before_if_present(gameplay::MenuFrameSet));
+    app.add_system(schedule::FixedUpdate, make_system(scene_render::kScenePostSystem, scene_render::scene_post_system)
+                                              .after(platform::SystemLabel{scene_render::kFadeToBlackStart})
+                                              .before_if_present(gameplay::MenuFrameSet));
+    // The scene camera holds over the game camera's sync of the same frame.
+    app.add_system(schedule::AfterFixedMainLoop,
+                   make_system(scene_render::kSceneCameraSystem, scene_render::scene_camera_system)
+                       .after_if_present(platform::SystemLabel{"game_camera_sync_system"}));
+    app.add_system(schedule::Update,
+                   make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
+                       sync_scene_actors_system(w, *manips);
+                   }));
+    app.add_system(schedule::PostUpdate, make_system(kPlaceSceneActors, place_scene_actors_system));
+    app.add_system(schedule::PostUpdate, make_system(scene_render::kSceneFadeSystem, scene_render::scene_fade_system));
+}
+
+}  // namespace qz::engine
