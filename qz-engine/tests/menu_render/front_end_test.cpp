@@ -9,8 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::menu_render {
@@ -591,6 +598,69 @@ TEST(FrontEnd, AHeadlessRunIsRepeatableAndPinned) {
               "menus: frame 300: front end: the main menu (kind 0x2d)\n"
               "menus: frame 400: front end over: level 1 (the travel lane's level change loads it)\n");
     EXPECT_EQ(a.digests.size(), 401u);
+}
+
+// The program's system over a world: nothing until the set-up has started
+// the run in the front end; then a run each fixed step with the scripted
+// pad at the menus' frame, and while a movie waits in the queue a run that
+// only counts.
+TEST(FrontEndSystem, TheProgramsRunsOverTheWorld) {
+    test_support::ScopedEnv env({{"QZ_SKIP_LOGOS", "1"}});
+    bool& cell = menu_front_end_cell();
+    const bool was = cell;
+    auto& slot = saves::memcard_slot();
+    std::optional<game::memcard::MemcardState> card = std::exchange(slot.state, std::nullopt);  // no card
+    platform::World w;
+    MenuRt rt;
+    rt.draw_list.push_back(game::menu_item::Dim{3});
+    w.insert_resource(std::move(rt));
+    w.insert_resource(gameplay::Play{});
+    w.insert_resource(gameplay::MenuMode{.frame = 0, .mode = 0});
+    w.insert_resource(gameplay::PadScript{std::vector<gameplay::PadScriptStep>{
+        {5, 5, gameplay::PadScriptStep::Buttons, kFrontEndStart, 0}}});
+    cell = false;
+    front_end_frame_system(w);
+    EXPECT_EQ(w.resource<FrontEndRt>(), nullptr);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 0u);
+    cell = true;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 8; ++k) front_end_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)\n"
+              "menus: frame 5: front end: the main menu (kind 0x2d)\n");
+    ASSERT_NE(w.resource<FrontEndRt>(), nullptr);
+    EXPECT_TRUE(w.resource<FrontEndRt>()->active);
+    EXPECT_EQ(w.resource<FrontEndRt>()->state, kFrontEndMainMenu);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 3);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 8u);
+    EXPECT_EQ(w.resource<MenuRt>()->mode, 3);
+    EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
+    // A queued movie: the run only counts, the mode left as it is.
+    w.resource_mut<gameplay::MenuMode>()->mode = 1;
+    w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
+    movie_request_push(front_end_logos_request());
+    testing::internal::CaptureStdout();
+    front_end_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 1);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 9u);
+    EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
+    while (movie_request_pop()) {
+    }
+    // Without the movie the front end runs again and forces the pause mode.
+    front_end_frame_system(w);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 3);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 10u);
+    // The live pad, without a script and without a game camera: Start on
+    // the title (the menu closed) opens the main menu again.
+    w.remove_resource<gameplay::PadScript>();
+    w.resource_mut<FrontEndRt>()->state = 0;
+    w.insert_resource(game::pad_frame_press(game::PadFrame{}, kFrontEndStart));
+    testing::internal::CaptureStdout();
+    front_end_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 10: front end: the main menu (kind 0x2d)\n");
+    cell = was;
+    slot.state = std::move(card);
 }
 
 }  // namespace
