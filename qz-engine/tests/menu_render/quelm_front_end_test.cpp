@@ -74,6 +74,38 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     }
 }
 
+// The front-end pages reach the program: the page graph reads the main page
+// where start page 7 points and, through its list's entry, the new-game page
+// (two pages and their two widgets more than the plain demo), and Start opens
+// the main page. Cross and Circle there do not end the front end yet: the
+// card waits in its folder-check step for the card screens, so the new-game
+// page gives way to the main page before its Circle is read.
+TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
+    struct Case {
+        bool pages;
+        std::string ready;
+    };
+    const Case cases[] = {
+        {false, "page menu ready (3 pages, 5 widgets)"},
+        {true, "page menu ready (5 pages, 7 widgets)"},
+    };
+    for (const Case& c : cases) {
+        test_support::write_demo_folder(data, {.front_end_pages = c.pages});
+        const fs::path card = dir / "card";
+        fs::create_directories(card);
+        const ProgramRun run = play(160, {{"QZ_SKIP_LOGOS", "1"},
+                                          {"QZ_SAVE_DIR", card.string()},
+                                          {"QZ_PLAY_SCRIPT", "100:press start, 110:press cross, 120:press circle"}});
+        EXPECT_EQ(run.status, 3) << c.pages << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.ready), std::string::npos) << c.pages << "\n" << run.out;
+        EXPECT_EQ(front_end_lines(run.out),
+                  (std::vector<std::string>{"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
+                                            "menus: frame 100: front end: the main menu (kind 0x2d)"}))
+            << c.pages << "\n" << run.out;
+        EXPECT_EQ(run.out.find("travel: "), std::string::npos) << c.pages << "\n" << run.out;
+    }
+}
+
 // With a start level the front end does not run.
 TEST_F(QuelmFrontEnd, AStartLevelSkipsIt) {
     const ProgramRun run = play(60, {{"QZ_LEVEL", "1"}, {"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", "0"},
