@@ -235,6 +235,9 @@ constexpr SwitchSpec kTable[] = {
      "length of the QZ_AUDIO_WAV dump"},
     {"QZ_AUDIO_TRACE", "any text", any_text, "off", "1 (trimmed) prints the sounds started and the audio state"},
     {"QZ_REVERB", "any text", any_text, "reverb on", "0 (trimmed) turns the reverb output off"},
+    // The front end.
+    {"QZ_SKIP_LOGOS", "1 (exactly) or anything else", any_text, "the logos play",
+     "1 skips the front end's logos movie"},
 };
 
 }  // namespace

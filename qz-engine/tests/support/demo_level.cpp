@@ -30,6 +30,7 @@
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
+#include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -4132,6 +4133,57 @@ std::vector<uint8_t> demo_map_picture() {
     return b.take();
 }
 
+// The front end's pages (DemoFrontEnd): the main page as a section of its
+// own, its list, the new-game page and its slot list written into the
+// level's code section (which spans the demo's range). A page is 14 header
+// words, its link, its shape, its focus and 14 widget slots; a widget its
+// update, draw, enter and leave routines, its flags and slot word, and its
+// payload from +48 on.
+void add_demo_front_end_pages(std::vector<ft::OverlaySectionSpec>& sections) {
+    using F = DemoFrontEnd;
+    std::map<uint32_t, uint32_t> words;
+    const auto page = [&](uint32_t at, uint32_t link, uint32_t focus) {
+        for (uint32_t k = 0; k < 33; ++k) words[at + 4 * k] = 0;
+        words[at + 56] = link;
+        words[at + 60] = 2;
+        words[at + 64] = focus;
+        words[at + 68] = focus;  // the only widget slot
+    };
+    const auto widget = [&](uint32_t at, uint32_t update, uint32_t draw) {
+        for (uint32_t k = 0; k < 20; ++k) words[at + 4 * k] = 0;
+        words[at] = update;
+        words[at + 4] = draw;
+    };
+    page(F::kMainPage, 0, F::kMainList);
+    widget(F::kMainList, 0x28E600, 0x28EBD0);  // the list: flags 0, its cursor on entry 0
+    words[F::kMainList + 52] = F::kMainListTable;
+    words[F::kMainListTable] = static_cast<uint16_t>(F::kNewGameText) | uint32_t{3} << 16;
+    words[F::kMainListTable + 4] = F::kNewGamePage;
+    words[F::kMainListTable + 8] = 0x00020001;
+    words[F::kMainListTable + 12] = 0;
+    page(F::kNewGamePage, F::kMainPage, F::kNewGameSlots);
+    widget(F::kNewGameSlots, game::kNewGamePageStep, game::kSlotListDraw);
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterCodeBase) code = &s;
+    if (!code) throw std::logic_error("demo level: no code section for the front end's pages");
+    ft::OverlaySectionSpec main{F::kMainPage, {}, 1};
+    for (const auto& [at, w] : words) {
+        const bool in_code = at >= code->address && at - code->address + 4 <= code->data.size();
+        ft::OverlaySectionSpec& into = in_code ? *code : main;
+        const size_t offset = at - into.address;
+        if (!in_code) into.data.resize(offset + 4, 0);
+        // In the code section only the filler words may give way.
+        const size_t i = offset / 4;
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        uint32_t was = 0;
+        for (uint32_t k = 0; k < 4; ++k) was |= uint32_t{into.data[offset + k]} << (8 * k);
+        if (in_code && was != filler) throw std::logic_error("demo level: the front end's pages overlap the code");
+        for (uint32_t k = 0; k < 4; ++k) into.data[offset + k] = static_cast<uint8_t>(w >> (8 * k));
+    }
+    sections.push_back(std::move(main));
+}
+
 }  // namespace
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
@@ -4313,6 +4365,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer}))
         start.extra_overlay_sections.push_back(std::move(s));
+    if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.
     if (variant.beamer) {

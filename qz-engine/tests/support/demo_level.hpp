@@ -1421,6 +1421,23 @@ struct DemoVariant {
     bool long_comet = false;
     // The movie file of kInLevelMovie.
     bool in_level_movie = false;
+
+    // The front end's pages (DemoFrontEnd): the main page at start page 7,
+    // whose list's one entry opens the new-game page, a slot list over the
+    // card's slots (Circle: a new game from the save template).
+    bool front_end_pages = false;
+};
+
+// The front end's pages of the `front_end_pages` variant. The main page
+// lies where the page graph's start page 7 points (the address the menu
+// reads it from), the rest in the demo's own range.
+struct DemoFrontEnd {
+    static constexpr uint32_t kMainPage = 0x1B8B48;
+    static constexpr uint32_t kMainList = 0x2C3000;       // focus of the main page
+    static constexpr uint32_t kMainListTable = 0x2C3080;  // one entry: id kNewGameText, kind 3
+    static constexpr uint32_t kNewGamePage = 0x2C3100;    // its link: the main page
+    static constexpr uint32_t kNewGameSlots = 0x2C3190;   // the page's slot list, its focus
+    static constexpr int16_t kNewGameText = 21001;
 };
 
 // Writes the demo folder at `dir` (emptied first), plain or as a variant

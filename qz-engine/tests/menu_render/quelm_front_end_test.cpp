@@ -1,0 +1,119 @@
+// The front end in the program: quelm on the demo folder without a start
+// level prepares the card folder, plays the logos (or says they were
+// skipped) and opens the main menu on Start.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+
+std::vector<std::string> front_end_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(": front end") != std::string::npos && line.starts_with("menus: frame ")) lines.push_back(line);
+    return lines;
+}
+
+struct QuelmFrontEnd : ::testing::Test {
+    fs::path dir = test_support::fresh_dir(std::string("front-end-") +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { test_support::write_demo_folder(data); }
+
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
+        env.emplace("QZ_SETTINGS_FILE", "0");
+        env.emplace("QZ_PLAY_FLY", "1");
+        env.emplace("QZ_RESOLUTION", "416p");
+        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
+        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
+        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env,
+                                         60 + int(frames / 4));
+    }
+};
+
+// The card folder is ready in the first run; the logos come in the next:
+// skipped with QZ_SKIP_LOGOS exactly "1", otherwise queued, and while the
+// logos wait in the movie queue (no movie player yet) the front end only
+// counts, so Start opens nothing. A card without a folder waits for a press
+// before the sequence starts: the scripted Start is that press.
+TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
+    const std::string skipped = "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)";
+    const std::string logos = "menus: frame 1: front end: the logos (mpegs[0])";
+    const std::string menu = "menus: frame 100: front end: the main menu (kind 0x2d)";
+    struct Case {
+        std::optional<std::string> skip;
+        bool card_folder;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"1", true, {skipped, menu}},
+        {std::nullopt, true, {logos}},
+        {"yes", true, {logos}},
+        {"1", false, {"menus: frame 101: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "100:press start"}};
+        if (c.skip) env.emplace("QZ_SKIP_LOGOS", *c.skip);
+        const fs::path card = dir / "card";
+        fs::create_directories(card);
+        env.emplace("QZ_SAVE_DIR", c.card_folder ? card.string() : "0");
+        const ProgramRun run = play(130, env);
+        const std::string label = c.skip.value_or("(unset)") + (c.card_folder ? " card" : " no card");
+        EXPECT_EQ(run.status, 3) << label << "\n" << run.err;  // the front end covers the world with black
+        EXPECT_EQ(front_end_lines(run.out), c.lines) << label << "\n" << run.out;
+    }
+}
+
+// The front-end pages reach the program: the page graph reads the main page
+// where start page 7 points and, through its list's entry, the new-game page
+// (two pages and their two widgets more than the plain demo), and Start opens
+// the main page. Cross and Circle there do not end the front end yet: the
+// card waits in its folder-check step for the card screens, so the new-game
+// page gives way to the main page before its Circle is read.
+TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
+    struct Case {
+        bool pages;
+        std::string ready;
+    };
+    const Case cases[] = {
+        {false, "page menu ready (3 pages, 5 widgets)"},
+        {true, "page menu ready (5 pages, 7 widgets)"},
+    };
+    for (const Case& c : cases) {
+        test_support::write_demo_folder(data, {.front_end_pages = c.pages});
+        const fs::path card = dir / "card";
+        fs::create_directories(card);
+        const ProgramRun run = play(160, {{"QZ_SKIP_LOGOS", "1"},
+                                          {"QZ_SAVE_DIR", card.string()},
+                                          {"QZ_PLAY_SCRIPT", "100:press start, 110:press cross, 120:press circle"}});
+        EXPECT_EQ(run.status, 3) << c.pages << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.ready), std::string::npos) << c.pages << "\n" << run.out;
+        EXPECT_EQ(front_end_lines(run.out),
+                  (std::vector<std::string>{"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
+                                            "menus: frame 100: front end: the main menu (kind 0x2d)"}))
+            << c.pages << "\n" << run.out;
+        EXPECT_EQ(run.out.find("travel: "), std::string::npos) << c.pages << "\n" << run.out;
+    }
+}
+
+// With a start level the front end does not run.
+TEST_F(QuelmFrontEnd, AStartLevelSkipsIt) {
+    const ProgramRun run = play(60, {{"QZ_LEVEL", "1"}, {"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", "0"},
+                                     {"QZ_PLAY_SCRIPT", "20:press start"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(front_end_lines(run.out).empty()) << run.out;
+    EXPECT_NE(run.out.find("menus: frame 20: enter mode 3, kind 0"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace qz::engine
