@@ -17,13 +17,15 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/menu_render/movie_requests.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::engine::menu_render {
+
+using movie_render::MovieRequest;
 
 inline constexpr uint32_t kFrontEndMainMenuKind = 0x2d;
 inline constexpr uint32_t kFrontEndMainMenu = 3, kFrontEndDialog = 4;  // states

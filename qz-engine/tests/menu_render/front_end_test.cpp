@@ -514,17 +514,6 @@ TEST(TravelRequests, LeaveAndShipTravelAreTakenInTheirOrder) {
     EXPECT_TRUE(take_travel_requests(queue).empty());
 }
 
-TEST(MovieRequests, ANegativeIdIsNotQueued) {
-    MovieRequestQueue queue;
-    movie_request_push(MovieRequest{.file = 2, .movie = 0}, queue);
-    movie_request_push(MovieRequest{.file = 1, .movie = -1}, queue);
-    movie_request_push(MovieRequest{.file = 83, .movie = 3}, queue);
-    EXPECT_EQ(movie_requests_waiting(queue), 2u);
-    EXPECT_EQ(movie_request_pop(queue)->file, 2);
-    EXPECT_EQ(movie_request_pop(queue)->file, 83);
-    EXPECT_FALSE(movie_request_pop(queue).has_value());
-}
-
 // A headless front end of 600 runs over the stand-in title: the card waits
 // for a press, the logos, Start opens the main menu, the language changes
 // to French, a dialog opens and closes back into the menu, the menu closes
@@ -638,14 +627,14 @@ TEST(FrontEndSystem, TheProgramsRunsOverTheWorld) {
     // A queued movie: the run only counts, the mode left as it is.
     w.resource_mut<gameplay::MenuMode>()->mode = 1;
     w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
-    movie_request_push(front_end_logos_request());
+    movie_render::movie_request_push(front_end_logos_request());
     testing::internal::CaptureStdout();
     front_end_frame_system(w);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 1);
     EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 9u);
     EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
-    while (movie_request_pop()) {
+    while (movie_render::movie_request_pop()) {
     }
     // Without the movie the front end runs again and forces the pause mode.
     front_end_frame_system(w);
