@@ -207,7 +207,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0x19f1947357b734ae}});
+    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0xa403b4a171f7d37b}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves

@@ -42,9 +42,10 @@ struct QuelmFrontEnd : ::testing::Test {
 };
 
 // The card folder is ready in the first run; the logos come in the next:
-// skipped with QZ_SKIP_LOGOS exactly "1", otherwise queued, and while the
-// logos wait in the movie queue (no movie player yet) the front end only
-// counts, so Start opens nothing. A card without a folder waits for a press
+// skipped with QZ_SKIP_LOGOS exactly "1", otherwise queued for the movie
+// plug-in, which ends them at once (the demo folder has no
+// "global/mpegs/000.bin"), so Start opens the main menu either way. A card
+// without a folder waits for a press
 // before the sequence starts: the scripted Start is that press.
 TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     const std::string skipped = "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)";
@@ -57,8 +58,8 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     };
     const Case cases[] = {
         {"1", true, {skipped, menu}},
-        {std::nullopt, true, {logos}},
-        {"yes", true, {logos}},
+        {std::nullopt, true, {logos, menu}},
+        {"yes", true, {logos, menu}},
         {"1", false, {"menus: frame 101: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
     };
     for (const Case& c : cases) {
