@@ -110,16 +110,19 @@ std::optional<Mpeg2Fault> sequence_header(Mpeg2Decoder& d, std::size_t code_pos)
 std::optional<Mpeg2Fault> sequence_extension(Mpeg2Decoder& d, std::size_t code_pos) {
     if (!d.sequence) return fault_at(code_pos, "sequence extension before a sequence header");
     BitReader br{stream_bytes(d), (uint64_t{code_pos} + 4) * 8 + 4};
-    Mpeg2Sequence& s = *d.sequence;
-    s.profile_and_level_indication = static_cast<uint8_t>(br.read(8));
-    s.progressive_sequence = br.flag();
-    s.chroma_format = static_cast<uint8_t>(br.read(2));
+    const auto profile_and_level = static_cast<uint8_t>(br.read(8));
+    const bool progressive = br.flag();
+    const auto chroma_format = static_cast<uint8_t>(br.read(2));
     const uint32_t size_h = br.read(2), size_v = br.read(2);
     br.skip(12 + 1 + 8 + 1);  // bit_rate_extension, marker, vbv_buffer_size_extension, low_delay
     const uint32_t rate_n = br.read(2), rate_d = br.read(5);
     if (size_h != 0 || size_v != 0) return fault_at(code_pos, "size extension bits are set");
-    if (s.chroma_format != 1)
-        return fault_at(code_pos, fmt::format("chroma_format {} (only 4:2:0 is supported)", s.chroma_format));
+    if (chroma_format != 1)
+        return fault_at(code_pos, fmt::format("chroma_format {} (only 4:2:0 is supported)", chroma_format));
+    Mpeg2Sequence& s = *d.sequence;
+    s.profile_and_level_indication = profile_and_level;
+    s.progressive_sequence = progressive;
+    s.chroma_format = chroma_format;
     s.frame_rate_numerator = kFrameRates[s.frame_rate_code][0] * (rate_n + 1);
     s.frame_rate_denominator = kFrameRates[s.frame_rate_code][1] * (rate_d + 1);
     return std::nullopt;
@@ -178,8 +181,16 @@ std::optional<Mpeg2Fault> picture(Mpeg2Decoder& d, std::size_t code_pos) {
         BitReader ext{data, uint64_t{from} * 8};
         const uint32_t id = ext.read(4);
         if (id == kExtQuantMatrix) {
-            if (ext.flag()) load_matrix(ext, d.intra_matrix);
-            if (ext.flag()) load_matrix(ext, d.non_intra_matrix);
+            // The matrices must lie within the extension (up to the next start
+            // code); a weight is never 0, so a whole matrix holds no prefix.
+            const auto next = find_start_code(data, from);
+            const uint64_t ext_end_bits = uint64_t{next ? *next : data.size()} * 8;
+            std::array<uint8_t, 64> intra = d.intra_matrix, non_intra = d.non_intra_matrix;
+            if (ext.flag()) load_matrix(ext, intra);
+            if (ext.flag()) load_matrix(ext, non_intra);
+            if (ext.pos > ext_end_bits) return fault_at(sc->pos, "truncated quant matrix extension");
+            d.intra_matrix = intra;
+            d.non_intra_matrix = non_intra;
         } else if (id == kExtPictureCoding) {
             if (auto f = picture_coding_extension(d, sc->pos, p)) return f;
             coding_extension = true;

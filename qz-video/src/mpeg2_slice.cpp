@@ -350,7 +350,8 @@ private:
             run = static_cast<int32_t>(br_.read(6));
             const int32_t raw = static_cast<int32_t>(br_.read(12));
             level = raw >= 2048 ? raw - 4096 : raw;
-            if (level == 0) return failed(code_at, "escape level 0");
+            // 0 and -2048 are forbidden levels.
+            if (level == 0 || level == -2048) return failed(code_at, fmt::format("escape level {}", level));
             return true;
         }
         run = s.value >> 8;

@@ -124,32 +124,10 @@ constexpr VlcEntry kDctZeroOwn[] = {
     {"0000 0001 0000", rl(0, 11)},
     {"0000 0001 1011", rl(1, 5)},
     {"0000 0001 0100", rl(2, 4)},
-    {"0000 0001 1100", rl(3, 3)},
-    {"0000 0001 0010", rl(4, 3)},
-    {"0000 0001 1110", rl(6, 2)},
-    {"0000 0001 0101", rl(7, 2)},
-    {"0000 0001 0001", rl(8, 2)},
-    {"0000 0001 1111", rl(17, 1)},
-    {"0000 0001 1010", rl(18, 1)},
-    {"0000 0001 1001", rl(19, 1)},
-    {"0000 0001 0111", rl(20, 1)},
-    {"0000 0001 0110", rl(21, 1)},
     {"0000 0000 1101 0", rl(0, 12)},
     {"0000 0000 1100 1", rl(0, 13)},
     {"0000 0000 1100 0", rl(0, 14)},
     {"0000 0000 1011 1", rl(0, 15)},
-    {"0000 0000 1011 0", rl(1, 6)},
-    {"0000 0000 1010 1", rl(1, 7)},
-    {"0000 0000 1010 0", rl(2, 5)},
-    {"0000 0000 1001 1", rl(3, 4)},
-    {"0000 0000 1001 0", rl(5, 3)},
-    {"0000 0000 1000 1", rl(9, 2)},
-    {"0000 0000 1000 0", rl(10, 2)},
-    {"0000 0000 1111 1", rl(22, 1)},
-    {"0000 0000 1111 0", rl(23, 1)},
-    {"0000 0000 1110 1", rl(24, 1)},
-    {"0000 0000 1110 0", rl(25, 1)},
-    {"0000 0000 1101 1", rl(26, 1)},
 };
 
 constexpr VlcEntry kDctOneOwn[] = {
@@ -192,6 +170,14 @@ constexpr VlcEntry kDctOneOwn[] = {
     {"0010 0010", rl(0, 11)},
     {"0010 0000", rl(1, 5)},
     {"0000 0011 00", rl(2, 4)},
+    {"1111 1010", rl(0, 12)},
+    {"1111 1011", rl(0, 13)},
+    {"1111 1110", rl(0, 14)},
+    {"1111 1111", rl(0, 15)},
+};
+
+// The 12- and 13-bit codes both tables share.
+constexpr VlcEntry kDctShared[] = {
     {"0000 0001 1100", rl(3, 3)},
     {"0000 0001 0010", rl(4, 3)},
     {"0000 0001 1110", rl(6, 2)},
@@ -202,10 +188,6 @@ constexpr VlcEntry kDctOneOwn[] = {
     {"0000 0001 1001", rl(19, 1)},
     {"0000 0001 0111", rl(20, 1)},
     {"0000 0001 0110", rl(21, 1)},
-    {"1111 1010", rl(0, 12)},
-    {"1111 1011", rl(0, 13)},
-    {"1111 1110", rl(0, 14)},
-    {"1111 1111", rl(0, 15)},
     {"0000 0000 1011 0", rl(1, 6)},
     {"0000 0000 1010 1", rl(1, 7)},
     {"0000 0000 1010 0", rl(2, 5)},
@@ -240,8 +222,9 @@ constexpr VlcEntry kDctLong[] = {
     {"0000 0000 0001 1101", rl(29, 1)}, {"0000 0000 0001 1100", rl(30, 1)}, {"0000 0000 0001 1011", rl(31, 1)},
 };
 
-std::vector<VlcEntry> with_long_codes(std::span<const VlcEntry> own) {
+std::vector<VlcEntry> with_shared_codes(std::span<const VlcEntry> own) {
     std::vector<VlcEntry> all(own.begin(), own.end());
+    all.insert(all.end(), std::begin(kDctShared), std::end(kDctShared));
     all.insert(all.end(), std::begin(kDctLong), std::end(kDctLong));
     return all;
 }
@@ -274,8 +257,8 @@ std::span<const VlcEntry> coded_block_pattern_codes() { return kCodedBlockPatter
 std::span<const VlcEntry> motion_code_codes() { return kMotionCode; }
 std::span<const VlcEntry> dc_size_luma_codes() { return kDcSizeLuma; }
 std::span<const VlcEntry> dc_size_chroma_codes() { return kDcSizeChroma; }
-std::vector<VlcEntry> dct_zero_codes() { return with_long_codes(kDctZeroOwn); }
-std::vector<VlcEntry> dct_one_codes() { return with_long_codes(kDctOneOwn); }
+std::vector<VlcEntry> dct_zero_codes() { return with_shared_codes(kDctZeroOwn); }
+std::vector<VlcEntry> dct_one_codes() { return with_shared_codes(kDctOneOwn); }
 
 VlcTable build_vlc_table(std::span<const VlcEntry> entries) {
     std::vector<ParsedCode> parsed;

@@ -52,7 +52,7 @@ std::span<const VlcEntry> coded_block_pattern_codes();
 std::span<const VlcEntry> motion_code_codes();
 std::span<const VlcEntry> dc_size_luma_codes();
 std::span<const VlcEntry> dc_size_chroma_codes();
-// The DCT tables: each its own first codes, then the long codes both share.
+// The DCT tables: each its own codes, then the 12- to 16-bit codes both share.
 std::vector<VlcEntry> dct_zero_codes();
 std::vector<VlcEntry> dct_one_codes();
 

@@ -28,7 +28,7 @@ constexpr std::string_view kMpeg2FuzzTexts[] = {
     "skipped B macroblock after an intra macroblock", "skipped macroblocks past the picture", "macroblock address ",
     "bad macroblock_type in a ", "reserved frame_motion_type 0", "dual-prime prediction not supported",
     "bad coded_block_pattern", "coded_block_pattern 0 (4:2:2 code) in 4:2:0", "f_code ", "bad motion_code",
-    "bad dct_dc_size", "bad DCT coefficient code ", "escape level 0", "intra block coefficient index past 63",
+    "bad dct_dc_size", "bad DCT coefficient code ", "escape level ", "truncated quant matrix extension", "intra block coefficient index past 63",
     "non-intra block coefficient index past 63", "slice data runs past the next start code",
 };
 

@@ -368,6 +368,79 @@ TEST(VideoMotion, FieldPredictionAndFieldDct) {
     expect_macroblock(p, 2, 0, m, 0, "field DCT");
 }
 
+// A skipped B macroblock is frame-predicted with the previous macroblock's
+// directions and PMV[0], also after a field-predicted one: its top-field
+// vectors as frame vectors (the vertical part doubled, as the PMV holds it).
+// An encoder-made interlaced stream with such macroblocks decodes as the
+// outside decoder's pictures only under this rule (VideoAgainstFfmpeg).
+TEST(VideoMotion, SkippedBMacroblocksAreFramePredictedFromPmvZero) {
+    const SequenceSpec s = motion_sequence();
+    PictureSpec i_pic, p_pic, b_pic;
+    p_pic.type = 2;
+    p_pic.temporal_reference = 2;
+    b_pic.type = 3;
+    b_pic.temporal_reference = 1;
+    b_pic.frame_pred_frame_dct = false;
+    b_pic.f_code = {{{3, 3}, {3, 3}}};
+    SliceSpec p_row0, p_row1;
+    p_row1.row = 1;
+    p_row0.macroblocks = {forward(4, 2), forward(0, 0), forward(-2, 0)};
+    p_row1.macroblocks = {forward(-4, 2), forward(0, 0), forward(3, 3)};
+    // Row 0: interpolated field prediction, then one skipped macroblock.
+    SliceSpec b_row0;
+    MacroblockSpec field;
+    field.flags = kMbForward | kMbBackward;
+    field.frame_motion_type = 1;
+    field.delta[0][0] = {5, -3};
+    field.field_select[0][0] = 1;
+    field.delta[1][0] = {-2, 4};
+    field.field_select[1][0] = 0;
+    field.delta[0][1] = {1, 2};
+    field.field_select[0][1] = 0;
+    field.delta[1][1] = {-3, -1};
+    field.field_select[1][1] = 1;
+    b_row0.macroblocks.push_back(field);
+    MacroblockSpec after = forward(0, 0);
+    after.increment = 2;
+    after.frame_motion_type = 2;
+    b_row0.macroblocks.push_back(after);
+    // Row 1: backward-only frame prediction, then one skipped macroblock.
+    SliceSpec b_row1;
+    b_row1.row = 1;
+    MacroblockSpec frame;
+    frame.flags = kMbBackward;
+    frame.frame_motion_type = 2;
+    frame.delta[0][1] = {3, -5};
+    b_row1.macroblocks.push_back(frame);
+    MacroblockSpec last = frame;
+    last.increment = 2;
+    last.delta[0][1] = {0, 0};
+    b_row1.macroblocks.push_back(last);
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(true);
+    w.picture(i_pic, flat_intra_slices(s.width, s.height, motion_value));
+    w.picture(p_pic, {p_row0, p_row1});
+    w.picture(b_pic, {b_row0, b_row1});
+    w.sequence_end();
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.pictures.size(), 3u);
+    const Picture& i = *d.pictures[0];
+    const Picture& b = *d.pictures[1];
+    const Picture& p = *d.pictures[2];
+    const std::array<ModelVector, 2> fwd = {ModelVector{5, -3, 1}, ModelVector{-2, 4, 0}};
+    const std::array<ModelVector, 2> bwd = {ModelVector{1, 2, 0}, ModelVector{-3, -1, 1}};
+    expect_macroblock(b, 0, 0, average(model_predict(i, 0, 0, true, fwd), model_predict(p, 0, 0, true, bwd)), 0,
+                      "field");
+    expect_macroblock(b, 1, 0,
+                      average(model_predict(i, 1, 0, false, {ModelVector{5, -6}}),
+                              model_predict(p, 1, 0, false, {ModelVector{1, 4}})),
+                      0, "skipped after field");
+    for (int col : {0, 1})
+        expect_macroblock(b, col, 1, model_predict(p, col, 1, false, {ModelVector{3, -5}}), 0,
+                          col == 0 ? "frame" : "skipped after frame");
+}
+
 // ---- headers and display order -------------------------------------------------
 
 std::vector<SliceSpec> grey_slices(const SequenceSpec& s) {
@@ -421,6 +494,44 @@ TEST(VideoStream, DisplayOrderOfIPBBP) {
         EXPECT_EQ(d.pictures[1]->decode_index, 2u);
         EXPECT_EQ(d.pictures[3]->decode_index, 1u);
     }
+}
+
+// The diagnostic counters: headers, groups, pictures by type, output, and
+// the three flags of the picture coding extensions counted one by one.
+TEST(VideoStream, CountersOfHeadersPicturesAndExtensionFlags) {
+    const SequenceSpec s;
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(false);
+    struct Flags {
+        bool top, repeat, progressive;
+    };
+    const std::array<Flags, 4> flags = {
+        Flags{true, false, false}, Flags{false, true, true}, Flags{true, false, true}, Flags{true, false, false}};
+    for (uint32_t k = 0; k < flags.size(); ++k) {
+        PictureSpec p = picture_of(k == 0 ? 1 : 2, k);
+        p.top_field_first = flags[k].top;
+        p.repeat_first_field = flags[k].repeat;
+        p.progressive_frame = flags[k].progressive;
+        w.picture(p, k == 0 ? grey_slices(s) : copy_slices(s));
+        if (k == 1) w.sequence_header(s).group(true);
+    }
+    const Decoded d = decode_all(w.bytes());
+    ASSERT_EQ(d.error, "");
+    Mpeg2Decoder dec = decoder_new(std::make_shared<const std::vector<uint8_t>>(w.bytes()));
+    for (int guard = 0; guard < 20; ++guard) {
+        auto r = next_picture(dec);
+        ASSERT_TRUE(r.ok());
+        if (!r.value()) break;
+    }
+    const Mpeg2Counters& c = dec.counters;
+    EXPECT_EQ(c.sequence_headers, 2u);
+    EXPECT_EQ(c.groups_of_pictures, 2u);
+    EXPECT_EQ(c.closed_groups, 1u);
+    EXPECT_EQ(c.pictures, (std::array<uint64_t, 4>{0, 1, 3, 0}));
+    EXPECT_EQ(c.pictures_output, 4u);
+    EXPECT_EQ(c.top_field_first, 3u);
+    EXPECT_EQ(c.repeat_first_field, 1u);
+    EXPECT_EQ(c.progressive_frame, 2u);
 }
 
 TEST(VideoStream, SequenceEndReleasesTheHeldPictureAtOnce) {
@@ -526,6 +637,26 @@ TEST(VideoStream, ReadSequenceFieldsRatesAndSizes) {
     auto none = read_sequence(empty);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none.value().has_value());
+    // A refused sequence extension leaves the fields of the last good one.
+    for (bool size_bits : {false, true}) {
+        SequenceSpec good;
+        SequenceSpec bad;
+        bad.profile_and_level = 0x85;
+        bad.progressive = false;
+        bad.chroma_format = size_bits ? 1 : 2;
+        bad.size_extension_h = size_bits ? 1 : 0;
+        bad.frame_rate_n = 1;
+        StreamWriter sw;
+        sw.sequence_header(good).sequence_extension(good).sequence_extension(bad);
+        Mpeg2Decoder dec = decoder_new(std::make_shared<const std::vector<uint8_t>>(sw.bytes()));
+        ASSERT_TRUE(read_start_code(dec).ok());
+        ASSERT_TRUE(read_start_code(dec).ok());
+        ASSERT_FALSE(read_start_code(dec).ok());
+        EXPECT_EQ(dec.sequence->profile_and_level_indication, 0x48) << size_bits;
+        EXPECT_TRUE(dec.sequence->progressive_sequence) << size_bits;
+        EXPECT_EQ(dec.sequence->chroma_format, 1) << size_bits;
+        EXPECT_EQ(dec.sequence->frame_rate_numerator, 30000u) << size_bits;
+    }
 }
 
 TEST(VideoStream, MatricesLoadInZigzagOrderAndResetOnEverySequenceHeader) {
@@ -620,6 +751,33 @@ TEST(VideoSlice, EscapedCoefficientsMatchTheirShortCodes) {
             EXPECT_EQ(pictures[0]->y, pictures[1]->y) << level << " " << intra;
             EXPECT_EQ(pictures[0]->cr, pictures[1]->cr) << level << " " << intra;
             EXPECT_NE(pictures[0]->y[0], pictures[0]->y[7]) << "the coefficients shape the block";
+        }
+    }
+    // Escapes without a short code: the widest levels decode, -2048 (raw
+    // 0x800) is forbidden as 0 is, and the fault is at the escape's first bit.
+    for (int level : {2047, -2047, -2048}) {
+        for (bool intra : {true, false}) {
+            SliceSpec s;
+            MacroblockSpec m;
+            m.flags = intra ? kMbIntra : kMbPattern;
+            m.coded_block_pattern = intra ? 0 : 32;
+            m.blocks.push_back({0, {{0, level}}});
+            if (intra)
+                for (int b = 1; b < 6; ++b) m.blocks.push_back({0, {}});
+            s.macroblocks.push_back(m);
+            SequenceSpec seq;
+            seq.width = seq.height = 16;
+            StreamWriter w;
+            w.sequence_header(seq).sequence_extension(seq);
+            if (!intra) w.picture(picture_of(1, 0), grey_slices(seq));
+            w.picture(picture_of(intra ? 1 : 2, 1), {s});
+            const Decoded d = decode_all(w.bytes());
+            if (level == -2048) {
+                EXPECT_TRUE(d.error.ends_with(": escape level -2048")) << d.error << " intra " << intra;
+            } else {
+                ASSERT_EQ(d.error, "") << level << " intra " << intra;
+                EXPECT_EQ(d.pictures.back()->y[0], level > 0 ? 255 : 0) << level << " intra " << intra;
+            }
         }
     }
 }
@@ -819,6 +977,28 @@ std::vector<ErrorCase> error_cases() {
     for (uint32_t t : {0u, 4u, 7u})
         c.push_back({"type", sequence_then(s, [&](StreamWriter& w) { w.picture(picture_of(t, 0), grey_slices(s)); }),
                      fmt::format("picture_coding_type {}", t), 22});
+    // A quant matrix extension cut inside its matrices, at the stream's end or
+    // before the next start code (the first slice).
+    for (bool then_slice : {false, true})
+        for (std::size_t keep : {std::size_t{1}, std::size_t{64}, std::size_t{70}}) {
+            StreamWriter w;
+            w.sequence_header(s).sequence_extension(s);
+            const PictureSpec p = picture_of(1, 0);
+            w.picture_header(p).picture_coding_extension(p);
+            const std::size_t at = w.size();
+            std::array<uint8_t, 64> weights;
+            weights.fill(33);
+            w.quant_matrix_extension(weights, weights);
+            auto bytes = w.bytes();
+            bytes.resize(at + 4 + keep);
+            if (then_slice) {
+                StreamWriter rest;
+                rest.slice(p, grey_slices(s)[0]);
+                const auto tail = rest.bytes();
+                bytes.insert(bytes.end(), tail.begin(), tail.end());
+            }
+            c.push_back({"quant matrix cut", bytes, "truncated quant matrix extension", at});
+        }
     c.push_back({"no slices", sequence_then(s, [&](StreamWriter& w) {
                      w.picture_header(picture_of(1, 0)).picture_coding_extension(picture_of(1, 0));
                  }),
@@ -852,16 +1032,24 @@ std::vector<ErrorCase> error_cases() {
                  "P picture without a reference frame", 22});
 
     // slices and macroblocks
-    {
+    // Rows count 16 lines whatever the scan: an interlaced 48-line sequence
+    // has three, and a fourth row (as an encoder padding the height to 64
+    // lines would code) is refused.
+    for (bool interlaced : {false, true}) {
         SequenceSpec small;
-        small.width = small.height = 16;
+        small.width = 16;
+        small.height = interlaced ? 48 : 16;
+        small.progressive = !interlaced;
+        std::vector<SliceSpec> slices = interlaced ? grey_slices(small) : std::vector<SliceSpec>{};
         SliceSpec sl;
-        sl.row = 1;
+        sl.row = small.height / 16;
         sl.macroblocks.push_back(intra_mb());
-        const auto bytes = sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), {sl}); });
-        const uint8_t slice_code[] = {0, 0, 1, 2};
+        slices.push_back(sl);
+        const auto bytes = sequence_then(small, [&](StreamWriter& w) { w.picture(picture_of(1, 0), slices); });
+        const uint8_t slice_code[] = {0, 0, 1, static_cast<uint8_t>(sl.row + 1)};
         const auto at = std::search(bytes.begin(), bytes.end(), std::begin(slice_code), std::end(slice_code));
-        c.push_back({"row", bytes, "slice row 1 outside the picture", static_cast<uint64_t>(at - bytes.begin())});
+        c.push_back({"row", bytes, fmt::format("slice row {} outside the picture", sl.row),
+                     static_cast<uint64_t>(at - bytes.begin())});
     }
     c.push_back({"q 0", slice_stream(1, "", {intra_mb()}, {}, 16, 0), "quantiser_scale_code 0"});
     MacroblockSpec quant = intra_mb();
@@ -935,10 +1123,11 @@ TEST(VideoStream, EveryErrorTextWithItsPosition) {
 TEST(VideoStream, AcceptedEdgesOfTheHeaders) {
     // Width 720 and the largest size, extra slice information, user data
     // between the extensions, a stuffed address increment.
-    for (auto [w, h] : {std::pair{720u, 16u}, {1920u, 16u}, {16u, 1152u}}) {
+    for (auto [w, h] : {std::pair{720u, 16u}, {1920u, 16u}, {16u, 1152u}, {32u, 48u}}) {
         SequenceSpec s;
         s.width = w;
         s.height = h;
+        s.progressive = h != 48;  // an interlaced height that is no multiple of 32
         StreamWriter wr;
         wr.sequence_header(s).sequence_extension(s).picture(picture_of(1, 0), grey_slices(s));
         const Decoded d = decode_all(wr.bytes());

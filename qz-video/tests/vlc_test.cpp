@@ -189,6 +189,13 @@ TEST(VideoVlc, QuantiserTables) {
     EXPECT_EQ(kDefaultIntraMatrix[56], 27);
     EXPECT_EQ(kDefaultIntraMatrix[63], 83);
     EXPECT_EQ(kDefaultIntraMatrix[8 * 4 + 4], 32);
+    // Every weight: the default matrix in the zigzag order a stream sends
+    // matrices in, as encoders list it.
+    constexpr std::array<int, 64> kSent = {
+        8,  16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27, 27, 27, 26, 26, 26, 26,
+        27, 27, 27, 29, 29, 29, 34, 34, 34, 29, 29, 29, 27, 27, 29, 29, 32, 32, 34, 34, 37, 38,
+        37, 35, 35, 34, 35, 38, 38, 40, 40, 40, 48, 48, 46, 46, 56, 56, 58, 69, 69, 83};
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(kDefaultIntraMatrix[kZigzagScan[i]], kSent[i]) << i;
     // 0, 1 .. 8, then steps of 2, 4 and 8.
     int expect = 0;
     for (int code = 0; code < 32; ++code) {

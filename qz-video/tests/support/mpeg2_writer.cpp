@@ -120,15 +120,15 @@ StreamWriter& StreamWriter::picture_coding_extension(const PictureSpec& p) {
         for (uint32_t f : direction) bits_.put(f, 4);
     bits_.put(p.intra_dc_precision, 2);
     bits_.put(p.picture_structure, 2);
-    bits_.put(1, 1);  // top_field_first
+    bits_.put(p.top_field_first ? 1 : 0, 1);
     bits_.put(p.frame_pred_frame_dct ? 1 : 0, 1);
     bits_.put(p.concealment ? 1 : 0, 1);
     bits_.put(p.q_scale_type ? 1 : 0, 1);
     bits_.put(p.intra_vlc_format ? 1 : 0, 1);
     bits_.put(p.alternate_scan ? 1 : 0, 1);
-    bits_.put(0, 1);  // repeat_first_field
+    bits_.put(p.repeat_first_field ? 1 : 0, 1);
     bits_.put(1, 1);  // chroma_420_type
-    bits_.put(1, 1);  // progressive_frame
+    bits_.put(p.progressive_frame ? 1 : 0, 1);
     bits_.put(0, 1);  // composite_display_flag
     return *this;
 }

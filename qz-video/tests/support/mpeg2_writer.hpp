@@ -54,6 +54,9 @@ struct PictureSpec {
     bool q_scale_type = false;
     bool intra_vlc_format = false;
     bool alternate_scan = false;
+    bool top_field_first = true;
+    bool repeat_first_field = false;
+    bool progressive_frame = true;
 };
 
 // One coefficient code after the DC (intra) or from the first (non-intra).
