@@ -24,6 +24,7 @@
 #include "qz-engine/src/movie_render/movie_channel.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/movie_render/movie_source.hpp"
+#include "qz-engine/src/movie_render/video_movie_source.hpp"
 #include "qz-game/src/audio/mixer.hpp"
 #include "qz-game/src/movie_player/movie_player.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -129,7 +130,7 @@ struct MoviePlayback {
     uint8_t saved_menu_mode = kNoSavedMenuMode;
     MovieSoundDriver sound;
     // The movie object and where the movie files are.
-    std::shared_ptr<MovieSource> source = std::make_shared<MovieSourceStandIn>();
+    std::shared_ptr<MovieSource> source = std::make_shared<VideoMovieSource>();
     std::filesystem::path data_dir;
     // Where the lines go: standard output and error, or, when set, appended
     // to this text (tests).

@@ -1,7 +1,7 @@
 // QZ_PLAY_MOVIE in the program: quelm on the demo folder whose
 // "global/mpegs/003.bin" holds in-level movie 1 queues it after gameplay
-// tick 1, holds the game in mode 1 while it plays and hands back to
-// gameplay when it has played through.
+// tick 1, opens it with the movie object, holds the game in mode 1 while
+// its pictures play and hands back to gameplay when it has played through.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -43,21 +43,31 @@ TEST(QuelmPlayMovie, TheInLevelMoviePlaysAfterTick1AndGameplayResumes) {
     EXPECT_NE(out.find("movie: app frame ", out.rfind('\n', start)), std::string::npos);
     for (const char* phase : {"): FadeIn(0)\n", "): FadeOut(0)\n"})
         EXPECT_NE(out.find(phase, start), std::string::npos) << phase << out;
-    // Until the movie object is linked in the movie cannot be opened: it ends
-    // at its first playing step, with no picture, and gameplay resumes.
-    EXPECT_NE(run.err.find("movie: " + path + ": the movie decoder is not there yet; the movie ends here\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(out.find("mpegs[3] played through after 10 movie frames (0 of "
-                       "Some(0) pictures decoded); mode 0, "
-                       "music_start_track, gameplay resumes\n",
-                       start),
+    // The movie object opens the folder's stream: its size, rate code 4
+    // (30000/1001), the one 22050 Hz sub-stream and its packs.
+    const size_t opened = out.find("movie: mpegs[3] opened: 512×416 at 29.970 fps, audio channel Some(0) of [0] "
+                                   "at 22050 Hz (0.08 s), ",
+                                   start);
+    ASSERT_NE(opened, std::string::npos) << out << run.err;
+    EXPECT_NE(out.find(" packs\n", opened), std::string::npos) << out;
+    EXPECT_EQ(run.err.find("the movie ends here"), std::string::npos) << run.err;
+    // Every picture of the stream is decoded before the movie plays through.
+    const size_t through = out.find("mpegs[3] played through after ", opened);
+    ASSERT_NE(through, std::string::npos) << out;
+    EXPECT_NE(out.find(fmt::format(" movie frames ({0} of Some({0}) pictures decoded); mode 0, "
+                                   "music_start_track, gameplay resumes\n",
+                                   D::kInLevelMoviePictures),
+                       through),
               std::string::npos)
         << out;
+    // Fade in, the three pictures at 30000/1001 on 60 Hz frames, fade out.
+    const uint32_t held = uint32_t(std::stoul(out.substr(through + std::string("mpegs[3] played through after ").size())));
+    EXPECT_GE(held, 15u) << out;
+    EXPECT_LE(held, 24u) << out;
     // The game tick stood still while the movie played, and goes on after it.
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(out);
-    EXPECT_GE(ticks.size(), 60u - 10u - 4u) << out;
-    EXPECT_LE(ticks.size(), 60u - 10u + 2u) << out;
+    EXPECT_GE(ticks.size(), 60u - held - 4u) << out;
+    EXPECT_LE(ticks.size(), 60u - held + 2u) << out;
 }
 
 }  // namespace

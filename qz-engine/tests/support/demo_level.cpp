@@ -35,6 +35,7 @@
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
+#include "qz-video/tests/support/mpeg2_writer.hpp"
 
 namespace qz::engine::test_support {
 
@@ -4223,16 +4224,30 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(D::kSwitchScene, sectors, {}));
     }
     if (variant.in_level_movie) {
-        // A sequence header start and stuffing as the video stream; a short
+        // Intra pictures whose macroblock columns are flat greys; a short
         // tone as the audio.
-        std::vector<uint8_t> video{0x00, 0x00, 0x01, 0xb3, 0x20, 0x01, 0xa0, 0x14};
-        video.resize(size_t{D::kInLevelMoviePacks} * 1000, 0xff);
+        namespace vt = qz::video::test;
+        vt::SequenceSpec seq;
+        seq.width = D::kInLevelMovieWidth;
+        seq.height = D::kInLevelMovieHeight;
+        seq.frame_rate_code = 4;
+        vt::StreamWriter pictures;
+        for (uint32_t k = 0; k < D::kInLevelMoviePictures; ++k) {
+            vt::PictureSpec pic;
+            pic.temporal_reference = k;
+            const uint32_t columns = seq.width / 16;
+            pictures.picture(pic, vt::flat_intra_slices(seq.width, seq.height, [&](uint32_t mb, int block) {
+                return block < 4 ? D::in_level_movie_luma(k, mb % columns) : 128;
+            }));
+        }
+        pictures.sequence_end();
+        const std::vector<uint8_t> video = vt::with_sequence(seq, pictures.bytes());
         std::vector<int16_t> tone(28 * 64);
         for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i % 28) * 600 - 8000);
         ft::PssAudioLayout layout;
         const std::vector<uint8_t> body = ft::pss_audio_body({tone, tone}, layout.interleave);
         const std::map<uint8_t, std::vector<uint8_t>> audio{{0, ft::pss_audio_bytes(layout, body, -1)}};
-        put_file(dir / fmt::format("global/mpegs/{:03}.bin", D::kInLevelMovie + 2), ft::pss_file_bytes(video, audio, 1000));
+        put_file(dir / fmt::format("global/mpegs/{:03}.bin", D::kInLevelMovie + 2), ft::pss_file_bytes(video, audio, D::kInLevelMoviePackChunk));
     }
     const std::vector<uint8_t> ship = ship_class();
     put_file(dir / "global/spaceships/001.bin", ft::spaceship_file(ship, ship));

@@ -1052,10 +1052,19 @@ struct DemoLevel {
 
     // With `in_level_movie`: movie kInLevelMovie, the movie QZ_PLAY_MOVIE
     // names, is the file "global/mpegs/003.bin": a movie stream container
-    // with kInLevelMoviePacks packs of a video stream and one audio
-    // sub-stream (id 0, 22050 Hz stereo).
+    // with an MPEG-2 video stream (kInLevelMovieWidth × kInLevelMovieHeight,
+    // frame rate code 4, kInLevelMoviePictures intra pictures of grey
+    // macroblock columns, luma in_level_movie_luma) and one audio sub-stream
+    // (id 0, 22050 Hz stereo), in packs of kInLevelMoviePackChunk video bytes.
     static constexpr int32_t kInLevelMovie = 1;
-    static constexpr uint32_t kInLevelMoviePacks = 4;
+    static constexpr uint32_t kInLevelMovieWidth = 512;
+    static constexpr uint32_t kInLevelMovieHeight = 416;
+    static constexpr uint32_t kInLevelMoviePictures = 3;
+    static constexpr size_t kInLevelMoviePackChunk = 2000;
+    // The luma of picture `picture`'s macroblock column `column`.
+    static constexpr int in_level_movie_luma(uint32_t picture, uint32_t column) {
+        return int(40 + 4 * column + 20 * picture);
+    }
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
