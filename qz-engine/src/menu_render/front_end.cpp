@@ -9,10 +9,10 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
@@ -27,230 +27,188 @@
 
 namespace qz::engine::menu_render {
 
-FrontEndStep FrontEndScreensStandIn::step(FrontEndRt &front_end,
-                                          uint32_t pressed) {
-  FrontEndStep out;
-  if (!logos_shown_) {
-    logos_shown_ = true;
-    out.logos_now = 1;
-  } else if (front_end.state != kFrontEndMainMenu &&
-             front_end.state != kFrontEndDialog &&
-             (pressed & kFrontEndStart) != 0) {
-    front_end.state = kFrontEndMainMenu;
-    out.main_menu_now = 1;
-  }
-  return out;
+FrontEndStep FrontEndScreensStandIn::step(FrontEndRt& front_end, uint32_t pressed) {
+    FrontEndStep out;
+    if (!logos_shown_) {
+        logos_shown_ = true;
+        out.logos_now = 1;
+    } else if (front_end.state != kFrontEndMainMenu && front_end.state != kFrontEndDialog &&
+               (pressed & kFrontEndStart) != 0) {
+        front_end.state = kFrontEndMainMenu;
+        out.main_menu_now = 1;
+    }
+    return out;
 }
 
 MovieRequest front_end_logos_request() {
-  return MovieRequest{.skip_override = -1,
-                      .file = 0,
-                      .movie = 0,
-                      .fade_length = 4,
-                      .language = 0,
-                      .menu_return = true};
+    return MovieRequest{
+        .skip_override = -1, .file = 0, .movie = 0, .fade_length = 4, .language = 0, .menu_return = true};
 }
 
 MovieRequest front_end_attract_request(uint32_t index) {
-  const int32_t id = game::narrow<int32_t>(index);
-  return MovieRequest{.skip_override = 2,
-                      .file = game::strict_add(id, int32_t{80}),
-                      .movie = id,
-                      .fade_length = 12,
-                      .language = 0,
-                      .menu_return = true};
+    const int32_t id = game::narrow<int32_t>(index);
+    return MovieRequest{.skip_override = 2,
+                        .file = game::strict_add(id, int32_t{80}),
+                        .movie = id,
+                        .fade_length = 12,
+                        .language = 0,
+                        .menu_return = true};
 }
 
 namespace {
 
-void front_end_texts_reload(FrontEndFrame &f, FrontEndRoutines &routines) {
-  const uint32_t language = f.front_end.language;
-  if (f.texts.loaded_for == language)
-    return;
-  std::vector<formats::TextMessage> list = routines.load_all_text(language);
-  if (!list.empty() && f.texts.context)
-    *f.texts.context = list;
-  if (f.texts.table)
-    *f.texts.table = std::move(list);
-  f.texts.loaded_for = language;
+void front_end_texts_reload(FrontEndFrame& f, FrontEndRoutines& routines) {
+    const uint32_t language = f.front_end.language;
+    if (f.texts.loaded_for == language) return;
+    std::vector<formats::TextMessage> list = routines.load_all_text(language);
+    if (!list.empty() && f.texts.context) *f.texts.context = list;
+    if (f.texts.table) *f.texts.table = std::move(list);
+    f.texts.loaded_for = language;
 }
 
-FrontEndStep front_end_boot_step(FrontEndFrame &f, FrontEndRoutines &routines,
-                                 FrontEndScreens &screens, std::string &out) {
-  FrontEndRt &fe = f.front_end;
-  if (fe.sequence != 0) {
-    const FrontEndStep step = screens.step(fe, f.pressed);
-    if (step.logos_now == 1) {
-      if (routines.skip_logos_switch() == std::optional<std::string>("1")) {
-        out += fmt::format(
-            "menus: frame {}: front end: the logos skipped (QZ_SKIP_LOGOS=1)\n",
-            f.frame);
-      } else {
-        routines.movie_request_push(front_end_logos_request());
-        out += fmt::format("menus: frame {}: front end: the logos (mpegs[0])\n",
-                           f.frame);
-      }
+FrontEndStep front_end_boot_step(FrontEndFrame& f, FrontEndRoutines& routines, FrontEndScreens& screens,
+                                 std::string& out) {
+    FrontEndRt& fe = f.front_end;
+    if (fe.sequence != 0) {
+        const FrontEndStep step = screens.step(fe, f.pressed);
+        if (step.logos_now == 1) {
+            if (routines.skip_logos_switch() == std::optional<std::string>("1")) {
+                out += fmt::format("menus: frame {}: front end: the logos skipped (QZ_SKIP_LOGOS=1)\n", f.frame);
+            } else {
+                routines.movie_request_push(front_end_logos_request());
+                out += fmt::format("menus: frame {}: front end: the logos (mpegs[0])\n", f.frame);
+            }
+        }
+        return step;
     }
-    return step;
-  }
-  const saves::CardSaveDir dir = routines.card_make_save_dir();
-  if (!dir.card || dir.code == 0 || (fe.wait_counter > 10 && f.pressed != 0)) {
-    fe.sequence = 1;
-    fe.waited = 0;
-  } else {
-    fe.waited = 1;
-    fe.wait_counter = game::strict_add(fe.wait_counter, uint32_t{1});
-  }
-  return {};
+    const saves::CardSaveDir dir = routines.card_make_save_dir();
+    if (!dir.card || dir.code == 0 || (fe.wait_counter > 10 && f.pressed != 0)) {
+        fe.sequence = 1;
+        fe.waited = 0;
+    } else {
+        fe.waited = 1;
+        fe.wait_counter = game::strict_add(fe.wait_counter, uint32_t{1});
+    }
+    return {};
 }
 
 // The main menu's run; the level the action asks to leave for.
-std::optional<int32_t> front_end_main_menu(FrontEndFrame &f,
-                                           FrontEndRoutines &routines,
-                                           FrontEndScreens &screens,
-                                           std::string &out) {
-  FrontEndRt &fe = f.front_end;
-  routines.pull_card_state();
-  const FrontEndMenuAction action = routines.menu_update();
-  if (action.help != 0)
-    f.play.help_shown = 1;
-  if (routines.has_audio()) {
-    routines.play_menu_sounds(action.sounds);
-    routines.mix_menu_audio_frame();
-  }
-  if (action.saved != 2)
-    f.play.saved_state = action.saved;
-  if (action.language) {
-    const uint32_t index = *action.language;
-    screens.select_language(fe, index);
-    routines.language_chosen(index);
-    f.play.language = index;
-    out += fmt::format("menus: frame {}: front end: language 0x15ed88 = {} "
-                       "(the text, PRESS START and every later load follow)\n",
-                       f.frame, index);
-  }
-  if (action.freeze) {
-    fe.dialog = game::freeze_screen_new(3, action.freeze_argument, 3);
-    fe.state = kFrontEndDialog;
-  }
-  if (action.close == -1) {
-    routines.menu_draw(f.layers);
-  } else {
-    fe.state = 0;
-    out += fmt::format(
-        "menus: frame {}: front end: the menu closed, the title\n", f.frame);
-  }
-  routines.return_card_state();
-  return action.level_exit;
-}
-
-std::optional<int32_t> front_end_dialog(FrontEndFrame &f,
-                                        FrontEndRoutines &routines) {
-  FrontEndRt &fe = f.front_end;
-  std::optional<int32_t> end;
-  const std::optional<game::FreezeStepResult> answer =
-      routines.card_freeze_step(*fe.dialog, f.pressed, f.level);
-  if (answer) {
-    if (answer->pause_kind == 1 && routines.has_pause())
-      routines.pause_value(answer->pause_value);
-    if (answer->save_now != 0) {
-      routines.saves_page_load(routines.card_save_image().image);
-      f.play.saved_state = 1;
-      end = 0;
-    }
-  }
-  if (routines.has_pause()) {
+std::optional<int32_t> front_end_main_menu(FrontEndFrame& f, FrontEndRoutines& routines, FrontEndScreens& screens,
+                                           std::string& out) {
+    FrontEndRt& fe = f.front_end;
     routines.pull_card_state();
-    routines.menu_draw(f.layers);
+    const FrontEndMenuAction action = routines.menu_update();
+    if (action.help != 0) f.play.help_shown = 1;
+    if (routines.has_audio()) {
+        routines.play_menu_sounds(action.sounds);
+        routines.mix_menu_audio_frame();
+    }
+    if (action.saved != 2) f.play.saved_state = action.saved;
+    if (action.language) {
+        const uint32_t index = *action.language;
+        screens.select_language(fe, index);
+        routines.language_chosen(index);
+        f.play.language = index;
+        out += fmt::format(
+            "menus: frame {}: front end: language 0x15ed88 = {} (the text, PRESS START and every later load follow)\n",
+            f.frame, index);
+    }
+    if (action.freeze) {
+        fe.dialog = game::freeze_screen_new(3, action.freeze_argument, 3);
+        fe.state = kFrontEndDialog;
+    }
+    if (action.close == -1) {
+        routines.menu_draw(f.layers);
+    } else {
+        fe.state = 0;
+        out += fmt::format("menus: frame {}: front end: the menu closed, the title\n", f.frame);
+    }
     routines.return_card_state();
-  }
-  if (answer && answer->closed != 0)
-    fe.state = game::wrapping_cast<uint32_t>(answer->result);
-  return end;
+    return action.level_exit;
 }
 
-void front_end_end(FrontEndFrame &f, FrontEndRoutines &routines, int32_t level,
-                   std::string &out) {
-  FrontEndRt &fe = f.front_end;
-  fe.sequence = kFrontEndSequenceOver;
-  routines.queue_leave_level(level);
-  fe.active = false;
-  fe.dialog.reset();
-  routines.front_end_flags_clear();
-  if (routines.has_audio())
-    routines.stop_scene_voice();
-  f.mode = kFrontEndTravelMode;
-  out += fmt::format("menus: frame {}: front end over: level {} (the travel "
-                     "lane's level change loads it)\n",
-                     f.frame, level);
+std::optional<int32_t> front_end_dialog(FrontEndFrame& f, FrontEndRoutines& routines) {
+    FrontEndRt& fe = f.front_end;
+    std::optional<int32_t> end;
+    const std::optional<game::FreezeStepResult> answer = routines.card_freeze_step(*fe.dialog, f.pressed, f.level);
+    if (answer) {
+        if (answer->pause_kind == 1 && routines.has_pause()) routines.pause_value(answer->pause_value);
+        if (answer->save_now != 0) {
+            routines.saves_page_load(routines.card_save_image().image);
+            f.play.saved_state = 1;
+            end = 0;
+        }
+    }
+    if (routines.has_pause()) {
+        routines.pull_card_state();
+        routines.menu_draw(f.layers);
+        routines.return_card_state();
+    }
+    if (answer && answer->closed != 0) fe.state = game::wrapping_cast<uint32_t>(answer->result);
+    return end;
 }
 
-} // namespace
-
-void front_end_run(FrontEndFrame &f, FrontEndRoutines &routines,
-                   FrontEndScreens &screens, std::string &out) {
-  FrontEndRt &fe = f.front_end;
-  if (fe.scene_audio_released == 0) {
-    if (routines.has_audio())
-      routines.end_scene_audio();
-    fe.scene_audio_released = 1;
-  }
-  front_end_texts_reload(f, routines);
-  const FrontEndStep step = front_end_boot_step(f, routines, screens, out);
-  if (step.attract == 1) {
-    routines.movie_request_push(front_end_attract_request(step.attract_index));
-    out += fmt::format(
-        "menus: frame {}: front end: attract movie {} (mpegs[{}])\n", f.frame,
-        step.attract_index,
-        game::strict_add(uint64_t{step.attract_index}, uint64_t{80}));
-  }
-  if (step.main_menu_now != 0) {
-    if (routines.has_pause())
-      routines.open_pause_page(kFrontEndMainMenuKind);
-    out += fmt::format(
-        "menus: frame {}: front end: the main menu (kind 0x2d)\n", f.frame);
-  }
-  std::optional<int32_t> end;
-  if (fe.state == kFrontEndMainMenu && routines.has_pause()) {
-    end = front_end_main_menu(f, routines, screens, out);
-  } else if (fe.state == kFrontEndDialog && fe.dialog) {
-    end = front_end_dialog(f, routines);
-  }
-  screens.draw(fe, f.layers);
-  screens.draw_second(fe, f.layers);
-  if (fe.state == kFrontEndDialog && fe.dialog)
-    routines.card_freeze_menu_step(*fe.dialog, f.frame);
-  if (end)
-    front_end_end(f, routines, *end, out);
+void front_end_end(FrontEndFrame& f, FrontEndRoutines& routines, int32_t level, std::string& out) {
+    FrontEndRt& fe = f.front_end;
+    fe.sequence = kFrontEndSequenceOver;
+    routines.queue_leave_level(level);
+    fe.active = false;
+    fe.dialog.reset();
+    routines.front_end_flags_clear();
+    if (routines.has_audio()) routines.stop_scene_voice();
+    f.mode = kFrontEndTravelMode;
+    out += fmt::format("menus: frame {}: front end over: level {} (the travel lane's level change loads it)\n",
+                       f.frame, level);
 }
 
-void write_language_setting(
-    uint32_t index,
-    const std::function<void(std::string_view, std::string_view)> &write_key) {
-  if (index == 0 || (index >= 2 && index <= 5))
-    write_key("language", std::to_string(index));
+}  // namespace
+
+void front_end_run(FrontEndFrame& f, FrontEndRoutines& routines, FrontEndScreens& screens, std::string& out) {
+    FrontEndRt& fe = f.front_end;
+    if (fe.scene_audio_released == 0) {
+        if (routines.has_audio()) routines.end_scene_audio();
+        fe.scene_audio_released = 1;
+    }
+    front_end_texts_reload(f, routines);
+    const FrontEndStep step = front_end_boot_step(f, routines, screens, out);
+    if (step.attract == 1) {
+        routines.movie_request_push(front_end_attract_request(step.attract_index));
+        out += fmt::format("menus: frame {}: front end: attract movie {} (mpegs[{}])\n", f.frame, step.attract_index,
+                           game::strict_add(uint64_t{step.attract_index}, uint64_t{80}));
+    }
+    if (step.main_menu_now != 0) {
+        if (routines.has_pause()) routines.open_pause_page(kFrontEndMainMenuKind);
+        out += fmt::format("menus: frame {}: front end: the main menu (kind 0x2d)\n", f.frame);
+    }
+    std::optional<int32_t> end;
+    if (fe.state == kFrontEndMainMenu && routines.has_pause()) {
+        end = front_end_main_menu(f, routines, screens, out);
+    } else if (fe.state == kFrontEndDialog && fe.dialog) {
+        end = front_end_dialog(f, routines);
+    }
+    screens.draw(fe, f.layers);
+    screens.draw_second(fe, f.layers);
+    if (fe.state == kFrontEndDialog && fe.dialog) routines.card_freeze_menu_step(*fe.dialog, f.frame);
+    if (end) front_end_end(f, routines, *end, out);
 }
 
-void write_language_setting(uint32_t index) {
-  write_language_setting(index, settings_write_key);
+void write_language_setting(uint32_t index,
+                            const std::function<void(std::string_view, std::string_view)>& write_key) {
+    if (index == 0 || (index >= 2 && index <= 5)) write_key("language", std::to_string(index));
 }
+
+void write_language_setting(uint32_t index) { write_language_setting(index, settings_write_key); }
 
 std::string language_id_code(uint32_t language_id) {
-  const uint32_t primary = language_id & 0x3FF;
-  switch (primary) {
-  case 7:
-    return "de";
-  case 9:
-    return "en";
-  case 10:
-    return "es";
-  case 12:
-    return "fr";
-  case 16:
-    return "it";
-  default:
-    return fmt::format("langid {:#06x} (primary {:#x})", language_id, primary);
-  }
+    const uint32_t primary = language_id & 0x3FF;
+    switch (primary) {
+        case 7: return "de";
+        case 9: return "en";
+        case 10: return "es";
+        case 12: return "fr";
+        case 16: return "it";
+        default: return fmt::format("langid {:#06x} (primary {:#x})", language_id, primary);
+    }
 }
 
 // ---- the program's front end
@@ -260,17 +218,15 @@ namespace {
 // The menus' text language and the play's bytes the front end writes, kept
 // between runs; the title screens' stand-in.
 struct FrontEndKept {
-  FrontEndTexts texts;
-  FrontEndPlayBytes play;
-  std::shared_ptr<FrontEndScreens> screens =
-      std::make_shared<FrontEndScreensStandIn>();
+    FrontEndTexts texts;
+    FrontEndPlayBytes play;
+    std::shared_ptr<FrontEndScreens> screens = std::make_shared<FrontEndScreensStandIn>();
 };
 
-void front_end_say(const std::string &text) {
-  if (text.empty())
-    return;
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+void front_end_say(const std::string& text) {
+    if (text.empty()) return;
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // The calls out over the world: the process-wide card slot and queues, the
@@ -279,181 +235,143 @@ void front_end_say(const std::string &text) {
 // data folder's texts. The audio is not reached yet: no sound is played.
 class WorldFrontEndRoutines final : public FrontEndRoutines {
 public:
-  WorldFrontEndRoutines(platform::World &w, gameplay::Play &play,
-                        uint64_t frame)
-      : w_(w), play_(play), frame_(frame) {}
-  saves::CardSaveDir card_make_save_dir() override {
-    return saves::card_make_save_dir();
-  }
-  std::optional<game::FreezeStepResult>
-  card_freeze_step(game::FreezeScreen &screen, uint32_t pressed,
-                   uint32_t level) override {
-    return saves::card_freeze_step(screen, pressed, level);
-  }
-  saves::CardSaveImage card_save_image() override {
-    return saves::card_save_image();
-  }
-  void
-  saves_page_load(const std::optional<std::vector<uint8_t>> &image) override {
-    if (StartState *start = w_.resource_bypass_change<StartState>())
-      game::restore_from_save_template(start->progress, image);
-  }
-  bool card_freeze_menu_step(const game::FreezeScreen &screen,
-                             uint64_t frame) override {
-    return play_.pause && saves::card_freeze_menu_step(
-                              *play_.pause->freeze_menu, screen, frame);
-  }
-  bool has_pause() override { return play_.pause && play_.pause->menu; }
-  void pull_card_state() override { menu_render::pull_card_state(menu()); }
-  void return_card_state() override { menu_render::return_card_state(menu()); }
-  void open_pause_page(uint32_t kind) override {
-    game::pause_menu_open(
-        menu(), kind,
-        gameplay::menu_game_view(play_, w_.resource<StartState>()));
-  }
-  FrontEndMenuAction menu_update() override {
-    game::PauseMenu &m = menu();
-    gameplay::PauseRun &run = *play_.pause;
-    game::MenuPadInput input;
-    input.held = static_cast<uint16_t>(play_.game.tick.pad.buttons & 0xFFFF);
-    input.pressed = static_cast<uint16_t>(play_.game.tick.pad.pressed & 0xFFFF);
-    input.repeat = input.pressed;
-    input.repeat2 = input.pressed;
-    StartState *start = w_.resource_bypass_change<StartState>();
-    game::MenuGameView view = gameplay::menu_game_view(play_, start);
-    static const game::HudData kNoHudData{};
-    std::optional<game::SavesPages> pages;
-    game::SavesPageStandIn no_game;
-    if (start)
-      pages.emplace(start->progress, kNoHudData);
-    game::SavesPageRoutines &saves =
-        pages ? static_cast<game::SavesPageRoutines &>(*pages) : no_game;
-    game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
-    const MenuRt *rt = w_.resource<MenuRt>();
-    neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
-    neighbours.pages.context =
-        rt && rt->menu_context ? &*rt->menu_context : nullptr;
-    neighbours.pages.image = rt && rt->overlay ? &*rt->overlay : nullptr;
-    const game::PauseMenuOutput got =
-        game::pause_menu_update(m, input, view, 0, neighbours);
-    FrontEndMenuAction action;
-    action.sounds = got.sound_events;
-    if (got.closed)
-      action.close = game::wrapping_cast<int32_t>(got.close_value);
-    if (got.saves_start_level)
-      action.level_exit = *got.saves_start_level;
-    if (got.saves_loaded_game)
-      action.saved = 1;
-    return action;
-  }
-  void menu_draw(game::MenuDrawList &layers) override {
-    StartState *start = w_.resource_bypass_change<StartState>();
-    game::MenuGameView view = gameplay::menu_game_view(play_, start);
-    gameplay::PauseRun &run = *play_.pause;
-    static const game::HudData kNoHudData{};
-    std::optional<game::SavesPages> pages;
-    game::SavesPageStandIn no_game;
-    if (start)
-      pages.emplace(start->progress, kNoHudData);
-    game::SavesPageRoutines &saves =
-        pages ? static_cast<game::SavesPageRoutines &>(*pages) : no_game;
-    const game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
-    game::pause_menu_draw(
-        menu(), view,
-        game::MenuEngineFrame{game::wrapping_cast<uint32_t>(frame_), {}}, {},
-        neighbours, layers);
-  }
-  void pause_value(int32_t value) override { menu().freeze_value = value; }
-  void movie_request_push(const MovieRequest &request) override {
-    movie_render::movie_request_push(request);
-  }
-  void queue_leave_level(int32_t level) override {
-    menu_render::queue_leave_level(level);
-  }
-  std::vector<formats::TextMessage> load_all_text(uint32_t language) override {
-    return menu_render::load_all_text(data_root(), language);
-  }
-  void language_chosen(uint32_t index) override {
-    set_language_choice(index);
-    write_language_setting(index);
-  }
-  std::optional<std::string> skip_logos_switch() override {
-    return env_raw("QZ_SKIP_LOGOS");
-  }
-  bool has_audio() override { return false; }
-  void end_scene_audio() override {}
-  void play_menu_sounds(const std::vector<uint8_t> &) override {}
-  void mix_menu_audio_frame() override {}
-  void stop_scene_voice() override {}
-  void front_end_flags_clear() override { menu_front_end_cell() = false; }
+    WorldFrontEndRoutines(platform::World& w, gameplay::Play& play, uint64_t frame)
+        : w_(w), play_(play), frame_(frame) {}
+    saves::CardSaveDir card_make_save_dir() override { return saves::card_make_save_dir(); }
+    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                           uint32_t level) override {
+        return saves::card_freeze_step(screen, pressed, level);
+    }
+    saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
+    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
+        if (StartState* start = w_.resource_bypass_change<StartState>())
+            game::restore_from_save_template(start->progress, image);
+    }
+    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        return play_.pause && saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
+    }
+    bool has_pause() override { return play_.pause && play_.pause->menu; }
+    void pull_card_state() override { menu_render::pull_card_state(menu()); }
+    void return_card_state() override { menu_render::return_card_state(menu()); }
+    void open_pause_page(uint32_t kind) override {
+        game::pause_menu_open(menu(), kind, gameplay::menu_game_view(play_, w_.resource<StartState>()));
+    }
+    FrontEndMenuAction menu_update() override {
+        game::PauseMenu& m = menu();
+        gameplay::PauseRun& run = *play_.pause;
+        game::MenuPadInput input;
+        input.held = static_cast<uint16_t>(play_.game.tick.pad.buttons & 0xFFFF);
+        input.pressed = static_cast<uint16_t>(play_.game.tick.pad.pressed & 0xFFFF);
+        input.repeat = input.pressed;
+        input.repeat2 = input.pressed;
+        StartState* start = w_.resource_bypass_change<StartState>();
+        game::MenuGameView view = gameplay::menu_game_view(play_, start);
+        static const game::HudData kNoHudData{};
+        std::optional<game::SavesPages> pages;
+        game::SavesPageStandIn no_game;
+        if (start) pages.emplace(start->progress, kNoHudData);
+        game::SavesPageRoutines& saves = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
+        game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
+        const MenuRt* rt = w_.resource<MenuRt>();
+        neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
+        neighbours.pages.context = rt && rt->menu_context ? &*rt->menu_context : nullptr;
+        neighbours.pages.image = rt && rt->overlay ? &*rt->overlay : nullptr;
+        const game::PauseMenuOutput got = game::pause_menu_update(m, input, view, 0, neighbours);
+        FrontEndMenuAction action;
+        action.sounds = got.sound_events;
+        if (got.closed) action.close = game::wrapping_cast<int32_t>(got.close_value);
+        if (got.saves_start_level) action.level_exit = *got.saves_start_level;
+        if (got.saves_loaded_game) action.saved = 1;
+        return action;
+    }
+    void menu_draw(game::MenuDrawList& layers) override {
+        StartState* start = w_.resource_bypass_change<StartState>();
+        game::MenuGameView view = gameplay::menu_game_view(play_, start);
+        gameplay::PauseRun& run = *play_.pause;
+        static const game::HudData kNoHudData{};
+        std::optional<game::SavesPages> pages;
+        game::SavesPageStandIn no_game;
+        if (start) pages.emplace(start->progress, kNoHudData);
+        game::SavesPageRoutines& saves = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
+        const game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
+        game::pause_menu_draw(menu(), view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(frame_), {}}, {},
+                              neighbours, layers);
+    }
+    void pause_value(int32_t value) override { menu().freeze_value = value; }
+    void movie_request_push(const MovieRequest& request) override { movie_render::movie_request_push(request); }
+    void queue_leave_level(int32_t level) override { menu_render::queue_leave_level(level); }
+    std::vector<formats::TextMessage> load_all_text(uint32_t language) override {
+        return menu_render::load_all_text(data_root(), language);
+    }
+    void language_chosen(uint32_t index) override {
+        set_language_choice(index);
+        write_language_setting(index);
+    }
+    std::optional<std::string> skip_logos_switch() override { return env_raw("QZ_SKIP_LOGOS"); }
+    bool has_audio() override { return false; }
+    void end_scene_audio() override {}
+    void play_menu_sounds(const std::vector<uint8_t>&) override {}
+    void mix_menu_audio_frame() override {}
+    void stop_scene_voice() override {}
+    void front_end_flags_clear() override { menu_front_end_cell() = false; }
 
 private:
-  game::PauseMenu &menu() { return *play_.pause->menu; }
+    game::PauseMenu& menu() { return *play_.pause->menu; }
 
-  platform::World &w_;
-  gameplay::Play &play_;
-  uint64_t frame_;
+    platform::World& w_;
+    gameplay::Play& play_;
+    uint64_t frame_;
 };
 
-} // namespace
+}  // namespace
 
-void front_end_frame_system(platform::World &w) {
-  MenuRt *rt = w.resource_bypass_change<MenuRt>();
-  gameplay::Play *found = w.resource_bypass_change<gameplay::Play>();
-  if (!rt || !found || !w.resource<gameplay::MenuMode>())
-    return;
-  if (!w.resource<FrontEndRt>()) {
-    if (!front_end_flag())
-      return;
-    w.insert_resource(FrontEndRt{.active = true});
-    w.insert_resource(FrontEndKept{});
-  }
-  if (!w.resource<FrontEndRt>()->active)
-    return;
-  FrontEndRt &fe = w.res_mut<FrontEndRt>();
-  gameplay::MenuMode &mode = w.res_mut<gameplay::MenuMode>();
-  gameplay::Play &play = w.res_mut<gameplay::Play>();
-  // The movie player is not built: it is idle, and only a queued request
-  // keeps the front end busy.
-  const bool busy = movie_render::movie_requests_waiting();
-  rt->mode = kFrontEndMainMenu;
-  rt->draw_list.clear();
-  if (!busy) {
-    mode.mode = 3;
-    const game::PadFrame *live = w.resource<game::PadFrame>();
-    const GameCameraActive *camera = w.resource<GameCameraActive>();
-    const game::PadFrame pad = gameplay::choose_pad_frame(
-        w.resource<gameplay::PadScript>(), &mode, play.tick(),
-        !camera || camera->active, live ? *live : game::PadFrame{});
-    const game::PadReport report = game::pad_frame_to_ps2_report(pad);
-    game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report),
-                     play.game.tick.options.mirror != 0);
-    FrontEndKept &kept = w.res_mut<FrontEndKept>();
-    kept.texts.table = &rt->global_text;
-    kept.texts.context =
-        rt->menu_context ? &rt->menu_context->global_messages : nullptr;
-    FrontEndFrame frame{
-        fe,         mode.mode,  mode.frame, play.game.tick.pad.pressed,
-        play.level, kept.texts, kept.play,  rt->draw_list};
-    WorldFrontEndRoutines routines(w, play, mode.frame);
-    std::string out;
-    front_end_run(frame, routines, *kept.screens, out);
-    front_end_say(out);
-  }
-  mode.frames_in_mode = mode.mode == mode.previous_mode
-                            ? game::strict_add(mode.frames_in_mode, uint32_t{1})
-                            : 0;
-  mode.frame = game::strict_add(mode.frame, uint64_t{1});
+void front_end_frame_system(platform::World& w) {
+    MenuRt* rt = w.resource_bypass_change<MenuRt>();
+    gameplay::Play* found = w.resource_bypass_change<gameplay::Play>();
+    if (!rt || !found || !w.resource<gameplay::MenuMode>()) return;
+    if (!w.resource<FrontEndRt>()) {
+        if (!front_end_flag()) return;
+        w.insert_resource(FrontEndRt{.active = true});
+        w.insert_resource(FrontEndKept{});
+    }
+    if (!w.resource<FrontEndRt>()->active) return;
+    FrontEndRt& fe = w.res_mut<FrontEndRt>();
+    gameplay::MenuMode& mode = w.res_mut<gameplay::MenuMode>();
+    gameplay::Play& play = w.res_mut<gameplay::Play>();
+    // The movie player is not built: it is idle, and only a queued request
+    // keeps the front end busy.
+    const bool busy = movie_render::movie_requests_waiting();
+    rt->mode = kFrontEndMainMenu;
+    rt->draw_list.clear();
+    if (!busy) {
+        mode.mode = 3;
+        const game::PadFrame* live = w.resource<game::PadFrame>();
+        const GameCameraActive* camera = w.resource<GameCameraActive>();
+        const game::PadFrame pad = gameplay::choose_pad_frame(w.resource<gameplay::PadScript>(), &mode, play.tick(),
+                                                              !camera || camera->active,
+                                                              live ? *live : game::PadFrame{});
+        const game::PadReport report = game::pad_frame_to_ps2_report(pad);
+        game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+        FrontEndKept& kept = w.res_mut<FrontEndKept>();
+        kept.texts.table = &rt->global_text;
+        kept.texts.context = rt->menu_context ? &rt->menu_context->global_messages : nullptr;
+        FrontEndFrame frame{fe,         mode.mode,   mode.frame,   play.game.tick.pad.pressed,
+                            play.level, kept.texts, kept.play, rt->draw_list};
+        WorldFrontEndRoutines routines(w, play, mode.frame);
+        std::string out;
+        front_end_run(frame, routines, *kept.screens, out);
+        front_end_say(out);
+    }
+    mode.frames_in_mode = mode.mode == mode.previous_mode ? game::strict_add(mode.frames_in_mode, uint32_t{1}) : 0;
+    mode.frame = game::strict_add(mode.frame, uint64_t{1});
 }
 
-void FrontEndMenuPlugin::build(platform::App &app) {
-  if (!play_mode_enabled())
-    return;
-  app.add_system(
-      platform::schedule::FixedUpdate,
-      platform::make_system("front_end_frame_system", front_end_frame_system)
-          .in_set(gameplay::MenuFrameSet)
-          .after(platform::SystemLabel{"menus_frame_system"}));
+void FrontEndMenuPlugin::build(platform::App& app) {
+    if (!play_mode_enabled()) return;
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system("front_end_frame_system", front_end_frame_system)
+                       .in_set(gameplay::MenuFrameSet)
+                       .after(platform::SystemLabel{"menus_frame_system"}));
 }
 
-} // namespace qz::engine::menu_render
+}  // namespace qz::engine::menu_render
