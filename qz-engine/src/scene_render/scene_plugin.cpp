@@ -35,7 +35,7 @@ void SceneRenderPlugin::build(platform::App& app) {
                        .after(gameplay::GameTick)
                        .before_if_present(gameplay::MenuFrameSet));
     app.add_system(schedule::FixedUpdate, make_system(scene_render::kScenePostSystem, scene_render::scene_post_system)
-                                              .after(platform::SystemLabel{scene_render::kFadeToBlackStart})
+                                              .after(platform::SystemLabel{"fade_to_black_start_system"})
                                               .before_if_present(gameplay::MenuFrameSet));
     // The scene camera holds over the game camera's sync of the same frame.
     app.add_system(schedule::AfterFixedMainLoop,
