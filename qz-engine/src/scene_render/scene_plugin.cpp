@@ -13,6 +13,14 @@
 
 namespace qz::engine {
 
+namespace {
+
+// The systems this plug-in orders itself after.
+inline constexpr platform::SystemLabel kScenePluginAfterFadeStart{"fade_to_black_start_system"};
+inline constexpr platform::SystemLabel kScenePluginAfterCameraSync{"game_camera_sync_system"};
+
+}  // namespace
+
 void SceneRenderPlugin::build(platform::App& app) {
     using platform::make_system;
     namespace schedule = platform::schedule;
@@ -35,12 +43,12 @@ void SceneRenderPlugin::build(platform::App& app) {
                        .after(gameplay::GameTick)
                        .before_if_present(gameplay::MenuFrameSet));
     app.add_system(schedule::FixedUpdate, make_system(scene_render::kScenePostSystem, scene_render::scene_post_system)
-                                              .after(platform::SystemLabel{"fade_to_black_start_system"})
+                                              .after(kScenePluginAfterFadeStart)
                                               .before_if_present(gameplay::MenuFrameSet));
     // The scene camera holds over the game camera's sync of the same frame.
     app.add_system(schedule::AfterFixedMainLoop,
                    make_system(scene_render::kSceneCameraSystem, scene_render::scene_camera_system)
-                       .after_if_present(platform::SystemLabel{"game_camera_sync_system"}));
+                       .after_if_present(kScenePluginAfterCameraSync));
     app.add_system(schedule::Update,
                    make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
                        sync_scene_actors_system(w, *manips);
