@@ -21,8 +21,8 @@ struct SceneFrameState;
 namespace qz::engine::scene_render {
 
 // What the ended state waits for besides the scene state: whether a movie
-// plays or is queued (none: there is no movie player), the game (none: no
-// level runs) and the menus' mode.
+// plays or is queued (none: the program runs without the movie plug-in), the
+// game (none: no level runs) and the menus' mode.
 struct ScenePostInputs {
     std::optional<bool> movie_busy;
     const game::Play* play = nullptr;
