@@ -46,6 +46,7 @@ void scene_unload(gameplay::SceneFrameState& scene, game::Play* play) {
     scene.letterbox = 0;
     scene.ended = 0;
     scene.actors_just_spawned = 0;
+    scene.font_present = 0;
     scene.fade_level = 1.0f;
 }
 

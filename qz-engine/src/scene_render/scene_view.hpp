@@ -49,7 +49,7 @@ inline constexpr int32_t kLetterboxHeight = 24;
 int32_t letterbox_step(int32_t height, bool scene_active, bool bars);
 
 // Leaving the level: the scene state loses its player, actors, pending
-// scenes, counters, flags and letterbox; its fade level becomes 1 (black).
+// scenes, counters, flags, font copy and letterbox; its fade level becomes 1 (black).
 // The switches and the arrival-considered flag stay.
 void scene_unload(gameplay::SceneFrameState& scene, game::Play* play);
 
