@@ -71,8 +71,13 @@ TEST(SceneActorRender, NoEntitiesWithoutTheStoresOrTheClass) {
     w.insert_resource(platform::Images{});
     w.insert_resource(MobyMaterials{});
     w.insert_resource(MobyMetalMaterials{});
-    EXPECT_TRUE(scene_actor_spawn_entities(w, r, set, 0, cls).empty()) << "class 12 is not on the level";
+    EXPECT_TRUE(scene_actor_spawn_entities(w, r, set, 0, cls).empty()) << "no classes on the level";
     EXPECT_FALSE(r.group);
+    formats::LevelMobyClass other;
+    other.class_id = 30;
+    w.res_mut<LevelData>().mobys.classes.push_back(other);
+    EXPECT_TRUE(scene_actor_spawn_entities(w, r, set, 0, cls).empty()) << "class 12 is not on the level";
+    EXPECT_FALSE(r.group) << "another class is not taken for it";
     // A class of the level without meshes: the render state is made, no entities.
     formats::LevelMobyClass record;
     record.class_id = 12;

@@ -22,12 +22,12 @@
 namespace qz::engine::scene_render {
 namespace {
 
-using Fonts = std::array<formats::GlyphTable, 3>;
+using OverlayFonts = std::array<formats::GlyphTable, 3>;
 
 // Font 2 (the overlay's) draws 'A' with an advance of 10 and a space of 5;
 // the other two fonts are empty, so a text drawn with them shows nothing.
-Fonts overlay_fonts() {
-    Fonts f{};
+OverlayFonts overlay_fonts() {
+    OverlayFonts f{};
     f[2][4 * 'A' + 0] = 16;  // u
     f[2][4 * 'A' + 1] = 32;  // v
     f[2][4 * 'A' + 3] = 10;
@@ -35,9 +35,9 @@ Fonts overlay_fonts() {
     return f;
 }
 
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> overlay_bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-HudPrim bar(int32_t top, int32_t bottom) {
+HudPrim overlay_test_bar(int32_t top, int32_t bottom) {
     HudPrim p;
     p.corners = {{{0, top}, {512, top}, {0, bottom}, {512, bottom}}};
     p.colour = 0x80000000u;
@@ -55,12 +55,12 @@ TEST(SceneOverlay, TheLetterboxBarsGrowToTwentyFourAndGoBackARowAFrame) {
         o = scene_overlay_frame(h, nullptr, in);
         ASSERT_EQ(h, std::min(frame, 24)) << "frame " << frame;
     }
-    EXPECT_EQ(o.prims, (std::vector<HudPrim>{bar(0, 24), bar(392, 416)}));
+    EXPECT_EQ(o.prims, (std::vector<HudPrim>{overlay_test_bar(0, 24), overlay_test_bar(392, 416)}));
     EXPECT_EQ(o.cover_hud, 1) << "the bars cover the game's HUD";
     game.bars = 0;
     o = scene_overlay_frame(h, nullptr, in);
     EXPECT_EQ(h, 23);
-    EXPECT_EQ(o.prims, (std::vector<HudPrim>{bar(0, 23), bar(393, 416)}));
+    EXPECT_EQ(o.prims, (std::vector<HudPrim>{overlay_test_bar(0, 23), overlay_test_bar(393, 416)}));
     EXPECT_EQ(o.cover_hud, 0);
     // Without a level the bars go back too.
     in.game = nullptr;
@@ -96,9 +96,9 @@ TEST(SceneOverlay, TheLetterboxBarsGrowToTwentyFourAndGoBackARowAFrame) {
 // centred on the text's x with the overlay font; then the game's own HUD
 // primitives as they are.
 TEST(SceneOverlay, TheGamesTextBoxesAndPrimitivesOutsideAScene) {
-    const Fonts fonts = overlay_fonts();
+    const OverlayFonts fonts = overlay_fonts();
     gameplay::GameOverlay game;
-    game.text_boxes.push_back({bytes("AA A"), 100, 140, 60, 300, 0x50, 180, 110, 0x80102030u});
+    game.text_boxes.push_back({overlay_bytes("AA A"), 100, 140, 60, 300, 0x50, 180, 110, 0x80102030u});
     gameplay::OverlayPrim prim;
     prim.kind = 3;
     prim.image = 7;
@@ -157,8 +157,8 @@ TEST(SceneOverlay, TheGamesTextBoxesAndPrimitivesOutsideAScene) {
 // again. A short prompt is centred on 356; a taller one grows upwards from
 // a bottom kept at 391.
 TEST(SceneOverlay, TheScenesPromptIsCentredInItsBox) {
-    const Fonts fonts = overlay_fonts();
-    const std::optional<std::vector<uint8_t>> owner = bytes("owner");
+    const OverlayFonts fonts = overlay_fonts();
+    const std::optional<std::vector<uint8_t>> owner = overlay_bytes("owner");
     const std::optional<std::vector<uint8_t>> none;
     struct Case {
         const char* name;
@@ -176,7 +176,7 @@ TEST(SceneOverlay, TheScenesPromptIsCentredInItsBox) {
         {"only one field", "AAAA", true, false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const std::optional<std::vector<uint8_t>> text = bytes(c.text);
+        const std::optional<std::vector<uint8_t>> text = overlay_bytes(c.text);
         SceneOverlayInputs in;
         in.scene_active = c.scene_active;
         in.prompt_owner = c.owner ? &owner : &none;
@@ -202,10 +202,14 @@ TEST(SceneOverlay, TheScenesPromptIsCentredInItsBox) {
                                {266 + hh, centre + hw + 5}}}))
             << c.name;
         EXPECT_EQ(o.prims[0].colour, 0x60040404u);
-        // The text in the prompt's grey, all of it in the box.
+        // The text in the prompt's grey, clipped to the style's rows 200..519
+        // and columns 40..471, all of it in the box about the centre.
         for (size_t i = 7; i < o.prims.size(); ++i) {
             EXPECT_EQ(o.prims[i].colour, 0x80B0B0B0u) << c.name;
             EXPECT_EQ(o.prims[i].index, 3u);
+            EXPECT_EQ(o.prims[i].scissor, (std::array<int32_t, 4>{40, 471, 200, 519})) << c.name;
+            EXPECT_GE(o.prims[i].corners[0][1], centre - hw - 5) << c.name << " glyph " << i;
+            EXPECT_LE(o.prims[i].corners[0][1], centre + hw + 5) << c.name << " glyph " << i;
             EXPECT_GE(o.prims[i].corners[0][0], 246 - hh - 4) << c.name << " glyph " << i;
             EXPECT_LE(o.prims[i].corners[0][0], 266 + hh) << c.name << " glyph " << i;
         }
@@ -230,7 +234,7 @@ TEST(SceneOverlay, TheSystemCopiesTheFontAndWritesTheOverlay) {
     scene_overlay_system(w);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().font_present, 0) << "the level has no HUD data";
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().letterbox, 1);
-    EXPECT_EQ(w.res<SceneHudOverlay>().prims, (std::vector<HudPrim>{bar(0, 1), bar(415, 416)}));
+    EXPECT_EQ(w.res<SceneHudOverlay>().prims, (std::vector<HudPrim>{overlay_test_bar(0, 1), overlay_test_bar(415, 416)}));
     w.res_mut<LevelData>().hud.emplace();
     w.res_mut<LevelData>().hud->fonts.tables = overlay_fonts();
     scene_overlay_system(w);
@@ -238,13 +242,13 @@ TEST(SceneOverlay, TheSystemCopiesTheFontAndWritesTheOverlay) {
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().font, overlay_fonts());
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().letterbox, 2);
     // The copy is kept: a later change of the level's fonts is not taken.
-    w.res_mut<LevelData>().hud->fonts.tables = Fonts{};
+    w.res_mut<LevelData>().hud->fonts.tables = OverlayFonts{};
     w.res_mut<FadeHold>().fade_frames = 8;
     scene_overlay_system(w);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().font, overlay_fonts());
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().letterbox, 2) << "held by the fade";
     EXPECT_EQ(w.res<SceneHudOverlay>().prims.size(), 2u);
-    EXPECT_EQ(w.res<SceneHudOverlay>().prims[0], bar(0, 2));
+    EXPECT_EQ(w.res<SceneHudOverlay>().prims[0], overlay_test_bar(0, 2));
     w.res_mut<FadeHold>().fade_frames = 0;
     scene_overlay_system(w);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().letterbox, 3);
