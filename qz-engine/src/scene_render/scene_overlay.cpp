@@ -124,7 +124,8 @@ void scene_overlay_system(platform::World& world) {
         in.prompt_text = &view->prompt_text;
     }
     const int32_t before = scene->letterbox;
-    SceneHudOverlay overlay = scene_overlay_frame(scene->letterbox, scene->font_present == 1 ? &scene->font : nullptr, in);
+    const std::array<formats::GlyphTable, 3>* font = scene->font_present == 1 ? &scene->font : nullptr;
+    SceneHudOverlay overlay = scene_overlay_frame(scene->letterbox, font, in);
     if (scene->letterbox != before) world.res_mut<gameplay::SceneFrameState>();
     const SceneHudOverlay* now = world.resource<SceneHudOverlay>();
     if (!now || *now != overlay) world.insert_resource(std::move(overlay));

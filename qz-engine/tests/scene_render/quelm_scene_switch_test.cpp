@@ -134,7 +134,8 @@ TEST_F(QuelmSceneSwitch, TheScenesShipIsDrawnWhileItPlays) {
     ASSERT_EQ(with->pixels.size(), bare->pixels.size());
     size_t changed = 0;
     for (size_t i = 0; i < with->pixels.size(); i += with->channels)
-        changed += !std::equal(with->pixels.begin() + i, with->pixels.begin() + i + with->channels, bare->pixels.begin() + i);
+        changed += !std::equal(with->pixels.begin() + i, with->pixels.begin() + i + with->channels,
+                               bare->pixels.begin() + i);
     EXPECT_GT(changed, 4000u) << "the ship's pixels";
     // The middle of the view is the ship's red box, which the scene without
     // actors does not have.

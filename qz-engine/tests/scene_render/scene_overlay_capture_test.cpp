@@ -47,7 +47,8 @@ TEST(SceneOverlayCapture, TwentyFourRowsOfBarsAtTheTopAndTheBottom) {
     level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
     w.insert_resource(std::move(level));
     w.insert_resource(GraphicsSettings{});
-    for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"}) set_switch(n, std::nullopt);
+    for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"})
+        set_switch(n, std::nullopt);
     ::testing::internal::CaptureStdout();
     hud_render_system(w);
     ::testing::internal::GetCapturedStdout();

@@ -234,7 +234,8 @@ TEST(SceneOverlay, TheSystemCopiesTheFontAndWritesTheOverlay) {
     scene_overlay_system(w);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().font_present, 0) << "the level has no HUD data";
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().letterbox, 1);
-    EXPECT_EQ(w.res<SceneHudOverlay>().prims, (std::vector<HudPrim>{overlay_test_bar(0, 1), overlay_test_bar(415, 416)}));
+    EXPECT_EQ(w.res<SceneHudOverlay>().prims,
+              (std::vector<HudPrim>{overlay_test_bar(0, 1), overlay_test_bar(415, 416)}));
     w.res_mut<LevelData>().hud.emplace();
     w.res_mut<LevelData>().hud->fonts.tables = overlay_fonts();
     scene_overlay_system(w);
