@@ -17,6 +17,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/free_fly.hpp"
+#include "qz-engine/src/gameplay/game_overlay.hpp"
 #include "qz-engine/src/gameplay/hand_off.hpp"
 #include "qz-engine/src/gameplay/holding_class.hpp"
 #include "qz-engine/src/gameplay/hero_item_run.hpp"
@@ -327,6 +328,10 @@ struct Play {
     // ---- The watch's: the game's menu-mode word (7 while the watch's
     // slideshow runs).
     uint32_t menu_mode_word = 0;
+
+    // ---- The scene overlay's: the bars, text boxes and HUD primitives the
+    // game draws over its view.
+    GameOverlay overlay;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

@@ -312,7 +312,7 @@ void scene_frame_system(platform::World& w) {
         SceneActorTemplates templates;
         if (play.class_templates)
             templates = [t = play.class_templates](uint16_t class_id) { return game::class_spawn_template(*t, class_id); };
-        actors->bind(w.resource_bypass_change<LevelData>(), std::move(templates));
+        actors->bind(w.resource_bypass_change<LevelData>(), std::move(templates), &w);
     }
     StartState* start = w.resource_bypass_change<StartState>();
     SceneProgramOutlets outlets(play, start);

@@ -11,6 +11,7 @@
 // starts once, on the first run from gameplay tick 2 on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "core/src/error.hpp"
 #include "platform/src/labels.hpp"
 #include "qz-formats/src/level/scene.hpp"
+#include "qz-formats/src/ui/glyphs.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
@@ -75,6 +77,11 @@ struct SceneFrameState {
     // The view's share: the fade level shown and the letterbox height.
     float fade_level = 0.0f;
     int32_t letterbox = 0;
+
+    // The overlay's copy of the level's three fonts (2,784 bytes), and
+    // whether it holds them (1) or the level has none (0).
+    std::array<formats::GlyphTable, 3> font{};
+    uint8_t font_present = 0;
 };
 
 // The state the set-up inserts: the two switches from the process's

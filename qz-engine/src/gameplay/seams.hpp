@@ -99,6 +99,11 @@ struct PlayView {
     uint32_t game_tick_allowed = 0;
     // The scene actors' entities (key, entity bits).
     std::vector<std::pair<uint64_t, uint64_t>> scene_actor_entities;
+
+    // The scene's centred prompt: drawn while a scene is active and both
+    // fields are there; the second is the text shown.
+    std::optional<std::vector<uint8_t>> prompt_owner;
+    std::optional<std::vector<uint8_t>> prompt_text;
 };
 
 // The menus' state machine. Modes: 0 game, 1 movie, 2 cut scene, 3 pause,

@@ -1,4 +1,5 @@
 #include "qz-engine/src/hud_render/hud_frame.hpp"
+#include "qz-engine/src/hud_render/hud_overlay.hpp"
 
 #include <algorithm>
 
@@ -328,6 +329,9 @@ void hud_build_system(World& w) {
     const SceneLayer* layer = w.resource<SceneLayer>();
     const bool layer_hides = hook != nullptr && hook->state != 0;
     const bool scene_hides = layer != nullptr && layer->hide != 0;
+    // The cut-scene overlay, drawn over everything else, may cover the game's own HUD.
+    const SceneHudOverlay* overlay = w.resource<SceneHudOverlay>();
+    const bool overlay_covers = overlay != nullptr && overlay->cover_hud != 0;
     static const HudGameRequests kNoRequests;
     const HudGameRequests& requests = play && rt && rt->game ? rt->game->hud_requests(*play) : kNoRequests;
 
@@ -359,7 +363,7 @@ void hud_build_system(World& w) {
     // (9)
     bool hidden_request = false;
     if (play) {
-        if (!layer_hides && !scene_hides) {
+        if (!layer_hides && !scene_hides && !overlay_covers) {
             const std::vector<HudPrim> sprites = project_world_sprites(*play, requests);
             list.prims.insert(list.prims.end(), sprites.begin(), sprites.end());
         }
@@ -383,7 +387,7 @@ void hud_build_system(World& w) {
     const bool text_window = scene->switches.text && scene->switches.text_window;
     gameplay::AudioState* audio = w.resource_bypass_change<gameplay::AudioState>();
     // (10) With QZ_HUD_TEXT_WINDOW the test text in its box after the items.
-    if (!layer_hides && !hidden_request && !scene_hides) {
+    if (!layer_hides && !hidden_request && !scene_hides && !overlay_covers) {
         if (hud) draw_hud_items(list, scene->colours, scene->fonts, hud->items);
         if (text_window && rt && rt->ticks_stepped > 0) {
             const std::string& text = *scene->switches.text;
@@ -406,6 +410,7 @@ void hud_build_system(World& w) {
     // (11) The 2D layer's own list after the HUD's, drawn even while the
     // game's HUD is hidden.
     if (hook != nullptr) list.prims.insert(list.prims.end(), hook->main.begin(), hook->main.end());
+    if (overlay != nullptr) list.prims.insert(list.prims.end(), overlay->prims.begin(), overlay->prims.end());
     // (12)
     if (const DebugHud* debug = w.resource<DebugHud>(); debug && debug->visible && play) {
         const FrameNumber* frame = w.resource<FrameNumber>();

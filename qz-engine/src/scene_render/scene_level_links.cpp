@@ -12,9 +12,10 @@ void FolderSceneSpeech::load(const SceneLinkScene& scene, std::span<const game::
     load_scene_speech({data_dir_, scene.level, scene.scene, scene.language}, commands);
 }
 
-void LevelSceneActors::bind(LevelData* level, SceneActorTemplates templates) {
+void LevelSceneActors::bind(LevelData* level, SceneActorTemplates templates, platform::World* world) {
     level_ = level;
     templates_ = std::move(templates);
+    world_ = world;
 }
 
 namespace {
@@ -39,11 +40,21 @@ std::vector<std::string> LevelSceneActors::spawn(const SceneLinkScene& scene, co
         log_warn("scene", "scene {}: no level loaded, its actors are not set up", scene.scene);
         return {};
     }
-    host_ = std::make_unique<LevelSceneActorHost>(*level_, data_dir_, templates_);
+    LevelSceneActorHost::EntitySpawner entities;
+    LevelSceneActorHost::EntityDespawner despawn;
+    if (platform::World* world = world_) {
+        entities = [this, world](size_t k, const SceneActorClass& cls) {
+            return scene_actor_spawn_entities(*world, render_, set_, k, cls);
+        };
+        despawn = [world](std::span<const platform::Entity> e) { scene_actor_despawn_entities(*world, e); };
+    }
+    host_ = std::make_unique<LevelSceneActorHost>(*level_, data_dir_, templates_, std::move(entities),
+                                                  std::move(despawn));
     Res<SceneActorSpawnReport> report = scene_actors_spawn(set_, cut, *host_, level_links_game(play, templates_));
     if (!report.ok()) {
         log_warn("scene", "scene {}: its actors are not set up: {}", scene.scene, report.error().alternate());
         set_ = SceneActorSet{};
+        render_ = SceneActorRender{};
         host_.reset();
         return {};
     }
@@ -55,11 +66,13 @@ std::vector<std::string> LevelSceneActors::spawn(const SceneLinkScene& scene, co
 void LevelSceneActors::pose(const game::SceneFrame& step, game::Play* play) {
     if (!scene_ || set_.actors.empty()) return;
     scene_actors_pose(set_, *scene_, step.actor_keys, play ? &play->tick.mobys : nullptr, SceneActorLighting{});
+    if (world_) scene_actor_upload(*world_, render_, set_);
 }
 
 void LevelSceneActors::release(game::Play* play) {
     if (host_) scene_actors_release(set_, *host_, level_links_game(play, templates_));
     set_ = SceneActorSet{};
+    render_ = SceneActorRender{};
     host_.reset();
     scene_ = nullptr;
 }

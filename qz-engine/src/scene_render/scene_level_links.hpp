@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-engine/src/scene_render/cut_scene_actors.hpp"
+#include "qz-engine/src/scene_render/scene_actor_render.hpp"
 #include "qz-engine/src/scene_render/scene_links.hpp"
 
 namespace qz::engine {
@@ -29,11 +30,12 @@ private:
 };
 
 // The level is handed in before every run (none: no level loaded, the
-// scene's actors are not set up).
+// scene's actors are not set up), with the world whose renderer draws the
+// actors (none: no entities).
 class LevelSceneActors final : public SceneActors {
 public:
     explicit LevelSceneActors(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
-    void bind(LevelData* level, SceneActorTemplates templates);
+    void bind(LevelData* level, SceneActorTemplates templates, platform::World* world = nullptr);
     std::vector<std::string> spawn(const SceneLinkScene& scene, const formats::CutScene& cut,
                                    game::Play* play) override;
     void pose(const game::SceneFrame& step, game::Play* play) override;
@@ -47,6 +49,8 @@ private:
     std::unique_ptr<LevelSceneActorHost> host_;  // the host of the playing scene's actors
     const formats::CutScene* scene_ = nullptr;
     SceneActorSet set_;
+    platform::World* world_ = nullptr;
+    SceneActorRender render_;
 };
 
 }  // namespace qz::engine::scene_render

@@ -9,6 +9,7 @@
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/scene_render/scene_fade.hpp"
+#include "qz-engine/src/scene_render/scene_overlay.hpp"
 #include "qz-engine/src/scene_render/scene_view.hpp"
 
 namespace qz::engine {
@@ -18,6 +19,8 @@ namespace {
 // The systems this plug-in orders itself after.
 inline constexpr platform::SystemLabel kScenePluginAfterFadeStart{"fade_to_black_start_system"};
 inline constexpr platform::SystemLabel kScenePluginAfterCameraSync{"game_camera_sync_system"};
+// The HUD's frame build, which draws the overlay.
+inline constexpr platform::SetLabel kScenePluginBeforeHudBuild{"HudBuild"};
 
 }  // namespace
 
@@ -49,6 +52,8 @@ void SceneRenderPlugin::build(platform::App& app) {
     app.add_system(schedule::AfterFixedMainLoop,
                    make_system(scene_render::kSceneCameraSystem, scene_render::scene_camera_system)
                        .after_if_present(kScenePluginAfterCameraSync));
+    app.add_system(schedule::Update, make_system(scene_render::kSceneOverlaySystem, scene_render::scene_overlay_system)
+                                         .before_if_present(kScenePluginBeforeHudBuild));
     app.add_system(schedule::Update,
                    make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
                        sync_scene_actors_system(w, *manips);

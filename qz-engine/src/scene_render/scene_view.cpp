@@ -6,6 +6,8 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 
 namespace qz::engine::scene_render {
 
@@ -44,6 +46,7 @@ void scene_unload(gameplay::SceneFrameState& scene, game::Play* play) {
     scene.letterbox = 0;
     scene.ended = 0;
     scene.actors_just_spawned = 0;
+    scene.font_present = 0;
     scene.fade_level = 1.0f;
 }
 
@@ -51,6 +54,10 @@ void scene_post_system(platform::World& world) {
     gameplay::SceneFrameState* scene = world.resource_bypass_change<gameplay::SceneFrameState>();
     if (!scene || scene->ended == 0) return;
     ScenePostInputs in;
+    // With the movie plug-in present: a movie that plays or one that waits
+    // in the queue takes over.
+    if (const movie_render::MoviePlayback* playback = world.resource<movie_render::MoviePlayback>())
+        in.movie_busy = playback->current.has_value() || movie_render::movie_requests_waiting();
     if (const gameplay::Play* play = world.resource<gameplay::Play>()) in.play = &play->game;
     if (const gameplay::MenuMode* mode = world.resource<gameplay::MenuMode>()) in.menu_mode = mode->mode;
     // Marked changed only when the step changed it.

@@ -21,8 +21,8 @@ struct SceneFrameState;
 namespace qz::engine::scene_render {
 
 // What the ended state waits for besides the scene state: whether a movie
-// plays or is queued (none: there is no movie player), the game (none: no
-// level runs) and the menus' mode.
+// plays or is queued (none: the program runs without the movie plug-in), the
+// game (none: no level runs) and the menus' mode.
 struct ScenePostInputs {
     std::optional<bool> movie_busy;
     const game::Play* play = nullptr;
@@ -49,7 +49,7 @@ inline constexpr int32_t kLetterboxHeight = 24;
 int32_t letterbox_step(int32_t height, bool scene_active, bool bars);
 
 // Leaving the level: the scene state loses its player, actors, pending
-// scenes, counters, flags and letterbox; its fade level becomes 1 (black).
+// scenes, counters, flags, font copy and letterbox; its fade level becomes 1 (black).
 // The switches and the arrival-considered flag stay.
 void scene_unload(gameplay::SceneFrameState& scene, game::Play* play);
 

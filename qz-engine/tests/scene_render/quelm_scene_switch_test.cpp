@@ -5,12 +5,15 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -31,10 +34,12 @@ struct QuelmSceneSwitch : ::testing::Test {
 
     void SetUp() override { write_demo_folder(data, {.switch_scene = true}); }
 
-    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& scene) {
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& scene,
+                                    const std::map<std::string, std::string>& extra = {}) {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         env["QZ_LEVEL"] = "1";
         env["QZ_SCENE"] = scene;
+        for (const auto& [k, v] : extra) env[k] = v;
         run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
@@ -102,6 +107,42 @@ TEST_F(QuelmSceneSwitch, TheScenesActorsArePrintedOnceAtItsStart) {
     EXPECT_EQ(out.find("scene: actor 2:"), std::string::npos) << out;
     EXPECT_EQ(out.find("scene: actor 0:", first + 1), std::string::npos) << "printed once: " << out;
     EXPECT_NE(out.find("scene: control returns to gameplay at frame "), std::string::npos) << out;
+}
+
+// The ship actor is drawn while the scene plays: its line counts its render
+// entities, and the frame in the middle of the scene differs from the same
+// frame of the same scene without actors (same scene camera, same fade).
+TEST_F(QuelmSceneSwitch, TheScenesShipIsDrawnWhileItPlays) {
+    // The free camera looks along the ship's track (key k at (k, 2k, -k)) at
+    // (4, 8, -4), where the scene has brought it by frame 20.
+    const std::map<std::string, std::string> sharp{{"QZ_GFX_ANTI_ALIASING", "off"},
+                                                   {"QZ_CAM", "4,1,-3,4,8,-4"}};
+    play(20, "1", sharp);
+    const Res<platform::PngPicture> bare = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(bare.ok()) << bare.error().debug();
+    write_demo_folder(data, {.switch_scene = true, .switch_scene_actors = true});
+    play(20, "1", sharp);
+    const std::string& out = run.out;
+    const size_t line = out.find(fmt::format("scene: actor 0: class {} (", D::kSwitchSceneShip));
+    ASSERT_NE(line, std::string::npos) << out;
+    const size_t end = out.find(" entities\n", line);
+    ASSERT_NE(end, std::string::npos) << out;
+    const int entities = std::stoi(out.substr(out.rfind(' ', end - 1) + 1, end));
+    EXPECT_GT(entities, 0) << out.substr(line, end - line);
+    const Res<platform::PngPicture> with = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(with.ok()) << with.error().debug();
+    ASSERT_EQ(with->pixels.size(), bare->pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < with->pixels.size(); i += with->channels)
+        changed += !std::equal(with->pixels.begin() + i, with->pixels.begin() + i + with->channels,
+                               bare->pixels.begin() + i);
+    EXPECT_GT(changed, 4000u) << "the ship's pixels";
+    // The middle of the view is the ship's red box, which the scene without
+    // actors does not have.
+    const size_t mid = (size_t{with->height / 2} * with->width + with->width / 2) * with->channels;
+    EXPECT_GT(with->pixels[mid], 200);
+    EXPECT_LT(with->pixels[mid + 1], 60);
+    EXPECT_LT(bare->pixels[mid], 200);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/game_camera.hpp"
@@ -450,6 +452,49 @@ TEST(ScenePost, TheSystemClearsTheEndedFlagOnALaterTick) {
     w.res_mut<gameplay::Play>().game.tick.frame = 9;
     scene_post_system(w);
     EXPECT_EQ(w.res<gameplay::SceneFrameState>().frame_at_end, 7u);
+}
+
+// With the movie plug-in present, a movie that plays or waits in the queue
+// ends the ended state at once, even on the tick the scene ended at; without
+// the plug-in a queued movie is not looked at.
+TEST(ScenePost, AMovieThatTakesOverClearsTheEndedState) {
+    struct Case {
+        const char* name;
+        bool plugin;
+        bool queued;
+        bool playing;
+        uint8_t ended_after;
+    };
+    const Case cases[] = {
+        {"no movie plug-in, a request queued", false, true, false, 1},
+        {"plug-in idle, queue empty", true, false, false, 1},
+        {"plug-in idle, a request queued", true, true, false, 0},
+        {"a movie playing, queue empty", true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        while (movie_render::movie_request_pop()) {
+        }
+        platform::World w;
+        gameplay::SceneFrameState s;
+        s.ended = 1;
+        s.frame_at_end = 5;
+        w.insert_resource(std::move(s));
+        gameplay::Play play;
+        play.game.tick.frame = 5;  // the scene's own tick: the game side decides nothing yet
+        w.insert_resource(std::move(play));
+        if (c.plugin) {
+            movie_render::MoviePlayback playback;
+            if (c.playing) playback.current.emplace();
+            w.insert_resource(std::move(playback));
+        }
+        if (c.queued) movie_render::movie_request_push(movie_render::MovieRequest{.file = 40, .movie = 3});
+        scene_post_system(w);
+        EXPECT_EQ(w.res<gameplay::SceneFrameState>().ended, c.ended_after) << c.name;
+        EXPECT_EQ(w.res<gameplay::SceneFrameState>().frame_at_end, 5u) << c.name;
+        EXPECT_EQ(movie_render::movie_requests_waiting(), c.queued) << c.name << ": the request stays queued";
+    }
+    while (movie_render::movie_request_pop()) {
+    }
 }
 
 TEST(Letterbox, TwentyFourFramesOfBarsAndOneRowBackPerFrame) {
