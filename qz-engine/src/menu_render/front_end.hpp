@@ -43,6 +43,10 @@ struct FrontEndRt {
     uint32_t language = 0;   // the language chosen in the front end
     std::optional<game::FreezeScreen> dialog;  // the open dialog (none: tag 2)
     uint8_t scene_audio_released = 0;
+
+    // The card step on which the player last closed the card dialog (-1
+    // none): the dialog does not open again while the card stays there.
+    int32_t card_dialog_closed_on = -1;
 };
 
 // What the timed title screens answer each step.

@@ -33,6 +33,7 @@
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/freeze_layers.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -457,10 +458,17 @@ public:
                               neighbours, layers);
         saves::menu_card_hand_back(menu, taken);
     }
+    // The screen is drawn over the layers with the menus' texts (the run's
+    // own drawing routines without them).
     bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        if (rt_.menu_context) return freeze_screen_draw(*rt_.menu_context, screen, frame, true, rt_.draw_list);
         return saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
     }
     void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        if (rt_.menu_context) {
+            (void)freeze_screen_draw(*rt_.menu_context, screen, frame, false, rt_.draw_list);
+            return;
+        }
         play_.pause->freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
     }
 

@@ -78,9 +78,13 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
 // The front-end pages reach the program: the page graph reads the main page
 // where start page 7 points and, through its list's entry, the new-game page
 // (two pages and their two widgets more than the plain demo), and Start opens
-// the main page. Cross and Circle there do not end the front end yet: the
-// card waits in its folder-check step for the card screens, so the new-game
-// page gives way to the main page before its Circle is read.
+// the main page. The main menu asks the waiting card to check its folder, so
+// that the card is usable when Cross enters the new-game page (Cross before
+// the check is done finds the card not ready and the page gives way to the
+// main page again); Circle there
+// starts a new game from the save template (level 0): the front end ends
+// with the level left on the travel lane's queue. Without the pages nothing
+// ends the front end.
 TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
     struct Case {
         bool pages;
@@ -92,18 +96,28 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
     };
     for (const Case& c : cases) {
         test_support::write_demo_folder(data, {.front_end_pages = c.pages});
-        const fs::path card = dir / "card";
+        const fs::path card = dir / (c.pages ? "card-pages" : "card");
         fs::create_directories(card);
-        const ProgramRun run = play(160, {{"QZ_SKIP_LOGOS", "1"},
-                                          {"QZ_SAVE_DIR", card.string()},
-                                          {"QZ_PLAY_SCRIPT", "100:press start, 110:press cross, 120:press circle"}});
-        EXPECT_EQ(run.status, 3) << c.pages << "\n" << run.err;
+        const ProgramRun run =
+            play(200, {{"QZ_SKIP_LOGOS", "1"},
+                       {"QZ_SAVE_DIR", card.string()},
+                       {"QZ_PLAY_SCRIPT", "100:press start, 140:press cross, 170:press circle"}});
         EXPECT_NE(run.out.find(c.ready), std::string::npos) << c.pages << "\n" << run.out;
-        EXPECT_EQ(front_end_lines(run.out),
-                  (std::vector<std::string>{"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
-                                            "menus: frame 100: front end: the main menu (kind 0x2d)"}))
-            << c.pages << "\n" << run.out;
-        EXPECT_EQ(run.out.find("travel: "), std::string::npos) << c.pages << "\n" << run.out;
+        std::vector<std::string> want = {"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
+                                         "menus: frame 100: front end: the main menu (kind 0x2d)"};
+        if (c.pages)
+            want.push_back("menus: frame 170: front end over: level 0 (the travel lane's level change loads it)");
+        EXPECT_EQ(front_end_lines(run.out), want) << c.pages << "\n" << run.out;
+        const size_t travel = run.out.find("travel: ");
+        if (!c.pages) {
+            EXPECT_EQ(run.status, 3) << run.err;
+            EXPECT_EQ(travel, std::string::npos) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << "the front end no longer covers the world\n" << run.err;
+        EXPECT_NE(travel, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("travel: leave the level for 0 (0x15f570 = 1: DoSpaceTransition)"), travel) << run.out;
+        EXPECT_EQ(run.out.find("travel: ", travel + 1), std::string::npos) << "one request, left in the queue";
     }
 }
 

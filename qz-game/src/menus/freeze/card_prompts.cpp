@@ -9,8 +9,8 @@ constexpr uint32_t kPromptGoOn = 0x2, kPromptCheckFolder = 0x4, kPromptCross = 0
 }  // namespace
 
 uint32_t front_end_card_request(int32_t card_step, uint32_t card_flags) {
-    if (card_step == 9 && (card_flags & (kPromptGoOn | kPromptCheckFolder)) == 0) return card_flags | kPromptCheckFolder;
-    return card_flags;
+    const bool waiting = card_step == 9 && (card_flags & (kPromptGoOn | kPromptCheckFolder)) == 0;
+    return waiting ? card_flags | kPromptCheckFolder : card_flags;
 }
 
 bool front_end_card_prompt(int32_t card_step, int32_t closed_on_step) {

@@ -102,7 +102,8 @@ float fdraw_clamp(float v, float lo, float hi) { return std::min(std::max(v, lo)
 void fdraw_race(const FreezeScreen& s, const menus::MenuContext& context, uint64_t frame,
                 menus::MenuDrawList& list) {
     const float u = fdraw_clamp(static_cast<float>(s.counter) * 0.125f, 0.1f, 1.0f);
-    const int32_t a = saturating_cast<int32_t>(128.0f * fdraw_clamp(static_cast<float>(s.timer_b) * 0.125f, 0.0f, 1.0f));
+    const float shown = fdraw_clamp(static_cast<float>(s.timer_b) * 0.125f, 0.0f, 1.0f);
+    const int32_t a = saturating_cast<int32_t>(128.0f * shown);
     const int32_t w = saturating_cast<int32_t>(100.0f * u);
     const uint32_t pulse = freeze_pulse_colour(frame);
     if (s.race_stage < 3) {

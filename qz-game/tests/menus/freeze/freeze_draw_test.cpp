@@ -102,7 +102,8 @@ TEST(FreezeDraw, TheBoxColourPulsesOver180Frames) {
     const Case cases[] = {
         {0, freeze_rgba(88, 112, 216, 128)},   {45, freeze_rgba(96, 128, 224, 128)},
         {135, freeze_rgba(80, 96, 208, 128)},  {180, freeze_rgba(88, 112, 216, 128)},
-        {225, freeze_rgba(96, 128, 224, 128)}, {90, freeze_rgba(88, 112, 216, 128)},  {30, freeze_rgba(94, 125, 222, 128)},
+        {225, freeze_rgba(96, 128, 224, 128)}, {90, freeze_rgba(88, 112, 216, 128)},
+        {30, freeze_rgba(94, 125, 222, 128)},
     };
     for (const Case& c : cases) EXPECT_EQ(freeze_pulse_colour(c.frame), c.want) << c.frame;
 }
