@@ -32,6 +32,7 @@ TEST(BootScreen, PhasesRunLogosThenTheSecondPictureFor180StepsThenTheTitle) {
     BootScreenResult r = boot_screen_step(s, 0);
     EXPECT_EQ(r, (BootScreenResult{.logos_request = 1}));
     EXPECT_EQ(s.phase, 1);
+    EXPECT_EQ(s.ready, 1);
     r = boot_screen_step(s, 0);
     EXPECT_EQ(r, (BootScreenResult{.close_request = 1, .close_value = 18}));
     EXPECT_EQ(s.phase, 2);

@@ -354,6 +354,30 @@ TEST(FreezeDraw, TheBusyScreenSplitsItsMessageAroundTheTurningIcon) {
     EXPECT_EQ(quad->corners, (std::array<menus::MenuPoint, 4>{{{273, 180}, {273, 214}, {239, 180}, {239, 214}}}));
 }
 
+TEST(FreezeDraw, TheBusyMessageIsCutAtItsFirstBreak) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string message, first, second;
+    };
+    const Case cases[] = {
+        {"AB\x01" "CD"s, "AB", "CD"}, {"AB\x00\x01\x01" "CD"s, "AB", "CD"}, {"ABCD"s, "ABCD", ""},
+        {"\x01X"s, "", "X"},          {"AB\x01"s, "AB", ""},                {"A\x00\x00" "C"s, "A", "\x00" "C"s},
+        {"A\x02\x01" "C"s, "A\x02", "C"},
+    };
+    for (const Case& c : cases) {
+        menus::MenuContext context = freeze_context();
+        for (auto& m : context.tables.messages)
+            if (m.id == 20011) m.text = bytes(c.message);
+        menus::MenuDrawList list;
+        freeze_menu_step(freeze_screen_new(freeze_kind::kTimedNotice, 0, 0), context, memcard::memcard_state_new(), 0,
+                         list);
+        const auto boxes = items_of<hud_item::CaptionText>(list);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(str(boxes[0].text), c.first) << c.message;
+        EXPECT_EQ(str(boxes[1].text), c.second) << c.message;
+    }
+}
+
 TEST(FreezeDraw, TheBusyIconTurnsOnceEvery55Frames) {
     const BusySpinner at0 = busy_spinner_items(7, 8, 0);
     EXPECT_EQ(at0.icon, (HudItem{hud_item::Sprite{7, 50, 300, 64, 64, 128, 0}}));
