@@ -15,6 +15,7 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze_layers.hpp"
+#include "qz-engine/src/menu_render/front_end_screens.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
@@ -219,7 +220,8 @@ std::string language_id_code(uint32_t language_id) {
 namespace {
 
 // The menus' text language and the play's bytes the front end writes, kept
-// between runs; the title screens' stand-in.
+// between runs; the title screens (the stand-in unless the world names
+// others).
 struct FrontEndKept {
     FrontEndTexts texts;
     FrontEndPlayBytes play;
@@ -363,6 +365,8 @@ void front_end_frame_system(platform::World& w) {
         if (!front_end_flag()) return;
         w.insert_resource(FrontEndRt{.active = true});
         w.insert_resource(FrontEndKept{});
+        if (const FrontEndTitleScreens* title = w.resource<FrontEndTitleScreens>(); title && title->screens)
+            w.res_mut<FrontEndKept>().screens = title->screens;
     }
     if (!w.resource<FrontEndRt>()->active) return;
     FrontEndRt& fe = w.res_mut<FrontEndRt>();
@@ -398,6 +402,8 @@ void front_end_frame_system(platform::World& w) {
 
 void FrontEndMenuPlugin::build(platform::App& app) {
     if (!play_mode_enabled()) return;
+    app.insert_resource(
+        FrontEndTitleScreens{std::make_shared<BootFrontEndScreens>(game::boot_screen_new(1, 0))});
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("front_end_frame_system", front_end_frame_system)
                        .in_set(gameplay::MenuFrameSet)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,6 +184,12 @@ std::string language_id_code(uint32_t language_id);
 // once the menus' set-up has started the run in the front end, each step
 // while it is active (a run that only counts while a movie is queued).
 void front_end_frame_system(platform::World& world);
+
+// The title screens the program's front end uses (the plug-in puts the
+// boot screen's here; without the resource the stand-in runs).
+struct FrontEndTitleScreens {
+    std::shared_ptr<FrontEndScreens> screens;
+};
 
 class FrontEndMenuPlugin : public platform::Plugin {
 public:

@@ -44,13 +44,14 @@ struct QuelmFrontEnd : ::testing::Test {
 // The card folder is ready in the first run; the logos come in the next:
 // skipped with QZ_SKIP_LOGOS exactly "1", otherwise queued for the movie
 // plug-in, which ends them at once (the demo folder has no
-// "global/mpegs/000.bin"), so Start opens the main menu either way. A card
-// without a folder waits for a press
-// before the sequence starts: the scripted Start is that press.
+// "global/mpegs/000.bin"); the second boot picture's 180 runs follow, then
+// the title, whose Start opens the main menu either way. A card without a
+// folder waits for a press before the sequence starts: the scripted Start
+// is that press, and the title is not reached in the run.
 TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     const std::string skipped = "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)";
     const std::string logos = "menus: frame 1: front end: the logos (mpegs[0])";
-    const std::string menu = "menus: frame 100: front end: the main menu (kind 0x2d)";
+    const std::string menu = "menus: frame 200: front end: the main menu (kind 0x2d)";
     struct Case {
         std::optional<std::string> skip;
         bool card_folder;
@@ -60,15 +61,15 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
         {"1", true, {skipped, menu}},
         {std::nullopt, true, {logos, menu}},
         {"yes", true, {logos, menu}},
-        {"1", false, {"menus: frame 101: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
+        {"1", false, {"menus: frame 201: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
     };
     for (const Case& c : cases) {
-        std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "100:press start"}};
+        std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "200:press start"}};
         if (c.skip) env.emplace("QZ_SKIP_LOGOS", *c.skip);
         const fs::path card = dir / "card";
         fs::create_directories(card);
         env.emplace("QZ_SAVE_DIR", c.card_folder ? card.string() : "0");
-        const ProgramRun run = play(130, env);
+        const ProgramRun run = play(230, env);
         const std::string label = c.skip.value_or("(unset)") + (c.card_folder ? " card" : " no card");
         EXPECT_EQ(run.status, 3) << label << "\n" << run.err;  // the front end covers the world with black
         EXPECT_EQ(front_end_lines(run.out), c.lines) << label << "\n" << run.out;
@@ -99,14 +100,14 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
         const fs::path card = dir / (c.pages ? "card-pages" : "card");
         fs::create_directories(card);
         const ProgramRun run =
-            play(200, {{"QZ_SKIP_LOGOS", "1"},
+            play(300, {{"QZ_SKIP_LOGOS", "1"},
                        {"QZ_SAVE_DIR", card.string()},
-                       {"QZ_PLAY_SCRIPT", "100:press start, 140:press cross, 170:press circle"}});
+                       {"QZ_PLAY_SCRIPT", "200:press start, 240:press cross, 270:press circle"}});
         EXPECT_NE(run.out.find(c.ready), std::string::npos) << c.pages << "\n" << run.out;
         std::vector<std::string> want = {"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
-                                         "menus: frame 100: front end: the main menu (kind 0x2d)"};
+                                         "menus: frame 200: front end: the main menu (kind 0x2d)"};
         if (c.pages)
-            want.push_back("menus: frame 170: front end over: level 0 (the travel lane's level change loads it)");
+            want.push_back("menus: frame 270: front end over: level 0 (the travel lane's level change loads it)");
         EXPECT_EQ(front_end_lines(run.out), want) << c.pages << "\n" << run.out;
         const size_t travel = run.out.find("travel: ");
         if (!c.pages) {
