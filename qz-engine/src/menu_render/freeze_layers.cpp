@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/memcard/state_task.hpp"
@@ -17,9 +18,10 @@ void freeze_items_to_layers(std::span<const game::menus::MenuDrawItem> items, ga
         } else if (const auto* q = std::get_if<game::menus::menu_draw::LevelQuad>(&item)) {
             game::menu_item::Quad quad;
             quad.image = game::strict_add(q->image, game::kMapFrameImage);
-            for (size_t k = 0; k < 4; ++k) {
-                quad.corners[k] = {q->corners[k].x, q->corners[k].y};
-                quad.uv[k] = {q->uv[k].x, q->uv[k].y};
+            for (size_t k = 0; k < quad.corners.size(); ++k) {
+                const game::menus::MenuPoint corner = at(q->corners, k), uv = at(q->uv, k);
+                at(quad.corners, k) = {corner.x, corner.y};
+                at(quad.uv, k) = {uv.x, uv.y};
             }
             quad.colour = q->colour;
             quad.wrap = q->flag_a;
