@@ -16,6 +16,8 @@ bool front_end_on_title(const FrontEndRt& front_end) {
 }  // namespace
 
 FrontEndStep BootFrontEndScreens::step(FrontEndRt& front_end, uint32_t pressed) {
+    // Phase 0 is the driver's: it moves the screen on to the logos at once.
+    if (screen_.phase == 0) screen_.phase = 1;
     const bool title = front_end_on_title(front_end);
     if (title && screen_.title_state == 3) screen_.title_state = 0;
     const game::BootScreenResult r = game::boot_screen_step(screen_, title ? pressed : 0u);

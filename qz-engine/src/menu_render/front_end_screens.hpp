@@ -14,13 +14,14 @@ namespace qz::engine::menu_render {
 class BootFrontEndScreens final : public FrontEndScreens {
 public:
     explicit BootFrontEndScreens(game::BootScreen screen) : screen_(std::move(screen)) {}
-    // The screen steps every run, so that the title's logo and prompt fade
+    // The screen steps every run (from phase 0, which the driver leaves at
+    // once for the logos), so that the title's logo and prompt fade
     // out under the main menu; a title press opens the main menu only from
     // the title screens, and the title shows again when the front end comes
     // back to them.
     FrontEndStep step(FrontEndRt& front_end, uint32_t pressed) override;
-    // The screen's pictures: the boot pictures are not read yet (every
-    // handle is empty), so nothing is drawn.
+    // The screen's pictures: the menu layer has no way yet to show a
+    // picture read from the data folder, so nothing is drawn.
     void draw(const FrontEndRt& front_end, game::MenuDrawList& layers) override;
     // The title's fade from black, as a darkening of the whole screen.
     void draw_second(const FrontEndRt& front_end, game::MenuDrawList& layers) override;
