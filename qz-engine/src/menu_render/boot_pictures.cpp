@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-formats/src/level/title_world.hpp"
@@ -43,7 +44,9 @@ void boot_title_pictures(const std::filesystem::path& root, uint32_t index, game
     }
     screen.logo = boot_shared(std::move(title->logo));
     const uint64_t effect = index == 0 ? 4 : game::strict_add(uint64_t{index}, uint64_t{3});
-    if (effect < title->effects.size() && title->effects[effect]) screen.prompt = boot_shared(*title->effects[effect]);
+    const std::optional<formats::RgbaPicture>* found =
+        effect < title->effects.size() ? &at(title->effects, static_cast<size_t>(effect)) : nullptr;
+    if (found != nullptr && found->has_value()) screen.prompt = boot_shared(**found);
 }
 
 void boot_irx_pictures(const std::filesystem::path& root, uint32_t index, game::BootScreen& screen,

@@ -70,18 +70,19 @@ TEST_F(BootPicturesTest, TheIrxLumpGivesBothBootPictures) {
 }
 
 // The title world lump's logo, and as the prompt its effect texture
-// index + 3 (texture 4 for index 0): effect k is k + 1 pixels wide here.
+// index + 3 (texture 4 for index 0): effect k is k + 1 pixels wide here,
+// effect 5 unreadable (its pixels past the lump), effects 0 to 6 in the list.
 TEST_F(BootPicturesTest, TheTitleLumpGivesTheLogoAndTheLanguagesPrompt) {
     formats::testing::TitleWorldSpec spec;
     spec.fx_data.assign(1024 + 8, 0);
-    for (int32_t k = 0; k < 6; ++k) spec.fx_entries.push_back({0, 1024, k + 1, 1});
+    for (int32_t k = 0; k < 7; ++k) spec.fx_entries.push_back({0, k == 5 ? 5000000 : 1024, k + 1, 1});
     spec.logo.assign(formats::kTitleLogoSize, 0x40);
     boot_test_write(root / "global" / "unknown_14e8.bin", formats::testing::title_world_lump_bytes(spec));
     struct Case {
         uint32_t index;
         std::optional<uint32_t> prompt_width;
     };
-    const Case cases[] = {{0, 5}, {1, 5}, {2, 6}, {3, std::nullopt}};
+    const Case cases[] = {{0, 5}, {1, 5}, {2, std::nullopt}, {3, 7}, {4, std::nullopt}};
     for (const Case& c : cases) {
         BootPictureLines lines;
         const game::BootScreen s = load_boot_pictures(root, c.index, kBootAttractStart, lines);
