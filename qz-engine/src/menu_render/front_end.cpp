@@ -14,6 +14,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
+#include "qz-engine/src/menu_render/freeze_layers.hpp"
+#include "qz-engine/src/menu_render/front_end_screens.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
@@ -21,6 +23,8 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/memcard/clock.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
+#include "qz-game/src/menus/freeze/card_prompts.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -216,7 +220,8 @@ std::string language_id_code(uint32_t language_id) {
 namespace {
 
 // The menus' text language and the play's bytes the front end writes, kept
-// between runs; the title screens' stand-in.
+// between runs; the title screens (the stand-in unless the world names
+// others).
 struct FrontEndKept {
     FrontEndTexts texts;
     FrontEndPlayBytes play;
@@ -238,16 +243,33 @@ public:
     WorldFrontEndRoutines(platform::World& w, gameplay::Play& play, uint64_t frame)
         : w_(w), play_(play), frame_(frame) {}
     saves::CardSaveDir card_make_save_dir() override { return saves::card_make_save_dir(); }
+    // The card dialog's step on the slot's card, with the press the front
+    // end answers itself (Cross on the no-save-data notice goes on); the
+    // step on which the player closed it is kept.
     std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
                                                            uint32_t level) override {
-        return saves::card_freeze_step(screen, pressed, level);
+        saves::MemcardSlot& slot = saves::memcard_slot();
+        std::lock_guard lock(slot.mutex);
+        if (!slot.state) return std::nullopt;
+        game::memcard::MemcardState& card = *slot.state;
+        card.card_flags = game::front_end_card_dialog_answer(card.card_step, card.card_flags, pressed);
+        const game::FreezeStepResult r = game::freeze_screen_step(screen, pressed, card, level);
+        if (r.closed != 0)
+            if (FrontEndRt* fe = w_.resource_bypass_change<FrontEndRt>()) fe->card_dialog_closed_on = card.card_step;
+        return r;
     }
     saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
     void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
         if (StartState* start = w_.resource_bypass_change<StartState>())
             game::restore_from_save_template(start->progress, image);
     }
+    // The dialog drawn over the layers, on the slot's card or, without one,
+    // on a fresh card state (an empty dialog).
     bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        if (MenuRt* rt = w_.resource_bypass_change<MenuRt>(); rt && rt->menu_context) {
+            if (freeze_screen_draw(*rt->menu_context, screen, frame, true, rt->draw_list)) return true;
+            return freeze_screen_draw(*rt->menu_context, screen, frame, false, rt->draw_list);
+        }
         return play_.pause && saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
     }
     bool has_pause() override { return play_.pause && play_.pause->menu; }
@@ -256,9 +278,15 @@ public:
     void open_pause_page(uint32_t kind) override {
         game::pause_menu_open(menu(), kind, gameplay::menu_game_view(play_, w_.resource<StartState>()));
     }
+    // The widget update, with the card's side of the main menu: the waiting
+    // card is asked to check its folder, and a card step that asks the
+    // player opens the card dialog.
     FrontEndMenuAction menu_update() override {
         game::PauseMenu& m = menu();
         gameplay::PauseRun& run = *play_.pause;
+        game::memcard::MemcardState& card = m.saves_page.card;
+        const bool card_lent = m.saves_page.pages.card_borrowed != 0;
+        if (card_lent) card.card_flags = game::front_end_card_request(card.card_step, card.card_flags);
         game::MenuPadInput input;
         input.held = static_cast<uint16_t>(play_.game.tick.pad.buttons & 0xFFFF);
         input.pressed = static_cast<uint16_t>(play_.game.tick.pad.pressed & 0xFFFF);
@@ -282,6 +310,10 @@ public:
         if (got.closed) action.close = game::wrapping_cast<int32_t>(got.close_value);
         if (got.saves_start_level) action.level_exit = *got.saves_start_level;
         if (got.saves_loaded_game) action.saved = 1;
+        const FrontEndRt* fe = w_.resource<FrontEndRt>();
+        if (card_lent && action.close == -1 && !action.level_exit &&
+            game::front_end_card_prompt(card.card_step, fe ? fe->card_dialog_closed_on : -1))
+            action.freeze = true;
         return action;
     }
     void menu_draw(game::MenuDrawList& layers) override {
@@ -333,6 +365,8 @@ void front_end_frame_system(platform::World& w) {
         if (!front_end_flag()) return;
         w.insert_resource(FrontEndRt{.active = true});
         w.insert_resource(FrontEndKept{});
+        if (const FrontEndTitleScreens* title = w.resource<FrontEndTitleScreens>(); title && title->screens)
+            w.res_mut<FrontEndKept>().screens = title->screens;
     }
     if (!w.resource<FrontEndRt>()->active) return;
     FrontEndRt& fe = w.res_mut<FrontEndRt>();
@@ -368,6 +402,8 @@ void front_end_frame_system(platform::World& w) {
 
 void FrontEndMenuPlugin::build(platform::App& app) {
     if (!play_mode_enabled()) return;
+    app.insert_resource(
+        FrontEndTitleScreens{std::make_shared<BootFrontEndScreens>(game::boot_screen_new(1, 0))});
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("front_end_frame_system", front_end_frame_system)
                        .in_set(gameplay::MenuFrameSet)

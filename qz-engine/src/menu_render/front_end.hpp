@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ struct FrontEndRt {
     uint32_t language = 0;   // the language chosen in the front end
     std::optional<game::FreezeScreen> dialog;  // the open dialog (none: tag 2)
     uint8_t scene_audio_released = 0;
+
+    // The card step on which the player last closed the card dialog (-1
+    // none): the dialog does not open again while the card stays there.
+    int32_t card_dialog_closed_on = -1;
 };
 
 // What the timed title screens answer each step.
@@ -179,6 +184,12 @@ std::string language_id_code(uint32_t language_id);
 // once the menus' set-up has started the run in the front end, each step
 // while it is active (a run that only counts while a movie is queued).
 void front_end_frame_system(platform::World& world);
+
+// The title screens the program's front end uses (the plug-in puts the
+// boot screen's here; without the resource the stand-in runs).
+struct FrontEndTitleScreens {
+    std::shared_ptr<FrontEndScreens> screens;
+};
 
 class FrontEndMenuPlugin : public platform::Plugin {
 public:

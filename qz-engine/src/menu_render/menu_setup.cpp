@@ -33,6 +33,9 @@
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/boot_pictures.hpp"
+#include "qz-engine/src/menu_render/freeze_layers.hpp"
+#include "qz-engine/src/menu_render/front_end_screens.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -340,7 +343,11 @@ void menus_setup_system(platform::World& w) {
         saves::memcard_setup(root);
     }
     if (front_end_flag()) {
-        w.insert_resource(BootPicturesStandIn{hud.language, kBootPictureValue});
+        BootPictureLines lines;
+        game::BootScreen boot = load_boot_pictures(root, hud.language, kBootAttractStart, lines);
+        menu_say(stderr, lines.err);
+        menu_say(stdout, lines.out);
+        w.insert_resource(FrontEndTitleScreens{std::make_shared<BootFrontEndScreens>(std::move(boot))});
         if (auto* mode = w.resource_mut<gameplay::MenuMode>()) {
             mode->mode = 3;
         } else {
@@ -457,10 +464,17 @@ public:
                               neighbours, layers);
         saves::menu_card_hand_back(menu, taken);
     }
+    // The screen is drawn over the layers with the menus' texts (the run's
+    // own drawing routines without them).
     bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        if (rt_.menu_context) return freeze_screen_draw(*rt_.menu_context, screen, frame, true, rt_.draw_list);
         return saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
     }
     void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
+        if (rt_.menu_context) {
+            (void)freeze_screen_draw(*rt_.menu_context, screen, frame, false, rt_.draw_list);
+            return;
+        }
         play_.pause->freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
     }
 

@@ -46,13 +46,6 @@ struct MenuSetupRun {
     std::optional<uint64_t> done_for;
 };
 
-// The boot pictures of the front end are not built: the stand-in keeps what
-// they would be loaded with.
-struct BootPicturesStandIn {
-    uint32_t language = 0;
-    uint32_t value = 0;
-};
-inline constexpr uint32_t kBootPictureValue = 1u * 1103515245u + 12345u;
 
 // Per icon of the HUD data (its sequence table): the two masks of its first
 // frame, 1 << its texture's width and height exponents (the shift taken

@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -190,7 +191,9 @@ TEST(MenusSetupSystem, TheFrontEndOpensModeThreeOverTheLevel) {
         ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
         EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->mode, 3);
         EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->frame, had_mode ? 9u : 0u) << "the level's own record";
-        EXPECT_NE(rig.w.resource<BootPicturesStandIn>(), nullptr);
+        ASSERT_NE(rig.w.resource<FrontEndTitleScreens>(), nullptr);
+        EXPECT_NE(rig.w.resource<FrontEndTitleScreens>()->screens, nullptr);
+        EXPECT_EQ(rig.lines_with("saves: front end: card check 0, first attract movie 2\n"), 1u);
         EXPECT_EQ(rig.lines_with("menus: front end: the boot flow runs over the loaded level, the world hidden\n"), 1u);
     }
     // Not in the front end: the mode is left alone.
@@ -200,7 +203,7 @@ TEST(MenusSetupSystem, TheFrontEndOpensModeThreeOverTheLevel) {
     rig.run();
     EXPECT_FALSE(front_end_flag());
     EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->mode, 0);
-    EXPECT_EQ(rig.w.resource<BootPicturesStandIn>(), nullptr);
+    EXPECT_EQ(rig.w.resource<FrontEndTitleScreens>(), nullptr);
 }
 
 }  // namespace

@@ -44,13 +44,14 @@ struct QuelmFrontEnd : ::testing::Test {
 // The card folder is ready in the first run; the logos come in the next:
 // skipped with QZ_SKIP_LOGOS exactly "1", otherwise queued for the movie
 // plug-in, which ends them at once (the demo folder has no
-// "global/mpegs/000.bin"), so Start opens the main menu either way. A card
-// without a folder waits for a press
-// before the sequence starts: the scripted Start is that press.
+// "global/mpegs/000.bin"); the second boot picture's 180 runs follow, then
+// the title, whose Start opens the main menu either way. A card without a
+// folder waits for a press before the sequence starts: the scripted Start
+// is that press, and the title is not reached in the run.
 TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     const std::string skipped = "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)";
     const std::string logos = "menus: frame 1: front end: the logos (mpegs[0])";
-    const std::string menu = "menus: frame 100: front end: the main menu (kind 0x2d)";
+    const std::string menu = "menus: frame 200: front end: the main menu (kind 0x2d)";
     struct Case {
         std::optional<std::string> skip;
         bool card_folder;
@@ -60,15 +61,15 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
         {"1", true, {skipped, menu}},
         {std::nullopt, true, {logos, menu}},
         {"yes", true, {logos, menu}},
-        {"1", false, {"menus: frame 101: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
+        {"1", false, {"menus: frame 201: front end: the logos skipped (QZ_SKIP_LOGOS=1)"}},
     };
     for (const Case& c : cases) {
-        std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "100:press start"}};
+        std::map<std::string, std::string> env = {{"QZ_PLAY_SCRIPT", "200:press start"}};
         if (c.skip) env.emplace("QZ_SKIP_LOGOS", *c.skip);
         const fs::path card = dir / "card";
         fs::create_directories(card);
         env.emplace("QZ_SAVE_DIR", c.card_folder ? card.string() : "0");
-        const ProgramRun run = play(130, env);
+        const ProgramRun run = play(230, env);
         const std::string label = c.skip.value_or("(unset)") + (c.card_folder ? " card" : " no card");
         EXPECT_EQ(run.status, 3) << label << "\n" << run.err;  // the front end covers the world with black
         EXPECT_EQ(front_end_lines(run.out), c.lines) << label << "\n" << run.out;
@@ -78,9 +79,13 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
 // The front-end pages reach the program: the page graph reads the main page
 // where start page 7 points and, through its list's entry, the new-game page
 // (two pages and their two widgets more than the plain demo), and Start opens
-// the main page. Cross and Circle there do not end the front end yet: the
-// card waits in its folder-check step for the card screens, so the new-game
-// page gives way to the main page before its Circle is read.
+// the main page. The main menu asks the waiting card to check its folder, so
+// that the card is usable when Cross enters the new-game page (Cross before
+// the check is done finds the card not ready and the page gives way to the
+// main page again); Circle there
+// starts a new game from the save template (level 0): the front end ends
+// with the level left on the travel lane's queue. Without the pages nothing
+// ends the front end.
 TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
     struct Case {
         bool pages;
@@ -92,18 +97,28 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
     };
     for (const Case& c : cases) {
         test_support::write_demo_folder(data, {.front_end_pages = c.pages});
-        const fs::path card = dir / "card";
+        const fs::path card = dir / (c.pages ? "card-pages" : "card");
         fs::create_directories(card);
-        const ProgramRun run = play(160, {{"QZ_SKIP_LOGOS", "1"},
-                                          {"QZ_SAVE_DIR", card.string()},
-                                          {"QZ_PLAY_SCRIPT", "100:press start, 110:press cross, 120:press circle"}});
-        EXPECT_EQ(run.status, 3) << c.pages << "\n" << run.err;
+        const ProgramRun run =
+            play(300, {{"QZ_SKIP_LOGOS", "1"},
+                       {"QZ_SAVE_DIR", card.string()},
+                       {"QZ_PLAY_SCRIPT", "200:press start, 240:press cross, 270:press circle"}});
         EXPECT_NE(run.out.find(c.ready), std::string::npos) << c.pages << "\n" << run.out;
-        EXPECT_EQ(front_end_lines(run.out),
-                  (std::vector<std::string>{"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
-                                            "menus: frame 100: front end: the main menu (kind 0x2d)"}))
-            << c.pages << "\n" << run.out;
-        EXPECT_EQ(run.out.find("travel: "), std::string::npos) << c.pages << "\n" << run.out;
+        std::vector<std::string> want = {"menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)",
+                                         "menus: frame 200: front end: the main menu (kind 0x2d)"};
+        if (c.pages)
+            want.push_back("menus: frame 270: front end over: level 0 (the travel lane's level change loads it)");
+        EXPECT_EQ(front_end_lines(run.out), want) << c.pages << "\n" << run.out;
+        const size_t travel = run.out.find("travel: ");
+        if (!c.pages) {
+            EXPECT_EQ(run.status, 3) << run.err;
+            EXPECT_EQ(travel, std::string::npos) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << "the front end no longer covers the world\n" << run.err;
+        EXPECT_NE(travel, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("travel: leave the level for 0 (0x15f570 = 1: DoSpaceTransition)"), travel) << run.out;
+        EXPECT_EQ(run.out.find("travel: ", travel + 1), std::string::npos) << "one request, left in the queue";
     }
 }
 

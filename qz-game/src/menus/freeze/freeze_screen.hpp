@@ -7,6 +7,7 @@
 // whether the screen is over.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qz::game {
@@ -41,6 +42,15 @@ struct FreezeScreen {
     uint32_t kind_flag = 0;
     uint64_t text_id = 20011;
     uint8_t return_differs = 0;  // the return mode is not 3
+
+    // Read by the drawing of kind 0 only; the driver fills them from the
+    // current frame's race before each drawing (the step never reads them).
+    int32_t race_position = 0;               // the hero's finishing position
+    int32_t result_value = 0;                // the race's second result
+    std::array<int32_t, 2> stored_times{};   // the best times of the two races
+    std::array<int32_t, 2> stored_values{};  // the best second results
+    int32_t level = 0;                       // the second race is the one on level 16
+    uint8_t fifty_hz = 0;                    // times count 50 frames a second
     friend bool operator==(const FreezeScreen&, const FreezeScreen&) = default;
 };
 

@@ -1,0 +1,49 @@
+#include "qz-engine/src/menu_render/freeze_layers.hpp"
+
+#include <variant>
+
+#include "core/src/checked.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
+#include "qz-game/src/menus/freeze/freeze_draw.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
+
+namespace qz::engine::menu_render {
+
+void freeze_items_to_layers(std::span<const game::menus::MenuDrawItem> items, game::MenuDrawList& layers) {
+    for (const game::menus::MenuDrawItem& item : items) {
+        if (const auto* hud = std::get_if<game::HudItem>(&item)) {
+            layers.emplace_back(*hud);
+        } else if (const auto* q = std::get_if<game::menus::menu_draw::LevelQuad>(&item)) {
+            game::menu_item::Quad quad;
+            quad.image = game::strict_add(q->image, game::kMapFrameImage);
+            for (size_t k = 0; k < quad.corners.size(); ++k) {
+                const game::menus::MenuPoint corner = at(q->corners, k), uv = at(q->uv, k);
+                at(quad.corners, k) = {corner.x, corner.y};
+                at(quad.uv, k) = {uv.x, uv.y};
+            }
+            quad.colour = q->colour;
+            quad.wrap = q->flag_a;
+            quad.one = q->flag_b;
+            layers.emplace_back(quad);
+        }
+    }
+}
+
+void FreezeLayersDrawing::step(const game::FreezeScreen& screen, const game::memcard::MemcardState& card,
+                               uint64_t frame) {
+    game::menus::MenuDrawList items;
+    game::freeze_menu_step(screen, context_, card, frame, items);
+    freeze_items_to_layers(items, layers_);
+}
+
+bool freeze_screen_draw(const game::menus::MenuContext& context, const game::FreezeScreen& screen, uint64_t frame,
+                        bool on_card, game::MenuDrawList& layers) {
+    FreezeLayersDrawing drawing(context, layers);
+    if (on_card) return saves::card_freeze_menu_step(drawing, screen, frame);
+    drawing.step(screen, game::memcard::memcard_state_new(), frame);
+    return true;
+}
+
+}  // namespace qz::engine::menu_render
