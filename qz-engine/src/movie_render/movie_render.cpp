@@ -144,6 +144,48 @@ void music_start_track(MovieSoundDriver& d) {
     d.update_flags = static_cast<uint8_t>(d.update_flags | 0x10);
 }
 
+namespace {
+
+uint32_t movie_record_word(const std::array<uint8_t, 24>& r, size_t at_byte) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v |= uint32_t{at(r, at_byte + k)} << (8 * k);
+    return v;
+}
+
+// A driver record {group << 8 | label, volume, target, flags, track (64-bit)}
+// as the audio state's open command on channel 0.
+game::OpenHandleCommand movie_music_open(const std::array<uint8_t, 24>& r) {
+    const uint32_t head = movie_record_word(r, 0);
+    uint64_t track = 0;
+    for (size_t k = 0; k < 8; ++k) track |= uint64_t{at(r, 16 + k)} << (8 * k);
+    return {game::wrapping_cast<uint8_t>(head >> 8),
+            game::wrapping_cast<uint8_t>(head),
+            0,
+            game::wrapping_cast<int32_t>(movie_record_word(r, 4)),
+            game::wrapping_cast<int32_t>(movie_record_word(r, 8)),
+            game::wrapping_cast<int32_t>(movie_record_word(r, 12)),
+            track};
+}
+
+}  // namespace
+
+void music_start_track(MovieSoundDriver& d, game::AudioState& audio) {
+    game::MusicChannel& a = audio.music.a;
+    d.music_track = a.track;
+    d.music_pending = a.handle;
+    for (size_t t = 0; t < d.track_playable.size(); ++t)
+        at(d.track_playable, t) = at(audio.music.track_present, t) != 0 ? 1 : 0;
+    d.commands.clear();
+    music_start_track(d);
+    if (d.commands.empty()) return;
+    a.handle = d.music_pending;
+    a.volume = game::narrow<int16_t>(d.music_words[0]);
+    a.flags = d.music_words[1];
+    a.state = d.music_words[2];
+    for (const std::array<uint8_t, 24>& r : d.commands) audio.handle_commands.push_back(movie_music_open(r));
+    d.commands.clear();
+}
+
 std::string movie_debug_total(bool ended, uint32_t total) {
     return ended ? fmt::format("Some({})", total) : std::string("None");
 }
@@ -592,7 +634,7 @@ void finish_movie(World& w) {
         scene->frame_at_end = play->tick();
     }
     if (mode && mode->replay_mode == 2) mode->replay_mode = 0;
-    if (w.resource<gameplay::AudioState>()) music_start_track(p.sound);
+    if (auto* audio = w.resource_mut<gameplay::AudioState>()) music_start_track(p.sound, *audio);
     if (mode) mode->mode = 0;
     if (play) {
         if (play->menu_mode_mirror == 1) play->menu_mode_mirror = 0;

@@ -26,6 +26,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/movie_render/movie_source.hpp"
 #include "qz-engine/src/movie_render/video_movie_source.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/audio/mixer.hpp"
 #include "qz-game/src/movie_player/movie_player.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -84,6 +85,12 @@ void mix_movie_audio(const MovieSoundDriver& driver, bool mono, std::span<const 
                      std::vector<game::StereoFrame>& out);
 // Restarts the current music track (a command record for the driver).
 void music_start_track(MovieSoundDriver& driver);
+// The same on the game's audio state: the driver's track, pending word and
+// playable table are its music player's channel A (track, handle) and
+// present tracks; the records made become open commands of its handle list,
+// which the mixer takes, and the three words channel A's volume, flags and
+// state. Reopens the track as the level's audio restart does.
+void music_start_track(MovieSoundDriver& driver, game::AudioState& audio);
 
 // The current movie's decoder thread and the receiving end of its channel.
 // Dropping it closes the channel, which is the thread's stop flag (checked

@@ -28,6 +28,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-game/src/audio/music_player.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -951,6 +952,60 @@ TEST_F(MovieWorld, DroppingTheMovieJoinsItsDecoderThreadWhichStopsAtItsNextStage
     std::lock_guard lock(source->record->mutex);
     EXPECT_EQ(source->record->opens.size(), 1u);
     EXPECT_EQ(source->record->pictures_made, 0u);
+}
+
+// After a movie that hands back to gameplay the level's music reopens on
+// the audio state: the open command the mixer takes, channel A opening, as
+// the level's audio restart would make them; not for a track the level lacks,
+// one already opening, or a movie that returns to the menus.
+TEST_F(MovieWorld, TheMusicReopensOnTheAudioStateAfterAMovieThatHandsBackToGameplay) {
+    struct Row {
+        const char* name;
+        uint16_t track;
+        int32_t handle;
+        bool menu_return;
+        bool reopens;
+    };
+    const Row rows[] = {
+        {"track 2 present", 2, 0, false, true},
+        {"track 14 present", 14, 0, false, true},
+        {"track 5 absent", 5, 0, false, false},
+        {"a handle open", 2, 7, false, false},
+        {"menu return", 2, 0, true, false},
+    };
+    for (const Row& r : rows) {
+        w.insert_resource(gameplay::AudioState{});
+        MovieRequest q = request(7, 1, 1);
+        q.menu_return = r.menu_return;
+        movie_request_push(q);
+        step();
+        // The movie's start rebuilt the state from the level's (empty) sound
+        // data: give it the tracks and the one it is to resume.
+        game::AudioState& state = w.res_mut<gameplay::AudioState>();
+        state.music.track_present.at(2) = 1;
+        state.music.track_present.at(14) = 1;
+        state.music.a.track = r.track;
+        state.music.a.handle = r.handle;
+        const game::AudioState before = state;
+        play_out();
+        const game::AudioState& after = w.res_mut<gameplay::AudioState>();
+        if (!r.reopens) {
+            EXPECT_TRUE(after.handle_commands.empty()) << r.name;
+            EXPECT_EQ(after.music.a, before.music.a) << r.name;
+            continue;
+        }
+        // The open command and channel A of the level's audio restart.
+        ASSERT_EQ(after.handle_commands.size(), 1u) << r.name;
+        const auto* open = std::get_if<game::OpenHandleCommand>(&after.handle_commands.back());
+        ASSERT_TRUE(open) << r.name;
+        EXPECT_EQ(*open, (game::OpenHandleCommand{1, 0, 0, 1024, 0, 0x20, r.track})) << r.name;
+        game::MusicChannel want = before.music.a;
+        want.handle = -1;
+        want.volume = 1024;
+        want.flags = 1;
+        want.state = game::kMusicOpening;
+        EXPECT_EQ(after.music.a, want) << r.name;
+    }
 }
 
 TEST_F(MovieWorld, TheMoviesSoundReplacesTheMixerInBlocksOf800) {
