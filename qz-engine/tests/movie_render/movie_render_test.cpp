@@ -76,6 +76,7 @@ struct FakeMovieSpec {
     std::optional<uint32_t> throws_after;      // pictures before one throws
     std::shared_ptr<FakeMovieGate> open_gate;  // the opening waits here
     std::chrono::milliseconds open_time{0};    // the opening takes this long
+    std::optional<size_t> picture_bytes;       // pictures of this many bytes, not the opening's size
 };
 
 // What the decoder thread did with the fake, kept under a lock (it runs on
@@ -101,7 +102,8 @@ public:
         if (spec_.fail_after && next_ == *spec_.fail_after) return {MoviePictureStep::Kind::Failed, "bad slice"};
         if (spec_.throws_after && next_ == *spec_.throws_after) throw std::bad_alloc();
         if (next_ == spec_.pictures) return {MoviePictureStep::Kind::End, {}};
-        rgba.assign(size_t{spec_.opening.width} * spec_.opening.height * 4, static_cast<uint8_t>(next_ + 1));
+        rgba.assign(spec_.picture_bytes.value_or(size_t{spec_.opening.width} * spec_.opening.height * 4),
+                    static_cast<uint8_t>(next_ + 1));
         ++next_;
         std::lock_guard lock(rec_->mutex);
         ++rec_->pictures_made;
@@ -687,6 +689,41 @@ TEST_F(MovieWorld, APictureOfAnotherSizeResizesTheImage) {
     ASSERT_EQ(image.pixels.size(), 64u * 48u * 4u);
     EXPECT_EQ(image.pixels.front(), 2);
     EXPECT_EQ(image.pixels.back(), 2);
+}
+
+TEST_F(MovieWorld, APictureWhoseBytesDoNotFitTheMovieIsNeverShown) {
+    source->spec.opening.width = 64;
+    source->spec.opening.height = 48;
+    source->spec.picture_bytes = 8 * 4 * 4;
+    movie_request_push(request(7, 1, 1));
+    bool visible = false;
+    while (true) {
+        step();
+        if (!playback().current) break;
+        visible = visible || visibility(playback().picture_node) != Visibility::Hidden;
+    }
+    EXPECT_FALSE(visible);
+    // The image took the movie's size, opaque black, and nothing else.
+    const platform::Image& image = picture_image();
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 48u);
+    ASSERT_EQ(image.pixels.size(), 64u * 48u * 4u);
+    for (size_t i = 0; i < image.pixels.size(); ++i) ASSERT_EQ(image.pixels[i], i % 4 == 3 ? 255 : 0) << i;
+}
+
+TEST_F(MovieWorld, TheFadeImageIsWrittenOnlyWhenItsAlphaChanges) {
+    source->spec.pictures = 20;
+    movie_request_push(request(7, 1, 1));
+    step();
+    step();  // FadeIn(0), FadeIn(1): full black
+    const platform::Images& images = *w.resource<platform::Images>();
+    const std::optional<uint64_t> black = images.version(playback().fade_image);
+    step();  // Playing(0): clear
+    const std::optional<uint64_t> clear = images.version(playback().fade_image);
+    EXPECT_NE(clear, black);
+    EXPECT_EQ(fade_alpha(), 0.0f);
+    for (int k = 0; k < 4; ++k) step();
+    EXPECT_EQ(images.version(playback().fade_image), clear) << "the same alpha, the image untouched";
 }
 
 TEST_F(MovieWorld, FailuresEndTheMovieWithThePicturesSoFar) {
