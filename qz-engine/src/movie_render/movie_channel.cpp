@@ -1,6 +1,20 @@
 #include "qz-engine/src/movie_render/movie_channel.hpp"
 
+#include "core/src/fatal.hpp"
+
 namespace qz::engine::movie_render {
+
+namespace {
+
+MovieChannel& movie_channel_end(const std::shared_ptr<MovieChannel>& c, const char* end) {
+    if (!c) fatal("internal error: the movie channel's {} was used after it was moved", end);
+    return *c;
+}
+
+}  // namespace
+
+MovieChannel& MovieSender::channel() { return movie_channel_end(channel_, "sender"); }
+MovieChannel& MovieReceiver::channel() { return movie_channel_end(channel_, "receiver"); }
 
 bool MovieChannel::send(MovieMessage&& m) {
     std::unique_lock lock(mutex_);
@@ -19,6 +33,20 @@ std::optional<MovieMessage> MovieChannel::receive() {
     queue_.pop_front();
     changed_.notify_all();
     return m;
+}
+
+MovieTryReceive MovieChannel::try_receive() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return {std::nullopt, !sender_open_};
+    MovieTryReceive r{std::move(queue_.front()), false};
+    queue_.pop_front();
+    changed_.notify_all();
+    return r;
+}
+
+bool MovieChannel::receiver_open() {
+    std::lock_guard lock(mutex_);
+    return receiver_open_;
 }
 
 void MovieChannel::close_sender() {

@@ -1,7 +1,8 @@
 // The bounded channel from a movie's decoder thread to the main side: at
 // most four messages wait; a sender blocks while it is full and the receiver
 // is there, a receiver blocks while it is empty and the sender is there.
-// Dropping either end closes the channel for the other.
+// Dropping either end closes the channel for the other. An end that has been
+// moved from stops the program when it is used.
 #pragma once
 
 #include <condition_variable>
@@ -30,12 +31,23 @@ struct MovieMessage {
 
 inline constexpr size_t kMovieChannelCapacity = 4;
 
+// What a receive that does not wait finds: a message, nothing yet, or the
+// end of the channel (the sender gone and nothing waiting).
+struct MovieTryReceive {
+    std::optional<MovieMessage> message;
+    bool closed = false;
+};
+
 class MovieChannel {
 public:
     // False when the receiver is gone (the message is dropped).
     bool send(MovieMessage&& m);
     // None when the sender is gone and nothing waits.
     std::optional<MovieMessage> receive();
+    // Never waits.
+    MovieTryReceive try_receive();
+    // Whether the receiver is still there: the sender's stop flag.
+    bool receiver_open();
     void close_sender();
     void close_receiver();
     size_t waiting();
@@ -57,9 +69,12 @@ public:
     ~MovieSender() {
         if (channel_) channel_->close_sender();
     }
-    bool send(MovieMessage&& m) { return channel_->send(std::move(m)); }
+    bool send(MovieMessage&& m) { return channel().send(std::move(m)); }
+    // False once the receiver is gone: the work for it may stop.
+    bool wanted() { return channel().receiver_open(); }
 
 private:
+    MovieChannel& channel();
     std::shared_ptr<MovieChannel> channel_;
 };
 class MovieReceiver {
@@ -76,9 +91,11 @@ public:
     ~MovieReceiver() {
         if (channel_) channel_->close_receiver();
     }
-    std::optional<MovieMessage> receive() { return channel_->receive(); }
+    std::optional<MovieMessage> receive() { return channel().receive(); }
+    MovieTryReceive try_receive() { return channel().try_receive(); }
 
 private:
+    MovieChannel& channel();
     std::shared_ptr<MovieChannel> channel_;
 };
 

@@ -1,6 +1,8 @@
 #include "qz-engine/src/movie_render/movie_render.hpp"
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +53,8 @@ void movie_say(const MoviePlayback& p, std::FILE* stream, const std::string& lin
     std::fflush(stream);
 }
 
-int16_t movie_low16(int64_t v) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xffffu));
-}
-int16_t movie_sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t movie_low16(int64_t v) { return game::wrapping_cast<int16_t>(v); }
+int16_t movie_sat16(int64_t v) { return game::narrow<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // The stream gain of one volume word.
 int32_t movie_stream_gain(uint16_t word, bool mono, int32_t scale) {
@@ -63,7 +63,7 @@ int32_t movie_stream_gain(uint16_t word, bool mono, int32_t scale) {
     const int64_t q = p / 1024;
     int64_t w = q * q / 32766;
     if (p <= -1024) w = -w;
-    return static_cast<int32_t>(w / 2);
+    return game::narrow<int32_t>(w / 2);
 }
 
 void movie_set_visibility(World& w, std::optional<Entity> e, Visibility v) {
@@ -74,6 +74,13 @@ void movie_set_visibility(World& w, std::optional<Entity> e, Visibility v) {
         *w.get_mut<Visibility>(*e) = v;
     else
         w.insert(*e, v);
+}
+
+// round(alpha × 255), halves away from zero.
+uint8_t movie_fade_byte(float alpha) {
+    const float scaled = std::clamp(alpha, 0.0f, 1.0f) * 255.0f;
+    const float whole = game::host::trunc_f32(scaled);
+    return game::saturating_cast<uint8_t>(scaled - whole >= 0.5f ? whole + 1.0f : whole);
 }
 
 uint64_t movie_app_frame(const World& w) {
@@ -88,6 +95,7 @@ PlayMovieSwitch parse_play_movie_switch(std::optional<std::string_view> raw, std
     const std::optional<int32_t> n = parse_i32_value(*raw);
     if (!n) return {};
     const int32_t v = *n;
+    if (v > kMostPlayMovie) return {};
     line = fmt::format(
         "movie: QZ_PLAY_MOVIE={}: in-level movie {} (mpegs[{}]) "
         "after gameplay tick 1\n",
@@ -99,7 +107,7 @@ std::optional<uint32_t> parse_movie_skip_switch(std::optional<std::string_view> 
     if (!raw) return std::nullopt;
     const std::optional<uint64_t> n = parse_unsigned(trim_ws(*raw), UINT32_MAX);
     if (!n) return std::nullopt;
-    return static_cast<uint32_t>(*n);
+    return game::narrow<uint32_t>(*n);
 }
 
 void mix_stream_frames(std::span<const MovieFrameSample> in, int32_t a, int32_t b,
@@ -136,6 +144,48 @@ void music_start_track(MovieSoundDriver& d) {
     d.update_flags = static_cast<uint8_t>(d.update_flags | 0x10);
 }
 
+namespace {
+
+uint32_t movie_record_word(const std::array<uint8_t, 24>& r, size_t at_byte) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v |= uint32_t{at(r, at_byte + k)} << (8 * k);
+    return v;
+}
+
+// A driver record {group << 8 | label, volume, target, flags, track (64-bit)}
+// as the audio state's open command on channel 0.
+game::OpenHandleCommand movie_music_open(const std::array<uint8_t, 24>& r) {
+    const uint32_t head = movie_record_word(r, 0);
+    uint64_t track = 0;
+    for (size_t k = 0; k < 8; ++k) track |= uint64_t{at(r, 16 + k)} << (8 * k);
+    return {game::wrapping_cast<uint8_t>(head >> 8),
+            game::wrapping_cast<uint8_t>(head),
+            0,
+            game::wrapping_cast<int32_t>(movie_record_word(r, 4)),
+            game::wrapping_cast<int32_t>(movie_record_word(r, 8)),
+            game::wrapping_cast<int32_t>(movie_record_word(r, 12)),
+            track};
+}
+
+}  // namespace
+
+void music_start_track(MovieSoundDriver& d, game::AudioState& audio) {
+    game::MusicChannel& a = audio.music.a;
+    d.music_track = a.track;
+    d.music_pending = a.handle;
+    for (size_t t = 0; t < d.track_playable.size(); ++t)
+        at(d.track_playable, t) = at(audio.music.track_present, t) != 0 ? 1 : 0;
+    d.commands.clear();
+    music_start_track(d);
+    if (d.commands.empty()) return;
+    a.handle = d.music_pending;
+    a.volume = game::narrow<int16_t>(d.music_words[0]);
+    a.flags = d.music_words[1];
+    a.state = d.music_words[2];
+    for (const std::array<uint8_t, 24>& r : d.commands) audio.handle_commands.push_back(movie_music_open(r));
+    d.commands.clear();
+}
+
 std::string movie_debug_total(bool ended, uint32_t total) {
     return ended ? fmt::format("Some({})", total) : std::string("None");
 }
@@ -163,20 +213,49 @@ std::string movie_opening_text(const MovieOpening& o, uint64_t audio_frames) {
         o.width, o.height, fps, channel, ids, o.source_rate, seconds, o.packs);
 }
 
-void movie_decoder_thread(const std::filesystem::path& path, MovieSender sender, uint8_t language,
-                          std::shared_ptr<MovieSource> source) {
+namespace {
+
+// The whole file straight into its bytes (no second copy of a large movie),
+// at most kMovieFileCap of them, also when it grows while it is read.
+Result<std::vector<uint8_t>, FileFault> movie_file_bytes(const std::filesystem::path& path) {
+    QZ_TRY(UniqueFd fd, open_for_reading(path));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Err{FileFault{FileFault::Kind::System, errno_code()}};
+    const auto too_large = Err{FileFault{FileFault::Kind::TooLarge, {}, FileKind::Regular, kMovieFileCap}};
+    const uint64_t size = game::narrow<uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (size > kMovieFileCap) return too_large;
+    std::vector<uint8_t> bytes(game::narrow<size_t>(size));
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(game::narrow<size_t>(std::min(kMovieFileCap + 1, size + filled + 1)));
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err{FileFault{FileFault::Kind::System, errno_code()}};
+        }
+        if (n == 0) break;
+        filled += game::narrow<size_t>(n);
+        if (filled > kMovieFileCap) return too_large;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void movie_decoder_stages(const std::filesystem::path& path, MovieSender& sender, uint8_t language,
+                          MovieSource& source) {
     auto failed = [&](std::string text) {
         MovieMessage m;
         m.kind = MovieMessage::Kind::Failed;
         m.text = std::move(text);
         sender.send(std::move(m));
     };
-    Result<std::string, FileFault> file = read_capped_file(path, kMovieFileCap);
+    Result<std::vector<uint8_t>, FileFault> file = movie_file_bytes(path);
     if (!file) return failed(fmt::format("{}: {}", path.string(), file.error().text()));
-    std::vector<uint8_t> bytes(file.value().begin(), file.value().end());
-    MovieOpenResult opened = source->open(std::move(bytes), language);
+    if (!sender.wanted()) return;
+    MovieOpenResult opened = source.open(std::move(file).value(), language);
     if (auto* error = std::get_if<std::string>(&opened)) return failed(fmt::format("{}: {}", path.string(), *error));
     OpenMovie& movie = *std::get<std::unique_ptr<OpenMovie>>(opened);
+    if (!sender.wanted()) return;
     {
         MovieMessage m;
         m.kind = MovieMessage::Kind::Opened;
@@ -189,6 +268,7 @@ void movie_decoder_thread(const std::filesystem::path& path, MovieSender sender,
         if (!sender.send(std::move(m))) return;
     }
     for (uint32_t n = 0;; n = game::strict_add(n, 1u)) {
+        if (!sender.wanted()) return;
         MovieMessage m;
         const MoviePictureStep step = movie.next_rgba(m.rgba);
         if (step.kind == MoviePictureStep::Kind::End) {
@@ -205,8 +285,42 @@ void movie_decoder_thread(const std::filesystem::path& path, MovieSender sender,
     }
 }
 
-bool receive_movie_message(MoviePlayback& playback, CurrentMovie& movie) {
-    std::optional<MovieMessage> m = movie.receiver ? movie.receiver->receive() : std::nullopt;
+}  // namespace
+
+void movie_decoder_thread(const std::filesystem::path& path, MovieSender sender, uint8_t language,
+                          std::shared_ptr<MovieSource> source) {
+    // An exception (a movie too large for the memory, say) ends the movie,
+    // not the program.
+    try {
+        movie_decoder_stages(path, sender, language, *source);
+    } catch (const std::exception& e) {
+        MovieMessage m;
+        m.kind = MovieMessage::Kind::Failed;
+        m.text = fmt::format("{}: {}", path.string(), e.what());
+        sender.send(std::move(m));
+    }
+}
+
+MovieDecoderLink::MovieDecoderLink(MovieDecoderLink&& o) noexcept
+    : receiver(std::exchange(o.receiver, std::nullopt)), thread(std::move(o.thread)) {}
+
+MovieDecoderLink& MovieDecoderLink::operator=(MovieDecoderLink&& o) noexcept {
+    if (this != &o) {
+        close();
+        receiver = std::exchange(o.receiver, std::nullopt);
+        thread = std::move(o.thread);
+    }
+    return *this;
+}
+
+void MovieDecoderLink::close() {
+    receiver.reset();
+    if (thread.joinable()) thread.join();
+}
+
+namespace {
+
+bool apply_movie_message(MoviePlayback& playback, CurrentMovie& movie, std::optional<MovieMessage> m) {
     if (!m) {
         movie.opened = true;
         movie.ended = true;
@@ -238,6 +352,20 @@ bool receive_movie_message(MoviePlayback& playback, CurrentMovie& movie) {
             break;
     }
     return true;
+}
+
+}  // namespace
+
+bool receive_movie_message(MoviePlayback& playback, CurrentMovie& movie) {
+    std::optional<MovieReceiver>& r = movie.decoder.receiver;
+    return apply_movie_message(playback, movie, r ? r->receive() : std::nullopt);
+}
+
+bool try_receive_movie_message(MoviePlayback& playback, CurrentMovie& movie) {
+    std::optional<MovieReceiver>& r = movie.decoder.receiver;
+    MovieTryReceive got = r ? r->try_receive() : MovieTryReceive{std::nullopt, true};
+    if (!got.message && !got.closed) return false;
+    return apply_movie_message(playback, movie, std::move(got.message));
 }
 
 void movie_ui_nodes(World& w) {
@@ -290,13 +418,14 @@ void movie_start(World& w, MoviePlayback& p, MovieRequest request) {
     const uint8_t language =
         request.language ? *request.language : game::narrow<uint8_t>(std::min<uint32_t>(game_language(), 255));
     auto channel = std::make_shared<MovieChannel>();
-    std::optional<MovieReceiver> receiver{MovieReceiver(channel)};
+    MovieDecoderLink decoder;
+    decoder.receiver.emplace(channel);
     try {
-        std::thread([path, language, source = p.source, sender = MovieSender(channel),
-                     name = fmt::format("movie {:03}", request.file)]() mutable {
+        decoder.thread = std::thread([path, language, source = p.source, sender = MovieSender(channel),
+                                      name = fmt::format("movie {:03}", request.file)]() mutable {
             pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
             movie_decoder_thread(path, std::move(sender), language, std::move(source));
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         movie_say(p, stderr, fmt::format("movie: cannot start the decoder thread: {}\n", e.what()));
     }
@@ -304,9 +433,9 @@ void movie_start(World& w, MoviePlayback& p, MovieRequest request) {
     int32_t skip_mode = 0;
     if (request.skip_override) {
         skip_mode = *request.skip_override;
-        if (mode) mode->replay_mode = static_cast<uint32_t>(skip_mode);
+        if (mode) mode->replay_mode = game::wrapping_cast<uint32_t>(skip_mode);
     } else if (mode) {
-        skip_mode = static_cast<int32_t>(mode->replay_mode);
+        skip_mode = game::wrapping_cast<int32_t>(mode->replay_mode);
     }
     movie_say(p, stdout,
               fmt::format("movie: app frame {}: DialogStreamUpdate({}) → "
@@ -331,7 +460,7 @@ void movie_start(World& w, MoviePlayback& p, MovieRequest request) {
     CurrentMovie movie;
     movie.player = game::movie_player_new(fields, request.no_fade, request.fade_length);
     movie.request = std::move(request);
-    movie.receiver = std::move(receiver);
+    movie.decoder = std::move(decoder);
     p.current = std::move(movie);
 }
 
@@ -390,20 +519,35 @@ void start_queued_movie(World& w) {
     gameplay::AudioState* audio = w.resource_mut<gameplay::AudioState>();
     audio_out::AudioOut* output = w.resource_mut<audio_out::AudioOut>();
     const Deterministic* det = w.resource<Deterministic>();
-    const uint64_t backlog = (audio && output && !(det && det->on)) ? audio_out::audio_ring_pending(*output) : 0;
-    if (m.player.phase.kind == game::MoviePhaseKind::Playing) {
+    const bool exact = det && det->on;
+    const uint64_t backlog = (audio && output && !exact) ? audio_out::audio_ring_pending(*output) : 0;
+    const bool playing = m.player.phase.kind == game::MoviePhaseKind::Playing;
+    if (playing) {
         auto due = [&] {
             const uint64_t played = uint64_t{m.player.phase.n} * kMovieBlockFrames;
             const uint64_t ahead = played > backlog ? played - backlog : 0;
             return uint64_t{m.player.rate_numerator} * ahead / (uint64_t{m.player.rate_denominator} * kMovieOutputRate);
         };
+        // Frame-exact runs wait for the opening and the due picture, so that
+        // every run shows the same pictures on the same steps; otherwise the
+        // frame never waits for the decoder and takes what has arrived.
+        auto receive = [&] { return exact ? receive_movie_message(p, m) : try_receive_movie_message(p, m); };
         while (!m.opened)
-            if (!receive_movie_message(p, m)) break;
-        while (uint64_t{m.received} <= due() && !m.ended)
-            if (!receive_movie_message(p, m)) break;
+            if (!receive()) break;
+        while (m.opened && uint64_t{m.received} <= due() && !m.ended)
+            if (!receive()) break;
     }
-    const game::MovieFrame step = game::movie_player_step(m.player, m.pad, m.ended, m.total, backlog);
-    m.movie_frame = game::strict_add(m.movie_frame, 1u);
+    // Until the movie has opened its playing time stands still under black:
+    // its pictures and sound start together once it has.
+    const bool held = playing && !m.opened;
+    game::MovieFrame step;
+    if (held) {
+        step.phase = m.player.phase;
+        step.fade = 1.0f;
+    } else {
+        step = game::movie_player_step(m.player, m.pad, m.ended, m.total, backlog);
+        m.movie_frame = game::strict_add(m.movie_frame, 1u);
+    }
     const uint64_t app_frame = movie_app_frame(w);
     bool copied = m.shown;
     if (step.show && m.received > 0 && (!m.shown || m.shown_index != step.picture)) {
@@ -421,7 +565,7 @@ void start_queued_movie(World& w) {
                                   m.received - 1, movie_debug_total(m.ended, m.total)));
     }
     const int32_t tag = static_cast<int32_t>(step.phase.kind);
-    if (p.trace && tag != m.last_phase)
+    if (p.trace && !held && tag != m.last_phase)
         movie_say(p, stdout,
                   fmt::format("movie: app frame {} (movie frame {}): {}\n", app_frame, m.movie_frame,
                               movie_phase_text(step.phase)));
@@ -435,7 +579,7 @@ void start_queued_movie(World& w) {
             std::array<MovieFrameSample, kMovieBlockFrames> frames{};
             const uint64_t first = uint64_t{step.phase.n} * kMovieBlockFrames;
             for (uint64_t i = 0; i < kMovieBlockFrames && first + i < m.audio->size(); ++i)
-                frames[size_t(i)] = (*m.audio)[size_t(first + i)];
+                at(frames, game::narrow<size_t>(i)) = at(*m.audio, game::narrow<size_t>(first + i));
             mix_movie_audio(p.sound, audio->player.mono != 0, frames, block);
         } else {
             block.resize(kMovieBlockFrames);
@@ -453,7 +597,7 @@ void start_queued_movie(World& w) {
             node->alpha = alpha;
             if (platform::Images* images = w.resource_mut<platform::Images>())
                 if (platform::Image* image = images->get_mut(p.fade_image); image && image->pixels.size() == 4)
-                    image->pixels[3] = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+                    at(image->pixels, 3) = movie_fade_byte(alpha);
         }
     }
 }
@@ -490,7 +634,7 @@ void finish_movie(World& w) {
         scene->frame_at_end = play->tick();
     }
     if (mode && mode->replay_mode == 2) mode->replay_mode = 0;
-    if (w.resource<gameplay::AudioState>()) music_start_track(p.sound);
+    if (auto* audio = w.resource_mut<gameplay::AudioState>()) music_start_track(p.sound, *audio);
     if (mode) mode->mode = 0;
     if (play) {
         if (play->menu_mode_mirror == 1) play->menu_mode_mirror = 0;

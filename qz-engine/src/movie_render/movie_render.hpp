@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/src/app.hpp"
@@ -25,6 +26,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/movie_render/movie_source.hpp"
 #include "qz-engine/src/movie_render/video_movie_source.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/audio/mixer.hpp"
 #include "qz-game/src/movie_player/movie_player.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -47,8 +49,10 @@ struct PlayMovieSwitch {
     friend bool operator==(const PlayMovieSwitch&, const PlayMovieSwitch&) = default;
 };
 // A signed 32-bit decimal with an optional sign (surrounding spaces
-// ignored, as for every switch); anything else: not set. `line` gets the
+// ignored, as for every switch) of at most kMostPlayMovie, so that the file
+// n + 2 has a three-digit name; anything else: not set. `line` gets the
 // switch's line when it is set.
+inline constexpr int32_t kMostPlayMovie = 997;
 PlayMovieSwitch parse_play_movie_switch(std::optional<std::string_view> raw, std::string& line);
 // QZ_MOVIE_SKIP: an unsigned 32-bit decimal with an optional "+" (trimmed).
 std::optional<uint32_t> parse_movie_skip_switch(std::optional<std::string_view> raw);
@@ -81,6 +85,28 @@ void mix_movie_audio(const MovieSoundDriver& driver, bool mono, std::span<const 
                      std::vector<game::StereoFrame>& out);
 // Restarts the current music track (a command record for the driver).
 void music_start_track(MovieSoundDriver& driver);
+// The same on the game's audio state: the driver's track, pending word and
+// playable table are its music player's channel A (track, handle) and
+// present tracks; the records made become open commands of its handle list,
+// which the mixer takes, and the three words channel A's volume, flags and
+// state. Reopens the track as the level's audio restart does.
+void music_start_track(MovieSoundDriver& driver, game::AudioState& audio);
+
+// The current movie's decoder thread and the receiving end of its channel.
+// Dropping it closes the channel, which is the thread's stop flag (checked
+// between its stages and failing its next send), then joins the thread: no
+// decoder outlives its movie, nor the playback at the program's end.
+class MovieDecoderLink {
+public:
+    MovieDecoderLink() = default;
+    MovieDecoderLink(MovieDecoderLink&& o) noexcept;
+    MovieDecoderLink& operator=(MovieDecoderLink&& o) noexcept;
+    ~MovieDecoderLink() { close(); }
+    void close();
+
+    std::optional<MovieReceiver> receiver;  // none: the channel is closed
+    std::thread thread;                     // not joinable: no thread was started
+};
 
 // The movie being played.
 struct CurrentMovie {
@@ -95,7 +121,7 @@ struct CurrentMovie {
     int32_t last_phase = -1;  // the phase tag last traced, -1 before the first
     uint32_t last_phase_n = 0;
     game::PadState pad;
-    std::optional<MovieReceiver> receiver;  // none: the channel is closed
+    MovieDecoderLink decoder;
     uint32_t received = 0;
     uint32_t movie_frame = 0;
     bool opened = false;
@@ -145,12 +171,17 @@ std::string movie_phase_text(const game::MoviePhase& p);
 std::string movie_opening_text(const MovieOpening& o, uint64_t audio_frames);
 
 // The body of a decoder thread: reads the file, opens it, sends Opened, then
-// each picture, then End (or Failed with the error's text).
+// each picture, then End (or Failed with the error's text, also the text of
+// an exception thrown on the way). Once the receiver is gone it stops at the
+// next stage.
 void movie_decoder_thread(const std::filesystem::path& path, MovieSender sender, uint8_t language,
                           std::shared_ptr<MovieSource> source);
 // Takes one message (blocking) and applies it; false when the channel is
 // closed.
 bool receive_movie_message(MoviePlayback& playback, CurrentMovie& movie);
+// The same without waiting: false when nothing waits or the channel is
+// closed (which is applied as by the blocking form).
+bool try_receive_movie_message(MoviePlayback& playback, CurrentMovie& movie);
 
 // The systems.
 void movie_ui_nodes(platform::World& w);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -25,6 +28,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-game/src/audio/music_player.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -40,6 +44,26 @@ void drain_movie_queue() {
     }
 }
 
+// A gate the fake's opening waits at until the test opens it (or, so that a
+// frame loop that waits for the opening fails instead of hanging, until five
+// seconds have passed).
+struct FakeMovieGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void let_through() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return open; });
+    }
+};
+
 // A movie the fake opens: its size, rate, channels, sound, pictures and
 // where it fails.
 struct FakeMovieSpec {
@@ -48,6 +72,11 @@ struct FakeMovieSpec {
     uint32_t pictures = 3;
     std::optional<uint32_t> fail_after;  // pictures before the error
     std::optional<std::string> open_error;
+    std::optional<std::string> open_throws;    // the opening throws this
+    std::optional<uint32_t> throws_after;      // pictures before one throws
+    std::shared_ptr<FakeMovieGate> open_gate;  // the opening waits here
+    std::chrono::milliseconds open_time{0};    // the opening takes this long
+    std::optional<size_t> picture_bytes;       // pictures of this many bytes, not the opening's size
 };
 
 // What the decoder thread did with the fake, kept under a lock (it runs on
@@ -57,6 +86,7 @@ struct FakeMovieRecord {
     std::vector<std::pair<size_t, uint8_t>> opens;  // file size, preferred channel
     uint32_t pictures_made = 0;
     std::atomic<bool> released{false};  // the open movie was dropped
+    std::atomic<bool> opening{false};   // an opening has begun
 };
 
 class FakeMovie final : public OpenMovie {
@@ -70,8 +100,10 @@ public:
     }
     MoviePictureStep next_rgba(std::vector<uint8_t>& rgba) override {
         if (spec_.fail_after && next_ == *spec_.fail_after) return {MoviePictureStep::Kind::Failed, "bad slice"};
+        if (spec_.throws_after && next_ == *spec_.throws_after) throw std::bad_alloc();
         if (next_ == spec_.pictures) return {MoviePictureStep::Kind::End, {}};
-        rgba.assign(size_t{spec_.opening.width} * spec_.opening.height * 4, static_cast<uint8_t>(next_ + 1));
+        rgba.assign(spec_.picture_bytes.value_or(size_t{spec_.opening.width} * spec_.opening.height * 4),
+                    static_cast<uint8_t>(next_ + 1));
         ++next_;
         std::lock_guard lock(rec_->mutex);
         ++rec_->pictures_made;
@@ -89,10 +121,14 @@ public:
     FakeMovieSpec spec;
     std::shared_ptr<FakeMovieRecord> record = std::make_shared<FakeMovieRecord>();
     MovieOpenResult open(std::vector<uint8_t> bytes, uint8_t preferred) override {
+        record->opening = true;
         {
             std::lock_guard lock(record->mutex);
             record->opens.emplace_back(bytes.size(), preferred);
         }
+        if (spec.open_gate) spec.open_gate->wait();
+        std::this_thread::sleep_for(spec.open_time);
+        if (spec.open_throws) throw std::runtime_error(*spec.open_throws);
         if (spec.open_error) return *spec.open_error;
         return std::unique_ptr<OpenMovie>(std::make_unique<FakeMovie>(spec, record));
     }
@@ -193,6 +229,45 @@ TEST(MovieChannelBound, AtMostFourWaitAndDroppingEitherEndReleasesTheOther) {
     closer.join();
 }
 
+TEST(MovieChannelBound, TheReceiveThatDoesNotWaitTellsNothingYetFromTheEnd) {
+    auto channel = std::make_shared<MovieChannel>();
+    MovieReceiver receiver(channel);
+    std::optional<MovieSender> sender{MovieSender(channel)};
+    MovieTryReceive got = receiver.try_receive();
+    EXPECT_FALSE(got.message);
+    EXPECT_FALSE(got.closed) << "nothing yet: the sender is there";
+    EXPECT_TRUE(sender->wanted());
+    MovieMessage m;
+    m.kind = MovieMessage::Kind::Picture;
+    m.count = 5;
+    ASSERT_TRUE(sender->send(std::move(m)));
+    sender.reset();
+    got = receiver.try_receive();
+    ASSERT_TRUE(got.message) << "what waits comes before the end";
+    EXPECT_EQ(got.message->count, 5u);
+    EXPECT_FALSE(got.closed);
+    got = receiver.try_receive();
+    EXPECT_FALSE(got.message);
+    EXPECT_TRUE(got.closed);
+    // The receiver gone: the sender's work is no longer wanted.
+    auto second = std::make_shared<MovieChannel>();
+    MovieSender lone(second);
+    { MovieReceiver gone(second); }
+    EXPECT_FALSE(lone.wanted());
+}
+
+TEST(MovieChannelDeathTest, AnEndUsedAfterItWasMovedStops) {
+    auto channel = std::make_shared<MovieChannel>();
+    MovieReceiver receiver(channel);
+    MovieReceiver taken(std::move(receiver));
+    EXPECT_DEATH(receiver.receive(), "movie channel's receiver was used after it was moved");
+    EXPECT_DEATH(receiver.try_receive(), "movie channel's receiver was used after it was moved");
+    MovieSender sender(channel);
+    MovieSender moved(std::move(sender));
+    EXPECT_DEATH(sender.send(MovieMessage{}), "movie channel's sender was used after it was moved");
+    EXPECT_DEATH(sender.wanted(), "movie channel's sender was used after it was moved");
+}
+
 // A world with the playback (lines into a text), the menus' mode, the game
 // record past tick 1, the frame counter and the images, and a data folder
 // with the movie files 3 and 7.
@@ -223,6 +298,8 @@ struct MovieWorld : ::testing::Test {
         play.game.tick.frame = 2;
         w.insert_resource(std::move(play));
         w.insert_resource(FrameNumber{100});
+        // Frame-exact: the steps wait for the decoder, so runs repeat.
+        w.insert_resource(Deterministic{true});
         movie_ui_nodes(w);
     }
     void TearDown() override {
@@ -322,10 +399,13 @@ TEST(MovieSwitches, PlayMovieAndSkipFrameReadSignedAndUnsignedDecimals) {
          {-1, PlayMovieSwitchState::Pending},
          "movie: QZ_PLAY_MOVIE=-1: in-level movie -1 (mpegs[1]) after gameplay "
          "tick 1\n"},
-        {"2147483647",
-         {INT32_MAX, PlayMovieSwitchState::Pending},
-         "movie: QZ_PLAY_MOVIE=2147483647: in-level movie 2147483647 "
-         "(mpegs[2147483649]) after gameplay tick 1\n"},
+        {"997",
+         {997, PlayMovieSwitchState::Pending},
+         "movie: QZ_PLAY_MOVIE=997: in-level movie 997 (mpegs[999]) after gameplay tick 1\n"},
+        // Past the last three-digit file: not set (the file number would
+        // not fit its name, nor, at the top, its integer).
+        {"998", {}, ""},
+        {"2147483647", {}, ""},
         {"2147483648", {}, ""},
         {"", {}, ""},
         {"one", {}, ""},
@@ -563,6 +643,9 @@ TEST_F(MovieWorld, FadeLengthFourAndZeroAndNoFade) {
             const float f = r.fades[k];
             const float want = f >= 1.0f ? 1.0f : 1.0f - std::pow(1.0f - f, 2.2f);
             EXPECT_NEAR(fade_alpha(), want, 1e-6) << "fade " << r.fade << " step " << k;
+            EXPECT_EQ(w.resource<platform::Images>()->get(playback().fade_image)->pixels.at(3),
+                      uint8_t(std::lround(fade_alpha() * 255.0f)))
+                << "fade " << r.fade << " step " << k;
             EXPECT_EQ(playback().current->player.phase.kind,
                       k + 1 < r.fades.size() ? game::MoviePhaseKind::FadeIn : game::MoviePhaseKind::Playing)
                 << "fade " << r.fade << " step " << k;
@@ -606,6 +689,41 @@ TEST_F(MovieWorld, APictureOfAnotherSizeResizesTheImage) {
     ASSERT_EQ(image.pixels.size(), 64u * 48u * 4u);
     EXPECT_EQ(image.pixels.front(), 2);
     EXPECT_EQ(image.pixels.back(), 2);
+}
+
+TEST_F(MovieWorld, APictureWhoseBytesDoNotFitTheMovieIsNeverShown) {
+    source->spec.opening.width = 64;
+    source->spec.opening.height = 48;
+    source->spec.picture_bytes = 8 * 4 * 4;
+    movie_request_push(request(7, 1, 1));
+    bool visible = false;
+    while (true) {
+        step();
+        if (!playback().current) break;
+        visible = visible || visibility(playback().picture_node) != Visibility::Hidden;
+    }
+    EXPECT_FALSE(visible);
+    // The image took the movie's size, opaque black, and nothing else.
+    const platform::Image& image = picture_image();
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 48u);
+    ASSERT_EQ(image.pixels.size(), 64u * 48u * 4u);
+    for (size_t i = 0; i < image.pixels.size(); ++i) ASSERT_EQ(image.pixels[i], i % 4 == 3 ? 255 : 0) << i;
+}
+
+TEST_F(MovieWorld, TheFadeImageIsWrittenOnlyWhenItsAlphaChanges) {
+    source->spec.pictures = 20;
+    movie_request_push(request(7, 1, 1));
+    step();
+    step();  // FadeIn(0), FadeIn(1): full black
+    const platform::Images& images = *w.resource<platform::Images>();
+    const std::optional<uint64_t> black = images.version(playback().fade_image);
+    step();  // Playing(0): clear
+    const std::optional<uint64_t> clear = images.version(playback().fade_image);
+    EXPECT_NE(clear, black);
+    EXPECT_EQ(fade_alpha(), 0.0f);
+    for (int k = 0; k < 4; ++k) step();
+    EXPECT_EQ(images.version(playback().fade_image), clear) << "the same alpha, the image untouched";
 }
 
 TEST_F(MovieWorld, FailuresEndTheMovieWithThePicturesSoFar) {
@@ -787,6 +905,143 @@ TEST_F(MovieWorld, ThePlayMovieSwitchQueuesItsFileOnceAfterTick1) {
         play_out();
         EXPECT_FALSE(playback().current) << "once only";
         EXPECT_FALSE(movie_requests_waiting());
+    }
+}
+
+TEST_F(MovieWorld, AnExceptionOnTheDecoderThreadEndsTheMovieNotTheProgram) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> open_throws;
+        std::optional<uint32_t> throws_after;
+        std::string what;
+        std::string end;
+    };
+    const Row rows[] = {
+        {"opening", "no memory for the sound track", std::nullopt, "no memory for the sound track",
+         "(0 of Some(0) pictures decoded)"},
+        {"second picture", std::nullopt, 1u, "std::bad_alloc", "(1 of Some(1) pictures decoded)"},
+    };
+    const std::string path = (dir / "global/mpegs/007.bin").string();
+    for (const Row& r : rows) {
+        log->clear();
+        source->spec.open_throws = r.open_throws;
+        source->spec.throws_after = r.throws_after;
+        movie_request_push(request(7, 1, 1));
+        play_out();
+        EXPECT_NE(log->find("movie: " + path + ": " + r.what + "; the movie ends here\n"), std::string::npos)
+            << r.name << ": " << *log;
+        EXPECT_NE(log->find("played through after"), std::string::npos) << r.name << ": " << *log;
+        EXPECT_NE(log->find(r.end), std::string::npos) << r.name << ": " << *log;
+    }
+}
+
+TEST_F(MovieWorld, OutsideFrameExactRunsTheStepsNeverWaitForTheOpening) {
+    w.insert_resource(Deterministic{false});
+    auto gate = std::make_shared<FakeMovieGate>();
+    source->spec.open_gate = gate;
+    movie_request_push(request(7, 1, 1));
+    // FadeIn(0), FadeIn(1), then Playing(0) held under black while the
+    // decoder is still opening.
+    for (int k = 0; k < 6; ++k) step();
+    ASSERT_TRUE(playback().current);
+    {
+        const CurrentMovie& m = *playback().current;
+        EXPECT_FALSE(m.opened) << "a step waited for the opening";
+        EXPECT_EQ(m.player.phase, (game::MoviePhase{game::MoviePhaseKind::Playing, 0}));
+        EXPECT_EQ(m.movie_frame, 2u) << "the held steps are not the movie's";
+    }
+    EXPECT_EQ(visibility(playback().root), Visibility::Inherited);
+    EXPECT_EQ(visibility(playback().picture_node), Visibility::Hidden);
+    EXPECT_EQ(fade_alpha(), 1.0f);
+    gate->let_through();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (playback().current && !playback().current->opened && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        step();
+    }
+    ASSERT_TRUE(playback().current && playback().current->opened);
+    // Its time starts with the step that took the opening: Playing(0) ran
+    // there.
+    EXPECT_EQ(playback().current->player.phase, (game::MoviePhase{game::MoviePhaseKind::Playing, 1}));
+    EXPECT_EQ(playback().current->movie_frame, 3u);
+    while (playback().current && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        step();
+    }
+    EXPECT_FALSE(playback().current);
+    EXPECT_NE(log->find("(3 of Some(3) pictures decoded)"), std::string::npos) << *log;
+}
+
+TEST_F(MovieWorld, DroppingTheMovieJoinsItsDecoderThreadWhichStopsAtItsNextStage) {
+    source->spec.open_time = std::chrono::milliseconds(150);
+    source->spec.pictures = 50;
+    movie_request_push(request(7, 1, 1));
+    step();
+    ASSERT_TRUE(playback().current);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!source->record->opening && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(source->record->opening.load());
+    playback().current.reset();
+    // Joined: the opening has returned and its movie is released; the thread
+    // stopped before its first picture.
+    EXPECT_TRUE(source->record->released.load());
+    std::lock_guard lock(source->record->mutex);
+    EXPECT_EQ(source->record->opens.size(), 1u);
+    EXPECT_EQ(source->record->pictures_made, 0u);
+}
+
+// After a movie that hands back to gameplay the level's music reopens on
+// the audio state: the open command the mixer takes, channel A opening, as
+// the level's audio restart would make them; not for a track the level lacks,
+// one already opening, or a movie that returns to the menus.
+TEST_F(MovieWorld, TheMusicReopensOnTheAudioStateAfterAMovieThatHandsBackToGameplay) {
+    struct Row {
+        const char* name;
+        uint16_t track;
+        int32_t handle;
+        bool menu_return;
+        bool reopens;
+    };
+    const Row rows[] = {
+        {"track 2 present", 2, 0, false, true},
+        {"track 14 present", 14, 0, false, true},
+        {"track 5 absent", 5, 0, false, false},
+        {"a handle open", 2, 7, false, false},
+        {"menu return", 2, 0, true, false},
+    };
+    for (const Row& r : rows) {
+        w.insert_resource(gameplay::AudioState{});
+        MovieRequest q = request(7, 1, 1);
+        q.menu_return = r.menu_return;
+        movie_request_push(q);
+        step();
+        // The movie's start rebuilt the state from the level's (empty) sound
+        // data: give it the tracks and the one it is to resume.
+        game::AudioState& state = w.res_mut<gameplay::AudioState>();
+        state.music.track_present.at(2) = 1;
+        state.music.track_present.at(14) = 1;
+        state.music.a.track = r.track;
+        state.music.a.handle = r.handle;
+        const game::AudioState before = state;
+        play_out();
+        const game::AudioState& after = w.res_mut<gameplay::AudioState>();
+        if (!r.reopens) {
+            EXPECT_TRUE(after.handle_commands.empty()) << r.name;
+            EXPECT_EQ(after.music.a, before.music.a) << r.name;
+            continue;
+        }
+        // The open command and channel A of the level's audio restart.
+        ASSERT_EQ(after.handle_commands.size(), 1u) << r.name;
+        const auto* open = std::get_if<game::OpenHandleCommand>(&after.handle_commands.back());
+        ASSERT_TRUE(open) << r.name;
+        EXPECT_EQ(*open, (game::OpenHandleCommand{1, 0, 0, 1024, 0, 0x20, r.track})) << r.name;
+        game::MusicChannel want = before.music.a;
+        want.handle = -1;
+        want.volume = 1024;
+        want.flags = 1;
+        want.state = game::kMusicOpening;
+        EXPECT_EQ(after.music.a, want) << r.name;
     }
 }
 
