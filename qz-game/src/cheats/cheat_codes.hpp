@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "qz-game/src/hud/cheats.hpp"
+
 namespace qz::game {
 
 inline constexpr size_t kButtonCodeLength = 20;
@@ -74,5 +76,25 @@ struct MoveCodeHit {
 std::optional<MoveCodeHit> move_code_step(MoveRing& ring, bool active, const MoveAction& action,
                                           std::span<const std::vector<uint8_t>> codes,
                                           const std::array<uint8_t, kMoveCodeCount>& switches);
+
+// The same over the level's cheat entries: entry i's input sequence is move
+// code i (a symbol above 255 never matches).
+std::optional<MoveCodeHit> move_code_step(MoveRing& ring, bool active, const MoveAction& action,
+                                          std::span<const CheatEntry> codes,
+                                          const std::array<uint8_t, kMoveCodeCount>& switches);
+
+// The tick's cheat step: the ring is the first 20 bytes of the hero's cheat
+// record (16 symbols, the count as a little-endian u32), recognition runs
+// while `enabled` is set, and switch 4's copy in `progress` is the action's
+// flag. A match flips the switch in `progress` and reports the code and its
+// new value (kind 0 or 1); otherwise kind 2.
+class MoveCodeCheatRoutines final : public CheatRoutines {
+public:
+    CheatEvent cheat_step(CheatRecord& record, uint8_t enabled, const CheatInputs& inputs,
+                          const std::vector<CheatEntry>& cheats, std::array<uint8_t, 12>& progress) override;
+};
+
+MoveRing move_ring_of(const CheatRecord& record);
+void store_move_ring(CheatRecord& record, const MoveRing& ring);
 
 }  // namespace qz::game

@@ -3,6 +3,7 @@
 // plainly written model), the entry's edges, and move codes recognised from
 // the hero's actions in a ring that wraps.
 #include "qz-game/src/cheats/cheat_codes.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 
 #include <random>
 
@@ -233,6 +234,71 @@ TEST(MoveCodes, TheRingItsResetAndTheCodesItCannotHold) {
     MoveRing sevens;
     EXPECT_FALSE(perform(sevens, far, std::vector<uint8_t>(20, 7), switches));
     EXPECT_EQ(perform(sevens, far, {1, 2, 3}, switches), (MoveCodeHit{1, 0}));
+}
+
+// The tick's routine: the ring kept in the hero's cheat record, the level's
+// entries as the codes, switch 4's copy as the flip flag.
+CheatInputs cheat_inputs_for(uint8_t s) {
+    const MoveAction a = move_action_for(s);
+    CheatInputs in;
+    in.event_word = a.event_word;
+    in.phase = a.phase;
+    in.state = a.state;
+    in.sub_state = a.sub_state;
+    in.further = a.further;
+    return in;
+}
+
+TEST(MoveCodeCheats, TheTickRoutineKeepsItsRingInTheCheatRecord) {
+    MoveCodeCheatRoutines routine;
+    const std::vector<CheatEntry> cheats = {{{}, 0}, {{7, 8}, 1}, {{0x107, 8}, 2}, {{2}, 3}};
+    std::array<uint8_t, 12> progress{};
+    CheatRecord record;
+    record.bytes[31] = 0xAB;  // past the ring: left alone
+
+    // Off: nothing is stored.
+    EXPECT_EQ(routine.cheat_step(record, 0, cheat_inputs_for(7), cheats, progress), CheatEvent{});
+    EXPECT_EQ(move_ring_of(record), MoveRing{});
+
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(7), cheats, progress), CheatEvent{});
+    EXPECT_EQ(record.bytes[0], 7);
+    EXPECT_EQ(record.bytes[16], 1);
+    // 7 then 8: entry 1 (entry 2's 0x107 is no byte symbol); on.
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(8), cheats, progress), (CheatEvent{1, 1}));
+    EXPECT_EQ(progress[1], 1);
+    EXPECT_EQ(record.bytes[1], 8);
+    EXPECT_EQ(record.bytes[16], 2);
+    EXPECT_EQ(record.bytes[31], 0xAB);
+    // Again: off.
+    routine.cheat_step(record, 1, cheat_inputs_for(7), cheats, progress);
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(8), cheats, progress), (CheatEvent{1, 0}));
+    EXPECT_EQ(progress[1], 0);
+
+    // The count is read back from all four bytes of the record.
+    MoveRing far;
+    far.count = 0x0102;
+    store_move_ring(record, far);
+    EXPECT_EQ(record.bytes[16], 0x02);
+    EXPECT_EQ(record.bytes[17], 0x01);
+    EXPECT_EQ(move_ring_of(record).count, 0x0102u);
+    far.count = 0x04030000;
+    store_move_ring(record, far);
+    EXPECT_EQ(move_ring_of(record).count, 0x04030000u);
+}
+
+TEST(MoveCodeCheats, SwitchFourSwapsTheSideFlipsSymbols) {
+    MoveCodeCheatRoutines routine;
+    const std::vector<CheatEntry> cheats = {{{1}, 0}, {{2}, 1}};
+    // The left flip (sub-state 0) is symbol 1, or 2 while switch 4 is on.
+    std::array<uint8_t, 12> plain{};
+    CheatRecord a;
+    EXPECT_EQ(routine.cheat_step(a, 1, cheat_inputs_for(1), cheats, plain), (CheatEvent{0, 1}));
+    std::array<uint8_t, 12> mirrored{};
+    mirrored[4] = 1;
+    CheatRecord b;
+    EXPECT_EQ(routine.cheat_step(b, 1, cheat_inputs_for(1), cheats, mirrored), (CheatEvent{1, 1}));
+    EXPECT_EQ(mirrored[1], 1);
+    EXPECT_EQ(mirrored[4], 1);
 }
 
 }  // namespace
