@@ -31,7 +31,7 @@ CheatTables read_cheat_tables(const formats::OverlayImage& executable) {
             executable, wrapping_add(sequences, narrow<uint32_t>(kCheatSequenceBytes) * i), kCheatSequenceBytes);
         if (!bytes) continue;
         const auto end = std::find(bytes->begin(), bytes->end(), uint8_t{0});
-        t.sequences[i].assign(bytes->begin(), end);
+        at(t.sequences, i).assign(bytes->begin(), end);
     }
     if (const auto block = formats::overlay_bytes(executable, formats::overlay_lookup(executable, kCheatBlock),
                                                   kCheatBlockBytes))
@@ -54,14 +54,14 @@ MenuHubTables menu_hub_tables_new(const formats::OverlayImage& executable,
                                   const std::map<uint32_t, WidgetEntry>& widgets) {
     MenuHubTables h;
     h.widget_address = formats::overlay_lookup(executable, kHubWidgetKey);
-    if (const auto w = widgets.find(h.widget_address); w != widgets.end()) h.widget_value = w->second.payload[0];
+    if (const auto w = widgets.find(h.widget_address); w != widgets.end()) h.widget_value = at(w->second.payload, 0);
     h.list_a_address = formats::overlay_lookup(executable, kHubListA);
     for (uint32_t i = 0; i < h.list_a.size(); ++i)
-        h.list_a[i] = cheat_tables_word(executable, wrapping_add(h.list_a_address, 4 * i), 0);
+        at(h.list_a, i) = cheat_tables_word(executable, wrapping_add(h.list_a_address, 4 * i), 0);
     h.cheats = read_cheat_tables(executable);
     const uint32_t list_b = formats::overlay_lookup(executable, kHubListB);
     for (uint32_t i = 0; i < h.list_b.size(); ++i)
-        h.list_b[i] = cheat_tables_word(executable, wrapping_add(list_b, 4 * i), 0);
+        at(h.list_b, i) = cheat_tables_word(executable, wrapping_add(list_b, 4 * i), 0);
     for (uint32_t source : kHubStepLists)
         h.lists_c.push_back(
             {source, read_terminated_words(executable, formats::overlay_lookup(executable, source), kHubStepListLimit)});

@@ -3,6 +3,8 @@
 // read finds nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/tests/support/menu_overlay.hpp"
 
@@ -72,6 +74,21 @@ TEST(CheatTables, SequencesAreCutAtTheirFirstZeroByte) {
     EXPECT_EQ(t.sequences[3], (std::vector<uint8_t>{12}));
     EXPECT_TRUE(t.sequences[10].empty());
     EXPECT_TRUE(t.sequences[11].empty());  // unreadable
+}
+
+TEST(CheatTables, TwelveSequencesAreReadAndNoMore) {
+    // Thirteen slots readable, each of one symbol: the thirteenth is not a
+    // sequence.
+    const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(16 * 13, 0);
+        for (size_t i = 0; i < 13; ++i) b[16 * i] = uint8_t(i + 1);
+        return b;
+    }();
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    const CheatTables t = read_cheat_tables(test::words_overlay(kCheatSequences, kCtSequences, words));
+    ASSERT_EQ(t.sequences.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(t.sequences[i], std::vector<uint8_t>{uint8_t(i + 1)}) << i;
 }
 
 TEST(CheatTables, TheBlockIsAllOrNothing) {
