@@ -57,6 +57,36 @@ std::optional<ButtonCode> button_code_step(ButtonCodeEntry& entry, uint16_t held
     return std::nullopt;
 }
 
+uint32_t button_code_number(const ButtonCode& code) {
+    switch (code.category) {
+        case 1: return strict_add(code.argument, 36u);
+        case 2: return strict_add(code.argument, 55u);
+        case 3: return strict_add(code.argument, 61u);
+        default: return code.argument;
+    }
+}
+
+CheatNotice apply_button_code(const ButtonCode& code, StartState& state, uint32_t current_level) {
+    switch (code.category) {
+        case 0:
+            at(state.owned_items, code.argument) = 1;
+            at(state.obtained_items, code.argument) = 1;
+            return {};
+        case 1: {
+            if (at(state.planet_flags, code.argument) != 0) return {};
+            unlock_planet(state, code.argument);
+            if (code.argument == current_level) return {0, 0, kPlanetNoticeWord, 0};
+            return {1, at(kPlanetNoticeValues, std::min<uint32_t>(code.argument, 18)), kPlanetNoticeWord, 0};
+        }
+        case 2: at(state.progress_bytes, code.argument) = 1; return {};
+        case 3:
+            if (at(state.story_flags, code.argument) != 0) return {};
+            at(state.story_flags, code.argument) = 1;
+            return {1, kSkillPointNotice, kSkillPointNoticeWord, 1};
+        default: return {};
+    }
+}
+
 std::optional<uint8_t> move_symbol(const MoveAction& a) {
     const uint8_t flag = a.switch4 ? 1 : 0;
     if (a.event_word == 60) {

@@ -3,8 +3,10 @@
 // plainly written model), the entry's edges, and move codes recognised from
 // the hero's actions in a ring that wraps.
 #include "qz-game/src/cheats/cheat_codes.hpp"
+#include "qz-game/src/cheats/menu_button_codes.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,92 @@ TEST(MoveCodeCheats, SwitchFourSwapsTheSideFlipsSymbols) {
     EXPECT_EQ(routine.cheat_step(b, 1, cheat_inputs_for(1), cheats, mirrored), (CheatEvent{1, 1}));
     EXPECT_EQ(mirrored[1], 1);
     EXPECT_EQ(mirrored[4], 1);
+}
+
+TEST(ButtonCodes, EveryCodesNumberComesBackFromItsEffect) {
+    for (uint32_t i = 0; i < kButtonCodeCount; ++i) EXPECT_EQ(button_code_number(button_code_effect(i)), i) << i;
+}
+
+TEST(ButtonCodes, TheirEffectOnTheProgress) {
+    struct Case {
+        const char* name;
+        ButtonCode code;
+        CheatNotice notice;
+        std::function<void(StartState&)> change;  // what the code does to the progress
+    };
+    const auto base = [] {
+        StartState s;
+        s.planet_flags[0] = 1;
+        s.planet_flags[3] = 1;
+        s.planet_order[0] = 0;
+        s.planet_order[1] = 3;
+        s.story_flags[2] = 1;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"item 5", {0, 5}, {}, [](StartState& s) { s.owned_items[5] = s.obtained_items[5] = 1; }},
+        {"item 36", {0, 36}, {}, [](StartState& s) { s.owned_items[36] = s.obtained_items[36] = 1; }},
+        {"planet 4", {1, 4}, {1, 3014, 1180, 0}, [](StartState& s) { s.planet_flags[4] = 1; s.planet_order[2] = 4; }},
+        {"planet 18", {1, 18}, {1, 17001, 1180, 0},
+         [](StartState& s) { s.planet_flags[18] = 1; s.planet_order[2] = 18; }},
+        {"planet 1", {1, 1}, {1, 6, 1180, 0}, [](StartState& s) { s.planet_flags[1] = 1; s.planet_order[2] = 1; }},
+        {"planet 3, open", {1, 3}, {}, [](StartState&) {}},
+        {"planet 7, the current level", {1, 7}, {0, 0, 1180, 0},
+         [](StartState& s) { s.planet_flags[7] = 1; s.planet_order[2] = 7; }},
+        {"flag 0", {2, 0}, {}, [](StartState& s) { s.progress_bytes[0] = 1; }},
+        {"flag 5", {2, 5}, {}, [](StartState& s) { s.progress_bytes[5] = 1; }},
+        {"skill point 29", {3, 29}, {1, 21462, 180, 1}, [](StartState& s) { s.story_flags[29] = 1; }},
+        {"skill point 2, set", {3, 2}, {}, [](StartState&) {}},
+        {"nothing", {4, 100}, {}, [](StartState&) {}},
+    };
+    for (const Case& c : cases) {
+        StartState got = base(), want = base();
+        c.change(want);
+        EXPECT_EQ(apply_button_code(c.code, got, 7), c.notice) << c.name;
+        EXPECT_TRUE(got == want) << c.name;
+    }
+    // The same skill-point code twice: the point once, the notice once.
+    StartState s = base();
+    EXPECT_EQ(apply_button_code({3, 0}, s, 7).shown, 1u);
+    const StartState after = s;
+    EXPECT_EQ(apply_button_code({3, 0}, s, 7), CheatNotice{});
+    EXPECT_TRUE(s == after);
+}
+
+// The menu's recogniser: one entry across the frames, the code it judged
+// kept for the engine, its number returned.
+TEST(MenuButtonCodeEntry, KeepsItsEntryAcrossFramesAndHandsOverTheCode) {
+    const std::vector<uint8_t> table = cheat_table(9);
+    std::vector<uint16_t> symbols;
+    for (uint32_t k = 1; k <= 20; ++k) symbols.push_back(table[k * (40 + 2) % 256]);  // code 40: planet 4
+    uint32_t first = 0;
+    for (uint32_t j = 0; j < 145; ++j) {
+        bool same = true;
+        for (uint32_t k = 1; k <= 20 && same; ++k) same = table[k * (j + 2) % 256] == symbols[k - 1];
+        if (same) {
+            first = j;
+            break;
+        }
+    }
+    MenuButtonCodes codes;
+    MenuGameView view;
+    std::optional<uint32_t> last;
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        last = codes.recognise(kCheatHeld, kCheatButtons.at(symbols[k]), table, view);
+        if (k + 1 < symbols.size()) {
+            EXPECT_FALSE(last) << k;
+            EXPECT_FALSE(codes.recognised) << k;
+        }
+    }
+    EXPECT_EQ(last, first);
+    ASSERT_TRUE(codes.recognised);
+    EXPECT_EQ(button_code_number(*codes.recognised), first);
+    EXPECT_EQ(codes.entry.count, 20u);
+    // The next frame hands over nothing; letting go forgets the entry.
+    EXPECT_FALSE(codes.recognise(kCheatHeld, 0, table, view));
+    EXPECT_FALSE(codes.recognised);
+    EXPECT_FALSE(codes.recognise(0, 0, table, view));
+    EXPECT_EQ(codes.entry.count, 0u);
 }
 
 }  // namespace
