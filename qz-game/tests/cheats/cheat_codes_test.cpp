@@ -276,7 +276,10 @@ TEST(MoveCodeCheats, TheTickRoutineKeepsItsRingInTheCheatRecord) {
     EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(8), cheats, progress), (CheatEvent{1, 0}));
     EXPECT_EQ(progress[1], 0);
 
-    // The count is read back from all four bytes of the record.
+    // The count is read back from all four bytes of the record, and from
+    // them alone: byte 20 is not the ring's, read or written.
+    record.bytes[20] = 0x5A;
+    EXPECT_EQ(move_ring_of(record).count, 4u);
     MoveRing far;
     far.count = 0x0102;
     store_move_ring(record, far);
@@ -286,6 +289,7 @@ TEST(MoveCodeCheats, TheTickRoutineKeepsItsRingInTheCheatRecord) {
     far.count = 0x04030000;
     store_move_ring(record, far);
     EXPECT_EQ(move_ring_of(record).count, 0x04030000u);
+    EXPECT_EQ(record.bytes[20], 0x5A);
 }
 
 TEST(MoveCodeCheats, SwitchFourSwapsTheSideFlipsSymbols) {
