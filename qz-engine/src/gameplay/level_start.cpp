@@ -11,7 +11,9 @@
 
 #include "core/src/log.hpp"
 #include "core/src/text_format.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/level_cheats.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
@@ -316,6 +318,15 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
         }
     }
     play.play_trace = play_trace_enabled() ? 1 : 0;
+
+    // 14: the level's move codes, the cheat switches and their recognition.
+    std::string cheat_line;
+    const game::CheatTables cheats = level_cheat_tables(data_root(), level.level, cheat_line);
+    apply_level_cheats(play.game.tick, cheats, w.resource<StartState>());
+    if (!cheat_line.empty()) {
+        std::fputs(cheat_line.c_str(), stdout);
+        std::fflush(stdout);
+    }
     return play;
 }
 

@@ -138,6 +138,29 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     return view;
 }
 
+std::string apply_menu_button_code(const game::ButtonCode& code, StartState* start, Play& play, uint64_t frame) {
+    const uint32_t number = game::button_code_number(code);
+    if (!start)
+        return fmt::format("menus: frame {}: button code {} (category {}, argument {}) not applied (no progress)\n",
+                           frame, number, code.category, code.argument);
+    const game::CheatNotice notice = game::apply_button_code(code, start->progress, play.level);
+    // As the progress exchange copies them before each tick.
+    game::GameState& g = play.game.game;
+    const game::StartState& s = start->progress;
+    g.owned_items.assign(s.obtained_items.begin(), s.obtained_items.end());
+    g.level_bytes.assign(s.progress_bytes.begin(), s.progress_bytes.end());
+    g.planet_flags.assign(s.planet_flags.begin(), s.planet_flags.end());
+    g.story_flags.assign(s.story_flags.begin(), s.story_flags.end());
+    play.game.tick.hero.owned_items = s.owned_items;
+    if (notice.shown != 0) {
+        g.message_seq = game::strict_add(g.message_seq, 1);
+        g.message_id = game::wrapping_cast<int32_t>(notice.value);
+        g.message_frames = notice.word;
+    }
+    return fmt::format("menus: frame {}: button code {} (category {}, argument {}), notice {} {} {} {}\n", frame,
+                       number, code.category, code.argument, notice.shown, notice.value, notice.word, notice.flag);
+}
+
 namespace {
 
 // The least form's own title-world events (the scene system's, and the
@@ -565,6 +588,10 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     const bool card_taken =
         saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
+    if (const std::optional<game::ButtonCode> code = std::exchange(run.cheats.recognised, std::nullopt)) {
+        pause_say(stdout, apply_menu_button_code(*code, start, play, run.frame));
+        if (start) w.resource_mut<StartState>();
+    }
     if (trace && !out.sound_events.empty())
         pause_say(stdout, fmt::format("menus: frame {}: sounds [{}]\n", run.frame, fmt::join(out.sound_events, ", ")));
     if (out.transition_started)

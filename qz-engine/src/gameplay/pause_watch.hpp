@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/hand_off.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
+#include "qz-game/src/cheats/menu_button_codes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
@@ -110,7 +111,7 @@ struct PauseRun {
     uint32_t frames_in_mode = 0;
     uint64_t frame = 0;             // runs of the watch and of the menu's frames
     bool opened_this_step = false;  // the menu starts in the next fixed step
-    game::MenuCheatCodesStandIn cheats;
+    game::MenuButtonCodes cheats;  // its entry lasts across the frames
     game::MapPageViewPrepare map_view;
     // The map page's map files (none: the page rebuilds no picture).
     std::shared_ptr<game::MapFileLoader> map_files;
@@ -204,6 +205,10 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
 // ids are the planets in the order they were opened, from the start state's
 // progress (none without it).
 game::MenuGameView menu_game_view(const Play& play, const StartState* start);
+// A button code the menu recognised: applied to the progress, its bytes
+// copied into the game state (the tick is frozen while the menu runs), its
+// notice shown as a message; the line the menu prints.
+std::string apply_menu_button_code(const game::ButtonCode& code, StartState* start, Play& play, uint64_t frame);
 
 // After the game logic's tick: the quick-select ring, then the pause menu
 // opened again (kind 0) when it is due to come back, else, unless a scene

@@ -30,6 +30,7 @@
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
+#include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
@@ -4381,6 +4382,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer}))
         start.extra_overlay_sections.push_back(std::move(s));
     if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);
+    if (variant.move_code) {
+        // Twelve sequences of 16 bytes where the cheat tables are read; only
+        // the first holds a symbol.
+        std::vector<uint8_t> sequences(16 * 12, 0);
+        sequences[0] = kMoveCodeCrouch;
+        start.extra_overlay_sections.push_back({game::kCheatSequences, std::move(sequences), 1});
+        start.move_codes_on = 1;
+    }
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.
     if (variant.beamer) {

@@ -1435,7 +1435,15 @@ struct DemoVariant {
     // whose list's one entry opens the new-game page, a slot list over the
     // card's slots (Circle: a new game from the save template).
     bool front_end_pages = false;
+
+    // The level overlay's cheat tables hold move code 0, kMoveCodeCrouch
+    // (the crouch held for a second), and the saved progress switches the
+    // move codes on: crouching with R1 for 60 ticks toggles cheat 0.
+    bool move_code = false;
 };
+
+// The move code of the `move_code` variant: symbol 7 alone.
+inline constexpr uint8_t kMoveCodeCrouch = 7;
 
 // The front end's pages of the `front_end_pages` variant. The main page
 // lies where the page graph's start page 7 points (the address the menu

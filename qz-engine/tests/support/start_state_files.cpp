@@ -63,6 +63,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     // as they were.
     if (!spec.hint_slots.empty()) globals.insert(globals.end(), {16, 17});
     if (spec.mirror != 0) globals.push_back(7);
+    if (spec.move_codes_on != 0) globals.push_back(28);
     s.global_sections = table_of(game::kGlobalScope, globals, 0x300000);
     s.level_sections = table_of(game::kLevelScope, {3001, 3003, 3007}, 0x380000);
     s.word_19 = spec.max_hit_points;
@@ -73,6 +74,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     s.words_21_27[6] = spec.rotation_speed;
     s.words_34_36 = {0, spec.music_volume, spec.effects_volume};
     s.record_7[4] = spec.mirror;
+    s.flag_28 = spec.move_codes_on;
     s.quick_select.fill(255);
     for (const auto& [planet, value] : spec.planet_flags) s.planet_flags.at(planet) = value;
     for (const auto& [slot, record] : spec.hint_slots) {

@@ -39,6 +39,10 @@ struct StartStateFiles {
     // The hint slot records of the help logs (0 to 183), by slot; clear for
     // the others.
     std::map<uint32_t, game::ProgressRecord> hint_slots;
+
+    // Progress flag 28 (global section 28, written only when set): the move
+    // codes are recognised in play.
+    uint8_t move_codes_on = 0;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

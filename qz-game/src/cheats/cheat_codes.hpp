@@ -10,6 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "qz-game/src/game_state/progress.hpp"
+#include "qz-game/src/hud/cheats.hpp"
+
 namespace qz::game {
 
 inline constexpr size_t kButtonCodeLength = 20;
@@ -39,6 +42,28 @@ ButtonCode button_code_effect(uint32_t code);
 // completes a known one.
 std::optional<ButtonCode> button_code_step(ButtonCodeEntry& entry, uint16_t held, uint16_t pressed,
                                            std::span<const uint8_t> table);
+
+// What a button code reports: whether the notice is shown, its value (the
+// message), its word (the ticks it stays) and its flag.
+struct CheatNotice {
+    uint32_t shown = 0;
+    uint32_t value = 0;
+    uint32_t word = 0;
+    uint8_t flag = 0;
+    friend bool operator==(const CheatNotice&, const CheatNotice&) = default;
+};
+
+// The notice value of each planet (18 for any higher planet).
+inline constexpr std::array<uint32_t, 19> kPlanetNoticeValues = {
+    0, 6, 1009, 1010, 3014, 6011, 4006, 5012, 7000, 8007, 8008, 10009, 10010, 12005, 13001, 14001, 15009, 15010, 17001};
+inline constexpr uint32_t kPlanetNoticeWord = 1180;
+inline constexpr uint32_t kSkillPointNotice = 21462, kSkillPointNoticeWord = 180;
+
+// The number (0 .. 144) of a recognised code.
+uint32_t button_code_number(const ButtonCode& code);
+// A recognised code's effect on the progress: an item owned, a planet
+// unlocked, a level flag set or a skill point awarded.
+CheatNotice apply_button_code(const ButtonCode& code, StartState& state, uint32_t current_level);
 
 inline constexpr size_t kMoveRingLength = 16;
 inline constexpr size_t kMoveCodeCount = 12;
@@ -74,5 +99,25 @@ struct MoveCodeHit {
 std::optional<MoveCodeHit> move_code_step(MoveRing& ring, bool active, const MoveAction& action,
                                           std::span<const std::vector<uint8_t>> codes,
                                           const std::array<uint8_t, kMoveCodeCount>& switches);
+
+// The same over the level's cheat entries: entry i's input sequence is move
+// code i (a symbol above 255 never matches).
+std::optional<MoveCodeHit> move_code_step(MoveRing& ring, bool active, const MoveAction& action,
+                                          std::span<const CheatEntry> codes,
+                                          const std::array<uint8_t, kMoveCodeCount>& switches);
+
+// The tick's cheat step: the ring is the first 20 bytes of the hero's cheat
+// record (16 symbols, the count as a little-endian u32), recognition runs
+// while `enabled` is set, and switch 4's copy in `progress` is the action's
+// flag. A match flips the switch in `progress` and reports the code and its
+// new value (kind 0 or 1); otherwise kind 2.
+class MoveCodeCheatRoutines final : public CheatRoutines {
+public:
+    CheatEvent cheat_step(CheatRecord& record, uint8_t enabled, const CheatInputs& inputs,
+                          const std::vector<CheatEntry>& cheats, std::array<uint8_t, 12>& progress) override;
+};
+
+MoveRing move_ring_of(const CheatRecord& record);
+void store_move_ring(CheatRecord& record, const MoveRing& ring);
 
 }  // namespace qz::game

@@ -21,6 +21,15 @@ using CheatList = std::shared_ptr<const std::vector<CheatEntry>>;
 struct CheatInputs {
     std::array<uint32_t, 5> hero_words{};  // one of them the hero state
     bool cheat_flag = false;
+
+    // The hero's action of the tick, which the move codes turn into symbols:
+    // the frames in the current state, the state's movement kind, the state,
+    // the jump's direction and the wrench combo's step.
+    uint32_t event_word = 0;
+    uint32_t phase = 0;
+    uint32_t state = 0;
+    uint32_t sub_state = 0;
+    uint8_t further = 0;
 };
 
 struct CheatEvent {
@@ -36,13 +45,6 @@ public:
                                   const std::vector<CheatEntry>& cheats, std::array<uint8_t, 12>& progress) = 0;
 };
 
-// StandIn: no cheat ever fires (kind 2).
-class CheatRoutinesStandIn final : public CheatRoutines {
-public:
-    CheatEvent cheat_step(CheatRecord&, uint8_t, const CheatInputs&, const std::vector<CheatEntry>&,
-                          std::array<uint8_t, 12>&) override {
-        return CheatEvent{};
-    }
-};
+// The real routine is the move codes' (cheats/cheat_codes.hpp).
 
 }  // namespace qz::game

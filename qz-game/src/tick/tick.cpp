@@ -5,6 +5,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/cameras/follow_camera_routines.hpp"
+#include "qz-game/src/cheats/cheat_codes.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
@@ -28,7 +29,7 @@ const TickRoutines& default_tick_routines() {
     static HeroCore hero(item_handlers);
     static FollowCameraRoutines cameras;
     static HeroItemRoutines items(item_handlers);
-    static CheatRoutinesStandIn cheats;
+    static MoveCodeCheatRoutines cheats;
     static TickStages stages(hero, cameras);
     static EngineRequestHandlerStandIn engine_requests;
     static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages, &engine_requests};
@@ -453,6 +454,11 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         inputs.hero_words = {hero.state, hero.button_word, wrapping_cast<uint32_t>(hero.health), hero.flow_word,
                              hero.active_body};
         inputs.cheat_flag = t.options.cheat_flag != 0;
+        inputs.event_word = wrapping_cast<uint32_t>(hero.state_frames);
+        inputs.phase = hero.state_kind;
+        inputs.state = hero.state;
+        inputs.sub_state = hero.jump_mode;
+        inputs.further = wrapping_cast<uint8_t>(hero.wrench_combo_step);
         std::array<uint8_t, 12> progress = t.options.cheat_progress;
         const CheatEvent event =
             routines.cheats->cheat_step(hero.cheat, t.options.cheats_enabled, inputs, *t.cheats, progress);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "qz-game/src/cheats/cheat_codes.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 
 namespace qz::game {
 namespace {
@@ -28,6 +29,30 @@ void BM_MoveCodeStep(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_MoveCodeStep);
+
+// The same through the tick's routine: the ring read from and written back
+// to the hero's cheat record, the level's twelve entries as the codes.
+void BM_MoveCodeCheatStep(benchmark::State& bench) {
+    std::mt19937 rng(7);
+    std::vector<CheatEntry> cheats;
+    for (uint32_t i = 0; i < 12; ++i) {
+        CheatEntry e{std::vector<uint32_t>(16), i};
+        for (uint32_t& s : e.buttons) s = 1 + rng() % 11;
+        cheats.push_back(e);
+    }
+    std::array<CheatInputs, 3> inputs{};
+    inputs[0].event_word = 15, inputs[0].phase = 4, inputs[0].state = 10;
+    inputs[1].event_word = 15, inputs[1].phase = 4, inputs[1].state = 14;
+    inputs[2].event_word = 60, inputs[2].state = 4;
+    MoveCodeCheatRoutines routine;
+    CheatRecord record;
+    std::array<uint8_t, 12> progress{};
+    size_t k = 0;
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(routine.cheat_step(record, 1, inputs[k++ % inputs.size()], cheats, progress));
+    }
+}
+BENCHMARK(BM_MoveCodeCheatStep);
 
 void BM_ButtonCodeJudged(benchmark::State& bench) {
     std::vector<uint8_t> table(256);

@@ -3,7 +3,10 @@
 // plainly written model), the entry's edges, and move codes recognised from
 // the hero's actions in a ring that wraps.
 #include "qz-game/src/cheats/cheat_codes.hpp"
+#include "qz-game/src/cheats/menu_button_codes.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,161 @@ TEST(MoveCodes, TheRingItsResetAndTheCodesItCannotHold) {
     MoveRing sevens;
     EXPECT_FALSE(perform(sevens, far, std::vector<uint8_t>(20, 7), switches));
     EXPECT_EQ(perform(sevens, far, {1, 2, 3}, switches), (MoveCodeHit{1, 0}));
+}
+
+// The tick's routine: the ring kept in the hero's cheat record, the level's
+// entries as the codes, switch 4's copy as the flip flag.
+CheatInputs cheat_inputs_for(uint8_t s) {
+    const MoveAction a = move_action_for(s);
+    CheatInputs in;
+    in.event_word = a.event_word;
+    in.phase = a.phase;
+    in.state = a.state;
+    in.sub_state = a.sub_state;
+    in.further = a.further;
+    return in;
+}
+
+TEST(MoveCodeCheats, TheTickRoutineKeepsItsRingInTheCheatRecord) {
+    MoveCodeCheatRoutines routine;
+    const std::vector<CheatEntry> cheats = {{{}, 0}, {{7, 8}, 1}, {{0x107, 8}, 2}, {{2}, 3}};
+    std::array<uint8_t, 12> progress{};
+    CheatRecord record;
+    record.bytes[31] = 0xAB;  // past the ring: left alone
+
+    // Off: nothing is stored.
+    EXPECT_EQ(routine.cheat_step(record, 0, cheat_inputs_for(7), cheats, progress), CheatEvent{});
+    EXPECT_EQ(move_ring_of(record), MoveRing{});
+
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(7), cheats, progress), CheatEvent{});
+    EXPECT_EQ(record.bytes[0], 7);
+    EXPECT_EQ(record.bytes[16], 1);
+    // 7 then 8: entry 1 (entry 2's 0x107 is no byte symbol); on.
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(8), cheats, progress), (CheatEvent{1, 1}));
+    EXPECT_EQ(progress[1], 1);
+    EXPECT_EQ(record.bytes[1], 8);
+    EXPECT_EQ(record.bytes[16], 2);
+    EXPECT_EQ(record.bytes[31], 0xAB);
+    // Again: off.
+    routine.cheat_step(record, 1, cheat_inputs_for(7), cheats, progress);
+    EXPECT_EQ(routine.cheat_step(record, 1, cheat_inputs_for(8), cheats, progress), (CheatEvent{1, 0}));
+    EXPECT_EQ(progress[1], 0);
+
+    // The count is read back from all four bytes of the record, and from
+    // them alone: byte 20 is not the ring's, read or written.
+    record.bytes[20] = 0x5A;
+    EXPECT_EQ(move_ring_of(record).count, 4u);
+    MoveRing far;
+    far.count = 0x0102;
+    store_move_ring(record, far);
+    EXPECT_EQ(record.bytes[16], 0x02);
+    EXPECT_EQ(record.bytes[17], 0x01);
+    EXPECT_EQ(move_ring_of(record).count, 0x0102u);
+    far.count = 0x04030000;
+    store_move_ring(record, far);
+    EXPECT_EQ(move_ring_of(record).count, 0x04030000u);
+    EXPECT_EQ(record.bytes[20], 0x5A);
+}
+
+TEST(MoveCodeCheats, SwitchFourSwapsTheSideFlipsSymbols) {
+    MoveCodeCheatRoutines routine;
+    const std::vector<CheatEntry> cheats = {{{1}, 0}, {{2}, 1}};
+    // The left flip (sub-state 0) is symbol 1, or 2 while switch 4 is on.
+    std::array<uint8_t, 12> plain{};
+    CheatRecord a;
+    EXPECT_EQ(routine.cheat_step(a, 1, cheat_inputs_for(1), cheats, plain), (CheatEvent{0, 1}));
+    std::array<uint8_t, 12> mirrored{};
+    mirrored[4] = 1;
+    CheatRecord b;
+    EXPECT_EQ(routine.cheat_step(b, 1, cheat_inputs_for(1), cheats, mirrored), (CheatEvent{1, 1}));
+    EXPECT_EQ(mirrored[1], 1);
+    EXPECT_EQ(mirrored[4], 1);
+}
+
+TEST(ButtonCodes, EveryCodesNumberComesBackFromItsEffect) {
+    for (uint32_t i = 0; i < kButtonCodeCount; ++i) EXPECT_EQ(button_code_number(button_code_effect(i)), i) << i;
+}
+
+TEST(ButtonCodes, TheirEffectOnTheProgress) {
+    struct Case {
+        const char* name;
+        ButtonCode code;
+        CheatNotice notice;
+        std::function<void(StartState&)> change;  // what the code does to the progress
+    };
+    const auto base = [] {
+        StartState s;
+        s.planet_flags[0] = 1;
+        s.planet_flags[3] = 1;
+        s.planet_order[0] = 0;
+        s.planet_order[1] = 3;
+        s.story_flags[2] = 1;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"item 5", {0, 5}, {}, [](StartState& s) { s.owned_items[5] = s.obtained_items[5] = 1; }},
+        {"item 36", {0, 36}, {}, [](StartState& s) { s.owned_items[36] = s.obtained_items[36] = 1; }},
+        {"planet 4", {1, 4}, {1, 3014, 1180, 0}, [](StartState& s) { s.planet_flags[4] = 1; s.planet_order[2] = 4; }},
+        {"planet 18", {1, 18}, {1, 17001, 1180, 0},
+         [](StartState& s) { s.planet_flags[18] = 1; s.planet_order[2] = 18; }},
+        {"planet 1", {1, 1}, {1, 6, 1180, 0}, [](StartState& s) { s.planet_flags[1] = 1; s.planet_order[2] = 1; }},
+        {"planet 3, open", {1, 3}, {}, [](StartState&) {}},
+        {"planet 7, the current level", {1, 7}, {0, 0, 1180, 0},
+         [](StartState& s) { s.planet_flags[7] = 1; s.planet_order[2] = 7; }},
+        {"flag 0", {2, 0}, {}, [](StartState& s) { s.progress_bytes[0] = 1; }},
+        {"flag 5", {2, 5}, {}, [](StartState& s) { s.progress_bytes[5] = 1; }},
+        {"skill point 29", {3, 29}, {1, 21462, 180, 1}, [](StartState& s) { s.story_flags[29] = 1; }},
+        {"skill point 2, set", {3, 2}, {}, [](StartState&) {}},
+        {"nothing", {4, 100}, {}, [](StartState&) {}},
+    };
+    for (const Case& c : cases) {
+        StartState got = base(), want = base();
+        c.change(want);
+        EXPECT_EQ(apply_button_code(c.code, got, 7), c.notice) << c.name;
+        EXPECT_TRUE(got == want) << c.name;
+    }
+    // The same skill-point code twice: the point once, the notice once.
+    StartState s = base();
+    EXPECT_EQ(apply_button_code({3, 0}, s, 7).shown, 1u);
+    const StartState after = s;
+    EXPECT_EQ(apply_button_code({3, 0}, s, 7), CheatNotice{});
+    EXPECT_TRUE(s == after);
+}
+
+// The menu's recogniser: one entry across the frames, the code it judged
+// kept for the engine, its number returned.
+TEST(MenuButtonCodeEntry, KeepsItsEntryAcrossFramesAndHandsOverTheCode) {
+    const std::vector<uint8_t> table = cheat_table(9);
+    std::vector<uint16_t> symbols;
+    for (uint32_t k = 1; k <= 20; ++k) symbols.push_back(table[k * (40 + 2) % 256]);  // code 40: planet 4
+    uint32_t first = 0;
+    for (uint32_t j = 0; j < 145; ++j) {
+        bool same = true;
+        for (uint32_t k = 1; k <= 20 && same; ++k) same = table[k * (j + 2) % 256] == symbols[k - 1];
+        if (same) {
+            first = j;
+            break;
+        }
+    }
+    MenuButtonCodes codes;
+    MenuGameView view;
+    std::optional<uint32_t> last;
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        last = codes.recognise(kCheatHeld, kCheatButtons.at(symbols[k]), table, view);
+        if (k + 1 < symbols.size()) {
+            EXPECT_FALSE(last) << k;
+            EXPECT_FALSE(codes.recognised) << k;
+        }
+    }
+    EXPECT_EQ(last, first);
+    ASSERT_TRUE(codes.recognised);
+    EXPECT_EQ(button_code_number(*codes.recognised), first);
+    EXPECT_EQ(codes.entry.count, 20u);
+    // The next frame hands over nothing; letting go forgets the entry.
+    EXPECT_FALSE(codes.recognise(kCheatHeld, 0, table, view));
+    EXPECT_FALSE(codes.recognised);
+    EXPECT_FALSE(codes.recognise(0, 0, table, view));
+    EXPECT_EQ(codes.entry.count, 0u);
 }
 
 }  // namespace

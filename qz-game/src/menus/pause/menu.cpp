@@ -4,6 +4,7 @@
 
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 
@@ -232,6 +233,8 @@ std::optional<PauseMenu> pause_menu_new(const formats::OverlayImage& image) {
     }
     m.help_pairs = formats::collect_overlay_u16_pairs(image, menu_new_ref(image, 0x1798D0), 0, 150);
     m.help_moves_images = section_image_count(kHelpMovesSection);
+    // The button codes' table: the cheat tables' 256-byte block.
+    m.cheat_input = read_cheat_tables(image).block;
     m.page_data = pause_page_data_new(image);
     m.saves_page = saves_page_state_new(image);
 
