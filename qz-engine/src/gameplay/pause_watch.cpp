@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 
 #include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
@@ -21,6 +22,7 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -167,7 +169,9 @@ namespace {
 // media requests') join the process-wide front-end requests in order.
 void pause_events_to_front_end(PauseRun& run) {
     for (const TitleWorldEvent& e : run.title_events) {
-        if (e.kind == 0) push_slideshow_request(static_cast<uint8_t>(e.value & 0xFF));
+        // An enter-slideshow event carries its black-start flag as one byte:
+        // the value's low byte is the flag (256 is not over black).
+        if (e.kind == 0) push_slideshow_request(game::wrapping_cast<uint8_t>(e.value));
         if (e.kind == 1) push_menu_mode_request(game::wrapping_cast<uint32_t>(e.value));
     }
     run.title_events.clear();
@@ -250,8 +254,16 @@ private:
 class PauseMediaRoutines final : public menu_render::MediaRoutines {
 public:
     explicit PauseMediaRoutines(PauseRun& run) : run_(run) {}
-    menu_render::Slideshow slideshow_new(uint8_t black_start) override { return {black_start}; }
-    bool slideshow_system(menu_render::Slideshow&) override { return true; }
+    // The show's pictures come from the data folder.
+    menu_render::Slideshow slideshow_new(uint8_t black_start) override {
+        run_.slideshow = std::make_shared<menu_render::SlideshowState>(
+            menu_render::slideshow_new(data_root(), black_start != 0));
+        return {black_start};
+    }
+    // The show's frames are the pause run's mode-7 frames (pause_slideshow_frame).
+    bool slideshow_system(menu_render::Slideshow&) override {
+        return !run_.slideshow || run_.slideshow->phase == menu_render::kSlideOver;
+    }
     std::string run_media_requests(Play& play) override {
         std::string out = gameplay::run_media_requests(play.game.game.flow_requests, run_.title_events, *run_.movies);
         pause_events_to_front_end(run_);
@@ -262,6 +274,36 @@ public:
 private:
     PauseRun& run_;
 };
+
+// One frame of the slideshow (mode 7): a step with the frame's Start press,
+// the menus' texts and the run's credits script, its layers left for the
+// menu layer; over when its phase reaches 3, or at once without a show.
+void pause_slideshow_frame(platform::World& w, Play& play, PauseRun& run, MenuMode* mode) {
+    uint32_t frames = 0;
+    bool over = true;
+    if (run.slideshow) {
+        static const game::SlideshowScript kNoCreditsScript{};
+        static const game::menus::MenuContext kNoSlideTexts{};
+        menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>();
+        const game::menus::MenuContext& texts = rt && rt->menu_context ? *rt->menu_context : kNoSlideTexts;
+        game::menus::MenuDrawList layers;
+        const bool start = (play.game.tick.pad.pressed & game::pad::kStart) != 0;
+        menu_render::slideshow_system(*run.slideshow, run.credits_script ? *run.credits_script : kNoCreditsScript,
+                                      start, texts, layers, data_root());
+        if (rt) rt->slideshow_layers = std::move(layers);
+        frames = run.slideshow->frame;
+        over = run.slideshow->phase == menu_render::kSlideOver;
+    }
+    if (over) {
+        run.slideshow.reset();
+        if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) rt->slideshow_layers.clear();
+        set_menu_mode(w, play, run, 0);
+        if (play.menu_mode_word == kSlideshowMode) play.menu_mode_word = 0;
+        pause_say(stdout, fmt::format("menus: frame {}: slideshow over after {} frames: mode 0\n", run.frame, frames));
+    }
+    if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
+    pause_count_run(run, kSlideshowMode, mode);
+}
 
 }  // namespace
 
@@ -545,11 +587,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     const game::PadReport report = game::pad_frame_to_ps2_report(frame);
     game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
     if (run.mode == kSlideshowMode) {
-        // No slideshow is built: it is over at once.
-        set_menu_mode(w, play, run, 0);
-        pause_say(stdout, fmt::format("menus: frame {}: slideshow over after 0 frames: mode 0\n", run.frame));
-        if (mode) mode->frame = game::strict_add(mode->frame, uint64_t{1});
-        pause_count_run(run, kSlideshowMode, mode);
+        pause_slideshow_frame(w, play, run, mode);
         return;
     }
     if (run.mode == kFreezeMode) {

@@ -33,6 +33,13 @@ namespace qz::engine {
 struct StartState;
 }
 
+namespace qz::engine::menu_render {
+struct SlideshowState;
+}
+namespace qz::game {
+struct SlideshowScript;
+}
+
 namespace qz::engine::gameplay {
 
 struct Play;
@@ -130,6 +137,11 @@ struct PauseRun {
     uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
     // The freeze screen's drawing.
     std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();
+
+    // ---- The slideshow of mode 7 (none: it is over at once) and the credits
+    // script it runs (none: an empty script, whose show only Start ends).
+    std::shared_ptr<menu_render::SlideshowState> slideshow;
+    std::shared_ptr<const game::SlideshowScript> credits_script;
 };
 
 // The ring after a tick (only with a ring): the opener (Triangle opens it,

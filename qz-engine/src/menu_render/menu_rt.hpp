@@ -67,6 +67,11 @@ struct MenuRt {
 
     // ---- The watch's: the slideshow it entered last (none before).
     std::optional<Slideshow> slideshow;
+
+    // ---- The slideshow's menu layer entries of this frame (mode 7), over
+    // black; its picture is the slideshow state's, under the key
+    // (-1, kSlidePictureTag).
+    game::menus::MenuDrawList slideshow_layers;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -25,6 +25,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -1074,8 +1075,8 @@ TEST(PauseWatch, TheMenusServeTheMediaRequestsOfTheLevelFlow) {
 
 // In the watch: an EnterMenuMode request opens the pause menu with its kind;
 // the slideshow, asked for first, wins and the menu-mode event popped in the
-// same run is dropped; with no slideshow built it is over in its first
-// frame and the game runs again.
+// same run is dropped; the show fades in for 8 frames, Start skips it in its
+// first running frame, it fades out over 11 frames and the game runs again.
 TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     {
         World w;
@@ -1109,9 +1110,20 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     w.insert_resource(std::move(play));
     pause_menu_frame_system(w);
     EXPECT_EQ(held->mode, 7) << "nothing in the step that entered it";
-    testing::internal::CaptureStdout();
-    pause_menu_frame_system(w);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 1: slideshow over after 0 frames: mode 0\n");
+    ASSERT_NE(held->slideshow, nullptr);
+    std::string out;
+    for (int frame = 0; frame < 20; ++frame) {
+        EXPECT_EQ(held->mode, 7) << frame;
+        w.insert_resource(frame == 8 ? game::pad_frame_press(game::PadFrame{}, game::pad::kStart) : game::PadFrame{});
+        testing::internal::CaptureStdout();
+        pause_menu_frame_system(w);
+        out += testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(out,
+              "media: slideshow skipped (Start) at time 1 (picture 1); FadeToBlack(12), mode 0\n"
+              "menus: frame 20: slideshow over after 20 frames: mode 0\n");
+    EXPECT_EQ(held->slideshow, nullptr);
+    EXPECT_EQ(w.resource<Play>()->menu_mode_word, 0u) << "the game's menu-mode word is back to 0";
     EXPECT_EQ(held->mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 7) << "the run started in the slideshow";
@@ -1123,6 +1135,34 @@ TEST(PauseWatch, MediaRequestsOpenThePauseMenuOrTheSlideshow) {
     EXPECT_EQ(w.resource<MenuMode>()->previous_mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, 2u);
     EXPECT_EQ(w.resource<MenuMode>()->frames_in_mode, held->frames_in_mode);
+}
+
+// An enter-slideshow event carries its black-start flag as one byte: the
+// value's low byte decides "over black", and the show starts with it.
+TEST(PauseWatch, TheSlideshowEventsBlackStartIsItsLowByte) {
+    struct Row {
+        int32_t value;
+        const char* said;
+        uint8_t black;
+    };
+    const Row rows[] = {{0, "", 0}, {1, " over black", 1}, {256, "", 0}, {257, " over black", 1},
+                        {0xFF, " over black", 1}};
+    for (const Row& row : rows) {
+        World w;
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->title_events = {{0, row.value}};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        pause_watch_after_tick(w, play);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  fmt::format("menus: frame 0: EnterSlideshowMode: mode 7 (FadeToBlack(8){})\n", row.said))
+            << row.value;
+        ASSERT_NE(play.pause->slideshow, nullptr) << row.value;
+        EXPECT_EQ(play.pause->slideshow->black_start, row.black) << row.value;
+        EXPECT_EQ(play.pause->mode, 7);
+    }
 }
 
 // The 60 Hz test over the game: a line only for the frames whose step
