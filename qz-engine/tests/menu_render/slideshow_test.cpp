@@ -20,15 +20,25 @@ namespace {
 namespace fs = std::filesystem;
 namespace md = game::menus::menu_draw;
 
-// A data folder with the twenty credits pictures, written once.
-const fs::path& slide_root() {
-    static const fs::path root = [] {
-        const fs::path dir = fs::temp_directory_path() / ("qz_slideshow_" + std::to_string(::getpid()));
+// A data folder with the twenty credits pictures, written once and removed
+// when the test program ends.
+struct SlideFolder {
+    fs::path dir = fs::temp_directory_path() / ("qz_slideshow_" + std::to_string(::getpid()));
+    SlideFolder() {
         fs::remove_all(dir);
         test_support::write_credits_pictures(dir, 20);
-        return dir;
-    }();
-    return root;
+    }
+    ~SlideFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    SlideFolder(const SlideFolder&) = delete;
+    SlideFolder& operator=(const SlideFolder&) = delete;
+};
+
+const fs::path& slide_root() {
+    static const SlideFolder folder;
+    return folder.dir;
 }
 
 // Slides 1 to 17 end every 60 frames, then the second and third stretches
