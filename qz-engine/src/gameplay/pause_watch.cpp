@@ -233,13 +233,11 @@ private:
 
 }  // namespace
 
-void pause_watch_after_tick(platform::World& w, Play& play) {
-    if (!play.pause) return;
+bool pause_watch_run(platform::World& w, Play& play) {
+    if (!play.pause) return false;
     PauseRun& run = *play.pause;
-    if (run.mode != 0) return;
-    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    if (run.mode != 0) return false;
     MenuMode* menu = w.resource_mut<MenuMode>();
-    if (menu) menu->frame = game::strict_add(menu->frame, uint64_t{1});
     std::string out;
     PauseWatchCalls calls(w, play, run, out);
     PauseMediaRoutines media(run);
@@ -254,8 +252,18 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     menu_render::watch_run(play, w.resource_mut<menu_render::MenuRt>(), menu ? *menu : none, in, calls, media,
                            vendors, out);
     calls.flush();
-    menus_take_freeze_request(w, play, run);
-    pause_count_run(run, 0, w.resource_mut<MenuMode>());
+    return true;
+}
+
+void pause_watch_count(PauseRun& run) { pause_count_run(run, 0, nullptr); }
+
+void pause_watch_after_tick(platform::World& w, Play& play) {
+    if (!play.pause || play.pause->mode != 0) return;
+    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->frame = game::strict_add(menu->frame, uint64_t{1});
+    pause_watch_run(w, play);
+    menus_take_freeze_request(w, play, *play.pause);
+    pause_count_run(*play.pause, 0, w.resource_mut<MenuMode>());
 }
 
 bool menus_movie_busy(const platform::World& w) {

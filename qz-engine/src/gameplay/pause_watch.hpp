@@ -265,6 +265,12 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start);
 // slideshow built, is over in its first frame ("menus: frame F: slideshow
 // over after 0 frames: mode 0").
 void pause_watch_after_tick(platform::World& w, Play& play);
+// The watch alone, as the menus frame driver runs it in mode 0 (the game's
+// freeze request and the counters are the driver's): false when it did not
+// run (no pause run, or its mode is not 0).
+bool pause_watch_run(platform::World& w, Play& play);
+// The pause run's own counters after a watch run the driver counted.
+void pause_watch_count(PauseRun& run);
 
 // One frame of the open pause menu or freeze screen (in the menu frame set,
 // after the game tick): nothing in the fixed step that opened it; otherwise

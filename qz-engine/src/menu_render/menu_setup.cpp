@@ -353,9 +353,9 @@ void menus_setup_system(platform::World& w) {
 
 namespace {
 
-// The driver's neighbours in the world. The watch runs inside the game tick
-// and the pause menu and slideshow are their least frames (which step their
-// own pad and keep the record's counters); the freeze mode is run here into
+// The driver's neighbours in the world. The watch runs in mode 0; the pause
+// menu and slideshow are their least frames (which step their own pad and
+// keep the record's counters); the freeze mode is run here into
 // `MenuRt`'s layer list, and the front end while its record is active. The
 // card record carries no dialog-request byte and the HUD feed no stamp yet:
 // neither is taken.
@@ -364,6 +364,7 @@ public:
     MenusWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode)
         : w_(w), rt_(rt), play_(play), mode_(mode), shown_before_(rt.mode) {}
     bool freeze_ran = false;
+    bool watch_ran = false;
 
     bool front_end_active() override { return front_end_ = front_end_world_active(w_); }
     bool front_end_movie_busy() override { return front_end_world_movie_busy(w_); }
@@ -375,7 +376,12 @@ public:
         gameplay::step_menu_pad(w_, play_, &mode_);
     }
     void front_end() override { front_end_world_run(w_, rt_, play_, mode_); }
+    // The watch over the tick that has just run (the driver's gate lets one
+    // run through per game tick), then the ring it leaves shown. A menu it
+    // opens runs from the next run on.
     void watch() override {
+        watch_ran = gameplay::pause_watch_run(w_, play_);
+        if (play_.pause) play_.pause->opened_this_step = false;
         rt_.ring_list.clear();
         if (rt_.menu_context) gameplay::quick_select_draw(w_, play_, *rt_.menu_context, rt_.ring_list);
     }
@@ -417,8 +423,7 @@ public:
     }
     bool body_counts_run(uint8_t mode) override {
         if (front_end_) return false;
-        return mode == kMenuModeGame || mode == kMenuModeScene || mode == kMenuModePause ||
-               mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
+        return mode == kMenuModePause || mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
     }
 
 private:
@@ -486,7 +491,8 @@ void menus_frame_system(platform::World& w) {
     const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
-    // The pause run's own counters follow a freeze run.
+    // The pause run's own counters follow a watch run and a freeze run.
+    if (hubs.watch_ran && play->pause) gameplay::pause_watch_count(*play->pause);
     if (hubs.freeze_ran && play->pause) {
         play->pause->frames_in_mode = mode.frames_in_mode;
         play->pause->frame = game::strict_add(play->pause->frame, uint64_t{1});
