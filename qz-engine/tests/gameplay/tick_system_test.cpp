@@ -869,6 +869,22 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
 }
 
+// The least watch's own end takes the game's freeze request: the race-quit
+// prompt over the game, argument 0, and the request cleared.
+TEST(PauseWatch, TheGamesFreezeRequestAfterTheWatchOpensTheRaceQuitPrompt) {
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.freeze_request = 1;
+    testing::internal::CaptureStdout();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
+    EXPECT_EQ(play.pause->mode, 4);
+    EXPECT_EQ(play.freeze_request, 0);
+    ASSERT_TRUE(play.pause->freeze);
+    EXPECT_EQ(play.pause->freeze->kind, game::freeze_kind::kRaceQuit);
+}
+
 TEST(PauseWatch, MenuModesAndIntegers) {
     EXPECT_EQ(menu_mode_to_int(0), 0);
     EXPECT_EQ(menu_mode_to_int(7), 7);
