@@ -36,7 +36,6 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
-#include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
@@ -197,8 +196,6 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<HudPlugin>();
     add_gameplay_plugin(app, load, kep2);
     app.add_plugin<menu_render::MenuPlugin>();
-    // The first game's front end, over the menus' frame driver.
-    if (!kep2) app.add_plugin<menu_render::FrontEndMenuPlugin>();
     app.add_plugin<screen_canvas::CanvasPlugin>();
     app.add_plugin<vendor_render::VendorRenderPlugin>();
     app.add_plugin<menu_models::MenuModelsPlugin>();

@@ -2773,25 +2773,26 @@ std::string menu_of(const TraceTick& t) {
     return t.line.substr(at + 7, end - at - 7);
 }
 
-// Start pressed in play opens the demo's pause menu after that tick: its
-// trace line shows the menu open in its opening state, the game tick is held
-// (no trace line, the hero where he stood) while the menu runs its frames on
-// the main page, and Start on the open menu closes it, no sooner than its
-// tenth frame and two frames later; then the ticks go on from where they
-// stopped with the menu closed. Before Start, every line shows it closed; a
-// Start within 8 ticks of the close (script time 66) opens nothing.
+// Start pressed in play opens the demo's pause menu after that tick, once
+// the tick (and its trace line, which still shows the menu closed) is over:
+// the game tick is held (no trace line, the hero where he stood) while the
+// menu runs its frames on the main page, and Start on the open menu closes
+// it, no sooner than its tenth frame and two frames later; then the ticks go
+// on from where they stopped with the menu closed. Every trace line shows it
+// closed; a Start within 8 ticks of the close (script time 66) opens nothing.
 TEST_F(QuelmDemo, StartOpensThePauseMenuAndHoldsTheGameUntilStartClosesIt) {
     constexpr uint64_t kFrames = 160;
     const ProgramRun run = play(kFrames, {{"QZ_PLAY_SCRIPT", "10-140:stick 0 -127, 30:press start, 60:press start, 66:press start"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<TraceTick> ticks = trace_of(run.out);
-    const auto opened = std::find_if(ticks.begin(), ticks.end(),
-                                     [](const TraceTick& t) { return menu_of(t).starts_with("open"); });
+    for (const TraceTick& t : ticks) EXPECT_EQ(menu_of(t), "closed") << t.line;
+    // The tick that opened it: the last trace line before the menu's first line.
+    const size_t entered_at = run.out.find("menus: frame ");
+    ASSERT_NE(entered_at, std::string::npos) << run.out.substr(0, 4000);
+    auto opened = ticks.end();
+    for (auto t = ticks.begin(); t != ticks.end() && run.out.find(t->line + "\n") < entered_at; ++t) opened = t;
     ASSERT_NE(opened, ticks.end()) << run.out.substr(0, 4000);
-    EXPECT_EQ(menu_of(*opened), "open state 0 page 0x0") << opened->line;
-    for (auto t = ticks.begin(); t != opened; ++t) EXPECT_EQ(menu_of(*t), "closed") << t->line;
     ASSERT_NE(opened + 1, ticks.end());
-    for (auto t = opened + 1; t != ticks.end(); ++t) EXPECT_EQ(menu_of(*t), "closed") << t->line;
     // The ticks go on one by one across the pause; the hero walks on from
     // where the menu held him.
     for (auto t = ticks.begin() + 1; t != ticks.end(); ++t) EXPECT_EQ(t->tick, (t - 1)->tick + 1) << t->line;

@@ -1,12 +1,9 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
-#include "qz-engine/src/movie_render/movie_requests.hpp"
-
-
 #include <algorithm>
 #include <climits>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -21,8 +18,11 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/freeze_layers.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -60,18 +60,6 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
         menu->frames_in_mode = run.frames_in_mode;
     }
 }
-
-// The saves routines of a menu frame that is handed none: the pages over the
-// start state's game (no HUD sources), or the stand-in without one.
-struct PauseFrameSaves {
-    std::optional<game::SavesPages> pages;
-    game::SavesPageStandIn no_game;
-    explicit PauseFrameSaves(StartState* start) {
-        static const game::HudData kNoHudData{};
-        if (start) pages.emplace(start->progress, kNoHudData);
-    }
-    game::SavesPageRoutines& routines() { return pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game; }
-};
 
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
@@ -204,9 +192,13 @@ public:
         run_.ring_time_mark = g.time_mark;
         run_.ring_level_mask = g.level_mask;
     }
+    // The pause menu reopened after a replay: the driver's next run shows
+    // the game's mode and leaves the menu's work to the run after it.
     bool menu_return() override {
         if (!menu_return_due(run_.menu ? &*run_.menu : nullptr, play_.game.game.flow_requests)) return false;
+        if (menus_movie_busy(w_)) return false;
         flush();
+        if (menu_render::MenuRt* rt = w_.resource_mut<menu_render::MenuRt>()) rt->reset_pending = 1;
         gameplay::enter_pause_mode(w_, play_, run_, 0);
         return true;
     }
@@ -307,13 +299,11 @@ void pause_slideshow_frame(platform::World& w, Play& play, PauseRun& run, MenuMo
 
 }  // namespace
 
-void pause_watch_after_tick(platform::World& w, Play& play) {
-    if (!play.pause) return;
+bool pause_watch_run(platform::World& w, Play& play) {
+    if (!play.pause) return false;
     PauseRun& run = *play.pause;
-    if (run.mode != 0) return;
-    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    if (run.mode != 0) return false;
     MenuMode* menu = w.resource_mut<MenuMode>();
-    if (menu) menu->frame = game::strict_add(menu->frame, uint64_t{1});
     std::string out;
     PauseWatchCalls calls(w, play, run, out);
     PauseMediaRoutines media(run);
@@ -328,8 +318,23 @@ void pause_watch_after_tick(platform::World& w, Play& play) {
     menu_render::watch_run(play, w.resource_mut<menu_render::MenuRt>(), menu ? *menu : none, in, calls, media,
                            vendors, out);
     calls.flush();
-    menus_take_freeze_request(w, play, run);
-    pause_count_run(run, 0, w.resource_mut<MenuMode>());
+    return true;
+}
+
+void pause_watch_count(PauseRun& run) { pause_count_run(run, 0, nullptr); }
+
+void pause_watch_after_tick(platform::World& w, Play& play) {
+    if (!play.pause || play.pause->mode != 0) return;
+    // A menu mode that outlived a pause keeps the script's time: one step a tick.
+    if (MenuMode* menu = w.resource_mut<MenuMode>()) menu->frame = game::strict_add(menu->frame, uint64_t{1});
+    pause_watch_run(w, play);
+    menus_take_freeze_request(w, play, *play.pause);
+    pause_count_run(*play.pause, 0, w.resource_mut<MenuMode>());
+}
+
+bool menus_movie_busy(const platform::World& w) {
+    const movie_render::MoviePlayback* player = w.resource<movie_render::MoviePlayback>();
+    return (player && player->current) || movie_render::movie_requests_waiting();
 }
 
 bool menu_return_due(const game::PauseMenu* menu, std::span<const game::FlowRequest> flow) {
@@ -509,53 +514,72 @@ void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kin
     run.opened_this_step = true;
 }
 
-namespace {
+PauseFrameSaves::PauseFrameSaves(StartState* start) {
+    static const game::HudData kNoHudData{};
+    if (start) pages.emplace(start->progress, kNoHudData);
+}
 
-// The freeze runs' routines in the world: the slot's card, the start
-// state's game, the level exit of the media requests and the level's pause
-// page. No scene voice is kept yet: stopping it does nothing.
-class PauseFreezeRoutines final : public menu_render::FreezeRoutines {
-public:
-    PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run) : w_(w), play_(play), run_(run) {}
-    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
-                                                           uint32_t level) override {
-        return saves::card_freeze_step(screen, pressed, level);
-    }
-    saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
-    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
-        if (StartState* start = w_.resource_bypass_change<StartState>())
-            game::restore_from_save_template(start->progress, image);
-    }
-    void queue_level_exit(Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
-    void queue_save_request(Play& play) override {
-        if (StartState* start = w_.resource_bypass_change<StartState>())
-            saves::queue_save_request(play, start->progress, 0, -1);
-    }
-    void stop_scene_voice() override {}
-    void draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) override {
-        StartState* start = w_.resource_bypass_change<StartState>();
-        const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
-        game::MenuGameView view = menu_game_view(play_, start);
-        PauseFrameSaves pages(start);
-        const game::PauseMenuNeighbours neighbours{pages.routines(), run_.cheats, run_.map_view};
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run_.frame), {}}, {},
-                              neighbours, layers);
-        saves::menu_card_hand_back(menu, taken);
-    }
-    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
-        return saves::card_freeze_menu_step(*run_.freeze_menu, screen, frame);
-    }
-    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
-        run_.freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
-    }
+game::SavesPageRoutines& PauseFrameSaves::routines() {
+    return pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
+}
 
-private:
-    platform::World& w_;
-    Play& play_;
-    PauseRun& run_;
-};
+void load_saved_game(platform::World& w, const std::optional<std::vector<uint8_t>>& image) {
+    if (StartState* start = w.resource_bypass_change<StartState>())
+        game::restore_from_save_template(start->progress, image);
+}
 
-}  // namespace
+void step_menu_pad(platform::World& w, Play& play, const MenuMode* mode) {
+    const game::PadFrame* live = w.resource<game::PadFrame>();
+    const GameCameraActive* camera = w.resource<GameCameraActive>();
+    const game::PadFrame frame = choose_pad_frame(w.resource<PadScript>(), mode, play.tick(), !camera || camera->active,
+                                                  live ? *live : game::PadFrame{});
+    const game::PadReport report = game::pad_frame_to_ps2_report(frame);
+    game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+}
+
+std::optional<game::FreezeStepResult> PauseFreezeRoutines::card_freeze_step(game::FreezeScreen& screen,
+                                                                            uint32_t pressed, uint32_t level) {
+    return saves::card_freeze_step(screen, pressed, level);
+}
+
+saves::CardSaveImage PauseFreezeRoutines::card_save_image() { return saves::card_save_image(); }
+
+void PauseFreezeRoutines::saves_page_load(const std::optional<std::vector<uint8_t>>& image) {
+    load_saved_game(w_, image);
+}
+
+void PauseFreezeRoutines::queue_level_exit(Play& play, int32_t value) { gameplay::queue_level_exit(play, value); }
+
+void PauseFreezeRoutines::queue_save_request(Play& play) {
+    if (StartState* start = w_.resource_bypass_change<StartState>())
+        saves::queue_save_request(play, start->progress, 0, -1);
+}
+
+void PauseFreezeRoutines::stop_scene_voice() {}
+
+void PauseFreezeRoutines::draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) {
+    StartState* start = w_.resource_bypass_change<StartState>();
+    const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+    game::MenuGameView view = menu_game_view(play_, start);
+    PauseFrameSaves pages(start);
+    const game::PauseMenuNeighbours neighbours{pages.routines(), run_.cheats, run_.map_view};
+    game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run_.frame), {}}, {},
+                          neighbours, layers);
+    saves::menu_card_hand_back(menu, taken);
+}
+
+bool PauseFreezeRoutines::card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) {
+    if (context_ && layers_) return menu_render::freeze_screen_draw(*context_, screen, frame, true, *layers_);
+    return saves::card_freeze_menu_step(*run_.freeze_menu, screen, frame);
+}
+
+void PauseFreezeRoutines::freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) {
+    if (context_ && layers_) {
+        (void)menu_render::freeze_screen_draw(*context_, screen, frame, false, *layers_);
+        return;
+    }
+    run_.freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
+}
 
 void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {
     PauseFreezeRoutines routines(w, play, run);
@@ -580,12 +604,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     play.menu_step = 1;
     // The pad: the script at the menu mode's counter, else the live pad.
     MenuMode* mode = w.resource_mut<MenuMode>();
-    const game::PadFrame* live = w.resource<game::PadFrame>();
-    const GameCameraActive* camera = w.resource<GameCameraActive>();
-    const game::PadFrame frame = choose_pad_frame(w.resource<PadScript>(), mode, play.tick(), !camera || camera->active,
-                                                  live ? *live : game::PadFrame{});
-    const game::PadReport report = game::pad_frame_to_ps2_report(frame);
-    game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
+    step_menu_pad(w, play, mode);
     if (run.mode == kSlideshowMode) {
         pause_slideshow_frame(w, play, run, mode);
         return;

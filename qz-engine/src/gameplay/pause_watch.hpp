@@ -18,6 +18,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-game/src/cheats/menu_button_codes.hpp"
@@ -27,6 +28,7 @@
 #include "qz-game/src/menus/quick_select/ring_input.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine {
@@ -172,6 +174,54 @@ void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kin
 // (taken, read and cleared) opens the freeze screen of kind 0 when it is 1.
 void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
 
+// The saves routines of a menu frame that is handed none: the pages over the
+// start state's game (no HUD sources), or the stand-in without one.
+struct PauseFrameSaves {
+    std::optional<game::SavesPages> pages;
+    game::SavesPageStandIn no_game;
+    explicit PauseFrameSaves(StartState* start);
+    game::SavesPageRoutines& routines();
+};
+
+// The game taken from a card's save image into the start state (nothing
+// without a start state).
+void load_saved_game(platform::World& w, const std::optional<std::vector<uint8_t>>& image);
+
+// The play state's pad stepped with the menus' pad of this frame: the
+// script at the menu mode's frame, else the live pad (the neutral pad while
+// a game camera is off), else the neutral pad.
+void step_menu_pad(platform::World& w, Play& play, const MenuMode* mode);
+
+// The freeze runs' routines in the world: the slot's card, the start
+// state's game, the level exit of the media requests and the level's pause
+// page. No scene voice is kept yet: stopping it does nothing.
+class PauseFreezeRoutines final : public menu_render::FreezeRoutines {
+public:
+    PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run) : w_(w), play_(play), run_(run) {}
+    // With the menus' texts the screens are drawn into `layers` (the list
+    // the menu layer shows); without them into the run's own drawing.
+    PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run, const game::menus::MenuContext* context,
+                        game::MenuDrawList* layers)
+        : w_(w), play_(play), run_(run), context_(context), layers_(layers) {}
+    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
+                                                           uint32_t level) override;
+    saves::CardSaveImage card_save_image() override;
+    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override;
+    void queue_level_exit(Play& play, int32_t value) override;
+    void queue_save_request(Play& play) override;
+    void stop_scene_voice() override;
+    void draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) override;
+    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override;
+    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override;
+
+private:
+    platform::World& w_;
+    Play& play_;
+    PauseRun& run_;
+    const game::menus::MenuContext* context_ = nullptr;
+    game::MenuDrawList* layers_ = nullptr;
+};
+
 // One frame of the open freeze screen with the frame's new presses: its step
 // on the slot's card (a fresh card state when the slot is empty), the quit
 // and 60 Hz lines of its effects, the card dialog's answer that takes the
@@ -202,6 +252,10 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run);
 // the presentation (kinds 1 and 2), or the level flow asks for a scene start
 // or a movie (kinds 0, 1 and 8).
 bool menus_blocked(std::span<const HandOff> hand_offs, std::span<const game::FlowRequest> flow);
+
+// A movie holds the menus: the movie player plays one, or a movie request
+// waits in the queue.
+bool menus_movie_busy(const platform::World& w);
 
 // Whether the pause menu comes back now: it is closed with its return page
 // set (a close that asked to come back on a page) and the level flow asks
@@ -235,6 +289,12 @@ std::string apply_menu_button_code(const game::ButtonCode& code, StartState* sta
 // slideshow built, is over in its first frame ("menus: frame F: slideshow
 // over after 0 frames: mode 0").
 void pause_watch_after_tick(platform::World& w, Play& play);
+// The watch alone, as the menus frame driver runs it in mode 0 (the game's
+// freeze request and the counters are the driver's): false when it did not
+// run (no pause run, or its mode is not 0).
+bool pause_watch_run(platform::World& w, Play& play);
+// The pause run's own counters after a watch run the driver counted.
+void pause_watch_count(PauseRun& run);
 
 // One frame of the open pause menu or freeze screen (in the menu frame set,
 // after the game tick): nothing in the fixed step that opened it; otherwise

@@ -184,7 +184,6 @@ void gameplay_tick_system(World& w) {
     steps.drain_hits(w, play);
     if (w.has_resource<StartState>()) steps.progress_writes(w, play);
     if (w.has_resource<MobyOcclusion>()) steps.instance_refresh(w, play);
-    pause_watch_after_tick(w, play);
     if (play.play_trace != 0) steps.trace_line(w, play);
     steps.water_and_checkpoints(w, play);
     steps.death_events(w, play);

@@ -6,13 +6,10 @@
 
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
-#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
-#include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze_layers.hpp"
 #include "qz-engine/src/menu_render/front_end_screens.hpp"
@@ -27,7 +24,6 @@
 #include "qz-game/src/menus/freeze/card_prompts.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
-#include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -260,8 +256,7 @@ public:
     }
     saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
     void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
-        if (StartState* start = w_.resource_bypass_change<StartState>())
-            game::restore_from_save_template(start->progress, image);
+        gameplay::load_saved_game(w_, image);
     }
     // The dialog drawn over the layers, on the slot's card or, without one,
     // on a fresh card state (an empty dialog).
@@ -294,12 +289,8 @@ public:
         input.repeat2 = input.pressed;
         StartState* start = w_.resource_bypass_change<StartState>();
         game::MenuGameView view = gameplay::menu_game_view(play_, start);
-        static const game::HudData kNoHudData{};
-        std::optional<game::SavesPages> pages;
-        game::SavesPageStandIn no_game;
-        if (start) pages.emplace(start->progress, kNoHudData);
-        game::SavesPageRoutines& saves = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
-        game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
+        gameplay::PauseFrameSaves saves(start);
+        game::PauseMenuNeighbours neighbours{saves.routines(), run.cheats, run.map_view};
         const MenuRt* rt = w_.resource<MenuRt>();
         neighbours.pages.text = rt && rt->context ? &*rt->context : nullptr;
         neighbours.pages.context = rt && rt->menu_context ? &*rt->menu_context : nullptr;
@@ -320,12 +311,8 @@ public:
         StartState* start = w_.resource_bypass_change<StartState>();
         game::MenuGameView view = gameplay::menu_game_view(play_, start);
         gameplay::PauseRun& run = *play_.pause;
-        static const game::HudData kNoHudData{};
-        std::optional<game::SavesPages> pages;
-        game::SavesPageStandIn no_game;
-        if (start) pages.emplace(start->progress, kNoHudData);
-        game::SavesPageRoutines& saves = pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game;
-        const game::PauseMenuNeighbours neighbours{saves, run.cheats, run.map_view};
+        gameplay::PauseFrameSaves saves(start);
+        const game::PauseMenuNeighbours neighbours{saves.routines(), run.cheats, run.map_view};
         game::pause_menu_draw(menu(), view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(frame_), {}}, {},
                               neighbours, layers);
     }
@@ -357,57 +344,31 @@ private:
 
 }  // namespace
 
-void front_end_frame_system(platform::World& w) {
-    MenuRt* rt = w.resource_bypass_change<MenuRt>();
-    gameplay::Play* found = w.resource_bypass_change<gameplay::Play>();
-    if (!rt || !found || !w.resource<gameplay::MenuMode>()) return;
+bool front_end_world_active(platform::World& w) {
     if (!w.resource<FrontEndRt>()) {
-        if (!front_end_flag()) return;
+        if (!front_end_flag()) return false;
         w.insert_resource(FrontEndRt{.active = true});
         w.insert_resource(FrontEndKept{});
         if (const FrontEndTitleScreens* title = w.resource<FrontEndTitleScreens>(); title && title->screens)
             w.res_mut<FrontEndKept>().screens = title->screens;
     }
-    if (!w.resource<FrontEndRt>()->active) return;
-    FrontEndRt& fe = w.res_mut<FrontEndRt>();
-    gameplay::MenuMode& mode = w.res_mut<gameplay::MenuMode>();
-    gameplay::Play& play = w.res_mut<gameplay::Play>();
-    // The movie player is not built: it is idle, and only a queued request
-    // keeps the front end busy.
-    const bool busy = movie_render::movie_requests_waiting();
-    rt->mode = kFrontEndMainMenu;
-    rt->draw_list.clear();
-    if (!busy) {
-        mode.mode = 3;
-        const game::PadFrame* live = w.resource<game::PadFrame>();
-        const GameCameraActive* camera = w.resource<GameCameraActive>();
-        const game::PadFrame pad = gameplay::choose_pad_frame(w.resource<gameplay::PadScript>(), &mode, play.tick(),
-                                                              !camera || camera->active,
-                                                              live ? *live : game::PadFrame{});
-        const game::PadReport report = game::pad_frame_to_ps2_report(pad);
-        game::pad_update(play.game.tick.pad, std::span<const uint8_t>(report), play.game.tick.options.mirror != 0);
-        FrontEndKept& kept = w.res_mut<FrontEndKept>();
-        kept.texts.table = &rt->global_text;
-        kept.texts.context = rt->menu_context ? &rt->menu_context->global_messages : nullptr;
-        FrontEndFrame frame{fe,         mode.mode,   mode.frame,   play.game.tick.pad.pressed,
-                            play.level, kept.texts, kept.play, rt->draw_list};
-        WorldFrontEndRoutines routines(w, play, mode.frame);
-        std::string out;
-        front_end_run(frame, routines, *kept.screens, out);
-        front_end_say(out);
-    }
-    mode.frames_in_mode = mode.mode == mode.previous_mode ? game::strict_add(mode.frames_in_mode, uint32_t{1}) : 0;
-    mode.frame = game::strict_add(mode.frame, uint64_t{1});
+    return w.resource<FrontEndRt>()->active;
 }
 
-void FrontEndMenuPlugin::build(platform::App& app) {
-    if (!play_mode_enabled()) return;
-    app.insert_resource(
-        FrontEndTitleScreens{std::make_shared<BootFrontEndScreens>(game::boot_screen_new(1, 0))});
-    app.add_system(platform::schedule::FixedUpdate,
-                   platform::make_system("front_end_frame_system", front_end_frame_system)
-                       .in_set(gameplay::MenuFrameSet)
-                       .after(platform::SystemLabel{"menus_frame_system"}));
+bool front_end_world_movie_busy(const platform::World& w) { return gameplay::menus_movie_busy(w); }
+
+void front_end_world_run(platform::World& w, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode) {
+    if (!w.resource<FrontEndRt>()) return;
+    FrontEndRt& fe = w.res_mut<FrontEndRt>();
+    FrontEndKept& kept = w.res_mut<FrontEndKept>();
+    kept.texts.table = &rt.global_text;
+    kept.texts.context = rt.menu_context ? &rt.menu_context->global_messages : nullptr;
+    FrontEndFrame frame{fe,         mode.mode,  mode.frame, play.game.tick.pad.pressed,
+                        play.level, kept.texts, kept.play,  rt.draw_list};
+    WorldFrontEndRoutines routines(w, play, mode.frame);
+    std::string out;
+    front_end_run(frame, routines, *kept.screens, out);
+    front_end_say(out);
 }
 
 }  // namespace qz::engine::menu_render

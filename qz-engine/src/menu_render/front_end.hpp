@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/src/app.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -24,7 +23,14 @@
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 
+namespace qz::engine::gameplay {
+struct MenuMode;
+struct Play;
+}  // namespace qz::engine::gameplay
+
 namespace qz::engine::menu_render {
+
+struct MenuRt;
 
 using movie_render::MovieRequest;
 
@@ -180,21 +186,19 @@ void write_language_setting(uint32_t index);
 // bits): "de", "en", "es", "fr", "it", else "langid 0x.... (primary 0x..)".
 std::string language_id_code(uint32_t language_id);
 
-// The program's front end, in the fixed step after the menus frame driver:
-// once the menus' set-up has started the run in the front end, each step
-// while it is active (a run that only counts while a movie is queued).
-void front_end_frame_system(platform::World& world);
-
-// The title screens the program's front end uses (the plug-in puts the
-// boot screen's here; without the resource the stand-in runs).
+// The title screens the program's front end uses (the menus' set-up puts
+// the boot screen's here; without the resource the stand-in runs).
 struct FrontEndTitleScreens {
     std::shared_ptr<FrontEndScreens> screens;
 };
 
-class FrontEndMenuPlugin : public platform::Plugin {
-public:
-    std::string name() const override { return "FrontEndMenuPlugin"; }
-    void build(platform::App& app) override;
-};
+// The program's front end over the world, as the menus frame driver runs
+// it. Active once the menus' set-up has started the run in the front end
+// (its record is made then) and until it ends; busy while the movie player
+// plays a movie or a movie request waits in the queue; one run after the
+// driver's pad input, into the menus' layer list.
+bool front_end_world_active(platform::World& world);
+bool front_end_world_movie_busy(const platform::World& world);
+void front_end_world_run(platform::World& world, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode);
 
 }  // namespace qz::engine::menu_render

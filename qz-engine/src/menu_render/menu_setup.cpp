@@ -34,7 +34,7 @@
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/boot_pictures.hpp"
-#include "qz-engine/src/menu_render/freeze_layers.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/menu_render/front_end_screens.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
@@ -359,35 +359,35 @@ void menus_setup_system(platform::World& w) {
 
 namespace {
 
-// The driver's neighbours in the world. The watch runs inside the game tick
-// and the pause menu and slideshow are their least frames (which step their
-// own pad and keep the record's counters); the freeze mode is run here into
-// `MenuRt`'s layer list. The front end's record and the movie player are not
-// built: the front end is never active here. The card record carries no
-// dialog-request byte and the HUD feed no stamp yet: neither is taken.
-class MenusWorldHubs final : public MenusFrameHubs, public FreezeRoutines {
+// The driver's neighbours in the world. The watch runs in mode 0; the pause
+// menu and slideshow are their least frames (which step their own pad and
+// keep the record's counters); the freeze mode is run here into
+// `MenuRt`'s layer list, and the front end while its record is active. The
+// card record carries no dialog-request byte and the HUD feed no stamp yet:
+// neither is taken.
+class MenusWorldHubs final : public MenusFrameHubs {
 public:
     MenusWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode)
         : w_(w), rt_(rt), play_(play), mode_(mode), shown_before_(rt.mode) {}
     bool freeze_ran = false;
+    bool watch_ran = false;
 
-    bool front_end_active() override { return false; }
-    bool front_end_movie_busy() override { return false; }
+    bool front_end_active() override { return front_end_ = front_end_world_active(w_); }
+    bool front_end_movie_busy() override { return front_end_world_movie_busy(w_); }
     void step_pad(uint64_t) override {
         // The pause menu and the slideshow step their own; a freeze screen
         // opened in this step's tick runs from the next step on.
-        if (mode_.mode == kMenuModePause || mode_.mode == kMenuModeSlideshow) return;
+        if (!front_end_ && (mode_.mode == kMenuModePause || mode_.mode == kMenuModeSlideshow)) return;
         if (mode_.mode == kMenuModeFreeze && play_.pause && play_.pause->opened_this_step) return;
-        const game::PadFrame* live = w_.resource<game::PadFrame>();
-        const GameCameraActive* camera = w_.resource<GameCameraActive>();
-        const game::PadFrame frame = gameplay::choose_pad_frame(w_.resource<gameplay::PadScript>(), &mode_,
-                                                                play_.tick(), !camera || camera->active,
-                                                                live ? *live : game::PadFrame{});
-        const game::PadReport report = game::pad_frame_to_ps2_report(frame);
-        game::pad_update(play_.game.tick.pad, std::span<const uint8_t>(report), play_.game.tick.options.mirror != 0);
+        gameplay::step_menu_pad(w_, play_, &mode_);
     }
-    void front_end() override {}
+    void front_end() override { front_end_world_run(w_, rt_, play_, mode_); }
+    // The watch over the tick that has just run (the driver's gate lets one
+    // run through per game tick), then the ring it leaves shown. A menu it
+    // opens runs from the next run on.
     void watch() override {
+        watch_ran = gameplay::pause_watch_run(w_, play_);
+        if (play_.pause) play_.pause->opened_this_step = false;
         rt_.ring_list.clear();
         if (rt_.menu_context) gameplay::quick_select_draw(w_, play_, *rt_.menu_context, rt_.ring_list);
     }
@@ -407,9 +407,11 @@ public:
         freeze_ran = true;
         play_.menu_step = 1;
         std::string out;
+        gameplay::PauseFreezeRoutines routines(w_, play_, run, rt_.menu_context ? &*rt_.menu_context : nullptr,
+                                               &rt_.draw_list);
         const std::optional<uint8_t> next =
             freeze_mode_run(play_, run.freeze, run.menu ? &*run.menu : nullptr, play_.game.tick.pad.pressed,
-                            run.frame, *this, rt_.draw_list, out);
+                            run.frame, routines, rt_.draw_list, out);
         if (!out.empty()) menu_say(stdout, out);
         if (next) run.mode = mode_.mode = *next;
     }
@@ -427,55 +429,8 @@ public:
         play_.pause->opened_this_step = false;
     }
     bool body_counts_run(uint8_t mode) override {
-        return mode == kMenuModeGame || mode == kMenuModeScene || mode == kMenuModePause ||
-               mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
-    }
-
-    // The freeze screens' routines: the slot's card, the start state's game,
-    // the level exit of the media requests and the level's pause page. No
-    // scene voice is kept yet: stopping it does nothing.
-    std::optional<game::FreezeStepResult> card_freeze_step(game::FreezeScreen& screen, uint32_t pressed,
-                                                           uint32_t level) override {
-        return saves::card_freeze_step(screen, pressed, level);
-    }
-    saves::CardSaveImage card_save_image() override { return saves::card_save_image(); }
-    void saves_page_load(const std::optional<std::vector<uint8_t>>& image) override {
-        if (StartState* start = w_.resource_bypass_change<StartState>())
-            game::restore_from_save_template(start->progress, image);
-    }
-    void queue_level_exit(gameplay::Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
-    void queue_save_request(gameplay::Play& play) override {
-        if (StartState* start = w_.resource_bypass_change<StartState>())
-            saves::queue_save_request(play, start->progress, 0, -1);
-    }
-    void stop_scene_voice() override {}
-    void draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) override {
-        StartState* start = w_.resource_bypass_change<StartState>();
-        const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
-        game::MenuGameView view = gameplay::menu_game_view(play_, start);
-        static const game::HudData kNoHudData{};
-        std::optional<game::SavesPages> pages;
-        game::SavesPageStandIn no_game;
-        if (start) pages.emplace(start->progress, kNoHudData);
-        gameplay::PauseRun& run = *play_.pause;
-        const game::PauseMenuNeighbours neighbours{
-            pages ? static_cast<game::SavesPageRoutines&>(*pages) : no_game, run.cheats, run.map_view};
-        game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
-                              neighbours, layers);
-        saves::menu_card_hand_back(menu, taken);
-    }
-    // The screen is drawn over the layers with the menus' texts (the run's
-    // own drawing routines without them).
-    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
-        if (rt_.menu_context) return freeze_screen_draw(*rt_.menu_context, screen, frame, true, rt_.draw_list);
-        return saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
-    }
-    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) override {
-        if (rt_.menu_context) {
-            (void)freeze_screen_draw(*rt_.menu_context, screen, frame, false, rt_.draw_list);
-            return;
-        }
-        play_.pause->freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
+        if (front_end_) return false;
+        return mode == kMenuModePause || mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
     }
 
 private:
@@ -516,6 +471,7 @@ private:
     gameplay::Play& play_;
     gameplay::MenuMode& mode_;
     uint8_t shown_before_;
+    bool front_end_ = false;
 };
 
 }  // namespace
@@ -542,7 +498,8 @@ void menus_frame_system(platform::World& w) {
     const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
-    // The pause run's own counters follow a freeze run.
+    // The pause run's own counters follow a watch run and a freeze run.
+    if (hubs.watch_ran && play->pause) gameplay::pause_watch_count(*play->pause);
     if (hubs.freeze_ran && play->pause) {
         play->pause->frames_in_mode = mode.frames_in_mode;
         play->pause->frame = game::strict_add(play->pause->frame, uint64_t{1});

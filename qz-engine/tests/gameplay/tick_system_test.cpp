@@ -25,7 +25,10 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
 #include "qz-engine/src/start_state.hpp"
@@ -805,8 +808,10 @@ TEST(PauseWatch, ASceneOrMovieBlocksTheMenus) {
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 0) << "blocked by the scene start";
     play.game.game.flow_requests.clear();
+    w.insert_resource(menu_render::MenuRt{});
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 3) << "no longer blocked";
+    EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 0) << "Start opens it: no reset";
 }
 
 // A menu that closed to come back on a page opens again after the next
@@ -833,7 +838,10 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     };
     for (const Case& c : cases) EXPECT_EQ(menu_return_due(c.menu, c.flow), c.want) << c.label;
 
+    while (movie_render::movie_request_pop()) {
+    }
     World w;
+    w.insert_resource(menu_render::MenuRt{});
     Play play;
     play.pause = std::make_shared<PauseRun>();
     play.pause->menu = back;
@@ -842,11 +850,40 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 0) << "held by the scene start";
     play.game.game.flow_requests.clear();
+    // A movie waiting in the queue, then one the player plays, hold it too.
+    movie_render::movie_request_push(movie_render::MovieRequest{});
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 0) << "held by the queued movie";
+    while (movie_render::movie_request_pop()) {
+    }
+    w.insert_resource(movie_render::MoviePlayback{});
+    w.res_mut<movie_render::MoviePlayback>().current.emplace();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(play.pause->mode, 0) << "held by the playing movie";
+    EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 0);
+    w.res_mut<movie_render::MoviePlayback>().current.reset();
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 3) << "back, with no button pressed";
+    EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 1) << "the driver's next run shows the game";
     EXPECT_EQ(play.pause->menu->menu_open, 1);
     EXPECT_EQ(play.pause->menu->menu_state, 0u) << "opened as Start opens it";
     EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
+}
+
+// The least watch's own end takes the game's freeze request: the race-quit
+// prompt over the game, argument 0, and the request cleared.
+TEST(PauseWatch, TheGamesFreezeRequestAfterTheWatchOpensTheRaceQuitPrompt) {
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.freeze_request = 1;
+    testing::internal::CaptureStdout();
+    pause_watch_after_tick(w, play);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
+    EXPECT_EQ(play.pause->mode, 4);
+    EXPECT_EQ(play.freeze_request, 0);
+    ASSERT_TRUE(play.pause->freeze);
+    EXPECT_EQ(play.pause->freeze->kind, game::freeze_kind::kRaceQuit);
 }
 
 TEST(PauseWatch, MenuModesAndIntegers) {

@@ -15,6 +15,7 @@
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -589,11 +590,11 @@ TEST(FrontEnd, AHeadlessRunIsRepeatableAndPinned) {
     EXPECT_EQ(a.digests.size(), 401u);
 }
 
-// The program's system over a world: nothing until the set-up has started
-// the run in the front end; then a run each fixed step with the scripted
-// pad at the menus' frame, and while a movie waits in the queue a run that
-// only counts.
-TEST(FrontEndSystem, TheProgramsRunsOverTheWorld) {
+// The program's front end through the menus frame driver: nothing until
+// the set-up has started the run in the front end; then a run each fixed
+// step with the scripted pad at the menus' frame, counted once by the
+// driver; while a movie waits in the queue or plays, a run that only counts.
+TEST(FrontEndSystem, TheDriverRunsItOverTheWorld) {
     test_support::ScopedEnv env({{"QZ_SKIP_LOGOS", "1"}});
     bool& cell = menu_front_end_cell();
     const bool was = cell;
@@ -604,50 +605,78 @@ TEST(FrontEndSystem, TheProgramsRunsOverTheWorld) {
     rt.draw_list.push_back(game::menu_item::Dim{3});
     w.insert_resource(std::move(rt));
     w.insert_resource(gameplay::Play{});
-    w.insert_resource(gameplay::MenuMode{.frame = 0, .mode = 0});
+    w.insert_resource(gameplay::MenuMode{.frame = 0, .mode = 8});
     w.insert_resource(gameplay::PadScript{std::vector<gameplay::PadScriptStep>{
         {5, 5, gameplay::PadScriptStep::Buttons, kFrontEndStart, 0}}});
+    const auto mode = [&] { return *w.resource<gameplay::MenuMode>(); };
     cell = false;
-    front_end_frame_system(w);
+    menus_frame_system(w);
     EXPECT_EQ(w.resource<FrontEndRt>(), nullptr);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 0u);
+    EXPECT_EQ(mode().mode, 8);
+    EXPECT_EQ(mode().frame, 1u);
+    w.resource_mut<gameplay::MenuMode>()->frame = 0;
     cell = true;
     testing::internal::CaptureStdout();
-    for (int k = 0; k < 8; ++k) front_end_frame_system(w);
+    for (int k = 0; k < 8; ++k) menus_frame_system(w);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "menus: frame 1: front end: the logos skipped (QZ_SKIP_LOGOS=1)\n"
               "menus: frame 5: front end: the main menu (kind 0x2d)\n");
     ASSERT_NE(w.resource<FrontEndRt>(), nullptr);
     EXPECT_TRUE(w.resource<FrontEndRt>()->active);
     EXPECT_EQ(w.resource<FrontEndRt>()->state, kFrontEndMainMenu);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 3);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 8u);
+    EXPECT_EQ(mode().mode, 3);
+    EXPECT_EQ(mode().frame, 8u);
+    // The front end's runs do not take the mode's start: the runs in the
+    // mode stay 0.
+    EXPECT_EQ(mode().frames_in_mode, 0u);
     EXPECT_EQ(w.resource<MenuRt>()->mode, 3);
     EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
-    // A queued movie: the run only counts, the mode left as it is.
+    // A queued movie, then a movie the player has taken from the queue: the
+    // run only counts, the mode left as the movie set it.
     w.resource_mut<gameplay::MenuMode>()->mode = 1;
     w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
     movie_render::movie_request_push(front_end_logos_request());
     testing::internal::CaptureStdout();
-    front_end_frame_system(w);
+    menus_frame_system(w);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 1);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 9u);
+    EXPECT_EQ(mode().mode, 1);
+    EXPECT_EQ(mode().frame, 9u);
     EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
     while (movie_render::movie_request_pop()) {
     }
-    // Without the movie the front end runs again and forces the pause mode.
-    front_end_frame_system(w);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 3);
-    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 10u);
+    movie_render::MoviePlayback playing;
+    playing.current.emplace();
+    w.insert_resource(std::move(playing));
+    w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
+    w.insert_resource(game::pad_frame_press(game::PadFrame{}, kFrontEndStart));
+    w.resource_mut<FrontEndRt>()->state = 0;
+    testing::internal::CaptureStdout();
+    menus_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mode().mode, 1);
+    EXPECT_EQ(mode().frame, 10u);
+    EXPECT_EQ(w.resource<MenuRt>()->mode, 3);
+    EXPECT_TRUE(w.resource<MenuRt>()->draw_list.empty());
+    EXPECT_EQ(w.resource<FrontEndRt>()->state, 0u);
+    // The movie over: the front end runs again and forces the pause mode.
+    w.res_mut<movie_render::MoviePlayback>().current.reset();
+    w.resource_mut<FrontEndRt>()->state = kFrontEndMainMenu;
+    menus_frame_system(w);
+    EXPECT_EQ(mode().mode, 3);
+    EXPECT_EQ(mode().frame, 11u);
     // The live pad, without a script and without a game camera: Start on
     // the title (the menu closed) opens the main menu again.
     w.remove_resource<gameplay::PadScript>();
     w.resource_mut<FrontEndRt>()->state = 0;
-    w.insert_resource(game::pad_frame_press(game::PadFrame{}, kFrontEndStart));
     testing::internal::CaptureStdout();
-    front_end_frame_system(w);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 10: front end: the main menu (kind 0x2d)\n");
+    menus_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 11: front end: the main menu (kind 0x2d)\n");
+    // Once it is over the driver's own modes run again: mode 8 counts.
+    w.resource_mut<FrontEndRt>()->active = false;
+    w.resource_mut<gameplay::MenuMode>()->mode = 8;
+    menus_frame_system(w);
+    EXPECT_EQ(mode().frame, 13u);
+    EXPECT_EQ(mode().previous_mode, 8);
     cell = was;
     slot.state = std::move(card);
 }

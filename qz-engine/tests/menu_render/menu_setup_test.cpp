@@ -240,7 +240,8 @@ TEST(MenuMapTrace, ALineWhenTheStateFirstBecomesKnownAndOnEveryChange) {
 
 // The frame driver over a pause menu that Start opened: nothing until the
 // snapshot request step has taken the capture, then the menu runs with the
-// mode byte 3 and a fresh draw list every tick.
+// mode byte 3 and a fresh draw list every tick; closed, the watch runs once
+// per game tick.
 TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     platform::World w;
     MenuRt menus;
@@ -298,7 +299,65 @@ TEST(MenusFrame, AnOpenedMenuWaitsForTheCaptureOfTheFrameBeforeIt) {
     w.res_mut<gameplay::Play>().game.tick.frame += 1;
     menus_frame_system(w);
     EXPECT_EQ(w.resource<MenuRt>()->mode, 0);
-    EXPECT_EQ(run->frame, opened_at + 2) << "no menu runs";
+    EXPECT_EQ(run->frame, opened_at + 3) << "the watch's run over the new tick, no menu run";
+    EXPECT_EQ(run->mode, 0) << "the watch opened nothing";
+    // A second fixed step of the same tick: no watch run, nothing counted.
+    const uint64_t menus_frame = w.resource<gameplay::MenuMode>()->frame;
+    menus_frame_system(w);
+    EXPECT_EQ(run->frame, opened_at + 3);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, menus_frame);
+}
+
+// The watch over the running game is the driver's mode-0 work, after the
+// game tick: Start over a cut scene (mode 2) opens nothing and the driver
+// counts the run; in mode 0 the same Start opens the pause menu in the
+// driver's first run after a new game tick, the run counted once, and the
+// next fixed step waits for the snapshot. Without the menus' run-time state the driver does nothing.
+TEST(MenusFrame, TheWatchRunsAsTheGameModesWorkAfterTheTick) {
+    platform::World w;
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->frames_in_mode = 100;
+    play.game.tick.pad.pressed = 0x0800;
+    play.game.tick.frame = 40;
+    std::shared_ptr<gameplay::PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    w.insert_resource(gameplay::MenuMode{.frame = 7, .mode = 2, .previous_mode = 2});
+    menus_frame_system(w);
+    EXPECT_EQ(run->mode, 0) << "no menu rt: no run";
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 7u);
+
+    w.insert_resource(MenuRt{});
+    testing::internal::CaptureStdout();
+    menus_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(run->mode, 0) << "no watch over a cut scene";
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 8u) << "the driver counts the cut scene's runs";
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frames_in_mode, 1u);
+
+    // The scene over in the same tick: mode 0 waits for the next game tick.
+    w.res_mut<gameplay::MenuMode>().mode = 0;
+    menus_frame_system(w);
+    EXPECT_EQ(run->mode, 0);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 8u);
+    w.res_mut<gameplay::Play>().game.tick.frame = 41;
+    testing::internal::CaptureStdout();
+    menus_frame_system(w);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: enter mode 3, kind 0 (game tick frozen at 41)\n");
+    EXPECT_EQ(run->mode, 3);
+    EXPECT_FALSE(run->opened_this_step) << "opened by this run's work: the next run steps it";
+    const gameplay::MenuMode after = *w.resource<gameplay::MenuMode>();
+    EXPECT_EQ(after.mode, 3);
+    EXPECT_EQ(after.previous_mode, 0);
+    EXPECT_EQ(after.frames_in_mode, 0u);
+    EXPECT_EQ(after.frame, 9u) << "counted once";
+    EXPECT_EQ(run->frame, 1u) << "the pause run's own count follows";
+    EXPECT_EQ(w.resource<MenuRt>()->snapshot_wanted, 1);
+    // The next fixed step waits for the snapshot of the frame, counting nothing.
+    menus_frame_system(w);
+    EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, 9u);
+    EXPECT_EQ(run->frame, 1u);
 }
 
 // The freeze mode in the program: a screen opened in this step's tick waits

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -24,21 +25,9 @@ std::vector<std::string> front_end_lines(const std::string& out) {
     return lines;
 }
 
-struct QuelmFrontEnd : ::testing::Test {
-    fs::path dir = test_support::fresh_dir(std::string("front-end-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
+struct QuelmFrontEnd : test_support::DemoProgramTest {
+    QuelmFrontEnd() : DemoProgramTest("front-end-") {}
     void SetUp() override { test_support::write_demo_folder(data); }
-
-    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_PLAY_FLY", "1");
-        env.emplace("QZ_RESOLUTION", "416p");
-        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
-        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
-        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env,
-                                         60 + int(frames / 4));
-    }
 };
 
 // The card folder is ready in the first run; the logos come in the next:

@@ -13,6 +13,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -30,22 +31,9 @@ std::vector<std::string> menus_lines(const std::string& out) {
     return lines;
 }
 
-struct QuelmMenus : ::testing::Test {
-    fs::path dir = test_support::fresh_dir(std::string("menus-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
+struct QuelmMenus : test_support::DemoProgramTest {
+    QuelmMenus() : DemoProgramTest("menus-") {}
     void SetUp() override { test_support::write_demo_folder(data); }
-
-    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_SAVE_DIR", "0");
-        env.emplace("QZ_PLAY_FLY", "1");
-        env.emplace("QZ_RESOLUTION", "416p");
-        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
-        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
-        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env,
-                                         60 + int(frames / 4));
-    }
 };
 
 // The demo level's overlay holds the pause menu's small page graph but

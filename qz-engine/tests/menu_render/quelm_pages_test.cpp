@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 
@@ -15,21 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 
-struct QuelmPages : ::testing::Test {
-    fs::path dir = test_support::fresh_dir(std::string("pages-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
+struct QuelmPages : test_support::DemoProgramTest {
+    QuelmPages() : DemoProgramTest("pages-") {}
 
     ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
-        env.emplace("QZ_SETTINGS_FILE", "0");
-        env.emplace("QZ_SAVE_DIR", "0");
-        env.emplace("QZ_PLAY_FLY", "1");
         env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_RESOLUTION", "416p");
-        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
-        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
-        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env,
-                                         60 + int(frames / 4));
+        return DemoProgramTest::play(frames, std::move(env));
     }
 };
 

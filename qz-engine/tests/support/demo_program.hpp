@@ -1,0 +1,40 @@
+// A test that runs the program on a demo folder of its own: a fresh folder
+// named after the test (under a prefix of the suite's), its data folder, and
+// one run of quelm with the switches every such run takes unless the test
+// names its own value: no settings file, no save folder, the free camera, the
+// 416p window and a screenshot after the last frame (which ends the run).
+#pragma once
+
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine::test_support {
+
+class DemoProgramTest : public ::testing::Test {
+protected:
+    explicit DemoProgramTest(const std::string& prefix)
+        : dir(fresh_dir(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          data(dir / "data") {}
+
+    ProgramRun play(uint64_t frames, std::map<std::string, std::string> env) {
+        env.emplace("QZ_SETTINGS_FILE", "0");
+        env.emplace("QZ_SAVE_DIR", "0");
+        env.emplace("QZ_PLAY_FLY", "1");
+        env.emplace("QZ_RESOLUTION", "416p");
+        env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
+        env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
+        return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path data;
+};
+
+}  // namespace qz::engine::test_support
