@@ -15,6 +15,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/menu_render/pause_frame.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -67,6 +68,10 @@ struct MenuRt {
 
     // ---- The watch's: the slideshow it entered last (none before).
     std::optional<Slideshow> slideshow;
+
+    // ---- The pause menu's: the post-action its close asked for, with its
+    // fade to black.
+    PostActionFade post_action;
 };
 
 // The Port Options page's settings in force, kept from level to level: what
