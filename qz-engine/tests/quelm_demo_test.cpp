@@ -2860,7 +2860,9 @@ TEST_F(QuelmDemo, TheMapWidgetsR1MovesToTheNextPlanetOpened) {
 }
 
 // Circle on the map widget, once R1 has chosen planet 3 (opened after
-// planet 1), closes the menu to come back: it opens again by itself, on the
+// planet 1), closes the menu to come back, through the planet's replay: the
+// menu image fades to black, the replay movie (file planet + 2; the folder
+// has none) plays, and only then does the menu open again by itself, on the
 // map page, and that page now asks the data folder for planet 3's map (the
 // folder has none: the program names the file). Without R1 the page comes
 // back on the level's own planet 1 and nothing asks for planet 3's.
@@ -2878,9 +2880,21 @@ TEST_F(QuelmDemo, CircleOnTheMapWidgetReopensTheMapPageOnTheChosenPlanet) {
             moved ? "30:press start, 50:press r1, 60:press circle" : "30:press start, 60:press circle";
         const ProgramRun run = play(110, {{"QZ_MENU_TRACE", "1"}, {"QZ_UNLOCK_PLANETS", "3"}, {"QZ_PLAY_SCRIPT", script}});
         ASSERT_EQ(run.status, 0) << run.err;
-        const size_t closed = run.out.find("menus: frame 62: menu closed, mode 0");
+        const int planet = moved ? 3 : 1;
+        const size_t closed = run.out.find(fmt::format(
+            "menus: frame 62: menu closed, post-action Movie {{ kind: 3, arg: {} }}: FadeToBlack(16) over the menu "
+            "image first\n",
+            planet));
         ASSERT_NE(closed, std::string::npos) << run.out;
-        const size_t again = run.out.find("enter mode 3, kind 0", closed);
+        const size_t faded = run.out.find(
+            fmt::format("menus: frame 77: post-action Movie {{ kind: 3, arg: {} }} after FadeToBlack(16) (replay "
+                        "mode 0x15eed8 = 2)\n",
+                        planet),
+            closed);
+        ASSERT_NE(faded, std::string::npos) << run.out;
+        const size_t played = run.out.find(fmt::format("mpegs[{}] played through", planet + 2), faded);
+        ASSERT_NE(played, std::string::npos) << run.out;
+        const size_t again = run.out.find("enter mode 3, kind 0", played);
         ASSERT_NE(again, std::string::npos) << run.out;
         const std::string entered = fmt::format("page {:#x} entered (kind {:#x})", D::kPauseMapPage, D::kPausePageShape);
         EXPECT_NE(run.out.find(entered, again), std::string::npos) << run.out;

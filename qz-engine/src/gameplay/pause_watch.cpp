@@ -1,6 +1,8 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
 #include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/determinism.hpp"
 
 
 #include <algorithm>
@@ -179,6 +181,14 @@ public:
     }
     bool menu_return() override {
         if (!menu_return_due(run_.menu ? &*run_.menu : nullptr, play_.game.game.flow_requests)) return false;
+        // A replay the menu closed for, queued or playing, comes first: the
+        // menu comes back after it, once a game frame has been shown again
+        // (the menu's snapshot is of that frame, not of the movie's black).
+        const movie_render::MoviePlayback* movie = w_.resource<movie_render::MoviePlayback>();
+        if ((movie && movie->current) || movie_render::movie_requests_waiting()) return false;
+        if (const FrameNumber* now = w_.resource<FrameNumber>();
+            movie && movie->last_end_frame && now && now->value <= game::strict_add(*movie->last_end_frame, uint64_t{2}))
+            return false;
         flush();
         gameplay::enter_pause_mode(w_, play_, run_, 0);
         return true;
