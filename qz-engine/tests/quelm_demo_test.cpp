@@ -2903,6 +2903,31 @@ TEST_F(QuelmDemo, CircleOnTheMapWidgetReopensTheMapPageOnTheChosenPlanet) {
     }
 }
 
+// The replay the map widget's Circle closes with fades the menu's image to
+// black first: the picture of a frame in the middle of the 16 fade runs is
+// darker than the open menu's, not yet black.
+TEST_F(QuelmDemo, TheMenusReplayPostActionFadesTheMenuImageToBlackFirst) {
+    data = dir / "map-widget-fade";
+    write_demo_folder(data, {.map_widget = true});
+    const auto mean = [&](uint64_t frame) {
+        const std::string name = fmt::format("fade-{}.png", frame);
+        const ProgramRun run = play(frame, {{"QZ_UNLOCK_PLANETS", "3"},
+                                            {"QZ_PLAY_SCRIPT", "30:press start, 50:press r1, 60:press circle"}},
+                                    name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name << run.err;
+        if (!png.ok()) return -1.0;
+        uint64_t sum = 0;
+        for (const uint8_t b : png.value().pixels) sum += b;
+        return static_cast<double>(sum) / static_cast<double>(std::max<size_t>(png.value().pixels.size(), 1));
+    };
+    const double open = mean(58), fading = mean(71);
+    EXPECT_GT(open, 10.0);
+    EXPECT_GT(fading, 0.0) << "not black yet";
+    EXPECT_LT(fading, open * 0.8) << open << " " << fading;
+}
+
 // Triangle over the running game opens the quick-select ring with the
 // hero's eight quick-select slots (item 10, the level's start item, in the
 // first), and the ring's own tick runs in the same frame. The demo folder
