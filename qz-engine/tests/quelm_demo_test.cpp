@@ -2861,7 +2861,9 @@ TEST_F(QuelmDemo, TheMapWidgetsR1MovesToTheNextPlanetOpened) {
 }
 
 // Circle on the map widget, once R1 has chosen planet 3 (opened after
-// planet 1), closes the menu to come back: it opens again by itself, on the
+// planet 1), closes the menu to come back, through the planet's replay: the
+// menu image fades to black, the replay movie (file planet + 2; the folder
+// has none) plays, and only then does the menu open again by itself, on the
 // map page, and that page now asks the data folder for planet 3's map (the
 // folder has none: the program names the file). Without R1 the page comes
 // back on the level's own planet 1 and nothing asks for planet 3's.
@@ -2879,15 +2881,52 @@ TEST_F(QuelmDemo, CircleOnTheMapWidgetReopensTheMapPageOnTheChosenPlanet) {
             moved ? "30:press start, 50:press r1, 60:press circle" : "30:press start, 60:press circle";
         const ProgramRun run = play(110, {{"QZ_MENU_TRACE", "1"}, {"QZ_UNLOCK_PLANETS", "3"}, {"QZ_PLAY_SCRIPT", script}});
         ASSERT_EQ(run.status, 0) << run.err;
-        const size_t closed = run.out.find("menus: frame 62: menu closed, mode 0");
+        const int planet = moved ? 3 : 1;
+        const size_t closed = run.out.find(fmt::format(
+            "menus: frame 62: menu closed, post-action Movie {{ kind: 3, arg: {} }}: FadeToBlack(16) over the menu "
+            "image first\n",
+            planet));
         ASSERT_NE(closed, std::string::npos) << run.out;
-        const size_t again = run.out.find("enter mode 3, kind 0", closed);
+        const size_t faded = run.out.find(
+            fmt::format("menus: frame 77: post-action Movie {{ kind: 3, arg: {} }} after FadeToBlack(16) (replay "
+                        "mode 0x15eed8 = 2)\n",
+                        planet),
+            closed);
+        ASSERT_NE(faded, std::string::npos) << run.out;
+        const size_t played = run.out.find(fmt::format("mpegs[{}] played through", planet + 2), faded);
+        ASSERT_NE(played, std::string::npos) << run.out;
+        const size_t again = run.out.find("enter mode 3, kind 0", played);
         ASSERT_NE(again, std::string::npos) << run.out;
         const std::string entered = fmt::format("page {:#x} entered (kind {:#x})", D::kPauseMapPage, D::kPausePageShape);
         EXPECT_NE(run.out.find(entered, again), std::string::npos) << run.out;
         EXPECT_EQ(asked(run, "003.bin"), moved) << run.err;
         EXPECT_EQ(asked(run, "001.bin"), !moved) << run.err;
     }
+}
+
+// The replay the map widget's Circle closes with fades the menu's image to
+// black first: the picture of a frame in the middle of the 16 fade runs is
+// darker than the open menu's, not yet black.
+TEST_F(QuelmDemo, TheMenusReplayPostActionFadesTheMenuImageToBlackFirst) {
+    data = dir / "map-widget-fade";
+    write_demo_folder(data, {.map_widget = true});
+    const auto mean = [&](uint64_t frame) {
+        const std::string name = fmt::format("fade-{}.png", frame);
+        const ProgramRun run = play(frame, {{"QZ_UNLOCK_PLANETS", "3"},
+                                            {"QZ_PLAY_SCRIPT", "30:press start, 50:press r1, 60:press circle"}},
+                                    name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name << run.err;
+        if (!png.ok()) return -1.0;
+        uint64_t sum = 0;
+        for (const uint8_t b : png.value().pixels) sum += b;
+        return static_cast<double>(sum) / static_cast<double>(std::max<size_t>(png.value().pixels.size(), 1));
+    };
+    const double open = mean(58), fading = mean(71);
+    EXPECT_GT(open, 10.0);
+    EXPECT_GT(fading, 0.0) << "not black yet";
+    EXPECT_LT(fading, open * 0.8) << open << " " << fading;
 }
 
 // Triangle over the running game opens the quick-select ring with the

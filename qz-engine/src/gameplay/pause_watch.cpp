@@ -12,6 +12,7 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/determinism.hpp"
 #include "qz-engine/src/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
@@ -196,7 +197,14 @@ public:
     // the game's mode and leaves the menu's work to the run after it.
     bool menu_return() override {
         if (!menu_return_due(run_.menu ? &*run_.menu : nullptr, play_.game.game.flow_requests)) return false;
+        // A replay the menu closed for, queued or playing, comes first: the
+        // menu comes back after it, once a game frame has been shown again
+        // (the menu's snapshot is of that frame, not of the movie's black).
         if (menus_movie_busy(w_)) return false;
+        const movie_render::MoviePlayback* movie = w_.resource<movie_render::MoviePlayback>();
+        if (const FrameNumber* now = w_.resource<FrameNumber>();
+            movie && movie->last_end_frame && now && now->value <= game::strict_add(*movie->last_end_frame, uint64_t{2}))
+            return false;
         flush();
         if (menu_render::MenuRt* rt = w_.resource_mut<menu_render::MenuRt>()) rt->reset_pending = 1;
         gameplay::enter_pause_mode(w_, play_, run_, 0);

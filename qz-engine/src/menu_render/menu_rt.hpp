@@ -15,6 +15,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/menu_render/pause_frame.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -72,6 +73,10 @@ struct MenuRt {
     // black; its picture is the slideshow state's, under the key
     // (-1, kSlidePictureTag).
     game::menus::MenuDrawList slideshow_layers;
+
+    // ---- The pause menu's: the post-action its close asked for, with its
+    // fade to black.
+    PostActionFade post_action;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

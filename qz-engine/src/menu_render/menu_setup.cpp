@@ -37,6 +37,12 @@
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/menu_render/front_end_screens.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/menu_render/card_slot.hpp"
+#include "qz-engine/src/menu_render/pause_frame.hpp"
+#include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
@@ -359,25 +365,195 @@ void menus_setup_system(platform::World& w) {
 
 namespace {
 
-// The driver's neighbours in the world. The watch runs in mode 0; the pause
-// menu and slideshow are their least frames (which step their own pad and
-// keep the record's counters); the freeze mode is run here into
-// `MenuRt`'s layer list, and the front end while its record is active. The
-// card record carries no dialog-request byte and the HUD feed no stamp yet:
-// neither is taken.
+// The pause menu's mode in the world: the level's pause menu of the play
+// state's pause run (its update and draw with the saves pages over the start
+// state, the menus' texts and the map page's progress), the card slot's state
+// lent to it for the run, the Port Options page, the queues and the end-page
+// slot. No menu sound is fed yet (no audio state), the pause state keeps no
+// map state of its own (the play state's stays), the game state keeps no
+// item level counts (an owned item counts 1) and no talk state (the scene
+// post-action only starts the scene). Lines go out in their order: `out`
+// first, before a call that prints its own.
+class PauseWorldHubs final : public PauseFrameHubs {
+public:
+    PauseWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, std::string& out)
+        : w_(w), rt_(rt), play_(play), run_(*play.pause), out_(out), start_(w.resource_bypass_change<StartState>()) {
+        if (start_) {
+            run_.map_view.progress = game::map_page_progress_from(start_->progress);
+            goals_ = game::goal_progress_from(start_->progress);
+        }
+        if (start_) pages_.emplace(start_->progress, rt.context ? *rt.context : pause_no_hud_data());
+        view_ = gameplay::menu_game_view(play_, start_);
+    }
+
+    bool has_pause() override { return run_.menu.has_value(); }
+    bool has_audio() override { return false; }
+    void sync_port_options_page() override {
+        game::PauseMenu* menu = port_options_menu();
+        if (!menu) return;
+        const SupportedMsaa* msaa = w_.resource<SupportedMsaa>();
+        static const std::optional<std::vector<uint32_t>> kNoSampleCounts;
+        const PortSettingsInForce& s = *rt_.port_settings;
+        menu_render::sync_port_options_page(*menu, s.shadows_on, s.display, s.graphics,
+                                            msaa ? std::optional(msaa->counts) : kNoSampleCounts);
+    }
+    // What the page changed is written and kept for the levels that follow.
+    void apply_port_options_page() override {
+        game::PauseMenu* menu = port_options_menu();
+        if (!menu) return;
+        PortSettingsInForce& s = *rt_.port_settings;
+        std::optional<bool> shadows_on = s.shadows_on;
+        DisplaySettings display = s.display;
+        GraphicsSettings graphics;
+        const PortSettingsWrite write =
+            menu_render::apply_port_options_page(*menu, shadows_on, display, graphics, s.graphics, run_.frame);
+        if (write == PortSettingsWrite{}) return;
+        s.shadows_on = shadows_on.value_or(s.shadows_on);
+        s.display = display;
+        s.graphics = graphics;
+        port_settings_store(write);
+        w_.insert_resource(PortSettingsKept{rt_.port_settings});
+    }
+    void pull_card_state() override {
+        card_taken_ = saves::menu_card_hand_over(*run_.menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+    }
+    void return_card_state() override { saves::menu_card_hand_back(*run_.menu, card_taken_); }
+    // No repeat of held buttons yet: a press is its own repeat.
+    PauseAction widget_update() override {
+        game::PauseMenu& menu = *run_.menu;
+        game::MenuPadInput input;
+        input.held = static_cast<uint16_t>(play_.game.tick.pad.buttons & 0xFFFF);
+        input.pressed = static_cast<uint16_t>(play_.game.tick.pad.pressed & 0xFFFF);
+        input.repeat = input.pressed;
+        input.repeat2 = input.pressed;
+        return widget_update_hub(menu, input, view_, neighbours());
+    }
+    void widget_draw(game::MenuDrawList& layers) override {
+        widget_draw_hub(*run_.menu, view_, run_.frame, neighbours(), layers);
+    }
+    uint32_t page_kind() override { return run_.menu->menu_state; }
+    void set_menu_voice(bool) override {}
+    void play_menu_sounds(const std::vector<uint8_t>&) override {}
+    void stop_scene_voice(bool) override {}
+    void mix_menu_audio_frame() override {}
+    void play_code_sound() override {}
+    void rebuild_audio_state() override {}
+    void dialogue_line_step(const PauseDialogueLine&, uint64_t) override {}
+    void queue_level_exit(int32_t value) override {
+        flush();
+        gameplay::queue_level_exit(play_, value);
+    }
+    void set_end_page(uint8_t choice) override {
+        flush();
+        engine::set_end_page(choice);
+    }
+    std::optional<uint8_t> take_end_page() override { return engine::take_end_page(); }
+    void challenge_mode_save(uint8_t choice) override {
+        flush();
+        if (start_) menu_render::challenge_mode_save(play_, start_->progress, &*run_.menu, choice == 1);
+    }
+    void language_changed(uint32_t) override {}
+    void hud_event(uint32_t kind, uint32_t value) override {
+        if (gameplay::HudFeed* feed = w_.resource_mut<gameplay::HudFeed>())
+            feed->events.push_back(game::HudCommand{kind, game::narrow<int32_t>(value), 0, {}});
+    }
+    uint32_t item_level_count(uint32_t item) override {
+        return menu_render::item_level_count(play_.game.game.owned_items, {}, item);
+    }
+    void map_state_back() override {}
+    void queue_ship_travel(int32_t planet) override {
+        flush();
+        menu_render::queue_ship_travel(planet);
+    }
+    std::string stub_calls() override {
+        std::string list = "[";
+        for (const auto& [name, count] : run_.menu->unhandled_events) {
+            if (list.size() > 1) list += ", ";
+            list += fmt::format("{} x{}", name, count);
+        }
+        return list + "]";
+    }
+    void menu_models_hand_off() override {}
+    void movie_request_push(const movie_render::MovieRequest& request) override {
+        movie_render::movie_request_push(request);
+    }
+    void scene_talk_reset() override {}
+    void slideshow_new() override { rt_.slideshow = Slideshow{1}; }
+    void mode_freeze_init(int32_t kind, int32_t argument) override {
+        flush();
+        run_.mode = kMenuModePause;
+        gameplay::mode_freeze_init(w_, play_, run_, kind, argument);
+        // Opened after this run's work: the next run steps it.
+        run_.opened_this_step = false;
+    }
+    void flush() {
+        if (!out_.empty()) menu_say(stdout, std::exchange(out_, std::string{}));
+    }
+
+private:
+    static const game::HudData& pause_no_hud_data() {
+        static const game::HudData kNone{};
+        return kNone;
+    }
+    game::PauseMenu* port_options_menu() { return rt_.port_settings && run_.menu ? &*run_.menu : nullptr; }
+    // The goal and map pages read the menus' texts, the goals' progress, the
+    // map page's progress and the map files.
+    game::PauseMenuNeighbours neighbours() {
+        game::SavesPageRoutines& pages = pages_ ? static_cast<game::SavesPageRoutines&>(*pages_) : no_game_;
+        game::PauseMenuNeighbours n{pages, run_.cheats, run_.map_view};
+        n.pages.text = rt_.context ? &*rt_.context : nullptr;
+        n.pages.context = rt_.menu_context ? &*rt_.menu_context : nullptr;
+        n.pages.image = rt_.overlay ? &*rt_.overlay : nullptr;
+        n.pages.goals = goals_ ? &*goals_ : nullptr;
+        n.pages.map_progress = &run_.map_view.progress;
+        n.pages.map_files = run_.map_files.get();
+        n.pages.menu_input.planet = game::wrapping_cast<int32_t>(run_.menu->selection);
+        return n;
+    }
+
+    platform::World& w_;
+    MenuRt& rt_;
+    gameplay::Play& play_;
+    gameplay::PauseRun& run_;
+    std::string& out_;
+    StartState* start_;
+    std::optional<game::SavesPages> pages_;
+    game::SavesPageStandIn no_game_;
+    std::optional<game::GoalProgress> goals_;
+    game::MenuGameView view_;
+    bool card_taken_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// The driver's neighbours in the world. The watch runs in mode 0 and the
+// pause menu's mode in mode 3 (`PauseWorldHubs`); the slideshow is its
+// least frame (which steps its own pad and keeps the record's counters);
+// the freeze mode is run here into `MenuRt`'s layer list, and the front end
+// while its record is active. The card record carries no dialog-request
+// byte and the HUD feed no stamp yet: neither is taken.
 class MenusWorldHubs final : public MenusFrameHubs {
 public:
     MenusWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, gameplay::MenuMode& mode)
         : w_(w), rt_(rt), play_(play), mode_(mode), shown_before_(rt.mode) {}
     bool freeze_ran = false;
     bool watch_ran = false;
+    bool pause_ran = false;
 
     bool front_end_active() override { return front_end_ = front_end_world_active(w_); }
     bool front_end_movie_busy() override { return front_end_world_movie_busy(w_); }
     void step_pad(uint64_t) override {
         // The pause menu and the slideshow step their own; a freeze screen
         // opened in this step's tick runs from the next step on.
-        if (!front_end_ && (mode_.mode == kMenuModePause || mode_.mode == kMenuModeSlideshow)) return;
+        if (!front_end_) {
+            if (mode_.mode == kMenuModeSlideshow) return;
+            if (mode_.mode == kMenuModePause &&
+                (!play_.pause || play_.pause->mode != kMenuModePause ||
+                 (play_.pause->opened_this_step && shown_before_ != kMenuModeGame)))
+                return;
+        }
         if (mode_.mode == kMenuModeFreeze && play_.pause && play_.pause->opened_this_step) return;
         gameplay::step_menu_pad(w_, play_, &mode_);
     }
@@ -391,14 +567,23 @@ public:
         rt_.ring_list.clear();
         if (rt_.menu_context) gameplay::quick_select_draw(w_, play_, *rt_.menu_context, rt_.ring_list);
     }
+    // Mode 3: nothing without the pause run in the mode (the front end's
+    // forced mode 3 is not the pause menu's) or in the step that opened the
+    // menu (after the game's tick); otherwise one run of the mode, whose
+    // counters the driver keeps.
     void pause_frame() override {
-        if (play_.pause && shown_before_ == kMenuModeGame) play_.pause->opened_this_step = false;
-        std::optional<game::SavesPages> pages;
-        if (StartState* start = w_.resource_bypass_change<StartState>(); start && rt_.context)
-            pages.emplace(start->progress, *rt_.context);
-        port_options_sync();
-        gameplay::pause_menu_frame(w_, &rt_.draw_list, pages ? &*pages : nullptr, rt_.trace);
-        port_options_apply();
+        gameplay::PauseRun* run = play_.pause.get();
+        if (!run || run->mode != kMenuModePause) return;
+        if (shown_before_ == kMenuModeGame) run->opened_this_step = false;
+        if (std::exchange(run->opened_this_step, false)) return;
+        pause_ran = true;
+        play_.menu_step = 1;
+        std::string out;
+        PauseWorldHubs hubs(w_, rt_, play_, out);
+        // The item-request record's request word is not kept yet: it reads 1.
+        pause_mode_run(rt_, mode_, play_, 1, hubs, run->frame, out);
+        hubs.flush();
+        run->mode = mode_.mode;
     }
     void freeze_frame() override {
         if (!play_.pause) return;
@@ -430,42 +615,11 @@ public:
     }
     bool body_counts_run(uint8_t mode) override {
         if (front_end_) return false;
-        return mode == kMenuModePause || mode == kMenuModeSlideshow || (mode == kMenuModeFreeze && !freeze_ran);
+        return (mode == kMenuModePause && !pause_ran) || mode == kMenuModeSlideshow ||
+               (mode == kMenuModeFreeze && !freeze_ran);
     }
 
 private:
-    // The Port Options page shows the settings in force before the menu's
-    // update and is read back after it; what changed is written and kept
-    // for the levels that follow.
-    game::PauseMenu* port_options_menu() {
-        return rt_.port_settings && play_.pause && play_.pause->menu ? &*play_.pause->menu : nullptr;
-    }
-    void port_options_sync() {
-        game::PauseMenu* menu = port_options_menu();
-        if (!menu) return;
-        const SupportedMsaa* msaa = w_.resource<SupportedMsaa>();
-        static const std::optional<std::vector<uint32_t>> kNoSampleCounts;
-        const PortSettingsInForce& s = *rt_.port_settings;
-        sync_port_options_page(*menu, s.shadows_on, s.display, s.graphics,
-                               msaa ? std::optional(msaa->counts) : kNoSampleCounts);
-    }
-    void port_options_apply() {
-        game::PauseMenu* menu = port_options_menu();
-        if (!menu) return;
-        PortSettingsInForce& s = *rt_.port_settings;
-        std::optional<bool> shadows_on = s.shadows_on;
-        DisplaySettings display = s.display;
-        GraphicsSettings graphics;
-        const PortSettingsWrite write =
-            apply_port_options_page(*menu, shadows_on, display, graphics, s.graphics, play_.pause->frame);
-        if (write == PortSettingsWrite{}) return;
-        s.shadows_on = shadows_on.value_or(s.shadows_on);
-        s.display = display;
-        s.graphics = graphics;
-        port_settings_store(write);
-        w_.insert_resource(PortSettingsKept{rt_.port_settings});
-    }
-
     platform::World& w_;
     MenuRt& rt_;
     gameplay::Play& play_;
@@ -498,9 +652,10 @@ void menus_frame_system(platform::World& w) {
     const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
-    // The pause run's own counters follow a watch run and a freeze run.
+    // The pause run's own counters follow a watch run, a pause run and a
+    // freeze run.
     if (hubs.watch_ran && play->pause) gameplay::pause_watch_count(*play->pause);
-    if (hubs.freeze_ran && play->pause) {
+    if ((hubs.freeze_ran || hubs.pause_ran) && play->pause) {
         play->pause->frames_in_mode = mode.frames_in_mode;
         play->pause->frame = game::strict_add(play->pause->frame, uint64_t{1});
     }

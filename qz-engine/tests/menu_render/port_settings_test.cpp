@@ -330,7 +330,9 @@ TEST(PortSettingsFrames, CrossOnShadowsWritesTheFile) {
         frame_with(game::kPadDown);
         frame_with(0);
     }
-    const uint64_t cross_frame = run->frame + 1;
+    // The line carries the frame of the run that read the Cross, as the
+    // run's other lines do.
+    const uint64_t cross_frame = run->frame;
     frame_with(game::kPadCross);
     frame_with(0);
     const std::string said = testing::internal::GetCapturedStdout();

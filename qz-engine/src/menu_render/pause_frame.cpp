@@ -1,0 +1,314 @@
+#include "qz-engine/src/menu_render/pause_frame.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/src/checked.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/frame/menu_frame.hpp"
+#include "qz-game/src/travel/fades.hpp"
+
+namespace qz::engine::menu_render {
+
+namespace {
+
+constexpr uint32_t kPauseFadeSteps = 16;
+constexpr uint32_t kPauseFadeDim = 48;
+// The freeze screen a card dialog of the saves pages opens, and the page
+// kind whose open menu keeps the menu voice on.
+constexpr int32_t kPauseCardDialogKind = 3;
+constexpr uint32_t kPauseVoicePageKind = 32;
+constexpr uint32_t kPauseDroneDeviceItem = 24;
+constexpr uint8_t kPauseDronesShownMost = 6;
+// The saves pages' request bit of a kind-4 list entry.
+constexpr uint32_t kPauseCardDialogRequest = 2;
+
+bool pause_post_action_fades(int32_t discriminant) { return std::bit_cast<uint32_t>(discriminant) >= 2; }
+
+std::string pause_equip_text(const PauseEquipRequest& request) {
+    std::string out = "[";
+    for (size_t k = 0; k < request.items.size(); ++k) {
+        if (k != 0) out += ", ";
+        const std::optional<uint32_t>& item = at(request.items, k);
+        out += item ? fmt::format("{}", *item) : std::string("none");
+    }
+    return out + "]";
+}
+
+// A replay movie of the pause menu: no continuation, no skip override, a
+// fade of 4 steps, black from the first step, no menu return.
+movie_render::MovieRequest pause_replay_request(int32_t file, int32_t movie, std::optional<uint8_t> language) {
+    movie_render::MovieRequest r;
+    r.file = file;
+    r.movie = movie;
+    r.fade_length = 4;
+    r.language = language;
+    r.no_fade = true;
+    return r;
+}
+
+void pause_replay_movie(gameplay::MenuMode& mode, int32_t request_word, uint32_t kind, uint32_t value,
+                        PauseFrameHubs& hubs) {
+    const int32_t v = game::narrow<int32_t>(value);
+    if (kind == 3) {
+        mode.replay_mode = 2;
+        if (request_word != 0) hubs.movie_request_push(pause_replay_request(game::strict_add(v, 2), v, std::nullopt));
+    } else if (kind == 4) {
+        mode.replay_mode = 1;
+        hubs.movie_request_push(pause_replay_request(game::strict_add(v, 40), v, std::nullopt));
+    } else {
+        mode.replay_mode = 1;
+        hubs.movie_request_push(pause_replay_request(game::strict_add(v, 70), v, uint8_t{0}));
+    }
+}
+
+}  // namespace
+
+std::string post_action_text(const PostAction& action) {
+    switch (action.discriminant) {
+        case kPostActionShipTravel: return fmt::format("ShipTravel({})", action.first);
+        case kPostActionMovie: return fmt::format("Movie {{ kind: {}, arg: {} }}", action.first, action.second);
+        case kPostActionScene: return fmt::format("Scene({})", action.first);
+        case kPostActionSlideshow: return "Slideshow";
+        default: return "Resume";
+    }
+}
+
+std::string pause_code_grant_text(const PauseCodeEntry& entry) {
+    static constexpr std::array<const char*, 5> kNames = {"Item", "Planet", "Flag", "SkillPoint", "None"};
+    const char* name = entry.grant_tag < kNames.size() ? at(kNames, static_cast<size_t>(entry.grant_tag)) : "None";
+    return fmt::format("{}({})", name, entry.grant_value);
+}
+
+PauseAction pause_action_record(game::PauseMenu& menu, const game::PauseMenuOutput& out) {
+    PauseAction a;
+    if (out.transition_started) a.transition = out.transition;
+    if (out.page_entered) a.page_entered = out.entered_page;
+    a.sounds = out.sound_events;
+    if (out.closed) a.close = {game::narrow<int32_t>(out.close_kind), out.close_value, out.close_second.value_or(0)};
+    PauseEquipRequest equip;
+    bool changed = false;
+    for (size_t k = 0; k < equip.items.size(); ++k) {
+        const std::array<uint32_t, 2>& change = at(out.equipment_changes, k);
+        if (change[0] == 0) continue;
+        at(equip.items, k) = change[1];
+        changed = true;
+    }
+    if (changed) a.equip = equip;
+    a.drone_device = out.item24 != 0;
+    if (out.saves_start_level) a.level_exit = *out.saves_start_level;
+    if (out.saves_loaded_game != 0) a.saved_byte = 1;
+    uint32_t& requests = menu.saves_page.menu_requests;
+    if ((requests & kPauseCardDialogRequest) != 0) {
+        requests &= ~kPauseCardDialogRequest;
+        a.freeze = true;
+        a.freeze_argument = out.suspended ? std::bit_cast<int32_t>(out.suspended_value) : 0;
+    }
+    return a;
+}
+
+uint32_t item_level_count(std::span<const uint8_t> owned, std::span<const uint32_t> levels, uint32_t item) {
+    if (item > 36 || item >= owned.size() || owned[item] == 0) return 1;
+    return item < levels.size() ? levels[item] : 1;
+}
+
+void apply_equip_requests(std::array<int32_t, 4>& items, const PauseEquipRequest& request) {
+    for (size_t k = 0; k < items.size(); ++k)
+        if (const std::optional<uint32_t>& item = at(request.items, k)) at(items, k) = game::narrow<int32_t>(*item);
+}
+
+uint32_t post_action_fade_alpha(uint32_t step) {
+    const float cover =
+        std::clamp(game::fade_factor(kPauseFadeSteps, std::min(step, kPauseFadeSteps - 1)).cover, 0.0f, 1.0f);
+    return game::saturating_cast<uint32_t>(cover * 128.0f);
+}
+
+void post_action_fade_draw(uint32_t step, game::MenuDrawList& layers) {
+    layers.emplace_back(game::menu_item::Snapshot{});
+    layers.emplace_back(game::menu_item::Dim{kPauseFadeDim});
+    layers.emplace_back(game::menu_item::Rect{1, 1, 513, 417, post_action_fade_alpha(step) << 24});
+}
+
+void post_action_fade_step(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
+                           PauseFrameHubs& hubs, uint64_t frame, bool mix, std::string& out) {
+    PostActionFade& fade = rt.post_action;
+    if (fade.pending.discriminant == kPostActionNone) return;
+    post_action_fade_draw(fade.step, rt.draw_list);
+    if (fade.step + 1 < kPauseFadeSteps) {
+        fade.step += 1;
+        if (mix && hubs.has_audio()) hubs.mix_menu_audio_frame();
+        return;
+    }
+    const PostAction action = std::exchange(fade.pending, PostAction{});
+    fade.step = 0;
+    play.menu_mode_word = 0;
+    fade.saved_replay_mode = mode.replay_mode;
+    if (action.discriminant == kPostActionMovie) {
+        pause_replay_movie(mode, request_word, action.first, action.second, hubs);
+        mode.mode = kMenuModeGame;
+        if (hubs.has_audio()) {
+            hubs.rebuild_audio_state();
+            hubs.stop_scene_voice(true);
+            if (mix) hubs.mix_menu_audio_frame();
+        }
+    } else {
+        if (action.discriminant == kPostActionScene) {
+            mode.replay_mode = 1;
+            hubs.scene_talk_reset();
+            play.game.game.flow_requests.push_back(game::FlowRequest{0, 0, action.first});
+        }
+        if (hubs.has_audio()) {
+            hubs.stop_scene_voice(true);
+            if (mix) hubs.mix_menu_audio_frame();
+        }
+        if (action.discriminant == kPostActionSlideshow) {
+            hubs.slideshow_new();
+            mode.mode = kMenuModeSlideshow;
+            play.menu_mode_word = kMenuModeSlideshow;
+            out += fmt::format("menus: frame {}: EnterSlideshowMode: mode 7 (FadeToBlack(8){})\n", frame, " over black");
+        } else {
+            mode.mode = kMenuModeGame;
+        }
+    }
+    out += fmt::format("menus: frame {}: post-action {} after FadeToBlack(16) (replay mode 0x15eed8 = {})\n", frame,
+                       post_action_text(action), mode.replay_mode);
+}
+
+namespace {
+
+// What the action asks for besides the close, in the fixed order.
+void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, PauseFrameHubs& hubs, uint64_t frame,
+                            std::string& out) {
+    if (action.transition)
+        out += fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)\n", frame,
+                           (*action.transition)[0], (*action.transition)[1]);
+    if (action.page_entered)
+        out += fmt::format("menus: frame {}: page {:#x} entered (kind {:#x})\n", frame, *action.page_entered,
+                           hubs.page_kind());
+    if (action.quit_game)
+        out += fmt::format("menus: frame {}: Quit Game \u25cb (0x13d384 = 0, 0x15f5c0 = \u22121, 0x15f570 = 1)\n",
+                           frame);
+    if (action.level_exit) hubs.queue_level_exit(*action.level_exit);
+    if (action.end_page != 2) hubs.set_end_page(action.end_page);
+    if (const std::optional<PauseCodeEntry>& code = action.code_entry) {
+        out += fmt::format("menus: frame {}: code entry: {}\n", frame, pause_code_grant_text(*code));
+        if (code->accepted) {
+            play.code_count = game::strict_add(play.code_count, 1u);
+            play.last_code = code->code;
+        }
+        if (hubs.has_audio() && code->sound) hubs.play_code_sound();
+    }
+    if (action.saved_byte != 2) play.saved_state = action.saved_byte;
+    if (action.language) {
+        hubs.language_changed(*action.language);
+        play.language_word = *action.language;
+        out += fmt::format("menus: frame {}: language 0x15ed88 = {}\n", frame, *action.language);
+    }
+    if (const std::optional<PauseEquipRequest>& equip = action.equip) {
+        hubs.hud_event(4, 180);
+        if (*equip != PauseEquipRequest{}) {
+            apply_equip_requests(play.item_requests, *equip);
+            out += fmt::format("menus: frame {}: equip requests (hand, feet, head, back) {}\n", frame,
+                               pause_equip_text(*equip));
+        }
+    }
+    if (action.drone_device) {
+        const uint32_t n = hubs.item_level_count(kPauseDroneDeviceItem);
+        if (n != 0) {
+            play.launch_request = 1;
+            play.drones_shown = static_cast<uint8_t>(
+                std::min<uint64_t>(uint64_t{play.drones_shown} + n, kPauseDronesShownMost));
+            out += fmt::format("menus: frame {}: drone device: {} drones shown, launch requested\n", frame,
+                               play.drones_shown);
+        }
+    }
+}
+
+// The open page's run; answers its action record.
+PauseAction pause_page_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
+                           PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
+    hubs.sync_port_options_page();
+    hubs.pull_card_state();
+    PauseAction action = hubs.widget_update();
+    if (action.help) play.help_shown = 1;
+    hubs.apply_port_options_page();
+    const int32_t close = action.close.discriminant;
+    if (rt.trace && !action.sounds.empty())
+        out += fmt::format("menus: frame {}: sounds [{}]\n", frame, fmt::join(action.sounds, ", "));
+    if (hubs.has_audio()) {
+        hubs.set_menu_voice(close == kPostActionNone && hubs.page_kind() == kPauseVoicePageKind);
+        hubs.play_menu_sounds(action.sounds);
+        if (close == kPostActionResume || close == kPostActionShipTravel)
+            hubs.stop_scene_voice(close == kPostActionResume);
+        hubs.mix_menu_audio_frame();
+    }
+    hubs.dialogue_line_step(action.dialogue, frame);
+    pause_action_hand_offs(action, play, hubs, frame, out);
+    bool post_action = false;
+    if (close == kPostActionNone) {
+        hubs.widget_draw(rt.draw_list);
+    } else {
+        hubs.map_state_back();
+        if (play.menu_mode_word == kMenuModePause) play.menu_mode_word = 0;
+        if (!pause_post_action_fades(close)) {
+            if (close == kPostActionShipTravel) {
+                out += fmt::format("menus: frame {}: post-action ShipTravelTo({})\n", frame, action.close.first);
+                hubs.queue_ship_travel(game::narrow<int32_t>(action.close.first));
+            }
+            mode.mode = kMenuModeGame;
+            out += fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", frame, hubs.stub_calls());
+        } else {
+            out += fmt::format("menus: frame {}: menu closed, post-action {}: FadeToBlack(16) over the menu image "
+                               "first\n",
+                               frame, post_action_text(action.close));
+            rt.post_action.pending = action.close;
+            rt.post_action.step = 0;
+            post_action = true;
+        }
+    }
+    hubs.menu_models_hand_off();
+    hubs.return_card_state();
+    if (post_action) post_action_fade_step(rt, mode, play, request_word, hubs, frame, false, out);
+    return action;
+}
+
+}  // namespace
+
+void pause_mode_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
+                    PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
+    PauseAction action;
+    if (rt.post_action.pending.discriminant != kPostActionNone) {
+        post_action_fade_step(rt, mode, play, request_word, hubs, frame, true, out);
+    } else if (hubs.has_pause()) {
+        action = pause_page_run(rt, mode, play, request_word, hubs, frame, out);
+    }
+    if (const std::optional<uint8_t> choice = hubs.take_end_page(); choice && *choice != 2)
+        hubs.challenge_mode_save(*choice);
+    if (action.freeze && mode.mode == kMenuModePause) hubs.mode_freeze_init(kPauseCardDialogKind, action.freeze_argument);
+}
+
+PauseAction widget_update_hub(game::PauseMenu& menu, const game::MenuPadInput& pad, game::MenuGameView& game,
+                              const game::PauseMenuNeighbours& neighbours) {
+    const game::PauseMenuOutput out = game::pause_menu_update(menu, pad, game, 0, neighbours);
+    return pause_action_record(menu, out);
+}
+
+void widget_draw_hub(game::PauseMenu& menu, game::MenuGameView& game, uint64_t frame,
+                     const game::PauseMenuNeighbours& neighbours, game::MenuDrawList& layers) {
+    game::pause_menu_draw(menu, game, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(frame), {}}, {}, neighbours,
+                          layers);
+}
+
+void open_pause_page(game::PauseMenu& menu, uint32_t kind, const game::MenuGameView& game) {
+    game::pause_menu_open(menu, kind, game);
+}
+
+}  // namespace qz::engine::menu_render

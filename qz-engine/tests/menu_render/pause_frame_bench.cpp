@@ -1,0 +1,96 @@
+// The menus frame driver in mode 3 running the pause menu's mode over hubs
+// that do no work of their own beyond an update's record (a sound, the
+// dialogue word) and a page's worth of drawn items; and the fade run of a
+// post-action (target under 20 us a run of the 16.7 ms step).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/menu_render/pause_frame.hpp"
+
+namespace qz::engine::menu_render {
+namespace {
+
+class BenchPauseHubs final : public PauseFrameHubsStandIn {
+public:
+    bool has_pause() override { return true; }
+    bool has_audio() override { return true; }
+    PauseAction widget_update() override {
+        PauseAction a;
+        a.sounds = {1};
+        a.dialogue.line_word = 1;
+        return a;
+    }
+    void widget_draw(game::MenuDrawList& layers) override {
+        for (uint32_t k = 0; k < 48; ++k) layers.push_back(game::menu_item::Dim{k});
+    }
+};
+
+class BenchPauseDriverHubs final : public MenusFrameHubs {
+public:
+    BenchPauseDriverHubs(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play)
+        : rt_(rt), mode_(mode), play_(play) {}
+    std::string out;
+    bool front_end_active() override { return false; }
+    bool front_end_movie_busy() override { return false; }
+    void step_pad(uint64_t) override {}
+    void front_end() override {}
+    void watch() override {}
+    void pause_frame() override {
+        pause_mode_run(rt_, mode_, play_, 1, pause_, mode_.frame, out);
+        out.clear();
+    }
+    void freeze_frame() override {}
+    void vendor_frame() override {}
+    void slideshow() override {}
+    void hud_feed_sync() override {}
+    bool take_freeze_request() override { return false; }
+    bool take_card_dialog_request() override { return false; }
+    void mode_freeze_init(int32_t, int32_t) override {}
+
+private:
+    MenuRt& rt_;
+    gameplay::MenuMode& mode_;
+    gameplay::Play& play_;
+    BenchPauseHubs pause_;
+};
+
+void BM_PauseModeRunOfAnOpenPage(benchmark::State& state) {
+    gameplay::MenuMode mode{.mode = kMenuModePause};
+    MenuRt rt;
+    rt.mode = kMenuModePause;
+    gameplay::Play play;
+    BenchPauseDriverHubs hubs(rt, mode, play);
+    uint64_t tick = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(menus_frame_run(mode, rt, ++tick, hubs));
+        benchmark::DoNotOptimize(rt.draw_list.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["layers"] = static_cast<double>(rt.draw_list.size());
+}
+BENCHMARK(BM_PauseModeRunOfAnOpenPage);
+
+void BM_PauseModeFadeStep(benchmark::State& state) {
+    gameplay::MenuMode mode{.mode = kMenuModePause};
+    MenuRt rt;
+    gameplay::Play play;
+    PauseFrameHubsStandIn hubs;
+    std::string out;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        // Steps 0..14: the cover drawn and the next step; the action never runs.
+        rt.post_action = {{kPostActionMovie, 4, 5}, step, 0};
+        rt.draw_list.clear();
+        post_action_fade_step(rt, mode, play, 1, hubs, 0, true, out);
+        step = step == 14 ? 0 : step + 1;
+        benchmark::DoNotOptimize(rt.draw_list.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PauseModeFadeStep);
+
+}  // namespace
+}  // namespace qz::engine::menu_render
