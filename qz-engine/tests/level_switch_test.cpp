@@ -136,7 +136,9 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     EXPECT_EQ(start_level_from_env(), 3u);  // QZ_LEVEL no longer counts
     const ClearColor* clear = w.resource<ClearColor>();
     ASSERT_NE(clear, nullptr);
+    EXPECT_FLOAT_EQ(clear->r, 0x33 / 255.0f);
     EXPECT_FLOAT_EQ(clear->g, 0x66 / 255.0f);
+    EXPECT_FLOAT_EQ(clear->b, 0x99 / 255.0f);
     EXPECT_EQ(clear->a, 1.0f);
     const GameFog* fog = w.resource<GameFog>();
     ASSERT_NE(fog, nullptr);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
@@ -463,6 +464,81 @@ TEST(TravelTick, TheTransitionFollowsTheProgress) {
     EXPECT_EQ(build_transition(start, 15, g).ship, 2);
     start.progress.planet_flags[8] = 1;
     EXPECT_EQ(build_transition(start, 2, g).ship, 1);
+}
+
+// The loader's record of a level is the start state's entry in the loader's
+// layout: the id bits, the group slots (both bytes) and the key table; a level
+// the table lacks, a negative one or no start state give the all-zero record.
+TEST(TravelTick, TheLoadersLevelRecordIsTheStartStatesEntry) {
+    StartState start;
+    for (const uint32_t level : {0u, 19u}) {
+        start.progress.levels[level].killed_bits[3] = uint8_t(0x40 + level);
+        start.progress.levels[level].short_pairs[2] = {int16_t(0x1234 + level), 7};
+        start.progress.levels[level].flags_3004[5] = uint8_t(9 + level);
+    }
+    for (const int32_t level : {0, 19}) {
+        const formats::SpawnProgress want = gameplay::start_level_entry(&start, uint32_t(level));
+        const formats::SpawnProgress got = level_entry_progress(travel_level_entry(&start, level));
+        EXPECT_EQ(got.id_bits, want.id_bits) << level;
+        EXPECT_EQ(got.group_slots, want.group_slots) << level;
+        EXPECT_EQ(got.key_table, want.key_table) << level;
+        EXPECT_EQ(got.group_slots[2], 0x1234 + level) << level;
+        EXPECT_EQ(got.id_bits[3], 0x40 + level) << level;
+    }
+    const LevelEntry zero{};
+    EXPECT_EQ(travel_level_entry(&start, 20).bytes, zero.bytes);
+    EXPECT_EQ(travel_level_entry(&start, -1).bytes, zero.bytes);
+    EXPECT_EQ(travel_level_entry(nullptr, 0).bytes, zero.bytes);
+}
+
+// Without the menus' record the systems insert one only once it holds a mode.
+TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
+    TravelRig rig;
+    rig.w.remove_resource<gameplay::MenuMode>();
+    rig.travel().landing = 1;  // enters with mode 0 at once
+    captured([&] { travel_request_system(rig.w); });
+    travel_tick_system(rig.w);
+    EXPECT_EQ(rig.w.resource<gameplay::MenuMode>(), nullptr);
+    menu_render::travel_request_queue().entries.push_back({.kind = 1, .value = 6});
+    captured([&] { travel_request_system(rig.w); });
+    ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
+    EXPECT_EQ(rig.menu().mode, 6);
+}
+
+// A recording fake of the space scenes: what the flight step saw.
+struct FlightRecorder final : TravelScenes {
+    std::vector<uint8_t> loaded_seen;
+    int starts = 0;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
+        loaded_seen.push_back(travel.space_loaded);
+        game::SpaceTravelFrame frame;
+        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
+        return frame;
+    }
+};
+
+// The flight hands the game side whether the destination has loaded, before
+// each step, and ends when the game side says so.
+TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
+    TravelRig rig;
+    auto recorder = std::make_shared<FlightRecorder>();
+    rig.w.insert_resource(TravelScenesSlot{recorder});
+    rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
+    travel_tick_system(rig.w);  // the start
+    travel_tick_system(rig.w);  // nothing loaded yet
+    rig.change().outcome = Error("no level");  // the loader has its answer
+    travel_tick_system(rig.w);
+    travel_tick_system(rig.w);  // the game side ends the flight
+    EXPECT_EQ(recorder->starts, 1);
+    EXPECT_EQ(recorder->loaded_seen, (std::vector<uint8_t>{0, 1, 1}));
+    EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
+    EXPECT_TRUE(rig.change().ready);
 }
 
 }  // namespace
