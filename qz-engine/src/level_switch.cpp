@@ -49,6 +49,8 @@ LevelChange::~LevelChange() {
     if (thread.joinable()) thread.join();
 }
 
+std::string loader_thread_name(uint32_t level) { return fmt::format("level {:02} load", level); }
+
 Error loader_thread_error(const std::system_error& error) {
     return Error(fmt::format("cannot start the level loader thread: {}", error.code().message()));
 }
@@ -63,7 +65,7 @@ void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t 
     std::optional<Error> not_started;
     try {
         thread = std::thread([slot, data_dir, level, entry, pool = std::move(pool)] {
-            pthread_setname_np(pthread_self(), fmt::format("level {:02} load", level).c_str());
+            pthread_setname_np(pthread_self(), loader_thread_name(level).c_str());
             Res<LoadedLevel> result = Err{Error("the level loader thread panicked")};
             try {
                 result = load_start_level(data_dir, level, entry, pool.get());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -66,6 +67,8 @@ struct LevelChange {
     }
 };
 
+// The loader thread's name: "level NN load", the level in two digits.
+std::string loader_thread_name(uint32_t level);
 // The error of a loader thread the system would not start.
 Error loader_thread_error(const std::system_error& error);
 

@@ -254,6 +254,11 @@ TEST(LevelSwitch, LoaderAnswersByItsState) {
     EXPECT_EQ(loading.slot, nullptr);
 }
 
+TEST(LevelSwitch, TheLoaderThreadIsNamedAfterItsLevel) {
+    EXPECT_EQ(loader_thread_name(7), "level 07 load");
+    EXPECT_EQ(loader_thread_name(14), "level 14 load");
+}
+
 TEST(LevelSwitch, ALoaderThreadTheSystemRefusesNamesTheReason) {
     const std::system_error refused(std::make_error_code(std::errc::resource_unavailable_try_again));
     EXPECT_EQ(loader_thread_error(refused).chain(),
