@@ -27,55 +27,89 @@ namespace qz::engine {
 using namespace qz::platform;
 namespace fs = std::filesystem;
 
-LevelLoader::~LevelLoader() {
+LevelChange::LevelChange(LevelChange&& other) noexcept
+    : outcome(std::move(other.outcome)),
+      slot(std::move(other.slot)),
+      thread(std::move(other.thread)),
+      level(other.level),
+      ready(other.ready) {}
+
+LevelChange& LevelChange::operator=(LevelChange&& other) noexcept {
+    if (this == &other) return *this;
+    if (thread.joinable()) thread.detach();
+    outcome = std::move(other.outcome);
+    slot = std::move(other.slot);
+    thread = std::move(other.thread);
+    level = other.level;
+    ready = other.ready;
+    return *this;
+}
+
+LevelChange::~LevelChange() {
     if (thread.joinable()) thread.join();
+}
+
+std::string loader_thread_name(uint32_t level) { return fmt::format("level {:02} load", level); }
+
+Error loader_thread_error(const std::system_error& error) {
+    return Error(fmt::format("cannot start the level loader thread: {}", error.code().message()));
 }
 
 void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t level, const LevelEntry& entry,
                         std::shared_ptr<TaskPool> pool) {
     if ((change.loading() || change.has_outcome()) && change.level == level) return;
-    auto loader = std::make_unique<LevelLoader>();
-    LevelLoader* shared = loader.get();
-    // Set before the thread starts, so that its ship step already sees a
-    // travel's load; taken back when the thread cannot be started.
-    const uint8_t travel_before = travel_load_started.exchange(1, std::memory_order_relaxed);
+    // Set before the thread starts, so that its ship step already sees a travel's load.
+    travel_load_started.store(1, std::memory_order_relaxed);
+    auto slot = std::make_shared<LevelLoadSlot>();
+    std::thread thread;
+    std::optional<Error> not_started;
     try {
-        loader->thread = std::thread([shared, data_dir, level, entry, pool = std::move(pool)] {
-            pthread_setname_np(pthread_self(), fmt::format("level {:02} load", level).c_str());
+        thread = std::thread([slot, data_dir, level, entry, pool = std::move(pool)] {
+            pthread_setname_np(pthread_self(), loader_thread_name(level).c_str());
             Res<LoadedLevel> result = Err{Error("the level loader thread panicked")};
             try {
                 result = load_start_level(data_dir, level, entry, pool.get());
             } catch (const std::exception& e) {
                 result = Err{Error(e.what()).context("the level loader thread panicked")};
             }
-            std::lock_guard lock(shared->mutex);
-            shared->result = std::move(result);
-            shared->done.store(true, std::memory_order_release);
+            const std::lock_guard lock(slot->mutex);
+            slot->result = std::move(result);
         });
     } catch (const std::system_error& e) {
-        travel_load_started.store(travel_before, std::memory_order_relaxed);
-        change.outcome = Error(e.what()).context(fmt::format("starting the loader thread of level {:02}", level));
-        change.level = level;
-        change.loader.reset();
-        return;
+        not_started = loader_thread_error(e);
     }
-    change.loader = std::move(loader);
-    change.outcome = LevelChange::Loading{};
-    change.level = level;
-    change.ready = false;
     std::fputs(fmt::format("level switch: loading level {:02} in the background\n", level).c_str(), stdout);
     std::fflush(stdout);
+    // The old load is let go: its thread keeps its own share of its slot.
+    if (change.thread.joinable()) change.thread.detach();
+    if (not_started) {
+        change.outcome = std::move(*not_started);
+        change.slot.reset();
+    } else {
+        change.outcome = LevelChange::Loading{};
+        change.slot = std::move(slot);
+        change.thread = std::move(thread);
+    }
+    change.level = level;
+    change.ready = false;
 }
 
 bool poll_level_loader(LevelChange& change) {
-    if (change.loading() && change.loader && change.loader->done.load(std::memory_order_acquire)) {
-        change.loader->thread.join();
-        std::lock_guard lock(change.loader->mutex);
-        Res<LoadedLevel> result = std::move(*change.loader->result);
-        if (result.ok())
-            change.outcome = std::move(result).value();
-        else
-            change.outcome = std::move(result).error();
+    if (change.loading() && change.slot) {
+        std::optional<Res<LoadedLevel>> result;
+        {
+            const std::lock_guard lock(change.slot->mutex);
+            result = std::exchange(change.slot->result, std::nullopt);
+        }
+        if (result) {
+            // The thread has left its outcome and only returns now.
+            if (change.thread.joinable()) change.thread.join();
+            change.slot.reset();
+            if (result->ok())
+                change.outcome = std::move(*result).value();
+            else
+                change.outcome = std::move(*result).error();
+        }
     }
     return change.has_outcome();
 }
@@ -115,7 +149,6 @@ void level_switch_system(World& world) {
     auto outcome = std::exchange(change->outcome, std::monostate{});
     change->ready = false;
     const uint32_t requested = change->level;
-    std::unique_ptr<LevelLoader> loader = std::move(change->loader);
 
     if (Error* error = std::get_if<Error>(&outcome)) {
         say(stderr, fmt::format("level switch: level {:02} not loaded ({}); staying on level {:02}\n", requested,

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -36,13 +38,11 @@ struct LevelGeneration {
     uint64_t value = 0;
 };
 
-// The loader thread and what it left behind.
-struct LevelLoader {
-    std::thread thread;
+// Where the loader thread leaves its outcome. The thread holds a share of
+// it, so a replaced load may run on after its change forgot it.
+struct LevelLoadSlot {
     std::mutex mutex;
-    std::optional<Res<LoadedLevel>> result;  // set when the thread ends
-    std::atomic<bool> done{false};
-    ~LevelLoader();
+    std::optional<Res<LoadedLevel>> result;  // set when the thread's work ends
 };
 
 // The pending switch.
@@ -50,9 +50,16 @@ struct LevelChange {
     struct Loading {};
     // Nothing pending, loading, failed, loaded.
     std::variant<std::monostate, Loading, Error, LoadedLevel> outcome;
-    std::unique_ptr<LevelLoader> loader;  // while the thread may still run
-    uint32_t level = 0;                    // the level asked for
-    bool ready = false;                    // set by travel when the switch is due
+    std::shared_ptr<LevelLoadSlot> slot;  // while the thread may still run
+    std::thread thread;
+    uint32_t level = 0;  // the level asked for
+    bool ready = false;  // set by travel when the switch is due
+
+    LevelChange() = default;
+    LevelChange(LevelChange&& other) noexcept;
+    LevelChange& operator=(LevelChange&& other) noexcept;
+    // Waits for a load still running: only when the program or a test ends.
+    ~LevelChange();
 
     bool loading() const { return std::holds_alternative<Loading>(outcome); }
     bool has_outcome() const {
@@ -60,12 +67,19 @@ struct LevelChange {
     }
 };
 
+// The loader thread's name: "level NN load", the level in two digits.
+std::string loader_thread_name(uint32_t level);
+// The error of a loader thread the system would not start.
+Error loader_thread_error(const std::system_error& error);
+
 // Travel's side. Starts the thread "level NN load" that runs load_start_level
 // (its parallel steps on `pool`, the world's compute pool), unless that level
-// is already pending. Starting the thread sets travel_load_started.
+// is already pending or done. Sets travel_load_started. A load of another
+// level replaces the old one at once: a thread still running is let go (its
+// outcome is dropped when it ends), never waited for.
 void request_level_load(LevelChange& change, const std::filesystem::path& data_dir, uint32_t level,
                         const LevelEntry& entry, std::shared_ptr<platform::TaskPool> pool = nullptr);
-// Joins a finished loader and puts its outcome in the slot; whether an outcome is there.
+// Joins a finished loader and puts its outcome in the change; whether an outcome is there.
 bool poll_level_loader(LevelChange& change);
 
 // Last: the switch itself, when it is due and the load has an outcome.

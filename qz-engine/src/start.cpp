@@ -43,6 +43,7 @@
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/travel_render/travel_plugin.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -210,7 +211,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     if (!kep2) app.add_plugin<saves::SavesPlugin>(data_root());
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
-    named("TravelPlugin");
+    app.add_plugin<travel_render::TravelPlugin>();
     app.add_plugin<FlightRenderPlugin>();
     named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include <fmt/format.h>
@@ -135,7 +136,9 @@ TEST(LevelSwitch, ReplacesTheLevelAndKeepsWhatIsKept) {
     EXPECT_EQ(start_level_from_env(), 3u);  // QZ_LEVEL no longer counts
     const ClearColor* clear = w.resource<ClearColor>();
     ASSERT_NE(clear, nullptr);
+    EXPECT_FLOAT_EQ(clear->r, 0x33 / 255.0f);
     EXPECT_FLOAT_EQ(clear->g, 0x66 / 255.0f);
+    EXPECT_FLOAT_EQ(clear->b, 0x99 / 255.0f);
     EXPECT_EQ(clear->a, 1.0f);
     const GameFog* fog = w.resource<GameFog>();
     ASSERT_NE(fog, nullptr);
@@ -232,6 +235,108 @@ TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
               (std::vector<std::string>{"loading level 5 (levels/05) from " + root.string(),
                                         "reading " + (root / "levels/05/core_index.bin").string(),
                                         "No such file or directory"}));
+}
+
+TEST(LevelSwitch, LoaderAnswersByItsState) {
+    LevelChange idle;
+    EXPECT_FALSE(poll_level_loader(idle));  // never started
+    LevelChange failed;
+    failed.outcome = Error("no level");
+    EXPECT_TRUE(poll_level_loader(failed));
+    LevelChange loading;
+    loading.outcome = LevelChange::Loading{};
+    loading.slot = std::make_shared<LevelLoadSlot>();
+    EXPECT_FALSE(poll_level_loader(loading));  // the thread has left nothing yet
+    loading.slot->result = Res<LoadedLevel>(level_record(4, {1, 2, 3}));
+    EXPECT_TRUE(poll_level_loader(loading));
+    ASSERT_TRUE(std::holds_alternative<LoadedLevel>(loading.outcome));
+    EXPECT_EQ(std::get<LoadedLevel>(loading.outcome).level, 4u);
+    EXPECT_EQ(loading.slot, nullptr);
+}
+
+TEST(LevelSwitch, TheLoaderThreadIsNamedAfterItsLevel) {
+    EXPECT_EQ(loader_thread_name(7), "level 07 load");
+    EXPECT_EQ(loader_thread_name(14), "level 14 load");
+}
+
+TEST(LevelSwitch, ALoaderThreadTheSystemRefusesNamesTheReason) {
+    const std::system_error refused(std::make_error_code(std::errc::resource_unavailable_try_again));
+    EXPECT_EQ(loader_thread_error(refused).chain(),
+              (std::vector<std::string>{"cannot start the level loader thread: " +
+                                        std::make_error_code(std::errc::resource_unavailable_try_again).message()}));
+}
+
+// A load of another level replaces the pending one without waiting for its
+// thread; the old thread's outcome never reaches the change.
+TEST(LevelSwitch, AReplacedLoadIsLetGoNotWaitedFor) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch_replaced";
+    SyntheticLevelSpec third;
+    third.background = {3, 3, 3};
+    write_first_game_folder(root, {{1, {}}, {3, third}});
+    struct Reset {
+        ~Reset() { travel_load_started.store(0); }
+    } reset;
+    LevelChange change;
+    // A stand-in for a slow load of level 5: its thread waits for the test.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto old_slot = std::make_shared<LevelLoadSlot>();
+    change.outcome = LevelChange::Loading{};
+    change.level = 5;
+    change.slot = old_slot;
+    change.thread = std::thread([old_slot, released] {
+        released.wait();
+        const std::lock_guard lock(old_slot->mutex);
+        old_slot->result = Res<LoadedLevel>(level_record(5, {5, 5, 5}));
+    });
+
+    ::testing::internal::CaptureStdout();
+    request_level_load(change, root, 3, LevelEntry{});  // would hang here if it joined the old thread
+    EXPECT_EQ(change.level, 3u);
+    EXPECT_NE(change.slot, old_slot);
+    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    release.set_value();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.starts_with("level switch: loading level 03 in the background\n")) << out;
+    EXPECT_EQ(out.rfind("level switch: loading"), 0u) << out;
+    ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
+    EXPECT_EQ(std::get<LoadedLevel>(change.outcome).data.background, (std::array<uint8_t, 3>{3, 3, 3}));
+    // The let-go thread still ends and fills only its own slot.
+    while (true) {
+        const std::lock_guard lock(old_slot->mutex);
+        if (old_slot->result) break;
+    }
+}
+
+// A finished load of one level is dropped when another level is asked for;
+// the same level again is ignored while its outcome waits.
+TEST(LevelSwitch, AnotherLevelDiscardsAReadyOutcome) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch_discard";
+    SyntheticLevelSpec third;
+    third.background = {3, 4, 5};
+    write_first_game_folder(root, {{1, {}}, {3, third}});
+    struct Reset {
+        ~Reset() { travel_load_started.store(0); }
+    } reset;
+    LevelChange change;
+    change.outcome = level_record(5, {5, 5, 5});
+    change.level = 5;
+    change.ready = true;
+    ::testing::internal::CaptureStdout();
+    request_level_load(change, root, 5, LevelEntry{});  // already done: ignored
+    EXPECT_TRUE(change.ready);
+    ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
+    request_level_load(change, root, 3, LevelEntry{});
+    EXPECT_FALSE(change.ready);
+    EXPECT_TRUE(change.loading());
+    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.starts_with("level switch: loading level 03 in the background\n")) << out;
+    EXPECT_EQ(out.rfind("level switch: loading"), 0u) << "the level done before is not loaded again: " << out;
+    ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
+    EXPECT_EQ(std::get<LoadedLevel>(change.outcome).level, 3u);
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_PLAY_MOVIE", " -1 ", "1.5"},
         {"QZ_MOVIE_SKIP", "+40", "-40"},
         {"QZ_MOVIE_TRACE", "1", "1\xff"},
+        {"QZ_LANDING", "1", "1\xff"},
+        {"QZ_TRAVEL_TRACE", "1", "\xff"},
         {"QZ_UNPORTED", "1", "1 "},
         {"QZ_PART_STATS", " 1 ", "stats"},
         {"QZ_TRACE_BOTS", "1", "01"},

@@ -34,7 +34,7 @@ void set_travel_landing_latch(bool latched) { g_landing_latch.store(latched); }
 
 bool entered_by_ship_landing(const TravelState* travel, bool landing_latch) {
     if (!travel || landing_latch) return false;
-    const bool pending = travel->pending_entry != UINT64_MAX;
+    const bool pending = travel->transition.has_value();
     return pending ? travel->arrival != 0 : travel->landing != 0;
 }
 

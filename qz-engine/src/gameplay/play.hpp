@@ -347,6 +347,15 @@ struct Play {
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }
+
+    // ---- Travel's: the ship variant a transition's start sets (0 to 2),
+    // the game mode (6 while the ship travels), the take-off request the
+    // player's ship raises for the engine, and the travel flag held while a
+    // space scene needs the game tick.
+    int16_t ship_variant = 0;
+    uint32_t game_mode = 0;
+    uint8_t take_off_request = 0;
+    uint8_t travel_flag = 0;
 };
 
 }  // namespace qz::engine::gameplay

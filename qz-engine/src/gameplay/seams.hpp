@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "platform/src/labels.hpp"
@@ -24,6 +25,9 @@
 #include "qz-game/src/particles/emitter_step.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
+#include "qz-game/src/travel/fades.hpp"
+#include "qz-game/src/travel/space/space_travel.hpp"
+#include "qz-formats/src/level/space_transition.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -136,15 +140,62 @@ struct AudioState : game::AudioState {
     std::vector<std::array<uint8_t, 56>> entries;  // kind at byte 48
 };
 
-// The travel plug-in's pending level entry (all ones: none) and its one-shot flags.
+// The run state of a transition's current step: not begun; a fade of n
+// ticks with k done; the story cards with their picture sequence; a movie
+// playing; the flight in space; the loaded level handed over (the
+// transition waits for its removal).
+namespace travel_step {
+struct New {};
+struct Fade {
+    uint32_t n = 0;
+    uint32_t k = 0;
+};
+struct Card {
+    game::TravelPictures pictures;
+};
+struct Movie {};
+struct Flight {};
+struct Swapped {};
+}  // namespace travel_step
+using TravelStepState = std::variant<travel_step::New, travel_step::Fade, travel_step::Card, travel_step::Movie,
+                                     travel_step::Flight, travel_step::Swapped>;
+
+// The ordered steps that lead from one level to the next, and where they are.
+struct TravelTransition {
+    std::vector<formats::TransitionStep> steps;
+    int32_t destination = 0;  // -1: the front end
+    int32_t from_level = 0;
+    int16_t ship = 0;          // ship variant 0, 1 or 2
+    bool story_flight = false;  // the flight plays the story flight
+    TravelStepState state;
+    uint64_t index = 0;      // the current step
+    bool presented = false;  // a presentation step has begun
+};
+
+// Travel between planets: the pending transition, the game side's space
+// travel and what the travel screen shows. `arrival` and the landing latch
+// belong to the level start and are left alone here.
 struct TravelState {
-    uint64_t pending_entry = UINT64_MAX;
+    std::optional<TravelTransition> transition;  // the pending level entry
     uint8_t arrival = 0;
-    uint8_t landing = 0;
+    uint8_t landing = 0;  // QZ_LANDING=1: the boot's level is entered with its landing; cleared when used
     // A ship flight is being shown (its flight record is present), and the
     // step of its transition.
     bool flight = false;
     uint32_t transition_step = 0;
+
+    game::SpaceTravel space;
+    uint8_t space_loaded = 0;  // the destination's data is ready; written before each flight step
+    std::optional<std::vector<game::TravelPictureLayer>> story_strips;  // the story cards' layers
+    float fade = 0.0f;                                                  // the story cards' black fade
+    std::optional<game::SharedScene> scene;  // the space scene shown
+    uint64_t scene_id = 0;
+    bool unload_marker = false;  // a level was unloaded: the next request run enters the new one
+    bool hud_claimed = false;
+    bool hiding = false;
+    uint8_t flight_overlay = 0;
+    uint8_t flight_overlay_seen = 0;
+    bool trace = false;  // QZ_TRAVEL_TRACE=1
 };
 
 // The HUD mode the menus hand the HUD: tags 0 and 2 carry no payload; any

@@ -32,6 +32,19 @@ void queue_ship_travel(int32_t level, TravelRequestQueue& queue) {
     travel_queue_push(queue, fmt::format("travel: ShipTravelTo({})\n", level), TravelRequest{.kind = 1, .value = level});
 }
 
+void queue_weapon_demo_scene(int32_t scene, uint64_t moby, TravelRequestQueue& queue) {
+    travel_queue_push(queue,
+                      fmt::format("travel: VendorStartWeaponDemo: the demo scene unknown_1530[{}] in moby {}'s frame\n",
+                                  scene, moby),
+                      TravelRequest{.kind = 2, .gold = 0, .value = scene, .moby = moby});
+}
+
+void queue_gold_upgrade_demo(int32_t scene, uint64_t moby, TravelRequestQueue& queue) {
+    travel_queue_push(
+        queue, fmt::format("travel: the gold upgrade's demo scene unknown_1530[{}] in moby {}'s frame\n", scene, moby),
+        TravelRequest{.kind = 2, .gold = 1, .value = scene, .moby = moby});
+}
+
 std::vector<TravelRequest> take_travel_requests(TravelRequestQueue& queue) {
     const std::lock_guard lock(queue.mutex);
     std::vector<TravelRequest> out(queue.entries.begin(), queue.entries.end());

@@ -1,6 +1,6 @@
 // The process-wide queue of travel requests: leaving the level for another
-// one and ship travel to a planet. Any system may push; the travel request
-// system (not built yet) takes every entry at once. One mutex guards the
+// one, ship travel to a planet and the vendor's demo scenes. Any system may
+// push; the travel request system takes every entry at once. One mutex guards the
 // queue, held for one push or one take.
 #pragma once
 
@@ -30,6 +30,11 @@ TravelRequestQueue& travel_request_queue();
 // "travel: ShipTravelTo(L)".
 void queue_leave_level(int32_t level, TravelRequestQueue& queue = travel_request_queue());
 void queue_ship_travel(int32_t level, TravelRequestQueue& queue = travel_request_queue());
+// "travel: VendorStartWeaponDemo: the demo scene unknown_1530[S] in moby M's
+// frame" and "travel: the gold upgrade's demo scene unknown_1530[S] in moby
+// M's frame".
+void queue_weapon_demo_scene(int32_t scene, uint64_t moby, TravelRequestQueue& queue = travel_request_queue());
+void queue_gold_upgrade_demo(int32_t scene, uint64_t moby, TravelRequestQueue& queue = travel_request_queue());
 
 // Every entry, oldest first; the queue is left empty.
 std::vector<TravelRequest> take_travel_requests(TravelRequestQueue& queue = travel_request_queue());

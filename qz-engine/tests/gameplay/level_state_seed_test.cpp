@@ -10,7 +10,14 @@ namespace qz::engine::gameplay {
 namespace {
 
 TEST(LevelSeeding, TheShipLandingEntry) {
-    constexpr uint64_t kNone = UINT64_MAX;
+    // A travel state with a transition pending or not, and the two flags.
+    auto travel = [](bool pending, uint8_t arrival, uint8_t landing) {
+        TravelState t;
+        if (pending) t.transition = TravelTransition{.destination = 3};
+        t.arrival = arrival;
+        t.landing = landing;
+        return t;
+    };
     struct Case {
         const char* what;
         std::optional<TravelState> travel;
@@ -19,12 +26,12 @@ TEST(LevelSeeding, TheShipLandingEntry) {
     };
     const std::vector<Case> cases = {
         {"no travel state", std::nullopt, false, false},
-        {"an arrival while an entry is pending", TravelState{3, 1, 0}, false, true},
-        {"a pending entry without the arrival flag", TravelState{3, 0, 1}, false, false},
-        {"the landing flag with no entry pending", TravelState{kNone, 0, 1}, false, true},
-        {"the arrival flag with no entry pending", TravelState{kNone, 1, 0}, false, false},
-        {"the latch set: an arrival does not count", TravelState{3, 1, 1}, true, false},
-        {"the latch set: a landing does not count", TravelState{kNone, 1, 1}, true, false},
+        {"an arrival while an entry is pending", travel(true, 1, 0), false, true},
+        {"a pending entry without the arrival flag", travel(true, 0, 1), false, false},
+        {"the landing flag with no entry pending", travel(false, 0, 1), false, true},
+        {"the arrival flag with no entry pending", travel(false, 1, 0), false, false},
+        {"the latch set: an arrival does not count", travel(true, 1, 1), true, false},
+        {"the latch set: a landing does not count", travel(false, 1, 1), true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(entered_by_ship_landing(c.travel ? &*c.travel : nullptr, c.latch), c.landing) << c.what;

@@ -880,7 +880,7 @@ TEST(StartSteps, SeedingTakesTheLevelsBlocksTheTravelAndTheFlags) {
         level.shared_assets[2] = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{9});
         level.ripple = LevelRippleData{{std::array<uint8_t, 36>{}}};
         level.level_block = LevelBlock{{1, 2}, 77, {}};
-        if (c.travel) rig.w.insert_resource(TravelState{UINT64_MAX, 0, 1});
+        if (c.travel) rig.w.insert_resource(TravelState{.landing = 1});
         set_travel_landing_latch(c.latch);
         StartState start;
         start.progress.levels[6].killed_bits[0] = 0x08;

@@ -1,0 +1,30 @@
+#include "qz-engine/src/travel_render/travel_plugin.hpp"
+
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/travel_render/travel_systems.hpp"
+
+namespace qz::engine::travel_render {
+
+using namespace qz::platform;
+
+void TravelPlugin::build(App& app) {
+    const bool landing = env_raw("QZ_LANDING") == std::optional<std::string>("1");
+    const bool trace = env_raw("QZ_TRAVEL_TRACE") == std::optional<std::string>("1");
+    app.insert_resource(travel_state_new(landing, trace));
+    app.insert_resource(TravelScenesSlot{});
+    if (!play_mode_enabled()) return;
+    app.add_system(level_schedule::LevelUnload, make_system(kTravelUnloadSystem, travel_unload_system));
+    app.add_system(schedule::FixedUpdate, make_system(kTravelRequestSystem, travel_request_system)
+                                              .after_if_present(gameplay::SceneFrameSet)
+                                              .before(gameplay::GameTick));
+    app.add_system(schedule::FixedUpdate, make_system(kTravelTickSystem, travel_tick_system)
+                                              .after(gameplay::GameTick)
+                                              .before_if_present(gameplay::MenuFrameSet));
+}
+
+}  // namespace qz::engine::travel_render

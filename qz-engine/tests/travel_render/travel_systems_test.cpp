@@ -1,0 +1,545 @@
+#include "qz_build_paths.hpp"
+#include "qz-engine/src/travel_render/travel_systems.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/src/gameplay/level_state_seed.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-game/src/travel/fades.hpp"
+
+namespace qz::engine::travel_render {
+namespace {
+
+using namespace qz::engine::test_support;
+using formats::TransitionKind;
+using formats::TransitionStep;
+namespace fs = std::filesystem;
+
+// A world with what the two travel systems read; the process-wide queues start empty.
+struct TravelRig {
+    platform::World w;
+
+    explicit TravelRig(bool with_start = true, bool trace = false) {
+        w.insert_resource(gameplay::Play{});
+        w.insert_resource(gameplay::MenuMode{});
+        w.insert_resource(travel_state_new(false, trace));
+        w.insert_resource(LevelChange{});
+        w.insert_resource(gameplay::PlayView{});
+        if (with_start) w.insert_resource(StartState{});
+        menu_render::take_travel_requests();
+        while (movie_render::movie_request_pop()) {
+        }
+        take_travel_demo_ended();
+        menu_render::menu_front_end_cell() = false;
+    }
+    ~TravelRig() {
+        menu_render::take_travel_requests();
+        while (movie_render::movie_request_pop()) {
+        }
+        menu_render::menu_front_end_cell() = false;
+        travel_load_started.store(0);
+        travel_ship_number.store(-1);
+    }
+    TravelState& travel() { return w.res_mut<TravelState>(); }
+    gameplay::MenuMode& menu() { return w.res_mut<gameplay::MenuMode>(); }
+    gameplay::Play& play() { return w.res_mut<gameplay::Play>(); }
+    game::GameState& game() { return play().game.game; }
+    LevelChange& change() { return w.res_mut<LevelChange>(); }
+    StartState& start() { return w.res_mut<StartState>(); }
+    void set_transition(std::vector<TransitionStep> steps, int32_t destination) {
+        TravelTransition t;
+        t.steps = std::move(steps);
+        t.destination = destination;
+        travel().transition = std::move(t);
+    }
+    // Waits until a started load has left its outcome, so that the next poll
+    // answers as a finished thread would.
+    void wait_for_load() {
+        LevelChange& c = change();
+        if (!c.loading() || !c.slot) return;
+        for (;;) {
+            {
+                const std::lock_guard lock(c.slot->mutex);
+                if (c.slot->result) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+TransitionStep kind(TransitionKind k, uint32_t value = 0) { return TransitionStep{.kind = k, .value = value}; }
+
+struct CapturedOutput {
+    std::string out, err;
+};
+template <class F>
+CapturedOutput captured(F&& f) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    f();
+    CapturedOutput c;
+    c.err = ::testing::internal::GetCapturedStderr();
+    c.out = ::testing::internal::GetCapturedStdout();
+    return c;
+}
+
+// What the request system serves and what it drops.
+TEST(TravelRequests, DropsAsTheQueueRulesSay) {
+    struct Case {
+        const char* what;
+        bool start;
+        bool trace;
+        bool pending;
+        std::vector<menu_render::TravelRequest> pushed;
+        bool transition_after;
+        int32_t destination;  // of the transition after
+        std::string out;      // the lines beyond the pushers'
+        std::string err;
+        bool demo_ended;
+    };
+    using R = menu_render::TravelRequest;
+    const std::vector<Case> cases = {
+        {"two leave requests: the first builds, the second goes silently", true, false, false,
+         {R{.kind = 0, .value = 3}, R{.kind = 0, .value = 5}}, true, 3, "", "", false},
+        {"a leave request while a transition runs, no trace", true, false, true, {R{.kind = 0, .value = 3}}, true,
+         -1, "", "", false},
+        {"a leave request while a transition runs, traced", true, true, true,
+         {R{.kind = 0, .value = 3}, R{.kind = 0, .value = 4}}, true, -1,
+         "travel: a leave request during the transition dropped (0x15f570 already set)\n", "", false},
+        {"no start state: the leave request is dropped", false, false, false, {R{.kind = 0, .value = 3}}, false, 0,
+         "", "", false},
+        {"a demo with no scene number: the vendor exits", true, false, false,
+         {R{.kind = 2, .gold = 0, .value = -1, .moby = 7}}, false, 0, "",
+         "travel: weapon demo -1: no scene: the vendor exits\n", true},
+        {"a demo whose scene cannot be loaded", true, false, false, {R{.kind = 2, .gold = 1, .value = 12, .moby = 7}},
+         false, 0, "", "travel: weapon demo 12: no scene: the vendor exits\n", true},
+        {"an unknown kind ends the batch", true, false, false, {R{.kind = 9, .value = 3}, R{.kind = 0, .value = 4}},
+         false, 0, "", "", false},
+        {"the trace names the built steps", true, true, false, {R{.kind = 0, .value = -1}}, true, -1,
+         "travel: DoSpaceTransition(-1) from 0: [Begin, Fade { n: 6 }, SetLevel, FrontEnd], ship 0\n", "", false},
+    };
+    for (const Case& c : cases) {
+        TravelRig rig(c.start, c.trace);
+        if (c.pending) rig.set_transition({kind(TransitionKind::Begin)}, -1);
+        {
+            const std::lock_guard lock(menu_render::travel_request_queue().mutex);
+            for (const R& r : c.pushed) menu_render::travel_request_queue().entries.push_back(r);
+        }
+        const CapturedOutput o = captured([&] { travel_request_system(rig.w); });
+        EXPECT_EQ(o.out, c.out) << c.what;
+        EXPECT_EQ(o.err, c.err) << c.what;
+        EXPECT_TRUE(menu_render::peek_travel_requests().empty()) << c.what;
+        ASSERT_EQ(rig.travel().transition.has_value(), c.transition_after) << c.what;
+        if (c.transition_after) {
+            EXPECT_EQ(rig.travel().transition->destination, c.destination) << c.what;
+        }
+        EXPECT_EQ(take_travel_demo_ended(), c.demo_ended) << c.what;
+        EXPECT_FALSE(rig.travel().scene.has_value()) << c.what;
+    }
+}
+
+TEST(TravelRequests, TheDemoPushersPrintTheirLinesAndQueueKindTwo) {
+    menu_render::TravelRequestQueue queue;
+    const CapturedOutput o = captured([&] {
+        menu_render::queue_weapon_demo_scene(4, 17, queue);
+        menu_render::queue_gold_upgrade_demo(2, 9, queue);
+    });
+    EXPECT_EQ(o.out,
+              "travel: VendorStartWeaponDemo: the demo scene unknown_1530[4] in moby 17's frame\n"
+              "travel: the gold upgrade's demo scene unknown_1530[2] in moby 9's frame\n");
+    using R = menu_render::TravelRequest;
+    EXPECT_EQ(menu_render::take_travel_requests(queue),
+              (std::vector<R>{R{.kind = 2, .gold = 0, .value = 4, .moby = 17}, R{.kind = 2, .gold = 1, .value = 2, .moby = 9}}));
+}
+
+// Ship travel flies away without a scene (no revisit), sets the travel mode
+// and, traced, says so.
+TEST(TravelRequests, ShipTravelEntersTheTravelMode) {
+    TravelRig rig(false, true);
+    menu_render::travel_request_queue().entries.push_back({.kind = 1, .value = 6});
+    const CapturedOutput o = captured([&] { travel_request_system(rig.w); });
+    EXPECT_EQ(o.out, "travel: ShipTravelTo(6): the fly-away (sub 3)\n");
+    EXPECT_EQ(rig.menu().mode, 6);
+}
+
+// A running scene in its phase asks for the game tick; other phases or modes do not.
+TEST(TravelRequests, ARunningSceneAsksForTheGameTick) {
+    struct Case {
+        uint32_t phase;
+        uint8_t mode;
+        uint8_t run;
+        uint8_t tick_request;
+        uint8_t travel_flag;
+        uint32_t game_mode;
+    };
+    const std::vector<Case> cases = {
+        {0, 6, 3, 1, 1, 6},   {3, 6, 3, 1, 1, 6},   {8, 6, 3, 1, 1, 6}, {259, 5, 3, 1, 1, 0},
+        {259, 6, 3, 0, 0, 0}, {0, 5, 3, 0, 0, 0},   {4, 6, 3, 0, 0, 0}, {0, 6, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TravelRig rig;
+        rig.travel().space.kind = c.phase;
+        rig.travel().space.mode = c.run;
+        rig.menu().mode = c.mode;
+        rig.travel().space_loaded = 1;
+        travel_request_system(rig.w);
+        const std::string what = fmt::format("phase {} mode {} run {}", c.phase, c.mode, c.run);
+        EXPECT_EQ(rig.menu().tick_request, c.tick_request) << what;
+        EXPECT_EQ(rig.play().travel_flag, c.travel_flag) << what;
+        EXPECT_EQ(rig.play().game_mode, c.game_mode) << what;
+        EXPECT_EQ(rig.travel().space_loaded, 0) << what;
+    }
+}
+
+// QZ_LANDING enters the boot's level once, and not while the front end holds the level.
+TEST(TravelRequests, TheLandingSwitchRunsOnceOutsideTheFrontEnd) {
+    TravelRig rig;
+    rig.travel().landing = 1;
+    rig.game().current_level = 1;
+    menu_render::menu_front_end_cell() = true;
+    EXPECT_EQ(captured([&] { travel_request_system(rig.w); }).out, "");
+    EXPECT_EQ(rig.travel().landing, 1);
+    menu_render::menu_front_end_cell() = false;
+    rig.menu().mode = 6;
+    EXPECT_EQ(captured([&] { travel_request_system(rig.w); }).out,
+              "travel: QZ_LANDING=1: the boot's level entry with its landing\n"
+              "travel: level 01 entry: mode 0 at once\n");
+    EXPECT_EQ(rig.menu().mode, 0);
+    EXPECT_EQ(captured([&] { travel_request_system(rig.w); }).out, "");
+}
+
+// The unload mark enters the new level and removes the transition; behind
+// the front end the menu mode stays.
+TEST(TravelRequests, TheUnloadMarkEntersTheSwitchedLevel) {
+    for (const bool front_end : {false, true}) {
+        TravelRig rig;
+        rig.game().current_level = 4;
+        rig.menu().mode = 6;
+        rig.set_transition({kind(TransitionKind::Enter)}, 4);
+        rig.travel().story_strips = std::vector<game::TravelPictureLayer>{};
+        rig.travel().flight_overlay = 1;
+        rig.travel().hud_claimed = true;
+        menu_render::menu_front_end_cell() = front_end;
+        travel_unload_system(rig.w);
+        const CapturedOutput o = captured([&] { travel_request_system(rig.w); });
+        EXPECT_EQ(o.out, front_end ? "travel: level 04 loaded behind the front end\n"
+                                   : "travel: level 04 entry: mode 0 at once\n");
+        EXPECT_FALSE(rig.travel().transition.has_value());
+        EXPECT_FALSE(rig.travel().story_strips.has_value());
+        EXPECT_EQ(rig.travel().flight_overlay, 0);
+        EXPECT_FALSE(rig.travel().hud_claimed);
+        EXPECT_FALSE(rig.travel().unload_marker);
+        EXPECT_EQ(rig.menu().mode, front_end ? 6 : 0);
+    }
+}
+
+// One row per tick of a transition: the step index, its run state, the game
+// state's fade level and the menu mode.
+struct TickRow {
+    uint64_t index;
+    std::string state;
+    float fade;
+    uint8_t mode;
+    bool operator==(const TickRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TickRow& r) {
+    return os << "{" << r.index << ", " << r.state << ", " << r.fade << ", " << int(r.mode) << "}";
+}
+TickRow row_of(TravelRig& rig) {
+    const auto& t = rig.travel().transition;
+    return TickRow{t ? t->index : 99, t ? step_state_text(t->state) : "none", rig.game().fade_level.to_host(),
+                   rig.menu().mode};
+}
+
+// Begin, Fade(6), SetLevel and FrontEnd: the begin and the fade's first tick
+// share a tick; six fade ticks; SetLevel for the front end loads nothing,
+// FrontEnd loads the start level and inserts Enter, which waits for the load.
+TEST(TravelTick, TheFrontEndTransitionTickByTick) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "travel_front_end";
+    write_first_game_folder(root, {{1, {}}});
+    ScopedEnv env({{"QZ_DATA_DIR", root.string()}, {"QZ_LEVEL", "1"}});
+    TravelRig rig;
+    rig.set_transition({kind(TransitionKind::Begin), kind(TransitionKind::Fade, 6), kind(TransitionKind::SetLevel),
+                        kind(TransitionKind::FrontEnd)},
+                       -1);
+    rig.travel().transition->ship = 5;  // clamped for the process-wide variant
+    std::vector<TickRow> rows;
+    std::string out;
+    for (int k = 0; k < 8; ++k) {
+        out += captured([&] { travel_tick_system(rig.w); }).out;
+        rows.push_back(row_of(rig));
+        if (k == 0) {
+            EXPECT_EQ(rig.play().game_mode, 6u);
+            EXPECT_EQ(rig.play().travel_flag, 1);
+            EXPECT_EQ(rig.play().ship_variant, 5);
+            EXPECT_EQ(travel_ship_number.load(), 2);
+            EXPECT_TRUE(rig.travel().hud_claimed);
+            EXPECT_TRUE(rig.travel().hiding);
+        }
+        if (k == 6) rig.wait_for_load();
+    }
+    auto f = [](uint32_t k) { return game::fade_factor(6, k).cover; };
+    const std::vector<TickRow> want = {
+        {1, "Fade { n: 6, k: 1 }", f(0), 6}, {1, "Fade { n: 6, k: 2 }", f(1), 6}, {1, "Fade { n: 6, k: 3 }", f(2), 6},
+        {1, "Fade { n: 6, k: 4 }", f(3), 6}, {1, "Fade { n: 6, k: 5 }", f(4), 6}, {2, "New", 0.0f, 6},
+        {4, "New", 0.0f, 6},                 {4, "Swapped", 0.0f, 6},
+    };
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(out,
+              "travel: DoSpaceTransition(-1): the front end over level 01 (crate::saves)\n"
+              "level switch: loading level 01 in the background\n");
+    EXPECT_TRUE(menu_render::front_end_flag());
+    EXPECT_TRUE(rig.change().ready);
+    EXPECT_EQ(rig.travel().transition->destination, -1);
+    EXPECT_EQ(rig.travel().transition->steps.back().kind, TransitionKind::Enter);
+    EXPECT_TRUE(rig.travel().transition->presented);
+}
+
+// The single steps' edges: a fade of 0 lasts a tick; a movie waits while any
+// request is queued; the trace's done line of the last step names None; a
+// step in another step's state is reported and skipped; the flight stand-in
+// ends at once.
+TEST(TravelTick, StepEdges) {
+    {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::Fade, 0), kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 0}));
+        EXPECT_TRUE(rig.travel().transition->presented);
+        EXPECT_EQ(rig.travel().flight_overlay, 1);
+    }
+    {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::Movie, 2), kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        const std::optional<movie_render::MovieRequest> pushed = movie_render::movie_request_pop();
+        ASSERT_TRUE(pushed.has_value());
+        EXPECT_EQ(*pushed, (movie_render::MovieRequest{.continuation = std::nullopt,
+                                                       .skip_override = 0,
+                                                       .file = 42,
+                                                       .movie = 2,
+                                                       .fade_length = 4,
+                                                       .language = std::nullopt,
+                                                       .no_fade = false,
+                                                       .menu_return = true}));
+        movie_render::movie_request_push(movie_render::MovieRequest{.file = 50, .movie = 10});  // another requester's
+        rig.menu().mode = 1;
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{0, "Movie", 0.0f, 1}));
+        movie_render::movie_request_pop();
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 6}));
+    }
+    {
+        TravelRig rig;  // no load was started: Enter waits
+        rig.set_transition({kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{0, "New", 0.0f, 0}));
+        EXPECT_FALSE(rig.change().ready);
+    }
+    {
+        TravelRig rig(true, true);
+        rig.set_transition({kind(TransitionKind::Begin)}, 3);
+        EXPECT_EQ(captured([&] { travel_tick_system(rig.w); }).out,
+                  "travel: tick 0: transition step Begin done; next None\n");
+        EXPECT_FALSE(rig.travel().transition.has_value());
+    }
+    {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::Fade, 3), kind(TransitionKind::Begin)}, 3);
+        rig.travel().transition->state = gameplay::travel_step::Movie{};
+        EXPECT_EQ(captured([&] { travel_tick_system(rig.w); }).err,
+                  "travel: unexpected transition step Fade { n: 3 } in state Movie\n");
+        EXPECT_FALSE(rig.travel().transition.has_value());  // Begin ran after it, the last step
+    }
+    {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{0, "Flight", 0.0f, 0}));
+        EXPECT_TRUE(rig.travel().flight);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 0}));
+        EXPECT_FALSE(rig.travel().flight);
+        EXPECT_EQ(rig.w.res<gameplay::PlayView>().scene_camera_tag, 2);
+    }
+}
+
+// SetLevel marks the level left in the start state, makes the destination
+// current and starts its load; without a start state it loads with an
+// all-zero record.
+TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "travel_set_level";
+    write_first_game_folder(root, {{1, {}}, {2, {}}});
+    ScopedEnv env({{"QZ_DATA_DIR", root.string()}});
+    for (const bool with_start : {true, false}) {
+        TravelRig rig(with_start);
+        if (with_start) rig.start().progress.current_level = 1;
+        rig.set_transition({kind(TransitionKind::SetLevel), kind(TransitionKind::Enter)}, 2);
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(o.out, "level switch: loading level 02 in the background\n") << with_start;
+        EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 0})) << with_start;
+        EXPECT_EQ(rig.change().level, 2u);
+        if (with_start) {
+            EXPECT_EQ(rig.start().progress.current_level, 2);
+            EXPECT_EQ(rig.start().progress.levels[1].state, 2);
+        }
+        rig.wait_for_load();
+        travel_tick_system(rig.w);
+        EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
+        EXPECT_TRUE(rig.change().ready);
+        ASSERT_TRUE(std::holds_alternative<LoadedLevel>(rig.change().outcome));
+    }
+}
+
+// The take-off: the request byte is taken even with no health (and nothing
+// starts then); a missing scene says so.
+TEST(TravelTick, TheTakeOffRequestIsAlwaysTaken) {
+    for (const int32_t health : {0, 3}) {
+        TravelRig rig;
+        rig.play().take_off_request = 1;
+        rig.play().ship_variant = 1;
+        rig.play().game.tick.hero.health = health;
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(rig.play().take_off_request, 0) << health;
+        EXPECT_EQ(o.err, health == 0 ? "" : "travel: the take-off scene 2 is missing: no take-off\n") << health;
+        EXPECT_EQ(rig.menu().mode, 0);
+    }
+}
+
+TEST(TravelTick, SceneNumbers) {
+    struct Case {
+        uint32_t level;
+        int16_t ship;
+        bool owned6;
+        uint64_t take_off, landing;
+    };
+    const std::vector<Case> cases = {
+        {10, 1, false, 0, 4}, {10, 1, true, 2, 6}, {14, 2, false, 8, 9}, {14, 1, false, 2, 6}, {3, 0, false, 1, 5},
+    };
+    for (const Case& c : cases) {
+        gameplay::Play play;
+        game::GameState& g = play.game.game;
+        g.current_level = c.level;
+        play.ship_variant = c.ship;
+        g.owned_items.assign(37, 0);
+        g.owned_items[6] = c.owned6 ? 1 : 0;
+        EXPECT_EQ(take_off_scene_number(play), c.take_off) << c.level << " " << c.ship << " " << c.owned6;
+        EXPECT_EQ(landing_scene_number(play), c.landing) << c.level << " " << c.ship << " " << c.owned6;
+    }
+}
+
+// The transition's plan from the start state: the visited marks of the level
+// table and the ship variant.
+TEST(TravelTick, TheTransitionFollowsTheProgress) {
+    StartState start;
+    start.progress.current_level = 0;
+    game::GameState g;
+    TravelTransition first = build_transition(start, 1, g);
+    EXPECT_EQ(first.steps.size(), 10u);
+    EXPECT_EQ(first.from_level, 0);
+    EXPECT_TRUE(first.story_flight);
+    start.progress.levels[1].state = 2;  // level 1 visited: the plain flight
+    TravelTransition plain = build_transition(start, 1, g);
+    EXPECT_EQ(transition_steps_text(plain.steps), "[Begin, SetLevel, Flight, Enter]");
+    start.progress.current_level = 5;
+    EXPECT_EQ(build_transition(start, 9, g).ship, 1);
+    EXPECT_EQ(build_transition(start, 15, g).ship, 2);
+    start.progress.planet_flags[8] = 1;
+    EXPECT_EQ(build_transition(start, 2, g).ship, 1);
+}
+
+// The loader's record of a level is the start state's entry in the loader's
+// layout: the id bits, the group slots (both bytes) and the key table; a level
+// the table lacks, a negative one or no start state give the all-zero record.
+TEST(TravelTick, TheLoadersLevelRecordIsTheStartStatesEntry) {
+    StartState start;
+    for (const uint32_t level : {0u, 19u}) {
+        start.progress.levels[level].killed_bits[3] = uint8_t(0x40 + level);
+        start.progress.levels[level].short_pairs[2] = {int16_t(0x1234 + level), 7};
+        start.progress.levels[level].flags_3004[5] = uint8_t(9 + level);
+    }
+    for (const int32_t level : {0, 19}) {
+        const formats::SpawnProgress want = gameplay::start_level_entry(&start, uint32_t(level));
+        const formats::SpawnProgress got = level_entry_progress(travel_level_entry(&start, level));
+        EXPECT_EQ(got.id_bits, want.id_bits) << level;
+        EXPECT_EQ(got.group_slots, want.group_slots) << level;
+        EXPECT_EQ(got.key_table, want.key_table) << level;
+        EXPECT_EQ(got.group_slots[2], 0x1234 + level) << level;
+        EXPECT_EQ(got.id_bits[3], 0x40 + level) << level;
+    }
+    const LevelEntry zero{};
+    EXPECT_EQ(travel_level_entry(&start, 20).bytes, zero.bytes);
+    EXPECT_EQ(travel_level_entry(&start, -1).bytes, zero.bytes);
+    EXPECT_EQ(travel_level_entry(nullptr, 0).bytes, zero.bytes);
+}
+
+// Without the menus' record the systems insert one only once it holds a mode.
+TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
+    TravelRig rig;
+    rig.w.remove_resource<gameplay::MenuMode>();
+    rig.travel().landing = 1;  // enters with mode 0 at once
+    captured([&] { travel_request_system(rig.w); });
+    travel_tick_system(rig.w);
+    EXPECT_EQ(rig.w.resource<gameplay::MenuMode>(), nullptr);
+    menu_render::travel_request_queue().entries.push_back({.kind = 1, .value = 6});
+    captured([&] { travel_request_system(rig.w); });
+    ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
+    EXPECT_EQ(rig.menu().mode, 6);
+}
+
+// A recording fake of the space scenes: what the flight step saw.
+struct FlightRecorder final : TravelScenes {
+    std::vector<uint8_t> loaded_seen;
+    int starts = 0;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
+        loaded_seen.push_back(travel.space_loaded);
+        game::SpaceTravelFrame frame;
+        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
+        return frame;
+    }
+};
+
+// The flight hands the game side whether the destination has loaded, before
+// each step, and ends when the game side says so.
+TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
+    TravelRig rig;
+    auto recorder = std::make_shared<FlightRecorder>();
+    rig.w.insert_resource(TravelScenesSlot{recorder});
+    rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
+    travel_tick_system(rig.w);  // the start
+    travel_tick_system(rig.w);  // nothing loaded yet
+    rig.change().outcome = Error("no level");  // the loader has its answer
+    travel_tick_system(rig.w);
+    travel_tick_system(rig.w);  // the game side ends the flight
+    EXPECT_EQ(recorder->starts, 1);
+    EXPECT_EQ(recorder->loaded_seen, (std::vector<uint8_t>{0, 1, 1}));
+    EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
+    EXPECT_TRUE(rig.change().ready);
+}
+
+}  // namespace
+}  // namespace qz::engine::travel_render
