@@ -44,6 +44,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_states.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
+#include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-game/src/memcard/clock.hpp"
@@ -478,7 +479,11 @@ public:
         movie_render::movie_request_push(request);
     }
     void scene_talk_reset() override {}
-    void slideshow_new() override { rt_.slideshow = Slideshow{1}; }
+    // The show over black, its pictures from the data folder: mode 7 runs it.
+    void slideshow_new() override {
+        rt_.slideshow = Slideshow{1};
+        run_.slideshow = std::make_shared<SlideshowState>(menu_render::slideshow_new(data_root(), true));
+    }
     void mode_freeze_init(int32_t kind, int32_t argument) override {
         flush();
         run_.mode = kMenuModePause;
