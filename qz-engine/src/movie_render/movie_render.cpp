@@ -666,8 +666,12 @@ void MovieRenderPlugin::build(platform::App& app) {
     app.add_system(schedule::Startup, make_system("movie_ui_nodes", movie_ui_nodes));
     app.add_system(schedule::FixedUpdate,
                    make_system("finish_movie", finish_movie).before_if_present(gameplay::GameTick));
-    app.add_system(schedule::FixedUpdate,
-                   make_system("start_queued_movie", start_queued_movie).after_if_present(gameplay::GameTick));
+    // After the menus' frame as well: the driver (and its watch) sees the
+    // tick that asked for the movie in the mode it ran in; left to the
+    // scheduler, another system's place could move the start before it.
+    app.add_system(schedule::FixedUpdate, make_system("start_queued_movie", start_queued_movie)
+                                              .after_if_present(gameplay::GameTick)
+                                              .after_if_present(gameplay::MenuFrameSet));
 }
 
 }  // namespace qz::engine::movie_render
