@@ -111,6 +111,28 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
     }
 }
 
+// New Game's level exit is served by travel: its transition runs (the
+// demo folder has no story movies, so each ends at once) and its SetLevel
+// step starts the level's load in the background. The demo folder holds no
+// level 0, so the load fails and the run stays on the loaded level.
+TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
+    test_support::write_demo_folder(data, {.front_end_pages = true});
+    const fs::path card = dir / "card";
+    fs::create_directories(card);
+    const ProgramRun run = play(1100, {{"QZ_SKIP_LOGOS", "1"},
+                                       {"QZ_SAVE_DIR", card.string()},
+                                       {"QZ_PLAY_SCRIPT", "200:press start, 240:press cross, 270:press circle"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t over =
+        run.out.find("menus: frame 270: front end over: level 0 (the travel lane's level change loads it)");
+    ASSERT_NE(over, std::string::npos) << run.out;
+    const size_t loading = run.out.find("level switch: loading level 00 in the background\n");
+    ASSERT_NE(loading, std::string::npos) << run.out;
+    EXPECT_GT(loading, over);
+    EXPECT_EQ(run.out.find("level switch: loading level", loading + 1), std::string::npos) << "one load";
+    EXPECT_NE(run.err.find("level switch: level 00 not loaded ("), std::string::npos) << run.err;
+}
+
 // With a start level the front end does not run.
 TEST_F(QuelmFrontEnd, AStartLevelSkipsIt) {
     const ProgramRun run = play(60, {{"QZ_LEVEL", "1"}, {"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", "0"},
