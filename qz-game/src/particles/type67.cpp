@@ -42,7 +42,7 @@ std::pair<bool, uint32_t> particle_type67_spawn(ParticleSystem& ps, uint32_t& se
     p.set_vec4(16, params.position);
     if (params.has_point)
         for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, trail67::kOffset + 4 * k, at(params.point, k));
-    p.set_u32(trail67::kReference, params.has_moby ? strict_add(params.moby, 1u) : 0u);
+    p.set_u32(trail67::kReference, params.has_moby ? wrapping_add(params.moby, 1u) : 0u);
     drift::set_hf(p, trail67::kAngleA, params.angle_a);
     drift::set_hf(p, trail67::kAngleB, params.angle_b);
     p.set_i16(trail67::kMultiplier, 0);

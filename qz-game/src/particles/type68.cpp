@@ -28,7 +28,7 @@ std::pair<bool, uint32_t> particle_type68_spawn(ParticleSystem& ps, const Type68
     drift::set_hf(p, streak68::kHeadWidth, params.head_width);
     streak68_put(p, streak68::kTail, params.start);
     drift::set_hf(p, streak68::kTailWidth, params.tail_width);
-    p.set_u32(streak68::kReference, strict_add(params.moby, 1u));
+    p.set_u32(streak68::kReference, wrapping_add(params.moby, 1u));
     p.set_u8(streak68::kJoint, params.joint);
     p.set_u8(streak68::kSpread, params.spread);
     p.set_u16(streak68::kClass, params.class_id);

@@ -37,7 +37,7 @@ bool particle_type78_spawn(ParticleSystem& ps, uint32_t& seed, const Type78Param
     p.set_u8(blob78::kRotationStep, params.rotation_step);
     p.set_u8(blob78::kInitialAlpha, static_cast<uint8_t>(params.colour >> 24));
     for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, blob78::kVelocity + 4 * k, at(params.velocity, k));
-    p.set_u32(blob78::kReference, params.linked ? strict_add(params.moby, 1u) : 0u);
+    p.set_u32(blob78::kReference, params.linked ? wrapping_add(params.moby, 1u) : 0u);
     if (params.linked) p.set_u32(blob78::kWord, params.word);
     return true;
 }

@@ -41,7 +41,7 @@ bool particle_type79_spawn(ParticleSystem& ps, uint32_t& seed, const Type79Link&
             drift::set_hf(p, glow79::kOffset + 4 * k, at(from, k) - at(link.position, k));
     }
     for (uint32_t k = 0; k < 3; ++k) drift::set_hf(p, glow79::kVelocity + 4 * k, at(velocity, k));
-    p.set_u32(glow79::kReference, link.has_moby ? strict_add(link.moby, 1u) : 0u);
+    p.set_u32(glow79::kReference, link.has_moby ? wrapping_add(link.moby, 1u) : 0u);
     return true;
 }
 

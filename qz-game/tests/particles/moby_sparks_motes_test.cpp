@@ -603,6 +603,13 @@ TEST(SwellingBlob78, TheSpawnAndItsRotationKinds) {
     ASSERT_TRUE(particle_type78_spawn(ps, seed, free_blob));
     EXPECT_EQ(ps.particles[0].u32(blob78::kReference), 0u);
     EXPECT_EQ(ps.particles[0].u32(blob78::kWord), 0xA5A5A5A5u) << "the word only for a linked blob";
+    // The reference word is the moby's index plus one in 32 bits, as the
+    // other linked types keep it: the last index wraps to 0, no moby.
+    ParticleSystem wrapped = sm_system();
+    Type78Params last = sm_blob();
+    last.moby = UINT32_MAX;
+    ASSERT_TRUE(particle_type78_spawn(wrapped, seed, last));
+    EXPECT_EQ(wrapped.particles[0].u32(blob78::kReference), 0u);
 }
 
 TEST(SwellingBlob78, FarFromItsMobyItSwellsFadesAndMovesWithItsVelocity) {
