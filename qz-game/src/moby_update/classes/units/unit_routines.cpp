@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "qz-game/src/menus/pause/map_page/map_pickup.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/drop_trooper.hpp"
@@ -96,6 +97,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U407 1274", &rerer_carrier_update},
     BuiltUnit{"U82", &rozozuz_hints_update},
     BuiltUnit{"U119 help", &vazera_help_update},
+    BuiltUnit{"U561 1428", &map_pickup_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
