@@ -42,4 +42,15 @@ void gadgets_preview_hero_from_menu(GadgetsPreview& out, const game::PauseMenu* 
     out.hero_flags = {r.bytes[1], r.bytes[2]};
 }
 
+void gadgets_preview_girl_from_menu(GadgetsPreview& out, const game::PauseMenu* menu) {
+    out.girl_tag = kGirlPoseAbsent;
+    out.girl_snapshot.reset();
+    if (!menu || !menu->helpdesk_pose) return;
+    const game::HelpdeskPose& p = *menu->helpdesk_pose;
+    out.girl_tag = p.snapshot ? 0 : kGirlPoseNoBlend;
+    out.girl_snapshot = p.snapshot;
+    out.girl_rect = p.rect;
+    out.girl_anim = p.anim;
+}
+
 }  // namespace qz::engine::menu_models

@@ -69,4 +69,9 @@ void gadgets_preview_item_from_menu(GadgetsPreview& out, const game::PauseMenu* 
 // as the page's kind (2: none) and the two head-item flags.
 void gadgets_preview_hero_from_menu(GadgetsPreview& out, const game::PauseMenu* menu);
 
+// The Helpdesk girl's block from the menu's pose request: absent without
+// one; else her rectangle, her animation state and the pose she blends
+// from (tag -1 when she has none, 0 with it).
+void gadgets_preview_girl_from_menu(GadgetsPreview& out, const game::PauseMenu* menu);
+
 }  // namespace qz::engine::menu_models

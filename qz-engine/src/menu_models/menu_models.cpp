@@ -296,6 +296,7 @@ void gadgets_preview_system(platform::World& w) {
     GadgetsPreview& out = w.res_mut<GadgetsPreview>();
     gadgets_preview_item_from_menu(out, menu);
     gadgets_preview_hero_from_menu(out, menu);
+    gadgets_preview_girl_from_menu(out, menu);
     out.frame = game::wrapping_add(out.frame, uint64_t{1});
 }
 

@@ -113,14 +113,14 @@ Res<MenuFrameClass> menu_frame_class(const fs::path& root, uint32_t level_index,
     return MenuFrameClass{game::narrow<uint32_t>(index), std::move(read)};
 }
 
-// The Helpdesk girl's own sequences: those of the first class of her id
-// (none when the level's classes lack her).
-menu_models::MenuSequenceList helpdesk_girl_own_seqs(const LevelData& level) {
+// The Helpdesk girl's class: the first class of her id (none when the
+// level's classes lack her or it has no data).
+const formats::MobyBindPose* helpdesk_girl_class(const LevelData& level) {
     const auto& classes = level.mobys.classes;
     for (size_t k = 0; k < classes.size() && k < level.class_data.size(); ++k)
         if (classes[k].class_id == menu_models::kHelpdeskGirlClass && level.class_data[k])
-            return level.class_data[k]->sequences;
-    return {};
+            return level.class_data[k].get();
+    return nullptr;
 }
 
 }  // namespace
@@ -294,8 +294,13 @@ void menus_setup_system(platform::World& w) {
             game::menu_item_records(*menu->item_definitions));
     if (menu && level_has_class(level, menu_models::kHelpdeskGirlClass)) {
         std::vector<std::string> log;
-        if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, helpdesk_girl_own_seqs(*level), log))
-            menu->helpdesk_seqs = std::make_shared<const menu_models::MenuSequenceList>(std::move(*seqs));
+        const formats::MobyBindPose* girl = helpdesk_girl_class(*level);
+        const menu_models::MenuSequenceList own = girl ? girl->sequences : menu_models::MenuSequenceList{};
+        if (auto seqs = menu_models::load_helpdesk_girl_seqs(root, own, log)) {
+            formats::MobyBindPose model = girl ? *girl : formats::MobyBindPose{};
+            model.sequences = std::move(*seqs);
+            menu->helpdesk_model = std::make_shared<const formats::MobyBindPose>(std::move(model));
+        }
         for (const std::string& line : log) menu_say(stderr, line + "\n");
     }
     if (auto frames = menu_frame_class(root, play->level, *level, *rt.overlay); !frames) {

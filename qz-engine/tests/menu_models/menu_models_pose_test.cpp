@@ -287,6 +287,37 @@ TEST(MenuModelsPose, TheMenusFirstModelRequestBecomesTheHeroPage) {
     EXPECT_EQ(g.hero_kind, kPreviewAbsent);
 }
 
+// The Helpdesk girl's block from the menu's pose request: absent without
+// one; tag -1 without a pose to blend from, 0 with it.
+TEST(MenuModelsPose, TheMenusHelpdeskPoseBecomesTheGirl) {
+    game::PauseMenu menu;
+    GadgetsPreview g;
+    g.girl_tag = 0;
+    g.girl_snapshot = formats::MobyFrame{};
+    gadgets_preview_girl_from_menu(g, nullptr);
+    EXPECT_EQ(g.girl_tag, kGirlPoseAbsent);
+    EXPECT_FALSE(g.girl_snapshot);
+    g.girl_tag = 0;
+    gadgets_preview_girl_from_menu(g, &menu);
+    EXPECT_EQ(g.girl_tag, kGirlPoseAbsent);
+    game::HelpdeskPose pose;
+    pose.rect = {1, 2, 3, 4};
+    pose.anim.current_sequence = 2;
+    pose.anim.phase = formats::Ps2Float::from_host(0.5f);
+    menu.helpdesk_pose = pose;
+    gadgets_preview_girl_from_menu(g, &menu);
+    EXPECT_EQ(g.girl_tag, kGirlPoseNoBlend);
+    EXPECT_FALSE(g.girl_snapshot);
+    EXPECT_EQ(g.girl_rect, pose.rect);
+    EXPECT_EQ(g.girl_anim, pose.anim);
+    formats::MobyFrame captured;
+    captured.payload = {1, 2, 3};
+    menu.helpdesk_pose->snapshot = captured;
+    gadgets_preview_girl_from_menu(g, &menu);
+    EXPECT_EQ(g.girl_tag, 0);
+    EXPECT_EQ(g.girl_snapshot, captured);
+}
+
 // The ammunition entry stands for role 9 and the gold bolt for role 10, by
 // class, restarting on sequence 0 keyed by the class; kind 2 skips an entry,
 // kind 255 ends the list.

@@ -96,8 +96,13 @@ TEST(MenusSetupSystem, OnceALevelGenerationWithTheFrameClassFoundAmongTheLevels)
     const menu_models::MenuSequenceList own = girl_index < level.class_data.size() && level.class_data[girl_index]
                                                   ? level.class_data[girl_index]->sequences
                                                   : menu_models::MenuSequenceList{};
-    ASSERT_TRUE(rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_seqs) << rig.err;
-    const menu_models::MenuSequenceList& seqs = *rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_seqs;
+    ASSERT_TRUE(rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_model) << rig.err;
+    const formats::MobyBindPose& model = *rig.w.resource<gameplay::Play>()->pause->menu->helpdesk_model;
+    const menu_models::MenuSequenceList& seqs = model.sequences;
+    // Her model is her own class's, with the sequences put in.
+    ASSERT_TRUE(level.class_data.at(girl_index));
+    EXPECT_EQ(model.joint_count, level.class_data[girl_index]->joint_count);
+    EXPECT_EQ(model.bind, level.class_data[girl_index]->bind);
     EXPECT_EQ(seqs.size(), std::max<size_t>(own.size(), 4));
     ASSERT_FALSE(seqs.empty());
     EXPECT_EQ(seqs[0], own.empty() ? std::nullopt : own[0]) << "slot 0 is her own";

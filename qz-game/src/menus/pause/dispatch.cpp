@@ -7,6 +7,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/grid.hpp"
+#include "qz-game/src/menus/pause/helpdesk.hpp"
 #include "qz-game/src/menus/pause/icon_column.hpp"
 #include "qz-game/src/menus/pause/item_preview.hpp"
 #include "qz-game/src/menus/pause/list.hpp"
@@ -153,6 +154,7 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             menu.active_flag = 1;
             menu.active_widget = widget;
             return;
+        case kHelpdeskEnter: helpdesk_enter(menu); return;
         default: dispatch_unhandled(menu, kEventEnter); return;
     }
 }
@@ -191,7 +193,7 @@ void widget_leave(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuFr
             }
             return;
         case 0x299268:
-            menu.anim_handle = false;
+            menu.helpdesk.blend.reset();
             out.anim_released = 1;
             return;
         default: dispatch_unhandled(menu, kEventLeave); return;
@@ -333,6 +335,7 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
         case 0x296990:
         case 0x296CE0:
         case 0x296FC0: return context.saves.step(e->on_update, menu, widget, in, context.game, out);
+        case kHelpdeskUpdate: helpdesk_update(menu, context.game, out); return false;
         default: dispatch_unhandled(menu, kEventUpdate); return false;
     }
 }
@@ -396,6 +399,7 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
         case kMovesPictureDraw: return moves_picture_draw(menu, widget, list);
         case kDrawPlanetGlobe: return draw_planet_globe(menu, widget, context.frame_count, list);
         case kDrawWidgetPreview: return draw_widget_preview(menu, widget, list);
+        case kHelpdeskDraw: return helpdesk_draw(menu, widget);
         case kDrawCentredTextList:
         case kDrawGoalList:
         case kDrawMapHeader:

@@ -35,6 +35,8 @@ struct MenuGameView {
     // order they were stored.
     int32_t help_count = 0;
     std::array<uint8_t, 150> help_history{};
+    // Non-zero: the Helpdesk girl speaks only her third line.
+    uint32_t helpdesk_third_line = 0;
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "qz-formats/src/containers/overlay_menu.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/memcard/state_task.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/helpdesk_state.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_record.hpp"
@@ -225,11 +227,9 @@ struct PauseMenu {
     std::vector<std::vector<formats::MenuTableEntry>> menu_tables;  // 19 of 0x1B8AA8
     uint32_t quick_select_first = 0;  // the first widget slot of the page 0x1B6CA0
     std::vector<uint8_t> cheat_input;
-    bool anim_handle = false;  // the menu's animation
-    // The Helpdesk girl's sequences (her class's own list with her three
-    // more in slots 1 to 3), given by the menus' set-up; none without them.
-    std::shared_ptr<const std::vector<std::optional<formats::MobySequence>>> helpdesk_seqs;
-    uint32_t anim_frame = 0;
+    // The Helpdesk girl's model: her class with its own sequences and her
+    // three more in slots 1 to 3, given by the menus' set-up; none without them.
+    std::shared_ptr<const formats::MobyBindPose> helpdesk_model;
     std::map<uint32_t, uint32_t> word_overrides;
     uint32_t alt_page = 0, alt_status = 0;
     SavesPageState saves_page;
@@ -312,6 +312,13 @@ struct PauseMenu {
     // The picture viewers' bases by key: a first picture and the offsets
     // added to it for each entry_value.
     std::map<uint32_t, PictureBase> picture_bases;
+
+    // ---- the Helpdesk page
+    HelpdeskWidget helpdesk;
+    std::optional<HelpdeskPose> helpdesk_pose;  // reset by every draw pass
+    // The engine's status word, copied in by the menus frame every frame:
+    // the talk goes on to a line's sequence only while it is 3.
+    uint16_t engine_status = 0;
 };
 
 }  // namespace qz::game

@@ -199,7 +199,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         {"active mark cleared", 1, 0x297CC0, [](auto&, auto& a, auto&) { EXPECT_EQ(a.active_flag, 0); }},
         {"animation released", 1, 0x299268,
          [](auto&, auto& a, auto& rig) {
-             EXPECT_FALSE(a.anim_handle);
+             EXPECT_FALSE(a.helpdesk.blend.has_value()) << "the blend record dropped";
              EXPECT_EQ(rig.out.anim_released, 1);
          }},
         {"unknown", 1, 0x123456, [](auto&, auto& a, auto&) { EXPECT_EQ(a.unhandled_events.at(kEventLeave), 1u); }},
@@ -209,7 +209,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         PauseMenu m = dispatch_menu(c.kind, 0, c.handler, 0, 0);
         m.alt_text_state = 2;
         m.spin_on = 1;
-        m.anim_handle = true;
+        m.helpdesk.blend.emplace();
         m.active_flag = 1;
         m.active_widget = kDispatchWidget;
         const PauseMenu before = m;

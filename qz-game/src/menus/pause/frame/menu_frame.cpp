@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
@@ -222,7 +223,8 @@ PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, Me
         if (menu.spin_angle >= kMenuFramePi) menu.spin_angle -= kMenuFrameTwoPi;
         else if (menu.spin_angle < -kMenuFramePi) menu.spin_angle += kMenuFrameTwoPi;
     }
-    if (menu.anim_handle) menu.anim_frame = wrapping_add(menu.anim_frame, 1u);
+    // The Helpdesk girl's animation, while her page holds it.
+    if (menu.helpdesk_model && menu.helpdesk.blend) formats::anim_advance(menu.helpdesk.anim, *menu.helpdesk_model);
     // 10. Close.
     if (menu.close_command != 0 && menu.frame_counter >= kCloseEarliestFrame) {
         menu_frame_leave_all(menu, menu.current_page, out, context);
@@ -244,6 +246,7 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
     list.emplace_back(menu_item::Snapshot{});
     list.emplace_back(menu_item::Dim{kMenuDimAlpha});
     menu.model_requests = {};
+    menu.helpdesk_pose.reset();
     menu.item_preview.wanted = menu.model_preview.wanted = false;
     if (menu.menu_state == 20) return;
     MenuFrameContext context{game, neighbours.saves, {}};
