@@ -841,7 +841,10 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     while (movie_render::movie_request_pop()) {
     }
     World w;
-    w.insert_resource(menu_render::MenuRt{});
+    menu_render::MenuRt menus;
+    menus.post_action.saved_replay_mode = 2;
+    w.insert_resource(std::move(menus));
+    w.insert_resource(MenuMode{.replay_mode = 1});
     Play play;
     play.pause = std::make_shared<PauseRun>();
     play.pause->menu = back;
@@ -861,10 +864,12 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 0) << "held by the playing movie";
     EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->replay_mode, 1u) << "the movie's own mode while it holds the menu";
     w.res_mut<movie_render::MoviePlayback>().current.reset();
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 3) << "back, with no button pressed";
     EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 1) << "the driver's next run shows the game";
+    EXPECT_EQ(w.resource<MenuMode>()->replay_mode, 2u) << "the replay mode saved when the post-action ran";
     EXPECT_EQ(play.pause->menu->menu_open, 1);
     EXPECT_EQ(play.pause->menu->menu_state, 0u) << "opened as Start opens it";
     EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
