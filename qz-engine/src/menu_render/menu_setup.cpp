@@ -826,6 +826,11 @@ void menu_snapshot_report_system(platform::World& w) {
     if (results->present == platform::FrameCopyOutcome::NoProgram) menu_say(stderr, std::string(kWindowCopyMissing));
 }
 
+int32_t map_trace_mode(const gameplay::MenuMode* mode) {
+    if (!mode) return 0;
+    return mode->mode < 8 ? int32_t{mode->mode} : -1;
+}
+
 void map_trace_system(platform::World& w) {
     static const bool on = env_counts_as("QZ_MAP_TRACE", "1");
     static std::optional<MapTraceState> last;
@@ -836,7 +841,7 @@ void map_trace_system(platform::World& w) {
     MapTraceState now;
     now.level_map = play->game.game.map_state.map_file.has_value();
     now.menu_map = false;  // the menu's map layer is not drawn yet
-    now.mode = mode && mode->mode < 8 ? mode->mode : (mode ? -1 : 0);
+    now.mode = map_trace_mode(mode);
     // The game state keeps no game mode word yet: it reads 0.
     if (auto line = map_trace_line(last, now, mode ? mode->frame : 0, play->tick(), 0)) menu_say(stdout, *line);
 }

@@ -76,6 +76,9 @@ struct MapTraceState {
 };
 std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, const MapTraceState& now,
                                           uint64_t frame, uint64_t tick, uint32_t game_mode);
+// The trace's menu mode: the mode record's (0 to 7), -1 for any other value,
+// 0 before the record exists.
+int32_t map_trace_mode(const gameplay::MenuMode* mode);
 
 // PreUpdate, once per level once it has started: builds MenuRt.
 void menus_setup_system(platform::World& world);

@@ -239,6 +239,21 @@ TEST(MenuMapTrace, ALineWhenTheStateFirstBecomesKnownAndOnEveryChange) {
     }
 }
 
+// The trace's mode: the record's modes 0 to 7 as they are, any other byte
+// -1, and 0 while there is no record.
+TEST(MenuMapTrace, TheModeIsTheRecordsUpToSevenElseMinusOne) {
+    struct Row {
+        std::optional<uint8_t> mode;  // none: no record
+        int32_t want;
+    };
+    const Row rows[] = {{std::nullopt, 0}, {0, 0}, {3, 3}, {7, 7}, {8, -1}, {255, -1}};
+    for (const Row& r : rows) {
+        gameplay::MenuMode record;
+        if (r.mode) record.mode = *r.mode;
+        EXPECT_EQ(map_trace_mode(r.mode ? &record : nullptr), r.want) << (r.mode ? int(*r.mode) : -2);
+    }
+}
+
 // The frame driver over a pause menu that Start opened: nothing until the
 // snapshot request step has taken the capture, then the menu runs with the
 // mode byte 3 and a fresh draw list every tick; closed, the watch runs once
