@@ -875,6 +875,35 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
 }
 
+// A level whose overlay cannot be read has no pause menu, and says why.
+TEST(PauseWatch, ALevelWithoutItsOverlayHasNoPauseMenu) {
+    const std::filesystem::path empty = test_support::fresh_dir("pause-menu-no-overlay");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_level_pause_menu(empty, 1).has_value());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("menus: overlay not read ("), std::string::npos);
+}
+
+// The menu's closing frame (state 20 with its timer run out) hands the game
+// back: mode 0 in the run and the mode record, the record's frame counted
+// once, and the line.
+TEST(PauseWatch, TheMenusClosingFrameGoesBackToTheGame) {
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->menu->menu_state = 20;
+    play.pause->mode = 3;
+    std::shared_ptr<PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    w.insert_resource(MenuMode{.frame = 5, .mode = 3});
+    testing::internal::CaptureStdout();
+    pause_menu_frame(w, nullptr, nullptr, false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("menu closed, mode 0 (stub calls"), std::string::npos);
+    EXPECT_EQ(run->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
 // The least watch's own end takes the game's freeze request: the race-quit
 // prompt over the game, argument 0, and the request cleared.
 TEST(PauseWatch, TheGamesFreezeRequestAfterTheWatchOpensTheRaceQuitPrompt) {
