@@ -31,6 +31,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -902,6 +903,29 @@ TEST(PauseWatch, TheMenusClosingFrameGoesBackToTheGame) {
     EXPECT_EQ(run->mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
     EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
+// The save a freeze screen asks for is the save of no target level (-1),
+// over the start state's game; without a start state nothing is asked.
+TEST(PauseWatch, TheFreezeScreensSaveHasNoTargetLevel) {
+    saves::MemcardSlot& slot = saves::memcard_slot();
+    std::optional<game::memcard::MemcardState> kept;
+    {
+        std::lock_guard lock(slot.mutex);
+        kept = std::exchange(slot.state, game::memcard::memcard_state_new());
+    }
+    for (const bool with_start : {true, false}) {
+        World w;
+        if (with_start) w.insert_resource(StartState{});
+        Play play;
+        PauseRun run;
+        testing::internal::CaptureStdout();
+        PauseFreezeRoutines(w, play, run).queue_save_request(play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("saves: memcard_Save(0, -1)") != std::string::npos, with_start) << out;
+    }
+    std::lock_guard lock(slot.mutex);
+    slot.state = std::move(kept);
 }
 
 // The least watch's own end takes the game's freeze request: the race-quit
