@@ -206,7 +206,11 @@ public:
             movie && movie->last_end_frame && now && now->value <= game::strict_add(*movie->last_end_frame, uint64_t{2}))
             return false;
         flush();
-        if (menu_render::MenuRt* rt = w_.resource_mut<menu_render::MenuRt>()) rt->reset_pending = 1;
+        if (menu_render::MenuRt* rt = w_.resource_mut<menu_render::MenuRt>()) {
+            // The replay mode the post-action found is the menu's again.
+            if (MenuMode* mode = w_.resource_mut<MenuMode>()) mode->replay_mode = rt->post_action.saved_replay_mode;
+            rt->reset_pending = 1;
+        }
         gameplay::enter_pause_mode(w_, play_, run_, 0);
         return true;
     }

@@ -677,6 +677,25 @@ const formats::RgbaPicture* menu_handed_picture(const game::PauseMenu* menu, con
     return page.picture && ref.entry == game::map_picture_key(page) ? page.picture.get() : nullptr;
 }
 
+uint64_t slide_picture_key(uint64_t version) { return uint64_t{kSlidePictureTag} << 32 | (version & 0xFFFFFFFFu); }
+
+namespace {
+
+// The slideshow's picture of this frame, none without a show or a picture.
+const SlidePicture* menu_slide_picture(const gameplay::Play* play) {
+    if (!play || !play->pause || !play->pause->slideshow) return nullptr;
+    return play->pause->slideshow->picture.get();
+}
+
+// Whether a (set, index) key is resident in a slot.
+bool menu_image_resident(const HudImages& images, HudImageKey key) {
+    for (const HudImageSlot& slot : images.slots)
+        if (slot.occupied && slot.key == key) return true;
+    return false;
+}
+
+}  // namespace
+
 void menu_snapshot_system(platform::World& w) {
     MenuRt* rt = w.resource_bypass_change<MenuRt>();
     const LevelData* level = w.resource<LevelData>();
@@ -693,14 +712,30 @@ void menu_snapshot_system(platform::World& w) {
     const gameplay::Play* play = w.resource<gameplay::Play>();
     const game::PauseMenu* menu = play && play->pause && play->pause->menu ? &*play->pause->menu : nullptr;
     if (images) images->stamp = game::wrapping_add(images->stamp, uint64_t{1});
+    const SlidePicture* slide = menu_slide_picture(play);
     if (images && assets)
-        inputs.lookup = [images, assets, menu](const game::menus::MenuHudImage& ref) -> std::optional<uint64_t> {
-            const std::optional<size_t> slot =
-                hud_images_get(*images, {ref.set, ref.entry}, *assets, menu_handed_picture(menu, ref));
+        inputs.lookup = [images, assets, menu,
+                         slide](const game::menus::MenuHudImage& ref) -> std::optional<uint64_t> {
+            std::optional<size_t> slot;
+            if (ref.set == -1 && ref.entry == kSlidePictureTag) {
+                // The slideshow's picture, under a key of its version: a new
+                // slide is uploaded, a shown one stays in its slot.
+                if (!slide) return std::nullopt;
+                const HudImageKey key{-1, slide_picture_key(slide->version)};
+                if (menu_image_resident(*images, key)) {
+                    slot = hud_images_get(*images, key, *assets);
+                } else {
+                    const formats::RgbaPicture picture{slide->bytes, slide->width, slide->height};
+                    slot = hud_images_get(*images, key, *assets, &picture);
+                }
+            } else {
+                slot = hud_images_get(*images, {ref.set, ref.entry}, *assets, menu_handed_picture(menu, ref));
+            }
             return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
         };
     game::menus::MenuDrawList items = menu_items_of_pause_list(rt->draw_list);
     items.insert(items.end(), rt->ring_list.begin(), rt->ring_list.end());
+    items.insert(items.end(), rt->slideshow_layers.begin(), rt->slideshow_layers.end());
     MenuPrims prims = menu_prims_from_draw_list(items, inputs);
     const uint8_t hide = menu_hides_game_hud(rt->mode, rt->mode4_state, rt->mode4_page) ? 1 : 0;
     const uint8_t freeze = menu_freezes_hud(rt->mode) ? 1 : 0;
@@ -796,6 +831,11 @@ void menu_snapshot_report_system(platform::World& w) {
     if (results->present == platform::FrameCopyOutcome::NoProgram) menu_say(stderr, std::string(kWindowCopyMissing));
 }
 
+int32_t map_trace_mode(const gameplay::MenuMode* mode) {
+    if (!mode) return 0;
+    return mode->mode < 8 ? int32_t{mode->mode} : -1;
+}
+
 void map_trace_system(platform::World& w) {
     static const bool on = env_counts_as("QZ_MAP_TRACE", "1");
     static std::optional<MapTraceState> last;
@@ -806,7 +846,7 @@ void map_trace_system(platform::World& w) {
     MapTraceState now;
     now.level_map = play->game.game.map_state.map_file.has_value();
     now.menu_map = false;  // the menu's map layer is not drawn yet
-    now.mode = mode && mode->mode < 8 ? mode->mode : (mode ? -1 : 0);
+    now.mode = map_trace_mode(mode);
     // The game state keeps no game mode word yet: it reads 0.
     if (auto line = map_trace_line(last, now, mode ? mode->frame : 0, play->tick(), 0)) menu_say(stdout, *line);
 }

@@ -76,6 +76,9 @@ struct MapTraceState {
 };
 std::optional<std::string> map_trace_line(std::optional<MapTraceState>& last, const MapTraceState& now,
                                           uint64_t frame, uint64_t tick, uint32_t game_mode);
+// The trace's menu mode: the mode record's (0 to 7), -1 for any other value,
+// 0 before the record exists.
+int32_t map_trace_mode(const gameplay::MenuMode* mode);
 
 // PreUpdate, once per level once it has started: builds MenuRt.
 void menus_setup_system(platform::World& world);
@@ -89,6 +92,9 @@ std::optional<PortSettingsInForce> port_settings_for_menu(const platform::World&
 // the game HUD hidden and held by the menu mode, and a wanted snapshot
 // becomes this frame's capture request.
 void menu_snapshot_system(platform::World& world);
+// The HUD images' key of the slideshow's picture of a version: the picture
+// tag in the upper half, the version's low 32 bits below it.
+uint64_t slide_picture_key(uint64_t version);
 // The darkened copy a snapshot request asks of the renderer: the world
 // camera's finished picture into the snapshot image, through the darken
 // pipeline (black at 48/128 over it).

@@ -1,6 +1,7 @@
 #include "qz-engine/src/scene_render/scene_plugin.hpp"
 
 #include "platform/src/schedule.hpp"
+#include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -21,6 +22,8 @@ inline constexpr platform::SystemLabel kScenePluginAfterFadeStart{"fade_to_black
 inline constexpr platform::SystemLabel kScenePluginAfterCameraSync{"game_camera_sync_system"};
 // The HUD's frame build, which draws the overlay.
 inline constexpr platform::SetLabel kScenePluginBeforeHudBuild{"HudBuild"};
+// The water's per-frame step, which the fade is drawn after.
+inline constexpr platform::SystemLabel kScenePluginAfterWaterStep{"update_water_buffers"};
 
 }  // namespace
 
@@ -58,8 +61,13 @@ void SceneRenderPlugin::build(platform::App& app) {
                    make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
                        sync_scene_actors_system(w, *manips);
                    }));
-    app.add_system(schedule::PostUpdate, make_system(kPlaceSceneActors, place_scene_actors_system));
-    app.add_system(schedule::PostUpdate, make_system(scene_render::kSceneFadeSystem, scene_render::scene_fade_system));
+    // The actors' render entities are placed and shown before the visibility
+    // pass, so they are drawn where they stand in this frame.
+    app.add_system(schedule::PostUpdate, make_system(kPlaceSceneActors, place_scene_actors_system)
+                                             .before(platform::visibility_set::Propagate));
+    // The water's step of the frame comes before the fade over it.
+    app.add_system(schedule::PostUpdate, make_system(scene_render::kSceneFadeSystem, scene_render::scene_fade_system)
+                                             .after_if_present(kScenePluginAfterWaterStep));
 }
 
 }  // namespace qz::engine

@@ -31,6 +31,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/overlay_probe_flags.hpp"
 #include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -841,7 +842,10 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     while (movie_render::movie_request_pop()) {
     }
     World w;
-    w.insert_resource(menu_render::MenuRt{});
+    menu_render::MenuRt menus;
+    menus.post_action.saved_replay_mode = 2;
+    w.insert_resource(std::move(menus));
+    w.insert_resource(MenuMode{.replay_mode = 1});
     Play play;
     play.pause = std::make_shared<PauseRun>();
     play.pause->menu = back;
@@ -861,13 +865,67 @@ TEST(PauseWatch, TheMenuComesBackWhenItClosedWithAReturnPage) {
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 0) << "held by the playing movie";
     EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->replay_mode, 1u) << "the movie's own mode while it holds the menu";
     w.res_mut<movie_render::MoviePlayback>().current.reset();
     pause_watch_after_tick(w, play);
     EXPECT_EQ(play.pause->mode, 3) << "back, with no button pressed";
     EXPECT_EQ(w.resource<menu_render::MenuRt>()->reset_pending, 1) << "the driver's next run shows the game";
+    EXPECT_EQ(w.resource<MenuMode>()->replay_mode, 2u) << "the replay mode saved when the post-action ran";
     EXPECT_EQ(play.pause->menu->menu_open, 1);
     EXPECT_EQ(play.pause->menu->menu_state, 0u) << "opened as Start opens it";
     EXPECT_EQ(play.pause->menu->return_page, 0x1B3998) << "the opening frame takes the page";
+}
+
+// A level whose overlay cannot be read has no pause menu, and says why.
+TEST(PauseWatch, ALevelWithoutItsOverlayHasNoPauseMenu) {
+    const std::filesystem::path empty = test_support::fresh_dir("pause-menu-no-overlay");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_level_pause_menu(empty, 1).has_value());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("menus: overlay not read ("), std::string::npos);
+}
+
+// The menu's closing frame (state 20 with its timer run out) hands the game
+// back: mode 0 in the run and the mode record, the record's frame counted
+// once, and the line.
+TEST(PauseWatch, TheMenusClosingFrameGoesBackToTheGame) {
+    World w;
+    Play play;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu = game::PauseMenu{};
+    play.pause->menu->menu_state = 20;
+    play.pause->mode = 3;
+    std::shared_ptr<PauseRun> run = play.pause;
+    w.insert_resource(std::move(play));
+    w.insert_resource(MenuMode{.frame = 5, .mode = 3});
+    testing::internal::CaptureStdout();
+    pause_menu_frame(w, nullptr, nullptr, false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("menu closed, mode 0 (stub calls"), std::string::npos);
+    EXPECT_EQ(run->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
+// The save a freeze screen asks for is the save of no target level (-1),
+// over the start state's game; without a start state nothing is asked.
+TEST(PauseWatch, TheFreezeScreensSaveHasNoTargetLevel) {
+    saves::MemcardSlot& slot = saves::memcard_slot();
+    std::optional<game::memcard::MemcardState> kept;
+    {
+        std::lock_guard lock(slot.mutex);
+        kept = std::exchange(slot.state, game::memcard::memcard_state_new());
+    }
+    for (const bool with_start : {true, false}) {
+        World w;
+        if (with_start) w.insert_resource(StartState{});
+        Play play;
+        PauseRun run;
+        testing::internal::CaptureStdout();
+        PauseFreezeRoutines(w, play, run).queue_save_request(play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("saves: memcard_Save(0, -1)") != std::string::npos, with_start) << out;
+    }
+    std::lock_guard lock(slot.mutex);
+    slot.state = std::move(kept);
 }
 
 // The least watch's own end takes the game's freeze request: the race-quit

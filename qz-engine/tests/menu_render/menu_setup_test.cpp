@@ -6,6 +6,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "platform/src/renderer.hpp"
@@ -235,6 +236,21 @@ TEST(MenuMapTrace, ALineWhenTheStateFirstBecomesKnownAndOnEveryChange) {
         } else {
             EXPECT_EQ(line, std::nullopt) << "no change, no line";
         }
+    }
+}
+
+// The trace's mode: the record's modes 0 to 7 as they are, any other byte
+// -1, and 0 while there is no record.
+TEST(MenuMapTrace, TheModeIsTheRecordsUpToSevenElseMinusOne) {
+    struct Row {
+        std::optional<uint8_t> mode;  // none: no record
+        int32_t want;
+    };
+    const Row rows[] = {{std::nullopt, 0}, {0, 0}, {3, 3}, {7, 7}, {8, -1}, {255, -1}};
+    for (const Row& r : rows) {
+        gameplay::MenuMode record;
+        if (r.mode) record.mode = *r.mode;
+        EXPECT_EQ(map_trace_mode(r.mode ? &record : nullptr), r.want) << (r.mode ? int(*r.mode) : -2);
     }
 }
 
@@ -605,6 +621,87 @@ TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
     menu_snapshot_system(w);
     EXPECT_EQ(w.resource<HudImages>()->slots[1].key, (HudImageKey{-1, game::map_picture_key(next)}));
     EXPECT_EQ(w.resource<Hud2dHook>()->main.at(0).index, 1u);
+}
+
+// The slideshow's layers of the frame are drawn after the menu's and the
+// ring's items; its picture is handed in under a key of its version, so a
+// shown slide stays in its slot and each new version is uploaded to a slot
+// of its own. Without a show the picture draws nothing.
+TEST(MenuSnapshot, TheSlideshowsLayersAreDrawnAndEachNewSlideIsUploaded) {
+    platform::World w;
+    platform::Images assets;
+    platform::Image atlas;
+    atlas.width = kHudAtlasWidth;
+    atlas.height = 4 + 1024;
+    atlas.pixels.assign(size_t{atlas.width} * atlas.height * 4, 0);
+    HudImages images;
+    images.atlas = assets.add(std::move(atlas));
+    images.base_row = 4;
+    const platform::ImageHandle atlas_handle = images.atlas;
+    w.insert_resource(std::move(assets));
+    w.insert_resource(std::move(images));
+    w.insert_resource(SnapshotRequest{});
+    w.insert_resource(Hud2dHook{});
+    LevelData level;
+    level.hud = HudLevelData{};
+    w.insert_resource(std::move(level));
+    const auto slide = [](uint8_t fill, uint64_t version) {
+        SlidePicture p;
+        p.bytes.assign(kSlidePictureBytes, fill);
+        p.version = version;
+        return std::make_shared<const SlidePicture>(std::move(p));
+    };
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->slideshow = std::make_shared<SlideshowState>();
+    play.pause->slideshow->picture = slide(0x5A, 1);
+    w.insert_resource(std::move(play));
+    MenuRt menus;
+    menus.mode = 7;
+    menus.draw_list = {game::menu_item::Rect{1, 1, 11, 11, 0x80FFFFFF}};
+    menus.slideshow_layers = {
+        game::menus::menu_draw::HudImageRect{{-1, kSlidePictureTag}, 0, 0, 512, 416, 0, 0, 512, 416, 0x80808080},
+        game::menus::menu_draw::FilledRect{1, 1, 513, 417, 0x40000000}};
+    w.insert_resource(std::move(menus));
+    const auto atlas_byte = [&](size_t slot) {
+        const auto [x, y] = hud_image_slot_origin(*w.resource<HudImages>(), slot);
+        return w.resource<platform::Images>()->get(atlas_handle)->pixels.at((size_t{y} * kHudAtlasWidth + x) * 4);
+    };
+
+    menu_snapshot_system(w);
+    const HudImages& placed = *w.resource<HudImages>();
+    EXPECT_EQ(placed.slots[0].key, (HudImageKey{-1, slide_picture_key(1)}));
+    EXPECT_EQ(placed.slots[0].width, kSlidePictureWidth);
+    EXPECT_EQ(placed.slots[0].height, kSlidePictureHeight);
+    EXPECT_EQ(atlas_byte(0), 0x5A);
+    {
+        const Hud2dHook& hook = *w.resource<Hud2dHook>();
+        ASSERT_EQ(hook.main.size(), 3u) << "the menu's rectangle, the picture, the cover";
+        EXPECT_EQ(hook.main[0].colour, 0x80FFFFFFu);
+        EXPECT_EQ(hook.main[1].kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
+        EXPECT_EQ(hook.main[1].index, 0u);
+        EXPECT_EQ(hook.main[1].corners, (HudCorners{{{0, 0}, {512, 0}, {0, 416}, {512, 416}}}));
+        EXPECT_EQ(hook.main[2].colour, 0x40000000u);
+        EXPECT_EQ(hook.state, 1) << "the slideshow hides the game's HUD";
+    }
+
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<HudImages>()->uploads, 1u) << "the shown slide stays";
+
+    w.res_mut<gameplay::Play>().pause->slideshow->picture = slide(0xC3, 2);
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<HudImages>()->uploads, 2u);
+    EXPECT_EQ(w.resource<HudImages>()->slots[1].key, (HudImageKey{-1, slide_picture_key(2)}));
+    EXPECT_EQ(atlas_byte(1), 0xC3);
+    EXPECT_EQ(atlas_byte(0), 0x5A) << "the old slide's slot is left for the least-used rule";
+    EXPECT_EQ(w.resource<Hud2dHook>()->main.at(1).index, 1u);
+
+    w.res_mut<gameplay::Play>().pause->slideshow.reset();
+    menu_snapshot_system(w);
+    EXPECT_EQ(w.resource<HudImages>()->uploads, 2u);
+    const Hud2dHook& hook = *w.resource<Hud2dHook>();
+    ASSERT_EQ(hook.main.size(), 2u) << "no picture without a show";
+    EXPECT_NE(hook.main[1].kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
 }
 
 // The HUD pictures are looked up only with both the slots and the image

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "qz-engine/src/scene_render/scene_fade.hpp"
 #include "qz-engine/src/scene_render/scene_plugin.hpp"
 #include "qz-engine/src/scene_render/scene_view.hpp"
+#include "qz-engine/src/moby_anim/scene_placement.hpp"
+#include "qz-engine/src/water_render/water_buffers.hpp"
 
 namespace qz::engine::scene_render {
 namespace {
@@ -708,6 +711,30 @@ TEST(FadeHoldCountdown, TheSystemCapturesTheFirstWorldCamera) {
     w.despawn(camera);
     fade_hold_countdown_system(w);
     EXPECT_EQ(w.res<FadeHold>().live, ViewCapture{});
+}
+
+}  // namespace
+}  // namespace qz::engine::scene_render
+
+namespace qz::engine::scene_render {
+namespace {
+
+// In the frame's post-update the water's step comes before the fade drawn
+// over it, and the scene actors are placed and shown before the visibility
+// pass (else they would be drawn a frame late, where they stood before).
+TEST(ScenePluginOrder, TheWaterStepBeforeTheFadeAndTheActorsBeforeVisibility) {
+    platform::App app;
+    app.add_plugin<SceneRenderPlugin>();
+    app.add_plugin<WaterPlugin>();
+    app.finish();
+    const std::vector<std::string> order = app.world().schedules().find(platform::schedule::PostUpdate)->order();
+    const auto at = [&](std::string_view name) {
+        const auto it = std::find(order.begin(), order.end(), name);
+        EXPECT_NE(it, order.end()) << name;
+        return it - order.begin();
+    };
+    EXPECT_LT(at(kUpdateWaterBuffersSystem.name()), at(kSceneFadeSystem));
+    EXPECT_LT(at(kPlaceSceneActors), at("visibility_propagate_system"));
 }
 
 }  // namespace
