@@ -90,7 +90,7 @@ TEST_F(QuelmDemoCable, AJumpCatchesTheCableAndHeSlidesToItsEnd) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xb6d0015241784691}, {40, 0xec653d5589cb2798}, {last + 6, 0xe8051f4a6fca2f53}, {199, 0x590a4b939af5f7e7}};
+        {0, 0xb6d0015241784691}, {40, 0xd3831f66d2fa08e1}, {last + 6, 0x54a055626b7095c2}, {199, 0x836586221527cc3f}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest)

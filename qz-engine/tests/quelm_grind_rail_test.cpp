@@ -86,7 +86,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd5fc40cdba0c9392}, {30, 0x277fea7e685e06f4}, {last + 6, 0xf1accbbb796a90b6}, {119, 0x085d85b3d7807956}};
+    const Pin pins[] = {{0, 0xd5fc40cdba0c9392}, {30, 0xdd7e8febc06f4eed}, {last + 6, 0xc0fc59893c35b86f}, {119, 0x689a4e7d31e66992}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

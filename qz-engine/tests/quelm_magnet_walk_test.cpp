@@ -104,7 +104,7 @@ TEST_F(QuelmDemoMagnetWalk, GivenTheReradazoziHeWalksTheMagneticFloorSlowlyAndSt
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc6c78104a9831651}, {60, 0x9d231ccd1b588065}, {hop_end, 0x724f3434328b84da}, {179, 0x13f8a9aaf7dbcfaa}};
+        {0, 0xc6c78104a9831651}, {60, 0xb203f57d0d67f680}, {hop_end, 0xd91393cb3c5ce3ee}, {179, 0x081c78141399d2cf}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest)

@@ -3,7 +3,9 @@
 // that leave them out, captures in which the billboards show left of the
 // middle (where the shrubs stand) and nowhere else, and the sky fills every
 // pixel the level's background showed before; and level 6's star field
-// with its overlay tables, its first step, and an overlay it cannot read.
+// with its overlay tables, its first step, and an overlay it cannot read;
+// level 0's stars: the seed's steps of their first step, the switch that
+// leaves them out, and a capture in which they show.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -31,6 +33,12 @@ SyntheticLevelSpec world_spec(bool sky) {
     spec.shrubs = 3;
     spec.sky = sky;
     return spec;
+}
+
+// The console's generator written out: n steps from `seed`.
+uint32_t plain_rand_steps(uint32_t seed, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) seed = seed * 1103515245u + 12345u;
+    return seed;
 }
 
 const uint8_t* pixel(const platform::PngPicture& p, uint32_t x, uint32_t y) { return &p.pixels[(y * p.width + x) * 3]; }
@@ -175,9 +183,13 @@ TEST_F(QuelmWorld, LevelSixsStarFieldAndItsOverlay) {
                            "fixed_rgba: [a1, a2, a3], moving_rgba: [b1, b2, b3, b4] }\n"),
               std::string::npos)
         << run.out;
-    // The game's star routine is not there yet: no records, the seed untouched.
-    EXPECT_NE(run.out.find("sky stars: frame 1 rng 0x000004d2 -> 0x000004d2, records hash 0000000000000000, star 0 "
-                           "rgba 00000000, drawn 0 (last frame)\n"),
+    // The first step generates sky 6's stars and runs a frame on the field's
+    // own seed (no play state): 234 plain stars of 9 steps, 6 pulsing of 1, 16
+    // palette drifters of 3, then 234 twinkles and 6 pulses. The records hash
+    // and star 0's colour as recorded.
+    EXPECT_NE(run.out.find(fmt::format("sky stars: frame 1 rng 0x000004d2 -> {:#010x}, records hash d08d4400ab5c0697, "
+                                       "star 0 rgba 4b9374ac, drawn 0 (last frame)\n",
+                                       plain_rand_steps(1234, 234 * 9 + 6 + 16 * 3 + 234 + 6))),
               std::string::npos)
         << run.out;
 
@@ -190,6 +202,59 @@ TEST_F(QuelmWorld, LevelSixsStarFieldAndItsOverlay) {
               std::string::npos)
         << unread.err;
     EXPECT_EQ(unread.out.find("sky stars:"), std::string::npos) << unread.out;
+}
+
+TEST_F(QuelmWorld, LevelZerosStarsTakeTheConsolesStepsAndShow) {
+    SyntheticLevelSpec spec = world_spec(true);
+    write_first_game_folder(data, {{0, spec}});
+    // The runs end at their screenshot.
+    const ProgramRun run = quelm({{"QZ_LEVEL", "0"}, {"QZ_PLAY", "1"}, {"QZ_SCREENSHOT_FRAME", "3"},
+                                  {"QZ_SCREENSHOT", (dir / "a.png").string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // In play the game's own seed is drawn from: 244 plain stars of 9 steps
+    // and 12 drifting specials of 2 (2,220), then 244 twinkles.
+    const std::string head = "sky stars: frame 1 rng ";
+    const size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const uint32_t before = static_cast<uint32_t>(std::stoul(run.out.substr(at + head.size(), 10), nullptr, 16));
+    const std::string after = fmt::format("{:#010x}, records hash ", plain_rand_steps(before, 2220 + 244));
+    EXPECT_EQ(run.out.substr(at + head.size() + 14, after.size()), after) << run.out.substr(at, 140);
+    EXPECT_NE(run.out.find("sky stars: level 00, 256 records (244 twinkle, 0 fixed, 12 moving)"), std::string::npos)
+        << run.out;
+
+    const ProgramRun off = quelm({{"QZ_LEVEL", "0"}, {"QZ_PLAY", "1"}, {"QZ_SKY_STARS", "0"}, {"QZ_SCREENSHOT_FRAME", "3"},
+                                  {"QZ_SCREENSHOT", (dir / "b.png").string()}});
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_NE(off.out.find("sky stars: QZ_SKY_STARS=0, not generated or drawn (the rand stream then differs from the "
+                           "game's)\n"),
+              std::string::npos)
+        << off.out;
+    EXPECT_EQ(off.out.find("sky stars: frame"), std::string::npos) << off.out;
+
+    // Looking up into the sky: the stars are small sprites over it, in the
+    // star textures' red and green, where the sky alone shows none.
+    const std::map<std::string, std::string> up = {{"QZ_LEVEL", "0"}, {"QZ_CAM", "10,20,5,10,40,30"}};
+    const platform::PngPicture stars = capture("stars.png", up);
+    std::map<std::string, std::string> plain = up;
+    plain["QZ_SKY_STARS"] = "0";
+    const platform::PngPicture sky = capture("sky.png", plain);
+    ASSERT_EQ(stars.pixels.size(), sky.pixels.size());
+    ASSERT_FALSE(stars.pixels.empty());
+    const auto digest = png_pixel_digest(dir / "stars.png");
+    ASSERT_TRUE(digest.has_value());
+    // The picture as recorded: a change of the stars' generation, frames or drawing moves it.
+    EXPECT_EQ(*digest, 0x80654f2d4336c1f5u) << fmt::format("digest {:#018x}", *digest);
+    size_t changed = 0, rows = 0;
+    for (uint32_t y = 0; y < stars.height; ++y) {
+        size_t in_row = 0;
+        for (uint32_t x = 0; x < stars.width; ++x) in_row += !same(pixel(stars, x, y), pixel(sky, x, y));
+        changed += in_row;
+        rows += in_row != 0;
+    }
+    const size_t all = size_t(stars.width) * stars.height;
+    EXPECT_GT(changed, 200u) << "stars drawn; rows " << rows;
+    EXPECT_LT(changed, all / 10) << "points, not a cover";
+    EXPECT_GT(rows, 40u) << "spread over the sky";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/src/material.hpp"
 #include "qz-engine/src/world/sky_level.hpp"
 #include "qz-game/src/sky/star_field.hpp"
+#include "qz-game/src/sky/star_sim.hpp"
 
 namespace qz::engine {
 
@@ -47,7 +48,7 @@ struct StarSim {
     uint64_t drawn = 0;
     uint32_t seed = 1234;
     bool stats = false;
-    std::shared_ptr<game::StarRecordRoutine> routine = std::make_shared<game::StarRecordRoutineStandIn>();
+    std::shared_ptr<game::StarRecordRoutine> routine = std::make_shared<game::ConsoleStarRoutine>();
 };
 struct StarDraw {
     uint64_t batch = 0;

@@ -72,12 +72,7 @@ public:
     virtual ~StarRecordRoutine() = default;
     virtual void advance_star_records(StarField& field, uint32_t& seed) = 0;
 };
-// StandIn: the star routine is not ported yet; the records stay empty and
-// the seed is not drawn from, so no star is drawn.
-class StarRecordRoutineStandIn final : public StarRecordRoutine {
-public:
-    void advance_star_records(StarField&, uint32_t&) override {}
-};
+// The console's routine is ConsoleStarRoutine (star_sim.hpp).
 
 // The records hash of the trace: h = h × 0x100000001b3 + byte over every
 // byte of every record in order, from 0, modulo 2^64.

@@ -1,7 +1,6 @@
 // The game side of the star field: the levels with stars, the overlay's
 // star tables and their printed form, the record fields with the console's
-// float reading, the records hash against a plain model, and the stand-in
-// routine that leaves the records and the seed alone.
+// float reading and the records hash against a plain model.
 #include "qz-game/src/sky/star_field.hpp"
 
 #include <bit>
@@ -109,17 +108,6 @@ TEST(StarField, RecordsHashMultipliesThenAdds) {
     SkyStarRecord one;
     one.bytes[31] = 5;
     EXPECT_EQ(star_records_hash(std::vector<SkyStarRecord>{one}), 5u) << "zeros before the last byte leave 0";
-}
-
-TEST(StarField, TheStandInLeavesRecordsAndSeed) {
-    StarField f;
-    f.level = 6;
-    f.scratch.resize(2);
-    uint32_t seed = 0xdeadbeef;
-    StarRecordRoutineStandIn routine;
-    routine.advance_star_records(f, seed);
-    EXPECT_TRUE(f.records.empty());
-    EXPECT_EQ(seed, 0xdeadbeefu);
 }
 
 }  // namespace
