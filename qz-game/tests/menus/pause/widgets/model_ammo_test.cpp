@@ -105,6 +105,22 @@ TEST(ResetModelTracks, ALoneModelOfOneSequenceHoldsItsPoseWithoutBlend) {
     }
 }
 
+TEST(ResetModelTracks, IdsAbove255TakeNoModelEvenWhenTheListIsLonger) {
+    MenuModelList models(258);
+    models[255] = model_slot(2, 0, 0x55, {0.5f, 2.0f});
+    models[256] = model_slot(2, 0, 0x56, {0.5f, 3.0f});
+    std::array<uint32_t, kWidgetSlots> ids{};
+    ids.fill(257);
+    ids[0] = 255, ids[1] = 256;
+    MenuModelTracks tracks = dirty_tracks();
+    reset_model_tracks(tracks, models, ids);
+    EXPECT_EQ(tracks[0].model, 255);
+    EXPECT_EQ(tracks[0].rate, 2.0f);
+    EXPECT_EQ(tracks[0].model_flags, 0x55);
+    EXPECT_EQ(tracks[1].model, 9) << "id 256 is no byte";
+    EXPECT_EQ(tracks[1].rate, 1.0f);
+}
+
 TEST(ResetModelTracks, AModelWithoutSequencesStartsAtZeroWhenItHasTheLastRate) {
     MenuModelList models(1);
     models[0] = model_slot(0, 0, 0x33, std::vector<float>(256, 0.5f));

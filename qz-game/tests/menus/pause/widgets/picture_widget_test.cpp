@@ -127,10 +127,10 @@ TEST(PictureWidgetUpdate, NoPageOrFocusFollowsPictureZeroAndOtherKindsAreLeftAlo
     PauseMenu other = picture_menu(0, -1, 0, 2, 9);
     other.widget_map.at(kPictureTestWidget).kind = 16;
     const PauseMenu kept = other;
-    picture_widget_update(other, kPictureTestWidget, 0, lists);
+    EXPECT_EQ(picture_widget_update(other, kPictureTestWidget, 0, lists), 0) << "answers 0: asks for no close";
     picture_widget_leave(other, kPictureTestWidget);
     EXPECT_EQ(other.widget_map, kept.widget_map);
-    picture_widget_update(other, 0x1234, 0, lists);  // no such widget
+    EXPECT_EQ(picture_widget_update(other, 0x1234, 0, lists), 0);  // no such widget
     picture_widget_leave(other, 0x1234);
     EXPECT_EQ(other.widget_map, kept.widget_map);
 }
