@@ -9,7 +9,9 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -128,6 +130,32 @@ TEST(BodyCompanionFollow, TheLightTakesTheJointPointAndAxesWithItsHeightLowered)
     for (size_t k = 0; k < 12; ++k) EXPECT_EQ(l.matrix[k], rig.table.records[1].matrix[k]) << k;
     for (size_t k = 12; k < 16; ++k) EXPECT_EQ(l.matrix[k], cf(7.0f)) << "row 3 is left alone";
     EXPECT_EQ(l.scale, cf(1.7f)) << "at rest on the plain target";
+}
+
+// With a skeleton, list 7 of the body's class is the joint followed (list 8
+// is past the class's lists: the moby's own point).
+TEST(BodyCompanionFollow, TheLightTakesListSevenOfTheBodysSkeleton) {
+    CompanionRig rig;
+    MobyRecord& body = rig.table.records[1];
+    body.class_id = 100;
+    body.scale = cf(2048.0f);
+    body.anim.current_sequence = body.anim.target_sequence = 0;
+    rig.classes.data[100] = moved_joint_class({0, 0x2000, 0, 0x7000});
+    std::vector<std::vector<uint8_t>> lists(8);
+    lists[7] = {0};
+    rig.game.class_joints[100] = lists;
+    ServicesContext ctx = services_context_new(rig.table, rig.hero, rig.seed, rig.classes, rig.game, 0);
+    const Ps2Mat4 seven = moby_class_joint_pose(ctx, 1, 7, nullptr);
+    const Ps2Mat4 eight = moby_class_joint_pose(ctx, 1, 8, nullptr);
+    ASSERT_NE(seven[3], eight[3]);
+    rig.follow();
+    const MobyRecord& l = rig.light();
+    EXPECT_EQ(l.position.x, seven[3].x);
+    EXPECT_EQ(l.position.y, seven[3].y);
+    const volatile float share = -0.0257f;
+    EXPECT_EQ(l.position.z, cf(seven[2].z.to_host() * share + seven[3].z.to_host()));
+    for (size_t r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(l.matrix[4 * r + static_cast<size_t>(c)], seven[r][c]) << r << c;
 }
 
 TEST(BodyCompanionFollow, AFlatThirdAxisPutsTheLightAtTheJointHeight) {
