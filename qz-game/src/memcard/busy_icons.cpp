@@ -12,9 +12,10 @@ MemcardBusyIcons memcard_busy_icons(uint64_t first_image, uint64_t second_image,
     out.card = spinner.icon;
     BusyIconQuad& q = out.arrows;
     q.image = spinner.square.image;
-    for (size_t k = 0; k < 4; ++k) {
-        q.corners[k] = {spinner.square.corners[k].x, spinner.square.corners[k].y};
-        q.uvs[k] = {spinner.square.uv[k].x, spinner.square.uv[k].y};
+    for (size_t k = 0; k < q.corners.size(); ++k) {
+        const menus::MenuPoint corner = at(spinner.square.corners, k), uv = at(spinner.square.uv, k);
+        at(q.corners, k) = {corner.x, corner.y};
+        at(q.uvs, k) = {uv.x, uv.y};
     }
     q.colour = spinner.square.colour;
     q.flag_a = spinner.square.flag_a;
