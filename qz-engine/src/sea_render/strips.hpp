@@ -70,13 +70,6 @@ struct SeaSphereMapUv final : SeaSphereUv {
         return game::sphere_map_uv(position, normal, eye, offset, scale);
     }
 };
-// A neutral answer, (0, 0), for rigs of the strips alone.
-struct SeaUvStandIn : SeaSphereUv {
-    std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
-                            float, const std::array<float, 2>&) const override {
-        return {0.0f, 0.0f};
-    }
-};
 
 // The list's entries in order.
 void sea_strip_from_vertices(MeshBuffers& buffers, std::vector<SeaVertex> vertices);

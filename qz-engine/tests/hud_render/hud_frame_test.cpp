@@ -26,6 +26,7 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-formats/src/ui/hud_banks.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/freeze/freeze_draw.hpp"
 
 namespace qz::engine {
 namespace {
@@ -167,13 +168,15 @@ TEST(HudDrawRequests, ExactCornersAsAnOverrideWholePixelsOnThePrimitive) {
 
 TEST(MemcardBusyIcons, TheCardAndTheTurningSquare) {
     // The plain model: the square's corners about (82, 332), truncated.
+    // The busy screen's spinner: s = 17 sin q, k = 17 cos q, the corners
+    // (X - s + k, Y - k - s), (X + s + k, Y + k - s), (X - s - k, Y - k + s),
+    // (X + s - k, Y + k + s), rounded.
     const auto model = [](uint64_t frame) {
         const double a = double(float(frame % 55)) * (-2.0 * M_PI / 55.0);
+        const double s = 17.0 * std::sin(a), k = 17.0 * std::cos(a);
+        const double xs[4] = {-s + k, s + k, -s - k, s - k}, ys[4] = {-k - s, k - s, -k + s, k + s};
         HudCorners c{};
-        const int xs[4] = {-17, 17, -17, 17}, ys[4] = {-17, -17, 17, 17};
-        for (int k = 0; k < 4; ++k)
-            c[k] = {int32_t(std::trunc(82.0 + xs[k] * std::cos(a) - ys[k] * std::sin(a))),
-                    int32_t(std::trunc(332.0 + xs[k] * std::sin(a) + ys[k] * std::cos(a)))};
+        for (int j = 0; j < 4; ++j) c[j] = {int32_t(std::lround(82.0 + xs[j])), int32_t(std::lround(332.0 + ys[j]))};
         return c;
     };
     for (const uint64_t frame : {0u, 1u, 13u, 27u, 54u, 55u, 56u, 1000u}) {
@@ -185,7 +188,18 @@ TEST(MemcardBusyIcons, TheCardAndTheTurningSquare) {
         EXPECT_EQ(icons.arrows.colour, 0x80808080u);
         EXPECT_EQ(icons.arrows.image, 5u);
     }
-    EXPECT_EQ(game::memcard_busy_icons(4, 5, 0).arrows.corners, (HudCorners{{{65, 315}, {99, 315}, {65, 349}, {99, 349}}}));
+    EXPECT_EQ(game::memcard_busy_icons(4, 5, 0).arrows.corners, (HudCorners{{{99, 315}, {99, 349}, {65, 315}, {65, 349}}}));
+    // The same items as the busy screen's.
+    for (const uint64_t frame : {0u, 7u, 54u}) {
+        const game::BusySpinner spinner = game::busy_spinner_items(4, 5, frame);
+        const game::MemcardBusyIcons icons = game::memcard_busy_icons(4, 5, frame);
+        EXPECT_EQ(icons.card, spinner.icon);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(icons.arrows.corners[k], (std::array<int32_t, 2>{spinner.square.corners[k].x,
+                                                                      spinner.square.corners[k].y}));
+            EXPECT_EQ(icons.arrows.uvs[k], (std::array<int32_t, 2>{spinner.square.uv[k].x, spinner.square.uv[k].y}));
+        }
+    }
     EXPECT_EQ(game::memcard_busy_icons(4, 5, 55), game::memcard_busy_icons(4, 5, 0)) << "55 frames a turn";
     EXPECT_NE(game::memcard_busy_icons(4, 5, 1), game::memcard_busy_icons(4, 5, 0));
     const game::MemcardBusyIcons third = game::memcard_busy_icons(4, 5, 3);
@@ -203,7 +217,7 @@ TEST(MemcardBusyIcons, TheCardAndTheTurningSquare) {
     EXPECT_EQ(list.prims[0].uvs, (HudCorners{{{0, 0}, {24, 0}, {0, 40}, {24, 40}}}));
     EXPECT_EQ(list.prims[0].colour, 0x807F7F7Fu);
     EXPECT_EQ(list.prims[1].corners, game::memcard_busy_icons(4, 5, 0).arrows.corners);
-    EXPECT_EQ(list.prims[1].uvs, (HudCorners{{{0, 0}, {32, 0}, {0, 32}, {32, 32}}}));
+    EXPECT_EQ(list.prims[1].uvs, (HudCorners{{{0, 0}, {64, 0}, {0, 64}, {64, 64}}}));
     EXPECT_EQ(list.prims[1].colour, 0x80808080u);
 }
 

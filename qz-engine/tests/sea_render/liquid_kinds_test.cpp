@@ -18,6 +18,14 @@
 namespace qz::engine {
 namespace {
 
+// Mode 3's coordinates as (0, 0), for rigs of the strips alone.
+struct LktZeroSphereUv final : SeaSphereUv {
+    std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
+                            float, const std::array<float, 2>&) const override {
+        return {0.0f, 0.0f};
+    }
+};
+
 using formats::Ps2Float;
 using game::SeaRecord;
 
@@ -80,7 +88,7 @@ struct LktRig {
     SeaFxRun run;
     SeaFxImages images_state;
     platform::Images images;
-    SeaUvStandIn sphere;
+    LktZeroSphereUv sphere;
     const SeaSphereUv* sphere_uv = &sphere;  // the mode-3 coordinates
     SeaBuildContext context{run, images_state, images, sphere};
     formats::SharedLevelShapes shapes;
@@ -652,7 +660,7 @@ TEST(SeaOcean, TheViewsNearPointsAndSpanFollowItsAxes) {
 TEST(SeaStripPass, UvModesAndShading) {
     const formats::LiquidStrip mesh = lkt_strip(3.0f);
     const std::vector<std::array<uint32_t, 3>> normals = {{lkt_bits(0.0f), lkt_bits(0.0f), lkt_bits(1.0f)}};
-    SeaUvStandIn sphere;
+    LktZeroSphereUv sphere;
     game::StripMesh group;
     group.shading = 1;
     struct Case {

@@ -13,6 +13,14 @@
 namespace qz::engine {
 namespace {
 
+// Mode 3's coordinates as (0, 0), for rigs of the strips alone.
+struct SpZeroSphereUv final : SeaSphereUv {
+    std::array<float, 2> uv(const std::array<float, 3>&, const std::array<float, 3>&, const std::array<float, 3>&,
+                            float, const std::array<float, 2>&) const override {
+        return {0.0f, 0.0f};
+    }
+};
+
 uint32_t sp_bits(float f) { return std::bit_cast<uint32_t>(f); }
 StripWords3 sp_point(float x, float y, float z) { return {sp_bits(x), sp_bits(y), sp_bits(z)}; }
 StripWords2 sp_pair(float u, float v) { return {sp_bits(u), sp_bits(v)}; }
@@ -65,7 +73,7 @@ struct SpAppender {
 };
 
 const std::vector<SpAppender>& sp_appenders() {
-    static const SeaUvStandIn sphere;
+    static const SpZeroSphereUv sphere;
     static const std::vector<SpAppender> all = {
         {"from vertices",
          [](MeshBuffers& b, const SpLists& l, size_t n) {
@@ -229,9 +237,9 @@ TEST(SeaStripAnimated, UvModes) {
         {0, {0.0625f * 2, 2 * 0.125f}},
         {1, {0.0625f, 2 * 0.25f + 0.5f + 0.125f}},
         {7, {0.0625f * 2, 2 * 0.125f}},  // an unknown mode as mode 0
-        {3, {0.0f, 0.0f}},              // the stand-in's answer
+        {3, {0.0f, 0.0f}},              // the zero map's answer
     };
-    const SeaUvStandIn stand_in;
+    const SpZeroSphereUv stand_in;
     for (const Case& c : cases) {
         MeshBuffers b;
         sea_strip_animated(b, l.positions, l.uvs, {4, 6}, 0, {c.mode, 2.0f, 0.5f}, 0.25f, normals, {0, 0, 10},
@@ -288,7 +296,7 @@ TEST(SeaStripAnimated, TheProgramsSphereMapScalesAndOffsetsTheMap) {
 
 TEST(SeaStripAnimated, ColourModes) {
     const SpLists l;
-    const SeaUvStandIn sphere;
+    const SpZeroSphereUv sphere;
     const std::vector<uint32_t> short_colours = {0x11111111u, 0x22222222u, 0x33333333u};
     struct Case {
         const char* what;

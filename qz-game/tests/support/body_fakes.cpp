@@ -37,10 +37,6 @@ std::pair<bool, uint64_t> RecordingBodyNeighbours::giant_missile_launch(Services
     return {true, 0};
 }
 
-void RecordingBodyNeighbours::zinko_light_follow(ServicesContext&, uint64_t body_moby, uint64_t light_moby) {
-    log_.add("light.follow", body_moby, light_moby);
-}
-
 SyntheticLevel body_level(uint16_t class_id) {
     MobySpawnTemplate plain;
     plain.scale = formats::ps2::kOne;

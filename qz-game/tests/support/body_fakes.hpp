@@ -40,14 +40,13 @@ private:
     uint32_t& seed_;
 };
 
-// Logs the missile launches and the light follows.
+// Logs the missile launches.
 class RecordingBodyNeighbours final : public BodyNeighbours {
 public:
     explicit RecordingBodyNeighbours(CallLog& log) : log_(log) {}
     std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, Ps2Float heading, Ps2Float elevation,
                                                   Ps2Float speed, uint64_t source, const HeroVec3& point,
                                                   std::optional<uint64_t> target) override;
-    void zinko_light_follow(ServicesContext& ctx, uint64_t body_moby, uint64_t light_moby) override;
 
 private:
     CallLog& log_;

@@ -11,6 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/bodies/body_moves.hpp"
 #include "qz-game/src/hero/bodies/body_ops.hpp"
+#include "qz-game/src/hero/bodies/companion/companion.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
@@ -134,7 +135,7 @@ void zinko_gear_follow(ServicesContext& ctx, uint64_t body_moby, uint64_t gear_m
 }
 
 void zinko_body_step(HeroRecord& hero, MobyArray& table, uint64_t body, GameServices& game,
-                     TickSoundServices& sound, uint32_t& seed, uint64_t frame, BodyNeighbours& neighbours) {
+                     TickSoundServices& sound, uint32_t& seed, uint64_t frame) {
     // 1. The light moby.
     if (!hero.zinko_light_moby) {
         if (const std::optional<uint64_t> row = zinko_accessory_spawn(hero, table, game, body_class::kZinkoLight, frame)) {
@@ -149,7 +150,10 @@ void zinko_body_step(HeroRecord& hero, MobyArray& table, uint64_t body, GameServ
     // 2. The light follows joint 7.
     if (body_visible(table[body]) && hero.zinko_light_moby) {
         const uint64_t light = *hero.zinko_light_moby;
-        game.run_with_services([&](ServicesContext& ctx) { neighbours.zinko_light_follow(ctx, body, light); });
+        const bool large = hero.zinko_light_boost != 0;
+        const auto countdown = wrapping_cast<uint16_t>(hero.zinko_flash_frames);
+        game.run_with_services(
+            [&](ServicesContext& ctx) { body_companion_follow(ctx, body, light, large, countdown); });
     }
     // 3. The phase.
     hero.zinko_light_phase = zinko_light_phase_step(hero.zinko_light_phase, 0.049450997f);
@@ -172,8 +176,7 @@ void zinko_body_step(HeroRecord& hero, MobyArray& table, uint64_t body, GameServ
     if (!hero.zinko_gear_moby) {
         if (const std::optional<uint64_t> row = zinko_accessory_spawn(hero, table, game, body_class::kZinkoGear, frame)) {
             hero.zinko_gear_moby = *row;
-            game.run_with_services(
-                [&](ServicesContext& ctx) { moby_refresh_grid(ctx.game, ctx.table, ctx.classes, *row); });
+            game.run_with_services([&](ServicesContext& ctx) { body_companion_refresh_grid(ctx, *row); });
         }
     }
     if (hero.zinko_gear_moby) {
@@ -397,7 +400,7 @@ void hero_body_tick(HeroRecord& hero, MobyArray& table, uint64_t hero_moby, Hero
         m.colour = body_bytes_of(hero.body_tint);
     }
     // 6. Zinko.
-    if (hero.active_body == 1) zinko_body_step(hero, table, body, game, sound, seed, frame, neighbours);
+    if (hero.active_body == 1) zinko_body_step(hero, table, body, game, sound, seed, frame);
     // 7. The Zuvovuzaz.
     if (hero.active_body == 3) {
         const uint32_t colour = hero.hologram_colour;

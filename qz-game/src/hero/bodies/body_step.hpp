@@ -40,18 +40,15 @@ public:
                                                           Ps2Float elevation, Ps2Float speed, uint64_t source,
                                                           const HeroVec3& point,
                                                           std::optional<uint64_t> target) = 0;
-    // Zinko's light moby follows his joint 7.
-    virtual void zinko_light_follow(ServicesContext& ctx, uint64_t body_moby, uint64_t light_moby) = 0;
 };
 
-// StandIn: no missile is launched and the light stays where it was spawned.
+// StandIn: no missile is launched.
 class BodyNeighboursStandIn final : public BodyNeighbours {
 public:
     std::pair<bool, uint64_t> giant_missile_launch(ServicesContext&, Ps2Float, Ps2Float, Ps2Float, uint64_t,
                                                   const HeroVec3&, std::optional<uint64_t>) override {
         return {false, 0};
     }
-    void zinko_light_follow(ServicesContext&, uint64_t, uint64_t) override {}
 };
 
 // Runs and empties the moby commands in order; kinds 1, 2 and 3 act on the

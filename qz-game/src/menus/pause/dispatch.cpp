@@ -17,6 +17,8 @@
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
+#include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
+#include "qz-game/src/menus/pause/widgets/picture_widget.hpp"
 
 namespace qz::game {
 
@@ -182,7 +184,10 @@ void widget_leave(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuFr
             return;
         case 0x2924F8: menu.spin_on = 0; return;
         case 0x293780:
-            if (e->kind == 10) context.saves.widget_leave(menu, widget);
+            if (e->kind == 10) {
+                context.saves.widget_leave(menu, widget);
+                picture_widget_leave(menu, widget);
+            }
             else if (e->kind == 16) q[6] = q[7] = q[8] = kDispatchMinusOne;
             else if (e->kind == 17) q[0] = kDispatchMinusOne;
             return;
@@ -331,7 +336,14 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 return false;
             }
             return planet_choice_update(menu, widget, in, context.game, *context.pages.goals, out);
-        case 0x293398:
+        case 0x293398: {
+            // The saves page's step and the picture widget's, their answers merged.
+            const bool close = context.saves.step(e->on_update, menu, widget, in, context.game, out);
+            static const PictureListsStandIn no_lists;
+            const PictureLists& lists = context.pages.picture_lists ? *context.pages.picture_lists : no_lists;
+            const int32_t level = wrapping_cast<int32_t>(context.game.current_level);
+            return picture_widget_update(menu, widget, level, lists) != 0 || close;
+        }
         case 0x296990:
         case 0x296CE0:
         case 0x296FC0: return context.saves.step(e->on_update, menu, widget, in, context.game, out);
@@ -358,6 +370,12 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             std::vector<int32_t> pairs = std::exchange(menu.item_pairs, {});
             const int32_t result = context.saves.draw(e->on_draw, menu, widget, pairs, list);
             menu.item_pairs = std::move(pairs);
+            // The ammunition count of the same handler, its answer merged.
+            if (context.pages.ammo != nullptr && context.pages.text != nullptr) {
+                const int32_t drawn = draw_ammo_count(menu, widget, context.game, *context.pages.ammo,
+                                                      *context.pages.text, list);
+                if (drawn != 0) return drawn;
+            }
             return result;
         }
         case 0x2973E8: {

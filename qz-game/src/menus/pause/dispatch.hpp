@@ -17,6 +17,8 @@
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/menus/pause/widget_drawing.hpp"
+#include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
+#include "qz-game/src/menus/pause/widgets/picture_widget.hpp"
 
 namespace qz::game {
 
@@ -78,6 +80,12 @@ struct MenuPageSources {
     // program their id tables are read from.
     const menus::MenuContext* context = nullptr;
     const formats::OverlayImage* image = nullptr;
+    // The picture lists' lengths for the picture widgets; none: every list
+    // empty (PictureListsStandIn).
+    const PictureLists* picture_lists = nullptr;
+    // The ammunition by item and the menu's ammunition table, for the
+    // ammunition count (not drawn without them).
+    const AmmoCountSources* ammo = nullptr;
 };
 
 // What a frame hands the hubs.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,12 +78,14 @@ const test::GoldenDigests kBodyRunGoldens[] = {
      {0x77feb2ff685d5063, 0x0fcc1de16d13b902, 0xce521210f35a8740}},
     {"GiantZinkoRun.ZeroEnergy", 120, 0x128c34ea5d1eb89f,
      {0x77feb2ff685d5063, 0xa14c5f22b2d61543, 0xa14f0806ad2054c7}},
-    {"ZinkoRun.WalkJumpAndKick", 160, 0x0461497ca352b145,
-     {0xe4958fefa1c47efa, 0xefa696da8daaa9a0, 0xa204ea6df3c1c49d, 0x15de11801a187639}},
-    {"ZinkoRun.Glide", 90, 0xe7763add5dac7b93,
-     {0x91131bcd96cc03d8, 0xf1b31e5fe54d7a82, 0xd7b739209d13c66f}},
-    {"ZinkoRun.Burn", 170, 0x1fecf4ee40f2872e,
-     {0x91131bcd96cc03d8, 0x58320beb721e0611, 0x5424dfe049c0fe69, 0xf16d201069bdacc2}},
+    {"ZinkoRun.WalkJumpAndKick", 160, 0x792b2dee9af50375,
+     {0x8032b4ce60b22878, 0x4587db6a1c9762ba, 0xcf5ea3533c54fca5, 0x430d7648875ef4c8}},
+    {"ZinkoRun.Glide", 90, 0x6d18bedf5399af9a,
+     {0x5c18aa1deca4ff45, 0xc5d5b6db11aa051f, 0x60e6406702b0e80f}},
+    {"ZinkoRun.Burn", 170, 0xb89c91ee1b318527,
+     {0x5c18aa1deca4ff45, 0xcd62c185e52bba5f, 0x42db9121a5f1b73f, 0x5801f736036df327}},
+    {"ZinkoRun.CompanionSize", 240, 0x636809dd72e67c07,
+     {0x8032b4ce60b22878, 0xd04809eb6d9e0758, 0x5bab4d0b9e610c45, 0x673f41b0d4474067, 0x84e2f17963806fba}},
     {"ZuvovuzazRun.OnThenOff", 90, 0x3ea420d546afe282,
      {0x5301807c23f19a95, 0x49838819473e121a, 0x67514714afb8df47}},
 };
@@ -228,6 +231,54 @@ TEST(ZinkoRun, GlideFromAJumpAndBurn) {
     EXPECT_EQ(c.digests, d.digests);
     EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZinkoRun.Burn", c.digests));
     EXPECT_TRUE(dead);
+}
+
+// The light companion rides joint 7 of the walking body's moby; the large
+// flag from tick 10 walks its size from 1.7 to 3.1 (70 full steps and a short
+// one), and a command at tick 100 runs the countdown for 57 ticks, the
+// target 3.1 x 1.4 the while, then the size walks back to 3.1.
+TEST(ZinkoRun, TheCompanionFollowsJointSevenAndWalksItsSize) {
+    std::vector<float> sizes;
+    std::vector<int16_t> countdowns;
+    int followed = 0;
+    const Script script = [](int t, BodyRunRig&) { return t < 60 ? stick_forward() : idle_pad(); };
+    const auto after = [&](int t, BodyRunRig& run) {
+        HeroRecord& h = run.rig.hero;
+        ASSERT_TRUE(h.zinko_light_moby);
+        const MobyRecord& light = run.rig.mobys[*h.zinko_light_moby];
+        const MobyRecord& body = run.rig.mobys[kBodyRow];
+        // Without a skeleton the joint is the body moby's own point (the
+        // light's rows are rebuilt from its angles: it keeps no rows).
+        const volatile float share = -0.0257f;
+        const float z = body.matrix[10].to_host() * share + body.position.z.to_host();
+        if (light.position.x == body.position.x && light.position.y == body.position.y &&
+            light.position.z == Ps2Float::from_host(z))
+            ++followed;
+        sizes.push_back(light.scale.to_host());
+        countdowns.push_back(h.zinko_flash_frames);
+        if (t == 9) h.zinko_light_boost = 1;
+        if (t == 99) h.zinko_flash_request = 2;
+    };
+    const RunTrace a = run_body(1, 67, body_class::kZinko, 240, script, after);
+    ASSERT_EQ(sizes.size(), 240u);
+    const std::vector<float> first = sizes;
+    sizes.clear();
+    const RunTrace b = run_body(1, 67, body_class::kZinko, 240, script, after);
+    EXPECT_EQ(a.digests, b.digests);
+    EXPECT_EQ(first, sizes);
+    EXPECT_TRUE(test::matches_golden(kBodyRunGoldens, "ZinkoRun.CompanionSize", a.digests));
+    EXPECT_EQ(followed, 2 * 240);
+    EXPECT_EQ(first[9], 1.7f) << "at rest before the flag";
+    EXPECT_FLOAT_EQ(first[10], 1.72f);
+    EXPECT_LT(first[79], 3.1f);
+    EXPECT_EQ(first[80], 3.1f) << "71 calls from tick 10";
+    EXPECT_EQ(first[100], 3.1f) << "the request starts the countdown on the next tick";
+    EXPECT_FLOAT_EQ(first[101], 3.12f);
+    // 57 ticks of countdown: 57 steps up, never reaching 4.34.
+    EXPECT_FLOAT_EQ(first[157], 3.1f + 57 * 0.02f);
+    EXPECT_LT(first[158], first[157]) << "the countdown is out";
+    EXPECT_EQ(first[239], 3.1f);
+    for (size_t t = 1; t < first.size(); ++t) EXPECT_LE(std::fabs(first[t] - first[t - 1]), 0.0201f) << t;
 }
 
 // ---- The Zuvovuzaz -------------------------------------------------------------

@@ -151,10 +151,14 @@ TEST(ZinkoBodyTick, TheAccessoriesAreSpawnedOnceAtTheHero) {
     HeroRecord& h = rig.hero();
     ASSERT_TRUE(h.zinko_light_moby && h.zinko_gear_moby);
     EXPECT_THAT(rig.log.calls(), IsSupersetOf({call("spawn", uint16_t{1204}, *h.zinko_light_moby),
-                                               call("spawn", uint16_t{1146}, *h.zinko_gear_moby),
-                                               call("light.follow", uint64_t{1}, *h.zinko_light_moby)}));
+                                               call("spawn", uint16_t{1146}, *h.zinko_gear_moby)}));
     const MobyRecord& light = rig.table()[*h.zinko_light_moby];
-    EXPECT_EQ(light.position, h.position);
+    // The light rides joint 7 of the body's moby from its first tick (the
+    // class has no skeleton: the moby's own point).
+    const MobyRecord& body = rig.table()[1];
+    EXPECT_EQ(light.position.x, body.position.x);
+    EXPECT_EQ(light.position.y, body.position.y);
+    EXPECT_EQ(light.position.w, h.position.w);
     EXPECT_EQ(light.rotation, h.rotation);
     EXPECT_EQ(light.spawn_mark, 64);
     EXPECT_EQ(light.reserved_word, 256);
@@ -172,7 +176,6 @@ TEST(ZinkoBodyTick, AFailedSpawnIsTriedAgainNextTick) {
     rig.tick();
     EXPECT_FALSE(rig.hero().zinko_light_moby);
     EXPECT_TRUE(rig.hero().zinko_gear_moby);
-    EXPECT_EQ(rig.log.count("light.follow"), 0u);
     rig.services->refused.clear();
     rig.tick();
     EXPECT_TRUE(rig.hero().zinko_light_moby);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
@@ -82,8 +84,14 @@ TEST(PauseMenuFrame, OpeningIsAPageChangeToTheStartPageThatLastsTwelveFrames) {
     EXPECT_EQ(r.menu.menu_state, PauseGraph::kPageShape);
     EXPECT_EQ(r.saves.calls, (std::vector<Call>{{"leave", 0x293780, kFrameSavesWidget},
                                                 {"step", 0x293398, kFrameSavesWidget}}));
-    EXPECT_EQ(r.menu.widget_map.at(kFrameSavesWidget).payload[kPictureCurrent], 0xFFFFFFFFu)
-        << "the entry reset the picture widget";
+    // The entry reset the picture widget (no picture, none before it), then
+    // its first step took the focused list's selection as its picture.
+    const WidgetEntry& picture = r.menu.widget_map.at(kFrameSavesWidget);
+    const WidgetEntry& focus = r.menu.widget_map.at(r.menu.page_map.at(r.menu.current_page).focus);
+    ASSERT_EQ(focus.kind, 0);
+    EXPECT_EQ(widget_word(picture, kPicturePhase), 1);
+    EXPECT_EQ(widget_word(picture, kPictureCurrent), std::max(widget_word(focus, 4), 0));
+    EXPECT_EQ(widget_word(picture, kPicturePrevious), -1);
     EXPECT_EQ(r.menu.frame_counter, 13);
     // The list's update and the grid's entry and update are all in the hubs.
     EXPECT_FALSE(r.menu.unhandled_events.contains("widget update")) << "the list's and the grid's updates";
