@@ -44,6 +44,7 @@
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/travel_render/travel_plugin.hpp"
+#include "qz-engine/src/travel_render/travel_view_plugin.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -212,6 +213,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
     app.add_plugin<travel_render::TravelPlugin>();
+    // The travel screen's HUD and hiding.
+    app.add_plugin<travel_render::TravelViewPlugin>();
     app.add_plugin<FlightRenderPlugin>();
     named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));

@@ -16,6 +16,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/world/sky_level.hpp"
+#include "qz-formats/src/world/texture.hpp"
 
 namespace qz::engine {
 
@@ -32,6 +33,21 @@ struct FlightRender {
     // The sky was built for this flight (so a sky without shells is not
     // built again every frame).
     uint8_t sky_built = 0;
+
+    // The flight's HUD: its frame count (one a frame while the flight view
+    // runs), the caption's alpha (0: no caption) and the level (0 to 18)
+    // whose caption and planet it shows, and the caption and icon pictures
+    // as they were read (a cache without a picture is read again).
+    uint64_t frame_counter = 0;
+    int32_t caption_alpha = 0;
+    int32_t transition = 0;
+    struct CaptionCache {
+        int32_t transition = 0;
+        uint32_t language = 0;
+        std::shared_ptr<const formats::RgbaPicture> picture;
+    };
+    std::optional<CaptionCache> caption_cache;
+    std::array<std::shared_ptr<const formats::RgbaPicture>, 2> icon_cache;
 };
 
 // The global transition lump, unpacked, once it is loaded (the slot stays
