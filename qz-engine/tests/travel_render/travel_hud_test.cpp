@@ -325,10 +325,11 @@ TEST(TravelHud, AMissingPlatesFileIsReportedOnEveryFrame) {
 
 // A transition lump with 19 planet pictures, two caption sets (the second
 // marked by its first colour index) and the FX textures given.
-std::vector<uint8_t> hud_test_lump(size_t fx_count) {
+std::vector<uint8_t> hud_test_lump(size_t fx_count, std::optional<size_t> empty_entry = std::nullopt) {
     formats::testing::TransitionSpec spec;
     for (uint32_t i = 0; i < 19 * 3; ++i) spec.pictures.push_back(hud_test_pif(2, 2, uint8_t(i)));
-    for (size_t k = 0; k < fx_count; ++k) spec.fx_entries.push_back({0, 1024, 2, 2});
+    for (size_t k = 0; k < fx_count; ++k)
+        spec.fx_entries.push_back({0, 1024, k == empty_entry ? 0 : 2, 2});
     spec.fx_data.assign(1024 + 4, 5);
     return formats::testing::transition_lump_bytes(spec);
 }
@@ -391,6 +392,17 @@ TEST(TravelHud, UnreadableCaptionsAndIconsAreTriedAgain) {
         EXPECT_TRUE(rig.frame().prims.empty());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(err.starts_with("flight: caption 19: ")) << err;
+    }
+    // Entry 2 or 3 of four empty: no icon either.
+    for (const size_t empty : {size_t{2}, size_t{3}}) {
+        HudRig one;
+        one.lump = hud_test_lump(4, empty);
+        one.flight.active = 1;
+        one.card_busy = true;
+        one.travel.flight_overlay = 1;
+        one.travel.scene = game::SharedScene{};
+        EXPECT_TRUE(one.frame().prims.empty()) << empty;
+        EXPECT_FALSE(one.flight.icon_cache[0]) << empty;
     }
     // The caption of another level reads at once.
     rig.flight.transition = 3;
