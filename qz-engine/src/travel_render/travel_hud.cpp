@@ -1,6 +1,7 @@
 #include "qz-engine/src/travel_render/travel_hud.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -48,6 +49,12 @@ HudPrim travel_hud_picture(size_t slot, const HudCorners& corners, int32_t w, in
     return p;
 }
 
+bool travel_hud_resident(const HudImages& images, uint32_t key) {
+    for (const HudImageSlot& slot : images.slots)
+        if (slot.occupied && slot.key == HudImageKey{-1, key}) return true;
+    return false;
+}
+
 HudCorners travel_hud_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
 }
@@ -60,8 +67,9 @@ void travel_hud_push_picture(std::vector<HudPrim>& list, HudImages& images, plat
     if (slot) list.push_back(travel_hud_picture(*slot, box, w, h, colour));
 }
 
-// Half away from zero, saturating (NaN gives 0).
-int32_t travel_hud_round(float x) {
+}  // namespace
+
+int32_t hud_round_half_away(float x) {
     const float t = host::trunc_f32(x);
     const float rest = x - t;
     float r = t;
@@ -69,6 +77,8 @@ int32_t travel_hud_round(float x) {
     if (rest <= -0.5f) r = t - 1.0f;
     return game::saturating_cast<int32_t>(r);
 }
+
+namespace {
 
 std::shared_ptr<const RgbaPicture> travel_hud_rgba(const formats::FResult<formats::Pif2Image>& image,
                                                    std::string& error) {
@@ -142,11 +152,15 @@ RgbaPicture travel_band(const RgbaPicture& backdrop, float v_top, float v_bottom
         if (v < 0.0f) v += 1.0f;
         const int64_t row = game::saturating_cast<int64_t>(host::floor_f32(v * static_cast<float>(h)));
         const uint64_t source_row = static_cast<uint64_t>(((row % int64_t(h)) + int64_t(h)) % int64_t(h));
-        for (uint32_t c = 0; c < kTravelBandWidth; ++c) {
-            const uint64_t from = (source_row * w + qz::at(columns, c)) * 4;
-            if (from + 4 > backdrop.rgba.size()) continue;
-            const size_t to = (size_t{r} * kTravelBandWidth + c) * 4;
-            for (size_t k = 0; k < 4; ++k) qz::at(band.rgba, to + k) = qz::at(backdrop.rgba, from + k);
+        // A row the backdrop's data holds whole is copied without a check per pixel.
+        const uint64_t row_start = source_row * w * 4;
+        const bool whole = row_start + w * 4 <= backdrop.rgba.size();
+        const uint8_t* source = backdrop.rgba.data();
+        uint8_t* to = band.rgba.data() + size_t{r} * kTravelBandWidth * 4;
+        for (uint32_t c = 0; c < kTravelBandWidth; ++c, to += 4) {
+            const uint64_t from = row_start + columns[c] * 4;
+            if (!whole && from + 4 > backdrop.rgba.size()) continue;
+            std::memcpy(to, source + from, 4);
         }
     }
     return band;
@@ -171,7 +185,7 @@ HudCorners flight_spinner_corners(uint64_t frame_counter) {
     HudCorners out{};
     for (size_t k = 0; k < 4; ++k) {
         const auto [dx, dy] = qz::at(kSpinnerCorners, k);
-        qz::at(out, k) = {travel_hud_round(76.0f + dx * c - dy * s), travel_hud_round(352.0f + dx * s + dy * c)};
+        qz::at(out, k) = {hud_round_half_away(76.0f + dx * c - dy * s), hud_round_half_away(352.0f + dx * s + dy * c)};
     }
     return out;
 }
@@ -263,9 +277,16 @@ TravelHudFrame travel_hud_frame(TravelHudCache& cache, const TravelHudInputs& in
         for (const game::TravelPictureLayer& strip : *travel.story_strips) {
             const int32_t y = game::wrapping_cast<int32_t>(strip.placement);
             const HudCorners box = travel_hud_box(0, y, 512, game::wrapping_add(y, int32_t{64}));
-            const RgbaPicture band = travel_band(cache.plates->backdrop, strip.scroll_start, strip.scroll_end);
-            travel_hud_push_picture(list, *in.images, *in.assets, travel_band_key(strip.scroll_start), band, box, 512,
-                                    64, travel_hud_colour(game::wrapping_cast<uint32_t>(strip.alpha) & 0xffu));
+            // A band already in the HUD images under its key is not cut again.
+            const uint32_t key = travel_band_key(strip.scroll_start);
+            const uint32_t colour = travel_hud_colour(game::wrapping_cast<uint32_t>(strip.alpha) & 0xffu);
+            if (travel_hud_resident(*in.images, key)) {
+                const RgbaPicture none;
+                travel_hud_push_picture(list, *in.images, *in.assets, key, none, box, 512, 64, colour);
+            } else {
+                const RgbaPicture band = travel_band(cache.plates->backdrop, strip.scroll_start, strip.scroll_end);
+                travel_hud_push_picture(list, *in.images, *in.assets, key, band, box, 512, 64, colour);
+            }
             if (strip.picture < cache.plates->cards.size()) {
                 const RgbaPicture& card = qz::at(cache.plates->cards, strip.picture);
                 travel_hud_push_picture(list, *in.images, *in.assets,

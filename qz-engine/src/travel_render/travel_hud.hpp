@@ -60,6 +60,9 @@ formats::RgbaPicture travel_band(const formats::RgbaPicture& backdrop, float v_t
 void push_hud_rect(std::vector<HudPrim>& list, const std::array<int32_t, 4>& clip, int32_t y0, int32_t y1,
                    int32_t x0, int32_t x1, uint32_t colour);
 
+// Rounded half away from zero, saturating to the i32 range (NaN gives 0).
+int32_t hud_round_half_away(float x);
+
 // The spinner's four corners for a frame count: it turns once every 55
 // frames about (76, 352); each coordinate rounded half away from zero.
 HudCorners flight_spinner_corners(uint64_t frame_counter);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,15 @@ TEST(TravelHud, TheBandsRowsAndColumns) {
     formats::RgbaPicture none;
     none.rgba = {9, 9, 9, 9};
     EXPECT_EQ(travel_band(none, 0.3f, 0.9f).rgba[(size_t(40) * 512 + 300) * 4], 9);
+}
+
+TEST(TravelHud, RoundsHalfAwayFromZero) {
+    const std::vector<std::pair<float, int32_t>> cases = {
+        {0.0f, 0},         {0.49999997f, 0},   {0.5f, 1},       {1.5f, 2},      {2.5f, 3},
+        {84.5f, 85},       {-0.49999997f, 0},  {-0.5f, -1},     {-2.5f, -3},    {-1.25f, -1},
+        {3.0e9f, INT32_MAX}, {-3.0e9f, INT32_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& [x, want] : cases) EXPECT_EQ(hud_round_half_away(x), want) << x;
 }
 
 TEST(TravelHud, TheSpinnerTurnsOnceEvery55Frames) {
@@ -361,6 +371,7 @@ TEST(TravelHud, TheFlightCaptionAndTheCardIcon) {
     EXPECT_EQ(f.prims[1].corners, (HudCorners{{{44, 320}, {108, 320}, {44, 384}, {108, 384}}}));
     EXPECT_EQ(f.prims[1].uvs, (HudCorners{{{0, 0}, {64, 0}, {0, 64}, {64, 64}}}));
     EXPECT_EQ(f.prims[2].corners, flight_spinner_corners(2));
+    EXPECT_EQ(f.prims[2].uvs, (HudCorners{{{0, 0}, {64, 0}, {0, 64}, {64, 64}}}));
     EXPECT_EQ(f.prims[2].colour, hud_colour(128));
     EXPECT_EQ(rig.images.slots[f.prims[1].index].key.index, 0x7d000002u);
     EXPECT_EQ(rig.images.slots[f.prims[2].index].key.index, 0x7d000003u);
@@ -474,6 +485,15 @@ TEST(TravelHud, TheSystemAppendsToTheOverlayOnce) {
     EXPECT_EQ(w.resource<SceneHudOverlay>()->prims.size(), 2u);
     // The travel screen gone: the overlay as the cut-scene left it.
     w.res_mut<gameplay::TravelState>().story_strips.reset();
+    travel_hud_system(w);
+    EXPECT_EQ(*w.resource<SceneHudOverlay>(), scene);
+    // A claim without primitives raises the flags alone, and lowers them after.
+    w.res_mut<gameplay::TravelState>().hud_claimed = true;
+    travel_hud_system(w);
+    travel_hud_system(w);
+    EXPECT_EQ(w.resource<SceneHudOverlay>()->cover_hud, 1);
+    EXPECT_EQ(w.resource<SceneHudOverlay>()->prims.size(), 1u);
+    w.res_mut<gameplay::TravelState>().hud_claimed = false;
     travel_hud_system(w);
     EXPECT_EQ(*w.resource<SceneHudOverlay>(), scene);
 }
