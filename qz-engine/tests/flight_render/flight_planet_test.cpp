@@ -88,8 +88,7 @@ TEST(FlightPlanet, ThePlanetQuad) {
     EXPECT_EQ(g.buffers.indices, (std::vector<uint32_t>{0, 1, 2, 1, 2, 3}));
     // Console (x, y, z) is stored as (x, z, -y); uvs as given; colour 0x80 is 1.0.
     EXPECT_EQ(g.buffers.positions[3], (platform::Vec3{1.0f, 1.0f, -0.0f}));
-    EXPECT_EQ(g.buffers.uvs[1], (platform::Vec2{1.0f, 0.0f}));
-    EXPECT_EQ(g.buffers.uvs[2], (platform::Vec2{0.0f, 1.0f}));
+    EXPECT_EQ(g.buffers.uvs, (std::vector<platform::Vec2>{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}));
     EXPECT_EQ(g.buffers.colours[0], (platform::Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
@@ -125,6 +124,7 @@ struct PlanetRig {
         w.insert_resource(gameplay::Play{});
         auto lump = std::make_shared<const std::vector<uint8_t>>(flight_test_lump(4));
         w.insert_resource(TransitionLumpSlot{lump});
+        w.insert_resource(FlightFogOverride{FogUniform{{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 2.0f, 3.0f, 4.0f}}});
         const platform::Entity cam = w.spawn();
         w.insert(cam, FlightCamera{});
         w.insert(cam, platform::Transform{platform::Vec3{1.0f, 2.0f, 3.0f}, {}, {1, 1, 1}});
@@ -153,8 +153,24 @@ TEST(FlightPlanet, TheSystemDrawsThePlanetAndTheShipOnTheFlightLayer) {
     EXPECT_EQ(f.textures[4]->rgba[0], 20);
     EXPECT_EQ(rig.shown(f.planet_prims), 1u);
     EXPECT_EQ(rig.shown(f.ship_prims), 1u);
+    // The planet has no fog and is drawn first; the ship takes the whole fog uniform.
+    const FxPrimMaterials& materials = rig.w.res<FxPrimMaterials>();
+    const FxPrimMaterial* planet = materials.get(f.planet_prims.entries[0]->material);
+    const FxPrimMaterial* ship = materials.get(f.ship_prims.entries[0]->material);
+    ASSERT_TRUE(planet && ship);
+    EXPECT_EQ(planet->fog.colour, (std::array<float, 4>{0.25f, 0.5f, 0.75f, 0.0f}));
+    EXPECT_EQ(planet->fog.ramp, (std::array<float, 4>{1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(ship->fog.colour, (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(planet->depth_bias, 800000.0f);
+    EXPECT_EQ(ship->depth_bias, 900000.0f);
     ASSERT_EQ(rig.ship->eyes.size(), 1u);
     EXPECT_EQ(rig.ship->eyes[0], (std::array<float, 3>{1.0f, -3.0f, 2.0f})) << "render (x, y, z) is game (x, -z, y)";
+    // The same level: the textures are kept, not read again (the lump is gone now).
+    rig.w.insert_resource(TransitionLumpSlot{});
+    rig.frame();
+    ASSERT_TRUE(rig.flight().textures[4].has_value());
+    EXPECT_EQ(rig.flight().textures[4]->rgba[0], 20);
+    rig.w.insert_resource(TransitionLumpSlot{std::make_shared<const std::vector<uint8_t>>(flight_test_lump(4))});
     // Another level: the planet picture is read again.
     rig.flight().transition = 7;
     rig.frame();
