@@ -9,6 +9,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/files.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_overlay.hpp"
@@ -261,8 +262,8 @@ TravelHudFrame travel_hud_frame(TravelHudCache& cache, const TravelHudInputs& in
     if (!in.images || !in.assets) return out;
     const uint32_t index = space_plates_index(in.language);
     if (!cache.plates || cache.plates_index != index) {
-        const std::filesystem::path file =
-            in.images->data_dir / "global" / "space_plates" / fmt::format("{:03}.bin", index);
+        const std::filesystem::path& root = in.data_dir.empty() ? in.images->data_dir : in.data_dir;
+        const std::filesystem::path file = root / "global" / "space_plates" / fmt::format("{:03}.bin", index);
         std::optional<SpacePlates> plates;
         if (auto bytes = read_capped_file(file, kSpacePlatesCap); bytes.ok()) {
             const std::string& b = *bytes;
@@ -313,6 +314,7 @@ void travel_hud_system(platform::World& w) {
     const TransitionLumpSlot* slot = w.resource<TransitionLumpSlot>();
     in.lump = slot && slot->lump ? slot->lump.get() : nullptr;
     in.language = game_language();
+    if (travel->story_strips && (!in.images || in.images->data_dir.empty())) in.data_dir = data_root();
     const bool wants = travel->story_strips || travel->flight_overlay != 0;
     in.card_busy = wants ? memcard_busy() : false;
     TravelHudFrame frame = travel_hud_frame(*cache, in);

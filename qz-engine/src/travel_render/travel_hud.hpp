@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,8 @@ struct TravelHudInputs {
     const std::vector<uint8_t>* lump = nullptr;
     uint32_t language = 0;
     bool card_busy = false;
+    // The data folder of the story-card files (empty: the HUD images' own).
+    std::filesystem::path data_dir;
 };
 struct TravelHudFrame {
     bool claims = false;  // the game's HUD is hidden and its clock jumps
