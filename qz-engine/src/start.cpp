@@ -44,6 +44,7 @@
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
 #include "qz-engine/src/travel_render/travel_plugin.hpp"
+#include "qz-engine/src/travel_render/travel_view_plugin.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -58,6 +59,7 @@
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/water_render/water_buffers.hpp"
@@ -212,6 +214,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     insert_level_resources(app, load);
     app.add_plugin<LevelSwitchPlugin>();
     app.add_plugin<travel_render::TravelPlugin>();
+    // The travel screen's HUD and hiding.
+    app.add_plugin<travel_render::TravelViewPlugin>();
     app.add_plugin<FlightRenderPlugin>();
     named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));

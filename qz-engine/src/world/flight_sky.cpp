@@ -142,9 +142,5 @@ void draw_flight_sky(platform::World& world) {
     }
 }
 
-void FlightRenderPlugin::build(platform::App& app) {
-    app.add_system(platform::schedule::PostUpdate, platform::make_system("draw_flight_sky", draw_flight_sky)
-                                                       .before(platform::visibility_set::Propagate));
-}
 
 }  // namespace qz::engine

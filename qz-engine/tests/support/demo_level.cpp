@@ -4188,6 +4188,31 @@ void add_demo_front_end_pages(std::vector<ft::OverlaySectionSpec>& sections) {
 
 }  // namespace
 
+
+// The travel screen's story cards: a 16 x 16 backdrop and eight 64 x 16
+// cards, each picture's pixels colour indices of their own (none black).
+static std::vector<uint8_t> demo_space_plates_bytes() {
+    std::vector<ft::Rgba> colours;
+    for (uint32_t i = 0; i < 256; ++i) colours.push_back({uint8_t(64 + i / 2), uint8_t(255 - i / 2), uint8_t(96), 128});
+    const std::vector<uint8_t> palette = ft::console_palette(colours);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (uint32_t p = 0; p < 9; ++p) {
+        const uint32_t w = p == 0 ? 16 : 64, h = 16;
+        std::vector<uint8_t> indices(size_t(w) * h);
+        for (size_t k = 0; k < indices.size(); ++k) indices[k] = uint8_t(p * 29 + k);
+        pictures.push_back(ft::pif2_image(w, h, palette, indices));
+    }
+    std::vector<uint8_t> out(4 + 4 * pictures.size(), 0);
+    const auto put = [&](size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k) out[at + k] = uint8_t(v >> (8 * k));
+    };
+    put(0, uint32_t(pictures.size()));
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        put(4 + 4 * k, uint32_t(out.size()));
+        out.insert(out.end(), pictures[k].begin(), pictures[k].end());
+    }
+    return out;
+}
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
     write_first_game_folder(
@@ -4404,6 +4429,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (patched != 1) throw std::logic_error("demo level: no code section for the beamer's level-0 program");
         write_start_state_files(dir, level0);
     }
+    // The story cards of the travel screen that New Game reaches.
+    if (variant.front_end_pages) put_file(dir / "global/space_plates/000.bin", demo_space_plates_bytes());
 }
 
 }  // namespace qz::engine::test_support

@@ -1433,7 +1433,8 @@ struct DemoVariant {
 
     // The front end's pages (DemoFrontEnd): the main page at start page 7,
     // whose list's one entry opens the new-game page, a slot list over the
-    // card's slots (Circle: a new game from the save template).
+    // card's slots (Circle: a new game from the save template). Also the
+    // travel screen's story-card file (global/space_plates/000.bin).
     bool front_end_pages = false;
 
     // The level overlay's cheat tables hold move code 0, kMoveCodeCrouch

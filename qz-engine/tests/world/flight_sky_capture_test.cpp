@@ -10,6 +10,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"

@@ -1,0 +1,25 @@
+#include "qz-engine/src/flight_render/flight_render_plugin.hpp"
+
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/flight_render/flight_planet.hpp"
+#include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/world/flight_sky.hpp"
+
+namespace qz::engine {
+
+void FlightRenderPlugin::build(platform::App& app) {
+    using platform::make_system;
+    namespace schedule = platform::schedule;
+    if (!app.world().has_resource<FlightRender>()) app.insert_resource(FlightRender{});
+    if (!app.world().has_resource<flight_render::FlightShipPrimsSlot>())
+        app.insert_resource(flight_render::FlightShipPrimsSlot{});
+    if (!app.has_plugin("FxPrimPlugin")) app.add_plugin<FxPrimPlugin>();
+    app.add_system(schedule::PostUpdate,
+                   make_system("draw_flight_sky", draw_flight_sky).before(platform::visibility_set::Propagate));
+    app.add_system(schedule::PostUpdate, make_system(flight_render::kFlightPlanetSystem,
+                                                     flight_render::flight_planet_system)
+                                             .before(platform::visibility_set::Propagate)
+                                             .before_if_present(kFxPrimMaterialDrawsSystem));
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,35 @@
+#include "qz-engine/src/travel_render/travel_view_plugin.hpp"
+
+#include "platform/src/labels.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/travel_render/travel_hide.hpp"
+#include "qz-engine/src/travel_render/travel_hud.hpp"
+
+namespace qz::engine::travel_render {
+
+namespace {
+
+inline constexpr platform::SetLabel kTravelViewMenuPrims{"MenuPrims"};
+inline constexpr platform::SetLabel kTravelViewHudBuild{"HudBuild"};
+inline constexpr platform::SystemLabel kTravelViewSceneOverlay{"scene_overlay_system"};
+
+}  // namespace
+
+void TravelViewPlugin::build(platform::App& app) {
+    using platform::make_system;
+    namespace schedule = platform::schedule;
+    app.insert_resource(TravelHudCache{});
+    if (!play_mode_enabled()) return;
+    app.add_system(schedule::Update, make_system(kTravelHudSystem, travel_hud_system)
+                                         .after_if_present(kTravelViewMenuPrims)
+                                         .after_if_present(kTravelViewSceneOverlay)
+                                         .before_if_present(kTravelViewHudBuild));
+    app.add_system(schedule::PostUpdate,
+                   make_system(kTravelHideSystem, travel_hide_system).before(platform::visibility_set::Propagate));
+    app.add_system(level_schedule::LevelUnload,
+                   make_system(kTravelPresentationUnloadSystem, travel_presentation_unload_system));
+}
+
+}  // namespace qz::engine::travel_render
