@@ -12,7 +12,9 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
+#include "qz-game/src/menus/pause/options.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
+#include "qz-game/src/menus/pause/planet_select.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
@@ -149,6 +151,7 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             if (e->kind == 11) q[2] = q[3] = q[4] = 0;
             return;
         case 0x296920: q[32] = 0; return;
+        case kEnterCheatList: enter_cheat_list(menu, widget, context.game.settings); return;
         case 0x297AD0:
             menu.active_flag = 1;
             menu.active_widget = widget;
@@ -329,6 +332,8 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 return false;
             }
             return planet_choice_update(menu, widget, in, context.game, *context.pages.goals, out);
+        case kToggleListUpdate: return toggle_list_update(menu, widget, in, context.game.settings, out);
+        case kOptionListUpdate: return option_list_update(menu, widget, in, context.game.settings, out);
         case 0x293398:
         case 0x296990:
         case 0x296CE0:
@@ -409,6 +414,19 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             if (e->on_draw == kDrawMapHeader) return draw_map_header(menu, widget, *pages.text, *pages.map_progress, list);
             return draw_map(menu, widget, *pages.text, *pages.map_progress, list);
         }
+        case kToggleListDraw:
+        case kOptionListDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kToggleListDraw)
+                return toggle_list_draw(menu, widget, *context.pages.text, context.game.settings, list);
+            return option_list_draw(menu, widget, *context.pages.text, context.game.settings, list);
+        case kStarMapDraw:
+            // The pause menu draws in 416 lines.
+            if (context.pages.text == nullptr) break;
+            return star_map_draw(menu, widget, *context.pages.text, context.game, context.frame_count, false, list);
+        case kDestinationListDraw:
+            if (context.pages.context == nullptr) break;
+            return destination_list_draw(menu, widget, *context.pages.context, context.game, list);
         default: break;
     }
     dispatch_unhandled(menu, kEventDraw);

@@ -15,6 +15,18 @@
 namespace qz::game {
 
 // The game-state values the pause menu reads and writes.
+// The game's setting bytes the option and cheat lists edit, and the cheats
+// found (one byte per cheat number).
+struct MenuSettingBytes {
+    std::array<uint8_t, 12> cheat_switches{};
+    std::array<uint8_t, 12> cheat_found{};
+    // The option bytes in the order of their console addresses 0x15EDDC,
+    // 0x15EDE0, 0x15EDE4, 0x15EE1C, 0x15EE1D and 0x15EE40.
+    std::array<uint8_t, 6> options{};
+    uint8_t audio_switch = 0;
+    friend bool operator==(const MenuSettingBytes&, const MenuSettingBytes&) = default;
+};
+
 struct MenuGameView {
     uint32_t current_level = 0;
     std::array<uint32_t, 4> equipment{};
@@ -35,6 +47,11 @@ struct MenuGameView {
     // order they were stored.
     int32_t help_count = 0;
     std::array<uint8_t, 150> help_history{};
+    // The star map's planets: per level entry whether the level has been
+    // reached (its record's byte 2616), and the planets known by level number.
+    std::vector<uint8_t> level_reached;
+    std::array<uint8_t, 20> planet_known{};
+    MenuSettingBytes settings;
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

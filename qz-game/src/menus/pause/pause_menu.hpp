@@ -210,6 +210,13 @@ struct PictureBase {
     friend bool operator==(const PictureBase&, const PictureBase&) = default;
 };
 
+// A cheat by its number (0 .. 11) and the text that describes it.
+struct CheatDescription {
+    uint64_t cheat = 0;
+    int32_t text = 0;
+    friend bool operator==(const CheatDescription&, const CheatDescription&) = default;
+};
+
 struct PauseMenu {
     // ---- the menu's record
     std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
@@ -312,6 +319,17 @@ struct PauseMenu {
     // The picture viewers' bases by key: a first picture and the offsets
     // added to it for each entry_value.
     std::map<uint32_t, PictureBase> picture_bases;
+
+    // ---- the planet select page
+    // How far above its label point a planet's name is written on the star
+    // map, and the value the destination list ticks its second kind of check
+    // box for (an entry whose target equals it).
+    int32_t planet_label_offset = 0;
+    uint32_t list_marked_value = 0;
+
+    // ---- the cheat list: per cheat number the text id that describes it,
+    // read with the cheat tables (at most 7)
+    std::vector<CheatDescription> cheat_descriptions;
 };
 
 }  // namespace qz::game
