@@ -6,6 +6,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/grid.hpp"
 #include "qz-game/src/menus/pause/icon_column.hpp"
 #include "qz-game/src/menus/pause/item_preview.hpp"
@@ -17,6 +18,7 @@
 #include "qz-game/src/menus/pause/planet_select.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
+#include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 
 namespace qz::game {
@@ -332,6 +334,8 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 return false;
             }
             return planet_choice_update(menu, widget, in, context.game, *context.pages.goals, out);
+        case kSlotEditorUpdate: slot_editor_update(menu, widget, in, context.game, out); return false;
+        case kAudioSettingsUpdate: return audio_settings_update(menu, widget, in, context.game, out);
         case kToggleListUpdate: return toggle_list_update(menu, widget, in, context.game.settings, out);
         case kOptionListUpdate: return option_list_update(menu, widget, in, context.game.settings, out);
         case 0x293398:
@@ -414,6 +418,13 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             if (e->on_draw == kDrawMapHeader) return draw_map_header(menu, widget, *pages.text, *pages.map_progress, list);
             return draw_map(menu, widget, *pages.text, *pages.map_progress, list);
         }
+        case kSlotEditorDraw:
+            if (context.pages.text == nullptr) break;
+            return slot_editor_draw(menu, widget, *context.pages.text, context.game,
+                                    static_cast<uint8_t>(context.frame_count & 0xFFu), list);
+        case kAudioSettingsDraw:
+            if (context.pages.text == nullptr) break;
+            return audio_settings_draw(menu, widget, *context.pages.text, context.game, list);
         case kToggleListDraw:
         case kOptionListDraw:
             if (context.pages.text == nullptr) break;

@@ -27,6 +27,17 @@ struct MenuSettingBytes {
     friend bool operator==(const MenuSettingBytes&, const MenuSettingBytes&) = default;
 };
 
+// What a quick-select assignment notes besides the slots: a use count (-1
+// stops it), a time mark in 600-frame units and the levels it was used on,
+// from the play time in frames.
+struct QuickSelectUsage {
+    int16_t uses = 0;
+    int16_t time_mark = 0;
+    uint32_t level_mask = 0;
+    float play_time = 0;
+    friend bool operator==(const QuickSelectUsage&, const QuickSelectUsage&) = default;
+};
+
 struct MenuGameView {
     uint32_t current_level = 0;
     std::array<uint32_t, 4> equipment{};
@@ -52,6 +63,8 @@ struct MenuGameView {
     std::vector<uint8_t> level_reached;
     std::array<uint8_t, 20> planet_known{};
     MenuSettingBytes settings;
+    QuickSelectUsage quick_select_usage;
+    int32_t volume_1 = 0, volume_2 = 0;  // 0 .. 1024
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

@@ -130,9 +130,9 @@ bool option_list_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& in
     uint32_t n = 1;
     while (n < 4 && (*r)[n] != 0) ++n;
     if ((input.pressed & kPadCross) != 0 && (*r)[kOptionAddress] != 0) {
-        const std::optional<uint8_t> v = read_setting_byte(bytes, (*r)[kOptionAddress]);
-        const uint32_t next = v ? uint32_t{*v} + 1 : 1;
-        write_setting_byte(bytes, (*r)[kOptionAddress], narrow<uint8_t>(next % n));
+        // An address of no byte steps nothing (its write would be ignored).
+        if (const std::optional<uint8_t> v = read_setting_byte(bytes, (*r)[kOptionAddress]))
+            write_setting_byte(bytes, (*r)[kOptionAddress], narrow<uint8_t>((uint32_t{*v} + 1) % n));
         out.sound_events.push_back(0);
     }
     return false;

@@ -319,6 +319,16 @@ TEST(DestinationList, CheckBoxesAndSecondTexts) {
     EXPECT_EQ(texts[3].layout[4], 20);
     EXPECT_EQ(texts[3].layout[5], 63 + 14) << "under the first text";
 
+    // Skill points 0 to 31 only: entry 31's box reads byte 31, entry 32's none.
+    g.skill_points[31] = 1;
+    m = dest_menu(std::vector<formats::MenuTableEntry>(33, formats::MenuTableEntry{0, 41, 3, 0, 0}), 99, 0x0210);
+    list.clear();
+    destination_list_draw(m, kDestWidget, dest_context(), g, list);
+    ASSERT_EQ(list.size(), 33u * 3 + 2) << "entries 1 and 31 ticked";
+    EXPECT_TRUE(std::holds_alternative<HudItem>(list[31 * 3 + 1 + 3])) << "entry 31 ticked";
+    EXPECT_TRUE(std::holds_alternative<HudItem>(list[32 * 3 + 2])) << "entry 32: its text, then an unticked box";
+    EXPECT_TRUE(std::holds_alternative<menu_item::Rect>(list.back()));
+
     // The second kind ticks the entry whose target is the marked value; a
     // second text moves the next entry down by one more spacing.
     e = dest_entries();
