@@ -30,12 +30,12 @@ struct MenuSettingBytes {
 // What a quick-select assignment notes besides the slots: a use count (-1
 // stops it), a time mark in 600-frame units and the levels it was used on,
 // from the play time in frames.
-struct QuickSelectUsage {
+struct MenuQuickSelectUsage {
     int16_t uses = 0;
     int16_t time_mark = 0;
     uint32_t level_mask = 0;
     float play_time = 0;
-    friend bool operator==(const QuickSelectUsage&, const QuickSelectUsage&) = default;
+    friend bool operator==(const MenuQuickSelectUsage&, const MenuQuickSelectUsage&) = default;
 };
 
 struct MenuGameView {
@@ -63,7 +63,7 @@ struct MenuGameView {
     std::vector<uint8_t> level_reached;
     std::array<uint8_t, 20> planet_known{};
     MenuSettingBytes settings;
-    QuickSelectUsage quick_select_usage;
+    MenuQuickSelectUsage quick_select_usage;
     int32_t volume_1 = 0, volume_2 = 0;  // 0 .. 1024
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };

@@ -36,7 +36,7 @@ void slot_editor_update(PauseMenu& menu, uint32_t widget, const MenuPadInput& in
     if ((input.pressed & kPadL1) != 0) cursor = (cursor + kSlotCount - 1) % kSlotCount;
     if (cursor != before) out.sound_events.push_back(1);
     if ((input.pressed & kPadCross) == 0 || t < 1 || t > 36 || at(game.owned, t) == 0) return;
-    QuickSelectUsage& usage = game.quick_select_usage;
+    MenuQuickSelectUsage& usage = game.quick_select_usage;
     if (usage.uses != -1) usage.uses = strict_add(usage.uses, int16_t{1});
     const int32_t mark = saturating_cast<int32_t>(usage.play_time + 0.5f) / 600;
     usage.time_mark = narrow<int16_t>(std::max<int32_t>(usage.time_mark, mark));

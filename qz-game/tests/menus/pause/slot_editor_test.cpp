@@ -71,6 +71,7 @@ TEST(SlotEditor, ShouldersRoundTheRingAndCrossMovesTheItemIn) {
         {"over an item, which goes", s, 0, 9, kPadCross, {9, 0, 0, 7, 0, 0, 5, 0}, 1, {}, true},
         {"R1 then Cross", s, 0, 9, kPadR1 | kPadCross, {3, 9, 0, 7, 0, 0, 5, 0}, 2, {1}, true},
         {"item 36", s, 1, 36, kPadCross, {3, 36, 0, 7, 0, 0, 5, 0}, 2, {}, true},
+        {"item 1", s, 4, 1, kPadCross, {3, 0, 0, 7, 1, 0, 5, 0}, 5, {}, true},
         {"not owned", s, 1, 8, kPadCross, s, 1, {}},
         {"item 0", s, 1, 0, kPadCross, s, 1, {}},
         {"item 37", s, 1, 37, kPadCross, s, 1, {}},
@@ -79,7 +80,7 @@ TEST(SlotEditor, ShouldersRoundTheRingAndCrossMovesTheItemIn) {
         SCOPED_TRACE(c.what);
         PauseMenu m = ring_menu(c.slots, c.cursor, c.item);
         MenuGameView g;
-        for (const size_t k : {5, 9, 36}) g.owned[k] = 1;
+        for (const size_t k : {1, 5, 9, 36}) g.owned[k] = 1;
         g.current_level = 33;
         g.quick_select_usage = {3, 10, 0x10, 7199.6f};
         PauseMenuOutput out;
@@ -88,9 +89,20 @@ TEST(SlotEditor, ShouldersRoundTheRingAndCrossMovesTheItemIn) {
         EXPECT_EQ(m.widget_map.at(kRingWidget).payload[kSlotCursorWord], c.cursor_after);
         EXPECT_EQ(out.sound_events, c.sounds);
         // Noted: one more use, the mark max(10, 7200 / 600), level 33's bit 1 and bit 31.
-        const QuickSelectUsage want = c.noted ? QuickSelectUsage{4, 12, 0x80000012, 7199.6f}
-                                              : QuickSelectUsage{3, 10, 0x10, 7199.6f};
+        const MenuQuickSelectUsage want = c.noted ? MenuQuickSelectUsage{4, 12, 0x80000012, 7199.6f}
+                                              : MenuQuickSelectUsage{3, 10, 0x10, 7199.6f};
         EXPECT_EQ(g.quick_select_usage, want);
+    }
+    // Only the eight slots are searched: the word after them is not a slot.
+    {
+        PauseMenu m = ring_menu(s, 0, 9);
+        m.widget_map.at(kRingWidget).payload[kSlotFirstWord + 8] = 9;
+        MenuGameView g;
+        g.owned[9] = 1;
+        PauseMenuOutput out;
+        slot_editor_update(m, kRingWidget, ring_pad(kPadCross), g, out);
+        EXPECT_EQ(m.widget_map.at(kRingWidget).payload[kSlotFirstWord + 8], 9u);
+        EXPECT_EQ(ring_slots(m)[0], 9u);
     }
     // A stopped count stays stopped; a later mark is kept; no focus, nothing.
     PauseMenu m = ring_menu(s, 0, 5);
@@ -99,7 +111,7 @@ TEST(SlotEditor, ShouldersRoundTheRingAndCrossMovesTheItemIn) {
     g.quick_select_usage = {-1, 40, 0, 599.4f};
     PauseMenuOutput out;
     slot_editor_update(m, kRingWidget, ring_pad(kPadCross), g, out);
-    EXPECT_EQ(g.quick_select_usage, (QuickSelectUsage{-1, 40, 0x80000001, 599.4f}));
+    EXPECT_EQ(g.quick_select_usage, (MenuQuickSelectUsage{-1, 40, 0x80000001, 599.4f}));
     m = ring_menu(s, 0, 5);
     m.page_map[kRingPage].focus = 0;
     slot_editor_update(m, kRingWidget, ring_pad(kPadCross), g, out);
