@@ -132,6 +132,7 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
         for (const game::LevelProgress& level : start->progress.levels) view.level_reached.push_back(level.state);
         view.settings.cheat_switches = start->progress.record_7;
         view.settings.cheat_found = start->progress.record_37;
+        for (const game::LevelProgress& level : start->progress.levels) view.level_gold_bolts.push_back(level.gold_bolts);
     }
     return view;
 }

@@ -1,4 +1,4 @@
-// The menu view's star-map and cheats-page bytes taken from the progress
+// The menu view's star-map, gold bolt and cheats-page bytes taken from the progress
 // record, and a cheat switched on the cheats page written back to it and to
 // the tick's copies.
 #include <gtest/gtest.h>
@@ -17,12 +17,15 @@ TEST(PauseCheatPage, TheViewReadsTheRecordAndASwitchGoesBack) {
     start.progress.levels[3].state = 1;
     start.progress.record_7[4] = 1;
     start.progress.record_37[2] = 1;
+    start.progress.levels[3].gold_bolts = {0, 1, 1, 0};
     Play play;
     game::MenuGameView view = menu_game_view(play, &start);
     ASSERT_EQ(view.level_reached.size(), start.progress.levels.size());
     EXPECT_EQ(view.level_reached[0], 2);
     EXPECT_EQ(view.level_reached[1], 0);
     EXPECT_EQ(view.level_reached[3], 1);
+    ASSERT_EQ(view.level_gold_bolts.size(), start.progress.levels.size());
+    EXPECT_EQ(view.level_gold_bolts[3], (std::array<uint8_t, 4>{0, 1, 1, 0}));
     EXPECT_EQ(view.settings.cheat_switches, start.progress.record_7);
     EXPECT_EQ(view.settings.cheat_found, start.progress.record_37);
     EXPECT_TRUE(menu_game_view(play, nullptr).level_reached.empty());

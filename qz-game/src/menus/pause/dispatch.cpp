@@ -18,6 +18,7 @@
 #include "qz-game/src/menus/pause/planet_select.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
+#include "qz-game/src/menus/pause/progress_pages.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 
@@ -418,6 +419,11 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             if (e->on_draw == kDrawMapHeader) return draw_map_header(menu, widget, *pages.text, *pages.map_progress, list);
             return draw_map(menu, widget, *pages.text, *pages.map_progress, list);
         }
+        case kStatisticsDraw:
+        case kGoldBoltPageDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kStatisticsDraw) return statistics_draw(menu, widget, *context.pages.text, context.game, list);
+            return gold_bolt_page_draw(menu, widget, *context.pages.text, context.game, list);
         case kSlotEditorDraw:
             if (context.pages.text == nullptr) break;
             return slot_editor_draw(menu, widget, *context.pages.text, context.game,

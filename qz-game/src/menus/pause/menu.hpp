@@ -65,6 +65,8 @@ struct MenuGameView {
     MenuSettingBytes settings;
     MenuQuickSelectUsage quick_select_usage;
     int32_t volume_1 = 0, volume_2 = 0;  // 0 .. 1024
+    // Per level record its four gold bolt bytes.
+    std::vector<std::array<uint8_t, 4>> level_gold_bolts;
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

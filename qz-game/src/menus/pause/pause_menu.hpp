@@ -210,6 +210,17 @@ struct PictureBase {
     friend bool operator==(const PictureBase&, const PictureBase&) = default;
 };
 
+// The gold bolt page's turning model: the widget's rectangle, the model
+// class, its distance, two offsets, the turn, a height and a last offset.
+struct EmblemPreviewRequest {
+    std::array<int32_t, 4> rect{};
+    uint32_t zero = 0;
+    uint32_t model_class = 0;
+    float distance = 0, a = 0, b = 0, angle = 0, height = 0, c = 0;
+    uint16_t last = 0;
+    friend bool operator==(const EmblemPreviewRequest&, const EmblemPreviewRequest&) = default;
+};
+
 // A cheat by its number (0 .. 11) and the text that describes it.
 struct CheatDescription {
     uint64_t cheat = 0;
@@ -330,6 +341,10 @@ struct PauseMenu {
     // ---- the cheat list: per cheat number the text id that describes it,
     // read with the cheat tables (at most 7)
     std::vector<CheatDescription> cheat_descriptions;
+
+    // ---- the gold bolt page: the turning gold bolt's request, written by
+    // each draw while the emblem turns (`spin_on`)
+    std::optional<EmblemPreviewRequest> emblem_preview;
 };
 
 }  // namespace qz::game
