@@ -126,7 +126,23 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     view.help_count = g.help_state.queue.count;
     view.help_history = g.help_state.queue.entries;
     if (start) view.map_ids = start->progress.planet_order;
+    // The star map's reached levels (a level record's entry state), and the
+    // cheat switches and the cheats found the cheats page lists.
+    if (start) {
+        for (const game::LevelProgress& level : start->progress.levels) view.level_reached.push_back(level.state);
+        view.settings.cheat_switches = start->progress.record_7;
+        view.settings.cheat_found = start->progress.record_37;
+        for (const game::LevelProgress& level : start->progress.levels) view.level_gold_bolts.push_back(level.gold_bolts);
+    }
     return view;
+}
+
+bool apply_menu_cheat_switches(const game::MenuGameView& view, StartState* start, Play& play) {
+    if (!start || view.settings.cheat_switches == start->progress.record_7) return false;
+    start->progress.record_7 = view.settings.cheat_switches;
+    play.game.tick.options.cheat_progress = start->progress.record_7;
+    play.game.tick.hero.cheat_progress = start->progress.record_7;
+    return true;
 }
 
 std::string apply_menu_button_code(const game::ButtonCode& code, StartState* start, Play& play, uint64_t frame) {
@@ -657,6 +673,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     const bool card_taken =
         saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
+    if (apply_menu_cheat_switches(view, start, play)) w.resource_mut<StartState>();
     if (const std::optional<game::ButtonCode> code = std::exchange(run.cheats.recognised, std::nullopt)) {
         pause_say(stdout, apply_menu_button_code(*code, start, play, run.frame));
         if (start) w.resource_mut<StartState>();

@@ -315,4 +315,8 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
 // state S page 0xP".
 std::string pause_trace_text(const PauseRun* run);
 
+// A cheat switched on the cheats page: the view's switches into the progress
+// record and the tick's copies of them. True when they changed.
+bool apply_menu_cheat_switches(const game::MenuGameView& view, StartState* start, Play& play);
+
 }  // namespace qz::engine::gameplay

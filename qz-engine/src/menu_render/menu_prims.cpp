@@ -284,6 +284,8 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
             out.push_back(md::HudImageRect{{game::wrapping_cast<int32_t>(g->section), static_cast<uint64_t>(g->picture)},
                                            g->x, g->y, g->width, g->height, 0, 0, g->texture[0], g->texture[1],
                                            g->colour});
+        } else if (const auto* l = std::get_if<game::menu_item::Line>(&item)) {
+            out.push_back(md::Line{l->x0, l->y0, l->x1, l->y1, l->colour});
         }
     }
     return out;

@@ -4404,7 +4404,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause menu's page graph, after everything else.
-    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer}))
+    for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
+                                                                    .with_option_lists = variant.option_lists}))
         start.extra_overlay_sections.push_back(std::move(s));
     if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);
     if (variant.move_code) {

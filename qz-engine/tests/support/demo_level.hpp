@@ -1441,6 +1441,11 @@ struct DemoVariant {
     // (the crouch held for a second), and the saved progress switches the
     // move codes on: crouching with R1 for 60 ticks toggles cheat 0.
     bool move_code = false;
+
+    // The pause menu's main page also holds the cheat list (a toggle list
+    // filled on entry with the cheats found) and an option list of one
+    // entry, both drawn through the page's lists.
+    bool option_lists = false;
 };
 
 // The move code of the `move_code` variant: symbol 7 alone.

@@ -55,6 +55,10 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
         std::vector<uint32_t> slots = {G::kList, G::kTextPanel, G::kGrid, G::kBackClose};
         if (o.with_map_widget) slots.push_back(G::kMapWidget);
         if (o.with_picture_viewer) slots.push_back(G::kPictureViewer);
+        if (o.with_option_lists) {
+            slots.push_back(MenuOptionListsFixture::kToggleList);
+            slots.push_back(MenuOptionListsFixture::kOptionList);
+        }
         pen.page(G::kMainPage, G::kLinkedPage, G::kList, slots);
     }
     if (o.with_map_widget) {
@@ -70,6 +74,21 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
         pen.plain(G::kPictureViewer + 56, 512);
         pen.plain(G::kPictureViewer + 60, 256);
         pen.plain(G::kPictureViewer + 64, 0);
+    }
+    if (o.with_option_lists) {
+        using L = MenuOptionListsFixture;
+        // The toggle list's own entries are replaced on entry by the cheats
+        // found; the option list's one entry: values, label, address.
+        pen.widget(L::kToggleList, 0x294830, 0x294A38, 0x28DBE8, 0, 0);
+        pen.plain(L::kToggleList + 52, 0);
+        pen.plain(L::kToggleList + 56, 0);  // the cursor
+        pen.plain(L::kToggleList + 60, 0);  // the input delay
+        pen.widget(L::kOptionList, 0x294CC0, 0x294E68, 0, 0, 0);
+        pen.pointer(L::kOptionList + 52, L::kOptionTable);
+        pen.plain(L::kOptionList + 56, 0);
+        for (const auto& [offset, value] : std::map<uint32_t, uint32_t>{
+                 {0, 21010}, {4, 0x15EDDC}, {8, 21013}, {12, 21014}, {16, 0}, {20, 0}, {24, 0}})
+            pen.plain(L::kOptionTable + offset, value);
     }
     pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
     pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});

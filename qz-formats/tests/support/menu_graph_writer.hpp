@@ -44,6 +44,18 @@ struct MenuGraphOptions {
     int32_t grid_rows = MenuGraphFixture::kGridRows;
     bool with_map_widget = false;  // a level map widget (update 0x28F868) on the main page and the map page
     bool with_picture_viewer = false;  // a picture viewer (update 0x2937D0) on the main page, after the others
+    // A toggle list (the cheat list: update 0x294830, entered by 0x28DBE8)
+    // and an option list (update 0x294CC0) on the main page, after the others.
+    bool with_option_lists = false;
+};
+
+// The option lists of `with_option_lists`: the toggle list, and the option
+// list whose one entry (label 21010, values 21013 and 21014) names the
+// option byte 0x15EDDC.
+struct MenuOptionListsFixture {
+    static constexpr uint32_t kToggleList = 0x1B3400;
+    static constexpr uint32_t kOptionList = 0x1B3480;
+    static constexpr uint32_t kOptionTable = 0x1B3500;
 };
 
 // Words by console address.

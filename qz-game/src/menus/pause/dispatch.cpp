@@ -6,6 +6,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/grid.hpp"
 #include "qz-game/src/menus/pause/helpdesk.hpp"
 #include "qz-game/src/menus/pause/icon_column.hpp"
@@ -13,9 +14,13 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
+#include "qz-game/src/menus/pause/options.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
+#include "qz-game/src/menus/pause/planet_select.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
+#include "qz-game/src/menus/pause/progress_pages.hpp"
+#include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
 #include "qz-game/src/menus/pause/widgets/picture_widget.hpp"
@@ -152,6 +157,7 @@ void widget_enter(PauseMenu& menu, uint32_t widget, uint32_t entry_flag, MenuFra
             if (e->kind == 11) q[2] = q[3] = q[4] = 0;
             return;
         case 0x296920: q[32] = 0; return;
+        case kEnterCheatList: enter_cheat_list(menu, widget, context.game.settings); return;
         case 0x297AD0:
             menu.active_flag = 1;
             menu.active_widget = widget;
@@ -336,6 +342,10 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
                 return false;
             }
             return planet_choice_update(menu, widget, in, context.game, *context.pages.goals, out);
+        case kSlotEditorUpdate: slot_editor_update(menu, widget, in, context.game, out); return false;
+        case kAudioSettingsUpdate: return audio_settings_update(menu, widget, in, context.game, out);
+        case kToggleListUpdate: return toggle_list_update(menu, widget, in, context.game.settings, out);
+        case kOptionListUpdate: return option_list_update(menu, widget, in, context.game.settings, out);
         case 0x293398: {
             // The saves page's step and the picture widget's, their answers merged.
             const bool close = context.saves.step(e->on_update, menu, widget, in, context.game, out);
@@ -431,6 +441,31 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
             if (e->on_draw == kDrawMapHeader) return draw_map_header(menu, widget, *pages.text, *pages.map_progress, list);
             return draw_map(menu, widget, *pages.text, *pages.map_progress, list);
         }
+        case kStatisticsDraw:
+        case kGoldBoltPageDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kStatisticsDraw) return statistics_draw(menu, widget, *context.pages.text, context.game, list);
+            return gold_bolt_page_draw(menu, widget, *context.pages.text, context.game, list);
+        case kSlotEditorDraw:
+            if (context.pages.text == nullptr) break;
+            return slot_editor_draw(menu, widget, *context.pages.text, context.game,
+                                    static_cast<uint8_t>(context.frame_count & 0xFFu), list);
+        case kAudioSettingsDraw:
+            if (context.pages.text == nullptr) break;
+            return audio_settings_draw(menu, widget, *context.pages.text, context.game, list);
+        case kToggleListDraw:
+        case kOptionListDraw:
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kToggleListDraw)
+                return toggle_list_draw(menu, widget, *context.pages.text, context.game.settings, list);
+            return option_list_draw(menu, widget, *context.pages.text, context.game.settings, list);
+        case kStarMapDraw:
+            // The pause menu draws in 416 lines.
+            if (context.pages.text == nullptr) break;
+            return star_map_draw(menu, widget, *context.pages.text, context.game, context.frame_count, false, list);
+        case kDestinationListDraw:
+            if (context.pages.context == nullptr) break;
+            return destination_list_draw(menu, widget, *context.pages.context, context.game, list);
         default: break;
     }
     dispatch_unhandled(menu, kEventDraw);

@@ -234,7 +234,9 @@ std::optional<PauseMenu> pause_menu_new(const formats::OverlayImage& image) {
     m.help_pairs = formats::collect_overlay_u16_pairs(image, menu_new_ref(image, 0x1798D0), 0, 150);
     m.help_moves_images = section_image_count(kHelpMovesSection);
     // The button codes' table: the cheat tables' 256-byte block.
-    m.cheat_input = read_cheat_tables(image).block;
+    const CheatTables cheats = read_cheat_tables(image);
+    m.cheat_input = cheats.block;
+    for (const CheatTableEntry& c : cheats.entries) m.cheat_descriptions.push_back({c.cheat, c.value});
     m.page_data = pause_page_data_new(image);
     m.saves_page = saves_page_state_new(image);
 

@@ -15,6 +15,29 @@
 namespace qz::game {
 
 // The game-state values the pause menu reads and writes.
+// The game's setting bytes the option and cheat lists edit, and the cheats
+// found (one byte per cheat number).
+struct MenuSettingBytes {
+    std::array<uint8_t, 12> cheat_switches{};
+    std::array<uint8_t, 12> cheat_found{};
+    // The option bytes in the order of their console addresses 0x15EDDC,
+    // 0x15EDE0, 0x15EDE4, 0x15EE1C, 0x15EE1D and 0x15EE40.
+    std::array<uint8_t, 6> options{};
+    uint8_t audio_switch = 0;
+    friend bool operator==(const MenuSettingBytes&, const MenuSettingBytes&) = default;
+};
+
+// What a quick-select assignment notes besides the slots: a use count (-1
+// stops it), a time mark in 600-frame units and the levels it was used on,
+// from the play time in frames.
+struct MenuQuickSelectUsage {
+    int16_t uses = 0;
+    int16_t time_mark = 0;
+    uint32_t level_mask = 0;
+    float play_time = 0;
+    friend bool operator==(const MenuQuickSelectUsage&, const MenuQuickSelectUsage&) = default;
+};
+
 struct MenuGameView {
     uint32_t current_level = 0;
     std::array<uint32_t, 4> equipment{};
@@ -37,6 +60,15 @@ struct MenuGameView {
     std::array<uint8_t, 150> help_history{};
     // Non-zero: the Helpdesk girl speaks only her third line.
     uint32_t helpdesk_third_line = 0;
+    // The star map's planets: per level entry whether the level has been
+    // reached (its record's byte 2616), and the planets known by level number.
+    std::vector<uint8_t> level_reached;
+    std::array<uint8_t, 20> planet_known{};
+    MenuSettingBytes settings;
+    MenuQuickSelectUsage quick_select_usage;
+    int32_t volume_1 = 0, volume_2 = 0;  // 0 .. 1024
+    // Per level record its four gold bolt bytes.
+    std::vector<std::array<uint8_t, 4>> level_gold_bolts;
     friend bool operator==(const MenuGameView&, const MenuGameView&) = default;
 };
 

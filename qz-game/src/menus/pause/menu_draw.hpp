@@ -109,13 +109,20 @@ struct SectionImage {
     friend bool operator==(const SectionImage&, const SectionImage&) = default;
 };
 
+// Kind 4: a line one pixel wide.
+struct Line {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint32_t colour = 0;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
 }  // namespace menu_item
 
 // Kinds 1, 2 (a HUD item), 3, 12 (a frame sprite), 13, 7, 8, 9, 10 and 5,
-// then the section pictures.
+// then the section pictures and the lines (kind 4).
 using MenuDrawItem = std::variant<menu_item::Quad, HudItem, menu_item::Rect, MenuSprite, menu_item::Widget3d,
                                   menu_item::Snapshot, menu_item::Dim, menu_item::Panel, menu_item::PanelReset,
-                                  menu_item::FineSprite, menu_item::SectionImage>;
+                                  menu_item::FineSprite, menu_item::SectionImage, menu_item::Line>;
 using MenuDrawList = std::vector<MenuDrawItem>;
 
 inline constexpr uint32_t kMenuTextColour = 0x80FFA888;

@@ -212,6 +212,24 @@ struct PictureBase {
     friend bool operator==(const PictureBase&, const PictureBase&) = default;
 };
 
+// The gold bolt page's turning model: the widget's rectangle, the model
+// class, its distance, two offsets, the turn, a height and a last offset.
+struct EmblemPreviewRequest {
+    std::array<int32_t, 4> rect{};
+    uint32_t zero = 0;
+    uint32_t model_class = 0;
+    float distance = 0, a = 0, b = 0, angle = 0, height = 0, c = 0;
+    uint16_t last = 0;
+    friend bool operator==(const EmblemPreviewRequest&, const EmblemPreviewRequest&) = default;
+};
+
+// A cheat by its number (0 .. 11) and the text that describes it.
+struct CheatDescription {
+    uint64_t cheat = 0;
+    int32_t text = 0;
+    friend bool operator==(const CheatDescription&, const CheatDescription&) = default;
+};
+
 struct PauseMenu {
     // ---- the menu's record
     std::vector<std::array<uint32_t, 2>> level_texts;  // 20 pairs of 0x1C22C0
@@ -319,6 +337,21 @@ struct PauseMenu {
     // The engine's status word, copied in by the menus frame every frame:
     // the talk goes on to a line's sequence only while it is 3.
     uint16_t engine_status = 0;
+
+    // ---- the planet select page
+    // How far above its label point a planet's name is written on the star
+    // map, and the value the destination list ticks its second kind of check
+    // box for (an entry whose target equals it).
+    int32_t planet_label_offset = 0;
+    uint32_t list_marked_value = 0;
+
+    // ---- the cheat list: per cheat number the text id that describes it,
+    // read with the cheat tables (at most 7)
+    std::vector<CheatDescription> cheat_descriptions;
+
+    // ---- the gold bolt page: the turning gold bolt's request, written by
+    // each draw while the emblem turns (`spin_on`)
+    std::optional<EmblemPreviewRequest> emblem_preview;
 };
 
 }  // namespace qz::game

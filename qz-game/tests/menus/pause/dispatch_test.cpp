@@ -147,7 +147,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
              EXPECT_EQ(a.active_flag, 1);
              EXPECT_EQ(a.active_widget, kDispatchWidget);
          }},
-        {"a list's routine, not built", 0, 0x28DBE8,
+        {"a routine not built", 0, 0x28DC00,
          [](auto& b, auto& a, auto&) {
              EXPECT_EQ(a.unhandled_events.at(kEventEnter), 1u);
              EXPECT_EQ(dispatch_widget(a), dispatch_widget(b));
