@@ -19,6 +19,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -291,6 +292,20 @@ struct TravelTick {
         return (!playback || !playback->current) && !movie_render::movie_requests_waiting();
     }
 
+    // The destination's rules for giving and equipping items, applied to the
+    // start state and the hero's record before the level is handed over.
+    void arrival_rules(int32_t destination) {
+        HeroStatus* status = w.resource_mut<HeroStatus>();
+        if (!start || !status || destination < 0) return;
+        const std::optional<formats::BootTables> tables = load_travel_overlay(data_root(), destination);
+        if (!tables) {
+            travel_say(stderr, fmt::format("travel: level {:02}: no item tables: the level start's rules not applied\n",
+                                           destination));
+            return;
+        }
+        apply_level(start->progress, game::narrow<uint32_t>(destination), *tables, *status);
+    }
+
     // Begins a step; whether the loop goes on in this tick (else it stops).
     // `done` is set when the step finished.
     bool begin(TravelTransition& t, const TransitionStep& s, bool loaded, bool& done) {
@@ -364,6 +379,7 @@ struct TravelTick {
         }
         case TransitionKind::Enter:
             if (!loaded) return false;
+            arrival_rules(t.destination);
             if (LevelChange* change = w.resource_mut<LevelChange>()) change->ready = true;
             t.state = step::Swapped{};
             return false;

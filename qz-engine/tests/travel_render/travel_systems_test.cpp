@@ -17,7 +17,9 @@
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -539,6 +541,57 @@ TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
     EXPECT_EQ(recorder->loaded_seen, (std::vector<uint8_t>{0, 1, 1}));
     EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
     EXPECT_TRUE(rig.change().ready);
+}
+
+// Enter applies the destination's item rules to the start state and the
+// hero's record when it has both and a level to go to; tables it cannot read
+// are reported and the level is handed over all the same.
+TEST(TravelTick, EnterAppliesTheDestinationsItemRules) {
+    const fs::path root = fresh_dir("travel_enter_rules");
+    write_start_state_files(root);  // the boot executable; overlays of levels 0 and 1
+    ScopedEnv env({{"QZ_DATA_DIR", root.string()}});
+    const auto tables = load_travel_overlay(root, 1);
+    ASSERT_TRUE(tables.has_value());
+    const struct {
+        const char* what;
+        bool start, status;
+        int32_t destination;
+        bool applied;
+        std::string err;
+    } cases[] = {
+        {"both records", true, true, 1, true, ""},
+        {"no hero record", true, false, 1, false, ""},
+        {"no start state", false, true, 1, false, ""},
+        {"no destination", true, true, -1, false, ""},
+        {"no overlay", true, true, 2, false,
+         "travel: level 02: no item tables: the level start's rules not applied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TravelRig rig(c.start);
+        if (c.status) rig.w.insert_resource(HeroStatus{.hit_points = 4});
+        rig.set_transition({kind(TransitionKind::Enter)}, c.destination);
+        rig.change().outcome = Error("loaded");  // the loader has answered
+        StartState before = c.start ? rig.start() : StartState{};
+        HeroStatus status{.hit_points = 4};
+        if (c.applied) apply_level(before.progress, 1, *tables, status);
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(row_of(rig), (TickRow{0, "Swapped", 0.0f, 0}));
+        EXPECT_TRUE(rig.change().ready);
+        if (c.start) {
+            EXPECT_TRUE(rig.start().progress == before.progress);
+        }
+        if (c.status) {
+            EXPECT_EQ(rig.w.res_mut<HeroStatus>(), status);
+        }
+    }
+    // The rules do change the record: level 1's item is given.
+    StartState plain;
+    StartState given = plain;
+    HeroStatus status;
+    apply_level(given.progress, 1, *tables, status);
+    EXPECT_FALSE(given.progress == plain.progress);
 }
 
 }  // namespace
