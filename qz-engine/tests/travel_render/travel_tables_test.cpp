@@ -13,6 +13,7 @@
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 
 namespace qz::engine::travel_render {
@@ -221,6 +222,38 @@ TEST(TravelTables, ShipSequencesFallBackToTheSpaceshipFile) {
     // No core and no file; a class below the ships' files.
     EXPECT_FALSE(load_ship_class_sequences(root, 1, 531).has_value());
     EXPECT_FALSE(load_ship_class_sequences(root, 1, 12).has_value());
+}
+
+// The start level's core is searched first: its class (one still sequence)
+// wins over the spaceship file's (two); a core class that does not parse
+// gives none, the file notwithstanding.
+TEST(TravelTables, ShipSequencesComeFromTheStartLevelsCoreFirst) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> core_block;
+        std::optional<size_t> sequences;
+    } cases[] = {
+        {"still class", still_class_block(), 1},
+        {"not a class", std::vector<uint8_t>(8, 0), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = fresh_dir(fmt::format("travel_tables_core_{}", c.core_block.size()));
+        SyntheticLevelSpec level;
+        const std::vector<uint8_t> block = c.core_block;
+        level.edit_core = [block](formats::testing::CoreWriter& core) { core.add_moby_class(532, block); };
+        write_first_game_folder(root, {{1, level}});
+        put_file(root / "global/spaceships/002.bin", spaceship_file_bytes());
+        const auto seqs = load_ship_class_sequences(root, 1, 532);
+        ASSERT_EQ(seqs.has_value(), c.sequences.has_value());
+        if (seqs) {
+            EXPECT_EQ(seqs->size(), *c.sequences);
+        }
+        // Level 2 has no core: the spaceship file's.
+        const auto file = load_ship_class_sequences(root, 2, 532);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->size(), 2u);
+    }
 }
 
 TEST(TravelTables, TheArrivalsItemTables) {
