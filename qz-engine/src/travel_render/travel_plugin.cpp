@@ -17,6 +17,7 @@ void TravelPlugin::build(App& app) {
     const bool trace = env_raw("QZ_TRAVEL_TRACE") == std::optional<std::string>("1");
     app.insert_resource(travel_state_new(landing, trace));
     app.insert_resource(TravelScenesSlot{});
+    app.insert_resource(TravelOutletsSlot{});
     if (!play_mode_enabled()) return;
     app.add_system(level_schedule::LevelUnload, make_system(kTravelUnloadSystem, travel_unload_system));
     app.add_system(schedule::FixedUpdate, make_system(kTravelRequestSystem, travel_request_system)

@@ -281,6 +281,12 @@ struct TravelTick {
 
     uint64_t tick() const { return play.game.tick.frame; }
 
+    TravelOutlets& outlets() {
+        static TravelOutletsStandIn none;
+        const auto* slot = w.resource<TravelOutletsSlot>();
+        return slot && slot->outlets ? *slot->outlets : none;
+    }
+
     void start_load(TravelTransition&, int32_t level) {
         LevelChange* change = w.resource_mut<LevelChange>();
         if (!change) return;
@@ -314,6 +320,7 @@ struct TravelTick {
             menu.mode = kTravelMode;
             play.game_mode = kTravelGameMode;
             play.travel_flag = 1;
+            outlets().rebuild_audio_state(w);
             game::push_scene_event(game::SceneEvent{.kind = 2});
             travel_ship_number.store(std::clamp<int32_t>(t.ship, 0, 2), std::memory_order_relaxed);
             play.ship_variant = t.ship;
@@ -482,6 +489,7 @@ struct TravelTick {
         switch (out.outcome) {
         case game::space_outcome::kTakeOffEnded:
             menu.mode = 0;
+            outlets().push_title_world_event(kTitleWorldMenuMode, kPlanetPageKind);
             travel.hud_claimed = false;
             travel_say(stdout, fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)\n",
                                            tick()));

@@ -594,5 +594,68 @@ TEST(TravelTick, EnterAppliesTheDestinationsItemRules) {
     EXPECT_FALSE(given.progress == plain.progress);
 }
 
+struct OutletsRecorder final : TravelOutlets {
+    int rebuilds = 0;
+    std::vector<std::pair<uint8_t, int32_t>> events;
+    void rebuild_audio_state(platform::World&) override { ++rebuilds; }
+    void push_title_world_event(uint8_t kind, int32_t value) override { events.emplace_back(kind, value); }
+};
+
+// A running scene whose every step ends with `outcome`.
+struct EndingScene final : TravelScenes {
+    int32_t outcome = game::space_outcome::kNone;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override {
+        game::SpaceTravelFrame frame;
+        frame.outcome = outcome;
+        return frame;
+    }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
+};
+
+// Begin rebuilds the audio state once; of a scene's ends only the take-off's
+// opens the ship's planet page in the title world.
+TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
+    {
+        TravelRig rig;
+        auto outlets = std::make_shared<OutletsRecorder>();
+        rig.w.insert_resource(TravelOutletsSlot{outlets});
+        rig.set_transition({kind(TransitionKind::Begin), kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(outlets->rebuilds, 1);
+        EXPECT_TRUE(outlets->events.empty());
+    }
+    const struct {
+        int32_t outcome;
+        std::vector<std::pair<uint8_t, int32_t>> events;
+    } cases[] = {
+        {game::space_outcome::kTakeOffEnded, {{1, 14}}},
+        {game::space_outcome::kLandingEnded, {}},
+        {game::space_outcome::kFlyAwayEnded, {}},
+        {game::space_outcome::kWeaponDemoEnded, {}},
+        {game::space_outcome::kNone, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        TravelRig rig;
+        auto outlets = std::make_shared<OutletsRecorder>();
+        auto scene = std::make_shared<EndingScene>();
+        scene->outcome = c.outcome;
+        rig.w.insert_resource(TravelOutletsSlot{outlets});
+        rig.w.insert_resource(TravelScenesSlot{scene});
+        rig.menu().mode = 6;
+        rig.travel().space.mode = game::space_mode::kRunning;
+        captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(outlets->events, c.events);
+        EXPECT_EQ(outlets->rebuilds, 0);
+        take_travel_demo_ended();
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::travel_render
