@@ -105,7 +105,6 @@ bool TravelScenesPlay::take_off_start(World& w, TravelState& travel, uint64_t n)
     std::vector<game::SpaceRequest> requests;
     scenes_with_context(*play, [&](game::ServicesContext& ctx) {
         game::start_take_off(travel.space, ctx, scene->first, n, requests);
-        return 0;
     });
     run_travel_commands(requests, data_dir(), *flight_);
     set_travel_scene(travel, scene->first, n);

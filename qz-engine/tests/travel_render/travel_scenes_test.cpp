@@ -76,17 +76,18 @@ TEST(TravelStepOutput, NoCameraClearsTheViewOnlyInTheFlyAway) {
     const struct {
         uint32_t phase;
         uint8_t tag_after;
+        bool hiding;
     } cases[] = {
-        {game::space_kind::kFlyAway, 2},
-        {game::space_kind::kTakeOff, 1},
-        {game::space_kind::kLanding, 1},
-        {game::space_kind::kFlight, 1},
+        {game::space_kind::kFlyAway, 2, true},
+        {game::space_kind::kTakeOff, 1, true},
+        {game::space_kind::kLanding, 1, false},
+        {game::space_kind::kFlight, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phase);
         gameplay::TravelState travel;
         travel.space.kind = c.phase;
-        travel.hiding = true;
+        travel.hiding = c.hiding;
         gameplay::Play play;
         gameplay::PlayView view;
         view.scene_camera_tag = 1;
@@ -102,7 +103,7 @@ TEST(TravelStepOutput, NoCameraClearsTheViewOnlyInTheFlyAway) {
         EXPECT_EQ(play.game.tick.camera.view, follow);
         EXPECT_EQ(play.game.game.fade_level, Ps2Float::from_host(0.25f));
         EXPECT_EQ(view.game_tick_allowed, 1u);
-        EXPECT_EQ(view.scene_active, 1);
+        EXPECT_EQ(view.scene_active, c.hiding ? 1 : 0);
         EXPECT_TRUE(travel.hud_claimed);
     }
 }
@@ -171,6 +172,78 @@ TEST(TravelRun, TakeOffPlaysItsSpaceScene) {
     // The start's requests (the scene audio ends, the speech stops), the
     // take-off's speech stream 6 once the scene runs, its stop at the end.
     EXPECT_EQ(std::get<2>(a), (std::vector<std::pair<int, int32_t>>{{0, 0}, {0, 2}, {7, 1}, {47, 2}}));
+}
+
+// A world over a level with the hero and the parked ship the scenes are
+// placed at; the space scenes from `root`.
+struct ScenesWorld {
+    platform::World w;
+    explicit ScenesWorld(const fs::path& root, bool with_play = true) {
+        if (with_play) {
+            gameplay::Play play;
+            play.game.tick.mobys.records.resize(2);
+            play.game.tick.mobys.first_dynamic = 2;
+            play.game.game.scene_origin = 1;
+            play.game.game.current_level = 3;
+            w.insert_resource(std::move(play));
+        }
+        w.insert_resource(gameplay::PlayView{});
+        scenes = std::make_shared<TravelScenesPlay>(root);
+    }
+    std::shared_ptr<TravelScenesPlay> scenes;
+    gameplay::TravelState travel;
+};
+
+// The landing and the ship travel keep the scene they play, and only then.
+TEST(TravelScenesPlay, TheLandingAndTheRevisitKeepTheirScene) {
+    const fs::path root = fresh_dir("travel_scenes_landing");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(20, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_12e8/005.bin", ft::scene_lump_of(chunks));
+    {
+        ScenesWorld s(root);
+        EXPECT_TRUE(s.scenes->landing_start(s.w, s.travel));
+        ASSERT_TRUE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.scene_id, 5u);
+        EXPECT_EQ((*s.travel.scene)->chunks.at(0).end_tick, 20);
+        EXPECT_EQ(s.travel.space.kind, game::space_kind::kLanding);
+    }
+    {
+        ScenesWorld s(root, false);  // no level: nothing starts
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        EXPECT_FALSE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        EXPECT_FALSE(s.scenes->take_off_start(s.w, s.travel, 5));
+        EXPECT_FALSE(s.travel.scene.has_value());
+    }
+    {
+        ScenesWorld s(root);  // no play view: the step does nothing
+        s.w.remove_resource<gameplay::PlayView>();
+        s.travel.space.mode = game::space_mode::kRunning;
+        const game::SpaceTravelFrame f = s.scenes->space_step(s.w, s.travel, 1);
+        EXPECT_EQ(f.outcome, game::space_outcome::kNone);
+        EXPECT_FALSE(s.travel.hud_claimed);
+    }
+    {
+        ScenesWorld s(root);  // the current planet again: the landing replays with its scene
+        EXPECT_TRUE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        ASSERT_TRUE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.scene_id, 5u);
+    }
+    {
+        ScenesWorld s(root);  // another planet: the fly-away, no scene kept
+        EXPECT_FALSE(s.scenes->ship_travel_start(s.w, s.travel, 4));
+        EXPECT_FALSE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.space.kind, game::space_kind::kFlyAway);
+    }
+    {
+        const fs::path empty = fresh_dir("travel_scenes_none");
+        ScenesWorld s(empty);  // no scene file: the revisit without a scene keeps none
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.travel.scene.has_value());
+        EXPECT_NE(err.find("travel: space scene 5: "), std::string::npos) << err;
+    }
 }
 
 }  // namespace
