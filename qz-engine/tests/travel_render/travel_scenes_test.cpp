@@ -59,7 +59,11 @@ TEST(TravelStepOutput, TheCameraAndItsDenormals) {
         const game::CameraOutput& f = play.game.tick.camera.view;
         EXPECT_EQ(f.eye[0].bits, l.out);
         EXPECT_EQ(f.eye[1], Ps2Float::from_host(1.0f));
+        EXPECT_EQ(f.rows[0].x, Ps2Float::from_host(3.0f));
         EXPECT_EQ(f.rows[0].y.bits, l.out);
+        EXPECT_EQ(f.rows[0].z, Ps2Float::from_host(4.0f));
+        EXPECT_EQ(f.rows[1].x, Ps2Float::from_host(5.0f));
+        EXPECT_EQ(f.rows[1].y, Ps2Float::from_host(6.0f));
         EXPECT_EQ(f.rows[1].z.bits, l.out);
         EXPECT_EQ(f.rows[2].x.bits, l.out);
         EXPECT_EQ(f.rows[2].y.bits, l.out);
@@ -206,6 +210,12 @@ TEST(TravelScenesPlay, TheLandingAndTheRevisitKeepTheirScene) {
         EXPECT_EQ(s.travel.scene_id, 5u);
         EXPECT_EQ((*s.travel.scene)->chunks.at(0).end_tick, 20);
         EXPECT_EQ(s.travel.space.kind, game::space_kind::kLanding);
+    }
+    {
+        ScenesWorld s(root);  // level 0 has no landing: its scene is not kept
+        s.w.res_mut<gameplay::Play>().game.game.current_level = 0;
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        EXPECT_FALSE(s.travel.scene.has_value());
     }
     {
         ScenesWorld s(root, false);  // no level: nothing starts
