@@ -161,6 +161,11 @@ void enter_level_with_landing(World& w, TravelState& travel, gameplay::Play& pla
         travel_say(stdout, fmt::format("travel: level {:02} loaded behind the front end\n", level));
         return;
     }
+    // The scene audio ends on entry, except on the first arrival at level 1
+    // (planet 3 not open yet), whose own music is already playing.
+    const std::vector<uint8_t>& planets = play.game.game.planet_flags;
+    const bool first_arrival = level == 1 && (planets.size() < 4 || qz::at(planets, 3) == 0);
+    if (!first_arrival) game::push_scene_event(game::SceneEvent{.kind = 0});
     const auto* slot = w.resource<TravelScenesSlot>();
     const bool landing = slot && slot->scenes->landing_start(w, travel);
     if (landing) {

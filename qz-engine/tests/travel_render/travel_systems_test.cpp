@@ -657,5 +657,38 @@ TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
     }
 }
 
+// The entry ends the scene audio (scene event 0), except on level 1 while
+// planet 3 is not open; behind the front end nothing is pushed.
+TEST(TravelRequests, TheEntryEndsTheSceneAudioExceptOnTheFirstArrival) {
+    const struct {
+        uint32_t level;
+        std::vector<uint8_t> planets;
+        bool front_end;
+        bool pushed;
+    } cases[] = {
+        {1, {}, false, false},
+        {1, {1, 1, 1}, false, false},
+        {1, {0, 0, 0, 0}, false, false},
+        {1, {0, 0, 0, 1}, false, true},
+        {2, {}, false, true},
+        {0, {}, false, true},
+        {2, {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("level {} planets {} front end {}", c.level, c.planets.size(), c.front_end));
+        TravelRig rig;
+        rig.game().current_level = c.level;
+        rig.game().planet_flags = c.planets;
+        menu_render::menu_front_end_cell() = c.front_end;
+        game::drain_scene_events();
+        captured([&] { enter_level_with_landing(rig.w, rig.travel(), rig.play(), rig.menu(), nullptr); });
+        const std::vector<game::SceneEvent> events = game::drain_scene_events();
+        ASSERT_EQ(events.size(), c.pushed ? 1u : 0u);
+        if (c.pushed) {
+            EXPECT_EQ(events[0].kind, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::travel_render

@@ -272,7 +272,7 @@ TEST(TravelTables, TheArrivalsItemTables) {
 }
 
 // Records the flight requests with the scene events queued before each.
-struct FlightRecorder final : FlightRequests {
+struct CommandsFlightRecorder final : FlightRequests {
     struct Entry {
         uint32_t kind, sound;
         std::vector<game::SceneEvent> events_before;
@@ -314,7 +314,7 @@ TEST(TravelCommands, ServedInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         game::drain_scene_events();
-        FlightRecorder flight;
+        CommandsFlightRecorder flight;
         Lines log;
         run_travel_commands(c.commands, root, flight, log.sink());
         std::vector<game::SceneEvent> events;
