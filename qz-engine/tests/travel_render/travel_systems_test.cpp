@@ -604,11 +604,13 @@ struct OutletsRecorder final : TravelOutlets {
 // A running scene whose every step ends with `outcome`.
 struct EndingScene final : TravelScenes {
     int32_t outcome = game::space_outcome::kNone;
+    int steps = 0;
     bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
     bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
     bool landing_start(platform::World&, TravelState&) override { return false; }
     bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
     game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override {
+        ++steps;
         game::SpaceTravelFrame frame;
         frame.outcome = outcome;
         return frame;
@@ -616,6 +618,45 @@ struct EndingScene final : TravelScenes {
     void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
     game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
 };
+
+// The running scene steps in the travel mode, and in the vendor's mode only
+// for its demo; the fly-away's end leaves the view without a camera and the
+// travel flag down.
+TEST(TravelTick, WhichModesStepTheSceneAndTheFlyAwaysEnd) {
+    const struct {
+        uint8_t mode;
+        uint32_t kind;
+        int steps;
+    } cases[] = {
+        {6, game::space_kind::kTakeOff, 1},
+        {5, game::space_kind::kWeaponDemo, 1},
+        {5, game::space_kind::kTakeOff, 0},
+        {0, game::space_kind::kWeaponDemo, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("mode {} kind {}", c.mode, c.kind));
+        TravelRig rig;
+        auto scene = std::make_shared<EndingScene>();
+        rig.w.insert_resource(TravelScenesSlot{scene});
+        rig.menu().mode = c.mode;
+        rig.travel().space.mode = game::space_mode::kRunning;
+        rig.travel().space.kind = c.kind;
+        travel_tick_system(rig.w);
+        EXPECT_EQ(scene->steps, c.steps);
+    }
+    TravelRig rig;
+    auto scene = std::make_shared<EndingScene>();
+    scene->outcome = game::space_outcome::kFlyAwayEnded;
+    rig.w.insert_resource(TravelScenesSlot{scene});
+    rig.menu().mode = 6;
+    rig.travel().space.mode = game::space_mode::kRunning;
+    rig.travel().space.kind = game::space_kind::kFlyAway;
+    rig.play().travel_flag = 1;
+    rig.w.res_mut<gameplay::PlayView>().scene_camera_tag = 0;
+    captured([&] { travel_tick_system(rig.w); });
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().scene_camera_tag, 2);
+    EXPECT_EQ(rig.play().travel_flag, 0);
+}
 
 // Begin rebuilds the audio state once; of a scene's ends only the take-off's
 // opens the ship's planet page in the title world.
