@@ -6,6 +6,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/travel_render/travel_scenes.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 
 namespace qz::engine::travel_render {
@@ -16,7 +17,8 @@ void TravelPlugin::build(App& app) {
     const bool landing = env_raw("QZ_LANDING") == std::optional<std::string>("1");
     const bool trace = env_raw("QZ_TRAVEL_TRACE") == std::optional<std::string>("1");
     app.insert_resource(travel_state_new(landing, trace));
-    app.insert_resource(TravelScenesSlot{});
+    app.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>()});
+    app.insert_resource(TravelOutletsSlot{});
     if (!play_mode_enabled()) return;
     app.add_system(level_schedule::LevelUnload, make_system(kTravelUnloadSystem, travel_unload_system));
     app.add_system(schedule::FixedUpdate, make_system(kTravelRequestSystem, travel_request_system)

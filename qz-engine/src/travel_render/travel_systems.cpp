@@ -19,6 +19,7 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -160,6 +161,11 @@ void enter_level_with_landing(World& w, TravelState& travel, gameplay::Play& pla
         travel_say(stdout, fmt::format("travel: level {:02} loaded behind the front end\n", level));
         return;
     }
+    // The scene audio ends on entry, except on the first arrival at level 1
+    // (planet 3 not open yet), whose own music is already playing.
+    const std::vector<uint8_t>& planets = play.game.game.planet_flags;
+    const bool first_arrival = level == 1 && (planets.size() < 4 || qz::at(planets, 3) == 0);
+    if (!first_arrival) game::push_scene_event(game::SceneEvent{.kind = 0});
     const auto* slot = w.resource<TravelScenesSlot>();
     const bool landing = slot && slot->scenes->landing_start(w, travel);
     if (landing) {
@@ -280,6 +286,12 @@ struct TravelTick {
 
     uint64_t tick() const { return play.game.tick.frame; }
 
+    TravelOutlets& outlets() {
+        static TravelOutletsStandIn none;
+        const auto* slot = w.resource<TravelOutletsSlot>();
+        return slot && slot->outlets ? *slot->outlets : none;
+    }
+
     void start_load(TravelTransition&, int32_t level) {
         LevelChange* change = w.resource_mut<LevelChange>();
         if (!change) return;
@@ -291,6 +303,20 @@ struct TravelTick {
         return (!playback || !playback->current) && !movie_render::movie_requests_waiting();
     }
 
+    // The destination's rules for giving and equipping items, applied to the
+    // start state and the hero's record before the level is handed over.
+    void arrival_rules(int32_t destination) {
+        HeroStatus* status = w.resource_mut<HeroStatus>();
+        if (!start || !status || destination < 0) return;
+        const std::optional<formats::BootTables> tables = load_travel_overlay(data_root(), destination);
+        if (!tables) {
+            travel_say(stderr, fmt::format("travel: level {:02}: no item tables: the level start's rules not applied\n",
+                                           destination));
+            return;
+        }
+        apply_level(start->progress, game::narrow<uint32_t>(destination), *tables, *status);
+    }
+
     // Begins a step; whether the loop goes on in this tick (else it stops).
     // `done` is set when the step finished.
     bool begin(TravelTransition& t, const TransitionStep& s, bool loaded, bool& done) {
@@ -299,6 +325,7 @@ struct TravelTick {
             menu.mode = kTravelMode;
             play.game_mode = kTravelGameMode;
             play.travel_flag = 1;
+            outlets().rebuild_audio_state(w);
             game::push_scene_event(game::SceneEvent{.kind = 2});
             travel_ship_number.store(std::clamp<int32_t>(t.ship, 0, 2), std::memory_order_relaxed);
             play.ship_variant = t.ship;
@@ -364,6 +391,7 @@ struct TravelTick {
         }
         case TransitionKind::Enter:
             if (!loaded) return false;
+            arrival_rules(t.destination);
             if (LevelChange* change = w.resource_mut<LevelChange>()) change->ready = true;
             t.state = step::Swapped{};
             return false;
@@ -466,6 +494,7 @@ struct TravelTick {
         switch (out.outcome) {
         case game::space_outcome::kTakeOffEnded:
             menu.mode = 0;
+            outlets().push_title_world_event(kTitleWorldMenuMode, kPlanetPageKind);
             travel.hud_claimed = false;
             travel_say(stdout, fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)\n",
                                            tick()));

@@ -107,4 +107,30 @@ void travel_unload_system(platform::World& w);
 // A TravelState as the plug-in makes it (QZ_LANDING and QZ_TRAVEL_TRACE read by the caller).
 TravelState travel_state_new(bool landing, bool trace);
 
+// What a transition and a take-off hand to the rest of the program: the
+// audio state rebuilt when a transition begins, and the title world's event
+// queue (the take-off's end opens the ship's planet page: event kind 1, a
+// menu mode, with value 14).
+class TravelOutlets {
+public:
+    virtual ~TravelOutlets() = default;
+    virtual void rebuild_audio_state(platform::World& w) = 0;
+    virtual void push_title_world_event(uint8_t kind, int32_t value) = 0;
+};
+
+// Neither the audio state's rebuild nor the title world's queue is reached
+// from here yet: both do nothing.
+class TravelOutletsStandIn final : public TravelOutlets {
+public:
+    void rebuild_audio_state(platform::World&) override {}
+    void push_title_world_event(uint8_t, int32_t) override {}
+};
+
+struct TravelOutletsSlot {
+    std::shared_ptr<TravelOutlets> outlets = std::make_shared<TravelOutletsStandIn>();
+};
+
+inline constexpr uint8_t kTitleWorldMenuMode = 1;
+inline constexpr int32_t kPlanetPageKind = 14;
+
 }  // namespace qz::engine::travel_render

@@ -4416,6 +4416,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.extra_overlay_sections.push_back({game::kCheatSequences, std::move(sequences), 1});
         start.move_codes_on = 1;
     }
+    // Level 1 allows its landing once planet 3 is open.
+    if (variant.space_scenes) start.planet_flags[3] = 1;
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.
     if (variant.beamer) {
@@ -4432,6 +4434,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The story cards of the travel screen that New Game reaches.
     if (variant.front_end_pages) put_file(dir / "global/space_plates/000.bin", demo_space_plates_bytes());
+    if (variant.space_scenes) {
+        const std::vector<ft::SceneChunkSpec> chunks{
+            ft::scene_chunk_of(kDemoLandingSceneTicks, 0, formats::SceneRegion::Ntsc)};
+        const std::vector<uint8_t> lump = ft::scene_lump_of(chunks);
+        put_file(dir / "global/unknown_12e8/005.bin", lump);
+        put_file(dir / "global/unknown_12e8/001.bin", lump);
+    }
 }
 
 }  // namespace qz::engine::test_support

@@ -1446,7 +1446,15 @@ struct DemoVariant {
     // filled on entry with the cheats found) and an option list of one
     // entry, both drawn through the page's lists.
     bool option_lists = false;
+
+    // The space scenes of travel: the landing scene of ship variant 0
+    // ("global/unknown_12e8/005.bin", kDemoLandingSceneTicks ticks, no actors)
+    // and its take-off scene (001.bin, the same length); planet 3 is open,
+    // so that level 1 allows its landing.
+    bool space_scenes = false;
 };
+
+inline constexpr int16_t kDemoLandingSceneTicks = 40;
 
 // The move code of the `move_code` variant: symbol 7 alone.
 inline constexpr uint8_t kMoveCodeCrouch = 7;

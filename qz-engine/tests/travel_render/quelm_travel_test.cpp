@@ -39,5 +39,25 @@ TEST(QuelmTravel, TheLandingSwitchEntersTheBootLevelOnce) {
     }
 }
 
+// With the demo's landing scene the boot level's entry plays it in the
+// program: mode 6 while the scene runs, then play resumes.
+TEST(QuelmTravel, TheLandingSwitchPlaysTheLandingScene) {
+    const fs::path dir = fresh_dir("travel-landing-scene");
+    const fs::path data = dir / "data";
+    write_demo_folder(data, DemoVariant{.space_scenes = true});
+    ASSERT_TRUE(fs::exists(data / "global/unknown_12e8/005.bin"));
+    std::map<std::string, std::string> env = sky_trace_env(120, dir);
+    env["QZ_LEVEL"] = "1";
+    env["QZ_LANDING"] = "1";
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("travel: QZ_LANDING=1: the boot's level entry with its landing\n"
+                           "travel: level 01 entry: the landing (mode 6, sub 8)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("the landing ended: mode 0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("travel: space scene"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace qz::engine

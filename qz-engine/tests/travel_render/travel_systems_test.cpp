@@ -17,7 +17,9 @@
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -539,6 +541,194 @@ TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
     EXPECT_EQ(recorder->loaded_seen, (std::vector<uint8_t>{0, 1, 1}));
     EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
     EXPECT_TRUE(rig.change().ready);
+}
+
+// Enter applies the destination's item rules to the start state and the
+// hero's record when it has both and a level to go to; tables it cannot read
+// are reported and the level is handed over all the same.
+TEST(TravelTick, EnterAppliesTheDestinationsItemRules) {
+    const fs::path root = fresh_dir("travel_enter_rules");
+    write_start_state_files(root);  // the boot executable; overlays of levels 0 and 1
+    ScopedEnv env({{"QZ_DATA_DIR", root.string()}});
+    const auto tables = load_travel_overlay(root, 1);
+    ASSERT_TRUE(tables.has_value());
+    const struct {
+        const char* what;
+        bool start, status;
+        int32_t destination;
+        bool applied;
+        std::string err;
+    } cases[] = {
+        {"both records", true, true, 1, true, ""},
+        {"no hero record", true, false, 1, false, ""},
+        {"no start state", false, true, 1, false, ""},
+        {"no destination", true, true, -1, false, ""},
+        {"no overlay", true, true, 2, false,
+         "travel: level 02: no item tables: the level start's rules not applied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TravelRig rig(c.start);
+        if (c.status) rig.w.insert_resource(HeroStatus{.hit_points = 4});
+        rig.set_transition({kind(TransitionKind::Enter)}, c.destination);
+        rig.change().outcome = Error("loaded");  // the loader has answered
+        StartState before = c.start ? rig.start() : StartState{};
+        HeroStatus status{.hit_points = 4};
+        if (c.applied) apply_level(before.progress, 1, *tables, status);
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(row_of(rig), (TickRow{0, "Swapped", 0.0f, 0}));
+        EXPECT_TRUE(rig.change().ready);
+        if (c.start) {
+            EXPECT_TRUE(rig.start().progress == before.progress);
+        }
+        if (c.status) {
+            EXPECT_EQ(rig.w.res_mut<HeroStatus>(), status);
+        }
+    }
+    // The rules do change the record: level 1's item is given.
+    StartState plain;
+    StartState given = plain;
+    HeroStatus status;
+    apply_level(given.progress, 1, *tables, status);
+    EXPECT_FALSE(given.progress == plain.progress);
+}
+
+struct OutletsRecorder final : TravelOutlets {
+    int rebuilds = 0;
+    std::vector<std::pair<uint8_t, int32_t>> events;
+    void rebuild_audio_state(platform::World&) override { ++rebuilds; }
+    void push_title_world_event(uint8_t kind, int32_t value) override { events.emplace_back(kind, value); }
+};
+
+// A running scene whose every step ends with `outcome`.
+struct EndingScene final : TravelScenes {
+    int32_t outcome = game::space_outcome::kNone;
+    int steps = 0;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override {
+        ++steps;
+        game::SpaceTravelFrame frame;
+        frame.outcome = outcome;
+        return frame;
+    }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
+};
+
+// The running scene steps in the travel mode, and in the vendor's mode only
+// for its demo; the fly-away's end leaves the view without a camera and the
+// travel flag down.
+TEST(TravelTick, WhichModesStepTheSceneAndTheFlyAwaysEnd) {
+    const struct {
+        uint8_t mode;
+        uint32_t kind;
+        int steps;
+    } cases[] = {
+        {6, game::space_kind::kTakeOff, 1},
+        {5, game::space_kind::kWeaponDemo, 1},
+        {5, game::space_kind::kTakeOff, 0},
+        {0, game::space_kind::kWeaponDemo, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("mode {} kind {}", c.mode, c.kind));
+        TravelRig rig;
+        auto scene = std::make_shared<EndingScene>();
+        rig.w.insert_resource(TravelScenesSlot{scene});
+        rig.menu().mode = c.mode;
+        rig.travel().space.mode = game::space_mode::kRunning;
+        rig.travel().space.kind = c.kind;
+        travel_tick_system(rig.w);
+        EXPECT_EQ(scene->steps, c.steps);
+    }
+    TravelRig rig;
+    auto scene = std::make_shared<EndingScene>();
+    scene->outcome = game::space_outcome::kFlyAwayEnded;
+    rig.w.insert_resource(TravelScenesSlot{scene});
+    rig.menu().mode = 6;
+    rig.travel().space.mode = game::space_mode::kRunning;
+    rig.travel().space.kind = game::space_kind::kFlyAway;
+    rig.play().travel_flag = 1;
+    rig.w.res_mut<gameplay::PlayView>().scene_camera_tag = 0;
+    captured([&] { travel_tick_system(rig.w); });
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().scene_camera_tag, 2);
+    EXPECT_EQ(rig.play().travel_flag, 0);
+}
+
+// Begin rebuilds the audio state once; of a scene's ends only the take-off's
+// opens the ship's planet page in the title world.
+TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
+    {
+        TravelRig rig;
+        auto outlets = std::make_shared<OutletsRecorder>();
+        rig.w.insert_resource(TravelOutletsSlot{outlets});
+        rig.set_transition({kind(TransitionKind::Begin), kind(TransitionKind::Enter)}, 3);
+        travel_tick_system(rig.w);
+        travel_tick_system(rig.w);
+        EXPECT_EQ(outlets->rebuilds, 1);
+        EXPECT_TRUE(outlets->events.empty());
+    }
+    const struct {
+        int32_t outcome;
+        std::vector<std::pair<uint8_t, int32_t>> events;
+    } cases[] = {
+        {game::space_outcome::kTakeOffEnded, {{1, 14}}},
+        {game::space_outcome::kLandingEnded, {}},
+        {game::space_outcome::kFlyAwayEnded, {}},
+        {game::space_outcome::kWeaponDemoEnded, {}},
+        {game::space_outcome::kNone, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        TravelRig rig;
+        auto outlets = std::make_shared<OutletsRecorder>();
+        auto scene = std::make_shared<EndingScene>();
+        scene->outcome = c.outcome;
+        rig.w.insert_resource(TravelOutletsSlot{outlets});
+        rig.w.insert_resource(TravelScenesSlot{scene});
+        rig.menu().mode = 6;
+        rig.travel().space.mode = game::space_mode::kRunning;
+        captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(outlets->events, c.events);
+        EXPECT_EQ(outlets->rebuilds, 0);
+        take_travel_demo_ended();
+    }
+}
+
+// The entry ends the scene audio (scene event 0), except on level 1 while
+// planet 3 is not open; behind the front end nothing is pushed.
+TEST(TravelRequests, TheEntryEndsTheSceneAudioExceptOnTheFirstArrival) {
+    const struct {
+        uint32_t level;
+        std::vector<uint8_t> planets;
+        bool front_end;
+        bool pushed;
+    } cases[] = {
+        {1, {}, false, false},
+        {1, {1, 1, 1}, false, false},
+        {1, {0, 0, 0, 0}, false, false},
+        {1, {0, 0, 0, 1}, false, true},
+        {2, {}, false, true},
+        {0, {}, false, true},
+        {2, {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("level {} planets {} front end {}", c.level, c.planets.size(), c.front_end));
+        TravelRig rig;
+        rig.game().current_level = c.level;
+        rig.game().planet_flags = c.planets;
+        menu_render::menu_front_end_cell() = c.front_end;
+        game::drain_scene_events();
+        captured([&] { enter_level_with_landing(rig.w, rig.travel(), rig.play(), rig.menu(), nullptr); });
+        const std::vector<game::SceneEvent> events = game::drain_scene_events();
+        ASSERT_EQ(events.size(), c.pushed ? 1u : 0u);
+        if (c.pushed) {
+            EXPECT_EQ(events[0].kind, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// The space scenes travel plays on the running level, through the game
+// side's space travel: the take-off from the planet, the landing on the
+// level entered, the fly-away or the revisit landing of a ship travel, and
+// one step of the running scene with its output handed to the play view,
+// the follow camera, the fade and the audio. The vendor's demo scene and the
+// flight between planets are not played from here yet: those two answer as
+// the stand-in does (no demo; the flight ends at its first step).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "qz-engine/src/travel_render/travel_commands.hpp"
+#include "qz-engine/src/travel_render/travel_systems.hpp"
+
+namespace qz::engine::travel_render {
+
+// A step's output into the engine: the scene camera (none in the fly-away
+// when the step gives none; otherwise kept without one), the follow
+// camera's position and axes with every denormal component made a zero of
+// its sign, the fade, the tick allowance (the step's echo of the tick-ran
+// byte), the scene flag (`hiding`), the commands; the HUD is claimed.
+void apply_travel_step_output(TravelState& travel, gameplay::Play& play, const game::SpaceTravelFrame& output,
+                              gameplay::PlayView& view, const std::filesystem::path& data_dir, FlightRequests& flight);
+
+// A console float with its exponent bits all zero becomes the zero of its sign.
+formats::Ps2Float travel_flush_denormal(formats::Ps2Float f);
+
+class TravelScenesPlay final : public TravelScenes {
+public:
+    // An empty `data_dir` is the program's data folder at each call.
+    explicit TravelScenesPlay(std::filesystem::path data_dir = {},
+                              std::shared_ptr<FlightRequests> flight = std::make_shared<FlightRequestsStandIn>())
+        : data_dir_(std::move(data_dir)), flight_(std::move(flight)) {}
+
+    bool ship_travel_start(platform::World& w, TravelState& travel, int32_t level) override;
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World& w, TravelState& travel) override;
+    bool take_off_start(platform::World& w, TravelState& travel, uint64_t scene) override;
+    game::SpaceTravelFrame space_step(platform::World& w, TravelState& travel, uint8_t tick_ran) override;
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    game::SpaceTravelFrame flight_step(platform::World& w, TravelState& travel) override;
+
+private:
+    std::filesystem::path data_dir() const;
+    std::filesystem::path data_dir_;
+    std::shared_ptr<FlightRequests> flight_;
+};
+
+}  // namespace qz::engine::travel_render

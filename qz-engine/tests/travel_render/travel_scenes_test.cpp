@@ -1,0 +1,260 @@
+#include "qz-engine/src/travel_render/travel_scenes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
+
+namespace qz::engine::travel_render {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace ft = formats::testing;
+namespace fs = std::filesystem;
+using formats::Ps2Float;
+
+constexpr uint32_t kSmallestDenormal = 0x00000001u, kLargestDenormal = 0x007FFFFFu;
+
+struct DropFlight final : FlightRequests {
+    void queue_flight_request(uint32_t, uint32_t) override {}
+};
+
+// The output's camera into the play view and the follow camera.
+TEST(TravelStepOutput, TheCameraAndItsDenormals) {
+    const struct {
+        uint32_t in, out;
+    } lanes[] = {
+        {kSmallestDenormal, 0x00000000u},
+        {0x80000000u | kSmallestDenormal, 0x80000000u},
+        {kLargestDenormal, 0x00000000u},
+        {0x80000000u | kLargestDenormal, 0x80000000u},
+        {0x00800000u, 0x00800000u},  // the smallest normal passes
+        {0x3F800000u, 0x3F800000u},
+        {0xBF800000u, 0xBF800000u},
+        {0x7FFFFFFFu, 0x7FFFFFFFu},  // exponent 255 is a number on the console
+    };
+    for (const auto& l : lanes) {
+        SCOPED_TRACE(l.in);
+        EXPECT_EQ(travel_flush_denormal(Ps2Float::from_bits(l.in)).bits, l.out);
+        gameplay::TravelState travel;
+        gameplay::Play play;
+        gameplay::PlayView view;
+        play.game.tick.camera.view.rows[0].w = Ps2Float::from_host(5.0f);
+        game::SpaceTravelFrame out;
+        out.camera.cut = 0;
+        out.camera.position = {Ps2Float::from_bits(l.in), Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f)};
+        out.camera.forward = {Ps2Float::from_host(3.0f), Ps2Float::from_bits(l.in), Ps2Float::from_host(4.0f)};
+        out.camera.side = {Ps2Float::from_host(5.0f), Ps2Float::from_host(6.0f), Ps2Float::from_bits(l.in)};
+        out.camera.up = {Ps2Float::from_bits(l.in), Ps2Float::from_bits(l.in), Ps2Float::from_host(7.0f)};
+        DropFlight flight;
+        apply_travel_step_output(travel, play, out, view, fs::path(), flight);
+        const game::CameraOutput& f = play.game.tick.camera.view;
+        EXPECT_EQ(f.eye[0].bits, l.out);
+        EXPECT_EQ(f.eye[1], Ps2Float::from_host(1.0f));
+        EXPECT_EQ(f.rows[0].x, Ps2Float::from_host(3.0f));
+        EXPECT_EQ(f.rows[0].y.bits, l.out);
+        EXPECT_EQ(f.rows[0].z, Ps2Float::from_host(4.0f));
+        EXPECT_EQ(f.rows[1].x, Ps2Float::from_host(5.0f));
+        EXPECT_EQ(f.rows[1].y, Ps2Float::from_host(6.0f));
+        EXPECT_EQ(f.rows[1].z.bits, l.out);
+        EXPECT_EQ(f.rows[2].x.bits, l.out);
+        EXPECT_EQ(f.rows[2].y.bits, l.out);
+        EXPECT_EQ(f.rows[2].z, Ps2Float::from_host(7.0f));
+        EXPECT_EQ(f.rows[0].w, Ps2Float{});  // the axes' fourth lanes become 0
+        // The play view keeps the camera as the step gave it.
+        EXPECT_EQ(view.scene_camera, out.camera);
+        EXPECT_EQ(view.scene_camera_tag, 0);
+    }
+}
+
+// Without a camera the view keeps its own, except in the fly-away.
+TEST(TravelStepOutput, NoCameraClearsTheViewOnlyInTheFlyAway) {
+    const struct {
+        uint32_t phase;
+        uint8_t tag_after;
+        bool hiding;
+    } cases[] = {
+        {game::space_kind::kFlyAway, 2, true},
+        {game::space_kind::kTakeOff, 1, true},
+        {game::space_kind::kLanding, 1, false},
+        {game::space_kind::kFlight, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        gameplay::TravelState travel;
+        travel.space.kind = c.phase;
+        travel.hiding = c.hiding;
+        gameplay::Play play;
+        gameplay::PlayView view;
+        view.scene_camera_tag = 1;
+        view.scene_camera.fov_tangent = Ps2Float::from_host(0.5f);
+        const game::CameraOutput follow = play.game.tick.camera.view;
+        game::SpaceTravelFrame out;  // no camera
+        out.fade = 0.25f;
+        out.echo = 1;
+        DropFlight flight;
+        apply_travel_step_output(travel, play, out, view, fs::path(), flight);
+        EXPECT_EQ(view.scene_camera_tag, c.tag_after);
+        EXPECT_EQ(view.scene_camera.fov_tangent, Ps2Float::from_host(0.5f));
+        EXPECT_EQ(play.game.tick.camera.view, follow);
+        EXPECT_EQ(play.game.game.fade_level, Ps2Float::from_host(0.25f));
+        EXPECT_EQ(view.game_tick_allowed, 1u);
+        EXPECT_EQ(view.scene_active, c.hiding ? 1 : 0);
+        EXPECT_TRUE(travel.hud_claimed);
+    }
+}
+
+// The take-off plays its space scene to its end through the game side; per
+// tick a digest of the travel state, the menu mode, the view and the queues.
+TEST(TravelRun, TakeOffPlaysItsSpaceScene) {
+    const fs::path root = fresh_dir("travel_take_off_run");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(40, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_12e8/001.bin", ft::scene_lump_of(chunks));
+    put_file(root / "global/space_audio/006.bin", std::vector<uint8_t>{6, 6});
+    auto run = [&] {
+        platform::World w;
+        w.insert_resource(gameplay::Play{});
+        w.insert_resource(gameplay::MenuMode{});
+        w.insert_resource(travel_state_new(false, false));
+        w.insert_resource(gameplay::PlayView{});
+        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
+        game::drain_scene_events();
+        auto& play = w.res_mut<gameplay::Play>();
+        play.ship_variant = 0;
+        play.take_off_request = 1;
+        play.game.tick.hero.health = 3;
+        // The hero and the parked ship the scene is placed at.
+        play.game.tick.mobys.records.resize(2);
+        play.game.tick.mobys.first_dynamic = 2;
+        play.game.game.scene_origin = 1;
+        play.game.tick.mobys.records[1].position = {Ps2Float::from_host(7.0f), Ps2Float::from_host(3.0f),
+                                                    Ps2Float::from_host(2.0f), Ps2Float::from_host(1.0f)};
+        std::vector<uint64_t> digests;
+        std::string out;
+        std::vector<std::pair<int, int32_t>> events;  // (step, kind); the speech's bytes checked as they come
+        for (int k = 0; k < 200; ++k) {
+            ::testing::internal::CaptureStdout();
+            travel_tick_system(w);
+            // The game tick that the scene asks for runs between two steps.
+            w.res_mut<gameplay::MenuMode>().tick_ran = 1;
+            w.res_mut<gameplay::Play>().game.tick.frame += 1;
+            out += ::testing::internal::GetCapturedStdout();
+            const std::vector<game::SceneEvent> pushed = game::drain_scene_events();
+            for (const game::SceneEvent& e : pushed) {
+                events.emplace_back(k, e.kind);
+                if (e.kind == 1) {
+                    EXPECT_EQ(e.payload ? *e.payload : std::vector<uint8_t>{}, (std::vector<uint8_t>{6, 6}));
+                }
+            }
+            game::Digest d;
+            const auto& t = w.res<TravelState>();
+            game::digest_fields(d, t.space);
+            d.add(w.res<gameplay::MenuMode>().mode, w.res<gameplay::PlayView>().scene_camera_tag,
+                  w.res<gameplay::Play>().game.game.fade_level, t.hud_claimed, uint64_t{pushed.size()});
+            digests.push_back(d.finish());
+        }
+        return std::make_tuple(digests, out, events);
+    };
+    const auto a = run();
+    const auto b = run();
+    EXPECT_EQ(a, b);
+    game::Digest all;
+    for (uint64_t d : std::get<0>(a)) all.add(d);
+    EXPECT_EQ(all.finish(), 152830440003701088u);
+    // The 40-tick scene after the start's fade: over at tick 47.
+    EXPECT_EQ(std::get<1>(a),
+              "travel: tick 0: ShipTakeOff: mode 6, sub 0, space scene 1 (40 ticks)\n"
+              "travel: tick 47: the take-off ended: the planet page (kind 0xe)\n");
+    // The start's requests (the scene audio ends, the speech stops), the
+    // take-off's speech stream 6 once the scene runs, its stop at the end.
+    EXPECT_EQ(std::get<2>(a), (std::vector<std::pair<int, int32_t>>{{0, 0}, {0, 2}, {7, 1}, {47, 2}}));
+}
+
+// A world over a level with the hero and the parked ship the scenes are
+// placed at; the space scenes from `root`.
+struct ScenesWorld {
+    platform::World w;
+    explicit ScenesWorld(const fs::path& root, bool with_play = true) {
+        if (with_play) {
+            gameplay::Play play;
+            play.game.tick.mobys.records.resize(2);
+            play.game.tick.mobys.first_dynamic = 2;
+            play.game.game.scene_origin = 1;
+            play.game.game.current_level = 3;
+            w.insert_resource(std::move(play));
+        }
+        w.insert_resource(gameplay::PlayView{});
+        scenes = std::make_shared<TravelScenesPlay>(root);
+    }
+    std::shared_ptr<TravelScenesPlay> scenes;
+    gameplay::TravelState travel;
+};
+
+// The landing and the ship travel keep the scene they play, and only then.
+TEST(TravelScenesPlay, TheLandingAndTheRevisitKeepTheirScene) {
+    const fs::path root = fresh_dir("travel_scenes_landing");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(20, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_12e8/005.bin", ft::scene_lump_of(chunks));
+    {
+        ScenesWorld s(root);
+        EXPECT_TRUE(s.scenes->landing_start(s.w, s.travel));
+        ASSERT_TRUE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.scene_id, 5u);
+        EXPECT_EQ((*s.travel.scene)->chunks.at(0).end_tick, 20);
+        EXPECT_EQ(s.travel.space.kind, game::space_kind::kLanding);
+    }
+    {
+        ScenesWorld s(root);  // level 0 has no landing: its scene is not kept
+        s.w.res_mut<gameplay::Play>().game.game.current_level = 0;
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        EXPECT_FALSE(s.travel.scene.has_value());
+    }
+    {
+        ScenesWorld s(root, false);  // no level: nothing starts
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        EXPECT_FALSE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        EXPECT_FALSE(s.scenes->take_off_start(s.w, s.travel, 5));
+        EXPECT_FALSE(s.travel.scene.has_value());
+    }
+    {
+        ScenesWorld s(root);  // no play view: the step does nothing
+        s.w.remove_resource<gameplay::PlayView>();
+        s.travel.space.mode = game::space_mode::kRunning;
+        const game::SpaceTravelFrame f = s.scenes->space_step(s.w, s.travel, 1);
+        EXPECT_EQ(f.outcome, game::space_outcome::kNone);
+        EXPECT_FALSE(s.travel.hud_claimed);
+    }
+    {
+        ScenesWorld s(root);  // the current planet again: the landing replays with its scene
+        EXPECT_TRUE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        ASSERT_TRUE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.scene_id, 5u);
+    }
+    {
+        ScenesWorld s(root);  // another planet: the fly-away, no scene kept
+        EXPECT_FALSE(s.scenes->ship_travel_start(s.w, s.travel, 4));
+        EXPECT_FALSE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.space.kind, game::space_kind::kFlyAway);
+    }
+    {
+        const fs::path empty = fresh_dir("travel_scenes_none");
+        ScenesWorld s(empty);  // no scene file: the revisit without a scene keeps none
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(s.scenes->ship_travel_start(s.w, s.travel, 3));
+        EXPECT_FALSE(s.scenes->landing_start(s.w, s.travel));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.travel.scene.has_value());
+        EXPECT_NE(err.find("travel: space scene 5: "), std::string::npos) << err;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::travel_render
