@@ -25,6 +25,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/pss_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -4389,6 +4390,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         sequences[0] = kMoveCodeCrouch;
         start.extra_overlay_sections.push_back({game::kCheatSequences, std::move(sequences), 1});
         start.move_codes_on = 1;
+    }
+    if (variant.vendor_tables) {
+        start.extra_overlay_sections.push_back(ft::vendor_pattern_section());
+        for (ft::OverlaySectionSpec& s : ft::vendor_layout_sections()) start.extra_overlay_sections.push_back(std::move(s));
     }
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.

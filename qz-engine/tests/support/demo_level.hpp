@@ -1440,6 +1440,11 @@ struct DemoVariant {
     // (the crouch held for a second), and the saved progress switches the
     // move codes on: crouching with R1 for 60 ticks toggles cheat 0.
     bool move_code = false;
+
+    // The level overlay holds the vendor's tables (the three pattern tables
+    // and the layout at its fixed addresses), so that the vendor and
+    // character interaction finds them when it first runs.
+    bool vendor_tables = false;
 };
 
 // The move code of the `move_code` variant: symbol 7 alone.
