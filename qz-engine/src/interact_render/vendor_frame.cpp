@@ -23,6 +23,7 @@ constexpr uint8_t kFrameNoDemoSound = 6;
 constexpr uint32_t kFrameLineBase = 10000;
 constexpr uint64_t kFrameItemWithoutHand = 24;
 constexpr size_t kFrameAmmoShown = 10;
+constexpr int32_t kFrameScreenFrames = 37;
 
 std::string frame_byte_list(const std::vector<uint8_t>& bytes) {
     std::string s = "[";
@@ -104,6 +105,11 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     }
     s.substate = substate;
     if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
+    // The screens are redrawn while the menu runs, and while it opens or
+    // leaves for its first 37 frames.
+    if (s.menu->exit_countdown == 0 &&
+        (substate == 1 || ((substate == 0 || substate == 2) && s.menu->state_frames < kFrameScreenFrames)))
+        s.screens = game::vendor::vendor_screens_build(*s.menu, s.canvas_sizes, s.seed, in.texts);
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));

@@ -1,7 +1,7 @@
 // The vendor screen's run (mode 5 of the menus frame driver): every run it
 // steps the game-side vendor menu, starts the weapon demo a purchase asks
 // for, reports purchases, the vendor's sounds and the salesman's lines,
-// turns the highlight's spin, and finally closes the screen ("VendorExit"),
+// turns the highlight's spin, redraws the in-world screens, and finally closes the screen ("VendorExit"),
 // giving the game back (mode 0). Its lines begin "interact: frame", as the
 // interaction's do.
 #pragma once

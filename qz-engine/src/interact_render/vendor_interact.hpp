@@ -21,6 +21,7 @@
 
 #include "qz-engine/src/gameplay/hand_off.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-game/src/menus/vendor/screens/screens.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
@@ -62,6 +63,10 @@ struct VendorInteract {
     std::optional<int32_t> hand_request;
     uint32_t seed = 0;
     game::ProgressReport give;
+    // The in-world screens as the screen step last drew them, over the
+    // canvases' sizes (zero until the screens' panels are drawn).
+    game::vendor::VendorScreens screens{};
+    game::vendor::VendorCanvasSizes canvas_sizes{};
 };
 
 // Tracing is on only for the exact value "1".

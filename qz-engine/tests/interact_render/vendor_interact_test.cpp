@@ -142,6 +142,7 @@ TEST(InteractOpening, SelectionAndScrollOfShortMenus) {
         {{5, 0x40 | 6}, 1, "2 entries [weapon 5, ammo 6]", 1, 0},
         {{5, 7, 9}, 1, "3 entries [weapon 5, weapon 7, weapon 9]", 1, 0},
         {{5, 0x40 | 6}, -1, "1 entries [ammo 6]", 0, 40},
+        {{5}, 0, "1 entries [weapon 5]", 0, 40},  // row 0 is a vendor
     };
     for (const auto& c : cases) {
         InteractRig rig;
@@ -151,10 +152,12 @@ TEST(InteractOpening, SelectionAndScrollOfShortMenus) {
         ASSERT_TRUE(rig.s.menu.has_value());
         EXPECT_EQ(rig.out, fmt::format("interact: frame 3: hand-off OpenVendor {{ vendor: {} }}\n"
                                        "interact: frame 3: OpenVendorMenu: mode 5, {}, selection {}\n",
-                                       c.vendor < 0 ? "None" : "Some(1)", c.entries, c.selection));
+                                       c.vendor < 0 ? "None" : fmt::format("Some({})", c.vendor), c.entries,
+                                       c.selection));
         EXPECT_EQ(rig.s.menu->cursor, c.selection) << c.entries;
         EXPECT_EQ(rig.s.menu->scroll_offset, c.scroll) << c.entries;
         EXPECT_EQ(rig.s.spawned, c.vendor < 0);
+        EXPECT_EQ(rig.s.vendor_moby, c.vendor < 0 ? std::nullopt : std::optional<uint64_t>(c.vendor));
     }
 }
 
@@ -242,6 +245,11 @@ TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
         EXPECT_EQ(m.scale[0], formats::ps2::kOne);
     }
     EXPECT_EQ(moby.manipulators[4], other);
+    // The whole record: identity rotation, unit scale, the angle and the joint.
+    game::JointManipulator want;
+    want.offset = {formats::Ps2Float::from_host(-11655.0f), formats::ps2::kZero, formats::ps2::kZero};
+    want.joint = 43;
+    EXPECT_EQ(moby.manipulators[0], want);
 
     // Slot 21 marked 255 and a map that ends before slot 23.
     std::vector<uint8_t> short_map(23, 255);
@@ -309,8 +317,8 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
     past[9] = 0x01;  // offset 0x1f4 in 64 bytes
     EXPECT_EQ(fails(past), "vendor.bin offset 1f4");
     std::vector<uint8_t> at_end(64, 0);
-    at_end[0] = 64;  // offset at the very end: no room for a sequence header
-    EXPECT_NE(fails(at_end), "ok");
+    at_end[0] = 64;  // offset at the very end: inside the data, but no room for a sequence header
+    EXPECT_NE(fails(at_end).find("moby sequence header"), std::string::npos) << fails(at_end);
     const std::vector<uint8_t> plain = test_support::vendor_bin_plain({});
     EXPECT_FALSE(read_vendor_bin(formats::Bytes(plain.data(), plain.size()), 16).ok());
 }
@@ -374,11 +382,28 @@ TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     EXPECT_EQ(vendor_purchase_line(9, none, g), std::nullopt);
 }
 
+// A sequence starts on its first frame, frames advance one a step and a
+// sequence ends on its last frame.
+class FrameTestAnimator final : public gv::VendorAnimator {
+public:
+    void play(gv::VendorAnimState& s, const gv::VendorClassAnim&, uint8_t sequence, int32_t, int32_t) override {
+        s.sequence = s.target_sequence = sequence;
+        s.frame = s.target_frame = 0;
+        s.flags = 0;
+    }
+    void advance(gv::VendorAnimState& s, const gv::VendorClassAnim& cls) override {
+        const uint32_t frames = s.sequence < cls.sequences.size() ? cls.sequences[s.sequence].frames : 1;
+        if (s.frame + 1u < frames) ++s.frame;
+        s.target_frame = s.frame;
+        s.flags = s.frame + 1u >= frames ? gv::kVendorAnimEnded : 0;
+    }
+};
+
 // The vendor screen's rig: the interaction's rig and what the run reads.
 struct FrameRig : InteractRig {
     game::ProgressItemTables items;
     game::HudData texts = game::test::menu_fixture_data({game::test::menu_message(20319, "THANKS")});
-    gv::VendorAnimatorStandIn animator;
+    FrameTestAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
     std::filesystem::path root = std::filesystem::temp_directory_path() / "interact_frame_root";
@@ -439,8 +464,8 @@ VisitRun vendor_visit_run(bool trace) {
 }
 
 const game::test::GoldenDigests kVendorVisitGoldens[] = {
-    {"VendorVisit.OpenBrowseBuyLeave", 400, 0x5f6ff624a9ccf4fd,
-     {0x5b8bc283a9af0156, 0x06bda38a2147ee19, 0xc815320255cbbf10, 0x9d690f8e78945d5c, 0x4b0693317d422df9,
+    {"VendorVisit.OpenBrowseBuyLeave", 400, 0x350065f062ad48aa,
+     {0x5b8bc283a9af0156, 0x04eab9dfe39a59b3, 0x7b4569b08c4083d1, 0xb7f824fdb90eb40a, 0x8c8795189377c4fd,
       0xa04d1f30521754ef, 0xa04d1f30521754ef, 0xa04d1f30521754ef}},
 };
 
@@ -529,6 +554,49 @@ TEST(VendorDemo, ItemTwentyFourAndTheMissingVendor) {
             EXPECT_EQ(rig.play.item_requests[0], c.hand);
             EXPECT_EQ(rig.menu.tick_request, 0);  // no game tick behind the demo's screen
         }
+    }
+}
+
+// The salesman speaks with his animations present: a line whose file is
+// missing says so on standard error (trace or not) and the screen goes on; a
+// line whose file is there is printed with its file number under the trace.
+TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
+    const auto fresh_root = [](FrameRig& rig) {
+        std::filesystem::remove_all(rig.root);
+        std::filesystem::create_directories(rig.root / "global/vendor_audio");
+    };
+    const auto run = [](FrameRig& rig, bool trace) {
+        rig.s.trace = trace;
+        rig.s.tables->classes->salesman = gv::VendorClassAnim{};
+        for (uint32_t k = 0; k < 10; ++k) rig.s.tables->classes->salesman->sequences.push_back({4, 1.0f, {0, 32, 64, 96}});
+        rig.game = interact_test_game({3, 6}, 5000);
+        for (uint64_t f = 0; f < 300; ++f) {
+            if (f == 0) rig.play.hand_offs.push_back({0, 1, 0, 0});
+            rig.frame(f, f == 250 ? kFrameTestTriangle : 0);
+        }
+    };
+    FrameRig missing;
+    fresh_root(missing);
+    run(missing, true);
+    const std::string head = "interact: salesman line ";
+    const size_t at = missing.err.find(head);
+    ASSERT_NE(at, std::string::npos) << missing.out << missing.err;
+    EXPECT_EQ(missing.out.find(": salesman line "), std::string::npos) << missing.out;
+    const uint32_t line = static_cast<uint32_t>(std::stoul(missing.err.substr(at + head.size())));
+    ASSERT_GE(line, 10000u);
+    EXPECT_NE(missing.err.find(fmt::format("{}{}: reading ", head, line)), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(fmt::format("global/vendor_audio/{:03}.bin", line - 10000)), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.out.find("VendorExit"), std::string::npos) << "the screen goes on";
+
+    for (const bool trace : {true, false}) {
+        FrameRig found;
+        fresh_root(found);
+        std::ofstream(found.root / salesman_line_path(line), std::ios::binary) << "pcm";
+        run(found, trace);
+        EXPECT_EQ(found.err.find(fmt::format("{}{}:", head, line)), std::string::npos) << found.err;
+        const std::string said = fmt::format(": salesman line {} (vendor_audio {:03})\n", line, line - 10000);
+        EXPECT_EQ(found.out.find(said) != std::string::npos, trace) << found.out;
     }
 }
 
