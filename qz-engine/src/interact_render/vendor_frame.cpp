@@ -52,7 +52,7 @@ std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vend
     const int64_t before = game::strict_add(after, int64_t{step.purchase_bolts});
     int32_t slot = -1;
     for (size_t k = 0; k < game.quick_select.size(); ++k)
-        if ((game.quick_select[k] & 0x3F) == item && game.quick_select[k] != 255) {
+        if ((at(game.quick_select, k) & 0x3F) == item && at(game.quick_select, k) != 255) {
             slot = game::narrow<int32_t>(k);
             break;
         }
@@ -64,8 +64,9 @@ std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vend
         slot);
 }
 
-std::filesystem::path salesman_line_path(uint32_t line) {
-    return fmt::format("global/vendor_audio/{:03}.bin", game::strict_sub(line, kFrameLineBase));
+std::optional<std::filesystem::path> salesman_line_path(uint32_t line) {
+    if (line < kFrameLineBase) return std::nullopt;
+    return fmt::format("global/vendor_audio/{:03}.bin", line - kFrameLineBase);
 }
 
 void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,
@@ -113,9 +114,10 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));
-    if (step.line_present != 0 && step.line >= kFrameLineBase) {
-        const std::filesystem::path path = salesman_line_path(step.line);
-        if (auto bytes = read_data_file(in.root, in.root / path); !bytes) {
+    const std::optional<std::filesystem::path> path =
+        step.line_present != 0 ? salesman_line_path(step.line) : std::nullopt;
+    if (path) {
+        if (auto bytes = read_data_file(in.root, in.root / *path); !bytes) {
             err += fmt::format("interact: salesman line {}: {}\n", step.line, bytes.error().alternate());
         } else if (s.trace) {
             out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
@@ -27,8 +28,9 @@ float vendor_spin_step(float spin);
 std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
                                                 const game::StartState& game);
 
-// "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN).
-std::filesystem::path salesman_line_path(uint32_t line);
+// "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
+// for an id below 10000.
+std::optional<std::filesystem::path> salesman_line_path(uint32_t line);
 
 // What the run reads beside the state: the game state, its item tables and
 // texts, the data folder, the vendor's animator and whether the vendor's demo

@@ -508,7 +508,18 @@ TEST(VendorVisit, TheTraceAddsSubstatesAndSounds) {
     EXPECT_NE(on.out.find("interact: frame 1: vendor substate 0 (t 0, fade 1.00, pre-fade 0, world true, exit false) "), std::string::npos) << on.out;
     EXPECT_NE(on.out.find("interact: frame 300: vendor substate 3 (t "), std::string::npos) << on.out;
     EXPECT_NE(on.out.find("exit true) "), std::string::npos) << on.out;
+    EXPECT_NE(on.out.find("interact: frame 44: vendor substate 1 (t 0, fade 0.00, pre-fade 0, world false, exit false) "),
+              std::string::npos)
+        << on.out;
 }
+
+TEST(VendorSalesman, TheLineFileOfEachId) {
+    EXPECT_EQ(salesman_line_path(9999), std::nullopt);
+    EXPECT_EQ(salesman_line_path(10000), std::filesystem::path("global/vendor_audio/000.bin"));
+    EXPECT_EQ(salesman_line_path(10036), std::filesystem::path("global/vendor_audio/036.bin"));
+    EXPECT_EQ(salesman_line_path(11234), std::filesystem::path("global/vendor_audio/1234.bin"));
+}
+
 
 // A menu about to demonstrate item `item`: closing, 40 frames in.
 void frame_test_closing(FrameRig& rig, int32_t item) {
@@ -592,11 +603,28 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
     for (const bool trace : {true, false}) {
         FrameRig found;
         fresh_root(found);
-        std::ofstream(found.root / salesman_line_path(line), std::ios::binary) << "pcm";
+        std::ofstream(found.root / *salesman_line_path(line), std::ios::binary) << "pcm";
         run(found, trace);
         EXPECT_EQ(found.err.find(fmt::format("{}{}:", head, line)), std::string::npos) << found.err;
         const std::string said = fmt::format(": salesman line {} (vendor_audio {:03})\n", line, line - 10000);
         EXPECT_EQ(found.out.find(said) != std::string::npos, trace) << found.out;
+    }
+}
+
+// The substate line counts the milliseconds since the menu opened (0 for a
+// menu without an opening time, as the gold upgrade's).
+TEST(VendorTrace, TheTimeSinceTheOpening) {
+    for (const bool timed : {true, false}) {
+        FrameRig rig;
+        rig.s.trace = true;
+        frame_test_closing(rig, 4);
+        if (timed) rig.s.opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+        rig.frame(3);
+        const size_t at = rig.out.find(") ");
+        ASSERT_NE(at, std::string::npos) << rig.out;
+        const long long ms = std::stoll(rig.out.substr(at + 2));
+        if (timed) EXPECT_GE(ms, 5000) << rig.out;
+        else EXPECT_EQ(ms, 0) << rig.out;
     }
 }
 
