@@ -242,6 +242,9 @@ constexpr SwitchSpec kTable[] = {
     // The front end.
     {"QZ_SKIP_LOGOS", "1 (exactly) or anything else", any_text, "the logos play",
      "1 skips the front end's logos movie"},
+    // The vendor and character interaction.
+    {"QZ_INTERACT_TRACE", "1 (exactly) or anything else", any_text, "off",
+     "1 prints the talk prompts, the vendor screen's substates, sounds and salesman lines"},
 };
 
 }  // namespace

@@ -198,6 +198,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_AUDIO_TRACE", "1", "\xff"},
         {"QZ_REVERB", "00", "0\xff"},
         {"QZ_SKIP_LOGOS", "yes", "1\xff"},
+        {"QZ_INTERACT_TRACE", "01", "1\xff"},
         {"QZ_WATER", "00", "0\xff"},
         {"QZ_WATER_STATS", "1", "\xff"},
         {"QZ_SHADOWS", "false", "0\xff"},

@@ -21,6 +21,7 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/freeze_layers.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
@@ -335,7 +336,7 @@ bool pause_watch_run(platform::World& w, Play& play) {
     std::string out;
     PauseWatchCalls calls(w, play, run, out);
     PauseMediaRoutines media(run);
-    menu_render::VendorScreensStandIn vendors;
+    interact_render::WorldVendorScreens vendors(w);
     menu_render::WatchRun in;
     in.frame = run.frame;
     in.ring = run.ring.has_value();

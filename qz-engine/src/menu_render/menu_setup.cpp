@@ -26,6 +26,7 @@
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -610,7 +611,10 @@ public:
         if (!out.empty()) menu_say(stdout, out);
         if (next) run.mode = mode_.mode = *next;
     }
-    void vendor_frame() override {}
+    void vendor_frame() override {
+        interact_render::WorldVendorScreens vendors(w_);
+        vendors.vendor_screen_frame(play_, mode_, play_.pause ? play_.pause->frame : mode_.frame);
+    }
     void slideshow() override { gameplay::pause_menu_frame(w_, &rt_.draw_list, nullptr, rt_.trace); }
     void hud_feed_sync() override {}
     bool take_freeze_request() override { return std::exchange(play_.freeze_request, uint8_t{0}) == 1; }

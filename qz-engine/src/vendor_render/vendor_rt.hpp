@@ -8,10 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "qz-game/src/menus/draw_items.hpp"
+
+namespace qz::engine::interact_render {
+struct VendorInteract;
+}  // namespace qz::engine::interact_render
 
 namespace qz::engine::vendor_render {
 
@@ -96,6 +101,11 @@ struct VendorRt {
     float cone_scroll = 0;
     std::array<ConePoint, 4> matrix{};
     std::optional<ConeRecord> live_cone, stored_cone;
+
+    // ---- The vendor and character interaction's state (the open vendor
+    // menu, the tables, the screen's run), kept across frames and levels;
+    // none before the interaction first runs.
+    std::shared_ptr<interact_render::VendorInteract> interact;
     friend bool operator==(const VendorRt&, const VendorRt&) = default;
 };
 
@@ -106,13 +116,15 @@ public:
     virtual void fill(VendorRt& rt) = 0;
 };
 
-// Until the vendor logic exists: no screen, no panels, nothing shown; it
-// counts the frames it was asked.
+// Until the vendor screen's panels are drawn: no panels, nothing shown; the
+// interaction's state is kept. It counts the frames it was asked.
 class VendorStandIn final : public VendorScreens {
 public:
     void fill(VendorRt& rt) override {
         ++fills;
+        std::shared_ptr<interact_render::VendorInteract> interact = std::move(rt.interact);
         rt = VendorRt{};
+        rt.interact = std::move(interact);
     }
     uint64_t fills = 0;
 };

@@ -25,6 +25,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/pss_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -4418,6 +4419,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // Level 1 allows its landing once planet 3 is open.
     if (variant.space_scenes) start.planet_flags[3] = 1;
+    if (variant.vendor_tables) {
+        start.extra_overlay_sections.push_back(ft::vendor_pattern_section());
+        for (ft::OverlaySectionSpec& s : ft::vendor_layout_sections()) start.extra_overlay_sections.push_back(std::move(s));
+    }
     write_start_state_files(dir, start);
     // With the beamer, level 0's program holds its routines at the units' addresses.
     if (variant.beamer) {

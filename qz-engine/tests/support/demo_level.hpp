@@ -1452,6 +1452,11 @@ struct DemoVariant {
     // and its take-off scene (001.bin, the same length); planet 3 is open,
     // so that level 1 allows its landing.
     bool space_scenes = false;
+
+    // The level overlay holds the vendor's tables (the three pattern tables
+    // and the layout at its fixed addresses), so that the vendor and
+    // character interaction finds them when it first runs.
+    bool vendor_tables = false;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;

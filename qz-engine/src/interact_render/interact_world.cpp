@@ -1,0 +1,94 @@
+#include "qz-engine/src/interact_render/interact_world.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/interact_render/vendor_bin.hpp"
+#include "qz-engine/src/interact_render/vendor_frame.hpp"
+#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/travel_render/travel_systems.hpp"
+#include "qz-engine/src/vendor_render/vendor_rt.hpp"
+
+namespace qz::engine::interact_render {
+
+namespace {
+
+void interact_world_say(const std::string& out, const std::string& err) {
+    if (!out.empty()) std::fputs(out.c_str(), stdout);
+    if (!err.empty()) std::fputs(err.c_str(), stderr);
+}
+
+// The class data of `id` in the loaded level, or null.
+const formats::MobyBindPose* interact_world_class(const LevelData* level, uint16_t id) {
+    if (!level) return nullptr;
+    for (size_t i = 0; i < level->mobys.classes.size() && i < level->class_data.size(); ++i)
+        if (level->mobys.classes[i].class_id == id && level->class_data[i]) return level->class_data[i].get();
+    return nullptr;
+}
+
+void interact_world_sync_pause(gameplay::Play& play, const gameplay::MenuMode& menu) {
+    if (play.pause) play.pause->mode = menu.mode;
+}
+
+}  // namespace
+
+VendorInteract& vendor_interact_state(platform::World& w) {
+    if (!w.has_resource<vendor_render::VendorRt>()) w.insert_resource(vendor_render::VendorRt{});
+    vendor_render::VendorRt& rt = w.res_mut<vendor_render::VendorRt>();
+    if (!rt.interact) rt.interact = std::make_shared<VendorInteract>();
+    return *rt.interact;
+}
+
+void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame) {
+    VendorInteract& s = vendor_interact_state(w_);
+    std::string out, err;
+    if (!s.set_up) {
+        VendorSetupInputs in;
+        in.root = data_root();
+        in.level = play.level;
+        const LevelData* level = w_.resource<LevelData>();
+        if (const formats::MobyBindPose* salesman = interact_world_class(level, kSalesmanClass))
+            in.salesman_sequences = salesman->sequences.size();
+        if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
+            in.popup = vendor_class_anim(popup->sequences);
+        const std::optional<std::string> trace = env_raw("QZ_INTERACT_TRACE");
+        vendor_interact_setup(s, in, trace ? std::optional<std::string_view>(*trace) : std::nullopt, out, err);
+    }
+    static const game::StartState kNoGame{};
+    const StartState* start = w_.resource<StartState>();
+    vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err);
+    interact_world_sync_pause(play, menu);
+    interact_world_say(out, err);
+}
+
+void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame) {
+    VendorInteract& s = vendor_interact_state(w_);
+    StartState* start = w_.resource_mut<StartState>();
+    std::string out, err;
+    if (!start) {
+        // Without the game state there is nothing to sell from.
+        s.menu.reset();
+        s.opened = 0;
+    }
+    static const game::HudData kNoTexts{};
+    const menu_render::MenuRt* rt = w_.resource<menu_render::MenuRt>();
+    const game::HudData& texts = rt && rt->context ? *rt->context : kNoTexts;
+    const game::ProgressItemTables items =
+        s.boot_tables ? game::progress_item_tables(*s.boot_tables) : game::ProgressItemTables{};
+    game::vendor::VendorAnimatorStandIn animator;
+    game::StartState none;
+    VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
+                         [] { return travel_render::take_travel_demo_ended(); }};
+    vendor_frame_run(s, play, menu, frame, in, out, err);
+    interact_world_sync_pause(play, menu);
+    interact_world_say(out, err);
+}
+
+}  // namespace qz::engine::interact_render

@@ -1,0 +1,146 @@
+#include "qz-engine/src/interact_render/vendor_frame.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/src/checked.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/ints.hpp"
+
+namespace qz::engine::interact_render {
+
+namespace {
+
+constexpr uint8_t kFrameDemoState = 3;
+constexpr uint8_t kFrameNoDemoSound = 6;
+constexpr uint32_t kFrameLineBase = 10000;
+constexpr uint64_t kFrameItemWithoutHand = 24;
+constexpr size_t kFrameAmmoShown = 10;
+constexpr int32_t kFrameScreenFrames = 37;
+
+std::string frame_byte_list(const std::vector<uint8_t>& bytes) {
+    std::string s = "[";
+    for (size_t i = 0; i < bytes.size(); ++i) s += fmt::format("{}{}", i == 0 ? "" : ", ", bytes[i]);
+    return s + "]";
+}
+
+int64_t frame_ms_since(const std::optional<std::chrono::steady_clock::time_point>& at) {
+    if (!at) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *at).count();
+}
+
+}  // namespace
+
+float vendor_spin_step(float spin) {
+    formats::Ps2Float v = formats::ps2_add(formats::Ps2Float::from_host(spin), formats::ps2::kHundredth);
+    if (v.to_host() > 1.0f) v = formats::ps2_sub(v, formats::ps2::kOne);
+    return v.to_host();
+}
+
+std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
+                                                const game::StartState& game) {
+    if (step.purchase_kind == game::vendor::kPurchaseNone) return std::nullopt;
+    const size_t item = game::narrow<size_t>(step.purchase_item);
+    const int64_t after = game.bolts;
+    const int64_t before = game::strict_add(after, int64_t{step.purchase_bolts});
+    int32_t slot = -1;
+    for (size_t k = 0; k < game.quick_select.size(); ++k)
+        if ((at(game.quick_select, k) & 0x3F) == item && at(game.quick_select, k) != 255) {
+            slot = game::narrow<int32_t>(k);
+            break;
+        }
+    return fmt::format(
+        "interact: frame {}: purchase item {} ({}) for {} bolts, {} unit(s): bolts {} → {}, owned {}, quick select {}\n",
+        frame, item, step.purchase_kind == game::vendor::kPurchaseWeapon ? "weapon" : "ammo", step.purchase_bolts,
+        step.purchase_units, before, after,
+        step.purchase_kind == game::vendor::kPurchaseWeapon ? int64_t{at(game.owned_items, item)} : int64_t{at(game.ammo, item)},
+        slot);
+}
+
+std::optional<std::filesystem::path> salesman_line_path(uint32_t line) {
+    if (line < kFrameLineBase) return std::nullopt;
+    return fmt::format("global/vendor_audio/{:03}.bin", line - kFrameLineBase);
+}
+
+void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,
+                      VendorFrameInputs& in, std::string& out, std::string& err) {
+    if (!s.menu || s.opened == 0) {
+        menu.mode = 0;
+        menu.tick_request = 0;
+        return;
+    }
+    menu.tick_ran = 0;
+    const game::PadState& pad = play.game.tick.pad;
+    game::vendor::VendorFrameOut step = game::vendor::vendor_menu_step(
+        *s.menu, {pad.buttons, pad.pressed}, {in.game, in.items, s.give, in.texts, s.seed, in.animator});
+    if (s.hand_request) play.item_requests[0] = *std::exchange(s.hand_request, std::nullopt);
+    // A weapon bought is demonstrated: the screen stays open behind the demo
+    // and closes when it has ended.
+    bool exit = step.finished != 0 && step.demo_present == 0;
+    if (step.demo_present != 0) {
+        out += fmt::format("interact: frame {}: VendorStartWeaponDemo: item {} scene unknown_1530[{}], stream {}\n",
+                           frame, step.demo_item, step.demo_scene, step.demo_voice);
+        s.hand_request = step.demo_item == kFrameItemWithoutHand ? 0 : game::narrow<int32_t>(step.demo_item);
+        if (s.vendor_moby) {
+            menu_render::queue_weapon_demo_scene(step.demo_scene, *s.vendor_moby);
+        } else {
+            exit = true;
+            step.cues.push_back(kFrameNoDemoSound);
+        }
+    }
+    const uint8_t substate = s.menu->state;
+    if (substate == kFrameDemoState && in.take_demo_ended && in.take_demo_ended()) exit = true;
+    if (s.trace && (s.substate != substate || exit)) {
+        const bool world = s.menu->exit_countdown == 0 && (substate == 0 || substate == 2);
+        out += fmt::format("interact: frame {}: vendor substate {} (t {}, fade {:.2f}, pre-fade {}, world {}, exit {}) "
+                           "{} ms after \u25b3\n",
+                           frame, substate, s.menu->state_frames, s.menu->fade, s.menu->exit_countdown, world, exit,
+                           frame_ms_since(s.opened_at));
+    }
+    s.substate = substate;
+    if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
+    // The screens are redrawn while the menu runs, and while it opens or
+    // leaves for its first 37 frames.
+    if (s.menu->exit_countdown == 0 &&
+        (substate == 1 || ((substate == 0 || substate == 2) && s.menu->state_frames < kFrameScreenFrames)))
+        s.screens = game::vendor::vendor_screens_build(*s.menu, s.canvas_sizes, s.seed, in.texts);
+    if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
+    if (!step.cues.empty() && s.trace)
+        out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));
+    const std::optional<std::filesystem::path> path =
+        step.line_present != 0 ? salesman_line_path(step.line) : std::nullopt;
+    if (path) {
+        if (auto bytes = read_data_file(in.root, in.root / *path); !bytes) {
+            err += fmt::format("interact: salesman line {}: {}\n", step.line, bytes.error().alternate());
+        } else if (s.trace) {
+            out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,
+                               step.line - kFrameLineBase);
+        }
+    }
+    if (exit) {
+        s.spawned = false;
+        s.opened_at.reset();
+        play.menu_mode_word = 0;
+        std::string ammo = "[";
+        for (size_t k = 0; k < std::min(kFrameAmmoShown, in.game.ammo.size()); ++k)
+            ammo += fmt::format("{}{}", k == 0 ? "" : ", ", in.game.ammo[k]);
+        out += fmt::format("interact: frame {}: VendorExit: mode 0 (bolts {}, ammo {}])\n", frame, in.game.bolts, ammo);
+        s.menu.reset();
+        s.opened = 0;
+        s.substate.reset();
+        s.gold_upgrade = false;
+        menu.mode = 0;
+        menu.tick_request = 0;
+        return;
+    }
+    menu.tick_request = substate == 0 || substate == 2 ? 1 : 0;
+}
+
+}  // namespace qz::engine::interact_render

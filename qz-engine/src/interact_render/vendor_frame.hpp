@@ -1,0 +1,57 @@
+// The vendor screen's run (mode 5 of the menus frame driver): every run it
+// steps the game-side vendor menu, starts the weapon demo a purchase asks
+// for, reports purchases, the vendor's sounds and the salesman's lines,
+// turns the highlight's spin, redraws the in-world screens, and finally closes the screen ("VendorExit"),
+// giving the game back (mode 0). Its lines begin "interact: frame", as the
+// interaction's do.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-game/src/game_state/progress.hpp"
+#include "qz-game/src/hud/hud_data.hpp"
+
+namespace qz::engine::interact_render {
+
+// The highlight's spin: + 0.01 (console floats), above 1 wrapped to value - 1.
+float vendor_spin_step(float spin);
+
+// The purchase line of a step that bought something (none for kind 2):
+// "interact: frame F: purchase item I (weapon|ammo) for B bolts, U unit(s):
+// bolts X → Y, owned N, quick select Q" over the game state after the
+// purchase (N: the weapon's owned count, or the ammunition held); Q is the item's quick-select slot, -1 without one.
+std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
+                                                const game::StartState& game);
+
+// "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
+// for an id below 10000.
+std::optional<std::filesystem::path> salesman_line_path(uint32_t line);
+
+// What the run reads beside the state: the game state, its item tables and
+// texts, the data folder, the vendor's animator and whether the vendor's demo
+// scene has ended (read and cleared; the travel tick system sets it).
+struct VendorFrameInputs {
+    game::StartState& game;
+    const game::ProgressItemTables& items;
+    const game::HudData& texts;
+    std::filesystem::path root;
+    game::vendor::VendorAnimator& animator;
+    std::function<bool()> take_demo_ended;
+};
+
+// One run. Without an open menu the mode goes back to 0 at once. A weapon
+// demo prints "interact: frame F: VendorStartWeaponDemo: item I scene
+// unknown_1530[S], stream V", hands the item over (0 for item 24) and queues
+// the demo scene in the vendor moby's frame (without a vendor moby the screen
+// leaves); the demo's end closes the screen. The close prints "interact:
+// frame F: VendorExit: mode 0 (bolts B, ammo [...])" and drops the menu. The
+// game tick runs behind the screen while it opens or leaves (tick request).
+void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,
+                      VendorFrameInputs& in, std::string& out, std::string& err);
+
+}  // namespace qz::engine::interact_render

@@ -1,0 +1,127 @@
+// The vendor and character interaction over the running game: the game
+// hands a vendor talk, a gold-upgrade offer, a talking-character scene or a
+// movie over in Play's hand-off list; once per run of the game mode the
+// interaction takes the list, opens the vendor menu or the offer for the
+// hand-offs addressed to it and leaves scenes and movies for the cut-scene
+// presentation. Its first run loads what the vendor screen needs (the vendor
+// tables of the boot executable and the level overlay, the salesman's
+// animations in global/vendor.bin, the pop-up's class). It also holds the
+// operations the vendor screen runs on the vendor moby (the arm
+// manipulators).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-game/src/menus/vendor/screens/screens.hpp"
+#include "qz-game/src/menus/vendor/vendor_menu.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+
+namespace qz::engine::gameplay {
+struct Play;
+struct MenuMode;
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::interact_render {
+
+inline constexpr uint16_t kVendorMobyClass = 11, kSalesmanClass = 12, kVendorPopupClass = 1137;
+inline constexpr uint8_t kVendorMenuMode = 5;
+inline constexpr int32_t kHandOffOpenVendor = 0, kHandOffScene = 1, kHandOffMovie = 2, kHandOffShipMenu = 3,
+                         kHandOffGoldUpgrade = 4;
+
+// The interaction's state, one per application, kept across frames and
+// levels (VendorRt holds it).
+struct VendorInteract {
+    std::optional<uint64_t> vendor_moby;
+    std::optional<game::vendor::VendorMenu> menu;
+    uint8_t opened = 0;  // the menu is open on the vendor screen
+    std::optional<formats::BootTables> boot_tables;
+    std::optional<game::vendor::VendorTables> tables;
+    std::optional<int32_t> pending_gold_upgrade;
+    std::optional<std::chrono::steady_clock::time_point> opened_at;
+    bool spawned = false;
+    uint32_t counter = 0;  // zeroed at every opening
+    bool set_up = false;
+    bool trace = false;  // QZ_INTERACT_TRACE is exactly "1"
+    bool gold_upgrade = false;
+
+    // ---- The vendor screen's run (mode 5): the last substate it saw, the
+    // spin of its highlight (0..1) with its freeze byte, the hand request it
+    // hands the game next run (kind 1), and what its step reads beside the
+    // menu (the seed of the vendor's lines, the report of the items given).
+    std::optional<uint8_t> substate;
+    float spin = 0;
+    uint8_t spin_frozen = 0;
+    std::optional<int32_t> hand_request;
+    uint32_t seed = 0;
+    game::ProgressReport give;
+    // The in-world screens as the screen step last drew them, over the
+    // canvases' sizes (zero until the screens' panels are drawn).
+    game::vendor::VendorScreens screens{};
+    game::vendor::VendorCanvasSizes canvas_sizes{};
+};
+
+// Tracing is on only for the exact value "1".
+bool interact_trace_on(std::optional<std::string_view> value);
+
+// The hand-off as the log prints it: "OpenVendor { vendor: Some(3) }",
+// "Scene { scene: 5, npc: None }", "Movie { movie: 2, npc: Some(7) }",
+// "ShipMenu", "GoldUpgrade { offer: 4, item: 9 }"; another kind is
+// "Unknown(kind)".
+std::string hand_off_text(const gameplay::HandOff& h);
+
+// The vendor moby's arm angle for a menu of `entries` entries: (7 - n) *
+// 1665 below 8 entries, 0 from 8 on.
+float vendor_arm_angle(uint64_t entries);
+
+// The keys of the four arm manipulators: 0xFFFE0000 + 64 i.
+inline constexpr uint32_t kVendorArmKey = 0xFFFE0000u;
+// The moby's key list made as long as its records (missing keys all ones),
+// the first manipulator of each of the four keys removed (record and key);
+// with `add`, one per arm joint slot 20 + i (the angle + for i = 0 and 2, -
+// for 1 and 3) put at the front, skipping a slot past `joint_map` or whose
+// byte is 255.
+void set_vendor_arm_manipulators(game::MobyRecord& moby, std::span<const uint8_t> joint_map, bool add,
+                                 uint64_t entries);
+
+// The menu's entries as the opening line prints them: "[weapon 4, ammo 6]".
+std::string vendor_entries_text(const std::vector<game::vendor::VendorOffer>& offers);
+
+// The gold upgrade's demo scene: none without a layout or past its table, or
+// for a negative table value.
+std::optional<int32_t> gold_upgrade_demo_scene(const game::vendor::VendorMenu& menu, int32_t item);
+
+// What the set-up reads beside the data folder: the level its overlay comes
+// from, the salesman class's sequence count (none: the class is not in the
+// level), the pop-up class's animations (none: not in the level).
+struct VendorSetupInputs {
+    std::filesystem::path root;
+    uint32_t level = 0;
+    std::optional<uint64_t> salesman_sequences;
+    std::optional<game::vendor::VendorClassAnim> popup;
+};
+// The first run's set-up (the flag set first: a failure is never retried):
+// the trace switch, the tables, the salesman and the pop-up. "interact:
+// vendor tables: …" goes to `out`; "interact: no salesman (…)" and
+// "interact: no vendor (…)" to `err`.
+void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::optional<std::string_view> trace_env,
+                           std::string& out, std::string& err);
+
+// Every run after the set-up, while the game runs in mode 0: the hand-offs
+// of `play` taken and walked in order (each printed), scenes and movies kept
+// for the cut-scene presentation in their order, the ship menu dropped, the
+// vendor and the gold-upgrade offer opened (mode 5) over the game state
+// `game`. A vendor row past the moby table is no vendor. Lines go to `out`
+// and `err`.
+void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
+                         gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err);
+
+}  // namespace qz::engine::interact_render

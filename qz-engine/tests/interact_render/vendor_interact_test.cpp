@@ -1,0 +1,643 @@
+// The vendor and character interaction: the trace switch, the hand-off walk
+// (scenes and movies kept in order, the ship menu dropped, the vendor and
+// the gold upgrade opened), the opening's selection for short menus, the
+// arm manipulators, the vendor.bin reader, the set-up's failures, and the
+// vendor screen's run: a visit (open, browse, buy, leave) with pinned
+// per-frame digests, the weapon demo, the purchase lines and the spin.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/interact_render/vendor_bin.hpp"
+#include "qz-engine/src/interact_render/vendor_frame.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/tests/support/vendor_bin_bytes.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/menu_fixture.hpp"
+
+namespace qz::engine::interact_render {
+namespace {
+
+using gameplay::HandOff;
+namespace gv = game::vendor;
+
+// Item i costs 100 i bolts; even items sell ammunition at 2 bolts a unit (at
+// most 40); every third item has demo scene i.
+gv::VendorTables interact_test_tables() {
+    gv::VendorTables t;
+    for (int32_t i = 0; i < 37; ++i) {
+        gv::ItemPriceRecord r;
+        r.price = 100 * i;
+        r.alt_price = 50 * i;
+        if (i % 2 == 0) {
+            r.ammo_unit_price = {2, 3, 0};
+            r.max_ammo = 40;
+        }
+        t.prices.push_back(r);
+        t.item_ticker_texts.push_back(30000 + i);
+    }
+    gv::VendorLayout layout;
+    for (int32_t i = 0; i < 37; ++i) layout.demo_scenes[static_cast<size_t>(i)] = i % 3 == 0 ? i : -1;
+    layout.talk_thresholds = {4, 4, 4, 4, 4, 4};
+    t.layout = layout;
+    t.classes = gv::new_vendor_class_cell();
+    return t;
+}
+
+// The quick-select slots from bytes (empty after them).
+game::StartState interact_test_game(std::initializer_list<uint8_t> slots, int32_t bolts = 1000) {
+    game::StartState g;
+    g.quick_select.fill(255);
+    size_t k = 0;
+    for (const uint8_t b : slots) g.quick_select[k++] = b;
+    g.bolts = bolts;
+    return g;
+}
+
+struct InteractRig {
+    VendorInteract s;
+    gameplay::Play play;
+    gameplay::MenuMode menu;
+    game::StartState game = interact_test_game({3, 6});
+    std::string out, err;
+    explicit InteractRig(bool tables = true) {
+        s.set_up = true;
+        if (tables) s.tables = interact_test_tables();
+        play.game.tick.mobys.records.resize(4);
+    }
+    void run(uint64_t frame = 7) { vendor_interact_run(s, play, game, menu, frame, out, err); }
+};
+
+TEST(InteractTrace, OnlyTheExactValueOneTurnsItOn) {
+    const struct {
+        std::optional<std::string_view> value;
+        bool on;
+    } cases[] = {{std::nullopt, false}, {"", false}, {"1", true}, {"true", false}, {"01", false}, {"1 ", false}};
+    for (const auto& c : cases) EXPECT_EQ(interact_trace_on(c.value), c.on) << (c.value ? *c.value : "unset");
+}
+
+TEST(InteractHandOffs, EachKindIsPrintedInItsForm) {
+    const struct {
+        HandOff h;
+        const char* text;
+    } cases[] = {
+        {{0, 3, 0, 0}, "OpenVendor { vendor: Some(3) }"},
+        {{0, -1, 0, 0}, "OpenVendor { vendor: None }"},
+        {{1, 5, 0, 0}, "Scene { scene: 5, npc: None }"},
+        {{1, 5, 3, 0}, "Scene { scene: 5, npc: Some(2) }"},
+        {{2, 9, 1, 0}, "Movie { movie: 9, npc: Some(0) }"},
+        {{3, 0, 0, 0}, "ShipMenu"},
+        {{4, 7, 12, 0}, "GoldUpgrade { offer: 12, item: 7 }"},
+        {{9, 0, 0, 0}, "Unknown(9)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hand_off_text(c.h), c.text);
+}
+
+// [Scene, OpenVendor, Movie, ShipMenu]: the scene and the movie stay in
+// their order, the vendor opens (mode 5) and the ship menu is dropped; with
+// no vendor tables the vendor hand-off is dropped and nothing opens.
+TEST(InteractHandOffs, ScenesAndMoviesStayInOrderAndTheVendorOpens) {
+    for (const bool tables : {true, false}) {
+        InteractRig rig(tables);
+        rig.play.hand_offs = {{1, 11, 0, 0}, {0, 2, 0, 0}, {2, 4, 3, 0}, {3, 0, 0, 0}};
+        rig.run(7);
+        EXPECT_EQ(rig.play.hand_offs, (std::vector<HandOff>{{1, 11, 0, 0}, {2, 4, 3, 0}})) << tables;
+        EXPECT_EQ(rig.menu.mode, tables ? 5 : 0);
+        EXPECT_EQ(rig.play.menu_mode_word, tables ? 5u : 0u);
+        EXPECT_EQ(rig.s.menu.has_value(), tables);
+        EXPECT_EQ(rig.s.vendor_moby, tables ? std::optional<uint64_t>(2) : std::nullopt);
+        const std::string walk = "interact: frame 7: hand-off Scene { scene: 11, npc: None }\n"
+                                 "interact: frame 7: hand-off OpenVendor { vendor: Some(2) }\n";
+        const std::string rest = "interact: frame 7: hand-off Movie { movie: 4, npc: Some(2) }\n"
+                                 "interact: frame 7: hand-off ShipMenu\n";
+        EXPECT_EQ(rig.out, walk +
+                               (tables ? "interact: frame 7: OpenVendorMenu: mode 5, 2 entries [weapon 3, weapon 6], "
+                                         "selection 1\n"
+                                       : "") +
+                               rest);
+    }
+}
+
+// The selection is half the entries and short menus scroll: 0 entries give
+// selection 0 and offset 40, 1 entry 0 and 40, 2 entries 1 and 0, 3 entries
+// 1 and 0. A vendor the game did not name opens the ammunition-only menu.
+TEST(InteractOpening, SelectionAndScrollOfShortMenus) {
+    const struct {
+        std::initializer_list<uint8_t> slots;
+        int32_t vendor;
+        const char* entries;
+        uint64_t selection;
+        int32_t scroll;
+    } cases[] = {
+        {{}, 1, "0 entries []", 0, 40},
+        {{5}, 1, "1 entries [weapon 5]", 0, 40},
+        {{5, 0x40 | 6}, 1, "2 entries [weapon 5, ammo 6]", 1, 0},
+        {{5, 7, 9}, 1, "3 entries [weapon 5, weapon 7, weapon 9]", 1, 0},
+        {{5, 0x40 | 6}, -1, "1 entries [ammo 6]", 0, 40},
+        {{5}, 0, "1 entries [weapon 5]", 0, 40},  // row 0 is a vendor
+    };
+    for (const auto& c : cases) {
+        InteractRig rig;
+        rig.game = interact_test_game(c.slots);
+        rig.play.hand_offs = {{0, c.vendor, 0, 0}};
+        rig.run(3);
+        ASSERT_TRUE(rig.s.menu.has_value());
+        EXPECT_EQ(rig.out, fmt::format("interact: frame 3: hand-off OpenVendor {{ vendor: {} }}\n"
+                                       "interact: frame 3: OpenVendorMenu: mode 5, {}, selection {}\n",
+                                       c.vendor < 0 ? "None" : fmt::format("Some({})", c.vendor), c.entries,
+                                       c.selection));
+        EXPECT_EQ(rig.s.menu->cursor, c.selection) << c.entries;
+        EXPECT_EQ(rig.s.menu->scroll_offset, c.scroll) << c.entries;
+        EXPECT_EQ(rig.s.spawned, c.vendor < 0);
+        EXPECT_EQ(rig.s.vendor_moby, c.vendor < 0 ? std::nullopt : std::optional<uint64_t>(c.vendor));
+    }
+}
+
+// A row past the moby table is no vendor moby (no manipulators are set), but
+// the menu opens.
+TEST(InteractOpening, AVendorRowPastTheTableOpensWithoutAMoby) {
+    InteractRig rig;
+    rig.play.game.game.class_map_c[kVendorMobyClass] = std::vector<uint8_t>(24, 1);
+    rig.play.hand_offs = {{0, 4, 0, 0}};
+    rig.run();
+    EXPECT_EQ(rig.menu.mode, 5);
+    EXPECT_FALSE(rig.s.vendor_moby.has_value());
+    for (const game::MobyRecord& m : rig.play.game.tick.mobys.records) EXPECT_TRUE(m.manipulators.empty());
+}
+
+TEST(InteractGoldUpgrade, OpensTheDemoOrSaysThereIsNone) {
+    const struct {
+        int32_t item;
+        bool opens;
+        const char* line;
+    } cases[] = {
+        {6, true, "interact: frame 5: FUN_002aea70: the gold upgrade of item 6, demo scene unknown_1530[6] at moby 2\n"},
+        // A negative item is item 0, whose demo scene is 0.
+        {-4, true, "interact: frame 5: FUN_002aea70: the gold upgrade of item 0, demo scene unknown_1530[0] at moby 2\n"},
+        {7, false, "interact: frame 5: gold upgrade of item 7: no demo scene\n"},
+    };
+    for (const auto& c : cases) {
+        menu_render::take_travel_requests();
+        InteractRig rig;
+        rig.play.hand_offs = {{4, c.item, 2, 0}};
+        rig.run(5);
+        const std::string walk = fmt::format("interact: frame 5: hand-off GoldUpgrade {{ offer: 2, item: {} }}\n", c.item);
+        EXPECT_EQ(rig.out, c.opens ? walk + c.line : walk);
+        EXPECT_EQ(rig.err, c.opens ? "" : c.line);
+        EXPECT_EQ(rig.menu.mode, c.opens ? 5 : 0);
+        EXPECT_EQ(rig.s.gold_upgrade, c.opens);
+        const std::vector<menu_render::TravelRequest> queued = menu_render::take_travel_requests();
+        if (c.opens) {
+            ASSERT_EQ(queued.size(), 1u);
+            EXPECT_EQ(queued[0].gold, 1);
+            EXPECT_EQ(queued[0].value, std::max(c.item, 0));
+            EXPECT_EQ(queued[0].moby, 2u);
+            EXPECT_EQ(rig.s.menu->state, 3);
+        } else {
+            EXPECT_TRUE(queued.empty());
+        }
+    }
+}
+
+TEST(VendorArm, TheAngleFallsWithTheEntries) {
+    const struct {
+        uint64_t entries;
+        float angle;
+    } cases[] = {{0, 11655.0f}, {1, 9990.0f}, {3, 6660.0f}, {6, 1665.0f}, {7, 0.0f}, {8, 0.0f}, {40, 0.0f}};
+    for (const auto& c : cases) EXPECT_EQ(vendor_arm_angle(c.entries), c.angle) << c.entries;
+}
+
+// The four arm manipulators go to the front with keys 0xFFFE0000 + 64 i and
+// the angle +v, -v, +v, -v on joint slots 20..23; a second opening replaces
+// them (one of each key), a slot past the map or marked 255 is skipped, the
+// moby's other manipulators stay, and the key list is first made as long as
+// the records.
+TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
+    game::MobyRecord moby;
+    game::JointManipulator other;
+    other.joint = 3;
+    moby.manipulators = {other, other};
+    moby.manipulator_keys = {0x00010020};  // one key short
+    std::vector<uint8_t> map(24, 255);
+    map[20] = 40;
+    map[21] = 41;
+    map[22] = 42;
+    map[23] = 43;
+    set_vendor_arm_manipulators(moby, map, true, 2);
+    set_vendor_arm_manipulators(moby, map, true, 0);
+    ASSERT_EQ(moby.manipulators.size(), 6u);
+    EXPECT_EQ(moby.manipulator_keys,
+              (std::vector<uint32_t>{0xFFFE00C0, 0xFFFE0080, 0xFFFE0040, 0xFFFE0000, 0x00010020, 0xFFFFFFFF}));
+    const float signs[] = {-1, 1, -1, 1};  // slots 23, 22, 21, 20 from the front
+    for (size_t k = 0; k < 4; ++k) {
+        const game::JointManipulator& m = moby.manipulators[k];
+        EXPECT_EQ(m.joint, 43 - k);
+        EXPECT_EQ(m.offset[0].to_host(), signs[k] * 11655.0f) << k;
+        EXPECT_EQ(m.rotation[3], formats::ps2::kOne);
+        EXPECT_EQ(m.scale[0], formats::ps2::kOne);
+    }
+    EXPECT_EQ(moby.manipulators[4], other);
+    // The whole record: identity rotation, unit scale, the angle and the joint.
+    game::JointManipulator want;
+    want.offset = {formats::Ps2Float::from_host(-11655.0f), formats::ps2::kZero, formats::ps2::kZero};
+    want.joint = 43;
+    EXPECT_EQ(moby.manipulators[0], want);
+
+    // Slot 21 marked 255 and a map that ends before slot 23.
+    std::vector<uint8_t> short_map(23, 255);
+    short_map[20] = 50;
+    short_map[22] = 52;
+    set_vendor_arm_manipulators(moby, short_map, true, 7);
+    EXPECT_EQ(moby.manipulator_keys,
+              (std::vector<uint32_t>{0xFFFE0080, 0xFFFE0000, 0x00010020, 0xFFFFFFFF}));
+    EXPECT_EQ(moby.manipulators[0].joint, 52);
+    EXPECT_EQ(moby.manipulators[1].joint, 50);
+    // Without `add` the arms are only taken away.
+    set_vendor_arm_manipulators(moby, map, false, 0);
+    EXPECT_EQ(moby.manipulator_keys, (std::vector<uint32_t>{0x00010020, 0xFFFFFFFF}));
+    EXPECT_EQ(moby.manipulators.size(), 2u);
+}
+
+formats::test::SequenceSpec interact_test_sequence(size_t frames) {
+    formats::test::SequenceSpec s;
+    for (size_t i = 0; i < frames; ++i) {
+        formats::test::FrameSpec f;
+        f.step = 0.5f + static_cast<float>(i);
+        f.quats = {{0, 0, 0, 0x7FFF}};
+        s.frames.push_back(f);
+    }
+    return s;
+}
+
+// 16 zero offsets give one empty entry per sequence of the class up to 16;
+// a sequence is read at its offset; a short header, an offset past the data
+// and a file that is not WAD-packed fail.
+TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
+    using Seqs = std::vector<std::optional<formats::test::SequenceSpec>>;
+    const auto ok = [](const std::vector<uint8_t>& packed, uint64_t class_sequences) {
+        auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), class_sequences);
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+        return r.ok() ? *r : std::vector<std::optional<formats::MobySequence>>{};
+    };
+    EXPECT_EQ(ok(test_support::vendor_bin_bytes({}), 3).size(), 3u);
+    EXPECT_EQ(ok(test_support::vendor_bin_bytes({}), 40).size(), 16u);
+    EXPECT_EQ(ok(test_support::vendor_bin_bytes({}), 0).size(), 0u);
+    const auto read = ok(test_support::vendor_bin_bytes(Seqs{std::nullopt, interact_test_sequence(3), std::nullopt,
+                                                              interact_test_sequence(1)}),
+                         2);
+    ASSERT_EQ(read.size(), 3u);  // empty 0, sequence 1, sequence 3 (slot 2 is past the class's 2)
+    EXPECT_FALSE(read[0].has_value());
+    ASSERT_TRUE(read[1] && read[2]);
+    EXPECT_EQ(read[1]->frames.size(), 3u);
+    EXPECT_EQ(read[2]->frames.size(), 1u);
+    const gv::VendorClassAnim anim = vendor_class_anim(read);
+    ASSERT_EQ(anim.sequences.size(), 3u);
+    EXPECT_EQ(anim.sequences[0], gv::VendorSequence{});
+    EXPECT_EQ(anim.sequences[1].frames, 3u);
+    EXPECT_EQ(anim.sequences[1].speed, 0.5f);
+    EXPECT_EQ(anim.sequences[1].times, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+
+    const auto fails = [](const std::vector<uint8_t>& plain) {
+        const std::vector<uint8_t> packed = formats::wad_pack(formats::Bytes(plain.data(), plain.size()));
+        auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 16);
+        return r.ok() ? std::string("ok") : r.error().message();
+    };
+    EXPECT_EQ(fails(std::vector<uint8_t>(10, 0)), "vendor.bin header");
+    EXPECT_EQ(fails(std::vector<uint8_t>(63, 0)), "vendor.bin header");
+    std::vector<uint8_t> past(64, 0);
+    past[8] = 0xF4;
+    past[9] = 0x01;  // offset 0x1f4 in 64 bytes
+    EXPECT_EQ(fails(past), "vendor.bin offset 1f4");
+    std::vector<uint8_t> at_end(64, 0);
+    at_end[0] = 64;  // offset at the very end: inside the data, but no room for a sequence header
+    EXPECT_NE(fails(at_end).find("moby sequence header"), std::string::npos) << fails(at_end);
+    const std::vector<uint8_t> plain = test_support::vendor_bin_plain({});
+    EXPECT_FALSE(read_vendor_bin(formats::Bytes(plain.data(), plain.size()), 16).ok());
+}
+
+// Without the data files the set-up says why, keeps no tables, and every
+// later vendor hand-off is dropped.
+TEST(InteractSetup, MissingFilesLeaveNoVendor) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "interact_setup_empty";
+    std::filesystem::create_directories(root);
+    VendorInteract s;
+    std::string out, err;
+    vendor_interact_setup(s, {root, 1, std::nullopt, std::nullopt}, "1", out, err);
+    EXPECT_TRUE(s.set_up);
+    EXPECT_TRUE(s.trace);
+    EXPECT_FALSE(s.tables.has_value());
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(err.starts_with("interact: no vendor (")) << err;
+    EXPECT_NE(err.find("overlay.bin"), std::string::npos) << err;
+    gameplay::Play play;
+    gameplay::MenuMode menu;
+    play.hand_offs = {{0, -1, 0, 0}};
+    out.clear();
+    vendor_interact_run(s, play, game::StartState{}, menu, 1, out, err);
+    EXPECT_EQ(menu.mode, 0);
+    EXPECT_TRUE(play.hand_offs.empty());
+    std::filesystem::remove_all(root);
+}
+
+TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
+    EXPECT_NEAR(vendor_spin_step(0.995f), 0.005f, 1e-6f);
+    EXPECT_NEAR(vendor_spin_step(0.0f), 0.01f, 1e-9f);
+    EXPECT_NEAR(vendor_spin_step(0.5f), 0.51f, 1e-6f);
+    EXPECT_NEAR(vendor_spin_step(0.985f), 0.995f, 1e-6f);  // not above 1: kept
+    EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
+}
+
+TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
+    game::StartState g = interact_test_game({4, 0x40 | 6}, 700);
+    g.ammo[6] = 25;
+    gv::VendorFrameOut weapon;
+    weapon.purchase_kind = gv::kPurchaseWeapon;
+    weapon.purchase_item = 4;
+    weapon.purchase_bolts = 400;
+    weapon.purchase_units = 1;
+    EXPECT_EQ(vendor_purchase_line(9, weapon, g),
+              "interact: frame 9: purchase item 4 (weapon) for 400 bolts, 1 unit(s): bolts 1100 → 700, owned 0, "
+              "quick select 0\n");
+    gv::VendorFrameOut ammo = weapon;
+    ammo.purchase_kind = gv::kPurchaseAmmo;
+    ammo.purchase_item = 6;
+    ammo.purchase_bolts = 30;
+    ammo.purchase_units = 15;
+    EXPECT_EQ(vendor_purchase_line(9, ammo, g),
+              "interact: frame 9: purchase item 6 (ammo) for 30 bolts, 15 unit(s): bolts 730 → 700, owned 25, "
+              "quick select 1\n");
+    ammo.purchase_item = 8;
+    EXPECT_EQ(vendor_purchase_line(9, ammo, g),
+              "interact: frame 9: purchase item 8 (ammo) for 30 bolts, 15 unit(s): bolts 730 → 700, owned 0, "
+              "quick select -1\n");
+    gv::VendorFrameOut none;
+    EXPECT_EQ(vendor_purchase_line(9, none, g), std::nullopt);
+}
+
+// A sequence starts on its first frame, frames advance one a step and a
+// sequence ends on its last frame.
+class FrameTestAnimator final : public gv::VendorAnimator {
+public:
+    void play(gv::VendorAnimState& s, const gv::VendorClassAnim&, uint8_t sequence, int32_t, int32_t) override {
+        s.sequence = s.target_sequence = sequence;
+        s.frame = s.target_frame = 0;
+        s.flags = 0;
+    }
+    void advance(gv::VendorAnimState& s, const gv::VendorClassAnim& cls) override {
+        const uint32_t frames = s.sequence < cls.sequences.size() ? cls.sequences[s.sequence].frames : 1;
+        if (s.frame + 1u < frames) ++s.frame;
+        s.target_frame = s.frame;
+        s.flags = s.frame + 1u >= frames ? gv::kVendorAnimEnded : 0;
+    }
+};
+
+// The vendor screen's rig: the interaction's rig and what the run reads.
+struct FrameRig : InteractRig {
+    game::ProgressItemTables items;
+    game::HudData texts = game::test::menu_fixture_data({game::test::menu_message(20319, "THANKS")});
+    FrameTestAnimator animator;
+    bool demo_ended = false;
+    uint32_t demo_asks = 0;
+    std::filesystem::path root = std::filesystem::temp_directory_path() / "interact_frame_root";
+    FrameRig() {
+        s.seed = 12345;
+        std::filesystem::create_directories(root / "global/vendor_audio");
+    }
+    void frame(uint64_t f, uint32_t pressed = 0, uint32_t held = 0) {
+        play.game.tick.pad.pressed = pressed;
+        play.game.tick.pad.buttons = held | pressed;
+        VendorFrameInputs in{game, items, texts, root, animator, [this] {
+                                 ++demo_asks;
+                                 return std::exchange(demo_ended, false);
+                             }};
+        if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
+        else run(f);
+    }
+};
+
+constexpr uint32_t kFrameTestCross = 0x40, kFrameTestTriangle = 0x10, kFrameTestRight = 0x2000;
+
+struct VisitRun {
+    std::vector<uint64_t> digests;
+    std::string out, err;
+    std::vector<menu_render::TravelRequest> queued;
+    uint32_t demo_asks = 0;
+};
+
+// Open at 0 with weapons 3 and 6 on offer, Right at 70 and 90, Cross at 110
+// (the popup) and 130 (buy), Triangle at 200 (leave): the weapon bought is
+// demonstrated, and the demo's end at 300 closes the screen; 400 frames.
+VisitRun vendor_visit_run(bool trace) {
+    menu_render::take_travel_requests();
+    FrameRig rig;
+    rig.s.trace = trace;
+    rig.game = interact_test_game({3, 6}, 5000);
+    VisitRun run;
+    for (uint64_t f = 0; f < 400; ++f) {
+        if (f == 0) rig.play.hand_offs.push_back({0, 1, 0, 0});
+        uint32_t pressed = 0;
+        if (f == 70 || f == 90) pressed = kFrameTestRight;
+        if (f == 110 || f == 130) pressed = kFrameTestCross;
+        if (f == 200) pressed = kFrameTestTriangle;
+        if (f == 300) rig.demo_ended = true;
+        rig.frame(f, pressed);
+        game::Digest d;
+        d.add(rig.menu.mode, rig.menu.tick_request, rig.play.menu_mode_word, rig.s.opened, rig.s.substate.value_or(9),
+              rig.s.spin, rig.s.hand_request.value_or(-9), rig.play.item_requests, rig.game.bolts, rig.game.ammo,
+              rig.out.size());
+        if (rig.s.menu) gv::digest_fields(d, *rig.s.menu);
+        run.digests.push_back(d.finish());
+    }
+    run.out = rig.out;
+    run.err = rig.err;
+    run.demo_asks = rig.demo_asks;
+    run.queued = menu_render::take_travel_requests();
+    return run;
+}
+
+const game::test::GoldenDigests kVendorVisitGoldens[] = {
+    {"VendorVisit.OpenBrowseBuyLeave", 400, 0x350065f062ad48aa,
+     {0x5b8bc283a9af0156, 0x04eab9dfe39a59b3, 0x7b4569b08c4083d1, 0xb7f824fdb90eb40a, 0x8c8795189377c4fd,
+      0xa04d1f30521754ef, 0xa04d1f30521754ef, 0xa04d1f30521754ef}},
+};
+
+TEST(VendorVisit, OpenBrowseBuyLeaveIsRepeatableAndPinned) {
+    const VisitRun a = vendor_visit_run(false), b = vendor_visit_run(false);
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_TRUE(game::test::matches_golden(kVendorVisitGoldens, "VendorVisit.OpenBrowseBuyLeave", a.digests));
+    EXPECT_EQ(a.out,
+              "interact: frame 0: hand-off OpenVendor { vendor: Some(1) }\n"
+              "interact: frame 0: OpenVendorMenu: mode 5, 2 entries [weapon 3, weapon 6], selection 1\n"
+              "interact: frame 132: purchase item 6 (weapon) for 600 bolts, 1 unit(s): bolts 5000 → 4400, owned 1, "
+              "quick select 1\n"
+              "interact: frame 247: VendorStartWeaponDemo: item 6 scene unknown_1530[6], stream 10036\n"
+              "interact: frame 300: VendorExit: mode 0 (bolts 4400, ammo [0, 0, 0, 0, 0, 0, 0, 0, 0, 0])\n");
+    EXPECT_EQ(a.err, "");
+    // The demo scene in the vendor moby's frame; the demo-ended mark is read
+    // only while the demo runs (frames 247 to 300).
+    EXPECT_EQ(a.queued, (std::vector<menu_render::TravelRequest>{{2, 0, 6, 1}}));
+    EXPECT_EQ(a.demo_asks, 54u);
+}
+
+// With the trace on, the substate changes, the exit and the vendor's sounds
+// are printed too; the lines of the trace-off run stay, in their order.
+TEST(VendorVisit, TheTraceAddsSubstatesAndSounds) {
+    const VisitRun off = vendor_visit_run(false), on = vendor_visit_run(true);
+    std::string kept;
+    size_t substates = 0, sounds = 0;
+    for (size_t at = 0; at < on.out.size();) {
+        const size_t end = on.out.find('\n', at) + 1;
+        const std::string line = on.out.substr(at, end - at);
+        if (line.find(": vendor substate ") != std::string::npos) ++substates;
+        else if (line.find(": vendor sounds ") != std::string::npos) ++sounds;
+        else kept += line;
+        at = end;
+    }
+    EXPECT_EQ(kept, off.out);
+    EXPECT_GE(substates, 4u);  // opening, active, closing, demo and the exit
+    EXPECT_GE(sounds, 1u);
+    EXPECT_NE(on.out.find("interact: frame 1: vendor substate 0 (t 0, fade 1.00, pre-fade 0, world true, exit false) "), std::string::npos) << on.out;
+    EXPECT_NE(on.out.find("interact: frame 300: vendor substate 3 (t "), std::string::npos) << on.out;
+    EXPECT_NE(on.out.find("exit true) "), std::string::npos) << on.out;
+    EXPECT_NE(on.out.find("interact: frame 44: vendor substate 1 (t 0, fade 0.00, pre-fade 0, world false, exit false) "),
+              std::string::npos)
+        << on.out;
+}
+
+TEST(VendorSalesman, TheLineFileOfEachId) {
+    EXPECT_EQ(salesman_line_path(9999), std::nullopt);
+    EXPECT_EQ(salesman_line_path(10000), std::filesystem::path("global/vendor_audio/000.bin"));
+    EXPECT_EQ(salesman_line_path(10036), std::filesystem::path("global/vendor_audio/036.bin"));
+    EXPECT_EQ(salesman_line_path(11234), std::filesystem::path("global/vendor_audio/1234.bin"));
+}
+
+
+// A menu about to demonstrate item `item`: closing, 40 frames in.
+void frame_test_closing(FrameRig& rig, int32_t item) {
+    gv::VendorFrameOut opening;
+    rig.s.menu = gv::vendor_menu_open(interact_test_tables(), rig.game, 0, opening);
+    rig.s.menu->state = 2;
+    rig.s.menu->state_frames = 40;
+    rig.s.menu->bought_weapon = item;
+    rig.s.menu->start_delay = 0;
+    rig.s.opened = 1;
+    rig.menu.mode = 5;
+}
+
+// Item 24's demo hands over no item (0); without a vendor moby the demo
+// cannot be placed: the screen leaves at once with vendor sound 6.
+TEST(VendorDemo, ItemTwentyFourAndTheMissingVendor) {
+    const struct {
+        int32_t item;
+        std::optional<uint64_t> vendor;
+        int32_t hand;
+        bool leaves;
+    } cases[] = {{24, 1, 0, false}, {6, 1, 6, false}, {6, std::nullopt, 6, true}};
+    for (const auto& c : cases) {
+        menu_render::take_travel_requests();
+        FrameRig rig;
+        rig.s.trace = true;
+        frame_test_closing(rig, c.item);
+        rig.s.vendor_moby = c.vendor;
+        rig.play.item_requests[0] = 99;
+        rig.frame(10);
+        EXPECT_NE(rig.out.find(fmt::format("interact: frame 10: VendorStartWeaponDemo: item {} scene unknown_1530[{}], "
+                                           "stream 10036\n",
+                                           c.item, c.item)),
+                  std::string::npos)
+            << rig.out;
+        EXPECT_EQ(rig.out.find("VendorExit") != std::string::npos, c.leaves) << rig.out;
+        EXPECT_EQ(rig.out.find("interact: frame 10: vendor sounds [6]\n") != std::string::npos, c.leaves) << rig.out;
+        EXPECT_EQ(rig.menu.mode, c.leaves ? 0 : 5);
+        EXPECT_EQ(menu_render::take_travel_requests().size(), c.vendor ? 1u : 0u);
+        if (!c.leaves) {
+            EXPECT_EQ(rig.play.item_requests[0], 99);  // handed over in the next run
+            rig.frame(11);
+            EXPECT_EQ(rig.play.item_requests[0], c.hand);
+            EXPECT_EQ(rig.menu.tick_request, 0);  // no game tick behind the demo's screen
+        }
+    }
+}
+
+// The salesman speaks with his animations present: a line whose file is
+// missing says so on standard error (trace or not) and the screen goes on; a
+// line whose file is there is printed with its file number under the trace.
+TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
+    const auto fresh_root = [](FrameRig& rig) {
+        std::filesystem::remove_all(rig.root);
+        std::filesystem::create_directories(rig.root / "global/vendor_audio");
+    };
+    const auto run = [](FrameRig& rig, bool trace) {
+        rig.s.trace = trace;
+        rig.s.tables->classes->salesman = gv::VendorClassAnim{};
+        for (uint32_t k = 0; k < 10; ++k) rig.s.tables->classes->salesman->sequences.push_back({4, 1.0f, {0, 32, 64, 96}});
+        rig.game = interact_test_game({3, 6}, 5000);
+        for (uint64_t f = 0; f < 300; ++f) {
+            if (f == 0) rig.play.hand_offs.push_back({0, 1, 0, 0});
+            rig.frame(f, f == 250 ? kFrameTestTriangle : 0);
+        }
+    };
+    FrameRig missing;
+    fresh_root(missing);
+    run(missing, true);
+    const std::string head = "interact: salesman line ";
+    const size_t at = missing.err.find(head);
+    ASSERT_NE(at, std::string::npos) << missing.out << missing.err;
+    EXPECT_EQ(missing.out.find(": salesman line "), std::string::npos) << missing.out;
+    const uint32_t line = static_cast<uint32_t>(std::stoul(missing.err.substr(at + head.size())));
+    ASSERT_GE(line, 10000u);
+    EXPECT_NE(missing.err.find(fmt::format("{}{}: reading ", head, line)), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(fmt::format("global/vendor_audio/{:03}.bin", line - 10000)), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.out.find("VendorExit"), std::string::npos) << "the screen goes on";
+
+    for (const bool trace : {true, false}) {
+        FrameRig found;
+        fresh_root(found);
+        std::ofstream(found.root / *salesman_line_path(line), std::ios::binary) << "pcm";
+        run(found, trace);
+        EXPECT_EQ(found.err.find(fmt::format("{}{}:", head, line)), std::string::npos) << found.err;
+        const std::string said = fmt::format(": salesman line {} (vendor_audio {:03})\n", line, line - 10000);
+        EXPECT_EQ(found.out.find(said) != std::string::npos, trace) << found.out;
+    }
+}
+
+// The substate line counts the milliseconds since the menu opened (0 for a
+// menu without an opening time, as the gold upgrade's).
+TEST(VendorTrace, TheTimeSinceTheOpening) {
+    for (const bool timed : {true, false}) {
+        FrameRig rig;
+        rig.s.trace = true;
+        frame_test_closing(rig, 4);
+        if (timed) rig.s.opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+        rig.frame(3);
+        const size_t at = rig.out.find(") ");
+        ASSERT_NE(at, std::string::npos) << rig.out;
+        const long long ms = std::stoll(rig.out.substr(at + 2));
+        if (timed) EXPECT_GE(ms, 5000) << rig.out;
+        else EXPECT_EQ(ms, 0) << rig.out;
+    }
+}
+
+// Without an open menu the screen gives the game back at once.
+TEST(VendorDemo, NoMenuMeansModeZero) {
+    FrameRig rig;
+    rig.menu.mode = 5;
+    rig.menu.tick_request = 1;
+    rig.frame(1);
+    EXPECT_EQ(rig.menu.mode, 0);
+    EXPECT_EQ(rig.menu.tick_request, 0);
+    EXPECT_EQ(rig.out, "");
+}
+
+}  // namespace
+}  // namespace qz::engine::interact_render
