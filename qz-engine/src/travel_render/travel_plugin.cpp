@@ -1,6 +1,8 @@
 #include "qz-engine/src/travel_render/travel_plugin.hpp"
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/flight_render/flight_requests.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -13,11 +15,24 @@ namespace qz::engine::travel_render {
 
 using namespace qz::platform;
 
+namespace {
+
+// The travel scenes' flight requests go to the flight view's queue.
+class FlightViewRequests final : public FlightRequests {
+public:
+    void queue_flight_request(uint32_t kind, uint32_t sound) override {
+        flight_render::queue_flight_request(kind, game::wrapping_cast<int32_t>(sound));
+    }
+};
+
+}  // namespace
+
 void TravelPlugin::build(App& app) {
     const bool landing = env_raw("QZ_LANDING") == std::optional<std::string>("1");
     const bool trace = env_raw("QZ_TRAVEL_TRACE") == std::optional<std::string>("1");
     app.insert_resource(travel_state_new(landing, trace));
-    app.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>()});
+    app.insert_resource(
+        TravelScenesSlot{std::make_shared<TravelScenesPlay>(std::filesystem::path{}, std::make_shared<FlightViewRequests>())});
     app.insert_resource(TravelOutletsSlot{});
     if (!play_mode_enabled()) return;
     app.add_system(level_schedule::LevelUnload, make_system(kTravelUnloadSystem, travel_unload_system));
