@@ -458,6 +458,12 @@ struct TravelTick {
                 done = true;
                 go_on = true;
             } else if (std::holds_alternative<step::Swapped>(t.state) && s.kind == TransitionKind::Enter) {
+                // A load the level switch could not use leaves the player on
+                // this level: rather than wait for a swap that never comes
+                // (under the travel screen's black), the transition ends on
+                // the level's entry, as it does after a swap.
+                const LevelChange* change = w.resource<LevelChange>();
+                if (change && !change->ready && !change->has_outcome() && !change->loading()) travel.unload_marker = true;
                 return true;
             } else {
                 travel_say(stderr, fmt::format("travel: unexpected transition step {} in state {}\n",

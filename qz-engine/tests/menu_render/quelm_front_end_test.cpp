@@ -114,7 +114,8 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
 // New Game's level exit is served by travel: its transition runs (the
 // demo folder has no story movies, so each ends at once) and its SetLevel
 // step starts the level's load in the background. The demo folder holds no
-// level 0, so the load fails and the run stays on the loaded level.
+// level 0, so the load fails, the transition ends on the loaded level's
+// entry and the run stays there (not under the travel screen's black).
 TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
     test_support::write_demo_folder(data, {.front_end_pages = true});
     const fs::path card = dir / "card";
@@ -122,11 +123,7 @@ TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
     const ProgramRun run = play(1100, {{"QZ_SKIP_LOGOS", "1"},
                                        {"QZ_SAVE_DIR", card.string()},
                                        {"QZ_PLAY_SCRIPT", "200:press start, 240:press cross, 270:press circle"}});
-    // The travel screen has faded to black after its story cards and stays
-    // black while the transition waits for the load that failed: the
-    // screenshot comes back blank.
-    EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_NE(run.err.find("determinism: WARNING frame 1130 came back blank"), std::string::npos) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     const size_t over =
         run.out.find("menus: frame 270: front end over: level 0 (the travel lane's level change loads it)");
     ASSERT_NE(over, std::string::npos) << run.out;
@@ -135,6 +132,9 @@ TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
     EXPECT_GT(loading, over);
     EXPECT_EQ(run.out.find("level switch: loading level", loading + 1), std::string::npos) << "one load";
     EXPECT_NE(run.err.find("level switch: level 00 not loaded ("), std::string::npos) << run.err;
+    // The failed load ends the transition on the level's own entry: the
+    // travel screen does not stay black over it.
+    EXPECT_NE(run.out.find("travel: level 01 entry: mode 0 at once\n", loading), std::string::npos) << run.out;
 }
 
 // With a start level the front end does not run.
