@@ -198,6 +198,7 @@ TEST(TitleAmbientSounds, WindowsStartTheirEntriesOnceAndStopThemWhenTheyClose) {
     }
     EXPECT_EQ(audio.voice_table.slots[0].bank_sound, 104u) << "window 0 plays entry 4";
     EXPECT_EQ(audio.voice_table.slots[3].bank_sound, 103u) << "window 4 plays entry 3";
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(audio.voice_table.slots[i].volume, 1024) << "slot " << i;
 }
 
 TEST(TitleAmbientSounds, AStartNotYetSentARefusalOrAMissingEntryIsTriedAgain) {
