@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/title_world_lump.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 
@@ -162,6 +167,62 @@ TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
         ASSERT_FALSE(r.error().chain().empty());
         EXPECT_EQ(r.error().chain().front(), c.context) << c.what << ": " << r.error().alternate();
     }
+}
+
+// A synthetic level laid out as the title lump, in a first-game folder (its
+// boot executable holds the normal table): every step reads, the collision
+// has no place in the title header and is left out silently.
+struct TitleLevelLump {
+    TitleFolder folder{"level_lump"};
+    TitleLevelLump() {
+        test_support::SyntheticLevelSpec spec;
+        spec.ties = 2;
+        spec.shrubs = 3;
+        spec.sky = true;
+        spec.sky_star_records = 4;
+        spec.particle_banks = true;
+        test_support::write_first_game_folder(folder.dir, {{1, spec}});
+        const auto files = test_support::first_game_level_files(1, spec);
+        const auto plain = test_support::first_game_level_plain(1, spec);
+        ft::SceneChunkSpec chunk = ft::scene_chunk_of(90, 0, formats::SceneRegion::Ntsc);
+        chunk.actors = {ft::scene_track_actor(1034, 46), ft::scene_track_actor(1270, 46)};
+        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
+        test_support::TitleLumpParts parts{files.at("levels/01/core_index.bin"), plain.at("levels/01/core_data.bin"),
+                                           files.at("levels/01/gs_ram.bin"), plain.at("levels/01/gameplay_ntsc.bin"),
+                                           ft::scene_lump_bytes(chunks)};
+        title_put(folder.dir / kTitleWorldFile, test_support::title_lump_bytes(parts));
+    }
+};
+
+TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
+    EXPECT_EQ(title_world_summary_line(TitleWorldData{}),
+              "title world: 0 tfrags, 0 ties, 0 shrubs, 0 moby classes, sky false, scene 0 chunks (0 ticks, 0 actors)\n");
+    TitleLevelLump lump;
+    testing::internal::CaptureStderr();
+    const auto r = read_title_world_data(lump.folder.dir);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    EXPECT_EQ(err, "");
+    const TitleWorldData& d = *r;
+    EXPECT_EQ(title_world_summary_line(d),
+              "title world: 3 tfrags, 2 ties, 3 shrubs, 2 moby classes, sky true, scene 1 chunks (90 ticks, 2 actors)\n");
+    EXPECT_FALSE(d.level.collision.has_value());
+    EXPECT_EQ(d.level.level, UINT32_MAX);
+    EXPECT_TRUE(d.level.particles.banks.has_value());
+    EXPECT_FALSE(d.level.hud.has_value());
+    EXPECT_FALSE(d.level.sound.has_value());
+    EXPECT_EQ(d.level.death_height, 0.0f);
+    EXPECT_FALSE(d.sound.has_value()) << "the folder has no global sound bank";
+    ASSERT_TRUE(d.scene);
+    EXPECT_EQ(d.scene->chunks.size(), 1u);
+
+    // QZ_NO_LIGHT=1 leaves the tfrag colours as stored; the lit ones differ.
+    test_support::ScopedEnv no_light({{"QZ_NO_LIGHT", "1"}});
+    const auto unlit = read_title_world_data(lump.folder.dir);
+    ASSERT_TRUE(unlit.ok());
+    ASSERT_EQ(unlit->level.tfrags.size(), d.level.tfrags.size());
+    ASSERT_FALSE(d.level.tfrags.empty());
+    EXPECT_NE(unlit->level.tfrags[0].rgba, d.level.tfrags[0].rgba);
 }
 
 }  // namespace

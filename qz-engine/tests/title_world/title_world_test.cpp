@@ -148,6 +148,10 @@ TEST(TitleWorldVisibility, ShownBehindTheFrontEndAndHiddenByTheTravelView) {
     EXPECT_EQ(rig.w.get<Camera>(rig.sky_camera)->clear.mode, ClearColorConfig::Mode::Custom);
     EXPECT_FLOAT_EQ(rig.w.get<Camera>(rig.sky_camera)->clear.colour.g, 0.5f);
     EXPECT_EQ(rig.run(title_world_visibility_system), "") << "said once";
+    // A new clear colour reaches the sky camera on the next frame.
+    rig.w.insert_resource(platform::ClearColor{0.75f, 0.5f, 1.0f, 1.0f});
+    rig.run(title_world_visibility_system);
+    EXPECT_FLOAT_EQ(rig.w.get<Camera>(rig.sky_camera)->clear.colour.r, 0.75f);
 
     // No front end any more: a shown world stays shown.
     rig.w.remove_resource<menu_render::FrontEndRt>();
