@@ -174,8 +174,9 @@ TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
 // has no place in the title header and is left out silently.
 struct TitleLevelLump {
     TitleFolder folder{"level_lump"};
-    TitleLevelLump() {
+    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false) {
         test_support::SyntheticLevelSpec spec;
+        spec.damaged_strip = damaged_strip;
         spec.ties = 2;
         spec.shrubs = 3;
         spec.sky = true;
@@ -184,7 +185,7 @@ struct TitleLevelLump {
         test_support::write_first_game_folder(folder.dir, {{1, spec}});
         const auto files = test_support::first_game_level_files(1, spec);
         const auto plain = test_support::first_game_level_plain(1, spec);
-        ft::SceneChunkSpec chunk = ft::scene_chunk_of(90, 0, formats::SceneRegion::Ntsc);
+        ft::SceneChunkSpec chunk = ft::scene_chunk_of(end, 0, formats::SceneRegion::Ntsc);
         chunk.actors = {ft::scene_track_actor(1034, 46), ft::scene_track_actor(1270, 46)};
         const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
         test_support::TitleLumpParts parts{files.at("levels/01/core_index.bin"), plain.at("levels/01/core_data.bin"),
@@ -223,6 +224,30 @@ TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
     ASSERT_EQ(unlit->level.tfrags.size(), d.level.tfrags.size());
     ASSERT_FALSE(d.level.tfrags.empty());
     EXPECT_NE(unlit->level.tfrags[0].rgba, d.level.tfrags[0].rgba);
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+TEST(TitleWorldData, ADamagedStripListOrATooShortSceneFailsTheTitleWorld) {
+    struct Case {
+        int16_t end;
+        bool damaged_strip;
+        std::string error;
+    };
+    const Case cases[] = {
+        {90, true, "title tfrag 1 strip list 1: "},
+        {200, false, "title scene chunks: scene 0: 1 chunks for end tick 200"},
+    };
+    for (const Case& c : cases) {
+        TitleLevelLump lump(c.end, c.damaged_strip);
+        const auto r = read_title_world_data(lump.folder.dir);
+        ASSERT_FALSE(r.ok()) << c.error;
+        EXPECT_EQ(r.error().alternate().rfind(c.error, 0), 0u) << r.error().alternate();
+    }
 }
 
 }  // namespace
