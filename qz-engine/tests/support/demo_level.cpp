@@ -28,6 +28,7 @@
 #include "qz-formats/tests/support/pss_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-engine/tests/support/title_world_lump.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
@@ -4404,6 +4405,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (patched != 1) throw std::logic_error("demo level: no code section for the beamer's level-0 program");
         write_start_state_files(dir, level0);
     }
+    if (variant.title_world) put_file(dir / "global/unknown_14e8.bin", synthetic_title_lump());
 }
 
 }  // namespace qz::engine::test_support

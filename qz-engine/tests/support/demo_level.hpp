@@ -1440,6 +1440,10 @@ struct DemoVariant {
     // (the crouch held for a second), and the saved progress switches the
     // move codes on: crouching with R1 for 60 ticks toggles cheat 0.
     bool move_code = false;
+
+    // The title world behind the front end: "global/unknown_14e8.bin" holds
+    // synthetic_title_lump() (title_world_lump.hpp).
+    bool title_world = false;
 };
 
 // The move code of the `move_code` variant: symbol 7 alone.

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+
 namespace qz::engine::test_support {
 namespace {
 
@@ -48,6 +52,24 @@ std::vector<uint8_t> title_lump_bytes(const TitleLumpParts& p) {
     lump.insert(lump.end(), p.scene.begin(), p.scene.end());
     title_lump_put(lump, 0x84, static_cast<uint32_t>(lump.size() - base));
     return lump;
+}
+
+std::vector<uint8_t> synthetic_title_lump() {
+    namespace ft = formats::testing;
+    SyntheticLevelSpec spec;
+    spec.ties = 2;
+    spec.shrubs = 3;
+    spec.sky = true;
+    spec.sky_star_records = 4;
+    spec.particle_banks = true;
+    const auto files = first_game_level_files(1, spec);
+    const auto plain = first_game_level_plain(1, spec);
+    ft::SceneChunkSpec chunk = ft::scene_chunk_of(90, 0, formats::SceneRegion::Ntsc);
+    chunk.actors = {ft::scene_track_actor(1034, 46), ft::scene_track_actor(1270, 46)};
+    const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
+    return title_lump_bytes({files.at("levels/01/core_index.bin"), plain.at("levels/01/core_data.bin"),
+                             files.at("levels/01/gs_ram.bin"), plain.at("levels/01/gameplay_ntsc.bin"),
+                             ft::scene_lump_bytes(chunks)});
 }
 
 }  // namespace qz::engine::test_support

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "platform/src/png_file.hpp"
+
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -55,6 +57,48 @@ TEST_F(QuelmTitleWorld, AMissingOrDamagedLumpLeavesTheFrontEndOverBlack) {
         EXPECT_NE(run.out.find("menus: frame 1: front end: the logos skipped"), std::string::npos)
             << "the front end still runs\n" << run.out;
     }
+}
+
+// The demo folder with its title world: the front end's first frame starts
+// the background load; once the title stage is reached the world is built on
+// layers 32 and 33 and shown, and the capture at the title holds it behind
+// the front end (no longer a blank frame). Start at the title opens the
+// main menu, the title stage.
+TEST_F(QuelmTitleWorld, TheTitleWorldIsShownBehindTheFrontEnd) {
+    test_support::write_demo_folder(data, {.title_world = true});
+    const fs::path card = dir / "card";
+    fs::create_directories(card);
+    const ProgramRun run =
+        play(240, {{"QZ_SKIP_LOGOS", "1"},
+                   {"QZ_SAVE_DIR", card.string()},
+                   {"QZ_GFX_ANTI_ALIASING", "off"},
+                   {"QZ_PLAY_SCRIPT", "200:press start"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string lines[] = {
+        "title world: loading the title lump (global/unknown_14e8) in the background\n",
+        "title world: 3 tfrags, 2 ties, 3 shrubs, 2 moby classes, sky true, scene 1 chunks (90 ticks, 2 actors)\n",
+        "title world: shown behind the front end\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = run.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.out;
+        at = found;
+    }
+    const size_t drawn = run.out.find("title world: drawn (");
+    ASSERT_NE(drawn, std::string::npos) << run.out;
+    EXPECT_LT(drawn, run.out.find("title world: shown behind the front end\n")) << "built before it is shown";
+    EXPECT_EQ(title_count(run.out, "title world: drawn ("), 1u) << "built once";
+    EXPECT_EQ(title_count(run.err, "title world: not loaded"), 0u) << run.err;
+
+    auto png = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(png.ok()) << png.error().alternate();
+    const uint32_t ch = png->channels;
+    uint64_t lit = 0;
+    for (size_t i = 0; i + 2 < png->pixels.size(); i += ch)
+        if (png->pixels[i] > 8 || png->pixels[i + 1] > 8 || png->pixels[i + 2] > 8) ++lit;
+    const uint64_t all = uint64_t{png->width} * png->height;
+    EXPECT_GT(lit, all / 100) << "the title world behind the front end: " << lit << " of " << all << " pixels lit";
 }
 
 }  // namespace
