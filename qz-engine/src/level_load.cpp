@@ -318,4 +318,7 @@ Res<LevelData> load_level_now(const fs::path& data_dir, uint32_t level, platform
     return load_level_now(DataFolder::at(data_dir), level, pool);
 }
 
+// The core header's moby class ids, as the level load collects them.
+std::vector<uint32_t> level_moby_class_ids(const CoreHeader& header) { return moby_class_ids(header); }
+
 }  // namespace qz::engine

@@ -106,4 +106,7 @@ Res<LevelData> load_level_now(const DataFolder& data, uint32_t level, platform::
 Res<LevelData> load_level_now(const std::filesystem::path& data_dir, uint32_t level,
                               platform::TaskPool* pool = nullptr);
 
+// The moby class ids of a core header's class table, in order.
+std::vector<uint32_t> level_moby_class_ids(const CoreHeader& header);
+
 }  // namespace qz::engine

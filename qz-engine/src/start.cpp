@@ -65,6 +65,7 @@
 #include "qz-engine/src/water_render/water_buffers.hpp"
 #include "qz-engine/src/shadows/pre_shadow.hpp"
 #include "qz-engine/src/shadows/shadow_render.hpp"
+#include "qz-engine/src/title_world/title_world.hpp"
 
 namespace qz::engine {
 
@@ -217,7 +218,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     // The travel screen's HUD and hiding.
     app.add_plugin<travel_render::TravelViewPlugin>();
     app.add_plugin<FlightRenderPlugin>();
-    named("TitleWorldPlugin");
+    if (!kep2) app.add_plugin<TitleWorldPlugin>();
+    else named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));
     app.add_system(level_schedule::LevelStartup, make_system("build_tfrag_meshes_system", build_tfrag_meshes_system));
     app.add_system(schedule::Update, fps_report_system());

@@ -20,6 +20,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/title_world/title_world.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -267,7 +268,7 @@ void menu_layer_system(World& w) {
     // 2. The camera.
     if (platform::Camera* cam = w.get_mut<platform::Camera>(*rt->layer_camera)) {
         if (cam->active != active) cam->active = active;
-        const platform::ClearColor clear = menu_layer_clear(front_end, false);
+        const platform::ClearColor clear = menu_layer_clear(front_end, title_world_shown_byte() != 0);
         if (!menu_layer_same_clear(cam->clear, clear)) cam->clear = platform::ClearColorConfig::custom(clear);
     }
     // 3. The capture countdown: the layer and the HUD composites are off the

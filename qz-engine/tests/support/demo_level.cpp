@@ -29,6 +29,7 @@
 #include "qz-formats/tests/support/pss_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-engine/tests/support/title_world_lump.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
@@ -4446,6 +4447,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "global/unknown_12e8/005.bin", lump);
         put_file(dir / "global/unknown_12e8/001.bin", lump);
     }
+    if (variant.title_world) put_file(dir / "global/unknown_14e8.bin", synthetic_title_lump());
 }
 
 }  // namespace qz::engine::test_support

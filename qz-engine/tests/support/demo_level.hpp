@@ -1457,6 +1457,10 @@ struct DemoVariant {
     // and the layout at its fixed addresses), so that the vendor and
     // character interaction finds them when it first runs.
     bool vendor_tables = false;
+
+    // The title world behind the front end: "global/unknown_14e8.bin" holds
+    // synthetic_title_lump() (title_world_lump.hpp).
+    bool title_world = false;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;

@@ -1,0 +1,119 @@
+// The title world behind the first game's front end: its lump is read on a
+// background thread as soon as a front end runs, its meshes and actors are
+// built once the front end reaches its title stage, it is shown behind the
+// front end (render layers 32 and 33) and hidden while the travel view is on
+// screen, its mobys are posed after each animation step, and it is torn down
+// (its data kept) when a level unloads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/src/error.hpp"
+#include "platform/src/app.hpp"
+#include "platform/src/camera.hpp"
+#include "platform/src/world.hpp"
+#include "qz-engine/src/title_world/title_world_data.hpp"
+#include "qz-game/src/travel/title/title_scene.hpp"
+
+namespace qz::engine {
+
+inline constexpr unsigned kTitleWorldLayer = 32;
+inline constexpr unsigned kTitleSkyLayer = 33;
+// The front end's title stage.
+inline constexpr uint32_t kTitleStage = 3;
+
+// The loader thread's handle: the thread and, once it has ended, its result.
+class TitleWorldLoader {
+public:
+    using Read = std::function<Res<TitleWorldData>()>;
+    explicit TitleWorldLoader(Read read);
+    ~TitleWorldLoader();  // joins the thread
+    TitleWorldLoader(const TitleWorldLoader&) = delete;
+    TitleWorldLoader& operator=(const TitleWorldLoader&) = delete;
+
+    bool finished() const { return done_.load(std::memory_order_acquire); }
+    // Joins the finished thread and takes its result; a thread that ended by
+    // a fatal error gives "the title world loader panicked".
+    Res<TitleWorldData> join();
+
+private:
+    std::mutex mutex_;
+    std::optional<Res<TitleWorldData>> result_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// The moby entities the title world spawned for one class.
+struct TitleClassSpawns {
+    uint32_t class_id = 0;
+    std::vector<platform::Entity> entities;
+};
+
+struct TitleWorldRt {
+    std::filesystem::path folder;  // the data folder read; empty: the data root
+    std::shared_ptr<TitleWorldLoader> loader;  // behind its own lock
+    bool started = false;
+    std::shared_ptr<TitleWorldData> data;  // once loaded
+    bool failed = false;  // the load failed: nothing more is tried
+    bool built = false;   // meshes and actors exist
+    bool shown = false;
+    std::shared_ptr<const formats::CutScene> scene;  // handed to the actors
+    std::vector<TitleClassSpawns> spawned;
+    std::vector<platform::Entity> moby_list;  // the mobys the game-side step left to pose
+    uint64_t animation_frame = 0;
+    std::optional<uint64_t> pose_applied;
+    // The title scene's own part: its position, sound slots, draw records.
+    game::TitleSceneState scene_state;
+    std::optional<game::SceneCamera> camera;  // the title camera
+};
+
+// The process-wide shown byte: the title world is visible behind the front end.
+uint8_t title_world_shown_byte();
+
+// What the title world builds into the world: its meshes and actors.
+// Counts for the "drawn" line.
+struct TitleWorldDrawn {
+    uint64_t tfrag_meshes = 0, tie_entities = 0, shrub_entities = 0, sky_draws = 0, actors = 0;
+};
+// Creating the scene's actors takes the ship classes of their words.
+class TitleActorClasses {
+public:
+    virtual ~TitleActorClasses() = default;
+    virtual Res<uint64_t> load_ship_class(platform::World& world, const formats::CutScene& scene) = 0;
+};
+// Until the travel plug-in's ship classes are joined: no actor is created.
+class TitleActorClassesStandIn final : public TitleActorClasses {
+public:
+    Res<uint64_t> load_ship_class(platform::World&, const formats::CutScene&) override { return uint64_t{0}; }
+};
+
+// "title world: 3 tfrags, ..." for loaded data.
+std::string title_world_summary_line(const TitleWorldData& data);
+
+// The systems, as the plug-in registers them.
+void title_world_load_system(platform::World& world);
+void title_world_visibility_system(platform::World& world);
+void title_world_pose_system(platform::World& world);
+void title_world_unload(platform::World& world);
+
+// Markers of the entities the title world changed: the level cameras it gave
+// a render layer of their own, and the cameras it took off render layer 1.
+struct TitleLayerCamera {};
+struct TitleSkyCamera {};
+
+class TitleWorldPlugin : public platform::Plugin {
+public:
+    std::string name() const override { return "TitleWorldPlugin"; }
+    void build(platform::App& app) override;
+};
+
+}  // namespace qz::engine

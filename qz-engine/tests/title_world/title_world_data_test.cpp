@@ -1,0 +1,254 @@
+#include "qz-engine/src/title_world/title_world_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/title_world_lump.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
+
+namespace qz::engine {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ft = formats::testing;
+
+void title_put(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// 32 bytes of definition k: near 1.5 k, far 10 k, volumes 100 k and 200 k,
+// bends -k and k, the two flag bytes k & 1 and 2, sound 300 + k and a last
+// word that the title tables never keep.
+std::array<uint8_t, 32> title_def_bytes(uint32_t k) {
+    std::array<uint8_t, 32> b{};
+    const auto word = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(0, std::bit_cast<uint32_t>(1.5f * float(k)));
+    word(4, std::bit_cast<uint32_t>(10.0f * float(k)));
+    word(8, 100 * k);
+    word(12, 200 * k);
+    word(16, static_cast<uint32_t>(-static_cast<int32_t>(k)));
+    word(20, k);
+    b[24] = static_cast<uint8_t>(k & 1);
+    b[25] = 2;
+    b[26] = static_cast<uint8_t>((300 + k) & 0xff);
+    b[27] = static_cast<uint8_t>((300 + k) >> 8);
+    word(28, 0xDEADBEEF);
+    return b;
+}
+
+formats::SoundDef title_def(uint32_t k) {
+    formats::SoundDef d;
+    d.near_distance = 1.5f * float(k);
+    d.far_distance = 10.0f * float(k);
+    d.volume_far = int32_t(100 * k);
+    d.volume_near = int32_t(200 * k);
+    d.bend_low = -int32_t(k);
+    d.bend_high = int32_t(k);
+    d.follows_owner = uint8_t(k & 1);
+    d.falloff = 2;
+    d.bank_sound = int16_t(300 + k);
+    d.extra = 0;
+    return d;
+}
+
+// The boot executable's two tables: definitions 1..7 at 0x186100, 11..15 at 0x1861E0.
+std::vector<uint8_t> title_boot(uint32_t vaddr = kTitleSoundEntriesAddress) {
+    std::vector<uint8_t> tables;
+    for (uint32_t k = 1; k <= 7; ++k) {
+        const auto b = title_def_bytes(k);
+        tables.insert(tables.end(), b.begin(), b.end());
+    }
+    for (uint32_t k = 11; k <= 15; ++k) {
+        const auto b = title_def_bytes(k);
+        tables.insert(tables.end(), b.begin(), b.end());
+    }
+    const ft::ElfSegment seg{1, vaddr, tables, std::nullopt};
+    return ft::mips_elf(std::span(&seg, 1));
+}
+
+std::vector<uint8_t> title_bank() { return ft::sound_bank_bytes({ft::SoundSpec{}}, std::vector<uint8_t>(64, 0)); }
+
+struct TitleFolder {
+    fs::path dir;
+    explicit TitleFolder(const std::string& name) : dir(fs::path(testing::TempDir()) / ("title_world_" + name)) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~TitleFolder() { fs::remove_all(dir); }
+};
+
+TEST(TitleSoundData, RecordsAreTheFirst28BytesOfADefinition) {
+    for (uint32_t k : {0u, 1u, 6u, 200u}) {
+        const auto b = title_def_bytes(k);
+        EXPECT_EQ(read_title_sound_record(formats::Bytes(b.data(), 28)), title_def(k)) << k;
+    }
+}
+
+TEST(TitleSoundData, TheBankTheTwoTablesAndTheTwoClasses) {
+    TitleFolder f("sound");
+    title_put(f.dir / "global/sound_bank.bin", title_bank());
+    title_put(f.dir / "boot/SCUS_010.01", title_boot());
+    const std::optional<SoundLevelData> s = load_title_sound_data(f.dir);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_TRUE(s->bank);
+    EXPECT_EQ(s->bank->sounds.size(), 1u);
+    ASSERT_EQ(s->defs.level_defs.size(), 7u);
+    for (uint32_t k = 1; k <= 7; ++k) EXPECT_EQ(s->defs.level_defs[k - 1], title_def(k)) << k;
+    ASSERT_EQ(s->defs.class_sounds.size(), 2u);
+    const formats::ClassSoundEntry& a = s->defs.class_sounds[0];
+    EXPECT_EQ(a.class_id, 1138);
+    EXPECT_TRUE(a.present);
+    EXPECT_EQ(a.count, 5);
+    ASSERT_EQ(a.defs.size(), 5u);
+    for (uint32_t k = 11; k <= 15; ++k) EXPECT_EQ(a.defs[k - 11], title_def(k)) << k;
+    EXPECT_EQ(s->defs.class_sounds[1].class_id, 1281);
+    EXPECT_TRUE(s->defs.class_sounds[1].defs.empty());
+}
+
+TEST(TitleSoundData, NoneAtTheFirstFailure) {
+    struct Case {
+        const char* what;
+        bool bank;
+        bool bad_bank;
+        bool boot;
+        uint32_t tables_at;
+        const char* said;  // on standard error
+    };
+    const Case cases[] = {
+        {"no sound bank", false, false, true, kTitleSoundEntriesAddress, ""},
+        {"a bank that does not parse", true, true, true, kTitleSoundEntriesAddress, "title world: sound bank: "},
+        {"no boot executable", true, false, false, kTitleSoundEntriesAddress, ""},
+        {"tables elsewhere", true, false, true, 0x100000, ""},
+        {"the second table past the segment", true, false, true, kTitleSoundEntriesAddress - 0x20, ""},
+    };
+    for (const Case& c : cases) {
+        TitleFolder f("sound_fail");
+        if (c.bank) title_put(f.dir / "global/sound_bank.bin", c.bad_bank ? std::vector<uint8_t>(5, 1) : title_bank());
+        if (c.boot) title_put(f.dir / "boot/SCUS_010.01", title_boot(c.tables_at));
+        testing::internal::CaptureStderr();
+        const auto s = load_title_sound_data(f.dir);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.has_value()) << c.what;
+        if (*c.said)
+            EXPECT_EQ(err.rfind(c.said, 0), 0u) << c.what << ": " << err;
+        else
+            EXPECT_EQ(err, "") << c.what;
+    }
+}
+
+TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> lump;
+        std::string context;
+    };
+    const Case cases[] = {
+        {"no lump", std::nullopt, "reading the title world"},
+        {"three bytes", std::vector<uint8_t>{1, 2, 3}, "parsing the title world"},
+        {"a lump without tfrags", ft::title_world_lump_bytes(ft::TitleWorldSpec{}), "title tfrags"},
+    };
+    for (const Case& c : cases) {
+        TitleFolder f("data_fail");
+        if (c.lump) title_put(f.dir / kTitleWorldFile, *c.lump);
+        const auto r = read_title_world_data(f.dir);
+        ASSERT_FALSE(r.ok()) << c.what;
+        ASSERT_FALSE(r.error().chain().empty());
+        EXPECT_EQ(r.error().chain().front(), c.context) << c.what << ": " << r.error().alternate();
+    }
+}
+
+// A synthetic level laid out as the title lump, in a first-game folder (its
+// boot executable holds the normal table): every step reads, the collision
+// has no place in the title header and is left out silently.
+struct TitleLevelLump {
+    TitleFolder folder{"level_lump"};
+    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false) {
+        test_support::SyntheticLevelSpec spec;
+        spec.damaged_strip = damaged_strip;
+        spec.ties = 2;
+        spec.shrubs = 3;
+        spec.sky = true;
+        spec.sky_star_records = 4;
+        spec.particle_banks = true;
+        test_support::write_first_game_folder(folder.dir, {{1, spec}});
+        const auto files = test_support::first_game_level_files(1, spec);
+        const auto plain = test_support::first_game_level_plain(1, spec);
+        ft::SceneChunkSpec chunk = ft::scene_chunk_of(end, 0, formats::SceneRegion::Ntsc);
+        chunk.actors = {ft::scene_track_actor(1034, 46), ft::scene_track_actor(1270, 46)};
+        const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
+        test_support::TitleLumpParts parts{files.at("levels/01/core_index.bin"), plain.at("levels/01/core_data.bin"),
+                                           files.at("levels/01/gs_ram.bin"), plain.at("levels/01/gameplay_ntsc.bin"),
+                                           ft::scene_lump_bytes(chunks)};
+        title_put(folder.dir / kTitleWorldFile, test_support::title_lump_bytes(parts));
+    }
+};
+
+TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
+    EXPECT_EQ(title_world_summary_line(TitleWorldData{}),
+              "title world: 0 tfrags, 0 ties, 0 shrubs, 0 moby classes, sky false, scene 0 chunks (0 ticks, 0 actors)\n");
+    TitleLevelLump lump;
+    testing::internal::CaptureStderr();
+    const auto r = read_title_world_data(lump.folder.dir);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok()) << r.error().alternate();
+    EXPECT_EQ(err, "");
+    const TitleWorldData& d = *r;
+    EXPECT_EQ(title_world_summary_line(d),
+              "title world: 3 tfrags, 2 ties, 3 shrubs, 2 moby classes, sky true, scene 1 chunks (90 ticks, 2 actors)\n");
+    EXPECT_FALSE(d.level.collision.has_value());
+    EXPECT_EQ(d.level.level, UINT32_MAX);
+    EXPECT_TRUE(d.level.particles.banks.has_value());
+    EXPECT_FALSE(d.level.hud.has_value());
+    EXPECT_FALSE(d.level.sound.has_value());
+    EXPECT_EQ(d.level.death_height, 0.0f);
+    EXPECT_FALSE(d.sound.has_value()) << "the folder has no global sound bank";
+    ASSERT_TRUE(d.scene);
+    EXPECT_EQ(d.scene->chunks.size(), 1u);
+
+    // QZ_NO_LIGHT=1 leaves the tfrag colours as stored; the lit ones differ.
+    test_support::ScopedEnv no_light({{"QZ_NO_LIGHT", "1"}});
+    const auto unlit = read_title_world_data(lump.folder.dir);
+    ASSERT_TRUE(unlit.ok());
+    ASSERT_EQ(unlit->level.tfrags.size(), d.level.tfrags.size());
+    ASSERT_FALSE(d.level.tfrags.empty());
+    EXPECT_NE(unlit->level.tfrags[0].rgba, d.level.tfrags[0].rgba);
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+TEST(TitleWorldData, ADamagedStripListOrATooShortSceneFailsTheTitleWorld) {
+    struct Case {
+        int16_t end;
+        bool damaged_strip;
+        std::string error;
+    };
+    const Case cases[] = {
+        {90, true, "title tfrag 1 strip list 1: "},
+        {200, false, "title scene chunks: scene 0: 1 chunks for end tick 200"},
+    };
+    for (const Case& c : cases) {
+        TitleLevelLump lump(c.end, c.damaged_strip);
+        const auto r = read_title_world_data(lump.folder.dir);
+        ASSERT_FALSE(r.ok()) << c.error;
+        EXPECT_EQ(r.error().alternate().rfind(c.error, 0), 0u) << r.error().alternate();
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine
