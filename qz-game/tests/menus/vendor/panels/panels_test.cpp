@@ -230,6 +230,16 @@ TEST(VendorPanels, BannerWalksTheTextWithControlBytesAndBlinks) {
         EXPECT_EQ(list[list.size() - 2], (MenuDrawList::value_type{md::FilledRect{1, 1, 5, 65, kVendorBlack}}));
         EXPECT_EQ(list.back(), (MenuDrawList::value_type{md::FilledRect{227, 1, 231, 65, kVendorBlack}}));
     }
+    // A space without a glyph is skipped without advancing.
+    VendorPanelState v = panels_vendor({}, 0);
+    v.banner = {'A', ' ', 'A'};
+    v.glyph_cells.assign(36, 0x12300450);
+    v.glyph_cells[0] = 0xFFFFFFFFu;
+    v.glyph_widths.assign(34, 5);
+    std::vector<int32_t> xs;
+    for (const auto& q : panel_images(vendor_panel_draw(v, kVendorBannerPanel, 232, 66, VendorPanelGame{}, view, 0)))
+        xs.push_back(q.x);
+    EXPECT_EQ(xs, (std::vector<int32_t>{-4, 6}));
 }
 
 TEST(VendorPanels, SelectionColourPulses) {
