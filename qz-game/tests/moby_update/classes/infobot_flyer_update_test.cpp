@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -211,6 +212,36 @@ TEST(InfobotFlyerUpdate, ASeenPlanetDespawnsItOnHoverWaitAndRide) {
     EXPECT_FALSE(rig.gone());
 }
 
+TEST(InfobotFlyerUpdate, TheGlowShowsInItsFlyingStatesUnlessHiddenOrInPlayModeTwo) {
+    struct Case {
+        uint8_t state;
+        uint16_t flags;
+        uint32_t mode;
+        size_t glows;
+    };
+    const Case cases[] = {
+        {2, 0x00, 0, 4}, {3, 0x00, 1, 4}, {7, 0x00, 3, 4}, {2, 0x00, 2, 0}, {2, 0x01, 0, 0},
+        {1, 0x00, 0, 0}, {8, 0x00, 0, 0}, {9, 0x00, 0, 0}, {11, 0x00, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FlyerRig rig;
+        ParticleSystem particles;
+        rig.ctx.particles = &particles;
+        rig.straight_path(0, 100.0f, 100.0f, 12.0f, 4);
+        rig.set_i32(fp::kEscapePaths, 0);
+        rig.set_i32(fp::kDropPath, 0);
+        rig.me().state = c.state;
+        rig.me().flags = c.flags;
+        rig.game().flow_mode = c.mode;
+        const uint32_t phase = pvar_read_u32(rig.ctx.table, kFlyer, fp::kPulse + 32);
+        rig.update();
+        EXPECT_EQ(rig.run.particles.glows.size(), c.glows) << int{c.state} << " mode " << c.mode;
+        // The record steps whenever the glow runs, shown or not.
+        const bool stepped = pvar_read_u32(rig.ctx.table, kFlyer, fp::kPulse + 32) != phase;
+        EXPECT_EQ(stepped, c.state >= 2 && c.state <= 7 && c.flags == 0) << int{c.state};
+    }
+}
+
 TEST(InfobotFlyerUpdate, TheWaitFallsBackToHoverWithoutItsPath) {
     struct Case {
         int32_t selector, path;
@@ -224,6 +255,7 @@ TEST(InfobotFlyerUpdate, TheWaitFallsBackToHoverWithoutItsPath) {
         rig.me().state = 3;
         rig.set_i32(fp::kSelector, c.selector);
         rig.set_i32(fp::kEscapePaths + 4 * static_cast<uint64_t>(std::clamp(c.selector, 0, 7)), c.path);
+        rig.set_i32(fp::kEscapePaths + 4 * fp::kEscapePathCount, -1);  // the word after the list
         rig.update();
         EXPECT_EQ(rig.me().state, c.state) << c.selector << " " << c.path;
     }
