@@ -30,8 +30,13 @@ void play_cinematic(ServicesContext& ctx, int32_t planet) {
     if (narrow<uint32_t>(planet) == g.current_level) return;
     CinematicRequest& r = g.cinematic_request;
     r.counter = strict_add(r.counter, uint32_t{1});
-    r.code = qz::at(kCinematicCodes, std::min<size_t>(index, kCinematicCodes.size() - 1));
+    r.code = cinematic_code(planet);
     r.duration = formats::ps2_scale_frames(g.frame_time_factor, kCinematicFrames);
+}
+
+int32_t cinematic_code(int32_t planet) {
+    const auto index = narrow<size_t>(std::max(planet, 0));
+    return qz::at(kCinematicCodes, std::min<size_t>(index, kCinematicCodes.size() - 1));
 }
 
 }  // namespace qz::game

@@ -15,4 +15,8 @@ struct ServicesContext;
 // request's counter rises by one with the planet's code and s(1180) ticks.
 void play_cinematic(ServicesContext& ctx, int32_t planet);
 
+// The code of planet `planet`'s cinematic (0 below planet 0; planets from 18
+// on share the last code).
+int32_t cinematic_code(int32_t planet);
+
 }  // namespace qz::game

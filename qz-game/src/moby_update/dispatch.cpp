@@ -61,7 +61,7 @@ const DispatchTable& default_dispatch_table() {
         &pickup_update,
         &puff_update,
         &gold_bolt_pickup_update,
-        &sky_stars_update,
+        &infobot_flyer_update,
         &pyro_glow_update,
         &dispenser_update,
         &flight_zone_update,

@@ -129,7 +129,7 @@ TEST(MobyUpdateDispatch, DefaultTable) {
     const DispatchTable& t = default_dispatch_table();
     EXPECT_EQ(t.kinds[0], &bolt_update);
     EXPECT_EQ(t.kinds[11], &swing_target_update);
-    EXPECT_EQ(t.kinds[53], &sky_stars_update);
+    EXPECT_EQ(t.kinds[53], &infobot_flyer_update);
     EXPECT_EQ(t.kinds[74], &ship_update);
     EXPECT_EQ(t.kinds[8], nullptr);
     EXPECT_EQ(t.kinds[44], nullptr);

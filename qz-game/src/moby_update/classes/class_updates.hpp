@@ -92,7 +92,7 @@ void doom_bot_update(ServicesContext& ctx, uint64_t slot);  // kind 73
 void class830_update(ServicesContext& ctx, uint64_t slot);  // kind 62
 
 // Travel and scenes.
-void sky_stars_update(ServicesContext& ctx, uint64_t slot);  // kind 53
+void infobot_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 53
 void ship_update(ServicesContext& ctx, uint64_t slot);  // kind 74
 
 // Water managers and the sea.

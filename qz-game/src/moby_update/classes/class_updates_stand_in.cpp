@@ -23,6 +23,5 @@ void class1633_update(ServicesContext&, uint64_t) {}
 void decoy_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
-void sky_stars_update(ServicesContext&, uint64_t) {}
 
 }  // namespace qz::game

@@ -5,7 +5,10 @@
 // in the moby's private block.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -14,6 +17,10 @@ namespace qz::game {
 
 namespace infobot_flyer_pvar {
 inline constexpr uint64_t kSpeed = 96, kPitchRate = 100, kRollRate = 104, kTurnRate = 108, kBlock = 208;
+inline constexpr uint64_t kStartsVisible = 0, kPlanet = 4, kActiveEntry = 8, kRequestBytes = 12, kPulse = 16;
+inline constexpr uint64_t kCarrierKey = 80, kCarrier = 84, kDropPath = 88, kOrbit = 92, kEscapePaths = 112;
+inline constexpr uint64_t kRadius = 164, kSelector = 168, kHomeHeading = 172, kCatchable = 176, kHome = 192;
+inline constexpr uint64_t kEscapePathCount = 8;
 }  // namespace infobot_flyer_pvar
 
 // Flight constants.
@@ -35,5 +42,59 @@ void flyer_move(MobyArray& table, uint64_t slot, const Ps2Vec& target);
 // Brakes when the end is within the braking distance (not below `floor`),
 // else speeds up to the top speed.
 void flyer_speed(MobyArray& table, uint64_t slot, const Ps2Vec& end, float floor);
+
+struct ServicesContext;
+struct GameState;
+
+// The carrier's class, and the effect byte at which it lets a carried
+// infobot drop.
+inline constexpr uint16_t kFlyerCarrierClass = 822;
+inline constexpr uint8_t kFlyerCarrierDropEffect = 6;
+
+// What the infobot needs from the world around it.
+class InfobotFlyerNeighbours {
+public:
+    virtual ~InfobotFlyerNeighbours() = default;
+    // The translation of entry `entry` of the posed models' joint-matrix
+    // list; none when there is no such entry.
+    virtual std::optional<Ps2Vec> joint_entry_point(const ServicesContext& ctx, uint32_t entry) = 0;
+    // Writes a translation back into the entry (the list made uniquely
+    // owned first).
+    virtual void joint_entry_store(ServicesContext& ctx, uint32_t entry, const Ps2Vec& point) = 0;
+    // The point as the carrier's trigger volume places it; none when the
+    // carrier has no volume.
+    virtual std::optional<Ps2Vec> carrier_volume_place(const ServicesContext& ctx, uint64_t carrier,
+                                                       const Ps2Vec& point) = 0;
+    // Updates the level's active set against a point.
+    virtual void moby_set_active_set(ServicesContext& ctx, const Ps2Vec& point) = 0;
+};
+
+// StandIn: the joint-matrix list, the carriers' volumes and the active set
+// are not built yet: no entry, no volume, and the active set is left alone.
+class InfobotFlyerNeighboursStandIn final : public InfobotFlyerNeighbours {
+public:
+    std::optional<Ps2Vec> joint_entry_point(const ServicesContext&, uint32_t) override { return std::nullopt; }
+    void joint_entry_store(ServicesContext&, uint32_t, const Ps2Vec&) override {}
+    std::optional<Ps2Vec> carrier_volume_place(const ServicesContext&, uint64_t, const Ps2Vec&) override {
+        return std::nullopt;
+    }
+    void moby_set_active_set(ServicesContext&, const Ps2Vec&) override {}
+};
+
+// The set the context runs with (its routines', else the stand-in).
+InfobotFlyerNeighbours& infobot_flyer_neighbours(const ServicesContext& ctx);
+
+// The copy when it holds more than one point, else none.
+std::optional<std::vector<Ps2Vec>> path_copy_if_long(std::vector<Ps2Vec> copy);
+
+// A carried infobot placed on its carrier: the carrier point (joint-matrix
+// entry of the key at 80, passed through the carrier's trigger volume and
+// written back) plus `offset`. Nothing without a key, without a class-822
+// carrier or without the entry.
+void flyer_attach(ServicesContext& ctx, uint64_t slot, const std::array<float, 3>& offset);
+
+// Kind 53: the flying infobot (states 0-11: start, hidden, hover, wait,
+// escape, carried, drop, circle, caught and the three steps after it).
+void infobot_flyer_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game

@@ -17,6 +17,7 @@ namespace qz::game {
 
 class CreatureNeighbours;
 class EnemyRoutines;
+class InfobotFlyerNeighbours;
 struct DispatchTable;
 struct FrameRequest;
 struct HeroRecord;
@@ -96,6 +97,8 @@ struct MobyRoutines {
     WaterFxParticles* water_fx = nullptr;    // none: the pool's own water-effect spawns
     RingBurstSparks* ring_sparks = nullptr;  // none: the services' own type-21 spawn
     EnemyRoutines* enemy = nullptr;          // none: the enemy classes' stand-in
+    // The flying infobot's joint entries, carrier volumes and active set.
+    InfobotFlyerNeighbours* infobot_flyer = nullptr;  // none: its stand-in
 };
 
 // The built routines and the stand-ins of the rest.
