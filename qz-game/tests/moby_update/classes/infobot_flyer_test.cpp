@@ -21,9 +21,9 @@ namespace fp = infobot_flyer_pvar;
 float hf(Ps2Float v) { return v.to_host(); }
 Ps2Float wf(float v) { return Ps2Float::from_host(v); }
 
-struct FlyerRig {
+struct InfobotHelpersRig {
     MobyArray table;
-    FlyerRig() {
+    InfobotHelpersRig() {
         table.records.resize(1);
         table.records[0].pvars.assign(fp::kBlock, 0);
     }
@@ -66,7 +66,7 @@ TEST(InfobotFlyer, TheTurn) {
         {0.0f, -1.0f, 0.1f, true, -0.20943953f, -0.20943953f},
     };
     for (const Case& c : cases) {
-        FlyerRig r;
+        InfobotHelpersRig r;
         r.m().rotation.z = wf(c.heading);
         r.set_rate(fp::kTurnRate, c.old_rate);
         if (c.circling)
@@ -78,7 +78,7 @@ TEST(InfobotFlyer, TheTurn) {
         EXPECT_NEAR(hf(r.m().rotation.z), c.heading_after, 1e-6) << what;
     }
     // A small error: the rate is gain × error / (π / 20).
-    FlyerRig r;
+    InfobotHelpersRig r;
     flyer_turn(r.table, 0, 0.001f, kFlyerTurnGain, kFlyerTurnDamping, kFlyerTurnLimit);
     EXPECT_NEAR(r.rate(fp::kTurnRate), 0.01f * 0.001f / 0.15707964f, 1e-9);
 }
@@ -101,7 +101,7 @@ TEST(InfobotFlyer, LevellingOut) {
         {0.0f, 0.01f, 0.0f, -0.01f, 0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        FlyerRig r;
+        InfobotHelpersRig r;
         r.m().rotation.x = wf(c.roll);
         r.m().rotation.y = wf(c.pitch);
         r.set_rate(fp::kRollRate, c.roll_rate);
@@ -139,7 +139,7 @@ TEST(InfobotFlyer, TheMoveAndItsBank) {
         {{3, 4, 0}, 0.0f, 0.0f, {0, 0, 0}, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        FlyerRig r;
+        InfobotHelpersRig r;
         r.m().rotation.z = wf(c.heading);
         r.set_rate(fp::kSpeed, c.speed);
         flyer_move(r.table, 0, {wf(c.target[0]), wf(c.target[1]), wf(c.target[2]), wf(1.0f)});
@@ -177,7 +177,7 @@ TEST(InfobotFlyer, TheSpeed) {
         {0.0f, {0, 0.001f, 0}, 0.0f, 0.004444445f},
     };
     for (const Case& c : cases) {
-        FlyerRig r;
+        InfobotHelpersRig r;
         r.m().position = {wf(1.0f), wf(2.0f), wf(3.0f), wf(1.0f)};
         r.set_rate(fp::kSpeed, c.speed);
         flyer_speed(r.table, 0, {wf(1.0f + c.to_end[0]), wf(2.0f + c.to_end[1]), wf(3.0f + c.to_end[2]), wf(1.0f)},

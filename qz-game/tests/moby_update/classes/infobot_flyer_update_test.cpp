@@ -59,9 +59,9 @@ Ps2Vec pt(float x, float y, float z, float w = 0.0f) { return {f(x), f(y), f(z),
 // The infobot in state 0 at (100, 100, 12) facing 0.5, not carried, no
 // escape paths, nothing requested; the hero far away; the carrier row a
 // class-822 moby.
-struct FlyerRig : test::ArenaRig {
+struct InfobotUpdateRig : test::ArenaRig {
     RecordingFlyerWorld world;
-    FlyerRig() : ArenaRig(2) {
+    InfobotUpdateRig() : ArenaRig(2) {
         run.routines.infobot_flyer = &world;
         MobyRecord& m = moby(kFlyer);
         m.class_id = 1;
@@ -118,7 +118,7 @@ TEST(InfobotFlyerUpdate, TheStart) {
         {0, 0, false, true, 5, 0x41, 50.0f, 60.0f, 10.0f},
     };
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kStartsVisible, c.visible);
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kCatchable, c.catchable);
         rig.set_i32(fp::kSelector, 4);
@@ -169,7 +169,7 @@ TEST(InfobotFlyerUpdate, TheHoverCatchesWithinItsRadius) {
         {2.5f, 0x41, 1, 5, 4, true},   {2.5f, 0x00, 1, 5, 4, false}, {2.5f, 0x41, 0, 5, 4, false},
     };
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.me().state = 2;
         rig.me().flags = c.flags;
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kCatchable, c.catchable);
@@ -182,7 +182,7 @@ TEST(InfobotFlyerUpdate, TheHoverCatchesWithinItsRadius) {
 }
 
 TEST(InfobotFlyerUpdate, TheHoverTurnsHomeAndLevelsOut) {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 2;
     rig.me().rotation = {f(0.2f), f(-0.1f), f(0.5f), f(0.0f)};
     pvar_write_f32(rig.ctx.table, kFlyer, fp::kHomeHeading, f(2.0f));
@@ -194,7 +194,7 @@ TEST(InfobotFlyerUpdate, TheHoverTurnsHomeAndLevelsOut) {
 
 TEST(InfobotFlyerUpdate, ASeenPlanetDespawnsItOnHoverWaitAndRide) {
     for (const uint8_t state : {2, 3, 4, 5, 6, 7}) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.straight_path(0, 100.0f, 100.0f, 12.0f, 4);
         rig.set_i32(fp::kEscapePaths, 0);
         rig.set_i32(fp::kDropPath, 0);
@@ -205,7 +205,7 @@ TEST(InfobotFlyerUpdate, ASeenPlanetDespawnsItOnHoverWaitAndRide) {
         EXPECT_EQ(rig.gone(), state == 2 || state == 3 || state == 5) << int{state};
     }
     // Another planet's flag, or flags not yet grown, do not count.
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 2;
     rig.game().cinematic_seen.assign(5, 1);
     rig.update();
@@ -224,7 +224,7 @@ TEST(InfobotFlyerUpdate, TheGlowShowsInItsFlyingStatesUnlessHiddenOrInPlayModeTw
         {1, 0x00, 0, 0}, {8, 0x00, 0, 0}, {9, 0x00, 0, 0}, {11, 0x00, 0, 0},
     };
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         ParticleSystem particles;
         rig.ctx.particles = &particles;
         rig.straight_path(0, 100.0f, 100.0f, 12.0f, 4);
@@ -250,7 +250,7 @@ TEST(InfobotFlyerUpdate, TheWaitFallsBackToHoverWithoutItsPath) {
     // Paths 0 and 1 exist; the selector is kept to 0..7.
     const Case cases[] = {{0, 1, 3}, {0, -1, 2}, {0, 5, 2}, {-3, 1, 3}, {12, 1, 3}};
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.straight_path(1, 90.0f, 100.0f, 12.0f, 4);
         rig.me().state = 3;
         rig.set_i32(fp::kSelector, c.selector);
@@ -263,7 +263,7 @@ TEST(InfobotFlyerUpdate, TheWaitFallsBackToHoverWithoutItsPath) {
 
 TEST(InfobotFlyerUpdate, TheHeroComingNearStartsTheEscapeAndMarksTheTalk) {
     for (const bool with_slot : {false, true}) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.straight_path(0, 100.0f, 100.0f, 12.0f, 4);
         rig.me().state = 3;
         rig.set_i32(fp::kEscapePaths, 0);
@@ -296,7 +296,7 @@ TEST(InfobotFlyerUpdate, TheHeroComingNearStartsTheEscapeAndMarksTheTalk) {
 }
 
 TEST(InfobotFlyerUpdate, TheEscapeRunsToThePathsEndAndWaitsOnTheNext) {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.straight_path(0, 100.0f, 100.0f, 12.0f, 30);
     rig.straight_path(1, 129.0f, 100.0f, 12.0f, 5);
     rig.set_i32(fp::kEscapePaths, 0);
@@ -349,7 +349,7 @@ TEST(InfobotFlyerUpdate, TheCarrierRidePlacesItOnTheCarrierThroughItsVolume) {
         {4, -1, kFlyerCarrierClass, true, std::nullopt, false},
     };
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.me().state = 5;
         rig.set_i32(fp::kCarrierKey, c.key);
         rig.set_i32(fp::kCarrier, c.carrier);
@@ -371,7 +371,7 @@ TEST(InfobotFlyerUpdate, TheCarrierRidePlacesItOnTheCarrierThroughItsVolume) {
         }
     }
     // The orbit angle wraps past π.
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 5;
     pvar_write_f32(rig.ctx.table, kFlyer, fp::kOrbit, f(3.12f));
     rig.update();
@@ -387,7 +387,7 @@ TEST(InfobotFlyerUpdate, TheDropNeedsTheCarriersSignalAndALongPath) {
     };
     const Case cases[] = {{6, 0, 6, true}, {5, 0, 6, false}, {6, -1, 6, false}, {6, 0, 1, false}, {6, 7, 6, false}};
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.me().state = 5;
         rig.set_i32(fp::kCarrierKey, 4);
         rig.set_i32(fp::kCarrier, static_cast<int32_t>(kCarrierRow));
@@ -409,7 +409,7 @@ TEST(InfobotFlyerUpdate, TheDropNeedsTheCarriersSignalAndALongPath) {
 }
 
 TEST(InfobotFlyerUpdate, TheDropFliesThePathThenCirclesItsEndUntilCaught) {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 6;
     rig.straight_path(0, 70.0f, 80.0f, 20.0f, 20);
     rig.set_i32(fp::kDropPath, 0);
@@ -447,7 +447,7 @@ TEST(InfobotFlyerUpdate, TheDropFliesThePathThenCirclesItsEndUntilCaught) {
 }
 
 TEST(InfobotFlyerUpdate, TheCircleWaitsForItsDropPath) {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 7;
     rig.update();
     EXPECT_EQ(rig.word(fp::kRadius), 0.0f);
@@ -462,7 +462,7 @@ TEST(InfobotFlyerUpdate, TheCatchAndTheLevelFlowStepsAfterIt) {
     };
     const Case cases[] = {{7, 0x00030102, true}, {255, 0x00FFFFFF, false}, {255, 0x0009FF04, false}};
     for (const Case& c : cases) {
-        FlyerRig rig;
+        InfobotUpdateRig rig;
         rig.me().state = 8;
         rig.me().respawn_group = c.group;
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kRequestBytes, c.bytes);
@@ -511,7 +511,7 @@ TEST(InfobotFlyerUpdate, TheCatchAndTheLevelFlowStepsAfterIt) {
 }
 
 TEST(InfobotFlyerUpdate, TheLastStepTakesPlanetZerosCodeBelowZero) {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     rig.me().state = 11;
     rig.set_i32(fp::kPlanet, -4);
     rig.update();
@@ -537,7 +537,7 @@ TEST(InfobotFlyerUpdate, KindFiftyThreeIsTheInfobot) {
 // back, and reaches it on its hover at the end; it is then caught and runs
 // its level-flow steps, the play mode held at 2 for a while.
 struct FlyerRun {
-    FlyerRig rig;
+    InfobotUpdateRig rig;
     FlyerRun() {
         rig.straight_path(0, 100.0f, 100.0f, 12.0f, 25);
         for (int i = 12; i < 25; ++i) {
