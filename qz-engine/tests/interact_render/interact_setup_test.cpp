@@ -26,7 +26,9 @@ void setup_test_put(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 fs::path setup_test_folder(const char* name, bool vendor_bin, bool patterns = true) {
-    const fs::path root = fs::temp_directory_path() / name;
+    // One folder a test: the tests run side by side in their own processes.
+    const fs::path root =
+        fs::temp_directory_path() / (std::string(name) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     setup_test_put(root / "boot/SCUS_010.01", fx::item_boot_executable());
     std::vector<fx::OverlaySectionSpec> sections = fx::item_overlay_sections(

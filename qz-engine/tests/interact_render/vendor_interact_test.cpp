@@ -326,7 +326,8 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
 // Without the data files the set-up says why, keeps no tables, and every
 // later vendor hand-off is dropped.
 TEST(InteractSetup, MissingFilesLeaveNoVendor) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "interact_setup_empty";
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+        (std::string("interact_setup_empty_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root);
     VendorInteract s;
     std::string out, err;
@@ -406,7 +407,10 @@ struct FrameRig : InteractRig {
     FrameTestAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "interact_frame_root";
+    // One folder a test: the tests run side by side in their own processes.
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() /
+        (std::string("interact_frame_root_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     FrameRig() {
         s.seed = 12345;
         std::filesystem::create_directories(root / "global/vendor_audio");

@@ -82,7 +82,10 @@ std::vector<uint8_t> title_bank() { return ft::sound_bank_bytes({ft::SoundSpec{}
 
 struct TitleFolder {
     fs::path dir;
-    explicit TitleFolder(const std::string& name) : dir(fs::path(testing::TempDir()) / ("title_world_" + name)) {
+    // Named after the test too: the tests run side by side in their own processes.
+    explicit TitleFolder(const std::string& name)
+        : dir(fs::path(testing::TempDir()) /
+              ("title_world_" + name + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
