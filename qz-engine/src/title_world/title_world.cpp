@@ -121,6 +121,23 @@ struct TitleActorsSlot {
     std::shared_ptr<TitleActorClasses> classes = std::make_shared<TitleActorClassesStandIn>();
 };
 
+// The cameras the showing moved to the title world's layers go back to the
+// level's: the marked ones lose their layers, the sky's draws layer 1 again.
+void title_cameras_back_to_level(World& world) {
+    std::vector<Entity> marked;
+    world.each<const TitleLayerCamera>([&](Entity e, const TitleLayerCamera&) { marked.push_back(e); });
+    for (Entity e : marked) {
+        world.commands().remove<RenderLayers>(e);
+        world.commands().remove<TitleLayerCamera>(e);
+    }
+    std::vector<Entity> skies;
+    world.each<const TitleSkyCamera>([&](Entity e, const TitleSkyCamera&) { skies.push_back(e); });
+    for (Entity e : skies) {
+        world.commands().insert(e, RenderLayers::layer(1));
+        world.commands().remove<TitleSkyCamera>(e);
+    }
+}
+
 }  // namespace
 
 TitleWorldLoader::TitleWorldLoader(Read read)
@@ -241,18 +258,7 @@ void title_world_visibility_system(World& world) {
     title_shown_byte.store(0);
     world.resource_mut<TitleWorldRt>()->camera.reset();
     if (!travel) {
-        std::vector<Entity> marked;
-        world.each<const TitleLayerCamera>([&](Entity e, const TitleLayerCamera&) { marked.push_back(e); });
-        for (Entity e : marked) {
-            world.commands().remove<RenderLayers>(e);
-            world.commands().remove<TitleLayerCamera>(e);
-        }
-        std::vector<Entity> skies;
-        world.each<const TitleSkyCamera>([&](Entity e, const TitleSkyCamera&) { skies.push_back(e); });
-        for (Entity e : skies) {
-            world.commands().insert(e, RenderLayers::layer(1));
-            world.commands().remove<TitleSkyCamera>(e);
-        }
+        title_cameras_back_to_level(world);
     }
     title_say(stdout, "title world: hidden\n");
 }
@@ -274,18 +280,7 @@ void title_world_unload(World& world) {
     TitleWorldRt* rt = world.resource_mut<TitleWorldRt>();
     if (rt == nullptr) return;
     if (rt->shown) {
-        std::vector<Entity> marked;
-        world.each<const TitleLayerCamera>([&](Entity e, const TitleLayerCamera&) { marked.push_back(e); });
-        for (Entity e : marked) {
-            world.commands().remove<RenderLayers>(e);
-            world.commands().remove<TitleLayerCamera>(e);
-        }
-        std::vector<Entity> skies;
-        world.each<const TitleSkyCamera>([&](Entity e, const TitleSkyCamera&) { skies.push_back(e); });
-        for (Entity e : skies) {
-            world.commands().insert(e, RenderLayers::layer(1));
-            world.commands().remove<TitleSkyCamera>(e);
-        }
+        title_cameras_back_to_level(world);
     }
     std::shared_ptr<TitleWorldData> data = std::move(rt->data);
     const bool failed = rt->failed;
