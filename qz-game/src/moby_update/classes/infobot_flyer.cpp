@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "qz-formats/src/level/shapes.hpp"
 
 #include "qz-game/src/cinematic/cinematic.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -11,13 +14,16 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
+#include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/services/switch_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
@@ -259,8 +265,11 @@ void flyer_caught(ServicesContext& ctx, uint64_t slot) {
     play_cinematic(ctx, flyer_i32(t, slot, fp::kPlanet));
     if (t[slot].respawn_group != kFlyerNoByte) level_request_2(ctx, t[slot].respawn_group);
     InfobotFlyerNeighbours& world = infobot_flyer_neighbours(ctx);
-    if (const std::optional<Ps2Vec> p = world.joint_entry_point(ctx, pvar_read_u32(t, slot, fp::kActiveEntry)))
-        world.moby_set_active_set(ctx, *p);
+    const uint32_t entry = pvar_read_u32(t, slot, fp::kActiveEntry);
+    if (const std::optional<Ps2Vec> p = world.joint_entry_point(ctx, entry)) {
+        const std::array<Ps2Float, 3> angles = world.joint_entry_angles(ctx, entry).value_or(std::array<Ps2Float, 3>{});
+        world.moby_set_active_set(ctx, {p->x, p->y, p->z}, angles);
+    }
     t[slot].state = 9;
     const uint8_t request = flyer_request_byte(t, slot, 0);
     if (request != kFlyerNoByte) level_request_0(ctx, request, 0);
@@ -278,10 +287,62 @@ void flyer_finish(ServicesContext& ctx, uint64_t slot) {
 
 }  // namespace
 
+namespace {
+
+// Cuboid `entry` of the level's shape list, or null.
+const formats::LevelShape* flyer_entry_cuboid(const ServicesContext& ctx, uint32_t entry) {
+    if (!ctx.game.shared_level_record || entry > static_cast<uint32_t>(INT32_MAX)) return nullptr;
+    return formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid,
+                                static_cast<int32_t>(entry));
+}
+
+}  // namespace
+
+std::optional<Ps2Vec> InfobotFlyerLevel::joint_entry_point(const ServicesContext& ctx, uint32_t entry) {
+    const formats::LevelShape* box = flyer_entry_cuboid(ctx, entry);
+    if (box == nullptr) return std::nullopt;
+    return Ps2Vec{Ps2Float::from_bits(box->u32(48)), Ps2Float::from_bits(box->u32(52)),
+                  Ps2Float::from_bits(box->u32(56)), Ps2Float::from_bits(box->u32(60))};
+}
+
+std::optional<std::array<Ps2Float, 3>> InfobotFlyerLevel::joint_entry_angles(const ServicesContext& ctx,
+                                                                              uint32_t entry) {
+    const formats::LevelShape* box = flyer_entry_cuboid(ctx, entry);
+    if (box == nullptr) return std::nullopt;
+    return std::array<Ps2Float, 3>{Ps2Float::from_bits(box->u32(112)), Ps2Float::from_bits(box->u32(116)),
+                                   Ps2Float::from_bits(box->u32(120))};
+}
+
+void InfobotFlyerLevel::joint_entry_store(ServicesContext& ctx, uint32_t entry, const Ps2Vec& point) {
+    GameState& g = ctx.game;
+    if (flyer_entry_cuboid(ctx, entry) == nullptr) return;
+    std::shared_ptr<SharedLevelRecord> copy = shared_level_record_clone(*g.shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*copy->shapes);
+    formats::LevelShape& box = at(shapes->cuboids, uint64_t{entry});
+    const std::array<uint32_t, 3> words{point.x.bits, point.y.bits, point.z.bits};
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t b = 0; b < 4; ++b) at(box.bytes, 48 + 4 * k + b) = static_cast<uint8_t>(at(words, k) >> (8 * b));
+    copy->shapes = std::move(shapes);
+    g.shared_level_record = std::move(copy);
+}
+
+std::optional<Ps2Vec> InfobotFlyerLevel::carrier_volume_place(const ServicesContext& ctx, uint64_t carrier,
+                                                              const Ps2Vec& point) {
+    const std::optional<TriggerFrame> frame = moby_trigger_frame(ctx.table[carrier]);
+    if (!frame) return std::nullopt;
+    const Vec3f placed = volume_contains_point(*frame, {h(point.x), h(point.y), h(point.z)});
+    return Ps2Vec{f(placed[0]), f(placed[1]), f(placed[2]), point.w};
+}
+
+void InfobotFlyerLevel::moby_set_active_set(ServicesContext& ctx, const std::array<Ps2Float, 3>& position,
+                                            const std::array<Ps2Float, 3>& rotation) {
+    checkpoint_commit(ctx, RestartPoint{position, rotation});
+}
+
 InfobotFlyerNeighbours& infobot_flyer_neighbours(const ServicesContext& ctx) {
-    static InfobotFlyerNeighboursStandIn stand_in;
+    static InfobotFlyerLevel level;
     InfobotFlyerNeighbours* set = moby_routines(ctx).infobot_flyer;
-    return set != nullptr ? *set : stand_in;
+    return set != nullptr ? *set : level;
 }
 
 std::optional<std::vector<Ps2Vec>> path_copy_if_long(std::vector<Ps2Vec> copy) {

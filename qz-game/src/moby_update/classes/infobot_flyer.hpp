@@ -51,13 +51,16 @@ struct GameState;
 inline constexpr uint16_t kFlyerCarrierClass = 822;
 inline constexpr uint8_t kFlyerCarrierDropEffect = 6;
 
-// What the infobot needs from the world around it.
+// What the infobot needs from the world around it. Its "joint entries" are
+// the level's cuboids (the game state's shape list 0): the translation is a
+// cuboid's centre, its angles the cuboid's rotation words.
 class InfobotFlyerNeighbours {
 public:
     virtual ~InfobotFlyerNeighbours() = default;
-    // The translation of entry `entry` of the posed models' joint-matrix
-    // list; none when there is no such entry.
+    // The translation of entry `entry`; none when there is no such entry.
     virtual std::optional<Ps2Vec> joint_entry_point(const ServicesContext& ctx, uint32_t entry) = 0;
+    // The entry's rotation angles; none when there is no such entry.
+    virtual std::optional<std::array<Ps2Float, 3>> joint_entry_angles(const ServicesContext& ctx, uint32_t entry) = 0;
     // Writes a translation back into the entry (the list made uniquely
     // owned first).
     virtual void joint_entry_store(ServicesContext& ctx, uint32_t entry, const Ps2Vec& point) = 0;
@@ -65,23 +68,26 @@ public:
     // carrier has no volume.
     virtual std::optional<Ps2Vec> carrier_volume_place(const ServicesContext& ctx, uint64_t carrier,
                                                        const Ps2Vec& point) = 0;
-    // Updates the level's active set against a point.
-    virtual void moby_set_active_set(ServicesContext& ctx, const Ps2Vec& point) = 0;
+    // Commits the restart point (position, then rotation) with the level's
+    // removed mobys.
+    virtual void moby_set_active_set(ServicesContext& ctx, const std::array<Ps2Float, 3>& position,
+                                     const std::array<Ps2Float, 3>& rotation) = 0;
 };
 
-// StandIn: the joint-matrix list, the carriers' volumes and the active set
-// are not built yet: no entry, no volume, and the active set is left alone.
-class InfobotFlyerNeighboursStandIn final : public InfobotFlyerNeighbours {
+// The level's own: the shared cuboid list (copied before a write), the
+// carrier's trigger frame and the checkpoint commit.
+class InfobotFlyerLevel final : public InfobotFlyerNeighbours {
 public:
-    std::optional<Ps2Vec> joint_entry_point(const ServicesContext&, uint32_t) override { return std::nullopt; }
-    void joint_entry_store(ServicesContext&, uint32_t, const Ps2Vec&) override {}
-    std::optional<Ps2Vec> carrier_volume_place(const ServicesContext&, uint64_t, const Ps2Vec&) override {
-        return std::nullopt;
-    }
-    void moby_set_active_set(ServicesContext&, const Ps2Vec&) override {}
+    std::optional<Ps2Vec> joint_entry_point(const ServicesContext& ctx, uint32_t entry) override;
+    std::optional<std::array<Ps2Float, 3>> joint_entry_angles(const ServicesContext& ctx, uint32_t entry) override;
+    void joint_entry_store(ServicesContext& ctx, uint32_t entry, const Ps2Vec& point) override;
+    std::optional<Ps2Vec> carrier_volume_place(const ServicesContext& ctx, uint64_t carrier,
+                                               const Ps2Vec& point) override;
+    void moby_set_active_set(ServicesContext& ctx, const std::array<Ps2Float, 3>& position,
+                             const std::array<Ps2Float, 3>& rotation) override;
 };
 
-// The set the context runs with (its routines', else the stand-in).
+// The set the context runs with (its routines', else the level's own).
 InfobotFlyerNeighbours& infobot_flyer_neighbours(const ServicesContext& ctx);
 
 // The copy when it holds more than one point, else none.

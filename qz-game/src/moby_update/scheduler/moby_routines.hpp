@@ -98,7 +98,7 @@ struct MobyRoutines {
     RingBurstSparks* ring_sparks = nullptr;  // none: the services' own type-21 spawn
     EnemyRoutines* enemy = nullptr;          // none: the enemy classes' stand-in
     // The flying infobot's joint entries, carrier volumes and active set.
-    InfobotFlyerNeighbours* infobot_flyer = nullptr;  // none: its stand-in
+    InfobotFlyerNeighbours* infobot_flyer = nullptr;  // none: the level's own
 };
 
 // The built routines and the stand-ins of the rest.

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
+#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -35,10 +37,16 @@ struct RecordingFlyerWorld final : InfobotFlyerNeighbours {
     std::map<uint32_t, Ps2Vec> entries;
     std::optional<float> lift;
     std::vector<std::pair<uint32_t, Ps2Vec>> stores;
-    std::vector<Ps2Vec> active_sets;
+    std::map<uint32_t, std::array<Ps2Float, 3>> angles;
+    std::vector<std::pair<std::array<Ps2Float, 3>, std::array<Ps2Float, 3>>> active_sets;
     std::optional<Ps2Vec> joint_entry_point(const ServicesContext&, uint32_t entry) override {
         const auto hit = entries.find(entry);
         if (hit == entries.end()) return std::nullopt;
+        return hit->second;
+    }
+    std::optional<std::array<Ps2Float, 3>> joint_entry_angles(const ServicesContext&, uint32_t entry) override {
+        const auto hit = angles.find(entry);
+        if (hit == angles.end()) return std::nullopt;
         return hit->second;
     }
     void joint_entry_store(ServicesContext&, uint32_t entry, const Ps2Vec& point) override {
@@ -51,7 +59,10 @@ struct RecordingFlyerWorld final : InfobotFlyerNeighbours {
         p.z = f(p.z.to_host() + *lift);
         return p;
     }
-    void moby_set_active_set(ServicesContext&, const Ps2Vec& point) override { active_sets.push_back(point); }
+    void moby_set_active_set(ServicesContext&, const std::array<Ps2Float, 3>& position,
+                             const std::array<Ps2Float, 3>& rotation) override {
+        active_sets.emplace_back(position, rotation);
+    }
 };
 
 Ps2Vec pt(float x, float y, float z, float w = 0.0f) { return {f(x), f(y), f(z), f(w)}; }
@@ -467,7 +478,10 @@ TEST(InfobotFlyerUpdate, TheCatchAndTheLevelFlowStepsAfterIt) {
         rig.me().respawn_group = c.group;
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kRequestBytes, c.bytes);
         pvar_write_u32(rig.ctx.table, kFlyer, fp::kActiveEntry, 2);
-        if (c.entry) rig.world.entries[2] = pt(1.0f, 2.0f, 3.0f);
+        if (c.entry) {
+            rig.world.entries[2] = pt(1.0f, 2.0f, 3.0f);
+            rig.world.angles[2] = {f(0.25f), f(-0.5f), f(1.5f)};
+        }
         const uint8_t b12 = c.bytes & 0xFF, b13 = (c.bytes >> 8) & 0xFF, b14 = (c.bytes >> 16) & 0xFF;
         rig.update();
         EXPECT_EQ(rig.me().state, 9);
@@ -480,7 +494,9 @@ TEST(InfobotFlyerUpdate, TheCatchAndTheLevelFlowStepsAfterIt) {
         EXPECT_EQ(rig.game().flow_requests, want);
         EXPECT_EQ(rig.world.active_sets.size(), c.entry ? 1u : 0u);
         if (c.entry) {
-            EXPECT_EQ(rig.world.active_sets[0].y.to_host(), 2.0f);
+            const std::array<Ps2Float, 3> at_box{f(1.0f), f(2.0f), f(3.0f)}, turned{f(0.25f), f(-0.5f), f(1.5f)};
+            EXPECT_EQ(rig.world.active_sets[0].first, at_box) << "the entry's translation";
+            EXPECT_EQ(rig.world.active_sets[0].second, turned) << "then its angles";
         }
         // Each step after it waits while the play mode is 2.
         for (const uint8_t state : {9, 10, 11}) {
@@ -536,6 +552,95 @@ TEST(InfobotFlyerUpdate, KindFiftyThreeIsTheInfobot) {
 // with a bend and a short one after it); the hero walks after it, falls
 // back, and reaches it on its hover at the end; it is then caught and runs
 // its level-flow steps, the play mode held at 2 for a while.
+// A level cuboid centred on `c` (w 1) with the rotation words `a`.
+formats::LevelShape flyer_level_box(const std::array<float, 3>& c, const std::array<float, 3>& a) {
+    formats::LevelShape box;
+    const auto put = [&box](size_t at, float v) {
+        const uint32_t bits = f(v).bits;
+        for (size_t b = 0; b < 4; ++b) box.bytes.at(at + b) = static_cast<uint8_t>(bits >> (8 * b));
+    };
+    for (size_t k = 0; k < 3; ++k) {
+        put(48 + 4 * k, c.at(k));
+        put(112 + 4 * k, a.at(k));
+    }
+    put(60, 1.0f);
+    return box;
+}
+
+// Without a neighbour set of its own the infobot runs on the level: its
+// entries are the level's cuboids, the carrier's volume is its published
+// trigger record, and the catch commits the restart point.
+TEST(InfobotFlyerLevel, TheRideAndTheCatchUseTheLevelsCuboidsTheCarriersVolumeAndTheCheckpoint) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        int32_t key;         // carrier key (ride) or the active entry (catch)
+        bool carrier_moves;  // the carrier publishes a move of (0, 0, 2)
+    };
+    const Case cases[] = {
+        {"ride, carrier still", 5, 1, false},
+        {"ride, carrier moved", 5, 1, true},
+        {"ride, no such cuboid", 5, 3, true},
+        {"catch", 8, 2, false},
+        {"catch, no such cuboid", 8, 7, false},
+    };
+    for (const Case& c : cases) {
+        InfobotUpdateRig rig;
+        rig.run.routines.infobot_flyer = nullptr;
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        shapes->cuboids = {flyer_level_box({1, 1, 1}, {0, 0, 0}), flyer_level_box({50, 60, 10}, {0, 0, 0.75f}),
+                           flyer_level_box({7, 8, 9}, {0.125f, -0.25f, 2.5f})};
+        auto record = std::make_shared<SharedLevelRecord>();
+        record->shapes = shapes;
+        rig.game().shared_level_record = record;
+        const std::shared_ptr<const SharedLevelRecord> before = rig.game().shared_level_record;
+        MobyRecord& carrier = rig.moby(kCarrierRow);
+        carrier.position = pt(50.0f, 60.0f, 0.0f, 1.0f);
+        if (c.carrier_moves) {
+            carrier.flags |= moby_flag::kTarget;
+            carrier.pvars.assign(160, 0);
+            carrier.pvars[8] = 96;
+            trigger_record_store(carrier.pvars, 96, {f(0), f(0), f(2), f(0)}, {f(0), f(0), f(0)}, {f(0), f(0), f(0)});
+        }
+        rig.me().state = c.state;
+        if (c.state == 5) {
+            rig.set_i32(fp::kCarrierKey, c.key);
+            rig.set_i32(fp::kCarrier, static_cast<int32_t>(kCarrierRow));
+        } else {
+            pvar_write_u32(rig.ctx.table, kFlyer, fp::kActiveEntry, static_cast<uint32_t>(c.key));
+        }
+        pvar_write_f32(rig.ctx.table, kFlyer, fp::kOrbit, f(0.0f));
+        rig.update();
+        const bool found = c.key < 3;
+        if (c.state == 5) {
+            const float angle = 0.052359883f, lift = c.carrier_moves ? 2.0f : 0.0f;
+            EXPECT_EQ(rig.x(), found ? 50.0f + std::cos(angle) : 100.0f) << c.name;
+            EXPECT_EQ(rig.z(), found ? 10.0f + lift + 3.0f : 12.0f) << c.name;
+            const formats::LevelShape* box =
+                formats::level_shape(rig.game().shared_level_record->shapes, formats::ShapeKind::Cuboid, 1);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(formats::shape_centre(*box)[2], found ? 10.0f + lift : 10.0f) << c.name << ": written back";
+            EXPECT_EQ(formats::shape_centre(*box)[0], 50.0f);
+            EXPECT_EQ(formats::shape_float(*box, 60), 1.0f) << "only the centre is written";
+            if (found && c.carrier_moves) {
+                EXPECT_NE(rig.game().shared_level_record, before) << c.name << ": the shared list is copied";
+                EXPECT_EQ(formats::shape_centre(before->shapes->cuboids[1])[2], 10.0f) << "the old list unchanged";
+            } else {
+                EXPECT_EQ(rig.game().shared_level_record, before) << c.name;
+            }
+            EXPECT_EQ(rig.game().restart_record.set, 0) << c.name;
+        } else {
+            const RestartRecord& r = rig.game().restart_record;
+            EXPECT_EQ(r.set, found ? 1 : 0) << c.name;
+            if (found) {
+                const std::array<Ps2Float, 3> at_box{f(7), f(8), f(9)}, turned{f(0.125f), f(-0.25f), f(2.5f)};
+                EXPECT_EQ(r.position, at_box);
+                EXPECT_EQ(r.rotation, turned);
+            }
+        }
+    }
+}
+
 struct FlyerRun {
     InfobotUpdateRig rig;
     FlyerRun() {
