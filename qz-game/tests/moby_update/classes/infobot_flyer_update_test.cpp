@@ -273,18 +273,26 @@ TEST(InfobotFlyerUpdate, TheWaitFallsBackToHoverWithoutItsPath) {
 }
 
 TEST(InfobotFlyerUpdate, TheHeroComingNearStartsTheEscapeAndMarksTheTalk) {
-    for (const bool with_slot : {false, true}) {
+    struct Case {
+        bool with_slot;
+        uint32_t level;
+        uint8_t slot;
+        uint64_t interaction;  // the level's range start + the slot
+    };
+    // Interaction 0 (level 0's first slot) is marked like any other.
+    const Case cases[] = {{false, 1, 0, 0}, {true, 1, 3, 13}, {true, 0, 0, 0}};
+    for (const Case& c : cases) {
         InfobotUpdateRig rig;
         rig.straight_path(0, 100.0f, 100.0f, 12.0f, 4);
         rig.me().state = 3;
         rig.set_i32(fp::kEscapePaths, 0);
-        if (with_slot) {
+        if (c.with_slot) {
             auto tables = std::make_shared<TalkTables>(*rig.game().level_tables);
             tables->level_ranges.assign(21, 0);
             for (size_t i = 0; i < 21; ++i) tables->level_ranges[i] = static_cast<int32_t>(10 * i);
             rig.game().level_tables = tables;
-            rig.game().current_level = 1;
-            rig.game().interaction_slots[kFlyer] = 3;
+            rig.game().current_level = c.level;
+            rig.game().interaction_slots[kFlyer] = c.slot;
             rig.game().interaction_values.assign(20, 0);
         }
         rig.hero_at(108.01f, 100.0f, 12.0f);
@@ -296,10 +304,10 @@ TEST(InfobotFlyerUpdate, TheHeroComingNearStartsTheEscapeAndMarksTheTalk) {
         rig.hero_at(107.9f, 100.0f, 12.0f);
         rig.update();
         EXPECT_EQ(rig.me().state, 4);
-        if (with_slot) {
-            EXPECT_EQ(rig.game().interaction_values[13], 1);
+        if (c.with_slot) {
+            EXPECT_EQ(rig.game().interaction_values[c.interaction], 1) << c.interaction;
             ASSERT_EQ(rig.game().change_log.size(), 1u);
-            EXPECT_EQ(rig.game().change_log[0], (ProgressChange{ProgressKind::Talked, 0, 1, 13, 0}));
+            EXPECT_EQ(rig.game().change_log[0], (ProgressChange{ProgressKind::Talked, 0, 1, c.interaction, 0}));
         } else {
             EXPECT_TRUE(rig.game().change_log.empty());
         }
