@@ -258,7 +258,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
                       : std::string()) +
             (v.message_box ? fmt::format(" msgbox {} n {} show {}", v.message_box->owner, v.message_box->count,
                                          v.message_box->showing)
-                           : std::string()),
+                           : std::string()) +
+            (v.infobot ? fmt::format(" infobot at {} st {}", trace_list(v.infobot->place, 3), v.infobot->state)
+                       : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -314,6 +316,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.trooper_shot = PlayTraceValues::TrooperShotShown{trace_xyz(m.position), word(16),
                                                                std::bit_cast<int32_t>(word(20))};
         }
+        if (running && !v.infobot && m.class_id == 750)
+            v.infobot = PlayTraceValues::InfobotShown{trace_xyz(m.position), m.state};
         if (running && !v.flyer && m.class_id == 660)
             v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};
         if (running && !v.path_flyer && m.class_id == 1212) {

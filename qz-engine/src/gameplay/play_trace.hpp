@@ -428,6 +428,13 @@ struct PlayTraceValues {
         uint32_t owner = 0, count = 0, showing = 0;
     };
     std::optional<MessageBoxShown> message_box;
+    // The first running flying infobot (class 750): its place and its state
+    // (shown after the message box).
+    struct InfobotShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+    };
+    std::optional<InfobotShown> infobot;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -34,6 +34,7 @@
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
+#include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -2668,6 +2669,27 @@ int32_t demo_seller_pvar(const DemoVariant& v) { return demo_mission_npc_pvar(v)
 // seller's.
 constexpr int32_t kDemoTalkerSpawnId = kDemoSellerSpawnId + 1;
 int32_t demo_talker_pvar(const DemoVariant& v) { return demo_seller_pvar(v) + (v.item_seller ? 1 : 0); }
+// The flying infobot takes the id after the talker's, its block after the
+// talker's.
+constexpr int32_t kDemoInfobotSpawnId = kDemoTalkerSpawnId + 1;
+int32_t demo_infobot_pvar(const DemoVariant& v) { return demo_talker_pvar(v) + (v.vazera_talker ? 1 : 0); }
+// Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
+// catch cuboid `box`, no level-flow requests, not carried, no drop or
+// escape paths.
+std::vector<uint8_t> demo_infobot_block(int32_t box) {
+    namespace fp = game::infobot_flyer_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put(fp::kStartsVisible, 1);
+    put(fp::kPlanet, DemoInfobot::kPlanet);
+    put(fp::kActiveEntry, box);
+    put(fp::kRequestBytes, -1);
+    put(fp::kCarrierKey, -1);
+    put(fp::kCarrier, -1);
+    put(fp::kDropPath, -1);
+    for (uint64_t i = 0; i < fp::kEscapePathCount; ++i) put(fp::kEscapePaths + 4 * i, -1);
+    return b;
+}
 // The talker's 400-byte block: its trigger cuboid `box`, both meters
 // empty, its meeting cuboid `meeting`, no mobys to unlock, the countdown
 // kVazeraTalkerCountdown, no reach cuboid.
@@ -2930,6 +2952,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_talker_pvar(variant)));
         if (variant.talker_conversation) out.back().talk_slot = D::kTalkerTalkSlot;
     }
+    // The flying infobot, after it.
+    if (variant.flying_infobot)
+        out.push_back(demo_object(DemoInfobot::kClass, DemoInfobot::kSpot, kDemoInfobotSpawnId,
+                                  demo_infobot_pvar(variant)));
     return out;
 }
 
@@ -3266,6 +3292,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         game::test::put_shape_float(meeting, 4, 1.0f);
         cuboids.push_back(meeting);
     }
+    // The infobot's catch cuboid, turned to its yaw.
+    const int32_t infobot_cuboid = int32_t(cuboids.size());
+    if (variant.flying_infobot) {
+        const auto& c = DemoInfobot::kCatchCentre;
+        formats::ShapeRecord box = game::test::cuboid_at(c[0], c[1], c[2]);
+        game::test::put_shape_float(box, 120, DemoInfobot::kCatchYaw);
+        cuboids.push_back(box);
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -3442,6 +3476,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.vazera_talker) {
         if (blocks.size() != size_t(demo_talker_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_talker_block(talker_cuboid, talker_cuboid + 1));
+    }
+    if (variant.flying_infobot) {
+        if (blocks.size() != size_t(demo_infobot_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_infobot_block(infobot_cuboid));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -3939,6 +3977,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.vazera_talker) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraTalkerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraTalkerClass)] = pose_cycler_class();
+    }
+    if (variant.flying_infobot) {
+        spec.placed_mobys.push_back({int32_t(DemoInfobot::kClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(DemoInfobot::kClass)] = small_box_class(0.25f);
     }
     if (variant.drones) {
         spec.placed_mobys.push_back({int32_t(D::kDroneClass), 0, 0, 0, 0, 0, -1, -1});

@@ -1461,6 +1461,26 @@ struct DemoVariant {
     // The title world behind the front end: "global/unknown_14e8.bin" holds
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
+    // The level also holds a flying infobot (placed after everything else,
+    // the talker too: DemoInfobot::kClass at DemoInfobot::kSpot), its block
+    // the last, its catch cuboid the last.
+    bool flying_infobot = false;
+};
+
+// The `flying_infobot` variant: a flying infobot (class 750, update kind 53,
+// a box of 0.25) hovering half a unit above the floor on the terminal's
+// lane, seen from the start (no escape path, not carried). Walking east from
+// DemoLevel::kTerminalWalkStart the hero comes within 1 of it and catches it:
+// the planet's cinematic is marked seen (planet 1, the level's own, so no
+// cinematic is asked for), the restart point becomes its catch cuboid's
+// centre kCatchCentre with the cuboid's yaw kCatchYaw, and once the steps
+// after the catch have run it is gone.
+struct DemoInfobot {
+    static constexpr uint16_t kClass = 750;
+    static constexpr std::array<float, 3> kSpot = {46.0f, 90.0f, 20.5f};
+    static constexpr std::array<float, 3> kCatchCentre = {44.0f, 86.0f, 21.0f};
+    static constexpr float kCatchYaw = 1.5f;
+    static constexpr int32_t kPlanet = 1;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
