@@ -368,6 +368,7 @@ void front_end_world_run(platform::World& w, MenuRt& rt, gameplay::Play& play, g
     WorldFrontEndRoutines routines(w, play, mode.frame);
     std::string out;
     front_end_run(frame, routines, *kept.screens, out);
+    rt.handed_pictures = kept.screens->handed_pictures();
     front_end_say(out);
 }
 

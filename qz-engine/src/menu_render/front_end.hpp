@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
+#include "qz-formats/src/world/texture.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 
@@ -74,6 +76,11 @@ public:
     virtual void draw(const FrontEndRt& front_end, game::MenuDrawList& layers) = 0;
     virtual void draw_second(const FrontEndRt& front_end, game::MenuDrawList& layers) = 0;
     virtual void select_language(FrontEndRt& front_end, uint32_t index) = 0;
+    // The pictures the last draw referred to, each under its key: the menu
+    // layer looks them up as (-1, key).
+    virtual std::vector<std::pair<uint64_t, std::shared_ptr<const formats::RgbaPicture>>> handed_pictures() const {
+        return {};
+    }
 };
 // Until the title screens are built: the logos on the first step of the
 // boot sequence, then a title that waits for Start and opens the main menu

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/menus/pause/map_page/map_page.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -34,7 +35,35 @@ FrontEndStep BootFrontEndScreens::step(FrontEndRt& front_end, uint32_t pressed) 
     return out;
 }
 
-void BootFrontEndScreens::draw(const FrontEndRt&, game::MenuDrawList&) {}
+uint64_t boot_picture_key(uint32_t order, int32_t prompt_index) {
+    constexpr uint64_t kBootPictureTag = 0x424F4F54;  // "BOOT"
+    const uint32_t n = order & 0xFu;
+    const uint64_t language = n == 2 ? (game::wrapping_cast<uint32_t>(prompt_index) & 0xFFFFFFu) : 0u;
+    return kBootPictureTag << 32 | uint64_t{n} << 24 | language;
+}
+
+void BootFrontEndScreens::draw(const FrontEndRt&, game::MenuDrawList& layers) {
+    std::vector<game::BootDrawItem> items;
+    game::boot_screen_draw(screen_, items);
+    drawn_.clear();
+    for (const game::BootDrawItem& item : items) {
+        const auto* picture = std::get_if<game::BootPictureItem>(&item);
+        if (!picture || !picture->picture) continue;
+        const uint64_t key = boot_picture_key(picture->order, screen_.prompt_index);
+        game::menu_item::Quad q;
+        q.image = game::kMapPictureImage;
+        q.cache_key = key;
+        const int32_t x0 = picture->x, y0 = picture->y;
+        const int32_t x1 = game::strict_add(x0, picture->width), y1 = game::strict_add(y0, picture->height);
+        q.corners = {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
+        const int32_t u0 = picture->u, v0 = picture->v;
+        const int32_t u1 = game::strict_add(u0, picture->texture_width), v1 = game::strict_add(v0, picture->texture_height);
+        q.uv = {{{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}}};
+        q.colour = picture->colour;
+        layers.emplace_back(q);
+        drawn_.emplace_back(key, picture->picture);
+    }
+}
 
 void BootFrontEndScreens::draw_second(const FrontEndRt&, game::MenuDrawList& layers) {
     std::vector<game::BootDrawItem> items;

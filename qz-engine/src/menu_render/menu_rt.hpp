@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/src/render_target.hpp"
@@ -20,6 +22,7 @@
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
+#include "qz-formats/src/world/texture.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
@@ -77,6 +80,10 @@ struct MenuRt {
     // ---- The pause menu's: the post-action its close asked for, with its
     // fade to black.
     PostActionFade post_action;
+
+    // ---- The front end's pictures of this frame (the boot pictures, the
+    // title's logo and prompt), each under its key (-1, key).
+    std::vector<std::pair<uint64_t, std::shared_ptr<const formats::RgbaPicture>>> handed_pictures;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -718,8 +718,8 @@ void menu_snapshot_system(platform::World& w) {
     if (images) images->stamp = game::wrapping_add(images->stamp, uint64_t{1});
     const SlidePicture* slide = menu_slide_picture(play);
     if (images && assets)
-        inputs.lookup = [images, assets, menu,
-                         slide](const game::menus::MenuHudImage& ref) -> std::optional<uint64_t> {
+        inputs.lookup = [images, assets, menu, slide,
+                         rt](const game::menus::MenuHudImage& ref) -> std::optional<uint64_t> {
             std::optional<size_t> slot;
             if (ref.set == -1 && ref.entry == kSlidePictureTag) {
                 // The slideshow's picture, under a key of its version: a new
@@ -733,7 +733,11 @@ void menu_snapshot_system(platform::World& w) {
                     slot = hud_images_get(*images, key, *assets, &picture);
                 }
             } else {
-                slot = hud_images_get(*images, {ref.set, ref.entry}, *assets, menu_handed_picture(menu, ref));
+                const formats::RgbaPicture* handed = menu_handed_picture(menu, ref);
+                if (!handed && ref.set == -1)
+                    for (const auto& [key, picture] : rt->handed_pictures)
+                        if (key == ref.entry && picture) handed = picture.get();
+                slot = hud_images_get(*images, {ref.set, ref.entry}, *assets, handed);
             }
             return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
         };

@@ -4,11 +4,17 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <sstream>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/level/transition.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::engine {
 namespace {
@@ -144,6 +150,48 @@ TEST_F(QuelmFrontEnd, AStartLevelSkipsIt) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(front_end_lines(run.out).empty()) << run.out;
     EXPECT_NE(run.out.find("menus: frame 20: enter mode 3, kind 0"), std::string::npos) << run.out;
+}
+
+// The boot pictures on screen: with "global/irx.bin" in the folder (every
+// picture one colour), the second boot picture covers the screen from the
+// run after the logos until the title, so the frame captured in between is
+// that colour all over; without the lump the same frame is black (the
+// capture then ends the run with its blank-picture status).
+TEST_F(QuelmFrontEnd, TheSecondBootPictureCoversTheScreenBeforeTheTitle) {
+    constexpr std::array<uint8_t, 3> kBootColour = {200, 40, 160};
+    std::vector<uint8_t> picture(formats::kBootPictureSize);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = i % 4 == 3 ? uint8_t(0x80) : kBootColour[i % 4];
+    std::array<std::vector<uint8_t>, 14> packed;
+    packed.fill(formats::wad_pack(picture));
+    const std::vector<uint8_t> lump = formats::testing::irx_lump_bytes(packed);
+    for (const bool with_lump : {true, false}) {
+        fs::remove(data / "global" / "irx.bin");
+        if (with_lump)
+            std::ofstream(data / "global" / "irx.bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(lump.data()), std::streamsize(lump.size()));
+        const fs::path card = dir / "card";
+        fs::create_directories(card);
+        const ProgramRun run = play(90, {{"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", card.string()},
+                                         {"QZ_GFX_ANTI_ALIASING", "off"}});
+        if (!with_lump) {
+            EXPECT_EQ(run.status, 3) << "black without the lump\n" << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("saves: the boot pictures not read"), std::string::npos) << run.err;
+        const auto shot = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(shot.ok());
+        const platform::PngPicture& png = *shot;
+        size_t matching = 0;
+        const size_t pixels = size_t{png.width} * png.height;
+        for (size_t p = 0; p < pixels; ++p) {
+            const uint8_t* px = &png.pixels[p * png.channels];
+            bool near = true;
+            for (size_t c = 0; c < 3; ++c) near = near && std::abs(int(px[c]) - int(kBootColour[c])) <= 3;
+            matching += near ? 1 : 0;
+        }
+        EXPECT_GT(matching, pixels * 95 / 100) << matching << " of " << pixels << " pixels are the picture's";
+    }
 }
 
 }  // namespace
