@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,20 +31,16 @@ struct InfobotTraced {
 
 // The trace's infobot text (" infobot at [x, y, z] st S"), none without it.
 std::optional<InfobotTraced> infobot_of(const PlayTraceTick& t) {
-    const size_t at = t.line.find(" infobot at ");
-    if (at == std::string::npos) return std::nullopt;
     InfobotTraced s;
-    if (std::sscanf(t.line.c_str() + at, " infobot at [%f, %f, %f] st %u", &s.at[0], &s.at[1], &s.at[2], &s.state) != 4)
+    if (!scan_after(t.line, " infobot at ", "[%f, %f, %f] st %u", &s.at[0], &s.at[1], &s.at[2], &s.state))
         return std::nullopt;
     return s;
 }
 
 // The trace's restart point ("| ckpt [x, y, z]"), none while unset.
 std::optional<std::array<float, 3>> infobot_restart_of(const PlayTraceTick& t) {
-    const size_t at = t.line.find("| ckpt [");
     std::array<float, 3> p{};
-    if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| ckpt [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3)
-        return std::nullopt;
+    if (!scan_after(t.line, "| ckpt ", "[%f, %f, %f]", &p[0], &p[1], &p[2])) return std::nullopt;
     return p;
 }
 
