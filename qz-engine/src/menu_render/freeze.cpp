@@ -8,6 +8,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 
@@ -45,6 +46,20 @@ game::FreezeScreen freeze_record_for(const gameplay::Play& play, int32_t kind, i
         s.race_time = play.race_time;
         s.race_stage = play.race_stage;
     }
+    return s;
+}
+
+game::FreezeScreen freeze_record_drawn(const gameplay::Play& play, const game::FreezeScreen& screen) {
+    game::FreezeScreen s = screen;
+    if (s.kind != game::freeze_kind::kRaceQuit) return s;
+    const game::BoardRaceState& race = play.game.tick.hero.equipment.board_race;
+    s.race_position = race.race_rank;
+    s.result_value = race.trick_score;
+    s.stored_times = play.game.game.race_best;
+    s.stored_values = play.game.game.race_record;
+    s.level = game::wrapping_cast<int32_t>(play.level);
+    s.race_time = play.race_time;
+    s.race_stage = play.race_stage;
     return s;
 }
 
@@ -138,7 +153,8 @@ std::optional<uint8_t> freeze_mode_run(gameplay::Play& play, std::optional<game:
     freeze_effects_apply(play, menu, r, frame, routines, out);
     if (taken->kind == game::freeze_kind::kCardDialog && menu) routines.draw_card_page(*menu, layers);
     layers.push_back(game::menu_item::Dim{kFreezeDimAlpha});
-    if (!routines.card_freeze_menu_step(*taken, frame)) routines.freeze_menu_step(*taken, frame);
+    const game::FreezeScreen drawn = freeze_record_drawn(play, *taken);
+    if (!routines.card_freeze_menu_step(drawn, frame)) routines.freeze_menu_step(drawn, frame);
     if (r.closed != 0) {
         out += fmt::format("menus: frame {}: the dialog closed: mode {}\n", frame, r.result);
         return gameplay::menu_mode_from_int(r.result);

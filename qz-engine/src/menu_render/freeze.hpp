@@ -35,6 +35,13 @@ inline constexpr uint32_t kFreezeDimAlpha = 64;
 // the play state.
 game::FreezeScreen freeze_record_for(const gameplay::Play& play, int32_t kind, int32_t argument, int32_t from);
 
+// The copy of a race screen (kind 0) that is drawn: the race fields of this
+// frame filled in (the hero's finishing place and trick score from his race
+// record, the best times and results of both races from the game state, the
+// level, the race's time and stage from the play state); any other kind as
+// it is.
+game::FreezeScreen freeze_record_drawn(const gameplay::Play& play, const game::FreezeScreen& screen);
+
 // What a freeze run calls beyond the play state.
 class FreezeRoutines {
 public:

@@ -48,12 +48,17 @@ struct FreezeModeFake final : FreezeRoutines {
         calls.push_back("page");
         layers.push_back(game::menu_item::Dim{1});
     }
-    bool card_freeze_menu_step(const game::FreezeScreen&, uint64_t) override {
+    bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t) override {
         if (!card) return false;
         calls.push_back("menu on card");
+        drawn = screen;
         return true;
     }
-    void freeze_menu_step(const game::FreezeScreen&, uint64_t) override { calls.push_back("menu fresh"); }
+    void freeze_menu_step(const game::FreezeScreen& screen, uint64_t) override {
+        calls.push_back("menu fresh");
+        drawn = screen;
+    }
+    std::optional<game::FreezeScreen> drawn;  // the last screen handed to a drawing
 };
 
 gameplay::Play freeze_mode_play() {
@@ -81,6 +86,50 @@ TEST(FreezeMode, TheRecordTakesTheRacesFieldsForTheRaceQuitPromptOnly) {
             want.race_stage = 4;
         }
         EXPECT_EQ(s, want) << kind;
+    }
+}
+
+// What is drawn of a race screen is a copy with this frame's race fields:
+// the hero's place and trick score, the best times and results of both
+// races, the level, the race's time and stage (the stage as it is now, after
+// the record was made); the screen kept for the next run is left as it was.
+// Another kind is drawn as it is.
+TEST(FreezeMode, TheDrawnRaceScreenTakesThisFramesRaceFields) {
+    for (const int32_t kind : {0, 1}) {
+        gameplay::Play play = freeze_mode_play();
+        play.level = 16;
+        play.race_time = 4300;
+        play.race_stage = 4;
+        std::optional<game::FreezeScreen> screen = freeze_record_for(play, kind, 0, 0);
+        const game::FreezeScreen made = *screen;
+        play.race_stage = 3;
+        play.race_time = 4310;
+        game::BoardRaceState& race = play.game.tick.hero.equipment.board_race;
+        race.race_rank = 2;
+        race.trick_score = 7700;
+        play.game.game.race_best = {5000, 4310};
+        play.game.game.race_record = {100, 7700};
+        FreezeModeFake fake;
+        game::MenuDrawList layers;
+        std::string out;
+        (void)freeze_mode_run(play, screen, nullptr, 0, 8, fake, layers, out);
+        ASSERT_TRUE(fake.drawn.has_value()) << kind;
+        ASSERT_TRUE(screen.has_value());
+        if (kind != 0) {
+            EXPECT_EQ(fake.drawn->race_position, 0);
+            EXPECT_EQ(fake.drawn->level, 0) << "a message screen is drawn as it is";
+            continue;
+        }
+        EXPECT_EQ(fake.drawn->race_position, 2);
+        EXPECT_EQ(fake.drawn->result_value, 7700);
+        EXPECT_EQ(fake.drawn->stored_times, (std::array<int32_t, 2>{5000, 4310}));
+        EXPECT_EQ(fake.drawn->stored_values, (std::array<int32_t, 2>{100, 7700}));
+        EXPECT_EQ(fake.drawn->level, 16);
+        EXPECT_EQ(fake.drawn->race_time, 4310u);
+        EXPECT_EQ(fake.drawn->race_stage, 3);
+        EXPECT_EQ(screen->race_position, made.race_position) << "the kept screen is not filled";
+        EXPECT_EQ(screen->stored_times, made.stored_times);
+        EXPECT_EQ(screen->level, made.level);
     }
 }
 
