@@ -114,4 +114,38 @@ VendorScreenQuad vendor_screen_quad(const VendorLayout& layout, size_t screen, s
     return q;
 }
 
+namespace {
+
+// The projection of the quad's diagonal, from its origin to the far corner.
+std::optional<std::array<float, 4>> screens_diagonal(const VendorScreenQuad& q, const VendorSegmentProjection& project) {
+    VendorPoint far{};
+    for (size_t k = 0; k < 3; ++k) far[k] = (q.origin[k] + q.first[k]) + q.second[k];
+    return project(q.origin, far);
+}
+
+}  // namespace
+
+std::optional<VendorProjectedQuad> vendor_screen_quad_projected(const VendorLayout& layout, size_t screen,
+                                                                std::span<const VendorPoint> joints,
+                                                                const VendorSegmentProjection& project, float scale) {
+    VendorProjectedQuad out;
+    out.quad = vendor_screen_quad(layout, screen, joints);
+    const std::optional<std::array<float, 4>> full = screens_diagonal(out.quad, project);
+    if (!full) return std::nullopt;
+    out.full = out.scaled = *full;
+    if (scale < 1.0f) {
+        VendorScreenQuad& q = out.quad;
+        const float shift = (1.0f - scale) / 2.0f;
+        for (size_t k = 0; k < 3; ++k) {
+            q.origin[k] = (q.origin[k] + q.first[k] * shift) + q.second[k] * shift;
+            q.first[k] = q.first[k] * scale;
+            q.second[k] = q.second[k] * scale;
+        }
+        const std::optional<std::array<float, 4>> scaled = screens_diagonal(q, project);
+        if (!scaled) return std::nullopt;
+        out.scaled = *scaled;
+    }
+    return out;
+}
+
 }  // namespace qz::game::vendor

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,5 +49,25 @@ struct VendorScreenQuad {
 // Screen `screen` (0 to 5) from the joints 4 screen .. 4 screen + 2 of the
 // vendor's screen model (their world positions).
 VendorScreenQuad vendor_screen_quad(const VendorLayout& layout, size_t screen, std::span<const VendorPoint> joints);
+
+// A world segment on the screen: a's screen position and b's minus a's
+// (x, y, dx, dy), none when it cannot be projected. The engine gives it from
+// its screen camera.
+using VendorSegmentProjection =
+    std::function<std::optional<std::array<float, 4>>(const VendorPoint& a, const VendorPoint& b)>;
+
+struct VendorProjectedQuad {
+    std::array<float, 4> full{};    // the whole quad's diagonal on the screen
+    std::array<float, 4> scaled{};  // the scaled quad's (the whole one's when the scale is 1 or more)
+    VendorScreenQuad quad;          // the quad drawn: the scaled one
+    friend bool operator==(const VendorProjectedQuad&, const VendorProjectedQuad&) = default;
+};
+// The screen's quad projected by its diagonal; below a scale of 1 the quad
+// shrinks about its centre (each edge times `scale`, the origin moved by
+// (1 - scale) / 2 of each edge) and is projected again. None when either
+// projection fails.
+std::optional<VendorProjectedQuad> vendor_screen_quad_projected(const VendorLayout& layout, size_t screen,
+                                                                std::span<const VendorPoint> joints,
+                                                                const VendorSegmentProjection& project, float scale);
 
 }  // namespace qz::game::vendor

@@ -175,5 +175,50 @@ TEST(VendorScreenQuad, InsetEdgesAndADegenerateScreen) {
     EXPECT_EQ(flat.origin, (VendorPoint{11, 0, 0}));
 }
 
+// Projected by its diagonal: at a scale of 1 or more the whole quad (both
+// rectangles the same); below 1 the quad shrunk about its centre, projected
+// again. Either projection failing gives nothing. The projection here is
+// the screen of the x-z plane seen from y < 0 (x, z as they are).
+TEST(VendorScreenQuad, ProjectedByItsDiagonalAndShrunkAboutItsCentre) {
+    VendorLayout l;
+    std::vector<VendorPoint> joints(4);
+    joints[0] = {10, 0, 0};
+    joints[1] = {14, 0, 0};
+    joints[2] = {10, 0, 8};
+    struct Case {
+        float scale;
+        int refuse;  // the call (1 or 2) the projection refuses, 0 none
+        bool some;
+        VendorScreenQuad quad;
+        std::array<float, 4> full, scaled;
+        int calls;
+    };
+    const std::array<float, 4> whole{10, 0, 4, 8};
+    const Case cases[] = {
+        {1.0f, 0, true, {{10, 0, 0}, {4, 0, 0}, {0, 0, 8}}, whole, whole, 1},
+        {1.5f, 0, true, {{10, 0, 0}, {4, 0, 0}, {0, 0, 8}}, whole, whole, 1},
+        {0.5f, 0, true, {{11, 0, 2}, {2, 0, 0}, {0, 0, 4}}, whole, {11, 2, 2, 4}, 2},
+        {0.5f, 1, false, {}, {}, {}, 1},
+        {0.5f, 2, false, {}, {}, {}, 2},
+        {1.0f, 2, true, {{10, 0, 0}, {4, 0, 0}, {0, 0, 8}}, whole, whole, 1},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        const VendorSegmentProjection project = [&](const VendorPoint& a,
+                                                    const VendorPoint& b) -> std::optional<std::array<float, 4>> {
+            ++calls;
+            if (calls == c.refuse) return std::nullopt;
+            return std::array<float, 4>{a[0], a[2], b[0] - a[0], b[2] - a[2]};
+        };
+        const std::optional<VendorProjectedQuad> p = vendor_screen_quad_projected(l, 0, joints, project, c.scale);
+        EXPECT_EQ(calls, c.calls) << c.scale << " " << c.refuse;
+        ASSERT_EQ(p.has_value(), c.some) << c.scale << " " << c.refuse;
+        if (!p) continue;
+        EXPECT_EQ(p->quad, c.quad) << c.scale;
+        EXPECT_EQ(p->full, c.full) << c.scale;
+        EXPECT_EQ(p->scaled, c.scaled) << c.scale;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game::vendor
