@@ -24,8 +24,8 @@ void screens_inset(VendorPoint& edge, VendorPoint& origin, float offset, float m
     }
     const float length = host::sqrt_f32(squared);
     for (size_t k = 0; k < 3; ++k) {
-        origin[k] = origin[k] + edge[k] * offset / length;
-        edge[k] = edge[k] * (length - 2.0f * margin) / length;
+        at(origin, k) = at(origin, k) + at(edge, k) * offset / length;
+        at(edge, k) = at(edge, k) * (length - 2.0f * margin) / length;
     }
 }
 
@@ -119,7 +119,7 @@ namespace {
 // The projection of the quad's diagonal, from its origin to the far corner.
 std::optional<std::array<float, 4>> screens_diagonal(const VendorScreenQuad& q, const VendorSegmentProjection& project) {
     VendorPoint far{};
-    for (size_t k = 0; k < 3; ++k) far[k] = (q.origin[k] + q.first[k]) + q.second[k];
+    for (size_t k = 0; k < 3; ++k) at(far, k) = (at(q.origin, k) + at(q.first, k)) + at(q.second, k);
     return project(q.origin, far);
 }
 
@@ -137,9 +137,9 @@ std::optional<VendorProjectedQuad> vendor_screen_quad_projected(const VendorLayo
         VendorScreenQuad& q = out.quad;
         const float shift = (1.0f - scale) / 2.0f;
         for (size_t k = 0; k < 3; ++k) {
-            q.origin[k] = (q.origin[k] + q.first[k] * shift) + q.second[k] * shift;
-            q.first[k] = q.first[k] * scale;
-            q.second[k] = q.second[k] * scale;
+            at(q.origin, k) = (at(q.origin, k) + at(q.first, k) * shift) + at(q.second, k) * shift;
+            at(q.first, k) = at(q.first, k) * scale;
+            at(q.second, k) = at(q.second, k) * scale;
         }
         const std::optional<std::array<float, 4>> scaled = screens_diagonal(q, project);
         if (!scaled) return std::nullopt;
