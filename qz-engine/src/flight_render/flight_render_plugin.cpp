@@ -2,6 +2,7 @@
 
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
+#include "qz-engine/src/flight_render/flight_sound.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 
@@ -20,6 +21,10 @@ void FlightRenderPlugin::build(platform::App& app) {
                                                      flight_render::flight_planet_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kFxPrimMaterialDrawsSystem));
+    // The flight's sounds once a frame, served before the planet's draws.
+    app.add_system(schedule::PostUpdate,
+                   make_system(flight_render::kFlightSoundSystem, flight_render::flight_sound_system)
+                       .before(flight_render::kFlightSoundBeforePlanet));
 }
 
 }  // namespace qz::engine
