@@ -21,6 +21,7 @@
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_fly_away.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
@@ -578,6 +579,10 @@ void travel_tick_system(World& w) {
 
 void travel_unload_system(World& w) {
     if (auto* travel = w.resource_mut<TravelState>()) travel->unload_marker = true;
+}
+
+void TravelAudioOutlets::rebuild_audio_state(World& w) {
+    if (auto* audio = w.resource_mut<gameplay::AudioState>()) game::clone_audio_state(*audio);
 }
 
 }  // namespace qz::engine::travel_render
