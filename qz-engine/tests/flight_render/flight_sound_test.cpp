@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,7 +110,12 @@ TEST(FlightSound, ABankAndTwoSoundsInOneFrame) {
     const int32_t h7 = std::next(audio.player.playing.begin())->first;
     EXPECT_EQ(flight_sound_volume_of(audio, h3), 43);
     EXPECT_EQ(flight_sound_volume_of(audio, h7), 47);
-    EXPECT_EQ(audio.player.playing.at(h3).volume_scale, 1024);
+    // At volume 1024, the three other play parameters 0.
+    for (const int32_t h : {h3, h7}) {
+        const game::PlayingSound& p = audio.player.playing.at(h);
+        EXPECT_EQ(p.volume_scale, 1024);
+        EXPECT_EQ(std::make_tuple(p.pan, p.note, p.bend), std::make_tuple(0, 0, 0));
+    }
     EXPECT_EQ(lines.out, fmt::format("flight: the flight's sound bank loaded\n"
                                      "flight: sound 3 of the flight's bank (handle {})\n"
                                      "flight: sound 7 of the flight's bank (handle {})\n",
