@@ -63,6 +63,14 @@ TEST(FlightProjection, AFlightWidensTheNarrowerGameProjections) {
         EXPECT_EQ(rig.game(rig.wide).tan_y, 1.0f);
         EXPECT_EQ(rig.w.get<platform::Projection>(rig.other)->as<GameProjection>(), nullptr);
     }
+    {
+        // Without a game frame the frame counts as 1 x 1: t = c.
+        FlightProjectionRig square(1, 0);
+        square.w.remove_resource<GameFrame>();
+        square.w.res_mut<FlightRender>().camera_fov = 0.9f;
+        flight_projection_system(square.w);
+        EXPECT_EQ(square.game(square.narrow).tan_x, 0.9f);
+    }
     // A tangent equal to t is left as it is (its y tangent too).
     FlightProjectionRig rig(1, 0);
     rig.w.get_mut<platform::Projection>(rig.narrow)->as<GameProjection>()->tan_x = t;

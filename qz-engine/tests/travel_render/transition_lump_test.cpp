@@ -88,6 +88,30 @@ TEST(TransitionLump, AMissingLumpIsAskedForOnceAndAFilledSlotIsKept) {
     }
 }
 
+// The plug-in brings an empty slot and the process-wide source unless the
+// application holds its own.
+TEST(TransitionLump, ThePluginKeepsASlotAndASourceAlreadyThere) {
+    {
+        platform::App app;
+        app.add_plugin<TransitionLumpPlugin>();
+        ASSERT_NE(app.world().resource<TransitionLumpSlot>(), nullptr);
+        EXPECT_EQ(app.world().res<TransitionLumpSlot>().lump, nullptr);
+        ASSERT_NE(app.world().resource<TransitionLumpSource>(), nullptr);
+        EXPECT_TRUE(app.world().res<TransitionLumpSource>().load);
+        EXPECT_FALSE(app.world().res<TransitionLumpSource>().asked);
+    }
+    {
+        platform::App app;
+        const auto own = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7});
+        app.insert_resource(TransitionLumpSlot{own});
+        app.insert_resource(TransitionLumpSource{nullptr, true});
+        app.add_plugin<TransitionLumpPlugin>();
+        EXPECT_EQ(app.world().res<TransitionLumpSlot>().lump, own);
+        EXPECT_TRUE(app.world().res<TransitionLumpSource>().asked);
+        EXPECT_FALSE(app.world().res<TransitionLumpSource>().load);
+    }
+}
+
 // The audio state is rebuilt from its own sound data: the voices and the
 // queued commands go, the volumes stay; without one nothing happens.
 TEST(TravelOutlets, TheAudioRebuildDropsTheVoicesAndKeepsTheVolumes) {

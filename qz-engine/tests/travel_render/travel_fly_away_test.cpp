@@ -47,7 +47,7 @@ struct FlyAwayLines {
     }
 };
 
-const std::string kCreateSkipped = "travel: fly-away: camera moby create skipped\n";
+const std::string kFlyAwayCreateSkipped = "travel: fly-away: camera moby create skipped\n";
 
 // Each state of the camera moby, taken twice in a row: the second call
 // finds none and neither removes a moby nor says anything.
@@ -85,7 +85,7 @@ TEST(TravelFlyAway, TheCameraMobyIsTakenOnce) {
         const std::pair<bool, uint64_t> link = c.removed >= 0 ? std::pair<bool, uint64_t>{false, 0}
                                                               : std::pair<bool, uint64_t>{true, c.row};
         EXPECT_EQ(play.game.tick.camera.spawn_result, link);
-        EXPECT_EQ(lines.lines, std::vector<std::string>(c.lines, kCreateSkipped));
+        EXPECT_EQ(lines.lines, std::vector<std::string>(c.lines, kFlyAwayCreateSkipped));
 
         const game::MobyArray before = play.game.tick.mobys;
         fly_away_take_camera_moby(play, lines.say());
@@ -127,7 +127,7 @@ TEST(TravelFlyAway, TheTicksRequestsThenOneStep) {
     EXPECT_TRUE(play.game.game.scene_requests.empty());
     ASSERT_EQ(play.game.game.request_history.size(), 1u);
     EXPECT_EQ(play.game.game.request_history.back(), idle);
-    EXPECT_EQ(lines.lines, std::vector<std::string>{kCreateSkipped});
+    EXPECT_EQ(lines.lines, std::vector<std::string>{kFlyAwayCreateSkipped});
     EXPECT_EQ(play.game.tick.camera.spawn.tag, 2u);
 }
 
@@ -194,7 +194,7 @@ TEST(TravelFlyAway, TheTravelTickStepsTheCameraAfterAFlyAwayTick) {
         travel_tick_system(f.w);
         ::testing::internal::GetCapturedStdout();
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.find(kCreateSkipped) != std::string::npos, c.stepped) << err;
+        EXPECT_EQ(err.find(kFlyAwayCreateSkipped) != std::string::npos, c.stepped) << err;
         if (!c.stepped) {
             EXPECT_EQ(f.w.res<gameplay::Play>().game.tick.camera.main, before.main);
         }
@@ -244,7 +244,7 @@ TEST(TravelFlyAwayRun, TheCameraFollowsTheFlyAway) {
     EXPECT_EQ(scripted, 1);
     const std::string& err = std::get<2>(a);
     size_t skipped = 0;
-    for (size_t at = err.find(kCreateSkipped); at != std::string::npos; at = err.find(kCreateSkipped, at + 1)) ++skipped;
+    for (size_t at = err.find(kFlyAwayCreateSkipped); at != std::string::npos; at = err.find(kFlyAwayCreateSkipped, at + 1)) ++skipped;
     EXPECT_EQ(skipped, 12u);
     EXPECT_NE(std::get<1>(a).find("the fly-away ended: 0x15f570 = 1, destination 4\n"), std::string::npos);
 }
