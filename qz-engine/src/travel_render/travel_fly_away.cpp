@@ -21,8 +21,8 @@ namespace {
 constexpr uint32_t kFlyAwayNoCameraMoby = 2;
 
 void fly_away_despawn(gameplay::Play& play, uint64_t row) {
-    const game::TemplateClassProvider classes(play.class_templates ? play.class_templates
-                                                                   : std::make_shared<const game::ClassTemplateTable>());
+    auto templates = play.class_templates ? play.class_templates : std::make_shared<const game::ClassTemplateTable>();
+    const game::TemplateClassProvider classes(std::move(templates));
     game::ServicesContext ctx = game::services_context_new(play.game.tick.mobys, play.game.tick.hero,
                                                            play.game.tick.seed, classes, play.game.game,
                                                            play.game.tick.frame);

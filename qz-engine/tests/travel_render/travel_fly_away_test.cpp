@@ -142,7 +142,8 @@ struct FlyAwayWorld {
         w.insert_resource(gameplay::PlayView{});
         w.insert_resource(gameplay::MenuMode{});
         w.insert_resource(travel_state_new(false, false));
-        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(test_support::fresh_dir("travel_fly_away_world"))});
+        const fs::path root = test_support::fresh_dir("travel_fly_away_world");
+        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
         w.res_mut<gameplay::MenuMode>().mode = 6;
     }
     // The ship parked at row 1 flies along the level's path 0.
@@ -152,7 +153,8 @@ struct FlyAwayWorld {
         g.fly_away_path = 0;
         g.path_table.push_back({});
         for (int i = 0; i < 5; ++i)
-            g.path_table.back().push_back({Ps2Float::from_host(10.0f * i), Ps2Float::from_host(i % 2 == 0 ? 0.0f : 4.0f),
+            g.path_table.back().push_back({Ps2Float::from_host(10.0f * i),
+                                           Ps2Float::from_host(i % 2 == 0 ? 0.0f : 4.0f),
                                            Ps2Float::from_host(2.0f * i), Ps2Float{}});
         auto& slot = w.res_mut<TravelScenesSlot>();
         ::testing::internal::CaptureStderr();  // no landing scene to keep here
@@ -244,7 +246,9 @@ TEST(TravelFlyAwayRun, TheCameraFollowsTheFlyAway) {
     EXPECT_EQ(scripted, 1);
     const std::string& err = std::get<2>(a);
     size_t skipped = 0;
-    for (size_t at = err.find(kFlyAwayCreateSkipped); at != std::string::npos; at = err.find(kFlyAwayCreateSkipped, at + 1)) ++skipped;
+    for (size_t at = err.find(kFlyAwayCreateSkipped); at != std::string::npos;
+         at = err.find(kFlyAwayCreateSkipped, at + 1))
+        ++skipped;
     EXPECT_EQ(skipped, 12u);
     EXPECT_NE(std::get<1>(a).find("the fly-away ended: 0x15f570 = 1, destination 4\n"), std::string::npos);
 }
