@@ -57,7 +57,7 @@ void travel_fly_away_camera(gameplay::Play& play, const game::CollisionWorld& wo
     const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(t.mobys, play.game.game);
     game::CameraContext stepped = with;
     stepped.snapshot = &snapshot;
-    cameras.follow_camera_step(t.camera, stepped);
+    cameras.follow_camera_step(t.camera, stepped);  // writes the camera's own view
     fly_away_take_camera_moby(play, say);
 }
 

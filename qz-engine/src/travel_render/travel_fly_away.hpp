@@ -19,8 +19,8 @@ using FlyAwaySay = std::function<void(const std::string&)>;
 void fly_away_say_stderr(const std::string& line);
 
 // The hero requests drained into camera commands and applied, one
-// follow-camera step over the level's animation snapshot, then the camera
-// moby taken (see below).
+// follow-camera step over the level's animation snapshot (which writes the
+// camera's view), then the camera moby taken (see below).
 void travel_fly_away_camera(gameplay::Play& play, const game::CollisionWorld& world,
                             const FlyAwaySay& say = fly_away_say_stderr);
 

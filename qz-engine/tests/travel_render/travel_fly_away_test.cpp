@@ -102,6 +102,9 @@ TEST(TravelFlyAway, TheTicksRequestsThenOneStep) {
     idle.code = 21;  // the look's idle ticks
     idle.argument = 77;
     play.game.game.scene_requests.push_back(idle);
+    // A view the step replaces with its output.
+    play.game.tick.camera.view.eye[0] = Ps2Float::from_host(99.0f);
+    play.game.tick.camera.view.mode_id = 99;
 
     // The same by hand, and without the requests.
     auto by_hand = [&](bool with_requests) {
@@ -114,12 +117,13 @@ TEST(TravelFlyAway, TheTicksRequestsThenOneStep) {
         cameras.follow_camera_apply_commands(p.game.tick.camera, commands, ctx);
         const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(p.game.tick.mobys, p.game.game);
         ctx.snapshot = &snapshot;
-        cameras.follow_camera_step(p.game.tick.camera, ctx);
+        p.game.tick.camera.view = cameras.follow_camera_step(p.game.tick.camera, ctx);
         p.game.tick.camera.spawn = game::CameraSpawnRequest{};
         return p.game.tick.camera;
     };
     const game::FollowCamera expected = by_hand(true);
     ASSERT_NE(expected, by_hand(false));
+    ASSERT_NE(expected.view, play.game.tick.camera.view);
 
     FlyAwayLines lines;
     travel_fly_away_camera(play, game::default_collision_world(), lines.say());
