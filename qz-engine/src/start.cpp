@@ -43,6 +43,7 @@
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-engine/src/switches.hpp"
 #include "qz-engine/src/timed_screenshot.hpp"
+#include "qz-engine/src/travel_render/transition_lump.hpp"
 #include "qz-engine/src/travel_render/travel_plugin.hpp"
 #include "qz-engine/src/travel_render/travel_view_plugin.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
@@ -218,6 +219,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     // The travel screen's HUD and hiding.
     app.add_plugin<travel_render::TravelViewPlugin>();
     app.add_plugin<FlightRenderPlugin>();
+    // The transition lump for the flight and the travel HUD, read when travel first needs it.
+    if (!kep2) app.add_plugin<travel_render::TransitionLumpPlugin>();
     if (!kep2) app.add_plugin<TitleWorldPlugin>();
     else named("TitleWorldPlugin");
     app.add_system(schedule::Startup, make_system("start_camera_system", start_camera_system));

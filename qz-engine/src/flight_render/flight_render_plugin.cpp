@@ -2,7 +2,10 @@
 
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
+#include "qz-engine/src/flight_render/flight_sound.hpp"
+#include "qz-engine/src/flight_render/flight_view_systems.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 
 namespace qz::engine {
@@ -20,6 +23,18 @@ void FlightRenderPlugin::build(platform::App& app) {
                                                      flight_render::flight_planet_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kFxPrimMaterialDrawsSystem));
+    // The level cameras' projection widened during a flight, right after the sky.
+    app.add_system(schedule::PostUpdate, make_system(flight_render::kFlightProjectionSystem,
+                                                     flight_render::flight_projection_system)
+                                             .after(flight_render::kFlightProjectionAfterSky)
+                                             .before(platform::visibility_set::Propagate));
+    // No flight view once the level goes.
+    app.add_system(level_schedule::LevelUnload,
+                   make_system(flight_render::kFlightResetSystem, flight_render::flight_reset_system));
+    // The flight's sounds once a frame, served before the planet's draws.
+    app.add_system(schedule::PostUpdate,
+                   make_system(flight_render::kFlightSoundSystem, flight_render::flight_sound_system)
+                       .before(flight_render::kFlightSoundBeforePlanet));
 }
 
 }  // namespace qz::engine

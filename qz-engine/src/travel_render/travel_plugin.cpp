@@ -33,7 +33,7 @@ void TravelPlugin::build(App& app) {
     app.insert_resource(travel_state_new(landing, trace));
     app.insert_resource(
         TravelScenesSlot{std::make_shared<TravelScenesPlay>(std::filesystem::path{}, std::make_shared<FlightViewRequests>())});
-    app.insert_resource(TravelOutletsSlot{});
+    app.insert_resource(TravelOutletsSlot{std::make_shared<TravelAudioOutlets>()});
     if (!play_mode_enabled()) return;
     app.add_system(level_schedule::LevelUnload, make_system(kTravelUnloadSystem, travel_unload_system));
     app.add_system(schedule::FixedUpdate, make_system(kTravelRequestSystem, travel_request_system)
