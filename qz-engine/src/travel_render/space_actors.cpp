@@ -90,8 +90,9 @@ Res<size_t> space_actor_add_ship(LevelData& level, const fs::path& data_dir, uin
 
     formats::LevelMobyClass record;
     record.class_id = game::narrow<int32_t>(class_id);
-    for (size_t slot = 0; slot < 16; ++slot) qz::at(record.entry.bytes, 16 + slot) = 255;
+    // Texture slot 0 is the ship's texture, the other fifteen unused.
     qz::at(record.entry.bytes, 16) = game::narrow<uint8_t>(index);
+    for (size_t slot = 1; slot < 16; ++slot) qz::at(record.entry.bytes, 16 + slot) = 255;
     level.class_data.push_back(
         std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(cls, std::move(sequences))));
     record.cls = std::move(cls);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,7 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     EXPECT_EQ(level.textures[2].image.width, 128u);
     EXPECT_EQ(level.mobys.classes.back().class_id, 536);
     EXPECT_EQ(level.mobys.classes.back().entry.bytes[16], 9);
+    for (size_t slot = 17; slot < 32; ++slot) EXPECT_EQ(level.mobys.classes.back().entry.bytes[slot], 255) << slot;
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].rfind("travel: gadget classes: ", 0), 0u) << log.lines[0];
     EXPECT_EQ(log.lines[1], "travel: space actor class 777 is not on this level: not drawn\n");
@@ -295,6 +297,70 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
     w.apply_commands();
     for (const platform::Entity e : second) EXPECT_FALSE(w.alive(e));
     EXPECT_TRUE(w.res<TravelState>().actors.dropped_entities.empty());
+}
+
+float space_actors_float(const std::vector<uint8_t>& bytes, size_t at) {
+    float f;
+    std::memcpy(&f, bytes.data() + at, 4);
+    return f;
+}
+
+// The posing: a scene numbered 0 is still built on its first frame; an
+// actor's record is placed at its key frame's position (render axes x, z,
+// -y) and lit with the hero moby's colour; without a level the posing runs
+// over no actors.
+TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
+    platform::World w;
+    space_actors_stores(w);
+    LevelData level = space_actors_level(100);
+    level.mobys.lights = LevelLights{};
+    w.insert_resource(std::move(level));
+    w.insert_resource(travel_state_new(false, false));
+    gameplay::Play play;
+    play.game.tick.mobys.records.resize(1);
+    play.hero_moby = 0;
+    play.game.tick.mobys.records[0].colour = {10, 20, 30, 0};
+    w.insert_resource(std::move(play));
+    formats::CutScene s;
+    s.chunks.resize(1);
+    s.chunks[0].actors = space_actors_of({100, 100});
+    const auto scene = std::make_shared<const formats::CutScene>(std::move(s));
+    set_travel_scene(w.res_mut<TravelState>(), scene, 0);
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        game::SpaceActorDraw d;
+        d.actor = 1;
+        d.moby = 5;  // past the table: the class's scale and pose
+        d.position = {formats::Ps2Float::from_host(1.0f), formats::Ps2Float::from_host(2.0f),
+                      formats::Ps2Float::from_host(3.0f)};
+        t.key_frames = {d};
+        t.actors.pose_stamp = 1;
+    }
+    travel_actors_system(w);
+    w.apply_commands();
+    const SpaceActorBlock& block = w.res<TravelState>().actors;
+    ASSERT_NE(block.render_state, nullptr) << "scene 0 is built too";
+    const std::vector<uint8_t> first = block.render_state->instance_bytes;
+    ASSERT_EQ(first.size(), 2u * 208);
+    EXPECT_EQ(space_actors_float(first, 208 + 48), 1.0f);
+    EXPECT_EQ(space_actors_float(first, 208 + 52), 3.0f);
+    EXPECT_EQ(space_actors_float(first, 208 + 56), -2.0f);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(208, 0))
+        << "actor 0 has no key frame";
+    // Another hero colour relights the record at the next posing.
+    w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour = {90, 20, 30, 0};
+    w.res_mut<TravelState>().actors.pose_stamp = 2;
+    travel_actors_system(w);
+    EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, first);
+
+    platform::World bare;  // no level: nothing is built, the posing runs over no actors
+    bare.insert_resource(travel_state_new(false, false));
+    set_travel_scene(bare.res_mut<TravelState>(), scene, 1);
+    bare.res_mut<TravelState>().key_frames.resize(1);
+    bare.res_mut<TravelState>().actors.pose_stamp = 1;
+    travel_actors_system(bare);
+    EXPECT_TRUE(bare.res<TravelState>().actors.actors.empty());
+    EXPECT_TRUE(bare.res<TravelState>().actors.posed);
 }
 
 // The level cameras go to layer 26 with a black clear and the level's
