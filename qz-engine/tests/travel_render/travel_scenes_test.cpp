@@ -319,7 +319,9 @@ TEST(TravelScenesPlay, TheFlightStartTakesTheVariantsAndTheShipClasses) {
         EXPECT_EQ(s.w.res<FlightRender>().active, 1);
         EXPECT_EQ(s.w.res<FlightRender>().mode, kFlightNoView);
 
-        // The steps: the variant's scene is the one shown, the view handed on.
+        // The steps: the variant's scene is the one shown, the view handed on,
+        // and no game tick is allowed (the flight's steps have no tick-ran).
+        s.w.res_mut<gameplay::PlayView>().game_tick_allowed = 7;
         bool scene_seen = false;
         int steps = 0;
         for (; steps < 400; ++steps) {
@@ -333,6 +335,7 @@ TEST(TravelScenesPlay, TheFlightStartTakesTheVariantsAndTheShipClasses) {
             if (f.outcome == game::space_outcome::kFlightOver) break;
             EXPECT_EQ(s.w.res<FlightRender>().mode, f.flight.state);
             EXPECT_EQ(s.travel.key_frames, f.actor_draws);
+            EXPECT_EQ(s.w.res<gameplay::PlayView>().game_tick_allowed, 0u);
         }
         EXPECT_TRUE(scene_seen);
         EXPECT_LT(steps, 400) << "the flight ends";
