@@ -28,6 +28,7 @@
 #include "qz-game/src/travel/fades.hpp"
 #include "qz-game/src/travel/space/space_travel.hpp"
 #include "qz-formats/src/level/space_transition.hpp"
+#include "qz-engine/src/gameplay/space_actor_block.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -108,6 +109,10 @@ struct PlayView {
     // fields are there; the second is the text shown.
     std::optional<std::vector<uint8_t>> prompt_owner;
     std::optional<std::vector<uint8_t>> prompt_text;
+
+    // The travel step's actor list: each placed actor's moby with the pose
+    // the game side built for it (shared with the game side).
+    std::vector<game::ActorPoseOut> space_actor_poses;
 };
 
 // The menus' state machine. Modes: 0 game, 1 movie, 2 cut scene, 3 pause,
@@ -196,6 +201,11 @@ struct TravelState {
     uint8_t flight_overlay = 0;
     uint8_t flight_overlay_seen = 0;
     bool trace = false;  // QZ_TRAVEL_TRACE=1
+
+    // The space actors drawn for `scene`, and the last step's key frames
+    // (one draw record per actor placed).
+    SpaceActorBlock actors;
+    std::vector<game::SpaceActorDraw> key_frames;
 };
 
 // The HUD mode the menus hand the HUD: tags 0 and 2 carry no payload; any

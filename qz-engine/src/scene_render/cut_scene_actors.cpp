@@ -45,6 +45,33 @@ SceneActorLight scene_actor_light_of(const game::MobyRecord& m) {
     return {m.render_word, {m.colour[0], m.colour[1], m.colour[2]}};
 }
 
+void scene_actors_take_slots(SceneActorSet& set, const SceneActorGame& game, std::vector<std::string>& warnings) {
+    game::MobyArray& table = *game.table;
+    SceneActorLight light;
+    if (game.hero_moby < table.size()) light = scene_actor_light_of(table.records[game.hero_moby]);
+    for (SceneActor& a : set.actors) {
+        if (a.class_id == 0) continue;
+        game::SlotSpawn spawn;
+        if (a.class_id <= 0xFFFF) {
+            const auto id = static_cast<uint16_t>(a.class_id);
+            spawn = game::moby_slot_spawn(table, id, game.spawn_template ? game.spawn_template(id) : std::nullopt,
+                                          game.frame);
+        }
+        if (!spawn.taken) {
+            warnings.push_back(fmt::format("no free moby slot for actor class {}", a.class_id));
+            continue;
+        }
+        game::MobyRecord& m = table[spawn.slot];
+        m.flags = static_cast<uint16_t>(m.flags | 0x7);
+        m.state = 0;
+        m.render_word = light.selector;
+        std::copy(light.colour.begin(), light.colour.end(), m.colour.begin());
+        a.moby = spawn.slot;
+    }
+}
+
+}  // namespace
+
 void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
                               const std::vector<formats::Ps2Mat4>& pose) {
     const size_t copy = std::min<size_t>(count, pose.size());
@@ -72,33 +99,6 @@ std::array<uint8_t, kSceneActorRecordBytes> scene_actor_record(const std::array<
     std::memcpy(r.data() + 192, &joint_base, 4);
     return r;
 }
-
-void scene_actors_take_slots(SceneActorSet& set, const SceneActorGame& game, std::vector<std::string>& warnings) {
-    game::MobyArray& table = *game.table;
-    SceneActorLight light;
-    if (game.hero_moby < table.size()) light = scene_actor_light_of(table.records[game.hero_moby]);
-    for (SceneActor& a : set.actors) {
-        if (a.class_id == 0) continue;
-        game::SlotSpawn spawn;
-        if (a.class_id <= 0xFFFF) {
-            const auto id = static_cast<uint16_t>(a.class_id);
-            spawn = game::moby_slot_spawn(table, id, game.spawn_template ? game.spawn_template(id) : std::nullopt,
-                                          game.frame);
-        }
-        if (!spawn.taken) {
-            warnings.push_back(fmt::format("no free moby slot for actor class {}", a.class_id));
-            continue;
-        }
-        game::MobyRecord& m = table[spawn.slot];
-        m.flags = static_cast<uint16_t>(m.flags | 0x7);
-        m.state = 0;
-        m.render_word = light.selector;
-        std::copy(light.colour.begin(), light.colour.end(), m.colour.begin());
-        a.moby = spawn.slot;
-    }
-}
-
-}  // namespace
 
 std::vector<uint8_t> identity_matrix_vec(size_t n) {
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -143,6 +143,14 @@ void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneA
 // z = -console y), and the console position so changed.
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& console_position);
 
+// A pose's first `count` matrices into the palette from joint `base` on.
+void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
+                              const std::vector<formats::Ps2Mat4>& pose);
+// An actor's 208-byte instance record: its root, its lighting (none: unlit)
+// and its first joint.
+std::array<uint8_t, kSceneActorRecordBytes> scene_actor_record(const std::array<float, 16>& root, uint32_t joint_base,
+                                                               const formats::MobyLightMatrices* light);
+
 }  // namespace qz::engine
 
 namespace qz::engine {

@@ -82,6 +82,8 @@ void set_travel_scene(gameplay::TravelState& travel, SharedSpaceScene scene, uin
     travel.scene.reset();
     travel.scene = std::move(scene);
     travel.scene_id = n;
+    gameplay::space_actor_block_reset(travel.actors);
+    travel.key_frames.clear();
 }
 
 }  // namespace qz::engine::travel_render

@@ -39,7 +39,8 @@ public:
 void run_travel_commands(std::span<const game::SpaceRequest> commands, const std::filesystem::path& data_dir,
                          FlightRequests& flight, const TravelWarn& warn = travel_warn_stderr);
 
-// The travel's scene becomes `scene` (number `n`), the old handle dropped.
+// The travel's scene becomes `scene` (number `n`), the old handle dropped;
+// the space actors and the key frames are reset for the new scene.
 void set_travel_scene(gameplay::TravelState& travel, SharedSpaceScene scene, uint64_t n);
 
 }  // namespace qz::engine::travel_render

@@ -6,6 +6,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/scene_render/scene_hidden.hpp"
+#include "qz-engine/src/travel_render/space_actors.hpp"
 
 namespace qz::engine::travel_render {
 
@@ -66,6 +67,7 @@ void travel_hide_system(World& w) {
 
 void clear_travel_presentation(gameplay::TravelState& travel, gameplay::Play* play) {
     if (play) play->travel_flag = 0;
+    clear_space_actors(travel);
     travel.scene.reset();
     travel.hiding = false;
     travel.unload_marker = true;
@@ -74,6 +76,7 @@ void clear_travel_presentation(gameplay::TravelState& travel, gameplay::Play* pl
 void travel_presentation_unload_system(World& w) {
     gameplay::TravelState* travel = w.resource_mut<gameplay::TravelState>();
     if (!travel) return;
+    if (gameplay::PlayView* view = w.resource_mut<gameplay::PlayView>()) view->space_actor_poses.clear();
     clear_travel_presentation(*travel, w.resource_mut<gameplay::Play>());
 }
 

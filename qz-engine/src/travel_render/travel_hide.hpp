@@ -38,9 +38,11 @@ bool travel_hides_name(std::string_view name);
 void travel_hide_system(platform::World& w);
 
 // The travel presentation as after start-up: the play view's travel flag
-// cleared; the scene handle dropped, the hiding off and the unload mark set.
+// cleared; the space actors and their key frames dropped without despawning
+// (the unload removes their entities), the scene handle dropped, the hiding
+// off and the unload mark set.
 void clear_travel_presentation(gameplay::TravelState& travel, gameplay::Play* play);
-// The level unload's system over the two.
+// The level unload's system over the two (and the play view's actor list).
 void travel_presentation_unload_system(platform::World& w);
 
 inline constexpr const char* kTravelHideSystem = "travel_hide_system";

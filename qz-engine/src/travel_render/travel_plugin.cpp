@@ -8,6 +8,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/travel_render/space_actors.hpp"
 #include "qz-engine/src/travel_render/travel_scenes.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 
@@ -42,6 +44,14 @@ void TravelPlugin::build(App& app) {
     app.add_system(schedule::FixedUpdate, make_system(kTravelTickSystem, travel_tick_system)
                                               .after(gameplay::GameTick)
                                               .before_if_present(gameplay::MenuFrameSet));
+    // The space actors follow the scene, then the level cameras follow the
+    // travel screen's background; the hiding runs after both.
+    app.add_system(schedule::PostUpdate, make_system(kTravelActorsSystem, travel_actors_system)
+                                             .before(kTravelLayerSwitch)
+                                             .before(platform::visibility_set::Propagate));
+    app.add_system(schedule::PostUpdate, make_system(kTravelLayerSwitch, travel_layer_switch)
+                                             .after(kTravelActorsSystem)
+                                             .before(platform::visibility_set::Propagate));
 }
 
 }  // namespace qz::engine::travel_render

@@ -5,6 +5,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/start_level.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
@@ -67,8 +68,11 @@ void apply_travel_step_output(TravelState& travel, gameplay::Play& play, const g
     play.game.game.fade_level = formats::Ps2Float::from_host(output.fade);
     view.game_tick_allowed = output.echo;
     view.scene_active = travel.hiding ? 1 : 0;
+    view.space_actor_poses = output.actor_poses;
     run_travel_commands(output.requests, data_dir, flight);
+    travel.key_frames = output.actor_draws;
     travel.hud_claimed = true;
+    travel.actors.pose_stamp = game::strict_add(travel.actors.pose_stamp, uint64_t{1});
 }
 
 fs::path TravelScenesPlay::data_dir() const { return data_dir_.empty() ? data_root() : data_dir_; }
@@ -126,9 +130,83 @@ game::SpaceTravelFrame TravelScenesPlay::space_step(World& w, TravelState& trave
     return frame;
 }
 
-game::SpaceTravelFrame TravelScenesPlay::flight_step(World&, TravelState&) {
-    game::SpaceTravelFrame frame;
-    frame.outcome = game::space_outcome::kFlightOver;
+game::SceneClassTable flight_scene_classes(const FlightShipClasses& ships, const game::GameState& game) {
+    game::SceneClassTable out;
+    for (const auto& [id, ship] : ships) {
+        game::SceneClassEntry entry;
+        entry.anim = ship.pose;
+        const uint16_t c = game::narrow<uint16_t>(id);
+        if (const auto lists = game.class_joints.find(c); lists != game.class_joints.end()) entry.joint_lists = lists->second;
+        uint32_t bits = 0;
+        for (size_t k = 0; k < 4; ++k) bits |= uint32_t{qz::at(ship.cls.header, kFlightClassScaleByte + k)} << (8 * k);
+        entry.scale = formats::Ps2Float::from_bits(bits);
+        out.insert_or_assign(c, std::move(entry));
+    }
+    return out;
+}
+
+void flight_view_apply(FlightRender& flight, const game::FlightView& view) {
+    flight.mode = view.state;
+    if (view.state == kFlightNoView) return;
+    if ((view.state & 1u) != 0) {
+        flight.ship_class = game::wrapping_cast<uint16_t>(view.ship_class);
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c)
+                qz::at(flight.ship_matrix, 4 * r + c) = qz::at(view.ship_joint, r)[static_cast<int>(c)].to_host();
+    }
+    flight.planet_prim_present = view.planet_shown != 0;
+    flight.planet_prim = view.planet_corners;
+    flight.camera_fov = view.fov_tangent;
+}
+
+void TravelScenesPlay::flight_start(World& w, TravelState& travel, const TravelTransition& transition) {
+    auto* play = w.resource_mut<gameplay::Play>();
+    if (!play) return;
+    const FlightSceneVariants variants = data_dir_.empty()
+                                             ? flight_scene_variants()
+                                             : flight_scene_variants_of(read_transition_table(data_dir_).get());
+    const FlightShipClasses ships = load_flight_ship_classes(data_dir(), start_level_from_env());
+    game::SceneClassTable classes = flight_scene_classes(ships, play->game.game);
+    std::vector<std::optional<game::SharedScene>> scenes(variants.begin(), variants.end());
+    std::vector<game::SpaceRequest> requests;
+    scenes_with_context(*play, [&](game::ServicesContext& ctx) {
+        return game::start_flight(travel.space, ctx, std::move(scenes), transition.story_flight,
+                                  game::narrow<uint32_t>(transition.destination), std::move(classes), requests);
+    });
+    run_travel_commands(requests, data_dir(), *flight_);
+    if (FlightRender* flight = w.resource_mut<FlightRender>()) {
+        flight->active = 1;
+        flight->mode = kFlightNoView;
+    }
+}
+
+game::SpaceTravelFrame TravelScenesPlay::flight_step(World& w, TravelState& travel) {
+    auto* play = w.resource_mut<gameplay::Play>();
+    auto* view = w.resource_mut<gameplay::PlayView>();
+    if (!play || !view) {
+        game::SpaceTravelFrame over;
+        over.outcome = game::space_outcome::kFlightOver;
+        return over;
+    }
+    game::GameSceneActorManips manips;
+    game::GameShipShadows shadows;
+    game::SpaceScenes steps(manips, shadows);
+    // The game side's arrival byte is the load's answer: once the
+    // destination is loaded the next scene is the arrival.
+    travel.space.arrival = travel.space_loaded;
+    game::SpaceTravelFrame frame = scenes_with_context(*play, [&](game::ServicesContext& ctx) {
+        return game::space_travel_step(travel.space, ctx, 0, 0, steps);
+    });
+    travel.scene = travel.space.scene;
+    travel.scene_id = travel.space.scene_value;
+    apply_travel_step_output(travel, *play, frame, *view, data_dir(), *flight_);
+    if (FlightRender* flight = w.resource_mut<FlightRender>()) {
+        flight_view_apply(*flight, frame.flight);
+        if (frame.outcome == game::space_outcome::kFlightOver) {
+            flight->active = 0;
+            flight->mode = kFlightNoView;
+        }
+    }
     return frame;
 }
 

@@ -2,9 +2,9 @@
 // side's space travel: the take-off from the planet, the landing on the
 // level entered, the fly-away or the revisit landing of a ship travel, and
 // one step of the running scene with its output handed to the play view,
-// the follow camera, the fade and the audio. The vendor's demo scene and the
-// flight between planets are not played from here yet: those two answer as
-// the stand-in does (no demo; the flight ends at its first step).
+// the follow camera, the fade and the audio, and the flight between planets
+// with its scene variants and the three ship classes. The vendor's demo scene
+// is not played from here yet (no demo starts).
 #pragma once
 
 #include <filesystem>
@@ -12,6 +12,8 @@
 
 #include "qz-engine/src/travel_render/travel_commands.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
+#include "qz-engine/src/travel_render/travel_tables.hpp"
+#include "qz-engine/src/world/flight_sky.hpp"
 
 namespace qz::engine::travel_render {
 
@@ -22,6 +24,18 @@ namespace qz::engine::travel_render {
 // byte), the scene flag (`hiding`), the commands; the HUD is claimed.
 void apply_travel_step_output(TravelState& travel, gameplay::Play& play, const game::SpaceTravelFrame& output,
                               gameplay::PlayView& view, const std::filesystem::path& data_dir, FlightRequests& flight);
+
+// The flight's ship classes as the game side's flight takes them: each
+// class's pose data, the game state's joint lists of the class (none when
+// the level has none) and the class's scale.
+game::SceneClassTable flight_scene_classes(const FlightShipClasses& ships, const game::GameState& game);
+inline constexpr size_t kFlightClassScaleByte = 36;
+
+// A flight step's view into the flight render: its mode word (2: no view),
+// the ship class and matrix only when bit 0 is set, the planet and the
+// field of view.
+inline constexpr uint32_t kFlightNoView = 2;
+void flight_view_apply(FlightRender& flight, const game::FlightView& view);
 
 // A console float with its exponent bits all zero becomes the zero of its sign.
 formats::Ps2Float travel_flush_denormal(formats::Ps2Float f);
@@ -38,7 +52,7 @@ public:
     bool landing_start(platform::World& w, TravelState& travel) override;
     bool take_off_start(platform::World& w, TravelState& travel, uint64_t scene) override;
     game::SpaceTravelFrame space_step(platform::World& w, TravelState& travel, uint8_t tick_ran) override;
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    void flight_start(platform::World& w, TravelState& travel, const TravelTransition& transition) override;
     game::SpaceTravelFrame flight_step(platform::World& w, TravelState& travel) override;
 
 private:

@@ -375,6 +375,8 @@ struct TravelTick {
             scenes.flight_start(w, travel, t);
             travel.flight = true;
             travel.scene.reset();
+            gameplay::space_actor_block_reset(travel.actors);
+            travel.key_frames.clear();
             t.state = step::Flight{};
             return false;
         case TransitionKind::FrontEnd: {
@@ -518,6 +520,7 @@ struct TravelTick {
             if (view) {
                 view->scene_active = 0;
                 view->scene_actor_entities.clear();
+                view->space_actor_poses.clear();
                 view->scene_camera_tag = 2;
                 view->game_tick_allowed = 0;
             }
@@ -535,9 +538,11 @@ struct TravelTick {
             if (view) {
                 view->scene_camera_tag = 2;
                 view->scene_actor_entities.clear();
+                view->space_actor_poses.clear();
             }
             travel.hud_claimed = false;
             travel.scene.reset();
+            travel.key_frames.clear();
             set_travel_demo_ended();
             travel_say(stdout, fmt::format("travel: tick {}: the weapon demo ended\n", tick()));
             break;

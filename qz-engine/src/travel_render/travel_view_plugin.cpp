@@ -4,6 +4,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/travel_render/space_actors.hpp"
 #include "qz-engine/src/travel_render/travel_hide.hpp"
 #include "qz-engine/src/travel_render/travel_hud.hpp"
 
@@ -27,7 +28,10 @@ void TravelViewPlugin::build(platform::App& app) {
                                          .after_if_present(kTravelViewSceneOverlay)
                                          .before_if_present(kTravelViewHudBuild));
     app.add_system(schedule::PostUpdate,
-                   make_system(kTravelHideSystem, travel_hide_system).before(platform::visibility_set::Propagate));
+                   make_system(kTravelHideSystem, travel_hide_system)
+                                             .after_if_present(kTravelActorsSystem)
+                                             .after_if_present(kTravelLayerSwitch)
+                                             .before(platform::visibility_set::Propagate));
     app.add_system(level_schedule::LevelUnload,
                    make_system(kTravelPresentationUnloadSystem, travel_presentation_unload_system));
 }

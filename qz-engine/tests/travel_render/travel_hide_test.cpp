@@ -133,11 +133,39 @@ TEST(TravelHide, TheUnloadClearsTheTravelPresentation) {
     travel.hiding = true;
     travel.scene = game::SharedScene{};
     travel.hud_claimed = true;
+    // The space actors as a scene left them: their entities are the
+    // unload's to remove, so nothing of them is kept.
+    const platform::Entity actor_entity = w.spawn();
+    travel.actors.actors.resize(2);
+    travel.actors.actors[0].entities = {actor_entity};
+    travel.actors.dropped_entities = {actor_entity};
+    travel.actors.built_layer26 = true;
+    travel.actors.posed = true;
+    travel.actors.pose_stamp = 4;
+    travel.actors.joint_total = 9;
+    travel.actors.tint = {1, {2, 3, 4}};
+    travel.key_frames.resize(3);
     w.insert_resource(std::move(travel));
+    gameplay::PlayView view;
+    view.space_actor_poses.resize(2);
+    w.insert_resource(std::move(view));
     gameplay::Play play;
     play.travel_flag = 1;
     w.insert_resource(std::move(play));
     travel_presentation_unload_system(w);
+    {
+        const gameplay::TravelState& t = *w.resource<gameplay::TravelState>();
+        EXPECT_TRUE(t.actors.actors.empty());
+        EXPECT_TRUE(t.actors.dropped_entities.empty());
+        EXPECT_FALSE(t.actors.built_layer26.has_value());
+        EXPECT_FALSE(t.actors.posed);
+        EXPECT_EQ(t.actors.pose_stamp, 0u);
+        EXPECT_EQ(t.actors.joint_total, 0u);
+        EXPECT_EQ(t.actors.tint, gameplay::SpaceActorTint{});
+        EXPECT_TRUE(t.key_frames.empty());
+        EXPECT_TRUE(w.resource<gameplay::PlayView>()->space_actor_poses.empty());
+        EXPECT_TRUE(w.alive(actor_entity)) << "not despawned by the travel state";
+    }
     const gameplay::TravelState& after = *w.resource<gameplay::TravelState>();
     EXPECT_FALSE(after.hiding);
     EXPECT_FALSE(after.scene.has_value());

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -254,6 +255,128 @@ TEST(TravelScenesPlay, TheLandingAndTheRevisitKeepTheirScene) {
         EXPECT_FALSE(s.travel.scene.has_value());
         EXPECT_NE(err.find("travel: space scene 5: "), std::string::npos) << err;
     }
+}
+
+struct ScenesFlightRecorder final : FlightRequests {
+    std::vector<std::pair<uint32_t, uint32_t>> taken;
+    void queue_flight_request(uint32_t kind, uint32_t sound) override { taken.emplace_back(kind, sound); }
+};
+
+// The flight's start takes the transition lump's five variants and the three
+// ship classes (their poses, the level's joint lists of a class, the class's
+// scale), asks for the flight's sound bank, and shows the flight view without
+// a view yet; the story flight plays variant 4. Its steps show the variant's
+// scene and hand the flight view to the flight render.
+TEST(TravelScenesPlay, TheFlightStartTakesTheVariantsAndTheShipClasses) {
+    const fs::path root = fresh_dir("travel_scenes_flight");
+    ft::TransitionSpec spec;
+    for (int16_t i = 0; i < 5; ++i) {
+        const std::vector<ft::SceneChunkSpec> chunks{
+            ft::scene_chunk_of(static_cast<int16_t>(10 + i), 0, formats::SceneRegion::Ntsc)};
+        spec.variants[i] = ft::scene_lump_of(chunks);
+    }
+    spec.sound_bank = {1, 2, 3, 4};
+    put_file(root / "global/transition.bin", ft::transition_lump_bytes(spec));
+    for (uint32_t f = 1; f <= 3; ++f) put_file(root / fmt::format("global/spaceships/{:03}.bin", f), spaceship_file_bytes());
+    for (const bool story : {false, true}) {
+        SCOPED_TRACE(story);
+        ScenesWorld s(root);
+        auto recorder = std::make_shared<ScenesFlightRecorder>();
+        s.scenes = std::make_shared<TravelScenesPlay>(root, recorder);
+        s.w.insert_resource(FlightRender{});
+        s.w.res_mut<gameplay::Play>().game.game.class_joints[532] = {{4, 5}, {6}};
+        TravelTransition t;
+        t.destination = 4;
+        t.story_flight = story;
+        ::testing::internal::CaptureStderr();
+        s.scenes->flight_start(s.w, s.travel, t);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "");
+        const game::SpaceTravel& space = s.travel.space;
+        EXPECT_EQ(space.kind, game::space_kind::kFlight);
+        EXPECT_EQ(space.destination_planet, 4u);
+        ASSERT_EQ(space.flight_scenes.size(), 5u);
+        for (size_t i = 0; i < 5; ++i) {
+            ASSERT_TRUE(space.flight_scenes[i].has_value()) << i;
+            EXPECT_EQ((*space.flight_scenes[i])->chunks.at(0).end_tick, static_cast<int32_t>(10 + i));
+        }
+        if (story) {
+            EXPECT_EQ(space.variant, 4u);
+        }
+        ASSERT_EQ(space.scene_classes.size(), 3u);
+        for (uint16_t c : {531, 532, 533}) {
+            ASSERT_TRUE(space.scene_classes.contains(c)) << c;
+            EXPECT_NE(space.scene_classes.at(c).anim, nullptr);
+        }
+        EXPECT_EQ(space.scene_classes.at(532).joint_lists, (std::vector<std::vector<uint8_t>>{{4, 5}, {6}}));
+        EXPECT_TRUE(space.scene_classes.at(531).joint_lists.empty());
+        const auto ships = load_flight_ship_classes(root, 1);
+        const auto& header = ships.at(533).cls.header;
+        const uint32_t bits = uint32_t(header[36]) | uint32_t(header[37]) << 8 | uint32_t(header[38]) << 16 |
+                              uint32_t(header[39]) << 24;
+        EXPECT_EQ(space.scene_classes.at(533).scale, Ps2Float::from_bits(bits));
+        EXPECT_EQ(recorder->taken, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}})) << "the sound bank";
+        EXPECT_EQ(s.w.res<FlightRender>().active, 1);
+        EXPECT_EQ(s.w.res<FlightRender>().mode, kFlightNoView);
+
+        // The steps: the variant's scene is the one shown, the view handed on,
+        // and no game tick is allowed (the flight's steps have no tick-ran).
+        s.w.res_mut<gameplay::PlayView>().game_tick_allowed = 7;
+        bool scene_seen = false;
+        int steps = 0;
+        for (; steps < 400; ++steps) {
+            s.travel.space_loaded = 1;  // the destination is loaded: the arrival follows
+            const game::SpaceTravelFrame f = s.scenes->flight_step(s.w, s.travel);
+            if (s.travel.scene) {
+                scene_seen = true;
+                EXPECT_EQ(s.travel.scene, s.travel.space.scene);
+                EXPECT_EQ(s.travel.scene_id, s.travel.space.scene_value);
+            }
+            if (f.outcome == game::space_outcome::kFlightOver) break;
+            EXPECT_EQ(s.w.res<FlightRender>().mode, f.flight.state);
+            EXPECT_EQ(s.travel.key_frames, f.actor_draws);
+            EXPECT_EQ(s.w.res<gameplay::PlayView>().game_tick_allowed, 0u);
+        }
+        EXPECT_TRUE(scene_seen);
+        EXPECT_LT(steps, 400) << "the flight ends";
+        EXPECT_EQ(s.w.res<FlightRender>().active, 0);
+        EXPECT_EQ(s.w.res<FlightRender>().mode, kFlightNoView);
+    }
+}
+
+// A flight view's fields into the flight render: the ship's only with bit 0.
+TEST(TravelStepOutput, TheFlightViewIntoTheFlightRender) {
+    game::FlightView v;
+    v.ship_class = 532;
+    v.ship_joint[3] = formats::Ps2Vec{Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f), Ps2Float::from_host(3.0f),
+                                      Ps2Float::from_host(4.0f)};
+    v.planet_shown = 1;
+    v.planet_corners[2] = {5.0f, 6.0f, 7.0f};
+    v.fov_tangent = 0.75f;
+    const struct {
+        uint32_t state;
+        bool ship;
+    } cases[] = {{0, false}, {1, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        FlightRender r;
+        v.state = c.state;
+        flight_view_apply(r, v);
+        EXPECT_EQ(r.mode, c.state);
+        EXPECT_EQ(r.ship_class, c.ship ? 532 : 0);
+        EXPECT_EQ(r.ship_matrix[12], c.ship ? 1.0f : 0.0f);
+        EXPECT_EQ(r.ship_matrix[15], c.ship ? 4.0f : 0.0f);
+        EXPECT_TRUE(r.planet_prim_present);
+        EXPECT_EQ(r.planet_prim[2][1], 6.0f);
+        EXPECT_EQ(r.camera_fov, 0.75f);
+    }
+    FlightRender none;
+    none.camera_fov = 9.0f;
+    v.state = kFlightNoView;
+    flight_view_apply(none, v);
+    EXPECT_EQ(none.mode, kFlightNoView);
+    EXPECT_FALSE(none.planet_prim_present) << "no view: the rest is left";
+    EXPECT_EQ(none.camera_fov, 9.0f);
 }
 
 }  // namespace

@@ -1,0 +1,436 @@
+#include "qz-engine/src/travel_render/space_actors.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/src/checked.hpp"
+#include "core/src/log.hpp"
+#include "platform/src/material.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/moby_render/moby_mesh.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/scene_render/cut_scene_actors.hpp"
+#include "qz-engine/src/travel_render/travel_hide.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/src/moby/moby_spawn.hpp"
+#include "qz-game/src/core/kit.hpp"
+
+namespace qz::engine::travel_render {
+
+using platform::Entity;
+using platform::Visibility;
+using platform::World;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kSpaceShipFirstClass = 530, kSpaceShipSecondBlobClass = 535, kSpaceShipLastClass = 537;
+constexpr uint32_t kSpaceShipGapClass = 534;
+constexpr int64_t kSpaceActorTextureLimit = 255;
+
+// One slot's class as the build resolved it: a record of the level's class
+// list, or a gadget's record of its own.
+struct SpaceActorResolved {
+    std::optional<size_t> level_record;
+    std::optional<formats::LevelMobyClass> gadget_record;
+    std::shared_ptr<const formats::MobyBindPose> anim;
+    bool variant = false;
+    bool gadget() const { return gadget_record.has_value(); }
+};
+
+// The level's last class record of the id that has joint data.
+std::optional<size_t> space_actor_level_class(const LevelData& level, uint32_t class_id) {
+    const std::vector<formats::LevelMobyClass>& classes = level.mobys.classes;
+    for (size_t i = classes.size(); i-- > 0;) {
+        if (classes[i].class_id < 0 || static_cast<uint32_t>(classes[i].class_id) != class_id) continue;
+        if (i < level.class_data.size() && level.class_data[i]) return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The ship's class block parsed with its sequences, its texture added to the
+// level's moby textures (always a new entry, one above the largest index in
+// use) and the class appended to the level's classes; its index there.
+Res<size_t> space_actor_add_ship(LevelData& level, const fs::path& data_dir, uint32_t class_id,
+                                 const SpaceShipSource& source) {
+    QZ_TRY(std::vector<uint8_t> bytes,
+           read_data_file(data_dir, data_dir / fmt::format("global/spaceships/{:03}.bin", source.file)));
+    QZ_TRY(formats::SpaceshipFile parts, with_context(formats::read_spaceship_file(bytes), "reading the spaceship file"));
+    QZ_TRY(formats::MobyClass cls, with_context(formats::parse_moby_class(parts.class0), "parsing the ship class"));
+    // The class block's sequence table points into the file's second block.
+    QZ_TRY(std::vector<std::optional<formats::MobySequence>> sequences,
+           with_context(formats::parse_moby_sequences(parts.class1, cls.sequence_pointers),
+                        "parsing the ship sequences"));
+    int64_t highest = -1;
+    for (const formats::LevelTexture& t : level.textures)
+        if (t.list == 1) highest = std::max<int64_t>(highest, t.index);
+    const int64_t index = highest + 1;
+    if (index >= kSpaceActorTextureLimit) return Err{Error("moby texture table full")};
+
+    formats::LevelTexture texture;
+    texture.image = source.blob == 0 ? std::move(parts.texture0) : std::move(parts.texture1);
+    texture.kind = formats::LevelTextureKind::Texture;
+    texture.record.bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 4, 0, 0, 0};
+    texture.index = game::narrow<uint32_t>(index);
+    texture.list = 1;
+    level.textures.push_back(std::move(texture));
+
+    formats::LevelMobyClass record;
+    record.class_id = game::narrow<int32_t>(class_id);
+    // Texture slot 0 is the ship's texture, the other fifteen unused.
+    qz::at(record.entry.bytes, 16) = game::narrow<uint8_t>(index);
+    for (size_t slot = 1; slot < 16; ++slot) qz::at(record.entry.bytes, 16 + slot) = 255;
+    level.class_data.push_back(
+        std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(cls, std::move(sequences))));
+    record.cls = std::move(cls);
+    level.mobys.classes.push_back(std::move(record));
+    if (level.mobys.sequences.size() + 1 == level.mobys.classes.size()) level.mobys.sequences.emplace_back();
+    return level.mobys.classes.size() - 1;
+}
+
+// The level's placed hero (the first instance of class 0): its light word
+// and the low bytes of its colour words.
+SpaceActorTint space_actor_hero_tint(const LevelData& level) {
+    for (const formats::MobyInstanceRecord& r : level.moby_instances) {
+        if (r.i32(moby_instance::kClassId) != 0) continue;
+        return {r.u32(moby_instance::kLightWord),
+                {static_cast<uint8_t>(r.u32(moby_instance::kRed) & 0xff),
+                 static_cast<uint8_t>(r.u32(moby_instance::kGreen) & 0xff),
+                 static_cast<uint8_t>(r.u32(moby_instance::kBlue) & 0xff)}};
+    }
+    return {};
+}
+
+uint32_t space_actor_joint_count(const formats::MobyClass& cls) {
+    return std::max<uint32_t>(cls.joint_count(), uint32_t{moby_max_joint_index(cls)} + 1);
+}
+
+// The spawned entities of one actor: hidden until posed, of the mesh kind the
+// travel hiding leaves shown, on the given layers.
+std::vector<Entity> space_actor_spawn(World& world, MobyGroupRenderState& state, const LevelData& level,
+                                      const formats::LevelMobyClass& record, uint64_t slot,
+                                      const std::optional<platform::RenderLayers>& layers) {
+    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
+    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
+    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
+    platform::Images* images = world.resource_bypass_change<platform::Images>();
+    if (!meshes || !materials || !metal || !images) return {};
+    platform::Commands& commands = world.commands();
+    MobySpawnAssets assets{commands, *meshes, *images, *materials, *metal, level.textures};
+    std::vector<Entity> entities =
+        spawn_moby_render_entities(state.cache, assets, level.mobys, record, game::narrow<uint32_t>(slot),
+                                   platform::Transform{}, fmt::format("space actor {}", slot));
+    for (const Entity e : entities) {
+        commands.insert(e, Visibility::Hidden);
+        commands.insert(e, MobyMeshKind{kTravelShownMeshKind});
+        if (layers) commands.insert(e, *layers);
+    }
+    return entities;
+}
+
+void space_actor_write(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> handle,
+                       const std::vector<uint8_t>& bytes) {
+    const platform::StorageBuffer* now = buffers.get(handle);
+    if (!now) return;
+    std::vector<uint8_t> next = bytes;
+    if (next.size() < now->bytes.size()) next.resize(now->bytes.size(), 0);
+    if (next == now->bytes) return;
+    buffers.get_mut(handle)->bytes = std::move(next);
+}
+
+void space_actor_set_visibility(World& world, const SpaceActor& a, Visibility v) {
+    for (const Entity e : a.entities) {
+        if (Visibility* now = world.get_mut<Visibility>(e)) {
+            if (*now != v) *now = v;
+        } else {
+            world.commands().insert(e, v);
+        }
+    }
+}
+
+// The key frames into the actors' records and joint matrices: each drawn
+// actor placed by its record (position, heading) at its moby's scale, posed
+// from the pose the step handed out for its moby (else its class's) with its
+// moby's animation state, lit with the tint; actors without a record hidden.
+void space_actors_pose(World& world, gameplay::TravelState& travel, const SpaceActorTint& tint) {
+    SpaceActorBlock& block = travel.actors;
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    const gameplay::PlayView* view = world.resource<gameplay::PlayView>();
+    const LevelData* level = world.resource<LevelData>();
+    const LevelLights* lights = level && level->mobys.lights ? &*level->mobys.lights : nullptr;
+    std::vector<uint8_t> palette = identity_matrix_vec(block.joint_total);
+    std::vector<uint8_t> instances(std::max<size_t>(block.actors.size(), 1) * kSceneActorRecordBytes, 0);
+    std::vector<bool> drawn(block.actors.size(), false);
+    for (const game::SpaceActorDraw& d : travel.key_frames) {
+        if (d.actor >= block.actors.size()) continue;
+        const size_t k = static_cast<size_t>(d.actor);
+        SpaceActor& a = qz::at(block.actors, k);
+        if (!a.class_id) continue;
+        drawn[k] = true;
+        const game::MobyRecord* moby =
+            play && d.moby < play->game.tick.mobys.size() ? &play->game.tick.mobys[d.moby] : nullptr;
+        std::shared_ptr<const formats::MobyBindPose> pose = a.anim;
+        if (view)
+            for (const game::ActorPoseOut& out : view->space_actor_poses)
+                if (out.moby == d.moby && out.pose) pose = out.pose;
+        if (pose && a.joint_count > 0 && moby)
+            scene_actor_put_matrices(palette, a.joint_base, a.joint_count,
+                                     formats::evaluate_pose(*pose, moby->anim, nullptr, {}, {}));
+        SceneActorState placed;
+        placed.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
+        placed.heading = d.heading.to_host();
+        const float scale = moby ? moby->scale.to_host() * 1024.0f : a.scale * 1024.0f;
+        std::optional<formats::MobyLightMatrices> lit;
+        if (lights) {
+            const uint32_t ambient =
+                uint32_t{tint.colour[0]} | uint32_t{tint.colour[1]} << 8 | uint32_t{tint.colour[2]} << 16;
+            lit = formats::light_matrices(scene_actor_light_frame(placed.heading), lights->lights, tint.light, ambient,
+                                          128);
+        }
+        const std::array<uint8_t, kSceneActorRecordBytes> r =
+            scene_actor_record(scene_actor_matrix(placed, scale), a.joint_base, lit ? &*lit : nullptr);
+        std::copy(r.begin(), r.end(), instances.begin() + static_cast<std::ptrdiff_t>(k * kSceneActorRecordBytes));
+    }
+    for (size_t k = 0; k < block.actors.size(); ++k)
+        space_actor_set_visibility(world, block.actors[k], drawn[k] ? Visibility::Inherited : Visibility::Hidden);
+    if (!block.render_state) return;
+    block.render_state->instance_bytes = instances;
+    block.render_state->palette_bytes = palette;
+    if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
+        space_actor_write(*buffers, block.render_state->instance_buffer, instances);
+        space_actor_write(*buffers, block.render_state->palette_buffer, palette);
+    }
+}
+
+}  // namespace
+
+Res<std::optional<SpaceShipSource>> space_ship_source(uint32_t class_id) {
+    if (class_id == kSpaceShipGapClass)
+        return Err{Error(fmt::format("class {} is not a spaceship class", class_id))};
+    if (class_id >= kSpaceShipFirstClass && class_id < kSpaceShipGapClass)
+        return std::optional<SpaceShipSource>{SpaceShipSource{class_id - kSpaceShipFirstClass, 0, 256}};
+    if (class_id >= kSpaceShipSecondBlobClass && class_id <= kSpaceShipLastClass)
+        return std::optional<SpaceShipSource>{SpaceShipSource{class_id - kSpaceShipGapClass, 1, 128}};
+    return std::optional<SpaceShipSource>{};
+}
+
+Res<uint64_t> load_ship_class(World& world, SpaceActorBlock& block, LevelData& level,
+                              std::span<const formats::SceneActor> actors, std::span<const uint32_t> overrides,
+                              std::optional<platform::RenderLayers> layers, std::optional<SpaceActorTint> tint,
+                              const SpaceActorVariant& variant, const SpaceActorLoad& load) {
+    const fs::path data_dir = load.data_dir.empty() ? data_root() : load.data_dir;
+    const SpaceActorTint lighting = tint ? *tint : space_actor_hero_tint(level);
+
+    std::vector<std::optional<SpaceActorResolved>> resolved;
+    std::optional<Res<GadgetClassSet>> gadgets;
+    for (size_t i = 0; i < actors.size(); ++i) {
+        const uint32_t c = i < overrides.size() ? overrides[i] : actors[i].class_id;
+        std::optional<SpaceActorResolved> found;
+        if (const std::optional<size_t> at = space_actor_level_class(level, c)) {
+            found = SpaceActorResolved{at, std::nullopt, qz::at(level.class_data, *at), false};
+        } else {
+            Res<std::optional<SpaceShipSource>> ship = space_ship_source(c);
+            if (!ship.ok()) return Err{Error(ship.error()).context(fmt::format("space actor {}", i))};
+            if (*ship) {
+                Res<size_t> added = space_actor_add_ship(level, data_dir, c, **ship);
+                if (!added.ok())
+                    return Err{Error(added.error()).context(fmt::format("space actor {}: ship class {}", i, c))};
+                found = SpaceActorResolved{*added, std::nullopt, qz::at(level.class_data, *added), false};
+            } else {
+                if (!gadgets) gadgets = level_gadget_classes(data_dir, level.level);
+                if (!gadgets->ok()) {
+                    load.warn(fmt::format("travel: gadget classes: {}\n", gadgets->error().alternate()));
+                } else {
+                    for (const formats::GadgetClass& g : gadgets->value().gadgets) {
+                        if (g.class_id < 0 || static_cast<uint32_t>(g.class_id) != c) continue;
+                        auto sequences = formats::parse_moby_sequences(g.bytes, g.cls.sequence_pointers);
+                        if (!sequences) {
+                            load.warn(fmt::format("travel: gadget {} sequences: {}\n", c, sequences.error().message()));
+                            break;
+                        }
+                        formats::LevelMobyClass record;
+                        record.cls = g.cls;
+                        record.entry = g.class_entry;
+                        record.class_id = g.class_id;
+                        found = SpaceActorResolved{
+                            std::nullopt, std::move(record),
+                            std::make_shared<const formats::MobyBindPose>(
+                                formats::moby_class_bind_pose(g.cls, std::move(sequences).value())),
+                            variant ? variant(c) : false};
+                        break;
+                    }
+                }
+                if (!found)
+                    load.warn(fmt::format("travel: space actor class {} is not on this level: not drawn\n", c));
+            }
+        }
+        resolved.push_back(std::move(found));
+    }
+
+    // The actors' joints, one run over the shared joint buffer.
+    std::vector<SpaceActor> made;
+    uint32_t joint_total = 0;
+    for (size_t i = 0; i < resolved.size(); ++i) {
+        SpaceActor a;
+        a.slot = i;
+        if (const std::optional<SpaceActorResolved>& r = resolved[i]) {
+            const formats::LevelMobyClass& record =
+                r->gadget() ? *r->gadget_record : qz::at(level.mobys.classes, *r->level_record);
+            a.class_id = static_cast<uint32_t>(record.class_id);
+            a.anim = r->anim;
+            a.joint_count = space_actor_joint_count(record.cls);
+            a.joint_base = joint_total;
+            joint_total = game::strict_add(joint_total, a.joint_count);
+            a.scale = moby_class::scale(record).to_host();
+            const uint16_t mode = moby_class::mode_bits(record);
+            a.flags = {static_cast<uint8_t>(mode & 0xff), static_cast<uint8_t>(mode >> 8)};
+            a.variant = r->variant;
+        }
+        made.push_back(std::move(a));
+    }
+
+    std::shared_ptr<MobyGroupRenderState> state;
+    platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>();
+    const MobyOcclusion* occlusion = world.resource<MobyOcclusion>();
+    if (buffers && occlusion) {
+        std::vector<uint8_t> instances(std::max<size_t>(made.size(), 1) * kSceneActorRecordBytes, 0);
+        state = std::make_shared<MobyGroupRenderState>(
+            moby_render_state_new(level.mobys.lights ? &*level.mobys.lights : nullptr, std::move(instances),
+                                  identity_matrix_vec(joint_total), *buffers, occlusion->cache.fog));
+    }
+    uint64_t drawn = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        SpaceActor& a = made[i];
+        const std::optional<SpaceActorResolved>& r = resolved[i];
+        if (!r) continue;
+        ++drawn;
+        if (!state) continue;
+        const formats::LevelMobyClass& record =
+            r->gadget() ? *r->gadget_record : qz::at(level.mobys.classes, *r->level_record);
+        a.entities = space_actor_spawn(world, *state, level, record, a.slot, layers);
+    }
+    block.actors = std::move(made);
+    block.render_state = std::move(state);
+    block.joint_total = joint_total;
+    block.tint = lighting;
+    return drawn;
+}
+
+void despawn_space_actors(World& world, SpaceActorBlock& block) {
+    platform::Commands& commands = world.commands();
+    for (const SpaceActor& a : block.actors)
+        for (const Entity e : a.entities) commands.despawn(e);
+    for (const Entity e : block.dropped_entities) commands.despawn(e);
+    const SpaceActorTint tint{block.tint.light, {}};
+    block = SpaceActorBlock{};
+    block.tint = tint;
+}
+
+void clear_space_actors(gameplay::TravelState& travel) {
+    travel.actors = SpaceActorBlock{};
+    travel.key_frames.clear();
+}
+
+void travel_actors_system(World& world) {
+    gameplay::TravelState* travel = world.resource_mut<gameplay::TravelState>();
+    if (!travel) return;
+    SpaceActorBlock& block = travel->actors;
+    if (!travel->scene || !*travel->scene) {
+        if (!block.actors.empty() || !block.dropped_entities.empty()) despawn_space_actors(world, block);
+        return;
+    }
+    const bool flight = travel->space.kind == game::space_kind::kFlight;
+    if (!block.built_layer26 || block.built_scene != travel->scene_id || *block.built_layer26 != flight) {
+        despawn_space_actors(world, block);
+        block.built_scene = travel->scene_id;
+        block.built_layer26 = flight;
+        const std::optional<platform::RenderLayers> layers =
+            flight ? std::optional<platform::RenderLayers>(platform::RenderLayers::layer(kSpaceActorLayer))
+                   : std::nullopt;
+        std::vector<uint32_t> overrides;
+        for (const game::SpaceActorSlot& s : travel->space.actor_slots) overrides.push_back(s.class_id);
+        const gameplay::Play* play = world.resource<gameplay::Play>();
+        const SpaceActorVariant variant = [play](uint32_t c) {
+            if (!play || !play->item_classes) return false;
+            for (const auto& [item, class_id] : play->item_classes->entries) {
+                if (class_id != c || item >= 37) continue;
+                const std::vector<uint8_t>& flags = play->game.game.gold_weapon_flags;
+                return item < flags.size() && flags[item] != 0;
+            }
+            return false;
+        };
+        const formats::CutScene& scene = **travel->scene;
+        LevelData* level = world.resource_mut<LevelData>();
+        if (level && !scene.chunks.empty()) {
+            Res<uint64_t> made = load_ship_class(world, block, *level, qz::at(scene.chunks, 0).actors, overrides,
+                                                 layers, std::nullopt, variant);
+            if (!made.ok()) log_warn("travel", "travel: space actors not drawn: {}", made.error().alternate());
+        }
+    }
+    if (travel->key_frames.empty()) {
+        for (const SpaceActor& a : block.actors) space_actor_set_visibility(world, a, Visibility::Hidden);
+        return;
+    }
+    if (block.posed && block.posed_stamp == block.pose_stamp) return;
+    block.posed = true;
+    block.posed_stamp = block.pose_stamp;
+    SpaceActorTint hero = block.tint;
+    if (const gameplay::Play* play = world.resource<gameplay::Play>()) {
+        if (play->hero_moby < play->game.tick.mobys.size()) {
+            const game::MobyRecord& m = play->game.tick.mobys[play->hero_moby];
+            hero = {m.render_word, {m.colour[0], m.colour[1], m.colour[2]}};
+        }
+    }
+    space_actors_pose(world, *travel, hero);
+}
+
+void travel_layer_switch(World& world) {
+    gameplay::TravelState* travel = world.resource_mut<gameplay::TravelState>();
+    if (!travel || travel->flight_overlay == travel->flight_overlay_seen) return;
+    travel->flight_overlay_seen = travel->flight_overlay;
+    const bool shown = travel->flight_overlay != 0;
+    platform::Commands& commands = world.commands();
+    std::vector<Entity> cameras;
+    world.each<const FlyCam, const platform::Camera>([&](Entity e, const FlyCam&, const platform::Camera&) {
+        if (!world.has<SkyCamera>(e)) cameras.push_back(e);
+    });
+    for (const Entity e : cameras) {
+        platform::Camera* camera = world.get_mut<platform::Camera>(e);
+        if (shown) {
+            commands.insert(e, platform::RenderLayers::layer(kSpaceActorLayer));
+            camera->clear = platform::ClearColorConfig::custom(platform::ClearColor{0.0f, 0.0f, 0.0f, 1.0f});
+        } else {
+            commands.remove<platform::RenderLayers>(e);
+            camera->clear = platform::ClearColorConfig::none();
+        }
+    }
+    if (shown) {
+        for (const Entity e : world.entities_with<platform::RenderLayers>(platform::Without<platform::Camera>{})) {
+            platform::RenderLayers* layers = world.get_mut<platform::RenderLayers>(e);
+            if (*layers != platform::RenderLayers::layer(1)) continue;
+            *layers = platform::RenderLayers{0};
+            commands.insert(e, TravelLayerHidden{});
+        }
+    } else {
+        for (const Entity e : world.entities_with<TravelLayerHidden>()) {
+            if (platform::RenderLayers* layers = world.get_mut<platform::RenderLayers>(e))
+                *layers = platform::RenderLayers::layer(1);
+            commands.remove<TravelLayerHidden>(e);
+        }
+    }
+}
+
+}  // namespace qz::engine::travel_render

@@ -1,0 +1,415 @@
+// Space actors: the ship class table, the classes resolved in their order
+// (the level's, a ship's with its texture, a gadget's, none), a failed build
+// leaving nothing, and the system following the scene, the flight's layer
+// and the key frames.
+#include "qz-engine/src/travel_render/space_actors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/src/material.hpp"
+#include "platform/src/visibility.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/travel_render/travel_commands.hpp"
+#include "qz-engine/src/travel_render/travel_hide.hpp"
+#include "qz-engine/src/travel_render/travel_systems.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/spawn_level.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+
+namespace qz::engine::travel_render {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+struct SpaceActorsLines {
+    std::vector<std::string> lines;
+    TravelWarn sink() {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+};
+
+// A level holding class `id` (the fixture's one-triangle ship class) and one
+// moby texture of index `texture`.
+LevelData space_actors_level(int32_t id, uint32_t texture = 3) {
+    LevelData level;
+    level.level = 1;
+    formats::LevelMobyClass record;
+    record.class_id = id;
+    record.cls = formats::parse_moby_class(ship_class_block()).value();
+    for (size_t slot = 0; slot < 16; ++slot) record.entry.bytes[16 + slot] = 255;
+    level.class_data.push_back(std::make_shared<const formats::MobyBindPose>(
+        formats::moby_class_bind_pose(record.cls, {})));
+    level.mobys.classes.push_back(record);
+    formats::LevelTexture t;
+    t.list = 1;
+    t.index = texture;
+    level.textures.push_back(t);
+    return level;
+}
+
+std::vector<formats::SceneActor> space_actors_of(std::initializer_list<uint32_t> classes) {
+    std::vector<formats::SceneActor> out;
+    for (uint32_t c : classes) {
+        formats::SceneActor a;
+        a.class_id = c;
+        out.push_back(a);
+    }
+    return out;
+}
+
+void space_actors_stores(platform::World& w) {
+    w.insert_resource(platform::StorageBuffers{});
+    w.insert_resource(MobyOcclusion{});
+    w.insert_resource(platform::Meshes{});
+    w.insert_resource(platform::Images{});
+    w.insert_resource(MobyMaterials{});
+    w.insert_resource(MobyMetalMaterials{});
+}
+
+TEST(SpaceActors, TheShipClassTable) {
+    const struct {
+        uint32_t cls;
+        std::optional<SpaceShipSource> source;
+    } cases[] = {
+        {529, std::nullopt},         {530, SpaceShipSource{0, 0, 256}}, {531, SpaceShipSource{1, 0, 256}},
+        {532, SpaceShipSource{2, 0, 256}}, {533, SpaceShipSource{3, 0, 256}}, {535, SpaceShipSource{1, 1, 128}},
+        {536, SpaceShipSource{2, 1, 128}}, {537, SpaceShipSource{3, 1, 128}}, {538, std::nullopt},
+        {0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const Res<std::optional<SpaceShipSource>> got = space_ship_source(c.cls);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(*got, c.source);
+    }
+    const Res<std::optional<SpaceShipSource>> gap = space_ship_source(534);
+    ASSERT_FALSE(gap.ok());
+    EXPECT_EQ(gap.error().alternate(), "class 534 is not a spaceship class");
+}
+
+// The level's class first, then a ship (its texture one above the largest
+// index, 256 or 128 on a side), then the gadgets (none readable here: the
+// line, and the slot is kept undrawn); an override replaces a slot's class.
+TEST(SpaceActors, ClassesResolveInTheirOrder) {
+    const fs::path root = fresh_dir("space_actors_resolve");
+    put_file(root / "global/spaceships/001.bin", spaceship_file_bytes());
+    put_file(root / "global/spaceships/002.bin", spaceship_file_bytes());
+    platform::World w;
+    LevelData level = space_actors_level(100, 7);
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    const std::vector<formats::SceneActor> actors = space_actors_of({100, 531, 777, 12, 100});
+    const std::vector<uint32_t> overrides = {100, 531, 777, 536};  // slot 3 becomes ship 536; slot 4 keeps 100
+    const Res<uint64_t> made =
+        load_ship_class(w, block, level, actors, overrides, std::nullopt, std::nullopt, {}, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    EXPECT_EQ(*made, 4u);
+    ASSERT_EQ(block.actors.size(), 5u);
+    const std::optional<uint32_t> classes[] = {100, 531, std::nullopt, 536, 100};
+    uint32_t base = 0;
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const SpaceActor& a = block.actors[k];
+        EXPECT_EQ(a.slot, k);
+        EXPECT_EQ(a.class_id, classes[k]);
+        EXPECT_TRUE(a.entities.empty()) << "no render stores: no entities";
+        if (!a.class_id) {
+            EXPECT_EQ(a.joint_count, 0u);
+            EXPECT_EQ(a.scale, 1.0f);
+            continue;
+        }
+        EXPECT_NE(a.anim, nullptr);
+        EXPECT_EQ(a.joint_base, base);
+        EXPECT_GE(a.joint_count, 1u);
+        base += a.joint_count;
+    }
+    EXPECT_EQ(block.joint_total, base);
+    // Two ship builds, two new textures: 8 (first, 256) and 9 (second, 128).
+    ASSERT_EQ(level.textures.size(), 3u);
+    EXPECT_EQ(level.textures[1].index, 8u);
+    EXPECT_EQ(level.textures[1].image.width, 256u);
+    EXPECT_EQ(level.textures[2].index, 9u);
+    EXPECT_EQ(level.textures[2].image.width, 128u);
+    EXPECT_EQ(level.mobys.classes.back().class_id, 536);
+    EXPECT_EQ(level.mobys.classes.back().entry.bytes[16], 9);
+    for (size_t slot = 17; slot < 32; ++slot) EXPECT_EQ(level.mobys.classes.back().entry.bytes[slot], 255) << slot;
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("travel: gadget classes: ", 0), 0u) << log.lines[0];
+    EXPECT_EQ(log.lines[1], "travel: space actor class 777 is not on this level: not drawn\n");
+}
+
+// The first failing actor ends the build: nothing is stored in the block.
+TEST(SpaceActors, AFailedBuildStoresNothing) {
+    const fs::path root = fresh_dir("space_actors_fail");
+    put_file(root / "global/spaceships/001.bin", spaceship_file_bytes());
+    put_file(root / "global/spaceships/003.bin", std::vector<uint8_t>(64, 0));
+    const struct {
+        const char* name;
+        uint32_t cls;
+        uint32_t texture;
+        std::string error;  // its start
+    } cases[] = {
+        {"class 534", 534, 3, "space actor 1: class 534 is not a spaceship class"},
+        {"a full texture table", 531, 254, "space actor 1: ship class 531: moby texture table full"},
+        {"no spaceship file", 532, 3, "space actor 1: ship class 532: "},
+        {"a file that is no spaceship file", 533, 3, "space actor 1: ship class 533: reading the spaceship file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::World w;
+        LevelData level = space_actors_level(100, c.texture);
+        SpaceActorBlock block;
+        block.joint_total = 77;  // an old build's
+        const std::vector<formats::SceneActor> actors = space_actors_of({100, c.cls});
+        SpaceActorsLines log;
+        const Res<uint64_t> made =
+            load_ship_class(w, block, level, actors, {}, std::nullopt, std::nullopt, {}, {root, log.sink()});
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error().alternate().rfind(c.error, 0), 0u) << made.error().alternate();
+        EXPECT_TRUE(block.actors.empty());
+        EXPECT_EQ(block.joint_total, 77u);
+        EXPECT_EQ(level.textures.size(), 1u) << "no texture added";
+    }
+}
+
+// The tint: the level's placed hero (the first instance of class 0), unless
+// an override is given.
+TEST(SpaceActors, TheTintIsTheHerosInstanceOrTheOverride) {
+    platform::World w;
+    LevelData level = space_actors_level(100);
+    formats::MobyInstanceRecord other, hero, later;
+    auto word = [](formats::MobyInstanceRecord& r, size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k) r.bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    word(other, 24, 5);
+    word(other, 112, 0x99);
+    word(hero, 24, 0);
+    word(hero, 112, 0x010203);
+    word(hero, 100, 0x1a0);
+    word(hero, 104, 0x2b1);
+    word(hero, 108, 0x3c2);
+    word(later, 24, 0);
+    word(later, 112, 0x77);
+    level.moby_instances = {other, hero, later};
+    SpaceActorBlock block;
+    ASSERT_TRUE(load_ship_class(w, block, level, {}, {}, std::nullopt, std::nullopt, {}, {}).ok());
+    EXPECT_EQ(block.tint, (SpaceActorTint{0x010203, {0xa0, 0xb1, 0xc2}}));
+    const SpaceActorTint given{4, {5, 6, 7}};
+    ASSERT_TRUE(load_ship_class(w, block, level, {}, {}, std::nullopt, given, {}, {}).ok());
+    EXPECT_EQ(block.tint, given);
+}
+
+// The system over a level with the renderer's stores: a scene with no actors
+// still makes one instance record and one identity matrix; actors are
+// spawned hidden, of the mesh kind the hiding leaves shown, shown once key
+// frames name them, hidden again without key frames; the flight phase
+// rebuilds them on layer 26; a dropped scene despawns them.
+TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
+    platform::World w;
+    space_actors_stores(w);
+    w.insert_resource(space_actors_level(100));
+    w.insert_resource(travel_state_new(false, false));
+    auto scene_of = [](std::initializer_list<uint32_t> classes) {
+        formats::CutScene s;
+        s.chunks.resize(1);
+        s.chunks[0].actors = space_actors_of(classes);
+        return std::make_shared<const formats::CutScene>(std::move(s));
+    };
+    auto& travel = w.res_mut<TravelState>();
+    set_travel_scene(travel, scene_of({}), 3);
+    travel_actors_system(w);
+    w.apply_commands();
+    {
+        const SpaceActorBlock& block = w.res<TravelState>().actors;
+        ASSERT_NE(block.render_state, nullptr);
+        EXPECT_TRUE(block.actors.empty());
+        EXPECT_EQ(block.render_state->instance_bytes.size(), 208u);
+        EXPECT_EQ(block.render_state->palette_bytes.size(), 64u);
+        EXPECT_EQ(block.built_layer26, std::optional<bool>(false));
+        EXPECT_EQ(block.built_scene, 3u);
+    }
+    set_travel_scene(w.res_mut<TravelState>(), scene_of({100, 100}), 4);
+    travel_actors_system(w);
+    w.apply_commands();
+    std::vector<platform::Entity> first;
+    for (const SpaceActor& a : w.res<TravelState>().actors.actors) first.insert(first.end(), a.entities.begin(), a.entities.end());
+    ASSERT_FALSE(first.empty());
+    for (const platform::Entity e : first) {
+        EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+        ASSERT_NE(w.get<MobyMeshKind>(e), nullptr);
+        EXPECT_EQ(w.get<MobyMeshKind>(e)->kind, kTravelShownMeshKind);
+        EXPECT_EQ(w.get<platform::RenderLayers>(e), nullptr) << "the default layers outside the flight";
+    }
+    // Key frames for actor 1 only: its entities show, actor 0's stay hidden.
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        game::SpaceActorDraw d;
+        d.actor = 1;
+        t.key_frames = {d};
+        t.actors.pose_stamp += 1;
+    }
+    travel_actors_system(w);
+    w.apply_commands();
+    const SpaceActorBlock& posed = w.res<TravelState>().actors;
+    EXPECT_TRUE(posed.posed);
+    EXPECT_EQ(posed.posed_stamp, posed.pose_stamp);
+    for (const platform::Entity e : posed.actors[0].entities)
+        EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+    for (const platform::Entity e : posed.actors[1].entities)
+        EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Inherited);
+    // No key frames: every actor hidden again.
+    w.res_mut<TravelState>().key_frames.clear();
+    travel_actors_system(w);
+    w.apply_commands();
+    for (const platform::Entity e : w.res<TravelState>().actors.actors[1].entities)
+        EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+    // The flight: the same scene, rebuilt on layer 26, the old entities gone.
+    w.res_mut<TravelState>().space.kind = game::space_kind::kFlight;
+    travel_actors_system(w);
+    w.apply_commands();
+    for (const platform::Entity e : first) EXPECT_FALSE(w.alive(e));
+    const SpaceActorBlock& flight = w.res<TravelState>().actors;
+    EXPECT_EQ(flight.built_layer26, std::optional<bool>(true));
+    ASSERT_EQ(flight.actors.size(), 2u);
+    std::vector<platform::Entity> second;
+    for (const SpaceActor& a : flight.actors) second.insert(second.end(), a.entities.begin(), a.entities.end());
+    ASSERT_FALSE(second.empty());
+    for (const platform::Entity e : second) {
+        ASSERT_NE(w.get<platform::RenderLayers>(e), nullptr);
+        EXPECT_EQ(*w.get<platform::RenderLayers>(e), platform::RenderLayers::layer(26));
+    }
+    // A new scene set drops the actors; the next run despawns their entities.
+    set_travel_scene(w.res_mut<TravelState>(), scene_of({}), 5);
+    EXPECT_TRUE(w.res<TravelState>().actors.actors.empty());
+    w.res_mut<TravelState>().scene.reset();
+    travel_actors_system(w);
+    w.apply_commands();
+    for (const platform::Entity e : second) EXPECT_FALSE(w.alive(e));
+    EXPECT_TRUE(w.res<TravelState>().actors.dropped_entities.empty());
+}
+
+float space_actors_float(const std::vector<uint8_t>& bytes, size_t at) {
+    float f;
+    std::memcpy(&f, bytes.data() + at, 4);
+    return f;
+}
+
+// The posing: a scene numbered 0 is still built on its first frame; an
+// actor's record is placed at its key frame's position (render axes x, z,
+// -y) and lit with the hero moby's colour; without a level the posing runs
+// over no actors.
+TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
+    platform::World w;
+    space_actors_stores(w);
+    LevelData level = space_actors_level(100);
+    level.mobys.lights = LevelLights{};
+    w.insert_resource(std::move(level));
+    w.insert_resource(travel_state_new(false, false));
+    gameplay::Play play;
+    play.game.tick.mobys.records.resize(1);
+    play.hero_moby = 0;
+    play.game.tick.mobys.records[0].colour = {10, 20, 30, 0};
+    w.insert_resource(std::move(play));
+    formats::CutScene s;
+    s.chunks.resize(1);
+    s.chunks[0].actors = space_actors_of({100, 100});
+    const auto scene = std::make_shared<const formats::CutScene>(std::move(s));
+    set_travel_scene(w.res_mut<TravelState>(), scene, 0);
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        game::SpaceActorDraw d;
+        d.actor = 1;
+        d.moby = 5;  // past the table: the class's scale and pose
+        d.position = {formats::Ps2Float::from_host(1.0f), formats::Ps2Float::from_host(2.0f),
+                      formats::Ps2Float::from_host(3.0f)};
+        t.key_frames = {d};
+        t.actors.pose_stamp = 1;
+    }
+    travel_actors_system(w);
+    w.apply_commands();
+    const SpaceActorBlock& block = w.res<TravelState>().actors;
+    ASSERT_NE(block.render_state, nullptr) << "scene 0 is built too";
+    const std::vector<uint8_t> first = block.render_state->instance_bytes;
+    ASSERT_EQ(first.size(), 2u * 208);
+    EXPECT_EQ(space_actors_float(first, 208 + 48), 1.0f);
+    EXPECT_EQ(space_actors_float(first, 208 + 52), 3.0f);
+    EXPECT_EQ(space_actors_float(first, 208 + 56), -2.0f);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(208, 0))
+        << "actor 0 has no key frame";
+    // Another hero colour relights the record at the next posing.
+    w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour = {90, 20, 30, 0};
+    w.res_mut<TravelState>().actors.pose_stamp = 2;
+    travel_actors_system(w);
+    EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, first);
+
+    platform::World bare;  // no level: nothing is built, the posing runs over no actors
+    bare.insert_resource(travel_state_new(false, false));
+    set_travel_scene(bare.res_mut<TravelState>(), scene, 1);
+    bare.res_mut<TravelState>().key_frames.resize(1);
+    bare.res_mut<TravelState>().actors.pose_stamp = 1;
+    travel_actors_system(bare);
+    EXPECT_TRUE(bare.res<TravelState>().actors.actors.empty());
+    EXPECT_TRUE(bare.res<TravelState>().actors.posed);
+}
+
+// The level cameras go to layer 26 with a black clear and the level's
+// layer-1 entities to no layer while the travel background is shown, and
+// back when it is not; a frame without a change touches nothing.
+TEST(SpaceActors, TheLayerSwitchActsOnAChange) {
+    platform::World w;
+    w.insert_resource(travel_state_new(false, false));
+    const platform::Entity camera = w.spawn();
+    w.insert(camera, FlyCam{});
+    w.insert(camera, platform::Camera{});
+    const platform::Entity sky = w.spawn();
+    w.insert(sky, FlyCam{});
+    w.insert(sky, platform::Camera{});
+    w.insert(sky, SkyCamera{});
+    const platform::Entity level_entity = w.spawn();
+    w.insert(level_entity, platform::RenderLayers::layer(1));
+    const platform::Entity actor = w.spawn();
+    w.insert(actor, platform::RenderLayers::layer(26));
+    auto run = [&] {
+        travel_layer_switch(w);
+        w.apply_commands();
+    };
+    run();
+    EXPECT_EQ(w.get<platform::RenderLayers>(camera), nullptr) << "no change yet";
+    w.res_mut<TravelState>().flight_overlay = 1;
+    run();
+    ASSERT_NE(w.get<platform::RenderLayers>(camera), nullptr);
+    EXPECT_EQ(*w.get<platform::RenderLayers>(camera), platform::RenderLayers::layer(26));
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.mode, platform::ClearColorConfig::Mode::Custom);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.a, 1.0f);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.r, 0.0f);
+    EXPECT_EQ(w.get<platform::RenderLayers>(sky), nullptr) << "the sky's camera is not a level camera";
+    EXPECT_EQ(w.get<platform::RenderLayers>(level_entity)->mask, 0u);
+    EXPECT_EQ(*w.get<platform::RenderLayers>(actor), platform::RenderLayers::layer(26));
+    // No change: a camera that appears now is left alone.
+    const platform::Entity late = w.spawn();
+    w.insert(late, FlyCam{});
+    w.insert(late, platform::Camera{});
+    run();
+    EXPECT_EQ(w.get<platform::RenderLayers>(late), nullptr);
+    w.res_mut<TravelState>().flight_overlay = 0;
+    run();
+    EXPECT_EQ(w.get<platform::RenderLayers>(camera), nullptr);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.mode, platform::ClearColorConfig::Mode::None);
+    EXPECT_EQ(*w.get<platform::RenderLayers>(level_entity), platform::RenderLayers::layer(1));
+    EXPECT_EQ(*w.get<platform::RenderLayers>(actor), platform::RenderLayers::layer(26));
+    EXPECT_EQ(w.get<TravelLayerHidden>(level_entity), nullptr);
+}
+
+}  // namespace
+}  // namespace qz::engine::travel_render
