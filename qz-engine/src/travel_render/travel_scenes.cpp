@@ -6,6 +6,7 @@
 #include "core/src/checked.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/travel_render/travel_fly_away.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
@@ -123,9 +124,14 @@ game::SpaceTravelFrame TravelScenesPlay::space_step(World& w, TravelState& trave
     game::GameShipShadows shadows;
     game::SpaceScenes steps(manips, shadows);
     const uint32_t pad = play->game.tick.pad.pressed;
+    const uint32_t noted_kind = travel.space.kind;
     const game::SpaceTravelFrame frame = scenes_with_context(*play, [&](game::ServicesContext& ctx) {
         return game::space_travel_step(travel.space, ctx, pad, tick_ran, steps);
     });
+    // The fly-away's camera follows its step, before the step's output is
+    // applied (a camera the output names during the fade wins).
+    if (noted_kind == game::space_kind::kFlyAway && tick_ran != 0 && play->collision)
+        travel_fly_away_camera(*play, *play->collision);
     apply_travel_step_output(travel, *play, frame, *view, data_dir(), *flight_);
     return frame;
 }

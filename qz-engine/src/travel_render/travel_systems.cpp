@@ -19,7 +19,6 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/start_level.hpp"
-#include "qz-engine/src/travel_render/travel_fly_away.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
@@ -499,10 +498,7 @@ struct TravelTick {
         const bool demo = menu.mode == kVendorMode && travel.space.kind == game::space_kind::kWeaponDemo;
         if (!(menu.mode == kTravelMode || demo) || travel.space.mode == game::space_mode::kIdle) return;
         const uint8_t tick_ran = menu.mode == kTravelMode ? std::exchange(menu.tick_ran, uint8_t{0}) : menu.tick_ran;
-        const uint32_t noted_kind = travel.space.kind;
         const game::SpaceTravelFrame out = scenes.space_step(w, travel, tick_ran);
-        if (noted_kind == game::space_kind::kFlyAway && tick_ran != 0 && play.collision)
-            travel_fly_away_camera(play, *play.collision);
         auto* view = w.resource_mut<gameplay::PlayView>();
         switch (out.outcome) {
         case game::space_outcome::kTakeOffEnded:
