@@ -1461,7 +1461,18 @@ struct DemoVariant {
     // The title world behind the front end: "global/unknown_14e8.bin" holds
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
+
+    // The pause menu's main page also holds the hero page's model widget
+    // (formats' MenuHeroPageFixture), so the open menu asks for the hero on
+    // his canvas; with it the panel frames' class (written as with
+    // DemoMenuFrames::kPresent) has its corner joints apart, so that every
+    // box is kMenuHeroBox on the menu's screen, not a point.
+    bool hero_page = false;
 };
+
+// The panel frames' box of the `hero_page` folder on the menu's 512 x 416
+// screen (x, y, width, height), as its corner joints project.
+inline constexpr std::array<int32_t, 4> kMenuHeroBox = {156, 58, 200, 300};
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
 
