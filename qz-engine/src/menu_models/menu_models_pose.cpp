@@ -379,6 +379,25 @@ std::vector<Ps2Mat4> ItemJointPoseStandIn::pose(const formats::MobyBindPose& ite
     return formats::evaluate_pose_default(item, state, blend);
 }
 
+uint8_t item_flag_of_class(const std::optional<game::ItemClassTable>& classes, const std::array<uint8_t, 37>& flags,
+                           int32_t class_id) {
+    if (!classes) return 0;
+    const size_t n = std::min<size_t>(classes->entries.size(), 36);
+    for (size_t k = 0; k < n; ++k)
+        if (int32_t{at(classes->entries, k).second} == class_id) return at(flags, k);
+    return 0;
+}
+
+PreviewGameView preview_game_view(const gameplay::Play& play, const PreviewRt& rt) {
+    PreviewGameView view;
+    view.items = &rt.item_table;
+    view.joint_scale = play.game.tick.hero.head_scale.to_host();
+    view.item_flag = [&play](int32_t class_id) {
+        return item_flag_of_class(play.item_classes, play.game.tick.hero.equipment.aim.item_upgrade, class_id);
+    };
+    return view;
+}
+
 std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const GadgetsPreview& request,
                                                         const PreviewGameView& game, ItemJointPose& joints) {
     std::vector<std::optional<PoseSlot>> slots(rt.models.size());
@@ -507,7 +526,8 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
             at(w.res_mut<screen_canvas::Canvases>().list, index).view = at(views, k);
         }
     }
-    const PreviewGameView game;
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const PreviewGameView game = play ? preview_game_view(*play, *rt) : PreviewGameView{};
     const std::vector<std::optional<PoseSlot>> slots = preview_pose_frame(*rt, request, game, joints);
     const PreviewWrite write = preview_write_out(*rt, slots, anchor, game);
     for (size_t i = 0; i < rt->models.size(); ++i) {

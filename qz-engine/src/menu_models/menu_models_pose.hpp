@@ -16,6 +16,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_models/gadgets_preview.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/screen_canvas/canvas_layout.hpp"
@@ -71,6 +72,16 @@ struct PreviewGameView {
     float joint_scale = 1.0f;
     std::function<uint8_t(int32_t)> item_flag;  // none: 0
 };
+
+// The flag byte of the item whose class is `class_id`: its place among the
+// first 36 entries of the item-class list picks the byte of the per-item
+// flags; 0 when no entry has the class.
+uint8_t item_flag_of_class(const std::optional<game::ItemClassTable>& classes, const std::array<uint8_t, 37>& flags,
+                           int32_t class_id);
+// What the posing takes from Play: the hero's item table (the one the
+// set-up read), his head joint's scale and the item flags of his
+// equipment; the view points into `play` and `rt`.
+PreviewGameView preview_game_view(const gameplay::Play& play, const PreviewRt& rt);
 
 // Steps 3 to 7 of a frame: the parts animated and posed, one slot per part
 // (none: hidden this frame). `request` is already gated by the menu mode.

@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
@@ -90,6 +91,27 @@ TEST(MenuModelsHeroPage, TheMainPageHoldsTheHeroWidgetAndTheBoxesHaveTheirSize) 
     const std::array<int32_t, 4> point = hero_page_box(*other.frame, 0);
     EXPECT_EQ(point[2], 0);
     EXPECT_EQ(point[3], 0);
+}
+
+// The hero's item table comes from the item definitions of the boot
+// program and the level's program, one record per item; without them it is
+// empty and the set-up says so.
+TEST(MenuModelsHeroPage, TheHerosItemTableIsReadFromTheItemDefinitions) {
+    const fs::path data = test_support::fresh_dir("menu-models-item-table");
+    test_support::write_demo_folder(data, {.hero_page = true});
+    std::vector<std::string> lines;
+    const std::vector<std::array<uint32_t, 4>> table = menu_models_item_table(data, 1, lines);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    ASSERT_FALSE(table.empty());
+    const size_t with_class = static_cast<size_t>(
+        std::count_if(table.begin(), table.end(), [](const std::array<uint32_t, 4>& r) { return r[2] >= 1; }));
+    EXPECT_GT(with_class, 0u) << "items with a model class";
+    for (const std::array<uint32_t, 4>& r : table) EXPECT_EQ(r[3], 0u);
+    fs::remove(data / "boot/SCUS_010.01");
+    EXPECT_TRUE(menu_models_item_table(data, 1, lines).empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("menu models: no item table (")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("): the hero holds no items")) << lines[0];
 }
 
 }  // namespace

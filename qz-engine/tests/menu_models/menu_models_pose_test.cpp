@@ -825,3 +825,98 @@ TEST(MenuModelsPose, ATracksExtraModelIsFoundWhereverItStands) {
 
 }  // namespace
 }  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// An item's flag byte is found by its class's place among the first 36
+// entries of the item-class list.
+TEST(MenuModelsPose, TheItemFlagOfAClassIsFoundAmongTheFirstThirtySixItems) {
+    game::ItemClassTable classes;
+    for (uint32_t k = 0; k < 40; ++k) classes.entries.emplace_back(k, static_cast<uint16_t>(100 + k));
+    classes.entries[7].second = 105;  // a second item of class 105, after the first
+    std::array<uint8_t, 37> flags{};
+    for (size_t k = 0; k < flags.size(); ++k) flags[k] = static_cast<uint8_t>(k + 1);
+    struct Case {
+        int32_t class_id;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {100, 1}, {105, 6}, {135, 36}, {136, 0} /* the 37th entry is not searched */, {99, 0}, {-1, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(item_flag_of_class(classes, flags, c.class_id), c.want) << c.class_id;
+    EXPECT_EQ(item_flag_of_class(std::nullopt, flags, 100), 0);
+    classes.entries.resize(3);
+    EXPECT_EQ(item_flag_of_class(classes, flags, 102), 3);
+    EXPECT_EQ(item_flag_of_class(classes, flags, 103), 0) << "past a short list";
+}
+
+// In the program the posing reads Play: the item table the set-up read, the
+// hero's head scale and his equipment's item flags; a role-3 part takes
+// the flag of its class as its variant.
+TEST(MenuModelsPose, PlayGivesTheHeroHisItemsTheirFlagsAndHisJointScale) {
+    gameplay::Play play;
+    game::ItemClassTable classes;
+    for (uint32_t k = 0; k < 5; ++k) classes.entries.emplace_back(k, static_cast<uint16_t>(600 + k));
+    play.item_classes = classes;
+    play.game.tick.hero.equipment.aim.item_upgrade[3] = 1;
+    play.game.tick.hero.head_scale = formats::Ps2Float::from_host(1.5f);
+    PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}, {7, 602}});
+    rt.item_table = {{}, {}, {0, 9, 602, 0}, {0, 9, 603, 0}};
+    rt.attachments.push_back({9, {0}});
+    const PreviewGameView view = preview_game_view(play, rt);
+    EXPECT_EQ(view.items, &rt.item_table);
+    EXPECT_EQ(view.joint_scale, 1.5f);
+    ASSERT_TRUE(view.item_flag);
+    EXPECT_EQ(view.item_flag(603), 1);
+    EXPECT_EQ(view.item_flag(602), 0);
+    EXPECT_EQ(view.item_flag(700), 0);
+    // Item 3 held (role 3): its class from the table, at the point its
+    // record names; the role-3 part takes its class's flag.
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.hero_items = {3, 0, 0, 0};
+    g.frame = 1;
+    ItemJointPoseStandIn joints;
+    const auto slots = preview_pose_frame(rt, g, view, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(rt.held_classes[0], 603);
+    EXPECT_EQ(rt.joint_scale, 1.5f);
+    preview_write_out(rt, slots, platform::Transform{}, view);
+    EXPECT_EQ(rt.models[1].variant, 1);
+    EXPECT_EQ(rt.models[2].variant, 0);
+    // Without Play's view nothing is held.
+    PreviewRt bare = pose_test_rt({{0, 0}, {3, 603}});
+    bare.item_table = rt.item_table;
+    bare.attachments.push_back({9, {0}});
+    EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, joints)), (std::vector<bool>{true, false}));
+}
+
+// The system takes Play's view when there is a Play: the held item shows.
+TEST(MenuModelsPose, TheSystemPosesTheHeldItemsOfPlay) {
+    for (const bool with_play : {false, true}) {
+        platform::World w;
+        PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}});
+        rt.item_table = {{}, {}, {}, {0, 9, 603, 0}};
+        rt.attachments.push_back({9, {0}});
+        for (uint64_t k = 0; k < 5; ++k) rt.canvases.push_back(k);
+        screen_canvas::Canvases canvases;
+        canvases.list.resize(5);
+        w.insert_resource(std::move(rt));
+        w.insert_resource(std::move(canvases));
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = {3, 0, 0, 0};
+        g.frame = 1;
+        w.insert_resource(g);
+        w.insert_resource(gameplay::MenuMode{.mode = 3});
+        if (with_play) w.insert_resource(gameplay::Play{});
+        ItemJointPoseStandIn joints;
+        menu_models_pose_system(w, joints);
+        EXPECT_TRUE(w.resource<PreviewRt>()->models[0].shown);
+        EXPECT_EQ(w.resource<PreviewRt>()->models[1].shown, with_play) << with_play;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
