@@ -8,6 +8,7 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -465,7 +466,10 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
         PreviewPart& p = at(rt.models, i);
         if (p.role == 3 || p.role == 7) {
             const uint8_t flag = game.item_flag ? game.item_flag(p.class_id) : 0;
-            if (flag != p.variant) p.variant = flag;
+            if (flag != p.variant) {
+                p.variant = flag;
+                out.materials.push_back({i, p.class_id, flag});
+            }
         }
         const std::optional<PoseSlot>& slot = at(slots, i);
         if (!slot) continue;
@@ -499,6 +503,12 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
     return out;
 }
 
+void set_part_material(platform::Commands& commands, MobyGroupRenderState& group, const PreviewMaterialChange& change) {
+    if (change.class_id < 0) return;
+    switch_metal_variant(commands, group.cache, game::narrow<uint32_t>(change.part),
+                         static_cast<uint32_t>(change.class_id), change.variant == 1);
+}
+
 void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
     PreviewRt* rt = w.resource_bypass_change<PreviewRt>();
     if (!rt) return;
@@ -530,6 +540,8 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
     const PreviewGameView game = play ? preview_game_view(*play, *rt) : PreviewGameView{};
     const std::vector<std::optional<PoseSlot>> slots = preview_pose_frame(*rt, request, game, joints);
     const PreviewWrite write = preview_write_out(*rt, slots, anchor, game);
+    if (rt->group)
+        for (const PreviewMaterialChange& change : write.materials) set_part_material(w.commands(), *rt->group, change);
     for (size_t i = 0; i < rt->models.size(); ++i) {
         PreviewPart& p = at(rt->models, i);
         const bool shown = at(write.placed, i).has_value();

@@ -95,9 +95,22 @@ platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& sl
 // Step 8 over the main-memory copies: per part its palette matrices, light
 // and instance record; what the entities get is returned (per part the
 // placement when shown).
+// A part whose variant changed this frame: its index, class and new variant.
+struct PreviewMaterialChange {
+    size_t part = 0;
+    int32_t class_id = 0;
+    uint8_t variant = 0;
+    friend bool operator==(const PreviewMaterialChange&, const PreviewMaterialChange&) = default;
+};
 struct PreviewWrite {
     std::vector<std::optional<platform::Transform>> placed;  // per part; none: hidden
+    std::vector<PreviewMaterialChange> materials;            // in part order
 };
+
+// A part's meshes take its class's variant material (variant 1) or its
+// normal material (any other value): the alternate metal set the spawn kept
+// for (part index, class id), when the class has one.
+void set_part_material(platform::Commands& commands, MobyGroupRenderState& group, const PreviewMaterialChange& change);
 PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<PoseSlot>> slots,
                                const platform::Transform& anchor, const PreviewGameView& game);
 

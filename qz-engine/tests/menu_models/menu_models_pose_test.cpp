@@ -920,3 +920,47 @@ TEST(MenuModelsPose, TheSystemPosesTheHeldItemsOfPlay) {
 
 }  // namespace
 }  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A part whose item flag changes switches its meshes' material; the change
+// is reported once, and only for roles 3 and 7; the first frame reports
+// every such part (its variant is not known before).
+TEST(MenuModelsPose, AChangedItemFlagSwitchesThePartsMaterialOnce) {
+    PreviewRt rt = pose_test_rt({{3, 603}, {7, 602}, {9, 603}});
+    std::map<int32_t, uint8_t> flags = {{603, 1}, {602, 0}};
+    PreviewGameView view;
+    view.item_flag = [&flags](int32_t c) { return flags.contains(c) ? flags[c] : uint8_t{0}; };
+    const std::vector<std::optional<PoseSlot>> none(3);
+    const PreviewWrite first = preview_write_out(rt, none, platform::Transform{}, view);
+    EXPECT_EQ(first.materials, (std::vector<PreviewMaterialChange>{{0, 603, 1}, {1, 602, 0}}));
+    EXPECT_TRUE(preview_write_out(rt, none, platform::Transform{}, view).materials.empty()) << "unchanged";
+    flags[603] = 2;
+    EXPECT_EQ(preview_write_out(rt, none, platform::Transform{}, view).materials,
+              (std::vector<PreviewMaterialChange>{{0, 603, 2}}));
+
+    // The material: the alternate set kept for (part, class) follows
+    // variant 1; any other variant is the normal material.
+    platform::World w;
+    MobyGroupRenderState group;
+    group.cache.alternate_sets[{1, 602}] = MobyAlternateEnvSet{};
+    struct Case {
+        PreviewMaterialChange change;
+        bool switched;
+    };
+    const Case cases[] = {
+        {{1, 602, 1}, true}, {{1, 602, 2}, false}, {{1, 602, 1}, true}, {{1, 602, 0}, false},
+        {{0, 602, 1}, false} /* no set for part 0: the set of part 1 stays */, {{1, -1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        set_part_material(w.commands(), group, c.change);
+        w.apply_commands();
+        EXPECT_EQ(group.cache.alternate_sets.at({1, 602}).switched, c.switched)
+            << c.change.part << " " << c.change.class_id << " " << int(c.change.variant);
+    }
+    EXPECT_EQ(group.cache.alternate_sets.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
