@@ -964,3 +964,60 @@ TEST(MenuModelsPose, AChangedItemFlagSwitchesThePartsMaterialOnce) {
 
 }  // namespace
 }  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// The held item poses it is asked for, and the joints it gives back.
+class RecordingItemJointPose final : public ItemJointPose {
+public:
+    std::vector<std::pair<uint8_t, uint8_t>> calls;
+    std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose&, const formats::MobyAnimState&,
+                                       const formats::MobyFrame*, const formats::MobyBindPose&,
+                                       const formats::MobyAnimState&, uint8_t first, uint8_t last) override {
+        calls.emplace_back(first, last);
+        formats::Ps2Mat4 m{};
+        m[3].x = formats::Ps2Float::from_host(7.0f);
+        return {m};
+    }
+};
+
+// When the first held item is 17, 20 or 25 its role-3 part is posed over
+// the hero's joints 55 to 70; any other first item (whatever the other
+// words hold) is posed whole.
+TEST(MenuModelsPose, TheFirstHeldItemsSeventeenTwentyAndTwentyFiveArePosedOverTheHerosJoints) {
+    struct Case {
+        std::array<int32_t, 4> items;
+        bool over_joints;
+    };
+    const Case cases[] = {
+        {{17, 0, 0, 0}, true}, {{20, 0, 0, 0}, true}, {{25, 0, 0, 0}, true},
+        {{16, 0, 0, 0}, false}, {{21, 0, 0, 0}, false}, {{5, 17, 20, 25}, false},
+    };
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}});
+        rt.item_table.resize(26);
+        rt.item_table[size_t(c.items[0])] = {0, 9, 603, 0};
+        rt.attachments.push_back({9, {0}});
+        PreviewGameView view;
+        view.items = &rt.item_table;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = c.items;
+        g.frame = 1;
+        RecordingItemJointPose joints;
+        const auto slots = preview_pose_frame(rt, g, view, joints);
+        ASSERT_TRUE(slots[1]) << c.items[0];
+        if (c.over_joints) {
+            EXPECT_EQ(joints.calls, (std::vector<std::pair<uint8_t, uint8_t>>{{55, 70}})) << c.items[0];
+            ASSERT_EQ(slots[1]->joints.size(), 1u);
+            EXPECT_EQ(slots[1]->joints[0][3].x.to_host(), 7.0f);
+        } else {
+            EXPECT_TRUE(joints.calls.empty()) << c.items[0] << " " << c.items[1];
+            EXPECT_EQ(slots[1]->joints, formats::evaluate_pose_default(*rt.models[1].pose, rt.models[1].anim, nullptr));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
