@@ -442,20 +442,26 @@ std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const Gad
 }
 
 platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& slot, float scale) {
+    // The console's rows and place in render axes, as for every moby:
+    // (x, y, z) becomes (x, z, -y).
     const float k = scale / 1024.0f;
     const auto column = [&](size_t r) {
         const Ps2Vec& v = at(slot.rows, r);
-        return platform::Vec4{v.x.to_host() * k, v.y.to_host() * k, v.z.to_host() * k, 0.0f};
+        return platform::Vec4{v.x.to_host() * k, v.z.to_host() * k, -v.y.to_host() * k, 0.0f};
     };
     return basis * platform::Mat4::from_columns(column(0), column(1), column(2),
-                                                {slot.pos[0], slot.pos[1], slot.depth, 1.0f});
+                                                {slot.pos[0], slot.depth, -slot.pos[1], 1.0f});
+}
+
+platform::Mat4 preview_scene_basis(const platform::Transform& anchor, const platform::Mat4& scene) {
+    return anchor.matrix() * scene.inverse();
 }
 
 PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<PoseSlot>> slots,
                                const platform::Transform& anchor, const PreviewGameView& game) {
     PreviewWrite out;
     out.placed.resize(rt.models.size());
-    const platform::Mat4 basis = anchor.matrix() * rt.scene;
+    const platform::Mat4 basis = preview_scene_basis(anchor, rt.scene);
     // The level's lights with the menu light in its record.
     std::optional<formats::DirectionalLights> lights = rt.lights;
     if (lights) {

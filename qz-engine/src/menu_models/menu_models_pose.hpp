@@ -89,8 +89,15 @@ std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const Gad
                                                         const PreviewGameView& game, ItemJointPose& joints);
 
 // A part's placement in the canvases' scene: its rows scaled by
-// scale / 1024 at (x, y, depth), through `basis`.
+// scale / 1024 at (x, y, depth), turned into render axes as for every moby
+// ((x, y, z) becomes (x, z, -y)), through `basis`.
 platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& slot, float scale);
+// The basis the parts are placed through: the scene matrix is where the
+// console's menu camera stands in the render axes of the console's screen
+// space (at (256, 64, -256), looking along +x, 1/128 of its units), so its
+// inverse takes a placement into the camera's own axes, and the world
+// camera's transform (the canvas cameras stand there) into the world.
+platform::Mat4 preview_scene_basis(const platform::Transform& anchor, const platform::Mat4& scene);
 
 // Step 8 over the main-memory copies: per part its palette matrices, light
 // and instance record; what the entities get is returned (per part the

@@ -523,16 +523,15 @@ TEST(MenuModelsPose, ShownPartsAreWrittenAtTheirPlaces) {
     std::memcpy(&v, rt.palette_bytes.data() + 3 * 64 + 16 + 4, 4);
     EXPECT_EQ(v, 2.5f);
     EXPECT_EQ(rt.palette_bytes.size(), 4u * 64);  // the third matrix is not written
-    const platform::Mat4 world = preview_placement(anchor.matrix() * rt.scene, s, 512.0f);
+    const platform::Mat4 world = preview_placement(preview_scene_basis(anchor, rt.scene), s, 512.0f);
     const auto record = menu_render::moby_instance_record_bytes(world, nullptr, 2);
     EXPECT_TRUE(std::equal(record.begin(), record.end(), rt.instance_bytes.begin() + kMobyInstanceBytes));
-    // The placement: rows at half scale (512 / 1024) and the place itself.
+    // The placement: rows at half scale (512 / 1024) and the place itself,
+    // in render axes ((x, y, z) becomes (x, z, -y)).
     const platform::Mat4 local = preview_placement(platform::Mat4::identity(), s, 512.0f);
-    EXPECT_EQ(local.m[0][0], 0.5f);
-    EXPECT_EQ(local.m[1][1], 0.5f);
-    EXPECT_EQ(local.m[3][0], 300.0f);
-    EXPECT_EQ(local.m[3][1], 200.0f);
-    EXPECT_EQ(local.m[3][2], 70.0f);
+    const float want[4][3] = {{0.5f, 0, 0}, {0, 0, -0.5f}, {0, 0.5f, 0}, {300.0f, 70.0f, -200.0f}};
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t r = 0; r < 3; ++r) EXPECT_EQ(local.m[c][r], want[c][r]) << c << " " << r;
     // With the level's lights the record carries a light block.
     PreviewRt lit = pose_test_rt({{7, 50}, {7, 51}});
     lit.lights.emplace();
@@ -563,6 +562,7 @@ TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
     GadgetsPreview g;
     g.ammo.kind = 0;
     g.ammo.class_id = 74;
+    g.ammo.pos = {2.0f, 0.0f};  // ahead of the menu camera
     g.ammo_rect = {1, 2, 3, 4};
     g.frame = 1;
     w.insert_resource(g);
@@ -1016,6 +1016,52 @@ TEST(MenuModelsPose, TheFirstHeldItemsSeventeenTwentyAndTwentyFiveArePosedOverTh
             EXPECT_TRUE(joints.calls.empty()) << c.items[0] << " " << c.items[1];
             EXPECT_EQ(slots[1]->joints, formats::evaluate_pose_default(*rt.models[1].pose, rt.models[1].anim, nullptr));
         }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// The console's menu camera stands at (256, 256, 64) of its screen space,
+// looking along +x (screen x to the left along y, screen y down along z):
+// through the scene basis a place lies in the canvas camera's own axes
+// (looking along -z), 128 to the console's unit, so the hero and the girl
+// stand on the camera's axis in front of it, beyond its near plane (32),
+// and a place aside lies aside; the world camera's transform then carries
+// them into the world.
+TEST(MenuModelsPose, TheSceneBasisPutsThePlacesInFrontOfTheCanvasCamera) {
+    struct Case {
+        std::array<float, 3> place;  // x, y, depth
+        platform::Vec3 want;         // in the camera's axes
+    };
+    const Case cases[] = {
+        {{260.0f, 256.0f, 63.4f}, {0, -76.8f, -512.0f}},     // the hero
+        {{258.2f, 256.0f, 62.4f}, {0, -204.8f, -281.6f}},    // the Helpdesk girl
+        {{257.0f, 258.0f, 64.5f}, {-256.0f, 64.0f, -128.0f}},  // ahead, to the left and up
+    };
+    const platform::Mat4 scene = menu_scene_matrix();
+    const platform::Transform anchor{{10, 20, 30}, platform::Quat::from_axis_angle({0, 1, 0}, 0.5f), {1, 1, 1}};
+    for (const Case& c : cases) {
+        PoseSlot s;
+        s.rows = formats::euler_to_matrix(formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero);
+        s.pos = {c.place[0], c.place[1]};
+        s.depth = c.place[2];
+        const platform::Mat4 own = preview_placement(preview_scene_basis(platform::Transform{}, scene), s, 1024.0f);
+        EXPECT_NEAR(own.m[3][0], c.want.x, 0.01) << c.place[0];
+        EXPECT_NEAR(own.m[3][1], c.want.y, 0.01) << c.place[0];
+        EXPECT_NEAR(own.m[3][2], c.want.z, 0.01) << c.place[0];
+        // The model's own axes are scaled the same 128 times: its height
+        // (console z) is the camera's up.
+        EXPECT_NEAR(own.m[2][1], 128.0f, 1e-3);
+        const platform::Vec3 world = preview_placement(preview_scene_basis(anchor, scene), s, 1024.0f)
+                                         .transform_point({0, 0, 0});
+        const platform::Vec3 expect = anchor.matrix().transform_point(c.want);
+        EXPECT_NEAR(world.x, expect.x, 0.01);
+        EXPECT_NEAR(world.y, expect.y, 0.01);
+        EXPECT_NEAR(world.z, expect.z, 0.01);
     }
 }
 
