@@ -16,6 +16,7 @@
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/hand_items.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -257,6 +258,23 @@ std::optional<PreviewRt> menu_models_setup(const LevelData& level, const Res<Gad
     return rt;
 }
 
+std::vector<std::array<uint32_t, 4>> menu_models_item_table(const std::filesystem::path& root, uint32_t level,
+                                                            std::vector<std::string>& lines) {
+    const auto fail = [&](const std::string& why) {
+        lines.push_back(fmt::format("menu models: no item table ({}): the hero holds no items", why));
+        return std::vector<std::array<uint32_t, 4>>{};
+    };
+    const auto boot = read_data_file(root, root / "boot/SCUS_010.01");
+    if (!boot) return fail(boot.error().alternate());
+    const auto overlay = read_level_file(root, level, "overlay.bin");
+    if (!overlay) return fail(overlay.error().alternate());
+    const auto tables = gameplay::item_definition_tables(*boot, *overlay);
+    if (!tables) return fail(tables.error().alternate());
+    std::vector<std::array<uint32_t, 4>> out;
+    for (const gameplay::ItemDef& d : tables->item_defs) out.push_back({d.slot, d.attach, d.o_class, 0});
+    return out;
+}
+
 void menu_models_system(platform::World& w) {
     const LevelGeneration* generation = w.resource<LevelGeneration>();
     const uint64_t current = generation ? generation->value : 0;
@@ -285,6 +303,7 @@ void menu_models_system(platform::World& w) {
     std::optional<PreviewRt> rt =
         menu_models_setup(*level, level_gadget_classes(root, level->level), root, w.res_mut<screen_canvas::Canvases>(),
                           w.commands(), images, lines, overlay ? &*overlay : &empty, render ? &*render : nullptr);
+    if (rt) rt->item_table = menu_models_item_table(root, level->level, lines);
     for (const std::string& line : lines) menu_models_say(line + "\n");
     if (rt) w.insert_resource(std::move(*rt));
 }

@@ -118,7 +118,18 @@ struct PreviewRt {
     std::array<PreviewExtraSlot, 3> extras{};
     float joint_scale = 1.0f;
     bool hero_first_frame = true;
+    // The hero's item table, one 16-byte record per item id: the item
+    // definition's equipment slot, attachment and model class (the fourth
+    // word, which nothing reads, 0); empty when the definitions could not be
+    // read.
+    std::vector<std::array<uint32_t, 4>> item_table;
 };
+
+// The hero's item table from the item definitions of the boot program and
+// the level's overlay; empty (with a line saying why) when they cannot be
+// read.
+std::vector<std::array<uint32_t, 4>> menu_models_item_table(const std::filesystem::path& root, uint32_t level,
+                                                            std::vector<std::string>& lines);
 
 inline constexpr uint32_t kHeroMenuSequences = 28;  // "brannik_seqs" 000 to 027
 inline constexpr uint32_t kHudSequences = 20;       // "hud_seqs" 000 to 019

@@ -8,6 +8,7 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
+#include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -379,6 +380,25 @@ std::vector<Ps2Mat4> ItemJointPoseStandIn::pose(const formats::MobyBindPose& ite
     return formats::evaluate_pose_default(item, state, blend);
 }
 
+uint8_t item_flag_of_class(const std::optional<game::ItemClassTable>& classes, const std::array<uint8_t, 37>& flags,
+                           int32_t class_id) {
+    if (!classes) return 0;
+    const size_t n = std::min<size_t>(classes->entries.size(), 36);
+    for (size_t k = 0; k < n; ++k)
+        if (int32_t{at(classes->entries, k).second} == class_id) return at(flags, k);
+    return 0;
+}
+
+PreviewGameView preview_game_view(const gameplay::Play& play, const PreviewRt& rt) {
+    PreviewGameView view;
+    view.items = &rt.item_table;
+    view.joint_scale = play.game.tick.hero.head_scale.to_host();
+    view.item_flag = [&play](int32_t class_id) {
+        return item_flag_of_class(play.item_classes, play.game.tick.hero.equipment.aim.item_upgrade, class_id);
+    };
+    return view;
+}
+
 std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const GadgetsPreview& request,
                                                         const PreviewGameView& game, ItemJointPose& joints) {
     std::vector<std::optional<PoseSlot>> slots(rt.models.size());
@@ -422,20 +442,26 @@ std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const Gad
 }
 
 platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& slot, float scale) {
+    // The console's rows and place in render axes, as for every moby:
+    // (x, y, z) becomes (x, z, -y).
     const float k = scale / 1024.0f;
     const auto column = [&](size_t r) {
         const Ps2Vec& v = at(slot.rows, r);
-        return platform::Vec4{v.x.to_host() * k, v.y.to_host() * k, v.z.to_host() * k, 0.0f};
+        return platform::Vec4{v.x.to_host() * k, v.z.to_host() * k, -v.y.to_host() * k, 0.0f};
     };
     return basis * platform::Mat4::from_columns(column(0), column(1), column(2),
-                                                {slot.pos[0], slot.pos[1], slot.depth, 1.0f});
+                                                {slot.pos[0], slot.depth, -slot.pos[1], 1.0f});
+}
+
+platform::Mat4 preview_scene_basis(const platform::Transform& anchor, const platform::Mat4& scene) {
+    return anchor.matrix() * scene.inverse();
 }
 
 PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<PoseSlot>> slots,
                                const platform::Transform& anchor, const PreviewGameView& game) {
     PreviewWrite out;
     out.placed.resize(rt.models.size());
-    const platform::Mat4 basis = anchor.matrix() * rt.scene;
+    const platform::Mat4 basis = preview_scene_basis(anchor, rt.scene);
     // The level's lights with the menu light in its record.
     std::optional<formats::DirectionalLights> lights = rt.lights;
     if (lights) {
@@ -446,7 +472,10 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
         PreviewPart& p = at(rt.models, i);
         if (p.role == 3 || p.role == 7) {
             const uint8_t flag = game.item_flag ? game.item_flag(p.class_id) : 0;
-            if (flag != p.variant) p.variant = flag;
+            if (flag != p.variant) {
+                p.variant = flag;
+                out.materials.push_back({i, p.class_id, flag});
+            }
         }
         const std::optional<PoseSlot>& slot = at(slots, i);
         if (!slot) continue;
@@ -480,6 +509,12 @@ PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<Pose
     return out;
 }
 
+void set_part_material(platform::Commands& commands, MobyGroupRenderState& group, const PreviewMaterialChange& change) {
+    if (change.class_id < 0) return;
+    switch_metal_variant(commands, group.cache, game::narrow<uint32_t>(change.part),
+                         static_cast<uint32_t>(change.class_id), change.variant == 1);
+}
+
 void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
     PreviewRt* rt = w.resource_bypass_change<PreviewRt>();
     if (!rt) return;
@@ -507,9 +542,12 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
             at(w.res_mut<screen_canvas::Canvases>().list, index).view = at(views, k);
         }
     }
-    const PreviewGameView game;
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const PreviewGameView game = play ? preview_game_view(*play, *rt) : PreviewGameView{};
     const std::vector<std::optional<PoseSlot>> slots = preview_pose_frame(*rt, request, game, joints);
     const PreviewWrite write = preview_write_out(*rt, slots, anchor, game);
+    if (rt->group)
+        for (const PreviewMaterialChange& change : write.materials) set_part_material(w.commands(), *rt->group, change);
     for (size_t i = 0; i < rt->models.size(); ++i) {
         PreviewPart& p = at(rt->models, i);
         const bool shown = at(write.placed, i).has_value();

@@ -16,6 +16,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_models/gadgets_preview.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/screen_canvas/canvas_layout.hpp"
@@ -72,21 +73,51 @@ struct PreviewGameView {
     std::function<uint8_t(int32_t)> item_flag;  // none: 0
 };
 
+// The flag byte of the item whose class is `class_id`: its place among the
+// first 36 entries of the item-class list picks the byte of the per-item
+// flags; 0 when no entry has the class.
+uint8_t item_flag_of_class(const std::optional<game::ItemClassTable>& classes, const std::array<uint8_t, 37>& flags,
+                           int32_t class_id);
+// What the posing takes from Play: the hero's item table (the one the
+// set-up read), his head joint's scale and the item flags of his
+// equipment; the view points into `play` and `rt`.
+PreviewGameView preview_game_view(const gameplay::Play& play, const PreviewRt& rt);
+
 // Steps 3 to 7 of a frame: the parts animated and posed, one slot per part
 // (none: hidden this frame). `request` is already gated by the menu mode.
 std::vector<std::optional<PoseSlot>> preview_pose_frame(PreviewRt& rt, const GadgetsPreview& request,
                                                         const PreviewGameView& game, ItemJointPose& joints);
 
 // A part's placement in the canvases' scene: its rows scaled by
-// scale / 1024 at (x, y, depth), through `basis`.
+// scale / 1024 at (x, y, depth), turned into render axes as for every moby
+// ((x, y, z) becomes (x, z, -y)), through `basis`.
 platform::Mat4 preview_placement(const platform::Mat4& basis, const PoseSlot& slot, float scale);
+// The basis the parts are placed through: the scene matrix is where the
+// console's menu camera stands in the render axes of the console's screen
+// space (at (256, 64, -256), looking along +x, 1/128 of its units), so its
+// inverse takes a placement into the camera's own axes, and the world
+// camera's transform (the canvas cameras stand there) into the world.
+platform::Mat4 preview_scene_basis(const platform::Transform& anchor, const platform::Mat4& scene);
 
 // Step 8 over the main-memory copies: per part its palette matrices, light
 // and instance record; what the entities get is returned (per part the
 // placement when shown).
+// A part whose variant changed this frame: its index, class and new variant.
+struct PreviewMaterialChange {
+    size_t part = 0;
+    int32_t class_id = 0;
+    uint8_t variant = 0;
+    friend bool operator==(const PreviewMaterialChange&, const PreviewMaterialChange&) = default;
+};
 struct PreviewWrite {
     std::vector<std::optional<platform::Transform>> placed;  // per part; none: hidden
+    std::vector<PreviewMaterialChange> materials;            // in part order
 };
+
+// A part's meshes take its class's variant material (variant 1) or its
+// normal material (any other value): the alternate metal set the spawn kept
+// for (part index, class id), when the class has one.
+void set_part_material(platform::Commands& commands, MobyGroupRenderState& group, const PreviewMaterialChange& change);
 PreviewWrite preview_write_out(PreviewRt& rt, std::span<const std::optional<PoseSlot>> slots,
                                const platform::Transform& anchor, const PreviewGameView& game);
 

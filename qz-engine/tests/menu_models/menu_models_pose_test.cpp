@@ -523,16 +523,15 @@ TEST(MenuModelsPose, ShownPartsAreWrittenAtTheirPlaces) {
     std::memcpy(&v, rt.palette_bytes.data() + 3 * 64 + 16 + 4, 4);
     EXPECT_EQ(v, 2.5f);
     EXPECT_EQ(rt.palette_bytes.size(), 4u * 64);  // the third matrix is not written
-    const platform::Mat4 world = preview_placement(anchor.matrix() * rt.scene, s, 512.0f);
+    const platform::Mat4 world = preview_placement(preview_scene_basis(anchor, rt.scene), s, 512.0f);
     const auto record = menu_render::moby_instance_record_bytes(world, nullptr, 2);
     EXPECT_TRUE(std::equal(record.begin(), record.end(), rt.instance_bytes.begin() + kMobyInstanceBytes));
-    // The placement: rows at half scale (512 / 1024) and the place itself.
+    // The placement: rows at half scale (512 / 1024) and the place itself,
+    // in render axes ((x, y, z) becomes (x, z, -y)).
     const platform::Mat4 local = preview_placement(platform::Mat4::identity(), s, 512.0f);
-    EXPECT_EQ(local.m[0][0], 0.5f);
-    EXPECT_EQ(local.m[1][1], 0.5f);
-    EXPECT_EQ(local.m[3][0], 300.0f);
-    EXPECT_EQ(local.m[3][1], 200.0f);
-    EXPECT_EQ(local.m[3][2], 70.0f);
+    const float want[4][3] = {{0.5f, 0, 0}, {0, 0, -0.5f}, {0, 0.5f, 0}, {300.0f, 70.0f, -200.0f}};
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t r = 0; r < 3; ++r) EXPECT_EQ(local.m[c][r], want[c][r]) << c << " " << r;
     // With the level's lights the record carries a light block.
     PreviewRt lit = pose_test_rt({{7, 50}, {7, 51}});
     lit.lights.emplace();
@@ -563,6 +562,7 @@ TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
     GadgetsPreview g;
     g.ammo.kind = 0;
     g.ammo.class_id = 74;
+    g.ammo.pos = {2.0f, 0.0f};  // ahead of the menu camera
     g.ammo_rect = {1, 2, 3, 4};
     g.frame = 1;
     w.insert_resource(g);
@@ -821,6 +821,248 @@ TEST(MenuModelsPose, ATracksExtraModelIsFoundWhereverItStands) {
         shown = rt.extras[0].used && rt.extras[0].part == 0 && slots[0].has_value();
     }
     EXPECT_TRUE(shown) << rt.slot.current << " " << rt.extras[0].used << " " << rt.extras[0].part;
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// An item's flag byte is found by its class's place among the first 36
+// entries of the item-class list.
+TEST(MenuModelsPose, TheItemFlagOfAClassIsFoundAmongTheFirstThirtySixItems) {
+    game::ItemClassTable classes;
+    for (uint32_t k = 0; k < 40; ++k) classes.entries.emplace_back(k, static_cast<uint16_t>(100 + k));
+    classes.entries[7].second = 105;  // a second item of class 105, after the first
+    std::array<uint8_t, 37> flags{};
+    for (size_t k = 0; k < flags.size(); ++k) flags[k] = static_cast<uint8_t>(k + 1);
+    struct Case {
+        int32_t class_id;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {100, 1}, {105, 6}, {135, 36}, {136, 0} /* the 37th entry is not searched */, {99, 0}, {-1, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(item_flag_of_class(classes, flags, c.class_id), c.want) << c.class_id;
+    EXPECT_EQ(item_flag_of_class(std::nullopt, flags, 100), 0);
+    classes.entries.resize(3);
+    EXPECT_EQ(item_flag_of_class(classes, flags, 102), 3);
+    EXPECT_EQ(item_flag_of_class(classes, flags, 103), 0) << "past a short list";
+}
+
+// In the program the posing reads Play: the item table the set-up read, the
+// hero's head scale and his equipment's item flags; a role-3 part takes
+// the flag of its class as its variant.
+TEST(MenuModelsPose, PlayGivesTheHeroHisItemsTheirFlagsAndHisJointScale) {
+    gameplay::Play play;
+    game::ItemClassTable classes;
+    for (uint32_t k = 0; k < 5; ++k) classes.entries.emplace_back(k, static_cast<uint16_t>(600 + k));
+    play.item_classes = classes;
+    play.game.tick.hero.equipment.aim.item_upgrade[3] = 1;
+    play.game.tick.hero.head_scale = formats::Ps2Float::from_host(1.5f);
+    PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}, {7, 602}});
+    rt.item_table = {{}, {}, {0, 9, 602, 0}, {0, 9, 603, 0}};
+    rt.attachments.push_back({9, {0}});
+    const PreviewGameView view = preview_game_view(play, rt);
+    EXPECT_EQ(view.items, &rt.item_table);
+    EXPECT_EQ(view.joint_scale, 1.5f);
+    ASSERT_TRUE(view.item_flag);
+    EXPECT_EQ(view.item_flag(603), 1);
+    EXPECT_EQ(view.item_flag(602), 0);
+    EXPECT_EQ(view.item_flag(700), 0);
+    // Item 3 held (role 3): its class from the table, at the point its
+    // record names; the role-3 part takes its class's flag.
+    GadgetsPreview g;
+    g.hero_kind = 0;
+    g.hero_items = {3, 0, 0, 0};
+    g.frame = 1;
+    ItemJointPoseStandIn joints;
+    const auto slots = preview_pose_frame(rt, g, view, joints);
+    EXPECT_EQ(pose_shown(slots), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(rt.held_classes[0], 603);
+    EXPECT_EQ(rt.joint_scale, 1.5f);
+    preview_write_out(rt, slots, platform::Transform{}, view);
+    EXPECT_EQ(rt.models[1].variant, 1);
+    EXPECT_EQ(rt.models[2].variant, 0);
+    // Without Play's view nothing is held.
+    PreviewRt bare = pose_test_rt({{0, 0}, {3, 603}});
+    bare.item_table = rt.item_table;
+    bare.attachments.push_back({9, {0}});
+    EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, joints)), (std::vector<bool>{true, false}));
+}
+
+// The system takes Play's view when there is a Play: the held item shows.
+TEST(MenuModelsPose, TheSystemPosesTheHeldItemsOfPlay) {
+    for (const bool with_play : {false, true}) {
+        platform::World w;
+        PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}});
+        rt.item_table = {{}, {}, {}, {0, 9, 603, 0}};
+        rt.attachments.push_back({9, {0}});
+        for (uint64_t k = 0; k < 5; ++k) rt.canvases.push_back(k);
+        screen_canvas::Canvases canvases;
+        canvases.list.resize(5);
+        w.insert_resource(std::move(rt));
+        w.insert_resource(std::move(canvases));
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = {3, 0, 0, 0};
+        g.frame = 1;
+        w.insert_resource(g);
+        w.insert_resource(gameplay::MenuMode{.mode = 3});
+        if (with_play) w.insert_resource(gameplay::Play{});
+        ItemJointPoseStandIn joints;
+        menu_models_pose_system(w, joints);
+        EXPECT_TRUE(w.resource<PreviewRt>()->models[0].shown);
+        EXPECT_EQ(w.resource<PreviewRt>()->models[1].shown, with_play) << with_play;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A part whose item flag changes switches its meshes' material; the change
+// is reported once, and only for roles 3 and 7; the first frame reports
+// every such part (its variant is not known before).
+TEST(MenuModelsPose, AChangedItemFlagSwitchesThePartsMaterialOnce) {
+    PreviewRt rt = pose_test_rt({{3, 603}, {7, 602}, {9, 603}});
+    std::map<int32_t, uint8_t> flags = {{603, 1}, {602, 0}};
+    PreviewGameView view;
+    view.item_flag = [&flags](int32_t c) { return flags.contains(c) ? flags[c] : uint8_t{0}; };
+    const std::vector<std::optional<PoseSlot>> none(3);
+    const PreviewWrite first = preview_write_out(rt, none, platform::Transform{}, view);
+    EXPECT_EQ(first.materials, (std::vector<PreviewMaterialChange>{{0, 603, 1}, {1, 602, 0}}));
+    EXPECT_TRUE(preview_write_out(rt, none, platform::Transform{}, view).materials.empty()) << "unchanged";
+    flags[603] = 2;
+    EXPECT_EQ(preview_write_out(rt, none, platform::Transform{}, view).materials,
+              (std::vector<PreviewMaterialChange>{{0, 603, 2}}));
+
+    // The material: the alternate set kept for (part, class) follows
+    // variant 1; any other variant is the normal material.
+    platform::World w;
+    MobyGroupRenderState group;
+    group.cache.alternate_sets[{1, 602}] = MobyAlternateEnvSet{};
+    struct Case {
+        PreviewMaterialChange change;
+        bool switched;
+    };
+    const Case cases[] = {
+        {{1, 602, 1}, true}, {{1, 602, 2}, false}, {{1, 602, 1}, true}, {{1, 602, 0}, false},
+        {{0, 602, 1}, false} /* no set for part 0: the set of part 1 stays */, {{1, -1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        set_part_material(w.commands(), group, c.change);
+        w.apply_commands();
+        EXPECT_EQ(group.cache.alternate_sets.at({1, 602}).switched, c.switched)
+            << c.change.part << " " << c.change.class_id << " " << int(c.change.variant);
+    }
+    EXPECT_EQ(group.cache.alternate_sets.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// The held item poses it is asked for, and the joints it gives back.
+class RecordingItemJointPose final : public ItemJointPose {
+public:
+    std::vector<std::pair<uint8_t, uint8_t>> calls;
+    std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose&, const formats::MobyAnimState&,
+                                       const formats::MobyFrame*, const formats::MobyBindPose&,
+                                       const formats::MobyAnimState&, uint8_t first, uint8_t last) override {
+        calls.emplace_back(first, last);
+        formats::Ps2Mat4 m{};
+        m[3].x = formats::Ps2Float::from_host(7.0f);
+        return {m};
+    }
+};
+
+// When the first held item is 17, 20 or 25 its role-3 part is posed over
+// the hero's joints 55 to 70; any other first item (whatever the other
+// words hold) is posed whole.
+TEST(MenuModelsPose, TheFirstHeldItemsSeventeenTwentyAndTwentyFiveArePosedOverTheHerosJoints) {
+    struct Case {
+        std::array<int32_t, 4> items;
+        bool over_joints;
+    };
+    const Case cases[] = {
+        {{17, 0, 0, 0}, true}, {{20, 0, 0, 0}, true}, {{25, 0, 0, 0}, true},
+        {{16, 0, 0, 0}, false}, {{21, 0, 0, 0}, false}, {{5, 17, 20, 25}, false},
+    };
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{0, 0}, {3, 603}});
+        rt.item_table.resize(26);
+        rt.item_table[size_t(c.items[0])] = {0, 9, 603, 0};
+        rt.attachments.push_back({9, {0}});
+        PreviewGameView view;
+        view.items = &rt.item_table;
+        GadgetsPreview g;
+        g.hero_kind = 0;
+        g.hero_items = c.items;
+        g.frame = 1;
+        RecordingItemJointPose joints;
+        const auto slots = preview_pose_frame(rt, g, view, joints);
+        ASSERT_TRUE(slots[1]) << c.items[0];
+        if (c.over_joints) {
+            EXPECT_EQ(joints.calls, (std::vector<std::pair<uint8_t, uint8_t>>{{55, 70}})) << c.items[0];
+            ASSERT_EQ(slots[1]->joints.size(), 1u);
+            EXPECT_EQ(slots[1]->joints[0][3].x.to_host(), 7.0f);
+        } else {
+            EXPECT_TRUE(joints.calls.empty()) << c.items[0] << " " << c.items[1];
+            EXPECT_EQ(slots[1]->joints, formats::evaluate_pose_default(*rt.models[1].pose, rt.models[1].anim, nullptr));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// The console's menu camera stands at (256, 256, 64) of its screen space,
+// looking along +x (screen x to the left along y, screen y down along z):
+// through the scene basis a place lies in the canvas camera's own axes
+// (looking along -z), 128 to the console's unit, so the hero and the girl
+// stand on the camera's axis in front of it, beyond its near plane (32),
+// and a place aside lies aside; the world camera's transform then carries
+// them into the world.
+TEST(MenuModelsPose, TheSceneBasisPutsThePlacesInFrontOfTheCanvasCamera) {
+    struct Case {
+        std::array<float, 3> place;  // x, y, depth
+        platform::Vec3 want;         // in the camera's axes
+    };
+    const Case cases[] = {
+        {{260.0f, 256.0f, 63.4f}, {0, -76.8f, -512.0f}},     // the hero
+        {{258.2f, 256.0f, 62.4f}, {0, -204.8f, -281.6f}},    // the Helpdesk girl
+        {{257.0f, 258.0f, 64.5f}, {-256.0f, 64.0f, -128.0f}},  // ahead, to the left and up
+    };
+    const platform::Mat4 scene = menu_scene_matrix();
+    const platform::Transform anchor{{10, 20, 30}, platform::Quat::from_axis_angle({0, 1, 0}, 0.5f), {1, 1, 1}};
+    for (const Case& c : cases) {
+        PoseSlot s;
+        s.rows = formats::euler_to_matrix(formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero);
+        s.pos = {c.place[0], c.place[1]};
+        s.depth = c.place[2];
+        const platform::Mat4 own = preview_placement(preview_scene_basis(platform::Transform{}, scene), s, 1024.0f);
+        EXPECT_NEAR(own.m[3][0], c.want.x, 0.01) << c.place[0];
+        EXPECT_NEAR(own.m[3][1], c.want.y, 0.01) << c.place[0];
+        EXPECT_NEAR(own.m[3][2], c.want.z, 0.01) << c.place[0];
+        // The model's own axes are scaled the same 128 times: its height
+        // (console z) is the camera's up.
+        EXPECT_NEAR(own.m[2][1], 128.0f, 1e-3);
+        const platform::Vec3 world = preview_placement(preview_scene_basis(anchor, scene), s, 1024.0f)
+                                         .transform_point({0, 0, 0});
+        const platform::Vec3 expect = anchor.matrix().transform_point(c.want);
+        EXPECT_NEAR(world.x, expect.x, 0.01);
+        EXPECT_NEAR(world.y, expect.y, 0.01);
+        EXPECT_NEAR(world.z, expect.z, 0.01);
+    }
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace qz::engine::menu_models {
 namespace {
 
 const game::test::GoldenDigests kMenuModelsRunGoldens[] = {
-    {"MenuModels.Run300", 300, 0xd510b843a101f516,
-     {0xa6b2bd9552235ee5, 0x7ef47e053c8e962f, 0x8be2542fc47f31ce, 0xeb051a753ae57f85, 0x70e588c4354c2d10,
-      0xbbb876ed65e734df}},
+    {"MenuModels.Run300", 300, 0x0aa9a272e638c791,
+     {0x2f866801116dbd35, 0x5be9448bc9191ab6, 0x8477e81fa68e57ca, 0xd312c48aed5b38cd, 0xdbb8fa3938ba267a,
+      0x75efdfd3159cc7c4}},
 };
 
 // A sequence of `frames` frames over `joints` joints, turning joint 0.

@@ -1748,8 +1748,11 @@ std::vector<uint8_t> lock_pad_class(bool outward = false) {
 
 // A thin panel on the last of five joints (a chain from joint 0), two
 // sequences, and the four corner lists, each ending on its corner joint.
-std::vector<uint8_t> menu_frame_class() {
+// Sized: the box's corner joints 1 (corner 3) and 4 (corner 0, on joint 1)
+// lie apart so that the menu's camera projects them to kMenuHeroBox.
+std::vector<uint8_t> menu_frame_class(bool sized = false) {
     ClassOfBoxes c;
+    if (sized) c.joint_rest = {{0, 0, 0}, {1024, -252.6f, -361.2f}, {0, 0, 0}, {0, 0, 0}, {0, 504.1f, 721.2f}};
     c.boxes = {{{-512, -512, 0}, {512, 512, 64}, 4, 0}};
     c.joints = 5;
     c.sequences = 2;
@@ -3784,7 +3787,8 @@ std::vector<uint8_t> emitter_post_class() {
 SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoSeaKind kind = variant.sea;
     const DemoTarget target = variant.target;
-    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent;
+    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page;
+    const bool sized_frames = variant.hero_page;
     const bool sound = variant.sound;
     const bool ambience = sound && variant.ambience;
     const bool vazera_lift = variant.vazera_lift;
@@ -4100,13 +4104,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // With the menu frames, the pause menu's panel frames and the Helpdesk
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
-    spec.edit_core = [kind, frames, sound, ambience, wrench_model = variant.wrench_model,
+    spec.edit_core = [kind, frames, sized_frames, sound, ambience, wrench_model = variant.wrench_model,
                       rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture);
         if (frames) {
-            core.add_moby_class(D::kMenuFrameClass, menu_frame_class());
+            core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
         }
         if (zadazeru) {
@@ -4443,13 +4447,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The panel frames' words, before the page graph (whose section spans
     // them), and the Helpdesk girl's sequences.
-    if (variant.menu_frames == DemoMenuFrames::kPresent) {
+    if (variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page) {
         for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
-                                                                    .with_option_lists = variant.option_lists}))
+                                                                    .with_option_lists = variant.option_lists,
+                                                                    .with_hero_page = variant.hero_page}))
         start.extra_overlay_sections.push_back(std::move(s));
     if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);
     if (variant.move_code) {

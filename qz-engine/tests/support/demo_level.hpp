@@ -1465,6 +1465,13 @@ struct DemoVariant {
     // the talker too: DemoInfobot::kClass at DemoInfobot::kSpot), its block
     // the last, its catch cuboid the last.
     bool flying_infobot = false;
+
+    // The pause menu's main page also holds the hero page's model widget
+    // (formats' MenuHeroPageFixture), so the open menu asks for the hero on
+    // his canvas; with it the panel frames' class (written as with
+    // DemoMenuFrames::kPresent) has its corner joints apart, so that every
+    // box is kMenuHeroBox on the menu's screen, not a point.
+    bool hero_page = false;
 };
 
 // The `flying_infobot` variant: a flying infobot (class 750, update kind 53,
@@ -1482,6 +1489,10 @@ struct DemoInfobot {
     static constexpr float kCatchYaw = 1.5f;
     static constexpr int32_t kPlanet = 1;
 };
+
+// The panel frames' box of the `hero_page` folder on the menu's 512 x 416
+// screen (x, y, width, height), as its corner joints project.
+inline constexpr std::array<int32_t, 4> kMenuHeroBox = {156, 58, 200, 300};
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
 

@@ -59,6 +59,7 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
             slots.push_back(MenuOptionListsFixture::kToggleList);
             slots.push_back(MenuOptionListsFixture::kOptionList);
         }
+        if (o.with_hero_page) slots.push_back(MenuHeroPageFixture::kHeroPageWidget);
         pen.page(G::kMainPage, G::kLinkedPage, G::kList, slots);
     }
     if (o.with_map_widget) {
@@ -90,6 +91,8 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
                  {0, 21010}, {4, 0x15EDDC}, {8, 21013}, {12, 21014}, {16, 0}, {20, 0}, {24, 0}})
             pen.plain(L::kOptionTable + offset, value);
     }
+    if (o.with_hero_page)
+        pen.widget(MenuHeroPageFixture::kHeroPageWidget, 0, MenuHeroPageFixture::kHeroPageDraw, 0, 0, 0);
     pen.page(G::kLinkedPage, G::kMainPage, G::kBackClose, {0, G::kBackClose});
     pen.page(G::kEntryPage, 0, G::kEntryWidget, {G::kEntryWidget});
     // The list: update 0x28E600, draw 0x28EBD0, its table at +52, neighbours

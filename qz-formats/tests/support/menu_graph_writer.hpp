@@ -47,6 +47,15 @@ struct MenuGraphOptions {
     // A toggle list (the cheat list: update 0x294830, entered by 0x28DBE8)
     // and an option list (update 0x294CC0) on the main page, after the others.
     bool with_option_lists = false;
+    // The hero page's model widget (draw 0x291800, no update) on the main
+    // page, after the others.
+    bool with_hero_page = false;
+};
+
+// The widget of `with_hero_page`, past the option lists' words.
+struct MenuHeroPageFixture {
+    static constexpr uint32_t kHeroPageWidget = 0x1B3600;
+    static constexpr uint32_t kHeroPageDraw = 0x291800;
 };
 
 // The option lists of `with_option_lists`: the toggle list, and the option
