@@ -16,7 +16,9 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/vendor_models_world.hpp"
+#include "qz-engine/src/level_switch.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -372,6 +374,8 @@ TEST(VendorModelsFrame, TheBuffersTakeTheSlotsBytesOnlyWhenTheyChange) {
     run.step();
     std::memcpy(&x, instance_bytes().data() + 48, 4);
     EXPECT_EQ(x, 8.0f);
+    for (const platform::Entity e : gfx.cache.at({0, 20}))
+        EXPECT_EQ(run.w.get<platform::Transform>(e)->translation.x, 8.0f) << "moved along x alone";
     // A frame without models keeps the bytes (nothing drawn, nothing written).
     const std::vector<uint8_t> before = instance_bytes();
     run.step();
@@ -390,6 +394,52 @@ TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     run.w.remove_resource<vendor_render::VendorGfx>();
     run.step();
     EXPECT_FALSE(run.w.has_resource<VendorModelsGfx>());
+}
+
+TEST(VendorModelsFrame, WithoutTheRenderersBuffersTheModelsArePosedAndNothingIsSpawned) {
+    // No model at first: no buffers yet; then models without the buffers'
+    // store: no buffers and no entities, the slot map still kept.
+    VmWorld run([](uint64_t f) { return f < 2 ? VendorModelsInput{} : vm_input({20}, true); });
+    run.step();
+    run.step();
+    ASSERT_TRUE(run.w.has_resource<VendorModelsGfx>());
+    EXPECT_FALSE(run.gfx().group);
+    EXPECT_TRUE(run.gfx().cache.empty());
+    run.w.remove_resource<platform::StorageBuffers>();
+    run.step();
+    EXPECT_FALSE(run.gfx().group);
+    EXPECT_TRUE(run.entities(0, 20).empty());
+    EXPECT_TRUE(run.entities(5, 40).empty());
+    EXPECT_EQ(run.gfx().previous, (std::map<uint32_t, uint16_t>{{0, 20}, {5, 40}}));
+    EXPECT_EQ(run.named(), 0u);
+}
+
+TEST(VendorModelsPlugin, ItsSystemRunsAfterTheVendorScreenAndItsRecordGoesAtLevelUnload) {
+    {
+        test_support::ScopedEnv off{{"QZ_PLAY", "0"}};
+        platform::App app;
+        app.add_plugin<VendorModelsPlugin>();
+        EXPECT_FALSE(app.world().has_resource<VendorModelsFeed>()) << "nothing without play mode";
+    }
+    test_support::ScopedEnv on{{"QZ_PLAY", std::nullopt}};
+    platform::App app;
+    app.add_plugin<vendor_render::VendorRenderPlugin>();
+    app.add_plugin<VendorModelsPlugin>();
+    const VendorModelsFeed* feed = app.world().resource<VendorModelsFeed>();
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VendorModelsStandIn>(feed->source)) << "nothing fills the models yet";
+    auto script = std::make_shared<test_support::VendorModelsScript>();
+    script->script = [](uint64_t) { return VendorModelsInput{}; };
+    app.insert_resource(VendorModelsFeed{script});
+    app.insert_resource(platform::Images{});
+    app.insert_resource(screen_canvas::Canvases{});
+    app.insert_resource(LevelData{});
+    app.insert_resource(gameplay::Play{});
+    app.update();
+    EXPECT_EQ(script->frame, 1u);
+    EXPECT_TRUE(app.world().has_resource<VendorModelsGfx>());
+    app.world().run_schedule(level_schedule::LevelUnload);
+    EXPECT_FALSE(app.world().has_resource<VendorModelsGfx>());
 }
 
 // ---- the headless run
