@@ -396,6 +396,33 @@ TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     EXPECT_FALSE(run.w.has_resource<VendorModelsGfx>());
 }
 
+TEST(VendorModelsFrame, OnlyWhatWasDrawnLastFrameIsHiddenAndEachMoveIsPlaced) {
+    std::vector<VendorModelsInput> frames = {vm_input({20}, false), vm_input({21}, false), vm_input({21}, false),
+                                             vm_input({21}, false)};
+    frames[3].models.listed[0].position[1] = vm_f(7);  // along the game's y alone: the render z
+    frames.push_back(frames[3]);
+    frames[4].models.listed[0].rotation[1][1] = vm_f(2);  // its second axis alone twice as long
+    VmWorld run([&](uint64_t f) { return frames.at(f); });
+    run.step();
+    run.step();
+    ASSERT_TRUE(run.hidden(0, 20));
+    // Shown again by someone else: the slot's class of last frame is 21, so
+    // class 20's entities are left as they are.
+    for (const platform::Entity e : run.entities(0, 20)) run.w.insert(e, platform::Visibility::Inherited);
+    run.step();
+    EXPECT_TRUE(run.shown(0, 20));
+    EXPECT_TRUE(run.shown(0, 21));
+    run.step();
+    for (const platform::Entity e : run.entities(0, 21))
+        EXPECT_EQ(run.w.get<platform::Transform>(e)->translation.z, -7.0f);
+    run.step();
+    for (const platform::Entity e : run.entities(0, 21)) {
+        const platform::Transform& placed = *run.w.get<platform::Transform>(e);
+        EXPECT_EQ(placed.scale.y, 4.0f) << "class 21's scale 2 times the axis's 2";
+        EXPECT_EQ(placed.scale.x, 2.0f);
+    }
+}
+
 TEST(VendorModelsFrame, WithoutTheRenderersBuffersTheModelsArePosedAndNothingIsSpawned) {
     // No model at first: no buffers yet; then models without the buffers'
     // store: no buffers and no entities, the slot map still kept.
