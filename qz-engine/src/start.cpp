@@ -38,6 +38,7 @@
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/src/vendor_models/vendor_models.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/switch_forms.hpp"
@@ -203,6 +204,8 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     app.add_plugin<menu_render::MenuPlugin>();
     app.add_plugin<screen_canvas::CanvasPlugin>();
     app.add_plugin<vendor_render::VendorRenderPlugin>();
+    // The vendor screens' 3D models, after their 2D part and cones.
+    app.add_plugin<vendor_models::VendorModelsPlugin>();
     app.add_plugin<menu_models::MenuModelsPlugin>();
     app.add_plugin<SceneRenderPlugin>();
     app.add_plugin<movie_render::MovieRenderPlugin>();

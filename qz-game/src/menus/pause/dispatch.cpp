@@ -20,6 +20,7 @@
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/port/port_page.hpp"
 #include "qz-game/src/menus/pause/progress_pages.hpp"
+#include "qz-game/src/menus/pause/saves/saves_texts.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
@@ -410,6 +411,12 @@ int32_t widget_draw(PauseMenu& menu, uint32_t widget, MenuFrameContext& context,
         case kModelPreviewDraw:
             if (context.pages.text == nullptr) break;
             return model_preview_draw(menu, widget, context.game, *context.pages.text, list);
+        case kSaveSlotTextDraw:
+        case kSaveResultDraw:
+            // The saves page's slot description and result text.
+            if (context.pages.text == nullptr) break;
+            if (e->on_draw == kSaveSlotTextDraw) return save_slot_text_draw(menu, widget, *context.pages.text, list);
+            return save_result_draw(menu, widget, saves_result_state(menu), *context.pages.text, list);
         case kFixedTextPanelDraw:
         case kButtonPromptDraw:
             if (context.pages.text == nullptr) break;
