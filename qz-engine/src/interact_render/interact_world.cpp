@@ -33,8 +33,17 @@ const formats::MobyBindPose* interact_world_class(const LevelData* level, uint16
     return nullptr;
 }
 
-void interact_world_sync_pause(gameplay::Play& play, const gameplay::MenuMode& menu) {
+// The pause run's mode follows the menu mode; a mode the interaction opened
+// before the world had a menu mode record (the caller's was a stand-in)
+// goes into a new record, whose script time is the one a menu opened at
+// this tick reads, so that the next runs see it.
+void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const gameplay::MenuMode& menu) {
     if (play.pause) play.pause->mode = menu.mode;
+    if (menu.mode == 0 || w.has_resource<gameplay::MenuMode>()) return;
+    gameplay::MenuMode kept = menu;
+    const uint64_t tick = play.tick();
+    kept.frame = tick == 0 ? 0 : tick - 1;
+    w.insert_resource(std::move(kept));
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     static const game::StartState kNoGame{};
     const StartState* start = w_.resource<StartState>();
     vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err);
-    interact_world_sync_pause(play, menu);
+    interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }
 
@@ -87,7 +96,7 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
                          [] { return travel_render::take_travel_demo_ended(); }};
     vendor_frame_run(s, play, menu, frame, in, out, err);
-    interact_world_sync_pause(play, menu);
+    interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }
 

@@ -17,9 +17,11 @@
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 
@@ -129,6 +131,52 @@ TEST(InteractHandOffs, ScenesAndMoviesStayInOrderAndTheVendorOpens) {
 // The selection is half the entries and short menus scroll: 0 entries give
 // selection 0 and offset 40, 1 entry 0 and 40, 2 entries 1 and 0, 3 entries
 // 1 and 0. A vendor the game did not name opens the ammunition-only menu.
+// The game's requests join the hand-offs after those already there, in
+// their order: the vendor's use names its row (or none without the present
+// word), the ship menu and the gold-upgrade offer go too; talk scenes and
+// movies stay in the game's list for the cut-scene presentation.
+TEST(InteractHandOffs, TheGameRequestsOfTheScreensBecomeHandOffs) {
+    const struct {
+        std::vector<game::MessageRequest> requests;
+        std::vector<HandOff> hand_offs;
+        std::vector<game::MessageRequest> left;
+    } cases[] = {
+        {{{0, 0, 1, 2}}, {{0, 2, 0, 0}}, {}},
+        {{{0, 9, 0, 2}}, {{0, -1, 0, 0}}, {}},
+        {{{0, 0, 1, 0}}, {{0, 0, 0, 0}}, {}},
+        {{{1, 5, 1, 3}, {0, 0, 1, 1}, {2, 12, 1, 3}, {3, 7, 1, 1}, {4, 9, 1, 2}},
+         {{0, 1, 0, 0}, {3, 0, 0, 0}, {4, 9, 2, 0}},
+         {{1, 5, 1, 3}, {2, 12, 1, 3}}},
+        {{{1, 5, 1, 3}}, {}, {{1, 5, 1, 3}}},
+    };
+    for (const auto& c : cases) {
+        gameplay::Play play;
+        play.hand_offs = {{1, 11, 0, 0}};
+        play.game.game.message_requests = c.requests;
+        take_game_hand_offs(play);
+        std::vector<HandOff> want = {{1, 11, 0, 0}};
+        want.insert(want.end(), c.hand_offs.begin(), c.hand_offs.end());
+        EXPECT_EQ(play.hand_offs, want) << c.requests.size();
+        EXPECT_EQ(play.game.game.message_requests, c.left) << c.requests.size();
+    }
+}
+
+// The vendor terminal's use, as its class update posts it, opens the
+// vendor on the terminal in the same run, the talk message left for the
+// cut-scene presentation.
+TEST(InteractHandOffs, TheTerminalsUseOpensTheVendorOnIt) {
+    InteractRig rig;
+    rig.play.game.game.message_requests = {{1, 5, 1, 1}, {0, 0, 1, 3}};
+    rig.run(9);
+    EXPECT_EQ(rig.out, "interact: frame 9: hand-off OpenVendor { vendor: Some(3) }\n"
+                       "interact: frame 9: OpenVendorMenu: mode 5, 2 entries [weapon 3, weapon 6], selection 1\n");
+    EXPECT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(3));
+    EXPECT_FALSE(rig.s.spawned);
+    EXPECT_EQ(rig.menu.mode, 5);
+    EXPECT_TRUE(rig.play.hand_offs.empty());
+    EXPECT_EQ(rig.play.game.game.message_requests, (std::vector<game::MessageRequest>{{1, 5, 1, 1}}));
+}
+
 TEST(InteractOpening, SelectionAndScrollOfShortMenus) {
     const struct {
         std::initializer_list<uint8_t> slots;
@@ -188,7 +236,21 @@ TEST(InteractGoldUpgrade, OpensTheDemoOrSaysThereIsNone) {
         menu_render::take_travel_requests();
         InteractRig rig;
         rig.play.hand_offs = {{4, c.item, 2, 0}};
+        // A stored snapshot of an earlier frame, its slots full, is replaced.
+        rig.play.game.tick.frame = 40;
+        game::HeroSnapshot old = game::hero_snapshot_build(rig.play.game.tick.hero);
+        for (int k = 0; k < 4; ++k) game::hero_snapshot_add_override(old, scene_render::hero_state_override(7));
+        rig.play.game.game.hero_snapshot_cache.emplace(39, old);
         rig.run(5);
+        ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+        if (c.opens) {
+            game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+            game::hero_snapshot_add_override(want, scene_render::hero_state_override(100));
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
+        } else {
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 39u) << "nothing opens, nothing parked";
+        }
         const std::string walk = fmt::format("interact: frame 5: hand-off GoldUpgrade {{ offer: 2, item: {} }}\n", c.item);
         EXPECT_EQ(rig.out, c.opens ? walk + c.line : walk);
         EXPECT_EQ(rig.err, c.opens ? "" : c.line);

@@ -1461,6 +1461,11 @@ struct DemoVariant {
     // The title world behind the front end: "global/unknown_14e8.bin" holds
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
+
+    // With `terminal`: the terminal is the vendor's, with a model (boxes,
+    // four sequences), so that it takes its awake pose (sequence 1) and the
+    // hero can use it; its use hands the vendor over to the interaction.
+    bool vendor_terminal = false;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
