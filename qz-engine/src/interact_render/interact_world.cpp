@@ -48,6 +48,17 @@ void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const g
 
 }  // namespace
 
+VendorSetupInputs interact_setup_inputs(const LevelData* level, std::filesystem::path root, uint32_t level_number) {
+    VendorSetupInputs in;
+    in.root = std::move(root);
+    in.level = level_number;
+    if (const formats::MobyBindPose* salesman = interact_world_class(level, kSalesmanClass))
+        in.salesman_sequences = salesman->sequences.size();
+    if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
+        in.popup = vendor_class_anim(popup->sequences);
+    return in;
+}
+
 VendorInteract& vendor_interact_state(platform::World& w) {
     if (!w.has_resource<vendor_render::VendorRt>()) w.insert_resource(vendor_render::VendorRt{});
     vendor_render::VendorRt& rt = w.res_mut<vendor_render::VendorRt>();
@@ -59,14 +70,7 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     VendorInteract& s = vendor_interact_state(w_);
     std::string out, err;
     if (!s.set_up) {
-        VendorSetupInputs in;
-        in.root = data_root();
-        in.level = play.level;
-        const LevelData* level = w_.resource<LevelData>();
-        if (const formats::MobyBindPose* salesman = interact_world_class(level, kSalesmanClass))
-            in.salesman_sequences = salesman->sequences.size();
-        if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
-            in.popup = vendor_class_anim(popup->sequences);
+        const VendorSetupInputs in = interact_setup_inputs(w_.resource<LevelData>(), data_root(), play.level);
         const std::optional<std::string> trace = env_raw("QZ_INTERACT_TRACE");
         vendor_interact_setup(s, in, trace ? std::optional<std::string_view>(*trace) : std::nullopt, out, err);
     }

@@ -5,6 +5,7 @@
 // once without the game state to sell from.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/src/world.hpp"
@@ -12,6 +13,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/interact_world.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 
 namespace qz::engine::interact_render {
@@ -109,6 +111,56 @@ TEST(InteractWorld, WithoutTheGameStateTheScreenCloses) {
     EXPECT_EQ(w.res<gameplay::MenuMode>().mode, 0);
     EXPECT_EQ(w.res<gameplay::MenuMode>().tick_request, 0);
     EXPECT_EQ(play.pause->mode, 0);
+}
+
+// The salesman's and the pop-up's classes are found wherever they stand
+// among the level's classes, and only with their data.
+TEST(InteractWorld, TheSetUpFindsTheSalesmanAndThePopupAmongTheLevelsClasses) {
+    const auto pose = [](size_t sequences) {
+        auto p = std::make_shared<formats::MobyBindPose>();
+        p->sequences.resize(sequences);
+        return p;
+    };
+    const struct {
+        std::vector<int32_t> ids;
+        std::vector<size_t> sequences;  // 0: no class data
+        std::optional<uint64_t> salesman;
+        std::optional<size_t> popup;
+    } cases[] = {
+        {{12}, {5}, 5, std::nullopt},
+        {{1137, 12}, {2, 3}, 3, 2},
+        {{7, 1137}, {4, 6}, std::nullopt, 6},
+        {{12, 1137}, {0, 0}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LevelData level;
+        for (size_t k = 0; k < c.ids.size(); ++k) {
+            formats::LevelMobyClass cls;
+            cls.class_id = c.ids[k];
+            level.mobys.classes.push_back(cls);
+            level.class_data.push_back(c.sequences[k] == 0 ? nullptr : pose(c.sequences[k]));
+        }
+        const VendorSetupInputs in = interact_setup_inputs(&level, "/data", 4);
+        EXPECT_EQ(in.root, std::filesystem::path("/data"));
+        EXPECT_EQ(in.level, 4u);
+        EXPECT_EQ(in.salesman_sequences, c.salesman) << c.ids.size();
+        ASSERT_EQ(in.popup.has_value(), c.popup.has_value()) << c.ids.size();
+        if (c.popup) {
+            EXPECT_EQ(in.popup->sequences.size(), *c.popup);
+        }
+    }
+    const VendorSetupInputs none = interact_setup_inputs(nullptr, "/data", 1);
+    EXPECT_FALSE(none.salesman_sequences.has_value());
+    EXPECT_FALSE(none.popup.has_value());
+}
+
+// The first run sets up (whatever it finds in the data folder) and never again.
+TEST(InteractWorld, TheFirstRunSetsUp) {
+    platform::World w;
+    gameplay::Play play;
+    gameplay::MenuMode stand_in;
+    WorldVendorScreens(w).vendor_interact_system(play, stand_in, 1);
+    EXPECT_TRUE(vendor_interact_state(w).set_up);
 }
 
 }  // namespace

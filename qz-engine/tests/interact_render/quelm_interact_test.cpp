@@ -88,9 +88,16 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     const size_t idle = run.out.find("vendor substate 0 (t 0, ", end);
     ASSERT_NE(idle, std::string::npos) << run.out.substr(line, 3000);
     EXPECT_NE(run.out.find("vendor substate 1 (", idle), std::string::npos) << run.out.substr(line, 3000);
-    EXPECT_NE(run.out.find(": VendorExit: mode 0 (bolts 250, ammo [0, 0, 0, 0, 0, 0, 0, 0, 0, 0])\n", idle),
-              std::string::npos)
-        << run.out.substr(line, 3000);
+    const size_t exit = run.out.find(": VendorExit: mode 0 (bolts 250, ammo [0, 0, 0, 0, 0, 0, 0, 0, 0, 0])\n", idle);
+    ASSERT_NE(exit, std::string::npos) << run.out.substr(line, 3000);
+    // Each run of the screen carries its own frame number: the first is the
+    // opening's next, the exit's a later one.
+    const auto frame_of = [&](size_t at) {
+        const size_t from = run.out.rfind("interact: frame ", at) + 16;
+        return std::stoull(run.out.substr(from, run.out.find(':', from) - from));
+    };
+    EXPECT_EQ(frame_of(idle), frame_of(hand_off) + 1);
+    EXPECT_GT(frame_of(exit), frame_of(idle) + 30) << run.out.substr(line, 3000);
 }
 
 }  // namespace
