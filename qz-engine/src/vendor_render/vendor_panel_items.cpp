@@ -25,8 +25,8 @@ game::vendor::VendorPanelState vendor_panel_state(const game::vendor::VendorMenu
         v.rows.push_back({o.item, static_cast<uint8_t>(o.ammo != 0 ? game::vendor::kVendorRowAmmo : 0)});
     v.selected = menu.cursor;
     for (size_t i = 0; i < menu.tables.prices.size() && i < v.items.size(); ++i) {
-        const game::vendor::ItemPriceRecord& r = menu.tables.prices[i];
-        game::vendor::VendorPanelPrices& p = v.items[i];
+        const game::vendor::ItemPriceRecord& r = at(menu.tables.prices, i);
+        game::vendor::VendorPanelPrices& p = at(v.items, i);
         p.price = vendor_panel_unsigned(r.price);
         p.second_price = vendor_panel_unsigned(r.alt_price);
         p.ammo_unit_price = r.ammo_unit_price[0];
@@ -35,7 +35,7 @@ game::vendor::VendorPanelState vendor_panel_state(const game::vendor::VendorMenu
         p.ammo_max = r.max_ammo;
     }
     const std::vector<int32_t>& names = menu.tables.item_ticker_texts;
-    for (size_t i = 0; i < names.size() && i < v.name_ids.size(); ++i) v.name_ids[i] = names[i];
+    for (size_t i = 0; i < names.size() && i < v.name_ids.size(); ++i) at(v.name_ids, i) = at(names, i);
     v.icon_groups = menu.icon_groups;
     v.second_prices = menu.mode != 0 ? 1 : 0;
     v.quantity = menu.quantity;
@@ -52,7 +52,7 @@ game::vendor::VendorPanelState vendor_panel_state(const game::vendor::VendorMenu
 game::vendor::VendorPanelGame vendor_panel_game(const game::StartState& game) {
     game::vendor::VendorPanelGame g;
     g.bolts = vendor_panel_unsigned(game.bolts);
-    for (size_t i = 0; i < g.ammo.size() && i < game.ammo.size(); ++i) g.ammo[i] = game.ammo[i];
+    g.ammo = game.ammo;
     g.discount = at(game.owned_items, size_t{35}) != 0 ? 1 : 0;
     return g;
 }

@@ -288,11 +288,14 @@ TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
     other.joint = 3;
     moby.manipulators = {other, other};
     moby.manipulator_keys = {0x00010020};  // one key short
-    std::vector<uint8_t> map(24, 255);
+    // Slots 24 and 25 name joints too, but only the four arm slots 20..23 get one.
+    std::vector<uint8_t> map(26, 255);
     map[20] = 40;
     map[21] = 41;
     map[22] = 42;
     map[23] = 43;
+    map[24] = 44;
+    map[25] = 45;
     set_vendor_arm_manipulators(moby, map, true, 2);
     set_vendor_arm_manipulators(moby, map, true, 0);
     ASSERT_EQ(moby.manipulators.size(), 6u);

@@ -85,6 +85,12 @@ TEST(VendorPanelItems, TheOpenMenuAndTheGameAsThePanelsReadThem) {
     r.max_ammo = 40;
     m.tables.prices = {gv::ItemPriceRecord{}, r};
     m.tables.item_ticker_texts = {21083, 21084, 30012};
+    // Prices and names past the 37 items are not read.
+    gv::VendorMenu long_tables;
+    long_tables.tables.prices.resize(40, r);
+    long_tables.tables.item_ticker_texts.assign(40, 5);
+    EXPECT_EQ(vendor_panel_state(long_tables).items[36], (gv::VendorPanelPrices{1500, 0, 2, 5, 9, 40}));
+    EXPECT_EQ(vendor_panel_state(long_tables).name_ids[36], 5);
     m.quantity = 12;
     m.ticker = {'A', 'B'};
     m.scroll_offset = 40;
@@ -164,20 +170,25 @@ TEST(VendorPanelItems, TheFeedDrawsTheOpenMenusPanels) {
         uint8_t opened;
         bool drawn;
         bool open;
+        bool texts = true;  // the menus' record with its texts
     } cases[] = {
         {true, true, 1, true, true},
         {false, true, 1, false, false},
         {true, true, 0, false, false},
         {true, false, 1, false, false},
+        // Without the menus' texts nothing is drawn, but the screen is open.
+        {true, true, 1, false, true, false},
     };
     for (const auto& c : cases) {
         platform::World w;
         auto screens = std::make_shared<PanelItemsOnePanel>();
         screens->with_panel = c.panel;
         w.insert_resource(VendorFeed{screens});
-        menu_render::MenuRt menus;
-        menus.menu_context = panel_items_view();
-        w.insert_resource(std::move(menus));
+        if (c.texts) {
+            menu_render::MenuRt menus;
+            menus.menu_context = panel_items_view();
+            w.insert_resource(std::move(menus));
+        }
         StartState start;
         start.progress.bolts = 10;
         w.insert_resource(std::move(start));
