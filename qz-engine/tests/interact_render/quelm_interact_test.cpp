@@ -54,7 +54,8 @@ TEST(QuelmInteract, TheVendorTablesAreFoundOnceWhenTheGameFirstRuns) {
 // The hero stands on foot just west of the vendor terminal, facing it, and
 // presses Triangle until the terminal, awake, takes the press: its use opens
 // the vendor on it (mode 5) in the menus' run after that tick, and the
-// vendor's screen runs until a later press leaves it.
+// vendor's screen runs until a later press leaves it, handing the hero back
+// in front of the terminal.
 TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     const fs::path dir = test_support::fresh_dir("interact-terminal");
     const fs::path data = dir / "data";
@@ -98,6 +99,13 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     };
     EXPECT_EQ(frame_of(idle), frame_of(hand_off) + 1);
     EXPECT_GT(frame_of(exit), frame_of(idle) + 30) << run.out.substr(line, 3000);
+    // The next tick has the hero out of the cut-scene state, 3.5 units past
+    // the terminal along its first axis, facing back to it.
+    const size_t tick = run.out.find("\ntick ", exit);
+    ASSERT_NE(tick, std::string::npos);
+    const std::string spot = fmt::format("state 0x00 pos [{:.4f}, {:.4f}, {:.4f}] yaw -3.1416 ", at[0] + 3.5f, at[1], at[2]);
+    EXPECT_NE(run.out.substr(tick, run.out.find('\n', tick + 1) - tick).find(spot), std::string::npos)
+        << run.out.substr(tick, 200);
 }
 
 }  // namespace

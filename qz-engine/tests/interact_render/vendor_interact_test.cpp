@@ -10,12 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
@@ -421,6 +423,34 @@ TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
     EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
 }
 
+// 3.5 units along the vendor's first matrix row, facing the vendor's way
+// turned by pi and wrapped into -pi .. pi; non-finite values at their limits.
+TEST(VendorReturn, ThePoseInFrontOfTheVendor) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    const struct {
+        std::array<float, 3> row0;
+        std::array<float, 3> position;
+        float yaw;
+        std::array<float, 4> pose;
+    } cases[] = {
+        {{1, 0, 0}, {10, 20, 30}, 0.0f, {13.5f, 20, 30, 3.1415927f - 6.2831855f}},
+        {{0, 1, 0}, {10, 20, 30}, -1.5707964f, {10, 23.5f, 30, -1.5707964f + 3.1415927f}},
+        {{0, -1, 0}, {0, 0, 0}, -3.5f, {0, -3.5f, 0, -3.5f + 3.1415927f}},
+        {{-1, 0, 0}, {0, 0, inf}, -7.0f, {-3.5f, 0, big, -7.0f + 3.1415927f + 6.2831855f}},
+    };
+    for (const auto& c : cases) {
+        game::MobyRecord v;
+        for (size_t k = 0; k < 3; ++k) v.matrix[k] = formats::Ps2Float::from_host(c.row0[k]);
+        v.matrix[5] = formats::ps2::kOne;
+        v.matrix[10] = formats::ps2::kOne;
+        v.position = {formats::Ps2Float::from_host(c.position[0]), formats::Ps2Float::from_host(c.position[1]),
+                      formats::Ps2Float::from_host(c.position[2]), formats::ps2::kZero};
+        v.rotation.z = formats::Ps2Float::from_host(c.yaw);
+        const std::array<formats::Ps2Float, 4> pose = vendor_return_pose(v);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(pose[k].to_host(), c.pose[k]) << c.yaw << " " << k;
+    }
+}
+
 TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     game::StartState g = interact_test_game({4, 0x40 | 6}, 700);
     g.ammo[6] = 25;
@@ -698,6 +728,26 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
 }
 
 // Without an open menu the screen gives the game back at once.
+// Leaving the vendor hands the hero back in front of it, out of the
+// cut-scene state: a fresh snapshot with the pose stamped with the tick.
+TEST(VendorReturn, LeavingPutsTheHeroInFrontOfTheVendor) {
+    FrameRig rig;
+    rig.play.game.tick.frame = 50;
+    rig.play.game.tick.mobys.records[1].matrix[0] = formats::ps2::kOne;
+    rig.play.game.tick.mobys.records[1].position.x = formats::Ps2Float::from_host(4.0f);
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    uint64_t f = 0;
+    rig.frame(f++);
+    for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+    ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+    ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+    EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 50u);
+    game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+    menu_render::freeze_pose_override(want, vendor_return_pose(rig.play.game.tick.mobys[1]));
+    EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
+    EXPECT_EQ(want.pose_position[0].to_host(), 7.5f);
+}
+
 TEST(VendorDemo, NoMenuMeansModeZero) {
     FrameRig rig;
     rig.menu.mode = 5;

@@ -89,7 +89,8 @@ TEST(VendorPanelItems, TheOpenMenuAndTheGameAsThePanelsReadThem) {
     gv::VendorMenu long_tables;
     long_tables.tables.prices.resize(40, r);
     long_tables.tables.item_ticker_texts.assign(40, 5);
-    EXPECT_EQ(vendor_panel_state(long_tables).items[36], (gv::VendorPanelPrices{1500, 0, 2, 5, 9, 40}));
+    for (const size_t k : {size_t{0}, size_t{36}})
+        EXPECT_EQ(vendor_panel_state(long_tables).items[k], (gv::VendorPanelPrices{1500, 0, 2, 5, 9, 40})) << k;
     EXPECT_EQ(vendor_panel_state(long_tables).name_ids[36], 5);
     m.quantity = 12;
     m.ticker = {'A', 'B'};
