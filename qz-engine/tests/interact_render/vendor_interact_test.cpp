@@ -610,6 +610,12 @@ TEST(VendorVisit, TheTraceAddsSubstatesAndSounds) {
     EXPECT_NE(on.out.find("interact: frame 44: vendor substate 1 (t 0, fade 0.00, pre-fade 0, world false, exit false) "),
               std::string::npos)
         << on.out;
+    // Leaving (substate 2) lets the world run again.
+    const size_t leaving = on.out.find(": vendor substate 2 (t 0, ");
+    ASSERT_NE(leaving, std::string::npos) << on.out;
+    EXPECT_NE(on.out.substr(leaving, on.out.find('\n', leaving) - leaving).find("pre-fade 0, world true, exit false) "),
+              std::string::npos)
+        << on.out;
 }
 
 TEST(VendorSalesman, TheLineFileOfEachId) {
