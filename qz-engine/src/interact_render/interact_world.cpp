@@ -33,11 +33,31 @@ const formats::MobyBindPose* interact_world_class(const LevelData* level, uint16
     return nullptr;
 }
 
-void interact_world_sync_pause(gameplay::Play& play, const gameplay::MenuMode& menu) {
+// The pause run's mode follows the menu mode; a mode the interaction opened
+// before the world had a menu mode record (the caller's was a stand-in)
+// goes into a new record, whose script time is the one a menu opened at
+// this tick reads, so that the next runs see it.
+void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const gameplay::MenuMode& menu) {
     if (play.pause) play.pause->mode = menu.mode;
+    if (menu.mode == 0 || w.has_resource<gameplay::MenuMode>()) return;
+    gameplay::MenuMode kept = menu;
+    const uint64_t tick = play.tick();
+    kept.frame = tick == 0 ? 0 : tick - 1;
+    w.insert_resource(std::move(kept));
 }
 
 }  // namespace
+
+VendorSetupInputs interact_setup_inputs(const LevelData* level, std::filesystem::path root, uint32_t level_number) {
+    VendorSetupInputs in;
+    in.root = std::move(root);
+    in.level = level_number;
+    if (const formats::MobyBindPose* salesman = interact_world_class(level, kSalesmanClass))
+        in.salesman_sequences = salesman->sequences.size();
+    if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
+        in.popup = vendor_class_anim(popup->sequences);
+    return in;
+}
 
 VendorInteract& vendor_interact_state(platform::World& w) {
     if (!w.has_resource<vendor_render::VendorRt>()) w.insert_resource(vendor_render::VendorRt{});
@@ -50,21 +70,14 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     VendorInteract& s = vendor_interact_state(w_);
     std::string out, err;
     if (!s.set_up) {
-        VendorSetupInputs in;
-        in.root = data_root();
-        in.level = play.level;
-        const LevelData* level = w_.resource<LevelData>();
-        if (const formats::MobyBindPose* salesman = interact_world_class(level, kSalesmanClass))
-            in.salesman_sequences = salesman->sequences.size();
-        if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
-            in.popup = vendor_class_anim(popup->sequences);
+        const VendorSetupInputs in = interact_setup_inputs(w_.resource<LevelData>(), data_root(), play.level);
         const std::optional<std::string> trace = env_raw("QZ_INTERACT_TRACE");
         vendor_interact_setup(s, in, trace ? std::optional<std::string_view>(*trace) : std::nullopt, out, err);
     }
     static const game::StartState kNoGame{};
     const StartState* start = w_.resource<StartState>();
     vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err);
-    interact_world_sync_pause(play, menu);
+    interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }
 
@@ -87,7 +100,7 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
                          [] { return travel_render::take_travel_demo_ended(); }};
     vendor_frame_run(s, play, menu, frame, in, out, err);
-    interact_world_sync_pause(play, menu);
+    interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }
 

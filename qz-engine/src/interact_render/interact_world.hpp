@@ -11,7 +11,16 @@
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 
-namespace qz::engine::interact_render {
+namespace qz::engine {
+
+struct LevelData;
+
+namespace interact_render {
+
+// The set-up's inputs from the loaded level (none: no level): the salesman
+// class's sequence count and the pop-up class's animations, each when its
+// class is among the level's with its data.
+VendorSetupInputs interact_setup_inputs(const LevelData* level, std::filesystem::path root, uint32_t level_number);
 
 // The interaction's state in the world's VendorRt (both made when absent).
 VendorInteract& vendor_interact_state(platform::World& w);
@@ -28,4 +37,5 @@ private:
     platform::World& w_;
 };
 
-}  // namespace qz::engine::interact_render
+}  // namespace interact_render
+}  // namespace qz::engine

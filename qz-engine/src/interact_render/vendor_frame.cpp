@@ -9,10 +9,14 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 
 namespace qz::engine::interact_render {
 
@@ -36,7 +40,29 @@ int64_t frame_ms_since(const std::optional<std::chrono::steady_clock::time_point
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *at).count();
 }
 
+constexpr float kFramePi = 3.1415927f, kFrameTwoPi = 6.2831855f;
+constexpr float kFrameReturnAhead = 3.5f;
+
 }  // namespace
+
+std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor) {
+    using game::creature_host::finite_or_limit;
+    formats::HostMat34 m{};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 4; ++c) at(at(m, r), c) = finite_or_limit(at(vendor.matrix, 4 * r + c).to_host());
+    const formats::HostVec3 t = {finite_or_limit(vendor.position.x.to_host()),
+                                 finite_or_limit(vendor.position.y.to_host()),
+                                 finite_or_limit(vendor.position.z.to_host())};
+    const formats::HostVec3 p = formats::transform_point_affine(m, t, {kFrameReturnAhead, 0.0f, 0.0f});
+    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + kFramePi;
+    if (yaw >= kFramePi) {
+        yaw = yaw - kFrameTwoPi;
+    } else if (yaw < -kFramePi) {
+        yaw = yaw + kFrameTwoPi;
+    }
+    return {formats::Ps2Float::from_host(p[0]), formats::Ps2Float::from_host(p[1]), formats::Ps2Float::from_host(p[2]),
+            formats::Ps2Float::from_host(yaw)};
+}
 
 float vendor_spin_step(float spin) {
     formats::Ps2Float v = formats::ps2_add(formats::Ps2Float::from_host(spin), formats::ps2::kHundredth);
@@ -125,6 +151,13 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
     }
     if (exit) {
+        // The hero is put back in front of the vendor, out of the cut-scene
+        // state, through a fresh snapshot.
+        if (s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size()) {
+            game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
+            menu_render::freeze_pose_override(back, vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
+            play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+        }
         s.spawned = false;
         s.opened_at.reset();
         play.menu_mode_word = 0;

@@ -6,6 +6,7 @@
 // interaction's do.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
 
@@ -27,6 +29,12 @@ float vendor_spin_step(float spin);
 // purchase (N: the weapon's owned count, or the ammunition held); Q is the item's quick-select slot, -1 without one.
 std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
                                                 const game::StartState& game);
+
+// Where the hero is put back when the screen closes: 3.5 units along the
+// vendor's first matrix row from its position, turned to face the way the
+// vendor faces plus pi (wrapped into -pi .. pi); x, y, z and the heading.
+// Non-finite values of the vendor are taken as the largest floats.
+std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor);
 
 // "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
 // for an id below 10000.

@@ -13,8 +13,10 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
 #include "qz-game/src/menus/vendor/tables.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 
 namespace qz::engine::interact_render {
 
@@ -87,6 +89,11 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
     out += fmt::format(
         "interact: frame {}: FUN_002aea70: the gold upgrade of item {}, demo scene unknown_1530[{}] at moby {}\n",
         frame, item, *scene, offer);
+    // The hero is parked in the cut-scene state while the demo plays: a fresh
+    // snapshot of him with that override replaces the stored one.
+    game::HeroSnapshot parked = game::hero_snapshot_build(play.game.tick.hero);
+    game::hero_snapshot_add_override(parked, scene_render::hero_state_override(scene_render::kHeroSceneState));
+    play.game.game.hero_snapshot_cache.emplace(play.game.tick.frame, std::move(parked));
     s.pending_gold_upgrade = item;
     menu_render::queue_gold_upgrade_demo(*scene, offer);
     s.menu = std::move(m);
@@ -225,8 +232,26 @@ void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::
     s.tables = std::move(tables);
 }
 
+void take_game_hand_offs(gameplay::Play& play) {
+    std::vector<game::MessageRequest>& requests = play.game.game.message_requests;
+    std::vector<game::MessageRequest> left;
+    for (const game::MessageRequest& r : requests) {
+        switch (r.kind) {
+            case kHandOffOpenVendor:
+                play.hand_offs.push_back(
+                    {kHandOffOpenVendor, r.present == 1 ? game::narrow<int32_t>(r.moby_row) : int32_t{-1}, 0, 0});
+                break;
+            case kHandOffShipMenu: play.hand_offs.push_back({kHandOffShipMenu, 0, 0, 0}); break;
+            case kHandOffGoldUpgrade: play.hand_offs.push_back({kHandOffGoldUpgrade, r.message, r.moby_row, 0}); break;
+            default: left.push_back(r); break;
+        }
+    }
+    requests = std::move(left);
+}
+
 void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                          gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err) {
+    take_game_hand_offs(play);
     std::vector<gameplay::HandOff> taken = std::exchange(play.hand_offs, {});
     std::vector<gameplay::HandOff> kept;
     for (const gameplay::HandOff& h : taken) {

@@ -115,7 +115,16 @@ struct VendorSetupInputs {
 void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::optional<std::string_view> trace_env,
                            std::string& out, std::string& err);
 
-// Every run after the set-up, while the game runs in mode 0: the hand-offs
+// The game's requests of the interaction screens in its presentation list
+// (the vendor's use, the ship menu, a gold-upgrade offer) moved, in their
+// order, to the end of Play's hand-offs: a request {0, _, 1, row} names its
+// vendor, {0, _, 0, _} none; {4, item, _, row} offers the item's gold
+// upgrade at the row. Talk scenes and movies (kinds 1 and 2) stay in the
+// game's list, where the cut-scene presentation takes them.
+void take_game_hand_offs(gameplay::Play& play);
+
+// Every run after the set-up, while the game runs in mode 0: the game's
+// requests joined to the hand-offs (take_game_hand_offs), the hand-offs
 // of `play` taken and walked in order (each printed), scenes and movies kept
 // for the cut-scene presentation in their order, the ship menu dropped, the
 // vendor and the gold-upgrade offer opened (mode 5) over the game state

@@ -614,6 +614,9 @@ public:
     void vendor_frame() override {
         interact_render::WorldVendorScreens vendors(w_);
         vendors.vendor_screen_frame(play_, mode_, play_.pause ? play_.pause->frame : mode_.frame);
+        // The vendor's runs are counted like the other modes' runs, so that
+        // each one's lines carry its own frame number.
+        if (play_.pause) play_.pause->frame = game::strict_add(play_.pause->frame, uint64_t{1});
     }
     void slideshow() override { gameplay::pause_menu_frame(w_, &rt_.draw_list, nullptr, rt_.trace); }
     void hud_feed_sync() override {}

@@ -8,9 +8,24 @@
 
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/menus/vendor/panels/panels.hpp"
+#include "qz-game/src/menus/vendor/vendor_menu.hpp"
 
 namespace qz::engine::vendor_render {
+
+// What the panels read of an open vendor menu: its offers as rows (the
+// ammunition flag from the offer), the cursor, each item's prices (the
+// ammunition unit prices of the first and second column, the second in
+// force outside mode 0), the item-name ids of the tables (0 past them), the
+// quantity, the ticker as the banner, the scroll and what the vendor's logic
+// leaves for the panels (icons, glyphs, strip, pulse).
+game::vendor::VendorPanelState vendor_panel_state(const game::vendor::VendorMenu& menu);
+// What the panels read of the game: the bolts (0 when negative), the
+// ammunition of each item and the discount (item 35 owned).
+game::vendor::VendorPanelGame vendor_panel_game(const game::StartState& game);
+// The purchase panel shows from the pop-up's opening to its closing.
+bool vendor_purchase_shown(const game::vendor::VendorMenu& menu);
 
 // Panels of other types keep their items.
 void fill_vendor_panel_items(VendorRt& rt, const game::vendor::VendorPanelState& vendor,

@@ -17,10 +17,15 @@
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/vendor_render/vendor_panel_items.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "core/src/checked.hpp"
 
 namespace qz::engine::vendor_render {
@@ -143,7 +148,22 @@ void vendor_feed_system(World& w) {
     VendorFeed* feed = w.resource_bypass_change<VendorFeed>();
     if (!feed || !feed->screens) return;
     if (!w.has_resource<VendorRt>()) w.insert_resource(VendorRt{});
-    feed->screens->fill(w.res_mut<VendorRt>());
+    VendorRt& rt = w.res_mut<VendorRt>();
+    feed->screens->fill(rt);
+    // The open vendor menu's panels, drawn from the menu and the game; the
+    // screen counts as open (the hero hidden) once it has panels to show.
+    const interact_render::VendorInteract* interact = rt.interact.get();
+    if (!interact || !interact->menu || interact->opened == 0) return;
+    const game::vendor::VendorMenu& menu = *interact->menu;
+    const menu_render::MenuRt* menus = w.resource<menu_render::MenuRt>();
+    if (menus && menus->menu_context) {
+        static const StartState kVendorNoGame{};
+        const StartState* start = w.resource<StartState>();
+        fill_vendor_panel_items(rt, vendor_panel_state(menu), vendor_panel_game((start ? *start : kVendorNoGame).progress),
+                                *menus->menu_context, game::wrapping_cast<uint32_t>(menu.frame_counter),
+                                vendor_purchase_shown(menu));
+    }
+    if (!rt.panels.empty()) rt.screen_open = true;
 }
 
 void screen_canvas_system(World& w) {

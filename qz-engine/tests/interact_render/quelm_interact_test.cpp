@@ -4,6 +4,13 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -42,6 +49,63 @@ TEST(QuelmInteract, TheVendorTablesAreFoundOnceWhenTheGameFirstRuns) {
     ASSERT_NE(first_tick, std::string::npos) << run.out;
     EXPECT_LT(first_tick, at);
     EXPECT_NE(run.out.find("tick    29: state ", at), std::string::npos) << run.out;
+}
+
+// The hero stands on foot just west of the vendor terminal, facing it, and
+// presses Triangle until the terminal, awake, takes the press: its use opens
+// the vendor on it (mode 5) in the menus' run after that tick, and the
+// vendor's screen runs until a later press leaves it, handing the hero back
+// in front of the terminal.
+TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
+    const fs::path dir = test_support::fresh_dir("interact-terminal");
+    const fs::path data = dir / "data";
+    test_support::write_demo_folder(data, {.terminal = true, .vendor_tables = true, .vendor_terminal = true});
+    std::string script;
+    for (int t = 20; t < 200; t += 4) script += fmt::format("{}{}:press triangle", script.empty() ? "" : ",", t);
+    const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
+    const std::map<std::string, std::string> env = {
+        {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
+        {"QZ_RESOLUTION", "416p"},  {"QZ_SCREENSHOT_FRAME", "220"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
+        {"QZ_PLAY_TRACE", "1"},     {"QZ_PLAY_SCRIPT", script},   {"QZ_INTERACT_TRACE", "1"},
+        {"QZ_HERO_AT", fmt::format("{},{},{},0", at[0] - 3.0f, at[1], at[2])}};
+    const test_support::ProgramRun run =
+        test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The terminal is the level's last moby but its hologram; its use hands
+    // it over, and the vendor opens on it at once, in the same run.
+    const size_t hand_off = run.out.find("hand-off OpenVendor { vendor: Some(");
+    ASSERT_NE(hand_off, std::string::npos) << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000))
+                                           << run.err;
+    const size_t line = run.out.rfind("interact: frame ", hand_off);
+    ASSERT_NE(line, std::string::npos);
+    const std::string frame = run.out.substr(line, run.out.find(':', line + 16) + 1 - line);
+    const size_t end = run.out.find('\n', hand_off) + 1;
+    EXPECT_EQ(run.out.substr(end, run.out.find('\n', end) + 1 - end),
+              frame + " OpenVendorMenu: mode 5, 1 entries [weapon 11], selection 0\n")
+        << run.out.substr(line, 400);
+    EXPECT_EQ(run.out.find("hand-off OpenVendor", hand_off + 1), std::string::npos) << "once";
+    // Mode 5 runs the vendor's screen from the next run on, and a later
+    // press of Triangle leaves it.
+    const size_t idle = run.out.find("vendor substate 0 (t 0, ", end);
+    ASSERT_NE(idle, std::string::npos) << run.out.substr(line, 3000);
+    EXPECT_NE(run.out.find("vendor substate 1 (", idle), std::string::npos) << run.out.substr(line, 3000);
+    const size_t exit = run.out.find(": VendorExit: mode 0 (bolts 250, ammo [0, 0, 0, 0, 0, 0, 0, 0, 0, 0])\n", idle);
+    ASSERT_NE(exit, std::string::npos) << run.out.substr(line, 3000);
+    // Each run of the screen carries its own frame number: the first is the
+    // opening's next, the exit's a later one.
+    const auto frame_of = [&](size_t at) {
+        const size_t from = run.out.rfind("interact: frame ", at) + 16;
+        return std::stoull(run.out.substr(from, run.out.find(':', from) - from));
+    };
+    EXPECT_EQ(frame_of(idle), frame_of(hand_off) + 1);
+    EXPECT_GT(frame_of(exit), frame_of(idle) + 30) << run.out.substr(line, 3000);
+    // The next tick has the hero out of the cut-scene state, 3.5 units past
+    // the terminal along its first axis, facing back to it.
+    const size_t tick = run.out.find("\ntick ", exit);
+    ASSERT_NE(tick, std::string::npos);
+    const std::string spot = fmt::format("state 0x00 pos [{:.4f}, {:.4f}, {:.4f}] yaw -3.1416 ", at[0] + 3.5f, at[1], at[2]);
+    EXPECT_NE(run.out.substr(tick, run.out.find('\n', tick + 1) - tick).find(spot), std::string::npos)
+        << run.out.substr(tick, 200);
 }
 
 }  // namespace

@@ -10,16 +10,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 
@@ -129,6 +133,52 @@ TEST(InteractHandOffs, ScenesAndMoviesStayInOrderAndTheVendorOpens) {
 // The selection is half the entries and short menus scroll: 0 entries give
 // selection 0 and offset 40, 1 entry 0 and 40, 2 entries 1 and 0, 3 entries
 // 1 and 0. A vendor the game did not name opens the ammunition-only menu.
+// The game's requests join the hand-offs after those already there, in
+// their order: the vendor's use names its row (or none without the present
+// word), the ship menu and the gold-upgrade offer go too; talk scenes and
+// movies stay in the game's list for the cut-scene presentation.
+TEST(InteractHandOffs, TheGameRequestsOfTheScreensBecomeHandOffs) {
+    const struct {
+        std::vector<game::MessageRequest> requests;
+        std::vector<HandOff> hand_offs;
+        std::vector<game::MessageRequest> left;
+    } cases[] = {
+        {{{0, 0, 1, 2}}, {{0, 2, 0, 0}}, {}},
+        {{{0, 9, 0, 2}}, {{0, -1, 0, 0}}, {}},
+        {{{0, 0, 1, 0}}, {{0, 0, 0, 0}}, {}},
+        {{{1, 5, 1, 3}, {0, 0, 1, 1}, {2, 12, 1, 3}, {3, 7, 1, 1}, {4, 9, 1, 2}},
+         {{0, 1, 0, 0}, {3, 0, 0, 0}, {4, 9, 2, 0}},
+         {{1, 5, 1, 3}, {2, 12, 1, 3}}},
+        {{{1, 5, 1, 3}}, {}, {{1, 5, 1, 3}}},
+    };
+    for (const auto& c : cases) {
+        gameplay::Play play;
+        play.hand_offs = {{1, 11, 0, 0}};
+        play.game.game.message_requests = c.requests;
+        take_game_hand_offs(play);
+        std::vector<HandOff> want = {{1, 11, 0, 0}};
+        want.insert(want.end(), c.hand_offs.begin(), c.hand_offs.end());
+        EXPECT_EQ(play.hand_offs, want) << c.requests.size();
+        EXPECT_EQ(play.game.game.message_requests, c.left) << c.requests.size();
+    }
+}
+
+// The vendor terminal's use, as its class update posts it, opens the
+// vendor on the terminal in the same run, the talk message left for the
+// cut-scene presentation.
+TEST(InteractHandOffs, TheTerminalsUseOpensTheVendorOnIt) {
+    InteractRig rig;
+    rig.play.game.game.message_requests = {{1, 5, 1, 1}, {0, 0, 1, 3}};
+    rig.run(9);
+    EXPECT_EQ(rig.out, "interact: frame 9: hand-off OpenVendor { vendor: Some(3) }\n"
+                       "interact: frame 9: OpenVendorMenu: mode 5, 2 entries [weapon 3, weapon 6], selection 1\n");
+    EXPECT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(3));
+    EXPECT_FALSE(rig.s.spawned);
+    EXPECT_EQ(rig.menu.mode, 5);
+    EXPECT_TRUE(rig.play.hand_offs.empty());
+    EXPECT_EQ(rig.play.game.game.message_requests, (std::vector<game::MessageRequest>{{1, 5, 1, 1}}));
+}
+
 TEST(InteractOpening, SelectionAndScrollOfShortMenus) {
     const struct {
         std::initializer_list<uint8_t> slots;
@@ -188,7 +238,21 @@ TEST(InteractGoldUpgrade, OpensTheDemoOrSaysThereIsNone) {
         menu_render::take_travel_requests();
         InteractRig rig;
         rig.play.hand_offs = {{4, c.item, 2, 0}};
+        // A stored snapshot of an earlier frame, its slots full, is replaced.
+        rig.play.game.tick.frame = 40;
+        game::HeroSnapshot old = game::hero_snapshot_build(rig.play.game.tick.hero);
+        for (int k = 0; k < 4; ++k) game::hero_snapshot_add_override(old, scene_render::hero_state_override(7));
+        rig.play.game.game.hero_snapshot_cache.emplace(39, old);
         rig.run(5);
+        ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+        if (c.opens) {
+            game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+            game::hero_snapshot_add_override(want, scene_render::hero_state_override(100));
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
+        } else {
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 39u) << "nothing opens, nothing parked";
+        }
         const std::string walk = fmt::format("interact: frame 5: hand-off GoldUpgrade {{ offer: 2, item: {} }}\n", c.item);
         EXPECT_EQ(rig.out, c.opens ? walk + c.line : walk);
         EXPECT_EQ(rig.err, c.opens ? "" : c.line);
@@ -226,11 +290,14 @@ TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
     other.joint = 3;
     moby.manipulators = {other, other};
     moby.manipulator_keys = {0x00010020};  // one key short
-    std::vector<uint8_t> map(24, 255);
+    // Slots 24 and 25 name joints too, but only the four arm slots 20..23 get one.
+    std::vector<uint8_t> map(26, 255);
     map[20] = 40;
     map[21] = 41;
     map[22] = 42;
     map[23] = 43;
+    map[24] = 44;
+    map[25] = 45;
     set_vendor_arm_manipulators(moby, map, true, 2);
     set_vendor_arm_manipulators(moby, map, true, 0);
     ASSERT_EQ(moby.manipulators.size(), 6u);
@@ -354,6 +421,34 @@ TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
     EXPECT_NEAR(vendor_spin_step(0.5f), 0.51f, 1e-6f);
     EXPECT_NEAR(vendor_spin_step(0.985f), 0.995f, 1e-6f);  // not above 1: kept
     EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
+}
+
+// 3.5 units along the vendor's first matrix row, facing the vendor's way
+// turned by pi and wrapped into -pi .. pi; non-finite values at their limits.
+TEST(VendorReturn, ThePoseInFrontOfTheVendor) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    const struct {
+        std::array<float, 3> row0;
+        std::array<float, 3> position;
+        float yaw;
+        std::array<float, 4> pose;
+    } cases[] = {
+        {{1, 0, 0}, {10, 20, 30}, 0.0f, {13.5f, 20, 30, 3.1415927f - 6.2831855f}},
+        {{0, 1, 0}, {10, 20, 30}, -1.5707964f, {10, 23.5f, 30, -1.5707964f + 3.1415927f}},
+        {{0, -1, 0}, {0, 0, 0}, -3.5f, {0, -3.5f, 0, -3.5f + 3.1415927f}},
+        {{-1, 0, 0}, {0, 0, inf}, -7.0f, {-3.5f, 0, big, -7.0f + 3.1415927f + 6.2831855f}},
+    };
+    for (const auto& c : cases) {
+        game::MobyRecord v;
+        for (size_t k = 0; k < 3; ++k) v.matrix[k] = formats::Ps2Float::from_host(c.row0[k]);
+        v.matrix[5] = formats::ps2::kOne;
+        v.matrix[10] = formats::ps2::kOne;
+        v.position = {formats::Ps2Float::from_host(c.position[0]), formats::Ps2Float::from_host(c.position[1]),
+                      formats::Ps2Float::from_host(c.position[2]), formats::ps2::kZero};
+        v.rotation.z = formats::Ps2Float::from_host(c.yaw);
+        const std::array<formats::Ps2Float, 4> pose = vendor_return_pose(v);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(pose[k].to_host(), c.pose[k]) << c.yaw << " " << k;
+    }
 }
 
 TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
@@ -515,6 +610,12 @@ TEST(VendorVisit, TheTraceAddsSubstatesAndSounds) {
     EXPECT_NE(on.out.find("interact: frame 44: vendor substate 1 (t 0, fade 0.00, pre-fade 0, world false, exit false) "),
               std::string::npos)
         << on.out;
+    // Leaving (substate 2) lets the world run again.
+    const size_t leaving = on.out.find(": vendor substate 2 (t 0, ");
+    ASSERT_NE(leaving, std::string::npos) << on.out;
+    EXPECT_NE(on.out.substr(leaving, on.out.find('\n', leaving) - leaving).find("pre-fade 0, world true, exit false) "),
+              std::string::npos)
+        << on.out;
 }
 
 TEST(VendorSalesman, TheLineFileOfEachId) {
@@ -633,6 +734,26 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
 }
 
 // Without an open menu the screen gives the game back at once.
+// Leaving the vendor hands the hero back in front of it, out of the
+// cut-scene state: a fresh snapshot with the pose stamped with the tick.
+TEST(VendorReturn, LeavingPutsTheHeroInFrontOfTheVendor) {
+    FrameRig rig;
+    rig.play.game.tick.frame = 50;
+    rig.play.game.tick.mobys.records[1].matrix[0] = formats::ps2::kOne;
+    rig.play.game.tick.mobys.records[1].position.x = formats::Ps2Float::from_host(4.0f);
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    uint64_t f = 0;
+    rig.frame(f++);
+    for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+    ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+    ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+    EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 50u);
+    game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+    menu_render::freeze_pose_override(want, vendor_return_pose(rig.play.game.tick.mobys[1]));
+    EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
+    EXPECT_EQ(want.pose_position[0].to_host(), 7.5f);
+}
+
 TEST(VendorDemo, NoMenuMeansModeZero) {
     FrameRig rig;
     rig.menu.mode = 5;

@@ -4032,6 +4032,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
     // The terminal, with no model.
     if (variant.terminal) spec.placed_mobys.push_back({int32_t(D::kTerminalClass), 0, 0, 0, 0, 0, -1, -1});
+    if (variant.terminal && variant.vendor_terminal) spec.class_blocks[int32_t(D::kTerminalClass)] = moby_class(0);
     // The flyer: a box a unit across.
     if (variant.flyer) {
         spec.placed_mobys.push_back({int32_t(D::kFlyerClass), 0, 0, 0, 0, 0, -1, -1});

@@ -1472,6 +1472,11 @@ struct DemoVariant {
     // DemoMenuFrames::kPresent) has its corner joints apart, so that every
     // box is kMenuHeroBox on the menu's screen, not a point.
     bool hero_page = false;
+
+    // With `terminal`: the terminal is the vendor's, with a model (boxes,
+    // four sequences), so that it takes its awake pose (sequence 1) and the
+    // hero can use it; its use hands the vendor over to the interaction.
+    bool vendor_terminal = false;
 };
 
 // The `flying_infobot` variant: a flying infobot (class 750, update kind 53,

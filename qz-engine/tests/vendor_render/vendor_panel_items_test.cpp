@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "platform/src/world.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/vendor_render/vendor_render.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -60,6 +67,157 @@ TEST(VendorPanelItems, EachPanelByItsTypeAtItsRoundedSize) {
     fill_vendor_panel_items(hidden, vendor, game, view, 0, false);
     EXPECT_EQ(hidden.panels[3], before.panels[3]);
     EXPECT_EQ(hidden.panels[0], shown.panels[0]);
+}
+
+// The open menu as the panels read it: its offers, cursor, prices (the
+// ammunition unit prices by column, the second in force outside mode 0),
+// the tables' item names, quantity, ticker, scroll and what the vendor's
+// logic leaves for the panels; the game's bolts (none below 0), ammunition
+// and discount (item 35 owned).
+TEST(VendorPanelItems, TheOpenMenuAndTheGameAsThePanelsReadThem) {
+    gv::VendorMenu m;
+    m.offers = {{4, 0, 0}, {6, 1, 0}};
+    m.cursor = 1;
+    gv::ItemPriceRecord r;
+    r.price = 1500;
+    r.alt_price = -3;
+    r.ammo_unit_price = {2, 5, 9};
+    r.max_ammo = 40;
+    m.tables.prices = {gv::ItemPriceRecord{}, r};
+    m.tables.item_ticker_texts = {21083, 21084, 30012};
+    // Prices and names past the 37 items are not read.
+    gv::VendorMenu long_tables;
+    long_tables.tables.prices.resize(40, r);
+    long_tables.tables.item_ticker_texts.assign(40, 5);
+    for (const size_t k : {size_t{0}, size_t{36}})
+        EXPECT_EQ(vendor_panel_state(long_tables).items[k], (gv::VendorPanelPrices{1500, 0, 2, 5, 9, 40})) << k;
+    EXPECT_EQ(vendor_panel_state(long_tables).name_ids[36], 5);
+    m.quantity = 12;
+    m.ticker = {'A', 'B'};
+    m.scroll_offset = 40;
+    m.icon_groups[6] = -7;
+    m.glyph_cells = {0xFFFFFFFFu, 3};
+    m.glyph_widths = {5, 6};
+    m.strip_position = 17;
+    m.selection_frame = 1;
+    m.pulse = 33;
+    for (const uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+        m.mode = mode;
+        const gv::VendorPanelState v = vendor_panel_state(m);
+        EXPECT_EQ(v.offer, 1);
+        EXPECT_EQ(v.rows, (std::vector<gv::VendorPanelRow>{{4, 0}, {6, gv::kVendorRowAmmo}}));
+        EXPECT_EQ(v.selected, 1u);
+        EXPECT_EQ(v.items[0], gv::VendorPanelPrices{});
+        EXPECT_EQ(v.items[1], (gv::VendorPanelPrices{1500, 0, 2, 5, 9, 40}));
+        EXPECT_EQ(v.items[2], gv::VendorPanelPrices{});
+        EXPECT_EQ(v.name_ids[0], 21083);
+        EXPECT_EQ(v.name_ids[2], 30012);
+        EXPECT_EQ(v.name_ids[3], 0);
+        EXPECT_EQ(v.icon_groups[6], -7);
+        EXPECT_EQ(v.second_prices, mode);
+        EXPECT_EQ(v.quantity, 12);
+        EXPECT_EQ(v.banner, m.ticker);
+        EXPECT_EQ(v.glyph_cells, m.glyph_cells);
+        EXPECT_EQ(v.glyph_widths, m.glyph_widths);
+        EXPECT_EQ(v.scroll, 40);
+        EXPECT_EQ(v.strip_position, 17);
+        EXPECT_EQ(v.selection_frame, 1);
+        EXPECT_EQ(v.pulse, 33u);
+    }
+    m.offers.clear();
+    EXPECT_EQ(vendor_panel_state(m).offer, 0) << "nothing on offer";
+
+    game::StartState g;
+    g.bolts = 250;
+    g.ammo[6] = 14;
+    EXPECT_EQ(vendor_panel_game(g).bolts, 250u);
+    EXPECT_EQ(vendor_panel_game(g).ammo[6], 14);
+    EXPECT_EQ(vendor_panel_game(g).discount, 0);
+    g.owned_items[35] = 1;
+    g.bolts = -1;
+    EXPECT_EQ(vendor_panel_game(g).discount, 1);
+    EXPECT_EQ(vendor_panel_game(g).bolts, 0u);
+
+    const struct {
+        uint8_t substate;
+        bool shown;
+    } purchase[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}};
+    for (const auto& c : purchase) {
+        m.substate = c.substate;
+        EXPECT_EQ(vendor_purchase_shown(m), c.shown) << int(c.substate);
+    }
+}
+
+// Gives the vendor's screens one prompt panel each frame, as the screen
+// layout will.
+class PanelItemsOnePanel final : public VendorScreens {
+public:
+    void fill(VendorRt& rt) override {
+        std::shared_ptr<interact_render::VendorInteract> interact = std::move(rt.interact);
+        rt = VendorRt{};
+        rt.interact = std::move(interact);
+        if (with_panel) rt.panels = {panel_items_panel(3, 80, 60)};
+    }
+    bool with_panel = true;
+};
+
+// Each frame the feed draws the open menu's panels from the menu and the
+// game's bolts, and marks the screen open once it has panels; a closed menu
+// or no panels leave the screen closed and the panels as the layout gave them.
+TEST(VendorPanelItems, TheFeedDrawsTheOpenMenusPanels) {
+    const struct {
+        bool panel;
+        bool menu;
+        uint8_t opened;
+        bool drawn;
+        bool open;
+        bool texts = true;  // the menus' record with its texts
+    } cases[] = {
+        {true, true, 1, true, true},
+        {false, true, 1, false, false},
+        {true, true, 0, false, false},
+        {true, false, 1, false, false},
+        // Without the menus' texts nothing is drawn, but the screen is open.
+        {true, true, 1, false, true, false},
+    };
+    for (const auto& c : cases) {
+        platform::World w;
+        auto screens = std::make_shared<PanelItemsOnePanel>();
+        screens->with_panel = c.panel;
+        w.insert_resource(VendorFeed{screens});
+        if (c.texts) {
+            menu_render::MenuRt menus;
+            menus.menu_context = panel_items_view();
+            w.insert_resource(std::move(menus));
+        }
+        StartState start;
+        start.progress.bolts = 10;
+        w.insert_resource(std::move(start));
+        VendorRt rt;
+        rt.interact = std::make_shared<interact_render::VendorInteract>();
+        gv::VendorMenu m;
+        m.offers = {{3, 0, 0}};
+        m.tables.prices.resize(4);
+        m.tables.prices[3].price = 500;
+        m.tables.item_ticker_texts.assign(4, 30000);
+        if (c.menu) rt.interact->menu = m;
+        rt.interact->opened = c.opened;
+        w.insert_resource(std::move(rt));
+        vendor_feed_system(w);
+        const VendorRt& after = w.res<VendorRt>();
+        EXPECT_EQ(after.screen_open, c.open) << c.panel << c.menu << int(c.opened);
+        if (!c.panel) {
+            EXPECT_TRUE(after.panels.empty());
+            continue;
+        }
+        ASSERT_EQ(after.panels.size(), 1u);
+        gv::VendorPanelGame g;
+        g.bolts = 10;
+        const game::menus::MenuDrawList want =
+            c.drawn ? gv::vendor_panel_draw(vendor_panel_state(m), 3, 80, 60, g, panel_items_view(), 0)
+                    : panel_items_panel(3, 80, 60).items;
+        EXPECT_EQ(after.panels[0].items, want) << c.panel << c.menu << int(c.opened);
+    }
 }
 
 }  // namespace

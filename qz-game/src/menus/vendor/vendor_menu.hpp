@@ -63,6 +63,17 @@ struct VendorMenu {
     uint8_t greeting_pending = 0;
     uint8_t state = 0;     // 0 opening, 1 active, 2 closing, 3 demonstration
     uint8_t substate = 0;  // 0 browsing, 1 starting a purchase, 2 popup open, 3 popup closing, 4 applying
+
+    // ---- What the vendor's panels show beside the offer, as the vendor's
+    // logic leaves it: each item's icon group, the banner font's glyph
+    // cells and widths (from character 32 on; 0xFFFFFFFF: no glyph), the
+    // item strip's position, its selection frame and the colour pulse.
+    std::array<int16_t, 37> icon_groups{};
+    std::vector<uint32_t> glyph_cells;
+    std::vector<uint8_t> glyph_widths;
+    int32_t strip_position = 0;
+    uint8_t selection_frame = 0;
+    uint32_t pulse = 0;
 };
 
 // A command for the vendor machine's animation: kind 0 jumps to `value` as
