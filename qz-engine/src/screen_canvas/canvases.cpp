@@ -25,8 +25,9 @@ using platform::World;
 
 constexpr platform::Vec2 kCanvasScreen{512.0f, 416.0f};
 
-float canvas_linear_channel(float c) {
-    return c <= 0.04045f ? c / 12.92f : game::host::pow_f32((c + 0.055f) / 1.055f, 2.4f);
+// A linear channel sRGB-encoded (the form every image holds).
+float canvas_srgb_channel(float c) {
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * game::host::pow_f32(c, 1.0f / 2.4f) - 0.055f;
 }
 
 bool canvas_same_transform(const platform::Transform& a, const platform::Transform& b) {
@@ -152,8 +153,10 @@ uint64_t create_canvas(Canvases& canvases, platform::Commands& commands, platfor
 
 platform::ClearColor canvas_clear_colour(const CanvasView& view) {
     const std::array<float, 4>& c = view.clear_colour;
-    if (view.state == 1) return {c[0], c[1], c[2], c[3]};
-    return {canvas_linear_channel(c[0]), canvas_linear_channel(c[1]), canvas_linear_channel(c[2]), c[3]};
+    // The canvas image holds sRGB-encoded bytes and a clear is written as it
+    // stands: an sRGB colour as it is, a linear one encoded.
+    if (view.state != 1) return {c[0], c[1], c[2], c[3]};
+    return {canvas_srgb_channel(c[0]), canvas_srgb_channel(c[1]), canvas_srgb_channel(c[2]), c[3]};
 }
 
 void canvas_draw_system(World& w) {

@@ -47,8 +47,9 @@ struct Canvases {
 uint64_t create_canvas(Canvases& canvases, platform::Commands& commands, platform::Images& images,
                        std::string_view name, bool plain);
 
-// The clear colour of a canvas camera: as written when the state is 1
-// (linear), turned from sRGB to linear when it is 0.
+// The clear colour of a canvas camera, as the sRGB-encoded components an
+// image holds: as written when the state is 0 (sRGB), encoded from linear
+// when it is 1.
 platform::ClearColor canvas_clear_colour(const CanvasView& view);
 
 // PostUpdate: every canvas's camera, image size, node placement and

@@ -3,6 +3,8 @@
 // node placement and visibility) across window sizes and on/off changes.
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/src/ui.hpp"
@@ -121,7 +123,8 @@ TEST(Canvases, AnOnCanvasGetsItsCameraImageAndPlacementForTheWindow) {
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(camera->order, -4);
         EXPECT_EQ(camera->target.image, c.canvas(1).image);
-        EXPECT_EQ(camera->clear.colour.g, 0.2f);  // state 1: linear, as written
+        // State 1: the linear 0.2 written as the sRGB bytes the image holds.
+        EXPECT_NEAR(camera->clear.colour.g, 1.055 * std::pow(0.2, 1.0 / 2.4) - 0.055, 1e-6);
         EXPECT_EQ(*c.w.get<platform::RenderLayers>(cam), platform::RenderLayers::layer(41));
         EXPECT_EQ(c.w.get<platform::Name>(cam)->value, "canvas camera (layer 41)");
         EXPECT_EQ(c.w.get<platform::Transform>(cam)->translation, (platform::Vec3{10, 20, 30}));
@@ -164,7 +167,7 @@ TEST(Canvases, TheCameraFollowsTheRecordAndLivesWhileTheCanvasIsOn) {
     c.run();
     ASSERT_EQ(c.canvas(0).camera, first);
     const platform::Camera* camera = c.w.get<platform::Camera>(first);
-    EXPECT_NEAR(camera->clear.colour.r, 0.2140411f, 1e-6f);  // state 0: the sRGB 0.5 as linear
+    EXPECT_EQ(camera->clear.colour.r, 0.5f);  // state 0: the sRGB colour as it is
     EXPECT_EQ(camera->clear.colour.g, 0.0f);
     EXPECT_EQ(camera->clear.colour.b, 1.0f);
     EXPECT_EQ(camera->clear.colour.a, 0.25f);
