@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
@@ -306,6 +307,7 @@ void TitleWorldPlugin::build(platform::App& app) {
     app.insert_resource(TitleActorsSlot{});
     app.add_system(level_schedule::LevelUnload, platform::make_system("title_world_unload", title_world_unload));
     app.add_system(platform::schedule::Update, platform::make_system("title_world_load_system", title_world_load_system));
+    add_title_travel_system(app);
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_visibility_system", title_world_visibility_system)
                        .before(platform::visibility_set::Propagate));
