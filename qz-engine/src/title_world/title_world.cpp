@@ -7,13 +7,16 @@
 
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -79,10 +82,11 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
     const RenderLayers sky_layer = RenderLayers::layer(kTitleSkyLayer);
 
     ensure_world_build_stores<TfragMaterial>(world);
-    const TfragBuildStats tfrags =
-        build_tfrag_meshes(commands, level, world.res_mut<platform::StorageBuffers>(), world.res_mut<platform::Images>(),
-                           world.res_mut<platform::Meshes>(), world.res_mut<TfragMaterials>(), world_layer);
-    drawn.tfrag_meshes = tfrags.meshes;
+    TfragMeshSet tfrags = build_tfrag_mesh_set(commands, level, world.res_mut<platform::StorageBuffers>(),
+                                               world.res_mut<platform::Images>(), world.res_mut<platform::Meshes>(),
+                                               world.res_mut<TfragMaterials>(), world_layer);
+    drawn.tfrag_meshes = tfrags.stats.meshes;
+    rt.tfrag_lod = std::move(tfrags.state);
     ensure_world_build_stores<TieMaterial>(world);
     const TieBuildStats ties = build_ties(commands, level, world.res_mut<platform::Meshes>(),
                                           world.res_mut<platform::Images>(), world.res_mut<TieMaterials>(),
@@ -101,6 +105,14 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
                                                     world.res_mut<platform::Meshes>(), world.res_mut<platform::Images>(),
                                                     world.res_mut<SkyMaterials>());
         drawn.sky_draws = sky.entities.size();
+        if (row.star_shell) {
+            if (!world.has_resource<SkyStarMaterials>()) world.insert_resource(SkyStarMaterials{});
+            ensure_world_build_stores<SkyStarMaterial>(world);
+            rt.stars = generate_sky_stars(commands, *level.sky, sky.star_position, sky_layer,
+                                          world.res_mut<platform::Meshes>(), world.res_mut<platform::Images>(),
+                                          world.res_mut<SkyStarMaterials>(), world.res_mut<platform::StorageBuffers>(),
+                                          1);
+        }
     }
     if (rt.scene) {
         auto made = actors.load_ship_class(world, *rt.scene);
@@ -109,8 +121,12 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
         else
             title_say(stderr, fmt::format("title world: actors not drawn: {}\n", made.error().alternate()));
     }
+    FogWorld fog_world;
+    fog_world.zones = data.fog_zones;
+    commands.insert_resource(fog_settings_new(std::move(fog_world), level.fog));
     commands.insert_resource(platform::ClearColor{level.background[0] / 255.0f, level.background[1] / 255.0f,
                                                   level.background[2] / 255.0f, 1.0f});
+    if (data.sound) audio_out::rebuild_audio_state(world, *data.sound);
     title_say(stdout, fmt::format("title world: drawn ({} tfrag meshes, {} tie entities, {} shrub entities, {} sky "
                                   "draws, {} actors)\n",
                                   drawn.tfrag_meshes, drawn.tie_entities, drawn.shrub_entities, drawn.sky_draws,
@@ -283,6 +299,10 @@ void title_world_unload(World& world) {
     if (rt->shown) {
         title_cameras_back_to_level(world);
     }
+    if (rt->tfrag_lod) {
+        release_tfrag_lod_assets(world, *rt->tfrag_lod);
+        rt = world.resource_mut<TitleWorldRt>();
+    }
     std::shared_ptr<TitleWorldData> data = std::move(rt->data);
     const bool failed = rt->failed;
     std::filesystem::path folder = std::move(rt->folder);
@@ -302,6 +322,26 @@ void title_world_unload(World& world) {
     title_shown_byte.store(0);
 }
 
+void title_world_stars_step_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->stars || !rt->shown) return;
+    step_star_sim(*rt->stars, rt->stars->seed);
+}
+
+void title_world_stars_upload_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->stars) return;
+    upload_star_sim(world, *rt->stars, 1);
+}
+
+void title_world_tfrag_modes_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->tfrag_lod || !rt->shown) return;
+    std::vector<uint32_t> modes;
+    std::vector<uint8_t> bytes;
+    write_tfrag_modes(world, *rt->tfrag_lod, nullptr, modes, bytes);
+}
+
 void TitleWorldPlugin::build(platform::App& app) {
     app.insert_resource(TitleWorldRt{});
     app.insert_resource(TitleActorsSlot{});
@@ -313,6 +353,14 @@ void TitleWorldPlugin::build(platform::App& app) {
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_pose_system", title_world_pose_system));
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system("title_world_stars_step_system", title_world_stars_step_system)
+                       .after(kTitleTravelSystem));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_stars_upload_system", title_world_stars_upload_system));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_tfrag_modes_system", title_world_tfrag_modes_system)
+                       .after_if_present(OcclusionSet));
 }
 
 }  // namespace qz::engine
