@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
@@ -33,6 +34,7 @@ using platform::World;
 namespace {
 
 std::atomic<uint8_t> title_shown_byte{0};
+inline constexpr platform::SystemLabel kTitleWorldSkyFollow{"follow_world_camera"};
 
 void title_say(std::FILE* to, const std::string& line) {
     std::fflush(stdout);
@@ -146,6 +148,12 @@ void title_cameras_back_to_level(World& world) {
     for (Entity e : marked) {
         world.commands().remove<RenderLayers>(e);
         world.commands().remove<TitleLayerCamera>(e);
+    }
+    std::vector<std::pair<Entity, platform::Transform>> saved;
+    world.each<const TitleViewSaved>([&](Entity e, const TitleViewSaved& v) { saved.push_back({e, v.level}); });
+    for (const auto& [e, level] : saved) {
+        if (platform::Transform* t = world.get_mut<platform::Transform>(e)) *t = level;
+        world.commands().remove<TitleViewSaved>(e);
     }
     std::vector<Entity> skies;
     world.each<const TitleSkyCamera>([&](Entity e, const TitleSkyCamera&) { skies.push_back(e); });
@@ -322,6 +330,23 @@ void title_world_unload(World& world) {
     title_shown_byte.store(0);
 }
 
+void title_world_camera_system(World& world) {
+    const TitleWorldRt* rt = world.resource<TitleWorldRt>();
+    if (rt == nullptr || !rt->shown || !rt->camera) return;
+    const std::optional<platform::Transform> want = scene_render::scene_camera_transform(*rt->camera);
+    if (!want) return;
+    std::vector<Entity> cameras;
+    world.each<const TitleLayerCamera, const platform::Transform>(
+        [&](Entity e, const TitleLayerCamera&, const platform::Transform&) { cameras.push_back(e); });
+    for (Entity e : cameras) {
+        const platform::Transform* t = world.get<platform::Transform>(e);
+        if (!world.has<TitleViewSaved>(e)) world.insert(e, TitleViewSaved{*t});
+        t = world.get<platform::Transform>(e);
+        if (t->translation != want->translation || t->rotation != want->rotation || t->scale != want->scale)
+            *world.get_mut<platform::Transform>(e) = *want;
+    }
+}
+
 void title_world_stars_step_system(World& world) {
     TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
     if (rt == nullptr || !rt->stars || !rt->shown) return;
@@ -353,6 +378,10 @@ void TitleWorldPlugin::build(platform::App& app) {
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_pose_system", title_world_pose_system));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_camera_system", title_world_camera_system)
+                       .before_if_present(kTitleWorldSkyFollow)
+                       .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("title_world_stars_step_system", title_world_stars_step_system)
                        .after(kTitleTravelSystem));

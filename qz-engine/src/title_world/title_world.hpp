@@ -122,6 +122,14 @@ void title_world_tfrag_modes_system(platform::World& world);
 // a render layer of their own, and the cameras it took off render layer 1.
 struct TitleLayerCamera {};
 struct TitleSkyCamera {};
+// The view a level camera had before the title camera took it over; put
+// back when the title world is hidden or unloaded.
+struct TitleViewSaved {
+    platform::Transform level;
+};
+// While the title world is shown the title camera is the view of the level
+// cameras it moved onto its layer (the sky camera follows them).
+void title_world_camera_system(platform::World& world);
 
 class TitleWorldPlugin : public platform::Plugin {
 public:
