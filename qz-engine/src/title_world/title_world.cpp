@@ -221,8 +221,11 @@ void title_world_load_system(World& world) {
         if (!rt->started) {
             title_say(stdout, "title world: loading the title lump (global/unknown_14e8) in the background\n");
             std::filesystem::path folder = rt->folder.empty() ? data_root() : rt->folder;
+            // The lighting runs on the background pool, beside the frames.
+            std::shared_ptr<platform::TaskPool> pool;
+            if (const platform::TaskPools* pools = world.resource<platform::TaskPools>()) pool = pools->async_compute;
             rt->loader = std::make_shared<TitleWorldLoader>(
-                [folder = std::move(folder)] { return read_title_world_data(folder); });
+                [folder = std::move(folder), pool] { return read_title_world_data(folder, pool.get()); });
             rt->started = true;
         }
         if (!rt->loader->finished()) return;
