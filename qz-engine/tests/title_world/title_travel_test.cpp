@@ -214,6 +214,16 @@ TEST(TitleTravelSystem, PagesZeroAndFourMixOneStepTheOthersLeaveItToTheMenus) {
             EXPECT_TRUE(out->frame_buffer.empty()) << "the submit took the mixed frames";
         }
     }
+    // Without the page's reader, or with an empty one, the page is the first: the title mixes.
+    for (const bool slot : {false, true}) {
+        TitleTravelRig rig;
+        if (slot)
+            rig.w.insert_resource(TitleFrontEndPageSlot{nullptr});
+        else
+            rig.w.remove_resource<TitleFrontEndPageSlot>();
+        rig.run(3);
+        EXPECT_EQ(rig.submits(), 3u) << "slot " << slot;
+    }
     // The voices are updated before the mix: a started voice is playing.
     TitleTravelRig rig;
     rig.run(1);
