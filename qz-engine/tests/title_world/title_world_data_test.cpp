@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/world/shrub_render.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -259,18 +270,6 @@ TEST(TitleWorldData, ADamagedStripListOrATooShortSceneFailsTheTitleWorld) {
 
 }  // namespace
 }  // namespace qz::engine
-
-#include "platform/src/material_plugin.hpp"
-#include "platform/src/window.hpp"
-#include "qz-engine/src/audio_out/audio_out.hpp"
-#include "qz-engine/src/fog_state.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/menu_render/front_end.hpp"
-#include "qz-engine/src/world/shrub_render.hpp"
-#include "qz-engine/src/world/sky_render.hpp"
-#include "qz-engine/src/world/tfrag_render.hpp"
-#include "qz-engine/src/world/tie_render.hpp"
 
 namespace qz::engine {
 namespace {
