@@ -385,6 +385,25 @@ TEST(TitleWorldBuild, TheStarsStepOnlyWhileShownFromTheTitleSeed) {
         << line;
     EXPECT_EQ(rig.rt().stars->field.records.size(), 256u);
     EXPECT_EQ(rig.rt().stars->steps, 1u);
+    // The sky camera looking up at the stars: the level's upload leaves the
+    // title's batches alone, the title's shows the batches that got stars.
+    const platform::Entity sky = rig.w.spawn();
+    rig.w.insert(sky, platform::Camera{});
+    rig.w.insert(sky, SkyCamera{});
+    rig.w.insert(sky, platform::Transform{{}, platform::Quat::look_to({0, 1, 0}, {0, 0, -1}), {1, 1, 1}});
+    const auto shown_batches = [&] {
+        size_t n = 0;
+        rig.w.each<const StarDraw, const platform::Visibility>(
+            [&](platform::Entity, const StarDraw&, const platform::Visibility& v) {
+                n += v != platform::Visibility::Hidden ? 1 : 0;
+            });
+        return n;
+    };
+    upload_star_sim(rig.w, *rig.rt().stars, 0);
+    EXPECT_EQ(shown_batches(), 0u) << "not the level's batches";
+    upload_star_sim(rig.w, *rig.rt().stars, 1);
+    EXPECT_GT(rig.rt().stars->drawn, 0u);
+    EXPECT_GT(shown_batches(), 0u);
     // Two builds give the same records: the title sky starts from its own seed.
     TitleBuildRig again(false, false);
     again.build();
