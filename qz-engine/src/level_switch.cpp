@@ -166,14 +166,9 @@ void level_switch_system(World& world) {
     cache::forget_level_lumps(cache::data_cache_store(), data_root(), old_level);
     // The audio output rebuilds its state from the new level's sound data;
     // a level without sound data plays silent.
-    if (const auto* output = world.resource<audio_out::AudioOut>()) {
+    if (world.resource<audio_out::AudioOut>() != nullptr) {
         if (next.data.sound) {
-            static const game::AudioState kNoAudioBefore{};
-            const auto* old = world.resource<gameplay::AudioState>();
-            gameplay::AudioState state;
-            static_cast<game::AudioState&>(state) = audio_out::level_audio_state(
-                *output, old ? *old : kNoAudioBefore, *std::exchange(next.data.sound, std::nullopt));
-            world.insert_resource(std::move(state));
+            audio_out::rebuild_audio_state(world, *std::exchange(next.data.sound, std::nullopt));
         } else {
             world.remove_resource<gameplay::AudioState>();
         }

@@ -359,6 +359,16 @@ game::AudioState level_audio_state(const AudioOut& output, const game::AudioStat
     return next;
 }
 
+void rebuild_audio_state(platform::World& world, game::LevelSoundData sound) {
+    const AudioOut* output = world.resource<AudioOut>();
+    if (output == nullptr) return;
+    static const game::AudioState kNoAudioBefore{};
+    const gameplay::AudioState* old = world.resource<gameplay::AudioState>();
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = level_audio_state(*output, old ? *old : kNoAudioBefore, std::move(sound));
+    world.insert_resource(std::move(state));
+}
+
 AudioOutPlugin::AudioOutPlugin(std::optional<game::LevelSoundData> sound) : sound_(std::move(sound)) {}
 
 void AudioOutPlugin::build(platform::App& app) {

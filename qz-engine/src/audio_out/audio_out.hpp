@@ -135,6 +135,10 @@ void copy_audio_view_mode(game::AudioState& state, std::optional<uint32_t> mode_
 // the switches set at start carried over from the state it replaces: the
 // overridden volumes, the trace lists and reverb off.
 game::AudioState level_audio_state(const AudioOut& output, const game::AudioState& old, game::LevelSoundData sound);
+// The same in the world: with the audio output present the state built from
+// `sound` replaces the world's audio state (or becomes it); without the
+// output, nothing (the program plays silent).
+void rebuild_audio_state(platform::World& world, game::LevelSoundData sound);
 
 // ---- The cut-scene producer --------------------------------------------------
 

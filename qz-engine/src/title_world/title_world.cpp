@@ -7,12 +7,17 @@
 
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
+#include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -29,6 +34,7 @@ using platform::World;
 namespace {
 
 std::atomic<uint8_t> title_shown_byte{0};
+inline constexpr platform::SystemLabel kTitleWorldSkyFollow{"follow_world_camera"};
 
 void title_say(std::FILE* to, const std::string& line) {
     std::fflush(stdout);
@@ -78,10 +84,11 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
     const RenderLayers sky_layer = RenderLayers::layer(kTitleSkyLayer);
 
     ensure_world_build_stores<TfragMaterial>(world);
-    const TfragBuildStats tfrags =
-        build_tfrag_meshes(commands, level, world.res_mut<platform::StorageBuffers>(), world.res_mut<platform::Images>(),
-                           world.res_mut<platform::Meshes>(), world.res_mut<TfragMaterials>(), world_layer);
-    drawn.tfrag_meshes = tfrags.meshes;
+    TfragMeshSet tfrags = build_tfrag_mesh_set(commands, level, world.res_mut<platform::StorageBuffers>(),
+                                               world.res_mut<platform::Images>(), world.res_mut<platform::Meshes>(),
+                                               world.res_mut<TfragMaterials>(), world_layer);
+    drawn.tfrag_meshes = tfrags.stats.meshes;
+    rt.tfrag_lod = std::move(tfrags.state);
     ensure_world_build_stores<TieMaterial>(world);
     const TieBuildStats ties = build_ties(commands, level, world.res_mut<platform::Meshes>(),
                                           world.res_mut<platform::Images>(), world.res_mut<TieMaterials>(),
@@ -100,6 +107,14 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
                                                     world.res_mut<platform::Meshes>(), world.res_mut<platform::Images>(),
                                                     world.res_mut<SkyMaterials>());
         drawn.sky_draws = sky.entities.size();
+        if (row.star_shell) {
+            if (!world.has_resource<SkyStarMaterials>()) world.insert_resource(SkyStarMaterials{});
+            ensure_world_build_stores<SkyStarMaterial>(world);
+            rt.stars = generate_sky_stars(commands, *level.sky, sky.star_position, sky_layer,
+                                          world.res_mut<platform::Meshes>(), world.res_mut<platform::Images>(),
+                                          world.res_mut<SkyStarMaterials>(), world.res_mut<platform::StorageBuffers>(),
+                                          1);
+        }
     }
     if (rt.scene) {
         auto made = actors.load_ship_class(world, *rt.scene);
@@ -108,8 +123,12 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
         else
             title_say(stderr, fmt::format("title world: actors not drawn: {}\n", made.error().alternate()));
     }
+    FogWorld fog_world;
+    fog_world.zones = data.fog_zones;
+    commands.insert_resource(fog_settings_new(std::move(fog_world), level.fog));
     commands.insert_resource(platform::ClearColor{level.background[0] / 255.0f, level.background[1] / 255.0f,
                                                   level.background[2] / 255.0f, 1.0f});
+    if (data.sound) audio_out::rebuild_audio_state(world, *data.sound);
     title_say(stdout, fmt::format("title world: drawn ({} tfrag meshes, {} tie entities, {} shrub entities, {} sky "
                                   "draws, {} actors)\n",
                                   drawn.tfrag_meshes, drawn.tie_entities, drawn.shrub_entities, drawn.sky_draws,
@@ -129,6 +148,12 @@ void title_cameras_back_to_level(World& world) {
     for (Entity e : marked) {
         world.commands().remove<RenderLayers>(e);
         world.commands().remove<TitleLayerCamera>(e);
+    }
+    std::vector<std::pair<Entity, platform::Transform>> saved;
+    world.each<const TitleViewSaved>([&](Entity e, const TitleViewSaved& v) { saved.push_back({e, v.level}); });
+    for (const auto& [e, level] : saved) {
+        if (platform::Transform* t = world.get_mut<platform::Transform>(e)) *t = level;
+        world.commands().remove<TitleViewSaved>(e);
     }
     std::vector<Entity> skies;
     world.each<const TitleSkyCamera>([&](Entity e, const TitleSkyCamera&) { skies.push_back(e); });
@@ -196,8 +221,11 @@ void title_world_load_system(World& world) {
         if (!rt->started) {
             title_say(stdout, "title world: loading the title lump (global/unknown_14e8) in the background\n");
             std::filesystem::path folder = rt->folder.empty() ? data_root() : rt->folder;
+            // The lighting runs on the background pool, beside the frames.
+            std::shared_ptr<platform::TaskPool> pool;
+            if (const platform::TaskPools* pools = world.resource<platform::TaskPools>()) pool = pools->async_compute;
             rt->loader = std::make_shared<TitleWorldLoader>(
-                [folder = std::move(folder)] { return read_title_world_data(folder); });
+                [folder = std::move(folder), pool] { return read_title_world_data(folder, pool.get()); });
             rt->started = true;
         }
         if (!rt->loader->finished()) return;
@@ -282,6 +310,10 @@ void title_world_unload(World& world) {
     if (rt->shown) {
         title_cameras_back_to_level(world);
     }
+    if (rt->tfrag_lod) {
+        release_tfrag_lod_assets(world, *rt->tfrag_lod);
+        rt = world.resource_mut<TitleWorldRt>();
+    }
     std::shared_ptr<TitleWorldData> data = std::move(rt->data);
     const bool failed = rt->failed;
     std::filesystem::path folder = std::move(rt->folder);
@@ -301,16 +333,66 @@ void title_world_unload(World& world) {
     title_shown_byte.store(0);
 }
 
+void title_world_camera_system(World& world) {
+    const TitleWorldRt* rt = world.resource<TitleWorldRt>();
+    if (rt == nullptr || !rt->shown || !rt->camera) return;
+    const std::optional<platform::Transform> want = scene_render::scene_camera_transform(*rt->camera);
+    if (!want) return;
+    std::vector<Entity> cameras;
+    world.each<const TitleLayerCamera, const platform::Transform>(
+        [&](Entity e, const TitleLayerCamera&, const platform::Transform&) { cameras.push_back(e); });
+    for (Entity e : cameras) {
+        const platform::Transform* t = world.get<platform::Transform>(e);
+        if (!world.has<TitleViewSaved>(e)) world.insert(e, TitleViewSaved{*t});
+        t = world.get<platform::Transform>(e);
+        if (t->translation != want->translation || t->rotation != want->rotation || t->scale != want->scale)
+            *world.get_mut<platform::Transform>(e) = *want;
+    }
+}
+
+void title_world_stars_step_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->stars || !rt->shown) return;
+    step_star_sim(*rt->stars, rt->stars->seed);
+}
+
+void title_world_stars_upload_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->stars) return;
+    upload_star_sim(world, *rt->stars, 1);
+}
+
+void title_world_tfrag_modes_system(World& world) {
+    TitleWorldRt* rt = world.resource_bypass_change<TitleWorldRt>();
+    if (rt == nullptr || !rt->tfrag_lod || !rt->shown) return;
+    std::vector<uint32_t> modes;
+    std::vector<uint8_t> bytes;
+    write_tfrag_modes(world, *rt->tfrag_lod, nullptr, modes, bytes);
+}
+
 void TitleWorldPlugin::build(platform::App& app) {
     app.insert_resource(TitleWorldRt{});
     app.insert_resource(TitleActorsSlot{});
     app.add_system(level_schedule::LevelUnload, platform::make_system("title_world_unload", title_world_unload));
     app.add_system(platform::schedule::Update, platform::make_system("title_world_load_system", title_world_load_system));
+    add_title_travel_system(app);
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_visibility_system", title_world_visibility_system)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_pose_system", title_world_pose_system));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_camera_system", title_world_camera_system)
+                       .before_if_present(kTitleWorldSkyFollow)
+                       .before(platform::visibility_set::Propagate));
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system("title_world_stars_step_system", title_world_stars_step_system)
+                       .after(kTitleTravelSystem));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_stars_upload_system", title_world_stars_upload_system));
+    app.add_system(platform::schedule::PostUpdate,
+                   platform::make_system("title_world_tfrag_modes_system", title_world_tfrag_modes_system)
+                       .after_if_present(OcclusionSet));
 }
 
 }  // namespace qz::engine

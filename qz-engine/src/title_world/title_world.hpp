@@ -22,6 +22,8 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/title_world/title_world_data.hpp"
+#include "qz-engine/src/world/sky_stars.hpp"
+#include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-game/src/travel/title/title_scene.hpp"
 
 namespace qz::engine {
@@ -74,6 +76,10 @@ struct TitleWorldRt {
     // The title scene's own part: its position, sound slots, draw records.
     game::TitleSceneState scene_state;
     std::optional<game::SceneCamera> camera;  // the title camera
+    // The title world's own tfrag LOD state and star field, kept beside the
+    // level's so that the front end can run over a loaded level.
+    std::optional<TfragLodState> tfrag_lod;
+    std::optional<StarSim> stars;
 };
 
 // The process-wide shown byte: the title world is visible behind the front end.
@@ -104,11 +110,26 @@ void title_world_load_system(platform::World& world);
 void title_world_visibility_system(platform::World& world);
 void title_world_pose_system(platform::World& world);
 void title_world_unload(platform::World& world);
+// The title world's star field: one step per fixed step while it is shown
+// (on its own seed: no game tick runs behind the front end), and its batches
+// culled against the sky camera and uploaded each frame.
+void title_world_stars_step_system(platform::World& world);
+void title_world_stars_upload_system(platform::World& world);
+// The modes of the title world's tfrags into its own LOD buffer each frame.
+void title_world_tfrag_modes_system(platform::World& world);
 
 // Markers of the entities the title world changed: the level cameras it gave
 // a render layer of their own, and the cameras it took off render layer 1.
 struct TitleLayerCamera {};
 struct TitleSkyCamera {};
+// The view a level camera had before the title camera took it over; put
+// back when the title world is hidden or unloaded.
+struct TitleViewSaved {
+    platform::Transform level;
+};
+// While the title world is shown the title camera is the view of the level
+// cameras it moved onto its layer (the sky camera follows them).
+void title_world_camera_system(platform::World& world);
 
 class TitleWorldPlugin : public platform::Plugin {
 public:

@@ -88,7 +88,7 @@ Res<game::OverlayTables> overlay_tables(const SkyLevelData& sky) {
 
 std::optional<StarSim> generate_sky_stars(Commands& commands, const SkyLevelData& sky, uint32_t slot,
                                           RenderLayers layers, Meshes& meshes, Images& images,
-                                          SkyStarMaterials& materials, StorageBuffers& buffers) {
+                                          SkyStarMaterials& materials, StorageBuffers& buffers, uint8_t title) {
     const std::optional<game::StarLevel> row = game::star_level(sky.level);
     if (!row) return std::nullopt;
     if (env_counts_as("QZ_SKY_STARS", "0")) {
@@ -132,7 +132,7 @@ std::optional<StarSim> generate_sky_stars(Commands& commands, const SkyLevelData
         commands.insert(e, layers);
         commands.insert(e, NoFrustumCulling{});
         commands.insert(e, Visibility::Hidden);
-        commands.insert(e, StarDraw{k});
+        commands.insert(e, StarDraw{k, title});
         commands.insert(e, Name{fmt::format("sky stars tex {}", ids[k])});
         sim.batches.push_back(std::move(b));
     }
@@ -218,14 +218,17 @@ void step_sky_stars(World& world) {
     if (!sim) return;
     // The play state's seed when it exists; else the field's own.
     gameplay::Play* play = world.resource_mut<gameplay::Play>();
-    uint32_t& seed = play ? play->game.tick.seed : sim->seed;
+    step_star_sim(*sim, play ? play->game.tick.seed : sim->seed);
+}
+
+void step_star_sim(StarSim& sim, uint32_t& seed) {
     const uint32_t before = seed;
-    sim->routine->advance_star_records(sim->field, seed);
+    sim.routine->advance_star_records(sim.field, seed);
     const uint32_t after = seed;
-    const uint64_t n = sim->steps;
-    sim->steps = n + 1;
-    if (n == 0 || ((n + 1) % 60 == 0 && sim->stats)) {
-        std::fputs(sky_stars_step_line(*sim, before, after).c_str(), stdout);
+    const uint64_t n = sim.steps;
+    sim.steps = n + 1;
+    if (n == 0 || ((n + 1) % 60 == 0 && sim.stats)) {
+        std::fputs(sky_stars_step_line(sim, before, after).c_str(), stdout);
         std::fflush(stdout);
     }
 }
@@ -233,6 +236,11 @@ void step_sky_stars(World& world) {
 void upload_sky_stars(World& world) {
     StarSim* sim = world.resource_bypass_change<StarSim>();
     if (!sim) return;
+    upload_star_sim(world, *sim, 0);
+}
+
+void upload_star_sim(World& world, StarSim& star_sim, uint8_t title) {
+    StarSim* sim = &star_sim;
     std::optional<Quat> q;
     float tan_x = 0.63f, tan_y = 0.48825f;
     world.each<const SkyCamera, const Transform>([&](Entity e, const SkyCamera&, const Transform& t) {
@@ -248,7 +256,7 @@ void upload_sky_stars(World& world) {
     cull_sky_stars(*sim, *q, tan_x, tan_y);
     std::vector<std::pair<Entity, Visibility>> changes;
     world.each<const StarDraw, const Visibility>([&](Entity e, const StarDraw& d, const Visibility& v) {
-        if (d.batch >= sim->batches.size()) return;
+        if (d.title != title || d.batch >= sim->batches.size()) return;
         const Visibility want = sim->batches[d.batch].count == 0 ? Visibility::Hidden : Visibility::Inherited;
         if (v != want) changes.push_back({e, want});
     });

@@ -52,6 +52,7 @@ struct StarSim {
 };
 struct StarDraw {
     uint64_t batch = 0;
+    uint8_t title = 0;  // 1: a batch of the title world's field, not the level's
 };
 
 // 4n corners numbered 0 to 4n − 1 (attribute SpriteCorner, with positions
@@ -66,10 +67,11 @@ std::vector<uint8_t> star_texture_ids(uint8_t texture_set, const SkyLevelData& s
 
 // The star field of a sky, its batches spawned hidden; absent (with the
 // notice or the error line) when the level has none or it is switched off.
+// `title` marks the batches of the title world's field.
 std::optional<StarSim> generate_sky_stars(platform::Commands& commands, const SkyLevelData& sky, uint32_t slot,
                                           platform::RenderLayers layers, platform::Meshes& meshes,
                                           platform::Images& images, SkyStarMaterials& materials,
-                                          platform::StorageBuffers& buffers);
+                                          platform::StorageBuffers& buffers, uint8_t title = 0);
 
 // The 48-byte record of a star that passed, at depth d.
 std::array<uint8_t, kStarGpuRecordSize> star_gpu_record(const game::SkyStarRecord& r, float d);
@@ -79,6 +81,13 @@ void cull_sky_stars(StarSim& sim, const platform::Quat& q, float tan_x, float ta
 
 // "sky stars: frame {} rng {:#010x} -> {:#010x}, records hash {:016x}, star 0 rgba {:08x}, drawn {} (last frame)\n"
 std::string sky_stars_step_line(const StarSim& sim, uint32_t before, uint32_t after);
+
+// One fixed step of a field on `seed`, with the step line on the first step
+// (and every 60th with QZ_STAR_STATS=1).
+void step_star_sim(StarSim& sim, uint32_t& seed);
+// The field culled against the first sky camera into its batches, shown or
+// hidden by their counts and uploaded; only the batches marked `title`.
+void upload_star_sim(platform::World& world, StarSim& sim, uint8_t title);
 
 void spawn_sky_stars(platform::World& world);
 void step_sky_stars(platform::World& world);

@@ -236,27 +236,47 @@ double elapsed_seconds(const World& world) {
 
 }  // namespace
 
+std::optional<TfragModeCounts> write_tfrag_modes(World& world, TfragLodState& state, const formats::OcclusionMask* mask,
+                                                 std::vector<uint32_t>& modes, std::vector<uint8_t>& bytes) {
+    const auto camera = first_camera(world);
+    if (!camera) return std::nullopt;
+    const TfragSwitchDistances d = tfrag_switch_distances_for(detail_of(world), state.lod_scale(), state.distances);
+    const size_t n = state.count();
+    modes.assign(std::max<size_t>(n, 1), 0);
+    TfragModeCounts counts;
+    tfrag_lod_modes(state.bounds, state.info, state.occlusion_words, mask, *camera, d, state.lod_off,
+                    std::span(modes).first(n), counts);
+    bytes.resize(modes.size() * 4 + state.light_part.size());
+    std::memcpy(bytes.data(), modes.data(), modes.size() * 4);
+    std::memcpy(bytes.data() + modes.size() * 4, state.light_part.data(), state.light_part.size());
+    if (StorageBuffers* buffers = world.resource_bypass_change<StorageBuffers>())
+        write_storage_buffer_if_changed(*buffers, state.lod_buffer, bytes);
+    return counts;
+}
+
+void release_tfrag_lod_assets(World& world, const TfragLodState& s) {
+    if (auto* a = world.resource_mut<StorageBuffers>())
+        for (auto h : s.buffers) a->remove(h);
+    if (auto* a = world.resource_mut<Images>())
+        for (auto h : s.images) a->remove(h);
+    if (auto* a = world.resource_mut<Meshes>())
+        for (auto h : s.meshes) a->remove(h);
+    if (auto* a = world.resource_mut<TfragMaterials>())
+        for (auto h : s.materials) a->remove(h);
+}
+
 System tfrag_mode_system() {
     return make_system("tfrag_mode_system", [last_print = 0.0, modes = std::vector<uint32_t>{},
                                              bytes = std::vector<uint8_t>{}](World& world) mutable {
         TfragLodState* state = world.resource_bypass_change<TfragLodState>();
         if (!state) return;
-        const auto camera = first_camera(world);
-        if (!camera) return;
-        const TfragSwitchDistances d = tfrag_switch_distances_for(detail_of(world), state->lod_scale(), state->distances);
         OcclusionFrame* frame = world.resource_mut<OcclusionFrame>();
         std::optional<formats::OcclusionMask> mask;
         if (frame) mask = frame->mask;
+        const std::optional<TfragModeCounts> got = write_tfrag_modes(world, *state, mask ? &*mask : nullptr, modes, bytes);
+        if (!got) return;
+        const TfragModeCounts& counts = *got;
         const size_t n = state->count();
-        modes.assign(std::max<size_t>(n, 1), 0);
-        TfragModeCounts counts;
-        tfrag_lod_modes(state->bounds, state->info, state->occlusion_words, mask ? &*mask : nullptr, *camera, d,
-                        state->lod_off, std::span(modes).first(n), counts);
-        bytes.resize(modes.size() * 4 + state->light_part.size());
-        std::memcpy(bytes.data(), modes.data(), modes.size() * 4);
-        std::memcpy(bytes.data() + modes.size() * 4, state->light_part.data(), state->light_part.size());
-        if (StorageBuffers* buffers = world.resource_bypass_change<StorageBuffers>())
-            write_storage_buffer_if_changed(*buffers, state->lod_buffer, bytes);
         if (frame) {
             frame->tfrags = {counts.occluded, counts.counts[0] - counts.occluded, n - counts.counts[0]};
         }
@@ -302,16 +322,7 @@ namespace {
 
 // LevelUnload: the state goes, and with it everything the level's tfrag build made.
 void remove_tfrag_lod_state(World& world) {
-    if (const TfragLodState* s = world.resource<TfragLodState>()) {
-        if (auto* a = world.resource_mut<StorageBuffers>())
-            for (auto h : s->buffers) a->remove(h);
-        if (auto* a = world.resource_mut<Images>())
-            for (auto h : s->images) a->remove(h);
-        if (auto* a = world.resource_mut<Meshes>())
-            for (auto h : s->meshes) a->remove(h);
-        if (auto* a = world.resource_mut<TfragMaterials>())
-            for (auto h : s->materials) a->remove(h);
-    }
+    if (const TfragLodState* s = world.resource<TfragLodState>()) release_tfrag_lod_assets(world, *s);
     world.commands().remove_resource<TfragLodState>();
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -109,6 +110,14 @@ TfragLodState tfrag_lod_state_new(const LevelData& level, platform::StorageBuffe
 
 // "tfrag modes: culled {} ({} occluded), clip {}, LOD2 {}, 0x8 {}, 0xa {}, 0xe {}, 0x10 {}, 0x14 {}"
 std::string tfrag_modes_line(const TfragModeCounts& c);
+
+// The modes of one frame from the first 3D camera into the state's LOD
+// buffer (`modes` and `bytes` are scratch); none without a camera.
+std::optional<TfragModeCounts> write_tfrag_modes(platform::World& world, TfragLodState& state,
+                                                 const formats::OcclusionMask* mask, std::vector<uint32_t>& modes,
+                                                 std::vector<uint8_t>& bytes);
+// Removes what a tfrag build made (buffers, images, meshes, materials).
+void release_tfrag_lod_assets(platform::World& world, const TfragLodState& state);
 
 // PostUpdate, after OcclusionSet: the modes of the frame into the LOD buffer.
 platform::System tfrag_mode_system();

@@ -307,6 +307,14 @@ void put_bytes(StorageBuffer& b, const void* data, size_t size) {
 TfragBuildStats build_tfrag_meshes(Commands& commands, const LevelData& level, StorageBuffers& buffers,
                                    Images& images, Meshes& meshes, TfragMaterials& materials,
                                    std::optional<RenderLayers> layers) {
+    TfragMeshSet set = build_tfrag_mesh_set(commands, level, buffers, images, meshes, materials, layers);
+    commands.insert_resource(std::move(set.state));
+    return set.stats;
+}
+
+TfragMeshSet build_tfrag_mesh_set(Commands& commands, const LevelData& level, StorageBuffers& buffers,
+                                  Images& images, Meshes& meshes, TfragMaterials& materials,
+                                  std::optional<RenderLayers> layers) {
     TfragBuildStats stats;
     const auto mesh_clock = SteadyClock::now();
     std::span<const Tfrag> tfrags(level.tfrags);
@@ -414,9 +422,8 @@ TfragBuildStats build_tfrag_meshes(Commands& commands, const LevelData& level, S
         ++ordinal;
     }
     stats.images = cache.size();
-    commands.insert_resource(std::move(state));
     stats.upload_ms = millis_since(upload_clock);
-    return stats;
+    return TfragMeshSet{stats, std::move(state)};
 }
 
 void build_tfrag_meshes_system(World& world) {

@@ -23,6 +23,7 @@
 #include "platform/src/render_target.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 
 namespace qz::engine {
@@ -136,6 +137,16 @@ TfragBuildStats build_tfrag_meshes(platform::Commands& commands, const LevelData
                                    platform::StorageBuffers& buffers, platform::Images& images,
                                    platform::Meshes& meshes, TfragMaterials& materials,
                                    std::optional<platform::RenderLayers> layers = std::nullopt);
+// The same build with its LOD state handed back instead of inserted, for a
+// tfrag set kept beside the level's (the title world's).
+struct TfragMeshSet {
+    TfragBuildStats stats;
+    TfragLodState state;
+};
+TfragMeshSet build_tfrag_mesh_set(platform::Commands& commands, const LevelData& level,
+                                  platform::StorageBuffers& buffers, platform::Images& images,
+                                  platform::Meshes& meshes, TfragMaterials& materials,
+                                  std::optional<platform::RenderLayers> layers = std::nullopt);
 // LevelStartup: builds the level's tfrags and prints the build line.
 void build_tfrag_meshes_system(platform::World& world);
 

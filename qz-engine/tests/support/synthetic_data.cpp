@@ -55,7 +55,7 @@ void put_strip(ByteWriter& list, std::span<const uint8_t> indices, uint8_t recor
 // with corners 0-3, at LOD 1 with corners 4-7 (each morph-linked through
 // table 1 to corner k - 4) and at LOD 2 with corners 8-11 (8 and 9 through
 // table 3 to corners 4 and 5, 10 and 11 through table 4 to corners 6 and 7).
-wt::TfragSpec square_fragment(size_t i, bool damaged_strip) {
+wt::TfragSpec square_fragment(size_t i, bool damaged_strip, uint8_t damaged_lod) {
     wt::TfragSpec f;
     wt::TfragVuSpec vu;
     vu.morph_sizes = {4, 0, 2, 2};
@@ -88,9 +88,10 @@ wt::TfragSpec square_fragment(size_t i, bool damaged_strip) {
     f.lists[0] = common.bytes;
     ByteWriter lod2, lod1, lod0;
     const uint8_t lod0_idx[] = {0, 1, 2, 3}, lod1_idx[] = {4, 5, 6, 7}, lod2_idx[] = {8, 9, 10, 11};
-    put_strip(lod2, lod2_idx, 0);
-    put_strip(lod1, lod1_idx, damaged_strip && i == 1 ? 1 : 0);
-    put_strip(lod0, lod0_idx, 0);
+    const auto damaged = [&](uint8_t lod) { return damaged_strip && i == 1 && damaged_lod == lod ? 1 : 0; };
+    put_strip(lod2, lod2_idx, damaged(2));
+    put_strip(lod1, lod1_idx, damaged(1));
+    put_strip(lod0, lod0_idx, damaged(0));
     f.lists[1] = lod2.bytes;
     f.lists[2] = lod1.bytes;
     f.lists[4] = lod0.bytes;
@@ -111,7 +112,7 @@ wt::TfragSpec fragment(size_t i, const SyntheticLevelSpec& spec) {
     const size_t vertices = spec.tfrag_vertices, lights = spec.directional_lights;
     wt::TfragSpec f;
     if (vertices == 4) {
-        f = square_fragment(i, spec.damaged_strip);
+        f = square_fragment(i, spec.damaged_strip, spec.damaged_strip_lod);
     } else {
         ByteWriter common;
         wt::tfrag_vu_header(common, wt::TfragVuSpec{});

@@ -196,6 +196,9 @@ struct SyntheticLevelSpec {
     // present FX textures.
     bool particle_array_banks = false;
     std::function<void(formats::testing::GameplayWriter&)> edit_gameplay;
+    // With damaged_strip: the level of detail (0 to 2) of fragment 1 whose
+    // strip list names the record past its fragment's.
+    uint8_t damaged_strip_lod = 1;
 };
 
 // A tfrag's 80-byte texture record (ad-gif): the level texture index, the

@@ -103,3 +103,67 @@ TEST_F(QuelmTitleWorld, TheTitleWorldIsShownBehindTheFrontEnd) {
 
 }  // namespace
 }  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+// The capture's pixels and its channel count.
+std::vector<uint8_t> title_capture(const std::filesystem::path& png_path, uint32_t& channels) {
+    auto png = platform::read_png(png_path);
+    EXPECT_TRUE(png.ok()) << png.error().alternate();
+    if (!png.ok()) return {};
+    channels = png->channels;
+    return png->pixels;
+}
+
+// Behind the main menu the title world's sky draws its star field on the
+// sky layer, seen through the title camera: generated from the title sky's
+// seed once the world is shown, it lights pixels of the capture that
+// QZ_SKY_STARS=0 leaves dark.
+TEST_F(QuelmTitleWorld, TheTitleSkysStarsShineBehindTheFrontEnd) {
+    test_support::write_demo_folder(data, {.title_world = true});
+    const fs::path card = dir / "card";
+    fs::create_directories(card);
+    std::map<std::string, std::string> env{{"QZ_SKIP_LOGOS", "1"},
+                                           {"QZ_SAVE_DIR", card.string()},
+                                           {"QZ_GFX_ANTI_ALIASING", "off"},
+                                           {"QZ_STAR_STATS", "1"},
+                                           {"QZ_PLAY_SCRIPT", "200:press start"}};
+    const ProgramRun run = play(300, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string lines[] = {
+        "sky stars: level 4294967295, 256 records (246 twinkle, 0 fixed, 10 moving), drawn before shell 2 (sky "
+        "order slot 2), textures [0, 1]",
+        "title world: drawn (",
+        "title world: shown behind the front end\n",
+        "sky stars: frame 1 rng 0x000004d2 -> 0xfdddbe27, records hash aa63c1ce59f4920f",
+        "sky stars: frame 60 rng ",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = run.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.out;
+        at = found;
+    }
+    const size_t end = run.out.find('\n', at);
+    EXPECT_EQ(run.out.substr(at, end - at).find(", drawn 0 (last frame)"), std::string::npos)
+        << "the title camera looks at the stars: " << run.out.substr(at, end - at);
+    uint32_t ch = 3;
+    const std::vector<uint8_t> with_stars = title_capture(dir / "last.png", ch);
+
+    env["QZ_SKY_STARS"] = "0";
+    const ProgramRun dark = play(300, env);
+    EXPECT_EQ(dark.status, 0) << dark.err;
+    EXPECT_NE(dark.out.find("sky stars: QZ_SKY_STARS=0, not generated or drawn"), std::string::npos) << dark.out;
+    EXPECT_EQ(title_count(dark.out, "sky stars: frame "), 0u) << dark.out;
+    const std::vector<uint8_t> without = title_capture(dir / "last.png", ch);
+    ASSERT_EQ(with_stars.size(), without.size());
+    uint64_t differ = 0;
+    for (size_t i = 0; i + 2 < with_stars.size(); i += ch)
+        differ += with_stars[i] != without[i] || with_stars[i + 1] != without[i + 1] || with_stars[i + 2] != without[i + 2];
+    EXPECT_GE(differ, 4u) << "the stars' pixels";
+    EXPECT_LT(differ, with_stars.size() / ch / 20) << "nothing but the stars changes";
+}
+
+}  // namespace
+}  // namespace qz::engine

@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/material_plugin.hpp"
+#include "platform/src/window.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/world/shrub_render.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/tfrag_render.hpp"
+#include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -177,9 +188,10 @@ TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
 // has no place in the title header and is left out silently.
 struct TitleLevelLump {
     TitleFolder folder{"level_lump"};
-    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false) {
+    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false, uint8_t damaged_lod = 1) {
         test_support::SyntheticLevelSpec spec;
         spec.damaged_strip = damaged_strip;
+        spec.damaged_strip_lod = damaged_lod;
         spec.ties = 2;
         spec.shrubs = 3;
         spec.sky = true;
@@ -239,18 +251,167 @@ TEST(TitleWorldData, ADamagedStripListOrATooShortSceneFailsTheTitleWorld) {
     struct Case {
         int16_t end;
         bool damaged_strip;
+        uint8_t lod;
         std::string error;
     };
     const Case cases[] = {
-        {90, true, "title tfrag 1 strip list 1: "},
-        {200, false, "title scene chunks: scene 0: 1 chunks for end tick 200"},
+        {90, true, 0, "title tfrag 1 strip list 0: "},
+        {90, true, 1, "title tfrag 1 strip list 1: "},
+        {90, true, 2, "title tfrag 1 strip list 2: "},
+        {200, false, 1, "title scene chunks: scene 0: 1 chunks for end tick 200"},
     };
     for (const Case& c : cases) {
-        TitleLevelLump lump(c.end, c.damaged_strip);
+        TitleLevelLump lump(c.end, c.damaged_strip, c.lod);
         const auto r = read_title_world_data(lump.folder.dir);
         ASSERT_FALSE(r.ok()) << c.error;
         EXPECT_EQ(r.error().alternate().rfind(c.error, 0), 0u) << r.error().alternate();
     }
+}
+
+}  // namespace
+}  // namespace qz::engine
+
+namespace qz::engine {
+namespace {
+
+// The build of the synthetic title lump into a world that already holds a
+// level's tfrag LOD state, fog settings and audio state.
+struct TitleBuildRig {
+    platform::App app;
+    platform::World& w = app.world();
+    TitleLevelLump lump;
+    explicit TitleBuildRig(bool sound, bool output) {
+        app.add_plugin<GameCameraPlugin>(LevelFog{});
+        app.add_plugin<platform::MaterialPlugin<TfragMaterial>>("MaterialPlugin<TfragMaterial>");
+        app.add_plugin<platform::MaterialPlugin<TieMaterial>>("MaterialPlugin<TieMaterial>");
+        app.add_plugin<platform::MaterialPlugin<ShrubMaterial>>("MaterialPlugin<ShrubMaterial>");
+        app.add_plugin<platform::MaterialPlugin<SkyMaterial>>("MaterialPlugin<SkyMaterial>");
+        app.add_plugin<platform::MaterialPlugin<SkyStarMaterial>>("MaterialPlugin<SkyStarMaterial>");
+        w.insert_resource(platform::Images{});
+        w.insert_resource(platform::Meshes{});
+        w.insert_resource(platform::StorageBuffers{});
+        TfragLodState level_lod;
+        level_lod.bounds.resize(7);
+        w.insert_resource(std::move(level_lod));
+        FogSettings level_fog;
+        level_fog.zone_index = 99;
+        w.insert_resource(std::move(level_fog));
+        gameplay::AudioState level_audio;
+        level_audio.effects_volume = 333;
+        w.insert_resource(std::move(level_audio));
+        if (output) w.insert_resource(audio_out::AudioOut{});
+        // The sound tables' boot executable has no normal table: unlit.
+        std::optional<test_support::ScopedEnv> unlit;
+        if (sound) {
+            title_put(lump.folder.dir / "global/sound_bank.bin", title_bank());
+            title_put(lump.folder.dir / "boot/SCUS_010.01", title_boot());
+            unlit.emplace(std::initializer_list<std::pair<const char*, std::optional<std::string>>>{{"QZ_NO_LIGHT", "1"}});
+        }
+        auto read = read_title_world_data(lump.folder.dir);
+        EXPECT_TRUE(read.ok()) << read.error().alternate();
+        TitleWorldRt rt;
+        rt.data = std::make_shared<TitleWorldData>(std::move(read).value());
+        rt.scene = rt.data->scene;
+        w.insert_resource(std::move(rt));
+        w.insert_resource(menu_render::FrontEndRt{.active = true, .state = kTitleStage});
+    }
+    std::string build() {
+        ::testing::internal::CaptureStdout();
+        title_world_load_system(w);
+        w.apply_commands();
+        return ::testing::internal::GetCapturedStdout();
+    }
+    TitleWorldRt& rt() { return *w.resource_mut<TitleWorldRt>(); }
+};
+
+TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
+    struct Case {
+        bool sound, output;
+        bool rebuilt;  // the audio state is the title's
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        TitleBuildRig rig(c.sound, c.output);
+        const std::string said = rig.build();
+        ASSERT_TRUE(rig.rt().built) << said;
+        EXPECT_NE(said.find("title world: drawn (3 tfrag meshes"), std::string::npos) << said;
+        // The level's LOD state stays; the title world keeps its own.
+        EXPECT_EQ(rig.w.resource<TfragLodState>()->count(), 7u) << "the level's";
+        ASSERT_TRUE(rig.rt().tfrag_lod.has_value());
+        EXPECT_EQ(rig.rt().tfrag_lod->count(), 3u);
+        // The fog settings of the title world's zones and fog.
+        const FogSettings* fog = rig.w.resource<FogSettings>();
+        ASSERT_NE(fog, nullptr);
+        EXPECT_EQ(fog->zone_index, 0u) << "made anew";
+        EXPECT_EQ(fog->zones.circles.size(), 2u);
+        EXPECT_EQ(fog->zones.circles.size(), rig.rt().data->fog_zones.circles.size());
+        EXPECT_EQ(fog->zones.records.size(), rig.rt().data->fog_zones.records.size());
+        EXPECT_TRUE(fog->point_lights.lights.empty());
+        EXPECT_FALSE(fog->collision.has_value());
+        EXPECT_EQ(fog->current_fog, rig.rt().data->level.fog);
+        // The audio state: rebuilt from the title's sound data with the output present.
+        const gameplay::AudioState* audio = rig.w.resource<gameplay::AudioState>();
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->level.defs.level_defs.size(), c.rebuilt ? 7u : 0u) << c.sound << c.output;
+        EXPECT_EQ(audio->effects_volume != 333, c.rebuilt) << c.sound << c.output;
+        // The star field on the sky layer, its batches marked as the title's.
+        ASSERT_TRUE(rig.rt().stars.has_value()) << said;
+        EXPECT_EQ(rig.rt().stars->field.level, -1);
+        size_t batches = 0;
+        rig.w.each<const StarDraw, const platform::RenderLayers>(
+            [&](platform::Entity, const StarDraw& d, const platform::RenderLayers& l) {
+                ++batches;
+                EXPECT_EQ(d.title, 1);
+                EXPECT_EQ(l.mask, platform::RenderLayers::layer(kTitleSkyLayer).mask);
+            });
+        EXPECT_EQ(batches, rig.rt().stars->batches.size());
+        EXPECT_GT(batches, 0u);
+    }
+}
+
+TEST(TitleWorldBuild, TheStarsStepOnlyWhileShownFromTheTitleSeed) {
+    TitleBuildRig rig(false, false);
+    rig.build();
+    ASSERT_TRUE(rig.rt().stars.has_value());
+    ::testing::internal::CaptureStdout();
+    title_world_stars_step_system(rig.w);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "not shown";
+    EXPECT_TRUE(rig.rt().stars->field.records.empty());
+    rig.rt().shown = true;
+    ::testing::internal::CaptureStdout();
+    title_world_stars_step_system(rig.w);
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    // The field's own seed (1234) is restarted at 12345 and moved by the generation.
+    EXPECT_EQ(line.rfind("sky stars: frame 1 rng 0x000004d2 -> 0xfdddbe27, records hash aa63c1ce59f4920f", 0), 0u)
+        << line;
+    EXPECT_EQ(rig.rt().stars->field.records.size(), 256u);
+    EXPECT_EQ(rig.rt().stars->steps, 1u);
+    // The sky camera looking up at the stars: the level's upload leaves the
+    // title's batches alone, the title's shows the batches that got stars.
+    const platform::Entity sky = rig.w.spawn();
+    rig.w.insert(sky, platform::Camera{});
+    rig.w.insert(sky, SkyCamera{});
+    rig.w.insert(sky, platform::Transform{{}, platform::Quat::look_to({0, 1, 0}, {0, 0, -1}), {1, 1, 1}});
+    const auto shown_batches = [&] {
+        size_t n = 0;
+        rig.w.each<const StarDraw, const platform::Visibility>(
+            [&](platform::Entity, const StarDraw&, const platform::Visibility& v) {
+                n += v != platform::Visibility::Hidden ? 1 : 0;
+            });
+        return n;
+    };
+    upload_star_sim(rig.w, *rig.rt().stars, 0);
+    EXPECT_EQ(shown_batches(), 0u) << "not the level's batches";
+    upload_star_sim(rig.w, *rig.rt().stars, 1);
+    EXPECT_GT(rig.rt().stars->drawn, 0u);
+    EXPECT_GT(shown_batches(), 0u);
+    // Two builds give the same records: the title sky starts from its own seed.
+    TitleBuildRig again(false, false);
+    again.build();
+    again.rt().shown = true;
+    ::testing::internal::CaptureStdout();
+    title_world_stars_step_system(again.w);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
+    EXPECT_EQ(again.rt().stars->seed, rig.rt().stars->seed);
 }
 
 }  // namespace

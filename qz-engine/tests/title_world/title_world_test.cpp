@@ -234,5 +234,52 @@ TEST(TitleWorldUnload, ResetsButKeepsTheDataAndTheFailedFlag) {
     }
 }
 
+TEST(TitleWorldCamera, TheTitleCameraIsTheViewWhileShownAndTheLevelViewComesBack) {
+    struct Case {
+        const char* what;
+        bool unload;  // hidden by a level unload, else by the travel view going off and the front end gone
+    };
+    for (const Case& c : {Case{"hidden", false}, Case{"unloaded", true}}) {
+        TitleRig rig;
+        const platform::Transform level_view{{1.0f, 2.0f, 3.0f}, platform::Quat{}, {1, 1, 1}};
+        rig.w.insert(rig.level_camera, level_view);
+        rig.w.insert(rig.sky_camera, platform::Transform{});
+        game::SceneCamera cam;
+        cam.position = {formats::Ps2Float::from_host(10.0f), formats::Ps2Float::from_host(20.0f),
+                        formats::Ps2Float::from_host(30.0f)};
+        cam.forward = {formats::Ps2Float::from_host(1.0f), formats::Ps2Float::from_host(0.0f),
+                       formats::Ps2Float::from_host(0.0f)};
+        cam.up = {formats::Ps2Float::from_host(0.0f), formats::Ps2Float::from_host(0.0f),
+                  formats::Ps2Float::from_host(1.0f)};
+        rig.rt().built = true;
+        rig.rt().camera = cam;
+        rig.run(title_world_camera_system);
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation, level_view.translation)
+            << c.what << ": not shown yet";
+        rig.front_end(true, 3);
+        rig.run(title_world_visibility_system);
+        rig.run(title_world_camera_system);
+        const platform::Transform* t = rig.w.get<platform::Transform>(rig.level_camera);
+        EXPECT_EQ(t->translation, (platform::Vec3{10.0f, 30.0f, -20.0f})) << c.what << ": console axes";
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.sky_camera)->translation, platform::Vec3{})
+            << c.what << ": the sky camera follows the level camera, not the title";
+        // A second frame with a moved camera keeps the first saved view.
+        rig.rt().camera->position[0] = formats::Ps2Float::from_host(11.0f);
+        rig.run(title_world_camera_system);
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation.x, 11.0f) << c.what;
+        if (c.unload) {
+            rig.run(title_world_unload);
+        } else {
+            rig.rt().failed = true;
+            rig.run(title_world_visibility_system);
+        }
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation, level_view.translation) << c.what;
+        EXPECT_FALSE(rig.w.has<TitleViewSaved>(rig.level_camera)) << c.what;
+        rig.run(title_world_camera_system);
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation, level_view.translation)
+            << c.what << ": hidden, the title camera leaves the view alone";
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -1,0 +1,86 @@
+#include "qz-engine/src/title_world/title_travel.hpp"
+
+#include <vector>
+
+#include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-game/src/audio/scene.hpp"
+#include "qz-game/src/audio/voice_players.hpp"
+#include "qz-game/src/travel/title/title_scene.hpp"
+
+namespace qz::engine {
+
+namespace {
+
+inline constexpr platform::SystemLabel kTitleTravelMovieStart{"start_queued_movie"};
+inline constexpr platform::SystemLabel kTitleTravelAudioOutput{"audio_output_system"};
+
+game::SlotPoint title_travel_axis(const game::CameraAxis& a) {
+    return {a[0].to_host(), a[1].to_host(), a[2].to_host()};
+}
+
+}  // namespace
+
+bool title_movie_hold(const platform::World& world) {
+    const movie_render::MoviePlayback* playback = world.resource<movie_render::MoviePlayback>();
+    if (playback == nullptr) return false;
+    if (playback->current) return true;
+    return movie_render::movie_requests_waiting();
+}
+
+game::ListenerFrame title_listener_frame(const std::optional<game::SceneCamera>& camera) {
+    game::ListenerFrame f;
+    if (!camera) return f;
+    f.camera_position = game::title_listener(camera);
+    f.camera_rows = {title_travel_axis(camera->side), title_travel_axis(camera->up),
+                     title_travel_axis(camera->forward)};
+    return f;
+}
+
+void title_travel_system(platform::World& world) {
+    const menu_render::FrontEndRt* fe = world.resource<menu_render::FrontEndRt>();
+    if (fe == nullptr || !fe->active || fe->state != kTitleStage) return;
+    const TitleWorldRt* seen = world.resource<TitleWorldRt>();
+    if (seen == nullptr || !seen->data) return;
+    const TitleFrontEndPageSlot* pages = world.resource<TitleFrontEndPageSlot>();
+    const uint32_t page = pages && pages->page ? pages->page->page(world) : 0;
+    gameplay::AudioState* audio = world.resource_bypass_change<gameplay::AudioState>();
+    const std::shared_ptr<TitleWorldData> data = seen->data;
+    game::TitleTravelInput in;
+    in.movie_hold = title_movie_hold(world);
+    in.page = page;
+    in.audio = audio;
+    in.entries = data->sound ? &data->sound->defs.level_defs : nullptr;
+
+    TitleWorldRt& rt = *world.resource_mut<TitleWorldRt>();
+    const game::TitleTravelOutcome out = game::title_travel_frame(rt.scene_state, in, rt.camera);
+    if (!out.mix) return;
+    audio_out::AudioOut* output = world.resource_bypass_change<audio_out::AudioOut>();
+    if (output == nullptr) return;
+    output->frame_buffer.clear();
+    const game::NoVoiceOwners owners;
+    game::GameAudioFrameNeighbours neighbours;
+    const game::AudioFrameInputs inputs{owners, nullptr, neighbours};
+    game::update_voices(*audio, title_listener_frame(rt.camera),
+                        game::wrapping_cast<uint32_t>(rt.scene_state.frame_count), inputs);
+    output->mixer->mix_audio_frame(*audio, kTitleMixFrames, output->frame_buffer);
+    audio_out::audio_submit_frame(*output, *audio);
+}
+
+void add_title_travel_system(platform::App& app) {
+    app.insert_resource(TitleFrontEndPageSlot{});
+    app.add_system(platform::schedule::FixedUpdate,
+                   platform::make_system(kTitleTravelSystem, title_travel_system)
+                       .after_if_present(gameplay::MenuFrameSet)
+                       .after_if_present(gameplay::GameTick)
+                       .before_if_present(kTitleTravelMovieStart)
+                       .before_if_present(gameplay::kTickCountSystem)
+                       .before_if_present(kTitleTravelAudioOutput));
+}
+
+}  // namespace qz::engine

@@ -1,0 +1,56 @@
+// The title scene's frame in the fixed step, after the menus' frame: while
+// the front end shows the title and the title world is loaded, the scene
+// loops behind it (held while a movie plays or waits), its ambient sounds
+// start and stop, its actors get their draw records and, on the pages where
+// the menus leave the sound to the title, the voices are updated and one
+// step of audio is mixed and sent to the output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/src/app.hpp"
+#include "platform/src/labels.hpp"
+#include "platform/src/world.hpp"
+#include "qz-game/src/audio/audio_frame.hpp"
+#include "qz-game/src/scene_player/camera.hpp"
+
+namespace qz::engine {
+
+inline constexpr platform::SystemLabel kTitleTravelSystem{"title_travel_system"};
+// One 60 Hz frame of stereo output at 48,000 Hz.
+inline constexpr uint32_t kTitleMixFrames = 800;
+
+// The front end's menu page as the title frame reads it: page 3 draws the
+// trails of the actors after the fourth; on pages 0 and 4 the title mixes
+// the audio itself.
+class TitleFrontEndPage {
+public:
+    virtual ~TitleFrontEndPage() = default;
+    virtual uint32_t page(const platform::World& world) const = 0;
+};
+// Until the front end's menu keeps a page number: its first page.
+class TitleFrontEndPageStandIn final : public TitleFrontEndPage {
+public:
+    uint32_t page(const platform::World&) const override { return 0; }
+};
+struct TitleFrontEndPageSlot {
+    std::shared_ptr<TitleFrontEndPage> page = std::make_shared<TitleFrontEndPageStandIn>();
+};
+
+// A movie holds the title scene: one playing holds it; with none playing it
+// is held while a request waits in the movie queue; without the movie
+// player it is not held.
+bool title_movie_hold(const platform::World& world);
+
+// What the voices hear from the title camera: its position and its three
+// rows as stored (zeros without a camera); no hero, no water.
+game::ListenerFrame title_listener_frame(const std::optional<game::SceneCamera>& camera);
+
+void title_travel_system(platform::World& world);
+// In the fixed step: after the menus' frame and the game tick, before the
+// queued movie starts, the tick count and the audio output.
+void add_title_travel_system(platform::App& app);
+
+}  // namespace qz::engine

@@ -1,0 +1,324 @@
+#include "qz-engine/src/title_world/title_travel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz-engine/src/audio_out/audio_out.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/digest.hpp"
+
+namespace qz::engine {
+namespace {
+
+using formats::test::f;
+using platform::World;
+
+// The page the title frame reads, set by the test; every read counted.
+class TitleTravelPages final : public TitleFrontEndPage {
+public:
+    uint32_t value = 0;
+    mutable uint32_t reads = 0;
+    uint32_t page(const World&) const override {
+        ++reads;
+        return value;
+    }
+};
+
+// A mixer that fills the frames it is asked for and keeps each count.
+class TitleTravelMixer final : public audio_out::FrameMixer {
+public:
+    std::vector<uint64_t> asked;
+    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<game::StereoFrame>& out) override {
+        asked.push_back(frames);
+        out.assign(frames, game::StereoFrame{});
+    }
+};
+
+formats::SceneCameraFrame title_travel_key(float x) {
+    formats::SceneCameraFrame k;
+    k.x = f(x);
+    k.y = f(1.0f);
+    k.z = f(-2.0f);
+    k.value = f(1.25f).bits;
+    return k;
+}
+
+// One chunk of 96 camera keys and five actors on a track of 40 samples,
+// ending at frame `end`.
+std::shared_ptr<formats::CutScene> title_travel_scene(int16_t end = 120) {
+    auto scene = std::make_shared<formats::CutScene>();
+    formats::SceneChunk c;
+    for (int k = 0; k < 96; ++k) c.cameras.push_back(title_travel_key(float(k)));
+    for (uint32_t a = 0; a < 5; ++a) {
+        formats::SceneActor actor;
+        actor.class_id = 600 + a;
+        for (int k = 0; k < 40; ++k)
+            actor.track.push_back({f(float(k + a)).bits, f(0.5f * float(k)).bits, f(float(a)).bits, 0});
+        c.actors.push_back(actor);
+    }
+    c.end_tick = end;
+    scene->chunks = {c};
+    return scene;
+}
+
+std::vector<formats::SoundDef> title_travel_entries() {
+    std::vector<formats::SoundDef> e;
+    for (int16_t i = 0; i < 7; ++i) {
+        formats::SoundDef d;
+        d.near_distance = 10.0f;
+        d.far_distance = 500.0f;
+        d.volume_near = 1000;
+        d.bank_sound = static_cast<int16_t>(200 + i);
+        e.push_back(d);
+    }
+    return e;
+}
+
+struct TitleTravelRig {
+    World w;
+    std::shared_ptr<TitleTravelPages> pages = std::make_shared<TitleTravelPages>();
+    std::shared_ptr<TitleTravelMixer> mixer = std::make_shared<TitleTravelMixer>();
+    explicit TitleTravelRig(bool sound = true, bool audio = true) {
+        w.insert_resource(menu_render::FrontEndRt{.active = true, .state = kTitleStage});
+        TitleWorldRt rt;
+        rt.data = std::make_shared<TitleWorldData>();
+        rt.data->scene = title_travel_scene();
+        if (sound) {
+            rt.data->sound.emplace();
+            rt.data->sound->defs.level_defs = title_travel_entries();
+        }
+        rt.scene = rt.data->scene;
+        rt.scene_state.player.scene = rt.scene;
+        w.insert_resource(std::move(rt));
+        w.insert_resource(TitleFrontEndPageSlot{pages});
+        if (audio) {
+            w.insert_resource(gameplay::AudioState{});
+            audio_out::AudioOut out;
+            out.mixer = mixer;
+            w.insert_resource(std::move(out));
+        }
+    }
+    const TitleWorldRt& rt() const { return *w.resource<TitleWorldRt>(); }
+    uint64_t submits() const {
+        const auto* out = w.resource<audio_out::AudioOut>();
+        return out ? out->frame_counter : 0;
+    }
+    void run(int n = 1) {
+        for (int i = 0; i < n; ++i) title_travel_system(w);
+    }
+};
+
+void title_travel_clear_movies() {
+    while (movie_render::movie_request_pop()) {
+    }
+}
+
+TEST(TitleTravelSystem, RunsOnlyWhileTheFrontEndShowsTheTitleAndTheWorldIsLoaded) {
+    struct Case {
+        const char* what;
+        bool front_end, active;
+        uint32_t state;
+        bool data;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"no front end", false, true, 3, true, 0},     {"a front end that does not run", true, false, 3, true, 0},
+        {"the boot screens", true, true, 1, true, 0},  {"a dialog", true, true, 4, true, 0},
+        {"not loaded", true, true, 3, false, 0},       {"the title", true, true, 3, true, 4},
+    };
+    for (const Case& c : cases) {
+        TitleTravelRig rig;
+        if (c.front_end)
+            rig.w.insert_resource(menu_render::FrontEndRt{.active = c.active, .state = c.state});
+        else
+            rig.w.remove_resource<menu_render::FrontEndRt>();
+        if (!c.data) rig.w.resource_mut<TitleWorldRt>()->data.reset();
+        rig.run(4);
+        EXPECT_EQ(rig.rt().scene_state.frame_count, c.frames) << c.what;
+        EXPECT_EQ(rig.rt().scene_state.player.frame, static_cast<int32_t>(c.frames)) << c.what;
+        EXPECT_EQ(rig.rt().camera.has_value(), c.frames > 0) << c.what;
+        EXPECT_EQ(rig.submits(), c.frames) << c.what << ": page 0 mixes every frame it runs";
+    }
+}
+
+TEST(TitleTravelSystem, APlayingOrQueuedMovieHoldsTheSceneAndItRestartsAfterwards) {
+    title_travel_clear_movies();
+    TitleTravelRig rig;
+    rig.run(30);
+    EXPECT_EQ(rig.rt().scene_state.player.frame, 30);
+    EXPECT_FALSE(title_movie_hold(rig.w)) << "without the movie player nothing holds";
+    movie_render::movie_request_push(movie_render::MovieRequest{.file = 3, .movie = 1});
+    EXPECT_FALSE(title_movie_hold(rig.w)) << "a queued request holds only beside the movie player";
+    rig.run(1);
+    EXPECT_EQ(rig.rt().scene_state.player.frame, 31);
+
+    rig.w.insert_resource(movie_render::MoviePlayback{});
+    rig.run(5);
+    EXPECT_EQ(rig.rt().scene_state.held, 1) << "a request waits";
+    EXPECT_EQ(rig.rt().scene_state.player.frame, 31);
+    EXPECT_EQ(rig.rt().scene_state.frame_count, 31u);
+    EXPECT_EQ(rig.submits(), 31u) << "held: no mix";
+    title_travel_clear_movies();
+    rig.w.resource_mut<movie_render::MoviePlayback>()->current.emplace();
+    rig.run(3);
+    EXPECT_EQ(rig.rt().scene_state.held, 1) << "a movie plays";
+    EXPECT_EQ(rig.rt().scene_state.frame_count, 31u);
+
+    rig.w.resource_mut<movie_render::MoviePlayback>()->current.reset();
+    rig.run(1);
+    EXPECT_EQ(rig.rt().scene_state.held, 0);
+    EXPECT_EQ(rig.rt().scene_state.player.frame, 1) << "the scene starts again from frame 0";
+    EXPECT_EQ(rig.rt().scene_state.player.chunk_frame, 1);
+    EXPECT_EQ(rig.rt().scene_state.frame_count, 32u) << "the frame count only grows";
+    ASSERT_TRUE(rig.rt().camera.has_value());
+    EXPECT_EQ(rig.rt().camera->position[0], f(1.0f));
+    title_travel_clear_movies();
+}
+
+TEST(TitleTravelSystem, PagesZeroAndFourMixOneStepTheOthersLeaveItToTheMenus) {
+    struct Case {
+        uint32_t page;
+        bool sound, audio;
+        uint64_t submits;
+        uint8_t trail;  // of the fifth actor
+        bool slots;     // the ambient sounds started
+    };
+    const Case cases[] = {
+        {0, true, true, 2, 0, true},   {4, true, true, 2, 0, true},   {1, true, true, 0, 0, true},
+        {2, true, true, 0, 0, true},   {3, true, true, 0, 1, true},   {0, false, true, 0, 0, false},
+        {0, true, false, 0, 0, false}, {3, true, false, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        TitleTravelRig rig(c.sound, c.audio);
+        rig.pages->value = c.page;
+        rig.run(2);
+        EXPECT_EQ(rig.pages->reads, 2u) << "page " << c.page;
+        EXPECT_EQ(rig.submits(), c.submits) << "page " << c.page << " sound " << c.sound;
+        EXPECT_EQ(rig.mixer->asked, std::vector<uint64_t>(c.submits, 800)) << "page " << c.page;
+        const TitleWorldRt& rt = rig.rt();
+        ASSERT_EQ(rt.scene_state.draws.size(), 5u) << "page " << c.page;
+        EXPECT_EQ(rt.scene_state.draws[4].trail, c.trail) << "page " << c.page;
+        EXPECT_EQ(rt.scene_state.draws[3].trail, 0) << "page " << c.page;
+        EXPECT_EQ(rt.scene_state.draws[4].class_id, 604u);
+        EXPECT_EQ(rt.scene_state.sound_slots[0] >= 0, c.slots) << "page " << c.page << " sound " << c.sound;
+        if (const auto* out = rig.w.resource<audio_out::AudioOut>()) {
+            EXPECT_TRUE(out->frame_buffer.empty()) << "the submit took the mixed frames";
+        }
+    }
+    // Without the page's reader, or with an empty one, the page is the first: the title mixes.
+    for (const bool slot : {false, true}) {
+        TitleTravelRig rig;
+        if (slot)
+            rig.w.insert_resource(TitleFrontEndPageSlot{nullptr});
+        else
+            rig.w.remove_resource<TitleFrontEndPageSlot>();
+        rig.run(3);
+        EXPECT_EQ(rig.submits(), 3u) << "slot " << slot;
+    }
+    // The voices are updated before the mix: a started voice is playing.
+    TitleTravelRig rig;
+    rig.run(1);
+    const auto* audio = rig.w.resource<gameplay::AudioState>();
+    const int32_t slot = rig.rt().scene_state.sound_slots[0];
+    ASSERT_GE(slot, 0);
+    EXPECT_NE(audio->voice_table.slots[static_cast<size_t>(slot)].state, 7) << "the start was sent";
+}
+
+TEST(TitleTravelSystem, TheListenerIsTheTitleCameraOrZeros) {
+    EXPECT_EQ(title_listener_frame(std::nullopt), game::ListenerFrame{});
+    game::SceneCamera c;
+    c.position = {f(1.0f), f(2.0f), f(3.0f)};
+    c.side = {f(4.0f), f(5.0f), f(6.0f)};
+    c.up = {f(7.0f), f(8.0f), f(9.0f)};
+    c.forward = {f(10.0f), f(11.0f), f(12.0f)};
+    const game::ListenerFrame l = title_listener_frame(c);
+    EXPECT_EQ(l.camera_position, (game::SlotPoint{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(l.camera_rows[0], (game::SlotPoint{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(l.camera_rows[1], (game::SlotPoint{7.0f, 8.0f, 9.0f}));
+    EXPECT_EQ(l.camera_rows[2], (game::SlotPoint{10.0f, 11.0f, 12.0f}));
+    EXPECT_EQ(l.hero_position, (game::SlotPoint{0.0f, 0.0f, 0.0f}));
+}
+
+size_t title_travel_index(const std::vector<std::string>& order, const std::string& name) {
+    const auto it = std::find(order.begin(), order.end(), name);
+    EXPECT_NE(it, order.end()) << name;
+    return static_cast<size_t>(it - order.begin());
+}
+
+TEST(TitleTravelSystem, RunsAfterTheMenusFrameAndBeforeTheMovieStartTheTickCountAndTheAudioOutput) {
+    using platform::make_system;
+    namespace schedule = platform::schedule;
+    // The neighbours registered after the title world and in an order that
+    // would put them first without the constraints.
+    platform::App app;
+    app.add_plugin<TitleWorldPlugin>();
+    app.add_system(schedule::FixedUpdate, make_system("start_queued_movie", [](World&) {}));
+    app.add_system(schedule::FixedUpdate, make_system("tick_count_system", [](World&) {}));
+    app.add_system(schedule::FixedUpdate, make_system("audio_output_system", [](World&) {}));
+    app.add_system(schedule::FixedUpdate, make_system("menus_frame_system", [](World&) {}).in_set(gameplay::MenuFrameSet));
+    app.add_system(schedule::FixedUpdate, make_system("gameplay_tick_system", [](World&) {}).in_set(gameplay::GameTick));
+    app.finish();
+    const auto fixed = app.world().schedules().find(schedule::FixedUpdate)->order();
+    const size_t title = title_travel_index(fixed, "title_travel_system");
+    EXPECT_GT(title, title_travel_index(fixed, "menus_frame_system"));
+    EXPECT_GT(title, title_travel_index(fixed, "gameplay_tick_system"));
+    EXPECT_LT(title, title_travel_index(fixed, "start_queued_movie"));
+    EXPECT_LT(title, title_travel_index(fixed, "tick_count_system"));
+    EXPECT_LT(title, title_travel_index(fixed, "audio_output_system"));
+}
+
+// 600 frames: the page is 0 until frame 299, then 3 until 449, then 4; a
+// movie is queued on frame 200 and plays from 205 to 229.
+std::vector<uint64_t> title_travel_run_digests() {
+    title_travel_clear_movies();
+    TitleTravelRig rig;
+    rig.w.insert_resource(movie_render::MoviePlayback{});
+    std::vector<uint64_t> digests;
+    for (uint32_t frame = 0; frame < 600; ++frame) {
+        rig.pages->value = frame < 300 ? 0 : frame < 450 ? 3 : 4;
+        auto* playback = rig.w.resource_mut<movie_render::MoviePlayback>();
+        if (frame == 200) movie_render::movie_request_push(movie_render::MovieRequest{.file = 7, .movie = 2});
+        if (frame == 205) {
+            title_travel_clear_movies();
+            playback->current.emplace();
+        }
+        if (frame == 230) playback->current.reset();
+        rig.run();
+        const TitleWorldRt& rt = rig.rt();
+        const auto* audio = rig.w.resource<gameplay::AudioState>();
+        game::Digest d;
+        d.add(rt.scene_state, rt.camera.has_value(), rig.submits(), audio->voice_seed);
+        if (rt.camera) d.add(*rt.camera);
+        for (const game::VoiceSlot& s : audio->voice_table.slots) d.add(s.request_id, s.state, s.bank_sound);
+        digests.push_back(d.finish());
+    }
+    title_travel_clear_movies();
+    return digests;
+}
+
+TEST(TitleTravelRun, SixHundredFramesTheSameEveryRunAndPinned) {
+    const std::vector<uint64_t> first = title_travel_run_digests();
+    ASSERT_EQ(first, title_travel_run_digests());
+    game::Digest all;
+    all.add(first);
+    const struct {
+        uint32_t frame;
+        uint64_t digest;
+    } pinned[] = {{0, 13317040039288976623u},  {119, 14342610325186812548u}, {120, 17329714738036859184u},
+                   {204, 1239290546202275102u},  {230, 826072865977011940u},    {300, 10150140918869255773u},
+                   {450, 6645107073810562801u},  {599, 4673493757455038922u}};
+    for (const auto& p : pinned) EXPECT_EQ(first[p.frame], p.digest) << "frame " << p.frame;
+    EXPECT_EQ(all.finish(), 9291721688638271472u);
+}
+
+}  // namespace
+}  // namespace qz::engine
