@@ -11,6 +11,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
@@ -503,7 +504,7 @@ struct TravelTick {
         switch (out.outcome) {
         case game::space_outcome::kTakeOffEnded:
             menu.mode = 0;
-            outlets().push_title_world_event(kTitleWorldMenuMode, kPlanetPageKind);
+            outlets().push_title_world_event(w, kTitleWorldMenuMode, kPlanetPageKind);
             travel.hud_claimed = false;
             travel_say(stdout, fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)\n",
                                            tick()));
@@ -584,6 +585,11 @@ void travel_unload_system(World& w) {
 
 void TravelAudioOutlets::rebuild_audio_state(World& w) {
     if (auto* audio = w.resource_mut<gameplay::AudioState>()) game::clone_audio_state(*audio);
+}
+
+void TravelAudioOutlets::push_title_world_event(World& w, uint8_t kind, int32_t value) {
+    auto* play = w.resource_mut<gameplay::Play>();
+    if (play && play->pause) play->pause->title_events.push_back({kind, value});
 }
 
 }  // namespace qz::engine::travel_render

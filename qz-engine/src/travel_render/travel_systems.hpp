@@ -115,7 +115,7 @@ class TravelOutlets {
 public:
     virtual ~TravelOutlets() = default;
     virtual void rebuild_audio_state(platform::World& w) = 0;
-    virtual void push_title_world_event(uint8_t kind, int32_t value) = 0;
+    virtual void push_title_world_event(platform::World& w, uint8_t kind, int32_t value) = 0;
 };
 
 // Neither the audio state's rebuild nor the title world's queue is reached
@@ -123,7 +123,7 @@ public:
 class TravelOutletsStandIn final : public TravelOutlets {
 public:
     void rebuild_audio_state(platform::World&) override {}
-    void push_title_world_event(uint8_t, int32_t) override {}
+    void push_title_world_event(platform::World&, uint8_t, int32_t) override {}
 };
 
 struct TravelOutletsSlot {
@@ -139,7 +139,8 @@ inline constexpr int32_t kPlanetPageKind = 14;
 class TravelAudioOutlets final : public TravelOutlets {
 public:
     void rebuild_audio_state(platform::World& w) override;
-    void push_title_world_event(uint8_t, int32_t) override {}
+    // Onto the pause run's title-world queue (nothing without a pause run).
+    void push_title_world_event(platform::World& w, uint8_t kind, int32_t value) override;
 };
 
 }  // namespace qz::engine::travel_render

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/src/sound/sound_bank.hpp"
@@ -143,4 +145,20 @@ TEST(TravelOutlets, TheAudioRebuildDropsTheVoicesAndKeepsTheVolumes) {
 }
 
 }  // namespace
+// The take-off's end reaches the pause run's title-world queue, after what
+// is queued already; without a play state or a pause run nothing is kept.
+TEST(TravelOutlets, TheTitleWorldEventGoesOntoThePauseRunsQueue) {
+    TravelAudioOutlets outlets;
+    platform::World w;
+    outlets.push_title_world_event(w, 1, 14);  // no play state
+    w.insert_resource(gameplay::Play{});
+    outlets.push_title_world_event(w, 1, 14);  // no pause run
+    EXPECT_EQ(w.res<gameplay::Play>().pause, nullptr);
+    w.res_mut<gameplay::Play>().pause = std::make_shared<gameplay::PauseRun>();
+    w.res_mut<gameplay::Play>().pause->title_events.push_back({0, 1});
+    outlets.push_title_world_event(w, 1, 14);
+    const std::deque<gameplay::TitleWorldEvent> want = {{0, 1}, {1, 14}};
+    EXPECT_EQ(w.res<gameplay::Play>().pause->title_events, want);
+}
+
 }  // namespace qz::engine::travel_render

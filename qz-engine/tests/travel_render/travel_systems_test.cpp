@@ -598,7 +598,9 @@ struct OutletsRecorder final : TravelOutlets {
     int rebuilds = 0;
     std::vector<std::pair<uint8_t, int32_t>> events;
     void rebuild_audio_state(platform::World&) override { ++rebuilds; }
-    void push_title_world_event(uint8_t kind, int32_t value) override { events.emplace_back(kind, value); }
+    void push_title_world_event(platform::World&, uint8_t kind, int32_t value) override {
+        events.emplace_back(kind, value);
+    }
 };
 
 // A running scene whose every step ends with `outcome`.
