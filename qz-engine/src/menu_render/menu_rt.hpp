@@ -77,6 +77,12 @@ struct MenuRt {
     // ---- The pause menu's: the post-action its close asked for, with its
     // fade to black.
     PostActionFade post_action;
+
+    // ---- The pause pages' ammunition table, from the item tables (empty
+    // when they were not read).
+    std::vector<game::MenuAmmoEntry> ammo_table;
+    // The menu's dialogue voice: the line loaded (none before one is).
+    std::optional<DialogueClip> dialogue_clip;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -1461,6 +1461,24 @@ struct DemoVariant {
     // The title world behind the front end: "global/unknown_14e8.bin" holds
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
+
+    // The pause menu's main page also holds, in its slots 8 to 13 (the
+    // DemoPausePages widgets): the audio settings, the quick-select slot
+    // editor, the statistics and gold bolt pages, the star map and the
+    // Helpdesk girl.
+    bool pause_pages = false;
+};
+
+// The widgets of the `pause_pages` variant, in the demo's own range, and
+// the main page slots they take.
+struct DemoPausePages {
+    static constexpr uint32_t kAudio = 0x2D1800;
+    static constexpr uint32_t kSlotEditor = 0x2D1880;
+    static constexpr uint32_t kStatistics = 0x2D1900;
+    static constexpr uint32_t kGoldBolts = 0x2D1980;
+    static constexpr uint32_t kStarMap = 0x2D1A00;
+    static constexpr uint32_t kHelpdesk = 0x2D1A80;
+    static constexpr uint32_t kFirstSlot = 8;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;

@@ -1,0 +1,51 @@
+// The level's map state held by the open menu: taken from the play state
+// when the menu opens (the play state keeps a fresh one), read where it is
+// by the saves pages and the map trace, and given back when it closes.
+#include <gtest/gtest.h>
+
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
+
+namespace qz::engine::gameplay {
+namespace {
+
+TEST(PauseMapHold, TheMenuHoldsTheLevelsMapStateUntilItCloses) {
+    Play play;
+    game::MapState& level = play.game.game.map_state;
+    level.level = 5;
+    level.fog[3] = 0x81;
+    const game::MapState kept = level;
+    PauseRun run;
+    pause_map_take(play, run);
+    EXPECT_FALSE(run.map_held) << "no menu: nothing taken";
+    EXPECT_EQ(play.game.game.map_state.fog, kept.fog);
+
+    run.menu.emplace();
+    run.menu->page_data.map_state.level = 9;  // the page's own, replaced
+    play.pause = std::make_shared<PauseRun>(std::move(run));
+    PauseRun& held = *play.pause;
+    pause_map_take(play, held);
+    ASSERT_TRUE(held.map_held);
+    EXPECT_EQ(held.menu->page_data.map_state.level, 5u);
+    EXPECT_EQ(held.menu->page_data.map_state.fog, kept.fog);
+    EXPECT_EQ(play.game.game.map_state.level, 0u) << "the play state keeps a fresh one";
+    EXPECT_EQ(play.game.game.map_state.fog, game::map_state_new().fog);
+    EXPECT_EQ(&pause_level_map(play), &held.menu->page_data.map_state) << "the fog is read where it is";
+    EXPECT_EQ(&pause_level_map(static_cast<const Play&>(play)), &held.menu->page_data.map_state);
+
+    // A second opening takes nothing: the level's state stays the page's.
+    pause_map_take(play, held);
+    EXPECT_EQ(held.menu->page_data.map_state.level, 5u);
+
+    pause_map_back(play, held);
+    EXPECT_FALSE(held.map_held);
+    EXPECT_EQ(play.game.game.map_state.level, 5u);
+    EXPECT_EQ(play.game.game.map_state.fog, kept.fog);
+    EXPECT_EQ(held.menu->page_data.map_state.level, 0u) << "the page keeps a fresh one";
+    EXPECT_EQ(&pause_level_map(play), &play.game.game.map_state);
+    pause_map_back(play, held);
+    EXPECT_EQ(play.game.game.map_state.level, 5u) << "nothing held: nothing given back";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
