@@ -87,5 +87,24 @@ TEST(PauseWatchProgram, TheFrontEndRequestsOfEveryProducerAreServed) {
     pause_watch_drain_front_end();
 }
 
+// A slideshow frame counts one menus frame on the menu mode's record (the
+// play script's time base): a show with no state is over in its first run
+// and gives the game back; the next frame, in mode 0, counts nothing.
+TEST(PauseWatchProgram, ASlideshowFrameCountsOneMenusFrame) {
+    platform::World w;
+    Play play = pause_watch_play(true);
+    play.pause->mode = 7;
+    w.insert_resource(std::move(play));
+    w.insert_resource(MenuMode{.frame = 5, .mode = 7});
+    testing::internal::CaptureStdout();
+    pause_menu_frame(w, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: slideshow over after 0 frames: mode 0\n");
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<Play>()->pause->frame, 1u);
+    pause_menu_frame(w, nullptr, nullptr);
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
