@@ -72,6 +72,9 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
 
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
+    // Back to the game: a menu that still holds the level's map state (a
+    // freeze screen over it that went straight to the game) gives it back.
+    if (mode == 0) pause_map_back(play, run);
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
         menu->mode = mode;
     } else if (mode != 0) {

@@ -680,6 +680,9 @@ void menus_frame_system(platform::World& w) {
     const uint8_t before = mode.mode;
     MenusWorldHubs hubs(w, *rt, *play, mode);
     const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
+    // Back to the game: a menu that still holds the level's map state (a
+    // freeze screen over it that went straight to the game) gives it back.
+    if (mode.mode == kMenuModeGame && play->pause) gameplay::pause_map_back(*play, *play->pause);
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
     // The pause run's own counters follow a watch run, a pause run and a

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -45,6 +47,27 @@ TEST(PauseMapHold, TheMenuHoldsTheLevelsMapStateUntilItCloses) {
     EXPECT_EQ(&pause_level_map(play), &play.game.game.map_state);
     pause_map_back(play, held);
     EXPECT_EQ(play.game.game.map_state.level, 5u) << "nothing held: nothing given back";
+}
+
+// A freeze screen over the open menu that goes straight back to the game
+// (here: one with no screen left) gives the level's map state back too.
+TEST(PauseMapHold, AFreezeScreenBackToTheGameGivesTheMapStateBack) {
+    platform::World w;
+    Play play;
+    play.game.game.map_state.level = 7;
+    play.pause = std::make_shared<PauseRun>();
+    play.pause->menu.emplace();
+    pause_map_take(play, *play.pause);
+    play.pause->mode = 4;
+    w.insert_resource(std::move(play));
+    w.insert_resource(MenuMode{.mode = 4});
+    testing::internal::CaptureStdout();
+    pause_menu_frame(w, nullptr, nullptr);
+    (void)testing::internal::GetCapturedStdout();
+    const Play& after = *w.resource<Play>();
+    EXPECT_EQ(after.pause->mode, 0);
+    EXPECT_FALSE(after.pause->map_held);
+    EXPECT_EQ(after.game.game.map_state.level, 7u);
 }
 
 }  // namespace
