@@ -22,8 +22,8 @@ struct QuelmPausePages : test_support::DemoProgramTest {
     QuelmPausePages() : DemoProgramTest("pause-pages-") {}
 };
 
-// Read back from the level's menu: the main page's slots 8 to 13 name the
-// six widgets, each with the routines written (the words are the variant's,
+// Read back from the level's menu: the main page's slots 7 to 13 name the
+// seven widgets, each with the routines written (the words are the variant's,
 // not another section's), and the plain demo has none of them.
 TEST_F(QuelmPausePages, TheWidgetsAreOnTheMainPage) {
     data = dir / "pages";
@@ -39,6 +39,7 @@ TEST_F(QuelmPausePages, TheWidgetsAreOnTheMainPage) {
         {DemoPausePages::kAudio, 0x290538, 0x290808},      {DemoPausePages::kSlotEditor, 0x2901A8, 0x294528},
         {DemoPausePages::kStatistics, 0, 0x2964A0},        {DemoPausePages::kGoldBolts, 0, 0x292528},
         {DemoPausePages::kStarMap, 0, 0x295338},           {DemoPausePages::kHelpdesk, 0x2992F0, 0x299670},
+        {DemoPausePages::kDestinations, 0x28E600, 0x290EB0},
     };
     for (size_t k = 0; k < std::size(rows); ++k) {
         const Row& r = rows[k];
@@ -50,6 +51,11 @@ TEST_F(QuelmPausePages, TheWidgetsAreOnTheMainPage) {
     }
     EXPECT_EQ(menu->widget_map.at(DemoPausePages::kAudio).kind, 4);
     EXPECT_EQ(menu->widget_map.at(DemoPausePages::kSlotEditor).kind, 18);
+    const game::WidgetEntry& destinations = menu->widget_map.at(DemoPausePages::kDestinations);
+    EXPECT_EQ(destinations.kind, 0);
+    ASSERT_EQ(destinations.table.size(), 3u);
+    EXPECT_EQ(destinations.table[2].id, 42);
+    EXPECT_EQ(destinations.table[2].target, 3u);
 
     const std::filesystem::path plain = dir / "plain";
     test_support::write_demo_folder(plain, {.menu_frames = test_support::DemoMenuFrames::kPresent});

@@ -1793,9 +1793,10 @@ std::vector<uint8_t> helpdesk_girl_file() {
 
 // The `pause_pages` widgets: each its four routines (update, draw, enter,
 // leave), its flags and its payload words P0 .. P8 (all 0: the audio
-// settings' row 0, the slot editor's cursor and empty slots). Their range
+// settings' row 0, the slot editor's cursor and empty slots; the
+// destination list's P1 its table). Their range
 // lies in the code section, whose filler words they replace; the main
-// page's slots 8 to 13 naming them go in a section of their own, ahead of
+// page's slots 7 to 13 naming them go in a section of their own, ahead of
 // the page graph's (which holds the slots too).
 void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
     using P = DemoPausePages;
@@ -1809,20 +1810,31 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
         {P::kGoldBolts, 0, 0x292528, 0, 0},
         {P::kStarMap, 0, 0x295338, 0, 0},
         {P::kHelpdesk, 0x2992F0, 0x299670, 0x299190, 0x299268},
+        {P::kDestinations, 0x28E600, 0x290EB0, 0, 0},
     };
     ft::OverlaySectionSpec* code = nullptr;
     for (ft::OverlaySectionSpec& s : sections)
         if (s.address == kDemoWaterCodeBase) code = &s;
     if (!code) throw std::logic_error("demo level: no code section for the pause pages");
     std::vector<uint32_t> slots;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> runs;
     for (const Widget& w : widgets) {
         std::vector<uint32_t> words(21, 0);
         words[0] = w.update;
         words[1] = w.draw;
         words[2] = w.enter;
         words[3] = w.leave;
+        runs.emplace_back(w.at, std::move(words));
+        slots.push_back(w.at);
+    }
+    // The destination list's table (at its P1): three page-free entries
+    // {id | kind << 16, target, 0}, then an id of 0.
+    runs.back().second[13] = P::kDestinationTable;
+    runs.emplace_back(P::kDestinationTable, std::vector<uint32_t>{40 | 2u << 16, 1, 0, 41 | 2u << 16, 2, 0,
+                                                                 42 | 2u << 16, 3, 0, 0, 0, 0});
+    for (const auto& [at, words] : runs) {
         for (size_t k = 0; k < words.size(); ++k) {
-            const size_t offset = w.at + 4 * k - code->address;
+            const size_t offset = at + 4 * k - code->address;
             const size_t i = offset / 4;
             const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
             uint32_t was = 0;
@@ -1831,7 +1843,6 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
             if (was != filler) throw std::logic_error("demo level: the pause pages overlap the code");
             for (uint32_t b = 0; b < 4; ++b) code->data[offset + b] = static_cast<uint8_t>(words[k] >> (8 * b));
         }
-        slots.push_back(w.at);
     }
     sections.push_back({ft::MenuGraphFixture::kMainPage + 68 + 4 * P::kFirstSlot, ft::word_bytes(slots), 1});
 }

@@ -1462,10 +1462,10 @@ struct DemoVariant {
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
 
-    // The pause menu's main page also holds, in its slots 8 to 13 (the
+    // The pause menu's main page also holds, in its slots 7 to 13 (the
     // DemoPausePages widgets): the audio settings, the quick-select slot
-    // editor, the statistics and gold bolt pages, the star map and the
-    // Helpdesk girl.
+    // editor, the statistics and gold bolt pages, the star map, the Helpdesk
+    // girl and a destination list of three planets.
     bool pause_pages = false;
 };
 
@@ -1478,7 +1478,9 @@ struct DemoPausePages {
     static constexpr uint32_t kGoldBolts = 0x2D1980;
     static constexpr uint32_t kStarMap = 0x2D1A00;
     static constexpr uint32_t kHelpdesk = 0x2D1A80;
-    static constexpr uint32_t kFirstSlot = 8;
+    static constexpr uint32_t kDestinations = 0x2D1B00;
+    static constexpr uint32_t kDestinationTable = 0x2D1B80;  // planets 1, 2 and 3 (ids 40, 41, 42)
+    static constexpr uint32_t kFirstSlot = 7;
 };
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
