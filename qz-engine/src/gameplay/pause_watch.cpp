@@ -89,6 +89,7 @@ void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t ki
     menu_render::open_pause_page(*run.menu, run.open_record, kind, menu_game_view(play, w.resource<StartState>()),
                                  {});
     pause_map_take(play, run);
+    pause_hero_copy(play, run);
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
     if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
@@ -136,6 +137,17 @@ void pause_map_take(Play& play, PauseRun& run) {
     if (!run.menu || run.map_held) return;
     run.menu->page_data.map_state = std::exchange(play.game.game.map_state, game::map_state_new());
     run.map_held = true;
+}
+
+void pause_hero_copy(const Play& play, PauseRun& run) {
+    const auto finite = [](formats::Ps2Float v) {
+        if ((v.bits & 0x7F800000u) != 0x7F800000u) return v;
+        return formats::Ps2Float::from_bits((v.bits & 0x80000000u) | 0x7F7FFFFFu);
+    };
+    const game::HeroRecord& hero = play.game.tick.hero;
+    run.hero_place = {finite(hero.position.x), finite(hero.position.y), finite(hero.position.z),
+                      finite(hero.rotation.z)};
+    run.hero_phase = hero.state_phase;
 }
 
 void pause_map_back(Play& play, PauseRun& run) {

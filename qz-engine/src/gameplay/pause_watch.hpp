@@ -151,7 +151,15 @@ struct PauseRun {
     // a page reads of the pause state.
     bool map_held = false;
     menu_render::PauseOpenRecord open_record;
+    // The hero as the menu opened: his position x, y, z and yaw, each a
+    // console float whose exponent bits are all ones taken as the largest
+    // finite float of its sign, and his state phase.
+    std::array<formats::Ps2Float, 4> hero_place{};
+    uint32_t hero_phase = 0;
 };
+
+// The hero's values the pause run keeps as the menu opens.
+void pause_hero_copy(const Play& play, PauseRun& run);
 
 // The map state that holds the level's fog: the map page's while the open
 // menu holds it, else the play state's.

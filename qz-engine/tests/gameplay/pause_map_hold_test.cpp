@@ -70,5 +70,29 @@ TEST(PauseMapHold, AFreezeScreenBackToTheGameGivesTheMapStateBack) {
     EXPECT_EQ(after.game.game.map_state.level, 7u);
 }
 
+// The hero's position and yaw as the menu opened, an all-ones exponent as
+// the largest finite float of its sign (a NaN pattern too), and his phase.
+TEST(PauseMapHold, TheHerosPlaceAndPhaseAsTheMenuOpened) {
+    Play play;
+    game::HeroRecord& hero = play.game.tick.hero;
+    hero.position = {formats::Ps2Float::from_bits(0x3F800000), formats::Ps2Float::from_bits(0x7F800000),
+                     formats::Ps2Float::from_bits(0xFF800001), formats::Ps2Float::from_bits(0x7F800000)};
+    hero.rotation.z = formats::Ps2Float::from_bits(0x7F7FFFFF);
+    hero.state_phase = 6;
+    PauseRun run;
+    pause_hero_copy(play, run);
+    EXPECT_EQ(run.hero_place[0].bits, 0x3F800000u);
+    EXPECT_EQ(run.hero_place[1].bits, 0x7F7FFFFFu);
+    EXPECT_EQ(run.hero_place[2].bits, 0xFF7FFFFFu);
+    EXPECT_EQ(run.hero_place[3].bits, 0x7F7FFFFFu) << "the yaw is the rotation's z";
+    EXPECT_EQ(run.hero_phase, 6u);
+    // Any other exponent is kept: 0 (a negative denormal) and 0xFE.
+    hero.rotation.z = formats::Ps2Float::from_bits(0x807FFFFF);
+    hero.position.x = formats::Ps2Float::from_bits(0xFF000000);
+    pause_hero_copy(play, run);
+    EXPECT_EQ(run.hero_place[3].bits, 0x807FFFFFu);
+    EXPECT_EQ(run.hero_place[0].bits, 0xFF000000u);
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
