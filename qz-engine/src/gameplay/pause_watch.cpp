@@ -1,6 +1,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -49,6 +50,12 @@ void pause_say(std::FILE* to, const std::string& line) {
     std::fflush(to);
 }
 
+// A progress word whose low eight bits hold a setting byte.
+uint8_t pause_word_low_byte(int32_t word) { return static_cast<uint8_t>(std::bit_cast<uint32_t>(word) & 0xFFu); }
+int32_t pause_word_with_low_byte(int32_t word, uint8_t byte) {
+    return std::bit_cast<int32_t>((std::bit_cast<uint32_t>(word) & ~0xFFu) | byte);
+}
+
 // The script time the next tick would read: the tick counter minus one.
 uint64_t pause_next_script_time(uint64_t tick) { return tick == 0 ? 0 : tick - 1; }
 
@@ -65,6 +72,9 @@ void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
 
 void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) {
     run.mode = mode;
+    // Back to the game: a menu that still holds the level's map state (a
+    // freeze screen over it that went straight to the game) gives it back.
+    if (mode == 0) pause_map_back(play, run);
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
         menu->mode = mode;
     } else if (mode != 0) {
@@ -74,7 +84,12 @@ void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) 
 
 void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t kind) {
     if (!run.menu) return;
-    game::pause_menu_open(*run.menu, kind, menu_game_view(play, w.resource<StartState>()));
+    // The game state names no progress or bonus bytes for the pages yet:
+    // the progress entries read none.
+    menu_render::open_pause_page(*run.menu, run.open_record, kind, menu_game_view(play, w.resource<StartState>()),
+                                 {});
+    pause_map_take(play, run);
+    pause_hero_copy(play, run);
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
     if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
@@ -108,6 +123,39 @@ std::optional<game::PauseMenu> load_level_pause_menu(const std::filesystem::path
     return game::pause_menu_new(*image);
 }
 
+game::MapState& pause_level_map(Play& play) {
+    PauseRun* run = play.pause.get();
+    return run && run->map_held && run->menu ? run->menu->page_data.map_state : play.game.game.map_state;
+}
+
+const game::MapState& pause_level_map(const Play& play) {
+    const PauseRun* run = play.pause.get();
+    return run && run->map_held && run->menu ? run->menu->page_data.map_state : play.game.game.map_state;
+}
+
+void pause_map_take(Play& play, PauseRun& run) {
+    if (!run.menu || run.map_held) return;
+    run.menu->page_data.map_state = std::exchange(play.game.game.map_state, game::map_state_new());
+    run.map_held = true;
+}
+
+void pause_hero_copy(const Play& play, PauseRun& run) {
+    const auto finite = [](formats::Ps2Float v) {
+        if ((v.bits & 0x7F800000u) != 0x7F800000u) return v;
+        return formats::Ps2Float::from_bits((v.bits & 0x80000000u) | 0x7F7FFFFFu);
+    };
+    const game::HeroRecord& hero = play.game.tick.hero;
+    run.hero_place = {finite(hero.position.x), finite(hero.position.y), finite(hero.position.z),
+                      finite(hero.rotation.z)};
+    run.hero_phase = hero.state_phase;
+}
+
+void pause_map_back(Play& play, PauseRun& run) {
+    if (!run.map_held) return;
+    run.map_held = false;
+    if (run.menu) play.game.game.map_state = std::exchange(run.menu->page_data.map_state, game::map_state_new());
+}
+
 game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     game::MenuGameView view;
     view.current_level = play.level;
@@ -135,7 +183,66 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
         view.settings.cheat_found = start->progress.record_37;
         for (const game::LevelProgress& level : start->progress.levels) view.level_gold_bolts.push_back(level.gold_bolts);
     }
+    // The option and audio pages' bytes and volumes and the slot editor's
+    // ring, from the progress record; the ring's use statistics are the
+    // pause run's, the play time the ticks run.
+    view.planet_known = play.planet_known;
+    view.helpdesk_third_line = play.helpdesk_third_line;
+    if (start) {
+        const game::StartState& s = start->progress;
+        view.settings.options = menu_option_bytes(s);
+        view.settings.audio_switch = pause_word_low_byte(s.words_34_36[0]);
+        view.volume_1 = s.words_34_36[1];
+        view.volume_2 = s.words_34_36[2];
+        for (size_t k = 0; k < view.quick_select.size(); ++k)
+            view.quick_select[k] = static_cast<uint32_t>(std::max<int32_t>(s.new_item_slots[k], 0));
+        view.quick_select_usage.play_time =
+            game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX))).to_host();
+    }
+    if (play.pause) {
+        view.quick_select_usage.uses = std::bit_cast<int16_t>(play.pause->ring_uses);
+        view.quick_select_usage.time_mark = std::bit_cast<int16_t>(play.pause->ring_time_mark);
+        view.quick_select_usage.level_mask = play.pause->ring_level_mask;
+    }
     return view;
+}
+
+std::array<uint8_t, 6> menu_option_bytes(const game::StartState& s) {
+    return {pause_word_low_byte(s.words_21_27[4]), pause_word_low_byte(s.words_21_27[5]),
+            pause_word_low_byte(s.words_21_27[6]), s.flag_28, s.flag_29, s.flag_33};
+}
+
+bool apply_menu_page_writes(const game::MenuGameView& view, StartState* start, Play& play) {
+    if (play.pause) {
+        play.pause->ring_uses = std::bit_cast<uint16_t>(view.quick_select_usage.uses);
+        play.pause->ring_time_mark = std::bit_cast<uint16_t>(view.quick_select_usage.time_mark);
+        play.pause->ring_level_mask = view.quick_select_usage.level_mask;
+    }
+    bool changed = apply_menu_cheat_switches(view, start, play);
+    if (!start) return changed;
+    game::StartState& s = start->progress;
+    const auto put = [&changed](auto& to, auto value) {
+        if (to == value) return;
+        to = value;
+        changed = true;
+    };
+    const std::array<uint8_t, 6>& o = view.settings.options;
+    put(s.words_21_27[4], pause_word_with_low_byte(s.words_21_27[4], o[0]));
+    put(s.words_21_27[5], pause_word_with_low_byte(s.words_21_27[5], o[1]));
+    put(s.words_21_27[6], pause_word_with_low_byte(s.words_21_27[6], o[2]));
+    put(s.flag_28, o[3]);
+    put(s.flag_29, o[4]);
+    put(s.flag_33, o[5]);
+    put(s.words_34_36[0], pause_word_with_low_byte(s.words_34_36[0], view.settings.audio_switch));
+    put(s.words_34_36[1], view.volume_1);
+    put(s.words_34_36[2], view.volume_2);
+    // A slot the pages left as they found it keeps its word (a negative one too).
+    for (size_t k = 0; k < view.quick_select.size(); ++k) {
+        int32_t& slot = s.new_item_slots[k];
+        if (view.quick_select[k] != static_cast<uint32_t>(std::max<int32_t>(slot, 0)))
+            put(slot, game::narrow<int32_t>(view.quick_select[k]));
+    }
+    return changed;
 }
 
 bool apply_menu_cheat_switches(const game::MenuGameView& view, StartState* start, Play& play) {
@@ -588,7 +695,7 @@ void PauseFreezeRoutines::stop_scene_voice() {}
 
 void PauseFreezeRoutines::draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) {
     StartState* start = w_.resource_bypass_change<StartState>();
-    const bool taken = saves::menu_card_hand_over(menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+    const bool taken = saves::menu_card_hand_over(menu, pause_level_map(play_), game::memcard::ps2_clock_bcd());
     game::MenuGameView view = menu_game_view(play_, start);
     PauseFrameSaves pages(start);
     const game::PauseMenuNeighbours neighbours{pages.routines(), run_.cheats, run_.map_view};
@@ -671,10 +778,12 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
     neighbours.pages.map_progress = &run.map_view.progress;
     neighbours.pages.map_files = run.map_files.get();
     neighbours.pages.menu_input.planet = game::wrapping_cast<int32_t>(menu.selection);
+    const menu_render::PausePageSources sources(play, rt);
+    sources.fill(neighbours.pages, rt);
     const bool card_taken =
-        saves::menu_card_hand_over(menu, play.game.game.map_state, game::memcard::ps2_clock_bcd());
+        saves::menu_card_hand_over(menu, pause_level_map(play), game::memcard::ps2_clock_bcd());
     const game::PauseMenuOutput out = game::pause_menu_update(menu, input, view, 0, neighbours);
-    if (apply_menu_cheat_switches(view, start, play)) w.resource_mut<StartState>();
+    if (apply_menu_page_writes(view, start, play)) w.resource_mut<StartState>();
     if (const std::optional<game::ButtonCode> code = std::exchange(run.cheats.recognised, std::nullopt)) {
         pause_say(stdout, apply_menu_button_code(*code, start, play, run.frame));
         if (start) w.resource_mut<StartState>();
@@ -692,6 +801,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         game::pause_menu_draw(menu, view, game::MenuEngineFrame{game::wrapping_cast<uint32_t>(run.frame), {}}, {},
                               neighbours, draw ? *draw : layers);
     } else {
+        pause_map_back(play, run);
         run.mode = 0;
         if (mode) mode->mode = 0;
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,

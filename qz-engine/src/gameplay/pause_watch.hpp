@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/hand_off.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/menu_render/pause_frame.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-game/src/cheats/menu_button_codes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -144,7 +145,32 @@ struct PauseRun {
     // script it runs (none: an empty script, whose show only Start ends).
     std::shared_ptr<menu_render::SlideshowState> slideshow;
     std::shared_ptr<const game::SlideshowScript> credits_script;
+
+    // ---- The open menu's: the level's map state is the map page's while
+    // the menu is open (the play state holds a fresh one), and what opening
+    // a page reads of the pause state.
+    bool map_held = false;
+    menu_render::PauseOpenRecord open_record;
+    // The hero as the menu opened: his position x, y, z and yaw, each a
+    // console float whose exponent bits are all ones taken as the largest
+    // finite float of its sign, and his state phase.
+    std::array<formats::Ps2Float, 4> hero_place{};
+    uint32_t hero_phase = 0;
 };
+
+// The hero's values the pause run keeps as the menu opens.
+void pause_hero_copy(const Play& play, PauseRun& run);
+
+// The map state that holds the level's fog: the map page's while the open
+// menu holds it, else the play state's.
+game::MapState& pause_level_map(Play& play);
+const game::MapState& pause_level_map(const Play& play);
+// The menu opened: the play state's map state goes to the map page and a
+// fresh one takes its place (nothing without a menu, or when it is held).
+void pause_map_take(Play& play, PauseRun& run);
+// The menu closed: the map page's map state goes back to the play state,
+// the map page keeping a fresh one (nothing unless it is held).
+void pause_map_back(Play& play, PauseRun& run);
 
 // The ring after a tick (only with a ring): the opener (Triangle opens it,
 // a double tap asks for the previous hand item), then the open ring's tick
@@ -318,5 +344,19 @@ std::string pause_trace_text(const PauseRun* run);
 // A cheat switched on the cheats page: the view's switches into the progress
 // record and the tick's copies of them. True when they changed.
 bool apply_menu_cheat_switches(const game::MenuGameView& view, StartState* start, Play& play);
+
+// The options pages' six setting bytes in the progress record, in the order
+// of their console addresses (0x15EDDC, 0x15EDE0, 0x15EDE4, 0x15EE1C,
+// 0x15EE1D, 0x15EE40): the low bytes of the camera's yaw, pitch and
+// rotation-speed words, then the Helpdesk voice, Helpdesk text and subtitles
+// bytes. The audio page's switch (0x15EDE8) is the low byte of the stereo
+// word that follows them, its two volumes the music and effects words.
+std::array<uint8_t, 6> menu_option_bytes(const game::StartState& s);
+// What the pages wrote into the view after an update, written back: the
+// cheat switches (as above), the setting bytes and volumes, the quick-select
+// slots a slot editor's leave wrote (a slot left as it was read keeps its
+// word) into the progress record, and the ring's use statistics into the
+// pause run. True when the progress record changed.
+bool apply_menu_page_writes(const game::MenuGameView& view, StartState* start, Play& play);
 
 }  // namespace qz::engine::gameplay

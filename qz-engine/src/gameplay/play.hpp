@@ -356,6 +356,23 @@ struct Play {
     uint32_t game_mode = 0;
     uint8_t take_off_request = 0;
     uint8_t travel_flag = 0;
+
+    // ---- The menu's dialogue voice: the value a line word of 1 sets, the
+    // dialogue mode and state (3 a line ready to start, 4 started, 5 asked
+    // to stop; the pause state's dialogue word is the state), and the
+    // queued dialogue commands (low byte 1 start, 2 release, 255 end of the
+    // list, any other: load the line of the upper 32 bits).
+    uint32_t dialogue_value = 0;
+    uint32_t dialogue_mode = 0;
+    uint32_t dialogue_state = 0;
+    std::vector<uint64_t> dialogue_commands;
+
+    // ---- The pause pages' reads of the game state that it does not hold:
+    // the planets known, by level number (the star map blinks a known planet
+    // not reached yet), and the flag word that starts the Helpdesk's talk
+    // with her third line. Nothing writes them yet.
+    std::array<uint8_t, 20> planet_known{};
+    uint32_t helpdesk_third_line = 0;
 };
 
 }  // namespace qz::engine::gameplay

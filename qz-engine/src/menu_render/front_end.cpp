@@ -296,6 +296,8 @@ public:
         neighbours.pages.context = rt && rt->menu_context ? &*rt->menu_context : nullptr;
         neighbours.pages.image = rt && rt->overlay ? &*rt->overlay : nullptr;
         const game::PauseMenuOutput got = game::pause_menu_update(m, input, view, 0, neighbours);
+        // What the pages changed goes back to the progress record.
+        if (gameplay::apply_menu_page_writes(view, start, play_)) w_.resource_mut<StartState>();
         FrontEndMenuAction action;
         action.sounds = got.sound_events;
         if (got.closed) action.close = game::wrapping_cast<int32_t>(got.close_value);

@@ -84,6 +84,12 @@ struct MenuRt {
     // ---- The front end's pictures of this frame (the boot pictures, the
     // title's logo and prompt), each under its key (-1, key).
     std::vector<std::pair<uint64_t, std::shared_ptr<const formats::RgbaPicture>>> handed_pictures;
+
+    // ---- The pause pages' ammunition table, from the item tables (empty
+    // when they were not read).
+    std::vector<game::MenuAmmoEntry> ammo_table;
+    // The menu's dialogue voice: the line loaded (none before one is).
+    std::optional<DialogueClip> dialogue_clip;
 };
 
 // The Port Options page's settings in force, kept from level to level: what

@@ -17,6 +17,7 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/src/game_language.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
@@ -276,6 +277,7 @@ void menus_setup_system(platform::World& w) {
         } else {
             tables = std::move(*read);
             rt.quick_select = game::quick_select_tables_new(*rt.overlay, *tables);
+            rt.ammo_table = menu_ammo_table(game::progress_item_tables(*tables));
         }
         if (!tables) menu_say(stderr, fmt::format("menus: item tables not read ({}): no quick select\n", failure));
     }
@@ -384,7 +386,8 @@ namespace {
 class PauseWorldHubs final : public PauseFrameHubs {
 public:
     PauseWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, std::string& out)
-        : w_(w), rt_(rt), play_(play), run_(*play.pause), out_(out), start_(w.resource_bypass_change<StartState>()) {
+        : w_(w), rt_(rt), play_(play), run_(*play.pause), out_(out), start_(w.resource_bypass_change<StartState>()),
+          sources_(play, &rt) {
         if (start_) {
             run_.map_view.progress = game::map_page_progress_from(start_->progress);
             goals_ = game::goal_progress_from(start_->progress);
@@ -422,18 +425,23 @@ public:
         w_.insert_resource(PortSettingsKept{rt_.port_settings});
     }
     void pull_card_state() override {
-        card_taken_ = saves::menu_card_hand_over(*run_.menu, play_.game.game.map_state, game::memcard::ps2_clock_bcd());
+        card_taken_ = saves::menu_card_hand_over(*run_.menu, gameplay::pause_level_map(play_),
+                                                 game::memcard::ps2_clock_bcd());
     }
     void return_card_state() override { saves::menu_card_hand_back(*run_.menu, card_taken_); }
     // No repeat of held buttons yet: a press is its own repeat.
     PauseAction widget_update() override {
         game::PauseMenu& menu = *run_.menu;
+        // The pause state's dialogue word is the play state's.
+        menu.engine_status = game::narrow<uint16_t>(play_.dialogue_state);
         game::MenuPadInput input;
         input.held = static_cast<uint16_t>(play_.game.tick.pad.buttons & 0xFFFF);
         input.pressed = static_cast<uint16_t>(play_.game.tick.pad.pressed & 0xFFFF);
         input.repeat = input.pressed;
         input.repeat2 = input.pressed;
-        return widget_update_hub(menu, input, view_, neighbours());
+        PauseAction action = widget_update_hub(menu, input, view_, neighbours());
+        if (gameplay::apply_menu_page_writes(view_, start_, play_)) w_.resource_mut<StartState>();
+        return action;
     }
     void widget_draw(game::MenuDrawList& layers) override {
         widget_draw_hub(*run_.menu, view_, run_.frame, neighbours(), layers);
@@ -445,7 +453,13 @@ public:
     void mix_menu_audio_frame() override {}
     void play_code_sound() override {}
     void rebuild_audio_state() override {}
-    void dialogue_line_step(const PauseDialogueLine&, uint64_t) override {}
+    // The menu's line word 1 names the line the dialogue loads.
+    void dialogue_line_step(const PauseDialogueLine& line, uint64_t frame) override {
+        if (line.line_word == 1) play_.dialogue_commands.push_back(uint64_t{line.value} << 32);
+        DataFolderDialogueFiles files;
+        menu_render::dialogue_line_step(play_, rt_.dialogue_clip, line, frame, game_language(), play_.level, files,
+                                        out_);
+    }
     void queue_level_exit(int32_t value) override {
         flush();
         gameplay::queue_level_exit(play_, value);
@@ -467,7 +481,7 @@ public:
     uint32_t item_level_count(uint32_t item) override {
         return menu_render::item_level_count(play_.game.game.owned_items, {}, item);
     }
-    void map_state_back() override {}
+    void map_state_back() override { gameplay::pause_map_back(play_, run_); }
     void queue_ship_travel(int32_t planet) override {
         flush();
         menu_render::queue_ship_travel(planet);
@@ -519,6 +533,7 @@ private:
         n.pages.map_progress = &run_.map_view.progress;
         n.pages.map_files = run_.map_files.get();
         n.pages.menu_input.planet = game::wrapping_cast<int32_t>(run_.menu->selection);
+        sources_.fill(n.pages, &rt_);
         return n;
     }
 
@@ -532,6 +547,7 @@ private:
     game::SavesPageStandIn no_game_;
     std::optional<game::GoalProgress> goals_;
     game::MenuGameView view_;
+    PausePageSources sources_;
     bool card_taken_ = false;
 };
 
@@ -667,6 +683,9 @@ void menus_frame_system(platform::World& w) {
     const uint8_t before = mode.mode;
     MenusWorldHubs hubs(w, *rt, *play, mode);
     const MenusFrameExit exit = menus_frame_run(mode, *rt, play->tick(), hubs);
+    // Back to the game: a menu that still holds the level's map state (a
+    // freeze screen over it that went straight to the game) gives it back.
+    if (mode.mode == kMenuModeGame && play->pause) gameplay::pause_map_back(*play, *play->pause);
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
     // The pause run's own counters follow a watch run, a pause run and a
@@ -855,7 +874,7 @@ void map_trace_system(platform::World& w) {
     if (!play) return;
     const gameplay::MenuMode* mode = w.resource<gameplay::MenuMode>();
     MapTraceState now;
-    now.level_map = play->game.game.map_state.map_file.has_value();
+    now.level_map = gameplay::pause_level_map(*play).map_file.has_value();
     now.menu_map = false;  // the menu's map layer is not drawn yet
     now.mode = map_trace_mode(mode);
     // The game state keeps no game mode word yet: it reads 0.

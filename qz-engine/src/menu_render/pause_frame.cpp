@@ -7,6 +7,8 @@
 #include <fmt/ranges.h>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
@@ -14,6 +16,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
+#include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine::menu_render {
@@ -30,6 +33,12 @@ constexpr uint32_t kPauseDroneDeviceItem = 24;
 constexpr uint8_t kPauseDronesShownMost = 6;
 // The saves pages' request bit of a kind-4 list entry.
 constexpr uint32_t kPauseCardDialogRequest = 2;
+// The progress entries of a page: the counted progress and bonus bytes,
+// the bonus count's most, and the first of the four entries.
+constexpr size_t kPauseProgressBytes = 30, kPauseBonusBytes = 36, kPauseProgressFirstEntry = 5;
+constexpr uint32_t kPauseBonusMost = 10;
+// The dialogue voice's start command with its flag byte set.
+constexpr uint64_t kPauseDialogueStart = 0x0101;
 
 bool pause_post_action_fades(int32_t discriminant) { return std::bit_cast<uint32_t>(discriminant) >= 2; }
 
@@ -104,6 +113,10 @@ PauseAction pause_action_record(game::PauseMenu& menu, const game::PauseMenuOutp
     }
     if (changed) a.equip = equip;
     a.drone_device = out.item24 != 0;
+    // The Helpdesk's voice request names the line to load; her talk start
+    // starts it.
+    if (out.voice_request != 0) a.dialogue = {1, out.voice_id, false, false};
+    if (out.talk_started != 0) a.dialogue.start = true;
     if (out.saves_start_level) a.level_exit = *out.saves_start_level;
     if (out.saves_loaded_game != 0) a.saved_byte = 1;
     uint32_t& requests = menu.saves_page.menu_requests;
@@ -309,6 +322,119 @@ void widget_draw_hub(game::PauseMenu& menu, game::MenuGameView& game, uint64_t f
 
 void open_pause_page(game::PauseMenu& menu, uint32_t kind, const game::MenuGameView& game) {
     game::pause_menu_open(menu, kind, game);
+}
+
+void open_pause_page(game::PauseMenu& menu, PauseOpenRecord& record, uint32_t kind, const game::MenuGameView& game,
+                     const PauseOpenGame& open) {
+    open_pause_page(menu, kind, game);
+    const auto count_set = [](std::span<const uint8_t> bytes, size_t most) {
+        uint32_t n = 0;
+        for (size_t k = 0; k < std::min(bytes.size(), most); ++k) n += bytes[k] != 0 ? 1 : 0;
+        return n;
+    };
+    const uint32_t a = count_set(open.progress_bytes, kPauseProgressBytes);
+    const uint32_t bonus = count_set(open.bonus_bytes, kPauseBonusBytes) + (open.bonus_flag != 0 ? 1 : 0);
+    const uint32_t b = std::min(bonus, kPauseBonusMost);
+    const std::array<int16_t, 4> kinds = {
+        static_cast<int16_t>((a > 14 ? 1 : 0) | 2), static_cast<int16_t>((a > 29 ? 1 : 0) | 2),
+        static_cast<int16_t>(b < 10 ? 2 : 10), static_cast<int16_t>((b >= 10 ? 1 : 0) | 2)};
+    if (const auto it = menu.widget_map.find(record.progress_list);
+        record.progress_list != 0 && it != menu.widget_map.end() && it->second.kind == 0) {
+        std::vector<formats::MenuTableEntry>& table = it->second.table;
+        for (size_t k = 0; k < kinds.size() && kPauseProgressFirstEntry + k < table.size(); ++k)
+            table[kPauseProgressFirstEntry + k].kind = at(kinds, k);
+    }
+    if (std::vector<uint32_t>& ids = record.progress_text_ids; ids.size() > 8) {
+        ids[5] = a < 15 ? 20441 : 20435;
+        ids[6] = a < 30 ? 20442 : 20436;
+        ids[7] = b < 10 ? 20443 : 20439;
+        ids[8] = b < 10 ? 20443 : 20440;
+    }
+}
+
+std::optional<std::string> dialogue_line_path(uint32_t line, uint32_t language, uint32_t level) {
+    const uint64_t n = line, lang = language;
+    if (n >= 60000) return fmt::format("global/post_credits_audio/{:03}.bin", n - 60000);
+    if (n >= 50000) return fmt::format("global/vizod_boss_audio/{:03}.bin", 6 * n + lang - 300000);
+    if (n >= 40000) return std::nullopt;
+    if (n >= 30000) return fmt::format("global/help_audio/{:03}.bin", n + 150 * lang - 30000);
+    if (n >= 20000) return fmt::format("levels/{:02}/bindata/{:03}.bin", level, n - 20000);
+    return std::nullopt;
+}
+
+std::optional<uint64_t> dialogue_line_ticks(std::span<const uint8_t> bytes) {
+    if (bytes.size() <= 47 || bytes[0] != 'V' || bytes[1] != 'A' || bytes[2] != 'G' || bytes[3] != 'p')
+        return std::nullopt;
+    const auto be32 = [&bytes](size_t o) {
+        return uint64_t{bytes[o]} << 24 | uint64_t{bytes[o + 1]} << 16 | uint64_t{bytes[o + 2]} << 8 |
+               uint64_t{bytes[o + 3]};
+    };
+    const uint64_t blocks = be32(12) / 16, rate = be32(16);
+    if (rate == 0) return std::nullopt;
+    return (blocks * 1680 + rate - 1) / rate;
+}
+
+std::optional<std::vector<uint8_t>> DataFolderDialogueFiles::read(const std::string& relative) {
+    const std::filesystem::path root = data_root();
+    auto bytes = read_data_file(root, root / relative);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip, const PauseDialogueLine& line,
+                        uint64_t frame, uint32_t language, uint32_t level, DialogueLineFiles& files,
+                        std::string& out) {
+    if (line.line_word == 1) play.dialogue_value = line.value;
+    std::vector<uint64_t> commands;
+    if (line.start && play.dialogue_mode == 1 && play.dialogue_state == 3) {
+        play.dialogue_state = 4;
+        commands.push_back(kPauseDialogueStart);
+    }
+    if (line.stop && play.dialogue_state != 6 && play.dialogue_state != 7) play.dialogue_state = 5;
+    for (const uint64_t queued : play.dialogue_commands) commands.push_back(queued);
+    play.dialogue_commands.clear();
+    for (const uint64_t command : commands) {
+        const uint64_t kind = command & 0xFF;
+        if (kind == 255) break;
+        if (kind == 1) continue;  // a start: no voice plays it
+        if (kind == 2) {
+            clip.reset();
+            continue;
+        }
+        const uint32_t n = static_cast<uint32_t>(command >> 32);
+        const std::optional<std::string> path = dialogue_line_path(n, language, level);
+        const std::optional<std::vector<uint8_t>> bytes = path ? files.read(*path) : std::nullopt;
+        const std::optional<uint64_t> ticks = bytes ? dialogue_line_ticks(*bytes) : std::nullopt;
+        if (ticks) {
+            clip = DialogueClip{n, *ticks};
+            out += fmt::format("menus: frame {}: dialogue line {}: {} ticks\n", frame, n, *ticks);
+        } else {
+            clip.reset();
+            out += fmt::format("menus: frame {}: dialogue line {}: missing\n", frame, n);
+        }
+        play.dialogue_mode = 1;
+        play.dialogue_state = 3;
+    }
+}
+
+std::vector<game::MenuAmmoEntry> menu_ammo_table(const game::ProgressItemTables& items) {
+    std::vector<game::MenuAmmoEntry> table(items.has_ammo.size());
+    for (size_t k = 0; k < table.size(); ++k) table[k] = {at(items.has_ammo, k), at(items.max_ammo, k)};
+    return table;
+}
+
+uint32_t SectionPictureLists::picture_list_length(int32_t list_id) const {
+    return list_id < 0 ? 0 : game::section_image_count(static_cast<uint32_t>(list_id));
+}
+
+PausePageSources::PausePageSources(const gameplay::Play& play, const MenuRt* rt) {
+    ammo.ammunition = play.game.tick.hero.item_counts;
+    if (rt) ammo.table = rt->ammo_table;
+}
+
+void PausePageSources::fill(game::MenuPageSources& pages, const MenuRt* rt) const {
+    pages.picture_lists = &pictures;
+    pages.ammo = rt ? &ammo : nullptr;
 }
 
 }  // namespace qz::engine::menu_render

@@ -20,7 +20,11 @@
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
+#include "qz-game/src/game_state/progress.hpp"
+#include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
+#include "qz-game/src/menus/pause/widgets/picture_widget.hpp"
 
 namespace qz::engine::gameplay {
 struct Play;
@@ -245,5 +249,106 @@ void widget_draw_hub(game::PauseMenu& menu, game::MenuGameView& game, uint64_t f
 // The page `kind` of the pause state opened for the game's current level
 // (the front end opens its main menu this way).
 void open_pause_page(game::PauseMenu& menu, uint32_t kind, const game::MenuGameView& game);
+
+// What opening a page reads beside the page machinery (whose opening
+// already sets the locked byte and the page links): the list widget of the
+// progress entries (0: none) and the page's text-id list, kept by the pause
+// state; and of the game state its progress bytes (the first 30 count), its
+// bonus bytes (the first 36 count) and its bonus flag.
+struct PauseOpenRecord {
+    uint32_t progress_list = 0;
+    std::vector<uint32_t> progress_text_ids;
+    friend bool operator==(const PauseOpenRecord&, const PauseOpenRecord&) = default;
+};
+struct PauseOpenGame {
+    std::span<const uint8_t> progress_bytes;
+    std::span<const uint8_t> bonus_bytes;
+    uint8_t bonus_flag = 0;
+};
+// The page opened (`open_pause_page` above), then its progress entries:
+// with a = the progress bytes set (at most 30) and b = the bonus bytes set
+// plus the flag (at most 10), the progress list's entries 5 to 8 (those it
+// has; a list widget of kind 0 only) get the kinds (a > 14) | 2,
+// (a > 29) | 2, 2 or 10 (b at least 10) and (b >= 10) | 2, and a text-id
+// list of more than 8 ids its ids 5 to 8: 20441 or 20435 (a at least 15),
+// 20442 or 20436 (a at least 30), 20443 or 20439, 20443 or 20440 (b at
+// least 10).
+void open_pause_page(game::PauseMenu& menu, PauseOpenRecord& record, uint32_t kind, const game::MenuGameView& game,
+                     const PauseOpenGame& open);
+
+// ---- The menu's dialogue voice.
+
+// The file of dialogue line `line` under the data folder: 60000 and above
+// "global/post_credits_audio/NNN.bin" (line - 60000); 50000..59999
+// "global/vizod_boss_audio/NNN.bin" (6 line + language - 300000);
+// 30000..39999 "global/help_audio/NNN.bin" (line + 150 language - 30000);
+// 20000..29999 "levels/LL/bindata/NNN.bin" (line - 20000); none otherwise.
+std::optional<std::string> dialogue_line_path(uint32_t line, uint32_t language, uint32_t level);
+// A line's length in ticks from its sound file's header: the bytes begin
+// with "VAGp" and are longer than 47: ceil(blocks x 1680 / rate), blocks
+// the big-endian data size at 12 over 16, rate the big-endian sample rate
+// at 16. None otherwise (a rate of 0 included).
+std::optional<uint64_t> dialogue_line_ticks(std::span<const uint8_t> bytes);
+
+// The loaded line: its number and its length in ticks.
+struct DialogueClip {
+    uint32_t line = 0;
+    uint64_t ticks = 0;
+    friend bool operator==(const DialogueClip&, const DialogueClip&) = default;
+};
+
+// Where the lines are read from: a file under the data folder by its
+// relative name, none when it cannot be read.
+class DialogueLineFiles {
+public:
+    virtual ~DialogueLineFiles() = default;
+    virtual std::optional<std::vector<uint8_t>> read(const std::string& relative) = 0;
+};
+
+// The lines under the data folder in force (`data_root`).
+class DataFolderDialogueFiles final : public DialogueLineFiles {
+public:
+    std::optional<std::vector<uint8_t>> read(const std::string& relative) override;
+};
+
+// One step of the menu's dialogue voice with `clip` (the loaded line):
+// a line word of 1 sets the play state's dialogue value; a start (flag 1)
+// in dialogue mode 1 and state 3 makes the state 4 and puts a start command
+// first; a stop (flag 2) outside states 6 and 7 makes it 5; the play state's
+// queued commands follow, and they run in order up to one whose low byte is
+// 255: a start plays nothing without a voice (the menus have no audio
+// state), a release drops the clip, any other loads line n (the upper 32
+// bits) in `language` on `level`, printing "menus: frame F: dialogue line
+// N: T ticks" (or ": missing"). A load leaves the dialogue in mode 1, state
+// 3: the line is ready to start, whether it was found or not, since nothing
+// plays it.
+void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip, const PauseDialogueLine& line,
+                        uint64_t frame, uint32_t language, uint32_t level, DialogueLineFiles& files,
+                        std::string& out);
+
+// ---- The pages' sources beside the menu's texts.
+
+// The menu's ammunition table from the item tables: per item its
+// uses-ammunition flag and its most.
+std::vector<game::MenuAmmoEntry> menu_ammo_table(const game::ProgressItemTables& items);
+
+// The picture lists of the picture widgets: a list's id is the table-of-
+// contents key of a global image section, its length that section's image
+// count (sections that follow it back to back included); an id of no
+// section has length 0.
+class SectionPictureLists final : public game::PictureLists {
+public:
+    uint32_t picture_list_length(int32_t list_id) const override;
+};
+
+// The ammunition count's and the picture widgets' sources: the hero's
+// ammunition by item, `rt`'s ammunition table (the count is not drawn
+// without `rt`) and the section picture lists.
+struct PausePageSources {
+    game::AmmoCountSources ammo;
+    SectionPictureLists pictures;
+    PausePageSources(const gameplay::Play& play, const MenuRt* rt);
+    void fill(game::MenuPageSources& pages, const MenuRt* rt) const;
+};
 
 }  // namespace qz::engine::menu_render

@@ -87,5 +87,46 @@ TEST(PauseWatchProgram, TheFrontEndRequestsOfEveryProducerAreServed) {
     pause_watch_drain_front_end();
 }
 
+// A slideshow frame counts one menus frame on the menu mode's record (the
+// play script's time base): a show with no state is over in its first run
+// and gives the game back; the next frame, in mode 0, counts nothing.
+TEST(PauseWatchProgram, ASlideshowFrameCountsOneMenusFrame) {
+    platform::World w;
+    Play play = pause_watch_play(true);
+    play.pause->mode = 7;
+    w.insert_resource(std::move(play));
+    w.insert_resource(MenuMode{.frame = 5, .mode = 7});
+    testing::internal::CaptureStdout();
+    pause_menu_frame(w, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: slideshow over after 0 frames: mode 0\n");
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+    EXPECT_EQ(w.resource<MenuMode>()->mode, 0);
+    EXPECT_EQ(w.resource<Play>()->pause->frame, 1u);
+    pause_menu_frame(w, nullptr, nullptr);
+    EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
+// The watch after a tick runs only in mode 0: there it counts one frame of
+// the menu mode's record (the script's time); with the menu open it
+// neither counts nor opens anything.
+TEST(PauseWatchProgram, TheWatchAfterATickRunsOnlyInModeZero) {
+    pause_watch_drain_front_end();
+    for (const uint8_t mode : {uint8_t{0}, uint8_t{3}, uint8_t{4}}) {
+        platform::World w;
+        w.insert_resource(MenuMode{.frame = 5, .mode = mode});
+        Play play = pause_watch_play(true);
+        play.pause->mode = mode;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.resource<MenuMode>()->frame, mode == 0 ? 6u : 5u) << int{mode};
+        EXPECT_EQ(play.pause->frame, mode == 0 ? 1u : 0u) << int{mode};
+    }
+    Play none;
+    platform::World w;
+    pause_watch_after_tick(w, none);  // no pause run: nothing
+    pause_watch_drain_front_end();
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

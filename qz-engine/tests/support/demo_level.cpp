@@ -1795,6 +1795,62 @@ std::vector<uint8_t> helpdesk_girl_file() {
     return out;
 }
 
+// The `pause_pages` widgets: each its four routines (update, draw, enter,
+// leave), its flags and its payload words P0 .. P8 (all 0: the audio
+// settings' row 0, the slot editor's cursor and empty slots; the
+// destination list's P1 its table). Their range
+// lies in the code section, whose filler words they replace; the main
+// page's slots 7 to 13 naming them go in a section of their own, ahead of
+// the page graph's (which holds the slots too).
+void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
+    using P = DemoPausePages;
+    struct Widget {
+        uint32_t at, update, draw, enter, leave;
+    };
+    const Widget widgets[] = {
+        {P::kAudio, 0x290538, 0x290808, 0, 0},
+        {P::kSlotEditor, 0x2901A8, 0x294528, 0x2903D0, 0x290468},
+        {P::kStatistics, 0, 0x2964A0, 0, 0},
+        {P::kGoldBolts, 0, 0x292528, 0, 0},
+        {P::kStarMap, 0, 0x295338, 0, 0},
+        {P::kHelpdesk, 0x2992F0, 0x299670, 0x299190, 0x299268},
+        {P::kDestinations, 0x28E600, 0x290EB0, 0, 0},
+    };
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterCodeBase) code = &s;
+    if (!code) throw std::logic_error("demo level: no code section for the pause pages");
+    std::vector<uint32_t> slots;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> runs;
+    for (const Widget& w : widgets) {
+        std::vector<uint32_t> words(21, 0);
+        words[0] = w.update;
+        words[1] = w.draw;
+        words[2] = w.enter;
+        words[3] = w.leave;
+        runs.emplace_back(w.at, std::move(words));
+        slots.push_back(w.at);
+    }
+    // The destination list's table (at its P1): three page-free entries
+    // {id | kind << 16, target, 0}, then an id of 0.
+    runs.back().second[13] = P::kDestinationTable;
+    runs.emplace_back(P::kDestinationTable, std::vector<uint32_t>{40 | 2u << 16, 1, 0, 41 | 2u << 16, 2, 0,
+                                                                 42 | 2u << 16, 3, 0, 0, 0, 0});
+    for (const auto& [at, words] : runs) {
+        for (size_t k = 0; k < words.size(); ++k) {
+            const size_t offset = at + 4 * k - code->address;
+            const size_t i = offset / 4;
+            const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+            uint32_t was = 0;
+            if (offset + 4 > code->data.size()) throw std::logic_error("demo level: the pause pages past the code");
+            for (uint32_t b = 0; b < 4; ++b) was |= uint32_t{code->data[offset + b]} << (8 * b);
+            if (was != filler) throw std::logic_error("demo level: the pause pages overlap the code");
+            for (uint32_t b = 0; b < 4; ++b) code->data[offset + b] = static_cast<uint8_t>(words[k] >> (8 * b));
+        }
+    }
+    sections.push_back({ft::MenuGraphFixture::kMainPage + 68 + 4 * P::kFirstSlot, ft::word_bytes(slots), 1});
+}
+
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
@@ -4452,6 +4508,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
+    // The pause pages' widgets, with the main page's slots that name them
+    // ahead of the page graph (whose sections hold the slots too).
+    if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections);
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

@@ -1477,6 +1477,26 @@ struct DemoVariant {
     // four sequences), so that it takes its awake pose (sequence 1) and the
     // hero can use it; its use hands the vendor over to the interaction.
     bool vendor_terminal = false;
+
+    // The pause menu's main page also holds, in its slots 7 to 13 (the
+    // DemoPausePages widgets): the audio settings, the quick-select slot
+    // editor, the statistics and gold bolt pages, the star map, the Helpdesk
+    // girl and a destination list of three planets.
+    bool pause_pages = false;
+};
+
+// The widgets of the `pause_pages` variant, in the demo's own range, and
+// the main page slots they take.
+struct DemoPausePages {
+    static constexpr uint32_t kAudio = 0x2D1800;
+    static constexpr uint32_t kSlotEditor = 0x2D1880;
+    static constexpr uint32_t kStatistics = 0x2D1900;
+    static constexpr uint32_t kGoldBolts = 0x2D1980;
+    static constexpr uint32_t kStarMap = 0x2D1A00;
+    static constexpr uint32_t kHelpdesk = 0x2D1A80;
+    static constexpr uint32_t kDestinations = 0x2D1B00;
+    static constexpr uint32_t kDestinationTable = 0x2D1B80;  // planets 1, 2 and 3 (ids 40, 41, 42)
+    static constexpr uint32_t kFirstSlot = 7;
 };
 
 // The `flying_infobot` variant: a flying infobot (class 750, update kind 53,
