@@ -280,9 +280,18 @@ struct TriangleSide {
 // The level triangle a segment strikes first, as its test left it: the hit
 // record is made once, for the winner.
 struct LevelSegmentWinner {
+    struct Face {
+        uint8_t surface;
+        Ps2Vec p, n, a, ab, ac, centre;
+    };
     bool found = false;
-    uint8_t surface = 0;
-    Ps2Vec p{}, n{}, a{}, ab{}, ac{}, centre{};
+    // Written whole with each nearer hit and read only once one was found,
+    // so a walk that finds none (or before its first) leaves it unformed.
+    union {
+        char none;
+        Face face;
+    };
+    LevelSegmentWinner() : none() {}
 };
 
 std::array<int32_t, 3> truncated(const Ps2Vec& p) {
@@ -395,7 +404,8 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
             segment_face_edges(c, frame, best);
             if (!c.hit) return;
             best = c.t;
-            win = {true, surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
+            win.found = true;
+            win.face = {surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
         };
         collision_walk_leaf_faces_indexed(
             *leaf, verts, flags,
@@ -428,8 +438,8 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
         LevelSegmentWinner win;
         level_segment_walk(world, as, bs, delta, crossings, flags, best, win);
         if (win.found)
-            hit = collision_hit_from_triangle(win.surface, win.p, win.n, win.a, win.ab, win.ac, win.centre, kHitLevel,
-                                              0);
+            hit = collision_hit_from_triangle(win.face.surface, win.face.p, win.face.n, win.face.a, win.face.ab,
+                                              win.face.ac, win.face.centre, kHitLevel, 0);
     }
 
     if (mobys != nullptr)
@@ -452,7 +462,7 @@ std::optional<Ps2Float> collision_query_segment_height(const LevelCollision& wor
     if (!win.found) return std::nullopt;
     // The z lane of the full result: A made absolute, the point added to it,
     // then back to world units.
-    const Ps2Float z = ps2_add32(win.p.z, ps2_add32(win.a.z, win.centre.z));
+    const Ps2Float z = ps2_add32(win.face.p.z, ps2_add32(win.face.a.z, win.face.centre.z));
     return formats::ps2_to_ieee(ps2_mul(z, kUnscale));
 }
 
