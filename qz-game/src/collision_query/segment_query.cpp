@@ -91,6 +91,23 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         }
     }
     out.push_back({kZero, cur[0], cur[1], cur[2]});
+    // A segment that crosses the boundaries of one axis alone (a floor
+    // probe crosses z's): the other two keys stay exhausted, above every
+    // fraction, so the pick below would take that axis at every step.
+    const int walking = (s[0] != e[0] ? 1 : 0) + (s[1] != e[1] ? 1 : 0) + (s[2] != e[2] ? 1 : 0);
+    if (walking == 1) {
+        const int axis = s[0] != e[0] ? 0 : s[1] != e[1] ? 1 : 2;
+        AxisWalk& w = walk[axis];
+        uint32_t key = w.key();
+        while (w.remaining != 0) {
+            cur[axis] = strict_add(cur[axis], w.step);
+            w.next = wrapping_add(w.next, wrapping_cast<uint32_t>(w.step));
+            w.remaining -= 1;
+            out.push_back({Ps2Float{key}, cur[0], cur[1], cur[2]});
+            key = w.key();
+        }
+        return true;
+    }
     // Only the axis that steps changes its key.
     uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
     while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {

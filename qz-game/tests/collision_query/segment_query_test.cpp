@@ -100,6 +100,14 @@ TEST(CollisionSegmentCells, WalkTableOfCrossings) {
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {kOneF, 1, 0, 0}}},
         {"z crossed first", vec(1, 1, 3.5f), vec(1.5f, 1.5f, 4.5f),
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.5f), 0, 0, 1}}},
+        {"a floor probe walks z alone, down four boundaries", vec(1, 1, 17), vec(1, 1, 1),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 4},
+                                            {f32(0.0625f), 0, 0, 3},
+                                            {f32(0.3125f), 0, 0, 2},
+                                            {f32(0.5625f), 0, 0, 1},
+                                            {f32(0.8125f), 0, 0, 0}}},
+        {"y alone, up two boundaries", vec(1, 1, 1), vec(1.5f, 9, 1.5f),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.375f), 0, 1, 0}, {f32(0.875f), 0, 2, 0}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(collision_segment_cells(scale_to_query_units(c.a), scale_to_query_units(c.b)), c.cells) << c.what;
