@@ -379,6 +379,29 @@ TEST(CollisionResult, HandsBackWorldUnitsWithExponent255Sanitised) {
     EXPECT_EQ(p.push_out.y, f32(1));
 }
 
+// Back to world units, every exponent with fractions at both ends and
+// both signs: each lane as the console product with the scale forms it,
+// then sanitised; the query's 1 / 1024 and another scale (2^-9 + one word).
+TEST(CollisionResult, ScaledPointsAreTheConsoleProductsOnEveryExponent) {
+    const Ps2Float scales[] = {query_math::kUnscale, Ps2Float{0x3B000001u}};
+    for (const Ps2Float scale : scales)
+        for (uint32_t e = 0; e < 256; ++e)
+            for (const uint32_t fraction : {0u, 1u, 0x400000u, 0x7FFFFFu})
+                for (const uint32_t sign : {0u, 0x80000000u}) {
+                    const Ps2Float x{sign | e << 23 | fraction};
+                    const Ps2Vec v{x, Ps2Float{x.bits ^ 0x80000000u}, Ps2Float{x.bits ^ 0x1u}, {}};
+                    const auto want = [&](Ps2Float f) { return formats::ps2_to_ieee(formats::ps2_mul(f, scale)); };
+                    const Ps2Vec expected{want(v.x), want(v.y), want(v.z), {}};
+                    const auto abc = collision_scale_points(v, v, v, scale);
+                    ASSERT_EQ(abc[0], expected) << std::hex << x.bits << " scale " << scale.bits;
+                    ASSERT_EQ(abc[2], expected) << std::hex << x.bits;
+                    CollisionHit h;
+                    h.point = v;
+                    ASSERT_EQ(collision_result_from_hit(h, f32(0.5f), std::nullopt, scale).point, expected)
+                        << std::hex << x.bits;
+                }
+}
+
 TEST(WorldSegmentHitPoint, LevelOnlyTwoSidedProbe) {
     LevelBuilder b;
     b.floor(2, 3, 2, 3, 8);
