@@ -491,6 +491,41 @@ TEST(CollisionDifferential, FloorProbesAgreeWithThePlainModel) {
     EXPECT_GT(through_a_hits, 100u);
 }
 
+// The cell search reads the leaves' packed keys: for every cell of the
+// random levels' block and beyond it (and coordinates that wrap past 16
+// bits), the same leaf as the search over the leaves themselves, on the same
+// level without its keys.
+TEST(CollisionDifferential, CellKeySearchFindsTheLeavesOwnSearchsLeaf) {
+    uint64_t found = 0, checked = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        World w(seed + 11000);
+        const formats::LevelCollision level = w.level();
+        ASSERT_EQ(level.leaf_keys.size(), level.leaves.size());
+        formats::LevelCollision bare = level;
+        bare.leaf_keys.clear();
+        const auto same = [&](int32_t x, int32_t y, int32_t z) {
+            const CollisionLeaf* k = collision_find_leaf(level, x, y, z);
+            const CollisionLeaf* b = collision_find_leaf(bare, x, y, z);
+            ASSERT_EQ(k == nullptr ? -1 : k - level.leaves.data(), b == nullptr ? -1 : b - bare.leaves.data())
+                << "seed " << seed << " cell " << x << " " << y << " " << z;
+            found += k != nullptr;
+            ++checked;
+        };
+        for (int32_t z = 0; z <= 7; ++z)
+            for (int32_t y = 18; y <= 29; ++y)
+                for (int32_t x = 18; x <= 29; ++x) same(x, y, z);
+        for (const CollisionLeaf& leaf : level.leaves) {
+            same(leaf.x + 65536, leaf.y, leaf.z);
+            same(leaf.x, leaf.y - 65536, leaf.z);
+            same(-1, leaf.y, leaf.z);
+            same(leaf.x, 32767, leaf.z);
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(found, 1500u);
+    EXPECT_GT(checked, 60u * 1152u);
+}
+
 // Each level leaf holds, from its load, the frame of every face it walks
 // (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
 // forming them. Each stored frame against the one formed from the query's
