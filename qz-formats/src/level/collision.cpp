@@ -135,6 +135,7 @@ private:
             if (bad) return FormatError::msg("collision: face index out of range");
         }
         add_frames(leaf);
+        out_.leaf_keys.push_back(collision_cell_key(leaf.x, leaf.y, leaf.z));
         out_.leaves.push_back(std::move(leaf));
         return {};
     }

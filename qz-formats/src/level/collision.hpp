@@ -116,7 +116,20 @@ struct LevelCollision {
     uint32_t hero_group_count = 0;
     int32_t mesh_offset = 0;
     uint32_t hero_offset = 0;
+
+    // Each leaf's cell as one word ordered as (z, y, x) are (see
+    // collision_cell_key), in leaf order: the cell search reads these
+    // instead of striding over the leaves. Filled by the reader; a level
+    // built otherwise may leave it empty.
+    std::vector<uint64_t> leaf_keys;
 };
+
+// Cell (x, y, z) as one word whose unsigned order is the order of the tuple
+// (z, y, x): each coordinate offset by 2^15 into 16 bits.
+constexpr uint64_t collision_cell_key(int16_t x, int16_t y, int16_t z) {
+    const auto field = [](int16_t v) { return uint64_t{static_cast<uint16_t>(v)} ^ 0x8000u; };
+    return field(z) << 32 | field(y) << 16 | field(x);
+}
 
 struct CollisionTriangle {
     std::array<CollisionPoint, 3> vertices;

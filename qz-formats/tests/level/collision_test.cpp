@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
@@ -32,6 +33,25 @@ std::vector<CollisionCellSpec> three_cells() {
     };
 }
 
+// The cell key orders as the tuple (z, y, x) does, across the signs and the
+// ends of each coordinate's range.
+TEST(Collision, CellKeysOrderAsTheirTuples) {
+    const int16_t values[] = {INT16_MIN, -32767, -2, -1, 0, 1, 2, 32766, INT16_MAX};
+    std::vector<std::array<int16_t, 3>> cells;
+    for (const int16_t z : values)
+        for (const int16_t y : values)
+            for (const int16_t x : values) cells.push_back({x, y, z});
+    for (const auto& a : cells)
+        for (const auto& b : cells) {
+            const uint64_t ka = collision_cell_key(a[0], a[1], a[2]), kb = collision_cell_key(b[0], b[1], b[2]);
+            const auto ta = std::tuple(a[2], a[1], a[0]), tb = std::tuple(b[2], b[1], b[0]);
+            ASSERT_EQ(ka < kb, ta < tb) << a[0] << " " << a[1] << " " << a[2] << " / " << b[0] << " " << b[1] << " "
+                                        << b[2];
+            ASSERT_EQ(ka == kb, ta == tb);
+        }
+    EXPECT_EQ(collision_cell_key(INT16_MIN, 0, -1), 0x7FFF'8000'0000u);
+}
+
 TEST(Collision, ParsesTheGridInReadingOrder) {
     const auto mesh = testing::collision_mesh(three_cells());
     auto r = read_collision_block(testing::collision_block(mesh));
@@ -49,6 +69,8 @@ TEST(Collision, ParsesTheGridInReadingOrder) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ((std::array<int16_t, 3>{c.leaves[i].z, c.leaves[i].y, c.leaves[i].x}), cells[i]) << i;
     }
+    // Each leaf's cell key, in leaf order.
+    EXPECT_EQ(c.leaf_keys, (std::vector<uint64_t>{0x7FFC'8000'7FFFu, 0x8003'7FFE'8005u, 0x8003'7FFE'8007u}));
     ASSERT_EQ(c.x_levels.size(), 2u);
     EXPECT_EQ(c.x_levels[1].base, 5);
     EXPECT_EQ(c.x_levels[1].count, 3);

@@ -25,8 +25,24 @@ CollisionHit collision_hit_from_triangle(uint32_t surface, const Ps2Vec& p, cons
     return hit;
 }
 
+namespace {
+
+// sanitize3(mul3(v, 1 / 1024)) by the exponent alone: the significand times
+// 1.0 is itself, so each product is the lane with its exponent lowered by 10,
+// or a zero of its sign from an exponent of 10 down; an exponent of at most
+// 245 is never sanitised.
+Ps2Float result_unscaled(Ps2Float v) {
+    return v.exponent() > 10 ? Ps2Float{v.bits - (10u << 23)} : Ps2Float{v.bits & formats::ps2::kSign};
+}
+Ps2Vec result_scaled3(const Ps2Vec& v, Ps2Float scale) {
+    if (scale.bits != kUnscale.bits) return sanitize3(mul3(v, scale));
+    return {result_unscaled(v.x), result_unscaled(v.y), result_unscaled(v.z), {}};
+}
+
+}  // namespace
+
 std::array<Ps2Vec, 3> collision_scale_points(const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c, Ps2Float scale) {
-    return {sanitize3(mul3(a, scale)), sanitize3(mul3(b, scale)), sanitize3(mul3(c, scale))};
+    return {result_scaled3(a, scale), result_scaled3(b, scale), result_scaled3(c, scale)};
 }
 
 CollisionResult collision_result_from_hit(const CollisionHit& hit, Ps2Float measure,
@@ -37,7 +53,7 @@ CollisionResult collision_result_from_hit(const CollisionHit& hit, Ps2Float meas
     r.sub_kind = hit.sub_kind;
     r.primitive_index = hit.primitive_index;
     r.surface_word = hit.surface_word;
-    r.point = sanitize3(mul3(hit.point, scale));
+    r.point = result_scaled3(hit.point, scale);
     const auto abc = collision_scale_points(hit.a, hit.b, hit.c, scale);
     r.a = abc[0];
     r.b = abc[1];

@@ -45,9 +45,16 @@ std::vector<DecodedVertex> collision_leaf_vertices(std::span<const uint32_t> wor
 }
 
 const CollisionLeaf* collision_find_leaf(const LevelCollision& world, int32_t x, int32_t y, int32_t z) {
-    const auto [found, index] =
-        formats::search_cell_by_coords(world.leaves, wrapping_cast<int16_t>(x), wrapping_cast<int16_t>(y),
-                                       wrapping_cast<int16_t>(z));
+    const int16_t cx = wrapping_cast<int16_t>(x), cy = wrapping_cast<int16_t>(y), cz = wrapping_cast<int16_t>(z);
+    if (world.leaf_keys.size() == world.leaves.size()) {
+        // The keys order as the (z, y, x) tuples do, so the search takes the
+        // same steps and ends at the same leaf as over the leaves themselves.
+        const uint64_t key = formats::collision_cell_key(cx, cy, cz);
+        const auto it = std::lower_bound(world.leaf_keys.begin(), world.leaf_keys.end(), key);
+        if (it == world.leaf_keys.end() || *it != key) return nullptr;
+        return &qz::at(world.leaves, static_cast<size_t>(it - world.leaf_keys.begin()));
+    }
+    const auto [found, index] = formats::search_cell_by_coords(world.leaves, cx, cy, cz);
     if (!found) return nullptr;
     return &qz::at(world.leaves, index);
 }

@@ -91,6 +91,23 @@ bool collision_segment_cells_into(const Ps2Vec& a_scaled, const Ps2Vec& b_scaled
         }
     }
     out.push_back({kZero, cur[0], cur[1], cur[2]});
+    // A segment that crosses the boundaries of one axis alone (a floor
+    // probe crosses z's): the other two keys stay exhausted, above every
+    // fraction, so the pick below would take that axis at every step.
+    const int walking = (s[0] != e[0] ? 1 : 0) + (s[1] != e[1] ? 1 : 0) + (s[2] != e[2] ? 1 : 0);
+    if (walking == 1) {
+        const int axis = s[0] != e[0] ? 0 : s[1] != e[1] ? 1 : 2;
+        AxisWalk& w = walk[axis];
+        uint32_t key = w.key();
+        while (w.remaining != 0) {
+            cur[axis] = strict_add(cur[axis], w.step);
+            w.next = wrapping_add(w.next, wrapping_cast<uint32_t>(w.step));
+            w.remaining -= 1;
+            out.push_back({Ps2Float{key}, cur[0], cur[1], cur[2]});
+            key = w.key();
+        }
+        return true;
+    }
     // Only the axis that steps changes its key.
     uint32_t k[3] = {walk[0].key(), walk[1].key(), walk[2].key()};
     while (walk[0].remaining + walk[1].remaining + walk[2].remaining != 0) {
@@ -189,6 +206,54 @@ void segment_face_edges(SegmentFaceCrossing& r, const Frame& frame, Ps2Float bes
     r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
 }
 
+// The console difference s - a from a - s (already formed): the negation of
+// a - s wherever that has a non-zero exponent (the two sums lead with the same
+// operand up to its sign, over the same magnitudes); a zero is formed again,
+// since the zeros' signs do not follow the negation.
+Ps2Float reversed_difference(Ps2Float a_minus_s, Ps2Float s, Ps2Float a) {
+    return a_minus_s.exponent() != 0 ? ps2_neg(a_minus_s) : ps2_sub32(s, a);
+}
+
+// The console sum x + z where z has a zero exponent: x itself, or a zero
+// whose sign is set when both signs are.
+Ps2Float plus_zero(Ps2Float x, Ps2Float z) {
+    return x.exponent() != 0 ? x : Ps2Float{x.bits & z.bits & formats::ps2::kSign};
+}
+
+// segment_plane_crossing for a segment whose x and y words are those of its
+// start at both ends (a floor probe), word for word: delta's x and y lanes
+// are zeros, so their products are zeros of the sign the factors give and
+// the sums with them keep the other term (or stay a zero); the x and y terms
+// of the two side tests are the same words and are formed once.
+SegmentFaceCrossing upright_plane_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
+                                           const Ps2Vec& end, const Ps2Vec& a, const Ps2Vec& n) {
+    using formats::ps2::kSign;
+    SegmentFaceCrossing r;
+    const Ps2Float ax = ps2_sub32(a.x, start.x), ay = ps2_sub32(a.y, start.y);
+    const Ps2Float xy = ps2_add32(ps2_mul(ax, n.x), ps2_mul(ay, n.y));
+    const Ps2Float s = ps2_add32(xy, ps2_mul(ps2_sub32(a.z, end.z), n.z));
+    if ((flags & query_flags::kTwoSided) == 0 && signed_pattern(s) <= 0) return r;
+    const Ps2Float az = ps2_sub32(a.z, start.z);
+    const Ps2Float j = ps2_add32(xy, ps2_mul(az, n.z));
+    if ((flags & query_flags::kTwoSided) != 0) {
+        if (sign_set(j) == sign_set(s)) return r;
+    } else {
+        if (!sign_set(j)) return r;
+    }
+    // dot3(delta, n): (0x + 0y) is a zero signed when both products are.
+    const Ps2Float wz = ps2_mul(delta.z, n.z);
+    const Ps2Float w = plus_zero(wz, Ps2Float{(delta.x.bits ^ n.x.bits) & (delta.y.bits ^ n.y.bits) & kSign});
+    r.crossed = true;
+    r.t = ps2_div(j, w);
+    // (start - a) + delta x t, the x and y products zeros of delta's sign
+    // times t's.
+    const Ps2Float sx = reversed_difference(ax, start.x, a.x), sy = reversed_difference(ay, start.y, a.y);
+    r.p = {plus_zero(sx, Ps2Float{(delta.x.bits ^ r.t.bits) & kSign}),
+           plus_zero(sy, Ps2Float{(delta.y.bits ^ r.t.bits) & kSign}),
+           ps2_add32(reversed_difference(az, start.z, a.z), ps2_mul(delta.z, r.t)), {}};
+    return r;
+}
+
 template <class Frame>
 SegmentFaceCrossing segment_face_crossing(uint32_t flags, const Ps2Vec& delta, const Ps2Vec& start,
                                           const Ps2Vec& end, const Ps2Vec& a, const Frame& frame, Ps2Float best) {
@@ -232,16 +297,40 @@ struct TriangleSide {
 // The level triangle a segment strikes first, as its test left it: the hit
 // record is made once, for the winner.
 struct LevelSegmentWinner {
+    struct Face {
+        uint8_t surface;
+        Ps2Vec p, n, a, ab, ac, centre;
+    };
     bool found = false;
-    uint8_t surface = 0;
-    Ps2Vec p{}, n{}, a{}, ab{}, ac{}, centre{};
+    // Written whole with each nearer hit and read only once one was found,
+    // so a walk that finds none (or before its first) leaves it unformed.
+    union {
+        char none;
+        Face face;
+    };
+    LevelSegmentWinner() : none() {}
 };
 
 std::array<int32_t, 3> truncated(const Ps2Vec& p) {
     return {ps2_float_to_int(p.x), ps2_float_to_int(p.y), ps2_float_to_int(p.z)};
 }
-std::array<int32_t, 3> segment_point_integers(const Ps2Vec& as, const Ps2Vec& delta, Ps2Float t) {
-    return truncated(q32::add_scaled(as, delta, t));
+// The truncated point as + delta x t. A lane of delta with a zero exponent
+// gives a zero product, and the sum keeps as's lane or is a zero, which
+// truncates to 0 as as's lane then does: that lane's integer is the start's.
+std::array<int32_t, 3> segment_point_integers(const Ps2Vec& as, const std::array<int32_t, 3>& start,
+                                              const Ps2Vec& delta, Ps2Float t) {
+    std::array<int32_t, 3> out = start;
+    for (int k = 0; k < 3; ++k)
+        if (delta[k].exponent() != 0) out[k] = ps2_float_to_int(ps2_add32(as[k], ps2_mul(delta[k], t)));
+    return out;
+}
+// The truncated end as + delta, by the same rule.
+std::array<int32_t, 3> segment_end_integers(const Ps2Vec& as, const std::array<int32_t, 3>& start,
+                                            const Ps2Vec& delta) {
+    std::array<int32_t, 3> out = start;
+    for (int k = 0; k < 3; ++k)
+        if (delta[k].exponent() != 0) out[k] = ps2_float_to_int(ps2_add32(as[k], delta[k]));
+    return out;
 }
 
 // The level part of the segment query: the cells in order of entry, each
@@ -255,10 +344,12 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
     thread_local std::vector<DecodedVertex> verts;
     thread_local std::vector<TriangleSide> sides;
     // The truncated segment point at the entry of crossing entry_at.
-    std::array<int32_t, 3> entry{};
+    const std::array<int32_t, 3> start_integers = truncated(as);
+    std::array<int32_t, 3> entry = start_integers;
     size_t entry_at = 0;
-    if (!crossings.empty() && crossings[0].t.exponent() == 0) entry = truncated(as);
-    else entry_at = crossings.size();
+    if (crossings.empty() || crossings[0].t.exponent() != 0) entry_at = crossings.size();
+    // A floor probe: the ends share their x and y words.
+    const bool upright = as.x.bits == bs.x.bits && as.y.bits == bs.y.bits;
     for (size_t i = 0; i < crossings.size(); ++i) {
         const CollisionCellCrossing& rec = crossings[i];
         const Ps2Float t_exit = i + 1 < crossings.size() ? crossings[i + 1].t : kOne;
@@ -274,9 +365,10 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
         // d x 0 is a zero, and a sum with a zero keeps the other term, or
         // stays a zero when both are. At fraction 1 the point is as + d:
         // d x 1 is d's word, or a zero of d's sign when d is one.
-        if (entry_at != i) entry = segment_point_integers(as, delta, rec.t);
-        const std::array<int32_t, 3> exit =
-            t_exit.bits == kOne.bits ? truncated(q32::add3(as, delta)) : segment_point_integers(as, delta, t_exit);
+        if (entry_at != i) entry = segment_point_integers(as, start_integers, delta, rec.t);
+        const std::array<int32_t, 3> exit = t_exit.bits == kOne.bits
+                                                ? segment_end_integers(as, start_integers, delta)
+                                                : segment_point_integers(as, start_integers, delta, t_exit);
         entry_at = i + 1;
         const int32_t cell[3] = {rec.x, rec.y, rec.z};
         CellBox lo{}, hi{};
@@ -297,7 +389,8 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
             if (framed) return;
             for (int k = 0; k < 3; ++k) centre[k] = ps2_int_to_float(narrow<int32_t>((int64_t{cell[k]} << 12) + 2048));
             start = q32::sub3(as, centre);
-            end = q32::sub3(bs, centre);
+            // Equal words less the same centre: the same words.
+            end = upright ? Ps2Vec{start.x, start.y, ps2_sub32(bs.z, centre.z), {}} : q32::sub3(bs, centre);
             framed = true;
         };
         collision_leaf_vertices_into(leaf->packed, lo, hi, verts);
@@ -319,6 +412,8 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
                 k >= triangles && k - triangles < triangles ? &qz::at(sides, k - triangles) : nullptr;
             if (twin != nullptr && twin->tested && twin->n == n) {
                 c = twin->crossing;
+            } else if (upright) {
+                c = upright_plane_crossing(flags, delta, start, end, va, n);
             } else {
                 c = segment_plane_crossing(flags, delta, start, end, va, n);
             }
@@ -326,7 +421,8 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
             segment_face_edges(c, frame, best);
             if (!c.hit) return;
             best = c.t;
-            win = {true, surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
+            win.found = true;
+            win.face = {surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
         };
         collision_walk_leaf_faces_indexed(
             *leaf, verts, flags,
@@ -359,8 +455,8 @@ CollisionResult collision_query_segment(const LevelCollision& world, const MobyC
         LevelSegmentWinner win;
         level_segment_walk(world, as, bs, delta, crossings, flags, best, win);
         if (win.found)
-            hit = collision_hit_from_triangle(win.surface, win.p, win.n, win.a, win.ab, win.ac, win.centre, kHitLevel,
-                                              0);
+            hit = collision_hit_from_triangle(win.face.surface, win.face.p, win.face.n, win.face.a, win.face.ab,
+                                              win.face.ac, win.face.centre, kHitLevel, 0);
     }
 
     if (mobys != nullptr)
@@ -383,7 +479,7 @@ std::optional<Ps2Float> collision_query_segment_height(const LevelCollision& wor
     if (!win.found) return std::nullopt;
     // The z lane of the full result: A made absolute, the point added to it,
     // then back to world units.
-    const Ps2Float z = ps2_add32(win.p.z, ps2_add32(win.a.z, win.centre.z));
+    const Ps2Float z = ps2_add32(win.face.p.z, ps2_add32(win.face.a.z, win.face.centre.z));
     return formats::ps2_to_ieee(ps2_mul(z, kUnscale));
 }
 

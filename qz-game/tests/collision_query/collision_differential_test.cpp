@@ -396,6 +396,136 @@ TEST(CollisionDifferential, DenseLeavesAtTheWorldsCornerAgreeWithThePlainModel) 
     EXPECT_GT(far_hits, 200u);
 }
 
+// Floor probes (the ends share their x and y words) have their plane
+// crossing formed without the products of delta's zero x and y lanes and
+// with the side tests' x and y terms shared. Faces on the packed grid, many
+// flat (normals with zero x and y), walls and slopes, in cells by the
+// world's corner and in the open; probes straight down or up, half of them
+// on the grid as well, so that the probe often stands on a vertex's x or y
+// (differences that are zeros) and on the plane x = 0 or y = 0; against the
+// plain model, with the height query beside each.
+TEST(CollisionDifferential, FloorProbesAgreeWithThePlainModel) {
+    uint64_t hits = 0, flat_hits = 0, on_vertex_hits = 0, through_a_hits = 0, zero_plane_probes = 0, upward_hits = 0;
+    for (uint32_t seed = 1; seed <= 240; ++seed) {
+        World w(seed + 9000);
+        test::LevelBuilder b;
+        const int16_t base = seed % 2 == 0 ? 0 : 20;
+        std::vector<std::array<test::WorldPoint, 3>> faces;
+        const auto on_grid = [&](double lo, double hi, double step) {
+            return std::floor(static_cast<double>(w.coordinate(static_cast<float>(lo), static_cast<float>(hi))) / step) *
+                   step;
+        };
+        for (int f = 0, n = w.pick(4, 24); f < n; ++f) {
+            const test::Cell cell{static_cast<int16_t>(base + w.pick(0, 2)), static_cast<int16_t>(base + w.pick(0, 2)),
+                                  static_cast<int16_t>(w.pick(0, 2))};
+            const double cx = 4.0 * cell[0] + 2, cy = 4.0 * cell[1] + 2, cz = 4.0 * cell[2] + 2;
+            const auto corner = [&](double z) {
+                return test::WorldPoint{cx + on_grid(-2.5, 2.5, 1 / 16.0), cy + on_grid(-2.5, 2.5, 1 / 16.0), z};
+            };
+            const int kind = w.pick(0, 2);  // flat, slope, wall
+            const double z0 = cz + on_grid(-2.5, 2.5, 1 / 64.0);
+            const auto z_of = [&] { return kind == 0 ? z0 : cz + on_grid(-2.5, 2.5, 1 / 64.0); };
+            test::WorldPoint p0 = corner(z_of()), p1 = corner(z_of()), p2 = corner(z_of());
+            if (kind == 2) p1 = {p0[0], p0[1], p1[2]};  // a vertical edge
+            const auto surface = static_cast<uint8_t>(w.pick(0, 255));
+            if (w.pick(0, 3) == 0) {
+                b.quad(cell, p0, p1, p2, corner(z_of()), surface);
+            } else {
+                b.triangle(cell, p0, p1, p2, surface);
+            }
+            faces.push_back({p0, p1, p2});
+        }
+        const formats::LevelCollision level = b.build();
+        for (int q = 0; q < 150; ++q) {
+            const uint32_t flags = w.flags() & ~query_flags::kSkipLevel;
+            const double lo = 4.0 * base, hi = lo + 12;  // the block of cells
+            double x = w.coordinate(static_cast<float>(lo), static_cast<float>(hi));
+            double y = w.coordinate(static_cast<float>(lo), static_cast<float>(hi));
+            // Mostly over a face: inside it, on one of its corners' x or y,
+            // or through the corner itself.
+            const auto& f = faces[static_cast<size_t>(w.pick(0, static_cast<int>(faces.size()) - 1))];
+            const int aim = q % 5;
+            if (aim != 4) {
+                const double u = w.coordinate(0, 1), v = w.coordinate(0, 1 - static_cast<float>(u));
+                x = f[0][0] + u * (f[1][0] - f[0][0]) + v * (f[2][0] - f[0][0]);
+                y = f[0][1] + u * (f[1][1] - f[0][1]) + v * (f[2][1] - f[0][1]);
+            }
+            const auto& corner = f[static_cast<size_t>(w.pick(0, 2))];
+            if (aim == 1 || aim == 3) x = corner[0];
+            if (aim == 2 || aim == 3) y = corner[1];
+            if (q % 2 == 0) {
+                x = std::floor(x * 16) / 16;
+                y = std::floor(y * 16) / 16;
+            }
+            x = std::max(x, 0.0);
+            y = std::max(y, 0.0);
+            if (base == 0 && q % 7 == 0) x = 0;
+            if (base == 0 && q % 11 == 0) y = 0;
+            const bool upward = q % 3 == 0;
+            const float z_top = w.coordinate(6, 13), z_low = w.coordinate(0, 5);
+            const Ps2Vec a = test::vec(float(x), float(y), upward ? z_low : z_top);
+            const Ps2Vec e = test::vec(float(x), float(y), upward ? z_top : z_low);
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            const CollisionResult r = collision_query_segment(level, nullptr, a, e, flags, 0, 0);
+            expect_same(r, model::segment(level, nullptr, f3(a), f3(e), flags, 0, 0), what);
+            const std::optional<Ps2Float> h = collision_query_segment_height(level, a, e, flags);
+            ASSERT_EQ(h.has_value(), r.kind != kHitNone) << what;
+            if (h) {
+                EXPECT_EQ(h->bits, r.point.z.bits) << what;
+            }
+            ASSERT_FALSE(HasFailure()) << what;
+            zero_plane_probes += x == 0 || y == 0;
+            if (r.kind != kHitLevel) continue;
+            hits += 1;
+            upward_hits += upward;
+            flat_hits += r.normal.x.exponent() == 0 && r.normal.y.exponent() == 0;
+            on_vertex_hits += r.a.x == a.x || r.a.y == a.y || r.b.x == a.x || r.b.y == a.y;
+            through_a_hits += r.a.x == a.x && r.a.y == a.y;
+        }
+    }
+    EXPECT_GT(hits, 3000u);
+    EXPECT_GT(flat_hits, 1000u);
+    EXPECT_GT(on_vertex_hits, 600u);
+    EXPECT_GT(upward_hits, 500u);
+    EXPECT_GT(zero_plane_probes, 4000u);
+    EXPECT_GT(through_a_hits, 100u);
+}
+
+// The cell search reads the leaves' packed keys: for every cell of the
+// random levels' block and beyond it (and coordinates that wrap past 16
+// bits), the same leaf as the search over the leaves themselves, on the same
+// level without its keys.
+TEST(CollisionDifferential, CellKeySearchFindsTheLeavesOwnSearchsLeaf) {
+    uint64_t found = 0, checked = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        World w(seed + 11000);
+        const formats::LevelCollision level = w.level();
+        ASSERT_EQ(level.leaf_keys.size(), level.leaves.size());
+        formats::LevelCollision bare = level;
+        bare.leaf_keys.clear();
+        const auto same = [&](int32_t x, int32_t y, int32_t z) {
+            const CollisionLeaf* k = collision_find_leaf(level, x, y, z);
+            const CollisionLeaf* b = collision_find_leaf(bare, x, y, z);
+            ASSERT_EQ(k == nullptr ? -1 : k - level.leaves.data(), b == nullptr ? -1 : b - bare.leaves.data())
+                << "seed " << seed << " cell " << x << " " << y << " " << z;
+            found += k != nullptr;
+            ++checked;
+        };
+        for (int32_t z = 0; z <= 7; ++z)
+            for (int32_t y = 18; y <= 29; ++y)
+                for (int32_t x = 18; x <= 29; ++x) same(x, y, z);
+        for (const CollisionLeaf& leaf : level.leaves) {
+            same(leaf.x + 65536, leaf.y, leaf.z);
+            same(leaf.x, leaf.y - 65536, leaf.z);
+            same(-1, leaf.y, leaf.z);
+            same(leaf.x, 32767, leaf.z);
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(found, 1500u);
+    EXPECT_GT(checked, 60u * 1152u);
+}
+
 // Each level leaf holds, from its load, the frame of every face it walks
 // (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
 // forming them. Each stored frame against the one formed from the query's

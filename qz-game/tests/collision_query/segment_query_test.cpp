@@ -100,6 +100,14 @@ TEST(CollisionSegmentCells, WalkTableOfCrossings) {
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {kOneF, 1, 0, 0}}},
         {"z crossed first", vec(1, 1, 3.5f), vec(1.5f, 1.5f, 4.5f),
          std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.5f), 0, 0, 1}}},
+        {"a floor probe walks z alone, down four boundaries", vec(1, 1, 17), vec(1, 1, 1),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 4},
+                                            {f32(0.0625f), 0, 0, 3},
+                                            {f32(0.3125f), 0, 0, 2},
+                                            {f32(0.5625f), 0, 0, 1},
+                                            {f32(0.8125f), 0, 0, 0}}},
+        {"y alone, up two boundaries", vec(1, 1, 1), vec(1.5f, 9, 1.5f),
+         std::vector<CollisionCellCrossing>{{{}, 0, 0, 0}, {f32(0.375f), 0, 1, 0}, {f32(0.875f), 0, 2, 0}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(collision_segment_cells(scale_to_query_units(c.a), scale_to_query_units(c.b)), c.cells) << c.what;
@@ -369,6 +377,29 @@ TEST(CollisionResult, HandsBackWorldUnitsWithExponent255Sanitised) {
     EXPECT_EQ(p.has_push_out, 1u);
     EXPECT_EQ(p.push_out.x.bits, 0xFF7FFFFFu);
     EXPECT_EQ(p.push_out.y, f32(1));
+}
+
+// Back to world units, every exponent with fractions at both ends and
+// both signs: each lane as the console product with the scale forms it,
+// then sanitised; the query's 1 / 1024 and another scale (2^-9 + one word).
+TEST(CollisionResult, ScaledPointsAreTheConsoleProductsOnEveryExponent) {
+    const Ps2Float scales[] = {query_math::kUnscale, Ps2Float{0x3B000001u}};
+    for (const Ps2Float scale : scales)
+        for (uint32_t e = 0; e < 256; ++e)
+            for (const uint32_t fraction : {0u, 1u, 0x400000u, 0x7FFFFFu})
+                for (const uint32_t sign : {0u, 0x80000000u}) {
+                    const Ps2Float x{sign | e << 23 | fraction};
+                    const Ps2Vec v{x, Ps2Float{x.bits ^ 0x80000000u}, Ps2Float{x.bits ^ 0x1u}, {}};
+                    const auto want = [&](Ps2Float f) { return formats::ps2_to_ieee(formats::ps2_mul(f, scale)); };
+                    const Ps2Vec expected{want(v.x), want(v.y), want(v.z), {}};
+                    const auto abc = collision_scale_points(v, v, v, scale);
+                    ASSERT_EQ(abc[0], expected) << std::hex << x.bits << " scale " << scale.bits;
+                    ASSERT_EQ(abc[2], expected) << std::hex << x.bits;
+                    CollisionHit h;
+                    h.point = v;
+                    ASSERT_EQ(collision_result_from_hit(h, f32(0.5f), std::nullopt, scale).point, expected)
+                        << std::hex << x.bits;
+                }
 }
 
 TEST(WorldSegmentHitPoint, LevelOnlyTwoSidedProbe) {
