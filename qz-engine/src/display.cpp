@@ -271,7 +271,7 @@ void DisplayPlugin::build(App& app) {
                    make_system("present_sprite_fit_system", present_sprite_fit_system).after(kWindowModeSystem));
     app.add_system(schedule::PostUpdate, make_system("ui_box_system", ui_box_system));
     app.add_system(schedule::PostUpdate, make_system("boxed_view_system", boxed_view_system));
-    app.add_system(schedule::PostUpdate, make_system("game_projection_aspect_system", game_projection_aspect_system));
+    app.add_system(schedule::PostUpdate, make_system(kGameProjectionAspectSystem, game_projection_aspect_system));
     // Last, so that cameras spawned anywhere in the frame are sent to the
     // game frame before it is drawn.
     app.add_system(schedule::Last, retarget_camera_system());

@@ -86,6 +86,9 @@ void game_frame_size_system(platform::World& world);
 // Update, in this order.
 inline constexpr platform::SystemLabel kFullscreenKeySystem{"fullscreen_key_system"};
 inline constexpr platform::SystemLabel kWindowModeSystem{"window_mode_system"};
+// Fits every game projection to the frame's aspect; a system that widens a
+// projection on its own runs after it.
+inline constexpr platform::SystemLabel kGameProjectionAspectSystem{"game_projection_aspect_system"};
 void fullscreen_key_system(platform::World& world);
 void window_mode_system(platform::World& world);
 void present_sprite_fit_system(platform::World& world);

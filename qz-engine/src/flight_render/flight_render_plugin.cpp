@@ -1,6 +1,7 @@
 #include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/display.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
 #include "qz-engine/src/flight_render/flight_sound.hpp"
 #include "qz-engine/src/flight_render/flight_view_systems.hpp"
@@ -27,6 +28,7 @@ void FlightRenderPlugin::build(platform::App& app) {
     app.add_system(schedule::PostUpdate, make_system(flight_render::kFlightProjectionSystem,
                                                      flight_render::flight_projection_system)
                                              .after(flight_render::kFlightProjectionAfterSky)
+                                             .after_if_present(kGameProjectionAspectSystem)
                                              .before(platform::visibility_set::Propagate));
     // No flight view once the level goes.
     app.add_system(level_schedule::LevelUnload,

@@ -195,7 +195,7 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
         view.volume_1 = s.words_34_36[1];
         view.volume_2 = s.words_34_36[2];
         for (size_t k = 0; k < view.quick_select.size(); ++k)
-            view.quick_select[k] = static_cast<uint32_t>(std::max<int32_t>(s.new_item_slots[k], 0));
+            qz::at(view.quick_select, k) = static_cast<uint32_t>(std::max<int32_t>(qz::at(s.new_item_slots, k), 0));
         view.quick_select_usage.play_time =
             game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX))).to_host();
     }
@@ -238,9 +238,9 @@ bool apply_menu_page_writes(const game::MenuGameView& view, StartState* start, P
     put(s.words_34_36[2], view.volume_2);
     // A slot the pages left as they found it keeps its word (a negative one too).
     for (size_t k = 0; k < view.quick_select.size(); ++k) {
-        int32_t& slot = s.new_item_slots[k];
-        if (view.quick_select[k] != static_cast<uint32_t>(std::max<int32_t>(slot, 0)))
-            put(slot, game::narrow<int32_t>(view.quick_select[k]));
+        int32_t& slot = qz::at(s.new_item_slots, k);
+        const uint32_t shown = qz::at(view.quick_select, k);
+        if (shown != static_cast<uint32_t>(std::max<int32_t>(slot, 0))) put(slot, game::narrow<int32_t>(shown));
     }
     return changed;
 }

@@ -35,6 +35,7 @@ namespace {
 
 std::atomic<uint8_t> title_shown_byte{0};
 inline constexpr platform::SystemLabel kTitleWorldSkyFollow{"follow_world_camera"};
+inline constexpr platform::SystemLabel kTitleWorldCameraSystem{"title_world_camera_system"};
 
 void title_say(std::FILE* to, const std::string& line) {
     std::fflush(stdout);
@@ -382,16 +383,23 @@ void TitleWorldPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_pose_system", title_world_pose_system));
     app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system("title_world_camera_system", title_world_camera_system)
+                   platform::make_system(kTitleWorldCameraSystem, title_world_camera_system)
                        .before_if_present(kTitleWorldSkyFollow)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("title_world_stars_step_system", title_world_stars_step_system)
                        .after(kTitleTravelSystem));
+    // The stars are culled against the sky camera once it has followed the
+    // title view, before visibility spreads; the tfrag modes read the camera
+    // the title view moved.
     app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system("title_world_stars_upload_system", title_world_stars_upload_system));
+                   platform::make_system("title_world_stars_upload_system", title_world_stars_upload_system)
+                       .after(kTitleWorldCameraSystem)
+                       .after_if_present(kTitleWorldSkyFollow)
+                       .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_tfrag_modes_system", title_world_tfrag_modes_system)
+                       .after(kTitleWorldCameraSystem)
                        .after_if_present(OcclusionSet));
 }
 

@@ -134,8 +134,8 @@ inline constexpr uint8_t kTitleWorldMenuMode = 1;
 inline constexpr int32_t kPlanetPageKind = 14;
 
 // The outlets of the running program: the audio state is rebuilt in place
-// from its own sound data (every voice and queued command dropped). The
-// title world's queue is not reached from here yet: its events are dropped.
+// from its own sound data (every voice and queued command dropped), and the
+// title world's events go onto the pause run's queue.
 class TravelAudioOutlets final : public TravelOutlets {
 public:
     void rebuild_audio_state(platform::World& w) override;

@@ -155,7 +155,7 @@ TEST(FlightSound, ABadBankKeepsThePreviousOne) {
     const struct {
         const char* name;
         std::optional<std::vector<uint8_t>> lump;
-        const char* error;  // a piece of the line, or none
+        const char* error;  // a substring of the line, or none
     } cases[] = {
         {"no lump", std::nullopt, nullptr},
         {"short", std::vector<uint8_t>(100, 0), "flight: sound bank: "},

@@ -75,7 +75,7 @@ TEST(BootFrontEndScreens, TheTitleFadesFromBlackAndThePromptFollowsTheLanguage) 
 }
 
 // A picture of w x h whose first pixel is `tag`.
-game::BootPicture boot_test_picture(uint32_t w, uint32_t h, uint8_t tag) {
+game::BootPicture boot_screens_test_picture(uint32_t w, uint32_t h, uint8_t tag) {
     formats::RgbaPicture p;
     p.width = w;
     p.height = h;
@@ -91,9 +91,9 @@ game::BootPicture boot_test_picture(uint32_t w, uint32_t h, uint8_t tag) {
 // of its own.
 TEST(BootFrontEndScreens, ThePicturesOfEachPhaseAreQuadsUnderTheirKeys) {
     game::BootScreen boot = game::boot_screen_new(1, 0);
-    boot.second_picture = boot_test_picture(512, 416, 2);
-    boot.logo = boot_test_picture(256, 128, 3);
-    boot.prompt = boot_test_picture(256, 128, 4);
+    boot.second_picture = boot_screens_test_picture(512, 416, 2);
+    boot.logo = boot_screens_test_picture(256, 128, 3);
+    boot.prompt = boot_screens_test_picture(256, 128, 4);
     BootFrontEndScreens screens(std::move(boot));
     FrontEndRt fe{.active = true};
     const auto drawn = [&] {

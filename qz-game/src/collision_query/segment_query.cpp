@@ -1,5 +1,8 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 
+#include <memory>
+#include <type_traits>
+
 #include "qz-game/src/collision_query/mobys/segment_mobys.hpp"
 #include "qz-game/src/collision_query/query_math32.hpp"
 #include "qz-game/src/core/ints.hpp"
@@ -310,6 +313,7 @@ struct LevelSegmentWinner {
     };
     LevelSegmentWinner() : none() {}
 };
+static_assert(std::is_trivially_destructible_v<LevelSegmentWinner::Face>);
 
 std::array<int32_t, 3> truncated(const Ps2Vec& p) {
     return {ps2_float_to_int(p.x), ps2_float_to_int(p.y), ps2_float_to_int(p.z)};
@@ -422,7 +426,10 @@ void level_segment_walk(const LevelCollision& world, const Ps2Vec& as, const Ps2
             if (!c.hit) return;
             best = c.t;
             win.found = true;
-            win.face = {surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre};
+            // Begins the face member's life (its type is trivially destroyed, so a
+            // nearer hit simply builds it again).
+            std::construct_at(&win.face,
+                              LevelSegmentWinner::Face{surface, c.p, n, va, frame_ab(frame), frame_ac(frame), centre});
         };
         collision_walk_leaf_faces_indexed(
             *leaf, verts, flags,
