@@ -4,6 +4,7 @@
 
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/frame_capture.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::engine {
@@ -132,7 +133,7 @@ void DeterminismPlugin::build(App& app) {
     app.insert_resource(Deterministic{on});
     app.insert_resource(GameTicks{});
     app.insert_resource(FrameNumber{});
-    app.add_system(schedule::First, make_system("tick_count_system", tick_count_system).after(system_name::TimeUpdate));
+    app.add_system(schedule::First, make_system(gameplay::kTickCountSystem, tick_count_system).after(system_name::TimeUpdate));
     if (on) build_frame_exact(app);
     install_frame_captures(app);
 }

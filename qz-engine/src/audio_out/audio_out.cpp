@@ -389,7 +389,7 @@ void AudioOutPlugin::build(platform::App& app) {
                    platform::make_system("audio_options_system", audio_options_system)
                        .before_if_present(gameplay::GameTick));
     app.add_system(platform::schedule::FixedUpdate,
-                   platform::make_system("audio_output_system", audio_output_system).after_if_present(gameplay::GameTick));
+                   platform::make_system(kAudioOutputSystem, audio_output_system).after_if_present(gameplay::GameTick));
     app.add_system(platform::schedule::Startup, platform::make_system("audio_player_start", audio_player_start));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("audio_catch_up_system", audio_catch_up_system));

@@ -193,6 +193,7 @@ game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const
 // due, the listener from the play camera (or the scene's own), the hero, the
 // moby table and a copy of the game's seed.
 void audio_output_system(platform::World& w);
+inline constexpr platform::SystemLabel kAudioOutputSystem{"audio_output_system"};
 
 // One step of the cut-scene producer: the frame buffer emptied, the scene's
 // audio step mixed into it, then submitted.

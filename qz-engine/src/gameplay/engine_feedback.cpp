@@ -83,8 +83,6 @@ void hero_hidden_sync(World& w) {
 
 namespace {
 
-constexpr SystemLabel kGameCameraSync{"game_camera_sync_system"};
-
 float camera_sync_float(formats::Ps2Float v) { return finite_or_largest(formats::ps2_to_ieee(v).to_host()); }
 
 // A game vector in render axes: (x, y, z) -> (x, z, -y).
@@ -174,9 +172,9 @@ void unload_despawn(World& w) {
 void add_engine_feedback_systems(App& app) {
     app.add_system(schedule::Update, make_system("instance_hide_system", instance_hide));
     app.add_system(level_schedule::LevelUnload, make_system("unload_despawn_system", unload_despawn));
-    app.add_system(schedule::AfterFixedMainLoop, make_system(kGameCameraSync, game_camera_sync));
+    app.add_system(schedule::AfterFixedMainLoop, make_system(kGameCameraSyncSystem, game_camera_sync));
     app.add_system(schedule::AfterFixedMainLoop,
-                   make_system("scene_camera_sync_system", scene_camera_sync).after(kGameCameraSync));
+                   make_system("scene_camera_sync_system", scene_camera_sync).after(kGameCameraSyncSystem));
     app.add_system(schedule::PostUpdate, make_system("moby_visible_feedback_system", [](World& w) {
                                              Play* play = w.resource_bypass_change<Play>();
                                              const MobyOcclusion* occlusion = w.resource<MobyOcclusion>();

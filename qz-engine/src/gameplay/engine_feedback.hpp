@@ -17,6 +17,9 @@
 
 namespace qz::engine::gameplay {
 
+// The system that copies the game camera into the world's cameras.
+inline constexpr platform::SystemLabel kGameCameraSyncSystem{"game_camera_sync_system"};
+
 // Per moby row: the placed-instance slot it draws, when it has one.
 std::vector<std::optional<uint64_t>> slots_of_rows(const Play& play);
 

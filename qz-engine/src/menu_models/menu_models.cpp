@@ -11,6 +11,7 @@
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/containers/overlay_menu.hpp"
@@ -334,7 +335,7 @@ void MenuModelsPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::FixedUpdate,
                    make_system("gadgets_preview_system", gadgets_preview_system)
                        .in_set(gameplay::MenuFrameSet)
-                       .after_if_present(platform::SystemLabel{"menus_frame_system"}));
+                       .after_if_present(menu_render::kMenusFrameSystem));
     app.add_system(platform::schedule::PostUpdate,
                    make_system(kMenuModelsPoseSystem,
                                [joints = std::make_shared<ItemJointPoseStandIn>()](platform::World& w) {

@@ -26,6 +26,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
+#include "qz-engine/src/hud_render/hud_draw_lists.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
@@ -73,8 +75,6 @@ namespace {
 
 // The set the menu primitives are made in, before the HUD is built from
 // them, and the snapshot system's label.
-constexpr platform::SetLabel kMenuPrimsSet{"MenuPrims"};
-constexpr platform::SetLabel kMenuHudBuildSet{"HudBuild"};
 constexpr platform::SystemLabel kMenuSnapshotSystem{"menu_snapshot_system"};
 constexpr platform::SystemLabel kWindowFrameSystem{"window_frame_system"};
 
@@ -898,12 +898,12 @@ void MenuPlugin::build(platform::App& app) {
     }));
     app.add_system(schedule::PreUpdate, make_system("menus_setup_system", menus_setup_system)
                                             .after_if_present(gameplay::kLevelStartSystem));
-    app.add_system(schedule::FixedUpdate, make_system("menus_frame_system", menus_frame_system)
+    app.add_system(schedule::FixedUpdate, make_system(kMenusFrameSystem, menus_frame_system)
                                               .in_set(gameplay::MenuFrameSet)
                                               .after(gameplay::GameTick));
     app.add_system(schedule::Update, make_system(kMenuSnapshotSystem, menu_snapshot_system)
                                          .in_set(kMenuPrimsSet)
-                                         .before_if_present(kMenuHudBuildSet));
+                                         .before_if_present(kHudBuildSet));
     app.add_system(schedule::Update,
                    make_system("map_trace_system", map_trace_system).after(kMenuSnapshotSystem));
     app.insert_resource(platform::FrameCopies{});

@@ -84,6 +84,7 @@ int32_t map_trace_mode(const gameplay::MenuMode* mode);
 void menus_setup_system(platform::World& world);
 // FixedUpdate, after the game tick: the menus of this tick.
 void menus_frame_system(platform::World& world);
+inline constexpr platform::SystemLabel kMenusFrameSystem{"menus_frame_system"};
 // The Port Options page shows the settings in force: those it last wrote on
 // an earlier level, else the graphics and display resources (the start
 // values without them) and the settings file's shadows. None without the page.

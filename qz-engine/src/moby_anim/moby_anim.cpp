@@ -14,6 +14,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -311,7 +312,7 @@ void MobyAnimPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::FixedUpdate, tick_moby_anim_system());
     app.add_system(platform::schedule::PostUpdate,
                    evaluate_moby_palette_system()
-                       .after_if_present(platform::SystemLabel{"update_moby_lod"})
+                       .after_if_present(gameplay::kUpdateMobyLod)
                        .before(platform::visibility_set::Propagate));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
@@ -264,7 +265,7 @@ MobyLodScale moby_lod_scale_now(const platform::World& world) {
 
 platform::System update_moby_lod() {
     return platform::make_system(
-        "update_moby_lod",
+        gameplay::kUpdateMobyLod,
         [bytes = std::vector<uint8_t>{}, next = std::vector<MobyLodState>{},
          lights = std::vector<MobySlotLight>{}](platform::World& world) mutable {
             MobyOcclusion* state = world.resource_bypass_change<MobyOcclusion>();

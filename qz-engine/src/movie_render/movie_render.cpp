@@ -669,7 +669,7 @@ void MovieRenderPlugin::build(platform::App& app) {
     // After the menus' frame as well: the driver (and its watch) sees the
     // tick that asked for the movie in the mode it ran in; left to the
     // scheduler, another system's place could move the start before it.
-    app.add_system(schedule::FixedUpdate, make_system("start_queued_movie", start_queued_movie)
+    app.add_system(schedule::FixedUpdate, make_system(kStartQueuedMovieSystem, start_queued_movie)
                                               .after_if_present(gameplay::GameTick)
                                               .after_if_present(gameplay::MenuFrameSet));
 }

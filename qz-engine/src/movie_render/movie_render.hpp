@@ -186,6 +186,7 @@ bool try_receive_movie_message(MoviePlayback& playback, CurrentMovie& movie);
 // The systems.
 void movie_ui_nodes(platform::World& w);
 void start_queued_movie(platform::World& w);
+inline constexpr platform::SystemLabel kStartQueuedMovieSystem{"start_queued_movie"};
 void finish_movie(platform::World& w);
 
 // The playback resource from the process's switches (lines printed).

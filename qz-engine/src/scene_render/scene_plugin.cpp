@@ -2,16 +2,19 @@
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/moby_anim/scene_placement.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/scene_render/scene_fade.hpp"
 #include "qz-engine/src/scene_render/scene_overlay.hpp"
 #include "qz-engine/src/scene_render/scene_view.hpp"
+#include "qz-engine/src/water_render/water_buffers.hpp"
 
 namespace qz::engine {
 
@@ -19,11 +22,6 @@ namespace {
 
 // The systems this plug-in orders itself after.
 inline constexpr platform::SystemLabel kScenePluginAfterFadeStart{"fade_to_black_start_system"};
-inline constexpr platform::SystemLabel kScenePluginAfterCameraSync{"game_camera_sync_system"};
-// The HUD's frame build, which draws the overlay.
-inline constexpr platform::SetLabel kScenePluginBeforeHudBuild{"HudBuild"};
-// The water's per-frame step, which the fade is drawn after.
-inline constexpr platform::SystemLabel kScenePluginAfterWaterStep{"update_water_buffers"};
 
 }  // namespace
 
@@ -54,9 +52,9 @@ void SceneRenderPlugin::build(platform::App& app) {
     // The scene camera holds over the game camera's sync of the same frame.
     app.add_system(schedule::AfterFixedMainLoop,
                    make_system(scene_render::kSceneCameraSystem, scene_render::scene_camera_system)
-                       .after_if_present(kScenePluginAfterCameraSync));
+                       .after_if_present(gameplay::kGameCameraSyncSystem));
     app.add_system(schedule::Update, make_system(scene_render::kSceneOverlaySystem, scene_render::scene_overlay_system)
-                                         .before_if_present(kScenePluginBeforeHudBuild));
+                                         .before_if_present(kHudBuildSet));
     app.add_system(schedule::Update,
                    make_system(kSyncSceneActors, [manips = manips_](platform::World& w) {
                        sync_scene_actors_system(w, *manips);
@@ -67,7 +65,7 @@ void SceneRenderPlugin::build(platform::App& app) {
                                              .before(platform::visibility_set::Propagate));
     // The water's step of the frame comes before the fade over it.
     app.add_system(schedule::PostUpdate, make_system(scene_render::kSceneFadeSystem, scene_render::scene_fade_system)
-                                             .after_if_present(kScenePluginAfterWaterStep));
+                                             .after_if_present(kUpdateWaterBuffersSystem));
 }
 
 }  // namespace qz::engine

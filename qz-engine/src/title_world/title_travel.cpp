@@ -17,8 +17,6 @@ namespace qz::engine {
 
 namespace {
 
-inline constexpr platform::SystemLabel kTitleTravelMovieStart{"start_queued_movie"};
-inline constexpr platform::SystemLabel kTitleTravelAudioOutput{"audio_output_system"};
 
 game::SlotPoint title_travel_axis(const game::CameraAxis& a) {
     return {a[0].to_host(), a[1].to_host(), a[2].to_host()};
@@ -78,9 +76,9 @@ void add_title_travel_system(platform::App& app) {
                    platform::make_system(kTitleTravelSystem, title_travel_system)
                        .after_if_present(gameplay::MenuFrameSet)
                        .after_if_present(gameplay::GameTick)
-                       .before_if_present(kTitleTravelMovieStart)
+                       .before_if_present(movie_render::kStartQueuedMovieSystem)
                        .before_if_present(gameplay::kTickCountSystem)
-                       .before_if_present(kTitleTravelAudioOutput));
+                       .before_if_present(audio_out::kAudioOutputSystem));
 }
 
 }  // namespace qz::engine

@@ -34,7 +34,6 @@ using platform::World;
 namespace {
 
 std::atomic<uint8_t> title_shown_byte{0};
-inline constexpr platform::SystemLabel kTitleWorldSkyFollow{"follow_world_camera"};
 inline constexpr platform::SystemLabel kTitleWorldCameraSystem{"title_world_camera_system"};
 
 void title_say(std::FILE* to, const std::string& line) {
@@ -384,7 +383,7 @@ void TitleWorldPlugin::build(platform::App& app) {
                    platform::make_system("title_world_pose_system", title_world_pose_system));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kTitleWorldCameraSystem, title_world_camera_system)
-                       .before_if_present(kTitleWorldSkyFollow)
+                       .before_if_present(kFollowWorldCameraSystem)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system("title_world_stars_step_system", title_world_stars_step_system)
@@ -395,7 +394,7 @@ void TitleWorldPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_stars_upload_system", title_world_stars_upload_system)
                        .after(kTitleWorldCameraSystem)
-                       .after_if_present(kTitleWorldSkyFollow)
+                       .after_if_present(kFollowWorldCameraSystem)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("title_world_tfrag_modes_system", title_world_tfrag_modes_system)

@@ -2,6 +2,8 @@
 
 #include "platform/src/labels.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/hud_render/hud_draw_lists.hpp"
+#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/travel_render/space_actors.hpp"
@@ -12,8 +14,6 @@ namespace qz::engine::travel_render {
 
 namespace {
 
-inline constexpr platform::SetLabel kTravelViewMenuPrims{"MenuPrims"};
-inline constexpr platform::SetLabel kTravelViewHudBuild{"HudBuild"};
 inline constexpr platform::SystemLabel kTravelViewSceneOverlay{"scene_overlay_system"};
 
 }  // namespace
@@ -24,9 +24,9 @@ void TravelViewPlugin::build(platform::App& app) {
     app.insert_resource(TravelHudCache{});
     if (!play_mode_enabled()) return;
     app.add_system(schedule::Update, make_system(kTravelHudSystem, travel_hud_system)
-                                         .after_if_present(kTravelViewMenuPrims)
+                                         .after_if_present(kMenuPrimsSet)
                                          .after_if_present(kTravelViewSceneOverlay)
-                                         .before_if_present(kTravelViewHudBuild));
+                                         .before_if_present(kHudBuildSet));
     app.add_system(schedule::PostUpdate,
                    make_system(kTravelHideSystem, travel_hide_system)
                                              .after_if_present(kTravelActorsSystem)

@@ -358,7 +358,7 @@ void SkyRenderPlugin::build(App& app) {
     app.add_system(schedule::Update, make_system("rotate_sky_shells", rotate_sky_shells));
     app.add_system(schedule::Update, apply_sky_clear_mode());
     app.add_system(schedule::PostUpdate,
-                   make_system("follow_world_camera", follow_world_camera).before(visibility_set::Propagate));
+                   make_system(kFollowWorldCameraSystem, follow_world_camera).before(visibility_set::Propagate));
 }
 
 }  // namespace qz::engine

@@ -94,6 +94,7 @@ void rotate_sky_shells(platform::World& world);
 // its picture and depth; without one, they clear to the background again.
 void yield_clear_to_sky_camera(platform::World& world);
 void follow_world_camera(platform::World& world);
+inline constexpr platform::SystemLabel kFollowWorldCameraSystem{"follow_world_camera"};
 platform::System apply_sky_clear_mode();
 
 class SkyRenderPlugin : public platform::Plugin {
