@@ -15,6 +15,8 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/flight_render/flight_view_systems.hpp"
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
@@ -406,6 +408,43 @@ TEST(SkyStars, UploadShowsFilledBatchesAndWritesTheirBuffers) {
     upload_sky_stars(w);
     EXPECT_EQ(*w.get<Visibility>(batch[1]), Visibility::Hidden);
     EXPECT_EQ(formats::load_le32(w.res<StorageBuffers>().get(after.batches[1].buffer)->bytes.data()), 2u);
+}
+
+// The upload runs after this frame's sky camera and projections are set and
+// before the visibility is propagated: a stand-in of each camera or
+// projection system, added after the plug-in (each in an app of its own, so
+// that no other order puts it first), sees the batch as the last frame left
+// it, and the shown batch is visible in the very frame it fills.
+TEST(SkyStars, TheUploadFollowsThisFramesViewAndPrecedesThePropagation) {
+    for (const platform::SystemLabel label :
+         {kFollowWorldCameraSystem, kGameProjectionAspectSystem, flight_render::kFlightProjectionSystem}) {
+        SCOPED_TRACE(std::string(label.name()));
+        App app;
+        World& w = app.world();
+        app.add_plugin<SkyStarsPlugin>();
+        w.insert_resource(StorageBuffers{});
+        StarSim s = sim_with({0, 1}, 4);
+        for (StarBatch& b : s.batches) b.buffer = w.res_mut<StorageBuffers>().add(StorageBuffer{b.bytes, "stars"});
+        s.field.records = {star(1, 0, 100, 0, 1), star(1, 0, 90, 0, 1)};
+        w.insert_resource(std::move(s));
+        const Entity shown = w.spawn();
+        w.insert(shown, StarDraw{1});
+        w.insert(shown, Visibility::Hidden);
+        w.insert(shown, InheritedVisibility{false});
+        const Entity cam = w.spawn();
+        w.insert(cam, SkyCamera{});
+        w.insert(cam, Transform{});
+        w.insert(cam, Projection::of(GameProjection{0.63f, 0.48825f, 32.0f, 745472.0f}));
+        std::optional<Visibility> seen;
+        app.add_system(schedule::PostUpdate, make_system(label, [&seen, shown](World& world) {
+                           seen = *world.get<Visibility>(shown);
+                       }));
+        app.update();
+        EXPECT_EQ(seen, Visibility::Hidden);
+        EXPECT_EQ(*w.get<Visibility>(shown), Visibility::Inherited);
+        ASSERT_NE(w.get<InheritedVisibility>(shown), nullptr);
+        EXPECT_TRUE(w.get<InheritedVisibility>(shown)->visible);
+    }
 }
 
 }  // namespace
