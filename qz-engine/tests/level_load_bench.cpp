@@ -4,9 +4,7 @@
 #include "qz_build_paths.hpp"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 #include "engine-cache/src/store.hpp"
 #include "engine-cache/tests/support/data_folder.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {
@@ -25,24 +24,6 @@ namespace fs = std::filesystem;
 using namespace qz::engine::test_support;
 
 // The cache reports every lump it builds; keep the benchmark's table readable.
-class QuietStdout {
-public:
-    QuietStdout() : saved_(::dup(1)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 // Written once a process: Google Benchmark calls a case several times, and
 // a folder written anew each time would also lose its cache.
 fs::path bench_folder(const std::string& name, const SyntheticLevelSpec& spec) {
@@ -74,7 +55,7 @@ double process_cpu_ms() {
 enum class Start { Warm, Cold, ColdFiles };
 
 void load_folder(benchmark::State& state, const fs::path& root, Start start, platform::TaskPool* pool = nullptr) {
-    QuietStdout quiet;
+    const test_support::QuietOutput quiet;
     cache::CacheStore& store = cache::data_cache_store();
     // This load fills the cache on disk, so that the first timed load of a
     // warm start is warm: a copy the store still holds in memory would skip it.

@@ -7,10 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <optional>
 
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/level_switch.hpp"
@@ -34,13 +31,8 @@ void BM_MenuModelsSetupPerLevel(benchmark::State& state) {
     platform::World w;
     w.insert_resource(std::move(*level));
     w.insert_resource(MenuModelsRun{});
-    // The set-up's lines are not the report's: standard output and error
-    // point at /dev/null while it runs.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int kept_out = dup(1), kept_err = dup(2), sink = open("/dev/null", O_WRONLY);
-    dup2(sink, 1);
-    dup2(sink, 2);
+    // The set-up's lines are not the report's.
+    std::optional<test_support::QuietOutput> quiet{std::in_place};
     uint64_t generation = 1;
     size_t parts = 0;
     for (auto _ : state) {
@@ -57,13 +49,7 @@ void BM_MenuModelsSetupPerLevel(benchmark::State& state) {
         if (!rt) state.SkipWithError("no menu models were set up");
         else parts = rt->models.size();
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(kept_out, 1);
-    dup2(kept_err, 2);
-    close(kept_out);
-    close(kept_err);
-    close(sink);
+    quiet.reset();
     state.counters["parts"] = static_cast<double>(parts);
 }
 BENCHMARK(BM_MenuModelsSetupPerLevel)->Unit(benchmark::kMillisecond);

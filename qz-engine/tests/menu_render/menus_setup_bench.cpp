@@ -5,10 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <optional>
 
 #include "platform/src/window.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
@@ -38,13 +35,8 @@ void BM_MenusSetupPerLevel(benchmark::State& state) {
     w.insert_resource(MenuSetupRun{});
     w.insert_resource(platform::Images{});
     w.insert_resource(platform::PrimaryWindow{});
-    // The set-up's lines are not the report's: standard output and error
-    // point at /dev/null while it runs.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int kept_out = dup(1), kept_err = dup(2), sink = open("/dev/null", O_WRONLY);
-    dup2(sink, 1);
-    dup2(sink, 2);
+    // The set-up's lines are not the report's.
+    std::optional<test_support::QuietOutput> quiet{std::in_place};
     uint64_t generation = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -61,13 +53,7 @@ void BM_MenusSetupPerLevel(benchmark::State& state) {
         menus_setup_system(w);
         if (!w.resource<MenuRt>()) state.SkipWithError("no menus were set up");
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(kept_out, 1);
-    dup2(kept_err, 2);
-    close(kept_out);
-    close(kept_err);
-    close(sink);
+    quiet.reset();
 }
 BENCHMARK(BM_MenusSetupPerLevel)->Unit(benchmark::kMillisecond);
 

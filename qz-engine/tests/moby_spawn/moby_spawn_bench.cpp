@@ -3,36 +3,17 @@
 // over 20,000 triangles.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 
 namespace qz::engine {
 namespace {
-
-// Standard output to /dev/null while the step prints its report.
-struct QuietSpawnOut {
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    void on() {
-        std::fflush(stdout);
-        dup2(null, 1);
-    }
-    void off() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-    }
-    ~QuietSpawnOut() {
-        close(null);
-        close(saved);
-    }
-};
 
 void BM_SpawnLevelMobys(benchmark::State& state) {
     test_support::SyntheticLevelSpec spec = test_support::spawn_rule_level();
@@ -46,18 +27,17 @@ void BM_SpawnLevelMobys(benchmark::State& state) {
     base.moby_instances = base.mobys.instances;
     base.mobys.light_records.resize(base.mobys.instances.size());
     const std::vector<ProbeTriangle> floor = {{0, 0, 2, 0, 10, 2, 10, 0, 2}, {0, 10, 2, 10, 10, 2, 10, 0, 2}};
-    QuietSpawnOut quiet;
+    // The step prints its report; keep the table readable.
+    const test_support::QuietOutput quiet;
     for (auto _ : state) {
         state.PauseTiming();
         LevelData level = base;
-        quiet.on();
         state.ResumeTiming();
         auto result = spawn_level_mobys_from(
             gameplay, "/nonexistent-data-folder", 1, level, LevelEntry{}, [](int32_t) -> uint32_t { return 255; },
             [&]() -> Res<std::vector<ProbeTriangle>> { return floor; });
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
-        quiet.off();
         if (!result.ok() || result->states.size() != 2000) state.SkipWithError("the step failed");
         state.ResumeTiming();
     }

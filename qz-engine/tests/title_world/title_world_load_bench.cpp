@@ -8,9 +8,6 @@
 #include "qz_build_paths.hpp"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +17,7 @@
 
 #include "platform/src/task_pool.hpp"
 #include "qz-engine/src/title_world/title_world_data.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/tests/support/title_world_lump.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -30,25 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ft = formats::testing;
-
-// The read prints its particle line and the tfrag bake's; keep the table readable.
-class TitleBenchQuiet {
-public:
-    TitleBenchQuiet() : saved_(::dup(1)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~TitleBenchQuiet() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 // Written once a process.
 fs::path title_bench_folder(size_t tfrags) {
@@ -85,7 +64,8 @@ fs::path title_bench_folder(size_t tfrags) {
 void BM_TitleWorldRead(benchmark::State& state) {
     const fs::path root = title_bench_folder(size_t(state.range(0)));
     platform::TaskPool pool("title bench", 4);
-    TitleBenchQuiet quiet;
+    // The read prints its particle line and the tfrag bake's; keep the table readable.
+    const test_support::QuietOutput quiet;
     for (auto _ : state) {
         auto r = read_title_world_data(root, &pool);
         if (!r.ok()) {
