@@ -20,6 +20,7 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
+#include "qz-engine/tests/support/silent_sound_starts.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -72,12 +73,13 @@ struct InteractRig {
     gameplay::MenuMode menu;
     game::StartState game = interact_test_game({3, 6});
     std::string out, err;
+    InteractSound sound;
     explicit InteractRig(bool tables = true) {
         s.set_up = true;
         if (tables) s.tables = interact_test_tables();
         play.game.tick.mobys.records.resize(4);
     }
-    void run(uint64_t frame = 7) { vendor_interact_run(s, play, game, menu, frame, out, err); }
+    void run(uint64_t frame = 7) { vendor_interact_run(s, play, game, menu, frame, out, err, sound); }
 };
 
 TEST(InteractTrace, OnlyTheExactValueOneTurnsItOn) {
@@ -402,7 +404,7 @@ TEST(InteractSetup, MissingFilesLeaveNoVendor) {
     EXPECT_TRUE(s.set_up);
     EXPECT_TRUE(s.trace);
     EXPECT_FALSE(s.tables.has_value());
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "interact: vendor joint lists 0, popup joint lists 0\n");
     EXPECT_TRUE(err.starts_with("interact: no vendor (")) << err;
     EXPECT_NE(err.find("overlay.bin"), std::string::npos) << err;
     gameplay::Play play;
@@ -516,7 +518,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }};
+                             }, sound};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -529,14 +531,28 @@ struct VisitRun {
     std::string out, err;
     std::vector<menu_render::TravelRequest> queued;
     uint32_t demo_asks = 0;
+    std::vector<gameplay::SoundRequest> sounds;  // the vendor's sounds as played
+};
+
+// The sound starts as the visit's sounds reach them.
+struct VisitSoundStarts final : gameplay::SilentSoundStarts {
+    std::vector<gameplay::SoundRequest> played;
+    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&, const gameplay::SoundRequest& r,
+                         uint32_t&) override {
+        played.push_back(r);
+        return -1;
+    }
 };
 
 // Open at 0 with weapons 3 and 6 on offer, Right at 70 and 90, Cross at 110
 // (the popup) and 130 (buy), Triangle at 200 (leave): the weapon bought is
 // demonstrated, and the demo's end at 300 closes the screen; 400 frames.
-VisitRun vendor_visit_run(bool trace) {
+VisitRun vendor_visit_run(bool trace, bool audio = false) {
     menu_render::take_travel_requests();
     FrameRig rig;
+    gameplay::AudioState audio_state;
+    VisitSoundStarts starts;
+    if (audio) rig.sound = {&audio_state, &starts, nullptr};
     rig.s.trace = trace;
     rig.game = interact_test_game({3, 6}, 5000);
     VisitRun run;
@@ -559,6 +575,7 @@ VisitRun vendor_visit_run(bool trace) {
     run.err = rig.err;
     run.demo_asks = rig.demo_asks;
     run.queued = menu_render::take_travel_requests();
+    run.sounds = starts.played;
     return run;
 }
 
@@ -585,6 +602,35 @@ TEST(VendorVisit, OpenBrowseBuyLeaveIsRepeatableAndPinned) {
     // only while the demo runs (frames 247 to 300).
     EXPECT_EQ(a.queued, (std::vector<menu_render::TravelRequest>{{2, 0, 6, 1}}));
     EXPECT_EQ(a.demo_asks, 54u);
+}
+
+// The vendor's sounds of the visit are the vendor moby's: its opening sound
+// 3, then every list the trace prints, in order, each from the vendor's row
+// at the tick; the digests do not move with the sound side.
+TEST(VendorVisit, TheScreensSoundsAreTheVendorsInOrder) {
+    const VisitRun heard = vendor_visit_run(true, true), quiet = vendor_visit_run(true, false);
+    EXPECT_EQ(heard.digests, quiet.digests);
+    EXPECT_EQ(heard.out, quiet.out);
+    EXPECT_TRUE(quiet.sounds.empty());
+    std::vector<int32_t> printed = {3};
+    for (size_t at = heard.out.find(": vendor sounds ["); at != std::string::npos;
+         at = heard.out.find(": vendor sounds [", at + 1)) {
+        const size_t from = at + 17, to = heard.out.find(']', from);
+        std::string list = heard.out.substr(from, to - from);
+        for (size_t p = 0; p < list.size();) {
+            const size_t comma = list.find(',', p);
+            printed.push_back(std::stoi(list.substr(p, comma - p)));
+            p = comma == std::string::npos ? list.size() : comma + 2;
+        }
+    }
+    ASSERT_GE(printed.size(), 3u) << heard.out;
+    std::vector<int32_t> played;
+    for (const gameplay::SoundRequest& r : heard.sounds) {
+        played.push_back(r.sound);
+        EXPECT_EQ(r.owner, 1u);
+        EXPECT_EQ(r.variant, 0);
+    }
+    EXPECT_EQ(played, printed);
 }
 
 // With the trace on, the substate changes, the exit and the vendor's sounds
@@ -730,6 +776,41 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
         const long long ms = std::stoll(rig.out.substr(at + 2));
         if (timed) EXPECT_GE(ms, 5000) << rig.out;
         else EXPECT_EQ(ms, 0) << rig.out;
+    }
+}
+
+// A vendor spawned for a hand-off that named none stands in the first free
+// slot while the screen is open and goes when it closes (removed, free two
+// ticks on); the hero is let go where he stands, with no pose. Without the
+// class's spawn template nothing is spawned and the hero is let go alike.
+TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
+    for (const bool spawnable : {true, false}) {
+        FrameRig rig;
+        auto templates = std::make_shared<game::ClassTemplateTable>();
+        if (spawnable) (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
+        rig.play.class_templates = templates;
+        rig.play.game.tick.mobys.first_dynamic = 2;
+        for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+        rig.play.game.tick.frame = 40;
+        rig.game.owned_items[4] = 1;  // its ammunition is on offer
+        rig.play.hand_offs.push_back({0, -1, 0, 0});
+        uint64_t f = 0;
+        rig.frame(f++);
+        ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+        EXPECT_EQ(rig.s.vendor_moby, spawnable ? std::optional<uint64_t>(2) : std::nullopt);
+        EXPECT_EQ(rig.play.game.tick.mobys[2].state, spawnable ? 3 : 255);
+        for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        EXPECT_EQ(rig.play.game.tick.mobys[2].state, spawnable ? 254 : 255) << spawnable;
+        if (spawnable) {
+            EXPECT_EQ(rig.play.game.tick.mobys[2].free_since, 42u);
+        }
+        EXPECT_FALSE(rig.s.saved_camera.has_value());
+        ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+        EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
+        game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+        game::hero_snapshot_add_override(want, scene_render::hero_state_override(0));
+        EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want) << spawnable;
     }
 }
 
