@@ -126,6 +126,7 @@ TEST(VendorAnimCommands, SetPutsTheMobyOnAFrame) {
     } cases[] = {
         {0, 3, true, 3, 4, 1},  {0, 0, true, 0, 1, 1},   {0, 7, true, 7, 7, 1}, {0, 20, true, 7, 7, 1},
         {3, 6, true, 6, 7, 2},  {0, -1, false, 0, 0, 0}, {2, 6, false, 0, 0, 0}, {2, 3, true, 3, 4, 0},
+        {2, 4, false, 0, 0, 0},  // the first frame past the records
         {1, 0, false, 0, 0, 0}, {9, 0, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
