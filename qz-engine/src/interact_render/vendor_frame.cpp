@@ -15,6 +15,7 @@
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -124,7 +125,11 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
     }
     const uint8_t substate = s.menu->state;
-    if (substate == kFrameDemoState && in.take_demo_ended && in.take_demo_ended()) exit = true;
+    // The demo's end closes the screen and stops the salesman.
+    bool stop_voice = false;
+    if (substate == kFrameDemoState && in.take_demo_ended && in.take_demo_ended()) exit = stop_voice = true;
+    if (stop_voice && exit && in.sound.audio && in.sound.scene)
+        in.sound.scene->scene_audio_command(*in.sound.audio, {game::kSceneStopSpeech, 0, nullptr});
     const bool vendor = s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size();
     apply_moby_anim_commands(play, vendor, s.vendor_moby.value_or(0), step.commands);
     if (s.trace && (s.substate != substate || exit)) {
@@ -151,9 +156,14 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (path) {
         if (auto bytes = read_data_file(in.root, in.root / *path); !bytes) {
             err += fmt::format("interact: salesman line {}: {}\n", step.line, bytes.error().alternate());
-        } else if (s.trace) {
-            out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,
-                               step.line - kFrameLineBase);
+        } else {
+            if (s.trace)
+                out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,
+                                   step.line - kFrameLineBase);
+            if (in.sound.audio && in.sound.scene)
+                in.sound.scene->scene_audio_command(
+                    *in.sound.audio, {game::kSceneSpeech, 0,
+                                      std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))});
         }
     }
     if (exit) {

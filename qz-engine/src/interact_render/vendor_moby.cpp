@@ -7,6 +7,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -101,6 +102,10 @@ std::optional<uint64_t> spawn_vendor_moby(gameplay::Play& play) {
     m.state = kVendorMobySpawnState;
     game::moby_refresh_grid(play.game.game, table, classes, taken.slot);
     return taken.slot;
+}
+
+void VendorSceneAudioStandIn::scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) {
+    game::scene_audio_command(audio, event);
 }
 
 std::vector<formats::JointList> read_class_joint_lists(formats::Bytes class_bytes, uint32_t n) {

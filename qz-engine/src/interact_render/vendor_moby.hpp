@@ -14,6 +14,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
+#include "qz-game/src/tick/engine_glue.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"
 
 namespace qz::engine::gameplay {
@@ -64,16 +65,21 @@ VendorPlacement spawned_vendor_placement(const game::CameraOutput& camera);
 // refreshed. None when the class has no spawn template or no slot is free.
 std::optional<uint64_t> spawn_vendor_moby(gameplay::Play& play);
 
-// The voice of the cut-scene that the vendor opening ends.
+// The scene voice as the vendor screens use it: the opening ends the
+// cut-scene's audio; the screen starts the salesman's lines on the voice
+// (kind 1) and stops them (kind 2).
 class VendorSceneAudio {
 public:
     virtual ~VendorSceneAudio() = default;
     virtual void end_scene_audio(gameplay::AudioState& audio) = 0;
+    virtual void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) = 0;
 };
-// No scene voice to end.
+// The ending of the cut-scene's audio is not there yet (nothing ends); the
+// commands are the audio state's own.
 class VendorSceneAudioStandIn final : public VendorSceneAudio {
 public:
     void end_scene_audio(gameplay::AudioState&) override {}
+    void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) override;
 };
 
 // The sound side the interaction reaches: the audio state (none: silent),

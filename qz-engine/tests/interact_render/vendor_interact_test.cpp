@@ -21,6 +21,7 @@
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -759,6 +760,81 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
         EXPECT_EQ(found.err.find(fmt::format("{}{}:", head, line)), std::string::npos) << found.err;
         const std::string said = fmt::format(": salesman line {} (vendor_audio {:03})\n", line, line - 10000);
         EXPECT_EQ(found.out.find(said) != std::string::npos, trace) << found.out;
+    }
+}
+
+// The scene voice as the screen reaches it.
+struct FrameSceneVoice final : VendorSceneAudio {
+    std::vector<game::SceneEvent> commands;
+    uint32_t ended = 0;
+    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
+    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent& e) override { commands.push_back(e); }
+};
+
+// A salesman line read from its file is started on the scene voice (the
+// file's bytes, trace or not); a missing file or no audio state starts
+// nothing.
+TEST(VendorSalesman, TheLineIsStartedOnTheSceneVoice) {
+    const struct {
+        bool file, audio, trace;
+        size_t started;
+    } cases[] = {{true, true, false, 1}, {true, true, true, 1}, {false, true, true, 0}, {true, false, true, 0}};
+    for (const auto& c : cases) {
+        FrameRig rig;
+        std::filesystem::remove_all(rig.root);
+        std::filesystem::create_directories(rig.root / "global/vendor_audio");
+        gameplay::AudioState audio;
+        FrameSceneVoice voice;
+        rig.sound = {c.audio ? &audio : nullptr, nullptr, &voice};
+        rig.s.trace = c.trace;
+        rig.s.tables->classes->salesman = gv::VendorClassAnim{};
+        for (uint32_t k = 0; k < 10; ++k) rig.s.tables->classes->salesman->sequences.push_back({4, 1.0f, {0, 32, 64, 96}});
+        rig.game = interact_test_game({3, 6}, 5000);
+        // The first line the screen asks for, found by a run without files.
+        uint32_t line = 0;
+        {
+            FrameRig probe;
+            probe.s.tables->classes->salesman = rig.s.tables->classes->salesman;
+            probe.game = rig.game;
+            for (uint64_t f = 0; f < 300 && probe.err.empty(); ++f) {
+                if (f == 0) probe.play.hand_offs.push_back({0, 1, 0, 0});
+                probe.frame(f);
+            }
+            const size_t at = probe.err.find("interact: salesman line ");
+            ASSERT_NE(at, std::string::npos) << probe.err;
+            line = static_cast<uint32_t>(std::stoul(probe.err.substr(at + 24)));
+        }
+        if (c.file) std::ofstream(rig.root / *salesman_line_path(line), std::ios::binary) << "pcm";
+        for (uint64_t f = 0; f < 300 && voice.commands.empty(); ++f) {
+            if (f == 0) rig.play.hand_offs.push_back({0, 1, 0, 0});
+            rig.frame(f);
+        }
+        ASSERT_EQ(voice.commands.size(), c.started) << c.file << c.audio << c.trace;
+        if (c.started == 0) continue;
+        EXPECT_EQ(voice.commands[0].kind, game::kSceneSpeech);
+        ASSERT_NE(voice.commands[0].payload, nullptr);
+        EXPECT_EQ(*voice.commands[0].payload, (std::vector<uint8_t>{'p', 'c', 'm'}));
+        EXPECT_EQ(voice.ended, 1u) << "the opening ended the scene's audio";
+    }
+}
+
+// The demo's end closes the screen and stops the salesman's line; a screen
+// left by the player does not stop it.
+TEST(VendorDemo, TheDemosEndStopsTheSalesman) {
+    for (const bool demo : {true, false}) {
+        FrameRig rig;
+        gameplay::AudioState audio;
+        FrameSceneVoice voice;
+        rig.sound = {&audio, nullptr, &voice};
+        frame_test_closing(rig, demo ? 6 : -1);
+        rig.s.vendor_moby = 1;
+        rig.frame(10);
+        EXPECT_EQ(rig.out.find("VendorStartWeaponDemo") != std::string::npos, demo) << rig.out;
+        rig.demo_ended = demo;
+        for (uint64_t f = 11; f < 100 && rig.menu.mode == 5; ++f) rig.frame(f);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        const std::vector<game::SceneEvent> stop = {{game::kSceneStopSpeech, 0, nullptr}};
+        EXPECT_EQ(voice.commands, demo ? stop : std::vector<game::SceneEvent>{}) << demo;
     }
 }
 

@@ -211,6 +211,7 @@ struct VendorMobyStarts final : gameplay::SilentSoundStarts {
 struct VendorMobyScene final : VendorSceneAudio {
     uint32_t ended = 0;
     void end_scene_audio(gameplay::AudioState&) override { ++ended; }
+    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent&) override {}
 };
 
 TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
