@@ -838,6 +838,21 @@ TEST(VendorDemo, TheDemosEndStopsTheSalesman) {
     }
 }
 
+// Without a vendor moby the screen's sounds are printed but none is played
+// from any moby (the demo that cannot be placed leaves with sound 6).
+TEST(VendorSounds, NoVendorMobyPlaysNone) {
+    FrameRig rig;
+    rig.s.trace = true;
+    gameplay::AudioState audio;
+    VisitSoundStarts starts;
+    rig.sound = {&audio, &starts, nullptr};
+    frame_test_closing(rig, 6);
+    rig.s.vendor_moby.reset();
+    rig.frame(10);
+    EXPECT_NE(rig.out.find("interact: frame 10: vendor sounds [6]\n"), std::string::npos) << rig.out;
+    EXPECT_TRUE(starts.played.empty());
+}
+
 // The substate line counts the milliseconds since the menu opened (0 for a
 // menu without an opening time, as the gold upgrade's).
 TEST(VendorTrace, TheTimeSinceTheOpening) {
