@@ -905,6 +905,90 @@ TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
     }
 }
 
+// A visit to a vendor spawned for a hand-off that names none, with the
+// vendor machine's class (a spawn template, five sequences of eight frames)
+// and the sound side: the hand-off at 0, Right at 70, Triangle at 150 to
+// leave; 300 frames, each digest over the moby table (the vendor's slot,
+// place and animation), the animation list, the sounds played and the
+// screen's state.
+struct SpawnRun {
+    std::vector<uint64_t> digests;
+    std::string out;
+    std::vector<gameplay::SoundRequest> sounds;
+};
+
+SpawnRun vendor_spawn_run() {
+    FrameRig rig;
+    gameplay::AudioState audio;
+    VisitSoundStarts starts;
+    rig.sound = {&audio, &starts, nullptr};
+    auto pose = std::make_shared<formats::MobyBindPose>();
+    for (uint8_t k = 0; k < 5; ++k) {
+        formats::MobySequence seq;
+        seq.header[16] = 8;
+        seq.header[17] = uint8_t(0x10 + k);
+        for (size_t f = 0; f < 8; ++f) {
+            formats::MobyFrame frame;
+            const uint32_t bits = formats::Ps2Float::from_host(0.25f).bits;
+            for (size_t b = 0; b < 4; ++b) frame.header[b] = uint8_t(bits >> (8 * b));
+            seq.frames.push_back(frame);
+        }
+        pose->sequences.push_back(seq);
+    }
+    auto templates = std::make_shared<game::ClassTemplateTable>();
+    (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, pose};
+    rig.play.class_templates = templates;
+    rig.play.game.tick.mobys.first_dynamic = 2;
+    for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+    game::CameraOutput& cam = rig.play.game.tick.camera.view;
+    const auto v = [](float x, float y, float z) {
+        return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
+                               formats::Ps2Float::from_host(z), formats::ps2::kZero};
+    };
+    cam.eye = {formats::Ps2Float::from_host(10.0f), formats::Ps2Float::from_host(20.0f),
+               formats::Ps2Float::from_host(30.0f)};
+    cam.rows = {v(0.6f, 0.8f, 0.0f), v(-0.8f, 0.6f, 0.0f), v(0.0f, 0.0f, 1.0f)};
+    rig.game.owned_items[4] = 1;
+    rig.game.owned_items[6] = 1;
+    rig.play.game.tick.frame = 40;
+    SpawnRun run;
+    for (uint64_t f = 0; f < 300; ++f) {
+        if (f == 0) rig.play.hand_offs.push_back({0, -1, 0, 0});
+        uint32_t pressed = 0;
+        if (f == 70) pressed = kFrameTestRight;
+        if (f == 150) pressed = kFrameTestTriangle;
+        rig.frame(f, pressed);
+        game::Digest d;
+        d.add(rig.menu.mode, rig.menu.tick_request, rig.s.opened, rig.s.vendor_moby.value_or(99),
+              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.played.size(),
+              rig.play.game.game.hero_snapshot_cache.has_value());
+        game::digest_fields(d, rig.play.game.tick.mobys);
+        run.digests.push_back(d.finish());
+    }
+    run.out = rig.out;
+    run.sounds = starts.played;
+    return run;
+}
+
+const game::test::GoldenDigests kVendorSpawnGoldens[] = {
+    {"VendorSpawned.AVisit", 300, 0xb9254f8bc551a7c1,
+     {0xcfc6ef91a05b693c, 0xe71d45031f423cf3, 0xe71d45031f423cf3, 0xf96f19e3a5f1d988, 0xf96f19e3a5f1d988,
+      0xf96f19e3a5f1d988}},
+};
+
+TEST(VendorSpawned, AVisitIsRepeatableAndPinned) {
+    const SpawnRun a = vendor_spawn_run(), b = vendor_spawn_run();
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_TRUE(game::test::matches_golden(kVendorSpawnGoldens, "VendorSpawned.AVisit", a.digests));
+    ASSERT_FALSE(a.sounds.empty());
+    EXPECT_EQ(a.sounds[0].sound, 3) << "the opening sound";
+    for (const gameplay::SoundRequest& r : a.sounds) EXPECT_EQ(r.owner, 2u) << "from the spawned vendor";
+    EXPECT_NE(a.out.find("interact: frame 0: hand-off OpenVendor { vendor: None }\n"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("VendorExit"), std::string::npos) << a.out;
+    EXPECT_GT(game::test::distinct_digests(a.digests), 3u);
+}
+
 // Without an open menu the screen gives the game back at once.
 // Leaving the vendor hands the hero back in front of it, out of the
 // cut-scene state: a fresh snapshot with the pose stamped with the tick.
