@@ -42,6 +42,11 @@ TEST(QuelmInteract, TheVendorTablesAreFoundOnceWhenTheGameFirstRuns) {
               "interact: vendor tables: 24 ticker lines, item names [21083, 21084, 30012, 30013, 30014, 30015, 30016, "
               "30017, 30018, 30019], layout true, salesman false, popup false\n");
     EXPECT_EQ(run.out.find(line, at + 1), std::string::npos) << "once";
+    // Then the joint lists: the demo level has neither the vendor machine's
+    // class nor the pop-up's.
+    const size_t next = run.out.find('\n', at) + 1;
+    EXPECT_EQ(run.out.substr(next, run.out.find('\n', next) + 1 - next),
+              "interact: vendor joint lists 0, popup joint lists 0\n");
     EXPECT_NE(run.err.find("interact: no salesman (moby class 12 is not in the level)\n"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("interact: no vendor ("), std::string::npos) << run.err;

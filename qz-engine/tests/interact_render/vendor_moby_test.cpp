@@ -19,7 +19,6 @@ namespace qz::engine::interact_render {
 namespace {
 
 namespace gv = game::vendor;
-using Lists = std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>;
 
 // A class blob with `count` joint lists, list k naming joints {k} and {k, 40};
 // `broken` nulls the pointer of that list, which then cannot be read.
