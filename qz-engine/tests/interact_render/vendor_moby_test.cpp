@@ -197,11 +197,13 @@ struct VendorMobyStarts final : gameplay::SilentSoundStarts {
     std::vector<gameplay::SoundRequest> played;
     std::vector<std::array<formats::Ps2Float, 3>> heard_at;
     std::vector<uint64_t> hero_rows;
+    std::vector<uint32_t> actives;
     int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext& ctx,
                          const gameplay::SoundRequest& r, uint32_t& seed) override {
         played.push_back(r);
         heard_at.push_back(ctx.listener.position);
         hero_rows.push_back(ctx.hero_row);
+        actives.push_back(ctx.active);
         seed += 1;
         return 0;
     }
@@ -239,6 +241,7 @@ TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
     using Spot = std::array<formats::Ps2Float, 3>;
     EXPECT_EQ(starts.heard_at, std::vector<Spot>(3, listener.position));
     EXPECT_EQ(starts.hero_rows, std::vector<uint64_t>(3, 3));
+    EXPECT_EQ(starts.actives, std::vector<uint32_t>(3, 1)) << "the hero is heard as the hero";
     EXPECT_EQ(play.game.tick.seed, seed + 3) << "the starts draw on the game's generator";
 
     // Without audio the requests are made, none played; without a vendor
