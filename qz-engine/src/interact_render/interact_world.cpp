@@ -6,7 +6,9 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
@@ -46,6 +48,13 @@ void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const g
     w.insert_resource(std::move(kept));
 }
 
+// The world's audio state, the game's sound starts and the scene voice.
+struct InteractWorldSound {
+    gameplay::GameSoundStarts starts;
+    VendorSceneAudioStandIn scene;
+    InteractSound of(platform::World& w) { return {w.resource_mut<gameplay::AudioState>(), &starts, &scene}; }
+};
+
 }  // namespace
 
 VendorSetupInputs interact_setup_inputs(const LevelData* level, std::filesystem::path root, uint32_t level_number) {
@@ -56,6 +65,19 @@ VendorSetupInputs interact_setup_inputs(const LevelData* level, std::filesystem:
         in.salesman_sequences = salesman->sequences.size();
     if (const formats::MobyBindPose* popup = interact_world_class(level, kVendorPopupClass))
         in.popup = vendor_class_anim(popup->sequences);
+    // The vendor machine's and the pop-up's class blobs from the level core;
+    // a core that does not open gives neither.
+    if (level) {
+        if (auto core = gameplay::open_level_core(in.root, level_number)) {
+            const auto blob = [&](uint16_t id) {
+                auto block = gameplay::class_block(*core, id);
+                return block && *block ? std::vector<uint8_t>((*block)->begin(), (*block)->end())
+                                       : std::vector<uint8_t>{};
+            };
+            in.vendor_class = blob(kVendorMobyClass);
+            in.popup_class = blob(kVendorPopupClass);
+        }
+    }
     return in;
 }
 
@@ -76,7 +98,8 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     }
     static const game::StartState kNoGame{};
     const StartState* start = w_.resource<StartState>();
-    vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err);
+    InteractWorldSound sound;
+    vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err, sound.of(w_));
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }
@@ -97,8 +120,9 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
         s.boot_tables ? game::progress_item_tables(*s.boot_tables) : game::ProgressItemTables{};
     game::vendor::VendorAnimatorStandIn animator;
     game::StartState none;
+    InteractWorldSound sound;
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
-                         [] { return travel_render::take_travel_demo_ended(); }};
+                         [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_)};
     vendor_frame_run(s, play, menu, frame, in, out, err);
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);

@@ -9,10 +9,13 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -122,7 +125,13 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
     }
     const uint8_t substate = s.menu->state;
-    if (substate == kFrameDemoState && in.take_demo_ended && in.take_demo_ended()) exit = true;
+    // The demo's end closes the screen and stops the salesman.
+    bool stop_voice = false;
+    if (substate == kFrameDemoState && in.take_demo_ended && in.take_demo_ended()) exit = stop_voice = true;
+    if (stop_voice && exit && in.sound.audio && in.sound.scene)
+        in.sound.scene->scene_audio_command(*in.sound.audio, {game::kSceneStopSpeech, 0, nullptr});
+    const bool vendor = s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size();
+    apply_moby_anim_commands(play, vendor, s.vendor_moby.value_or(0), step.commands);
     if (s.trace && (s.substate != substate || exit)) {
         const bool world = s.menu->exit_countdown == 0 && (substate == 0 || substate == 2);
         out += fmt::format("interact: frame {}: vendor substate {} (t {}, fade {:.2f}, pre-fade {}, world {}, exit {}) "
@@ -140,20 +149,35 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));
+    play_vendor_sounds(play, in.sound, vendor, s.vendor_moby.value_or(0), step.cues,
+                       gameplay::listener_from_camera(play.game.tick.camera.view));
     const std::optional<std::filesystem::path> path =
         step.line_present != 0 ? salesman_line_path(step.line) : std::nullopt;
     if (path) {
         if (auto bytes = read_data_file(in.root, in.root / *path); !bytes) {
             err += fmt::format("interact: salesman line {}: {}\n", step.line, bytes.error().alternate());
-        } else if (s.trace) {
-            out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,
-                               step.line - kFrameLineBase);
+        } else {
+            if (s.trace)
+                out += fmt::format("interact: frame {}: salesman line {} (vendor_audio {:03})\n", frame, step.line,
+                                   step.line - kFrameLineBase);
+            if (in.sound.audio && in.sound.scene)
+                in.sound.scene->scene_audio_command(
+                    *in.sound.audio, {game::kSceneSpeech, 0,
+                                      std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))});
         }
     }
     if (exit) {
-        // The hero is put back in front of the vendor, out of the cut-scene
-        // state, through a fresh snapshot.
-        if (s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size()) {
+        if (s.saved_camera) {
+            // A vendor spawned for the visit goes again, and the hero is let
+            // go where he stands.
+            game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
+            game::hero_snapshot_add_override(back, scene_render::hero_state_override(0));
+            play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+            if (vendor) game::despawn_moby_at(play.game.tick.mobys, play.game.game, *s.vendor_moby, play.tick());
+            s.saved_camera.reset();
+        } else if (vendor) {
+            // The hero is put back in front of the vendor, out of the
+            // cut-scene state, through a fresh snapshot.
             game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
             menu_render::freeze_pose_override(back, vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
             play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));

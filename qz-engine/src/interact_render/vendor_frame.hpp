@@ -42,7 +42,8 @@ std::optional<std::filesystem::path> salesman_line_path(uint32_t line);
 
 // What the run reads beside the state: the game state, its item tables and
 // texts, the data folder, the vendor's animator and whether the vendor's demo
-// scene has ended (read and cleared; the travel tick system sets it).
+// scene has ended (read and cleared; the travel tick system sets it), and
+// the sound side the vendor's sounds go to.
 struct VendorFrameInputs {
     game::StartState& game;
     const game::ProgressItemTables& items;
@@ -50,13 +51,16 @@ struct VendorFrameInputs {
     std::filesystem::path root;
     game::vendor::VendorAnimator& animator;
     std::function<bool()> take_demo_ended;
+    InteractSound sound{};
 };
 
 // One run. Without an open menu the mode goes back to 0 at once. A weapon
 // demo prints "interact: frame F: VendorStartWeaponDemo: item I scene
 // unknown_1530[S], stream V", hands the item over (0 for item 24) and queues
 // the demo scene in the vendor moby's frame (without a vendor moby the screen
-// leaves); the demo's end closes the screen. The close prints "interact:
+// leaves); the demo's end closes the screen. The step's animation commands
+// run on the vendor moby and its sounds are the vendor's ("interact: frame
+// F: vendor sounds [...]" with the trace), heard from the follow camera. The close prints "interact:
 // frame F: VendorExit: mode 0 (bolts B, ammo [...])" and drops the menu. The
 // game tick runs behind the screen while it opens or leaves (tick request).
 void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,

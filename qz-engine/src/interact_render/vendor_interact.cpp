@@ -11,6 +11,7 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
@@ -48,21 +49,30 @@ std::span<const uint8_t> interact_vendor_joint_map(const gameplay::Play& play) {
     return found->second;
 }
 
+void interact_end_scene_audio(const InteractSound& sound) {
+    if (sound.audio != nullptr && sound.scene != nullptr) sound.scene->end_scene_audio(*sound.audio);
+}
+
 void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
-                          gameplay::MenuMode& menu, uint64_t frame, const gameplay::HandOff& h, std::string& out) {
+                          gameplay::MenuMode& menu, uint64_t frame, const gameplay::HandOff& h, std::string& out,
+                          const InteractSound& sound) {
     if (!s.tables) return;
-    const std::optional<uint64_t> vendor = interact_vendor_row(play, h.value);
-    // A vendor the game did not name would be spawned in front of the camera;
-    // the menu opens without a moby when there is none.
+    std::optional<uint64_t> vendor = interact_vendor_row(play, h.value);
     const bool spawned = h.value < 0;
     game::vendor::VendorFrameOut opening;
     game::vendor::VendorMenu m = game::vendor::vendor_menu_open(*s.tables, game, spawned ? 1 : 0, opening);
+    // A vendor the game did not name is spawned in front of the camera; the
+    // menu opens without a moby when none can be.
+    s.spawned = spawned;
+    if (spawned) {
+        vendor = spawn_vendor_moby(play);
+        s.saved_camera = play.game.tick.camera.view;
+    }
     out += fmt::format("interact: frame {}: OpenVendorMenu: mode 5, {} entries {}, selection {}\n", frame,
                        m.offers.size(), vendor_entries_text(m.offers), m.cursor);
     if (vendor)
         set_vendor_arm_manipulators(play.game.tick.mobys[*vendor], interact_vendor_joint_map(play), true,
                                     m.offers.size());
-    s.spawned = spawned;
     s.menu = std::move(m);
     s.opened = 1;
     s.vendor_moby = vendor;
@@ -70,13 +80,19 @@ void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::S
     s.counter = 0;
     s.substate.reset();
     s.opened_at = std::chrono::steady_clock::now();
+    // The vendor takes its opening pose and says its opening sound, heard
+    // from the follow camera.
+    apply_moby_anim_commands(play, vendor.has_value(), vendor.value_or(0), opening.commands);
+    interact_end_scene_audio(sound);
     play.menu_mode_word = kVendorMenuMode;
+    play_vendor_sounds(play, sound, vendor.has_value(), vendor.value_or(0), opening.cues,
+                       gameplay::listener_from_camera(play.game.tick.camera.view));
     menu.mode = kVendorMenuMode;
 }
 
 void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                            gameplay::MenuMode& menu, uint64_t frame, const gameplay::HandOff& h, std::string& out,
-                           std::string& err) {
+                           std::string& err, const InteractSound& sound) {
     if (!s.tables) return;
     const int32_t item = std::max(h.value, int32_t{0});
     const uint64_t offer = h.first;
@@ -89,6 +105,7 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
     out += fmt::format(
         "interact: frame {}: FUN_002aea70: the gold upgrade of item {}, demo scene unknown_1530[{}] at moby {}\n",
         frame, item, *scene, offer);
+    interact_end_scene_audio(sound);
     // The hero is parked in the cut-scene state while the demo plays: a fresh
     // snapshot of him with that override replaces the stored one.
     game::HeroSnapshot parked = game::hero_snapshot_build(play.game.tick.hero);
@@ -103,6 +120,15 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
     s.substate.reset();
     play.menu_mode_word = kVendorMenuMode;
     menu.mode = kVendorMenuMode;
+}
+
+// The joint lists of the vendor machine and of the pop-up, from their class
+// blobs.
+void interact_read_joint_lists(VendorInteract& s, const VendorSetupInputs& in, std::string& out) {
+    s.vendor_joint_lists = read_class_joint_lists(in.vendor_class, kVendorJointLists);
+    s.popup_joint_lists = read_class_joint_lists(in.popup_class, kPopupJointLists);
+    out += fmt::format("interact: vendor joint lists {}, popup joint lists {}\n", s.vendor_joint_lists.size(),
+                       s.popup_joint_lists.size());
 }
 
 }  // namespace
@@ -200,6 +226,7 @@ void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::
     }
     if (!tables) {
         err += fmt::format("interact: no vendor ({})\n", failure);
+        interact_read_joint_lists(s, in, out);
         return;
     }
     // The salesman: his class's sequences replaced by vendor.bin's.
@@ -230,6 +257,7 @@ void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::
                        in.popup.has_value());
     s.boot_tables = std::move(boot_tables);
     s.tables = std::move(tables);
+    interact_read_joint_lists(s, in, out);
 }
 
 void take_game_hand_offs(gameplay::Play& play) {
@@ -250,7 +278,8 @@ void take_game_hand_offs(gameplay::Play& play) {
 }
 
 void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
-                         gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err) {
+                         gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err,
+                         const InteractSound& sound) {
     take_game_hand_offs(play);
     std::vector<gameplay::HandOff> taken = std::exchange(play.hand_offs, {});
     std::vector<gameplay::HandOff> kept;
@@ -259,8 +288,8 @@ void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::St
         switch (h.kind) {
             case kHandOffScene:
             case kHandOffMovie: kept.push_back(h); break;
-            case kHandOffOpenVendor: interact_open_vendor(s, play, game, menu, frame, h, out); break;
-            case kHandOffGoldUpgrade: interact_gold_upgrade(s, play, game, menu, frame, h, out, err); break;
+            case kHandOffOpenVendor: interact_open_vendor(s, play, game, menu, frame, h, out, sound); break;
+            case kHandOffGoldUpgrade: interact_gold_upgrade(s, play, game, menu, frame, h, out, err, sound); break;
             default: break;
         }
     }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-engine/src/interact_render/vendor_moby.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-game/src/menus/vendor/screens/screens.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
@@ -47,11 +49,16 @@ struct VendorInteract {
     std::optional<game::vendor::VendorTables> tables;
     std::optional<int32_t> pending_gold_upgrade;
     std::optional<std::chrono::steady_clock::time_point> opened_at;
-    bool spawned = false;
+    bool spawned = false;  // the hand-off named no vendor (one is spawned for it)
+    // The follow camera's place, kept whenever a hand-off names no vendor
+    // (also when the spawn then fails).
+    std::optional<game::CameraOutput> saved_camera;
     uint32_t counter = 0;  // zeroed at every opening
     bool set_up = false;
     bool trace = false;  // QZ_INTERACT_TRACE is exactly "1"
     bool gold_upgrade = false;
+    // The first joint lists of the vendor machine's class and of its pop-up's.
+    std::vector<formats::JointList> vendor_joint_lists, popup_joint_lists;
 
     // ---- The vendor screen's run (mode 5): the last substate it saw, the
     // spin of its highlight (0..1) with its freeze byte, the hand request it
@@ -101,17 +108,22 @@ std::optional<int32_t> gold_upgrade_demo_scene(const game::vendor::VendorMenu& m
 
 // What the set-up reads beside the data folder: the level its overlay comes
 // from, the salesman class's sequence count (none: the class is not in the
-// level), the pop-up class's animations (none: not in the level).
+// level), the pop-up class's animations (none: not in the level), and the
+// level core's class blobs of the vendor machine and the pop-up (empty:
+// not in the core).
 struct VendorSetupInputs {
     std::filesystem::path root;
     uint32_t level = 0;
     std::optional<uint64_t> salesman_sequences;
     std::optional<game::vendor::VendorClassAnim> popup;
+    std::vector<uint8_t> vendor_class, popup_class;
 };
 // The first run's set-up (the flag set first: a failure is never retried):
 // the trace switch, the tables, the salesman and the pop-up. "interact:
 // vendor tables: …" goes to `out`; "interact: no salesman (…)" and
-// "interact: no vendor (…)" to `err`.
+// "interact: no vendor (…)" to `err`. With the tables or without, the joint
+// lists of the vendor machine and of the pop-up are read ("interact: vendor
+// joint lists N, popup joint lists M" to `out`).
 void vendor_interact_setup(VendorInteract& s, const VendorSetupInputs& in, std::optional<std::string_view> trace_env,
                            std::string& out, std::string& err);
 
@@ -128,9 +140,12 @@ void take_game_hand_offs(gameplay::Play& play);
 // of `play` taken and walked in order (each printed), scenes and movies kept
 // for the cut-scene presentation in their order, the ship menu dropped, the
 // vendor and the gold-upgrade offer opened (mode 5) over the game state
-// `game`. A vendor row past the moby table is no vendor. Lines go to `out`
-// and `err`.
+// `game`. A vendor row past the moby table is no vendor. The opening puts
+// the vendor moby in its opening pose and plays its opening sound from the
+// follow camera's place (through `sound`), ending the scene voice first.
+// Lines go to `out` and `err`.
 void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
-                         gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err);
+                         gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err,
+                         const InteractSound& sound = {});
 
 }  // namespace qz::engine::interact_render

@@ -80,7 +80,8 @@ TEST(PauseWatchProgram, TheFrontEndRequestsOfEveryProducerAreServed) {
         push_menu_mode_request(14);
         testing::internal::CaptureStdout();
         pause_watch_after_tick(w, play);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        // Only the interaction's first set-up speaks (no level: no joint lists).
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "interact: vendor joint lists 0, popup joint lists 0\n");
         EXPECT_EQ(play.pause->mode, 0);
         EXPECT_EQ(pop_front_end_request(), std::nullopt);
     }

@@ -937,7 +937,9 @@ TEST(PauseWatch, TheGamesFreezeRequestAfterTheWatchOpensTheRaceQuitPrompt) {
     play.freeze_request = 1;
     testing::internal::CaptureStdout();
     pause_watch_after_tick(w, play);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "interact: vendor joint lists 0, popup joint lists 0\n"
+              "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
     EXPECT_EQ(play.pause->mode, 4);
     EXPECT_EQ(play.freeze_request, 0);
     ASSERT_TRUE(play.pause->freeze);

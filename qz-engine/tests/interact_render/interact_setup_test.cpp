@@ -11,6 +11,7 @@
 
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 
 namespace qz::engine::interact_render {
@@ -71,7 +72,8 @@ TEST(InteractSetup, TheTablesTheSalesmanAndThePopup) {
         ASSERT_TRUE(s.boot_tables.has_value()) << c.what;
         const bool salesman = std::string_view(c.err).empty();
         EXPECT_EQ(out, fmt::format("interact: vendor tables: 24 ticker lines, item names [21083, 21084, 30012, 30013, "
-                                   "30014, 30015, 30016, 30017, 30018, 30019], layout true, salesman {}, popup {}\n",
+                                   "30014, 30015, 30016, 30017, 30018, 30019], layout true, salesman {}, popup {}\n"
+                                   "interact: vendor joint lists 0, popup joint lists 0\n",
                                    salesman, c.popup))
             << c.what;
         EXPECT_TRUE(err.starts_with(c.err)) << c.what << ": " << err;
@@ -96,10 +98,47 @@ TEST(InteractSetup, AnOverlayWithoutThePatternsHasNoVendorTables) {
     VendorInteract s;
     std::string out, err;
     vendor_interact_setup(s, {root, 1, 3, std::nullopt}, std::nullopt, out, err);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "interact: vendor joint lists 0, popup joint lists 0\n");
     EXPECT_EQ(err, "interact: no vendor (vendor tables not found)\n");
     EXPECT_FALSE(s.tables.has_value());
     fs::remove_all(root);
+}
+
+// A class blob with `count` joint lists.
+std::vector<uint8_t> setup_test_class(size_t count) {
+    formats::test::ClassSpec spec;
+    for (size_t k = 0; k < count; ++k) spec.joint_lists.push_back({{uint8_t(k)}, {}});
+    spec.collision = std::vector<uint8_t>(16, 0);
+    return formats::test::encode_class(spec);
+}
+
+// With the tables or without them, the set-up keeps the vendor machine's
+// first 24 joint lists and the pop-up's first 3, and says how many.
+TEST(InteractSetup, TheJointListsOfTheVendorAndThePopup) {
+    const struct {
+        bool patterns;
+        size_t vendor, popup;  // lists in the blobs (0: no blob)
+        size_t kept_vendor, kept_popup;
+    } cases[] = {{true, 30, 2, 24, 2}, {false, 30, 2, 24, 2}, {true, 0, 5, 0, 3}, {false, 7, 0, 7, 0}};
+    for (const auto& c : cases) {
+        const fs::path root = setup_test_folder("interact_setup_joints", true, c.patterns);
+        VendorInteract s;
+        std::string out, err;
+        VendorSetupInputs in{root, 1, 3, std::nullopt};
+        if (c.vendor != 0) in.vendor_class = setup_test_class(c.vendor);
+        if (c.popup != 0) in.popup_class = setup_test_class(c.popup);
+        vendor_interact_setup(s, in, std::nullopt, out, err);
+        EXPECT_EQ(s.tables.has_value(), c.patterns);
+        EXPECT_EQ(s.vendor_joint_lists.size(), c.kept_vendor);
+        EXPECT_EQ(s.popup_joint_lists.size(), c.kept_popup);
+        EXPECT_TRUE(out.ends_with(fmt::format("interact: vendor joint lists {}, popup joint lists {}\n", c.kept_vendor,
+                                              c.kept_popup)))
+            << out;
+        if (c.kept_vendor > 0) {
+            EXPECT_EQ(s.vendor_joint_lists.back().first, std::vector<uint8_t>{uint8_t(c.kept_vendor - 1)});
+        }
+        fs::remove_all(root);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -41,6 +42,11 @@ TEST(QuelmInteract, TheVendorTablesAreFoundOnceWhenTheGameFirstRuns) {
               "interact: vendor tables: 24 ticker lines, item names [21083, 21084, 30012, 30013, 30014, 30015, 30016, "
               "30017, 30018, 30019], layout true, salesman false, popup false\n");
     EXPECT_EQ(run.out.find(line, at + 1), std::string::npos) << "once";
+    // Then the joint lists: the demo level has neither the vendor machine's
+    // class nor the pop-up's.
+    const size_t next = run.out.find('\n', at) + 1;
+    EXPECT_EQ(run.out.substr(next, run.out.find('\n', next) + 1 - next),
+              "interact: vendor joint lists 0, popup joint lists 0\n");
     EXPECT_NE(run.err.find("interact: no salesman (moby class 12 is not in the level)\n"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("interact: no vendor ("), std::string::npos) << run.err;
@@ -55,11 +61,12 @@ TEST(QuelmInteract, TheVendorTablesAreFoundOnceWhenTheGameFirstRuns) {
 // presses Triangle until the terminal, awake, takes the press: its use opens
 // the vendor on it (mode 5) in the menus' run after that tick, and the
 // vendor's screen runs until a later press leaves it, handing the hero back
-// in front of the terminal.
+// in front of the terminal. The terminal's opening sound and the screen's
+// sounds are its class sounds (the audio trace shows them).
 TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     const fs::path dir = test_support::fresh_dir("interact-terminal");
     const fs::path data = dir / "data";
-    test_support::write_demo_folder(data, {.terminal = true, .vendor_tables = true, .vendor_terminal = true});
+    test_support::write_demo_folder(data, {.sound = true, .terminal = true, .vendor_tables = true, .vendor_terminal = true});
     std::string script;
     for (int t = 20; t < 200; t += 4) script += fmt::format("{}{}:press triangle", script.empty() ? "" : ",", t);
     const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
@@ -67,10 +74,13 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
         {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
         {"QZ_RESOLUTION", "416p"},  {"QZ_SCREENSHOT_FRAME", "220"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
         {"QZ_PLAY_TRACE", "1"},     {"QZ_PLAY_SCRIPT", script},   {"QZ_INTERACT_TRACE", "1"},
+        {"QZ_AUDIO_TRACE", "1"},
         {"QZ_HERO_AT", fmt::format("{},{},{},0", at[0] - 3.0f, at[1], at[2])}};
     const test_support::ProgramRun run =
         test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env, 120);
     ASSERT_EQ(run.status, 0) << run.err;
+    // The terminal's class holds three joint lists; the level no pop-up.
+    EXPECT_NE(run.out.find("interact: vendor joint lists 3, popup joint lists 0\n"), std::string::npos) << run.out;
     // The terminal is the level's last moby but its hologram; its use hands
     // it over, and the vendor opens on it at once, in the same run.
     const size_t hand_off = run.out.find("hand-off OpenVendor { vendor: Some(");
@@ -99,6 +109,25 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     };
     EXPECT_EQ(frame_of(idle), frame_of(hand_off) + 1);
     EXPECT_GT(frame_of(exit), frame_of(idle) + 30) << run.out.substr(line, 3000);
+    // The vendor's sounds are the terminal's class sounds (class 11, no
+    // flags): its opening sound 3, then each list the screen prints, in order.
+    std::vector<std::string> printed = {"3"}, played;
+    for (size_t p = run.out.find(": vendor sounds [", line); p != std::string::npos;
+         p = run.out.find(": vendor sounds [", p + 1)) {
+        const size_t from = p + 17, to = run.out.find(']', from);
+        for (size_t q = from; q < to;) {
+            const size_t comma = std::min(run.out.find(',', q), to);
+            printed.push_back(run.out.substr(q, comma - q));
+            q = comma + 2;
+        }
+    }
+    const std::string heard = " of class 11 (moby), flags 0x0 -> slot ";
+    for (size_t p = run.out.find(heard, line); p != std::string::npos; p = run.out.find(heard, p + 1)) {
+        const size_t from = run.out.rfind("class sound ", p) + 12;
+        played.push_back(run.out.substr(from, p - from));
+    }
+    EXPECT_GE(printed.size(), 3u) << run.out.substr(line, 3000);
+    EXPECT_EQ(played, printed) << run.out.substr(line, 3000);
     // The next tick has the hero out of the cut-scene state, 3.5 units past
     // the terminal along its first axis, facing back to it.
     const size_t tick = run.out.find("\ntick ", exit);

@@ -20,6 +20,8 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
+#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -72,12 +74,13 @@ struct InteractRig {
     gameplay::MenuMode menu;
     game::StartState game = interact_test_game({3, 6});
     std::string out, err;
+    InteractSound sound;
     explicit InteractRig(bool tables = true) {
         s.set_up = true;
         if (tables) s.tables = interact_test_tables();
         play.game.tick.mobys.records.resize(4);
     }
-    void run(uint64_t frame = 7) { vendor_interact_run(s, play, game, menu, frame, out, err); }
+    void run(uint64_t frame = 7) { vendor_interact_run(s, play, game, menu, frame, out, err, sound); }
 };
 
 TEST(InteractTrace, OnlyTheExactValueOneTurnsItOn) {
@@ -402,7 +405,7 @@ TEST(InteractSetup, MissingFilesLeaveNoVendor) {
     EXPECT_TRUE(s.set_up);
     EXPECT_TRUE(s.trace);
     EXPECT_FALSE(s.tables.has_value());
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "interact: vendor joint lists 0, popup joint lists 0\n");
     EXPECT_TRUE(err.starts_with("interact: no vendor (")) << err;
     EXPECT_NE(err.find("overlay.bin"), std::string::npos) << err;
     gameplay::Play play;
@@ -516,7 +519,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }};
+                             }, sound};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -529,14 +532,28 @@ struct VisitRun {
     std::string out, err;
     std::vector<menu_render::TravelRequest> queued;
     uint32_t demo_asks = 0;
+    std::vector<gameplay::SoundRequest> sounds;  // the vendor's sounds as played
+};
+
+// The sound starts as the visit's sounds reach them.
+struct VisitSoundStarts final : gameplay::SilentSoundStarts {
+    std::vector<gameplay::SoundRequest> played;
+    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&, const gameplay::SoundRequest& r,
+                         uint32_t&) override {
+        played.push_back(r);
+        return -1;
+    }
 };
 
 // Open at 0 with weapons 3 and 6 on offer, Right at 70 and 90, Cross at 110
 // (the popup) and 130 (buy), Triangle at 200 (leave): the weapon bought is
 // demonstrated, and the demo's end at 300 closes the screen; 400 frames.
-VisitRun vendor_visit_run(bool trace) {
+VisitRun vendor_visit_run(bool trace, bool audio = false) {
     menu_render::take_travel_requests();
     FrameRig rig;
+    gameplay::AudioState audio_state;
+    VisitSoundStarts starts;
+    if (audio) rig.sound = {&audio_state, &starts, nullptr};
     rig.s.trace = trace;
     rig.game = interact_test_game({3, 6}, 5000);
     VisitRun run;
@@ -559,6 +576,7 @@ VisitRun vendor_visit_run(bool trace) {
     run.err = rig.err;
     run.demo_asks = rig.demo_asks;
     run.queued = menu_render::take_travel_requests();
+    run.sounds = starts.played;
     return run;
 }
 
@@ -585,6 +603,35 @@ TEST(VendorVisit, OpenBrowseBuyLeaveIsRepeatableAndPinned) {
     // only while the demo runs (frames 247 to 300).
     EXPECT_EQ(a.queued, (std::vector<menu_render::TravelRequest>{{2, 0, 6, 1}}));
     EXPECT_EQ(a.demo_asks, 54u);
+}
+
+// The vendor's sounds of the visit are the vendor moby's: its opening sound
+// 3, then every list the trace prints, in order, each from the vendor's row
+// at the tick; the digests do not move with the sound side.
+TEST(VendorVisit, TheScreensSoundsAreTheVendorsInOrder) {
+    const VisitRun heard = vendor_visit_run(true, true), quiet = vendor_visit_run(true, false);
+    EXPECT_EQ(heard.digests, quiet.digests);
+    EXPECT_EQ(heard.out, quiet.out);
+    EXPECT_TRUE(quiet.sounds.empty());
+    std::vector<int32_t> printed = {3};
+    for (size_t at = heard.out.find(": vendor sounds ["); at != std::string::npos;
+         at = heard.out.find(": vendor sounds [", at + 1)) {
+        const size_t from = at + 17, to = heard.out.find(']', from);
+        std::string list = heard.out.substr(from, to - from);
+        for (size_t p = 0; p < list.size();) {
+            const size_t comma = list.find(',', p);
+            printed.push_back(std::stoi(list.substr(p, comma - p)));
+            p = comma == std::string::npos ? list.size() : comma + 2;
+        }
+    }
+    ASSERT_GE(printed.size(), 3u) << heard.out;
+    std::vector<int32_t> played;
+    for (const gameplay::SoundRequest& r : heard.sounds) {
+        played.push_back(r.sound);
+        EXPECT_EQ(r.owner, 1u);
+        EXPECT_EQ(r.variant, 0);
+    }
+    EXPECT_EQ(played, printed);
 }
 
 // With the trace on, the substate changes, the exit and the vendor's sounds
@@ -716,6 +763,96 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
     }
 }
 
+// The scene voice as the screen reaches it.
+struct FrameSceneVoice final : VendorSceneAudio {
+    std::vector<game::SceneEvent> commands;
+    uint32_t ended = 0;
+    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
+    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent& e) override { commands.push_back(e); }
+};
+
+// A salesman line read from its file is started on the scene voice (the
+// file's bytes, trace or not); a missing file or no audio state starts
+// nothing.
+TEST(VendorSalesman, TheLineIsStartedOnTheSceneVoice) {
+    const struct {
+        bool file, audio, trace;
+        size_t started;
+    } cases[] = {{true, true, false, 1}, {true, true, true, 1}, {false, true, true, 0}, {true, false, true, 0}};
+    for (const auto& c : cases) {
+        FrameRig rig;
+        std::filesystem::remove_all(rig.root);
+        std::filesystem::create_directories(rig.root / "global/vendor_audio");
+        gameplay::AudioState audio;
+        FrameSceneVoice voice;
+        rig.sound = {c.audio ? &audio : nullptr, nullptr, &voice};
+        rig.s.trace = c.trace;
+        rig.s.tables->classes->salesman = gv::VendorClassAnim{};
+        for (uint32_t k = 0; k < 10; ++k) rig.s.tables->classes->salesman->sequences.push_back({4, 1.0f, {0, 32, 64, 96}});
+        rig.game = interact_test_game({3, 6}, 5000);
+        // The first line the screen asks for, found by a run without files.
+        uint32_t line = 0;
+        {
+            FrameRig probe;
+            probe.s.tables->classes->salesman = rig.s.tables->classes->salesman;
+            probe.game = rig.game;
+            for (uint64_t f = 0; f < 300 && probe.err.empty(); ++f) {
+                if (f == 0) probe.play.hand_offs.push_back({0, 1, 0, 0});
+                probe.frame(f);
+            }
+            const size_t at = probe.err.find("interact: salesman line ");
+            ASSERT_NE(at, std::string::npos) << probe.err;
+            line = static_cast<uint32_t>(std::stoul(probe.err.substr(at + 24)));
+        }
+        if (c.file) std::ofstream(rig.root / *salesman_line_path(line), std::ios::binary) << "pcm";
+        for (uint64_t f = 0; f < 300 && voice.commands.empty(); ++f) {
+            if (f == 0) rig.play.hand_offs.push_back({0, 1, 0, 0});
+            rig.frame(f);
+        }
+        ASSERT_EQ(voice.commands.size(), c.started) << c.file << c.audio << c.trace;
+        if (c.started == 0) continue;
+        EXPECT_EQ(voice.commands[0].kind, game::kSceneSpeech);
+        ASSERT_NE(voice.commands[0].payload, nullptr);
+        EXPECT_EQ(*voice.commands[0].payload, (std::vector<uint8_t>{'p', 'c', 'm'}));
+        EXPECT_EQ(voice.ended, 1u) << "the opening ended the scene's audio";
+    }
+}
+
+// The demo's end closes the screen and stops the salesman's line; a screen
+// left by the player does not stop it.
+TEST(VendorDemo, TheDemosEndStopsTheSalesman) {
+    for (const bool demo : {true, false}) {
+        FrameRig rig;
+        gameplay::AudioState audio;
+        FrameSceneVoice voice;
+        rig.sound = {&audio, nullptr, &voice};
+        frame_test_closing(rig, demo ? 6 : -1);
+        rig.s.vendor_moby = 1;
+        rig.frame(10);
+        EXPECT_EQ(rig.out.find("VendorStartWeaponDemo") != std::string::npos, demo) << rig.out;
+        rig.demo_ended = demo;
+        for (uint64_t f = 11; f < 100 && rig.menu.mode == 5; ++f) rig.frame(f);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        const std::vector<game::SceneEvent> stop = {{game::kSceneStopSpeech, 0, nullptr}};
+        EXPECT_EQ(voice.commands, demo ? stop : std::vector<game::SceneEvent>{}) << demo;
+    }
+}
+
+// Without a vendor moby the screen's sounds are printed but none is played
+// from any moby (the demo that cannot be placed leaves with sound 6).
+TEST(VendorSounds, NoVendorMobyPlaysNone) {
+    FrameRig rig;
+    rig.s.trace = true;
+    gameplay::AudioState audio;
+    VisitSoundStarts starts;
+    rig.sound = {&audio, &starts, nullptr};
+    frame_test_closing(rig, 6);
+    rig.s.vendor_moby.reset();
+    rig.frame(10);
+    EXPECT_NE(rig.out.find("interact: frame 10: vendor sounds [6]\n"), std::string::npos) << rig.out;
+    EXPECT_TRUE(starts.played.empty());
+}
+
 // The substate line counts the milliseconds since the menu opened (0 for a
 // menu without an opening time, as the gold upgrade's).
 TEST(VendorTrace, TheTimeSinceTheOpening) {
@@ -731,6 +868,125 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
         if (timed) EXPECT_GE(ms, 5000) << rig.out;
         else EXPECT_EQ(ms, 0) << rig.out;
     }
+}
+
+// A vendor spawned for a hand-off that named none stands in the first free
+// slot while the screen is open and goes when it closes (removed, free two
+// ticks on); the hero is let go where he stands, with no pose. Without the
+// class's spawn template nothing is spawned and the hero is let go alike.
+TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
+    for (const bool spawnable : {true, false}) {
+        FrameRig rig;
+        auto templates = std::make_shared<game::ClassTemplateTable>();
+        if (spawnable) (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
+        rig.play.class_templates = templates;
+        rig.play.game.tick.mobys.first_dynamic = 2;
+        for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+        rig.play.game.tick.frame = 40;
+        rig.game.owned_items[4] = 1;  // its ammunition is on offer
+        rig.play.hand_offs.push_back({0, -1, 0, 0});
+        uint64_t f = 0;
+        rig.frame(f++);
+        ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+        EXPECT_EQ(rig.s.vendor_moby, spawnable ? std::optional<uint64_t>(2) : std::nullopt);
+        EXPECT_EQ(rig.play.game.tick.mobys[2].state, spawnable ? 3 : 255);
+        for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        EXPECT_EQ(rig.play.game.tick.mobys[2].state, spawnable ? 254 : 255) << spawnable;
+        if (spawnable) {
+            EXPECT_EQ(rig.play.game.tick.mobys[2].free_since, 42u);
+        }
+        EXPECT_FALSE(rig.s.saved_camera.has_value());
+        ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+        EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
+        game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+        game::hero_snapshot_add_override(want, scene_render::hero_state_override(0));
+        EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want) << spawnable;
+    }
+}
+
+// A visit to a vendor spawned for a hand-off that names none, with the
+// vendor machine's class (a spawn template, five sequences of eight frames)
+// and the sound side: the hand-off at 0, Right at 70, Triangle at 150 to
+// leave; 300 frames, each digest over the moby table (the vendor's slot,
+// place and animation), the animation list, the sounds played and the
+// screen's state.
+struct SpawnRun {
+    std::vector<uint64_t> digests;
+    std::string out;
+    std::vector<gameplay::SoundRequest> sounds;
+};
+
+SpawnRun vendor_spawn_run() {
+    FrameRig rig;
+    gameplay::AudioState audio;
+    VisitSoundStarts starts;
+    rig.sound = {&audio, &starts, nullptr};
+    auto pose = std::make_shared<formats::MobyBindPose>();
+    for (uint8_t k = 0; k < 5; ++k) {
+        formats::MobySequence seq;
+        seq.header[16] = 8;
+        seq.header[17] = uint8_t(0x10 + k);
+        for (size_t f = 0; f < 8; ++f) {
+            formats::MobyFrame frame;
+            const uint32_t bits = formats::Ps2Float::from_host(0.25f).bits;
+            for (size_t b = 0; b < 4; ++b) frame.header[b] = uint8_t(bits >> (8 * b));
+            seq.frames.push_back(frame);
+        }
+        pose->sequences.push_back(seq);
+    }
+    auto templates = std::make_shared<game::ClassTemplateTable>();
+    (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, pose};
+    rig.play.class_templates = templates;
+    rig.play.game.tick.mobys.first_dynamic = 2;
+    for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+    game::CameraOutput& cam = rig.play.game.tick.camera.view;
+    const auto v = [](float x, float y, float z) {
+        return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
+                               formats::Ps2Float::from_host(z), formats::ps2::kZero};
+    };
+    cam.eye = {formats::Ps2Float::from_host(10.0f), formats::Ps2Float::from_host(20.0f),
+               formats::Ps2Float::from_host(30.0f)};
+    cam.rows = {v(0.6f, 0.8f, 0.0f), v(-0.8f, 0.6f, 0.0f), v(0.0f, 0.0f, 1.0f)};
+    rig.game.owned_items[4] = 1;
+    rig.game.owned_items[6] = 1;
+    rig.play.game.tick.frame = 40;
+    SpawnRun run;
+    for (uint64_t f = 0; f < 300; ++f) {
+        if (f == 0) rig.play.hand_offs.push_back({0, -1, 0, 0});
+        uint32_t pressed = 0;
+        if (f == 70) pressed = kFrameTestRight;
+        if (f == 150) pressed = kFrameTestTriangle;
+        rig.frame(f, pressed);
+        game::Digest d;
+        d.add(rig.menu.mode, rig.menu.tick_request, rig.s.opened, rig.s.vendor_moby.value_or(99),
+              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.played.size(),
+              rig.play.game.game.hero_snapshot_cache.has_value());
+        game::digest_fields(d, rig.play.game.tick.mobys);
+        run.digests.push_back(d.finish());
+    }
+    run.out = rig.out;
+    run.sounds = starts.played;
+    return run;
+}
+
+const game::test::GoldenDigests kVendorSpawnGoldens[] = {
+    {"VendorSpawned.AVisit", 300, 0xb9254f8bc551a7c1,
+     {0xcfc6ef91a05b693c, 0xe71d45031f423cf3, 0xe71d45031f423cf3, 0xf96f19e3a5f1d988, 0xf96f19e3a5f1d988,
+      0xf96f19e3a5f1d988}},
+};
+
+TEST(VendorSpawned, AVisitIsRepeatableAndPinned) {
+    const SpawnRun a = vendor_spawn_run(), b = vendor_spawn_run();
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_TRUE(game::test::matches_golden(kVendorSpawnGoldens, "VendorSpawned.AVisit", a.digests));
+    ASSERT_FALSE(a.sounds.empty());
+    EXPECT_EQ(a.sounds[0].sound, 3) << "the opening sound";
+    for (const gameplay::SoundRequest& r : a.sounds) EXPECT_EQ(r.owner, 2u) << "from the spawned vendor";
+    EXPECT_NE(a.out.find("interact: frame 0: hand-off OpenVendor { vendor: None }\n"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("VendorExit"), std::string::npos) << a.out;
+    EXPECT_GT(game::test::distinct_digests(a.digests), 3u);
 }
 
 // Without an open menu the screen gives the game back at once.

@@ -443,7 +443,9 @@ TEST(MenusFrame, TheGamesFreezeRequestOpensKindZeroForTheNextRun) {
 
     testing::internal::CaptureStdout();
     menus_frame_system(w);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "interact: vendor joint lists 0, popup joint lists 0\n"
+              "menus: frame 0: mode_freezeInit(0, 0x0) from mode 0\n");
     EXPECT_EQ(w.resource<gameplay::Play>()->freeze_request, 0);
     EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 4);
     ASSERT_TRUE(run->freeze);

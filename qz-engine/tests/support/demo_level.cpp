@@ -686,7 +686,7 @@ std::vector<uint8_t> roridev_class() {
 
 // A placed moby's class: a base box on joint 0 and a turning box on joint 1,
 // one unit across in all at scale 1, with four sequences.
-std::vector<uint8_t> moby_class(size_t k) {
+ClassOfBoxes moby_class_boxes(size_t k) {
     ClassOfBoxes c;
     const auto slot = uint8_t(0);
     const int16_t h = int16_t(256 + 64 * int16_t(k % 4));
@@ -697,6 +697,15 @@ std::vector<uint8_t> moby_class(size_t k) {
     c.frames = 16;
     c.scale = 1.0f;
     c.sphere = {0, 0, 512, 1536};
+    return c;
+}
+std::vector<uint8_t> moby_class(size_t k) { return class_of_boxes(moby_class_boxes(k)); }
+
+// The vendor terminal's class: moby_class(0) with three joint lists of its
+// own (the base, the top, both), which the vendor screens read.
+std::vector<uint8_t> vendor_terminal_class() {
+    ClassOfBoxes c = moby_class_boxes(0);
+    c.joint_lists = {{{0}, {}}, {{1}, {}}, {{0, 1}, {}}};
     return class_of_boxes(c);
 }
 
@@ -4088,7 +4097,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.pull_point) spec.placed_mobys.push_back({int32_t(D::kPullPointClass), 0, 0, 0, 0, 0, -1, -1});
     // The terminal, with no model.
     if (variant.terminal) spec.placed_mobys.push_back({int32_t(D::kTerminalClass), 0, 0, 0, 0, 0, -1, -1});
-    if (variant.terminal && variant.vendor_terminal) spec.class_blocks[int32_t(D::kTerminalClass)] = moby_class(0);
+    if (variant.terminal && variant.vendor_terminal)
+        spec.class_blocks[int32_t(D::kTerminalClass)] = vendor_terminal_class();
     // The flyer: a box a unit across.
     if (variant.flyer) {
         spec.placed_mobys.push_back({int32_t(D::kFlyerClass), 0, 0, 0, 0, 0, -1, -1});

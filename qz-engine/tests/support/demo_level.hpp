@@ -1474,8 +1474,9 @@ struct DemoVariant {
     bool hero_page = false;
 
     // With `terminal`: the terminal is the vendor's, with a model (boxes,
-    // four sequences), so that it takes its awake pose (sequence 1) and the
-    // hero can use it; its use hands the vendor over to the interaction.
+    // four sequences, three joint lists), so that it takes its awake pose
+    // (sequence 1) and the hero can use it; its use hands the vendor over to
+    // the interaction.
     bool vendor_terminal = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
