@@ -37,7 +37,7 @@ void salesman_change(SalesmanAnim& s, const VendorClassAnim& cls, VendorAnimator
 float salesman_time(const VendorClassAnim& cls, uint8_t sequence, uint8_t frame) {
     if (sequence >= cls.sequences.size()) return 0;
     const auto& times = cls.sequences[sequence].times;
-    return frame < times.size() ? times[frame] : 0;
+    return frame < times.size() ? at(times, frame) : 0;
 }
 
 // x * 10000 rounded half away from zero, over 10000.

@@ -220,5 +220,106 @@ TEST(VendorSequenceAnimator, APurchaseWaitsForThePopupToPlayBack) {
     EXPECT_EQ(menu.substate, 0);
 }
 
+// The game's generator as written plainly: seed x 1103515245 + 12345 mod
+// 2^32, the random bit being bit 16 of the new seed.
+uint32_t salesman_model_next(uint32_t seed) {
+    return static_cast<uint32_t>((uint64_t{seed} * 1103515245u + 12345u) & 0xFFFFFFFFu);
+}
+
+TEST(SalesmanRandom, TheBitAndTheCommentGateFollowThePlainGenerator) {
+    for (uint32_t k = 0; k < 2000; ++k) {
+        const uint32_t start = k * 2654435761u;
+        uint32_t seed = start;
+        const uint32_t next = salesman_model_next(start);
+        EXPECT_EQ(vendor_random_bit(seed), next >> 16 & 1) << start;
+        EXPECT_EQ(seed, next);
+        // A cursor move from idle, long after the last line: a comment when
+        // bits 16 and 17 of the first step are both clear, its variant from
+        // a second step.
+        SalesmanAnim idle;
+        idle.state = k % 2 == 0 ? 0 : 2;
+        uint32_t moved = start;
+        salesman_event_cursor_moved(idle, moved, 1000);
+        const bool comments = (next & 0x30000u) == 0;
+        EXPECT_EQ(idle.state, comments ? 11 : idle.state) << start;
+        EXPECT_EQ(moved, comments ? salesman_model_next(next) : next) << start;
+        if (comments) {
+            EXPECT_EQ(idle.variant, salesman_model_next(next) >> 16 & 1);
+            EXPECT_EQ(idle.line, 10012 + 18 * static_cast<int32_t>(idle.variant));
+            EXPECT_EQ(idle.last_line_frame, 1000);
+        }
+    }
+}
+
+// A seed whose greeting draws the variant `bit`.
+uint32_t salesman_seed_for(uint32_t bit) {
+    for (uint32_t seed = 1;; ++seed)
+        if ((salesman_model_next(seed) >> 16 & 1) == bit) return seed;
+}
+
+// The talk's threshold is the variant's: T[0] for variant 0, T[1] for
+// variant 1 (3: frame 1 at half way, 18 ticks into the talk; 5: frame 2 at
+// half way, 22 ticks).
+TEST(VendorSequenceAnimator, EachVariantTalksToItsOwnThreshold) {
+    const VendorClassAnim cls = animator_test_class(10);
+    struct Case {
+        uint32_t variant;
+        std::array<int32_t, 6> thresholds;
+        int spoken_at;
+    };
+    const Case cases[] = {
+        {0, {3, 5, 9, 9, 9, 9}, 18},
+        {1, {3, 5, 9, 9, 9, 9}, 22},
+        {0, {5, 3, 9, 9, 9, 9}, 22},
+        {1, {5, 3, 9, 9, 9, 9}, 18},
+    };
+    for (const Case& c : cases) {
+        VendorSequenceAnimator animator;
+        uint32_t seed = salesman_seed_for(c.variant);
+        SalesmanAnim s = salesman_greeting(cls, 0, seed, animator);
+        ASSERT_EQ(s.variant, c.variant);
+        while (s.state == 10) salesman_step(s, cls, c.thresholds, animator);
+        int spoken = 0;
+        for (int k = 1; k <= 60 && s.state == 4; ++k)
+            if (salesman_step(s, cls, c.thresholds, animator)) spoken = k;
+        EXPECT_EQ(spoken, c.spoken_at) << c.variant << " " << c.thresholds[0];
+    }
+}
+
+// The salesman's whole cycle with the sequences played: greeting, talk,
+// idle after talking, returning, idle, chatter, its talk and idle again; a
+// request's line is armed (no longer wanted) on the step after it.
+TEST(VendorSequenceAnimator, TheSalesmansCycleFromGreetingToChatter) {
+    const VendorClassAnim cls = animator_test_class(10);
+    VendorSequenceAnimator animator;
+    uint32_t seed = salesman_seed_for(0);
+    SalesmanAnim s = salesman_greeting(cls, 0, seed, animator);
+    std::vector<uint8_t> states{s.state};
+    std::vector<int32_t> lines;
+    bool chatter_armed = false;
+    for (int k = 0; k < 2000 && states.size() < 8; ++k) {
+        const uint8_t before = s.state;
+        if (const auto line = salesman_step(s, cls, kDefaultTalkThresholds, animator)) lines.push_back(*line);
+        if (before == 12 && s.state == 5) chatter_armed = s.line_wanted == 0 && s.line_armed == 1;
+        if (s.state != states.back()) states.push_back(s.state);
+    }
+    EXPECT_EQ(states, (std::vector<uint8_t>{10, 4, 2, 3, 0, 12, 5, 2}));
+    EXPECT_TRUE(chatter_armed);
+    // Thresholds of 100 sixteenths lie past these short talks: nothing said.
+    EXPECT_TRUE(lines.empty());
+}
+
+// A frame past the sequence's time list has no time value.
+TEST(VendorSequenceAnimator, APositionPastTheTimeListIsZero) {
+    const VendorClassAnim cls = animator_test_class(2);
+    SalesmanAnim s;
+    s.anim.sequence = s.anim.target_sequence = 1;
+    s.anim.frame = 4;
+    s.anim.target_frame = 4;
+    EXPECT_EQ(salesman_position(s, cls), 0.0f);
+    s.anim.frame = 3;
+    EXPECT_EQ(salesman_position(s, cls), 6.0f);
+}
+
 }  // namespace
 }  // namespace qz::game::vendor
