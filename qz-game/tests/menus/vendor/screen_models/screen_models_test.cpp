@@ -126,5 +126,64 @@ TEST(ScreenModelColour, RedGreenBlueFromTheColourWord) {
     EXPECT_EQ(screen_moby_colour(0xFF010203), (std::array<uint8_t, 3>{1, 2, 3}));
 }
 
+VendorModel screen_scene_model(uint16_t cls, int32_t track, float x) {
+    VendorModel m;
+    m.model_class = cls;
+    m.track = track;
+    m.position = {x, x + 1, x + 2};
+    for (size_t k = 0; k < 9; ++k) m.rotation[k] = 0.5f + float(k);
+    m.colour = 0x202020;
+    m.anim.blend = 0.25f;
+    m.anim.rate = -1.0f;
+    m.anim.speed = 0.125f;
+    m.anim.sequence = 2;
+    m.anim.target_sequence = 3;
+    m.anim.frame = 4;
+    m.anim.target_frame = 5;
+    return m;
+}
+
+// The scene's slots go to the records in the screens' order: the listed
+// models, then the salesman, the close-up and the ammunition emblem as the
+// world models, the pop-up; an animated model shows its own state, a still
+// one its first frame.
+TEST(ScreenModelRecords, TheScenesModelsInTheScreensSlots) {
+    VendorSceneModels scene;
+    scene.models = {screen_scene_model(300, kTrackAbsent, 1), screen_scene_model(kEmblemClass, kTrackAbsent, 2)};
+    scene.salesman = screen_scene_model(kSalesmanClass, kTrackOwn, 3);
+    scene.ammo_emblem = screen_scene_model(kEmblemClass, kTrackAbsent, 5);
+    scene.popup = screen_scene_model(kPopupClass, kTrackOwn, 6);
+    const VendorScreenModels out = vendor_screen_models(scene);
+    ASSERT_EQ(out.listed.size(), 2u);
+    EXPECT_EQ(out.listed[0].class_id, 300);
+    EXPECT_EQ(out.listed[1].class_id, kEmblemClass);
+    EXPECT_EQ(out.listed[0].frame_mode, kScreenFirstFrame);
+    EXPECT_EQ(out.salesman.class_id, kSalesmanClass);
+    EXPECT_EQ(out.salesman.frame_mode, kScreenNoFrame);
+    EXPECT_EQ(out.world_a.frame_mode, kScreenAbsent) << "no close-up";
+    EXPECT_EQ(out.world_b.class_id, kEmblemClass);
+    EXPECT_EQ(out.world_b.frame_mode, kScreenFirstFrame);
+    EXPECT_EQ(out.popup.class_id, kPopupClass);
+    EXPECT_EQ(out.popup.frame_mode, kScreenNoFrame);
+    EXPECT_EQ(screen_model_entries(out).size(), 5u);
+    // One record in full: position, rows, colour and the state's mapping.
+    const ScreenMobyRecord& r = out.salesman;
+    EXPECT_EQ(r.position, (std::array<Ps2Float, 3>{Ps2Float::from_host(3), Ps2Float::from_host(4), Ps2Float::from_host(5)}));
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t j = 0; j < 3; ++j) EXPECT_EQ(r.rotation[k][j].to_host(), 0.5f + float(3 * k + j)) << k << j;
+    EXPECT_EQ(r.colour, 0x202020u);
+    EXPECT_EQ(r.anim.phase.to_host(), 0.25f);
+    EXPECT_EQ(r.anim.speed.to_host(), -1.0f);
+    EXPECT_EQ(r.anim.step.to_host(), 0.125f);
+    EXPECT_EQ(r.anim.current_sequence, 2);
+    EXPECT_EQ(r.anim.target_sequence, 3);
+    EXPECT_EQ(r.anim.current_frame, 4);
+    EXPECT_EQ(r.anim.next_frame, 5);
+    EXPECT_FALSE(r.frame.has_value());
+    const VendorScreenModels none = vendor_screen_models(VendorSceneModels{});
+    EXPECT_TRUE(none.listed.empty());
+    EXPECT_TRUE(screen_model_entries(none).empty());
+}
+
 }  // namespace
 }  // namespace qz::game::vendor
