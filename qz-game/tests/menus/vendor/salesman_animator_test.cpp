@@ -10,6 +10,8 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/menus/vendor/salesman.hpp"
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/vendor/screens/screens.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 
@@ -319,6 +321,106 @@ TEST(VendorSequenceAnimator, APositionPastTheTimeListIsZero) {
     EXPECT_EQ(salesman_position(s, cls), 0.0f);
     s.anim.frame = 3;
     EXPECT_EQ(salesman_position(s, cls), 6.0f);
+}
+
+// 600 frames of a vendor whose salesman and pop-up play their sequences
+// (the screens built each frame, as the vendor screen does): the greeting,
+// an ammunition purchase with Right held (item 8, under the cursor at the
+// opening), a weapon (item 6, one to the left), browsing, the exit into its
+// demonstration. Per frame a digest of the menu, the salesman's whole
+// animation, the frame's output, the seed and the game's figures.
+uint32_t animator_headless_pad(int step) {
+    switch (step) {
+        case 60:
+        case 150:
+        case 240:
+        case 290: return kVendorCross;
+        case 70:
+        case 330: return kVendorRight;
+        case 220:
+        case 360: return kVendorLeft;
+        case 460: return kVendorTriangle;
+        default: return 0;
+    }
+}
+
+std::vector<uint64_t> animator_headless_run() {
+    VendorTables t;
+    for (int32_t i = 0; i < 37; ++i) {
+        ItemPriceRecord r;
+        r.price = 100 * i;
+        r.alt_price = 50 * i;
+        if (i % 2 == 0) {
+            r.ammo_unit_price = {2, 3, 0};
+            r.max_ammo = 40;
+        }
+        t.prices.push_back(r);
+        t.item_ticker_texts.push_back(30000 + i);
+    }
+    t.ticker_lines.assign(24, 20321);
+    VendorLayout layout;
+    for (int32_t i = 0; i < 37; ++i) layout.demo_scenes[static_cast<size_t>(i)] = i;
+    layout.talk_thresholds = {3, 5, 3, 5, 3, 5};
+    t.layout = layout;
+    t.classes = new_vendor_class_cell();
+    t.classes->popup = animator_test_class(2);
+    t.classes->salesman = animator_test_class(10);
+    StartState game;
+    game.quick_select.fill(255);
+    const std::array<uint8_t, 6> slots{3, 0x40 | 4, 6, 0x40 | 8, 9, 12};
+    for (size_t k = 0; k < slots.size(); ++k) game.quick_select[k] = slots[k];
+    game.owned_items[4] = game.owned_items[8] = 1;
+    game.ammo[4] = 5;
+    game.bolts = 5000;
+    ProgressItemTables items;
+    ProgressReport give;
+    const HudData texts = test::menu_fixture_data({test::menu_message(20319, "THANKS")});
+    uint32_t seed = 99;
+    VendorSequenceAnimator animator;
+    VendorFrameOut opened;
+    VendorMenu menu = vendor_menu_open(t, game, 0, opened);
+    VendorCanvasSizes sizes{};
+    for (auto& size : sizes) size = {128, 64};
+    std::vector<uint64_t> digests;
+    std::vector<int32_t> lines;
+    for (int step = 0; step < 600; ++step) {
+        uint32_t held = animator_headless_pad(step);
+        if (step >= 70 && step < 130) held = kVendorRight;
+        const VendorFrameOut out =
+            vendor_menu_step(menu, {held, animator_headless_pad(step)}, {game, items, give, texts, seed, animator});
+        if (out.line_present != 0) lines.push_back(static_cast<int32_t>(out.line));
+        const VendorScreens screens = vendor_screens_build(menu, sizes, seed, texts);
+        const VendorAnimState& a = menu.salesman.anim;
+        Digest d;
+        d.add(menu, out, seed, a.blend, a.rate, a.speed, a.frame, a.target_frame, game.bolts, game.ammo,
+              game.owned_items, game.purchased_ammo);
+        for (const auto& screen : screens) d.add(screen.size());
+        digests.push_back(d.finish());
+    }
+    EXPECT_EQ(menu.state, 3) << "into the demonstration";
+    EXPECT_EQ(menu.bought_weapon, 6);
+    EXPECT_EQ(game.owned_items[6], 1);
+    EXPECT_GT(game.purchased_ammo[8], 1) << "Right held raised the quantity";
+    EXPECT_EQ(game.ammo[8], game.purchased_ammo[8]);
+    EXPECT_FALSE(lines.empty()) << "the greeting is spoken";
+    const int32_t first_line = lines.empty() ? 0 : lines.front();
+    EXPECT_TRUE(first_line == 10000 || first_line == 10018) << first_line;
+    return digests;
+}
+
+TEST(VendorAnimatedHeadless, SixHundredFramesAgreeAndArePinned) {
+    const std::vector<uint64_t> first = animator_headless_run();
+    EXPECT_EQ(first, animator_headless_run());
+    ASSERT_EQ(first.size(), 600u);
+    Digest all;
+    all.add(first);
+    std::vector<uint64_t> pinned;
+    for (size_t k = 0; k < first.size(); k += 60) pinned.push_back(first[k]);
+    pinned.push_back(first.back());
+    Digest some;
+    some.add(pinned);
+    EXPECT_EQ(some.finish(), 16002771952191622545u);
+    EXPECT_EQ(all.finish(), 381051722607346650u);
 }
 
 }  // namespace
