@@ -590,6 +590,10 @@ TEST(VendorSceneModelsSource, TheOpenVendorsModelsAtItsMoby) {
     const game::vendor::VendorTransform t = vendor_moby_transform(vendor);
     EXPECT_EQ(t.angles, (game::vendor::VendorPoint{0, 0, 1.5f}));
     EXPECT_EQ(t.matrix[1], (std::array<float, 4>{-1, 0, 0, 0}));
+    // Tables without their class cell: the models, no class 12.
+    s.menu->tables.classes.reset();
+    EXPECT_EQ(fill(), 1u);
+    EXPECT_FALSE(in.class12);
     s.opened = 0;
     EXPECT_EQ(fill(), 0u) << "closed again";
     EXPECT_FALSE(in.class12);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+
 namespace qz::game::vendor {
 namespace {
 
@@ -183,6 +186,51 @@ TEST(ScreenModelRecords, TheScenesModelsInTheScreensSlots) {
     const VendorScreenModels none = vendor_screen_models(VendorSceneModels{});
     EXPECT_TRUE(none.listed.empty());
     EXPECT_TRUE(screen_model_entries(none).empty());
+}
+
+// One joint; sequence k's frame j turned about z by a quarter of 15 + 10k + j
+// (every frame a different turn).
+formats::MobyBindPose screen_pose_class() {
+    formats::MobyBindPose c;
+    c.joint_count = 1;
+    c.bind = {formats::identity_matrix()};
+    c.joint_records = {{}};
+    c.joint_words = {0};
+    for (int k = 0; k < 2; ++k) {
+        formats::MobySequence s;
+        for (int j = 0; j < 2; ++j) {
+            formats::test::FrameSpec fs;
+            fs.step = 0.25f;
+            const int16_t z = static_cast<int16_t>(1000 * (1 + 2 * k + j));
+            fs.quats = {{0, 0, z, static_cast<int16_t>(32767 - z)}};
+            s.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(fs), 0));
+        }
+        s.header[16] = 2;
+        c.sequences.emplace_back(std::move(s));
+    }
+    return c;
+}
+
+// Mode -1 poses the record's own state without a frame record, mode -2 the
+// first frame of the sequence asked for, any other its state with its frame.
+TEST(ScreenMobyPose, EachFrameWordPosesItsWay) {
+    const formats::MobyBindPose pose = screen_pose_class();
+    ScreenMobyRecord r;
+    r.anim.current_sequence = r.anim.target_sequence = 0;
+    r.anim.current_frame = 1;
+    r.anim.next_frame = 0;
+    r.anim.step = formats::Ps2Float::from_host(0.25f);
+    r.anim.speed = formats::Ps2Float::from_host(1.0f);
+    const auto own = formats::evaluate_pose_default(pose, r.anim, nullptr);
+    const auto first = formats::evaluate_pose_default(pose, screen_first_frame_state(pose, 1), nullptr);
+    ASSERT_NE(own, first);
+    r.frame_mode = kScreenNoFrame;
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), own);
+    r.frame_mode = kScreenFirstFrame;
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), first);
+    r.frame_mode = 0;
+    r.frame = pose.sequences[1]->frames[1];
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), formats::evaluate_pose_default(pose, r.anim, &*r.frame));
 }
 
 }  // namespace
