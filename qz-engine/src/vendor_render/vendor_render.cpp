@@ -184,7 +184,8 @@ void screen_canvas_system(World& w) {
         for (const VendorPanel& panel : rt.panels) vendor_panel_prims(prims, panel, rt.popup_moby, inputs);
         if (rt.glass != 0) vendor_glass_prims(prims, rt, gfx->glass_width, gfx->glass_height);
         const interact_render::VendorInteract* interact = rt.interact.get();
-        if (interact && interact->menu && interact->menu->tables.layout && !rt.screen_joints.empty())
+        if (interact && interact->menu && interact->opened != 0 && interact->menu->tables.layout &&
+            !rt.screen_joints.empty())
             vendor_world_screen_prims(prims, *interact->menu->tables.layout, rt.screen_joints, rt.screen_camera,
                                       interact->screens);
     }

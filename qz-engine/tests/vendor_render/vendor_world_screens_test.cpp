@@ -83,6 +83,20 @@ TEST(VendorWorldScreens, TheSegmentProjectionIsTheCamerasClip) {
     EXPECT_FALSE(project(behind, b).has_value());
 }
 
+// A quad's corners are its origin, origin + first, origin + second and
+// origin + both, each projected; a corner behind the eye gives none.
+TEST(VendorWorldScreens, TheQuadsFourCornersProjected) {
+    const ScreenCamera cam = world_screens_camera();
+    game::vendor::VendorScreenQuad q{{1, 2, 3}, {4, -1, 0.5f}, {-2, 3, -6}};
+    const std::optional<std::array<ScreenPoint, 4>> got = vendor_quad_corners(cam, q);
+    ASSERT_TRUE(got.has_value());
+    const std::array<VendorPoint, 4> want{VendorPoint{1, 2, 3}, VendorPoint{5, 1, 3.5f}, VendorPoint{-1, 5, -3},
+                                          VendorPoint{3, 4, -2.5f}};
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ((*got)[k], *project_screen_point(cam, want[k])) << k;
+    q.second = {0, -15, 0};  // the far corners come to lie behind the eye
+    EXPECT_FALSE(vendor_quad_corners(cam, q).has_value());
+}
+
 // Corners of a 100 x 200 pixel quad at (100, 100); the canvas is 50 x 20.
 TEST(VendorWorldScreens, AnItemIsCutToItsCanvasMovedByItsScrollAndMappedOntoTheQuad) {
     const std::array<ScreenPoint, 4> quad{{{100, 100}, {200, 100}, {100, 300}, {200, 300}}};
@@ -103,6 +117,8 @@ TEST(VendorWorldScreens, AnItemIsCutToItsCanvasMovedByItsScrollAndMappedOntoTheQ
          HudCorners{{{100, 100}, {200, 100}, {100, 125}, {200, 125}}}},
         {"wholly right of the canvas", world_item({60, 0, 80, 20}), std::nullopt},
         {"wholly above it after the scroll", world_item({0, 0, 50, 10}, 50, 20, -10), std::nullopt},
+        {"a canvas under a unit", world_item({0, 0, 1, 1}, 0.5f, 0.5f),
+         HudCorners{{{100, 100}, {200, 100}, {100, 300}, {200, 300}}}},
         {"an empty canvas", world_item({0, 0, 50, 20}, 0, 20), std::nullopt},
         {"a canvas of no height", world_item({0, 0, 50, 20}, 50, 0), std::nullopt},
     };
@@ -147,7 +163,7 @@ TEST(VendorWorldScreens, ScreensThatProjectDrawTheirItemsInOrder) {
 }
 
 // The frame hands the screens to the 2D layer only with the open menu's
-// layout and the screen model's joints.
+// layout, the menu open on the screen and the screen model's joints.
 TEST(VendorWorldScreens, TheFrameHandsThemToThe2dLayer) {
     platform::World w;
     w.insert_resource(platform::Images{});
@@ -177,6 +193,9 @@ TEST(VendorWorldScreens, TheFrameHandsThemToThe2dLayer) {
     menu.tables.layout = world_screens_layout();
     w.res_mut<VendorRt>().interact->menu = menu;
     EXPECT_EQ(frame(), 0u) << "no joints";
+    w.res_mut<VendorRt>().screen_joints = world_screens_joints();
+    EXPECT_EQ(frame(), 0u) << "the menu is not open on the screen";
+    w.res_mut<VendorRt>().interact->opened = 1;
     w.res_mut<VendorRt>().screen_joints = world_screens_joints();
     EXPECT_EQ(frame(), 1u);
     EXPECT_EQ(frame(), 1u) << "no pile-up from frame to frame";
